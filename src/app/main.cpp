@@ -1,0 +1,18 @@
+#include <cstdio>
+#include <cstring>
+
+#ifndef MERCHANT_VERSION
+#define MERCHANT_VERSION "0.0.0"
+#endif
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("merchant %s\n", MERCHANT_VERSION);
+            return 0;
+        }
+    }
+    std::printf("Merchant House %s\n", MERCHANT_VERSION);
+    return 0;
+}

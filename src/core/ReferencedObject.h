@@ -1,0 +1,44 @@
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace Core {
+
+// The counted base. The high 16 bits of the count word hold the reference count (the low
+// half is unused: the allocation size travels with the sized delete). A new object has
+// count 1, owned by its creator. Objects come from the calling thread's memory router and
+// are created with new.
+class ReferencedObject {
+public:
+    static constexpr std::uint32_t kCountUnit = 0x10000;
+
+    ReferencedObject();
+    ReferencedObject(const ReferencedObject&) = delete;
+    ReferencedObject& operator=(const ReferencedObject&) = delete;
+    virtual ~ReferencedObject() = default;
+
+    // Safe from any thread.
+    void addReference() const;
+    // Safe from any thread; destroys the object when the count drops from 1 to 0.
+    // A removal from count 0 wraps the count and destroys nothing.
+    void removeReference() const;
+
+    std::uint16_t referenceCount() const { return static_cast<std::uint16_t>(m_countWord.load() >> 16); }
+
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
+
+protected:
+    mutable std::atomic<std::uint32_t> m_countWord;
+};
+
+// Counted base of objects that belong to one thread: the count changes without locked
+// instructions.
+class ReferencedObjectUnchecked : public ReferencedObject {
+public:
+    void addReference() const;
+    void removeReference() const;
+};
+
+} // namespace Core
