@@ -54,15 +54,17 @@ void appendPadded(std::u16string& out, std::u16string_view text, const Spec& spe
 
 std::string narrowSpec(const Spec& spec, const char* lengthText)
 {
-    std::string s = "%" + spec.flags;
+    std::string s(1, '%');
+    s.append(spec.flags);
     if (spec.width >= 0) {
-        s += std::to_string(spec.width);
+        s.append(std::to_string(spec.width));
     }
     if (spec.precision >= 0) {
-        s += "." + std::to_string(spec.precision);
+        s.push_back('.');
+        s.append(std::to_string(spec.precision));
     }
-    s += lengthText;
-    s += spec.conversion;
+    s.append(lengthText);
+    s.push_back(spec.conversion);
     return s;
 }
 
