@@ -1,0 +1,38 @@
+#include "core/Registry.h"
+
+#include "core/Hash.h"
+#include "platform/kit/SingletonList.h"
+
+namespace Core {
+
+namespace {
+
+kit::SingletonRecord s_record{
+    "Registry",
+    []() -> void* { return new Registry(); },
+    [](void* p) { static_cast<Registry*>(p)->removeReference(); },
+};
+
+} // namespace
+
+bool Registry::createApplicationPage()
+{
+    const std::uint32_t key = hashString(0, kApplicationPage);
+    if (m_pages.count(key) != 0) {
+        return false;
+    }
+    m_pages.emplace(key, makeRef<RegistryPage>(kApplicationPage));
+    return true;
+}
+
+RegistryPage* Registry::findPage(const char* name) const
+{
+    const auto it = m_pages.find(hashString(0, name));
+    return it == m_pages.end() ? nullptr : it->second.get();
+}
+
+Registry* Registry::instance() { return static_cast<Registry*>(s_record.instance); }
+
+kit::SingletonRecord& Registry::singletonRecord() { return s_record; }
+
+} // namespace Core
