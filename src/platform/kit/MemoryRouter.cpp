@@ -1,12 +1,28 @@
 #include "platform/kit/MemoryRouter.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace kit {
 
 namespace {
 thread_local MemoryRouter* t_router = nullptr;
+}
+
+void* MemoryAllocator::bufAlloc(std::size_t& numBytesInOut) { return blockAlloc(numBytesInOut); }
+
+void MemoryAllocator::bufFree(void* p, std::size_t numBytes) { blockFree(p, numBytes); }
+
+void* MemoryAllocator::bufRealloc(void* old, std::size_t oldNumBytes, std::size_t& numBytesInOut)
+{
+    void* fresh = bufAlloc(numBytesInOut);
+    if (old != nullptr) {
+        std::memcpy(fresh, old, std::min(oldNumBytes, numBytesInOut));
+        bufFree(old, oldNumBytes);
+    }
+    return fresh;
 }
 
 void* MallocAllocator::blockAlloc(std::size_t numBytes)

@@ -9,6 +9,12 @@ public:
     virtual ~MemoryAllocator() = default;
     virtual void* blockAlloc(std::size_t numBytes) = 0;
     virtual void blockFree(void* p, std::size_t numBytes) = 0;
+
+    // Buffers may be resized. The size is the one requested in, the one handed out back; the
+    // defaults build on the block operations and hand out exactly what was asked.
+    virtual void* bufAlloc(std::size_t& numBytesInOut);
+    virtual void bufFree(void* p, std::size_t numBytes);
+    virtual void* bufRealloc(void* old, std::size_t oldNumBytes, std::size_t& numBytesInOut);
 };
 
 // The C library's allocator.

@@ -1,0 +1,250 @@
+#include "platform/os/Socket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace os {
+
+namespace {
+
+sockaddr_in toSockaddr(SocketAddress address)
+{
+    sockaddr_in result{};
+    result.sin_family = AF_INET;
+    result.sin_addr.s_addr = htonl(address.ipv4);
+    result.sin_port = htons(address.port);
+    return result;
+}
+
+SocketAddress fromSockaddr(const sockaddr_in& address)
+{
+    return SocketAddress{ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
+}
+
+std::optional<SocketAddress> boundAddress(const SocketHandle& handle)
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof(address);
+    if (getsockname(handle.fd(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return std::nullopt;
+    }
+    return fromSockaddr(address);
+}
+
+bool setTimeout(const SocketHandle& handle, int option, std::uint32_t milliseconds)
+{
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(milliseconds / 1000u);
+    tv.tv_usec = static_cast<suseconds_t>(milliseconds % 1000u) * 1000;
+    return setsockopt(handle.fd(), SOL_SOCKET, option, &tv, sizeof(tv)) == 0;
+}
+
+SocketHandle openSocket(int type)
+{
+    return SocketHandle(::socket(AF_INET, type | SOCK_CLOEXEC, 0));
+}
+
+} // namespace
+
+std::optional<std::uint32_t> parseIpv4(std::string_view text)
+{
+    std::uint32_t result = 0;
+    int parts = 0;
+    std::size_t pos = 0;
+    while (parts < 4) {
+        std::uint32_t value = 0;
+        std::size_t digits = 0;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && digits < 3) {
+            value = value * 10u + static_cast<std::uint32_t>(text[pos] - '0');
+            ++pos;
+            ++digits;
+        }
+        if (digits == 0 || value > 255u) {
+            return std::nullopt;
+        }
+        result = (result << 8) | value;
+        ++parts;
+        if (parts < 4) {
+            if (pos >= text.size() || text[pos] != '.') {
+                return std::nullopt;
+            }
+            ++pos;
+        }
+    }
+    if (pos != text.size()) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+SocketHandle::SocketHandle(SocketHandle&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+{
+}
+
+SocketHandle& SocketHandle::operator=(SocketHandle&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+SocketHandle::~SocketHandle() { close(); }
+
+void SocketHandle::close()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+std::optional<UdpSocket> UdpSocket::open()
+{
+    SocketHandle handle = openSocket(SOCK_DGRAM);
+    if (!handle.isOpen()) {
+        return std::nullopt;
+    }
+    return UdpSocket(std::move(handle));
+}
+
+bool UdpSocket::allowBroadcast()
+{
+    const int on = 1;
+    return setsockopt(m_handle.fd(), SOL_SOCKET, SO_BROADCAST, &on, sizeof(on)) == 0;
+}
+
+bool UdpSocket::setReceiveTimeoutMs(std::uint32_t milliseconds)
+{
+    return setTimeout(m_handle, SO_RCVTIMEO, milliseconds);
+}
+
+bool UdpSocket::bind(SocketAddress address)
+{
+    const sockaddr_in native = toSockaddr(address);
+    return ::bind(m_handle.fd(), reinterpret_cast<const sockaddr*>(&native), sizeof(native)) == 0;
+}
+
+std::optional<SocketAddress> UdpSocket::localAddress() const { return boundAddress(m_handle); }
+
+bool UdpSocket::sendTo(std::span<const std::uint8_t> bytes, SocketAddress to)
+{
+    const sockaddr_in native = toSockaddr(to);
+    const ssize_t sent = ::sendto(m_handle.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL,
+                                  reinterpret_cast<const sockaddr*>(&native), sizeof(native));
+    return sent >= 0 && static_cast<std::size_t>(sent) == bytes.size();
+}
+
+std::optional<UdpSocket::Datagram> UdpSocket::receiveFrom(std::span<std::uint8_t> buffer)
+{
+    sockaddr_in from{};
+    socklen_t length = sizeof(from);
+    const ssize_t received =
+        ::recvfrom(m_handle.fd(), buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+    if (received < 0) {
+        return std::nullopt;
+    }
+    return Datagram{static_cast<std::size_t>(received), fromSockaddr(from)};
+}
+
+std::optional<TcpSocket> TcpSocket::connect(SocketAddress to)
+{
+    SocketHandle handle = openSocket(SOCK_STREAM);
+    if (!handle.isOpen()) {
+        return std::nullopt;
+    }
+    const sockaddr_in native = toSockaddr(to);
+    int result = 0;
+    do {
+        result = ::connect(handle.fd(), reinterpret_cast<const sockaddr*>(&native), sizeof(native));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        return std::nullopt;
+    }
+    return TcpSocket(std::move(handle));
+}
+
+bool TcpSocket::setSendBufferSize(int bytes)
+{
+    return setsockopt(m_handle.fd(), SOL_SOCKET, SO_SNDBUF, &bytes, sizeof(bytes)) == 0;
+}
+
+bool TcpSocket::setReceiveTimeoutMs(std::uint32_t milliseconds)
+{
+    return setTimeout(m_handle, SO_RCVTIMEO, milliseconds);
+}
+
+bool TcpSocket::sendAll(std::span<const std::uint8_t> bytes)
+{
+    if (!m_handle.isOpen()) {
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t sent = ::send(m_handle.fd(), bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+TcpSocket::Received TcpSocket::receive(std::span<std::uint8_t> buffer)
+{
+    if (!m_handle.isOpen() || buffer.empty()) {
+        return {};
+    }
+    ssize_t received = 0;
+    do {
+        received = ::recv(m_handle.fd(), buffer.data(), buffer.size(), 0);
+    } while (received < 0 && errno == EINTR);
+    if (received > 0) {
+        return {Received::Status::Data, static_cast<std::size_t>(received)};
+    }
+    if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        return {Received::Status::TimedOut, 0};
+    }
+    return {};
+}
+
+std::optional<TcpListener> TcpListener::listen(SocketAddress address)
+{
+    SocketHandle handle = openSocket(SOCK_STREAM);
+    if (!handle.isOpen()) {
+        return std::nullopt;
+    }
+    const sockaddr_in native = toSockaddr(address);
+    if (::bind(handle.fd(), reinterpret_cast<const sockaddr*>(&native), sizeof(native)) != 0 ||
+        ::listen(handle.fd(), SOMAXCONN) != 0) {
+        return std::nullopt;
+    }
+    return TcpListener(std::move(handle));
+}
+
+std::optional<SocketAddress> TcpListener::localAddress() const { return boundAddress(m_handle); }
+
+std::optional<TcpSocket> TcpListener::accept(std::uint32_t timeoutMs)
+{
+    pollfd waiting{m_handle.fd(), POLLIN, 0};
+    if (::poll(&waiting, 1, static_cast<int>(timeoutMs)) <= 0 || (waiting.revents & POLLIN) == 0) {
+        return std::nullopt;
+    }
+    SocketHandle accepted(::accept4(m_handle.fd(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!accepted.isOpen()) {
+        return std::nullopt;
+    }
+    return TcpSocket(std::move(accepted));
+}
+
+} // namespace os

@@ -1,0 +1,105 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+
+namespace os {
+
+// An IPv4 endpoint; the address is in host order (127.0.0.1 is 0x7F000001).
+struct SocketAddress {
+    std::uint32_t ipv4 = 0;
+    std::uint16_t port = 0;
+
+    friend bool operator==(const SocketAddress&, const SocketAddress&) = default;
+};
+
+inline constexpr std::uint32_t kLoopbackIpv4 = 0x7F000001u;
+
+// Dotted-quad text ("255.255.255.255") to an address; no value for anything else.
+std::optional<std::uint32_t> parseIpv4(std::string_view text);
+
+// A socket handle that closes itself.
+class SocketHandle {
+public:
+    SocketHandle() = default;
+    explicit SocketHandle(int fd) : m_fd(fd) {}
+    SocketHandle(SocketHandle&& other) noexcept;
+    SocketHandle& operator=(SocketHandle&& other) noexcept;
+    SocketHandle(const SocketHandle&) = delete;
+    SocketHandle& operator=(const SocketHandle&) = delete;
+    ~SocketHandle();
+
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    void close();
+
+private:
+    int m_fd = -1;
+};
+
+class UdpSocket {
+public:
+    struct Datagram {
+        std::size_t size = 0;
+        SocketAddress from;
+    };
+
+    // No value when the system refuses a socket.
+    static std::optional<UdpSocket> open();
+
+    bool allowBroadcast();
+    bool setReceiveTimeoutMs(std::uint32_t milliseconds);
+    bool bind(SocketAddress address);
+    std::optional<SocketAddress> localAddress() const;
+    bool sendTo(std::span<const std::uint8_t> bytes, SocketAddress to);
+    // Waits up to the receive time-out; no value on time-out or error. A datagram longer than
+    // the buffer is cut to it.
+    std::optional<Datagram> receiveFrom(std::span<std::uint8_t> buffer);
+
+private:
+    explicit UdpSocket(SocketHandle handle) : m_handle(std::move(handle)) {}
+    SocketHandle m_handle;
+};
+
+class TcpSocket {
+public:
+    // Blocking connect; no value when it fails.
+    static std::optional<TcpSocket> connect(SocketAddress to);
+
+    bool setSendBufferSize(int bytes);
+    bool setReceiveTimeoutMs(std::uint32_t milliseconds);
+    // Blocks until every byte is handed to the system; false when the connection fails.
+    bool sendAll(std::span<const std::uint8_t> bytes);
+    struct Received {
+        enum class Status { Data, TimedOut, Closed };
+        Status status = Status::Closed;
+        std::size_t size = 0;
+    };
+    // Waits up to the receive time-out for at least one byte. Closed also stands for an error.
+    Received receive(std::span<std::uint8_t> buffer);
+    void close() { m_handle.close(); }
+
+private:
+    friend class TcpListener;
+    explicit TcpSocket(SocketHandle handle) : m_handle(std::move(handle)) {}
+    SocketHandle m_handle;
+};
+
+class TcpListener {
+public:
+    // Listens on the address; port 0 lets the system choose (see localAddress).
+    static std::optional<TcpListener> listen(SocketAddress address);
+
+    std::optional<SocketAddress> localAddress() const;
+    // Waits up to the time-out for a connection; no value when none came.
+    std::optional<TcpSocket> accept(std::uint32_t timeoutMs);
+
+private:
+    explicit TcpListener(SocketHandle handle) : m_handle(std::move(handle)) {}
+    SocketHandle m_handle;
+};
+
+} // namespace os

@@ -1,0 +1,151 @@
+#include "platform/os/Socket.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const os::SocketAddress kLoopbackAnyPort{os::kLoopbackIpv4, 0};
+
+TEST(ParseIpv4, AcceptsDottedQuadsOnly)
+{
+    struct Case {
+        const char* text;
+        std::optional<std::uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", 0x7F000001u},
+        {"255.255.255.255", 0xFFFFFFFFu},
+        {"0.0.0.0", 0u},
+        {"10.1.2.3", 0x0A010203u},
+        {"256.0.0.1", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"1.2.3.4.5", std::nullopt},
+        {"1.2.3.4 ", std::nullopt},
+        {"1..3.4", std::nullopt},
+        {"0001.2.3.4", std::nullopt},
+        {"localhost", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(os::parseIpv4(c.text), c.expected) << c.text;
+    }
+}
+
+TEST(UdpSocket, DatagramReachesALoopbackSocketAndTheAnswerComesBack)
+{
+    std::optional<os::UdpSocket> server = os::UdpSocket::open();
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(server->bind(kLoopbackAnyPort));
+    ASSERT_TRUE(server->setReceiveTimeoutMs(2000));
+    const std::optional<os::SocketAddress> serverAddress = server->localAddress();
+    ASSERT_TRUE(serverAddress);
+    EXPECT_EQ(serverAddress->ipv4, os::kLoopbackIpv4);
+    EXPECT_NE(serverAddress->port, 0);
+
+    std::optional<os::UdpSocket> client = os::UdpSocket::open();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->allowBroadcast());
+    ASSERT_TRUE(client->setReceiveTimeoutMs(2000));
+    const std::array<std::uint8_t, 4> request{0x00, 0x00, 0x0D, 0xF0};
+    ASSERT_TRUE(client->sendTo(request, *serverAddress));
+
+    std::array<std::uint8_t, 16> buffer{};
+    const std::optional<os::UdpSocket::Datagram> received = server->receiveFrom(buffer);
+    ASSERT_TRUE(received);
+    ASSERT_EQ(received->size, 4u);
+    EXPECT_TRUE(std::equal(request.begin(), request.end(), buffer.begin()));
+    EXPECT_EQ(received->from.ipv4, os::kLoopbackIpv4);
+
+    const std::array<std::uint8_t, 2> answer{0xAB, 0xCD};
+    ASSERT_TRUE(server->sendTo(answer, received->from));
+    const std::optional<os::UdpSocket::Datagram> back = client->receiveFrom(buffer);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->size, 2u);
+    EXPECT_EQ(back->from, *serverAddress);
+}
+
+TEST(UdpSocket, ReceiveGivesUpAfterItsTimeOut)
+{
+    std::optional<os::UdpSocket> socket = os::UdpSocket::open();
+    ASSERT_TRUE(socket);
+    ASSERT_TRUE(socket->bind(kLoopbackAnyPort));
+    ASSERT_TRUE(socket->setReceiveTimeoutMs(10));
+    std::array<std::uint8_t, 4> buffer{};
+    EXPECT_FALSE(socket->receiveFrom(buffer));
+}
+
+TEST(TcpSocket, ConnectSendAndReceiveOverLoopback)
+{
+    std::optional<os::TcpListener> listener = os::TcpListener::listen(kLoopbackAnyPort);
+    ASSERT_TRUE(listener);
+    const std::optional<os::SocketAddress> address = listener->localAddress();
+    ASSERT_TRUE(address);
+    EXPECT_FALSE(listener->accept(10)) << "nobody connected yet";
+
+    std::optional<os::TcpSocket> client = os::TcpSocket::connect(*address);
+    ASSERT_TRUE(client);
+    EXPECT_TRUE(client->setSendBufferSize(65536));
+    std::optional<os::TcpSocket> server = listener->accept(2000);
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(server->setReceiveTimeoutMs(20));
+
+    std::array<std::uint8_t, 64> buffer{};
+    EXPECT_EQ(server->receive(buffer).status, os::TcpSocket::Received::Status::TimedOut);
+
+    // Larger than the socket buffers, so sendAll has to loop while the reader drains.
+    std::vector<std::uint8_t> payload(1 << 20);
+    for (std::size_t i = 0; i < payload.size(); ++i) {
+        payload[i] = static_cast<std::uint8_t>(i * 7u);
+    }
+    std::thread sender([&] {
+        EXPECT_TRUE(client->sendAll(payload));
+        client->close();
+    });
+    ASSERT_TRUE(server->setReceiveTimeoutMs(2000));
+    std::vector<std::uint8_t> got;
+    for (;;) {
+        const os::TcpSocket::Received received = server->receive(buffer);
+        if (received.status != os::TcpSocket::Received::Status::Data) {
+            EXPECT_EQ(received.status, os::TcpSocket::Received::Status::Closed);
+            break;
+        }
+        got.insert(got.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(received.size));
+    }
+    sender.join();
+    EXPECT_EQ(got, payload);
+}
+
+TEST(TcpSocket, ConnectToAPortNobodyListensOnFails)
+{
+    std::optional<os::SocketAddress> address;
+    {
+        std::optional<os::TcpListener> listener = os::TcpListener::listen(kLoopbackAnyPort);
+        ASSERT_TRUE(listener);
+        address = listener->localAddress();
+    }
+    ASSERT_TRUE(address);
+    EXPECT_FALSE(os::TcpSocket::connect(*address));
+}
+
+TEST(TcpSocket, SendingToAClosedPeerFailsWithoutEndingTheProcess)
+{
+    std::optional<os::TcpListener> listener = os::TcpListener::listen(kLoopbackAnyPort);
+    ASSERT_TRUE(listener);
+    std::optional<os::TcpSocket> client = os::TcpSocket::connect(*listener->localAddress());
+    ASSERT_TRUE(client);
+    listener->accept(2000).reset();
+    const std::vector<std::uint8_t> chunk(4096, 1);
+    bool failed = false;
+    for (int i = 0; i < 1000 && !failed; ++i) {
+        failed = !client->sendAll(chunk);
+    }
+    EXPECT_TRUE(failed);
+}
+
+} // namespace
