@@ -107,7 +107,8 @@ TEST_F(ReferencedObjectTest, RefPtrHoldsOneReferenceAndSelfAssignmentIsSafe)
         EXPECT_EQ(obj->referenceCount(), 2);
         q = nullptr;
         EXPECT_EQ(obj->referenceCount(), 1);
-        p = p; // NOLINT: self-assignment on purpose
+        Core::RefPtr<Counted>& alias = p;
+        p = alias; // assigning a pointer to itself
         EXPECT_EQ(p->value, 3);
         EXPECT_EQ(g_destroyed, 0);
     }
