@@ -46,20 +46,25 @@ TEST_F(ReferencedObjectTest, NewObjectHasCountOneAndDiesAtZero)
 
 TEST_F(ReferencedObjectTest, TwoThreadsRemovingTheLastTwoReferencesDestroyOnce)
 {
-    constexpr int kRounds = 2000;
-    for (int round = 0; round < kRounds; ++round) {
+    // Two long-lived threads meet at a barrier each round and drop one reference each.
+    constexpr int kRounds = 5000;
+    std::vector<Counted*> objects;
+    for (int i = 0; i < kRounds; ++i) {
         auto* obj = new Counted();
         obj->addReference(); // count 2
-        std::barrier sync(2);
-        auto drop = [&] {
+        objects.push_back(obj);
+    }
+    std::barrier sync(2);
+    auto drop = [&] {
+        for (Counted* obj : objects) {
             sync.arrive_and_wait();
             obj->removeReference();
-        };
-        std::thread a(drop);
-        std::thread b(drop);
-        a.join();
-        b.join();
-    }
+        }
+    };
+    std::thread a(drop);
+    std::thread b(drop);
+    a.join();
+    b.join();
     EXPECT_EQ(g_destroyed, kRounds);
 }
 
