@@ -2,11 +2,17 @@
 
 #include "platform/kit/MemoryRouter.h"
 
+#include <new>
+
 namespace Core {
 
 void* ReferencedObject::operator new(std::size_t size)
 {
-    return kit::MemoryRouter::currentHeap().blockAlloc(size);
+    // A heap that is the base allocator itself answers null when memory runs out.
+    if (void* p = kit::MemoryRouter::currentHeap().blockAlloc(size)) {
+        return p;
+    }
+    throw std::bad_alloc();
 }
 
 void ReferencedObject::operator delete(void* p, std::size_t size)

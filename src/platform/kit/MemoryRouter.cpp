@@ -1,29 +1,15 @@
 #include "platform/kit/MemoryRouter.h"
 
-#include <algorithm>
+#include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 namespace kit {
 
 namespace {
 thread_local MemoryRouter* t_router = nullptr;
-}
-
-void* MemoryAllocator::bufAlloc(std::size_t& numBytesInOut) { return blockAlloc(numBytesInOut); }
-
-void MemoryAllocator::bufFree(void* p, std::size_t numBytes) { blockFree(p, numBytes); }
-
-void* MemoryAllocator::bufRealloc(void* old, std::size_t oldNumBytes, std::size_t& numBytesInOut)
-{
-    void* fresh = bufAlloc(numBytesInOut);
-    if (old != nullptr) {
-        std::memcpy(fresh, old, std::min(oldNumBytes, numBytesInOut));
-        bufFree(old, oldNumBytes);
-    }
-    return fresh;
-}
+std::atomic<MemoryAllocator*> g_defaultHeap{nullptr};
+} // namespace
 
 void* MallocAllocator::blockAlloc(std::size_t numBytes)
 {
@@ -46,16 +32,26 @@ MallocAllocator& MallocAllocator::instance()
 }
 
 MemoryRouter::MemoryRouter(MemoryAllocator& heap, const char* name)
-    : m_heap(&heap), m_name(name)
 {
+    setAllocator(Slot::Temp, &heap);
+    setAllocator(Slot::Heap, &heap);
+    setAllocator(Slot::Debug, &heap);
+    setName(name);
 }
 
-MemoryAllocator& MemoryRouter::replaceHeap(MemoryAllocator& heap)
+MemoryAllocator* MemoryRouter::setAllocator(Slot slot, MemoryAllocator* allocator)
 {
-    MemoryAllocator& previous = *m_heap;
-    m_heap = &heap;
+    MemoryAllocator*& entry = m_slots[static_cast<std::size_t>(slot)];
+    MemoryAllocator* previous = entry;
+    entry = allocator;
     return previous;
 }
+
+MemoryAllocator& MemoryRouter::replaceTemp(MemoryAllocator& temp) { return *setAllocator(Slot::Temp, &temp); }
+
+MemoryAllocator& MemoryRouter::replaceHeap(MemoryAllocator& heap) { return *setAllocator(Slot::Heap, &heap); }
+
+MemoryAllocator& MemoryRouter::replaceDebug(MemoryAllocator& debug) { return *setAllocator(Slot::Debug, &debug); }
 
 MemoryRouter* MemoryRouter::current() { return t_router; }
 
@@ -63,7 +59,20 @@ void MemoryRouter::setCurrent(MemoryRouter* router) { t_router = router; }
 
 MemoryAllocator& MemoryRouter::currentHeap()
 {
-    return t_router != nullptr ? t_router->heap() : MallocAllocator::instance();
+    if (t_router != nullptr) {
+        if (MemoryAllocator* heap = t_router->allocator(Slot::Heap)) {
+            return *heap;
+        }
+    }
+    return defaultHeap();
 }
+
+MemoryAllocator& MemoryRouter::defaultHeap()
+{
+    MemoryAllocator* heap = g_defaultHeap.load(std::memory_order_acquire);
+    return heap != nullptr ? *heap : MallocAllocator::instance();
+}
+
+void MemoryRouter::setDefaultHeap(MemoryAllocator* heap) { g_defaultHeap.store(heap, std::memory_order_release); }
 
 } // namespace kit

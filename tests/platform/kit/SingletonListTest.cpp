@@ -34,6 +34,38 @@ void* createAfterRetry()
     return new int(9);
 }
 
+std::vector<std::string> g_staticEvents;
+
+template <int N>
+void* createStatic()
+{
+    g_staticEvents.push_back("create " + std::to_string(N));
+    return new int(N);
+}
+
+void releaseStatic(void* p)
+{
+    auto* v = static_cast<int*>(p);
+    g_staticEvents.push_back("release " + std::to_string(*v));
+    delete v;
+}
+
+// Registered during static initialisation, in this order.
+kit::SingletonRecord g_firstRecord{"First", &createStatic<1>, &releaseStatic};
+kit::SingletonRegistrar g_firstRegistrar(g_firstRecord);
+kit::SingletonRecord g_secondRecord{"Second", &createStatic<2>, &releaseStatic};
+kit::SingletonRegistrar g_secondRegistrar(g_secondRecord);
+
+TEST(SingletonList, RegistrarsPutTheLastRegisteredAtTheHead)
+{
+    ASSERT_EQ(kit::SingletonList::head(), &g_secondRecord);
+    ASSERT_EQ(g_secondRecord.next, &g_firstRecord);
+    kit::SingletonList::createAll();
+    kit::SingletonList::releaseAll();
+    EXPECT_EQ(g_staticEvents, (std::vector<std::string>{"create 2", "create 1", "release 1", "release 2"}));
+    g_staticEvents.clear();
+}
+
 TEST(SingletonList, CreatesFromTheHeadAndReleasesInRegistrationOrder)
 {
     kit::SingletonRecord one{"One", &create<1>, &release};
