@@ -1,6 +1,7 @@
 #include "core/Core.h"
 
 #include "core/DlMallocAllocator.h"
+#include "core/NettrackHookAllocator.h"
 #include "core/Report.h"
 #include "platform/kit/CheckingMemorySystem.h"
 #include "platform/kit/FreeListMemorySystem.h"
@@ -85,6 +86,9 @@ void Core::initThread([[maybe_unused]] bool ownQueue)
     }
     kit::MemoryRouter& router = t_router.emplace();
     m_memorySystem->threadInit(router, kThreadRouterName, kit::MemorySystem::FlagAll);
+    if (m_tracking) {
+        NettrackHookAllocator::hookThread(router);
+    }
     kit::MemoryRouter::setCurrent(&router);
 }
 
@@ -94,6 +98,9 @@ void Core::exitThread()
         return;
     }
     kit::MemoryRouter::setCurrent(nullptr);
+    if (m_tracking) {
+        NettrackHookAllocator::unhookThread(*t_router);
+    }
     if (m_memorySystem) {
         m_memorySystem->threadQuit(*t_router, kit::MemorySystem::FlagAll);
     }

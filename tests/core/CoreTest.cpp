@@ -1,4 +1,5 @@
 #include "core/Core.h"
+#include "core/NettrackHookAllocator.h"
 #include "core/ReferencedObject.h"
 #include "platform/kit/CheckingMemorySystem.h"
 #include "platform/kit/FreeListMemorySystem.h"
@@ -178,6 +179,26 @@ TEST_P(CoreThreadTest, AThreadAllocatesThroughItsOwnRouterAndIsTornDownCleanly)
     EXPECT_EQ(threadName, "worker");
     EXPECT_EQ(allocations, 2);
     EXPECT_EQ(frees, 2);
+    EXPECT_EQ(g_live.load(), 0);
+}
+
+TEST_P(CoreThreadTest, WithTrackingOnAThreadsHeapIsHookedUntilItExits)
+{
+    core.setTracking(true);
+    bool hooked = false;
+    bool unhooked = false;
+    os::Thread thread("tracked", [&] {
+        core.initThread(false);
+        Core::NettrackHookAllocator* hook = Core::NettrackHookAllocator::threadHook();
+        hooked = hook != nullptr && &kit::MemoryRouter::current()->heap() == hook;
+        makePayload(1, 3)->removeReference();
+        core.exitThread();
+        unhooked = Core::NettrackHookAllocator::threadHook() == nullptr;
+    });
+    thread.join();
+    core.setTracking(false);
+    EXPECT_TRUE(hooked);
+    EXPECT_TRUE(unhooked);
     EXPECT_EQ(g_live.load(), 0);
 }
 
