@@ -1,6 +1,6 @@
 #pragma once
 #include "core/Messaging/MethodInterface.h"
-#include "services/serialization/HashTypeName.h"
+#include "core/HashTypeName.h"
 
 #include <cstring>
 #include <memory>

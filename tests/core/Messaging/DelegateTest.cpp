@@ -1,6 +1,6 @@
 #include "core/Messaging/Delegate.h"
 #include "core/Messaging/Method.h"
-#include "services/serialization/HashTypeName.h"
+#include "core/HashTypeName.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "services/serialization/HashTypeName.h"
+#include "core/HashTypeName.h"
 
 namespace Serialization {
 
