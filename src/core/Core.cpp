@@ -1,7 +1,11 @@
 #include "core/Core.h"
 
 #include "core/DlMallocAllocator.h"
+#include "core/Messaging/MessageChannel.h"
+#include "core/Messaging/MessageQueue.h"
+#include "core/Messaging/ThreadSystemQueue.h"
 #include "core/NettrackHookAllocator.h"
+#include "core/RefPtr.h"
 #include "core/Report.h"
 #include "platform/kit/CheckingMemorySystem.h"
 #include "platform/kit/FreeListMemorySystem.h"
@@ -71,12 +75,15 @@ void Core::quitMemorySystem()
     if (!m_memorySystem) {
         return;
     }
+    if (kit::MemoryRouter::current() == m_mainRouter) {
+        kit::MemoryRouter::setCurrent(nullptr);
+    }
     m_memorySystem->mainQuit(kit::MemorySystem::FlagAll);
     m_memorySystem.reset();
     m_mainRouter = nullptr;
 }
 
-void Core::initThread([[maybe_unused]] bool ownQueue)
+void Core::initThread(bool ownQueue)
 {
     if (!m_memorySystem) {
         CORE_ERROR(kThreadErrorCode, "Core::Core::initThread", "the memory system is not running");
@@ -90,6 +97,10 @@ void Core::initThread([[maybe_unused]] bool ownQueue)
         NettrackHookAllocator::hookThread(router);
     }
     kit::MemoryRouter::setCurrent(&router);
+    if (ownQueue) {
+        const auto queue = makeRef<MessageQueue>(MessageChannel::kSystem);
+        ThreadSystemQueue::set(queue.get());
+    }
 }
 
 void Core::exitThread()
@@ -97,6 +108,7 @@ void Core::exitThread()
     if (!t_router) {
         return;
     }
+    ThreadSystemQueue::release();
     kit::MemoryRouter::setCurrent(nullptr);
     if (m_tracking) {
         NettrackHookAllocator::unhookThread(*t_router);

@@ -52,7 +52,7 @@ public:
     void setTracking(bool on) { m_tracking = on; }
 
     // First call on every thread the system starts (and around work on a foreign thread):
-    // gives the thread its own router named "worker".
+    // gives the thread its own router named "worker" and, with ownQueue, its own "!System!" queue.
     void initThread(bool ownQueue);
     // Last call on such a thread: takes its router down again.
     void exitThread();

@@ -1,0 +1,64 @@
+#pragma once
+#include "core/RefPtr.h"
+#include "core/ReferencedObject.h"
+#include "platform/os/CriticalSection.h"
+#include "platform/os/Thread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+
+namespace kit {
+struct SingletonRecord;
+}
+
+namespace Core {
+
+class Core;
+class Message;
+class MessageQueue;
+
+// Owns the "worker" thread. Work is handed over as messages: connect a handler to the
+// scheduler queue for the message id and post the message there with postLocal; the handler
+// then runs on the worker, which also dispatches its own "!System!" queue. The worker polls
+// every millisecond.
+class TaskScheduler : public ReferencedObject {
+public:
+    enum RunState : std::uint32_t { Stopped = 0, Starting = 1, Running = 2, StopRequested = 3 };
+    static constexpr const char* kThreadName = "worker";
+    static constexpr std::uint32_t kPollMilliseconds = 1;
+
+    // Starts the worker thread; keeps a reference to the core object, whose memory system the
+    // worker's router comes from.
+    explicit TaskScheduler(Core& core);
+    // Waits for a worker that has not started its loop yet, stops it after its current pass
+    // and joins it.
+    ~TaskScheduler() override;
+
+    MessageQueue& queue() const { return *m_queue; }
+    RunState runState() const { return static_cast<RunState>(m_runState.load()); }
+
+    // Posts the message to the scheduler queue once the process clock (ms since start) reaches
+    // the due time. Entries wait behind an earlier entry that is not yet due.
+    void postAt(std::uint32_t dueMilliseconds, const Message& message);
+
+    static TaskScheduler* instance();
+    // Makes the scheduler the singleton (adding a reference) and releases any previous one;
+    // null only releases.
+    static void replaceInstance(TaskScheduler* scheduler);
+    static kit::SingletonRecord& singletonRecord();
+
+private:
+    void threadMain();
+    void run();
+    void deliverDue();
+
+    RefPtr<MessageQueue> m_queue;
+    std::atomic<std::uint32_t> m_runState{Starting};
+    os::CriticalSection m_timedLock{0};
+    std::multimap<std::uint32_t, RefPtr<const Message>> m_timed; // ascending due times
+    RefPtr<Core> m_core;
+    os::Thread m_thread; // last: starts once everything above exists
+};
+
+} // namespace Core

@@ -1,0 +1,192 @@
+#include "core/Core.h"
+#include "core/CoreInternals.h"
+#include "core/Messaging/Message.h"
+#include "core/Messaging/MessageCentral.h"
+#include "core/Messaging/MessageChannel.h"
+#include "core/Messaging/MessageQueue.h"
+#include "core/Messaging/ThreadSystemQueue.h"
+#include "core/StringDatabase.h"
+#include "core/TaskScheduler.h"
+#include "platform/kit/MemoryRouter.h"
+#include "platform/kit/SingletonList.h"
+#include "platform/os/Clock.h"
+#include "platform/os/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kWorkId = 0x0042;
+constexpr std::uint32_t kConnectId = 0x0142;
+constexpr std::uint32_t kSystemId = 0x0242;
+
+// Waits up to ten seconds for the condition; the worker polls every millisecond.
+template <class F>
+bool eventually(F condition)
+{
+    for (int i = 0; i < 10000; ++i) {
+        if (condition()) {
+            return true;
+        }
+        os::sleepMs(1);
+    }
+    return condition();
+}
+
+class Recorder {
+public:
+    void onWork(const Core::Message& message)
+    {
+        std::lock_guard lock(mutex);
+        threads.push_back(os::currentThreadName());
+        ids.push_back(message.id());
+    }
+    void onConnect(const Core::Message&)
+    {
+        // Runs on the worker: subscribe to the worker's own system queue.
+        systemConnection = Core::ThreadSystemQueue::get()->connect(kSystemId, this, &Recorder::onSystem);
+        connected = true;
+    }
+    void onSystem(const Core::Message&)
+    {
+        std::lock_guard lock(mutex);
+        systemThreads.push_back(os::currentThreadName());
+    }
+    std::size_t workCount()
+    {
+        std::lock_guard lock(mutex);
+        return ids.size();
+    }
+    std::size_t systemCount()
+    {
+        std::lock_guard lock(mutex);
+        return systemThreads.size();
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> threads;
+    std::vector<std::string> systemThreads;
+    std::vector<std::uint32_t> ids;
+    std::atomic<bool> connected{false};
+    Core::MessageQueue::ConnectionRef systemConnection;
+};
+
+class TaskSchedulerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        strings = new Core::StringDatabase();
+        previousStrings = Core::StringDatabase::singletonRecord().instance;
+        Core::StringDatabase::singletonRecord().instance = strings;
+        central = new Core::MessageCentral();
+        previousCentral = Core::MessageCentral::installInstance(central);
+        kit::MemoryRouter::setCurrent(&core.initMemorySystem(Core::Core::kMemoryModeFreeList));
+    }
+    void TearDown() override
+    {
+        core.quitMemorySystem();
+        Core::MessageCentral::installInstance(previousCentral);
+        central->removeReference();
+        Core::StringDatabase::singletonRecord().instance = previousStrings;
+        strings->removeReference();
+    }
+
+    Core::Core core;
+    Core::StringDatabase* strings = nullptr;
+    void* previousStrings = nullptr;
+    Core::MessageCentral* central = nullptr;
+    Core::MessageCentral* previousCentral = nullptr;
+};
+
+TEST_F(TaskSchedulerTest, DestroyingRightAfterConstructionStopsTheWorker)
+{
+    for (int i = 0; i < 20; ++i) {
+        auto* scheduler = new Core::TaskScheduler(core);
+        scheduler->removeReference(); // waits for the worker to start, stops it and joins it
+    }
+    EXPECT_EQ(core.referenceCount(), 1);
+}
+
+TEST_F(TaskSchedulerTest, PostedWorkRunsOnTheWorkerThread)
+{
+    Recorder recorder;
+    auto scheduler = Core::RefPtr<Core::TaskScheduler>::adopt(new Core::TaskScheduler(core));
+    ASSERT_TRUE(eventually([&] { return scheduler->runState() == Core::TaskScheduler::Running; }));
+    auto connection = scheduler->queue().connect(kWorkId, &recorder, &Recorder::onWork);
+
+    for (int i = 0; i < 3; ++i) {
+        auto message = Core::makeRef<Core::Message>(kWorkId);
+        scheduler->queue().postLocal(*message);
+    }
+    ASSERT_TRUE(eventually([&] { return recorder.workCount() == 3; }));
+    std::lock_guard lock(recorder.mutex);
+    for (const std::string& name : recorder.threads) {
+        EXPECT_EQ(name, "worker");
+    }
+}
+
+TEST_F(TaskSchedulerTest, TimedMessagesAreDeliveredOnceDue)
+{
+    Recorder recorder;
+    auto scheduler = Core::RefPtr<Core::TaskScheduler>::adopt(new Core::TaskScheduler(core));
+    auto connection = scheduler->queue().connect(kWorkId, &recorder, &Recorder::onWork);
+    const std::uint32_t now = os::processClockMs();
+    auto later = Core::makeRef<Core::Message>(kWorkId | 0x10000);
+    auto due = Core::makeRef<Core::Message>(kWorkId);
+    scheduler->postAt(now + 3600 * 1000, *later); // an hour away
+    scheduler->postAt(now, *due);                  // due time equal to the clock
+    ASSERT_TRUE(eventually([&] { return recorder.workCount() == 1; }));
+    os::sleepMs(20);
+    std::lock_guard lock(recorder.mutex);
+    EXPECT_EQ(recorder.ids, std::vector<std::uint32_t>{kWorkId});
+}
+
+TEST_F(TaskSchedulerTest, TheWorkerDispatchesItsOwnSystemQueue)
+{
+    Recorder recorder;
+    auto scheduler = Core::RefPtr<Core::TaskScheduler>::adopt(new Core::TaskScheduler(core));
+    auto connection = scheduler->queue().connect(kConnectId, &recorder, &Recorder::onConnect);
+    scheduler->queue().postLocal(*Core::makeRef<Core::Message>(kConnectId));
+    ASSERT_TRUE(eventually([&] { return recorder.connected.load(); }));
+
+    // The main thread's "!System!" queue shares the channel with the worker's.
+    auto mainSystem = Core::makeRef<Core::MessageQueue>(Core::MessageChannel::kSystem);
+    mainSystem->post(*Core::makeRef<Core::Message>(kSystemId));
+    ASSERT_TRUE(eventually([&] { return recorder.systemCount() == 1; }));
+    {
+        std::lock_guard lock(recorder.mutex);
+        EXPECT_EQ(recorder.systemThreads[0], "worker");
+    }
+    scheduler.reset(); // the worker's queue goes with its thread
+    recorder.systemConnection.reset();
+}
+
+TEST(CoreInternals, EveryHandlerReceivesTheFrameTickArgument)
+{
+    struct Handler {
+        void onTick(std::uint32_t argument) { arguments.push_back(argument); }
+        std::vector<std::uint32_t> arguments;
+    } handler;
+    auto internals = Core::makeRef<Core::CoreInternals>();
+    auto connection = internals->updateDelegate().connect(&handler, &Handler::onTick);
+    internals->tick();
+    internals->tick();
+    EXPECT_EQ(handler.arguments, (std::vector<std::uint32_t>{0xFFFFFFFFu, 0xFFFFFFFFu}));
+    connection.reset();
+    internals->tick();
+    EXPECT_EQ(handler.arguments.size(), 2u);
+
+    Core::CoreInternals::replaceInstance(internals.get());
+    EXPECT_EQ(Core::CoreInternals::instance(), internals.get());
+    Core::CoreInternals::replaceInstance(nullptr);
+    EXPECT_EQ(Core::CoreInternals::instance(), nullptr);
+}
+
+} // namespace
