@@ -4,6 +4,8 @@
 #include "l10n/Util.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace Client {
 

@@ -4,6 +4,7 @@
 #include "l10n/ProxyFile.h"
 
 #include <bit>
+#include <cstring>
 
 namespace NL10nIntern {
 

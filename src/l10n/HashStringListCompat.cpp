@@ -3,6 +3,8 @@
 #include "l10n/L10nLib.h"
 #include "l10n/ProxyFile.h"
 
+#include <cstring>
+
 namespace NL10nIntern {
 
 bool CHashStringListCompat::loadFile(const char* path)
