@@ -80,6 +80,52 @@ TEST_F(TypeLibraryTest, WorkedExampleReadsBackWithItsSharingAndItsCycle)
     r->dropReferences();
 }
 
+// The outer body holds the inner object's reference and body; the inner body holds only the
+// outer object's reference.
+TEST_F(TypeLibraryTest, MutualReferencesWriteEachBodyOnce)
+{
+    auto outer = Core::makeRef<Root>();
+    auto inner = Core::makeRef<Root>();
+    outer->value = 1;
+    inner->value = 2;
+    outer->first = inner.get();
+    inner->first = outer.get();
+    std::vector<std::uint8_t> bytes;
+    Serialization::saveObjectToBytes(bytes, outer.get());
+    const std::uint32_t kR = keyOf("Root");
+    const Bytes expected = Bytes()
+                               .u32(kR).u8(3).u32(0x31000001).u32(1)
+                               .u8(0).u32(kR).u8(3).u32(0x31000002).u32(2)
+                               .u8(0).u32(kR).u8(3).u32(0x31000001)
+                               .u8(0).u32(0xFFFFFFFF).u8(0).u32(0xFFFFFFFF) // inner body ends
+                               .u8(0).u32(0xFFFFFFFF).u8(0).u32(0xFFFFFFFF);
+    EXPECT_EQ(TestSupport::hex(bytes), TestSupport::hex(expected));
+    outer->dropReferences();
+    inner->dropReferences();
+
+    Core::RefPtr<Root> loaded;
+    Serialization::loadObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), loaded);
+    ASSERT_TRUE(loaded);
+    auto* loadedInner = dynamic_cast<Root*>(loaded->first.get());
+    ASSERT_NE(loadedInner, nullptr);
+    EXPECT_EQ(loadedInner->value, 2u);
+    EXPECT_EQ(loadedInner->first.get(), loaded.get());
+    loadedInner->dropReferences();
+}
+
+TEST(TypeLibrarySingleton, IsMadeByTheCreateFunctionOfItsRecord)
+{
+    kit::SingletonRecord& record = Serialization::TypeLibrary::singletonRecord();
+    EXPECT_STREQ(record.name, "TypeLibrary");
+    ASSERT_NE(record.create, nullptr);
+    auto* library = static_cast<Serialization::TypeLibrary*>(record.create());
+    EXPECT_EQ(library->referenceCount(), 1);
+    Serialization::TypeLibrary* previous = Serialization::TypeLibrary::install(library);
+    EXPECT_EQ(Serialization::TypeLibrary::instance(), library);
+    EXPECT_EQ(Serialization::TypeLibrary::install(previous), library);
+    record.release(library);
+}
+
 TEST_F(TypeLibraryTest, NullIsFourBytesAndLoadsAsNull)
 {
     std::vector<std::uint8_t> bytes;
