@@ -40,7 +40,7 @@ TEST(MemoryStreamReader, DeliversWhatIsLeftAndCountsIt)
 }
 
 // Small writes, a write larger than the buffer and reads across buffer ends all keep the order.
-TEST(FileStreams, LargeAndSmallPiecesRoundTripThroughTheBuffers)
+TEST(FileStreams, LargeAndSmallWritesRoundTripThroughTheBuffers)
 {
     const std::string path =
         (std::filesystem::temp_directory_path() / "merchant-stream-round-trip").string();
