@@ -1,0 +1,34 @@
+#pragma once
+#include "core/ReferencedObject.h"
+
+#include <cstdint>
+
+namespace Database {
+
+// What every record of the game-state database shares: counting without locked instructions
+// (a database is changed by one thread), the change bits the synchronisation of clients reads
+// and the record id that crosses the wire. Abstract: only record classes are created.
+class Data : public Core::ReferencedObjectUnchecked {
+public:
+    // One bit per group of synchronised fields changed since the last synchronisation; the
+    // meaning of each bit belongs to the record class. Never saved.
+    std::uint32_t changeBits() const { return m_changeBits; }
+    // Setters of synchronised fields OR their bit in; the database itself never clears a bit.
+    void markChanged(std::uint32_t bits) { m_changeBits |= bits; }
+    // The synchronisation clears the word once it has sent the fields the bits select.
+    void clearChangeBits() { m_changeBits = 0; }
+
+    // 0 until the id translation registers the record or a body restores it.
+    std::uint32_t id() const { return m_id; }
+    void setId(std::uint32_t id) { m_id = id; }
+
+protected:
+    Data() = default;
+    ~Data() override = default;
+
+private:
+    std::uint32_t m_changeBits = 0;
+    std::uint32_t m_id = 0;
+};
+
+} // namespace Database

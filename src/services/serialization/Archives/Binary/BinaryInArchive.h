@@ -1,0 +1,149 @@
+#pragma once
+#include "services/serialization/Archives/Binary/LittleEndian.h"
+#include "services/serialization/Archives/Binary/LoadResult.h"
+
+#include <cstdint>
+#include <memory>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+namespace Core {
+class ReferencedObject;
+}
+namespace kit {
+class StreamReader;
+}
+
+namespace Serialization {
+
+class IBaseTypeInfo;
+
+// How an input archive meets damaged data.
+enum class ReadMode : std::uint8_t {
+    Fatal,   // the game's own data files: an error is a fatal report and ends the process
+    Checked, // save games and peers: the first error refuses the whole load (see result())
+};
+
+// Reads what a BinaryOutArchive wrote and resolves its references. Owns the first reference of
+// every object it constructs until it is destroyed; whoever keeps a loaded object takes its own.
+//
+// In checked mode an error is recorded instead of reported; from then on every read delivers
+// zeros, every count 0 and every reference null, so the bodies run out quickly, and the
+// archive takes apart what it constructed when it is destroyed.
+class BinaryInArchive {
+public:
+    // A plain structure read through a structure pointer: shared, not counted.
+    struct Structure {
+        std::shared_ptr<void> object;
+        const std::type_info* type;
+    };
+
+    // Deepest nesting of object bodies a checked load accepts: far above what the game writes,
+    // far below what exhausts a thread's stack.
+    static constexpr int kMaxCheckedDepth = 2048;
+
+    explicit BinaryInArchive(kit::StreamReader& stream, ReadMode mode = ReadMode::Fatal);
+    ~BinaryInArchive();
+    BinaryInArchive(const BinaryInArchive&) = delete;
+    BinaryInArchive& operator=(const BinaryInArchive&) = delete;
+
+    // Reads n bytes whole, or fails (a fatal report or a refusal, by the mode).
+    void loadBinary(void* data, int n);
+    // The typed reads deliver 0 past the end; only a checked archive counts that as an error.
+    void readDouble(double& value) { value = readScalar<double>(); }
+    void readFloat(float& value) { value = readScalar<float>(); }
+    void readInt64(std::int64_t& value) { value = readScalar<std::int64_t>(); }
+    void readUInt64(std::uint64_t& value) { value = readScalar<std::uint64_t>(); }
+    void readInt32(std::int32_t& value) { value = readScalar<std::int32_t>(); }
+    void readUInt32(std::uint32_t& value) { value = readScalar<std::uint32_t>(); }
+    void readInt16(std::int16_t& value) { value = readScalar<std::int16_t>(); }
+    void readUInt16(std::uint16_t& value) { value = readScalar<std::uint16_t>(); }
+    void readInt8(std::int8_t& value) { value = readScalar<std::int8_t>(); }
+    void readUInt8(std::uint8_t& value) { value = readScalar<std::uint8_t>(); }
+
+    // loadBinary of a scalar in its own width, little-endian.
+    template <ArchiveScalar T>
+    T loadScalar()
+    {
+        unsigned char bytes[sizeof(T)];
+        loadBinary(bytes, sizeof(T));
+        return decodeLittleEndian<T>(bytes);
+    }
+
+    // A u32 count of elements that take at least minElementBytes each. A checked archive
+    // refuses a count that the bytes left cannot hold and returns 0.
+    std::uint32_t readCount(std::uint32_t minElementBytes) { return admitCount(loadScalar<std::uint32_t>(), minElementBytes); }
+    // The same check for a count already read.
+    std::uint32_t admitCount(std::uint32_t count, std::uint32_t minElementBytes);
+    // How many elements of the count to reserve room for: never more than the bytes left
+    // can hold, so a damaged count cannot ask for a huge allocation.
+    std::size_t capacityFor(std::uint32_t count, std::uint32_t minElementBytes) const;
+    std::uint64_t remaining() const;
+
+    // Objects (records and imports) by reference value.
+    Core::ReferencedObject* findObject(std::uint32_t reference) const;
+    void registerObject(std::uint32_t reference, Core::ReferencedObject* object);
+    // Takes over the initial reference of a newly constructed object.
+    void keepLoadedObject(Core::ReferencedObject* object, const IBaseTypeInfo& type);
+    // Registers the next import number for an outside object, in the writer's order, before
+    // the first reference is read. The archive takes no reference to it.
+    void registerImport(Core::ReferencedObject* object);
+
+    // Plain structures by reference value (they share the numbering with the objects).
+    const Structure* findStructure(std::uint32_t reference) const;
+    void registerStructure(std::uint32_t reference, std::shared_ptr<void> object, const std::type_info& type);
+
+    // Brackets the body of one object; a checked archive refuses bodies nested too deeply.
+    class BodyScope {
+    public:
+        explicit BodyScope(BinaryInArchive& archive);
+        ~BodyScope();
+        BodyScope(const BodyScope&) = delete;
+        BodyScope& operator=(const BodyScope&) = delete;
+        // False when the body must not be read.
+        bool entered() const { return m_entered; }
+
+    private:
+        BinaryInArchive& m_archive;
+        bool m_entered;
+    };
+
+    ReadMode mode() const { return m_mode; }
+    bool failed() const { return !m_result.ok(); }
+    const LoadResult& result() const { return m_result; }
+    // Meets an error: a fatal report (code, function, text) for game data, a refusal with the
+    // reason for checked input. The first refusal stays.
+    void refuse(LoadError reason, std::uint32_t code, const char* function, const char* text);
+
+private:
+    struct LoadedObject {
+        Core::ReferencedObject* object;
+        const IBaseTypeInfo* type;
+    };
+
+    template <ArchiveScalar T>
+    T readScalar()
+    {
+        unsigned char bytes[sizeof(T)] = {};
+        if (!readTyped(bytes, sizeof(T))) {
+            return T{};
+        }
+        return decodeLittleEndian<T>(bytes);
+    }
+    // False past the end: a checked archive then refuses, game data just gets zeros.
+    bool readTyped(void* data, std::size_t size);
+    void releaseLoadedObjects();
+
+    kit::StreamReader& m_stream;
+    ReadMode m_mode;
+    LoadResult m_result;
+    std::uint64_t m_position = 0;
+    int m_depth = 0;
+    std::uint32_t m_importCount = 0;
+    std::vector<LoadedObject> m_loaded;
+    std::unordered_map<std::uint32_t, Core::ReferencedObject*> m_objects;
+    std::unordered_map<std::uint32_t, Structure> m_structures;
+};
+
+} // namespace Serialization
