@@ -1,8 +1,8 @@
 #include "services/serialization/TypeLibrary.h"
 
+#include "core/HashTypeName.h"
 #include "core/Report.h"
 #include "platform/kit/SingletonList.h"
-#include "services/serialization/HashTypeName.h"
 
 #include <cstring>
 
