@@ -1,0 +1,349 @@
+#include "core/IniDocument.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace Core {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+
+// Cuts the next line out of the text in place; returns its start, or null at the end of the
+// text. Comments and trailing blanks are cleared, and so are the line end and the blanks that
+// follow it, so blank lines vanish.
+char* nextLine(char*& cursor, char* end)
+{
+    if (cursor == nullptr || cursor >= end || *cursor == '\0') {
+        return nullptr;
+    }
+    char* start = cursor;
+    char* p = cursor;
+    while (p < end && *p != '\0' && *p != '\r' && *p != '\n' && *p != ';') {
+        ++p;
+    }
+    if (p < end && *p == ';') {
+        char* q = p;
+        while (q < end && *q != '\0' && *q != '\r' && *q != '\n') {
+            *q++ = '\0';
+        }
+        for (char* b = p; b > start && isBlank(b[-1]);) {
+            *--b = '\0';
+        }
+        p = q;
+    }
+    if (p < end && (*p == '\r' || *p == '\n')) {
+        for (char* b = p; b > start && isBlank(b[-1]);) {
+            *--b = '\0';
+        }
+        while (p < end && isBlank(*p)) {
+            *p++ = '\0';
+        }
+        cursor = p;
+    } else {
+        cursor = end; // a zero byte or the end of the text ends parsing
+    }
+    return start;
+}
+
+// Standard unsigned conversion with automatic base into 32 bits: out-of-range magnitudes give
+// the largest value, a minus sign negates.
+std::uint32_t toUInt32(const char* text)
+{
+    while (isBlank(*text)) {
+        ++text;
+    }
+    bool negative = false;
+    if (*text == '+' || *text == '-') {
+        negative = *text == '-';
+        ++text;
+    }
+    errno = 0;
+    const unsigned long long magnitude = std::strtoull(text, nullptr, 0);
+    if (errno == ERANGE || magnitude > 0xFFFFFFFFull) {
+        return 0xFFFFFFFFu;
+    }
+    const auto value = static_cast<std::uint32_t>(magnitude);
+    return negative ? static_cast<std::uint32_t>(0u - value) : value;
+}
+
+} // namespace
+
+const char* IniSection::getValue(const char* key) const
+{
+    if (key == nullptr || key[0] == '+') {
+        return nullptr;
+    }
+    const auto it = m_index.find(key);
+    return it == m_index.end() ? nullptr : m_pairs[it->second].value.c_str();
+}
+
+void IniSection::enter(Pair pair)
+{
+    const auto it = m_index.find(pair.key);
+    if (it != m_index.end()) {
+        m_pairs[it->second].value = std::move(pair.value);
+        return;
+    }
+    m_index.emplace(pair.key, m_pairs.size());
+    m_pairs.push_back(std::move(pair));
+}
+
+void IniSection::finish()
+{
+    for (std::size_t i = 0; i < m_pending.size(); ++i) {
+        if (!m_pending[i].key.empty() && m_pending[i].key[0] == '+') {
+            const std::string repeated = m_pending[i].key;
+            const std::string base = repeated.substr(1);
+            unsigned number = 1;
+            for (std::size_t j = i + 1; j < m_pending.size(); ++j) {
+                if (m_pending[j].key == repeated) {
+                    m_pending[j].key = base + std::to_string(number++);
+                }
+            }
+            m_pending[i].key = base + "0";
+        }
+        enter(std::move(m_pending[i]));
+    }
+    m_pending.clear();
+}
+
+void IniDocument::clear()
+{
+    m_current = nullptr;
+    m_sections.clear();
+    m_text.reset();
+}
+
+void IniDocument::parse(std::size_t length, const char* text)
+{
+    clear();
+    if (length == 0 || text == nullptr) {
+        return;
+    }
+    m_text = std::make_unique<char[]>(length + 1);
+    std::memcpy(m_text.get(), text, length);
+    m_text[length] = '\0';
+    parseText(m_text.get(), m_text.get() + length);
+}
+
+void IniDocument::parseText(char* text, char* end)
+{
+    char* cursor = text;
+    while (char* line = nextLine(cursor, end)) {
+        if (*line == '\0') {
+            continue;
+        }
+        const char* open = std::strchr(line, '[');
+        if (open != nullptr && std::strchr(open, ']') != nullptr) {
+            parseSectionLine(line);
+            continue;
+        }
+        if (m_current == nullptr) {
+            continue;
+        }
+        const char* equals = std::strchr(line, '=');
+        if (equals == nullptr) {
+            continue;
+        }
+        const char* keyEnd = equals;
+        while (keyEnd > line && isSpaceOrTab(keyEnd[-1])) {
+            --keyEnd;
+        }
+        if (keyEnd == line) {
+            continue;
+        }
+        const char* value = equals + 1;
+        while (isSpaceOrTab(*value)) {
+            ++value;
+        }
+        m_current->addPending(std::string(static_cast<const char*>(line), keyEnd), value);
+    }
+    finish();
+}
+
+void IniDocument::parseSectionLine(char* line)
+{
+    const char* p = std::strchr(line, '[') + 1;
+    while (isSpaceOrTab(*p)) {
+        ++p;
+    }
+    const char* close = std::strchr(p, ']');
+    const char* nameEnd = close;
+    while (nameEnd > p && isSpaceOrTab(nameEnd[-1])) {
+        --nameEnd;
+    }
+    std::string name(p, nameEnd);
+    if (name.empty() || name[0] != '+') {
+        for (const auto& section : m_sections) {
+            if (section->name() == name) {
+                m_current = section.get();
+                return;
+            }
+        }
+    }
+    m_sections.push_back(std::make_unique<IniSection>(std::move(name)));
+    m_current = m_sections.back().get();
+}
+
+void IniDocument::finish()
+{
+    for (std::size_t i = 0; i < m_sections.size(); ++i) {
+        IniSection& section = *m_sections[i];
+        section.finish();
+        if (!section.m_name.empty() && section.m_name[0] == '+') {
+            const std::string repeated = section.m_name;
+            const std::string base = repeated.substr(1);
+            unsigned number = 1;
+            for (std::size_t j = i + 1; j < m_sections.size(); ++j) {
+                if (m_sections[j]->m_name == repeated) {
+                    m_sections[j]->m_name = base + std::to_string(number++);
+                }
+            }
+            section.m_name = base + "0";
+        }
+    }
+}
+
+bool IniDocument::selectSection(const char* name)
+{
+    if (name == nullptr) {
+        m_current = nullptr;
+        return false;
+    }
+    if (m_current != nullptr && m_current->name() == name) {
+        return true;
+    }
+    for (auto it = m_sections.rbegin(); it != m_sections.rend(); ++it) {
+        if ((*it)->name() == name) {
+            m_current = it->get();
+            return true;
+        }
+    }
+    m_current = nullptr;
+    return false;
+}
+
+const char* IniDocument::findValue(const char* section, const char* key)
+{
+    if (!selectSection(section)) {
+        return nullptr;
+    }
+    return m_current->getValue(key);
+}
+
+bool IniDocument::getUIntArray(const char* section, const char* key, std::uint32_t* out, int count,
+                               std::uint32_t defaultValue)
+{
+    if (out == nullptr) {
+        return false;
+    }
+    const char* text = findValue(section, key);
+    if (text == nullptr) {
+        for (int i = 0; i < count; ++i) {
+            out[i] = defaultValue;
+        }
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (text != nullptr && *text != '\0') {
+            out[i] = toUInt32(text);
+            const char* comma = std::strchr(text, ',');
+            text = comma ? comma + 1 : nullptr;
+        } else {
+            out[i] = defaultValue;
+            text = nullptr;
+        }
+    }
+    return count > 0;
+}
+
+bool IniDocument::getFloatArray(const char* section, const char* key, float* out, int count, float defaultValue)
+{
+    if (out == nullptr) {
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        out[i] = defaultValue;
+    }
+    const char* text = findValue(section, key);
+    if (text == nullptr) {
+        return false;
+    }
+    for (int i = 0; i < count && text != nullptr && *text != '\0'; ++i) {
+        out[i] = static_cast<float>(std::strtod(text, nullptr));
+        const char* comma = std::strchr(text, ',');
+        text = comma ? comma + 1 : nullptr;
+    }
+    return count > 0;
+}
+
+bool IniDocument::getStringArray(const char* section, const char* key, std::string* out, int count)
+{
+    if (out == nullptr) {
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        out[i].clear();
+    }
+    const char* text = findValue(section, key);
+    if (text == nullptr) {
+        return false;
+    }
+    int read = 0;
+    while (read < count && text != nullptr && *text != '\0') {
+        const char* comma = std::strchr(text, ',');
+        out[read++].assign(text, comma ? comma : text + std::strlen(text));
+        if (comma == nullptr) {
+            break;
+        }
+        text = comma + 1;
+        while (isBlank(*text)) {
+            ++text;
+        }
+    }
+    return read > 0;
+}
+
+bool IniDocument::setValue(const char* section, const char* key, const char* value)
+{
+    if (section == nullptr || key == nullptr || section[0] == '\0' || key[0] == '\0' || section[0] == '+' ||
+        key[0] == '+') {
+        return false;
+    }
+    if (!selectSection(section)) {
+        m_sections.push_back(std::make_unique<IniSection>(section));
+        m_current = m_sections.back().get();
+    }
+    m_current->enter({key, value ? value : ""});
+    return true;
+}
+
+bool IniDocument::setString(const char* value, const char* section, const char* key)
+{
+    if (value == nullptr) {
+        return false;
+    }
+    return setValue(section, key, value);
+}
+
+bool IniDocument::setInt(const char* section, const char* key, std::int32_t value)
+{
+    return setValue(section, key, std::to_string(value).c_str());
+}
+
+std::string IniDocument::toText() const
+{
+    std::string out;
+    for (const auto& section : m_sections) {
+        out += "[" + section->name() + "]\r\n";
+        for (const auto& pair : section->pairs()) {
+            out += pair.key + " = " + pair.value + "\r\n";
+        }
+    }
+    return out;
+}
+
+} // namespace Core

@@ -1,0 +1,82 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Core {
+
+// One section of an INI document: key/value pairs found by key (byte-wise, case-sensitive).
+class IniSection {
+public:
+    explicit IniSection(std::string name) : m_name(std::move(name)) {}
+
+    const std::string& name() const { return m_name; }
+    // The value of the key, or null for a missing key or one that begins with "+".
+    const char* getValue(const char* key) const;
+
+    struct Pair {
+        std::string key;
+        std::string value;
+    };
+    // The pairs in index order (the order in which their keys were first entered).
+    const std::vector<Pair>& pairs() const { return m_pairs; }
+
+private:
+    friend class IniDocument;
+
+    void addPending(std::string key, std::string value) { m_pending.push_back({std::move(key), std::move(value)}); }
+    void finish();
+    void enter(Pair pair);
+
+    std::string m_name;
+    std::vector<Pair> m_pending;
+    std::vector<Pair> m_pairs;
+    std::unordered_map<std::string, std::size_t> m_index;
+};
+
+// INI text read into sections of key/value pairs. A ";" starts a comment anywhere in a line;
+// sections and keys whose names begin with "+" repeat and are numbered from 0 in text order.
+class IniDocument {
+public:
+    IniDocument() = default;
+    IniDocument(const IniDocument&) = delete;
+    IniDocument& operator=(const IniDocument&) = delete;
+
+    // Clears the document, then parses length bytes of text (up to a zero byte among them).
+    void parse(std::size_t length, const char* text);
+    void clear();
+
+    // Makes the named section current; false (no current section) when there is none.
+    bool selectSection(const char* name);
+    IniSection* currentSection() const { return m_current; }
+    const std::vector<std::unique_ptr<IniSection>>& sections() const { return m_sections; }
+
+    // Typed array reads: elements are separated by ",". Missing sections or keys give the
+    // defaults (strings: empty) and false.
+    bool getUIntArray(const char* section, const char* key, std::uint32_t* out, int count, std::uint32_t defaultValue);
+    bool getFloatArray(const char* section, const char* key, float* out, int count, float defaultValue);
+    bool getStringArray(const char* section, const char* key, std::string* out, int count);
+
+    // False when the section or key is empty or begins with "+".
+    bool setValue(const char* section, const char* key, const char* value);
+    bool setString(const char* value, const char* section, const char* key);
+    bool setInt(const char* section, const char* key, std::int32_t value);
+
+    // The document as text: "[name]\r\n" per section, then "key = value\r\n" per pair.
+    std::string toText() const;
+
+private:
+    const char* findValue(const char* section, const char* key);
+    void parseText(char* text, char* end);
+    void parseSectionLine(char* line);
+    void finish();
+
+    std::unique_ptr<char[]> m_text;
+    IniSection* m_current = nullptr;
+    std::vector<std::unique_ptr<IniSection>> m_sections;
+};
+
+} // namespace Core

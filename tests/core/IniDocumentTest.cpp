@@ -1,0 +1,142 @@
+#include "core/IniDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+void parseInto(Core::IniDocument& doc, const std::string& text) { doc.parse(text.size(), text.data()); }
+
+std::string valueOf(Core::IniDocument& doc, const char* section, const char* key)
+{
+    if (!doc.selectSection(section)) {
+        return "<no section>";
+    }
+    const char* v = doc.currentSection()->getValue(key);
+    return v ? v : "<none>";
+}
+
+TEST(IniDocument, RepeatedSectionsAreNumberedInTextOrder)
+{
+    Core::IniDocument doc;
+    parseInto(doc, "[+Ship]\nSpeed = 1\n[+Ship]\nSpeed = 2\n[+Ship]\nSpeed = 3\n");
+    ASSERT_EQ(doc.sections().size(), 3u);
+    EXPECT_EQ(valueOf(doc, "Ship0", "Speed"), "1");
+    EXPECT_EQ(valueOf(doc, "Ship1", "Speed"), "2");
+    EXPECT_EQ(valueOf(doc, "Ship2", "Speed"), "3");
+    EXPECT_FALSE(doc.selectSection("+Ship"));
+}
+
+TEST(IniDocument, RepeatedKeysAreNumberedAndHidden)
+{
+    Core::IniDocument doc;
+    parseInto(doc, "[Town]\n+Good = 1\nOther = x\n+Good = 2\n");
+    EXPECT_EQ(valueOf(doc, "Town", "Good0"), "1");
+    EXPECT_EQ(valueOf(doc, "Town", "Good1"), "2");
+    EXPECT_EQ(valueOf(doc, "Town", "+Good"), "<none>");
+}
+
+TEST(IniDocument, LinesCommentsAndHeaders)
+{
+    Core::IniDocument doc;
+    parseInto(doc,
+              "ignored = before any section\r\n"
+              "[Town]\r\n"
+              "Size = 10 ; the comment\r\n"
+              "\r\n\t \r\n"
+              "Name=Visby;x\r\n"
+              "Formula = a=b\r\n"
+              "Empty =\r\n"
+              "no equals sign\r\n"
+              " = no key\r\n"
+              "[ Other ]  trailing text\r\n"
+              "Rule = [A]\r\n"
+              "[Town]\r\n"
+              "Size = 12\r\n"
+              "Broken [ header\r\n");
+    EXPECT_EQ(valueOf(doc, "Town", "Size"), "12"); // the section continues; the later value wins
+    EXPECT_EQ(valueOf(doc, "Town", "Name"), "Visby");
+    EXPECT_EQ(valueOf(doc, "Town", "Formula"), "a=b");
+    EXPECT_EQ(valueOf(doc, "Town", "Empty"), "");
+    EXPECT_EQ(valueOf(doc, "Town", "ignored"), "<none>");
+    EXPECT_EQ(valueOf(doc, "Other", "Rule"), "<none>");
+    EXPECT_TRUE(doc.selectSection("A")); // "Rule = [A]" is a header
+    EXPECT_EQ(doc.sections().size(), 3u);
+}
+
+TEST(IniDocument, StopsAtAZeroByte)
+{
+    const std::string text("[S]\nA = 1\n\0B = 2\n", 17);
+    Core::IniDocument doc;
+    parseInto(doc, text);
+    EXPECT_EQ(valueOf(doc, "S", "A"), "1");
+    EXPECT_EQ(valueOf(doc, "S", "B"), "<none>");
+}
+
+TEST(IniDocument, TypedArrays)
+{
+    Core::IniDocument doc;
+    parseInto(doc, "[N]\nInts = 1, 0x10, 010,,-1, 99999999999\nFloats = 1.5,2\nNames = a b , c,\t d\n");
+
+    std::uint32_t ints[7];
+    EXPECT_TRUE(doc.getUIntArray("N", "Ints", ints, 7, 42));
+    const std::uint32_t expected[7] = {1, 16, 8, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 42};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(ints[i], expected[i]) << i;
+    }
+    EXPECT_FALSE(doc.getUIntArray("N", "Missing", ints, 2, 5));
+    EXPECT_EQ(ints[0], 5u);
+    EXPECT_EQ(ints[1], 5u);
+
+    float floats[4];
+    EXPECT_TRUE(doc.getFloatArray("N", "Floats", floats, 4, -1.0f));
+    EXPECT_EQ(floats[0], 1.5f);
+    EXPECT_EQ(floats[1], 2.0f);
+    EXPECT_EQ(floats[2], -1.0f);
+    EXPECT_EQ(floats[3], -1.0f);
+    EXPECT_FALSE(doc.getFloatArray("Nope", "Floats", floats, 1, 7.0f));
+    EXPECT_EQ(floats[0], 7.0f);
+
+    std::string names[4] = {"x", "x", "x", "x"};
+    EXPECT_TRUE(doc.getStringArray("N", "Names", names, 4));
+    EXPECT_EQ(names[0], "a b "); // trailing blanks of an element stay
+    EXPECT_EQ(names[1], "c");
+    EXPECT_EQ(names[2], "d");
+    EXPECT_EQ(names[3], "");
+    EXPECT_FALSE(doc.getStringArray("N", "Missing", names, 1));
+    EXPECT_EQ(names[0], "");
+}
+
+TEST(IniDocument, SettersAndWritingBack)
+{
+    Core::IniDocument doc;
+    parseInto(doc, "[Town]\nSize = 10\n[+Ship]\nSpeed = 4\n");
+    EXPECT_TRUE(doc.setInt("Town", "Size", -3));
+    EXPECT_TRUE(doc.setValue("Guild", "Fee", "100"));
+    EXPECT_TRUE(doc.setString("Lübeck", "Town", "Name"));
+    EXPECT_FALSE(doc.setString(nullptr, "Town", "Name"));
+    EXPECT_FALSE(doc.setValue("", "Key", "v"));
+    EXPECT_FALSE(doc.setValue("+Town", "Key", "v"));
+    EXPECT_FALSE(doc.setValue("Town", "+Key", "v"));
+
+    const std::string text = doc.toText();
+    EXPECT_EQ(text, "[Town]\r\nSize = -3\r\nName = Lübeck\r\n[Ship0]\r\nSpeed = 4\r\n[Guild]\r\nFee = 100\r\n");
+
+    // Read back: the same sections, keys and values.
+    Core::IniDocument again;
+    parseInto(again, text);
+    EXPECT_EQ(again.toText(), text);
+}
+
+TEST(IniDocument, ClearAndEmptyText)
+{
+    Core::IniDocument doc;
+    parseInto(doc, "[A]\nx = 1\n");
+    doc.parse(0, "[B]\n");
+    EXPECT_TRUE(doc.sections().empty());
+    EXPECT_EQ(doc.currentSection(), nullptr);
+    EXPECT_EQ(doc.toText(), "");
+}
+
+} // namespace
