@@ -13,7 +13,7 @@ namespace {
 
 enum class Length { None, Char, Short, Long, LongLong, Size, Max, PtrDiff, LongDouble };
 
-struct Spec {
+struct ConversionSpecifier {
     std::string flags;
     int width = -1;
     int precision = -1;
@@ -35,14 +35,14 @@ std::u16string narrowToWide(std::string_view narrow)
     return out;
 }
 
-void appendPadded(std::u16string& out, std::u16string_view text, const Spec& spec)
+void appendPadded(std::u16string& out, std::u16string_view text, const ConversionSpecifier& conv)
 {
-    if (spec.precision >= 0 && text.size() > static_cast<std::size_t>(spec.precision)) {
-        text = text.substr(0, static_cast<std::size_t>(spec.precision));
+    if (conv.precision >= 0 && text.size() > static_cast<std::size_t>(conv.precision)) {
+        text = text.substr(0, static_cast<std::size_t>(conv.precision));
     }
-    const bool left = spec.flags.find('-') != std::string::npos;
+    const bool left = conv.flags.find('-') != std::string::npos;
     const std::size_t pad =
-        spec.width > 0 && static_cast<std::size_t>(spec.width) > text.size() ? spec.width - text.size() : 0;
+        conv.width > 0 && static_cast<std::size_t>(conv.width) > text.size() ? conv.width - text.size() : 0;
     if (!left) {
         out.append(pad, u' ');
     }
@@ -52,26 +52,26 @@ void appendPadded(std::u16string& out, std::u16string_view text, const Spec& spe
     }
 }
 
-std::string narrowSpec(const Spec& spec, const char* lengthText)
+std::string narrowConversion(const ConversionSpecifier& conv, const char* lengthText)
 {
     std::string s(1, '%');
-    s.append(spec.flags);
-    if (spec.width >= 0) {
-        s.append(std::to_string(spec.width));
+    s.append(conv.flags);
+    if (conv.width >= 0) {
+        s.append(std::to_string(conv.width));
     }
-    if (spec.precision >= 0) {
+    if (conv.precision >= 0) {
         s.push_back('.');
-        s.append(std::to_string(spec.precision));
+        s.append(std::to_string(conv.precision));
     }
     s.append(lengthText);
-    s.push_back(spec.conversion);
+    s.push_back(conv.conversion);
     return s;
 }
 
 template <class T>
-void appendNumber(std::u16string& out, const Spec& spec, const char* lengthText, T value)
+void appendNumber(std::u16string& out, const ConversionSpecifier& conv, const char* lengthText, T value)
 {
-    const std::string fmt = narrowSpec(spec, lengthText);
+    const std::string fmt = narrowConversion(conv, lengthText);
     char small[128];
     const int n = std::snprintf(small, sizeof small, fmt.c_str(), value);
     if (n < 0) {
@@ -90,56 +90,56 @@ void appendNumber(std::u16string& out, const Spec& spec, const char* lengthText,
     }
 }
 
-void formatInteger(std::u16string& out, const Spec& spec, va_list& args)
+void formatInteger(std::u16string& out, const ConversionSpecifier& conv, va_list& args)
 {
-    const bool isSigned = spec.conversion == 'd' || spec.conversion == 'i';
-    switch (spec.length) {
+    const bool isSigned = conv.conversion == 'd' || conv.conversion == 'i';
+    switch (conv.length) {
     case Length::LongLong:
         if (isSigned) {
-            appendNumber(out, spec, "ll", va_arg(args, long long));
+            appendNumber(out, conv, "ll", va_arg(args, long long));
         } else {
-            appendNumber(out, spec, "ll", va_arg(args, unsigned long long));
+            appendNumber(out, conv, "ll", va_arg(args, unsigned long long));
         }
         break;
     case Length::Long:
         if (isSigned) {
-            appendNumber(out, spec, "l", va_arg(args, long));
+            appendNumber(out, conv, "l", va_arg(args, long));
         } else {
-            appendNumber(out, spec, "l", va_arg(args, unsigned long));
+            appendNumber(out, conv, "l", va_arg(args, unsigned long));
         }
         break;
     case Length::Size:
-        appendNumber(out, spec, "z", va_arg(args, std::size_t));
+        appendNumber(out, conv, "z", va_arg(args, std::size_t));
         break;
     case Length::Max:
         if (isSigned) {
-            appendNumber(out, spec, "j", va_arg(args, std::intmax_t));
+            appendNumber(out, conv, "j", va_arg(args, std::intmax_t));
         } else {
-            appendNumber(out, spec, "j", va_arg(args, std::uintmax_t));
+            appendNumber(out, conv, "j", va_arg(args, std::uintmax_t));
         }
         break;
     case Length::PtrDiff:
-        appendNumber(out, spec, "t", va_arg(args, std::ptrdiff_t));
+        appendNumber(out, conv, "t", va_arg(args, std::ptrdiff_t));
         break;
     case Length::Short:
         if (isSigned) {
-            appendNumber(out, spec, "", static_cast<int>(static_cast<short>(va_arg(args, int))));
+            appendNumber(out, conv, "", static_cast<int>(static_cast<short>(va_arg(args, int))));
         } else {
-            appendNumber(out, spec, "", static_cast<unsigned>(static_cast<unsigned short>(va_arg(args, unsigned))));
+            appendNumber(out, conv, "", static_cast<unsigned>(static_cast<unsigned short>(va_arg(args, unsigned))));
         }
         break;
     case Length::Char:
         if (isSigned) {
-            appendNumber(out, spec, "", static_cast<int>(static_cast<signed char>(va_arg(args, int))));
+            appendNumber(out, conv, "", static_cast<int>(static_cast<signed char>(va_arg(args, int))));
         } else {
-            appendNumber(out, spec, "", static_cast<unsigned>(static_cast<unsigned char>(va_arg(args, unsigned))));
+            appendNumber(out, conv, "", static_cast<unsigned>(static_cast<unsigned char>(va_arg(args, unsigned))));
         }
         break;
     default:
         if (isSigned) {
-            appendNumber(out, spec, "", va_arg(args, int));
+            appendNumber(out, conv, "", va_arg(args, int));
         } else {
-            appendNumber(out, spec, "", va_arg(args, unsigned));
+            appendNumber(out, conv, "", va_arg(args, unsigned));
         }
         break;
     }
@@ -167,66 +167,66 @@ std::u16string wideFormatV(const char16_t* format, va_list argsIn)
             ++p;
             continue;
         }
-        Spec spec;
+        ConversionSpecifier conv;
         while (*p == u'-' || *p == u'+' || *p == u' ' || *p == u'#' || *p == u'0') {
-            spec.flags.push_back(static_cast<char>(*p++));
+            conv.flags.push_back(static_cast<char>(*p++));
         }
         if (*p == u'*') {
-            spec.width = va_arg(args, int);
-            if (spec.width < 0) {
-                spec.flags.push_back('-');
-                spec.width = -spec.width;
+            conv.width = va_arg(args, int);
+            if (conv.width < 0) {
+                conv.flags.push_back('-');
+                conv.width = -conv.width;
             }
             ++p;
         } else if (*p >= u'0' && *p <= u'9') {
-            spec.width = 0;
+            conv.width = 0;
             while (*p >= u'0' && *p <= u'9') {
-                spec.width = spec.width * 10 + (*p++ - u'0');
+                conv.width = conv.width * 10 + (*p++ - u'0');
             }
         }
         if (*p == u'.') {
             ++p;
-            spec.precision = 0;
+            conv.precision = 0;
             if (*p == u'*') {
-                spec.precision = va_arg(args, int);
+                conv.precision = va_arg(args, int);
                 ++p;
             } else {
                 while (*p >= u'0' && *p <= u'9') {
-                    spec.precision = spec.precision * 10 + (*p++ - u'0');
+                    conv.precision = conv.precision * 10 + (*p++ - u'0');
                 }
             }
         }
         if (*p == u'h') {
             ++p;
-            spec.length = Length::Short;
+            conv.length = Length::Short;
             if (*p == u'h') {
                 ++p;
-                spec.length = Length::Char;
+                conv.length = Length::Char;
             }
         } else if (*p == u'l') {
             ++p;
-            spec.length = Length::Long;
+            conv.length = Length::Long;
             if (*p == u'l') {
                 ++p;
-                spec.length = Length::LongLong;
+                conv.length = Length::LongLong;
             }
         } else if (*p == u'I' && p[1] == u'6' && p[2] == u'4') {
             p += 3;
-            spec.length = Length::LongLong;
+            conv.length = Length::LongLong;
         } else if (*p == u'I' && p[1] == u'3' && p[2] == u'2') {
             p += 3;
         } else if (*p == u'z' || *p == u'I') {
             ++p;
-            spec.length = Length::Size;
+            conv.length = Length::Size;
         } else if (*p == u'j') {
             ++p;
-            spec.length = Length::Max;
+            conv.length = Length::Max;
         } else if (*p == u't') {
             ++p;
-            spec.length = Length::PtrDiff;
+            conv.length = Length::PtrDiff;
         } else if (*p == u'L') {
             ++p;
-            spec.length = Length::LongDouble;
+            conv.length = Length::LongDouble;
         }
         const char16_t conv = *p;
         if (conv == 0) {
@@ -234,40 +234,40 @@ std::u16string wideFormatV(const char16_t* format, va_list argsIn)
             break;
         }
         ++p;
-        spec.conversion = static_cast<char>(conv);
+        conv.conversion = static_cast<char>(conv);
         switch (conv) {
         case u'd': case u'i': case u'u': case u'o': case u'x': case u'X':
-            formatInteger(out, spec, args);
+            formatInteger(out, conv, args);
             break;
         case u'f': case u'F': case u'e': case u'E': case u'g': case u'G': case u'a': case u'A':
-            if (spec.length == Length::LongDouble) {
-                appendNumber(out, spec, "L", va_arg(args, long double));
+            if (conv.length == Length::LongDouble) {
+                appendNumber(out, conv, "L", va_arg(args, long double));
             } else {
-                appendNumber(out, spec, "", va_arg(args, double));
+                appendNumber(out, conv, "", va_arg(args, double));
             }
             break;
         case u'p':
-            appendNumber(out, spec, "", va_arg(args, void*));
+            appendNumber(out, conv, "", va_arg(args, void*));
             break;
         case u'c':
         case u'C': {
-            const bool narrow = conv == u'C' ? spec.length != Length::Long : spec.length == Length::Short;
+            const bool narrow = conv == u'C' ? conv.length != Length::Long : conv.length == Length::Short;
             const int value = va_arg(args, int);
             const char16_t unit = narrow ? static_cast<char16_t>(static_cast<unsigned char>(value))
                                          : static_cast<char16_t>(value);
-            spec.precision = -1;
-            appendPadded(out, std::u16string_view(&unit, 1), spec);
+            conv.precision = -1;
+            appendPadded(out, std::u16string_view(&unit, 1), conv);
             break;
         }
         case u's':
         case u'S': {
-            const bool narrow = conv == u'S' ? spec.length != Length::Long : spec.length == Length::Short;
+            const bool narrow = conv == u'S' ? conv.length != Length::Long : conv.length == Length::Short;
             if (narrow) {
                 const char* text = va_arg(args, const char*);
-                appendPadded(out, narrowToWide(text ? std::string_view(text) : std::string_view("(null)")), spec);
+                appendPadded(out, narrowToWide(text ? std::string_view(text) : std::string_view("(null)")), conv);
             } else {
                 const char16_t* text = va_arg(args, const char16_t*);
-                appendPadded(out, text ? std::u16string_view(text) : std::u16string_view(u"(null)"), spec);
+                appendPadded(out, text ? std::u16string_view(text) : std::u16string_view(u"(null)"), conv);
             }
             break;
         }
