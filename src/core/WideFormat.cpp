@@ -35,14 +35,14 @@ std::u16string narrowToWide(std::string_view narrow)
     return out;
 }
 
-void appendPadded(std::u16string& out, std::u16string_view text, const ConversionSpecifier& conv)
+void appendPadded(std::u16string& out, std::u16string_view text, const ConversionSpecifier& specifier)
 {
-    if (conv.precision >= 0 && text.size() > static_cast<std::size_t>(conv.precision)) {
-        text = text.substr(0, static_cast<std::size_t>(conv.precision));
+    if (specifier.precision >= 0 && text.size() > static_cast<std::size_t>(specifier.precision)) {
+        text = text.substr(0, static_cast<std::size_t>(specifier.precision));
     }
-    const bool left = conv.flags.find('-') != std::string::npos;
+    const bool left = specifier.flags.find('-') != std::string::npos;
     const std::size_t pad =
-        conv.width > 0 && static_cast<std::size_t>(conv.width) > text.size() ? conv.width - text.size() : 0;
+        specifier.width > 0 && static_cast<std::size_t>(specifier.width) > text.size() ? specifier.width - text.size() : 0;
     if (!left) {
         out.append(pad, u' ');
     }
@@ -52,26 +52,26 @@ void appendPadded(std::u16string& out, std::u16string_view text, const Conversio
     }
 }
 
-std::string narrowConversion(const ConversionSpecifier& conv, const char* lengthText)
+std::string narrowConversion(const ConversionSpecifier& specifier, const char* lengthText)
 {
     std::string s(1, '%');
-    s.append(conv.flags);
-    if (conv.width >= 0) {
-        s.append(std::to_string(conv.width));
+    s.append(specifier.flags);
+    if (specifier.width >= 0) {
+        s.append(std::to_string(specifier.width));
     }
-    if (conv.precision >= 0) {
+    if (specifier.precision >= 0) {
         s.push_back('.');
-        s.append(std::to_string(conv.precision));
+        s.append(std::to_string(specifier.precision));
     }
     s.append(lengthText);
-    s.push_back(conv.conversion);
+    s.push_back(specifier.conversion);
     return s;
 }
 
 template <class T>
-void appendNumber(std::u16string& out, const ConversionSpecifier& conv, const char* lengthText, T value)
+void appendNumber(std::u16string& out, const ConversionSpecifier& specifier, const char* lengthText, T value)
 {
-    const std::string fmt = narrowConversion(conv, lengthText);
+    const std::string fmt = narrowConversion(specifier, lengthText);
     char small[128];
     const int n = std::snprintf(small, sizeof small, fmt.c_str(), value);
     if (n < 0) {
@@ -90,56 +90,56 @@ void appendNumber(std::u16string& out, const ConversionSpecifier& conv, const ch
     }
 }
 
-void formatInteger(std::u16string& out, const ConversionSpecifier& conv, va_list& args)
+void formatInteger(std::u16string& out, const ConversionSpecifier& specifier, va_list& args)
 {
-    const bool isSigned = conv.conversion == 'd' || conv.conversion == 'i';
-    switch (conv.length) {
+    const bool isSigned = specifier.conversion == 'd' || specifier.conversion == 'i';
+    switch (specifier.length) {
     case Length::LongLong:
         if (isSigned) {
-            appendNumber(out, conv, "ll", va_arg(args, long long));
+            appendNumber(out, specifier, "ll", va_arg(args, long long));
         } else {
-            appendNumber(out, conv, "ll", va_arg(args, unsigned long long));
+            appendNumber(out, specifier, "ll", va_arg(args, unsigned long long));
         }
         break;
     case Length::Long:
         if (isSigned) {
-            appendNumber(out, conv, "l", va_arg(args, long));
+            appendNumber(out, specifier, "l", va_arg(args, long));
         } else {
-            appendNumber(out, conv, "l", va_arg(args, unsigned long));
+            appendNumber(out, specifier, "l", va_arg(args, unsigned long));
         }
         break;
     case Length::Size:
-        appendNumber(out, conv, "z", va_arg(args, std::size_t));
+        appendNumber(out, specifier, "z", va_arg(args, std::size_t));
         break;
     case Length::Max:
         if (isSigned) {
-            appendNumber(out, conv, "j", va_arg(args, std::intmax_t));
+            appendNumber(out, specifier, "j", va_arg(args, std::intmax_t));
         } else {
-            appendNumber(out, conv, "j", va_arg(args, std::uintmax_t));
+            appendNumber(out, specifier, "j", va_arg(args, std::uintmax_t));
         }
         break;
     case Length::PtrDiff:
-        appendNumber(out, conv, "t", va_arg(args, std::ptrdiff_t));
+        appendNumber(out, specifier, "t", va_arg(args, std::ptrdiff_t));
         break;
     case Length::Short:
         if (isSigned) {
-            appendNumber(out, conv, "", static_cast<int>(static_cast<short>(va_arg(args, int))));
+            appendNumber(out, specifier, "", static_cast<int>(static_cast<short>(va_arg(args, int))));
         } else {
-            appendNumber(out, conv, "", static_cast<unsigned>(static_cast<unsigned short>(va_arg(args, unsigned))));
+            appendNumber(out, specifier, "", static_cast<unsigned>(static_cast<unsigned short>(va_arg(args, unsigned))));
         }
         break;
     case Length::Char:
         if (isSigned) {
-            appendNumber(out, conv, "", static_cast<int>(static_cast<signed char>(va_arg(args, int))));
+            appendNumber(out, specifier, "", static_cast<int>(static_cast<signed char>(va_arg(args, int))));
         } else {
-            appendNumber(out, conv, "", static_cast<unsigned>(static_cast<unsigned char>(va_arg(args, unsigned))));
+            appendNumber(out, specifier, "", static_cast<unsigned>(static_cast<unsigned char>(va_arg(args, unsigned))));
         }
         break;
     default:
         if (isSigned) {
-            appendNumber(out, conv, "", va_arg(args, int));
+            appendNumber(out, specifier, "", va_arg(args, int));
         } else {
-            appendNumber(out, conv, "", va_arg(args, unsigned));
+            appendNumber(out, specifier, "", va_arg(args, unsigned));
         }
         break;
     }
@@ -167,66 +167,66 @@ std::u16string wideFormatV(const char16_t* format, va_list argsIn)
             ++p;
             continue;
         }
-        ConversionSpecifier conv;
+        ConversionSpecifier specifier;
         while (*p == u'-' || *p == u'+' || *p == u' ' || *p == u'#' || *p == u'0') {
-            conv.flags.push_back(static_cast<char>(*p++));
+            specifier.flags.push_back(static_cast<char>(*p++));
         }
         if (*p == u'*') {
-            conv.width = va_arg(args, int);
-            if (conv.width < 0) {
-                conv.flags.push_back('-');
-                conv.width = -conv.width;
+            specifier.width = va_arg(args, int);
+            if (specifier.width < 0) {
+                specifier.flags.push_back('-');
+                specifier.width = -specifier.width;
             }
             ++p;
         } else if (*p >= u'0' && *p <= u'9') {
-            conv.width = 0;
+            specifier.width = 0;
             while (*p >= u'0' && *p <= u'9') {
-                conv.width = conv.width * 10 + (*p++ - u'0');
+                specifier.width = specifier.width * 10 + (*p++ - u'0');
             }
         }
         if (*p == u'.') {
             ++p;
-            conv.precision = 0;
+            specifier.precision = 0;
             if (*p == u'*') {
-                conv.precision = va_arg(args, int);
+                specifier.precision = va_arg(args, int);
                 ++p;
             } else {
                 while (*p >= u'0' && *p <= u'9') {
-                    conv.precision = conv.precision * 10 + (*p++ - u'0');
+                    specifier.precision = specifier.precision * 10 + (*p++ - u'0');
                 }
             }
         }
         if (*p == u'h') {
             ++p;
-            conv.length = Length::Short;
+            specifier.length = Length::Short;
             if (*p == u'h') {
                 ++p;
-                conv.length = Length::Char;
+                specifier.length = Length::Char;
             }
         } else if (*p == u'l') {
             ++p;
-            conv.length = Length::Long;
+            specifier.length = Length::Long;
             if (*p == u'l') {
                 ++p;
-                conv.length = Length::LongLong;
+                specifier.length = Length::LongLong;
             }
         } else if (*p == u'I' && p[1] == u'6' && p[2] == u'4') {
             p += 3;
-            conv.length = Length::LongLong;
+            specifier.length = Length::LongLong;
         } else if (*p == u'I' && p[1] == u'3' && p[2] == u'2') {
             p += 3;
         } else if (*p == u'z' || *p == u'I') {
             ++p;
-            conv.length = Length::Size;
+            specifier.length = Length::Size;
         } else if (*p == u'j') {
             ++p;
-            conv.length = Length::Max;
+            specifier.length = Length::Max;
         } else if (*p == u't') {
             ++p;
-            conv.length = Length::PtrDiff;
+            specifier.length = Length::PtrDiff;
         } else if (*p == u'L') {
             ++p;
-            conv.length = Length::LongDouble;
+            specifier.length = Length::LongDouble;
         }
         const char16_t conv = *p;
         if (conv == 0) {
@@ -234,40 +234,40 @@ std::u16string wideFormatV(const char16_t* format, va_list argsIn)
             break;
         }
         ++p;
-        conv.conversion = static_cast<char>(conv);
+        specifier.conversion = static_cast<char>(conv);
         switch (conv) {
         case u'd': case u'i': case u'u': case u'o': case u'x': case u'X':
-            formatInteger(out, conv, args);
+            formatInteger(out, specifier, args);
             break;
         case u'f': case u'F': case u'e': case u'E': case u'g': case u'G': case u'a': case u'A':
-            if (conv.length == Length::LongDouble) {
-                appendNumber(out, conv, "L", va_arg(args, long double));
+            if (specifier.length == Length::LongDouble) {
+                appendNumber(out, specifier, "L", va_arg(args, long double));
             } else {
-                appendNumber(out, conv, "", va_arg(args, double));
+                appendNumber(out, specifier, "", va_arg(args, double));
             }
             break;
         case u'p':
-            appendNumber(out, conv, "", va_arg(args, void*));
+            appendNumber(out, specifier, "", va_arg(args, void*));
             break;
         case u'c':
         case u'C': {
-            const bool narrow = conv == u'C' ? conv.length != Length::Long : conv.length == Length::Short;
+            const bool narrow = conv == u'C' ? specifier.length != Length::Long : specifier.length == Length::Short;
             const int value = va_arg(args, int);
             const char16_t unit = narrow ? static_cast<char16_t>(static_cast<unsigned char>(value))
                                          : static_cast<char16_t>(value);
-            conv.precision = -1;
-            appendPadded(out, std::u16string_view(&unit, 1), conv);
+            specifier.precision = -1;
+            appendPadded(out, std::u16string_view(&unit, 1), specifier);
             break;
         }
         case u's':
         case u'S': {
-            const bool narrow = conv == u'S' ? conv.length != Length::Long : conv.length == Length::Short;
+            const bool narrow = conv == u'S' ? specifier.length != Length::Long : specifier.length == Length::Short;
             if (narrow) {
                 const char* text = va_arg(args, const char*);
-                appendPadded(out, narrowToWide(text ? std::string_view(text) : std::string_view("(null)")), conv);
+                appendPadded(out, narrowToWide(text ? std::string_view(text) : std::string_view("(null)")), specifier);
             } else {
                 const char16_t* text = va_arg(args, const char16_t*);
-                appendPadded(out, text ? std::u16string_view(text) : std::u16string_view(u"(null)"), conv);
+                appendPadded(out, text ? std::u16string_view(text) : std::u16string_view(u"(null)"), specifier);
             }
             break;
         }
