@@ -125,13 +125,20 @@ protected:
         return std::exchange(m_changes, {});
     }
 
-    // Runs per-frame ticks (and dispatches) until the condition holds or ten seconds passed.
+    // One frame: the per-frame tick, then the main thread's messages.
+    void frame()
+    {
+        m_internals->tick();
+        m_systemQueue->dispatchAll();
+    }
+
+    // Runs frames until the condition holds or ten seconds passed.
     template <class F>
     bool tickUntil(F condition)
     {
-        for (int i = 0; i < 10000; ++i) {
-            m_internals->tick();
-            m_systemQueue->dispatchAll();
+        const std::uint32_t end = os::processClockMs() + 10000;
+        while (os::processClockMs() < end) {
+            frame();
             if (condition()) {
                 return true;
             }
