@@ -17,10 +17,7 @@ std::int32_t FsGeneratedHandle::read(void* buffer, std::int32_t count)
     return ensureGenerated() ? FsMemoryHandle::read(buffer, count) : 0;
 }
 
-std::int32_t FsGeneratedHandle::skip(std::int32_t count)
-{
-    return ensureGenerated() ? FsMemoryHandle::skip(count) : 0;
-}
+std::int32_t FsGeneratedHandle::skip(std::int32_t count) { return ensureGenerated() ? FsMemoryHandle::skip(count) : 0; }
 
 FsHandle::Result FsGeneratedHandle::setCheckpoint(std::int32_t limit)
 {

@@ -40,8 +40,8 @@ FsNode::Link* findLink(FsNode::Link& first, const char* name)
 } // namespace
 
 FsNode::FsNode(FsProvider* provider, ProviderData data, bool directory, const char* name)
-    : m_flags(1u | (directory ? kFlagDirectory : 0u)), m_provider(provider), m_providerData(data),
-      m_pathHash(0), m_name(internName(name))
+    : m_flags(1u | (directory ? kFlagDirectory : 0u)), m_provider(provider), m_providerData(data), m_pathHash(0),
+      m_name(internName(name))
 {
     m_pathHash = hashString(0, m_name);
     if (m_provider != nullptr) {
@@ -199,7 +199,8 @@ bool FsNode::insertInto(FsNode* node, int mode, FsNode* directory)
     if (node == nullptr || directory == nullptr || !directory->isDirectory()) {
         return false;
     }
-    const bool inserted = node->isDirectory() ? insertDirectory(node, directory, mode) : insertFile(node, directory, mode);
+    const bool inserted =
+        node->isDirectory() ? insertDirectory(node, directory, mode) : insertFile(node, directory, mode);
     if (inserted && node->m_parent != nullptr && node->m_parent->isDirectory() && directory->isLinked()) {
         if (FsRoot* root = FsRoot::instance()) {
             root->notifyChange(node);
@@ -276,7 +277,8 @@ bool FsNode::insertDirectory(FsNode* node, FsNode* directory, int mode)
 
 bool FsNode::mergeDirectory(FsNode* target, FsNode* source, int mode)
 {
-    if (source == nullptr || target == nullptr || !source->isDirectory() || !target->isDirectory() || source == target) {
+    if (source == nullptr || target == nullptr || !source->isDirectory() || !target->isDirectory() ||
+        source == target) {
         return false;
     }
     Link child = source->m_firstChild;

@@ -35,7 +35,8 @@ std::vector<std::string_view> splitPath(std::string_view path)
     std::size_t start = 0;
     while (start <= path.size()) {
         const std::size_t end = path.find('/', start);
-        const std::string_view part = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        const std::string_view part =
+            path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (!part.empty()) {
             parts.push_back(part);
         }
@@ -282,7 +283,8 @@ FsProviderWin32::DiskResult FsProviderWin32::deleteFile(std::string_view relativ
     return os::deleteFile(full) ? DiskResult::Done : DiskResult::Failed;
 }
 
-FsProviderWin32::DiskResult FsProviderWin32::moveFile(std::string_view fromRelativePath, std::string_view toRelativePath)
+FsProviderWin32::DiskResult FsProviderWin32::moveFile(std::string_view fromRelativePath,
+                                                      std::string_view toRelativePath)
 {
     const std::string from = checkedPath(fromRelativePath, "move");
     const std::string to = checkedPath(toRelativePath, "move");

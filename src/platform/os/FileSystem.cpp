@@ -22,7 +22,8 @@ std::optional<FolderEntry> entryFromStat(std::string name, const struct stat& st
     FolderEntry entry;
     entry.name = std::move(name);
     entry.isFolder = folder;
-    entry.info = FileInfo{folder ? 0 : static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec)};
+    entry.info =
+        FileInfo{folder ? 0 : static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec)};
     entry.device = static_cast<std::uint64_t>(st.st_dev);
     entry.inode = static_cast<std::uint64_t>(st.st_ino);
     return entry;

@@ -75,9 +75,9 @@ TEST_F(FsDisk, MountsLowerCaseNamesOverTheRealOnesAndHidesDotNames)
     ASSERT_NE(readme, nullptr);
     EXPECT_EQ(readme->getAttribute("size"), 5u);
     const auto written = fs::last_write_time(folder.path() / "readme.txt");
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                             fs::file_time_type::clock::to_sys(written).time_since_epoch())
-                             .count();
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(fs::file_time_type::clock::to_sys(written).time_since_epoch())
+            .count();
     EXPECT_EQ(readme->getAttribute("time"), static_cast<std::uint32_t>(seconds - 946681200));
     EXPECT_FALSE(readme->getAttribute("colour"));
 }
@@ -361,8 +361,8 @@ TEST_F(FsDisk, AWatchThatOverflowsIsRearmedAndCatchesUp)
     fs::remove(folder.path() / "burst" / "f0");
 
     // The comparison with the disk brings everything in, one change per frame.
-    for (int i = 0; i < 4 * kFiles && (provider->pendingChangeCount() != 0 || root().findNode("/burst/f8999") == nullptr);
-         ++i) {
+    for (int i = 0;
+         i < 4 * kFiles && (provider->pendingChangeCount() != 0 || root().findNode("/burst/f8999") == nullptr); ++i) {
         frame();
     }
     EXPECT_EQ(provider->pendingChangeCount(), 0u);
@@ -391,7 +391,10 @@ struct Loader {
         RefPtr<Core::Buffer> buffer;
         std::string thread;
     };
-    void onRead(const Core::Message&) { replyTo->post(*Core::makeRef<Result>(handle->readAll(), os::currentThreadName())); }
+    void onRead(const Core::Message&)
+    {
+        replyTo->post(*Core::makeRef<Result>(handle->readAll(), os::currentThreadName()));
+    }
     void onResult(const Core::Message& message)
     {
         const auto& result = static_cast<const Result&>(message);

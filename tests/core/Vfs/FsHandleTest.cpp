@@ -58,8 +58,8 @@ TEST(FsMemoryHandle, ReadsSeeksAndCheckpointsWithinItsBuffer)
     // Starting at 10 each time: out-of-range targets fail and leave the position alone;
     // from the end the offset is ignored.
     const Case cases[] = {
-        {11, FsHandle::SeekStart, FsHandle::Failure, 10}, {-1, FsHandle::SeekStart, FsHandle::Failure, 10},
-        {-3, FsHandle::SeekEnd, FsHandle::Success, 10},   {-3, FsHandle::SeekCurrent, FsHandle::Success, 7},
+        {11, FsHandle::SeekStart, FsHandle::Failure, 10},  {-1, FsHandle::SeekStart, FsHandle::Failure, 10},
+        {-3, FsHandle::SeekEnd, FsHandle::Success, 10},    {-3, FsHandle::SeekCurrent, FsHandle::Success, 7},
         {1, FsHandle::SeekCurrent, FsHandle::Failure, 10}, {0, 7, FsHandle::Failure, 10},
         {0, FsHandle::SeekStart, FsHandle::Success, 0},
     };
@@ -367,8 +367,8 @@ std::string readText(Core::FsNode* node)
 TEST_F(FsHandleFixture, CustomHandleNodesMakeANewHandleOnEachOpen)
 {
     auto custom = Core::makeRef<Core::FsCustomHandleProvider>();
-    RefPtr<Core::FsCustomHandleFactoryBase> factory =
-        RefPtr<Core::FsCustomHandleFactoryBase>::adopt(new Core::FsCustomHandleFactory<PageHandle, PageParameter>({"page"}));
+    RefPtr<Core::FsCustomHandleFactoryBase> factory = RefPtr<Core::FsCustomHandleFactoryBase>::adopt(
+        new Core::FsCustomHandleFactory<PageHandle, PageParameter>({"page"}));
     Core::FsCustomHandleFactoryBase* watched = factory.get();
     watched->addReference();
     auto node = Core::FsCustomHandleProvider::addFactory(custom.get(), "page.xml", std::move(factory));
@@ -398,7 +398,7 @@ TEST_F(FsHandleFixture, PagesBuiltOnAnotherThreadJoinTheTreeThroughADetachedDire
     // table entry and no announcement is touched there. The main thread inserts it later.
     auto custom = Core::makeRef<Core::FsCustomHandleProvider>();
     Core::FsNode::Link pages;
-    static const char* const kNames[] = {"world.wac",  "towns.wac",    "convoys.wac",   "traders.wac",
+    static const char* const kNames[] = {"world.wac",   "towns.wac",    "convoys.wac",   "traders.wac",
                                          "pirates.wac", "missions.wac", "expedition.wac"};
     std::thread server([&] {
         core().initThread(false);
@@ -428,10 +428,10 @@ TEST_F(FsHandleFixture, TheTenBuiltInResourcesAreFilesOfTheRoot)
 {
     auto resources = Core::makeRef<Core::FsResourceProvider>();
     resources->insertResources(top());
-    const char* const names[] = {"backdrop.fx",          "backdrop.matsource",  "default.blendstate",
-                                 "default.depthstencilstate", "default.psh", "default.rasterstate",
-                                 "default.samplerstate", "default.vsh",         "invalid2d.dds",
-                                 "streaming2d.dds"};
+    const char* const names[] = {
+        "backdrop.fx",   "backdrop.matsource",  "default.blendstate",   "default.depthstencilstate",
+        "default.psh",   "default.rasterstate", "default.samplerstate", "default.vsh",
+        "invalid2d.dds", "streaming2d.dds"};
     for (const char* name : names) {
         Core::FsNode* node = root().findNode(("/" + std::string(name)).c_str());
         ASSERT_NE(node, nullptr) << name;

@@ -165,7 +165,7 @@ TEST_F(FsTree, RefusedChangesLeaveTheTreeAsItWas)
     auto dir = makeNode(nullptr, "d", true);
     EXPECT_FALSE(FsNode::insertInto(other.get(), 0, file.get())); // not a directory
     EXPECT_TRUE(FsNode::insertInto(file.get(), 0, top()));
-    EXPECT_FALSE(FsNode::insertInto(file.get(), 0, top())); // already there
+    EXPECT_FALSE(FsNode::insertInto(file.get(), 0, top()));   // already there
     EXPECT_FALSE(FsNode::removeChild(dir.get(), file.get())); // not its parent
 
     // A file and a directory of one name do not mix, in either order.
@@ -306,7 +306,8 @@ TEST_F(FsTree, NotificationsWaitWhileSuspendedAndADirectoryAnnouncesItsFiles)
     root().resumeNotifications();
 
     root().notifyChange(dir.get());
-    EXPECT_EQ(takeChanges(), (std::vector<std::uint32_t>{Core::hashString(0, "/dir/b"), Core::hashString(0, "/dir/a")}));
+    EXPECT_EQ(takeChanges(),
+              (std::vector<std::uint32_t>{Core::hashString(0, "/dir/b"), Core::hashString(0, "/dir/a")}));
 }
 
 TEST_F(FsTree, ALongChildListIsReleasedWithoutDeepRecursion)
@@ -340,7 +341,8 @@ TEST_F(FsTree, ACollisionOfTwoPathHashesIsFatal)
             auto second = makeNode(p.get(), "isaaaa");
             FsNode::insertInto(second.get(), 0, top());
         },
-        ::testing::ExitedWithCode(os::kFatalExitCode), "Error in 'Core::FsRoot::addHashLink' :\nhash collision /isaaaa == /aaedof");
+        ::testing::ExitedWithCode(os::kFatalExitCode),
+        "Error in 'Core::FsRoot::addHashLink' :\nhash collision /isaaaa == /aaedof");
 }
 
 } // namespace

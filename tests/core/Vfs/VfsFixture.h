@@ -35,9 +35,9 @@ public:
     {
         static std::atomic<int> counter{0};
         const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        m_path = std::filesystem::temp_directory_path() /
-                 ("merchant-vfs-" + std::to_string(std::random_device()()) + "-" + std::to_string(stamp) + "-" +
-                  std::to_string(counter++));
+        m_path =
+            std::filesystem::temp_directory_path() / ("merchant-vfs-" + std::to_string(std::random_device()()) + "-" +
+                                                      std::to_string(stamp) + "-" + std::to_string(counter++));
         std::filesystem::create_directories(m_path);
     }
     ~TempFolder()

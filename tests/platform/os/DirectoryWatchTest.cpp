@@ -80,7 +80,8 @@ TEST_F(DirectoryWatchTest, ReportsFilesOfTheWholeTreeByRelativePath)
     write(".hidden/secret.txt", "changed");
     write("marker.txt");
     EXPECT_TRUE(await(*watch, Action::Added, "marker.txt"));
-    EXPECT_TRUE(std::none_of(m_seen.begin(), m_seen.end(), [](const Change& c) { return c.path.starts_with(".hidden/"); }));
+    EXPECT_TRUE(
+        std::none_of(m_seen.begin(), m_seen.end(), [](const Change& c) { return c.path.starts_with(".hidden/"); }));
 }
 
 TEST_F(DirectoryWatchTest, ANewFolderIsWatchedAndItsFilesReportedAFolderThatGoesOnce)

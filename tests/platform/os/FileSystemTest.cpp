@@ -147,10 +147,10 @@ TEST(ExecutableResources, TheProgramCarriesItsTenResourcesInNameOrder)
 {
     const auto resources = os::executableResources();
     ASSERT_EQ(resources.size(), 10u);
-    const char* const names[] = {"BACKDROP.FX",         "BACKDROP.MATSOURCE", "DEFAULT.BLENDSTATE",
-                                 "DEFAULT.DEPTHSTENCILSTATE", "DEFAULT.PSH", "DEFAULT.RASTERSTATE",
-                                 "DEFAULT.SAMPLERSTATE", "DEFAULT.VSH",        "INVALID2D.DDS",
-                                 "STREAMING2D.DDS"};
+    const char* const names[] = {
+        "BACKDROP.FX",   "BACKDROP.MATSOURCE",  "DEFAULT.BLENDSTATE",   "DEFAULT.DEPTHSTENCILSTATE",
+        "DEFAULT.PSH",   "DEFAULT.RASTERSTATE", "DEFAULT.SAMPLERSTATE", "DEFAULT.VSH",
+        "INVALID2D.DDS", "STREAMING2D.DDS"};
     for (std::size_t i = 0; i < resources.size(); ++i) {
         EXPECT_STREQ(resources[i].name, names[i]);
         EXPECT_GT(resources[i].size, 0u);
