@@ -70,7 +70,7 @@ bool FsRoot::initialize(Core& core)
     suspendNotifications();
 
     auto disk = makeRef<FsProviderWin32>(core);
-    disk->mount(nullptr, nullptr);
+    disk->mount(nullptr, m_root.get());
     m_providers.push_back(disk.get());
     m_diskProvider = disk;
 

@@ -450,4 +450,15 @@ TEST_F(FsDisk, TheDiskLockLivesWithTheMountedProviders)
     EXPECT_EQ(lock->referenceCount(), 1);
 }
 
+TEST_F(FsDisk, AProviderWhoseLastFileGoesEndsSafelyAfterItsStep)
+{
+    folder.write("only.txt", "x");
+    mountFolder(); // nobody keeps the provider but its node
+    ASSERT_NE(Core::Win32HddLock::instance(), nullptr);
+    std::filesystem::remove(folder.path() / "only.txt");
+    ASSERT_TRUE(tickUntil([&] { return root().findNode("/only.txt") == nullptr; }));
+    frame();
+    EXPECT_EQ(Core::Win32HddLock::instance(), nullptr); // the provider and its lock are gone
+}
+
 } // namespace
