@@ -310,6 +310,9 @@ void FsProviderWin32::poll(std::uint32_t)
 {
     // Removing the provider's last node could otherwise end the provider inside its own step.
     const RefPtr<FsProviderWin32> self(this);
+    if (FsRoot::instance() == nullptr) {
+        return; // the tree is being taken down
+    }
     if (m_watch) {
         std::vector<os::DirectoryWatch::Change> changes;
         switch (m_watch->poll(changes)) {

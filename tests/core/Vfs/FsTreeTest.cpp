@@ -55,6 +55,14 @@ private:
     const char* m_name;
 };
 
+TEST(FsRootMessage, AChangedNodeIsMessageTypeOneSubTypeThree)
+{
+    EXPECT_EQ(Core::FsRoot::MsgNodeChangeMessage::kId.value(), 0x0301u);
+    const Core::FsRoot::MsgNodeChangeMessage message(287758117);
+    EXPECT_EQ(message.id(), 0x0301u);
+    EXPECT_EQ(message.pathHash(), 287758117u);
+}
+
 TEST_F(FsTree, PathHashIsTheHashOfTheWholePath)
 {
     constexpr std::uint32_t kSoundIni = 287758117;
