@@ -4,7 +4,25 @@
 
 namespace kit {
 
-FileStreamReader::FileStreamReader(os::File& file) : m_file(file), m_fileLeft(file.size()) {}
+namespace {
+std::uint64_t fileSize(const os::File& file)
+{
+    const auto info = file.info();
+    return info ? info->size : 0;
+}
+} // namespace
+
+FileStreamReader::FileStreamReader(os::File& file) : m_file(file), m_fileLeft(fileSize(file)) {}
+
+std::size_t FileStreamReader::readFile(void* data, std::size_t size)
+{
+    const std::int64_t n = m_file.readAt(data, size, m_offset);
+    if (n <= 0) {
+        return 0;
+    }
+    m_offset += static_cast<std::uint64_t>(n);
+    return static_cast<std::size_t>(n);
+}
 
 std::size_t FileStreamReader::read(void* data, std::size_t size)
 {
@@ -13,12 +31,12 @@ std::size_t FileStreamReader::read(void* data, std::size_t size)
     while (done < size) {
         if (m_bufferPosition == m_buffer.size()) {
             if (size - done >= kBufferSize) {
-                const std::size_t n = m_file.read(out + done, size - done);
+                const std::size_t n = readFile(out + done, size - done);
                 m_fileLeft -= n < m_fileLeft ? n : m_fileLeft;
                 return done + n;
             }
             m_buffer.resize(kBufferSize);
-            m_buffer.resize(m_file.read(m_buffer.data(), kBufferSize));
+            m_buffer.resize(readFile(m_buffer.data(), kBufferSize));
             m_bufferPosition = 0;
             m_fileLeft -= m_buffer.size() < m_fileLeft ? m_buffer.size() : m_fileLeft;
             if (m_buffer.empty()) {

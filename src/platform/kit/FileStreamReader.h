@@ -15,9 +15,12 @@ public:
     std::uint64_t remaining() const override;
 
 private:
+    std::size_t readFile(void* data, std::size_t size);
+
     static constexpr std::size_t kBufferSize = 64 * 1024;
 
     os::File& m_file;
+    std::uint64_t m_offset = 0;
     std::uint64_t m_fileLeft;
     std::vector<unsigned char> m_buffer;
     std::size_t m_bufferPosition = 0;

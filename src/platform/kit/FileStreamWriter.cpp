@@ -13,7 +13,7 @@ void FileStreamWriter::write(const void* data, std::size_t size)
     if (m_buffer.size() + size > kBufferSize) {
         flush();
         if (size >= kBufferSize) {
-            m_ok = m_file.write(data, size) == size && m_ok;
+            m_ok = m_file.write(data, size) == static_cast<std::int64_t>(size) && m_ok;
             return;
         }
     }
@@ -24,7 +24,7 @@ void FileStreamWriter::write(const void* data, std::size_t size)
 bool FileStreamWriter::flush()
 {
     if (!m_buffer.empty()) {
-        m_ok = m_file.write(m_buffer.data(), m_buffer.size()) == m_buffer.size() && m_ok;
+        m_ok = m_file.write(m_buffer.data(), m_buffer.size()) == static_cast<std::int64_t>(m_buffer.size()) && m_ok;
         m_buffer.clear();
     }
     return m_ok;

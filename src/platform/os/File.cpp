@@ -8,107 +8,144 @@
 
 namespace os {
 
-namespace {
-
-FileError errorFromErrno(int code)
-{
-    switch (code) {
-    case ENOENT:
-    case ENOTDIR:
-        return FileError::NotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return FileError::AccessDenied;
-    case EISDIR:
-        return FileError::IsDirectory;
-    default:
-        return FileError::Other;
-    }
-}
-
-} // namespace
-
-File::File(File&& other) noexcept : m_handle(std::exchange(other.m_handle, -1)) {}
+File::File(File&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
 
 File& File::operator=(File&& other) noexcept
 {
     if (this != &other) {
         close();
-        m_handle = std::exchange(other.m_handle, -1);
+        m_fd = std::exchange(other.m_fd, -1);
     }
     return *this;
 }
 
-File::~File() { close(); }
-
-File::Opened File::open(const std::string& path, FileMode mode)
-{
-    const int flags = mode == FileMode::Read ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);
-    int handle = -1;
-    do {
-        handle = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
-    } while (handle < 0 && errno == EINTR);
-    if (handle < 0) {
-        return {File(), errorFromErrno(errno)};
-    }
-    struct stat info {};
-    if (::fstat(handle, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(handle);
-        return {File(), FileError::IsDirectory};
-    }
-    return {File(handle), FileError::None};
-}
-
-std::size_t File::read(void* data, std::size_t size)
-{
-    auto* p = static_cast<unsigned char*>(data);
-    std::size_t done = 0;
-    while (isOpen() && done < size) {
-        const ssize_t n = ::read(m_handle, p + done, size - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
-}
-
-std::size_t File::write(const void* data, std::size_t size)
-{
-    const auto* p = static_cast<const unsigned char*>(data);
-    std::size_t done = 0;
-    while (isOpen() && done < size) {
-        const ssize_t n = ::write(m_handle, p + done, size - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
-}
-
-std::uint64_t File::size() const
-{
-    struct stat info {};
-    if (!isOpen() || ::fstat(m_handle, &info) != 0) {
-        return 0;
-    }
-    return static_cast<std::uint64_t>(info.st_size);
-}
-
 void File::close()
 {
-    if (m_handle >= 0) {
-        ::close(m_handle);
-        m_handle = -1;
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
     }
+}
+
+File File::openRead(const std::string& path, OpenError* error)
+{
+    auto fail = [error](OpenError e) {
+        if (error != nullptr) {
+            *error = e;
+        }
+        return File();
+    };
+    // Non-blocking, so that opening a pipe cannot hang before the kind is checked.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        switch (errno) {
+        case ENOENT:
+        case ENOTDIR: return fail(OpenError::NotFound);
+        case EACCES:
+        case EPERM: return fail(OpenError::Denied);
+        default: return fail(OpenError::Other);
+        }
+    }
+    File file(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return fail(OpenError::Other);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return fail(OpenError::NotAFile);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    if (error != nullptr) {
+        *error = OpenError::None;
+    }
+    return file;
+}
+
+File File::createWrite(const std::string& path)
+{
+    return File(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+}
+
+std::optional<FileInfo> File::info() const
+{
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
+        return std::nullopt;
+    }
+    return FileInfo{static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec)};
+}
+
+std::int64_t File::readAt(void* buffer, std::size_t count, std::uint64_t offset) const
+{
+    if (m_fd < 0) {
+        return -1;
+    }
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(m_fd, out + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+std::int64_t File::write(const void* buffer, std::size_t count)
+{
+    if (m_fd < 0) {
+        return -1;
+    }
+    const auto* in = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(m_fd, in + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+bool File::flush() { return m_fd >= 0 && ::fsync(m_fd) == 0; }
+
+std::optional<std::uint64_t> File::seek(std::int64_t offset, From from)
+{
+    if (m_fd < 0) {
+        return std::nullopt;
+    }
+    const int whence = from == From::Start ? SEEK_SET : from == From::Current ? SEEK_CUR : SEEK_END;
+    const off_t result = ::lseek(m_fd, static_cast<off_t>(offset), whence);
+    if (result < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(result);
+}
+
+std::optional<std::uint64_t> File::tell() const
+{
+    if (m_fd < 0) {
+        return std::nullopt;
+    }
+    const off_t result = ::lseek(m_fd, 0, SEEK_CUR);
+    if (result < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(result);
 }
 
 } // namespace os

@@ -1,51 +1,54 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace os {
 
-enum class FileMode : std::uint8_t {
-    Read,  // an existing file, read from the start
-    Write, // created, or emptied when it exists
+// What the system keeps about a file: its size and its last write time in whole seconds
+// since 1970-01-01 UTC.
+struct FileInfo {
+    std::uint64_t size = 0;
+    std::int64_t writeTime = 0;
 };
 
-enum class FileError : std::uint8_t { None, NotFound, AccessDenied, IsDirectory, Other };
-
-// A disk file opened by path: sequential reads and writes and its size. Closed when destroyed.
+// An open disk file, closed when the object goes. Reads are positioned (they neither use nor
+// move a file pointer), so one file may be read from several threads.
 class File {
 public:
-    struct Opened;
+    enum class OpenError { None, NotFound, NotAFile, Denied, Other };
+    enum class From { Start, Current, End };
 
     File() = default;
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
-    ~File();
+    ~File() { close(); }
 
-    static Opened open(const std::string& path, FileMode mode);
+    // An existing regular file for reading; a folder, a pipe or a device is NotAFile.
+    static File openRead(const std::string& path, OpenError* error = nullptr);
+    // A file for writing, created or truncated to nothing; the folder must exist.
+    static File createWrite(const std::string& path);
 
-    bool isOpen() const { return m_handle >= 0; }
-    // Bytes delivered: fewer than asked only at the end of the file or on a read error.
-    std::size_t read(void* data, std::size_t size);
-    // Bytes written: fewer than asked only when the disk refuses the rest.
-    std::size_t write(const void* data, std::size_t size);
-    // Size in bytes; 0 for a closed file.
-    std::uint64_t size() const;
+    bool isOpen() const { return m_fd >= 0; }
     void close();
 
+    std::optional<FileInfo> info() const;
+    // Reads up to `count` bytes at the offset; fewer only at the end of the file. -1 on failure.
+    std::int64_t readAt(void* buffer, std::size_t count, std::uint64_t offset) const;
+    // Writes all bytes at the file pointer; the count written, or -1 on failure.
+    std::int64_t write(const void* buffer, std::size_t count);
+    // Hands the written data to the disk.
+    bool flush();
+    // Moves the file pointer; the new position, or no value on failure.
+    std::optional<std::uint64_t> seek(std::int64_t offset, From from);
+    std::optional<std::uint64_t> tell() const;
+
 private:
-    explicit File(int handle) : m_handle(handle) {}
-
-    int m_handle = -1;
-};
-
-struct File::Opened {
-    File file;
-    FileError error = FileError::None;
-
-    bool ok() const { return error == FileError::None; }
+    explicit File(int fd) : m_fd(fd) {}
+    int m_fd = -1;
 };
 
 } // namespace os

@@ -46,9 +46,9 @@ TEST(FileStreams, LargeAndSmallWritesRoundTripThroughTheBuffers)
         (std::filesystem::temp_directory_path() / "merchant-stream-round-trip").string();
     std::vector<std::uint8_t> expected;
     {
-        os::File::Opened out = os::File::open(path, os::FileMode::Write);
-        ASSERT_TRUE(out.ok());
-        kit::FileStreamWriter writer(out.file);
+        os::File out = os::File::createWrite(path);
+        ASSERT_TRUE(out.isOpen());
+        kit::FileStreamWriter writer(out);
         for (int i = 0; i < 70000; ++i) {
             const auto b = static_cast<std::uint8_t>(i * 7);
             writer.write(&b, 1);
@@ -62,9 +62,9 @@ TEST(FileStreams, LargeAndSmallWritesRoundTripThroughTheBuffers)
         expected.insert(expected.end(), big.begin(), big.end());
         EXPECT_TRUE(writer.flush());
     }
-    os::File::Opened in = os::File::open(path, os::FileMode::Read);
-    ASSERT_TRUE(in.ok());
-    kit::FileStreamReader reader(in.file);
+    os::File in = os::File::openRead(path);
+    ASSERT_TRUE(in.isOpen());
+    kit::FileStreamReader reader(in);
     EXPECT_EQ(reader.remaining(), expected.size());
     std::vector<std::uint8_t> got(expected.size() + 10);
     std::size_t at = 0;

@@ -294,18 +294,18 @@ TEST_F(ArchiveFileTest, GraphRoundTripsThroughADiskFile)
         root->value = 42;
         root->first = Core::makeRef<ArchiveTest::Leaf>().get();
         root->second = root->first;
-        os::File::Opened file = os::File::open(path, os::FileMode::Write);
-        ASSERT_TRUE(file.ok());
-        kit::FileStreamWriter stream(file.file);
+        os::File file = os::File::createWrite(path);
+        ASSERT_TRUE(file.isOpen());
+        kit::FileStreamWriter stream(file);
         BinaryOutArchive out(stream);
         ArchiveTest::library().saveConstruct(out, root.get());
         EXPECT_TRUE(stream.flush());
         root->dropReferences();
     }
-    os::File::Opened file = os::File::open(path, os::FileMode::Read);
-    ASSERT_TRUE(file.ok());
-    EXPECT_EQ(file.file.size(), 9u + 4 + 10 + 2 + 10 + 5);
-    kit::FileStreamReader stream(file.file);
+    os::File file = os::File::openRead(path);
+    ASSERT_TRUE(file.isOpen());
+    EXPECT_EQ(file.info()->size, 9u + 4 + 10 + 2 + 10 + 5);
+    kit::FileStreamReader stream(file);
     Core::RefPtr<ArchiveTest::Root> root;
     {
         BinaryInArchive in(stream);

@@ -1,0 +1,32 @@
+# cmake -DRESOURCE_DIR=<folder> -DOUTPUT=<file.cpp> -P EmbedResources.cmake
+# Writes a C++ source defining os::executableResources over the folder's files.
+file(GLOB resources LIST_DIRECTORIES false RELATIVE ${RESOURCE_DIR} ${RESOURCE_DIR}/*)
+list(FILTER resources EXCLUDE REGEX "^\\.")
+list(SORT resources)
+
+set(text "// Generated from ${RESOURCE_DIR}; do not edit.\n")
+string(APPEND text "#include \"platform/os/ExecutableResources.h\"\n\nnamespace os {\n\nnamespace {\n\n")
+set(table "")
+set(index 0)
+foreach(name IN LISTS resources)
+  file(READ ${RESOURCE_DIR}/${name} hex HEX)
+  string(LENGTH "${hex}" digits)
+  math(EXPR size "${digits} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  if(size EQUAL 0)
+    set(bytes "0")
+  endif()
+  string(APPEND text "const unsigned char kResource${index}[] = {\n    ${bytes}\n};\n\n")
+  string(APPEND table "    {\"${name}\", kResource${index}, ${size}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+
+if(index EQUAL 0)
+  string(APPEND text "} // namespace\n\nstd::span<const ExecutableResource> executableResources() { return {}; }\n")
+else()
+  string(APPEND text "const ExecutableResource kResources[] = {\n${table}};\n\n} // namespace\n\n")
+  string(APPEND text "std::span<const ExecutableResource> executableResources() { return kResources; }\n")
+endif()
+string(APPEND text "\n} // namespace os\n")
+
+file(WRITE ${OUTPUT} "${text}")

@@ -1,0 +1,198 @@
+#include "core/Vfs/FsRoot.h"
+
+#include "core/Core.h"
+#include "core/Hash.h"
+#include "core/Messaging/MessageQueue.h"
+#include "core/Messaging/ThreadSystemQueue.h"
+#include "core/Report.h"
+#include "core/Vfs/FsCustomHandleProvider.h"
+#include "core/Vfs/FsMemoryProvider.h"
+#include "core/Vfs/FsProviderWin32.h"
+#include "core/Vfs/FsResourceProvider.h"
+#include "platform/kit/SingletonList.h"
+
+#include <mutex>
+
+namespace Core {
+
+namespace {
+
+kit::SingletonRecord s_record{
+    "FsRoot",
+    nullptr,
+    [](void* p) { static_cast<FsRoot*>(p)->removeReference(); },
+};
+
+void postChange(std::uint32_t pathHash)
+{
+    if (MessageQueue* queue = ThreadSystemQueue::get()) {
+        const auto message = makeRef<FsRoot::MsgNodeChangeMessage>(pathHash);
+        queue->post(*message);
+    }
+}
+
+} // namespace
+
+FsRoot::FsRoot() = default;
+
+FsRoot::~FsRoot()
+{
+    m_table.reset();
+    m_root.reset();
+    m_dependencies.clear();
+    {
+        std::lock_guard lock(m_releasedIdsLock);
+        m_releasedIds.clear();
+    }
+    m_diskProvider.reset();
+    m_customHandleProvider.reset();
+    m_memoryProvider.reset();
+    m_providers.clear();
+    m_core.reset();
+}
+
+void FsRoot::createTree()
+{
+    if (!m_table) {
+        m_table = std::make_unique<std::unordered_map<std::uint32_t, FsNode*>>();
+    }
+    if (!m_root) {
+        m_root = FsNode::Link::adopt(new FsNode(nullptr, 0, true, ""));
+        m_root->setFlag(FsNode::kFlagLinked, true);
+        addHashLink(m_root.get(), 0);
+    }
+}
+
+bool FsRoot::initialize(Core& core)
+{
+    m_core = &core;
+    createTree();
+    suspendNotifications();
+
+    auto disk = makeRef<FsProviderWin32>(core);
+    disk->mount(nullptr, m_root.get());
+    m_providers.push_back(disk.get());
+    m_diskProvider = disk;
+
+    auto resources = makeRef<FsResourceProvider>();
+    resources->insertResources(m_root.get());
+    m_providers.push_back(resources.get());
+
+    m_customHandleProvider = makeRef<FsCustomHandleProvider>();
+    m_providers.push_back(m_customHandleProvider.get());
+
+    m_memoryProvider = makeRef<FsMemoryProvider>();
+    m_providers.push_back(m_memoryProvider.get());
+
+    resumeNotifications();
+    return true;
+}
+
+FsNode* FsRoot::findNode(const char* path) const { return findNodeByHash(hashString(0, path)); }
+
+FsNode* FsRoot::findNodeByHash(std::uint32_t hash) const
+{
+    if (!m_table) {
+        return nullptr;
+    }
+    const auto it = m_table->find(hash);
+    return it != m_table->end() ? it->second : nullptr;
+}
+
+void FsRoot::addHashLink(FsNode* node, std::uint32_t hash)
+{
+    if (!m_table) {
+        return;
+    }
+    const auto [it, added] = m_table->emplace(hash, node);
+    if (!added && it->second != node) {
+        CORE_ERROR(kErrorCode, "Core::FsRoot::addHashLink", "hash collision %s == %s", node->path().c_str(),
+                   it->second->path().c_str());
+    }
+}
+
+void FsRoot::removeHashLink(const FsNode* node, std::uint32_t hash)
+{
+    if (!m_table) {
+        return;
+    }
+    const auto it = m_table->find(hash);
+    if (it != m_table->end() && it->second == node) {
+        m_table->erase(it);
+    }
+}
+
+void FsRoot::notifyChange(const FsNode* node)
+{
+    if (m_suspendCount != 0 || node == nullptr) {
+        return;
+    }
+    if (node->isDirectory()) {
+        for (const FsNode* child = node->firstChild(); child != nullptr; child = child->nextSibling()) {
+            notifyChange(child);
+        }
+        return;
+    }
+    postChange(node->pathHash());
+    const auto it = m_dependencies.find(node->pathHash());
+    if (it != m_dependencies.end()) {
+        for (auto record = it->second.rbegin(); record != it->second.rend(); ++record) {
+            postChange(record->dependentHash);
+        }
+    }
+}
+
+void FsRoot::addDependency(std::uint32_t dependentHash, std::uint32_t sourceHash)
+{
+    std::vector<Dependency>& records = m_dependencies[sourceHash];
+    for (Dependency& record : records) {
+        if (record.dependentHash == dependentHash) {
+            ++record.useCount;
+            return;
+        }
+    }
+    records.push_back({dependentHash, 1});
+}
+
+std::uint32_t FsRoot::allocNodeId()
+{
+    {
+        std::lock_guard lock(m_releasedIdsLock);
+        if (!m_releasedIds.empty()) {
+            const std::uint32_t id = m_releasedIds.front();
+            m_releasedIds.pop_front();
+            return id;
+        }
+    }
+    std::uint32_t next = m_nextAnonymousId.load();
+    do {
+        if (next == kNoAnonymousIdLeft) {
+            return 0;
+        }
+    } while (!m_nextAnonymousId.compare_exchange_weak(next, next + 1));
+    return next;
+}
+
+void FsRoot::releaseNodeId(std::uint32_t id)
+{
+    std::lock_guard lock(m_releasedIdsLock);
+    m_releasedIds.push_back(id);
+}
+
+FsRoot* FsRoot::instance() { return static_cast<FsRoot*>(s_record.instance); }
+
+void FsRoot::replaceInstance(FsRoot* root)
+{
+    if (root != nullptr) {
+        root->addReference();
+    }
+    auto* previous = static_cast<FsRoot*>(s_record.instance);
+    s_record.instance = root;
+    if (previous != nullptr) {
+        previous->removeReference();
+    }
+}
+
+kit::SingletonRecord& FsRoot::singletonRecord() { return s_record; }
+
+} // namespace Core

@@ -1,0 +1,116 @@
+#pragma once
+#include "core/Messaging/Message.h"
+#include "core/Messaging/MessageId.h"
+#include "core/RefPtr.h"
+#include "core/ReferencedObject.h"
+#include "core/SpinInterLock.h"
+#include "core/Vfs/FsNode.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace kit {
+struct SingletonRecord;
+}
+
+namespace Core {
+
+class Core;
+class FsCustomHandleProvider;
+class FsMemoryProvider;
+class FsProvider;
+class FsProviderWin32;
+
+// The virtual file tree: the root directory, the table that finds every linked node by its
+// path hash (resource ids are path hashes), the dependencies between files for change
+// announcements, the built-in providers and the anonymous node ids. The tree has no lock:
+// it is changed on the main thread.
+class FsRoot : public ReferencedObject {
+public:
+    // Ids from here up belong to anonymous nodes; path hashes stay below.
+    static constexpr std::uint32_t kFirstAnonymousId = 0xFFFEF945u;
+    static constexpr std::uint32_t kNoAnonymousIdLeft = 0xFFFFFFFFu;
+    // Site code of the tree's fatal errors and of the disk folder's reports.
+    static constexpr std::uint32_t kErrorCode = 66677;
+
+    // Announces a changed file by its path hash (type 1, sub-type 3).
+    class MsgNodeChangeMessage : public Message {
+    public:
+        static constexpr MessageId kId{1, 3};
+        explicit MsgNodeChangeMessage(std::uint32_t pathHash) : Message(kId), m_pathHash(pathHash) {}
+        std::uint32_t pathHash() const { return m_pathHash; }
+
+    private:
+        std::uint32_t m_pathHash;
+    };
+
+    FsRoot();
+    // Takes the tree down: the table first, so that dying nodes leave it alone, then the
+    // root with every node, the providers and the core object.
+    ~FsRoot() override;
+
+    // Creates the table and the root and mounts the built-in providers: the working folder
+    // at the root, the program's built-in resources behind its files, the custom-handle and
+    // the memory provider. Announcements are held back meanwhile. True.
+    bool initialize(Core& core);
+    // Only the table and the empty root, for a tree that its caller fills.
+    void createTree();
+
+    FsNode* root() const { return m_root.get(); }
+    // No reference is added.
+    FsNode* findNode(const char* path) const;
+    FsNode* findNodeByHash(std::uint32_t hash) const;
+    // Enters the node; a hash held by another node already is a fatal error.
+    void addHashLink(FsNode* node, std::uint32_t hash);
+    // Removes the entry when it is the node's.
+    void removeHashLink(const FsNode* node, std::uint32_t hash);
+
+    // Posts the change message of a file (of every file below a directory) on the calling
+    // thread's system queue, and one more for each file that depends on it.
+    void notifyChange(const FsNode* node);
+    void suspendNotifications() { ++m_suspendCount; }
+    void resumeNotifications() { --m_suspendCount; }
+    // Makes a change of the source announce the dependent file too.
+    void addDependency(std::uint32_t dependentHash, std::uint32_t sourceHash);
+
+    // The oldest released id, else the next new one; 0 when none is left.
+    std::uint32_t allocNodeId();
+    void releaseNodeId(std::uint32_t id);
+
+    FsProviderWin32* diskProvider() const { return m_diskProvider.get(); }
+    FsCustomHandleProvider* customHandleProvider() const { return m_customHandleProvider.get(); }
+    FsMemoryProvider* memoryProvider() const { return m_memoryProvider.get(); }
+    Core* core() const { return m_core.get(); }
+
+    static FsRoot* instance();
+    // Makes the root the singleton (adding a reference) and releases any previous one;
+    // null only releases.
+    static void replaceInstance(FsRoot* root);
+    static kit::SingletonRecord& singletonRecord();
+
+private:
+    struct Dependency {
+        std::uint32_t dependentHash;
+        std::uint32_t useCount;
+    };
+
+    RefPtr<Core> m_core;
+    FsNode::Link m_root;
+    std::unique_ptr<std::unordered_map<std::uint32_t, FsNode*>> m_table;
+    // Per source hash; the newest record last, announced first.
+    std::unordered_map<std::uint32_t, std::vector<Dependency>> m_dependencies;
+    std::vector<RefPtr<FsProvider>> m_providers;
+    RefPtr<FsProviderWin32> m_diskProvider;
+    RefPtr<FsCustomHandleProvider> m_customHandleProvider;
+    RefPtr<FsMemoryProvider> m_memoryProvider;
+    std::int32_t m_suspendCount = 0;
+    std::atomic<std::uint32_t> m_nextAnonymousId{kFirstAnonymousId};
+    SpinInterLock m_releasedIdsLock;
+    std::deque<std::uint32_t> m_releasedIds;
+};
+
+} // namespace Core

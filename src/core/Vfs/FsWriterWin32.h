@@ -1,0 +1,28 @@
+#pragma once
+#include "core/Vfs/FsWriterHandle.h"
+#include "platform/os/File.h"
+
+#include <string>
+
+namespace Core {
+
+// Writes a disk file, created anew (an existing file is emptied). A writer whose file could
+// not be created, or whose write failed, is not ok and writes nothing.
+class FsWriterWin32 : public FsWriterHandle {
+public:
+    explicit FsWriterWin32(const std::string& path);
+
+    bool isOk() const override { return m_file.isOpen(); }
+    std::int32_t write(const void* buffer, std::int32_t count) override;
+    void flush() override;
+    bool seekTellSupported() const override { return true; }
+    Result seek(std::int32_t offset, int whence) override { return seek64(offset, whence); }
+    std::int32_t tell() const override { return static_cast<std::int32_t>(tell64()); }
+    Result seek64(std::int64_t offset, int whence) override;
+    std::int64_t tell64() const override;
+
+private:
+    os::File m_file;
+};
+
+} // namespace Core

@@ -1,0 +1,38 @@
+#pragma once
+#include "platform/os/File.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace os {
+
+// One entry of a folder listing. Symbolic links count as what they point to.
+struct FolderEntry {
+    std::string name;
+    bool isFolder = false;
+    FileInfo info;
+    // Identity of the file or folder on its device: equal pairs are the same folder.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+// The regular files and folders of a folder, in the order the system lists them ("." and
+// ".." and every other kind of entry left out); no value when the folder cannot be listed.
+std::optional<std::vector<FolderEntry>> listFolder(const std::string& path);
+// The entry at the path, following links; no value when there is none.
+std::optional<FolderEntry> pathEntry(const std::string& path);
+
+bool deleteFile(const std::string& path);
+// Renames a file, replacing a file of the target name.
+bool moveFile(const std::string& from, const std::string& to);
+// Creates the folder and every missing folder above it; true when it exists afterwards.
+bool createFolders(const std::string& path);
+// The process's working folder (no trailing slash unless it is "/").
+std::string currentDirectory();
+// The user's data folder: $XDG_DATA_HOME when it is an absolute path, otherwise
+// ~/.local/share; empty when neither can be found.
+std::string userDataFolder();
+
+} // namespace os
