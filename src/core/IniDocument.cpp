@@ -1,5 +1,7 @@
 #include "core/IniDocument.h"
 
+#include "core/Vfs/FsWriterHandle.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -344,6 +346,15 @@ std::string IniDocument::toText() const
         }
     }
     return out;
+}
+
+void IniDocument::write(FsWriterHandle* stream) const
+{
+    if (stream == nullptr) {
+        return;
+    }
+    const std::string text = toText();
+    stream->write(text.data(), static_cast<std::int32_t>(text.size()));
 }
 
 } // namespace Core

@@ -8,6 +8,8 @@
 
 namespace Core {
 
+class FsWriterHandle;
+
 // One section of an INI document: key/value pairs found by key (byte-wise, case-sensitive).
 class IniSection {
 public:
@@ -67,6 +69,8 @@ public:
 
     // The document as text: "[name]\r\n" per section, then "key = value\r\n" per pair.
     std::string toText() const;
+    // Writes the text to the stream; nothing for no stream.
+    void write(FsWriterHandle* stream) const;
 
 private:
     const char* findValue(const char* section, const char* key);

@@ -1,4 +1,6 @@
 #include "core/IniDocument.h"
+#include "core/RefPtr.h"
+#include "core/Vfs/FsWriterHandle.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +129,35 @@ TEST(IniDocument, SettersAndWritingBack)
     Core::IniDocument again;
     parseInto(again, text);
     EXPECT_EQ(again.toText(), text);
+}
+
+// A write stream that keeps what it is given.
+class StringWriter : public Core::FsWriterHandle {
+public:
+    bool isOk() const override { return true; }
+    std::int32_t write(const void* buffer, std::int32_t count) override
+    {
+        text.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
+        return count;
+    }
+    void flush() override {}
+    bool seekTellSupported() const override { return false; }
+    Result seek(std::int32_t, int) override { return Failure; }
+    std::int32_t tell() const override { return 0; }
+    Result seek64(std::int64_t, int) override { return Failure; }
+    std::int64_t tell64() const override { return 0; }
+
+    std::string text;
+};
+
+TEST(IniDocument, WritesItsTextToAStream)
+{
+    Core::IniDocument doc;
+    parseInto(doc, "[Options]\nVolume = 7\n");
+    auto writer = Core::makeRef<StringWriter>();
+    doc.write(writer.get());
+    doc.write(nullptr);
+    EXPECT_EQ(writer->text, "[Options]\r\nVolume = 7\r\n");
 }
 
 TEST(IniDocument, ClearAndEmptyText)
