@@ -1,5 +1,9 @@
+#include "app/WebFrontend.h"
+
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #ifndef MERCHANT_VERSION
 #define MERCHANT_VERSION "0.0.0"
@@ -12,6 +16,10 @@ int main(int argc, char** argv)
             std::printf("merchant %s\n", MERCHANT_VERSION);
             return 0;
         }
+    }
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    if (App::WebFrontend::requested(arguments)) {
+        return App::WebFrontend::run(arguments);
     }
     std::printf("Merchant House %s\n", MERCHANT_VERSION);
     return 0;

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -176,6 +177,11 @@ bool TcpSocket::setSendBufferSize(int bytes)
     return setsockopt(m_handle.fd(), SOL_SOCKET, SO_SNDBUF, &bytes, sizeof(bytes)) == 0;
 }
 
+bool TcpSocket::setReceiveBufferSize(int bytes)
+{
+    return setsockopt(m_handle.fd(), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes)) == 0;
+}
+
 bool TcpSocket::setReceiveTimeoutMs(std::uint32_t milliseconds)
 {
     return setTimeout(m_handle, SO_RCVTIMEO, milliseconds);
@@ -218,6 +224,33 @@ TcpSocket::Received TcpSocket::receive(std::span<std::uint8_t> buffer)
     return {};
 }
 
+TcpSocket::Sent TcpSocket::sendSome(std::span<const std::uint8_t> bytes)
+{
+    if (!m_handle.isOpen()) {
+        return {};
+    }
+    ssize_t sent = 0;
+    do {
+        sent = ::send(m_handle.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (sent < 0 && errno == EINTR);
+    if (sent >= 0) {
+        return {Sent::Status::Data, static_cast<std::size_t>(sent)};
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        return {Sent::Status::WouldBlock, 0};
+    }
+    return {};
+}
+
+std::optional<SocketAddress> TcpSocket::localAddress() const { return boundAddress(m_handle); }
+
+void TcpSocket::shutdownSend()
+{
+    if (m_handle.isOpen()) {
+        ::shutdown(m_handle.fd(), SHUT_WR);
+    }
+}
+
 std::optional<TcpListener> TcpListener::listen(SocketAddress address)
 {
     SocketHandle handle = openSocket(SOCK_STREAM);
@@ -230,6 +263,29 @@ std::optional<TcpListener> TcpListener::listen(SocketAddress address)
         return std::nullopt;
     }
     return TcpListener(std::move(handle));
+}
+
+TcpListener::Listening TcpListener::listenNonBlocking(SocketAddress address, int backlog)
+{
+    const auto failed = [](const char* step) {
+        return Listening{std::nullopt, std::string(step) + ": " + std::strerror(errno)};
+    };
+    SocketHandle handle(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!handle.isOpen()) {
+        return failed("socket");
+    }
+    const int on = 1;
+    if (setsockopt(handle.fd(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) != 0) {
+        return failed("setsockopt");
+    }
+    const sockaddr_in native = toSockaddr(address);
+    if (::bind(handle.fd(), reinterpret_cast<const sockaddr*>(&native), sizeof(native)) != 0) {
+        return failed("bind");
+    }
+    if (::listen(handle.fd(), backlog) != 0) {
+        return failed("listen");
+    }
+    return Listening{TcpListener(std::move(handle)), {}};
 }
 
 std::optional<SocketAddress> TcpListener::localAddress() const { return boundAddress(m_handle); }
@@ -245,6 +301,20 @@ std::optional<TcpSocket> TcpListener::accept(std::uint32_t timeoutMs)
         return std::nullopt;
     }
     return TcpSocket(std::move(accepted));
+}
+
+std::optional<TcpListener::Accepted> TcpListener::acceptPending()
+{
+    sockaddr_in peer{};
+    socklen_t length = sizeof(peer);
+    int fd = -1;
+    do {
+        fd = ::accept4(m_handle.fd(), reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    return Accepted{TcpSocket(SocketHandle(fd)), fromSockaddr(peer)};
 }
 
 } // namespace os

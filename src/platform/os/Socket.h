@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -70,6 +71,7 @@ public:
     static std::optional<TcpSocket> connect(SocketAddress to);
 
     bool setSendBufferSize(int bytes);
+    bool setReceiveBufferSize(int bytes);
     bool setReceiveTimeoutMs(std::uint32_t milliseconds);
     // Blocks until every byte is handed to the system; false when the connection fails.
     bool sendAll(std::span<const std::uint8_t> bytes);
@@ -78,9 +80,23 @@ public:
         Status status = Status::Closed;
         std::size_t size = 0;
     };
-    // Waits up to the receive time-out for at least one byte. Closed also stands for an error.
+    // Waits up to the receive time-out for at least one byte (a non-blocking socket does not
+    // wait: TimedOut then means nothing has arrived). Closed also stands for an error.
     Received receive(std::span<std::uint8_t> buffer);
+
+    struct Sent {
+        enum class Status { Data, WouldBlock, Closed };
+        Status status = Status::Closed;
+        std::size_t size = 0;
+    };
+    // One send that never waits: Data with the bytes the system took (possibly fewer than
+    // given), WouldBlock when its buffer is full, Closed when the connection failed.
+    Sent sendSome(std::span<const std::uint8_t> bytes);
+    // Ends the sending direction: the peer reads the end of the stream after the bytes sent.
+    void shutdownSend();
     void close() { m_handle.close(); }
+    bool isOpen() const { return m_handle.isOpen(); }
+    std::optional<SocketAddress> localAddress() const;
 
 private:
     friend class TcpListener;
@@ -93,13 +109,33 @@ public:
     // Listens on the address; port 0 lets the system choose (see localAddress).
     static std::optional<TcpListener> listen(SocketAddress address);
 
+    struct Listening;
+    // A listener whose accept never waits, bound with the address reusable (a port that
+    // still has closing connections can be taken again); with the system's reason on failure.
+    static Listening listenNonBlocking(SocketAddress address, int backlog);
+
     std::optional<SocketAddress> localAddress() const;
     // Waits up to the time-out for a connection; no value when none came.
     std::optional<TcpSocket> accept(std::uint32_t timeoutMs);
 
+    struct Accepted;
+    // A connection that is waiting already, made non-blocking; none when none waits (or the
+    // system refused it).
+    std::optional<Accepted> acceptPending();
+
 private:
     explicit TcpListener(SocketHandle handle) : m_handle(std::move(handle)) {}
     SocketHandle m_handle;
+};
+
+struct TcpListener::Listening {
+    std::optional<TcpListener> listener;
+    std::string error; // empty on success
+};
+
+struct TcpListener::Accepted {
+    TcpSocket socket;
+    SocketAddress peer;
 };
 
 } // namespace os

@@ -1,0 +1,78 @@
+// Request heads come from any local client of the web server: received in pieces into a fixed
+// buffer, rewritten in place and split into method, path, query, headers and body; the query
+// is split again into parameters for generated pages.
+#include "core/RefPtr.h"
+#include "core/Vfs/httpd/HttpCgi.h"
+#include "core/Vfs/httpd/HttpdRequest.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition) {
+        __builtin_trap();
+    }
+}
+
+// A parsed text lies inside the head and holds no line end.
+void checkText(const Core::Httpd::Request& request, std::string_view text)
+{
+    const std::string_view head = request.headText();
+    check(text.data() >= head.data() && text.data() + text.size() <= head.data() + Core::Httpd::Request::kHeadBufferSize);
+    check(text.find('\n') == std::string_view::npos);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0) {
+        return 0;
+    }
+    // The first byte chooses the size of the receives.
+    const std::size_t piece = 1 + data[0] % 64 * (data[0] >= 128 ? 128 : 1);
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    auto request = Core::makeRef<Core::Httpd::Request>();
+    Core::Httpd::Request::HeadState state = Core::Httpd::Request::HeadState::Incomplete;
+    for (std::size_t at = 0; at < bytes.size() && state == Core::Httpd::Request::HeadState::Incomplete;
+         at += piece) {
+        const std::span<char> space = request->freeHeadSpace();
+        if (space.empty()) {
+            return 0; // the server closes a full buffer without a head
+        }
+        const std::size_t count = std::min({piece, bytes.size() - at, space.size()});
+        std::memcpy(space.data(), bytes.data() + at, count);
+        state = request->addReceived(count);
+        check(request->receivedCount() <= Core::Httpd::Request::kMaxHeadBytes);
+    }
+    if (state != Core::Httpd::Request::HeadState::Complete) {
+        return 0;
+    }
+    if (request->parseHead() != Core::Httpd::Request::ParseResult::Parsed) {
+        return 0;
+    }
+    check(request->version() == 0 || request->version() == 1);
+    checkText(*request, request->method());
+    checkText(*request, request->path());
+    checkText(*request, request->query());
+    check(request->headerText().find("\n\n") == std::string_view::npos);
+    check(request->body().data() + request->body().size() <= request->headText().data() + request->receivedCount());
+    check(request->method().find(' ') == std::string_view::npos);
+
+    auto cgi = Core::makeRef<Core::HttpCgi>(request.get(), request->query());
+    for (const auto& [name, value] : cgi->params()) {
+        check(std::strchr(name, '&') == nullptr && std::strchr(value, '&') == nullptr);
+        check(std::strchr(name, '=') == nullptr);
+        check(cgi->getParam(name) != nullptr);
+    }
+    request->resetForNextRequest(0);
+    check(request->receivedCount() == 0 && request->path().empty());
+    return 0;
+}

@@ -1,0 +1,428 @@
+#include "core/Vfs/httpd/Httpd.h"
+
+#include "core/Registry.h"
+#include "core/RegistryPage.h"
+#include "core/Report.h"
+#include "core/StringDatabase.h"
+#include "core/Vfs/FsHandle.h"
+#include "core/Vfs/httpd/ChunkedEncodingHandle.h"
+#include "core/Vfs/httpd/FileLoader.h"
+#include "core/Vfs/httpd/HttpdChunkedEncodingModule.h"
+#include "core/Vfs/httpd/HttpdDirectoryModule.h"
+#include "core/Vfs/httpd/HttpdFileNotFoundModule.h"
+#include "core/Vfs/httpd/HttpdModule.h"
+#include "core/Vfs/httpd/HttpdProtocolHelperModule.h"
+#include "core/Vfs/httpd/HttpdRequest.h"
+#include "core/Vfs/httpd/HttpdStaticFileModule.h"
+#include "platform/os/Clock.h"
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <span>
+#include <utility>
+
+namespace Core {
+
+namespace {
+
+thread_local Httpd::Request* t_request = nullptr;
+thread_local Httpd* t_server = nullptr;
+
+std::int32_t processClock() { return static_cast<std::int32_t>(os::processClockMs()); }
+
+std::atomic<Httpd::Clock> g_clock{&processClock};
+
+// Milliseconds from the stamp to now, across the clock's wrap.
+std::int32_t elapsed(std::int32_t now, std::int32_t stamp)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(stamp));
+}
+
+std::span<const std::uint8_t> bytesOf(std::string_view text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string addressText(os::SocketAddress address)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%u.%u.%u.%u:%u", address.ipv4 >> 24, (address.ipv4 >> 16) & 0xFF,
+                  (address.ipv4 >> 8) & 0xFF, address.ipv4 & 0xFF, address.port);
+    return text;
+}
+
+// Bytes the client sent beyond what was read are dropped before the connection closes, so
+// that the close does not reset the connection under the answer still on its way.
+constexpr std::size_t kMaxDrainedBytes = 0x10000;
+
+} // namespace
+
+Httpd::Httpd()
+{
+    addModule(makeRef<HttpdDirectoryModule>().get(), HttpdDirectoryModule::kPriority);
+    addModule(makeRef<HttpdStaticFileModule>().get(), HttpdStaticFileModule::kPriority);
+    addModule(makeRef<HttpdProtocolHelperModule>().get(), HttpdProtocolHelperModule::kPriority);
+    addModule(makeRef<HttpdFileNotFoundModule>().get(), HttpdFileNotFoundModule::kPriority);
+    addModule(makeRef<HttpdChunkedEncodingModule>().get(), HttpdChunkedEncodingModule::kPriority);
+}
+
+Httpd::~Httpd()
+{
+    stop();
+    m_modules.clear();
+}
+
+void Httpd::addModule(HttpdModule* module, std::int32_t priority)
+{
+    auto it = m_modules.begin();
+    while (it != m_modules.end() && it->priority >= priority) {
+        ++it;
+    }
+    m_modules.insert(it, Module{priority, RefPtr<HttpdModule>(module)});
+}
+
+bool Httpd::start() { return start(configuredAddress()); }
+
+bool Httpd::start(os::SocketAddress address)
+{
+    stop();
+    CoreInternals* internals = CoreInternals::instance();
+    if (internals == nullptr) {
+        m_startError = "no per-frame tick to run on";
+        return false;
+    }
+    os::TcpListener::Listening listening = os::TcpListener::listenNonBlocking(address, kListenBacklog);
+    if (!listening.listener) {
+        m_startError = "cannot listen on " + addressText(address) + " (" + listening.error + ")";
+        return false;
+    }
+    m_listener = std::move(listening.listener);
+    m_updateConnection = internals->updateDelegate().connect(this, &Httpd::update);
+    m_startError.clear();
+    return true;
+}
+
+void Httpd::stop()
+{
+    m_updateConnection.reset();
+    m_listener.reset();
+    for (List* list : {&m_idle, &m_requests, &m_sending}) {
+        while (!list->empty()) {
+            destroyRequest(*list->back());
+            list->pop_back();
+        }
+    }
+}
+
+std::optional<os::SocketAddress> Httpd::localAddress() const
+{
+    return m_listener ? m_listener->localAddress() : std::nullopt;
+}
+
+void Httpd::update(std::uint32_t)
+{
+    m_now = g_clock.load()();
+    updateListener();
+    receiveHeads();
+    processRequests();
+    sendBodies();
+}
+
+void Httpd::updateListener()
+{
+    while (m_listener && m_openCount < kMaxConnections) {
+        std::optional<os::TcpListener::Accepted> accepted = m_listener->acceptPending();
+        if (!accepted) {
+            return;
+        }
+        auto request = makeRef<Request>(std::move(accepted->socket), accepted->peer, m_now);
+        ++m_openCount;
+        CORE_REPORT(kReportCode, "Core::Httpd::updateListener", "(%i) new connection (%i open connections)",
+                    request->peerPortAsStored(), m_openCount);
+        m_idle.push_back(std::move(request));
+    }
+}
+
+void Httpd::receiveHeads()
+{
+    for (std::size_t i = 0; i < m_idle.size();) {
+        Request& request = *m_idle[i];
+        const std::span<char> space = request.freeHeadSpace();
+        const os::TcpSocket::Received received =
+            request.socket()->receive({reinterpret_cast<std::uint8_t*>(space.data()), space.size()});
+        using Status = os::TcpSocket::Received::Status;
+        if (received.status == Status::TimedOut && elapsed(m_now, request.timeStamp()) <= kHeadTimeoutMs) {
+            ++i;
+            continue;
+        }
+        // An error, a time-out, the peer's end, or a full buffer without a complete head.
+        if (received.status != Status::Data) {
+            destroyRequest(request);
+            removeAt(m_idle, i);
+            continue;
+        }
+        if (request.addReceived(received.size) == Request::HeadState::Complete) {
+            RefPtr<Request> complete = m_idle[i];
+            removeAt(m_idle, i);
+            addRequested(std::move(complete));
+            continue;
+        }
+        ++i;
+    }
+}
+
+void Httpd::addRequested(RefPtr<Request> request)
+{
+    if (request->parseHead() != Request::ParseResult::Parsed) {
+        destroyRequest(*request);
+        return;
+    }
+    CORE_REPORT(kReportCode, "Core::Httpd::addRequested", "(%i) new request %s", request->peerPortAsStored(),
+                request->pathText());
+    m_requests.push_back(std::move(request));
+}
+
+void Httpd::processRequests()
+{
+    while (m_sending.size() < kMaxResponsesInFlight && !m_requests.empty()) {
+        RefPtr<Request> request = std::move(m_requests.back());
+        m_requests.pop_back();
+        for (const Module& entry : m_modules) {
+            entry.module->process(*this, *request);
+        }
+        if (request->status() == 0) {
+            request->setStatus(500);
+        }
+        if (request->bodyHandle() == nullptr) {
+            request->setContentLength(0);
+        }
+        sendHeader(std::move(request));
+    }
+}
+
+void Httpd::sendHeader(RefPtr<Request> request)
+{
+    const char* reason = request->reason() != nullptr ? request->reason() : reasonPhrase(request->status());
+    std::array<char, kHeaderBufferSize> line{};
+    std::snprintf(line.data(), line.size(),
+                  "HTTP/1.%i %i %s\r\nServer: %s\r\nCache-Control: no-cache\r\nPragma: no-cache\r\n",
+                  request->version(), request->status(), reason, kServerName);
+    std::string header = line.data();
+    if (request->contentLength() != -1) {
+        header += "Content-Length: " + std::to_string(request->contentLength()) + "\r\n";
+    }
+    if (request->version() == 1) {
+        header += "Connection: Keep-Alive\r\n";
+    }
+    header += request->extraHeader();
+    header += "\r\n";
+
+    FsHandle* body = request->bodyHandle();
+    const bool lengthUnknown = body != nullptr && request->contentLength() == -1 &&
+                               dynamic_cast<ChunkedEncodingHandle*>(body) == nullptr;
+    request->setCloseAfterResponse(request->version() == 0 || lengthUnknown);
+    request->setOutgoingHeader(std::move(header));
+    request->setTimeStamp(m_now);
+
+    // One send now; what the connection does not take waits for the next frame.
+    const os::TcpSocket::Sent sent = request->socket()->sendSome(bytesOf(request->unsentHeader()));
+    if (sent.status == os::TcpSocket::Sent::Status::Closed) {
+        destroyRequest(*request);
+        return;
+    }
+    request->headerBytesSent(sent.size);
+    if (body != nullptr) {
+        request->setLoader(makeRef<FileLoader>(*this, *request, RefPtr<FsHandle>(body)));
+        m_sending.push_back(std::move(request));
+    } else if (!request->unsentHeader().empty()) {
+        m_sending.push_back(std::move(request));
+    } else {
+        finishResponse(std::move(request));
+    }
+}
+
+void Httpd::sendBodies()
+{
+    using Status = os::TcpSocket::Sent::Status;
+    for (std::size_t i = 0; i < m_sending.size();) {
+        Request& request = *m_sending[i];
+        std::size_t sentNow = 0;
+        Status status = Status::Data;
+        FileLoader* loader = request.loader();
+        FileLoader::Progress progress;
+        if (!request.unsentHeader().empty()) {
+            const os::TcpSocket::Sent sent = request.socket()->sendSome(bytesOf(request.unsentHeader()));
+            status = sent.status;
+            request.headerBytesSent(sent.size);
+        } else if (loader != nullptr) {
+            progress = loader->progress();
+            if (progress.filled > progress.sent) {
+                const os::TcpSocket::Sent sent = request.socket()->sendSome(
+                    {reinterpret_cast<const std::uint8_t*>(progress.window) + progress.sent,
+                     progress.filled - progress.sent});
+                status = sent.status;
+                sentNow = sent.size;
+            }
+        }
+        if (status == Status::WouldBlock && elapsed(m_now, request.timeStamp()) <= kSendTimeoutMs) {
+            ++i;
+            continue;
+        }
+        if (status != Status::Data) {
+            destroyRequest(request);
+            removeAt(m_sending, i);
+            continue;
+        }
+        request.setTimeStamp(m_now);
+        bool complete = request.unsentHeader().empty();
+        if (loader != nullptr && complete) {
+            loader->advance(static_cast<std::uint32_t>(sentNow));
+            progress = loader->progress();
+            complete = progress.sent >= progress.filled && !progress.moreToRead;
+        }
+        if (!complete) {
+            ++i;
+            continue;
+        }
+        RefPtr<Request> finished = m_sending[i];
+        removeAt(m_sending, i);
+        finishResponse(std::move(finished));
+    }
+}
+
+void Httpd::finishResponse(RefPtr<Request> request)
+{
+    request->setLoader(nullptr);
+    request->setBodyHandle(nullptr);
+    if (request->closeAfterResponse()) {
+        os::TcpSocket& socket = *request->socket();
+        socket.shutdownSend();
+        std::array<std::uint8_t, 4096> scratch;
+        for (std::size_t drained = 0; drained < kMaxDrainedBytes; drained += scratch.size()) {
+            if (socket.receive(scratch).status != os::TcpSocket::Received::Status::Data) {
+                break;
+            }
+        }
+        destroyRequest(*request);
+        return;
+    }
+    request->resetForNextRequest(m_now);
+    m_idle.push_back(std::move(request));
+}
+
+void Httpd::destroyRequest(Request& request)
+{
+    --m_openCount;
+    CORE_REPORT(kReportCode, "Core::Httpd::destroyRequest", "(%i) close connection (%i open connections)",
+                request.peerPortAsStored(), m_openCount);
+    request.closeSocket();
+    request.setLoader(nullptr);
+    request.setBodyHandle(nullptr);
+}
+
+void Httpd::removeAt(List& list, std::size_t index)
+{
+    if (index + 1 != list.size()) {
+        list[index] = std::move(list.back());
+    }
+    list.pop_back();
+}
+
+os::SocketAddress Httpd::configuredAddress()
+{
+    os::SocketAddress address{kDefaultAddress, kDefaultPort};
+    const Registry* registry = Registry::instance();
+    const RegistryPage* page = registry != nullptr ? registry->findPage(Registry::kApplicationPage) : nullptr;
+    StringDatabase* strings = StringDatabase::instance();
+    if (page == nullptr || strings == nullptr) {
+        return address;
+    }
+    address.ipv4 = static_cast<std::uint32_t>(
+        page->getInt(strings->intern(kAddressKey), static_cast<std::int32_t>(kDefaultAddress)));
+    const std::int32_t port = page->getInt(strings->intern(kPortKey), kDefaultPort);
+    if (port >= 0 && port <= 0xFFFF) {
+        address.port = static_cast<std::uint16_t>(port);
+    }
+    return address;
+}
+
+Httpd::Request* Httpd::currentRequest() { return t_request; }
+
+Httpd* Httpd::currentServer() { return t_server; }
+
+void Httpd::setCurrent(Httpd* server, Request* request)
+{
+    t_server = server;
+    t_request = request;
+}
+
+Httpd::Clock Httpd::replaceClock(Clock clock) { return g_clock.exchange(clock != nullptr ? clock : &processClock); }
+
+const char* Httpd::reasonPhrase(std::int32_t code)
+{
+    switch (code) {
+    case 100: return "Continue";
+    case 101: return "Switching Protocols";
+    case 102: return "Processing";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 203: return "Non-Authoritative Information";
+    case 204: return "No Content";
+    case 205: return "Reset Content";
+    case 206: return "Partial Content";
+    case 207: return "Multi-Status";
+    case 300: return "Multiple Choices";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 305: return "Use Proxy";
+    case 306: return "Switch Proxy";
+    case 307: return "Temporary Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 407: return "Proxy Authentication Required";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 411: return "Length Required";
+    case 412: return "Precondition Failed";
+    case 413: return "Request Entity Too Large";
+    case 414: return "Request-URI Too Long";
+    case 415: return "Unsupported Media Type";
+    case 416: return "Requested Range Not Satisfiable";
+    case 417: return "Expectation Failed";
+    case 422: return "Unprocessable Entity";
+    case 423: return "Locked";
+    case 424: return "Failed Dependency";
+    case 425: return "Unordered Collection";
+    case 426: return "Upgrade Required";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    case 505: return "HTTP Version Not Supported";
+    case 506: return "Variant Also Negotiates";
+    case 507: return "Insufficient Storage";
+    case 509: return "Bandwidth Limit Exceeded";
+    case 510: return "Not Extended";
+    default: break;
+    }
+    switch (code / 100) {
+    case 1: return "Informational";
+    case 2: return "Success";
+    case 3: return "Redirect";
+    case 4: return "Client Error";
+    case 5: return "Server Error";
+    default: return "Unknown";
+    }
+}
+
+} // namespace Core

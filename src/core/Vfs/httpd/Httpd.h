@@ -1,0 +1,111 @@
+#pragma once
+#include "core/CoreInternals.h"
+#include "core/RefPtr.h"
+#include "core/ReferencedObject.h"
+#include "platform/os/Socket.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Core {
+
+class HttpdModule;
+
+// A small HTTP/1.0 and HTTP/1.1 server that shows the file tree to a browser. It has no
+// thread of its own: the listening socket and every connection are non-blocking and are
+// polled once per frame from the per-frame tick. What a request yields is decided by its
+// modules in priority order; response bodies stream through a `FileLoader`.
+class Httpd : public ReferencedObject {
+public:
+    class Request;
+
+    struct Module {
+        std::int32_t priority;
+        RefPtr<HttpdModule> module;
+    };
+
+    static constexpr std::int32_t kMaxConnections = 500;
+    static constexpr std::size_t kMaxResponsesInFlight = 8;
+    static constexpr int kListenBacklog = 40;
+    // A head must be complete this long after the accept or the end of the previous response.
+    static constexpr std::int32_t kHeadTimeoutMs = 20000;
+    // A body send that keeps blocking this long ends the connection.
+    static constexpr std::int32_t kSendTimeoutMs = 15000;
+    static constexpr std::size_t kHeaderBufferSize = 2048;
+    // Site code of the connection reports.
+    static constexpr std::uint32_t kReportCode = 43765;
+    static constexpr const char* kServerName = "TSL 1.0";
+
+    // Settings of the registry page "Application": the listening address (IPv4 in host order)
+    // and port; loopback and the standard port unless set.
+    static constexpr const char* kAddressKey = "HttpAddress";
+    static constexpr const char* kPortKey = "HttpPort";
+    static constexpr std::uint32_t kDefaultAddress = os::kLoopbackIpv4;
+    static constexpr std::uint16_t kDefaultPort = 80;
+
+    // The process clock in signed milliseconds; tests replace it.
+    using Clock = std::int32_t (*)();
+
+    // Adds the core's modules: directories, files, "not found", other methods, chunked bodies.
+    Httpd();
+    ~Httpd() override;
+
+    // The new entry goes before the first entry of lower priority.
+    void addModule(HttpdModule* module, std::int32_t priority);
+    const std::vector<Module>& modules() const { return m_modules; }
+
+    // Listens on the address of the settings; see start(address).
+    bool start();
+    // Stops, then listens on the address with a backlog of 40 and joins the per-frame tick.
+    // False (with startError saying why) when the socket cannot be set up; nothing stays open.
+    bool start(os::SocketAddress address);
+    // Leaves the tick, closes the listener and every connection.
+    void stop();
+    bool isListening() const { return m_listener.has_value(); }
+    const std::string& startError() const { return m_startError; }
+    // The bound address (the chosen port when started with port 0).
+    std::optional<os::SocketAddress> localAddress() const;
+    std::int32_t openConnectionCount() const { return m_openCount; }
+
+    // The per-frame step: accept, receive heads, answer requests, send bodies.
+    void update(std::uint32_t frameArgument);
+
+    static const char* reasonPhrase(std::int32_t code);
+    // The address of the settings of the registry page "Application".
+    static os::SocketAddress configuredAddress();
+
+    // The request the calling thread is reading a body for, and its server; null outside.
+    static Request* currentRequest();
+    static Httpd* currentServer();
+    static void setCurrent(Httpd* server, Request* request);
+
+    static Clock replaceClock(Clock clock);
+
+private:
+    using List = std::vector<RefPtr<Request>>;
+
+    void updateListener();
+    void receiveHeads();
+    void processRequests();
+    void sendBodies();
+    void addRequested(RefPtr<Request> request);
+    void sendHeader(RefPtr<Request> request);
+    // Returns the connection to the idle list, or closes it after an HTTP/1.0 answer.
+    void finishResponse(RefPtr<Request> request);
+    void destroyRequest(Request& request);
+    static void removeAt(List& list, std::size_t index);
+
+    std::int32_t m_now = 0;
+    std::int32_t m_openCount = 0;
+    std::optional<os::TcpListener> m_listener;
+    std::vector<Module> m_modules;
+    List m_idle;
+    List m_requests;
+    List m_sending;
+    CoreInternals::UpdateDelegate::ConnectionRef m_updateConnection;
+    std::string m_startError;
+};
+
+} // namespace Core

@@ -1,0 +1,106 @@
+#include "core/Vfs/httpd/HttpdDirectoryModule.h"
+
+#include "core/Vfs/ArrayBuffer.h"
+#include "core/Vfs/FsMemoryHandle.h"
+#include "core/Vfs/FsNode.h"
+#include "core/Vfs/FsProvider.h"
+#include "core/Vfs/httpd/HttpdRequest.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace Core {
+
+namespace {
+
+std::int32_t attributeOrMinusOne(const FsNode& node, std::string_view attribute)
+{
+    const auto value = node.getAttribute(attribute);
+    return value ? static_cast<std::int32_t>(*value) : -1;
+}
+
+void sortByName(std::vector<const FsNode*>& nodes)
+{
+    std::sort(nodes.begin(), nodes.end(),
+              [](const FsNode* a, const FsNode* b) { return std::strcmp(a->name(), b->name()) < 0; });
+}
+
+} // namespace
+
+std::string HttpdDirectoryModule::escapeHtml(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+std::string HttpdDirectoryModule::providerLabel(const FsProvider* provider)
+{
+    if (provider == nullptr) {
+        return "none";
+    }
+    const std::string_view name = provider->name();
+    return escapeHtml(name.substr(0, name.find(' ')));
+}
+
+void HttpdDirectoryModule::process(Httpd&, Httpd::Request& request)
+{
+    if (request.status() != 0 || request.method() != "GET") {
+        return;
+    }
+    const FsNode* directory = findNode(request);
+    if (directory == nullptr || !directory->isDirectory()) {
+        return;
+    }
+    std::vector<const FsNode*> directories;
+    std::vector<const FsNode*> files;
+    for (const FsNode* child = directory->firstChild(); child != nullptr; child = child->nextSibling()) {
+        if (!isHidden(*child)) {
+            (child->isDirectory() ? directories : files).push_back(child);
+        }
+    }
+    sortByName(directories);
+    sortByName(files);
+
+    std::string html = "<html><body><h2>Directory " + escapeHtml(request.path()) +
+                       "</h2><table><tr><td>name<td width=100>size<td width=100>time<td width=300>provider"
+                       "<td>other versions</tr>";
+    for (const FsNode* node : directories) {
+        const std::string name = escapeHtml(node->name()) + "/";
+        html += "<tr><td><a href='" + name + "'>" + name + "</a></tr>";
+    }
+    for (const FsNode* node : files) {
+        const std::string name = escapeHtml(node->name());
+        html += "<tr><td><a href='" + name + "'>" + name + "</a><td align=right>" +
+                std::to_string(attributeOrMinusOne(*node, FsProvider::kAttributeSize)) + "b<td align=right>" +
+                std::to_string(attributeOrMinusOne(*node, FsProvider::kAttributeTime)) + "<td>" +
+                providerLabel(node->provider()) + "<td>";
+        // The older versions hang behind the visible file, newest first.
+        for (const FsNode* older = node->firstChild(); older != nullptr; older = older->nextSibling()) {
+            html += "(" + providerLabel(older->provider()) + ") ";
+        }
+        html += "</tr>";
+    }
+    html += "</table></body></html>";
+
+    const auto length = static_cast<std::int32_t>(html.size());
+    auto body = makeRef<ArrayBuffer<char>>(std::vector<char>(html.begin(), html.end()));
+    request.setBodyHandle(RefPtr<FsHandle>::adopt(new FsMemoryHandle(body.get())));
+    request.setContentLength(length);
+    request.appendHeader("Content-Type: text/html\r\n");
+    request.setStatus(200);
+}
+
+} // namespace Core

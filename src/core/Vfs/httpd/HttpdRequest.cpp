@@ -1,0 +1,177 @@
+#include "core/Vfs/httpd/HttpdRequest.h"
+
+#include "core/Vfs/FsHandle.h"
+#include "core/Vfs/httpd/FileLoader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <utility>
+
+namespace Core {
+
+Httpd::Request::Request(os::TcpSocket socket, os::SocketAddress peer, std::int32_t now)
+    : m_socket(std::move(socket)), m_peer(peer), m_timeStamp(now)
+{
+}
+
+Httpd::Request::~Request() = default;
+
+std::span<char> Httpd::Request::freeHeadSpace()
+{
+    return {m_head.data() + m_received, kMaxHeadBytes - m_received};
+}
+
+Httpd::Request::HeadState Httpd::Request::addReceived(std::size_t count)
+{
+    m_received += std::min(count, kMaxHeadBytes - m_received);
+    m_head[m_received] = '\0';
+    // The head is text: it ends at its first zero byte.
+    char* const head = m_head.data();
+    if (const char* blank = std::strstr(head, "\r\n\r\n")) {
+        const std::size_t end = static_cast<std::size_t>(blank - head) + 4;
+        std::size_t out = 0;
+        for (std::size_t in = 0; in < end; ++out) {
+            if (head[in] == '\r' && in + 1 < end && head[in + 1] == '\n') {
+                head[out] = '\n';
+                in += 2;
+            } else {
+                head[out] = head[in];
+                ++in;
+            }
+        }
+        std::memmove(head + out, head + end, m_received - end);
+        m_received -= end - out;
+        m_head[m_received] = '\0';
+    }
+    return std::strstr(head, "\n\n") != nullptr ? HeadState::Complete : HeadState::Incomplete;
+}
+
+Httpd::Request::ParseResult Httpd::Request::parseHead()
+{
+    char* const head = m_head.data();
+    const auto offset = [head](const char* p) { return static_cast<std::size_t>(p - head); };
+
+    char* const lineEnd = std::strchr(head, '\n');
+    if (lineEnd == nullptr) {
+        return ParseResult::NoHeaderLine;
+    }
+    *lineEnd = '\0';
+    char* const methodEnd = std::strchr(head, ' ');
+    if (methodEnd == nullptr) {
+        return ParseResult::NoMethod;
+    }
+    *methodEnd = '\0';
+
+    char* const path = methodEnd + 1;
+    char* pathEnd = nullptr;
+    char* query = nullptr;
+    char* rest = nullptr;
+    if (char* mark = std::strchr(path, '?')) {
+        char* const queryEnd = std::strchr(mark + 1, ' ');
+        if (queryEnd == nullptr) {
+            return ParseResult::NoPathEnd;
+        }
+        *mark = '\0';
+        *queryEnd = '\0';
+        pathEnd = mark;
+        query = mark + 1;
+        rest = queryEnd + 1;
+    } else {
+        char* const end = std::strchr(path, ' ');
+        if (end == nullptr) {
+            return ParseResult::NoPathEnd;
+        }
+        *end = '\0';
+        pathEnd = end;
+        query = end; // the empty text
+        rest = end + 1;
+    }
+    // "/a/b/" names "/a/b", and "/" the root's empty path.
+    if (pathEnd > path && pathEnd[-1] == '/') {
+        pathEnd[-1] = '\0';
+    }
+
+    if (std::strncmp(rest, "HTTP/1.1", 8) == 0) {
+        m_version = 1;
+    } else if (std::strncmp(rest, "HTTP/1.0", 8) == 0) {
+        m_version = 0;
+    } else {
+        return ParseResult::UnknownVersion;
+    }
+
+    char* const header = lineEnd + 1;
+    char* const headerEnd = std::strstr(header, "\n\n");
+    if (headerEnd == nullptr) {
+        return ParseResult::NoHeaderLine;
+    }
+    headerEnd[0] = '\0';
+    headerEnd[1] = '\0';
+
+    m_method = 0;
+    m_path = offset(path);
+    m_query = offset(query);
+    m_header = offset(header);
+    m_body = offset(headerEnd + 2);
+    m_bodyLength = m_received - m_body;
+    m_status = 0;
+    m_reason = nullptr;
+    m_contentLength = -1;
+    m_extraHeader.clear();
+    return ParseResult::Parsed;
+}
+
+void Httpd::Request::resetForNextRequest(std::int32_t now)
+{
+    m_timeStamp = now;
+    m_received = 0;
+    m_head[0] = '\0';
+    m_method = m_path = m_query = m_header = m_body = 0;
+    m_bodyLength = 0;
+    m_status = 0;
+    m_reason = nullptr;
+    m_extraHeader.clear();
+    m_contentLength = -1;
+    m_bodyHandle.reset();
+    m_loader.reset();
+    m_outgoingHeader.clear();
+    m_headerSent = 0;
+    m_closeAfterResponse = false;
+}
+
+bool Httpd::Request::appendHeader(std::string_view lines)
+{
+    if (m_extraHeader.size() + lines.size() >= kExtraHeaderCapacity) {
+        return false;
+    }
+    m_extraHeader += lines;
+    return true;
+}
+
+void Httpd::Request::setBodyHandle(RefPtr<FsHandle> handle) { m_bodyHandle = std::move(handle); }
+
+void Httpd::Request::closeSocket()
+{
+    if (m_socket) {
+        m_socket->close();
+    }
+}
+
+int Httpd::Request::peerPortAsStored() const
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        return ((m_peer.port & 0xFF) << 8) | (m_peer.port >> 8);
+    } else {
+        return m_peer.port;
+    }
+}
+
+void Httpd::Request::setLoader(RefPtr<FileLoader> loader) { m_loader = std::move(loader); }
+
+void Httpd::Request::setOutgoingHeader(std::string header)
+{
+    m_outgoingHeader = std::move(header);
+    m_headerSent = 0;
+}
+
+} // namespace Core

@@ -1,0 +1,123 @@
+#pragma once
+#include "core/RefPtr.h"
+#include "core/ReferencedObject.h"
+#include "core/Vfs/FsHandle.h"
+#include "core/Vfs/httpd/FileLoader.h"
+#include "core/Vfs/httpd/Httpd.h"
+#include "platform/os/Socket.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace Core {
+
+// One connection and the request it is on, reused for every request of a keep-alive
+// connection. The head is received into a fixed buffer and parsed in place: method, path,
+// query, header text and body are texts inside it. Modules set the answer: status, reason,
+// extra header lines, content length and body handle.
+class Httpd::Request : public ReferencedObject {
+public:
+    // At most 8095 received bytes and a terminating zero.
+    static constexpr std::size_t kHeadBufferSize = 8096;
+    static constexpr std::size_t kMaxHeadBytes = kHeadBufferSize - 1;
+    // The extra header text holds at most 511 characters.
+    static constexpr std::size_t kExtraHeaderCapacity = 512;
+
+    enum class HeadState { Incomplete, Complete };
+    enum class ParseResult { Parsed, NoMethod, NoPathEnd, UnknownVersion, NoHeaderLine };
+
+    // A record without a connection (for parsing alone).
+    Request() = default;
+    Request(os::TcpSocket socket, os::SocketAddress peer, std::int32_t now);
+    ~Request() override;
+
+    // Head receiving: the space behind the bytes received so far, then the count that arrived
+    // there. Once the text holds an empty line after CR LF line ends, the head up to it is
+    // rewritten with bare LF line ends; Complete once it holds an empty line.
+    std::span<char> freeHeadSpace();
+    HeadState addReceived(std::size_t count);
+    // Splits the complete head in place into request line and header text.
+    ParseResult parseHead();
+    // Forgets the head (and the answer) for the next request of the connection.
+    void resetForNextRequest(std::int32_t now);
+
+    std::string_view method() const { return text(m_method); }
+    std::string_view path() const { return text(m_path); }
+    const char* pathText() const { return m_head.data() + m_path; }
+    std::string_view query() const { return text(m_query); }
+    const char* queryText() const { return m_head.data() + m_query; }
+    std::string_view headerText() const { return text(m_header); }
+    std::string_view body() const { return {m_head.data() + m_body, m_bodyLength}; }
+    // 1 for HTTP/1.1, 0 for HTTP/1.0.
+    int version() const { return m_version; }
+    std::size_t receivedCount() const { return m_received; }
+    std::string_view headText() const { return {m_head.data(), m_received}; }
+
+    // The answer, as modules set it.
+    std::int32_t status() const { return m_status; }
+    void setStatus(std::int32_t status) { m_status = status; }
+    const char* reason() const { return m_reason; }
+    void setReason(const char* reason) { m_reason = reason; }
+    const std::string& extraHeader() const { return m_extraHeader; }
+    // Appends whole header lines ("Name: value\r\n"); false (nothing added) when they do not fit.
+    bool appendHeader(std::string_view lines);
+    // -1 when the length is not given.
+    std::int32_t contentLength() const { return m_contentLength; }
+    void setContentLength(std::int32_t length) { m_contentLength = length; }
+    FsHandle* bodyHandle() const { return m_bodyHandle.get(); }
+    void setBodyHandle(RefPtr<FsHandle> handle);
+
+    // The connection, as the server keeps it.
+    os::TcpSocket* socket() { return m_socket ? &*m_socket : nullptr; }
+    void closeSocket();
+    const os::SocketAddress& peer() const { return m_peer; }
+    // The peer's port as the system's address record stores it (network byte order).
+    int peerPortAsStored() const;
+    std::int32_t timeStamp() const { return m_timeStamp; }
+    void setTimeStamp(std::int32_t now) { m_timeStamp = now; }
+    FileLoader* loader() const { return m_loader.get(); }
+    void setLoader(RefPtr<FileLoader> loader);
+
+    // Set with the header: the client sees the end of the body only when the connection closes
+    // (HTTP/1.0, or a body of unknown length that is not chunked).
+    bool closeAfterResponse() const { return m_closeAfterResponse; }
+    void setCloseAfterResponse(bool close) { m_closeAfterResponse = close; }
+    // Header bytes not yet taken by the connection; they wait for the next frame.
+    std::string_view unsentHeader() const { return std::string_view(m_outgoingHeader).substr(m_headerSent); }
+    void setOutgoingHeader(std::string header);
+    void headerBytesSent(std::size_t count) { m_headerSent += count; }
+
+private:
+    std::string_view text(std::size_t offset) const { return m_head.data() + offset; }
+
+    std::optional<os::TcpSocket> m_socket;
+    os::SocketAddress m_peer;
+    std::int32_t m_timeStamp = 0;
+    // Offsets of zero-terminated texts in the head buffer; the empty text lies at the end
+    // of the received bytes until a head is parsed.
+    std::size_t m_method = 0;
+    std::size_t m_path = 0;
+    std::size_t m_query = 0;
+    std::size_t m_header = 0;
+    std::size_t m_body = 0;
+    std::size_t m_bodyLength = 0;
+    int m_version = 0;
+    std::size_t m_received = 0;
+    std::array<char, kHeadBufferSize> m_head{};
+    std::int32_t m_status = 0;
+    const char* m_reason = nullptr;
+    std::string m_extraHeader;
+    std::int32_t m_contentLength = -1;
+    RefPtr<FsHandle> m_bodyHandle;
+    RefPtr<FileLoader> m_loader;
+    std::string m_outgoingHeader;
+    std::size_t m_headerSent = 0;
+    bool m_closeAfterResponse = false;
+};
+
+} // namespace Core

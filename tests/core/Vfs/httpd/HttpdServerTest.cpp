@@ -1,0 +1,636 @@
+#include "HttpdFixture.h"
+
+#include "core/Report.h"
+#include "core/Vfs/FsGeneratedHandleAsync.h"
+#include "core/Vfs/httpd/HttpCgi.h"
+#include "core/Vfs/httpd/HttpdModule.h"
+#include "core/Vfs/httpd/HttpdRequest.h"
+#include "platform/os/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace {
+
+using namespace HttpdTest;
+using Core::FsNode;
+using Core::RefPtr;
+
+class HttpdServer : public HttpdFixture {};
+
+// Records the paths in the order the server hands their requests to the modules.
+class RecordingModule : public Core::HttpdModule {
+public:
+    void process(Core::Httpd&, Core::Httpd::Request& request) override { paths.emplace_back(request.path()); }
+    const char* name() const override { return "Recording"; }
+    std::vector<std::string> paths;
+};
+
+std::string binaryContent(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    std::mt19937 random(7);
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>(i < 256 ? i : random());
+    }
+    return bytes;
+}
+
+TEST_F(HttpdServer, ModulesRunByDescendingPriorityAndEqualOnesInInsertionOrder)
+{
+    auto names = [this] {
+        std::vector<std::string> list;
+        for (const auto& entry : server().modules()) {
+            list.emplace_back(entry.module->name());
+        }
+        return list;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"Directory", "StaticFile", "FileNotFound", "ProtocolHelper",
+                                                 "ChunkedEncoding"}));
+    server().addModule(Core::makeRef<RecordingModule>().get(), 200);
+    server().addModule(Core::makeRef<RecordingModule>().get(), 5000);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Recording", "Directory", "StaticFile", "FileNotFound", "Recording",
+                                                 "ProtocolHelper", "ChunkedEncoding"}));
+}
+
+TEST_F(HttpdServer, FilesAreServedByteForByteOverAKeptConnection)
+{
+    const std::string big = binaryContent(1300 * 1024); // more than two windows
+    folder.write("data/big.bin", big);
+    folder.write("cfg.xml/readme.txt", "read me");
+    mountFolder();
+    addMemoryFile("", "memory.txt", "in memory");
+    const os::SocketAddress address = startServer();
+
+    const auto responses = whileServing([address] {
+        Client client(address);
+        std::vector<std::optional<Response>> answers;
+        for (const char* path : {"/data/big.bin", "/cfg.xml/readme.txt", "/memory.txt"}) {
+            client.send(std::string("GET ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            answers.push_back(client.read());
+        }
+        client.send("POST /memory.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n");
+        answers.push_back(client.read());
+        return answers;
+    });
+    ASSERT_EQ(responses.size(), 4u);
+    for (const auto& response : responses) {
+        ASSERT_TRUE(response);
+    }
+    const Response& file = *responses[0];
+    EXPECT_EQ(file.statusLine, "HTTP/1.1 200 Success");
+    EXPECT_EQ(file.header("server"), "TSL 1.0");
+    EXPECT_EQ(file.header("cache-control"), "no-cache");
+    EXPECT_EQ(file.header("pragma"), "no-cache");
+    EXPECT_EQ(file.header("connection"), "Keep-Alive");
+    EXPECT_EQ(file.header("content-length"), std::to_string(big.size()));
+    EXPECT_EQ(file.header("content-type"), "text/html");
+    EXPECT_FALSE(file.has("transfer-encoding"));
+    EXPECT_TRUE(file.body == big) << "the body differs from the file";
+
+    EXPECT_EQ(responses[1]->header("content-type"), "text/xml"); // ".xml" in a directory name counts
+    EXPECT_EQ(responses[1]->body, "read me");
+    EXPECT_EQ(responses[2]->body, "in memory");
+    EXPECT_EQ(responses[3]->status, 200);
+    EXPECT_EQ(responses[3]->body, "in memory");
+}
+
+TEST_F(HttpdServer, UnknownPathsMethodsAndPostOnDirectoriesGetEmptyAnswers)
+{
+    folder.write("dir/file.txt", "x");
+    mountFolder();
+    const os::SocketAddress address = startServer();
+    struct Case {
+        const char* method;
+        const char* path;
+        const char* statusLine;
+    };
+    const Case cases[] = {
+        {"GET", "/missing", "HTTP/1.1 404 Not Found"},
+        {"POST", "/missing", "HTTP/1.1 404 Not Found"},
+        {"POST", "/dir", "HTTP/1.1 405 Method Not Allowed"},
+        {"POST", "/", "HTTP/1.1 405 Method Not Allowed"},
+        {"HEAD", "/dir/file.txt", "HTTP/1.1 501 Not Implemented"},
+        {"PUT", "/dir/file.txt", "HTTP/1.1 501 Not Implemented"},
+        {"get", "/dir/file.txt", "HTTP/1.1 501 Not Implemented"},
+        {"DELETE", "/missing", "HTTP/1.1 501 Not Implemented"},
+    };
+    for (const Case& c : cases) {
+        const auto response =
+            fetch(address, std::string(c.method) + " " + c.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        ASSERT_TRUE(response) << c.method << " " << c.path;
+        EXPECT_EQ(response->statusLine, c.statusLine) << c.method << " " << c.path;
+        EXPECT_EQ(response->header("content-length"), "0") << c.method << " " << c.path;
+        EXPECT_FALSE(response->has("content-type")) << c.method << " " << c.path;
+        EXPECT_EQ(response->body, "");
+    }
+}
+
+TEST_F(HttpdServer, ListingsShowDirectoriesThenFilesSortedWithEscapedNamesAndNoDiskPaths)
+{
+    folder.write("b.txt", "bb");
+    folder.write("a&'<i>.txt", "a");
+    folder.write("sub/inner.txt", "x");
+    folder.write("user/saves/game.sav", "private");
+    mountFolder();
+    ensureDirectory("Caps");
+    // Two older versions behind the visible "b.txt": the disk file, then a memory file in front
+    // of it, then the visible page.
+    addMemoryFile("", "b.txt", "memory");
+    addPage("", "b.txt", "page");
+    const os::SocketAddress address = startServer();
+
+    const auto response = get(address, "/");
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->header("content-type"), "text/html");
+    EXPECT_EQ(response->header("content-length"), std::to_string(response->body.size()));
+
+    const FsNode* escaped = top()->findChild("a&'<i>.txt");
+    ASSERT_NE(escaped, nullptr);
+    const std::string escapedTime = std::to_string(static_cast<std::int32_t>(*escaped->getAttribute("time")));
+    const std::string expected =
+        "<html><body><h2>Directory </h2><table><tr><td>name<td width=100>size<td width=100>time"
+        "<td width=300>provider<td>other versions</tr>"
+        "<tr><td><a href='Caps/'>Caps/</a></tr>"
+        "<tr><td><a href='sub/'>sub/</a></tr>"
+        "<tr><td><a href='a&amp;&#39;&lt;i&gt;.txt'>a&amp;&#39;&lt;i&gt;.txt</a><td align=right>1b<td align=right>" +
+        escapedTime +
+        "<td>FsProviderWin32<td></tr>"
+        "<tr><td><a href='b.txt'>b.txt</a><td align=right>-1b<td align=right>-1<td>FsCustomHandleProvider"
+        "<td>(FsMemoryProvider) (FsProviderWin32) </tr>"
+        "</table></body></html>";
+    EXPECT_EQ(response->body, expected);
+    EXPECT_EQ(response->body.find(folder.string()), std::string::npos);
+
+    const auto sub = get(address, "/sub/");
+    ASSERT_TRUE(sub);
+    EXPECT_NE(sub->body.find("<h2>Directory /sub</h2>"), std::string::npos);
+    EXPECT_NE(sub->body.find("<a href='inner.txt'>inner.txt</a><td align=right>1b"), std::string::npos);
+
+    // The user's folder is neither listed nor served.
+    for (const char* path : {"/user", "/user/", "/user/saves", "/user/saves/game.sav"}) {
+        const auto hidden = get(address, path);
+        ASSERT_TRUE(hidden) << path;
+        EXPECT_EQ(hidden->status, 404) << path;
+    }
+}
+
+TEST_F(HttpdServer, GeneratedPagesGoChunkedToHttp11AndPlainWithACloseToHttp10)
+{
+    addPage("resourcemanager", "testmanager.xml", "hello");
+    addMemoryFile("", "file.txt", "file body");
+    const os::SocketAddress address = startServer();
+
+    const auto chunked = get(address, "/resourcemanager/testmanager.xml");
+    ASSERT_TRUE(chunked);
+    EXPECT_EQ(chunked->status, 200);
+    EXPECT_EQ(chunked->header("transfer-encoding"), "chunked");
+    EXPECT_EQ(chunked->header("content-type"), "text/xml");
+    EXPECT_FALSE(chunked->has("content-length"));
+    EXPECT_EQ(chunked->rawBody, "00000005\r\nhello\r\n0\r\n\r\n");
+    EXPECT_EQ(chunked->rawBody.size(), 22u);
+
+    // HTTP/1.0: no chunks and no "Connection" line; the end of the connection ends the body.
+    for (const char* path : {"/resourcemanager/testmanager.xml", "/file.txt", "/missing"}) {
+        const auto [response, closed] = whileServing([address, path] {
+            Client client(address);
+            client.send(std::string("GET ") + path + " HTTP/1.0\r\nUser-Agent: old\r\n\r\n");
+            auto answer = client.read();
+            return std::make_pair(answer, client.closedByServer());
+        });
+        ASSERT_TRUE(response) << path;
+        EXPECT_EQ(response->statusLine.substr(0, 9), "HTTP/1.0 ") << path;
+        EXPECT_FALSE(response->has("connection")) << path;
+        EXPECT_FALSE(response->has("transfer-encoding")) << path;
+        EXPECT_TRUE(closed) << path;
+    }
+    const auto old = fetch(address, "GET /resourcemanager/testmanager.xml HTTP/1.0\r\nA: b\r\n\r\n");
+    ASSERT_TRUE(old);
+    EXPECT_FALSE(old->has("content-length"));
+    EXPECT_EQ(old->body, "hello");
+    const auto oldFile = fetch(address, "GET /file.txt HTTP/1.0\r\nA: b\r\n\r\n");
+    ASSERT_TRUE(oldFile);
+    EXPECT_EQ(oldFile->header("content-length"), "9");
+    EXPECT_EQ(oldFile->body, "file body");
+    EXPECT_TRUE(tickUntil([this] { return server().openConnectionCount() == 0; }));
+}
+
+// A page built on the "worker" thread from the query of the request it answers.
+class QueryPage : public Core::FsGeneratedHandleAsync {
+public:
+    RefPtr<Core::Buffer> generate() override
+    {
+        std::string text = os::currentThreadName() + ":";
+        if (auto cgi = RefPtr<Core::HttpCgi>::adopt(Core::HttpCgi::forCurrentRequest())) {
+            const char* town = cgi->getParam("town");
+            text += town != nullptr ? town : "(none)";
+            text += Core::Httpd::currentServer() != nullptr ? ":server" : ":no server";
+        }
+        return RefPtr<Core::Buffer>::adopt(new Core::ArrayBuffer<char>(std::vector<char>(text.begin(), text.end())));
+    }
+};
+
+TEST_F(HttpdServer, PagesGeneratedOnTheWorkerReadTheirRequestsQuery)
+{
+    addFactory("web", "town.html",
+               RefPtr<Core::FsCustomHandleFactoryBase>::adopt(new Core::FsCustomHandleFactory<QueryPage>()));
+    const os::SocketAddress address = startServer();
+    const auto response = get(address, "/web/town.html?x=1&town=L%C3%BCbeck+Nord");
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->header("transfer-encoding"), "chunked");
+    EXPECT_EQ(response->body, "worker:L%C3%BCbeck+Nord:server");
+    const auto without = get(address, "/web/town.html");
+    ASSERT_TRUE(without);
+    EXPECT_EQ(without->body, "worker:(none):server");
+}
+
+TEST_F(HttpdServer, APipelinedSecondRequestIsDroppedAndTheConnectionServesTheNextOne)
+{
+    addMemoryFile("", "one.txt", "one");
+    addMemoryFile("", "two.txt", "two");
+    const os::SocketAddress address = startServer();
+    const auto result = whileServing([address] {
+        Client client(address, 500);
+        client.send("GET /one.txt HTTP/1.1\r\nH: 1\r\n\r\nGET /two.txt HTTP/1.1\r\nH: 1\r\n\r\n");
+        auto first = client.read();
+        const bool silent = !client.readHead(); // nothing more comes within the time-out
+        client.send("GET /two.txt HTTP/1.1\r\nH: 1\r\n\r\n");
+        auto third = client.read();
+        return std::make_tuple(first, silent, third);
+    });
+    ASSERT_TRUE(std::get<0>(result));
+    EXPECT_EQ(std::get<0>(result)->body, "one");
+    EXPECT_TRUE(std::get<1>(result));
+    ASSERT_TRUE(std::get<2>(result));
+    EXPECT_EQ(std::get<2>(result)->body, "two");
+}
+
+TEST_F(HttpdServer, BrokenOrOversizedHeadsCloseTheConnectionWithoutAnAnswer)
+{
+    const os::SocketAddress address = startServer();
+    const std::string cases[] = {
+        "GET / HTTP/1.1\r\nHost: x\r\n" + std::string(8200, 'a'), // never complete within 8095 bytes
+        "GET /\r\nHost: x\r\n\r\n",
+        "GET / HTTP/2\r\nHost: x\r\n\r\n",
+        "GET / HTTP/1.1\r\n\r\n",
+        "NONSENSE\r\n\r\n",
+    };
+    for (const std::string& head : cases) {
+        const auto [closed, leftover] = whileServing([address, head] {
+            Client client(address, 5000);
+            client.send(head);
+            const bool ended = client.closedByServer();
+            return std::make_pair(ended, client.pending());
+        });
+        EXPECT_TRUE(closed) << head.substr(0, 40);
+        EXPECT_EQ(leftover, "") << head.substr(0, 40);
+    }
+    EXPECT_TRUE(tickUntil([this] { return server().openConnectionCount() == 0; }));
+}
+
+TEST_F(HttpdServer, HeadsMustBeCompleteWithin20SecondsOfTheAcceptOrTheLastAnswer)
+{
+    Core::Httpd::replaceClock(&testClock);
+    g_now = 1000;
+    addMemoryFile("", "a.txt", "a");
+    const os::SocketAddress address = startServer();
+
+    Client slow(address);
+    Client idle(address);
+    ASSERT_TRUE(slow.connected() && idle.connected());
+    ASSERT_TRUE(tickUntil([this] { return server().openConnectionCount() == 2; })); // accepted at 1000
+    g_now = 2000;
+    slow.send("GET /a.txt HTTP/1.1\r\n");
+    idle.send("GET /a.txt HTTP/1.1\r\nH: 1\r\n\r\n");
+    const auto answer = whileServing([&idle] { return idle.read(); }); // answered at 2000
+    ASSERT_TRUE(answer);
+
+    g_now = 1000 + Core::Httpd::kHeadTimeoutMs; // exactly 20 s after the accept: both stay
+    for (int i = 0; i < 5; ++i) {
+        frame();
+    }
+    EXPECT_EQ(server().openConnectionCount(), 2);
+    g_now += 1;
+    frame();
+    EXPECT_EQ(server().openConnectionCount(), 1); // the incomplete head counts from the accept
+    g_now += 1000;
+    frame();
+    EXPECT_EQ(server().openConnectionCount(), 0); // the kept connection from its answer
+    slow.socket().setReceiveTimeoutMs(2000);
+    EXPECT_TRUE(slow.closedByServer());
+    EXPECT_TRUE(idle.closedByServer());
+}
+
+TEST_F(HttpdServer, RequestsCompletedInTheSameFrameAreServedNewestFirst)
+{
+    auto recorder = Core::makeRef<RecordingModule>();
+    server().addModule(recorder.get(), 5000);
+    addMemoryFile("", "first.txt", "1");
+    addMemoryFile("", "second.txt", "2");
+    const os::SocketAddress address = startServer();
+    Client first(address);
+    Client second(address);
+    first.send("GET /first.txt HTTP/1.1\r\nH: 1\r\n\r\n");
+    second.send("GET /second.txt HTTP/1.1\r\nH: 1\r\n\r\n");
+    os::sleepMs(100); // both heads wait before the first frame
+    frame();
+    EXPECT_EQ(recorder->paths, (std::vector<std::string>{"/second.txt", "/first.txt"}));
+    const auto answers = whileServing([&] { return std::make_pair(first.read(), second.read()); });
+    ASSERT_TRUE(answers.first && answers.second);
+    EXPECT_EQ(answers.first->body, "1");
+    EXPECT_EQ(answers.second->body, "2");
+}
+
+// A body whose read is held back until the test lets it go.
+class HeldHandle : public Core::FsHandle {
+public:
+    struct Pending {
+        RefPtr<Core::MethodInterface<const Core::Message&>> method;
+        RefPtr<const Core::Message> message;
+    };
+    static std::vector<Pending>& pending()
+    {
+        static std::vector<Pending> list;
+        return list;
+    }
+
+    HeldHandle() = default;
+    bool isOk() const override { return !m_done; }
+    std::int32_t read(void* buffer, std::int32_t count) override
+    {
+        m_done = true;
+        const std::string_view text = "held";
+        std::memcpy(buffer, text.data(), std::min<std::size_t>(text.size(), static_cast<std::size_t>(count)));
+        return static_cast<std::int32_t>(text.size());
+    }
+    ConnectionRef readAsync(const ReadMethod& method, const Core::Message& request) override
+    {
+        pending().push_back(
+            {RefPtr<Core::MethodInterface<const Core::Message&>>::adopt(method.clone()), RefPtr<const Core::Message>(&request)});
+        return {};
+    }
+
+private:
+    bool m_done = false;
+};
+
+TEST_F(HttpdServer, AtMostEightAnswersAreInFlight)
+{
+    addFactory("", "held.txt",
+               RefPtr<Core::FsCustomHandleFactoryBase>::adopt(new Core::FsCustomHandleFactory<HeldHandle>()));
+    const os::SocketAddress address = startServer();
+    constexpr int kClients = 11;
+    std::atomic<int> heads{0};
+    std::atomic<int> bodies{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.emplace_back([&] {
+            Client client(address);
+            client.send("GET /held.txt HTTP/1.1\r\nH: 1\r\n\r\n");
+            if (client.readHead()) {
+                ++heads;
+            }
+            const auto response = client.read();
+            if (response && response->body == "held") {
+                ++bodies;
+            }
+        });
+    }
+    EXPECT_TRUE(tickUntil([&] { return heads.load() == 8; }));
+    for (int i = 0; i < 100; ++i) {
+        frame();
+        os::sleepMs(1);
+    }
+    EXPECT_EQ(heads.load(), 8);
+    EXPECT_EQ(bodies.load(), 0);
+    while (bodies.load() < kClients) {
+        auto held = std::exchange(HeldHandle::pending(), {});
+        for (const auto& entry : held) {
+            entry.method->invoke(*entry.message);
+        }
+        if (!tickUntil([&] { return !HeldHandle::pending().empty() || bodies.load() == kClients; })) {
+            break;
+        }
+    }
+    EXPECT_EQ(bodies.load(), kClients);
+    for (auto& client : clients) {
+        client.join();
+    }
+    HeldHandle::pending().clear();
+}
+
+TEST_F(HttpdServer, AtMost500ConnectionsAreOpenAndTheOthersWaitToBeAccepted)
+{
+    const os::SocketAddress address = startServer();
+    constexpr int kClients = 510;
+    std::vector<std::unique_ptr<Client>> clients;
+    whileServing([&] {
+        for (int i = 0; i < kClients; ++i) {
+            clients.push_back(std::make_unique<Client>(address));
+            if (i % 20 == 19) {
+                os::sleepMs(10); // the backlog holds 40: let the frames take them in
+            }
+        }
+        return 0;
+    });
+    for (int i = 0; i < 20; ++i) {
+        frame();
+    }
+    EXPECT_EQ(server().openConnectionCount(), Core::Httpd::kMaxConnections);
+    for (int i = 0; i < 20; ++i) {
+        clients[static_cast<std::size_t>(i)]->socket().close();
+    }
+    // Closed connections leave; the waiting ten come in.
+    EXPECT_TRUE(tickUntil([this] { return server().openConnectionCount() == kClients - 20; }));
+    const auto answer = whileServing([&] {
+        Client& last = *clients.back();
+        last.send("GET / HTTP/1.1\r\nH: 1\r\n\r\n");
+        return last.read();
+    });
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+}
+
+TEST_F(HttpdServer, ManyConcurrentClientsAreAllAnswered)
+{
+    const std::string file = binaryContent(200 * 1024);
+    addMemoryFile("", "file.bin", file);
+    addPage("resourcemanager", "testmanager.xml", "<manager />");
+    const os::SocketAddress address = startServer();
+    constexpr int kClients = 64;
+    constexpr int kRequestsEach = 4;
+    std::atomic<int> correct{0};
+    whileServing(
+        [&] {
+            std::vector<std::thread> clients;
+            for (int i = 0; i < kClients; ++i) {
+                clients.emplace_back([&, i] {
+                    Client client(address);
+                    for (int r = 0; r < kRequestsEach; ++r) {
+                        switch ((i + r) % 4) {
+                        case 0: {
+                            client.send("GET /file.bin HTTP/1.1\r\nH: 1\r\n\r\n");
+                            const auto answer = client.read();
+                            correct += answer && answer->body == file;
+                            break;
+                        }
+                        case 1: {
+                            client.send("GET /resourcemanager/testmanager.xml HTTP/1.1\r\nH: 1\r\n\r\n");
+                            const auto answer = client.read();
+                            correct += answer && answer->body == "<manager />";
+                            break;
+                        }
+                        case 2: {
+                            client.send("GET /resourcemanager/ HTTP/1.1\r\nH: 1\r\n\r\n");
+                            const auto answer = client.read();
+                            correct += answer && answer->body.find("testmanager.xml") != std::string::npos;
+                            break;
+                        }
+                        default: {
+                            client.send("GET /none HTTP/1.1\r\nH: 1\r\n\r\n");
+                            const auto answer = client.read();
+                            correct += answer && answer->status == 404;
+                            break;
+                        }
+                        }
+                    }
+                });
+            }
+            for (auto& client : clients) {
+                client.join();
+            }
+            return 0;
+        },
+        120000);
+    EXPECT_EQ(correct.load(), kClients * kRequestsEach);
+}
+
+TEST_F(HttpdServer, AClientThatStopsReadingNeverHoldsUpTheFrameAndIsDroppedAfter15Seconds)
+{
+    Core::Httpd::replaceClock(&testClock);
+    g_now = 1000;
+    addMemoryFile("", "huge.bin", std::string(64u << 20, 'h'));
+    addMemoryFile("", "small.txt", "small");
+    const os::SocketAddress address = startServer();
+
+    Client stuck(address);
+    stuck.send("GET /huge.bin HTTP/1.1\r\nH: 1\r\n\r\n");
+    auto longestFrame = std::chrono::steady_clock::duration::zero();
+    for (int i = 0; i < 300; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        frame();
+        longestFrame = std::max(longestFrame, std::chrono::steady_clock::now() - start);
+        os::sleepMs(1);
+    }
+    EXPECT_LT(longestFrame, std::chrono::milliseconds(200));
+    EXPECT_EQ(server().openConnectionCount(), 1);
+
+    // Others are served meanwhile.
+    const auto small = get(address, "/small.txt");
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->body, "small");
+    EXPECT_TRUE(tickUntil([this] { return server().openConnectionCount() == 1; }));
+
+    g_now += Core::Httpd::kSendTimeoutMs;
+    frame();
+    EXPECT_EQ(server().openConnectionCount(), 1);
+    g_now += 1;
+    frame();
+    EXPECT_EQ(server().openConnectionCount(), 0);
+}
+
+TEST_F(HttpdServer, ListensOnTheSettingsAddressAndReportsAPortItCannotBind)
+{
+    const os::SocketAddress defaults = Core::Httpd::configuredAddress();
+    EXPECT_EQ(defaults.ipv4, os::kLoopbackIpv4);
+    EXPECT_EQ(defaults.port, 80);
+
+    auto taken = os::TcpListener::listen({os::kLoopbackIpv4, 0});
+    ASSERT_TRUE(taken);
+    const std::uint16_t takenPort = taken->localAddress()->port;
+    applicationPage().setInt(key(Core::Httpd::kPortKey), takenPort);
+    applicationPage().setInt(key(Core::Httpd::kAddressKey), static_cast<std::int32_t>(os::kLoopbackIpv4));
+    EXPECT_EQ(Core::Httpd::configuredAddress().port, takenPort);
+    EXPECT_FALSE(server().start());
+    EXPECT_FALSE(server().isListening());
+    EXPECT_NE(server().startError().find("cannot listen on 127.0.0.1:" + std::to_string(takenPort)), std::string::npos)
+        << server().startError();
+    EXPECT_NE(server().startError().find("in use"), std::string::npos) << server().startError();
+
+    applicationPage().setInt(key(Core::Httpd::kPortKey), 0);
+    ASSERT_TRUE(server().start()) << server().startError();
+    const auto bound = server().localAddress();
+    ASSERT_TRUE(bound);
+    EXPECT_EQ(bound->ipv4, os::kLoopbackIpv4);
+    EXPECT_NE(bound->port, 0);
+    EXPECT_TRUE(server().startError().empty());
+}
+
+TEST_F(HttpdServer, StoppingClosesEveryConnectionAndTheServerCanStartAgain)
+{
+    addMemoryFile("", "a.txt", "a");
+    os::SocketAddress address = startServer();
+    Client kept(address);
+    kept.send("GET /a.txt HTTP/1.1\r\nH: 1\r\n\r\n");
+    ASSERT_TRUE(whileServing([&kept] { return kept.read(); }));
+    server().stop();
+    EXPECT_EQ(server().openConnectionCount(), 0);
+    EXPECT_FALSE(server().isListening());
+    EXPECT_TRUE(kept.closedByServer());
+    EXPECT_FALSE(Client(address, 1000).connected());
+
+    address = startServer();
+    const auto again = get(address, "/a.txt");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->body, "a");
+}
+
+std::mutex g_reportsLock;
+std::vector<std::string> g_reports;
+void recordReport(std::uint32_t code, int level, const char* text, int length)
+{
+    if (code == Core::Httpd::kReportCode && level == Core::ReportLevelReport) {
+        std::lock_guard lock(g_reportsLock);
+        g_reports.emplace_back(text, static_cast<std::size_t>(length));
+    }
+}
+
+TEST_F(HttpdServer, ConnectionsRequestsAndClosesAreReportedWithThePortAsStored)
+{
+    addMemoryFile("", "r.txt", "r");
+    const os::SocketAddress address = startServer();
+    const Core::ReportSink previous = Core::replaceReportSink(&recordReport);
+    std::uint16_t port = 0;
+    whileServing([&] {
+        Client client(address);
+        port = client.socket().localAddress()->port;
+        client.send("GET /r.txt HTTP/1.1\r\nH: 1\r\n\r\n");
+        return client.read();
+    });
+    EXPECT_TRUE(tickUntil([this] { return server().openConnectionCount() == 0; }));
+    Core::replaceReportSink(previous);
+
+    const std::string stored = std::to_string(((port & 0xFF) << 8) | (port >> 8));
+    std::lock_guard lock(g_reportsLock);
+    ASSERT_EQ(g_reports.size(), 3u);
+    const std::string expected[] = {
+        "Report from 'Core::Httpd::updateListener' : (" + stored + ") new connection (1 open connections)\n",
+        "Report from 'Core::Httpd::addRequested' : (" + stored + ") new request /r.txt\n",
+        "Report from 'Core::Httpd::destroyRequest' : (" + stored + ") close connection (0 open connections)\n",
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string& report = g_reports[i];
+        EXPECT_TRUE(report.size() >= expected[i].size() &&
+                    report.compare(report.size() - expected[i].size(), std::string::npos, expected[i]) == 0)
+            << report;
+    }
+}
+
+} // namespace
