@@ -148,4 +148,70 @@ TEST(TcpSocket, SendingToAClosedPeerFailsWithoutEndingTheProcess)
     EXPECT_TRUE(failed);
 }
 
+TEST(TcpListener, ANonBlockingListenerNeverWaitsAndItsConnectionsNeither)
+{
+    os::TcpListener::Listening listening = os::TcpListener::listenNonBlocking(kLoopbackAnyPort, 4);
+    ASSERT_TRUE(listening.listener) << listening.error;
+    EXPECT_TRUE(listening.error.empty());
+    os::TcpListener& listener = *listening.listener;
+    EXPECT_FALSE(listener.acceptPending()) << "nobody connected yet";
+
+    std::optional<os::TcpSocket> client = os::TcpSocket::connect(*listener.localAddress());
+    ASSERT_TRUE(client);
+    std::optional<os::TcpListener::Accepted> accepted;
+    for (int i = 0; i < 2000 && !accepted; ++i) {
+        accepted = listener.acceptPending();
+    }
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(accepted->peer, *client->localAddress());
+    os::TcpSocket& server = accepted->socket;
+
+    std::array<std::uint8_t, 16> buffer{};
+    EXPECT_EQ(server.receive(buffer).status, os::TcpSocket::Received::Status::TimedOut); // at once
+
+    // A peer that does not read fills the buffers: sends take part of the bytes, then none.
+    const std::vector<std::uint8_t> chunk(1 << 16, 7);
+    os::TcpSocket::Sent sent;
+    std::size_t total = 0;
+    for (int i = 0; i < 100000; ++i) {
+        sent = server.sendSome(chunk);
+        if (sent.status != os::TcpSocket::Sent::Status::Data) {
+            break;
+        }
+        total += sent.size;
+    }
+    EXPECT_EQ(sent.status, os::TcpSocket::Sent::Status::WouldBlock);
+    EXPECT_GT(total, 0u);
+
+    // The end of the sending direction reaches the peer behind the bytes sent.
+    server.shutdownSend();
+    ASSERT_TRUE(client->setReceiveTimeoutMs(2000));
+    std::vector<std::uint8_t> drain(1 << 16);
+    std::size_t read = 0;
+    for (;;) {
+        const os::TcpSocket::Received received = client->receive(drain);
+        if (received.status != os::TcpSocket::Received::Status::Data) {
+            EXPECT_EQ(received.status, os::TcpSocket::Received::Status::Closed);
+            break;
+        }
+        read += received.size;
+    }
+    EXPECT_EQ(read, total);
+
+    client->close();
+    for (int i = 0; i < 2000 && sent.status != os::TcpSocket::Sent::Status::Closed; ++i) {
+        sent = server.sendSome(chunk);
+    }
+    EXPECT_EQ(sent.status, os::TcpSocket::Sent::Status::Closed);
+}
+
+TEST(TcpListener, APortInUseIsRefusedWithTheSystemsReason)
+{
+    std::optional<os::TcpListener> first = os::TcpListener::listen(kLoopbackAnyPort);
+    ASSERT_TRUE(first);
+    const os::TcpListener::Listening second = os::TcpListener::listenNonBlocking(*first->localAddress(), 4);
+    EXPECT_FALSE(second.listener);
+    EXPECT_EQ(second.error, "bind: Address already in use");
+}
+
 } // namespace
