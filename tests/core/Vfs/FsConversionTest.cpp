@@ -8,6 +8,8 @@
 #include "core/Vfs/FsConverter.h"
 #include "core/Vfs/FsGeneratedHandle.h"
 #include "core/Vfs/FsMemoryProvider.h"
+#include "core/Vfs/GenericManager.h"
+#include "core/Vfs/GenericResource.h"
 
 #include <gtest/gtest.h>
 
@@ -304,6 +306,52 @@ TEST_F(FsConversion, TheProviderLetsGoOfItsRecordsAndConvertersWhenItGoes)
     root().notifyChange(root().findNode("/last.matsource"));
     takeChanges(); // its change subscription went with it
     EXPECT_TRUE(converter->changed.empty());
+}
+
+// The whole way from a source on disk: the tree starts with the conversion provider, a
+// converter registers, a resource is loaded from the derived file, and a change of the source
+// on disk reaches the resource through the derived file's dependency.
+TEST_F(FsConversion, ADerivedFileFollowsItsSourceOnDiskIntoALoadedResource)
+{
+    VfsTest::TempFolder folder;
+    folder.write("materials/stone.matsource", "grey");
+    auto tree = Core::makeRef<Core::FsRoot>();
+    Core::FsRoot::replaceInstance(tree.get());
+    {
+        const VfsTest::WorkingFolder inside(folder.path());
+        ASSERT_TRUE(tree->initialize(core()));
+    }
+    Core::FsConversionProvider* provider = tree->conversionProvider();
+    ASSERT_NE(provider, nullptr);
+    EXPECT_EQ(tree->findNode("/materials/stone.mat"), nullptr); // no converter at start-up
+    auto converter = Core::makeRef<TestConverter>(".matsource", ".mat");
+    FsConversionProvider::addConverter(converter.get(), provider);
+    FsConversionProvider::rescan(provider);
+    const std::uint32_t derived = hashOf("/materials/stone.mat");
+    ASSERT_NE(tree->findNodeByHash(derived), nullptr);
+
+    auto manager = Core::makeRef<Core::GenericManager>(nullptr, Core::GenericManager::kManagerId);
+    manager->setBudget(1000);
+    RefPtr<Core::ResourceBase> resource = manager->getResource(derived);
+    ASSERT_TRUE(resource);
+    resource->requestLoad();
+    ASSERT_TRUE(tickUntil([&] { return resource->isLoaded(); }));
+    auto text = [&] {
+        const RefPtr<Core::Buffer> buffer = static_cast<Core::GenericResource&>(*resource).buffer();
+        return buffer ? std::string(buffer->data(), buffer->size()) : std::string("<none>");
+    };
+    EXPECT_EQ(text(), "GREY");
+
+    folder.write("materials/stone.matsource", "granite");
+    ASSERT_TRUE(tickUntil([&] { return text() == "GRANITE"; }));
+    EXPECT_EQ(converter->changed, std::vector<std::uint32_t>{hashOf("/materials/stone.matsource")});
+    EXPECT_EQ(manager->usage(), 7u);
+
+    resource.reset();
+    manager.reset();
+    Core::FsRoot::replaceInstance(nullptr);
+    tree.reset();
+    EXPECT_EQ(converter->referenceCount(), 1); // the tree took its providers and records down
 }
 
 } // namespace
