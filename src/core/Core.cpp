@@ -8,6 +8,8 @@
 #include "core/RefPtr.h"
 #include "core/Report.h"
 #include "platform/kit/CheckingMemorySystem.h"
+#include "platform/kit/JobQueue.h"
+#include "platform/kit/JobThreadPool.h"
 #include "platform/kit/FreeListMemorySystem.h"
 #include "platform/kit/MemoryRouter.h"
 #include "platform/kit/OptimizerMemorySystem.h"

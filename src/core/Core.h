@@ -1,10 +1,13 @@
 #pragma once
+#include "core/NettrackSettings.h"
 #include "core/ReferencedObject.h"
 
 #include <memory>
 #include <string_view>
 
 namespace kit {
+class JobQueue;
+class JobThreadPool;
 class MemoryAllocator;
 class MemoryRouter;
 class MemorySystem;
@@ -51,6 +54,23 @@ public:
     bool tracking() const { return m_tracking; }
     void setTracking(bool on) { m_tracking = on; }
 
+    // Job queue limits of the kit's job system.
+    static constexpr int kJobTypeLimit = 10;
+
+    // Brings the core services up, on the main thread, once, before any other system code:
+    // memory system, allocation tracking, the registered singletons, the job threads, the main
+    // thread's "!System!" queue, the "worker" thread, the error handler, the file tree, the two
+    // core resource managers and the system clock. False when the registered singletons could
+    // not all be created (then there are no job threads, no "!System!" queue and no worker).
+    bool startup(int memoryMode, bool tracking);
+    // Takes the core services down again, in the reverse order, after all other systems.
+    void shutdown();
+    bool isStarted() const { return m_started; }
+    // Where allocation tracking looks for its tracker; set before startup.
+    NettrackSettings& nettrackSettings() { return m_nettrackSettings; }
+    kit::JobQueue* jobQueue() const { return m_jobQueue.get(); }
+    kit::JobThreadPool* jobThreadPool() const { return m_jobThreadPool.get(); }
+
     // First call on every thread the system starts (and around work on a foreign thread):
     // gives the thread its own router named "worker" and, with ownQueue, its own "!System!" queue.
     void initThread(bool ownQueue);
@@ -59,6 +79,10 @@ public:
 
 private:
     std::unique_ptr<kit::MemorySystem> m_memorySystem;
+    std::unique_ptr<kit::JobQueue> m_jobQueue;
+    std::unique_ptr<kit::JobThreadPool> m_jobThreadPool;
+    NettrackSettings m_nettrackSettings;
+    bool m_started = false;
     kit::MemoryRouter* m_mainRouter = nullptr;
     bool m_tracking = false;
     int m_memoryMode = kMemoryModeFreeList;

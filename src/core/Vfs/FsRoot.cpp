@@ -5,6 +5,7 @@
 #include "core/Messaging/MessageQueue.h"
 #include "core/Messaging/ThreadSystemQueue.h"
 #include "core/Report.h"
+#include "core/Vfs/FsConversionProvider.h"
 #include "core/Vfs/FsCustomHandleProvider.h"
 #include "core/Vfs/FsMemoryProvider.h"
 #include "core/Vfs/FsProviderWin32.h"
@@ -47,6 +48,7 @@ FsRoot::~FsRoot()
     m_diskProvider.reset();
     m_customHandleProvider.reset();
     m_memoryProvider.reset();
+    m_conversionProvider.reset();
     m_providers.clear();
     m_core.reset();
 }
@@ -83,6 +85,10 @@ bool FsRoot::initialize(Core& core)
 
     m_memoryProvider = makeRef<FsMemoryProvider>();
     m_providers.push_back(m_memoryProvider.get());
+
+    m_conversionProvider = makeRef<FsConversionProvider>(m_root.get());
+    m_providers.push_back(m_conversionProvider.get());
+    FsConversionProvider::rescan(m_conversionProvider.get());
 
     resumeNotifications();
     return true;

@@ -20,6 +20,7 @@ struct SingletonRecord;
 namespace Core {
 
 class Core;
+class FsConversionProvider;
 class FsCustomHandleProvider;
 class FsMemoryProvider;
 class FsProvider;
@@ -53,9 +54,10 @@ public:
     // root with every node, the providers and the core object.
     ~FsRoot() override;
 
-    // Creates the table and the root and mounts the built-in providers: the working folder
-    // at the root, the program's built-in resources behind its files, the custom-handle and
-    // the memory provider. Announcements are held back meanwhile. True.
+    // Creates the table and the root and mounts the built-in providers in this order: the
+    // working folder at the root, the program's built-in resources behind its files, the
+    // custom-handle and the memory provider, and the conversion provider over the root, whose
+    // first scan runs at once. Announcements are held back meanwhile. True.
     bool initialize(Core& core);
     // Only the table and the empty root, for a tree that its caller fills.
     void createTree();
@@ -84,6 +86,9 @@ public:
     FsProviderWin32* diskProvider() const { return m_diskProvider.get(); }
     FsCustomHandleProvider* customHandleProvider() const { return m_customHandleProvider.get(); }
     FsMemoryProvider* memoryProvider() const { return m_memoryProvider.get(); }
+    FsConversionProvider* conversionProvider() const { return m_conversionProvider.get(); }
+    // The providers mounted so far, in mounting order.
+    const std::vector<RefPtr<FsProvider>>& providers() const { return m_providers; }
     Core* core() const { return m_core.get(); }
 
     static FsRoot* instance();
@@ -107,6 +112,7 @@ private:
     RefPtr<FsProviderWin32> m_diskProvider;
     RefPtr<FsCustomHandleProvider> m_customHandleProvider;
     RefPtr<FsMemoryProvider> m_memoryProvider;
+    RefPtr<FsConversionProvider> m_conversionProvider;
     std::int32_t m_suspendCount = 0;
     std::atomic<std::uint32_t> m_nextAnonymousId{kFirstAnonymousId};
     SpinInterLock m_releasedIdsLock;

@@ -20,7 +20,24 @@ void SingletonList::push(SingletonRecord& record)
 
 SingletonRecord* SingletonList::head() { return listHead(); }
 
-void SingletonList::createAll()
+void SingletonList::pushOnce(SingletonRecord& record)
+{
+    if (!contains(record)) {
+        push(record);
+    }
+}
+
+bool SingletonList::contains(const SingletonRecord& record)
+{
+    for (const SingletonRecord* r = listHead(); r != nullptr; r = r->next) {
+        if (r == &record) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SingletonList::createAll()
 {
     std::vector<SingletonRecord*> retry;
     for (SingletonRecord* r = listHead(); r != nullptr; r = r->next) {
@@ -31,9 +48,12 @@ void SingletonList::createAll()
             }
         }
     }
+    bool complete = true;
     for (SingletonRecord* r : retry) {
         r->instance = r->create();
+        complete = complete && r->instance != nullptr;
     }
+    return complete;
 }
 
 void SingletonList::releaseAll()

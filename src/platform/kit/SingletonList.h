@@ -15,11 +15,15 @@ struct SingletonRecord {
 class SingletonList {
 public:
     static void push(SingletonRecord& record);
+    // Pushes the record unless it is in the list already.
+    static void pushOnce(SingletonRecord& record);
+    static bool contains(const SingletonRecord& record);
     static SingletonRecord* head();
 
     // Walks from the head creating every empty slot that has a create function; a create
-    // function that returns null is retried once after the first pass.
-    static void createAll();
+    // function that returns null is retried once after the first pass. False when a slot is
+    // still empty after the retry.
+    static bool createAll();
     // Releases the instances from the end of the list backwards (registration order),
     // skipping empty slots.
     static void releaseAll();

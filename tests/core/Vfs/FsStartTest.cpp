@@ -2,6 +2,7 @@
 
 #include "core/Hash.h"
 #include "core/Vfs/Buffer.h"
+#include "core/Vfs/FsConversionProvider.h"
 #include "core/Vfs/FsCustomHandleProvider.h"
 #include "core/Vfs/FsMemoryProvider.h"
 #include "core/Vfs/FsProviderWin32.h"
@@ -22,15 +23,7 @@ namespace fs = std::filesystem;
 using Core::FsNode;
 using Core::RefPtr;
 
-// Makes a folder the working folder for the scope.
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const fs::path& path) : m_previous(fs::current_path()) { fs::current_path(path); }
-    ~WorkingFolder() { fs::current_path(m_previous); }
-
-private:
-    fs::path m_previous;
-};
+using VfsTest::WorkingFolder;
 
 // Sets an environment variable for the scope and puts the old value back.
 class EnvOverride {
@@ -79,6 +72,15 @@ TEST_F(FsStart, TheWorkingFolderComesFirstWithTheResourcesBehindIt)
     ASSERT_NE(tree->diskProvider(), nullptr);
     ASSERT_NE(tree->customHandleProvider(), nullptr);
     ASSERT_NE(tree->memoryProvider(), nullptr);
+    ASSERT_NE(tree->conversionProvider(), nullptr);
+    std::vector<std::string> order;
+    for (const auto& provider : tree->providers()) {
+        order.push_back(std::string(provider->name()).substr(0, 16));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"FsProviderWin32 ", "FsResourceProvid", "FsCustomHandlePr",
+                                               "FsMemoryProvider", "FsConversionProv"}));
+    EXPECT_EQ(tree->providers()[0].get(), tree->diskProvider());
+    EXPECT_EQ(tree->providers()[4].get(), tree->conversionProvider());
     const FsNode* shader = tree->findNode("/default.vsh");
     ASSERT_NE(shader, nullptr);
     EXPECT_EQ(shader->provider(), tree->diskProvider());
@@ -96,6 +98,33 @@ TEST_F(FsStart, TheWorkingFolderComesFirstWithTheResourcesBehindIt)
     EXPECT_TRUE(FsNode::insertInto(node.get(), 1, tree->root()));
     EXPECT_EQ(contentOf(tree->findNode("/memory.bin")), "abc");
     Core::FsRoot::replaceInstance(nullptr);
+}
+
+TEST_F(FsStart, ShutdownTakesTheTreeAndItsProvidersDown)
+{
+    folder.write("ini/game.ini", "[Game]");
+    auto tree = Core::makeRef<Core::FsRoot>();
+    Core::FsRoot::replaceInstance(tree.get());
+    {
+        const WorkingFolder inside(folder.path());
+        ASSERT_TRUE(tree->initialize(core()));
+    }
+    std::vector<RefPtr<Core::FsProvider>> providers(tree->providers().begin(), tree->providers().end());
+    const FsNode::Link file(tree->findNode("/ini/game.ini"));
+    ASSERT_TRUE(file);
+
+    Core::FsRoot::replaceInstance(nullptr);
+    tree.reset();
+    // A node held past shutdown is out of the tree and keeps only its own provider.
+    EXPECT_EQ(file->parent(), nullptr);
+    EXPECT_EQ(contentOf(file.get()), "[Game]");
+    EXPECT_EQ(providers[0]->referenceCount(), 2);
+    for (std::size_t i = 1; i < providers.size(); ++i) {
+        EXPECT_EQ(providers[i]->referenceCount(), 1) << providers[i]->name();
+    }
+    // Nothing of the tree answers the main thread's messages any more.
+    root().notifyChange(root().root());
+    frame();
 }
 
 TEST_F(FsStart, TheUserFolderIsTheLocalOneWhenTheWorkingFolderHasIt)

@@ -69,6 +69,21 @@ private:
     std::filesystem::path m_path;
 };
 
+// Makes a folder the working folder for the scope.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::filesystem::path& path) : m_previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(path);
+    }
+    ~WorkingFolder() { std::filesystem::current_path(m_previous); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    std::filesystem::path m_previous;
+};
+
 // A provider of plain in-memory files for tree tests: opens nothing.
 class TestProvider : public Core::FsProvider {
 public:

@@ -1,0 +1,29 @@
+#include "core/Vfs/ResourceBase.h"
+
+namespace Core {
+
+ResourceBase::ResourceBase(ResourceData& record, ResourceManagerBase& manager)
+    : m_record(&record), m_id(record.id()), m_manager(&manager)
+{
+}
+
+ResourceBase::~ResourceBase()
+{
+    m_manager->release(m_id, this);
+    m_manager.reset();
+}
+
+bool ResourceBase::requestLoad() { return m_manager->load(m_id); }
+
+bool ResourceBase::tryAddReference() const
+{
+    std::uint32_t old = m_countWord.load(std::memory_order_relaxed);
+    do {
+        if ((old >> 16) == 0) {
+            return false;
+        }
+    } while (!m_countWord.compare_exchange_weak(old, old + kCountUnit, std::memory_order_acq_rel));
+    return true;
+}
+
+} // namespace Core
