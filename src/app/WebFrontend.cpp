@@ -2,19 +2,14 @@
 
 #include "core/Core.h"
 #include "core/CoreInternals.h"
-#include "core/Messaging/MessageCentral.h"
-#include "core/Messaging/MessageChannel.h"
+#include "core/CoreSingletons.h"
 #include "core/Messaging/MessageQueue.h"
 #include "core/Messaging/ThreadSystemQueue.h"
 #include "core/RefPtr.h"
 #include "core/Registry.h"
 #include "core/RegistryPage.h"
 #include "core/StringDatabase.h"
-#include "core/TaskScheduler.h"
-#include "core/Vfs/FsRoot.h"
 #include "core/Vfs/httpd/Httpd.h"
-#include "platform/kit/MemoryRouter.h"
-#include "platform/kit/SingletonList.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Socket.h"
 #include "platform/os/StopSignal.h"
@@ -87,39 +82,30 @@ int WebFrontend::run(const std::vector<std::string_view>& arguments)
         commandLine.append(argument).append(" ");
     }
 
-    // Core start-up: the string database and the message central outlive the memory system.
-    auto* strings = new Core::StringDatabase();
-    Core::StringDatabase::singletonRecord().instance = strings;
-    auto* central = new Core::MessageCentral();
-    Core::MessageCentral* previousCentral = Core::MessageCentral::installInstance(central);
+    Core::registerCoreSingletons();
     Core::Core core;
-    kit::MemoryRouter::setCurrent(&core.initMemorySystem(Core::Core::memoryModeForCommandLine(commandLine)));
-    auto systemQueue = Core::makeRef<Core::MessageQueue>(Core::MessageChannel::kSystem);
-    Core::ThreadSystemQueue::set(systemQueue.get());
-    auto internals = Core::makeRef<Core::CoreInternals>();
-    Core::CoreInternals::replaceInstance(internals.get());
-    auto scheduler = Core::makeRef<Core::TaskScheduler>(core);
-    Core::TaskScheduler::replaceInstance(scheduler.get());
-    auto root = Core::makeRef<Core::FsRoot>();
-    Core::FsRoot::replaceInstance(root.get());
-    root->initialize(core);
-    auto* registry = new Core::Registry();
-    Core::Registry::singletonRecord().instance = registry;
+    if (!core.startup(Core::Core::memoryModeForCommandLine(commandLine), false)) {
+        std::fprintf(stderr, "merchant: the core services could not start\n");
+        core.shutdown();
+        return 1;
+    }
 
     // The command-line choices in the page "Application".
-    registry->createApplicationPage();
-    Core::RegistryPage& page = *registry->findPage(Core::Registry::kApplicationPage);
-    page.setInt(strings->intern(Core::Registry::kHttpActive), options.httpActive ? 1 : 0);
+    Core::Registry& registry = *Core::Registry::instance();
+    Core::StringDatabase& strings = *Core::StringDatabase::instance();
+    registry.createApplicationPage();
+    Core::RegistryPage& page = *registry.findPage(Core::Registry::kApplicationPage);
+    page.setInt(strings.intern(Core::Registry::kHttpActive), options.httpActive ? 1 : 0);
     if (options.address) {
-        page.setInt(strings->intern(Core::Httpd::kAddressKey), static_cast<std::int32_t>(*options.address));
+        page.setInt(strings.intern(Core::Httpd::kAddressKey), static_cast<std::int32_t>(*options.address));
     }
     if (options.port) {
-        page.setInt(strings->intern(Core::Httpd::kPortKey), *options.port);
+        page.setInt(strings.intern(Core::Httpd::kPortKey), *options.port);
     }
 
     // The server; a setting it cannot use leaves the program running without it.
     auto server = Core::makeRef<Core::Httpd>();
-    if (page.getInt(strings->intern(Core::Registry::kHttpActive), 0) != 0) {
+    if (page.getInt(strings.intern(Core::Registry::kHttpActive), 0) != 0) {
         if (!options.error.empty()) {
             std::fprintf(stderr, "merchant: web server not started: %s\n", options.error.c_str());
         } else if (!server->start()) {
@@ -130,35 +116,21 @@ int WebFrontend::run(const std::vector<std::string_view>& arguments)
         std::fflush(stdout);
     }
 
-    // The frame loop.
+    // The frame loop: the per-frame tick, then the main thread's messages.
+    const Core::CoreInternals& internals = *Core::CoreInternals::instance();
+    Core::MessageQueue& systemQueue = *Core::ThreadSystemQueue::get();
     os::StopSignal::reset();
     os::StopSignal::watch();
     while (!os::StopSignal::requested()) {
-        internals->tick();
-        systemQueue->dispatchAll();
+        internals.tick();
+        systemQueue.dispatchAll();
         os::sleepMs(kFrameSleepMs);
     }
     os::StopSignal::unwatch();
 
-    // Shutdown, in the reverse order.
     server->stop();
     server.reset();
-    Core::Registry::singletonRecord().instance = nullptr;
-    registry->removeReference();
-    Core::FsRoot::replaceInstance(nullptr);
-    root.reset();
-    Core::TaskScheduler::replaceInstance(nullptr);
-    scheduler.reset();
-    Core::CoreInternals::replaceInstance(nullptr);
-    internals.reset();
-    systemQueue->dispatchAll();
-    Core::ThreadSystemQueue::release();
-    systemQueue.reset();
-    core.quitMemorySystem();
-    Core::MessageCentral::installInstance(previousCentral);
-    central->removeReference();
-    Core::StringDatabase::singletonRecord().instance = nullptr;
-    strings->removeReference();
+    core.shutdown();
     std::printf("merchant: stopped\n");
     return 0;
 }

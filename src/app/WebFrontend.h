@@ -7,10 +7,10 @@
 
 namespace App {
 
-// The program with "-webfrontend": brings the core up (memory system, strings, messages,
-// the "worker" thread, the per-frame tick, the file tree over the working folder, the
-// registry page "Application"), serves the file tree over HTTP and runs the frame loop until
-// SIGINT or SIGTERM, then takes everything down again.
+// The program with "-webfrontend": starts the core services (the file tree over the working
+// folder, the resource managers with their status pages), puts the command-line choices into
+// the registry page "Application", serves the file tree over HTTP and runs the frame loop
+// until SIGINT or SIGTERM, then takes everything down again.
 class WebFrontend {
 public:
     static constexpr const char* kOption = "-webfrontend";

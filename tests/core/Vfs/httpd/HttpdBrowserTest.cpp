@@ -1,5 +1,8 @@
 #include "HttpdFixture.h"
 
+#include "core/Vfs/GenericManager.h"
+#include "core/Vfs/ResourceBase.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -50,11 +53,15 @@ TEST_F(HttpdBrowser, ChromiumShowsAListingAndAStatusPage)
     folder.write("sub/inner.txt", "inner");
     folder.write("<b>bold.txt", "b");
     folder.write("tom&jerry.txt", "tj");
-    mountFolder();
-    addPage("resourcemanager", "testmanager.xml",
-            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><manager budget=\"0\" usage=\"0\">"
-            "<resources><resource id=\"7\" size=\"3\" state=\"loaded\" path=\"/sub/inner.txt\" /></resources>"
-            "</manager>");
+    startTree();
+    auto manager = Core::makeRef<Core::GenericManager>();
+    const std::uint32_t id = Core::hashString(0, "/sub/inner.txt");
+    const Core::RefPtr<Core::ResourceBase> resource = manager->getResource(id);
+    ASSERT_TRUE(manager->load(id));
+    ASSERT_TRUE(tickUntil([&] {
+        const auto status = manager->statusXml();
+        return std::string_view(status->data(), status->size()).find("loaded") != std::string_view::npos;
+    }));
     const os::SocketAddress address = startServer();
     const std::string base = "http://127.0.0.1:" + std::to_string(address.port);
 
@@ -70,10 +77,11 @@ TEST_F(HttpdBrowser, ChromiumShowsAListingAndAStatusPage)
     EXPECT_EQ(listing.dom.find("<b>"), std::string::npos) << listing.dom;
     EXPECT_EQ(listing.dom.find(folder.string()), std::string::npos);
 
-    const Rendered status = render(base + "/resourcemanager/testmanager.xml");
+    const Rendered status = render(base + "/resourcemanager/genericmanager.xml");
     EXPECT_EQ(status.exitCode, 0);
-    EXPECT_NE(status.dom.find("<manager xmlns=\"\" budget=\"0\" usage=\"0\"><resources><resource id=\"7\" size=\"3\" "
-                              "state=\"loaded\" path=\"/sub/inner.txt\"/></resources></manager>"),
+    EXPECT_NE(status.dom.find("<manager xmlns=\"\" budget=\"0\" usage=\"5\"><resources><resource id=\"" +
+                              std::to_string(id) + "\" size=\"5\" state=\"loaded\" path=\"/sub/inner.txt\"/>"
+                              "</resources></manager>"),
               std::string::npos)
         << status.dom;
     EXPECT_EQ(status.dom.find("error"), std::string::npos) << status.dom;

@@ -1,6 +1,7 @@
 #pragma once
 #include "../VfsFixture.h"
 
+#include "core/Hash.h"
 #include "core/Registry.h"
 #include "core/TaskScheduler.h"
 #include "core/Vfs/ArrayBuffer.h"
@@ -224,6 +225,10 @@ protected:
     {
         Core::Httpd::replaceClock(nullptr);
         m_server.reset();
+        if (m_startedTree) {
+            Core::FsRoot::replaceInstance(nullptr);
+            m_startedTree.reset();
+        }
         m_disk.reset();
         Core::TaskScheduler::replaceInstance(nullptr);
         m_scheduler.reset();
@@ -241,6 +246,16 @@ protected:
         const auto address = m_server->localAddress();
         EXPECT_TRUE(address);
         return address.value_or(os::SocketAddress{});
+    }
+
+    // Replaces the tree by one started over the temporary folder, with the built-in providers
+    // that resource managers publish their status pages with.
+    void startTree()
+    {
+        m_startedTree = Core::makeRef<Core::FsRoot>();
+        Core::FsRoot::replaceInstance(m_startedTree.get());
+        const VfsTest::WorkingFolder inside(folder.path());
+        m_startedTree->initialize(core());
     }
 
     // Mounts the temporary folder at the root of the tree.
@@ -332,6 +347,7 @@ private:
     Core::RefPtr<Core::FsCustomHandleProvider> m_custom;
     Core::RefPtr<Core::FsMemoryProvider> m_memory;
     Core::RefPtr<Core::FsProviderWin32> m_disk;
+    Core::RefPtr<Core::FsRoot> m_startedTree;
 };
 
 } // namespace HttpdTest

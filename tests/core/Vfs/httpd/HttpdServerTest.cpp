@@ -2,6 +2,8 @@
 
 #include "core/Report.h"
 #include "core/Vfs/FsGeneratedHandleAsync.h"
+#include "core/Vfs/GenericManager.h"
+#include "core/Vfs/ResourceBase.h"
 #include "core/Vfs/httpd/HttpCgi.h"
 #include "core/Vfs/httpd/HttpdModule.h"
 #include "core/Vfs/httpd/HttpdRequest.h"
@@ -220,6 +222,44 @@ TEST_F(HttpdServer, GeneratedPagesGoChunkedToHttp11AndPlainWithACloseToHttp10)
     EXPECT_EQ(oldFile->header("content-length"), "9");
     EXPECT_EQ(oldFile->body, "file body");
     EXPECT_TRUE(tickUntil([this] { return server().openConnectionCount() == 0; }));
+}
+
+TEST_F(HttpdServer, AResourceManagersStatusPageShowsItsResourcesAtTheMomentOfTheRequest)
+{
+    folder.write("a&b.txt", "12345");
+    startTree();
+    const os::SocketAddress address = startServer();
+    auto manager = Core::makeRef<Core::GenericManager>();
+    manager->setBudget(1000);
+
+    const auto empty = get(address, "/resourcemanager/genericmanager.xml");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->status, 200);
+    EXPECT_EQ(empty->header("content-type"), "text/xml");
+    EXPECT_EQ(empty->header("transfer-encoding"), "chunked");
+    EXPECT_EQ(empty->body,
+              R"(<?xml version="1.0" encoding="ISO-8859-1"?><manager budget="1000" usage="0"><resources /></manager>)");
+
+    const std::uint32_t id = Core::hashString(0, "/a&b.txt");
+    const RefPtr<Core::ResourceBase> resource = manager->getResource(id);
+    ASSERT_TRUE(manager->load(id));
+    ASSERT_TRUE(tickUntil([&] {
+        const auto status = manager->statusXml();
+        return std::string_view(status->data(), status->size()).find("loaded") != std::string_view::npos;
+    }));
+    const auto loaded = get(address, "/resourcemanager/genericmanager.xml");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->body, R"(<?xml version="1.0" encoding="ISO-8859-1"?><manager budget="1000" usage="5">)"
+                            R"(<resources><resource id=")" +
+                                std::to_string(id) + R"(" size="5" state="loaded" path="/a&amp;b.txt" />)"
+                                                     R"(</resources></manager>)");
+
+    const auto listing = get(address, "/resourcemanager");
+    ASSERT_TRUE(listing);
+    EXPECT_NE(listing->body.find("<a href='genericmanager.xml'>genericmanager.xml</a><td align=right>-1b"
+                                 "<td align=right>-1<td>FsCustomHandleProvider<td></tr>"),
+              std::string::npos)
+        << listing->body;
 }
 
 // A page built on the "worker" thread from the query of the request it answers.
