@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace Core {
@@ -74,24 +75,29 @@ void HttpdDirectoryModule::process(Httpd&, Httpd::Request& request)
     sortByName(directories);
     sortByName(files);
 
-    std::string html = "<html><body><h2>Directory " + escapeHtml(request.path()) +
-                       "</h2><table><tr><td>name<td width=100>size<td width=100>time<td width=300>provider"
-                       "<td>other versions</tr>";
+    std::string html;
+    const auto add = [&html](std::initializer_list<std::string_view> parts) {
+        for (const std::string_view part : parts) {
+            html.append(part);
+        }
+    };
+    add({"<html><body><h2>Directory ", escapeHtml(request.path()),
+         "</h2><table><tr><td>name<td width=100>size<td width=100>time<td width=300>provider<td>other versions</tr>"});
     for (const FsNode* node : directories) {
-        const std::string name = escapeHtml(node->name()) + "/";
-        html += "<tr><td><a href='" + name + "'>" + name + "</a></tr>";
+        const std::string name = escapeHtml(node->name());
+        add({"<tr><td><a href='", name, "/'>", name, "/</a></tr>"});
     }
     for (const FsNode* node : files) {
         const std::string name = escapeHtml(node->name());
-        html += "<tr><td><a href='" + name + "'>" + name + "</a><td align=right>" +
-                std::to_string(attributeOrMinusOne(*node, FsProvider::kAttributeSize)) + "b<td align=right>" +
-                std::to_string(attributeOrMinusOne(*node, FsProvider::kAttributeTime)) + "<td>" +
-                providerLabel(node->provider()) + "<td>";
+        add({"<tr><td><a href='", name, "'>", name, "</a><td align=right>",
+             std::to_string(attributeOrMinusOne(*node, FsProvider::kAttributeSize)), "b<td align=right>",
+             std::to_string(attributeOrMinusOne(*node, FsProvider::kAttributeTime)), "<td>",
+             providerLabel(node->provider()), "<td>"});
         // The older versions hang behind the visible file, newest first.
         for (const FsNode* older = node->firstChild(); older != nullptr; older = older->nextSibling()) {
-            html += "(" + providerLabel(older->provider()) + ") ";
+            add({"(", providerLabel(older->provider()), ") "});
         }
-        html += "</tr>";
+        add({"</tr>"});
     }
     html += "</table></body></html>";
 
