@@ -325,7 +325,7 @@ void FukHelper::finishWriter()
 
 void FukHelper::abandonWriter()
 {
-    addError(m_writer->error() + " (" + m_archivePath + " not written)");
+    addError(m_writer->error() + " (/" + m_archivePath + " not written)");
     m_writer.reset();
     unmountOldArchive();
     discardNewArchive();

@@ -27,8 +27,8 @@ bool readExactly(FsHandle& handle, unsigned char* buffer, std::uint64_t count)
 {
     std::uint64_t done = 0;
     while (done < count && handle.isOk()) {
-        const auto piece = static_cast<std::int32_t>(
-            std::min<std::uint64_t>(count - done, static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())));
+        constexpr auto kMaxRead = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+        const auto piece = static_cast<std::int32_t>(std::min(count - done, kMaxRead));
         const std::int32_t n = handle.read(buffer + done, piece);
         if (n <= 0) {
             break;

@@ -19,6 +19,18 @@ constexpr std::uint64_t kMaxWrite = static_cast<std::uint64_t>(std::numeric_limi
 // Offsets and sizes are 32-bit fields.
 constexpr std::uint64_t kMaxArchiveOffset = std::numeric_limits<std::uint32_t>::max() & ~FukFormat::kFlagMask;
 
+// True when the handle reads a disk file, itself or through the handles it wraps (an archive
+// entry): such data is there, and a read that gives nothing has failed.
+bool readsFromDisk(const FsHandle& handle)
+{
+    for (const FsHandle* h = &handle; h != nullptr; h = h->inner()) {
+        if (h->isDiskFile()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 FukWriter::FukWriter() = default;
@@ -198,7 +210,7 @@ FukWriter::Step FukWriter::copyStep()
         }
         // A disk file that has vanished still gives a handle, with nothing to read.
         const auto size = m_current.node->getAttribute(FsProvider::kAttributeSize);
-        if (m_handle->isDiskFile() && !m_handle->isOk() && size.value_or(0) != 0) {
+        if (readsFromDisk(*m_handle) && !m_handle->isOk() && size.value_or(0) != 0) {
             return fail("cannot read " + m_current.node->path());
         }
     }
@@ -209,15 +221,15 @@ FukWriter::Step FukWriter::copyStep()
         if (position < 0 || static_cast<std::uint64_t>(position) > kMaxArchiveOffset) {
             return fail("the archive grows past 4 GiB at " + m_current.node->path());
         }
-        entry.offsetAndFlags =
-            (static_cast<std::uint32_t>(position) & ~FukFormat::kFlagMask) | (entry.offsetAndFlags & FukFormat::kFlagMask);
+        const auto offset = static_cast<std::uint32_t>(position) & ~FukFormat::kFlagMask;
+        entry.offsetAndFlags = offset | (entry.offsetAndFlags & FukFormat::kFlagMask);
     }
 
     m_piece.resize(kCopyPieceSize);
     while (m_handle->isOk()) {
         const std::int32_t n = m_handle->read(m_piece.data(), kCopyPieceSize);
         if (n <= 0) {
-            if (m_handle->isDiskFile()) {
+            if (readsFromDisk(*m_handle)) {
                 return fail("read failed in " + m_current.node->path());
             }
             // Generated or converted data that is not there yet: the next step goes on.

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VfsTest {
@@ -72,7 +73,8 @@ inline std::string contentOf(const Core::FsNode* node)
 // A file node of the memory provider over the bytes.
 inline Core::FsNode::Link memoryFile(Core::FsMemoryProvider* provider, const char* name, const std::string& bytes)
 {
-    auto buffer = Core::RefPtr<Core::Buffer>::adopt(new Core::ArrayBuffer<char>(std::vector<char>(bytes.begin(), bytes.end())));
+    std::vector<char> array(bytes.begin(), bytes.end());
+    auto buffer = Core::RefPtr<Core::Buffer>::adopt(new Core::ArrayBuffer<char>(std::move(array)));
     return Core::FsMemoryProvider::createNode(buffer.get(), provider, name);
 }
 

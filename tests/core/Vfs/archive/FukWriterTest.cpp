@@ -315,6 +315,28 @@ TEST_F(FukWriterTest, ADiskReadThatFailsEndsTheWriteWithAnError)
     EXPECT_EQ(step, Step::Failed);
     EXPECT_EQ(writer->error(), "read failed in pack/bad.dat");
     EXPECT_EQ(writer->copyStep(), Step::Failed);
+
+    // The entry of an archive on disk that was cut short after it was mounted.
+    VfsTest::TempFolder disk;
+    disk.write("old.fuk", VfsTest::RawArchive::sample().bytes());
+    auto diskProvider = Core::makeRef<Core::FsProviderWin32>(core());
+    const auto diskFolder = folder("disk");
+    ASSERT_TRUE(diskProvider->mount(disk.string().c_str(), diskFolder.get()));
+    const auto old = folder("old");
+    auto archive = Core::makeRef<Core::FukProvider>();
+    ASSERT_EQ(Core::FukProvider::mountChecked(diskFolder->findChild("old.fuk"), archive.get(), old.get(), 0),
+              Core::FukProvider::MountResult::Mounted);
+    std::filesystem::resize_file(disk.path() / "old.fuk", 170); // b.txt began at 176
+    auto copier = Core::makeRef<FukWriter>();
+    MemoryWriter second;
+    ASSERT_TRUE(copier->writeArchive(&second, old.get(), {".txt"}));
+    step = Step::More;
+    for (steps = 0; step == Step::More && steps < 10; ++steps) {
+        step = copier->copyStep();
+    }
+    EXPECT_EQ(step, Step::Failed);
+    EXPECT_EQ(copier->error(), "read failed in old/sub/b.txt");
+    FsNode::removeProviderNodes(old.get(), archive.get());
 }
 
 TEST_F(FukWriterTest, FilesThatCannotBeOpenedOrHaveVanishedStopTheWriter)
