@@ -226,6 +226,7 @@ void FukHelper::createArchive(const WorkItem& item)
     FsProviderWin32* disk = diskProvider();
     if (disk == nullptr) {
         addError("no disk folder to write " + item.archivePath + " into");
+        unmountOldArchive();
         restoreOldArchive();
         return;
     }
@@ -240,7 +241,7 @@ void FukHelper::createArchive(const WorkItem& item)
     const RefPtr<FsWriterHandle> stream = disk->createWriter(m_archivePath);
     if (!stream || !stream->isOk()) {
         addError("cannot create " + item.archivePath);
-        m_archivePath.clear();
+        unmountOldArchive();
         restoreOldArchive();
         return;
     }
