@@ -1,5 +1,8 @@
+#include "app/Archiver.h"
+
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #ifndef MERCHANT_VERSION
 #define MERCHANT_VERSION "0.0.0"
@@ -7,11 +10,19 @@
 
 int main(int argc, char** argv)
 {
+    std::string commandLine;
+    bool archiver = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("merchant %s\n", MERCHANT_VERSION);
             return 0;
         }
+        archiver = archiver || std::strcmp(argv[i], "-archiver") == 0;
+        commandLine += ' ';
+        commandLine += argv[i];
+    }
+    if (archiver) {
+        return App::runArchiver(commandLine);
     }
     std::printf("Merchant House %s\n", MERCHANT_VERSION);
     return 0;
