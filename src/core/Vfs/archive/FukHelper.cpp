@@ -5,8 +5,10 @@
 #include "core/Vfs/FsProviderWin32.h"
 #include "core/Vfs/FsRoot.h"
 #include "core/Vfs/FsWriterHandle.h"
+#include "core/Vfs/GenericManager.h"
 #include "core/Vfs/archive/FukDescription.h"
 #include "core/Vfs/archive/FukProvider.h"
+#include "core/Vfs/archive/FukManagerTextSource.h"
 #include "core/Vfs/archive/FukTreeTextSource.h"
 #include "core/Vfs/archive/FukWriter.h"
 #include "platform/os/Clock.h"
@@ -51,8 +53,16 @@ std::size_t removeMatchingFiles(FsNode* directory, const std::vector<std::string
 } // namespace
 
 FukHelper::FukHelper(std::unique_ptr<FukTextSource> texts)
-    : m_texts(texts ? std::move(texts) : std::make_unique<FukTreeTextSource>())
+    : m_texts(std::move(texts))
 {
+    if (!m_texts) {
+        // The system reads descriptions through the generic resource manager, on the worker.
+        if (GenericManager* manager = GenericManager::instance()) {
+            m_texts = std::make_unique<FukManagerTextSource>(*manager);
+        } else {
+            m_texts = std::make_unique<FukTreeTextSource>();
+        }
+    }
 }
 
 FukHelper::~FukHelper()

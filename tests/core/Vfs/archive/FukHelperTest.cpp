@@ -1,6 +1,8 @@
 #include "ArchiveFixture.h"
 
+#include "core/Hash.h"
 #include "core/Vfs/FsProviderWin32.h"
+#include "core/Vfs/GenericManager.h"
 #include "core/Vfs/archive/FukHelper.h"
 #include "core/Vfs/archive/FukProvider.h"
 #include "core/Vfs/archive/FukTextSource.h"
@@ -191,6 +193,21 @@ TEST_F(FukHelperTest, BuildsTheArchiveThatADescriptionDescribes)
     ASSERT_TRUE(treeLoses("pack/pack.fukdesc"));
     const auto idle = Core::makeRef<FukHelper>();
     EXPECT_FALSE(idle->step());
+}
+
+TEST_F(FukHelperTest, WithAGenericManagerTheDescriptionsAreReadThroughIt)
+{
+    writeExample();
+    startTree();
+    auto manager = Core::makeRef<Core::GenericManager>();
+    manager->setBudget(1 << 20); // keeps what it read
+    Core::GenericManager::replaceInstance(manager.get());
+    ASSERT_TRUE(buildNew());
+    EXPECT_EQ(archiveFiles("pack/pack.fuk"), kExampleArchive);
+    // The description went through the manager.
+    EXPECT_NE(manager->findData(Core::hashString(0, "/pack/pack.fukdesc")), nullptr);
+    Core::GenericManager::replaceInstance(nullptr);
+    manager->setBudget(0);
 }
 
 TEST_F(FukHelperTest, AnUnchangedTreeDoesNothingAndAnOlderArchiveIsWrittenAnew)
