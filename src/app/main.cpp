@@ -1,7 +1,9 @@
+#include "app/Archiver.h"
 #include "app/WebFrontend.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,11 +13,19 @@
 
 int main(int argc, char** argv)
 {
+    std::string commandLine;
+    bool archiver = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("merchant %s\n", MERCHANT_VERSION);
             return 0;
         }
+        archiver = archiver || std::strcmp(argv[i], "-archiver") == 0;
+        commandLine += ' ';
+        commandLine += argv[i];
+    }
+    if (archiver) {
+        return App::runArchiver(commandLine);
     }
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     if (App::WebFrontend::requested(arguments)) {

@@ -100,6 +100,9 @@ void FsNode::destroy() const
 {
     auto* self = const_cast<FsNode*>(this);
     if (isEmbedded()) {
+        // The storage belongs to the provider, which the node's destructor may release last:
+        // the provider stays until the node is wholly gone.
+        const RefPtr<FsProvider> provider(self->m_provider);
         self->~FsNode();
     } else {
         delete self;

@@ -1,5 +1,6 @@
 #include "platform/os/DirectoryWatch.h"
 
+#include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
 
 #include <cerrno>
@@ -119,7 +120,7 @@ void DirectoryWatch::forgetTree(const std::string& relative, bool removeWatches)
         }
     }
     for (auto it = m_writing.begin(); it != m_writing.end();) {
-        it = isUnder(*it, relative) ? m_writing.erase(it) : std::next(it);
+        it = isUnder(it->first, relative) ? m_writing.erase(it) : std::next(it);
     }
 }
 
@@ -192,7 +193,7 @@ void DirectoryWatch::handle(int wd, std::uint32_t mask, std::string_view name, s
         changes.push_back({Action::RenamedNew, path, false});
     }
     if ((mask & IN_MODIFY) != 0) {
-        m_writing.insert(path);
+        m_writing.insert_or_assign(path, processClockMs());
     }
     if ((mask & IN_CLOSE_WRITE) != 0) {
         m_writing.erase(path);
@@ -206,6 +207,10 @@ void DirectoryWatch::handle(int wd, std::uint32_t mask, std::string_view name, s
     }
 }
 
-bool DirectoryWatch::isBeingWritten(std::string_view path) const { return m_writing.find(path) != m_writing.end(); }
+bool DirectoryWatch::isBeingWritten(std::string_view path) const
+{
+    const auto it = m_writing.find(path);
+    return it != m_writing.end() && processClockMs() - it->second < kQuietMilliseconds;
+}
 
 } // namespace os

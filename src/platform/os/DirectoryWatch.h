@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -40,8 +41,11 @@ public:
     // Starts the watch anew over the whole folder tree (after an overflow); false when that
     // failed and no watch is left.
     bool rearm();
-    // True while a file has been written and its writer has not closed it yet.
+    // True while a file has been written, its writer has not closed it yet and the last write
+    // is less than kQuietMilliseconds old. A change without a close (a truncate by path, a
+    // writer that keeps the file open) counts as finished once the file has been quiet.
     bool isBeingWritten(std::string_view path) const;
+    static constexpr std::uint32_t kQuietMilliseconds = 500;
 
 private:
     explicit DirectoryWatch(std::string folder);
@@ -55,7 +59,7 @@ private:
     std::string m_folder; // ends with "/"
     int m_fd = -1;
     std::unordered_map<int, std::string> m_folders; // watch descriptor -> relative folder ("" = top)
-    std::set<std::string, std::less<>> m_writing;
+    std::map<std::string, std::uint32_t, std::less<>> m_writing; // path -> time of its last write (ms)
 };
 
 } // namespace os

@@ -342,6 +342,19 @@ TEST_F(FsDisk, AFileStillBeingWrittenWaitsUntilItsWriterIsDone)
     EXPECT_EQ(root().findNode("/ini/sound.ini")->getAttribute("size"), 8u);
 }
 
+TEST_F(FsDisk, AChangeWithoutACloseIsTakenOnceTheFileIsQuiet)
+{
+    folder.write("ini/towns.ini", "0123456789");
+    auto provider = mountFolder();
+    takeChanges();
+
+    // Truncating by path writes without opening: no close ever follows.
+    fs::resize_file(folder.path() / "ini/towns.ini", 4);
+    ASSERT_TRUE(changeArrives(hashOf("/ini/towns.ini")));
+    EXPECT_EQ(root().findNode("/ini/towns.ini")->getAttribute("size"), 4u);
+    EXPECT_EQ(contentOf(root().findNode("/ini/towns.ini")), "0123");
+}
+
 TEST_F(FsDisk, AWatchThatOverflowsIsRearmedAndCatchesUp)
 {
     folder.write("watched.txt", "before");
