@@ -50,7 +50,6 @@ public:
     std::string_view path() const { return text(m_path); }
     const char* pathText() const { return m_head.data() + m_path; }
     std::string_view query() const { return text(m_query); }
-    const char* queryText() const { return m_head.data() + m_query; }
     std::string_view headerText() const { return text(m_header); }
     std::string_view body() const { return {m_head.data() + m_body, m_bodyLength}; }
     // 1 for HTTP/1.1, 0 for HTTP/1.0.
