@@ -1,9 +1,10 @@
 #include "app/Archiver.h"
+#include "app/CommandLine.h"
+#include "app/CoreSession.h"
 #include "app/WebFrontend.h"
+#include "l10n/L10n.h"
 
 #include <cstdio>
-#include <cstring>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,24 +14,28 @@
 
 int main(int argc, char** argv)
 {
-    std::string commandLine;
-    bool archiver = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("merchant %s\n", MERCHANT_VERSION);
-            return 0;
-        }
-        archiver = archiver || std::strcmp(argv[i], "-archiver") == 0;
-        commandLine += ' ';
-        commandLine += argv[i];
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const App::CommandLine commandLine = App::CommandLine::parse(arguments);
+    if (commandLine.version) {
+        std::printf("merchant %s\n", MERCHANT_VERSION);
+        return 0;
     }
-    if (archiver) {
+    if (commandLine.buildArchives) {
         return App::runArchiver(commandLine);
     }
-    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    if (App::WebFrontend::requested(arguments)) {
-        return App::WebFrontend::run(arguments);
+    if (commandLine.httpActive) {
+        return App::WebFrontend::run(commandLine);
+    }
+
+    // Without a mode: the core comes up over the working folder, with the user's folder and the
+    // main string table, and goes down again.
+    App::CoreSession session(commandLine);
+    if (!session.started()) {
+        std::fprintf(stderr, "merchant: the core services could not start\n");
+        return 1;
     }
     std::printf("Merchant House %s\n", MERCHANT_VERSION);
+    std::printf("ID_TEST: %s\n", Core::fromTextId("ID_TEST").toUtf8Buffer().c_str());
+    std::printf("user folder: %s\n", session.userFolderMounted() ? "mounted at /user" : "not available");
     return 0;
 }

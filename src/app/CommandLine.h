@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace App {
+
+// The choices of the program's command line.
+struct CommandLine {
+    static constexpr std::string_view kDebugMemory = "-d";
+    static constexpr std::string_view kNettrack = "-nettrack";
+    static constexpr std::string_view kSafe = "-safe";
+    static constexpr std::string_view kSound51 = "-sound51";
+    static constexpr std::string_view kSound20 = "-sound20";
+    static constexpr std::string_view kApp = "-app";
+    static constexpr std::string_view kCompiler = "compiler";
+    static constexpr std::string_view kArchiver = "-archiver";
+    static constexpr std::string_view kWebFrontend = "-webfrontend";
+    static constexpr std::string_view kHttpAddress = "-httpaddress";
+    static constexpr std::string_view kHttpPort = "-httpport";
+    static constexpr std::string_view kVersion = "--version";
+
+    int memoryMode = 0;         // 1 with "-d": the checking memory system
+    bool nettrack = false;      // allocation tracking
+    bool safeMode = false;
+    std::int32_t maxSoundCfg = 6; // 5 with "-sound51", 2 with "-sound20"
+    bool shaderCompiler = false;  // "-app compiler"
+    bool buildArchives = false;   // "-archiver"
+    bool httpActive = false;      // "-webfrontend", unless building archives
+    std::optional<std::uint32_t> httpAddress; // IPv4, host order
+    std::optional<std::int32_t> httpPort;
+    bool version = false;
+    std::string error; // an option whose value cannot be used
+
+    // The arguments without the program's name.
+    static CommandLine parse(const std::vector<std::string_view>& arguments);
+};
+
+} // namespace App

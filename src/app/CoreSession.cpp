@@ -1,0 +1,99 @@
+#include "app/CoreSession.h"
+
+#include "core/CoreInternals.h"
+#include "core/CoreSingletons.h"
+#include "core/Messaging/MessageQueue.h"
+#include "core/Messaging/ThreadSystemQueue.h"
+#include "core/Registry.h"
+#include "core/RegistryPage.h"
+#include "core/StringDatabase.h"
+#include "core/Vfs/FsNode.h"
+#include "core/Vfs/FsProviderWin32.h"
+#include "core/Vfs/FsRoot.h"
+#include "core/Vfs/FsUserFolder.h"
+#include "database/DatasetFactory.h"
+#include "l10n/L10n.h"
+#include "l10n/Singleton.h"
+#include "platform/kit/SingletonList.h"
+#include "platform/os/Clock.h"
+#include "services/serialization/TypeLibrary.h"
+
+namespace App {
+
+namespace {
+constexpr std::uint32_t kFrameSleepMs = 1;
+// Frames after which the main table's load gives up waiting (it ends on its own long before).
+constexpr int kMaxLoadFrames = 60000;
+} // namespace
+
+void CoreSession::registerSingletons()
+{
+    Core::registerCoreSingletons();
+    kit::SingletonList::pushOnce(Serialization::TypeLibrary::singletonRecord());
+    kit::SingletonList::pushOnce(Database::DatasetFactory::singletonRecord());
+}
+
+CoreSession::CoreSession(const CommandLine& commandLine, std::string_view languageCode)
+{
+    registerSingletons();
+    m_started = m_core.startup(commandLine.memoryMode, commandLine.nettrack);
+
+    Core::Registry& registry = *Core::Registry::instance();
+    registry.createApplicationPage();
+    setInt(Core::Registry::kMemoryMode, commandLine.memoryMode);
+    setInt(Core::Registry::kNettrack, commandLine.nettrack ? 1 : 0);
+    setInt(Core::Registry::kSafeMode, commandLine.safeMode ? 1 : 0);
+    setInt(Core::Registry::kMaxSoundCfg, commandLine.maxSoundCfg);
+    if (commandLine.shaderCompiler) {
+        setInt(Core::Registry::kShaderCompiler, 1);
+    }
+    setInt(Core::Registry::kBuildArchives, commandLine.buildArchives ? 1 : 0);
+    setInt(Core::Registry::kHttpActive, commandLine.httpActive ? 1 : 0);
+    if (!m_started) {
+        return;
+    }
+
+    m_userFolder = Core::FsUserFolder::mount(m_core);
+
+    Core::L10n* pending = Core::L10n::instance();
+    for (int frames = 0; frames < kMaxLoadFrames && !Core::L10n::loadGlobalTable(languageCode, pending); ++frames) {
+        frame();
+        os::sleepMs(kFrameSleepMs);
+    }
+}
+
+CoreSession::~CoreSession()
+{
+    if (m_userFolder) {
+        if (Core::FsRoot* root = Core::FsRoot::instance()) {
+            if (Core::FsNode* user = root->findNode("/user")) {
+                Core::FsNode::removeProviderNodes(user, m_userFolder.get());
+            }
+        }
+        m_userFolder.reset();
+    }
+    NL10nIntern::shutdown();
+    m_core.shutdown();
+}
+
+void CoreSession::frame()
+{
+    if (Core::CoreInternals* internals = Core::CoreInternals::instance()) {
+        internals->tick();
+    }
+    if (Core::MessageQueue* queue = Core::ThreadSystemQueue::get()) {
+        queue->dispatchAll();
+    }
+}
+
+Core::RegistryPage& CoreSession::applicationPage() const
+{
+    return *Core::Registry::instance()->findPage(Core::Registry::kApplicationPage);
+}
+
+void CoreSession::setInt(const char* key, std::int32_t value)
+{
+    applicationPage().setInt(Core::StringDatabase::instance()->intern(key), value);
+}
+
+} // namespace App
