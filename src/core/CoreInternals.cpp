@@ -1,5 +1,6 @@
 #include "core/CoreInternals.h"
 
+#include "core/SingletonInstance.h"
 #include "platform/kit/SingletonList.h"
 
 namespace Core {
@@ -23,17 +24,7 @@ void CoreInternals::createUpdateDelegate()
 
 CoreInternals* CoreInternals::instance() { return static_cast<CoreInternals*>(s_record.instance); }
 
-void CoreInternals::replaceInstance(CoreInternals* internals)
-{
-    if (internals != nullptr) {
-        internals->addReference();
-    }
-    auto* previous = static_cast<CoreInternals*>(s_record.instance);
-    s_record.instance = internals;
-    if (previous != nullptr) {
-        previous->removeReference();
-    }
-}
+void CoreInternals::replaceInstance(CoreInternals* internals) { replaceSingletonInstance(s_record, internals); }
 
 kit::SingletonRecord& CoreInternals::singletonRecord() { return s_record; }
 

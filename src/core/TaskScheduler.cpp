@@ -4,6 +4,7 @@
 #include "core/Messaging/Message.h"
 #include "core/Messaging/MessageQueue.h"
 #include "core/Messaging/ThreadSystemQueue.h"
+#include "core/SingletonInstance.h"
 #include "platform/kit/SingletonList.h"
 #include "platform/os/Clock.h"
 
@@ -80,17 +81,7 @@ void TaskScheduler::deliverDue()
 
 TaskScheduler* TaskScheduler::instance() { return static_cast<TaskScheduler*>(s_record.instance); }
 
-void TaskScheduler::replaceInstance(TaskScheduler* scheduler)
-{
-    if (scheduler != nullptr) {
-        scheduler->addReference();
-    }
-    auto* previous = static_cast<TaskScheduler*>(s_record.instance);
-    s_record.instance = scheduler;
-    if (previous != nullptr) {
-        previous->removeReference();
-    }
-}
+void TaskScheduler::replaceInstance(TaskScheduler* scheduler) { replaceSingletonInstance(s_record, scheduler); }
 
 kit::SingletonRecord& TaskScheduler::singletonRecord() { return s_record; }
 

@@ -10,6 +10,7 @@
 #include "core/Vfs/FsMemoryProvider.h"
 #include "core/Vfs/FsProviderWin32.h"
 #include "core/Vfs/FsResourceProvider.h"
+#include "core/SingletonInstance.h"
 #include "platform/kit/SingletonList.h"
 
 #include <mutex>
@@ -187,17 +188,7 @@ void FsRoot::releaseNodeId(std::uint32_t id)
 
 FsRoot* FsRoot::instance() { return static_cast<FsRoot*>(s_record.instance); }
 
-void FsRoot::replaceInstance(FsRoot* root)
-{
-    if (root != nullptr) {
-        root->addReference();
-    }
-    auto* previous = static_cast<FsRoot*>(s_record.instance);
-    s_record.instance = root;
-    if (previous != nullptr) {
-        previous->removeReference();
-    }
-}
+void FsRoot::replaceInstance(FsRoot* root) { replaceSingletonInstance(s_record, root); }
 
 kit::SingletonRecord& FsRoot::singletonRecord() { return s_record; }
 

@@ -1,5 +1,6 @@
 #include "core/Vfs/GenericManager.h"
 
+#include "core/SingletonInstance.h"
 #include "core/Vfs/GenericResource.h"
 #include "platform/kit/SingletonList.h"
 
@@ -45,17 +46,7 @@ bool GenericManager::unloadData(ResourceData& data)
 
 GenericManager* GenericManager::instance() { return static_cast<GenericManager*>(s_record.instance); }
 
-void GenericManager::replaceInstance(GenericManager* manager)
-{
-    if (manager != nullptr) {
-        manager->addReference();
-    }
-    auto* previous = static_cast<GenericManager*>(s_record.instance);
-    s_record.instance = manager;
-    if (previous != nullptr) {
-        previous->removeReference();
-    }
-}
+void GenericManager::replaceInstance(GenericManager* manager) { replaceSingletonInstance(s_record, manager); }
 
 kit::SingletonRecord& GenericManager::singletonRecord() { return s_record; }
 

@@ -1,5 +1,6 @@
 #include "core/Vfs/HavokFileManager.h"
 
+#include "core/SingletonInstance.h"
 #include "core/Vfs/HavokFileResource.h"
 #include "platform/kit/SingletonList.h"
 
@@ -45,17 +46,7 @@ bool HavokFileManager::unloadData(ResourceData& data)
 
 HavokFileManager* HavokFileManager::instance() { return static_cast<HavokFileManager*>(s_record.instance); }
 
-void HavokFileManager::replaceInstance(HavokFileManager* manager)
-{
-    if (manager != nullptr) {
-        manager->addReference();
-    }
-    auto* previous = static_cast<HavokFileManager*>(s_record.instance);
-    s_record.instance = manager;
-    if (previous != nullptr) {
-        previous->removeReference();
-    }
-}
+void HavokFileManager::replaceInstance(HavokFileManager* manager) { replaceSingletonInstance(s_record, manager); }
 
 kit::SingletonRecord& HavokFileManager::singletonRecord() { return s_record; }
 
