@@ -45,7 +45,7 @@ public:
     // is less than kQuietMilliseconds old. A change without a close (a truncate by path, a
     // writer that keeps the file open) counts as finished once the file has been quiet.
     bool isBeingWritten(std::string_view path) const;
-    static constexpr std::uint32_t kQuietMilliseconds = 500;
+    static constexpr std::uint32_t kQuietMilliseconds = 1000;
 
 private:
     explicit DirectoryWatch(std::string folder);
