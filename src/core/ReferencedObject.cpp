@@ -39,7 +39,7 @@ void ReferencedObject::removeReference() const
     do {
         next = old - kCountUnit;
     } while (!m_countWord.compare_exchange_weak(old, next, std::memory_order_acq_rel));
-    if ((next >> 16) == 0 && (old >> 16) == 1) {
+    if (old == 1) {
         delete this;
     }
 }
@@ -53,7 +53,7 @@ void ReferencedObjectUnchecked::removeReference() const
 {
     const std::uint32_t next = m_countWord.load(std::memory_order_relaxed) - kCountUnit;
     m_countWord.store(next, std::memory_order_relaxed);
-    if ((next >> 16) == 0) {
+    if (next == 0) {
         delete this;
     }
 }

@@ -5,13 +5,13 @@
 
 namespace Core {
 
-// The counted base. The high 16 bits of the count word hold the reference count (the low
-// half is unused: the allocation size travels with the sized delete). A new object has
-// count 1, owned by its creator. Objects come from the calling thread's memory router and
-// are created with new.
+// The counted base. The count word is the reference count, 32 bits wide so that a record
+// referenced from more than 65,535 places is not freed early (the allocation size travels
+// with the sized delete). A new object has count 1, owned by its creator. Objects come from
+// the calling thread's memory router and are created with new.
 class ReferencedObject {
 public:
-    static constexpr std::uint32_t kCountUnit = 0x10000;
+    static constexpr std::uint32_t kCountUnit = 1;
 
     ReferencedObject();
     ReferencedObject(const ReferencedObject&) = delete;
@@ -24,7 +24,7 @@ public:
     // A removal from count 0 wraps the count and destroys nothing.
     void removeReference() const;
 
-    std::uint16_t referenceCount() const { return static_cast<std::uint16_t>(m_countWord.load() >> 16); }
+    std::uint32_t referenceCount() const { return m_countWord.load(); }
 
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size);

@@ -89,6 +89,24 @@ TEST_F(ReferencedObjectTest, ManyThreadsAddingAndRemovingKeepTheCount)
     EXPECT_EQ(g_destroyed, 1);
 }
 
+TEST_F(ReferencedObjectTest, MoreThan65535ReferencesKeepTheObjectAlive)
+{
+    // A record shared by every entry of a large world is referenced this often.
+    constexpr int kReferences = 70000;
+    auto* shared = new Record(7);
+    for (int i = 0; i < kReferences; ++i) {
+        shared->addReference();
+    }
+    EXPECT_EQ(shared->referenceCount(), static_cast<std::uint32_t>(kReferences) + 1);
+    for (int i = 0; i < kReferences; ++i) {
+        shared->removeReference();
+    }
+    EXPECT_EQ(g_destroyed, 0);
+    EXPECT_EQ(shared->id, 7);
+    shared->removeReference();
+    EXPECT_EQ(g_destroyed, 1);
+}
+
 TEST_F(ReferencedObjectTest, UncheckedCountDestroysAtZero)
 {
     auto* rec = new Record(1);

@@ -19,7 +19,7 @@ bool ResourceBase::tryAddReference() const
 {
     std::uint32_t old = m_countWord.load(std::memory_order_relaxed);
     do {
-        if ((old >> 16) == 0) {
+        if (old == 0) {
             return false;
         }
     } while (!m_countWord.compare_exchange_weak(old, old + kCountUnit, std::memory_order_acq_rel));
