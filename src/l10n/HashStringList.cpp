@@ -85,16 +85,23 @@ bool THashStringList<Entry>::loadFile(const char* path)
     if (static_cast<std::uint64_t>(size) < kHeaderSize) {
         return refuse(TableError::ShorterThanHeader);
     }
-    if (static_cast<std::uint64_t>(size) == kHeaderSize) {
+    return readTableFile(file, size, kHeaderSize);
+}
+
+template <class Entry>
+bool THashStringList<Entry>::readTableFile(ProxyFile& file, std::int64_t size, std::size_t headerSize)
+{
+    if (static_cast<std::uint64_t>(size) == headerSize) {
         return refuse(TableError::NoEntries);
     }
-    auto data = TableData::allocate(static_cast<std::size_t>(size) - kHeaderSize);
+    auto data = TableData::allocate(static_cast<std::size_t>(size) - headerSize);
     if (!data) {
         return refuse(TableError::TooLarge);
     }
-    unsigned char header[8];
+    unsigned char skipped[8]; // the header before the count (magic, version, flag, reserved)
     unsigned char count[4];
-    if (!file.read(header, sizeof header) || !file.read(count, sizeof count) ||
+    const std::size_t before = headerSize - sizeof count;
+    if ((before > 0 && !file.read(skipped, before)) || !file.read(count, sizeof count) ||
         !file.read(data->bytes(), data->size())) {
         return refuse(TableError::ReadFailed);
     }

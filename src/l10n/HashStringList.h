@@ -8,6 +8,8 @@
 
 namespace NL10nIntern {
 
+class ProxyFile;
+
 // An "L10N" string table whose entries have the layout Entry: 12-byte wide entries keyed by
 // hash A or 16-byte classic entries keyed by hash B. The table owns a copy of its data.
 template <class Entry>
@@ -42,6 +44,9 @@ protected:
     // Records why a load left the table empty; answers false.
     bool refuse(TableError error);
     bool holdsEntries() const { return m_count != 0; }
+    // Reads a table file of `size` bytes from its start: the header (the entry count in its
+    // last four bytes), then the entries and texts, and takes them.
+    bool readTableFile(ProxyFile& file, std::int64_t size, std::size_t headerSize);
 
 private:
     static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;

@@ -33,18 +33,7 @@ bool CHashStringListCompat::loadFile(const char* path)
     if (size < static_cast<std::int64_t>(kHeaderSize)) {
         return refuse(TableError::ReadFailed);
     }
-    if (static_cast<std::uint64_t>(size) == kHeaderSize) {
-        return refuse(TableError::NoEntries);
-    }
-    auto data = TableData::allocate(static_cast<std::size_t>(size) - kHeaderSize);
-    if (!data) {
-        return refuse(TableError::TooLarge);
-    }
-    unsigned char count[4];
-    if (!file.read(count, sizeof count) || !file.read(data->bytes(), data->size())) {
-        return refuse(TableError::ReadFailed);
-    }
-    return take(std::move(*data), readU32Le(count));
+    return readTableFile(file, size, kHeaderSize);
 }
 
 bool CHashStringListCompat::loadMemory(const void* data, std::size_t size)
