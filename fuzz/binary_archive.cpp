@@ -1,27 +1,26 @@
 // Save games and world snapshots from peers arrive as binary archives of records. The checked
 // reader must refuse damaged data without ending the process or leaking what it had read, and
 // whatever it accepts must save and load again to the same bytes.
-#include "BinaryArchiveRecords.h"
 #include "core/StringDatabase.h"
+#include "database/Teardown.h"
 #include "platform/kit/ArrayStreamWriter.h"
 #include "platform/kit/MemoryStreamReader.h"
 #include "platform/kit/SingletonList.h"
 #include "services/serialization/TypeLibrary.h"
+#include "support/SampleRecords.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 namespace {
 
-using ArchiveFuzz::Record;
 using Serialization::BinaryInArchive;
 using Serialization::BinaryOutArchive;
 using Serialization::ReadMode;
 
 Serialization::TypeLibrary* g_library = nullptr;
-ArchiveFuzz::Town* g_import = nullptr; // an outside record, import 1 of every archive
+Samples::Town* g_import = nullptr; // an outside record, import 1 of every archive
 
 // Loads with the import registered; null when refused.
 Core::RefPtr<Core::ReferencedObject> loadChecked(const std::uint8_t* data, std::size_t size)
@@ -47,28 +46,11 @@ std::vector<std::uint8_t> save(const Core::ReferencedObject* root)
     return bytes;
 }
 
-// Breaks every cycle of an accepted graph, then lets it go.
+// Breaks every cycle of an accepted graph (the import stays as it is), then lets it go.
 void takeApart(Core::RefPtr<Core::ReferencedObject>& root)
 {
-    std::vector<Record*> pending;
-    if (auto* record = dynamic_cast<Record*>(root.get())) {
-        pending.push_back(record);
-    }
-    std::unordered_set<Record*> seen;
-    std::vector<Core::RefPtr<Record>> held; // keeps each record alive until all are apart
-    while (!pending.empty()) {
-        Record* record = pending.back();
-        pending.pop_back();
-        if (record == g_import || !seen.insert(record).second) {
-            continue;
-        }
-        held.emplace_back(record);
-        record->collect(pending);
-    }
-    for (const auto& record : held) {
-        record->takeApart();
-    }
-    held.clear();
+    const Core::ReferencedObject* const outside[] = {g_import};
+    Database::takeApart(root.get(), outside);
     root.reset();
 }
 
@@ -78,8 +60,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     g_library = new Serialization::TypeLibrary();
     Serialization::TypeLibrary::install(g_library);
-    ArchiveFuzz::registerRecords(*g_library);
-    g_import = new ArchiveFuzz::Town();
+    Samples::registerSampleRecords(*g_library);
+    g_import = new Samples::Town();
     return 0;
 }
 
@@ -101,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         takeApart(again);
         takeApart(root);
     }
-    if (ArchiveFuzz::g_live != 1 || g_import->referenceCount() != 1) {
+    if (Samples::g_live != 1 || g_import->referenceCount() != 1) {
         __builtin_trap(); // a record of the input outlived it, or the import lost a reference
     }
 

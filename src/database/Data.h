@@ -2,12 +2,15 @@
 #include "core/ReferencedObject.h"
 
 #include <cstdint>
+#include <type_traits>
+#include <vector>
 
 namespace Database {
 
 // What every record of the game-state database shares: counting without locked instructions
 // (a database is changed by one thread), the change bits the synchronisation of clients reads
-// and the record id that crosses the wire. Abstract: only record classes are created.
+// and the record id that crosses the wire. Abstract: only record classes are created, each
+// through Database::Record, which generates the two reference walks below from its field list.
 class Data : public Core::ReferencedObjectUnchecked {
 public:
     // One bit per group of synchronised fields changed since the last synchronisation; the
@@ -21,6 +24,20 @@ public:
     // 0 until the id translation registers the record or a body restores it.
     std::uint32_t id() const { return m_id; }
     void setId(std::uint32_t id) { m_id = id; }
+
+    // Releases the counted references the record holds (members its class's release keeps
+    // stay), so that a world being taken apart breaks its cycles.
+    virtual void dropReferences() = 0;
+    // Appends every record the record holds, directly or through its structures.
+    virtual void collectReferences(std::vector<Core::ReferencedObject*>& out) const = 0;
+
+    // The record's own part of every body: the id (the body head is a version byte and this).
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        using Own = std::conditional_t<std::is_const_v<Self>, const Data, Data>;
+        v.field(static_cast<Own&>(self).m_id);
+    }
 
 protected:
     Data() = default;

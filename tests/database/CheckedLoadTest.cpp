@@ -12,40 +12,15 @@
 namespace {
 
 using RecordTest::Harbour;
+using RecordTest::Link;
 using RecordTest::Town;
 using RecordTest::World;
 using Serialization::LoadError;
 using Serialization::LoadResult;
 using TestSupport::Bytes;
 
-// One reference to the next link: chains of any depth.
-class Link : public RecordTest::Probe {
-public:
-    static constexpr std::uint32_t kTypeVersion = 0;
-
-    void saveBody(Database::BinaryOutArchive& out, std::uint32_t) const
-    {
-        Database::saveHead(out, *this);
-        Database::saveReference(out, next);
-    }
-    void loadBody(Database::BinaryInArchive& in, std::uint32_t)
-    {
-        Database::loadHead(in, *this);
-        Database::loadReference(in, next);
-    }
-    void dropReferences() { next.reset(); }
-
-    Core::RefPtr<Link> next;
-};
-
 class CheckedLoadTest : public RecordTest::RecordFixture {
 protected:
-    void SetUp() override
-    {
-        RecordFixture::SetUp();
-        Serialization::TypeLibrary::instance()->registerType<Link>("Link");
-    }
-
     template <class T>
     static LoadResult loadChecked(const std::vector<std::uint8_t>& bytes, Core::RefPtr<T>& target)
     {

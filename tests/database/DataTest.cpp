@@ -139,10 +139,16 @@ TEST(DatasetFactory, IsCreatedAndReleasedThroughItsSingletonRecord)
     kit::SingletonList::remove(record);
 }
 
-class MissionIdle : public Database::Event {
+class MissionIdle : public Database::Record<MissionIdle, Database::Event> {
 public:
     static constexpr std::uint32_t kKind = 19;
-    MissionIdle() : Event(kKind) {}
+    MissionIdle() : Record(kKind) {}
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.base(self);
+    }
 };
 
 TEST(Event, NewEventHasItsKindAndIsNotScheduled)

@@ -60,15 +60,15 @@ TEST_F(RecordFormsTest, RepeatedReferencesTakeTenBytesAsMembersAndNineInArrays)
 {
     auto town = Core::makeRef<Town>();
     Recorder r;
-    const auto first = r.add([&](BinaryOutArchive& out) { Database::saveReference(out, town); });
+    const auto first = r.add([&](BinaryOutArchive& out) { Serialization::FieldWriter(out).field(town); });
     EXPECT_GT(first.size(), 10u); // the body follows the first reference
     const Bytes again = Bytes().u8(0).u32(keyOf("Town")).u8(2).u32(0x31000001);
-    EXPECT_EQ(TestSupport::hex(r.add([&](BinaryOutArchive& out) { Database::saveReference(out, town); })),
+    EXPECT_EQ(TestSupport::hex(r.add([&](BinaryOutArchive& out) { Serialization::FieldWriter(out).field(town); })),
               TestSupport::hex(again));
-    EXPECT_EQ(r.add([&](BinaryOutArchive& out) { Database::saveReference(out, town); }).size(), 10u);
+    EXPECT_EQ(r.add([&](BinaryOutArchive& out) { Serialization::FieldWriter(out).field(town); }).size(), 10u);
 
     const Database::RecordArray<Town> array{town, nullptr, town};
-    EXPECT_EQ(TestSupport::hex(r.add([&](BinaryOutArchive& out) { Database::saveReferences(out, array); })),
+    EXPECT_EQ(TestSupport::hex(r.add([&](BinaryOutArchive& out) { Serialization::FieldWriter(out).field(array); })),
               TestSupport::hex(Bytes()
                                    .u8(0).u32(3)
                                    .u32(keyOf("Town")).u8(2).u32(0x31000001) // 9 bytes
@@ -82,11 +82,11 @@ TEST_F(RecordFormsTest, NullAndEmptyFormsHaveTheirFixedSizes)
     const Core::RefPtr<Town> none;
     const Database::RecordArray<Town> empty;
     const std::shared_ptr<Reputation> noStructure;
-    EXPECT_EQ(TestSupport::hex(r.add([&](BinaryOutArchive& out) { Database::saveReference(out, none); })),
+    EXPECT_EQ(TestSupport::hex(r.add([&](BinaryOutArchive& out) { Serialization::FieldWriter(out).field(none); })),
               "00 FF FF FF FF");
-    EXPECT_EQ(TestSupport::hex(r.add([&](BinaryOutArchive& out) { Database::saveReferences(out, empty); })),
+    EXPECT_EQ(TestSupport::hex(r.add([&](BinaryOutArchive& out) { Serialization::FieldWriter(out).field(empty); })),
               "00 00 00 00 00");
-    EXPECT_EQ(TestSupport::hex(r.add([&](BinaryOutArchive& out) { Database::saveStructurePointer(out, noStructure); })),
+    EXPECT_EQ(TestSupport::hex(r.add([&](BinaryOutArchive& out) { Serialization::FieldWriter(out).field(noStructure); })),
               "FF FF FF FF");
 }
 
@@ -189,12 +189,12 @@ TEST_F(RecordFormsTest, WideTextKeepsItsFirstCountMinusOneUnits)
     kit::MemoryStreamReader reader(bytes.get().data(), bytes.size());
     BinaryInArchive in(reader);
     Core::WideString text;
-    Database::loadWideText(in, text);
+    Serialization::FieldReader(in).field(text);
     EXPECT_EQ(text.size(), 3);
     EXPECT_EQ(text.toUtf8Buffer(), "hi");
     Core::WideString kept;
     kept.assignUtf8("kept");
-    Database::loadWideText(in, kept); // count 0: nothing read, the text stays
+    Serialization::FieldReader(in).field(kept); // count 0: nothing read, the text stays
     EXPECT_EQ(kept.toUtf8Buffer(), "kept");
     EXPECT_EQ(in.remaining(), 0u);
 }
@@ -207,7 +207,7 @@ TEST_F(RecordFormsTest, FixedArraySurplusInGameDataIsDropped)
     kit::MemoryStreamReader reader(bytes.get().data(), bytes.size());
     BinaryInArchive in(reader);
     std::array<std::uint16_t, 4> stock{};
-    Database::loadFixedArray<std::uint16_t>(in, stock);
+    Serialization::FieldReader(in).field(stock);
     EXPECT_EQ(stock, (std::array<std::uint16_t, 4>{1, 2, 3, 4}));
     EXPECT_EQ(in.loadScalar<std::uint32_t>(), 0xABCDu);
 }
@@ -217,13 +217,13 @@ TEST_F(RecordFormsTest, FixedStructuresCountAndLayoutVersions)
     const std::array<Position, 2> positions{Position{1, 2}, Position{3, 4}};
     Recorder r;
     EXPECT_EQ(TestSupport::hex(r.add(
-                  [&](BinaryOutArchive& out) { Database::saveFixedStructures<Position>(out, positions); })),
+                  [&](BinaryOutArchive& out) { Serialization::FieldWriter(out).field(positions); })),
               TestSupport::hex(Bytes().u32(2).u8(1).u16(1).u16(2).u8(1).u16(3).u16(4)));
     const Bytes stored = Bytes().u32(1).u8(0).u32(0x00070008);
     kit::MemoryStreamReader reader(stored.get().data(), stored.size());
     BinaryInArchive in(reader);
     std::array<Position, 2> loaded{};
-    Database::loadFixedStructures<Position>(in, loaded);
+    Serialization::FieldReader(in).field(loaded);
     EXPECT_EQ(loaded[0].x, 7);
     EXPECT_EQ(loaded[0].y, 8);
     EXPECT_EQ(loaded[1].x, 0xFFFF); // not stored: constructor value
@@ -236,13 +236,13 @@ TEST_F(RecordFormsTest, GrowableStructuresRoundTrip)
     {
         kit::ArrayStreamWriter stream(bytes);
         BinaryOutArchive out(stream);
-        Database::saveStructures(out, positions);
+        Serialization::FieldWriter(out).field(positions);
     }
     EXPECT_EQ(bytes.size(), 1u + 4 + 3 * 5);
     kit::MemoryStreamReader reader(bytes.data(), bytes.size());
     BinaryInArchive in(reader);
     std::vector<Position> loaded{Position{9, 9}};
-    Database::loadStructures(in, loaded);
+    Serialization::FieldReader(in).field(loaded);
     ASSERT_EQ(loaded.size(), 3u);
     EXPECT_EQ(loaded[2].x, 5);
     EXPECT_EQ(loaded[2].y, 6);

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "platform/kit/MemoryStreamReader.h"
+#include "services/serialization/Archives/Binary/BinaryOutArchive.h"
 #include "services/serialization/TypeLibrary.h"
 
 #include <cstdint>

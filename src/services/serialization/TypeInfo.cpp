@@ -1,4 +1,4 @@
-#include "services/serialization/TypeInfo.h"
+#include "services/serialization/IBaseTypeInfo.h"
 
 #include <cstdlib>
 #include <cxxabi.h>

@@ -1,56 +1,40 @@
 #pragma once
+// The archive support of a registered class, built from the class's field list. Classes that
+// are saved include this header; it also defines TypeLibrary::registerType.
 #include "core/ReferencedObject.h"
 #include "services/serialization/Archives/Binary/ArchiveReference.h"
 #include "services/serialization/Archives/Binary/BinaryInArchive.h"
 #include "services/serialization/Archives/Binary/BinaryOutArchive.h"
 #include "services/serialization/ErrorCodes.h"
+#include "services/serialization/Fields.h"
+#include "services/serialization/IBaseTypeInfo.h"
+#include "services/serialization/TypeLibrary.h"
 
 #include <concepts>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <typeinfo>
 
 namespace Serialization {
 
-// What a class needs to be saved and loaded through the type library. Each of the three
-// operations must be declared by the class itself (not inherited), so that a derived class
-// never goes out with its base's body.
-//   kTypeVersion          the current layout version, written with every reference
-//   saveBody(out, v)      writes the body of layout v (always the current one)
-//   loadBody(in, v)       reads a body of the stored layout v, converting older layouts
-//   dropReferences()      releases every counted reference the object holds and touches
-//                         nothing else; takes apart the objects of a refused load
+// What a class needs to be saved and loaded through the type library:
+//   kTypeName       the registration name (the text whose hash is the type key)
+//   kTypeVersion    the current layout version, written as one byte with every reference
+//   FieldOwner      the class itself, so that a derived class never goes out with its base's body
+//   fields          the field list (Fields.h), walked for save, load and the reference drop
 template <class T>
-concept Archivable = std::derived_from<T, Core::ReferencedObject> && std::default_initializable<T> && requires {
-    { T::kTypeVersion } -> std::convertible_to<std::uint32_t>;
-    requires std::same_as<decltype(&T::saveBody), void (T::*)(BinaryOutArchive&, std::uint32_t) const>;
-    requires std::same_as<decltype(&T::loadBody), void (T::*)(BinaryInArchive&, std::uint32_t)>;
-    requires std::same_as<decltype(&T::dropReferences), void (T::*)()>;
-};
+concept Archivable = std::derived_from<T, Core::ReferencedObject> && std::default_initializable<T> && HasFields<T> &&
+                     requires {
+                         { T::kTypeName } -> std::convertible_to<const char*>;
+                         { T::kTypeVersion } -> std::convertible_to<std::uint32_t>;
+                         requires std::same_as<typename T::FieldOwner, T>;
+                     };
 
-// The archive support of one registered class.
-class IBaseTypeInfo {
-public:
-    virtual ~IBaseTypeInfo() = default;
-
-    virtual std::uint32_t version() const = 0;
-    // Reads an object reference (and, for a new object, constructs the object and reads its
-    // body); null when the archive failed.
-    virtual Core::ReferencedObject* load_construct(BinaryInArchive& archive, std::uint32_t version) const = 0;
-    // Writes the object reference and, at the object's first occurrence, its body.
-    virtual void save(BinaryOutArchive& archive, const Core::ReferencedObject& object, std::uint32_t version) const = 0;
-
-    virtual const std::type_info& type() const = 0;
-    virtual void dropReferences(Core::ReferencedObject& object) const = 0;
-    // Releases one reference through the class's own counting.
-    virtual void release(Core::ReferencedObject& object) const = 0;
-};
-
-// The qualified name the missing-import report gives for a class's load.
-std::string loadFunctionName(const std::type_info& type);
-
-template <Archivable T>
+template <class T>
 class TypeInfo final : public IBaseTypeInfo {
+    static_assert(Archivable<T>, "a saved class states kTypeName, kTypeVersion, FieldOwner and its field list");
+    static_assert(T::kTypeVersion <= 0xFF, "the type version is written as one byte");
+
 public:
     std::uint32_t version() const override { return T::kTypeVersion; }
 
@@ -83,7 +67,8 @@ public:
         T* object = new T();
         archive.registerObject(reference, object);
         archive.keepLoadedObject(object, *this);
-        object->loadBody(archive, version);
+        FieldReader reader(archive);
+        T::fields(*object, reader, version);
         return object;
     }
 
@@ -92,12 +77,19 @@ public:
         const BinaryOutArchive::Numbered numbered = archive.numberObject(&object);
         archive.saveScalar(numbered.reference);
         if (numbered.isNew) {
-            static_cast<const T&>(object).saveBody(archive, version);
+            FieldWriter writer(archive);
+            T::fields(static_cast<const T&>(object), writer, version);
         }
     }
 
     const std::type_info& type() const override { return typeid(T); }
-    void dropReferences(Core::ReferencedObject& object) const override { static_cast<T&>(object).dropReferences(); }
+
+    void dropReferences(Core::ReferencedObject& object) const override
+    {
+        ReferenceDropper dropper(ReferenceDropper::Kept::Drop);
+        T::fields(static_cast<T&>(object), dropper, T::kTypeVersion);
+    }
+
     void release(Core::ReferencedObject& object) const override { static_cast<T&>(object).removeReference(); }
 
 private:
@@ -107,5 +99,17 @@ private:
                        "Failed to load_construct object. Type mismatch!");
     }
 };
+
+template <class T>
+void TypeLibrary::registerType(const char* name)
+{
+    enter(name, std::make_unique<TypeInfo<T>>());
+}
+
+template <class T>
+void TypeLibrary::registerType()
+{
+    registerType<T>(T::kTypeName);
+}
 
 } // namespace Serialization

@@ -1,6 +1,8 @@
 #include "services/serialization/TypeLibrary.h"
 
 #include "core/HashTypeName.h"
+#include "services/serialization/Archives/Binary/ArchiveReference.h"
+#include "services/serialization/Archives/Binary/BinaryOutArchive.h"
 #include "core/Report.h"
 #include "platform/kit/SingletonList.h"
 
@@ -82,6 +84,12 @@ Core::ReferencedObject* TypeLibrary::loadConstructObject(BinaryInArchive& archiv
     if (info == nullptr) {
         archive.refuse(LoadError::UnknownType, kSerializationErrorCode, "Serialization::TypeLibrary::loadConstruct",
                        "Failed to load_construct object. Type unknown!");
+        return nullptr;
+    }
+    // Game data reads a newer body as its own class decides; outside input is refused.
+    if (version > info->version() && archive.mode() == ReadMode::Checked) {
+        archive.refuse(LoadError::NewerVersion, kSerializationErrorCode, "Serialization::TypeLibrary::loadConstruct",
+                       "type version newer than this program reads");
         return nullptr;
     }
     return info->load_construct(archive, version);

@@ -1,7 +1,9 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
-#include "services/serialization/TypeInfo.h"
+#include "services/serialization/Archives/Binary/BinaryInArchive.h"
+#include "services/serialization/ErrorCodes.h"
+#include "services/serialization/IBaseTypeInfo.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,11 +32,12 @@ public:
     // Registers T under the name; the key is the hash of the name's bytes. A key registered
     // before is replaced (the class that held it can no longer be saved); a class registered
     // before under another name moves to the new key, and its old key still loads it.
-    template <Archivable T>
-    void registerType(const char* name)
-    {
-        enter(name, std::make_unique<TypeInfo<T>>());
-    }
+    // Defined in TypeInfo.h, with the archive support it builds from T's field list.
+    template <class T>
+    void registerType(const char* name);
+    // Registers T under its own name, T::kTypeName.
+    template <class T>
+    void registerType();
 
     // Writes one record reference. An unregistered class is a fatal report, raised before
     // anything of the reference is written.

@@ -1,11 +1,11 @@
 #pragma once
-// Classes of the tests' own, saved through the type library with the member form of records:
-// a version byte 0 before each reference.
+// Classes of the tests' own, saved through the type library with field lists: a reference
+// member is a version byte 0 and the type library's reference form.
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
 #include "core/StringDatabase.h"
 #include "support/Singletons.h"
-#include "services/serialization/TypeLibrary.h"
+#include "services/serialization/TypeInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -17,52 +17,36 @@ inline int g_live = 0; // objects of the test classes alive
 
 inline Serialization::TypeLibrary& library() { return *Serialization::TypeLibrary::instance(); }
 
-template <class T>
-void saveMember(Serialization::BinaryOutArchive& out, const Core::RefPtr<T>& member)
-{
-    out.writeInt8(0);
-    library().saveConstruct(out, member.get());
-}
-
-template <class T>
-void loadMember(Serialization::BinaryInArchive& in, Core::RefPtr<T>& member)
-{
-    std::int8_t version = 0;
-    in.readInt8(version);
-    library().loadConstruct(in, member);
-}
-
 class Counted : public Core::ReferencedObject {
 public:
     Counted() { ++g_live; }
     ~Counted() override { --g_live; }
 };
 
-// R of the worked example: a u32, then three references.
-class Root : public Counted {
+// A saved test class: its own field list, and a drop of the references it holds.
+template <class Derived>
+class Archived : public Counted {
 public:
-    static constexpr std::uint32_t kTypeVersion = 3;
+    using FieldOwner = Derived;
 
-    void saveBody(Serialization::BinaryOutArchive& out, std::uint32_t) const
-    {
-        out.saveScalar(value);
-        saveMember(out, first);
-        saveMember(out, second);
-        saveMember(out, third);
-    }
-    void loadBody(Serialization::BinaryInArchive& in, std::uint32_t version)
-    {
-        loadedVersion = version;
-        value = in.loadScalar<std::uint32_t>();
-        loadMember(in, first);
-        loadMember(in, second);
-        loadMember(in, third);
-    }
     void dropReferences()
     {
-        first.reset();
-        second.reset();
-        third.reset();
+        Serialization::ReferenceDropper dropper;
+        Derived::fields(static_cast<Derived&>(*this), dropper, Derived::kTypeVersion);
+    }
+};
+
+// R of the worked example: a u32, then three references.
+class Root : public Archived<Root> {
+public:
+    static constexpr const char* kTypeName = "Root";
+    static constexpr std::uint32_t kTypeVersion = 3;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t version)
+    {
+        v.onLoad(self, [version](auto& root) { root.loadedVersion = version; });
+        v.field(self.value, self.first, self.second, self.third);
     }
 
     std::uint32_t value = 0;
@@ -73,30 +57,33 @@ public:
 };
 
 // A of the worked example: a u16.
-class Leaf : public Counted {
+class Leaf : public Archived<Leaf> {
 public:
+    static constexpr const char* kTypeName = "Leaf";
     static constexpr std::uint32_t kTypeVersion = 1;
 
-    void saveBody(Serialization::BinaryOutArchive& out, std::uint32_t) const { out.saveScalar(value); }
-    void loadBody(Serialization::BinaryInArchive& in, std::uint32_t version)
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t version)
     {
-        loadedVersion = version;
-        value = in.loadScalar<std::uint16_t>();
+        v.onLoad(self, [version](auto& leaf) { leaf.loadedVersion = version; });
+        v.field(self.value);
     }
-    void dropReferences() {}
 
     std::uint16_t value = 0;
     std::uint32_t loadedVersion = 0xFFFFFFFF;
 };
 
 // Holds a reference that must point to a Leaf.
-class LeafHolder : public Counted {
+class LeafHolder : public Archived<LeafHolder> {
 public:
+    static constexpr const char* kTypeName = "LeafHolder";
     static constexpr std::uint32_t kTypeVersion = 0;
 
-    void saveBody(Serialization::BinaryOutArchive& out, std::uint32_t) const { saveMember(out, leaf); }
-    void loadBody(Serialization::BinaryInArchive& in, std::uint32_t) { loadMember(in, leaf); }
-    void dropReferences() { leaf.reset(); }
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.field(self.leaf);
+    }
 
     Core::RefPtr<Leaf> leaf;
 };
@@ -112,9 +99,9 @@ protected:
     {
         g_live = 0;
         m_singletons = std::make_unique<TestSupport::FreshSingletons>();
-        library().registerType<Root>("Root");
-        library().registerType<Leaf>("Leaf");
-        library().registerType<LeafHolder>("LeafHolder");
+        library().registerType<Root>();
+        library().registerType<Leaf>();
+        library().registerType<LeafHolder>();
     }
     void TearDown() override
     {

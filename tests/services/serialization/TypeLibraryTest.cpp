@@ -324,7 +324,7 @@ TEST_F(TypeLibraryTest, UnregisteredClassEndsTheProcessBeforeItsKeyIsWritten)
             r->first = Core::makeRef<Stray>().get();
             TracingWriter stream;
             BinaryOutArchive out(stream);
-            ArchiveTest::saveMember(out, r->first); // version byte 0, then the refusal
+            Serialization::FieldWriter(out).field(r->first); // version byte 0, then the refusal
         },
         ::testing::ExitedWithCode(os::kFatalExitCode),
         "^wrote 00\nInternal Error\n.*Error in 'Serialization::TypeLibrary::saveConstruct' :\nThe polymorphic type you "

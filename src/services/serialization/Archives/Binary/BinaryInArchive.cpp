@@ -4,7 +4,7 @@
 #include "platform/kit/StreamReader.h"
 #include "services/serialization/Archives/Binary/ArchiveReference.h"
 #include "services/serialization/ErrorCodes.h"
-#include "services/serialization/TypeInfo.h"
+#include "services/serialization/IBaseTypeInfo.h"
 
 #include <cstring>
 

@@ -25,6 +25,8 @@ const char* LoadResult::describe() const
         return "objects nested too deeply";
     case LoadError::TargetInUse:
         return "the target already holds an object";
+    case LoadError::NewerVersion:
+        return "written by a newer version of the game";
     }
     return "unknown error";
 }

@@ -15,6 +15,7 @@ enum class LoadError : std::uint8_t {
     Malformed,          // a value that no writer produces (a fixed array longer than its member)
     TooDeep,            // objects nested deeper than any writer of this game produces
     TargetInUse,        // the counted pointer to load into already holds an object
+    NewerVersion,       // a type or structure layout newer than this program reads
 };
 
 // The outcome of a checked load: the first reason it failed and the stream offset where it did.

@@ -1,0 +1,26 @@
+#include "database/DatabaseTypes.h"
+
+#include "services/serialization/TypeInfo.h"
+
+#include <array>
+
+namespace Database {
+
+namespace {
+
+template <class... T>
+struct TypeList {
+    static void registerAll([[maybe_unused]] Serialization::TypeLibrary& library) { (library.registerType<T>(), ...); }
+    static constexpr std::array<const char*, sizeof...(T)> kNames{T::kTypeName...};
+};
+
+// The one list of record classes, in registration order.
+using RecordTypes = TypeList<>;
+
+} // namespace
+
+void registerDatabaseTypes(Serialization::TypeLibrary& library) { RecordTypes::registerAll(library); }
+
+std::span<const char* const> databaseTypeNames() { return RecordTypes::kNames; }
+
+} // namespace Database

@@ -1,0 +1,14 @@
+#pragma once
+#include "core/ReferencedObject.h"
+
+#include <span>
+
+namespace Database {
+
+// Takes apart the graph of records reachable from root: each record drops its references (the
+// cycles break) once all of them have been reached, then the graph is let go. Records listed as
+// outside (imports owned elsewhere) are neither entered nor changed. The caller's own
+// reference to root stays; releasing it frees whatever nothing else holds.
+void takeApart(Core::ReferencedObject* root, std::span<const Core::ReferencedObject* const> outside = {});
+
+} // namespace Database

@@ -1,0 +1,765 @@
+#pragma once
+// Field lists. A class that is saved states its members once, in stream order, in
+//
+//     template <class Self, class V>
+//     static void fields(Self& self, V& v, std::uint32_t version);
+//
+// and every walker goes through that one list: the writer (Self is const, version is the
+// class's current one), the reader (version is the stored one), the reference dropper and the
+// reference collector. Save, load, teardown and graph walks therefore cannot drift apart.
+//
+// The form of a member follows from its type (v.field):
+//   arithmetic                      scalar: its own bytes, little-endian
+//   std::array<E, N>                fixed array: u32 count N, then the N elements in their
+//                                   forms (a structure element with its version byte)
+//   a type with a field list        nested structure: version byte, then its fields
+//   Core::RefPtr<T>                 record reference: version byte 0, then the type library's
+//                                   reference form (the body at the first occurrence)
+//   std::vector<Core::RefPtr<T>>    array of record references: version byte 0, u32 count,
+//                                   then per element the reference form without version byte
+//   std::vector<arithmetic>         growable scalars: version byte 0, u32 count, the elements
+//   std::vector<structure>          growable structures: version byte 0, u32 count, then per
+//                                   element version byte and fields
+//   std::shared_ptr<structure>      plain structure pointer: u32 object reference (FF FF FF FF
+//                                   for null); when not null the version byte and, the first
+//                                   time the archive meets it, its fields
+//   std::vector<std::shared_ptr<S>> growable structure pointers: version byte 0, u32 count,
+//                                   then the pointers
+//   Core::WideString                wide text: version byte 0, u32 count of units with the
+//                                   terminating 0, the units only when the count is above 1
+//   const char*                     interned text: u32 byte count, the bytes, no terminator
+//
+// A structure with several layouts declares kLayoutVersion: its writer puts that before the
+// fields, and the reader hands the stored byte to the field list as its version (a checked
+// archive refuses a layout newer than the class's). Every other version byte is written 0 and
+// never examined; a structure without kLayoutVersion, and a base-class part, read as layout 0.
+// Enumerations go through v.enumeration with their range (declare them with a fixed
+// underlying type).
+#include "core/RefPtr.h"
+#include "core/ReferencedObject.h"
+#include "core/WideString.h"
+#include "services/serialization/Archives/Binary/ArchiveReference.h"
+#include "services/serialization/Archives/Binary/BinaryInArchive.h"
+#include "services/serialization/Archives/Binary/BinaryOutArchive.h"
+#include "services/serialization/ErrorCodes.h"
+#include "services/serialization/TypeLibrary.h"
+
+#include <array>
+#include <concepts>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <typeinfo>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace Serialization {
+
+// Names a stored width or form where the member's own type does not say it: a member stored
+// narrower than it is held (v.as), or a member an older layout had and the current one dropped
+// (v.skip).
+template <class T>
+struct Stored {};
+
+// The base-class part of an object: the object seen as its base class B, const when it is.
+template <class B, class Self>
+auto& part(Self& self)
+{
+    if constexpr (std::is_const_v<Self>) {
+        return static_cast<const B&>(self);
+    } else {
+        return static_cast<B&>(self);
+    }
+}
+
+namespace detail {
+
+// Stands in for a walker when asking whether a type has a field list.
+struct FieldProbe;
+
+template <class T>
+struct IsStdArray : std::false_type {};
+template <class E, std::size_t N>
+struct IsStdArray<std::array<E, N>> : std::true_type {};
+
+template <class T>
+struct IsRefPtr : std::false_type {};
+template <class T, class C>
+struct IsRefPtr<Core::RefPtr<T, C>> : std::true_type {};
+
+template <class T>
+struct IsSharedPtr : std::false_type {};
+template <class T>
+struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class E, class A>
+struct IsVector<std::vector<E, A>> : std::true_type {};
+
+} // namespace detail
+
+// A type whose members are stated in a field list.
+template <class S>
+concept HasFields = requires(S& s, detail::FieldProbe& probe) { S::fields(s, probe, std::uint32_t{}); };
+
+// A structure held by value or through a plain structure pointer: not counted.
+template <class S>
+concept FieldStructure = HasFields<S> && std::default_initializable<S>;
+
+// The version byte a structure's writer puts before its fields.
+template <class S>
+constexpr std::uint8_t layoutVersionOf()
+{
+    if constexpr (requires { S::kLayoutVersion; }) {
+        static_assert(S::kLayoutVersion <= 0xFF, "a layout version is written as one byte");
+        return static_cast<std::uint8_t>(S::kLayoutVersion);
+    } else {
+        return 0;
+    }
+}
+
+// The version a class's own field list is walked with when nothing was stored.
+template <class T>
+constexpr std::uint32_t currentVersionOf()
+{
+    if constexpr (requires { T::kTypeVersion; }) {
+        return T::kTypeVersion;
+    } else {
+        return 0;
+    }
+}
+
+// The base-class part of a record: the base named by the class (RecordBase).
+template <class Self>
+using RecordBaseOf = typename std::remove_const_t<Self>::RecordBase;
+
+// Bytes that one element of a fixed or growable array takes at least in the stream.
+template <class E>
+constexpr std::uint32_t minimumBytesOf()
+{
+    if constexpr (std::is_arithmetic_v<E>) {
+        return sizeof(E);
+    } else if constexpr (detail::IsStdArray<E>::value || detail::IsRefPtr<E>::value || detail::IsSharedPtr<E>::value) {
+        return 4;
+    } else {
+        return 1;
+    }
+}
+
+// ------------------------------------------------------------------------------------------
+// The writer: every member of the current layout, in list order.
+class FieldWriter {
+public:
+    static constexpr bool kLoads = false;
+
+    explicit FieldWriter(BinaryOutArchive& out) : m_out(out), m_library(*TypeLibrary::instance()) {}
+
+    BinaryOutArchive& archive() const { return m_out; }
+
+    template <class... M>
+    void field(const M&... members)
+    {
+        (write(members), ...);
+    }
+
+    // The base-class part: version byte, then the base's field list (for a class derived
+    // directly from Dataset this is the body head: version byte 0 and the record id).
+    template <class Self>
+    void base(const Self& self)
+    {
+        using B = RecordBaseOf<Self>;
+        writeVersion(layoutVersionOf<B>());
+        B::fields(static_cast<const B&>(self), *this, layoutVersionOf<B>());
+    }
+
+    // A bare version byte.
+    void version(std::uint8_t value) { writeVersion(value); }
+
+    // An enumeration in its underlying width; `count` bounds the values a reader accepts.
+    template <class E>
+    void enumeration(const E& value, E /*count*/)
+    {
+        static_assert(std::is_enum_v<E>);
+        m_out.saveScalar(static_cast<std::underlying_type_t<E>>(value));
+    }
+
+    // A scalar member stored in another width.
+    template <class S, class M>
+    void as(const M& member, Stored<S>)
+    {
+        m_out.saveScalar(static_cast<S>(member));
+    }
+
+    // A member that older layouts had: never written.
+    template <class S>
+    void skip(Stored<S>)
+    {
+    }
+
+    // A member that appears from layout `from` on; older layouts leave the fallback (or the
+    // constructor's value) in it.
+    template <class M>
+    void since(std::uint32_t version, std::uint32_t from, const M& member)
+    {
+        if (version >= from) {
+            write(member);
+        }
+    }
+    template <class M, class D>
+    void since(std::uint32_t version, std::uint32_t from, const M& member, const D&)
+    {
+        since(version, from, member);
+    }
+
+    // A member whose references the class's release keeps (only the dropper sees the mark).
+    template <class M>
+    void kept(const M& member)
+    {
+        write(member);
+    }
+
+    // Conversions of an older layout: only the reader runs them.
+    template <class Self, class F>
+    void onLoad(Self&, F&&)
+    {
+    }
+    // A value of an older layout, read in its stored form and converted into members.
+    template <class Self, class S, class F>
+    void convert(Self&, Stored<S>, F&&)
+    {
+    }
+
+private:
+    void writeVersion(std::uint8_t value) { m_out.writeInt8(static_cast<std::int8_t>(value)); }
+
+    template <class M>
+    void write(const M& member)
+    {
+        static_assert(!std::is_enum_v<M>, "an enumeration is written with v.enumeration and its range");
+        if constexpr (std::is_arithmetic_v<M>) {
+            m_out.saveScalar(member);
+        } else if constexpr (detail::IsStdArray<M>::value) {
+            m_out.saveScalar(static_cast<std::uint32_t>(member.size()));
+            for (const auto& element : member) {
+                writeElement(element);
+            }
+        } else if constexpr (detail::IsRefPtr<M>::value) {
+            writeVersion(0);
+            m_library.saveConstruct(m_out, member.get());
+        } else if constexpr (detail::IsSharedPtr<M>::value) {
+            writePointer(member);
+        } else if constexpr (detail::IsVector<M>::value) {
+            writeVersion(0);
+            m_out.saveScalar(static_cast<std::uint32_t>(member.size()));
+            for (const auto& element : member) {
+                if constexpr (detail::IsRefPtr<typename M::value_type>::value) {
+                    m_library.saveConstruct(m_out, element.get());
+                } else {
+                    writeElement(element);
+                }
+            }
+        } else if constexpr (std::same_as<M, Core::WideString>) {
+            writeWideText(member);
+        } else if constexpr (std::same_as<M, const char*>) {
+            writeInterned(member);
+        } else {
+            static_assert(FieldStructure<M>, "no form for this member type");
+            writeStructure(member);
+        }
+    }
+
+    // An element of a fixed or growable array.
+    template <class E>
+    void writeElement(const E& element)
+    {
+        if constexpr (FieldStructure<E>) {
+            writeStructure(element);
+        } else {
+            write(element);
+        }
+    }
+
+    template <class S>
+    void writeStructure(const S& structure)
+    {
+        writeVersion(layoutVersionOf<S>());
+        S::fields(structure, *this, layoutVersionOf<S>());
+    }
+
+    template <class S>
+    void writePointer(const std::shared_ptr<S>& pointer)
+    {
+        static_assert(FieldStructure<S>, "a structure pointer points to a structure with a field list");
+        if (!pointer) {
+            m_out.saveScalar(ArchiveReference::kNull);
+            return;
+        }
+        const BinaryOutArchive::Numbered numbered = m_out.numberObject(pointer.get());
+        m_out.saveScalar(numbered.reference);
+        writeVersion(layoutVersionOf<S>());
+        if (numbered.isNew) {
+            S::fields(static_cast<const S&>(*pointer), *this, layoutVersionOf<S>());
+        }
+    }
+
+    void writeWideText(const Core::WideString& text);
+    void writeInterned(const char* text);
+
+    BinaryOutArchive& m_out;
+    const TypeLibrary& m_library;
+};
+
+// ------------------------------------------------------------------------------------------
+// The reader: the members of the stored layout. Game data meets damage with the system's fatal
+// reports; checked input (save games, peers) refuses the whole load, and from then on every
+// read delivers zeros, every count 0 and every reference null.
+class FieldReader {
+public:
+    static constexpr bool kLoads = true;
+
+    explicit FieldReader(BinaryInArchive& in) : m_in(in), m_library(*TypeLibrary::instance()) {}
+
+    BinaryInArchive& archive() const { return m_in; }
+
+    template <class... M>
+    void field(M&... members)
+    {
+        (read(members), ...);
+    }
+
+    template <class Self>
+    void base(Self& self)
+    {
+        using B = RecordBaseOf<Self>;
+        const std::uint8_t version = readLayoutVersion<B>();
+        if (m_in.failed()) {
+            return;
+        }
+        B::fields(static_cast<B&>(self), *this, version);
+    }
+
+    // A bare version byte: read, handed back, never examined here.
+    std::uint8_t version()
+    {
+        std::int8_t value = 0;
+        m_in.readInt8(value);
+        return static_cast<std::uint8_t>(value);
+    }
+
+    template <class E>
+    void enumeration(E& value, E count)
+    {
+        static_assert(std::is_enum_v<E>);
+        using U = std::underlying_type_t<E>;
+        const U stored = m_in.loadScalar<U>();
+        if (static_cast<std::make_unsigned_t<U>>(stored) >= static_cast<std::make_unsigned_t<U>>(count) &&
+            m_in.mode() == ReadMode::Checked) {
+            m_in.refuse(LoadError::Malformed, kSerializationErrorCode, "Serialization::FieldReader::enumeration",
+                        "enumeration value out of range");
+            return;
+        }
+        value = static_cast<E>(stored);
+    }
+
+    template <class S, class M>
+    void as(M& member, Stored<S>)
+    {
+        member = static_cast<M>(m_in.loadScalar<S>());
+    }
+
+    // Reads a dropped member of an older layout and discards it.
+    template <class S>
+    void skip(Stored<S>)
+    {
+        S discarded{};
+        read(discarded);
+    }
+
+    template <class M>
+    void since(std::uint32_t version, std::uint32_t from, M& member)
+    {
+        if (version >= from) {
+            read(member);
+        }
+    }
+    template <class M, class D>
+    void since(std::uint32_t version, std::uint32_t from, M& member, const D& fallback)
+    {
+        if (version >= from) {
+            read(member);
+        } else {
+            member = fallback;
+        }
+    }
+
+    template <class M>
+    void kept(M& member)
+    {
+        read(member);
+    }
+
+    template <class Self, class F>
+    void onLoad(Self& self, F&& convert)
+    {
+        if (!m_in.failed()) {
+            convert(self);
+        }
+    }
+    template <class Self, class S, class F>
+    void convert(Self& self, Stored<S>, F&& convert)
+    {
+        S stored{};
+        read(stored);
+        if (!m_in.failed()) {
+            convert(self, stored);
+        }
+    }
+
+private:
+    // A structure's version byte: the stored layout for a structure with several layouts (a
+    // checked archive refuses one newer than the class's), 0 for any other.
+    template <class S>
+    std::uint8_t readLayoutVersion()
+    {
+        const std::uint8_t stored = version();
+        if constexpr (requires { S::kLayoutVersion; }) {
+            if (stored > layoutVersionOf<S>() && m_in.mode() == ReadMode::Checked) {
+                refuseNewerLayout();
+            }
+            return stored;
+        } else {
+            return 0;
+        }
+    }
+    // A fixed array stored longer than the member: checked input is refused; game data has the
+    // surplus read and dropped, so the stream stays aligned and nothing is written past it.
+    bool admitFixedCount(std::uint32_t count, std::size_t length);
+
+    template <class M>
+    void read(M& member)
+    {
+        static_assert(!std::is_enum_v<M>, "an enumeration is read with v.enumeration and its range");
+        if constexpr (std::is_arithmetic_v<M>) {
+            member = m_in.loadScalar<M>();
+        } else if constexpr (detail::IsStdArray<M>::value) {
+            using E = typename M::value_type;
+            const std::uint32_t count = m_in.readCount(minimumBytesOf<E>());
+            if (!admitFixedCount(count, member.size())) {
+                return;
+            }
+            for (std::uint32_t i = 0; i < count && !m_in.failed(); ++i) {
+                if (i < member.size()) {
+                    readElement(member[i]);
+                } else {
+                    E surplus{};
+                    readElement(surplus);
+                }
+            }
+        } else if constexpr (detail::IsRefPtr<M>::value) {
+            version();
+            m_library.loadConstruct(m_in, member);
+        } else if constexpr (detail::IsSharedPtr<M>::value) {
+            readPointer(member);
+        } else if constexpr (detail::IsVector<M>::value) {
+            using E = typename M::value_type;
+            version();
+            const std::uint32_t count = m_in.readCount(minimumBytesOf<E>());
+            M().swap(member);
+            member.reserve(m_in.capacityFor(count, minimumBytesOf<E>()));
+            for (std::uint32_t i = 0; i < count && !m_in.failed(); ++i) {
+                E element{};
+                if constexpr (detail::IsRefPtr<E>::value) {
+                    m_library.loadConstruct(m_in, element);
+                } else {
+                    readElement(element);
+                }
+                member.push_back(std::move(element));
+            }
+        } else if constexpr (std::same_as<M, Core::WideString>) {
+            readWideText(member);
+        } else if constexpr (std::same_as<M, const char*>) {
+            member = readInterned();
+        } else {
+            static_assert(FieldStructure<M>, "no form for this member type");
+            readStructure(member);
+        }
+    }
+
+    template <class E>
+    void readElement(E& element)
+    {
+        if constexpr (FieldStructure<E>) {
+            readStructure(element);
+        } else {
+            read(element);
+        }
+    }
+
+    template <class S>
+    void readStructure(S& structure)
+    {
+        const std::uint8_t version = readLayoutVersion<S>();
+        if (m_in.failed()) {
+            return;
+        }
+        S::fields(structure, *this, version);
+    }
+
+    // A structure met twice loads as one shared structure.
+    template <class S>
+    void readPointer(std::shared_ptr<S>& pointer)
+    {
+        static_assert(FieldStructure<S>, "a structure pointer points to a structure with a field list");
+        pointer.reset();
+        const auto reference = m_in.loadScalar<std::uint32_t>();
+        if (m_in.failed() || reference == ArchiveReference::kNull) {
+            return;
+        }
+        const std::uint8_t version = readLayoutVersion<S>();
+        if (m_in.failed()) {
+            return;
+        }
+        const BinaryInArchive::Structure* known = m_in.findStructure(reference);
+        if ((known != nullptr && *known->type != typeid(S)) || m_in.findObject(reference) != nullptr) {
+            refuseStructureType();
+            return;
+        }
+        if (known != nullptr) {
+            pointer = std::static_pointer_cast<S>(known->object);
+            return;
+        }
+        BinaryInArchive::BodyScope scope(m_in);
+        if (!scope.entered()) {
+            return;
+        }
+        auto structure = std::make_shared<S>();
+        m_in.registerStructure(reference, structure, typeid(S));
+        S::fields(*structure, *this, version);
+        pointer = std::move(structure);
+    }
+
+    void refuseStructureType();
+    void refuseNewerLayout();
+    void readWideText(Core::WideString& text);
+    const char* readInterned();
+
+    BinaryInArchive& m_in;
+    const TypeLibrary& m_library;
+};
+
+// ------------------------------------------------------------------------------------------
+// The reference dropper: releases every counted reference an object holds (also inside the
+// structures it holds) and touches nothing else; structure pointers are let go as well, so
+// structures that point to each other cannot keep themselves alive. Takes apart the objects of
+// a refused load and the records of a world being taken down.
+class ReferenceDropper {
+public:
+    static constexpr bool kLoads = false;
+
+    enum class Kept : std::uint8_t {
+        Respect, // the class's own release: members marked kept stay
+        Drop,    // a refused load: everything goes
+    };
+
+    explicit ReferenceDropper(Kept kept = Kept::Respect) : m_kept(kept) {}
+
+    template <class... M>
+    void field(M&... members)
+    {
+        (drop(members), ...);
+    }
+
+    template <class Self>
+    void base(Self& self)
+    {
+        using B = RecordBaseOf<Self>;
+        B::fields(static_cast<B&>(self), *this, layoutVersionOf<B>());
+    }
+
+    void version(std::uint8_t) {}
+    template <class E>
+    void enumeration(E&, E)
+    {
+    }
+    template <class S, class M>
+    void as(M&, Stored<S>)
+    {
+    }
+    template <class S>
+    void skip(Stored<S>)
+    {
+    }
+    template <class M>
+    void since(std::uint32_t version, std::uint32_t from, M& member)
+    {
+        if (version >= from) {
+            drop(member);
+        }
+    }
+    template <class M, class D>
+    void since(std::uint32_t version, std::uint32_t from, M& member, const D&)
+    {
+        since(version, from, member);
+    }
+
+    template <class M>
+    void kept(M& member)
+    {
+        if (m_kept == Kept::Drop) {
+            drop(member);
+        }
+    }
+
+    template <class Self, class F>
+    void onLoad(Self&, F&&)
+    {
+    }
+    template <class Self, class S, class F>
+    void convert(Self&, Stored<S>, F&&)
+    {
+    }
+
+private:
+    template <class M>
+    void drop(M& member)
+    {
+        if constexpr (std::is_arithmetic_v<M> || std::is_enum_v<M> || std::same_as<M, Core::WideString> ||
+                      std::same_as<M, const char*>) {
+            // holds no reference
+        } else if constexpr (detail::IsStdArray<M>::value) {
+            for (auto& element : member) {
+                drop(element);
+            }
+        } else if constexpr (detail::IsRefPtr<M>::value) {
+            member.reset();
+        } else if constexpr (detail::IsSharedPtr<M>::value) {
+            // Let go first: a structure reached again through itself is then already empty.
+            M held = std::move(member);
+            if (held) {
+                using S = typename M::element_type;
+                S::fields(*held, *this, layoutVersionOf<S>());
+            }
+        } else if constexpr (detail::IsVector<M>::value) {
+            using E = typename M::value_type;
+            if constexpr (std::is_arithmetic_v<E>) {
+                // holds no reference
+            } else if constexpr (detail::IsRefPtr<E>::value || detail::IsSharedPtr<E>::value) {
+                M held;
+                held.swap(member);
+                for (auto& element : held) {
+                    drop(element);
+                }
+            } else {
+                for (auto& element : member) {
+                    drop(element);
+                }
+            }
+        } else {
+            static_assert(FieldStructure<M>, "no form for this member type");
+            M::fields(member, *this, layoutVersionOf<M>());
+        }
+    }
+
+    Kept m_kept;
+};
+
+// ------------------------------------------------------------------------------------------
+// The reference collector: every counted object a class holds, directly or through its
+// structures (each shared structure visited once), null references left out.
+class ReferenceCollector {
+public:
+    static constexpr bool kLoads = false;
+
+    explicit ReferenceCollector(std::vector<Core::ReferencedObject*>& out) : m_out(out) {}
+
+    template <class... M>
+    void field(const M&... members)
+    {
+        (collect(members), ...);
+    }
+
+    template <class Self>
+    void base(const Self& self)
+    {
+        using B = RecordBaseOf<Self>;
+        B::fields(static_cast<const B&>(self), *this, layoutVersionOf<B>());
+    }
+
+    void version(std::uint8_t) {}
+    template <class E>
+    void enumeration(const E&, E)
+    {
+    }
+    template <class S, class M>
+    void as(const M&, Stored<S>)
+    {
+    }
+    template <class S>
+    void skip(Stored<S>)
+    {
+    }
+    template <class M>
+    void since(std::uint32_t version, std::uint32_t from, const M& member)
+    {
+        if (version >= from) {
+            collect(member);
+        }
+    }
+    template <class M, class D>
+    void since(std::uint32_t version, std::uint32_t from, const M& member, const D&)
+    {
+        since(version, from, member);
+    }
+    template <class M>
+    void kept(const M& member)
+    {
+        collect(member);
+    }
+    template <class Self, class F>
+    void onLoad(Self&, F&&)
+    {
+    }
+    template <class Self, class S, class F>
+    void convert(Self&, Stored<S>, F&&)
+    {
+    }
+
+private:
+    template <class M>
+    void collect(const M& member)
+    {
+        if constexpr (std::is_arithmetic_v<M> || std::is_enum_v<M> || std::same_as<M, Core::WideString> ||
+                      std::same_as<M, const char*>) {
+            // holds no reference
+        } else if constexpr (detail::IsStdArray<M>::value) {
+            for (const auto& element : member) {
+                collect(element);
+            }
+        } else if constexpr (detail::IsRefPtr<M>::value) {
+            if (member) {
+                m_out.push_back(member.get());
+            }
+        } else if constexpr (detail::IsSharedPtr<M>::value) {
+            if (member && m_structures.insert(member.get()).second) {
+                using S = typename M::element_type;
+                S::fields(static_cast<const S&>(*member), *this, layoutVersionOf<S>());
+            }
+        } else if constexpr (detail::IsVector<M>::value) {
+            if constexpr (!std::is_arithmetic_v<typename M::value_type>) {
+                for (const auto& element : member) {
+                    collect(element);
+                }
+            }
+        } else {
+            static_assert(FieldStructure<M>, "no form for this member type");
+            M::fields(member, *this, layoutVersionOf<M>());
+        }
+    }
+
+    std::vector<Core::ReferencedObject*>& m_out;
+    std::unordered_set<const void*> m_structures;
+};
+
+} // namespace Serialization

@@ -1,0 +1,265 @@
+// What the field lists add to the record forms: base-class parts, the event head, older layouts
+// of derived classes, enumerations with their range, what outside input may not claim, and the
+// reference walks (drop, collect, teardown) that come from the same list.
+#include "TestRecords.h"
+#include "database/Event.h"
+#include "database/Teardown.h"
+#include "platform/os/Fatal.h"
+#include "services/serialization/ObjectBytes.h"
+#include "support/Bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using RecordTest::Depot;
+using RecordTest::Harbour;
+using RecordTest::Link;
+using RecordTest::Position;
+using RecordTest::Town;
+using RecordTest::World;
+using Serialization::LoadError;
+using Serialization::LoadResult;
+using TestSupport::Bytes;
+
+// An event with a reference and a value of its own.
+class Timer : public Database::Record<Timer, Database::Event> {
+public:
+    static constexpr const char* kTypeName = "Timer";
+    static constexpr std::uint32_t kTypeVersion = 0;
+    static constexpr std::uint32_t kKind = 18;
+
+    Timer() : Record(kKind) {}
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.base(self);
+        v.field(self.mission, self.value);
+    }
+
+    Core::RefPtr<Town> mission;
+    std::uint32_t value = 0;
+};
+
+class FieldListTest : public RecordTest::RecordFixture {
+protected:
+    void SetUp() override
+    {
+        RecordFixture::SetUp();
+        Serialization::TypeLibrary::instance()->registerType<Timer>();
+    }
+
+    template <class T>
+    static LoadResult loadChecked(const std::vector<std::uint8_t>& bytes, Core::RefPtr<T>& target)
+    {
+        return Serialization::loadCheckedObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), target);
+    }
+
+    template <class T>
+    static Core::RefPtr<T> loadGameData(const std::vector<std::uint8_t>& bytes)
+    {
+        Core::RefPtr<T> target;
+        Serialization::loadObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), target);
+        return target;
+    }
+
+    // A depot body of layout 1 with a null town, no things and the kind given.
+    static Bytes depot(std::uint8_t version, std::uint8_t kind, std::uint8_t cellLayout = 1)
+    {
+        Bytes b;
+        b.u32(keyOf("Depot")).u8(version).u32(0x31000001);
+        b.u8(0).u8(0).u32(7).u8(0).u32(0xFFFFFFFF); // harbour part: its body head and town
+        b.u8(0).u32(0);                               // things
+        b.u8(kind);
+        b.u8(0).u32(1).u8(cellLayout).u16(1).u16(2);  // cells
+        b.u32(2).u8(1).u16(0).u16(0).u8(1).u16(0).u16(0); // corners
+        b.u8(0).u32(0);                               // notes
+        b.u32(3).u32(2).u32(0).u32(0).u32(2).u32(0).u32(0).u32(2).u32(0).u32(0); // levels
+        if (version >= 1) {
+            b.u16(0xFFFE).u16(9);
+        } else {
+            b.u8(0xFE);
+        }
+        b.u8(0).u32(0xFFFFFFFF); // keeper
+        return b;
+    }
+};
+
+TEST_F(FieldListTest, DerivedClassBodyOpensWithTheWholeBodyOfItsBase)
+{
+    auto fresh = Core::makeRef<Depot>();
+    fresh->setId(7);
+    std::vector<std::uint8_t> bytes;
+    Serialization::saveObjectToBytes(bytes, fresh.get());
+    Bytes expected;
+    expected.u32(keyOf("Depot")).u8(1).u32(0x31000001)
+        .u8(0)                      // the base-class part: version byte 0, then the harbour's body
+        .u8(0).u32(7)               // its body head
+        .u8(0).u32(0xFFFFFFFF)      // its town
+        .u8(0).u32(0)               // things
+        .u8(0)                      // kind
+        .u8(0).u32(0)               // cells
+        .u32(2).u8(1).u16(0xFFFF).u16(0xFFFF).u8(1).u16(0xFFFF).u16(0xFFFF) // corners
+        .u8(0).u32(0)               // notes
+        .u32(3).u32(2).u32(0).u32(0).u32(2).u32(0).u32(0).u32(2).u32(0).u32(0) // levels
+        .u16(0).u16(0)              // small value, capacity
+        .u8(0).u32(0xFFFFFFFF);     // keeper
+    EXPECT_EQ(TestSupport::hex(bytes), TestSupport::hex(expected));
+}
+
+TEST_F(FieldListTest, DerivedClassRoundTripsAndReadsItsOlderLayout)
+{
+    Core::RefPtr<Depot> current = loadGameData<Depot>(depot(1, 1));
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->id(), 7u);
+    EXPECT_EQ(current->kind, Depot::Kind::Yard);
+    ASSERT_EQ(current->cells.size(), 1u);
+    EXPECT_EQ(current->cells[0].y, 2);
+    EXPECT_EQ(current->levels[2][1], 0u);
+    EXPECT_EQ(current->small, 0xFFFE);
+    EXPECT_EQ(current->capacity, 9);
+    std::vector<std::uint8_t> again;
+    Serialization::saveObjectToBytes(again, current.get());
+    EXPECT_EQ(TestSupport::hex(again), TestSupport::hex(depot(1, 1)));
+
+    // Layout 0: the small value was one signed byte, the capacity did not exist.
+    Core::RefPtr<Depot> old = loadGameData<Depot>(depot(0, 1));
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->small, 0xFFFE);
+    EXPECT_EQ(old->capacity, Depot::kDefaultCapacity);
+}
+
+TEST_F(FieldListTest, EventBodyBeginsWithTheFourteenByteEventHead)
+{
+    auto timer = Core::makeRef<Timer>();
+    timer->setId(0x0102);
+    timer->setDueTime(93440);
+    timer->value = 5;
+    std::vector<std::uint8_t> bytes;
+    Serialization::saveObjectToBytes(bytes, timer.get());
+    const Bytes expected = Bytes()
+                               .u32(keyOf("Timer")).u8(0).u32(0x31000001)
+                               .u8(0).u8(0).u32(0x0102).u32(18).u32(93440) // event head
+                               .u8(0).u32(0xFFFFFFFF)                      // mission
+                               .u32(5);
+    EXPECT_EQ(TestSupport::hex(bytes), TestSupport::hex(expected));
+
+    // The stored kind replaces the class's.
+    std::vector<std::uint8_t> stored = expected.get();
+    stored[15] = 19;
+    Core::RefPtr<Timer> loaded = loadGameData<Timer>(stored);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->kind(), 19u);
+    EXPECT_EQ(loaded->dueTime(), 93440u);
+    EXPECT_EQ(loaded->id(), 0x0102u);
+
+    timer->mission = Core::makeRef<Town>().get();
+    timer->releaseHeldRecords();
+    EXPECT_FALSE(timer->mission);
+}
+
+// What outside input may not claim, and what the game's own data does with the same bytes.
+TEST_F(FieldListTest, OutsideInputCannotClaimNewerLayoutsOrValuesOutOfRange)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        LoadError checked;
+    };
+    Bytes newerTown = Bytes().u32(keyOf("Town")).u8(3).u32(0x31000001).u8(0).u32(1).u32(0).u32(0).u8(0).u32(0).u32(0);
+    newerTown.u8(0).u32(0xFFFFFFFF).u8(0).u32(0).u8(0).u32(0).u8(1).u16(0).u16(0).u8(9);
+    const std::vector<Case> cases = {
+        {"type version newer than the class", newerTown.get(), LoadError::NewerVersion},
+        {"enumeration value out of range", depot(1, 2).get(), LoadError::Malformed},
+        {"structure layout newer than the structure", depot(1, 1, 2).get(), LoadError::NewerVersion},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Core::RefPtr<Core::ReferencedObject> target;
+        const LoadResult result = loadChecked(c.bytes, target);
+        EXPECT_EQ(result.error(), c.checked) << result.describe();
+        EXPECT_FALSE(target);
+        EXPECT_EQ(RecordTest::g_live, 0);
+    }
+
+    // Game data reads a newer body as the current layout and keeps the stored values.
+    Core::RefPtr<Town> town = loadGameData<Town>(newerTown.get());
+    ASSERT_TRUE(town);
+    EXPECT_EQ(town->rating, 9);
+    Core::RefPtr<Depot> odd = loadGameData<Depot>(depot(1, 2).get());
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(static_cast<int>(odd->kind), 2);
+}
+
+TEST_F(FieldListTest, ReleaseKeepsMarkedMembersButARefusedLoadDropsThemToo)
+{
+    auto keeper = Core::makeRef<Link>();
+    auto depot = Core::makeRef<Depot>();
+    depot->town = Core::makeRef<Town>().get();
+    depot->things = {keeper.get()};
+    depot->keeper = keeper.get();
+    depot->dropReferences();
+    EXPECT_FALSE(depot->town);
+    EXPECT_TRUE(depot->things.empty());
+    EXPECT_EQ(depot->keeper.get(), keeper.get());
+
+    // A cycle only through the kept member: a refused load must still free it.
+    depot->keeper = depot.get();
+    std::vector<std::uint8_t> bytes;
+    Serialization::saveObjectToBytes(bytes, depot.get());
+    depot->keeper.reset();
+    depot.reset();
+    keeper.reset();
+    ASSERT_EQ(RecordTest::g_live, 0);
+    const std::vector<std::uint8_t> cut(bytes.begin(), bytes.end() - 1);
+    Core::RefPtr<Depot> loaded;
+    EXPECT_EQ(loadChecked(cut, loaded).error(), LoadError::ShortRead);
+    EXPECT_EQ(RecordTest::g_live, 0);
+}
+
+TEST_F(FieldListTest, CollectorFindsEveryHeldRecordOnceThroughStructures)
+{
+    Core::RefPtr<Depot> depot = Samples::fullDepot();
+    std::vector<Core::ReferencedObject*> found;
+    depot->collectReferences(found);
+    const auto has = [&found](const Core::ReferencedObject* object) {
+        return std::count(found.begin(), found.end(), object);
+    };
+    World& world = static_cast<World&>(*depot->things[0]);
+    EXPECT_EQ(has(depot->town.get()), 1);                    // the harbour part
+    EXPECT_EQ(has(world.capital.get()), 1);                  // the note met twice, visited once
+    EXPECT_EQ(has(depot->keeper.get()), 2);                  // a thing and the kept member
+    EXPECT_EQ(has(depot.get()), 1);                          // itself among its things
+    EXPECT_EQ(found.size(), 6u);
+    Database::takeApart(depot.get());
+}
+
+TEST_F(FieldListTest, TeardownLeavesOutsideRecordsAsTheyAre)
+{
+    auto outside = Core::makeRef<Link>();
+    auto inner = Core::makeRef<Link>();
+    outside->next = inner.get();
+    Core::RefPtr<World> world = Samples::smallWorld();
+    world->towns[1]->reputations[0]->town = world->towns[0];
+    auto link = Core::makeRef<Link>();
+    link->next = outside.get();
+    world->towns.push_back(nullptr);
+    Core::RefPtr<Harbour> harbour = Core::makeRef<Harbour>();
+    harbour->town = world->capital;
+
+    const Core::ReferencedObject* const kept[] = {outside.get()};
+    Database::takeApart(world.get(), kept);
+    EXPECT_TRUE(world->towns.empty());
+    EXPECT_EQ(outside->next.get(), inner.get()); // not entered
+    world.reset();
+    EXPECT_EQ(RecordTest::g_live, 5); // outside, inner, link, harbour and the capital it holds
+    harbour.reset();
+    Database::takeApart(link.get());
+    EXPECT_FALSE(link->next);
+}
+
+} // namespace

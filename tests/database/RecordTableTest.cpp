@@ -1,0 +1,182 @@
+// One check over every record class that is saved: each row builds a populated sample graph
+// whose root is of the row's class. Save, load as outside input and save again must give the
+// same bytes; every cut of those bytes must be refused; and nothing of any load may stay alive.
+// A record class joins by adding its row.
+#include "TestRecords.h"
+#include "database/DatabaseTypes.h"
+#include "database/Teardown.h"
+#include "platform/kit/MemoryRouter.h"
+#include "services/serialization/ObjectBytes.h"
+#include "support/CountingAllocator.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Serialization::LoadError;
+using Serialization::LoadResult;
+
+struct SampleRow {
+    const char* name; // the registration name of the root's class
+    std::function<Core::RefPtr<Core::ReferencedObject>()> make;
+};
+
+template <class T>
+Core::RefPtr<Core::ReferencedObject> asObject(Core::RefPtr<T> record)
+{
+    return Core::RefPtr<Core::ReferencedObject>(record.get());
+}
+
+std::vector<SampleRow> sampleRows()
+{
+    return {
+        {"World", [] { return asObject(Samples::smallWorld()); }},
+        {"Town",
+         [] {
+             Core::RefPtr<Samples::World> world = Samples::smallWorld();
+             return asObject(world->towns[0]);
+         }},
+        {"Harbour",
+         [] {
+             auto harbour = Core::makeRef<Samples::Harbour>();
+             harbour->town = Samples::smallWorld()->capital;
+             return asObject(harbour);
+         }},
+        {"Link",
+         [] {
+             auto first = Core::makeRef<Samples::Link>();
+             auto second = Core::makeRef<Samples::Link>();
+             first->next = second.get();
+             second->next = first.get();
+             return asObject(first);
+         }},
+        {"Depot", [] { return asObject(Samples::fullDepot()); }},
+        {"Ledger", [] { return asObject(Samples::makeLedger(3, 10)); }},
+        {"Entry",
+         [] {
+             Core::RefPtr<Samples::Ledger> ledger = Samples::makeLedger(2, 4);
+             return asObject(ledger->entries.back());
+         }},
+    };
+}
+
+// Counts the counted objects allocated on this thread while it lives.
+class LiveObjects {
+public:
+    LiveObjects()
+        : m_router(m_counter, "main"), m_previous(kit::MemoryRouter::current())
+    {
+        kit::MemoryRouter::setCurrent(&m_router);
+    }
+    ~LiveObjects() { kit::MemoryRouter::setCurrent(m_previous); }
+    LiveObjects(const LiveObjects&) = delete;
+    LiveObjects& operator=(const LiveObjects&) = delete;
+
+    int count() const { return m_counter.allocations - m_counter.frees; }
+
+private:
+    testsupport::CountingAllocator m_counter{kit::MallocAllocator::instance()};
+    kit::MemoryRouter m_router;
+    kit::MemoryRouter* m_previous;
+};
+
+class RecordTableTest : public RecordTest::RecordFixture {
+protected:
+    void SetUp() override
+    {
+        RecordFixture::SetUp();
+        Database::registerDatabaseTypes(*Serialization::TypeLibrary::instance());
+    }
+
+    // Releases a loaded or built graph: takes it apart first.
+    static void release(Core::RefPtr<Core::ReferencedObject>& root)
+    {
+        Database::takeApart(root.get());
+        root.reset();
+    }
+};
+
+TEST_F(RecordTableTest, EveryRegisteredRecordClassHasASampleRow)
+{
+    std::set<std::string> rows;
+    for (const SampleRow& row : sampleRows()) {
+        rows.insert(row.name);
+    }
+    for (const char* name : Database::databaseTypeNames()) {
+        EXPECT_TRUE(rows.contains(name)) << name << " has no sample row";
+    }
+}
+
+TEST_F(RecordTableTest, RegisteredNamesHaveDistinctKeys)
+{
+    std::vector<const char*> names(Database::databaseTypeNames().begin(), Database::databaseTypeNames().end());
+    for (const SampleRow& row : sampleRows()) {
+        names.push_back(row.name);
+    }
+    std::set<std::string> distinct;
+    std::map<std::uint32_t, std::string> keys;
+    for (const char* name : names) {
+        if (!distinct.insert(name).second) {
+            continue;
+        }
+        const std::uint32_t key = keyOf(name);
+        const auto [it, inserted] = keys.emplace(key, name);
+        EXPECT_TRUE(inserted) << name << " and " << it->second << " share the key " << key;
+        EXPECT_NE(key, Serialization::ArchiveReference::kNull) << name << " hashes to the null key";
+    }
+}
+
+TEST_F(RecordTableTest, SaveLoadSaveGivesTheSameBytesAndLeavesNothingAlive)
+{
+    for (const SampleRow& row : sampleRows()) {
+        SCOPED_TRACE(row.name);
+        LiveObjects live;
+        std::vector<std::uint8_t> bytes;
+        {
+            Core::RefPtr<Core::ReferencedObject> root = row.make();
+            ASSERT_EQ(Serialization::TypeLibrary::instance()->keyFor(typeid(*root)), keyOf(row.name));
+            Serialization::saveObjectToBytes(bytes, root.get());
+            release(root);
+        }
+        ASSERT_EQ(live.count(), 0) << "the sample graph was not taken apart";
+
+        Core::RefPtr<Core::ReferencedObject> loaded;
+        const LoadResult result = Serialization::loadCheckedObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), loaded);
+        ASSERT_TRUE(result.ok()) << result.describe() << " at " << result.offset();
+        std::vector<std::uint8_t> again;
+        Serialization::saveObjectToBytes(again, loaded.get());
+        EXPECT_EQ(again, bytes);
+        release(loaded);
+        EXPECT_EQ(live.count(), 0) << "a loaded record outlived its graph";
+    }
+}
+
+TEST_F(RecordTableTest, EveryCutIsRefusedAndLeavesNothingAlive)
+{
+    for (const SampleRow& row : sampleRows()) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::uint8_t> bytes;
+        {
+            Core::RefPtr<Core::ReferencedObject> root = row.make();
+            Serialization::saveObjectToBytes(bytes, root.get());
+            release(root);
+        }
+        LiveObjects live;
+        for (std::size_t length = 0; length < bytes.size(); ++length) {
+            Core::RefPtr<Core::ReferencedObject> loaded;
+            const LoadResult result = Serialization::loadCheckedObjectFromBytes(bytes.data(), static_cast<int>(length), loaded);
+            ASSERT_TRUE(result.error() == LoadError::ShortRead || result.error() == LoadError::CountTooLarge)
+                << "cut at " << length << ": " << result.describe();
+            ASSERT_FALSE(loaded);
+            ASSERT_EQ(live.count(), 0) << "cut at " << length;
+        }
+    }
+}
+
+} // namespace
