@@ -1,5 +1,7 @@
 // Writing and reading back a graph of 100,000 small records: a ledger holding every entry and
-// a hundred towns; each entry refers to the entry before it and to its town.
+// a hundred towns; each entry refers to the entry before it and to its town. The reference,
+// measured in the same run on the same bytes: compressing them with lzf (for saving) and
+// decompressing them (for loading); the counter "per_lzf" is the archive's time over it.
 #include "core/StringDatabase.h"
 #include "database/Teardown.h"
 #include "platform/kit/SingletonList.h"
@@ -8,11 +10,58 @@
 #include "support/SampleRecords.h"
 
 #include <benchmark/benchmark.h>
+#include <lzf.h>
+
+#include <chrono>
+#include <vector>
 
 namespace {
 
 constexpr int kEntries = 100000;
 constexpr int kTowns = 100;
+
+// Mean seconds per call of fn over about a fifth of a second.
+template <class F>
+double referenceSeconds(F&& fn)
+{
+    using Clock = std::chrono::steady_clock;
+    fn(); // warm
+    int calls = 0;
+    const Clock::time_point start = Clock::now();
+    Clock::duration spent{};
+    do {
+        fn();
+        ++calls;
+        spent = Clock::now() - start;
+    } while (spent < std::chrono::milliseconds(200));
+    return std::chrono::duration<double>(spent).count() / calls;
+}
+
+double lzfCompressSeconds(const std::vector<std::uint8_t>& bytes)
+{
+    std::vector<std::uint8_t> out(bytes.size() + bytes.size() / 16 + 64);
+    return referenceSeconds([&] {
+        benchmark::DoNotOptimize(lzf_compress(bytes.data(), static_cast<unsigned>(bytes.size()), out.data(),
+                                              static_cast<unsigned>(out.size())));
+    });
+}
+
+double lzfDecompressSeconds(const std::vector<std::uint8_t>& bytes)
+{
+    std::vector<std::uint8_t> packed(bytes.size() + bytes.size() / 16 + 64);
+    const unsigned packedSize = lzf_compress(bytes.data(), static_cast<unsigned>(bytes.size()), packed.data(),
+                                             static_cast<unsigned>(packed.size()));
+    std::vector<std::uint8_t> out(bytes.size());
+    return referenceSeconds([&] {
+        benchmark::DoNotOptimize(lzf_decompress(packed.data(), packedSize, out.data(), static_cast<unsigned>(out.size())));
+    });
+}
+
+// Seconds per iteration of the timed loop so far.
+double secondsPerIteration(const benchmark::State& state, std::chrono::steady_clock::duration spent)
+{
+    return std::chrono::duration<double>(spent).count() / static_cast<double>(state.iterations());
+}
 
 struct Setup {
     Setup()
@@ -34,10 +83,14 @@ void BM_SaveRecordGraph(benchmark::State& state)
     Setup setup;
     Core::RefPtr<Samples::Ledger> ledger = Samples::makeLedger(kTowns, kEntries);
     std::vector<std::uint8_t> bytes;
+    std::chrono::steady_clock::duration spent{};
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         Serialization::saveObjectToBytes(bytes, ledger.get());
         benchmark::DoNotOptimize(bytes.data());
+        spent += std::chrono::steady_clock::now() - start;
     }
+    state.counters["per_lzf"] = secondsPerIteration(state, spent) / lzfCompressSeconds(bytes);
     state.SetItemsProcessed(state.iterations() * (kEntries + kTowns + 1));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
     Database::takeApart(ledger.get());
@@ -54,7 +107,9 @@ void BM_LoadRecordGraph(benchmark::State& state)
         Serialization::saveObjectToBytes(bytes, ledger.get());
         Database::takeApart(ledger.get());
     }
+    std::chrono::steady_clock::duration spent{};
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         Core::RefPtr<Samples::Ledger> loaded;
         if constexpr (kMode == Serialization::ReadMode::Checked) {
             if (!Serialization::loadCheckedObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), loaded).ok()) {
@@ -64,6 +119,7 @@ void BM_LoadRecordGraph(benchmark::State& state)
         } else {
             Serialization::loadObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), loaded);
         }
+        spent += std::chrono::steady_clock::now() - start;
         state.PauseTiming();
         if (loaded->entries.size() != kEntries) {
             state.SkipWithError("lost entries");
@@ -72,6 +128,7 @@ void BM_LoadRecordGraph(benchmark::State& state)
         loaded.reset();
         state.ResumeTiming();
     }
+    state.counters["per_lzf"] = secondsPerIteration(state, spent) / lzfDecompressSeconds(bytes);
     state.SetItemsProcessed(state.iterations() * (kEntries + kTowns + 1));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }

@@ -25,9 +25,14 @@ public:
     std::uint32_t id() const { return m_id; }
     void setId(std::uint32_t id) { m_id = id; }
 
-    // Releases the counted references the record holds (members its class's release keeps
-    // stay), so that a world being taken apart breaks its cycles.
-    virtual void dropReferences() = 0;
+    enum class Drop : std::uint8_t {
+        OwnRelease, // the class's own release: members it keeps stay
+        Everything, // taking a graph apart: nothing stays
+    };
+
+    // Releases the counted references the record holds, so that the cycles through it break.
+    virtual void dropReferences(Drop drop) = 0;
+    void dropReferences() { dropReferences(Drop::OwnRelease); }
     // Appends every record the record holds, directly or through its structures.
     virtual void collectReferences(std::vector<Core::ReferencedObject*>& out) const = 0;
 

@@ -19,9 +19,11 @@ public:
     using FieldOwner = Derived;
     using RecordBase = Base;
 
-    void dropReferences() override
+    using Base::dropReferences;
+    void dropReferences(Data::Drop drop) override
     {
-        Serialization::ReferenceDropper dropper;
+        Serialization::ReferenceDropper dropper(drop == Data::Drop::Everything ? Serialization::ReferenceDropper::Kept::Drop
+                                                                               : Serialization::ReferenceDropper::Kept::Respect);
         Derived::fields(static_cast<Derived&>(*this), dropper, Serialization::currentVersionOf<Derived>());
     }
 

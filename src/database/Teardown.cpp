@@ -29,7 +29,7 @@ void takeApart(Core::ReferencedObject* root, std::span<const Core::ReferencedObj
         record->collectReferences(pending);
     }
     for (const Core::RefPtr<Data>& record : held) {
-        record->dropReferences();
+        record->dropReferences(Data::Drop::Everything);
     }
 }
 

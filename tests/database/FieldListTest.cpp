@@ -221,6 +221,19 @@ TEST_F(FieldListTest, ReleaseKeepsMarkedMembersButARefusedLoadDropsThemToo)
     EXPECT_EQ(RecordTest::g_live, 0);
 }
 
+TEST_F(FieldListTest, TeardownAlsoBreaksCyclesThroughKeptMembers)
+{
+    auto depot = Core::makeRef<Depot>();
+    auto other = Core::makeRef<Depot>();
+    depot->keeper = other.get();
+    other->keeper = depot.get();
+    Database::takeApart(depot.get());
+    EXPECT_FALSE(depot->keeper);
+    other.reset();
+    depot.reset();
+    EXPECT_EQ(RecordTest::g_live, 0);
+}
+
 TEST_F(FieldListTest, CollectorFindsEveryHeldRecordOnceThroughStructures)
 {
     Core::RefPtr<Depot> depot = Samples::fullDepot();

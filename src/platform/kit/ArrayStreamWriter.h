@@ -16,6 +16,7 @@ public:
         const auto* p = static_cast<const std::uint8_t*>(data);
         m_array.insert(m_array.end(), p, p + size);
     }
+    std::vector<std::uint8_t>* appendTarget() override { return &m_array; }
 
 private:
     std::vector<std::uint8_t>& m_array;

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/kit/StreamReader.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace kit {
@@ -24,6 +25,8 @@ public:
     }
 
     std::uint64_t remaining() const override { return m_size - m_position; }
+    const std::uint8_t* inPlace() const override { return m_data + m_position; }
+    void skip(std::size_t size) override { m_position += size < m_size - m_position ? size : m_size - m_position; }
 
 private:
     const unsigned char* m_data;

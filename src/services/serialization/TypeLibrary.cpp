@@ -44,6 +44,74 @@ void TypeLibrary::enter(const char* name, std::unique_ptr<IBaseTypeInfo> info)
     }
     m_types[key] = std::move(info);
     m_classes[type] = key;
+    index();
+}
+
+template <class V>
+void TypeLibrary::FlatIndex<V>::rebuild(const std::vector<std::pair<std::uint64_t, V>>& entries)
+{
+    unsigned bits = 2;
+    while ((std::size_t{1} << bits) < entries.size() * 4) {
+        ++bits;
+    }
+    m_slots.assign(std::size_t{1} << bits, {kEmpty, V{}});
+    m_shift = 64 - bits;
+    const std::size_t mask = m_slots.size() - 1;
+    for (const auto& entry : entries) {
+        std::size_t i = static_cast<std::size_t>((entry.first * 0x9E3779B97F4A7C15ull) >> m_shift);
+        while (m_slots[i].first != kEmpty) {
+            i = (i + 1) & mask;
+        }
+        m_slots[i] = entry;
+    }
+}
+
+template <class V>
+const V* TypeLibrary::FlatIndex<V>::find(std::uint64_t key) const
+{
+    if (m_slots.empty()) {
+        return nullptr;
+    }
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift);; i = (i + 1) & mask) {
+        if (m_slots[i].first == key) {
+            return &m_slots[i].second;
+        }
+        if (m_slots[i].first == kEmpty) {
+            return nullptr;
+        }
+    }
+}
+
+void TypeLibrary::index()
+{
+    std::vector<std::pair<std::uint64_t, const IBaseTypeInfo*>> byKey;
+    std::vector<std::pair<std::uint64_t, Registered>> byAddress;
+    for (const auto& [key, info] : m_types) {
+        byKey.emplace_back(key, info.get());
+        // Only the class that holds its key is saved under it.
+        const auto cls = m_classes.find(std::type_index(info->type()));
+        if (cls != m_classes.end() && cls->second == key) {
+            byAddress.emplace_back(reinterpret_cast<std::uintptr_t>(&info->type()),
+                                   Registered{key, info->version(), info.get()});
+        }
+    }
+    m_byKey.rebuild(byKey);
+    m_byAddress.rebuild(byAddress);
+}
+
+const TypeLibrary::Registered* TypeLibrary::registeredFor(const std::type_info& type) const
+{
+    if (const Registered* registered = m_byAddress.find(reinterpret_cast<std::uintptr_t>(&type))) {
+        return registered;
+    }
+    // The same class may have more than one type information object (one per shared library).
+    const auto cls = m_classes.find(std::type_index(type));
+    if (cls == m_classes.end()) {
+        return nullptr;
+    }
+    const auto info = m_types.find(cls->second);
+    return m_byAddress.find(reinterpret_cast<std::uintptr_t>(&info->second->type()));
 }
 
 void TypeLibrary::saveConstruct(BinaryOutArchive& archive, const Core::ReferencedObject* object) const
@@ -52,17 +120,15 @@ void TypeLibrary::saveConstruct(BinaryOutArchive& archive, const Core::Reference
         archive.saveScalar(ArchiveReference::kNull);
         return;
     }
-    const std::optional<std::uint32_t> found = keyFor(typeid(*object));
-    if (!found) {
+    const Registered* registered = registeredFor(typeid(*object));
+    if (registered == nullptr) {
         CORE_ERROR(kSerializationErrorCode, "Serialization::TypeLibrary::saveConstruct",
                    "The polymorphic type you are trying to serialize is not registered!");
     }
-    const std::uint32_t key = *found;
-    const IBaseTypeInfo& info = *m_types.at(key);
-    const std::uint32_t version = info.version();
-    archive.saveScalar(key);
+    const std::uint32_t version = registered->version;
+    archive.saveScalar(registered->key);
     archive.writeInt8(static_cast<std::int8_t>(version));
-    info.save(archive, *object, version);
+    registered->info->save(archive, *object, version);
 }
 
 Core::ReferencedObject* TypeLibrary::loadConstructObject(BinaryInArchive& archive) const
@@ -97,8 +163,8 @@ Core::ReferencedObject* TypeLibrary::loadConstructObject(BinaryInArchive& archiv
 
 const IBaseTypeInfo* TypeLibrary::find(std::uint32_t key) const
 {
-    const auto it = m_types.find(key);
-    return it != m_types.end() ? it->second.get() : nullptr;
+    const IBaseTypeInfo* const* info = m_byKey.find(key);
+    return info != nullptr ? *info : nullptr;
 }
 
 std::optional<std::uint32_t> TypeLibrary::keyFor(const std::type_info& type) const

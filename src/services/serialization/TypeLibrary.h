@@ -10,6 +10,8 @@
 #include <optional>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace kit {
 struct SingletonRecord;
@@ -51,7 +53,8 @@ public:
         Core::ReferencedObject* object = loadConstructObject(archive);
         T* typed = nullptr;
         if (object != nullptr) {
-            typed = dynamic_cast<T*>(object);
+            // Mostly the object is of the member's own class: no search of the class tree.
+            typed = &typeid(*object) == &typeid(T) ? static_cast<T*>(object) : dynamic_cast<T*>(object);
             if (typed == nullptr) {
                 archive.refuse(LoadError::WrongClass, kSerializationErrorCode,
                                "Serialization::TypeLibrary::loadConstruct",
@@ -76,10 +79,38 @@ public:
     static TypeLibrary* install(TypeLibrary* library);
 
 private:
+    struct Registered {
+        std::uint32_t key;
+        std::uint32_t version;
+        const IBaseTypeInfo* info;
+    };
+
+    // A table filled at registration and only read afterwards: open addressing on a 64-bit
+    // key, at most a quarter full, so a lookup is a multiplication and a probe or two.
+    template <class V>
+    class FlatIndex {
+    public:
+        void rebuild(const std::vector<std::pair<std::uint64_t, V>>& entries);
+        const V* find(std::uint64_t key) const;
+
+    private:
+        static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+        std::vector<std::pair<std::uint64_t, V>> m_slots;
+        unsigned m_shift = 64;
+    };
+
     void enter(const char* name, std::unique_ptr<IBaseTypeInfo> info);
+    // Rebuilds the two lookup tables after a registration.
+    void index();
+    // The key and support of the object's class, or null when it is not registered.
+    const Registered* registeredFor(const std::type_info& type) const;
 
     std::unordered_map<std::uint32_t, std::unique_ptr<IBaseTypeInfo>> m_types;
     std::unordered_map<std::type_index, std::uint32_t> m_classes;
+    FlatIndex<const IBaseTypeInfo*> m_byKey;
+    // The registered classes by the address of their type information: found without hashing
+    // the class's name.
+    FlatIndex<Registered> m_byAddress;
 };
 
 } // namespace Serialization

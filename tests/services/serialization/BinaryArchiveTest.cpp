@@ -320,3 +320,49 @@ TEST_F(ArchiveFileTest, GraphRoundTripsThroughADiskFile)
 }
 
 } // namespace
+
+namespace {
+
+// Far more objects than the numbering table starts with: each keeps its number, in order.
+TEST(BinaryArchive, ObjectNumbersStayTheirsAcrossManyObjects)
+{
+    std::vector<std::uint8_t> bytes;
+    kit::ArrayStreamWriter stream(bytes);
+    BinaryOutArchive out(stream);
+    std::vector<std::uint64_t> objects(100000);
+    int imported = 0;
+    out.registerImport(&imported);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const BinaryOutArchive::Numbered numbered = out.numberObject(&objects[i]);
+        ASSERT_TRUE(numbered.isNew);
+        ASSERT_EQ(numbered.reference, 0x31000000u + static_cast<std::uint32_t>(i) + 1);
+    }
+    for (std::size_t i = 0; i < objects.size(); i += 997) {
+        const BinaryOutArchive::Numbered numbered = out.numberObject(&objects[i]);
+        EXPECT_FALSE(numbered.isNew);
+        EXPECT_EQ(numbered.reference, 0x31000000u + static_cast<std::uint32_t>(i) + 1);
+    }
+    EXPECT_EQ(out.numberObject(&imported).reference, 0x63000001u);
+    EXPECT_TRUE(bytes.empty());
+}
+
+// A reader over bytes in memory takes them in place and leaves the stream after what it read.
+TEST(BinaryArchive, MemoryStreamContinuesAfterWhatTheArchiveRead)
+{
+    const Bytes bytes = Bytes().u32(7).u16(8).u8(9).u8(10);
+    kit::MemoryStreamReader reader(bytes.get().data(), bytes.size());
+    {
+        BinaryInArchive in(reader);
+        EXPECT_EQ(in.loadScalar<std::uint32_t>(), 7u);
+        std::uint16_t value = 0;
+        in.readUInt16(value);
+        EXPECT_EQ(value, 8);
+        EXPECT_EQ(in.remaining(), 2u);
+    }
+    EXPECT_EQ(reader.remaining(), 2u);
+    std::uint8_t rest[2] = {};
+    EXPECT_EQ(reader.read(rest, 2), 2u);
+    EXPECT_EQ(rest[1], 10);
+}
+
+} // namespace

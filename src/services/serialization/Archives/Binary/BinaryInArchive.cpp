@@ -10,9 +10,31 @@
 
 namespace Serialization {
 
-BinaryInArchive::BinaryInArchive(kit::StreamReader& stream, ReadMode mode) : m_stream(stream), m_mode(mode) {}
+BinaryInArchive::BinaryInArchive(kit::StreamReader& stream, ReadMode mode)
+    : m_stream(stream), m_mode(mode), m_inPlace(stream.inPlace()), m_inPlaceSize(m_inPlace != nullptr ? stream.remaining() : 0)
+{
+}
 
-BinaryInArchive::~BinaryInArchive() { releaseLoadedObjects(); }
+BinaryInArchive::~BinaryInArchive()
+{
+    releaseLoadedObjects();
+    if (m_inPlace != nullptr) {
+        m_stream.skip(static_cast<std::size_t>(m_position));
+    }
+}
+
+std::size_t BinaryInArchive::readStream(void* data, std::size_t size)
+{
+    if (m_inPlace == nullptr) {
+        return m_stream.read(data, size);
+    }
+    const std::uint64_t left = m_inPlaceSize - m_position;
+    const std::size_t n = size < left ? size : static_cast<std::size_t>(left);
+    if (n > 0) {
+        std::memcpy(data, m_inPlace + m_position, n);
+    }
+    return n;
+}
 
 void BinaryInArchive::releaseLoadedObjects()
 {
@@ -28,6 +50,7 @@ void BinaryInArchive::releaseLoadedObjects()
         loaded.type->release(*loaded.object);
     }
     m_loaded.clear();
+    m_numbered.clear();
     m_objects.clear();
     m_structures.clear();
 }
@@ -43,7 +66,7 @@ void BinaryInArchive::loadBinary(void* data, int n)
         std::memset(bytes, 0, wanted);
         return;
     }
-    const std::size_t delivered = m_stream.read(bytes, wanted);
+    const std::size_t delivered = readStream(bytes, wanted);
     m_position += delivered;
     if (delivered < wanted) {
         std::memset(bytes + delivered, 0, wanted - delivered);
@@ -60,7 +83,7 @@ bool BinaryInArchive::readTyped(void* data, std::size_t size)
     if (failed()) {
         return false;
     }
-    const std::size_t delivered = m_stream.read(data, size);
+    const std::size_t delivered = readStream(data, size);
     m_position += delivered;
     if (delivered < size) {
         if (m_mode == ReadMode::Checked) {
@@ -87,17 +110,47 @@ std::size_t BinaryInArchive::capacityFor(std::uint32_t count, std::uint32_t minE
     return static_cast<std::size_t>(count < fits ? count : fits);
 }
 
-std::uint64_t BinaryInArchive::remaining() const { return m_stream.remaining(); }
+std::uint64_t BinaryInArchive::remaining() const
+{
+    return m_inPlace != nullptr ? m_inPlaceSize - m_position : m_stream.remaining();
+}
+
+Core::ReferencedObject** BinaryInArchive::numberedSlot(std::uint32_t reference)
+{
+    if ((reference & ~ArchiveReference::kMaxNumber) != ArchiveReference::kObjectBase) {
+        return nullptr;
+    }
+    const std::uint32_t number = reference & ArchiveReference::kMaxNumber;
+    return number >= 1 && number <= m_numbered.size() ? &m_numbered[number - 1] : nullptr;
+}
+
+void BinaryInArchive::enterReference(std::uint32_t reference, Core::ReferencedObject* object)
+{
+    if ((reference & ~ArchiveReference::kMaxNumber) == ArchiveReference::kObjectBase &&
+        (reference & ArchiveReference::kMaxNumber) == m_numbered.size() + 1) {
+        m_numbered.push_back(object);
+    } else if (Core::ReferencedObject** slot = numberedSlot(reference)) {
+        *slot = object;
+    } else {
+        m_objects[reference] = object;
+    }
+}
 
 Core::ReferencedObject* BinaryInArchive::findObject(std::uint32_t reference) const
 {
+    if (Core::ReferencedObject* const* slot = const_cast<BinaryInArchive*>(this)->numberedSlot(reference)) {
+        return *slot;
+    }
+    if (m_objects.empty()) {
+        return nullptr;
+    }
     const auto it = m_objects.find(reference);
     return it != m_objects.end() ? it->second : nullptr;
 }
 
 void BinaryInArchive::registerObject(std::uint32_t reference, Core::ReferencedObject* object)
 {
-    m_objects[reference] = object;
+    enterReference(reference, object);
 }
 
 void BinaryInArchive::keepLoadedObject(Core::ReferencedObject* object, const IBaseTypeInfo& type)
@@ -112,6 +165,9 @@ void BinaryInArchive::registerImport(Core::ReferencedObject* object)
 
 const BinaryInArchive::Structure* BinaryInArchive::findStructure(std::uint32_t reference) const
 {
+    if (m_structures.empty()) {
+        return nullptr;
+    }
     const auto it = m_structures.find(reference);
     return it != m_structures.end() ? &it->second : nullptr;
 }
@@ -120,6 +176,10 @@ void BinaryInArchive::registerStructure(std::uint32_t reference, std::shared_ptr
                                         const std::type_info& type)
 {
     m_structures[reference] = Structure{std::move(object), &type};
+    // The number is taken: later objects numbered in order stay in the numbered slots.
+    if (numberedSlot(reference) == nullptr && m_objects.find(reference) == m_objects.end()) {
+        enterReference(reference, nullptr);
+    }
 }
 
 BinaryInArchive::BodyScope::BodyScope(BinaryInArchive& archive) : m_archive(archive), m_entered(false)

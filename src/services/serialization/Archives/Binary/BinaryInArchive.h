@@ -3,6 +3,7 @@
 #include "services/serialization/Archives/Binary/LoadResult.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <typeinfo>
 #include <unordered_map>
@@ -67,7 +68,12 @@ public:
     T loadScalar()
     {
         unsigned char bytes[sizeof(T)];
-        loadBinary(bytes, sizeof(T));
+        if (m_inPlace != nullptr && sizeof(T) <= m_inPlaceSize - m_position && m_result.ok()) {
+            std::memcpy(bytes, m_inPlace + m_position, sizeof(T));
+            m_position += sizeof(T);
+        } else {
+            loadBinary(bytes, sizeof(T));
+        }
         return decodeLittleEndian<T>(bytes);
     }
 
@@ -126,22 +132,36 @@ private:
     T readScalar()
     {
         unsigned char bytes[sizeof(T)] = {};
-        if (!readTyped(bytes, sizeof(T))) {
+        if (m_inPlace != nullptr && sizeof(T) <= m_inPlaceSize - m_position && m_result.ok()) {
+            std::memcpy(bytes, m_inPlace + m_position, sizeof(T));
+            m_position += sizeof(T);
+        } else if (!readTyped(bytes, sizeof(T))) {
             return T{};
         }
         return decodeLittleEndian<T>(bytes);
     }
     // False past the end: a checked archive then refuses, game data just gets zeros.
     bool readTyped(void* data, std::size_t size);
+    // Up to size bytes from the stream (or the bytes in place); the count delivered.
+    std::size_t readStream(void* data, std::size_t size);
     void releaseLoadedObjects();
+    // The slot of an object number the archive has numbered in order (1, 2, 3, ...), or null.
+    Core::ReferencedObject** numberedSlot(std::uint32_t reference);
+    // Enters a reference: in order into the numbered slots, otherwise into the map.
+    void enterReference(std::uint32_t reference, Core::ReferencedObject* object);
 
     kit::StreamReader& m_stream;
     ReadMode m_mode;
     LoadResult m_result;
-    std::uint64_t m_position = 0;
+    const std::uint8_t* m_inPlace;     // the stream's bytes, when it holds them in memory
+    std::uint64_t m_inPlaceSize;       // how many, from where the archive began
+    std::uint64_t m_position = 0;      // bytes consumed
     int m_depth = 0;
     std::uint32_t m_importCount = 0;
     std::vector<LoadedObject> m_loaded;
+    // Objects of numbers met in order, index number - 1 (a structure's number holds null); any
+    // other reference (imports, numbers out of order) goes into the map.
+    std::vector<Core::ReferencedObject*> m_numbered;
     std::unordered_map<std::uint32_t, Core::ReferencedObject*> m_objects;
     std::unordered_map<std::uint32_t, Structure> m_structures;
 };

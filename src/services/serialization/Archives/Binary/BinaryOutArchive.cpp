@@ -5,30 +5,88 @@
 #include "services/serialization/Archives/Binary/ArchiveReference.h"
 #include "services/serialization/ErrorCodes.h"
 
+#include <cstdint>
+
 namespace Serialization {
 
-BinaryOutArchive::BinaryOutArchive(kit::StreamWriter& stream) : m_stream(stream) {}
+namespace {
 
-void BinaryOutArchive::saveBinary(const void* data, int n)
+constexpr unsigned kInitialTableBits = 12;
+
+} // namespace
+
+BinaryOutArchive::ReferenceTable::ReferenceTable()
+    : m_entries(std::size_t{1} << kInitialTableBits), m_shift(64 - kInitialTableBits)
 {
-    if (n > 0) {
-        m_stream.write(data, static_cast<std::size_t>(n));
+}
+
+std::size_t BinaryOutArchive::ReferenceTable::home(const void* object) const
+{
+    // Addresses within one 4 KiB page keep their order in one block of 512 slots (objects
+    // allocated one after another are looked up in neighbouring slots); pages are spread over
+    // the table by Fibonacci hashing.
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(object));
+    const std::uint64_t page = ((address >> 12) * 0x9E3779B97F4A7C15ull) >> m_shift;
+    return static_cast<std::size_t>((page << 9) ^ ((address >> 3) & 511)) & (m_entries.size() - 1);
+}
+
+std::uint32_t& BinaryOutArchive::ReferenceTable::slot(const void* object)
+{
+    if ((m_used + 1) * 2 > m_entries.size()) {
+        grow();
+    }
+    const std::size_t mask = m_entries.size() - 1;
+    for (std::size_t i = home(object);; i = (i + 1) & mask) {
+        Entry& entry = m_entries[i];
+        if (entry.object == object) {
+            return entry.value;
+        }
+        if (entry.object == nullptr) {
+            entry.object = object;
+            ++m_used;
+            return entry.value;
+        }
     }
 }
 
+void BinaryOutArchive::ReferenceTable::grow()
+{
+    std::vector<Entry> old(m_entries.size() * 4);
+    old.swap(m_entries);
+    m_shift -= 2;
+    const std::size_t mask = m_entries.size() - 1;
+    for (const Entry& entry : old) {
+        if (entry.object == nullptr) {
+            continue;
+        }
+        std::size_t i = home(entry.object);
+        while (m_entries[i].object != nullptr) {
+            i = (i + 1) & mask;
+        }
+        m_entries[i] = entry;
+    }
+}
+
+BinaryOutArchive::BinaryOutArchive(kit::StreamWriter& stream) : m_stream(stream), m_target(stream.appendTarget()) {}
+
+void BinaryOutArchive::writeToStream(const void* data, std::size_t size) { m_stream.write(data, size); }
+
 BinaryOutArchive::Numbered BinaryOutArchive::numberObject(const void* object)
 {
-    const auto [it, isNew] = m_references.try_emplace(object, 0);
-    if (!isNew) {
-        return {it->second, false};
+    if (object == nullptr) {
+        CORE_ERROR(kSerializationErrorCode, "Serialization::BinaryOutArchive::numberObject", "Numbering a null object!");
+    }
+    std::uint32_t& reference = m_references.slot(object);
+    if (reference != 0) {
+        return {reference, false};
     }
     // A 25th bit would turn later numbers into import values: refuse instead of corrupting.
     if (m_objectCount == ArchiveReference::kMaxNumber) {
         CORE_ERROR(kSerializationErrorCode, "Serialization::BinaryOutArchive::numberObject",
                    "Too many objects in one archive!");
     }
-    it->second = ArchiveReference::object(++m_objectCount);
-    return {it->second, true};
+    reference = ArchiveReference::object(++m_objectCount);
+    return {reference, true};
 }
 
 void BinaryOutArchive::registerImport(const void* object)
@@ -37,7 +95,7 @@ void BinaryOutArchive::registerImport(const void* object)
         CORE_ERROR(kSerializationErrorCode, "Serialization::BinaryOutArchive::registerImport",
                    "Too many imports in one archive!");
     }
-    m_references[object] = ArchiveReference::import(++m_importCount);
+    m_references.slot(object) = ArchiveReference::import(++m_importCount);
 }
 
 } // namespace Serialization
