@@ -550,37 +550,29 @@ private:
 };
 
 // ------------------------------------------------------------------------------------------
-// The reference dropper: releases every counted reference an object holds (also inside the
-// structures it holds) and touches nothing else; structure pointers are let go as well, so
-// structures that point to each other cannot keep themselves alive. Takes apart the objects of
-// a refused load and the records of a world being taken down.
-class ReferenceDropper {
+// What the two reference walks share: they neither read nor write, so version bytes, stored
+// widths and conversions mean nothing to them; each visits the members of the current layout
+// (Derived::visit) and decides what a kept member is (Derived::visitKept).
+template <class Derived>
+class ReferenceWalk {
 public:
     static constexpr bool kLoads = false;
-
-    enum class Kept : std::uint8_t {
-        Respect, // the class's own release: members marked kept stay
-        Drop,    // a refused load: everything goes
-    };
-
-    explicit ReferenceDropper(Kept kept = Kept::Respect) : m_kept(kept) {}
 
     template <class... M>
     void field(M&... members)
     {
-        (drop(members), ...);
+        (walker().visit(members), ...);
     }
 
     template <class Self>
     void base(Self& self)
     {
-        using B = RecordBaseOf<Self>;
-        B::fields(static_cast<B&>(self), *this, layoutVersionOf<B>());
+        baseFields(self);
     }
 
     void version(std::uint8_t) {}
     template <class E>
-    void enumeration(E&, E)
+    void enumeration(E&, std::remove_const_t<E>)
     {
     }
     template <class S, class M>
@@ -595,7 +587,7 @@ public:
     void since(std::uint32_t version, std::uint32_t from, M& member)
     {
         if (version >= from) {
-            drop(member);
+            walker().visit(member);
         }
     }
     template <class M, class D>
@@ -603,15 +595,11 @@ public:
     {
         since(version, from, member);
     }
-
     template <class M>
     void kept(M& member)
     {
-        if (m_kept == Kept::Drop) {
-            drop(member);
-        }
+        walker().visitKept(member);
     }
-
     template <class Self, class F>
     void onLoad(Self&, F&&)
     {
@@ -621,16 +609,48 @@ public:
     {
     }
 
+protected:
+    // A structure's fields, in the current layout.
+    template <class S>
+    void structure(S& structure)
+    {
+        std::remove_const_t<S>::fields(structure, walker(), layoutVersionOf<std::remove_const_t<S>>());
+    }
+
 private:
+    Derived& walker() { return static_cast<Derived&>(*this); }
+
+    template <class Self>
+    void baseFields(Self& self)
+    {
+        using B = RecordBaseOf<Self>;
+        using Part = std::conditional_t<std::is_const_v<Self>, const B, B>;
+        B::fields(static_cast<Part&>(self), walker(), layoutVersionOf<B>());
+    }
+};
+
+// The reference dropper: releases every counted reference an object holds (also inside the
+// structures it holds) and touches nothing else; structure pointers are let go as well, so
+// structures that point to each other cannot keep themselves alive. Takes apart the objects of
+// a refused load and the records of a graph being taken down.
+class ReferenceDropper : public ReferenceWalk<ReferenceDropper> {
+public:
+    enum class Kept : std::uint8_t {
+        Respect, // the class's own release: members marked kept stay
+        Drop,    // a refused load or a teardown: everything goes
+    };
+
+    explicit ReferenceDropper(Kept kept = Kept::Respect) : m_kept(kept) {}
+
     template <class M>
-    void drop(M& member)
+    void visit(M& member)
     {
         if constexpr (std::is_arithmetic_v<M> || std::is_enum_v<M> || std::same_as<M, Core::WideString> ||
                       std::same_as<M, const char*>) {
             // holds no reference
         } else if constexpr (detail::IsStdArray<M>::value) {
             for (auto& element : member) {
-                drop(element);
+                visit(element);
             }
         } else if constexpr (detail::IsRefPtr<M>::value) {
             member.reset();
@@ -638,8 +658,7 @@ private:
             // Let go first: a structure reached again through itself is then already empty.
             M held = std::move(member);
             if (held) {
-                using S = typename M::element_type;
-                S::fields(*held, *this, layoutVersionOf<S>());
+                structure(*held);
             }
         } else if constexpr (detail::IsVector<M>::value) {
             using E = typename M::value_type;
@@ -649,93 +668,46 @@ private:
                 M held;
                 held.swap(member);
                 for (auto& element : held) {
-                    drop(element);
+                    visit(element);
                 }
             } else {
                 for (auto& element : member) {
-                    drop(element);
+                    visit(element);
                 }
             }
         } else {
             static_assert(FieldStructure<M>, "no form for this member type");
-            M::fields(member, *this, layoutVersionOf<M>());
+            structure(member);
         }
     }
 
-    Kept m_kept;
-};
-
-// ------------------------------------------------------------------------------------------
-// The reference collector: every counted object a class holds, directly or through its
-// structures (each shared structure visited once), null references left out.
-class ReferenceCollector {
-public:
-    static constexpr bool kLoads = false;
-
-    explicit ReferenceCollector(std::vector<Core::ReferencedObject*>& out) : m_out(out) {}
-
-    template <class... M>
-    void field(const M&... members)
-    {
-        (collect(members), ...);
-    }
-
-    template <class Self>
-    void base(const Self& self)
-    {
-        using B = RecordBaseOf<Self>;
-        B::fields(static_cast<const B&>(self), *this, layoutVersionOf<B>());
-    }
-
-    void version(std::uint8_t) {}
-    template <class E>
-    void enumeration(const E&, E)
-    {
-    }
-    template <class S, class M>
-    void as(const M&, Stored<S>)
-    {
-    }
-    template <class S>
-    void skip(Stored<S>)
-    {
-    }
     template <class M>
-    void since(std::uint32_t version, std::uint32_t from, const M& member)
+    void visitKept(M& member)
     {
-        if (version >= from) {
-            collect(member);
+        if (m_kept == Kept::Drop) {
+            visit(member);
         }
-    }
-    template <class M, class D>
-    void since(std::uint32_t version, std::uint32_t from, const M& member, const D&)
-    {
-        since(version, from, member);
-    }
-    template <class M>
-    void kept(const M& member)
-    {
-        collect(member);
-    }
-    template <class Self, class F>
-    void onLoad(Self&, F&&)
-    {
-    }
-    template <class Self, class S, class F>
-    void convert(Self&, Stored<S>, F&&)
-    {
     }
 
 private:
+    Kept m_kept;
+};
+
+// The reference collector: every counted object a class holds, directly or through its
+// structures (each shared structure visited once), null references left out.
+class ReferenceCollector : public ReferenceWalk<ReferenceCollector> {
+public:
+    explicit ReferenceCollector(std::vector<Core::ReferencedObject*>& out) : m_out(out) {}
+
     template <class M>
-    void collect(const M& member)
+    void visit(const M& member)
     {
         if constexpr (std::is_arithmetic_v<M> || std::is_enum_v<M> || std::same_as<M, Core::WideString> ||
                       std::same_as<M, const char*>) {
             // holds no reference
         } else if constexpr (detail::IsStdArray<M>::value) {
             for (const auto& element : member) {
-                collect(element);
+                visit(element);
             }
         } else if constexpr (detail::IsRefPtr<M>::value) {
             if (member) {
@@ -743,21 +715,27 @@ private:
             }
         } else if constexpr (detail::IsSharedPtr<M>::value) {
             if (member && m_structures.insert(member.get()).second) {
-                using S = typename M::element_type;
-                S::fields(static_cast<const S&>(*member), *this, layoutVersionOf<S>());
+                structure(static_cast<const typename M::element_type&>(*member));
             }
         } else if constexpr (detail::IsVector<M>::value) {
             if constexpr (!std::is_arithmetic_v<typename M::value_type>) {
                 for (const auto& element : member) {
-                    collect(element);
+                    visit(element);
                 }
             }
         } else {
             static_assert(FieldStructure<M>, "no form for this member type");
-            M::fields(member, *this, layoutVersionOf<M>());
+            structure(member);
         }
     }
 
+    template <class M>
+    void visitKept(const M& member)
+    {
+        visit(member);
+    }
+
+private:
     std::vector<Core::ReferencedObject*>& m_out;
     std::unordered_set<const void*> m_structures;
 };
