@@ -336,10 +336,10 @@ FukProvider::MountResult FukProvider::load(FsNode* archive, FsNode* target, int 
         const NodeRecord& record = records[i];
         FsNode& node = m_nodes[i];
         if (record.nextSibling != kNoNode) {
-            node.nextSiblingLink() = &m_nodes[record.nextSibling];
+            node.setNextSibling(&m_nodes[record.nextSibling]);
         }
         if (record.firstChild != kNoNode) {
-            node.firstChildLink() = &m_nodes[record.firstChild];
+            node.setFirstChild(&m_nodes[record.firstChild]);
         }
         if (record.parent != kNoNode) {
             node.setParent(&m_nodes[record.parent]);
