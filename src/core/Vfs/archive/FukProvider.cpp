@@ -5,6 +5,8 @@
 #include "core/Vfs/FsHandle.h"
 #include "core/Vfs/FsRangeHandle.h"
 #include "core/Vfs/FsRoot.h"
+#include "core/Vfs/archive/FukArchiveFile.h"
+#include "core/Vfs/archive/FukEntryHandle.h"
 
 #include <algorithm>
 #include <cstring>
@@ -189,6 +191,7 @@ FukProvider::~FukProvider()
     // Every node held the provider: none of them is left in the block.
     m_block.reset();
     m_name.clear();
+    m_file.reset();
     m_archive.reset();
 }
 
@@ -357,6 +360,9 @@ FukProvider::MountResult FukProvider::load(FsNode* archive, FsNode* target, int 
         m_name.resize(kMaxNameLength);
     }
     m_archive = archive;
+    if (handle->seekTellSupported()) {
+        m_file = makeRef<FukArchiveFile>(handle.get());
+    }
 
     FsNode::mergeDirectory(target, root.get(), mode);
     return MountResult::Mounted;
@@ -378,6 +384,9 @@ RefPtr<FsHandle> FukProvider::open(const FsNode&, FsNode::ProviderData data)
     const FukFormat::EntryRecord record = entry(static_cast<std::uint32_t>(data));
     if (record.storedSize != record.size) {
         return {}; // no compressed entries exist in this format
+    }
+    if (m_file) {
+        return RefPtr<FsHandle>::adopt(new FukEntryHandle(m_file.get(), record.offset(), record.storedSize));
     }
     RefPtr<FsHandle> archive = m_archive->open();
     if (!archive) {

@@ -15,7 +15,10 @@ namespace Core {
 // The files of a ".fuk" archive, merged into a directory of the file tree. All of the
 // archive's nodes live in one block that the provider allocates at mount; each node holds
 // the provider, so the block outlives the last of them. A node's provider data is its index
-// into the entry table. Entries are read through a window on a new handle of the archive.
+// into the entry table. The handle the archive was mounted through stays open and every entry
+// reads through it (an archive whose handle cannot seek gets a new handle per entry).
+class FukArchiveFile;
+
 class FukProvider : public FsProvider {
 public:
     static constexpr const char* kNamePrefix = "Fuk ";
@@ -77,6 +80,7 @@ private:
     FsNode* m_nodes = nullptr;
     std::uint32_t m_count = 0;
     FsNode::Link m_archive;
+    RefPtr<FukArchiveFile> m_file;
     std::string m_name;
 };
 
