@@ -1,6 +1,7 @@
 #include "VfsFixture.h"
 
 #include "core/Hash.h"
+#include "core/Report.h"
 #include "core/Messaging/Method.h"
 #include "core/TaskScheduler.h"
 #include "core/Vfs/Buffer.h"
@@ -24,6 +25,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using Core::FsHandle;
+
+std::vector<std::string> g_reports;
+
+void recordReport(std::uint32_t, int level, const char* text, int length)
+{
+    if (level == Core::ReportLevelReport) {
+        g_reports.emplace_back(text, static_cast<std::size_t>(length));
+    }
+}
 using Core::FsNode;
 using Core::FsProviderWin32;
 using Core::RefPtr;
@@ -258,6 +268,69 @@ TEST_F(FsDisk, DeletingANodeDeletesItsFileAndTheWatchTakesItOut)
     EXPECT_FALSE(fs::exists(folder.path() / "old.sav"));
     ASSERT_TRUE(changeArrives(hashOf("/old.sav")));
     EXPECT_EQ(root().findNode("/old.sav"), nullptr);
+}
+
+TEST_F(FsDisk, APathWhoseHashAnotherPathHoldsIsReportedAndLeftOut)
+{
+    // Names of one length whose letters weigh the same share the hash below any folder.
+    ASSERT_EQ(hashOf("/saves/envclrynj.sav"), hashOf("/saves/oteodpmcp.sav"));
+    struct Case {
+        const char* name;
+        const char* atMount; // written before the mount, in this order
+        const char* later;   // written while the watch runs
+        const char* kept;
+        const char* leftOut;
+    };
+    const Case cases[] = {
+        {"two files at mount", "saves/envclrynj.sav saves/oteodpmcp.sav", "", "envclrynj.sav", "oteodpmcp.sav"},
+        {"a folder after a file", "saves/envclrynj.sav saves/oteodpmcp.sav/x", "", "envclrynj.sav", "oteodpmcp.sav"},
+        {"a file through the watch", "saves/oteodpmcp.sav", "saves/envclrynj.sav", "oteodpmcp.sav", "envclrynj.sav"},
+        {"a folder through the watch", "saves/envclrynj.sav", "saves/oteodpmcp.sav/x", "envclrynj.sav",
+         "oteodpmcp.sav"},
+    };
+    const Core::ReportSink previous = Core::replaceReportSink(&recordReport);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VfsTest::TempFolder disk;
+        g_reports.clear();
+        auto split = [](const char* list) {
+            std::vector<std::string> files;
+            std::string text(list);
+            for (std::size_t at = 0; at < text.size();) {
+                const std::size_t end = std::min(text.find(' ', at), text.size());
+                files.push_back(text.substr(at, end - at));
+                at = end + 1;
+            }
+            return files;
+        };
+        for (const std::string& file : split(c.atMount)) {
+            disk.write(file, "");
+        }
+        auto directory = makeNode(nullptr, "mount", true);
+        FsNode::insertInto(directory.get(), 0, top());
+        auto provider = Core::makeRef<FsProviderWin32>(core());
+        ASSERT_TRUE(provider->mount(disk.string().c_str(), directory.get()));
+        for (const std::string& file : split(c.later)) {
+            disk.write(file, "");
+        }
+        disk.write("marker", "");
+        ASSERT_TRUE(tickUntil([&] {
+            return root().findNode("/mount/marker") != nullptr && provider->pendingChangeCount() == 0;
+        }));
+
+        FsNode* saves = root().findNode("/mount/saves");
+        ASSERT_NE(saves, nullptr);
+        ASSERT_NE(saves->findChild(c.kept), nullptr);
+        EXPECT_EQ(saves->findChild(c.leftOut), nullptr);
+        EXPECT_EQ(root().findNode((std::string("/mount/saves/") + c.leftOut).c_str()), saves->findChild(c.kept));
+        const std::string report = std::string("hash collision /mount/saves/") + c.leftOut + " == /mount/saves/" +
+                                   c.kept + ": /mount/saves/" + c.leftOut + " left out";
+        EXPECT_TRUE(std::any_of(g_reports.begin(), g_reports.end(),
+                                [&](const std::string& r) { return r.find(report) != std::string::npos; }))
+            << report;
+        FsNode::removeProviderNodes(top(), provider.get());
+    }
+    Core::replaceReportSink(previous);
 }
 
 TEST_F(FsDisk, AFileChangedOnDiskIsAnnouncedAndRefreshed)
