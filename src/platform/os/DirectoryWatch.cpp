@@ -3,6 +3,7 @@
 #include "platform/os/Clock.h"
 #include "platform/os/FileSystem.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <sys/inotify.h>
@@ -16,6 +17,8 @@ constexpr std::uint32_t kWatchMask =
     IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
 // Reads take at most this much at a time; one event with the longest name fits many times.
 constexpr std::size_t kReadBufferSize = 4096;
+
+std::atomic<DirectoryWatch::Clock> g_clock{&processClockMs};
 
 std::string join(const std::string& folder, std::string_view name)
 {
@@ -193,7 +196,7 @@ void DirectoryWatch::handle(int wd, std::uint32_t mask, std::string_view name, s
         changes.push_back({Action::RenamedNew, path, false});
     }
     if ((mask & IN_MODIFY) != 0) {
-        m_writing.insert_or_assign(path, processClockMs());
+        m_writing.insert_or_assign(path, g_clock.load()());
     }
     if ((mask & IN_CLOSE_WRITE) != 0) {
         m_writing.erase(path);
@@ -210,7 +213,12 @@ void DirectoryWatch::handle(int wd, std::uint32_t mask, std::string_view name, s
 bool DirectoryWatch::isBeingWritten(std::string_view path) const
 {
     const auto it = m_writing.find(path);
-    return it != m_writing.end() && processClockMs() - it->second < kQuietMilliseconds;
+    return it != m_writing.end() && g_clock.load()() - it->second < kQuietMilliseconds;
+}
+
+DirectoryWatch::Clock DirectoryWatch::replaceClock(Clock clock)
+{
+    return g_clock.exchange(clock != nullptr ? clock : &processClockMs);
 }
 
 } // namespace os

@@ -10,11 +10,13 @@
 #include "core/Vfs/FsRelativePath.h"
 #include "core/Vfs/FsWriterHandle.h"
 #include "core/Vfs/Win32HddLock.h"
+#include "platform/os/DirectoryWatch.h"
 #include "platform/os/Thread.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -27,6 +29,21 @@ namespace fs = std::filesystem;
 using Core::FsHandle;
 
 std::vector<std::string> g_reports;
+
+std::atomic<std::uint32_t> g_watchNow{0};
+std::uint32_t watchClock() { return g_watchNow.load(); }
+
+// The disk watch's quiet time follows g_watchNow for the scope.
+class WatchClock {
+public:
+    WatchClock() : m_previous(os::DirectoryWatch::replaceClock(&watchClock)) { g_watchNow = 100000; }
+    ~WatchClock() { os::DirectoryWatch::replaceClock(m_previous); }
+    WatchClock(const WatchClock&) = delete;
+    WatchClock& operator=(const WatchClock&) = delete;
+
+private:
+    os::DirectoryWatch::Clock m_previous;
+};
 
 void recordReport(std::uint32_t, int level, const char* text, int length)
 {
@@ -393,14 +410,16 @@ TEST_F(FsDisk, AFileStillBeingWrittenWaitsUntilItsWriterIsDone)
     folder.write("ini/sound.ini", "volume=1");
     auto provider = mountFolder();
     takeChanges();
+    const WatchClock clock;
 
     std::FILE* editor = std::fopen((folder.path() / "ini/sound.ini").c_str(), "wb");
     ASSERT_NE(editor, nullptr);
     std::fputs("volume=", editor);
     std::fflush(editor);
-    for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(tickUntil([&] { return provider->pendingChangeCount() >= 1; }));
+    g_watchNow += os::DirectoryWatch::kQuietMilliseconds - 1;
+    for (int i = 0; i < 20; ++i) {
         frame();
-        os::sleepMs(2);
     }
     EXPECT_TRUE(takeChanges().empty());
     EXPECT_GE(provider->pendingChangeCount(), 1u);
@@ -420,9 +439,16 @@ TEST_F(FsDisk, AChangeWithoutACloseIsTakenOnceTheFileIsQuiet)
     folder.write("ini/towns.ini", "0123456789");
     auto provider = mountFolder();
     takeChanges();
+    const WatchClock clock;
 
     // Truncating by path writes without opening: no close ever follows.
     fs::resize_file(folder.path() / "ini/towns.ini", 4);
+    ASSERT_TRUE(tickUntil([&] { return provider->pendingChangeCount() >= 1; }));
+    for (int i = 0; i < 20; ++i) {
+        frame();
+    }
+    EXPECT_TRUE(takeChanges().empty());
+    g_watchNow += os::DirectoryWatch::kQuietMilliseconds;
     ASSERT_TRUE(changeArrives(hashOf("/ini/towns.ini")));
     EXPECT_EQ(root().findNode("/ini/towns.ini")->getAttribute("size"), 4u);
     EXPECT_EQ(contentOf(root().findNode("/ini/towns.ini")), "0123");
