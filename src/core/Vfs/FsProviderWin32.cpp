@@ -154,6 +154,10 @@ bool FsProviderWin32::mount(const char* folder, FsNode* mountDirectory)
 
     m_lock = Win32HddLock::acquire();
     m_baseFolder = path.back() == '/' ? path : path + "/";
+    m_realBaseFolder = os::canonicalPath(m_baseFolder).value_or(m_baseFolder);
+    if (m_realBaseFolder.back() != '/') {
+        m_realBaseFolder += '/';
+    }
     m_mountDirectory = mountDirectory != nullptr ? mountDirectory : root->root();
     m_mounted = true;
     {
@@ -258,6 +262,23 @@ std::optional<std::uint32_t> FsProviderWin32::getAttribute(const FsNode&, FsNode
         return m_records[data].size;
     }
     return std::nullopt;
+}
+
+std::string FsProviderWin32::diskPath(const FsNode& node) const
+{
+    return node.provider() == this ? recordPath(node.providerData()) : std::string();
+}
+
+bool FsProviderWin32::liesInside(const FsNode& node) const
+{
+    const std::string path = diskPath(node);
+    return !path.empty() && pathLiesInside(path);
+}
+
+bool FsProviderWin32::pathLiesInside(const std::string& path) const
+{
+    const std::optional<std::string> real = os::canonicalPath(path);
+    return real && !m_realBaseFolder.empty() && real->starts_with(m_realBaseFolder);
 }
 
 std::string FsProviderWin32::checkedPath(std::string_view relativePath, const char* operation) const

@@ -17,6 +17,7 @@ namespace Core {
 // the provider, so the block outlives the last of them. A node's provider data is its index
 // into the entry table. The handle the archive was mounted through stays open and every entry
 // reads through it (an archive whose handle cannot seek gets a new handle per entry).
+class FsHandle;
 class FukArchiveFile;
 
 class FukProvider : public FsProvider {
@@ -44,6 +45,8 @@ public:
         BrokenLinks,    // a cycle, a node linked twice, a parent link that disagrees, a stray node
         TooDeep,        // directories nested deeper than kMaxDepth
         PathHashTaken,  // a path whose hash another path of the tree holds already
+        // Only from inspect: a file whose entry was never filled in (a write that stopped).
+        Incomplete,
     };
 
     FukProvider();
@@ -56,6 +59,9 @@ public:
     // Mounts an archive from outside the game's data (the user's folder): every fault is
     // refused with its reason, nothing is merged and the program goes on.
     static MountResult mountChecked(FsNode* archive, FukProvider* provider, FsNode* target, int mode);
+    // Reads and checks an archive without mounting it: Mounted when it could be mounted and
+    // every file's entry was filled in.
+    static MountResult inspect(FsHandle& archive);
     static const char* describe(MountResult result);
     static bool isStructuralFault(MountResult result);
 
