@@ -1,11 +1,11 @@
 #include "platform/os/DirectoryWatch.h"
 
 #include "platform/os/Clock.h"
-#include "platform/os/FileSystem.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -94,17 +94,17 @@ void DirectoryWatch::watchTree(const std::string& relative, std::vector<Change>*
         if (wd < 0 || !m_folders.emplace(wd, folder).second) {
             continue;
         }
-        const auto entries = listFolder(full);
-        if (!entries) {
-            continue;
-        }
-        for (const FolderEntry& entry : *entries) {
-            if (entry.isFolder) {
-                if (entry.name[0] != '.') {
-                    stack.push_back(join(folder, entry.name));
+        // The kinds come with the names (a link is followed): no file is looked at one by one.
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(full, error), end; !error && it != end; it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            std::error_code kindError;
+            if (it->is_directory(kindError)) {
+                if (name[0] != '.') {
+                    stack.push_back(join(folder, name));
                 }
-            } else if (report != nullptr) {
-                report->push_back({Action::Added, join(folder, entry.name), false});
+            } else if (report != nullptr && it->is_regular_file(kindError)) {
+                report->push_back({Action::Added, join(folder, name), false});
             }
         }
     }
