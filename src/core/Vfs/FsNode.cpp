@@ -162,15 +162,6 @@ FsNode* FsNode::findChild(std::string_view name) const
     return nullptr;
 }
 
-std::size_t FsNode::childCount() const
-{
-    std::size_t count = 0;
-    for (const FsNode* child = m_firstChild.get(); child != nullptr; child = child->nextSibling()) {
-        ++count;
-    }
-    return count;
-}
-
 void FsNode::setNextSibling(FsNode* next)
 {
     if (m_nextSibling) {

@@ -69,7 +69,6 @@ public:
     bool isEmbedded() const { return (flags() & kFlagEmbedded) != 0; }
 
     FsNode* nextSibling() const { return m_nextSibling.get(); }
-    FsNode* previousSibling() const { return m_previousSibling; }
     FsNode* firstChild() const { return m_firstChild.get(); }
     FsNode* parent() const { return m_parent; }
     FsProvider* provider() const { return m_provider; }
@@ -92,7 +91,6 @@ public:
     std::string path() const;
     // The first node of the child list with the name.
     FsNode* findChild(std::string_view name) const;
-    std::size_t childCount() const;
 
     // Every change of the tree goes through these; they run on the main thread.
     static bool insertInto(FsNode* node, int mode, FsNode* directory);

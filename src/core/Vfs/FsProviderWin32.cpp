@@ -272,12 +272,7 @@ std::string FsProviderWin32::diskPath(const FsNode& node) const
 bool FsProviderWin32::liesInside(const FsNode& node) const
 {
     const std::string path = diskPath(node);
-    return !path.empty() && pathLiesInside(path);
-}
-
-bool FsProviderWin32::pathLiesInside(const std::string& path) const
-{
-    const std::optional<std::string> real = os::canonicalPath(path);
+    const std::optional<std::string> real = path.empty() ? std::nullopt : os::canonicalPath(path);
     return real && !m_realBaseFolder.empty() && real->starts_with(m_realBaseFolder);
 }
 

@@ -71,8 +71,6 @@ public:
     // True when the node is one of the provider's files and, every link resolved, really lies
     // inside the folder.
     bool liesInside(const FsNode& node) const;
-    // True when the path, every link resolved, lies inside the folder.
-    bool pathLiesInside(const std::string& path) const;
 
     // Seconds since 1999-12-31 23:00:00 UTC, wrapping, from seconds since 1970.
     static std::uint32_t fileTime(std::int64_t unixSeconds);

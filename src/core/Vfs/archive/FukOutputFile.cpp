@@ -47,11 +47,11 @@ FukOutputFile::State FukOutputFile::stateOf(const std::string& path) const
     if (*real != path) {
         return State::Linked;
     }
-    FsHandleWin32 handle(path);
-    if (!handle.isOpen()) {
+    const auto handle = RefPtr<FsHandleWin32>::adopt(new FsHandleWin32(path));
+    if (!handle->isOpen()) {
         return State::Unreadable;
     }
-    switch (FukProvider::inspect(handle)) {
+    switch (FukProvider::inspect(*handle)) {
     case FukProvider::MountResult::Mounted: return State::Sound;
     case FukProvider::MountResult::Incomplete: return State::Incomplete;
     default: return State::Unreadable;
