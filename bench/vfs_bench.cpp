@@ -350,7 +350,13 @@ void BM_FolderMount(benchmark::State& state)
     state.counters["mount_us_per_file"] = mount / iterations / count * 1e6;
     state.counters["ratio"] = mount / list;
 }
-BENCHMARK(BM_FolderMount)->Arg(8000)->Arg(16000)->Arg(32000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FolderMount)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Arg(32000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // The mount time per file at 32,000 files over the time per file at 8,000, measured in turns.
 void BM_FolderMountGrowth(benchmark::State& state)

@@ -18,7 +18,8 @@ std::int32_t FukEntryHandle::read(void* buffer, std::int32_t count)
     if (count <= 0) {
         return 0;
     }
-    const auto n = static_cast<std::int32_t>(std::min<std::uint32_t>(static_cast<std::uint32_t>(count), m_length - m_position));
+    const auto n =
+        static_cast<std::int32_t>(std::min<std::uint32_t>(static_cast<std::uint32_t>(count), m_length - m_position));
     if (n == 0) {
         return 0;
     }

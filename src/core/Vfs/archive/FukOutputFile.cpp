@@ -31,7 +31,8 @@ const char* FukOutputFile::describe(Result result)
 {
     switch (result) {
     case Result::Done: return "done";
-    case Result::CannotCreate: return "its temporary file cannot be made (its name is taken, or the folder is not writable)";
+    case Result::CannotCreate:
+        return "its temporary file cannot be made (its name is taken, or the folder is not writable)";
     case Result::NotWritten: return "the data did not reach the disk";
     case Result::CannotRename: return "the new archive cannot take the archive's name";
     }

@@ -68,7 +68,8 @@ bool FukWriter::writeArchive(FsWriterHandle* stream, FsNode* sourceDirectory,
 
     std::vector<FsNode*> order;
     const std::uint32_t count =
-        sourceDirectory != nullptr && sourceDirectory->isDirectory() ? collect(sourceDirectory, suffixes, filter, order) : 0;
+        sourceDirectory != nullptr && sourceDirectory->isDirectory() ? collect(sourceDirectory, suffixes, filter, order)
+                                                                     : 0;
     CORE_REPORT(kReportCode, "Core::FukWriter::writeArchive", "create archive of %u nodes", count);
     if (count == 0) {
         m_indices.clear();

@@ -8,7 +8,6 @@
 #include "core/Vfs/archive/FukOutputFile.h"
 #include "core/Vfs/archive/FukProvider.h"
 #include "core/Vfs/archive/FukTextSource.h"
-#include "platform/os/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -571,8 +570,8 @@ TEST_F(FukHelperTest, ArchivesAreMadeWithoutFollowingLinksFromWhatLiesInsideTheW
 
     std::vector<std::string> errors;
     ASSERT_TRUE(buildNew(&errors));
-    EXPECT_EQ(errors,
-              std::vector<std::string>{"the description /far/far.fukdesc does not lie inside the working folder: not used"});
+    EXPECT_EQ(errors, std::vector<std::string>{
+                          "the description /far/far.fukdesc does not lie inside the working folder: not used"});
     EXPECT_EQ(archiveFiles("pack/pack.fuk"), kExampleArchive);
     EXPECT_EQ(archiveFiles("dangling/dangling.fuk"), (std::map<std::string, std::string>{{"d.xml", "<d/>"}}));
     EXPECT_EQ(archiveFiles("over/over.fuk"), (std::map<std::string, std::string>{{"o.xml", "<o/>"}}));
