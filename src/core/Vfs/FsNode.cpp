@@ -10,6 +10,7 @@
 #include "platform/kit/MemoryRouter.h"
 
 #include <cstring>
+#include <unordered_map>
 
 namespace Core {
 
@@ -24,20 +25,12 @@ const char* internName(const char* name)
     return strings->intern(name != nullptr ? name : "");
 }
 
-bool sameName(const FsNode* node, const char* name) { return std::strcmp(node->name(), name) == 0; }
-
-// The link in the chain starting at `first` that holds the node of the name, or the empty
-// link at the chain's end.
-FsNode::Link* findLink(FsNode::Link& first, const char* name)
-{
-    FsNode::Link* link = &first;
-    while (*link && !sameName(link->get(), name)) {
-        link = &(*link)->nextSiblingLink();
-    }
-    return link;
-}
-
 } // namespace
+
+struct FsNode::ChildIndex {
+    std::unordered_map<std::string_view, FsNode*> byName; // the first child of each name
+    bool duplicates = false; // a list built in place may hold a name twice
+};
 
 FsNode::FsNode(FsProvider* provider, ProviderData data, bool directory, const char* name)
     : m_flags(1u | (directory ? kFlagDirectory : 0u)), m_provider(provider), m_providerData(data), m_pathHash(0),
@@ -60,10 +53,15 @@ FsNode::FsNode(Embedded, FsProvider* provider, ProviderData data, bool directory
 
 FsNode::~FsNode()
 {
+    m_childIndex.reset();
+    if (m_nextSibling) {
+        m_nextSibling->m_previousSibling = nullptr;
+    }
     // Children (or shadowed copies) go one after the other, so a long list costs no stack.
     Link child = std::move(m_firstChild);
     while (child) {
         child->m_parent = nullptr;
+        child->m_previousSibling = nullptr;
         Link next = std::move(child->m_nextSibling);
         child = std::move(next);
     }
@@ -152,12 +150,97 @@ std::string FsNode::path() const
 
 FsNode* FsNode::findChild(std::string_view name) const
 {
+    if (m_childIndex) {
+        const auto it = m_childIndex->byName.find(name);
+        return it != m_childIndex->byName.end() ? it->second : nullptr;
+    }
     for (FsNode* child = m_firstChild.get(); child != nullptr; child = child->nextSibling()) {
         if (name == child->m_name) {
             return child;
         }
     }
     return nullptr;
+}
+
+void FsNode::setNextSibling(FsNode* next)
+{
+    if (m_nextSibling) {
+        m_nextSibling->m_previousSibling = nullptr;
+    }
+    m_nextSibling = next;
+    if (next != nullptr) {
+        next->m_previousSibling = this;
+    }
+}
+
+void FsNode::setFirstChild(FsNode* child)
+{
+    m_firstChild = child;
+    if (child != nullptr) {
+        child->m_previousSibling = nullptr;
+    }
+}
+
+FsNode::Link& FsNode::linkTo(FsNode* container, FsNode* node)
+{
+    return node->m_previousSibling != nullptr ? node->m_previousSibling->m_nextSibling : container->m_firstChild;
+}
+
+void FsNode::pushChild(FsNode* directory, FsNode* node)
+{
+    node->m_nextSibling = directory->m_firstChild;
+    if (node->m_nextSibling) {
+        node->m_nextSibling->m_previousSibling = node;
+    }
+    node->m_previousSibling = nullptr;
+    directory->m_firstChild = node;
+    node->m_parent = directory;
+    directory->indexChild(node);
+}
+
+void FsNode::indexChild(FsNode* child)
+{
+    if (m_childIndex) {
+        m_childIndex->byName.insert_or_assign(std::string_view(child->m_name), child);
+        return;
+    }
+    std::size_t count = 0;
+    for (const FsNode* c = m_firstChild.get(); c != nullptr && count <= kIndexThreshold; c = c->nextSibling()) {
+        ++count;
+    }
+    if (count <= kIndexThreshold) {
+        return;
+    }
+    m_childIndex = std::make_unique<ChildIndex>();
+    for (FsNode* c = m_firstChild.get(); c != nullptr; c = c->nextSibling()) {
+        if (!m_childIndex->byName.emplace(std::string_view(c->m_name), c).second) {
+            m_childIndex->duplicates = true;
+        }
+    }
+}
+
+void FsNode::unindexChild(FsNode* child, FsNode* successor)
+{
+    if (!m_childIndex) {
+        return;
+    }
+    const auto it = m_childIndex->byName.find(std::string_view(child->m_name));
+    if (it == m_childIndex->byName.end() || it->second != child) {
+        return;
+    }
+    if (successor != nullptr) {
+        it->second = successor;
+        return;
+    }
+    m_childIndex->byName.erase(it);
+    if (m_childIndex->duplicates) {
+        for (FsNode* c = m_firstChild.get(); c != nullptr; c = c->nextSibling()) {
+            if (std::strcmp(c->m_name, child->m_name) == 0) {
+                m_childIndex->byName.emplace(std::string_view(c->m_name), c);
+                break;
+            }
+        }
+    }
 }
 
 void FsNode::updatePathHash(FsNode* node)
@@ -226,29 +309,39 @@ bool FsNode::insertFile(FsNode* node, FsNode* directory, int mode)
         removeChild(node->m_parent, node);
     }
 
-    Link* link = findLink(directory->m_firstChild, node->m_name);
-    FsNode* existing = link->get();
+    FsNode* existing = directory->findChild(node->m_name);
     if (existing == nullptr) {
-        node->m_nextSibling = directory->m_firstChild;
-        directory->m_firstChild = node;
-        node->m_parent = directory;
+        pushChild(directory, node);
     } else if (mode == kInsertInFront) {
         const Link shadowed(existing);
+        Link& link = linkTo(directory, existing);
+        node->m_previousSibling = existing->m_previousSibling;
         node->m_nextSibling = std::move(existing->m_nextSibling);
-        *link = node;
+        if (node->m_nextSibling) {
+            node->m_nextSibling->m_previousSibling = node;
+        }
+        link = node;
         // The existing file leads the new file's shadow chain; its own copies follow it.
         existing->m_nextSibling = std::move(existing->m_firstChild);
+        if (existing->m_nextSibling) {
+            existing->m_nextSibling->m_previousSibling = existing;
+        }
+        existing->m_previousSibling = nullptr;
         node->m_firstChild = shadowed;
         for (FsNode* copy = node->m_firstChild.get(); copy != nullptr; copy = copy->nextSibling()) {
             copy->m_parent = node;
         }
         node->m_parent = directory;
+        directory->indexChild(node);
     } else {
+        FsNode* last = nullptr;
         Link* tail = &existing->m_firstChild;
         while (*tail) {
+            last = tail->get();
             tail = &(*tail)->m_nextSibling;
         }
         *tail = node;
+        node->m_previousSibling = last;
         node->m_parent = existing;
     }
 
@@ -271,9 +364,7 @@ bool FsNode::insertDirectory(FsNode* node, FsNode* directory, int mode)
     if (node->m_parent != nullptr) {
         removeChild(node->m_parent, node);
     }
-    node->m_nextSibling = directory->m_firstChild;
-    directory->m_firstChild = node;
-    node->m_parent = directory;
+    pushChild(directory, node);
     updatePathHash(node);
     return true;
 }
@@ -296,9 +387,7 @@ bool FsNode::mergeDirectory(FsNode* target, FsNode* source, int mode)
             } else if (existing != nullptr) {
                 mergeDirectory(existing, child.get(), mode);
             } else {
-                child->m_nextSibling = target->m_firstChild;
-                target->m_firstChild = child;
-                child->m_parent = target;
+                pushChild(target, child.get());
                 updatePathHash(child.get());
             }
         }
@@ -313,11 +402,8 @@ bool FsNode::removeChild(FsNode* container, FsNode* node)
         return false;
     }
     const Link hold(node);
-    Link* link = &container->m_firstChild;
-    while (*link && link->get() != node) {
-        link = &(*link)->m_nextSibling;
-    }
-    if (!*link) {
+    Link& link = linkTo(container, node);
+    if (link.get() != node) {
         return false;
     }
     if (container->isLinked()) {
@@ -327,22 +413,37 @@ bool FsNode::removeChild(FsNode* container, FsNode* node)
     }
 
     FsNode* uncovered = nullptr;
+    FsNode* const previous = node->m_previousSibling;
     if (node->isDirectory() || !node->m_firstChild) {
-        *link = std::move(node->m_nextSibling);
+        link = std::move(node->m_nextSibling);
+        if (link) {
+            link->m_previousSibling = previous;
+        }
     } else {
         // The newest shadowed copy takes the node's place and leads the rest of the chain.
         Link copy = std::move(node->m_firstChild);
         uncovered = copy.get();
         uncovered->m_firstChild = std::move(uncovered->m_nextSibling);
+        if (uncovered->m_firstChild) {
+            uncovered->m_firstChild->m_previousSibling = nullptr;
+        }
         for (FsNode* older = uncovered->m_firstChild.get(); older != nullptr; older = older->nextSibling()) {
             older->m_parent = uncovered;
         }
         uncovered->m_nextSibling = std::move(node->m_nextSibling);
+        if (uncovered->m_nextSibling) {
+            uncovered->m_nextSibling->m_previousSibling = uncovered;
+        }
+        uncovered->m_previousSibling = previous;
         uncovered->m_parent = container;
-        *link = std::move(copy);
+        link = std::move(copy);
     }
     node->m_parent = nullptr;
+    node->m_previousSibling = nullptr;
     node->m_nextSibling.reset();
+    if (container->isDirectory()) {
+        container->unindexChild(node, uncovered);
+    }
 
     updatePathHash(node);
     if (uncovered != nullptr) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@ class FsProvider;
 // Its flag word holds the count in its low 16 bits; links to the next sibling and to the
 // first child are counted, the parent link is not. Behind a visible file hang its shadowed
 // copies (older files of the same name), newest first, through its first-child link.
+// A directory with more than a few children finds them by name through an index; the order
+// of its child list is the same with or without it.
 // The tree links are changed on the main thread only; counts may change on any thread.
 class FsNode {
 public:
@@ -34,6 +37,8 @@ public:
     // pass 0; every value but 1 means behind).
     static constexpr int kInsertBehind = 0;
     static constexpr int kInsertInFront = 1;
+    // A directory whose child list grows longer gets an index by name.
+    static constexpr std::size_t kIndexThreshold = 8;
 
     // Count 1, no links, the name interned; the path hash is that of the name alone.
     FsNode(FsProvider* provider, ProviderData data, bool directory, const char* name);
@@ -71,10 +76,11 @@ public:
     std::uint32_t pathHash() const { return m_pathHash; }
     const char* name() const { return m_name; }
 
-    // For providers that build their nodes in place (archives).
-    Link& nextSiblingLink() { return m_nextSibling; }
-    Link& firstChildLink() { return m_firstChild; }
+    // For providers that build their nodes in place (archives), before the nodes join the tree.
+    void setNextSibling(FsNode* next);
+    void setFirstChild(FsNode* child);
     void setParent(FsNode* parent) { m_parent = parent; }
+    bool hasChildIndex() const { return m_childIndex != nullptr; }
 
     // A new handle from the provider; none for a directory or a node without a provider.
     RefPtr<FsHandle> open() const;
@@ -97,19 +103,29 @@ public:
 private:
     friend class FsRoot;
 
+    struct ChildIndex;
+
     static bool insertFile(FsNode* node, FsNode* directory, int mode);
     static bool insertDirectory(FsNode* node, FsNode* directory, int mode);
+    // Puts the node at the front of the directory's child list.
+    static void pushChild(FsNode* directory, FsNode* node);
+    // The link that holds the node: its previous sibling's, or its container's first-child link.
+    static Link& linkTo(FsNode* container, FsNode* node);
+    void indexChild(FsNode* child);
+    void unindexChild(FsNode* child, FsNode* successor);
     void setFlag(std::uint32_t flag, bool on);
     void destroy() const;
 
     mutable std::atomic<std::uint32_t> m_flags;
     Link m_nextSibling;
     Link m_firstChild;
+    FsNode* m_previousSibling = nullptr; // not counted: the node before in the same chain
     FsNode* m_parent = nullptr;
     FsProvider* m_provider; // held through FsProvider::attachNode
     ProviderData m_providerData;
     std::uint32_t m_pathHash;
     const char* m_name;
+    std::unique_ptr<ChildIndex> m_childIndex;
 };
 
 } // namespace Core

@@ -71,11 +71,30 @@ std::vector<os::FolderEntry> mountedEntries(const std::string& folder)
     return std::move(*entries);
 }
 
-// A directory child of the name, made when missing; none when a file holds the name.
+// Files on disk are outside input: a path whose hash another path of the tree holds already
+// is reported and left out, never a fatal collision.
+bool hashIsFree(const FsNode& directory, const std::string& name)
+{
+    const FsRoot* root = FsRoot::instance();
+    const FsNode* holder = root != nullptr ? root->hashHolder(directory, name.c_str()) : nullptr;
+    if (holder == nullptr) {
+        return true;
+    }
+    const std::string path = directory.path() + "/" + name;
+    CORE_REPORT(FsRoot::kErrorCode, "Core::FsProviderWin32::newNode", "hash collision %s == %s: %s left out",
+                path.c_str(), holder->path().c_str(), path.c_str());
+    return false;
+}
+
+// A directory child of the name, made when missing; none when a file holds the name or its
+// path's hash is taken.
 FsNode* directoryChild(FsNode* directory, const std::string& name)
 {
     if (FsNode* child = directory->findChild(name)) {
         return child->isDirectory() ? child : nullptr;
+    }
+    if (!hashIsFree(*directory, name)) {
+        return nullptr;
     }
     const auto child = FsNode::Link::adopt(new FsNode(nullptr, 0, true, name.c_str()));
     if (!FsNode::insertInto(child.get(), FsProviderWin32::kInsertMode, directory)) {
@@ -135,6 +154,10 @@ bool FsProviderWin32::mount(const char* folder, FsNode* mountDirectory)
 
     m_lock = Win32HddLock::acquire();
     m_baseFolder = path.back() == '/' ? path : path + "/";
+    m_realBaseFolder = os::canonicalPath(m_baseFolder).value_or(m_baseFolder);
+    if (m_realBaseFolder.back() != '/') {
+        m_realBaseFolder += '/';
+    }
     m_mountDirectory = mountDirectory != nullptr ? mountDirectory : root->root();
     m_mounted = true;
     {
@@ -163,7 +186,7 @@ void FsProviderWin32::scan(const std::string& folder, FsNode* directory, std::ve
             path.push_back(id);
             scan(folder + entry.name + "/", child, path);
             path.pop_back();
-        } else {
+        } else if (hashIsFree(*directory, name)) {
             const FsNode::Link node = makeFileNode(folder + entry.name, entry.info.size, entry.info.writeTime, name);
             FsNode::insertInto(node.get(), kInsertMode, directory);
         }
@@ -239,6 +262,18 @@ std::optional<std::uint32_t> FsProviderWin32::getAttribute(const FsNode&, FsNode
         return m_records[data].size;
     }
     return std::nullopt;
+}
+
+std::string FsProviderWin32::diskPath(const FsNode& node) const
+{
+    return node.provider() == this ? recordPath(node.providerData()) : std::string();
+}
+
+bool FsProviderWin32::liesInside(const FsNode& node) const
+{
+    const std::string path = diskPath(node);
+    const std::optional<std::string> real = path.empty() ? std::nullopt : os::canonicalPath(path);
+    return real && !m_realBaseFolder.empty() && real->starts_with(m_realBaseFolder);
 }
 
 std::string FsProviderWin32::checkedPath(std::string_view relativePath, const char* operation) const
@@ -434,6 +469,9 @@ FsProviderWin32::Outcome FsProviderWin32::addFile(const PendingChange& change)
         return Outcome::FailedForGood;
     }
     const std::string name = lowered(parts.back());
+    if (!hashIsFree(*directory, name)) {
+        return Outcome::FailedForGood;
+    }
     CORE_REPORT(FsRoot::kErrorCode, "Core::FsProviderWin32::newNode", "new node %s/%s", directory->path().c_str(),
                 name.c_str());
     const FsNode::Link node = makeFileNode(change.fullPath, info->size, info->writeTime, name);

@@ -66,6 +66,12 @@ public:
     DiskResult deleteFile(std::string_view relativePath);
     DiskResult moveFile(std::string_view fromRelativePath, std::string_view toRelativePath);
 
+    // The disk path of one of the provider's files; empty for any other node.
+    std::string diskPath(const FsNode& node) const;
+    // True when the node is one of the provider's files and, every link resolved, really lies
+    // inside the folder.
+    bool liesInside(const FsNode& node) const;
+
     // Seconds since 1999-12-31 23:00:00 UTC, wrapping, from seconds since 1970.
     static std::uint32_t fileTime(std::int64_t unixSeconds);
 
@@ -117,6 +123,7 @@ private:
     std::vector<FileRecord> m_records;
     std::unordered_map<std::string, std::uint32_t> m_recordByPath;
     std::string m_baseFolder; // ends with "/"
+    std::string m_realBaseFolder; // every link resolved; ends with "/"
     FsNode* m_mountDirectory = nullptr;
     bool m_mounted = false;
     RefPtr<Win32HddLock> m_lock;

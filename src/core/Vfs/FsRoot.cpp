@@ -13,6 +13,7 @@
 #include "core/SingletonInstance.h"
 #include "platform/kit/SingletonList.h"
 
+#include <cstring>
 #include <mutex>
 
 namespace Core {
@@ -127,6 +128,18 @@ void FsRoot::removeHashLink(const FsNode* node, std::uint32_t hash)
     if (it != m_table->end() && it->second == node) {
         m_table->erase(it);
     }
+}
+
+const FsNode* FsRoot::hashHolder(const FsNode& directory, const char* name) const
+{
+    if (!directory.isDirectory() || !directory.isLinked()) {
+        return nullptr;
+    }
+    const FsNode* holder = findNodeByHash(hashString(hashString(directory.pathHash(), "/"), name));
+    if (holder == nullptr || (holder->parent() == &directory && std::strcmp(holder->name(), name) == 0)) {
+        return nullptr;
+    }
+    return holder;
 }
 
 void FsRoot::notifyChange(const FsNode* node)

@@ -70,6 +70,9 @@ public:
     void addHashLink(FsNode* node, std::uint32_t hash);
     // Removes the entry when it is the node's.
     void removeHashLink(const FsNode* node, std::uint32_t hash);
+    // The node of another path that holds the hash a child of the name would get in the
+    // directory; none when the hash is free or the directory is outside the tree.
+    const FsNode* hashHolder(const FsNode& directory, const char* name) const;
 
     // Posts the change message of a file (of every file below a directory) on the calling
     // thread's system queue, and one more for each file that depends on it.

@@ -1,8 +1,12 @@
 #include "core/Vfs/FsWriterWin32.h"
 
+#include <utility>
+
 namespace Core {
 
 FsWriterWin32::FsWriterWin32(const std::string& path) : m_file(os::File::createWrite(path)) {}
+
+FsWriterWin32::FsWriterWin32(os::File file) : m_file(std::move(file)) {}
 
 std::int32_t FsWriterWin32::write(const void* buffer, std::int32_t count)
 {
@@ -19,8 +23,9 @@ std::int32_t FsWriterWin32::write(const void* buffer, std::int32_t count)
 
 void FsWriterWin32::flush()
 {
-    if (m_file.isOpen()) {
-        m_file.flush();
+    // Data that may not have reached the disk leaves the writer not ok, like a failed write.
+    if (m_file.isOpen() && !m_file.flush()) {
+        m_file.close();
     }
 }
 

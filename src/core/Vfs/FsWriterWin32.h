@@ -7,13 +7,16 @@
 namespace Core {
 
 // Writes a disk file, created anew (an existing file is emptied). A writer whose file could
-// not be created, or whose write failed, is not ok and writes nothing.
+// not be created, or whose write or flush failed, is not ok and writes nothing.
 class FsWriterWin32 : public FsWriterHandle {
 public:
     explicit FsWriterWin32(const std::string& path);
+    // Writes the file opened for writing already.
+    explicit FsWriterWin32(os::File file);
 
     bool isOk() const override { return m_file.isOpen(); }
     std::int32_t write(const void* buffer, std::int32_t count) override;
+    // Hands the data to the disk.
     void flush() override;
     bool seekTellSupported() const override { return true; }
     Result seek(std::int32_t offset, int whence) override { return seek64(offset, whence); }

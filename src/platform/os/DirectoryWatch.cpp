@@ -1,10 +1,11 @@
 #include "platform/os/DirectoryWatch.h"
 
 #include "platform/os/Clock.h"
-#include "platform/os/FileSystem.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@ constexpr std::uint32_t kWatchMask =
     IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
 // Reads take at most this much at a time; one event with the longest name fits many times.
 constexpr std::size_t kReadBufferSize = 4096;
+
+std::atomic<DirectoryWatch::Clock> g_clock{&processClockMs};
 
 std::string join(const std::string& folder, std::string_view name)
 {
@@ -91,17 +94,17 @@ void DirectoryWatch::watchTree(const std::string& relative, std::vector<Change>*
         if (wd < 0 || !m_folders.emplace(wd, folder).second) {
             continue;
         }
-        const auto entries = listFolder(full);
-        if (!entries) {
-            continue;
-        }
-        for (const FolderEntry& entry : *entries) {
-            if (entry.isFolder) {
-                if (entry.name[0] != '.') {
-                    stack.push_back(join(folder, entry.name));
+        // The kinds come with the names (a link is followed): no file is looked at one by one.
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(full, error), end; !error && it != end; it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            std::error_code kindError;
+            if (it->is_directory(kindError)) {
+                if (name[0] != '.') {
+                    stack.push_back(join(folder, name));
                 }
-            } else if (report != nullptr) {
-                report->push_back({Action::Added, join(folder, entry.name), false});
+            } else if (report != nullptr && it->is_regular_file(kindError)) {
+                report->push_back({Action::Added, join(folder, name), false});
             }
         }
     }
@@ -193,7 +196,7 @@ void DirectoryWatch::handle(int wd, std::uint32_t mask, std::string_view name, s
         changes.push_back({Action::RenamedNew, path, false});
     }
     if ((mask & IN_MODIFY) != 0) {
-        m_writing.insert_or_assign(path, processClockMs());
+        m_writing.insert_or_assign(path, g_clock.load()());
     }
     if ((mask & IN_CLOSE_WRITE) != 0) {
         m_writing.erase(path);
@@ -210,7 +213,12 @@ void DirectoryWatch::handle(int wd, std::uint32_t mask, std::string_view name, s
 bool DirectoryWatch::isBeingWritten(std::string_view path) const
 {
     const auto it = m_writing.find(path);
-    return it != m_writing.end() && processClockMs() - it->second < kQuietMilliseconds;
+    return it != m_writing.end() && g_clock.load()() - it->second < kQuietMilliseconds;
+}
+
+DirectoryWatch::Clock DirectoryWatch::replaceClock(Clock clock)
+{
+    return g_clock.exchange(clock != nullptr ? clock : &processClockMs);
 }
 
 } // namespace os

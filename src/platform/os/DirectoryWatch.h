@@ -47,6 +47,11 @@ public:
     bool isBeingWritten(std::string_view path) const;
     static constexpr std::uint32_t kQuietMilliseconds = 1000;
 
+    // The clock of the quiet time in milliseconds (the process clock); tests replace it.
+    using Clock = std::uint32_t (*)();
+    // Returns the clock it replaces; null puts the process clock back.
+    static Clock replaceClock(Clock clock);
+
 private:
     explicit DirectoryWatch(std::string folder);
     bool open();

@@ -69,6 +69,11 @@ File File::createWrite(const std::string& path)
     return File(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
 }
 
+File File::createNew(const std::string& path)
+{
+    return File(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+}
+
 std::optional<FileInfo> File::info() const
 {
     struct stat st {};

@@ -31,6 +31,8 @@ public:
     static File openRead(const std::string& path, OpenError* error = nullptr);
     // A file for writing, created or truncated to nothing; the folder must exist.
     static File createWrite(const std::string& path);
+    // A new file for writing: fails when anything, a link included, has the name already.
+    static File createNew(const std::string& path);
 
     bool isOpen() const { return m_fd >= 0; }
     void close();

@@ -87,6 +87,15 @@ bool createFolders(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::optional<std::string> canonicalPath(const std::string& path)
+{
+    std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved) {
+        return std::nullopt;
+    }
+    return std::string(resolved.get());
+}
+
 std::string currentDirectory()
 {
     std::unique_ptr<char, void (*)(void*)> cwd(::getcwd(nullptr, 0), &std::free);

@@ -29,6 +29,9 @@ bool deleteFile(const std::string& path);
 bool moveFile(const std::string& from, const std::string& to);
 // Creates the folder and every missing folder above it; true when it exists afterwards.
 bool createFolders(const std::string& path);
+// The absolute path of what the path names, every link and "." or ".." step resolved; no
+// value when it does not exist.
+std::optional<std::string> canonicalPath(const std::string& path);
 // The process's working folder (no trailing slash unless it is "/").
 std::string currentDirectory();
 // The user's data folder: $XDG_DATA_HOME when it is an absolute path, otherwise

@@ -1,6 +1,7 @@
 #include "VfsFixture.h"
 
 #include "core/Hash.h"
+#include "core/Report.h"
 #include "core/Messaging/Method.h"
 #include "core/TaskScheduler.h"
 #include "core/Vfs/Buffer.h"
@@ -9,11 +10,13 @@
 #include "core/Vfs/FsRelativePath.h"
 #include "core/Vfs/FsWriterHandle.h"
 #include "core/Vfs/Win32HddLock.h"
+#include "platform/os/DirectoryWatch.h"
 #include "platform/os/Thread.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -24,6 +27,30 @@ namespace {
 
 namespace fs = std::filesystem;
 using Core::FsHandle;
+
+std::vector<std::string> g_reports;
+
+std::atomic<std::uint32_t> g_watchNow{0};
+std::uint32_t watchClock() { return g_watchNow.load(); }
+
+// The disk watch's quiet time follows g_watchNow for the scope.
+class WatchClock {
+public:
+    WatchClock() : m_previous(os::DirectoryWatch::replaceClock(&watchClock)) { g_watchNow = 100000; }
+    ~WatchClock() { os::DirectoryWatch::replaceClock(m_previous); }
+    WatchClock(const WatchClock&) = delete;
+    WatchClock& operator=(const WatchClock&) = delete;
+
+private:
+    os::DirectoryWatch::Clock m_previous;
+};
+
+void recordReport(std::uint32_t, int level, const char* text, int length)
+{
+    if (level == Core::ReportLevelReport) {
+        g_reports.emplace_back(text, static_cast<std::size_t>(length));
+    }
+}
 using Core::FsNode;
 using Core::FsProviderWin32;
 using Core::RefPtr;
@@ -260,6 +287,69 @@ TEST_F(FsDisk, DeletingANodeDeletesItsFileAndTheWatchTakesItOut)
     EXPECT_EQ(root().findNode("/old.sav"), nullptr);
 }
 
+TEST_F(FsDisk, APathWhoseHashAnotherPathHoldsIsReportedAndLeftOut)
+{
+    // Names of one length whose letters weigh the same share the hash below any folder.
+    ASSERT_EQ(hashOf("/saves/envclrynj.sav"), hashOf("/saves/oteodpmcp.sav"));
+    struct Case {
+        const char* name;
+        const char* atMount; // written before the mount, in this order
+        const char* later;   // written while the watch runs
+        const char* kept;
+        const char* leftOut;
+    };
+    const Case cases[] = {
+        {"two files at mount", "saves/envclrynj.sav saves/oteodpmcp.sav", "", "envclrynj.sav", "oteodpmcp.sav"},
+        {"a folder after a file", "saves/envclrynj.sav saves/oteodpmcp.sav/x", "", "envclrynj.sav", "oteodpmcp.sav"},
+        {"a file through the watch", "saves/oteodpmcp.sav", "saves/envclrynj.sav", "oteodpmcp.sav", "envclrynj.sav"},
+        {"a folder through the watch", "saves/envclrynj.sav", "saves/oteodpmcp.sav/x", "envclrynj.sav",
+         "oteodpmcp.sav"},
+    };
+    const Core::ReportSink previous = Core::replaceReportSink(&recordReport);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VfsTest::TempFolder disk;
+        g_reports.clear();
+        auto split = [](const char* list) {
+            std::vector<std::string> files;
+            std::string text(list);
+            for (std::size_t at = 0; at < text.size();) {
+                const std::size_t end = std::min(text.find(' ', at), text.size());
+                files.push_back(text.substr(at, end - at));
+                at = end + 1;
+            }
+            return files;
+        };
+        for (const std::string& file : split(c.atMount)) {
+            disk.write(file, "");
+        }
+        auto directory = makeNode(nullptr, "mount", true);
+        FsNode::insertInto(directory.get(), 0, top());
+        auto provider = Core::makeRef<FsProviderWin32>(core());
+        ASSERT_TRUE(provider->mount(disk.string().c_str(), directory.get()));
+        for (const std::string& file : split(c.later)) {
+            disk.write(file, "");
+        }
+        disk.write("marker", "");
+        ASSERT_TRUE(tickUntil([&] {
+            return root().findNode("/mount/marker") != nullptr && provider->pendingChangeCount() == 0;
+        }));
+
+        FsNode* saves = root().findNode("/mount/saves");
+        ASSERT_NE(saves, nullptr);
+        ASSERT_NE(saves->findChild(c.kept), nullptr);
+        EXPECT_EQ(saves->findChild(c.leftOut), nullptr);
+        EXPECT_EQ(root().findNode((std::string("/mount/saves/") + c.leftOut).c_str()), saves->findChild(c.kept));
+        const std::string report = std::string("hash collision /mount/saves/") + c.leftOut + " == /mount/saves/" +
+                                   c.kept + ": /mount/saves/" + c.leftOut + " left out";
+        EXPECT_TRUE(std::any_of(g_reports.begin(), g_reports.end(),
+                                [&](const std::string& r) { return r.find(report) != std::string::npos; }))
+            << report;
+        FsNode::removeProviderNodes(top(), provider.get());
+    }
+    Core::replaceReportSink(previous);
+}
+
 TEST_F(FsDisk, AFileChangedOnDiskIsAnnouncedAndRefreshed)
 {
     folder.write("ini/rules.ini", "a=1");
@@ -320,14 +410,16 @@ TEST_F(FsDisk, AFileStillBeingWrittenWaitsUntilItsWriterIsDone)
     folder.write("ini/sound.ini", "volume=1");
     auto provider = mountFolder();
     takeChanges();
+    const WatchClock clock;
 
     std::FILE* editor = std::fopen((folder.path() / "ini/sound.ini").c_str(), "wb");
     ASSERT_NE(editor, nullptr);
     std::fputs("volume=", editor);
     std::fflush(editor);
-    for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(tickUntil([&] { return provider->pendingChangeCount() >= 1; }));
+    g_watchNow += os::DirectoryWatch::kQuietMilliseconds - 1;
+    for (int i = 0; i < 20; ++i) {
         frame();
-        os::sleepMs(2);
     }
     EXPECT_TRUE(takeChanges().empty());
     EXPECT_GE(provider->pendingChangeCount(), 1u);
@@ -347,9 +439,16 @@ TEST_F(FsDisk, AChangeWithoutACloseIsTakenOnceTheFileIsQuiet)
     folder.write("ini/towns.ini", "0123456789");
     auto provider = mountFolder();
     takeChanges();
+    const WatchClock clock;
 
     // Truncating by path writes without opening: no close ever follows.
     fs::resize_file(folder.path() / "ini/towns.ini", 4);
+    ASSERT_TRUE(tickUntil([&] { return provider->pendingChangeCount() >= 1; }));
+    for (int i = 0; i < 20; ++i) {
+        frame();
+    }
+    EXPECT_TRUE(takeChanges().empty());
+    g_watchNow += os::DirectoryWatch::kQuietMilliseconds;
     ASSERT_TRUE(changeArrives(hashOf("/ini/towns.ini")));
     EXPECT_EQ(root().findNode("/ini/towns.ini")->getAttribute("size"), 4u);
     EXPECT_EQ(contentOf(root().findNode("/ini/towns.ini")), "0123");

@@ -322,12 +322,16 @@ TEST_F(FsTree, ALongChildListIsReleasedWithoutDeepRecursion)
 {
     auto p = Core::makeRef<TestProvider>();
     auto dir = makeNode(nullptr, "many", true);
-    FsNode::Link* link = &dir->firstChildLink();
+    FsNode* last = nullptr;
     for (int i = 0; i < 300000; ++i) {
         auto node = makeNode(p.get(), "n");
         node->setParent(dir.get());
-        *link = node;
-        link = &node->nextSiblingLink();
+        if (last == nullptr) {
+            dir->setFirstChild(node.get());
+        } else {
+            last->setNextSibling(node.get());
+        }
+        last = node.get();
     }
     // More nodes than a reference count can hold keep their provider with one reference.
     EXPECT_EQ(p->nodeCount(), 300000u);
@@ -335,6 +339,103 @@ TEST_F(FsTree, ALongChildListIsReleasedWithoutDeepRecursion)
     dir.reset();
     EXPECT_EQ(p->nodeCount(), 0u);
     EXPECT_EQ(p->referenceCount(), 1);
+}
+
+// The names of a directory's children in list order.
+std::vector<std::string> childNames(const FsNode* directory)
+{
+    std::vector<std::string> names;
+    for (const FsNode* child = directory->firstChild(); child != nullptr; child = child->nextSibling()) {
+        names.emplace_back(child->name());
+        EXPECT_EQ(child->parent(), directory);
+    }
+    return names;
+}
+
+TEST_F(FsTree, ALargeDirectoryFindsItsChildrenByNameAndKeepsTheirOrder)
+{
+    auto p = Core::makeRef<NamedProvider>("P");
+    auto q = Core::makeRef<NamedProvider>("Q");
+    auto big = makeNode(nullptr, "big", true);
+    FsNode::insertInto(big.get(), 0, top());
+    std::vector<std::string> expected;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        auto file = makeNode(p.get(), name.c_str());
+        ASSERT_TRUE(FsNode::insertInto(file.get(), 0, big.get()));
+        expected.insert(expected.begin(), name);
+    }
+    EXPECT_TRUE(big->hasChildIndex());
+    EXPECT_EQ(childNames(big.get()), expected);
+    for (const std::string& name : expected) {
+        ASSERT_NE(big->findChild(name), nullptr) << name;
+        EXPECT_EQ(big->findChild(name), root().findNode(("/big/" + name).c_str()));
+    }
+    EXPECT_EQ(big->findChild("f40"), nullptr);
+
+    // In front: the new file takes the old one's place in the list; behind: nothing moves.
+    auto front = makeNode(q.get(), "f10");
+    auto behind = makeNode(q.get(), "f20");
+    FsNode* old10 = big->findChild("f10");
+    ASSERT_TRUE(FsNode::insertInto(front.get(), FsNode::kInsertInFront, big.get()));
+    ASSERT_TRUE(FsNode::insertInto(behind.get(), FsNode::kInsertBehind, big.get()));
+    EXPECT_EQ(childNames(big.get()), expected);
+    EXPECT_EQ(big->findChild("f10"), front.get());
+    EXPECT_EQ(shadowChain(front.get()), std::vector<std::string>{"P"});
+    EXPECT_EQ(std::string(big->findChild("f20")->provider()->name()), "P");
+
+    // Removing uncovers the copy in the same place; the first, last and a middle child go.
+    ASSERT_TRUE(FsNode::removeChild(big.get(), front.get()));
+    EXPECT_EQ(big->findChild("f10"), old10);
+    EXPECT_EQ(childNames(big.get()), expected);
+    for (const char* name : {"f39", "f0", "f25"}) {
+        ASSERT_TRUE(FsNode::removeChild(big.get(), big->findChild(name)));
+        EXPECT_EQ(big->findChild(name), nullptr);
+        std::erase(expected, name);
+    }
+    EXPECT_EQ(childNames(big.get()), expected);
+    auto again = makeNode(q.get(), "f25");
+    ASSERT_TRUE(FsNode::insertInto(again.get(), 0, big.get()));
+    expected.insert(expected.begin(), "f25");
+    EXPECT_EQ(childNames(big.get()), expected);
+    EXPECT_EQ(root().findNode("/big/f25"), again.get());
+
+    // Removing a provider walks the list in order; the copy behind f20 goes with it.
+    FsNode::removeProviderNodes(big.get(), q.get());
+    std::erase(expected, "f25");
+    EXPECT_EQ(childNames(big.get()), expected);
+    EXPECT_EQ(big->findChild("f20")->firstChild(), nullptr);
+    FsNode::removeProviderNodes(top(), p.get());
+    EXPECT_EQ(top()->findChild("big"), nullptr);
+}
+
+TEST_F(FsTree, ALargeListBuiltInPlaceWithANameTwiceFindsTheFirstOfThem)
+{
+    auto p = Core::makeRef<TestProvider>();
+    auto dir = makeNode(nullptr, "built", true);
+    std::vector<FsNode::Link> nodes;
+    FsNode* last = nullptr;
+    for (const char* name : {"a", "b", "dup", "c", "d", "dup", "e", "f", "g", "h", "i"}) {
+        nodes.push_back(makeNode(p.get(), name));
+        FsNode* node = nodes.back().get();
+        node->setParent(dir.get());
+        if (last == nullptr) {
+            dir->setFirstChild(node);
+        } else {
+            last->setNextSibling(node);
+        }
+        last = node;
+    }
+    // The first insertion through the tree gives the long list its index.
+    auto added = makeNode(p.get(), "new");
+    ASSERT_TRUE(FsNode::insertInto(added.get(), 0, dir.get()));
+    ASSERT_TRUE(dir->hasChildIndex());
+    EXPECT_EQ(dir->findChild("dup"), nodes[2].get());
+    ASSERT_TRUE(FsNode::removeChild(dir.get(), nodes[2].get()));
+    EXPECT_EQ(dir->findChild("dup"), nodes[5].get());
+    ASSERT_TRUE(FsNode::removeChild(dir.get(), nodes[5].get()));
+    EXPECT_EQ(dir->findChild("dup"), nullptr);
+    EXPECT_EQ(childNames(dir.get()), (std::vector<std::string>{"new", "a", "b", "c", "d", "e", "f", "g", "h", "i"}));
 }
 
 TEST_F(FsTree, ACollisionOfTwoPathHashesIsFatal)

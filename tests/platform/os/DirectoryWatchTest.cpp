@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using Action = os::DirectoryWatch::Action;
 using Change = os::DirectoryWatch::Change;
+
+std::atomic<std::uint32_t> g_now{0};
+std::uint32_t testClock() { return g_now.load(); }
 
 class DirectoryWatchTest : public ::testing::Test {
 protected:
@@ -125,6 +129,24 @@ TEST_F(DirectoryWatchTest, KnowsWhichFilesAreStillBeingWritten)
         os::sleepMs(1);
     }
     EXPECT_FALSE(watch->isBeingWritten("doc.txt"));
+}
+
+TEST_F(DirectoryWatchTest, AWriteWithoutACloseCountsAsDoneOnceTheClockShowsItQuiet)
+{
+    write("doc.txt", "0123456789");
+    auto watch = os::DirectoryWatch::start(m_path.string());
+    ASSERT_TRUE(watch);
+    const os::DirectoryWatch::Clock previous = os::DirectoryWatch::replaceClock(&testClock);
+    g_now = 5000;
+    // A truncate by path writes without opening: no close follows.
+    fs::resize_file(m_path / "doc.txt", 4);
+    EXPECT_TRUE(await(*watch, Action::Modified, "doc.txt"));
+    EXPECT_TRUE(watch->isBeingWritten("doc.txt"));
+    g_now += os::DirectoryWatch::kQuietMilliseconds - 1;
+    EXPECT_TRUE(watch->isBeingWritten("doc.txt"));
+    g_now += 1;
+    EXPECT_FALSE(watch->isBeingWritten("doc.txt"));
+    os::DirectoryWatch::replaceClock(previous);
 }
 
 TEST_F(DirectoryWatchTest, AnOverflowIsReportedAndTheWatchCanBeRearmed)

@@ -4,14 +4,16 @@
 #include "core/Vfs/FsProvider.h"
 #include "core/Vfs/FsProviderWin32.h"
 #include "core/Vfs/FsRoot.h"
+#include "core/Vfs/FsUserFolder.h"
 #include "core/Vfs/FsWriterHandle.h"
 #include "core/Vfs/GenericManager.h"
 #include "core/Vfs/archive/FukDescription.h"
-#include "core/Vfs/archive/FukProvider.h"
 #include "core/Vfs/archive/FukManagerTextSource.h"
+#include "core/Vfs/archive/FukOutputFile.h"
+#include "core/Vfs/archive/FukProvider.h"
 #include "core/Vfs/archive/FukTreeTextSource.h"
 #include "core/Vfs/archive/FukWriter.h"
-#include "platform/os/Clock.h"
+#include "platform/os/FileSystem.h"
 
 #include <string_view>
 #include <utility>
@@ -67,21 +69,22 @@ FukHelper::FukHelper(std::unique_ptr<FukTextSource> texts)
 
 FukHelper::~FukHelper()
 {
-    // A builder dropped in the middle of a write keeps the old archive.
-    if (m_writer) {
-        m_writer.reset();
-        unmountOldArchive();
-        discardNewArchive();
-    } else if (m_waiting) {
-        m_waiting.reset();
-        restoreOldArchive();
-    }
+    // A builder dropped in the middle of a write leaves the old archive as it was.
+    m_writer.reset();
+    unmountOldArchive();
+    m_output.reset();
 }
 
 FsProviderWin32* FukHelper::diskProvider() const
 {
     const FsRoot* tree = FsRoot::instance();
     return tree != nullptr ? tree->diskProvider() : nullptr;
+}
+
+FsNode* FukHelper::userDirectory() const
+{
+    const FsRoot* tree = FsRoot::instance();
+    return tree != nullptr && tree->root() != nullptr ? tree->root()->findChild(FsUserFolder::kMountName) : nullptr;
 }
 
 void FukHelper::addError(std::string text)
@@ -92,13 +95,13 @@ void FukHelper::addError(std::string text)
 
 bool FukHelper::step()
 {
-    if (!m_writer && m_items.empty() && !m_waiting) {
+    if (!m_writer && m_items.empty()) {
         FsNode* directory = m_searchDirectory.get();
         if (directory == nullptr) {
             const FsRoot* tree = FsRoot::instance();
             directory = tree != nullptr ? tree->root() : nullptr;
         }
-        if (directory != nullptr) {
+        if (directory != nullptr && directory != userDirectory()) {
             search(directory);
         }
         return !m_items.empty();
@@ -106,13 +109,9 @@ bool FukHelper::step()
     if (textsPending()) {
         return true;
     }
-    if (m_waiting) {
-        continueUpdate();
-        return m_writer || m_waiting || !m_items.empty();
-    }
     if (!m_writer) {
         takeNextItem();
-        return m_writer || m_waiting || !m_items.empty();
+        return m_writer || !m_items.empty();
     }
     switch (m_writer->copyStep()) {
     case FukWriter::Step::More: return true;
@@ -124,9 +123,12 @@ bool FukHelper::step()
 
 void FukHelper::search(FsNode* directory)
 {
+    const FsNode* user = userDirectory();
     for (FsNode* child = directory->firstChild(); child != nullptr; child = child->nextSibling()) {
         if (child->isDirectory()) {
-            search(child);
+            if (child != user) {
+                search(child);
+            }
         } else if (endsWith(child->name(), kDescriptionSuffix)) {
             addItem(child);
         }
@@ -145,11 +147,32 @@ void FukHelper::addItem(FsNode* description)
 
     FsNode* local = tree->findNode((item.archivePath + kLocalDescriptionSuffix).c_str());
     FsNode* chosen = local != nullptr && !local->isDirectory() ? local : description;
+
+    // The archive is written beside its description, which must really lie in the working folder.
+    const FsProviderWin32* disk = diskProvider();
+    const std::string diskPath = disk != nullptr ? disk->diskPath(*description) : std::string();
+    if (diskPath.empty() || !disk->liesInside(*description) || !disk->liesInside(*chosen)) {
+        addError("the description " + chosen->path() + " does not lie inside the working folder: not used");
+        return;
+    }
+    const std::optional<std::string> folder = os::canonicalPath(diskPath.substr(0, diskPath.find_last_of('/')));
+    if (!folder) {
+        addError("the folder of " + path + " cannot be found");
+        return;
+    }
+    item.output = std::make_unique<FukOutputFile>(*folder, item.archivePath.substr(item.archivePath.rfind('/') + 1));
+    const FukOutputFile::Cleanup cleanup = item.output->sortOutLeftovers();
+    for (const std::string& note : cleanup.notes) {
+        CORE_REPORT(kReportCode, "Core::FukHelper::step", "%s", note.c_str());
+    }
+
     item.description = chosen;
     item.descriptionText = m_texts->request(chosen->pathHash());
     item.descriptionTime = chosen->getAttribute(FsProvider::kAttributeTime).value_or(0);
 
-    if (FsNode* archive = tree->findNode(item.archivePath.c_str())) {
+    // An archive restored or removed just now is written anew: its node may not show it yet.
+    FsNode* archive = tree->findNode(item.archivePath.c_str());
+    if (archive != nullptr && !cleanup.archiveChanged) {
         item.archive = archive;
         item.archiveTime = archive->getAttribute(FsProvider::kAttributeTime).value_or(kUnknownArchiveTime);
     }
@@ -186,9 +209,9 @@ void FukHelper::takeNextItem()
             addError("cannot read the policy " + item.archivePath + kPolicySuffix);
             return;
         }
-        std::vector<std::string> refresh = suffixesToRefresh(item);
+        const std::vector<std::string> refresh = suffixesToRefresh(item);
         if (!refresh.empty()) {
-            startUpdate(item, std::move(refresh));
+            update(item, refresh);
         }
         return;
     }
@@ -228,89 +251,63 @@ void FukHelper::checkPolicy(FsNode* directory, std::uint32_t archiveTime,
     }
 }
 
-void FukHelper::createArchive(const WorkItem& item)
+bool FukHelper::isGameSource(const FsNode& node) const
+{
+    if (&node == userDirectory()) {
+        return false;
+    }
+    const auto* disk = dynamic_cast<const FsProviderWin32*>(node.provider());
+    if (disk == nullptr) {
+        return true; // archives, converted and generated files of the game's tree
+    }
+    if (disk == diskProvider() && disk->liesInside(node)) {
+        return true;
+    }
+    CORE_REPORT(kReportCode, "Core::FukHelper::createArchive", "%s left out: it lies outside the working folder",
+                node.path().c_str());
+    return false;
+}
+
+void FukHelper::createArchive(WorkItem& item)
 {
     const std::vector<std::string> suffixes = FukDescription::suffixes(item.descriptionText->text());
     CORE_REPORT(kReportCode, "Core::FukHelper::createArchive", "write new archive %s", item.archivePath.c_str());
 
-    FsProviderWin32* disk = diskProvider();
-    if (disk == nullptr) {
-        addError("no disk folder to write " + item.archivePath + " into");
+    m_output = std::move(item.output);
+    m_outputPath = item.archivePath;
+    if (const FukOutputFile::Result created = m_output->create(); created != FukOutputFile::Result::Done) {
+        addError("cannot write " + item.archivePath + ": " + FukOutputFile::describe(created) +
+                 " (the old archive is kept)");
         unmountOldArchive();
-        restoreOldArchive();
-        return;
-    }
-    m_archivePath = item.archivePath.substr(1);
-    // An archive written anew over an old one keeps the old one aside until it is complete.
-    if (m_tempPath.empty() && item.archive) {
-        const std::string temp = m_archivePath + kTemporarySuffix;
-        if (disk->moveFile(m_archivePath, temp) == FsProviderWin32::DiskResult::Done) {
-            m_tempPath = temp;
-        }
-    }
-    const RefPtr<FsWriterHandle> stream = disk->createWriter(m_archivePath);
-    if (!stream || !stream->isOk()) {
-        addError("cannot create " + item.archivePath);
-        unmountOldArchive();
-        restoreOldArchive();
+        m_output.reset();
         return;
     }
     auto writer = makeRef<FukWriter>();
-    if (!writer->writeArchive(stream.get(), item.description->parent(), suffixes)) {
+    if (!writer->writeArchive(m_output->stream(), item.description->parent(), suffixes,
+                              [this](const FsNode& node) { return isGameSource(node); })) {
         addError(writer->error().empty() ? "no file matches the description of " + item.archivePath
                                          : writer->error());
         unmountOldArchive();
-        discardNewArchive();
+        m_output.reset();
         return;
     }
     m_writer = writer;
 }
 
-void FukHelper::startUpdate(const WorkItem& item, std::vector<std::string> refresh)
+void FukHelper::update(WorkItem& item, const std::vector<std::string>& refresh)
 {
-    FsProviderWin32* disk = diskProvider();
-    const std::string archive = item.archivePath.substr(1);
-    const std::string temp = archive + kTemporarySuffix;
-    if (disk == nullptr || disk->moveFile(archive, temp) != FsProviderWin32::DiskResult::Done) {
-        addError("cannot move " + item.archivePath + " aside to update it");
-        return;
-    }
-    m_archivePath = archive;
-    m_tempPath = temp;
-    // The disk watch brings the moved file into the tree during the next frames.
-    m_waiting = WaitingUpdate{item, std::move(refresh), os::processClockMs() + kMovedArchiveTimeoutMs};
-}
-
-void FukHelper::continueUpdate()
-{
-    const FsRoot* tree = FsRoot::instance();
-    FsNode* temp = tree != nullptr ? tree->findNode(("/" + m_tempPath).c_str()) : nullptr;
-    if (temp == nullptr) {
-        if (static_cast<std::int32_t>(os::processClockMs() - m_waiting->deadline) >= 0) {
-            addError("the moved archive /" + m_tempPath + " did not appear in the file tree");
-            m_waiting.reset();
-            restoreOldArchive();
-        }
-        return;
-    }
-    WaitingUpdate update = std::move(*m_waiting);
-    m_waiting.reset();
-    update.item.archive = temp;
-
+    // The old archive stays where it is: the new one replaces it only once it is complete.
     auto provider = makeRef<FukProvider>();
     auto oldTree = FsNode::Link::adopt(new FsNode(nullptr, 0, true, ""));
     const FukProvider::MountResult mounted =
-        FukProvider::mountChecked(temp, provider.get(), oldTree.get(), FsNode::kInsertInFront);
-    const std::size_t removed =
-        mounted == FukProvider::MountResult::Mounted ? removeMatchingFiles(oldTree.get(), update.refresh) : 0;
-    FsNode* folder = update.item.description->parent();
-    if (mounted != FukProvider::MountResult::Mounted || removed == 0 || folder == nullptr) {
-        if (mounted != FukProvider::MountResult::Mounted) {
-            addError("cannot read the old archive " + update.item.archivePath + ": " + FukProvider::describe(mounted));
-        }
-        oldTree.reset();
-        provider.reset();
-        restoreOldArchive();
+        FukProvider::mountChecked(item.archive.get(), provider.get(), oldTree.get(), FsNode::kInsertInFront);
+    if (mounted != FukProvider::MountResult::Mounted) {
+        addError("cannot read the old archive " + item.archivePath + ": " + FukProvider::describe(mounted));
+        return;
+    }
+    FsNode* folder = item.description->parent();
+    if (removeMatchingFiles(oldTree.get(), refresh) == 0 || folder == nullptr) {
+        FsNode::removeProviderNodes(oldTree.get(), provider.get());
         return;
     }
     // The unchanged files are read from the old archive, the refreshed ones from the folder.
@@ -318,28 +315,28 @@ void FukHelper::continueUpdate()
     m_oldDirectory = folder;
     FsNode::mergeDirectory(folder, oldTree.get(), FsNode::kInsertInFront);
     oldTree.reset();
-    createArchive(update.item);
+    createArchive(item);
 }
 
 void FukHelper::finishWriter()
 {
     m_writer.reset();
     unmountOldArchive();
-    if (!m_tempPath.empty()) {
-        if (FsProviderWin32* disk = diskProvider()) {
-            disk->deleteFile(m_tempPath);
-        }
-        m_tempPath.clear();
+    if (const FukOutputFile::Result committed = m_output->commit(); committed != FukOutputFile::Result::Done) {
+        addError("cannot write " + m_outputPath + ": " + FukOutputFile::describe(committed) +
+                 " (the old archive is kept)");
     }
-    m_archivePath.clear();
+    m_output.reset();
+    m_outputPath.clear();
 }
 
 void FukHelper::abandonWriter()
 {
-    addError(m_writer->error() + " (/" + m_archivePath + " not written)");
+    addError(m_writer->error() + " (" + m_outputPath + " not written)");
     m_writer.reset();
     unmountOldArchive();
-    discardNewArchive();
+    m_output.reset();
+    m_outputPath.clear();
 }
 
 void FukHelper::unmountOldArchive()
@@ -349,28 +346,6 @@ void FukHelper::unmountOldArchive()
     }
     m_oldDirectory.reset();
     m_oldProvider.reset();
-}
-
-void FukHelper::discardNewArchive()
-{
-    if (!m_archivePath.empty()) {
-        if (FsProviderWin32* disk = diskProvider()) {
-            disk->deleteFile(m_archivePath);
-        }
-    }
-    restoreOldArchive();
-}
-
-void FukHelper::restoreOldArchive()
-{
-    if (!m_tempPath.empty()) {
-        FsProviderWin32* disk = diskProvider();
-        if (disk == nullptr || disk->moveFile(m_tempPath, m_archivePath) != FsProviderWin32::DiskResult::Done) {
-            addError("cannot put the old archive back: it stays as /" + m_tempPath);
-        }
-    }
-    m_tempPath.clear();
-    m_archivePath.clear();
 }
 
 } // namespace Core

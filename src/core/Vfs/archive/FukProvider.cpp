@@ -5,6 +5,8 @@
 #include "core/Vfs/FsHandle.h"
 #include "core/Vfs/FsRangeHandle.h"
 #include "core/Vfs/FsRoot.h"
+#include "core/Vfs/archive/FukArchiveFile.h"
+#include "core/Vfs/archive/FukEntryHandle.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,7 +41,7 @@ bool readExactly(FsHandle& handle, unsigned char* buffer, std::uint64_t count)
 }
 
 // The archive's length in bytes: from the handle when it can seek, else the node's "size".
-std::optional<std::uint64_t> archiveLength(FsHandle& handle, const FsNode& archive)
+std::optional<std::uint64_t> archiveLength(FsHandle& handle, const FsNode* archive)
 {
     if (handle.seekTellSupported()) {
         if (handle.seek64(0, FsHandle::SeekEnd) != FsHandle::Success) {
@@ -51,7 +53,10 @@ std::optional<std::uint64_t> archiveLength(FsHandle& handle, const FsNode& archi
         }
         return static_cast<std::uint64_t>(end);
     }
-    if (const auto size = archive.getAttribute(FsProvider::kAttributeSize)) {
+    if (archive == nullptr) {
+        return std::nullopt;
+    }
+    if (const auto size = archive->getAttribute(FsProvider::kAttributeSize)) {
         return *size;
     }
     return std::nullopt;
@@ -180,6 +185,65 @@ bool pathHashesFree(const std::vector<NodeRecord>& nodes, const char* names, std
     return true;
 }
 
+// An archive's tables, read and checked: the node records, and one block that holds the entry
+// table and the name block with room for the nodes behind them.
+struct Tables {
+    std::vector<NodeRecord> records;
+    std::unique_ptr<unsigned char[]> block;
+    const unsigned char* entries = nullptr;
+    const char* names = nullptr;
+    std::uint64_t nodesOffset = 0;
+    std::int32_t root = kNoNode;
+};
+
+FukProvider::MountResult readTables(FsHandle& handle, const FsNode* archive, Tables& out)
+{
+    using R = FukProvider::MountResult;
+    const std::optional<std::uint64_t> length = archiveLength(handle, archive);
+    if (!length) {
+        return R::LengthUnknown;
+    }
+    unsigned char headerBytes[FukFormat::kHeaderSize];
+    if (!readExactly(handle, headerBytes, sizeof headerBytes)) {
+        return R::BadHeader;
+    }
+    const FukFormat::Header header = FukFormat::readHeader(headerBytes);
+    if (header.magic != FukFormat::kMagic || header.reserved != 0) {
+        return R::BadHeader;
+    }
+    const std::uint64_t count = header.nodeCount;
+    const std::uint64_t nodeTableSize = count * FukFormat::kNodeRecordSize;
+    const std::uint64_t entriesAndNames = count * FukFormat::kEntryRecordSize + header.nameBlockSize;
+    // 64-bit sums cannot wrap here; the length bounds every allocation below.
+    if (FukFormat::kHeaderSize + nodeTableSize + entriesAndNames > *length) {
+        return R::ShortTables;
+    }
+
+    out.records.resize(static_cast<std::size_t>(count));
+    {
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(nodeTableSize));
+        if (!readExactly(handle, bytes.data(), nodeTableSize)) {
+            return R::ShortTables;
+        }
+        for (std::size_t i = 0; i < out.records.size(); ++i) {
+            out.records[i] = FukFormat::readNode(bytes.data() + i * FukFormat::kNodeRecordSize);
+        }
+    }
+
+    out.nodesOffset = (entriesAndNames + alignof(FsNode) - 1) & ~std::uint64_t{alignof(FsNode) - 1};
+    out.block = std::make_unique_for_overwrite<unsigned char[]>(
+        static_cast<std::size_t>(out.nodesOffset + count * sizeof(FsNode)));
+    if (!readExactly(handle, out.block.get(), entriesAndNames)) {
+        return R::ShortTables;
+    }
+    out.entries = out.block.get();
+    out.names = reinterpret_cast<const char*>(out.block.get() + count * FukFormat::kEntryRecordSize);
+
+    const Structure structure = checkStructure(out.records, out.entries, out.names, header.nameBlockSize, *length);
+    out.root = structure.root;
+    return structure.result;
+}
+
 } // namespace
 
 FukProvider::FukProvider() = default;
@@ -189,6 +253,7 @@ FukProvider::~FukProvider()
     // Every node held the provider: none of them is left in the block.
     m_block.reset();
     m_name.clear();
+    m_file.reset();
     m_archive.reset();
 }
 
@@ -224,6 +289,7 @@ const char* FukProvider::describe(MountResult result)
     case MountResult::BrokenLinks: return "the nodes do not form one tree (cycle, shared or stray node)";
     case MountResult::TooDeep: return "directories are nested too deeply";
     case MountResult::PathHashTaken: return "a path's hash is held by another path of the tree";
+    case MountResult::Incomplete: return "a file's entry was never filled in (an interrupted write)";
     }
     return "unknown";
 }
@@ -274,56 +340,20 @@ FukProvider::MountResult FukProvider::load(FsNode* archive, FsNode* target, int 
     if (!handle) {
         return MountResult::NoArchive;
     }
-    const std::optional<std::uint64_t> length = archiveLength(*handle, *archive);
-    if (!length) {
-        return MountResult::LengthUnknown;
+    Tables tables;
+    if (const MountResult read = readTables(*handle, archive, tables); read != MountResult::Mounted) {
+        return read;
     }
-
-    unsigned char headerBytes[FukFormat::kHeaderSize];
-    if (!readExactly(*handle, headerBytes, sizeof headerBytes)) {
-        return MountResult::BadHeader;
-    }
-    const FukFormat::Header header = FukFormat::readHeader(headerBytes);
-    if (header.magic != FukFormat::kMagic || header.reserved != 0) {
-        return MountResult::BadHeader;
-    }
-    const std::uint64_t count = header.nodeCount;
-    const std::uint64_t nodeTableSize = count * FukFormat::kNodeRecordSize;
-    const std::uint64_t entriesAndNames = count * FukFormat::kEntryRecordSize + header.nameBlockSize;
-    // 64-bit sums cannot wrap here; the length bounds every allocation below.
-    if (FukFormat::kHeaderSize + nodeTableSize + entriesAndNames > *length) {
-        return MountResult::ShortTables;
-    }
-
-    std::vector<NodeRecord> records(static_cast<std::size_t>(count));
-    {
-        std::vector<unsigned char> bytes(static_cast<std::size_t>(nodeTableSize));
-        if (!readExactly(*handle, bytes.data(), nodeTableSize)) {
-            return MountResult::ShortTables;
-        }
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            records[i] = FukFormat::readNode(bytes.data() + i * FukFormat::kNodeRecordSize);
-        }
-    }
-
-    const std::uint64_t nodesOffset = (entriesAndNames + alignof(FsNode) - 1) & ~std::uint64_t{alignof(FsNode) - 1};
-    auto block = std::make_unique_for_overwrite<unsigned char[]>(
-        static_cast<std::size_t>(nodesOffset + count * sizeof(FsNode)));
-    if (!readExactly(*handle, block.get(), entriesAndNames)) {
-        return MountResult::ShortTables;
-    }
-    const unsigned char* entries = block.get();
-    const char* names = reinterpret_cast<const char*>(block.get() + count * FukFormat::kEntryRecordSize);
-
-    const Structure structure = checkStructure(records, entries, names, header.nameBlockSize, *length);
-    if (structure.result != MountResult::Mounted) {
-        return structure.result;
-    }
-    if (trust == Trust::Outside && target->isLinked() && !pathHashesFree(records, names, structure.root, *target)) {
+    const std::vector<NodeRecord>& records = tables.records;
+    const std::uint64_t count = records.size();
+    const unsigned char* entries = tables.entries;
+    const char* names = tables.names;
+    const std::uint64_t nodesOffset = tables.nodesOffset;
+    if (trust == Trust::Outside && target->isLinked() && !pathHashesFree(records, names, tables.root, *target)) {
         return MountResult::PathHashTaken;
     }
 
-    m_block = std::move(block);
+    m_block = std::move(tables.block);
     m_entries = entries;
     m_names = names;
     m_count = static_cast<std::uint32_t>(count);
@@ -336,16 +366,16 @@ FukProvider::MountResult FukProvider::load(FsNode* archive, FsNode* target, int 
         const NodeRecord& record = records[i];
         FsNode& node = m_nodes[i];
         if (record.nextSibling != kNoNode) {
-            node.nextSiblingLink() = &m_nodes[record.nextSibling];
+            node.setNextSibling(&m_nodes[record.nextSibling]);
         }
         if (record.firstChild != kNoNode) {
-            node.firstChildLink() = &m_nodes[record.firstChild];
+            node.setFirstChild(&m_nodes[record.firstChild]);
         }
         if (record.parent != kNoNode) {
             node.setParent(&m_nodes[record.parent]);
         }
     }
-    FsNode::Link root(&m_nodes[structure.root]);
+    FsNode::Link root(&m_nodes[tables.root]);
     // From here on each node is held exactly by the links to it (the root by `root`).
     for (std::uint32_t i = 0; i < m_count; ++i) {
         m_nodes[i].removeReference();
@@ -357,8 +387,29 @@ FukProvider::MountResult FukProvider::load(FsNode* archive, FsNode* target, int 
         m_name.resize(kMaxNameLength);
     }
     m_archive = archive;
+    if (handle->seekTellSupported()) {
+        m_file = makeRef<FukArchiveFile>(handle.get());
+    }
 
     FsNode::mergeDirectory(target, root.get(), mode);
+    return MountResult::Mounted;
+}
+
+FukProvider::MountResult FukProvider::inspect(FsHandle& archive)
+{
+    Tables tables;
+    if (const MountResult read = readTables(archive, nullptr, tables); read != MountResult::Mounted) {
+        return read;
+    }
+    for (std::size_t i = 0; i < tables.records.size(); ++i) {
+        if (tables.records[i].firstChild != kNoNode) {
+            continue;
+        }
+        const FukFormat::EntryRecord entry = FukFormat::readEntry(tables.entries + i * FukFormat::kEntryRecordSize);
+        if (entry.offsetAndFlags < FukFormat::kAlignment) {
+            return MountResult::Incomplete;
+        }
+    }
     return MountResult::Mounted;
 }
 
@@ -378,6 +429,9 @@ RefPtr<FsHandle> FukProvider::open(const FsNode&, FsNode::ProviderData data)
     const FukFormat::EntryRecord record = entry(static_cast<std::uint32_t>(data));
     if (record.storedSize != record.size) {
         return {}; // no compressed entries exist in this format
+    }
+    if (m_file) {
+        return RefPtr<FsHandle>::adopt(new FukEntryHandle(m_file.get(), record.offset(), record.storedSize));
     }
     RefPtr<FsHandle> archive = m_archive->open();
     if (!archive) {

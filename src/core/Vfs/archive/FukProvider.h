@@ -15,7 +15,11 @@ namespace Core {
 // The files of a ".fuk" archive, merged into a directory of the file tree. All of the
 // archive's nodes live in one block that the provider allocates at mount; each node holds
 // the provider, so the block outlives the last of them. A node's provider data is its index
-// into the entry table. Entries are read through a window on a new handle of the archive.
+// into the entry table. The handle the archive was mounted through stays open and every entry
+// reads through it (an archive whose handle cannot seek gets a new handle per entry).
+class FsHandle;
+class FukArchiveFile;
+
 class FukProvider : public FsProvider {
 public:
     static constexpr const char* kNamePrefix = "Fuk ";
@@ -41,6 +45,8 @@ public:
         BrokenLinks,    // a cycle, a node linked twice, a parent link that disagrees, a stray node
         TooDeep,        // directories nested deeper than kMaxDepth
         PathHashTaken,  // a path whose hash another path of the tree holds already
+        // Only from inspect: a file whose entry was never filled in (a write that stopped).
+        Incomplete,
     };
 
     FukProvider();
@@ -53,6 +59,9 @@ public:
     // Mounts an archive from outside the game's data (the user's folder): every fault is
     // refused with its reason, nothing is merged and the program goes on.
     static MountResult mountChecked(FsNode* archive, FukProvider* provider, FsNode* target, int mode);
+    // Reads and checks an archive without mounting it: Mounted when it could be mounted and
+    // every file's entry was filled in.
+    static MountResult inspect(FsHandle& archive);
     static const char* describe(MountResult result);
     static bool isStructuralFault(MountResult result);
 
@@ -77,6 +86,7 @@ private:
     FsNode* m_nodes = nullptr;
     std::uint32_t m_count = 0;
     FsNode::Link m_archive;
+    RefPtr<FukArchiveFile> m_file;
     std::string m_name;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/Report.h"
 #include "core/Vfs/FsHandle.h"
+#include "core/Vfs/FsHandleWin32.h"
 #include "core/Vfs/FsProvider.h"
 #include "core/Vfs/FsWriterHandle.h"
 #include "platform/os/Clock.h"
@@ -31,6 +32,18 @@ bool readsFromDisk(const FsHandle& handle)
     return false;
 }
 
+// True when a disk file the handle reads (itself or through the handles it wraps) could not be
+// opened: it has no data to give, whatever its size said.
+bool diskFileUnopened(const FsHandle& handle)
+{
+    for (const FsHandle* h = &handle; h != nullptr; h = h->inner()) {
+        if (const auto* disk = dynamic_cast<const FsHandleWin32*>(h); disk != nullptr && !disk->isOpen()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 FukWriter::FukWriter() = default;
@@ -45,7 +58,7 @@ bool FukWriter::matchesSuffix(const char* name, const std::vector<std::string>& 
 }
 
 bool FukWriter::writeArchive(FsWriterHandle* stream, FsNode* sourceDirectory,
-                             const std::vector<std::string>& suffixes)
+                             const std::vector<std::string>& suffixes, SourceFilter filter)
 {
     if (m_state != State::Idle || stream == nullptr || !stream->isOk() || !stream->seekTellSupported()) {
         return false;
@@ -55,7 +68,8 @@ bool FukWriter::writeArchive(FsWriterHandle* stream, FsNode* sourceDirectory,
 
     std::vector<FsNode*> order;
     const std::uint32_t count =
-        sourceDirectory != nullptr && sourceDirectory->isDirectory() ? collect(sourceDirectory, suffixes, order) : 0;
+        sourceDirectory != nullptr && sourceDirectory->isDirectory() ? collect(sourceDirectory, suffixes, filter, order)
+                                                                     : 0;
     CORE_REPORT(kReportCode, "Core::FukWriter::writeArchive", "create archive of %u nodes", count);
     if (count == 0) {
         m_indices.clear();
@@ -79,13 +93,15 @@ bool FukWriter::writeArchive(FsWriterHandle* stream, FsNode* sourceDirectory,
 }
 
 std::uint32_t FukWriter::collect(FsNode* directory, const std::vector<std::string>& suffixes,
-                                 std::vector<FsNode*>& order)
+                                 const SourceFilter& filter, std::vector<FsNode*>& order)
 {
     std::uint32_t count = 0;
     for (FsNode* child = directory->firstChild(); child != nullptr; child = child->nextSibling()) {
         if (child->isDirectory()) {
-            count += collect(child, suffixes, order);
-        } else if (matchesSuffix(child->name(), suffixes)) {
+            if (!filter || filter(*child)) {
+                count += collect(child, suffixes, filter, order);
+            }
+        } else if (matchesSuffix(child->name(), suffixes) && (!filter || filter(*child))) {
             m_indices[child] = static_cast<std::uint32_t>(order.size());
             order.push_back(child);
             ++count;
@@ -208,9 +224,11 @@ FukWriter::Step FukWriter::copyStep()
         if (!m_handle) {
             return fail("cannot open " + m_current.node->path());
         }
-        // A disk file that has vanished still gives a handle, with nothing to read.
+        // A disk file that has vanished or cannot be read still gives a handle, with nothing to
+        // read: never an empty entry in its place.
         const auto size = m_current.node->getAttribute(FsProvider::kAttributeSize);
-        if (readsFromDisk(*m_handle) && !m_handle->isOk() && size.value_or(0) != 0) {
+        if (diskFileUnopened(*m_handle) ||
+            (readsFromDisk(*m_handle) && !m_handle->isOk() && size.value_or(0) != 0)) {
             return fail("cannot read " + m_current.node->path());
         }
     }

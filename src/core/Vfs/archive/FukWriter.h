@@ -5,6 +5,7 @@
 #include "core/Vfs/archive/FukFormat.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,13 +33,18 @@ public:
     // Pause when a generated file has no data yet.
     static constexpr std::uint32_t kNotReadyPauseMs = 1;
 
+    // Says whether a file or directory below the source directory may go into the archive.
+    using SourceFilter = std::function<bool(const FsNode&)>;
+
     FukWriter();
     ~FukWriter() override;
 
     // Starts an archive, at the stream's position, of the files below the directory whose
-    // names end with one of the suffixes: collects them, reports their count and writes the
-    // head. False when the stream is not usable or nothing matches.
-    bool writeArchive(FsWriterHandle* stream, FsNode* sourceDirectory, const std::vector<std::string>& suffixes);
+    // names end with one of the suffixes (and that the filter, when there is one, lets in):
+    // collects them, reports their count and writes the head. False when the stream is not
+    // usable or nothing matches.
+    bool writeArchive(FsWriterHandle* stream, FsNode* sourceDirectory, const std::vector<std::string>& suffixes,
+                      SourceFilter filter = {});
     Step copyStep();
 
     const std::string& error() const { return m_error; }
@@ -53,7 +59,8 @@ private:
         std::uint32_t index = 0;
     };
 
-    std::uint32_t collect(FsNode* directory, const std::vector<std::string>& suffixes, std::vector<FsNode*>& order);
+    std::uint32_t collect(FsNode* directory, const std::vector<std::string>& suffixes, const SourceFilter& filter,
+                          std::vector<FsNode*>& order);
     void buildTables(const std::vector<FsNode*>& order);
     std::int32_t collectedIndex(const FsNode* node) const;
     bool writeHead();

@@ -2,11 +2,12 @@
 
 #include "core/Hash.h"
 #include "core/Vfs/FsProviderWin32.h"
+#include "core/Vfs/FsUserFolder.h"
 #include "core/Vfs/GenericManager.h"
 #include "core/Vfs/archive/FukHelper.h"
+#include "core/Vfs/archive/FukOutputFile.h"
 #include "core/Vfs/archive/FukProvider.h"
 #include "core/Vfs/archive/FukTextSource.h"
-#include "platform/os/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ using Core::FsNode;
 using Core::FukHelper;
 using Core::RefPtr;
 using VfsTest::contentOf;
+using VfsTest::RawArchive;
 
 // Makes a folder the working folder for the scope.
 class WorkingFolder {
@@ -272,17 +274,13 @@ TEST_F(FukHelperTest, ANewerSourceRefreshesItsFilesAndKeepsTheRestFromTheOldArch
     ASSERT_TRUE(treeLoses("mats/notes.txt"));
 
     const auto builder = Core::makeRef<FukHelper>();
-    // Without frames the builder cannot see the moved archive: each step ends instead of waiting.
-    for (int i = 0; i < 5 && !exists("mats/mats.fuktmp"); ++i) {
+    // The old archive keeps its name while the new one is written beside it, hidden from the tree.
+    for (int i = 0; i < 10 && !exists("mats/.mats.fuknew"); ++i) {
+        frame();
         ASSERT_TRUE(builder->step());
     }
-    ASSERT_TRUE(exists("mats/mats.fuktmp"));
-    for (int i = 0; i < 5; ++i) {
-        const std::uint32_t start = os::processClockMs();
-        EXPECT_TRUE(builder->step());
-        EXPECT_LT(os::processClockMs() - start, 100u);
-    }
-    EXPECT_FALSE(exists("mats/mats.fuk"));
+    ASSERT_TRUE(exists("mats/.mats.fuknew"));
+    EXPECT_EQ(folder.read("mats/mats.fuk"), first);
     ASSERT_TRUE(build(*builder));
     EXPECT_TRUE(builder->errors().empty());
 
@@ -290,6 +288,7 @@ TEST_F(FukHelperTest, ANewerSourceRefreshesItsFilesAndKeepsTheRestFromTheOldArch
                                                         {"notes.txt", "only in the archive later"}};
     EXPECT_EQ(archiveFiles("mats/mats.fuk"), updated);
     EXPECT_FALSE(exists("mats/mats.fuktmp"));
+    EXPECT_FALSE(exists("mats/.mats.fuknew"));
     // The old archive's files have left the tree again.
     EXPECT_EQ(tree->findNode("/mats/notes.txt"), nullptr);
     EXPECT_EQ(contentOf(tree->findNode("/mats/stone.mat")), "new stone");
@@ -409,6 +408,200 @@ TEST_F(FukHelperTest, TheBuilderWaitsForItsTextsAndReportsOnesThatCannotBeRead)
     EXPECT_EQ(builder->errors(), std::vector<std::string>{"cannot read the description /second/second.fukdesc"});
     EXPECT_EQ(archiveFiles("pack/pack.fuk"), kExampleArchive);
     EXPECT_FALSE(exists("second/second.fuk"));
+}
+
+// Archive files as a builder may have left them: the sample, another intact archive, and the
+// sample as an earlier builder left it when stopped while copying (the head with every entry
+// still zero, then the data).
+std::string intactArchive() { return RawArchive::sample().bytes(); }
+std::string otherIntactArchive()
+{
+    RawArchive archive = RawArchive::sample();
+    archive.data = std::string("HELLO") + archive.data.substr(5);
+    return archive.bytes();
+}
+std::string partialArchive()
+{
+    RawArchive archive = RawArchive::sample();
+    archive.entries = {{}, {}, {}, {}};
+    return archive.bytes();
+}
+
+TEST_F(FukHelperTest, LeftoversOfAStoppedBuildAreSortedOutBeforeTheArchiveIsLookedAt)
+{
+    VfsTest::TempFolder outside;
+    outside.write("good.fuk", intactArchive());
+    struct Case {
+        const char* name;
+        std::string archive, setAside, partial; // "N.fuk", "N.fuktmp", ".N.fuknew"; empty: none
+        bool setAsideLinksOut;
+        std::string expected; // "N.fuk" afterwards; empty: none
+    };
+    const std::string none;
+    const Case cases[] = {
+        {"partial archive, old one set aside", partialArchive(), intactArchive(), none, false, intactArchive()},
+        {"archive written, old one not yet deleted", intactArchive(), otherIntactArchive(), none, false,
+         intactArchive()},
+        {"archive kept, new one stopped halfway", intactArchive(), none, partialArchive(), false, intactArchive()},
+        {"only the old one set aside", none, otherIntactArchive(), none, false, otherIntactArchive()},
+        {"a complete new one missed its rename", none, otherIntactArchive(), intactArchive(), false,
+         intactArchive()},
+        {"nothing intact", partialArchive(), partialArchive(), partialArchive(), false, none},
+        {"a partial archive alone", partialArchive(), none, none, false, none},
+        {"not an archive at all stays", "text", none, none, false, "text"},
+        {"a link out is never restored", none, "link", none, true, none},
+        {"a link out beside an archive goes", intactArchive(), "link", none, true, intactArchive()},
+    };
+    std::size_t index = 0;
+    for (const Case& c : cases) {
+        const std::string dir = "c" + std::to_string(index++) + "/";
+        folder.write(dir + "pack.fukdesc", ".txt\n");
+        if (!c.archive.empty()) {
+            folder.write(dir + "pack.fuk", c.archive);
+        }
+        if (c.setAsideLinksOut) {
+            fs::create_symlink(outside.path() / "good.fuk", folder.path() / dir / "pack.fuktmp");
+        } else if (!c.setAside.empty()) {
+            folder.write(dir + "pack.fuktmp", c.setAside);
+        }
+        if (!c.partial.empty()) {
+            folder.write(dir + ".pack.fuknew", c.partial);
+        }
+    }
+    startTree();
+    // The texts never load: the builder only sorts the leftovers out.
+    auto texts = std::make_unique<HeldTexts>();
+    HeldTexts* held = texts.get();
+    const auto builder = Core::makeRef<FukHelper>(std::move(texts));
+    ASSERT_TRUE(builder->step());
+    for (auto& [hash, text] : held->texts) {
+        text->state_ = Core::FukText::State::Failed;
+    }
+    ASSERT_TRUE(build(*builder));
+
+    index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = "c" + std::to_string(index++) + "/";
+        EXPECT_EQ(exists(dir + "pack.fuk") ? folder.read(dir + "pack.fuk") : none, c.expected);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder.path() / dir / "pack.fuktmp")));
+        EXPECT_FALSE(exists(dir + ".pack.fuknew"));
+    }
+    EXPECT_EQ(outside.read("good.fuk"), intactArchive());
+}
+
+TEST_F(FukHelperTest, AnArchiveLeftPartialByAStoppedBuildIsNeverTakenAsUpToDate)
+{
+    for (const bool setAside : {true, false}) {
+        SCOPED_TRACE(setAside ? "with the old archive set aside" : "alone");
+        VfsTest::TempFolder run;
+        folder.write("pack/pack.fukdesc", ".xml\n");
+        folder.write("pack/a.xml", "<a/>");
+        folder.write("pack/sub/c.xml", "<c/>");
+        for (const char* file : {"pack/pack.fukdesc", "pack/a.xml", "pack/sub/c.xml"}) {
+            setAge(file, std::chrono::hours(2));
+        }
+        // Newer than its description, as a build stopped a moment ago leaves it.
+        folder.write("pack/pack.fuk", partialArchive());
+        if (setAside) {
+            folder.write("pack/pack.fuktmp", intactArchive());
+            setAge("pack/pack.fuktmp", std::chrono::hours(3));
+        }
+        startTree();
+        ASSERT_TRUE(buildNew());
+        EXPECT_EQ(archiveFiles("pack/pack.fuk"), kExampleArchive);
+        EXPECT_FALSE(exists("pack/pack.fuktmp"));
+        tree.reset();
+        Core::FsRoot::replaceInstance(nullptr);
+        fs::remove_all(folder.path() / "pack");
+    }
+}
+
+TEST_F(FukHelperTest, AnOldArchiveThatCannotBeSetAsideIsNeverWrittenInPlace)
+{
+    writeExample();
+    folder.write("pack/pack.fuk", "the old archive");
+    setAge("pack/pack.fuk", std::chrono::hours(2)); // older than its description
+    // Something that cannot be moved over holds the name an old archive used to be set aside under.
+    folder.write("pack/pack.fuktmp/inside", "x");
+    startTree();
+    // A file of the folder that cannot be opened fails the write.
+    auto closed = Core::makeRef<VfsTest::TestProvider>();
+    auto bad = makeNode(closed.get(), "broken.xml");
+    FsNode::insertInto(bad.get(), FsNode::kInsertInFront, tree->findNode("/pack"));
+
+    std::vector<std::string> errors;
+    ASSERT_TRUE(buildNew(&errors));
+    EXPECT_EQ(errors, std::vector<std::string>{"cannot open /pack/broken.xml (/pack/pack.fuk not written)"});
+    EXPECT_EQ(folder.read("pack/pack.fuk"), "the old archive");
+    EXPECT_FALSE(exists("pack/.pack.fuknew"));
+
+    // Nor when the new archive cannot be made beside it: the reason is given.
+    FsNode::removeChild(tree->findNode("/pack"), bad.get());
+    fs::create_directories(folder.path() / "pack/.pack.fuknew/inside");
+    ASSERT_TRUE(buildNew(&errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], std::string("cannot write /pack/pack.fuk: ") +
+                             Core::FukOutputFile::describe(Core::FukOutputFile::Result::CannotCreate) +
+                             " (the old archive is kept)");
+    EXPECT_EQ(folder.read("pack/pack.fuk"), "the old archive");
+}
+
+TEST_F(FukHelperTest, ArchivesAreMadeWithoutFollowingLinksFromWhatLiesInsideTheWorkingFolder)
+{
+    VfsTest::TempFolder outside;
+    outside.write("victim", "keep me");
+    outside.write("secret.xml", "<secret/>");
+    outside.write("far/far.fukdesc", ".xml\n");
+    outside.write("far/f.xml", "<f/>");
+    writeExample();
+    folder.write("dangling/dangling.fukdesc", ".xml\n");
+    folder.write("dangling/d.xml", "<d/>");
+    folder.write("over/over.fukdesc", ".xml\n");
+    folder.write("over/o.xml", "<o/>");
+    // An archive name linked to a file that is not there, one linked to a file outside, a
+    // source linked to a file outside and a folder linked to one outside with a description.
+    fs::create_symlink(outside.path() / "created", folder.path() / "dangling/dangling.fuk");
+    fs::create_symlink(outside.path() / "victim", folder.path() / "over/over.fuk");
+    fs::last_write_time(outside.path() / "victim", fs::file_time_type::clock::now() - std::chrono::hours(5));
+    fs::create_symlink(outside.path() / "secret.xml", folder.path() / "pack/secret.xml");
+    fs::create_directory_symlink(outside.path() / "far", folder.path() / "far");
+    startTree();
+
+    std::vector<std::string> errors;
+    ASSERT_TRUE(buildNew(&errors));
+    EXPECT_EQ(errors, std::vector<std::string>{
+                          "the description /far/far.fukdesc does not lie inside the working folder: not used"});
+    EXPECT_EQ(archiveFiles("pack/pack.fuk"), kExampleArchive);
+    EXPECT_EQ(archiveFiles("dangling/dangling.fuk"), (std::map<std::string, std::string>{{"d.xml", "<d/>"}}));
+    EXPECT_EQ(archiveFiles("over/over.fuk"), (std::map<std::string, std::string>{{"o.xml", "<o/>"}}));
+    EXPECT_FALSE(fs::is_symlink(folder.path() / "dangling/dangling.fuk"));
+    EXPECT_FALSE(fs::is_symlink(folder.path() / "over/over.fuk"));
+    EXPECT_FALSE(fs::exists(outside.path() / "created"));
+    EXPECT_EQ(outside.read("victim"), "keep me");
+    EXPECT_FALSE(fs::exists(outside.path() / "far/far.fuk"));
+}
+
+TEST_F(FukHelperTest, TheUsersFolderIsNeitherSearchedNorPacked)
+{
+    folder.write("all.fukdesc", ".sav\n.txt\n");
+    folder.write("notes.txt", "notes");
+    folder.write(".user/saves/game.sav", "my game");
+    folder.write(".user/mine.fukdesc", ".sav\n");
+    startTree();
+    RefPtr<Core::FsProviderWin32> user;
+    {
+        const VfsTest::WorkingFolder inside(folder.path());
+        user = Core::FsUserFolder::mount(core());
+    }
+    ASSERT_TRUE(user);
+    ASSERT_NE(tree->findNode("/user/saves/game.sav"), nullptr);
+
+    ASSERT_TRUE(buildNew());
+    EXPECT_EQ(archiveFiles("all.fuk"), (std::map<std::string, std::string>{{"notes.txt", "notes"}}));
+    EXPECT_FALSE(exists(".user/mine.fuk"));
+    EXPECT_FALSE(exists("user"));
+    FsNode::removeProviderNodes(tree->root(), user.get());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/Messaging/Method.h"
 #include "core/TaskScheduler.h"
+#include "core/Vfs/FsMemoryHandle.h"
 #include "core/Vfs/FsProviderWin32.h"
 #include "core/Vfs/archive/FukProvider.h"
 #include "platform/os/Fatal.h"
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -230,6 +232,92 @@ TEST_F(FukProviderTest, AsynchronousReadsOfADiskArchiveCompleteOnTheWorker)
     EXPECT_EQ(contentOf(root().findNode("/sub/b.txt")), "world!");
     readConnection.reset();
     Core::TaskScheduler::replaceInstance(nullptr);
+}
+
+// Archive bytes behind a provider that counts how often the archive is opened.
+class CountingProvider : public Core::FsProvider {
+public:
+    explicit CountingProvider(const std::string& bytes)
+        : m_bytes(Core::RefPtr<Core::Buffer>::adopt(
+              new Core::ArrayBuffer<char>(std::vector<char>(bytes.begin(), bytes.end()))))
+    {
+    }
+    RefPtr<Core::FsHandle> open(const FsNode&, FsNode::ProviderData) override
+    {
+        ++opens;
+        return RefPtr<Core::FsHandle>::adopt(new Core::FsMemoryHandle(m_bytes.get()));
+    }
+    const char* name() const override { return "Counting"; }
+    int opens = 0;
+
+private:
+    RefPtr<Core::Buffer> m_bytes;
+};
+
+TEST_F(FukProviderTest, OpeningSeveralEntriesOpensTheArchiveFileOnce)
+{
+    auto counting = Core::makeRef<CountingProvider>(RawArchive::sample().bytes());
+    const auto archive = makeNode(counting.get(), "pack.fuk");
+    auto provider = Core::makeRef<FukProvider>();
+    ASSERT_TRUE(FukProvider::mount(archive.get(), provider.get(), nullptr, 0));
+
+    // Entries read in turns keep their own positions on the one handle.
+    auto a = root().findNode("/a.txt")->open();
+    auto b = root().findNode("/sub/b.txt")->open();
+    auto a2 = root().findNode("/a.txt")->open();
+    ASSERT_TRUE(a && b && a2);
+    char text[16] = {};
+    EXPECT_EQ(a->read(text, 2), 2);
+    EXPECT_EQ(b->read(text + 2, 3), 3);
+    EXPECT_EQ(a2->skip(1), 1);
+    EXPECT_EQ(a->read(text + 5, 100), 3);
+    EXPECT_EQ(b->read(text + 8, 100), 3);
+    EXPECT_EQ(std::string(text, 11), "heworllold!");
+    EXPECT_FALSE(a->isOk());
+    EXPECT_EQ(a2->seek(-2, Core::FsHandle::SeekCurrent), Core::FsHandle::Failure);
+    EXPECT_EQ(a2->seek(1, Core::FsHandle::SeekCurrent), Core::FsHandle::Success);
+    EXPECT_EQ(a2->tell(), 2);
+    EXPECT_EQ(a2->read(text, 100), 3);
+    EXPECT_EQ(std::string(text, 3), "llo");
+    EXPECT_EQ(contentOf(root().findNode("/sub/b.txt")), "world!");
+    EXPECT_EQ(counting->opens, 1);
+    FsNode::removeProviderNodes(top(), provider.get());
+}
+
+TEST_F(FukProviderTest, EntriesOfADiskArchiveReadOnSeveralThreadsAtOnceKeepTheirContent)
+{
+    VfsTest::TempFolder folder;
+    folder.write("pack.fuk", RawArchive::sample().bytes());
+    auto disk = Core::makeRef<Core::FsProviderWin32>(core());
+    ASSERT_TRUE(disk->mount(folder.string().c_str(), nullptr));
+    auto provider = Core::makeRef<FukProvider>();
+    ASSERT_TRUE(FukProvider::mount(root().findNode("/pack.fuk"), provider.get(), nullptr, 0));
+
+    std::vector<RefPtr<Core::FsHandle>> handles;
+    for (int i = 0; i < 4; ++i) {
+        handles.push_back(root().findNode(i % 2 == 0 ? "/a.txt" : "/sub/b.txt")->open());
+    }
+    std::vector<std::string> seen(handles.size());
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        readers.emplace_back([&, i] {
+            for (int round = 0; round < 500; ++round) {
+                handles[i]->seek(0, Core::FsHandle::SeekStart);
+                std::string text;
+                char c = 0;
+                while (handles[i]->read(&c, 1) == 1) {
+                    text += c;
+                }
+                if (round == 0 || text != seen[i]) {
+                    seen[i] = text;
+                }
+            }
+        });
+    }
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"hello", "world!", "hello", "world!"}));
 }
 
 TEST_F(FukProviderTest, TheNodesOutliveAProviderDroppedBeforeTheyAreRemoved)

@@ -351,18 +351,55 @@ TEST_F(FukWriterTest, FilesThatCannotBeOpenedOrHaveVanishedStopTheWriter)
     EXPECT_EQ(writer->copyStep(), Step::Failed);
     EXPECT_EQ(writer->error(), "cannot open pack/shut.dat");
 
-    // A disk file removed after the folder was scanned.
-    VfsTest::TempFolder disk;
-    disk.write("gone.dat", "data");
-    auto provider = Core::makeRef<Core::FsProviderWin32>(core());
-    auto mounted = makeNode(nullptr, "disk", true);
-    ASSERT_TRUE(provider->mount(disk.string().c_str(), mounted.get()));
-    std::filesystem::remove(disk.path() / "gone.dat");
-    writer = Core::makeRef<FukWriter>();
-    MemoryWriter second;
-    ASSERT_TRUE(writer->writeArchive(&second, mounted.get(), {".dat"}));
-    EXPECT_EQ(writer->copyStep(), Step::Failed);
-    EXPECT_EQ(writer->error(), "cannot read disk/gone.dat");
+    // Disk files that cannot be read after the folder was scanned: never an empty entry.
+    struct Case {
+        const char* name;
+        std::string content;
+        bool folderInItsPlace;
+    };
+    const Case cases[] = {
+        {"a file removed", "data", false},
+        {"an empty file removed", "", false},
+        {"an empty file with a folder in its place", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VfsTest::TempFolder disk;
+        disk.write("gone.dat", c.content);
+        auto provider = Core::makeRef<Core::FsProviderWin32>(core());
+        auto mounted = makeNode(nullptr, "disk", true);
+        ASSERT_TRUE(provider->mount(disk.string().c_str(), mounted.get()));
+        std::filesystem::remove(disk.path() / "gone.dat");
+        if (c.folderInItsPlace) {
+            std::filesystem::create_directory(disk.path() / "gone.dat");
+        }
+        writer = Core::makeRef<FukWriter>();
+        MemoryWriter second;
+        ASSERT_TRUE(writer->writeArchive(&second, mounted.get(), {".dat"}));
+        EXPECT_EQ(writer->copyStep(), Step::Failed);
+        EXPECT_EQ(writer->error(), "cannot read disk/gone.dat");
+    }
+}
+
+TEST_F(FukWriterTest, TheFilterKeepsFilesAndFoldersOutOfTheArchive)
+{
+    const auto source = folder("pack");
+    file(source.get(), "a.dat", "a");
+    file(source.get(), "b.dat", "b");
+    auto sub = makeNode(nullptr, "private", true);
+    FsNode::insertInto(sub.get(), 0, source.get());
+    file(sub.get(), "c.dat", "c");
+    const auto writer = Core::makeRef<FukWriter>();
+    MemoryWriter out;
+    ASSERT_TRUE(writer->writeArchive(&out, source.get(), {".dat"}, [](const FsNode& node) {
+        return std::string_view(node.name()) != "b.dat" && std::string_view(node.name()) != "private";
+    }));
+    while (writer->copyStep() == Step::More) {
+    }
+    FsNode* mounted = mountBytes(out.text(), "mnt");
+    EXPECT_EQ(contentOf(mounted->findChild("a.dat")), "a");
+    EXPECT_EQ(mounted->findChild("b.dat"), nullptr);
+    EXPECT_EQ(mounted->findChild("private"), nullptr);
 }
 
 TEST_F(FukWriterTest, AStreamThatCannotBeUsedOrRefusesWritesStartsOrFinishesNothing)
