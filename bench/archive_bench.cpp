@@ -119,12 +119,12 @@ void Entry::dropReferences()
 struct Setup {
     Setup()
     {
-        Serialization::TypeLibrary::install(new Serialization::TypeLibrary());
+        Serialization::TypeLibrary::replaceInstance(Core::makeRef<Serialization::TypeLibrary>().get());
         Serialization::TypeLibrary::instance()->registerType<Ledger>("Ledger");
         Serialization::TypeLibrary::instance()->registerType<Entry>("Entry");
         Serialization::TypeLibrary::instance()->registerType<Town>("Town");
     }
-    ~Setup() { Serialization::TypeLibrary::install(nullptr)->removeReference(); }
+    ~Setup() { Serialization::TypeLibrary::replaceInstance(nullptr); }
 };
 
 Core::RefPtr<Ledger> makeLedger()

@@ -1,20 +1,8 @@
 #include "core/Vfs/GenericManager.h"
 
-#include "core/SingletonInstance.h"
 #include "core/Vfs/GenericResource.h"
-#include "platform/kit/SingletonList.h"
 
 namespace Core {
-
-namespace {
-
-kit::SingletonRecord s_record{
-    "GenericManager",
-    nullptr,
-    [](void* p) { static_cast<GenericManager*>(p)->removeReference(); },
-};
-
-} // namespace
 
 GenericManager::GenericManager(const char* statusPageName, std::uint32_t managerId)
 {
@@ -43,11 +31,5 @@ bool GenericManager::unloadData(ResourceData& data)
     static_cast<GenericData&>(data).m_buffer.reset();
     return true;
 }
-
-GenericManager* GenericManager::instance() { return static_cast<GenericManager*>(s_record.instance); }
-
-void GenericManager::replaceInstance(GenericManager* manager) { replaceSingletonInstance(s_record, manager); }
-
-kit::SingletonRecord& GenericManager::singletonRecord() { return s_record; }
 
 } // namespace Core

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/CountedSingleton.h"
 #include "core/RefPtr.h"
 #include "core/Vfs/Buffer.h"
 #include "core/Vfs/ResourceManagerBase.h"
@@ -6,15 +7,13 @@
 #include <cstdint>
 #include <memory>
 
-namespace kit {
-struct SingletonRecord;
-}
-
 namespace Core {
 
 // The resource manager of plain files: a loaded resource is the file's bytes in one buffer.
-class GenericManager : public ResourceManagerBase {
+class GenericManager : public ResourceManagerBase, public CountedSingleton<GenericManager> {
 public:
+    static constexpr const char* kSingletonName = "GenericManager";
+
     static constexpr std::uint32_t kManagerId = 0xFF800001u;
     static constexpr const char* kStatusPageName = "genericmanager.xml";
 
@@ -37,12 +36,6 @@ public:
     // Keeps the buffer.
     bool loadData(ResourceData& data, Buffer& buffer) override;
     bool unloadData(ResourceData& data) override;
-
-    static GenericManager* instance();
-    // Makes the manager the singleton (adding a reference) and releases any previous one;
-    // null only releases.
-    static void replaceInstance(GenericManager* manager);
-    static kit::SingletonRecord& singletonRecord();
 };
 
 } // namespace Core

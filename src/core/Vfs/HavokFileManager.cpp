@@ -1,20 +1,8 @@
 #include "core/Vfs/HavokFileManager.h"
 
-#include "core/SingletonInstance.h"
 #include "core/Vfs/HavokFileResource.h"
-#include "platform/kit/SingletonList.h"
 
 namespace Core {
-
-namespace {
-
-kit::SingletonRecord s_record{
-    "HavokFileManager",
-    nullptr,
-    [](void* p) { static_cast<HavokFileManager*>(p)->removeReference(); },
-};
-
-} // namespace
 
 HavokFileManager::HavokFileManager(const char* statusPageName, std::uint32_t managerId)
 {
@@ -43,11 +31,5 @@ bool HavokFileManager::unloadData(ResourceData& data)
     static_cast<HavokFileData&>(data).m_buffer.reset();
     return true;
 }
-
-HavokFileManager* HavokFileManager::instance() { return static_cast<HavokFileManager*>(s_record.instance); }
-
-void HavokFileManager::replaceInstance(HavokFileManager* manager) { replaceSingletonInstance(s_record, manager); }
-
-kit::SingletonRecord& HavokFileManager::singletonRecord() { return s_record; }
 
 } // namespace Core

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/CountedSingleton.h"
 #include "core/RefPtr.h"
 #include "core/Vfs/Buffer.h"
 #include "core/Vfs/ResourceManagerBase.h"
@@ -6,16 +7,14 @@
 #include <cstdint>
 #include <memory>
 
-namespace kit {
-struct SingletonRecord;
-}
-
 namespace Core {
 
 // The resource manager of the kit's data files. Until their serialized form is read, a loaded
 // resource is the file's bytes in one buffer.
-class HavokFileManager : public ResourceManagerBase {
+class HavokFileManager : public ResourceManagerBase, public CountedSingleton<HavokFileManager> {
 public:
+    static constexpr const char* kSingletonName = "HavokFileManager";
+
     static constexpr std::uint32_t kManagerId = 0xFF80000Bu;
     static constexpr const char* kStatusPageName = "havokfilemanager.xml";
 
@@ -38,12 +37,6 @@ public:
     // Keeps the buffer.
     bool loadData(ResourceData& data, Buffer& buffer) override;
     bool unloadData(ResourceData& data) override;
-
-    static HavokFileManager* instance();
-    // Makes the manager the singleton (adding a reference) and releases any previous one;
-    // null only releases.
-    static void replaceInstance(HavokFileManager* manager);
-    static kit::SingletonRecord& singletonRecord();
 };
 
 } // namespace Core
