@@ -66,15 +66,14 @@ double secondsPerIteration(const benchmark::State& state, std::chrono::steady_cl
 struct Setup {
     Setup()
     {
-        Serialization::TypeLibrary::install(new Serialization::TypeLibrary());
+        Serialization::TypeLibrary::replaceInstance(Core::makeRef<Serialization::TypeLibrary>().get());
         Samples::registerSampleRecords(*Serialization::TypeLibrary::instance());
-        Core::StringDatabase::singletonRecord().instance = new Core::StringDatabase();
+        Core::StringDatabase::replaceInstance(Core::makeRef<Core::StringDatabase>().get());
     }
     ~Setup()
     {
-        Serialization::TypeLibrary::install(nullptr)->removeReference();
-        static_cast<Core::StringDatabase*>(Core::StringDatabase::singletonRecord().instance)->removeReference();
-        Core::StringDatabase::singletonRecord().instance = nullptr;
+        Serialization::TypeLibrary::replaceInstance(nullptr);
+        Core::StringDatabase::replaceInstance(nullptr);
     }
 };
 

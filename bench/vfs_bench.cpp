@@ -50,10 +50,8 @@ class TreeEnvironment {
 public:
     TreeEnvironment()
     {
-        m_strings = new Core::StringDatabase();
-        Core::StringDatabase::singletonRecord().instance = m_strings;
-        m_central = new Core::MessageCentral();
-        Core::MessageCentral::installInstance(m_central);
+        Core::StringDatabase::replaceInstance(Core::makeRef<Core::StringDatabase>().get());
+        Core::MessageCentral::replaceInstance(Core::makeRef<Core::MessageCentral>().get());
         kit::MemoryRouter::setCurrent(&m_core.initMemorySystem(Core::Core::kMemoryModeFreeList));
         m_internals = Core::makeRef<Core::CoreInternals>();
         Core::CoreInternals::replaceInstance(m_internals.get());
@@ -68,10 +66,8 @@ public:
         Core::CoreInternals::replaceInstance(nullptr);
         m_internals.reset();
         m_core.quitMemorySystem();
-        Core::MessageCentral::installInstance(nullptr);
-        m_central->removeReference();
-        Core::StringDatabase::singletonRecord().instance = nullptr;
-        m_strings->removeReference();
+        Core::MessageCentral::replaceInstance(nullptr);
+        Core::StringDatabase::replaceInstance(nullptr);
     }
     TreeEnvironment(const TreeEnvironment&) = delete;
     TreeEnvironment& operator=(const TreeEnvironment&) = delete;
@@ -89,8 +85,6 @@ public:
 
 private:
     Core::Core m_core;
-    Core::StringDatabase* m_strings = nullptr;
-    Core::MessageCentral* m_central = nullptr;
     Core::RefPtr<Core::CoreInternals> m_internals;
     Core::RefPtr<Core::FsRoot> m_root;
 };

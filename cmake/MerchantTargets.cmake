@@ -15,9 +15,11 @@ function(merchant_library target folder)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# One GoogleTest binary per library; every .cpp below tests/<folder> belongs to it.
+# One GoogleTest binary per library; every .cpp below tests/<folder> belongs to it. THREADS marks
+# a binary whose tests start threads: its tests carry the label "threads" and the target
+# thread_tests builds it (the ThreadSanitizer run).
 function(merchant_test target folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
@@ -29,6 +31,12 @@ function(merchant_test target folder)
   target_compile_definitions(${target} PRIVATE
       MERCHANT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       MERCHANT_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  set(labels "")
+  if(ARG_THREADS)
+    set(labels threads)
+    add_dependencies(thread_tests ${target})
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+      PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1"
+                 LABELS "${labels}")
 endfunction()

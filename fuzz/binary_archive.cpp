@@ -59,7 +59,8 @@ void takeApart(Core::RefPtr<Core::ReferencedObject>& root)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     g_library = new Serialization::TypeLibrary();
-    Serialization::TypeLibrary::install(g_library);
+    Serialization::TypeLibrary::replaceInstance(g_library);
+    g_library->removeReference(); // the singleton's reference keeps it
     Samples::registerSampleRecords(*g_library);
     g_import = new Samples::Town();
     return 0;
@@ -67,8 +68,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    auto* strings = new Core::StringDatabase();
-    Core::StringDatabase::singletonRecord().instance = strings;
+    Core::StringDatabase::replaceInstance(Core::makeRef<Core::StringDatabase>().get());
 
     Core::RefPtr<Core::ReferencedObject> root = loadChecked(data, size);
     if (root) {
@@ -87,7 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap(); // a record of the input outlived it, or the import lost a reference
     }
 
-    Core::StringDatabase::singletonRecord().instance = nullptr;
-    strings->removeReference();
+    Core::StringDatabase::replaceInstance(nullptr);
     return 0;
 }

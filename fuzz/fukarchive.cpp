@@ -135,8 +135,7 @@ void mountAndRead(std::vector<char> bytes, FsNode* parent, int mode, bool rewrit
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    auto* strings = new Core::StringDatabase();
-    Core::StringDatabase::singletonRecord().instance = strings;
+    Core::StringDatabase::replaceInstance(Core::makeRef<Core::StringDatabase>().get());
     auto* tree = new Core::FsRoot();
     Core::FsRoot::replaceInstance(tree);
     tree->removeReference();

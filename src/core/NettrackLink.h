@@ -8,11 +8,13 @@ namespace Core {
 class NettrackLink {
 public:
     virtual ~NettrackLink() = default;
-    virtual bool isConnected() const = 0;
-    // Looks for the tracker and connects to it; false when none was found.
+    // Looks for the tracker and connects to it; false when none was found. May take a while:
+    // the client calls it outside its lock, never at the same time as send.
     virtual bool connect() = 0;
-    // Failed sends are not detected; what they carried is lost.
-    virtual void send(std::span<const std::uint8_t> bytes) = 0;
+    // Hands one whole frame over without waiting, after a successful connect. False when the
+    // frame was not taken (the tracker has not read what came before, or the connection
+    // failed); the frame is then left out, never cut.
+    virtual bool send(std::span<const std::uint8_t> bytes) = 0;
 };
 
 } // namespace Core

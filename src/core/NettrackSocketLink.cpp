@@ -47,26 +47,44 @@ bool NettrackSocketLink::connect()
     if (!tracker) {
         return false;
     }
-    std::optional<os::TcpSocket> connection = os::TcpSocket::connect(*tracker);
-    if (!connection) {
+    m_connection = os::TcpSocket::connect(*tracker);
+    if (!m_connection) {
         return false;
     }
-    connection->setSendBufferSize(kSendBufferBytes);
+    m_connection->setSendBufferSize(kSendBufferBytes);
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const auto seconds = static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(now).count());
-    // Without a complete hello the tracker cannot read the stream: try again at the next batch.
-    if (!connection->sendAll(NettrackProtocol::helloRecord(m_clientName, seconds))) {
-        return false;
-    }
-    m_connection = std::move(connection);
-    return true;
+    // What the system does not take of the hello at once goes out before the first frame.
+    m_waiting = NettrackProtocol::helloRecord(m_clientName, seconds);
+    return sendWaiting();
 }
 
-void NettrackSocketLink::send(std::span<const std::uint8_t> bytes)
+bool NettrackSocketLink::send(std::span<const std::uint8_t> bytes)
 {
-    if (m_connection) {
-        m_connection->sendAll(bytes);
+    if (!m_connection || !sendWaiting() || !m_waiting.empty()) {
+        return false;
     }
+    m_waiting.assign(bytes.begin(), bytes.end());
+    return sendWaiting();
+}
+
+bool NettrackSocketLink::sendWaiting()
+{
+    std::size_t done = 0;
+    while (done < m_waiting.size()) {
+        const os::TcpSocket::Sent sent = m_connection->sendSome(std::span(m_waiting).subspan(done));
+        if (sent.status == os::TcpSocket::Sent::Status::Closed) {
+            m_connection.reset();
+            m_waiting.clear();
+            return false;
+        }
+        if (sent.status == os::TcpSocket::Sent::Status::WouldBlock) {
+            break;
+        }
+        done += sent.size;
+    }
+    m_waiting.erase(m_waiting.begin(), m_waiting.begin() + static_cast<std::ptrdiff_t>(done));
+    return true;
 }
 
 } // namespace Core

@@ -5,10 +5,9 @@
 
 namespace Core {
 
-// The counted base. The count word is the reference count, 32 bits wide so that a record
-// referenced from more than 65,535 places is not freed early (the allocation size travels
-// with the sized delete). A new object has count 1, owned by its creator. Objects come from
-// the calling thread's memory router and are created with new.
+// The counted base: a 32-bit reference count. A new object has count 1, owned by its creator.
+// Objects come from the calling thread's memory router and are created with new; the sized
+// delete gives the router the allocation size back.
 class ReferencedObject {
 public:
     static constexpr std::uint32_t kCountUnit = 1;

@@ -1,19 +1,8 @@
 #include "core/Registry.h"
 
 #include "core/Hash.h"
-#include "platform/kit/SingletonList.h"
 
 namespace Core {
-
-namespace {
-
-kit::SingletonRecord s_record{
-    "Registry",
-    []() -> void* { return new Registry(); },
-    [](void* p) { static_cast<Registry*>(p)->removeReference(); },
-};
-
-} // namespace
 
 bool Registry::createApplicationPage()
 {
@@ -30,9 +19,5 @@ RegistryPage* Registry::findPage(const char* name) const
     const auto it = m_pages.find(hashString(0, name));
     return it == m_pages.end() ? nullptr : it->second.get();
 }
-
-Registry* Registry::instance() { return static_cast<Registry*>(s_record.instance); }
-
-kit::SingletonRecord& Registry::singletonRecord() { return s_record; }
 
 } // namespace Core

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/CountedSingleton.h"
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
 #include "core/RegistryPage.h"
@@ -6,16 +7,14 @@
 #include <cstdint>
 #include <unordered_map>
 
-namespace kit {
-struct SingletonRecord;
-}
-
 namespace Core {
 
 // In-memory store of typed settings in named pages; nothing of it is saved. Pages are found
 // by the name hash of their name.
-class Registry : public ReferencedObject {
+class Registry : public ReferencedObject, public CountedSingleton<Registry, SingletonCreation::ByList> {
 public:
+    static constexpr const char* kSingletonName = "Registry";
+
     static constexpr const char* kApplicationPage = "Application";
 
     // Keys of the page "Application".
@@ -32,9 +31,6 @@ public:
     bool createApplicationPage();
     // The page of that name, or null.
     RegistryPage* findPage(const char* name) const;
-
-    static Registry* instance();
-    static kit::SingletonRecord& singletonRecord();
 
 private:
     std::unordered_map<std::uint32_t, RefPtr<RegistryPage>> m_pages;

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/CountedSingleton.h"
 #include "core/ReferencedObject.h"
 
 #include <mutex>
@@ -6,27 +7,22 @@
 #include <unordered_set>
 #include <string>
 
-namespace kit {
-struct SingletonRecord;
-}
-
 namespace Core {
 
 // Store of interned narrow texts: one stored copy per content, alive until the database goes.
 // Interned texts compare by pointer. Safe for concurrent callers (threads intern their queue
 // names while the main thread interns too).
-class StringDatabase : public ReferencedObject {
+class StringDatabase : public ReferencedObject,
+                       public CountedSingleton<StringDatabase, SingletonCreation::ByList> {
 public:
+    static constexpr const char* kSingletonName = "StringDatabase";
+
     StringDatabase() = default;
     ~StringDatabase() override = default;
 
     // The one stored copy of the text; null for null.
     const char* intern(const char* text);
     std::size_t size() const;
-
-    // The registered singleton (null before start-up creates it).
-    static StringDatabase* instance();
-    static kit::SingletonRecord& singletonRecord();
 
 private:
     mutable std::mutex m_mutex;

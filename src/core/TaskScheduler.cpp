@@ -4,23 +4,11 @@
 #include "core/Messaging/Message.h"
 #include "core/Messaging/MessageQueue.h"
 #include "core/Messaging/ThreadSystemQueue.h"
-#include "core/SingletonInstance.h"
-#include "platform/kit/SingletonList.h"
 #include "platform/os/Clock.h"
 
 #include <mutex>
 
 namespace Core {
-
-namespace {
-
-kit::SingletonRecord s_record{
-    "TaskScheduler",
-    nullptr,
-    [](void* p) { static_cast<TaskScheduler*>(p)->removeReference(); },
-};
-
-} // namespace
 
 TaskScheduler::TaskScheduler(Core& core)
     : m_queue(RefPtr<MessageQueue>::adopt(new MessageQueue())), m_core(&core),
@@ -78,11 +66,5 @@ void TaskScheduler::deliverDue()
         m_queue->postLocal(*message);
     }
 }
-
-TaskScheduler* TaskScheduler::instance() { return static_cast<TaskScheduler*>(s_record.instance); }
-
-void TaskScheduler::replaceInstance(TaskScheduler* scheduler) { replaceSingletonInstance(s_record, scheduler); }
-
-kit::SingletonRecord& TaskScheduler::singletonRecord() { return s_record; }
 
 } // namespace Core

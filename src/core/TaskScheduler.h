@@ -1,4 +1,5 @@
 #pragma once
+#include "core/CountedSingleton.h"
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
 #include "platform/os/CriticalSection.h"
@@ -7,10 +8,6 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
-
-namespace kit {
-struct SingletonRecord;
-}
 
 namespace Core {
 
@@ -22,8 +19,10 @@ class MessageQueue;
 // scheduler queue for the message id and post the message there with postLocal; the handler
 // then runs on the worker, which also dispatches its own "!System!" queue. The worker polls
 // every millisecond.
-class TaskScheduler : public ReferencedObject {
+class TaskScheduler : public ReferencedObject, public CountedSingleton<TaskScheduler> {
 public:
+    static constexpr const char* kSingletonName = "TaskScheduler";
+
     enum RunState : std::uint32_t { Stopped = 0, Starting = 1, Running = 2, StopRequested = 3 };
     static constexpr const char* kThreadName = "worker";
     static constexpr std::uint32_t kPollMilliseconds = 1;
@@ -41,12 +40,6 @@ public:
     // Posts the message to the scheduler queue once the process clock (ms since start) reaches
     // the due time. Entries wait behind an earlier entry that is not yet due.
     void postAt(std::uint32_t dueMilliseconds, const Message& message);
-
-    static TaskScheduler* instance();
-    // Makes the scheduler the singleton (adding a reference) and releases any previous one;
-    // null only releases.
-    static void replaceInstance(TaskScheduler* scheduler);
-    static kit::SingletonRecord& singletonRecord();
 
 private:
     void threadMain();

@@ -1,21 +1,17 @@
 #pragma once
+#include "core/CountedSingleton.h"
 #include "core/ReferencedObject.h"
-
-namespace kit {
-struct SingletonRecord;
-}
 
 namespace Database {
 
 // The database's start-up singleton; it has no operations of its own.
-class DatasetFactory : public Core::ReferencedObjectUnchecked {
+class DatasetFactory : public Core::ReferencedObjectUnchecked,
+                       public Core::CountedSingleton<DatasetFactory, Core::SingletonCreation::ByList> {
 public:
+    static constexpr const char* kSingletonName = "DatasetFactory";
+
     DatasetFactory() = default;
     ~DatasetFactory() override = default;
-
-    // The registered singleton (null before start-up creates it).
-    static DatasetFactory* instance();
-    static kit::SingletonRecord& singletonRecord();
 };
 
 } // namespace Database

@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -13,27 +19,53 @@ namespace {
 using Core::NettrackClient;
 using nettracktest::ReadRecord;
 
-// A tracker that answers once `answering` is set; keeps every byte sent to it.
+// A tracker that answers once `answering` is set and takes frames unless `stalled` is set;
+// keeps every byte taken. A closed gate holds connect until it opens.
 struct LinkState {
     bool answering = true;
+    bool stalled = false;
     int connectAttempts = 0;
-    bool connected = false;
     std::vector<std::uint8_t> stream;
+
+    std::mutex gateLock;
+    std::condition_variable gateChanged;
+    bool gateClosed = false;
+    bool connecting = false;
+
+    void openGate()
+    {
+        const std::lock_guard guard(gateLock);
+        gateClosed = false;
+        gateChanged.notify_all();
+    }
+    bool waitUntilConnecting()
+    {
+        std::unique_lock guard(gateLock);
+        return gateChanged.wait_for(guard, std::chrono::seconds(10), [&] { return connecting; });
+    }
 };
 
 class RecordingLink final : public Core::NettrackLink {
 public:
     explicit RecordingLink(LinkState& state) : m_state(state) {}
-    bool isConnected() const override { return m_state.connected; }
     bool connect() override
     {
+        {
+            std::unique_lock guard(m_state.gateLock);
+            m_state.connecting = true;
+            m_state.gateChanged.notify_all();
+            m_state.gateChanged.wait(guard, [&] { return !m_state.gateClosed; });
+        }
         ++m_state.connectAttempts;
-        m_state.connected = m_state.answering;
-        return m_state.connected;
+        return m_state.answering;
     }
-    void send(std::span<const std::uint8_t> bytes) override
+    bool send(std::span<const std::uint8_t> bytes) override
     {
+        if (m_state.stalled) {
+            return false;
+        }
         m_state.stream.insert(m_state.stream.end(), bytes.begin(), bytes.end());
+        return true;
     }
 
 private:
@@ -62,9 +94,24 @@ std::vector<ReadRecord> readAll(LinkState& state, std::size_t* emptyFrames = nul
     return records;
 }
 
+std::atomic<std::uint32_t> g_nowMs{0};
+
+std::uint32_t testClock() { return g_nowMs.load(); }
+
 class NettrackClientTest : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        g_nowMs = 0xFFFFFC00u; // the clock wraps within the tests' steps
+        m_client.replaceClock(&testClock);
+    }
     void start() { m_client.start(std::make_unique<RecordingLink>(m_state)); }
+    void recordMany(std::uint32_t count, std::uint32_t firstAddress = 0)
+    {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            m_client.record(firstAddress + i, 16, 0, nullptr);
+        }
+    }
 
     LinkState m_state;
     NettrackClient m_client;
@@ -110,20 +157,32 @@ TEST_F(NettrackClientTest, InfoTextIsCutTo63Characters)
     EXPECT_EQ(records[0].info, std::string(63, 'q'));
 }
 
-TEST_F(NettrackClientTest, WithoutATrackerRecordsStayAndTheBufferNeverOverruns)
+TEST_F(NettrackClientTest, WithoutATrackerRecordsStayAndDiscoveryIsSpacedInTime)
 {
     m_state.answering = false;
     start();
-    for (std::uint32_t i = 0; i < 900; ++i) {
-        m_client.record(i, 16, 0, nullptr);
-    }
-    // Every record beyond 151 retries the discovery; beyond 835 records the newest are dropped.
-    EXPECT_EQ(m_state.connectAttempts, 900 - 151);
+    recordMany(900);
+    // One discovery for the first full batch; beyond 835 records the newest are dropped and counted.
+    EXPECT_EQ(m_state.connectAttempts, 1);
     EXPECT_EQ(m_client.pendingRecords(), NettrackClient::kRecordCapacity);
+    EXPECT_EQ(m_client.droppedRecords(), 900 - NettrackClient::kRecordCapacity);
     EXPECT_TRUE(m_state.stream.empty());
 
+    // The next attempt waits for the interval, across the clock's wrap.
+    g_nowMs += NettrackClient::kDiscoveryIntervalMs - 1;
+    recordMany(1, 900);
+    EXPECT_EQ(m_state.connectAttempts, 1);
+    g_nowMs += 1;
+    recordMany(1, 901);
+    EXPECT_EQ(m_state.connectAttempts, 2);
+    EXPECT_EQ(m_client.droppedRecords(), 902 - NettrackClient::kRecordCapacity);
+
     m_state.answering = true;
-    m_client.record(5000, 16, 0, nullptr);
+    recordMany(1, 5000);
+    EXPECT_EQ(m_state.connectAttempts, 2);
+    g_nowMs += NettrackClient::kDiscoveryIntervalMs;
+    recordMany(1, 5000);
+    EXPECT_EQ(m_state.connectAttempts, 3);
     EXPECT_EQ(m_client.pendingRecords(), 0u);
     const std::vector<ReadRecord> records = readAll(m_state);
     ASSERT_EQ(records.size(), NettrackClient::kRecordCapacity);
@@ -160,6 +219,52 @@ TEST_F(NettrackClientTest, BatchThatDoesNotCompressIsSentInSmallerPacketsNotLost
     std::size_t emptyFrames = 0;
     EXPECT_EQ(readAll(m_state, &emptyFrames), expected);
     EXPECT_EQ(emptyFrames, 0u);
+}
+
+TEST_F(NettrackClientTest, OtherThreadsRecordWhileOneLooksForTheTracker)
+{
+    m_state.gateClosed = true;
+    start();
+    std::thread finder([&] { recordMany(152); });
+    ASSERT_TRUE(m_state.waitUntilConnecting());
+    // The finder waits in connect: the lock is free for everyone else.
+    std::promise<void> recorded;
+    std::thread other([&] {
+        recordMany(100, 1000);
+        recorded.set_value();
+    });
+    EXPECT_EQ(recorded.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "recording waited for the discovery";
+    m_state.openGate();
+    finder.join();
+    other.join();
+
+    // The batch that the discovery found waiting went out whole.
+    EXPECT_EQ(m_state.connectAttempts, 1);
+    EXPECT_EQ(m_client.pendingRecords(), 0u);
+    EXPECT_EQ(readAll(m_state).size(), 252u);
+}
+
+TEST_F(NettrackClientTest, WhileTheTrackerTakesNothingRecordsAreDroppedAndCounted)
+{
+    start();
+    recordMany(152);
+    const std::size_t first = readAll(m_state).size();
+    EXPECT_EQ(first, 152u);
+
+    m_state.stalled = true;
+    recordMany(152 * 3, 1000);
+    EXPECT_EQ(m_client.pendingRecords(), 0u);
+    EXPECT_EQ(m_client.droppedRecords(), 152u * 3);
+    EXPECT_TRUE(m_state.stream.empty());
+
+    m_state.stalled = false;
+    recordMany(152, 2000);
+    const std::vector<ReadRecord> records = readAll(m_state);
+    ASSERT_EQ(records.size(), 152u);
+    EXPECT_EQ(records.front().address, 2000u);
+    EXPECT_EQ(m_client.droppedRecords(), 152u * 3);
+    EXPECT_EQ(m_state.connectAttempts, 1);
 }
 
 TEST_F(NettrackClientTest, StopDropsPendingRecordsAndIgnoresLaterOnes)

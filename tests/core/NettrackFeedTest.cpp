@@ -7,8 +7,11 @@
 
 #include <chrono>
 #include <ctime>
+#include <future>
 #include <latch>
 #include <map>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -51,9 +54,18 @@ private:
     kit::MemoryRouter m_router{kit::MallocAllocator::instance()};
 };
 
+std::atomic<std::uint32_t> g_nowMs{0};
+
+std::uint32_t testClock() { return g_nowMs.load(); }
+
 class NettrackFeedTest : public ::testing::Test {
 protected:
-    void TearDown() override { Nettrack::shutdown(); }
+    void SetUp() override { Nettrack::builtInClient().replaceClock(&testClock); }
+    void TearDown() override
+    {
+        Nettrack::shutdown();
+        Nettrack::builtInClient().replaceClock(nullptr);
+    }
 };
 
 TEST_F(NettrackFeedTest, HookedThreadsFeedTheTrackerFoundOnLoopback)
@@ -95,7 +107,16 @@ TEST_F(NettrackFeedTest, HookedThreadsFeedTheTrackerFoundOnLoopback)
     for (std::thread& thread : threads) {
         thread.join();
     }
-    EXPECT_EQ(Nettrack::builtInClient().pendingRecords(), 0u);
+    // The threads recorded on while one of them looked for the tracker, so the batches need not
+    // end with the last record: fillers of their own context push the rest out.
+    constexpr std::uint32_t kFillerContext = 0xF111;
+    int filler = 0;
+    Nettrack::setContext(kFillerContext);
+    while (Nettrack::builtInClient().pendingRecords() != 0) {
+        Nettrack::allocation(&filler, 1);
+    }
+    Nettrack::setContext(0);
+    EXPECT_EQ(Nettrack::builtInClient().droppedRecords(), 0u);
     ASSERT_TRUE(tracker.waitForRecords(kThreads * kBlocks * 2, 10s));
 
     Nettrack::shutdown();
@@ -131,6 +152,7 @@ TEST_F(NettrackFeedTest, HookedThreadsFeedTheTrackerFoundOnLoopback)
     for (const ReadRecord& record : tracker.records()) {
         received[record.context].push_back(record);
     }
+    received.erase(kFillerContext);
     EXPECT_EQ(received, expected);
 }
 
@@ -151,6 +173,7 @@ TEST_F(NettrackFeedTest, DiscoveryIsRetriedWhileNoTrackerAnswers)
         EXPECT_EQ(tracker.discoveryDatagrams().size(), 3u);
 
         tracker.setAnswering(true);
+        g_nowMs += Core::NettrackClient::kDiscoveryIntervalMs;
         // A size beyond 32 bits is capped rather than read as a release.
         int marker = 0;
         Nettrack::allocation(&marker, std::size_t{1} << 32);
@@ -164,6 +187,41 @@ TEST_F(NettrackFeedTest, DiscoveryIsRetriedWhileNoTrackerAnswers)
     EXPECT_EQ(tracker.discoveryDatagrams().size(), 6u);
     EXPECT_EQ(tracker.connections(), 1u);
     EXPECT_EQ(tracker.records(), expected);
+}
+
+TEST_F(NettrackFeedTest, ATrackerThatNeverReadsHoldsUpNoAllocatingThread)
+{
+    TrackerDouble tracker;
+    tracker.setReading(false);
+    Nettrack::initialise(settingsFor(tracker));
+    // Info texts that do not compress: some 3 MB of frames, far more than the connection's
+    // buffers hold.
+    std::mt19937 random(5);
+    std::vector<std::string> infos(64);
+    for (std::string& info : infos) {
+        for (int c = 0; c < 63; ++c) {
+            info.push_back(static_cast<char>('!' + random() % 90));
+        }
+    }
+    constexpr int kRecords = 40000;
+    std::promise<void> done;
+    std::thread allocating([&] {
+        int block = 0;
+        for (int i = 0; i < kRecords; ++i) {
+            Nettrack::setInfo(infos[static_cast<std::size_t>(i) % infos.size()].c_str());
+            Nettrack::allocation(&block, 100000);
+        }
+        Nettrack::setInfo(nullptr);
+        done.set_value();
+    });
+    EXPECT_EQ(done.get_future().wait_for(20s), std::future_status::ready) << "a send waited for the tracker";
+    tracker.stop(); // closing the connection frees a sender that waits
+    allocating.join();
+
+    EXPECT_EQ(tracker.connections(), 1u);
+    const std::uint64_t dropped = Nettrack::builtInClient().droppedRecords();
+    EXPECT_GT(dropped, 0u);
+    EXPECT_LT(dropped, static_cast<std::uint64_t>(kRecords));
 }
 
 TEST_F(NettrackFeedTest, BuiltInEntryPointsRecordOnlyWhileInitialised)

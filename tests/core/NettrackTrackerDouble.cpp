@@ -38,7 +38,11 @@ TrackerDouble::~TrackerDouble() { stop(); }
 
 void TrackerDouble::stop()
 {
-    m_stopping.store(true);
+    {
+        const std::lock_guard guard(m_lock);
+        m_stopping.store(true);
+    }
+    m_changed.notify_all();
     if (m_discoveryThread.joinable()) {
         m_discoveryThread.join();
     }
@@ -77,6 +81,11 @@ void TrackerDouble::readFeed()
         {
             const std::lock_guard guard(m_lock);
             ++m_connections;
+        }
+        if (!m_reading.load()) {
+            std::unique_lock guard(m_lock);
+            m_changed.wait(guard, [&] { return m_stopping.load(); });
+            break;
         }
         connection->setReceiveTimeoutMs(kPollMs);
         const bool wellFormed = readFeedConnection(*connection);

@@ -25,6 +25,8 @@ public:
 
     std::uint16_t port() const { return m_port; }
     void setAnswering(bool answering) { m_answering.store(answering); }
+    // Without reading, the feed is accepted and held until stop, its bytes left unread.
+    void setReading(bool reading) { m_reading.store(reading); }
 
     // Waits until at least count records arrived; false on time-out.
     bool waitForRecords(std::size_t count, std::chrono::milliseconds timeout);
@@ -51,6 +53,7 @@ private:
     std::optional<os::UdpSocket> m_udp;
     std::optional<os::TcpListener> m_listener;
     std::atomic<bool> m_answering;
+    std::atomic<bool> m_reading{true};
     std::atomic<bool> m_stopping{false};
 
     mutable std::mutex m_lock;

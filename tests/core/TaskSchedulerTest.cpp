@@ -11,12 +11,14 @@
 #include "platform/kit/SingletonList.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Thread.h"
+#include "support/ReplacedInstance.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,27 +84,20 @@ class TaskSchedulerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        strings = new Core::StringDatabase();
-        previousStrings = Core::StringDatabase::singletonRecord().instance;
-        Core::StringDatabase::singletonRecord().instance = strings;
-        central = new Core::MessageCentral();
-        previousCentral = Core::MessageCentral::installInstance(central);
+        strings.emplace(Core::makeRef<Core::StringDatabase>().get());
+        central.emplace(Core::makeRef<Core::MessageCentral>().get());
         kit::MemoryRouter::setCurrent(&core.initMemorySystem(Core::Core::kMemoryModeFreeList));
     }
     void TearDown() override
     {
         core.quitMemorySystem();
-        Core::MessageCentral::installInstance(previousCentral);
-        central->removeReference();
-        Core::StringDatabase::singletonRecord().instance = previousStrings;
-        strings->removeReference();
+        central.reset();
+        strings.reset();
     }
 
     Core::Core core;
-    Core::StringDatabase* strings = nullptr;
-    void* previousStrings = nullptr;
-    Core::MessageCentral* central = nullptr;
-    Core::MessageCentral* previousCentral = nullptr;
+    std::optional<TestSupport::ReplacedInstance<Core::StringDatabase>> strings;
+    std::optional<TestSupport::ReplacedInstance<Core::MessageCentral>> central;
 };
 
 TEST_F(TaskSchedulerTest, DestroyingRightAfterConstructionStopsTheWorker)

@@ -8,16 +8,6 @@
 
 namespace Core {
 
-namespace {
-
-kit::SingletonRecord s_record{
-    "MessageCentral",
-    []() -> void* { return new MessageCentral(); },
-    [](void* p) { static_cast<MessageCentral*>(p)->removeReference(); },
-};
-
-} // namespace
-
 std::uint32_t MessageCentral::FreeListContainer::take()
 {
     if (!m_released.empty()) {
@@ -30,6 +20,8 @@ std::uint32_t MessageCentral::FreeListContainer::take()
     }
     return ++m_highest;
 }
+
+MessageCentral::MessageCentral() = default;
 
 MessageCentral::~MessageCentral()
 {
@@ -109,17 +101,6 @@ void MessageCentral::releaseDynamicId(std::uint32_t key, std::uint32_t number)
     }
     kit::raise(kit::Error::ErrorKind, kErrorId, "Releasing a dynamic ID that is not registered!",
                ".\\Messaging\\MessageCentral", 115);
-}
-
-MessageCentral* MessageCentral::instance() { return static_cast<MessageCentral*>(s_record.instance); }
-
-kit::SingletonRecord& MessageCentral::singletonRecord() { return s_record; }
-
-MessageCentral* MessageCentral::installInstance(MessageCentral* central)
-{
-    auto* previous = static_cast<MessageCentral*>(s_record.instance);
-    s_record.instance = central;
-    return previous;
 }
 
 } // namespace Core

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/CountedSingleton.h"
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
 
@@ -8,18 +9,17 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace kit {
-struct SingletonRecord;
-}
-
 namespace Core {
 
 class MessageChannel;
 class MessageQueue;
 
 // The singleton that owns the channels by name and hands out the dynamic numbers of message ids.
-class MessageCentral : public ReferencedObject {
+class MessageCentral : public ReferencedObject,
+                       public CountedSingleton<MessageCentral, SingletonCreation::ByList> {
 public:
+    static constexpr const char* kSingletonName = "MessageCentral";
+
     // Dynamic numbers fill the id's high 16 bits.
     static constexpr std::uint32_t kMaxDynamicNumber = 0xFFFF;
     // Id of the central's errors (site code and kit error id).
@@ -39,7 +39,7 @@ public:
         std::uint32_t m_highest = 0;
     };
 
-    MessageCentral() = default;
+    MessageCentral();
     ~MessageCentral() override;
 
     // The channel of the name, made on first use (its name interned); the queue becomes a
@@ -55,13 +55,6 @@ public:
     std::uint32_t allocDynamicId(std::uint32_t key);
     // Gives a number back; a key that never had a number is a fatal kit error.
     void releaseDynamicId(std::uint32_t key, std::uint32_t number);
-
-    // The registered singleton (null before start-up creates it).
-    static MessageCentral* instance();
-    static kit::SingletonRecord& singletonRecord();
-    // Puts a central of the caller's into the singleton slot (null clears it); returns the
-    // previous one. The slot holds no reference. Tests use it.
-    static MessageCentral* installInstance(MessageCentral* central);
 
 private:
     std::unordered_map<std::uint32_t, FreeListContainer> m_freeLists;

@@ -10,8 +10,6 @@
 #include "core/Vfs/FsMemoryProvider.h"
 #include "core/Vfs/FsProviderWin32.h"
 #include "core/Vfs/FsResourceProvider.h"
-#include "core/SingletonInstance.h"
-#include "platform/kit/SingletonList.h"
 
 #include <cstring>
 #include <mutex>
@@ -19,12 +17,6 @@
 namespace Core {
 
 namespace {
-
-kit::SingletonRecord s_record{
-    "FsRoot",
-    nullptr,
-    [](void* p) { static_cast<FsRoot*>(p)->removeReference(); },
-};
 
 void postChange(std::uint32_t pathHash)
 {
@@ -198,11 +190,5 @@ void FsRoot::releaseNodeId(std::uint32_t id)
     std::lock_guard lock(m_releasedIdsLock);
     m_releasedIds.push_back(id);
 }
-
-FsRoot* FsRoot::instance() { return static_cast<FsRoot*>(s_record.instance); }
-
-void FsRoot::replaceInstance(FsRoot* root) { replaceSingletonInstance(s_record, root); }
-
-kit::SingletonRecord& FsRoot::singletonRecord() { return s_record; }
 
 } // namespace Core

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/CountedSingleton.h"
 #include "core/Messaging/Message.h"
 #include "core/Messaging/MessageId.h"
 #include "core/RefPtr.h"
@@ -13,10 +14,6 @@
 #include <unordered_map>
 #include <vector>
 
-namespace kit {
-struct SingletonRecord;
-}
-
 namespace Core {
 
 class Core;
@@ -30,8 +27,10 @@ class FsProviderWin32;
 // path hash (resource ids are path hashes), the dependencies between files for change
 // announcements, the built-in providers and the anonymous node ids. The tree has no lock:
 // it is changed on the main thread.
-class FsRoot : public ReferencedObject {
+class FsRoot : public ReferencedObject, public CountedSingleton<FsRoot> {
 public:
+    static constexpr const char* kSingletonName = "FsRoot";
+
     // Ids from here up belong to anonymous nodes; path hashes stay below.
     static constexpr std::uint32_t kFirstAnonymousId = 0xFFFEF945u;
     static constexpr std::uint32_t kNoAnonymousIdLeft = 0xFFFFFFFFu;
@@ -93,12 +92,6 @@ public:
     // The providers mounted so far, in mounting order.
     const std::vector<RefPtr<FsProvider>>& providers() const { return m_providers; }
     Core* core() const { return m_core.get(); }
-
-    static FsRoot* instance();
-    // Makes the root the singleton (adding a reference) and releases any previous one;
-    // null only releases.
-    static void replaceInstance(FsRoot* root);
-    static kit::SingletonRecord& singletonRecord();
 
 private:
     struct Dependency {

@@ -1,49 +1,27 @@
 #pragma once
+#include "core/CountedSingleton.h"
 #include "core/RefPtr.h"
-#include "core/Vfs/Buffer.h"
-#include "core/Vfs/ResourceManagerBase.h"
+#include "core/Vfs/FileBytesManager.h"
 
 #include <cstdint>
-#include <memory>
-
-namespace kit {
-struct SingletonRecord;
-}
 
 namespace Core {
 
 // The resource manager of the kit's data files. Until their serialized form is read, a loaded
 // resource is the file's bytes in one buffer.
-class HavokFileManager : public ResourceManagerBase {
+class HavokFileManager : public FileBytesManager, public CountedSingleton<HavokFileManager> {
 public:
+    static constexpr const char* kSingletonName = "HavokFileManager";
+
     static constexpr std::uint32_t kManagerId = 0xFF80000Bu;
     static constexpr const char* kStatusPageName = "havokfilemanager.xml";
 
-    class HavokFileData : public ResourceData {
-    public:
-        using ResourceData::ResourceData;
-        // The file's bytes while loaded, else none.
-        const RefPtr<Buffer>& buffer() const { return m_buffer; }
-
-    private:
-        friend class HavokFileManager;
-        RefPtr<Buffer> m_buffer;
-    };
+    using HavokFileData = FileBytesData;
 
     // Publishes its status page under the name (none without one).
     explicit HavokFileManager(const char* statusPageName = kStatusPageName, std::uint32_t managerId = kManagerId);
 
     RefPtr<ResourceBase> createResource(ResourceData& data) override;
-    std::unique_ptr<ResourceData> createData(std::uint32_t id) override;
-    // Keeps the buffer.
-    bool loadData(ResourceData& data, Buffer& buffer) override;
-    bool unloadData(ResourceData& data) override;
-
-    static HavokFileManager* instance();
-    // Makes the manager the singleton (adding a reference) and releases any previous one;
-    // null only releases.
-    static void replaceInstance(HavokFileManager* manager);
-    static kit::SingletonRecord& singletonRecord();
 };
 
 } // namespace Core

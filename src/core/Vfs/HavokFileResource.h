@@ -1,19 +1,12 @@
 #pragma once
-#include "core/RefPtr.h"
-#include "core/Vfs/ResourceBase.h"
+#include "core/Vfs/FileBytesResource.h"
 
 namespace Core {
 
-class Buffer;
-
 // A resource of the kit's data file manager: the file's bytes.
-class HavokFileResource : public ResourceBase {
+class HavokFileResource : public FileBytesResource {
 public:
-    using ResourceBase::ResourceBase;
-
-    // The file's bytes while loaded, else none; taken under the manager's lock, so that a
-    // reload on the main thread does not change it underneath.
-    RefPtr<Buffer> buffer() const;
+    using FileBytesResource::FileBytesResource;
 };
 
 } // namespace Core

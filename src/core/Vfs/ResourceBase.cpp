@@ -17,12 +17,15 @@ bool ResourceBase::requestLoad() { return m_manager->load(m_id); }
 
 bool ResourceBase::tryAddReference() const
 {
-    std::uint32_t old = m_countWord.load(std::memory_order_relaxed);
+    // Acquire on every read: a count of 0 seen here orders the dying holder's last use of the
+    // record before whatever this thread does next (an eviction may free the record).
+    std::uint32_t old = m_countWord.load(std::memory_order_acquire);
     do {
         if (old == 0) {
             return false;
         }
-    } while (!m_countWord.compare_exchange_weak(old, old + kCountUnit, std::memory_order_acq_rel));
+    } while (!m_countWord.compare_exchange_weak(old, old + kCountUnit, std::memory_order_acq_rel,
+                                                std::memory_order_acquire));
     return true;
 }
 

@@ -4,21 +4,10 @@
 #include "services/serialization/Archives/Binary/ArchiveReference.h"
 #include "services/serialization/Archives/Binary/BinaryOutArchive.h"
 #include "core/Report.h"
-#include "platform/kit/SingletonList.h"
 
 #include <cstring>
 
 namespace Serialization {
-
-namespace {
-
-kit::SingletonRecord s_record{
-    "TypeLibrary",
-    []() -> void* { return new TypeLibrary(); },
-    [](void* p) { static_cast<TypeLibrary*>(p)->removeReference(); },
-};
-
-} // namespace
 
 TypeLibrary::TypeLibrary() = default;
 
@@ -174,17 +163,6 @@ std::optional<std::uint32_t> TypeLibrary::keyFor(const std::type_info& type) con
         return std::nullopt;
     }
     return it->second;
-}
-
-TypeLibrary* TypeLibrary::instance() { return static_cast<TypeLibrary*>(s_record.instance); }
-
-kit::SingletonRecord& TypeLibrary::singletonRecord() { return s_record; }
-
-TypeLibrary* TypeLibrary::install(TypeLibrary* library)
-{
-    auto* previous = static_cast<TypeLibrary*>(s_record.instance);
-    s_record.instance = library;
-    return previous;
 }
 
 } // namespace Serialization

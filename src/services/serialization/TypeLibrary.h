@@ -1,4 +1,5 @@
 #pragma once
+#include "core/CountedSingleton.h"
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
 #include "services/serialization/Archives/Binary/BinaryInArchive.h"
@@ -13,10 +14,6 @@
 #include <utility>
 #include <vector>
 
-namespace kit {
-struct SingletonRecord;
-}
-
 namespace Serialization {
 
 // Maps type keys to the archive support of registered classes and each class back to its key,
@@ -26,8 +23,11 @@ namespace Serialization {
 //
 // Registration happens during initialisation, on the main thread; afterwards the maps are only
 // read, from any thread, without locks.
-class TypeLibrary : public Core::ReferencedObject {
+class TypeLibrary : public Core::ReferencedObject,
+                    public Core::CountedSingleton<TypeLibrary, Core::SingletonCreation::ByList> {
 public:
+    static constexpr const char* kSingletonName = "TypeLibrary";
+
     TypeLibrary();
     ~TypeLibrary() override;
 
@@ -71,12 +71,6 @@ public:
     // The key of a registered class; none when the class is not registered.
     std::optional<std::uint32_t> keyFor(const std::type_info& type) const;
     static std::uint32_t keyOf(const char* name);
-
-    // The process-wide library (null before start-up creates it).
-    static TypeLibrary* instance();
-    static kit::SingletonRecord& singletonRecord();
-    // Test seam: puts a library in the singleton slot and returns the one that was there.
-    static TypeLibrary* install(TypeLibrary* library);
 
 private:
     struct Registered {

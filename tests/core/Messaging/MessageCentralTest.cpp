@@ -7,6 +7,7 @@
 #include "platform/kit/Error.h"
 #include "platform/kit/SingletonList.h"
 #include "platform/os/Fatal.h"
+#include "support/ReplacedInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -95,9 +96,12 @@ TEST(MessageCentralSingleton, RecordCreatesAndReleasesTheCentral)
     EXPECT_EQ(central->referenceCount(), 1);
     EXPECT_EQ(central->allocDynamicId(1), 1u);
 
-    MessageCentral* previous = MessageCentral::installInstance(central);
-    EXPECT_EQ(MessageCentral::instance(), central);
-    EXPECT_EQ(MessageCentral::installInstance(previous), central);
+    {
+        const TestSupport::ReplacedInstance<MessageCentral> replaced(central);
+        EXPECT_EQ(MessageCentral::instance(), central);
+        EXPECT_EQ(central->referenceCount(), 2) << "the slot holds a reference";
+    }
+    EXPECT_NE(MessageCentral::instance(), central);
     record.release(made);
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 #include "core/Messaging/Message.h"
 #include "core/Messaging/MessageCentral.h"
+#include "core/RefPtr.h"
 #include "core/StringDatabase.h"
-#include "platform/kit/SingletonList.h"
+#include "support/ReplacedInstance.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 namespace MessagingTest {
 
@@ -27,18 +29,17 @@ protected:
     void SetUp() override
     {
         TestMessage::s_live = 0;
-        m_strings = new Core::StringDatabase();
-        m_previousStrings = Core::StringDatabase::singletonRecord().instance;
-        Core::StringDatabase::singletonRecord().instance = m_strings;
-        m_central = new Core::MessageCentral();
-        m_previousCentral = Core::MessageCentral::installInstance(m_central);
+        m_strings = Core::makeRef<Core::StringDatabase>();
+        m_replacedStrings.emplace(m_strings.get());
+        m_central = Core::makeRef<Core::MessageCentral>();
+        m_replacedCentral.emplace(m_central.get());
     }
     void TearDown() override
     {
-        Core::MessageCentral::installInstance(m_previousCentral);
-        m_central->removeReference();
-        Core::StringDatabase::singletonRecord().instance = m_previousStrings;
-        m_strings->removeReference();
+        m_replacedCentral.reset();
+        m_central.reset();
+        m_replacedStrings.reset();
+        m_strings.reset();
         EXPECT_EQ(TestMessage::s_live.load(), 0) << "a message outlived the test";
     }
 
@@ -46,10 +47,10 @@ protected:
     Core::StringDatabase& strings() { return *m_strings; }
 
 private:
-    Core::StringDatabase* m_strings = nullptr;
-    void* m_previousStrings = nullptr;
-    Core::MessageCentral* m_central = nullptr;
-    Core::MessageCentral* m_previousCentral = nullptr;
+    Core::RefPtr<Core::StringDatabase> m_strings;
+    std::optional<TestSupport::ReplacedInstance<Core::StringDatabase>> m_replacedStrings;
+    Core::RefPtr<Core::MessageCentral> m_central;
+    std::optional<TestSupport::ReplacedInstance<Core::MessageCentral>> m_replacedCentral;
 };
 
 } // namespace MessagingTest

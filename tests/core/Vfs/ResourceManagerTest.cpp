@@ -18,7 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -53,21 +56,47 @@ std::string readNode(const FsNode* node)
     return handle ? textOf(handle->readAll()) : "<no handle>";
 }
 
+// A state that one thread sets once and others wait for.
+class Flag {
+public:
+    void set()
+    {
+        {
+            const std::lock_guard lock(m_lock);
+            m_set = true;
+        }
+        m_changed.notify_all();
+    }
+    // False when the flag is still not set after ten seconds: the test fails instead of hanging.
+    bool wait()
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_set; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_set = false;
+};
+
 // How the handles of one scripted file behave; shared by the test and the worker.
 struct Script {
     std::string text;
     int emptyReads = 0;   // the first reads give no buffer
     bool never = false;   // no read ever gives a buffer
     bool onWorker = false;
-    std::atomic<bool> gateOpen{true};
+    bool gated = false;   // reads wait for gateOpened
+    Flag gateOpened;
     std::atomic<int> reads{0};
-    std::atomic<bool> reading{false};
-    std::atomic<bool> finished{false};
+    Flag reading;
+    Flag handleGone; // the last handle was destroyed, so no read is under way any more
 };
 
 class ScriptedHandle : public Core::FsHandle {
 public:
     explicit ScriptedHandle(Script& script) : m_script(script) {}
+    ~ScriptedHandle() override { m_script.handleGone.set(); }
     bool isOk() const override { return false; }
     std::int32_t read(void*, std::int32_t) override { return 0; }
     ConnectionRef readAsync(const ReadMethod& method, const Core::Message& request) override
@@ -76,9 +105,9 @@ public:
     }
     RefPtr<Core::Buffer> readAll() override
     {
-        m_script.reading = true;
-        while (!m_script.gateOpen) {
-            os::sleepMs(1);
+        m_script.reading.set();
+        if (m_script.gated) {
+            EXPECT_TRUE(m_script.gateOpened.wait());
         }
         const int n = ++m_script.reads;
         RefPtr<Core::Buffer> result;
@@ -86,7 +115,6 @@ public:
             result = RefPtr<Core::Buffer>::adopt(
                 new Core::ArrayBuffer<char>(std::vector<char>(m_script.text.begin(), m_script.text.end())));
         }
-        m_script.finished = true;
         return result;
     }
 
@@ -101,6 +129,20 @@ public:
         return RefPtr<Core::FsHandle>::adopt(new ScriptedHandle(*reinterpret_cast<Script*>(data)));
     }
     const char* name() const override { return "ScriptedProvider"; }
+};
+
+// Says that its last reference is gone before it tells its manager. The flag is relaxed on
+// purpose: only the reference count may order the holder's work before what the manager does.
+class AnnouncingResource : public Core::GenericResource {
+public:
+    AnnouncingResource(Data& record, Core::ResourceManagerBase& manager, std::atomic<bool>& dying)
+        : GenericResource(record, manager), m_dying(dying)
+    {
+    }
+    ~AnnouncingResource() override { m_dying.store(true, std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool>& m_dying;
 };
 
 // A generic manager without a page that can refuse to load or unload and records its visits.
@@ -123,6 +165,13 @@ public:
         ++unloads;
         return !refuseUnloads && GenericManager::unloadData(data);
     }
+    RefPtr<ResourceBase> createResource(Data& data) override
+    {
+        if (announceDying == nullptr) {
+            return GenericManager::createResource(data);
+        }
+        return RefPtr<ResourceBase>(Core::makeRef<AnnouncingResource>(data, *this, *announceDying).get());
+    }
     bool visitData(Data& data, void* argument) override
     {
         visited.push_back(data.id());
@@ -134,6 +183,7 @@ public:
         return data != nullptr ? data->state() : 99;
     }
 
+    std::atomic<bool>* announceDying = nullptr;
     bool refuseLoads = false;
     bool refuseUnloads = false;
     int loads = 0;
@@ -588,13 +638,13 @@ TEST_F(Resources, DiskFilesAreReadOnTheWorkerOnceForTwoLoads)
     Script slow;
     slow.text = "from the worker";
     slow.onWorker = true;
-    slow.gateOpen = false;
+    slow.gated = true;
     const std::uint32_t id = addScripted("slow.bin", slow);
     auto manager = Core::makeRef<TestManager>();
     RefPtr<ResourceBase> resource = manager->getResource(id);
     EXPECT_TRUE(manager->load(id));
     EXPECT_FALSE(manager->load(id));
-    slow.gateOpen = true;
+    slow.gateOpened.set();
     ASSERT_TRUE(tickUntil([&] { return resource->isLoaded(); }));
     EXPECT_EQ(slow.reads, 1);
     EXPECT_EQ(textOf(resource), "from the worker");
@@ -606,19 +656,19 @@ TEST_F(Resources, AManagerThatGoesWhileAReadRunsIsLeftAlone)
     Script slow;
     slow.text = "too late";
     slow.onWorker = true;
-    slow.gateOpen = false;
+    slow.gated = true;
     const std::uint32_t id = addScripted("slow.bin", slow);
     bool destroyed = false;
     auto manager = RefPtr<TestManager>::adopt(new TestManager(&destroyed));
     EXPECT_TRUE(manager->load(id));
-    ASSERT_TRUE(tickUntil([&] { return slow.reading.load(); }));
+    ASSERT_TRUE(slow.reading.wait());
     manager.reset();
     EXPECT_TRUE(destroyed);
-    slow.gateOpen = true;
-    ASSERT_TRUE(tickUntil([&] { return slow.finished.load(); }));
-    os::sleepMs(20);
+    slow.gateOpened.set();
+    // The worker dropped the finished read and its handle without reaching the manager.
+    ASSERT_TRUE(slow.handleGone.wait());
     Core::TaskScheduler::replaceInstance(nullptr);
-    scheduler.reset(); // the worker has finished with the read
+    scheduler.reset();
 }
 
 TEST_F(Resources, ResourcesComeAndGoOnManyThreadsWhileTheMainThreadUpdates)
@@ -656,6 +706,47 @@ TEST_F(Resources, ResourcesComeAndGoOnManyThreadsWhileTheMainThreadUpdates)
     }
     frame();
     EXPECT_EQ(missing, 0);
+    EXPECT_EQ(manager->recordCount(), 0u);
+    EXPECT_EQ(manager->usage(), 0u);
+}
+
+// Decisive under ThreadSanitizer: the holder's last read of the record must come before the
+// eviction that frees it, ordered by nothing but the count the manager sees drop to 0.
+TEST_F(Resources, TheLastUseOfADyingResourceComesBeforeTheEvictionThatFreesItsRecord)
+{
+    const std::uint32_t id = addFile("dying.txt", "bytes");
+    auto manager = Core::makeRef<TestManager>();
+    std::atomic<bool> dying{false};
+    manager->announceDying = &dying;
+    RefPtr<ResourceBase> resource = manager->getResource(id);
+    resource->requestLoad();
+    frame();
+    ASSERT_TRUE(resource->isLoaded());
+    manager->setBudget(0); // held: it stays for now
+    const ResourceBase* dyingResource = resource.get();
+
+    std::uint32_t lastUse = 0;
+    std::thread holder;
+    {
+        const std::lock_guard lock(manager->lock());
+        holder = std::thread([&, held = std::move(resource)]() mutable {
+            core().initThread(false);
+            lastUse = held->record().id();
+            held.reset(); // waits in the manager's release until the main thread lets go
+            core().exitThread();
+        });
+        while (!dying.load(std::memory_order_relaxed)) {
+            std::this_thread::yield();
+        }
+        // The dying resource is not handed out again; dropping its successor evicts the record.
+        RefPtr<ResourceBase> successor = manager->getResource(id);
+        EXPECT_TRUE(successor);
+        EXPECT_NE(successor.get(), dyingResource);
+        successor.reset();
+        EXPECT_EQ(manager->findData(id), nullptr);
+    }
+    holder.join();
+    EXPECT_EQ(lastUse, id);
     EXPECT_EQ(manager->recordCount(), 0u);
     EXPECT_EQ(manager->usage(), 0u);
 }

@@ -14,6 +14,7 @@
 #include "platform/kit/MemoryRouter.h"
 #include "platform/kit/SingletonList.h"
 #include "platform/os/Clock.h"
+#include "support/ReplacedInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -98,11 +100,8 @@ class VfsFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_strings = new Core::StringDatabase();
-        m_previousStrings = Core::StringDatabase::singletonRecord().instance;
-        Core::StringDatabase::singletonRecord().instance = m_strings;
-        m_central = new Core::MessageCentral();
-        m_previousCentral = Core::MessageCentral::installInstance(m_central);
+        m_strings.emplace(Core::makeRef<Core::StringDatabase>().get());
+        m_central.emplace(Core::makeRef<Core::MessageCentral>().get());
         kit::MemoryRouter::setCurrent(&m_core.initMemorySystem(Core::Core::kMemoryModeFreeList));
 
         m_internals = Core::makeRef<Core::CoreInternals>();
@@ -127,10 +126,8 @@ protected:
         Core::CoreInternals::replaceInstance(nullptr);
         m_internals.reset();
         m_core.quitMemorySystem();
-        Core::MessageCentral::installInstance(m_previousCentral);
-        m_central->removeReference();
-        Core::StringDatabase::singletonRecord().instance = m_previousStrings;
-        m_strings->removeReference();
+        m_central.reset();
+        m_strings.reset();
     }
 
     // The path hashes of the change messages dispatched so far, then forgotten.
@@ -182,10 +179,8 @@ private:
     }
 
     Core::Core m_core;
-    Core::StringDatabase* m_strings = nullptr;
-    void* m_previousStrings = nullptr;
-    Core::MessageCentral* m_central = nullptr;
-    Core::MessageCentral* m_previousCentral = nullptr;
+    std::optional<TestSupport::ReplacedInstance<Core::StringDatabase>> m_strings;
+    std::optional<TestSupport::ReplacedInstance<Core::MessageCentral>> m_central;
     Core::RefPtr<Core::CoreInternals> m_internals;
     Core::RefPtr<Core::MessageQueue> m_systemQueue;
     Core::MessageQueue::ConnectionRef m_changeConnection;

@@ -4,6 +4,7 @@
 #include "platform/os/Fatal.h"
 #include "services/serialization/ObjectBytes.h"
 #include "support/Bytes.h"
+#include "support/ReplacedInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -120,9 +121,11 @@ TEST(TypeLibrarySingleton, IsMadeByTheCreateFunctionOfItsRecord)
     ASSERT_NE(record.create, nullptr);
     auto* library = static_cast<Serialization::TypeLibrary*>(record.create());
     EXPECT_EQ(library->referenceCount(), 1);
-    Serialization::TypeLibrary* previous = Serialization::TypeLibrary::install(library);
-    EXPECT_EQ(Serialization::TypeLibrary::instance(), library);
-    EXPECT_EQ(Serialization::TypeLibrary::install(previous), library);
+    {
+        const TestSupport::ReplacedInstance<Serialization::TypeLibrary> replaced(library);
+        EXPECT_EQ(Serialization::TypeLibrary::instance(), library);
+    }
+    EXPECT_NE(Serialization::TypeLibrary::instance(), library);
     record.release(library);
 }
 

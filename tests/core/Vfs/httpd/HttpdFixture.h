@@ -213,8 +213,7 @@ protected:
         m_scheduler = Core::makeRef<Core::TaskScheduler>(core());
         Core::TaskScheduler::replaceInstance(m_scheduler.get());
         m_registry = Core::makeRef<Core::Registry>();
-        m_previousRegistry = Core::Registry::singletonRecord().instance;
-        Core::Registry::singletonRecord().instance = m_registry.get();
+        m_replacedRegistry.emplace(m_registry.get());
         m_registry->createApplicationPage();
         m_custom = Core::makeRef<Core::FsCustomHandleProvider>();
         m_memory = Core::makeRef<Core::FsMemoryProvider>();
@@ -232,7 +231,7 @@ protected:
         m_disk.reset();
         Core::TaskScheduler::replaceInstance(nullptr);
         m_scheduler.reset();
-        Core::Registry::singletonRecord().instance = m_previousRegistry;
+        m_replacedRegistry.reset();
         m_registry.reset();
         m_custom.reset();
         m_memory.reset();
@@ -343,7 +342,7 @@ protected:
 private:
     Core::RefPtr<Core::TaskScheduler> m_scheduler;
     Core::RefPtr<Core::Registry> m_registry;
-    void* m_previousRegistry = nullptr;
+    std::optional<TestSupport::ReplacedInstance<Core::Registry>> m_replacedRegistry;
     Core::RefPtr<Core::FsCustomHandleProvider> m_custom;
     Core::RefPtr<Core::FsMemoryProvider> m_memory;
     Core::RefPtr<Core::FsProviderWin32> m_disk;
