@@ -1,5 +1,7 @@
 #include "database/DatabaseTypes.h"
 
+#include "database/AutoTradeLogic.h"
+#include "database/AutoTradeRoute.h"
 #include "services/serialization/TypeInfo.h"
 
 #include <array>
@@ -15,7 +17,7 @@ struct TypeList {
 };
 
 // The one list of record classes, in registration order.
-using RecordTypes = TypeList<>;
+using RecordTypes = TypeList<AutoTradeLogic, AutoTradeRoute>;
 
 } // namespace
 

@@ -45,12 +45,33 @@ public:
     std::uint32_t value = 0;
 };
 
+// A span whose start may not pass its end; a town follows the condition.
+class Span : public Database::Record<Span> {
+public:
+    static constexpr const char* kTypeName = "Span";
+    static constexpr std::uint32_t kTypeVersion = 0;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.base(self);
+        v.field(self.start, self.end);
+        v.require(self, [](const auto& span) { return span.start <= span.end; });
+        v.field(self.town);
+    }
+
+    std::uint16_t start = 0;
+    std::uint16_t end = 0;
+    Core::RefPtr<Town> town;
+};
+
 class FieldListTest : public RecordTest::RecordFixture {
 protected:
     void SetUp() override
     {
         RecordFixture::SetUp();
         Serialization::TypeLibrary::instance()->registerType<Timer>();
+        Serialization::TypeLibrary::instance()->registerType<Span>();
     }
 
     template <class T>
@@ -193,6 +214,46 @@ TEST_F(FieldListTest, OutsideInputCannotClaimNewerLayoutsOrValuesOutOfRange)
     Core::RefPtr<Depot> odd = loadGameData<Depot>(depot(1, 2).get());
     ASSERT_TRUE(odd);
     EXPECT_EQ(static_cast<int>(odd->kind), 2);
+}
+
+TEST_F(FieldListTest, ConditionsWriteNothingAndRefuseOnlyOutsideInputThatBreaksThem)
+{
+    const auto spanBytes = [](std::uint16_t start, std::uint16_t end) {
+        Bytes b;
+        b.u32(keyOf("Span")).u8(0).u32(0x31000001).u8(0).u32(3).u16(start).u16(end);
+        b.u8(0).u32(keyOf("Town")).u8(2).u32(0x31000002).u8(0).u32(4).u32(0).u32(4).u16(1).u16(2).u16(3).u16(4);
+        b.u8(0).u32(1).u32(0).u8(0).u32(0xFFFFFFFF).u8(0).u32(0).u8(0).u32(0).u8(1).u16(0xFFFF).u16(0xFFFF).u8(50);
+        return b;
+    };
+    auto span = Core::makeRef<Span>();
+    span->setId(3);
+    span->start = 2;
+    span->end = 5;
+    span->town = Core::makeRef<Town>().get();
+    span->town->setId(4);
+    std::vector<std::uint8_t> bytes;
+    Serialization::saveObjectToBytes(bytes, span.get());
+    EXPECT_EQ(TestSupport::hex(bytes), TestSupport::hex(spanBytes(2, 5)));
+
+    Core::RefPtr<Span> loaded;
+    ASSERT_TRUE(loadChecked(spanBytes(5, 5), loaded).ok());
+    EXPECT_TRUE(loaded->town);
+    loaded.reset();
+
+    const std::vector<std::uint8_t> broken = spanBytes(6, 5);
+    EXPECT_EQ(loadChecked(broken, loaded).error(), LoadError::Malformed);
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(RecordTest::g_live, 1); // only the town of the span above
+
+    // The game's own data is taken as it stands; the walks pass the condition by.
+    Core::RefPtr<Span> taken = loadGameData<Span>(broken);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->start, 6);
+    std::vector<Core::ReferencedObject*> found;
+    taken->collectReferences(found);
+    EXPECT_EQ(found.size(), 1u);
+    taken->dropReferences();
+    EXPECT_FALSE(taken->town);
 }
 
 TEST_F(FieldListTest, ReleaseKeepsMarkedMembersButARefusedLoadDropsThemToo)

@@ -3,6 +3,8 @@
 // same bytes; every cut of those bytes must be refused; and nothing of any load may stay alive.
 // A record class joins by adding its row.
 #include "TestRecords.h"
+#include "database/AutoTradeLogic.h"
+#include "database/AutoTradeRoute.h"
 #include "database/DatabaseTypes.h"
 #include "database/Teardown.h"
 #include "platform/kit/MemoryRouter.h"
@@ -33,6 +35,29 @@ Core::RefPtr<Core::ReferencedObject> asObject(Core::RefPtr<T> record)
     return Core::RefPtr<Core::ReferencedObject>(record.get());
 }
 
+// Three stops, two of them at one town, one without a town; orders of every kind.
+void fillRoute(Database::AutoTradeRoute& route)
+{
+    route.setId(60);
+    route.setName(u"L\u00fcbeck \u2013 Bergen");
+    route.setOptions(0x80000001);
+    auto luebeck = Core::makeRef<Samples::Town>();
+    luebeck->setId(61);
+    auto bergen = Core::makeRef<Samples::Town>();
+    bergen->setId(62);
+    Database::AutoTradeStop* first = route.addStop(luebeck.get());
+    first->setFirst(200, 7, 0.85f);
+    first->negateSecond(-1, 7);
+    first->setSecond(50, 2, 1.25f);
+    first->setFlagB(true);
+    Database::AutoTradeStop* second = route.addStop(bergen.get());
+    second->negateFirst(0x7FFFFFFF, 19);
+    second->setActivity(4, 1);
+    second->setFlagA(false);
+    route.addStop(luebeck.get())->setSecond(10, 0, 3.5f);
+    route.addStop(bergen.get())->setTown(nullptr);
+}
+
 std::vector<SampleRow> sampleRows()
 {
     return {
@@ -58,6 +83,26 @@ std::vector<SampleRow> sampleRows()
          }},
         {"Depot", [] { return asObject(Samples::fullDepot()); }},
         {"Ledger", [] { return asObject(Samples::makeLedger(3, 10)); }},
+        {"AutoTradeRoute",
+         [] {
+             auto route = Core::makeRef<Database::AutoTradeRoute>();
+             fillRoute(*route);
+             return asObject(route);
+         }},
+        {"AutoTradeLogic",
+         [] {
+             auto logic = Core::makeRef<Database::AutoTradeLogic>();
+             fillRoute(*logic);
+             logic->setStartTime(256);
+             logic->addToValue(Database::AutoTradeLogic::Value::A, 70);
+             logic->addSale(12, 9.5f);
+             logic->recordStop(30, 60, 300, 0);
+             logic->setCurrentStop(2);
+             logic->recordStop(45, 60, 500, 2);
+             logic->addToValue(Database::AutoTradeLogic::Value::G, 3);
+             logic->setByteJ(4);
+             return asObject(logic);
+         }},
         {"Entry",
          [] {
              Core::RefPtr<Samples::Ledger> ledger = Samples::makeLedger(2, 4);

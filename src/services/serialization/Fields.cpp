@@ -47,6 +47,12 @@ void FieldReader::refuseNewerLayout()
                 "structure layout newer than this program reads");
 }
 
+void FieldReader::refuseBrokenCondition()
+{
+    m_in.refuse(LoadError::Malformed, kSerializationErrorCode, "Serialization::FieldReader::require",
+                "a value that no writer produces");
+}
+
 // A count of 0 or 1 reads nothing more and leaves the text as it is; otherwise the text
 // becomes the first count - 1 units and a terminating 0 (the stored last unit is not trusted).
 void FieldReader::readWideText(Core::WideString& text)

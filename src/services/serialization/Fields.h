@@ -34,7 +34,8 @@
 // archive refuses a layout newer than the class's). Every other version byte is written 0 and
 // never examined; a structure without kLayoutVersion, and a base-class part, read as layout 0.
 // Enumerations go through v.enumeration with their range (declare them with a fixed
-// underlying type).
+// underlying type). A condition that every body the game writes meets, and that the code using
+// the members relies on, is stated with v.require: checked input that breaks it is refused.
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
 #include "core/WideString.h"
@@ -231,6 +232,12 @@ public:
     {
     }
 
+    // A condition on the members read so far: only a checked reader tests it.
+    template <class Self, class F>
+    void require(const Self&, F&&)
+    {
+    }
+
 private:
     void writeVersion(std::uint8_t value) { m_out.writeInt8(static_cast<std::int8_t>(value)); }
 
@@ -417,6 +424,16 @@ public:
         }
     }
 
+    // Checked input whose members read so far break the condition is refused as malformed;
+    // the game's own data is taken as it stands.
+    template <class Self, class F>
+    void require(const Self& self, F&& holds)
+    {
+        if (m_in.mode() == ReadMode::Checked && !m_in.failed() && !holds(self)) {
+            refuseBrokenCondition();
+        }
+    }
+
 private:
     // A structure's version byte: the stored layout for a structure with several layouts (a
     // checked archive refuses one newer than the class's), 0 for any other.
@@ -542,6 +559,7 @@ private:
 
     void refuseStructureType();
     void refuseNewerLayout();
+    void refuseBrokenCondition();
     void readWideText(Core::WideString& text);
     const char* readInterned();
 
@@ -606,6 +624,10 @@ public:
     }
     template <class Self, class S, class F>
     void convert(Self&, Stored<S>, F&&)
+    {
+    }
+    template <class Self, class F>
+    void require(const Self&, F&&)
     {
     }
 

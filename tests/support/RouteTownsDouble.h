@@ -1,0 +1,54 @@
+#pragma once
+#include "core/RefPtr.h"
+#include "database/RouteTowns.h"
+#include "support/SampleRecords.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace TestSupport {
+
+// Towns of sample records with the index bytes and offices a test gives them.
+class RouteTownsDouble final : public Database::RouteTowns {
+public:
+    struct Place {
+        Core::RefPtr<Samples::Town> town;
+        std::uint8_t index;
+        bool office;
+    };
+
+    Samples::Town* add(std::uint8_t index, bool office)
+    {
+        auto town = Core::makeRef<Samples::Town>();
+        places.push_back({town, index, office});
+        return town.get();
+    }
+
+    Database::Dataset* townWithIndex(std::uint8_t index) const override
+    {
+        const auto at = std::find_if(places.begin(), places.end(), [index](const Place& p) { return p.index == index; });
+        return at != places.end() ? at->town.get() : nullptr;
+    }
+    std::uint8_t indexOf(const Database::Dataset& town) const override
+    {
+        const Place* place = find(town);
+        return place != nullptr ? place->index : kNoTownIndex;
+    }
+    bool hasOfficeIn(const Database::Dataset& town) const override
+    {
+        const Place* place = find(town);
+        return place != nullptr && place->office;
+    }
+
+    std::vector<Place> places;
+
+private:
+    const Place* find(const Database::Dataset& town) const
+    {
+        const auto at = std::find_if(places.begin(), places.end(), [&town](const Place& p) { return p.town.get() == &town; });
+        return at != places.end() ? &*at : nullptr;
+    }
+};
+
+} // namespace TestSupport
