@@ -1,5 +1,9 @@
 #include "database/DatabaseTypes.h"
 
+#include "database/GoodsContainer.h"
+#include "database/LimitedContainer.h"
+#include "database/Route.h"
+#include "database/TradeContainer.h"
 #include "services/serialization/TypeInfo.h"
 
 #include <array>
@@ -15,7 +19,7 @@ struct TypeList {
 };
 
 // The one list of record classes, in registration order.
-using RecordTypes = TypeList<>;
+using RecordTypes = TypeList<GoodsContainer, TradeContainer, LimitedContainer, Route>;
 
 } // namespace
 

@@ -35,6 +35,13 @@
 // never examined; a structure without kLayoutVersion, and a base-class part, read as layout 0.
 // Enumerations go through v.enumeration with their range (declare them with a fixed
 // underlying type).
+//
+// Two forms that no member type implies:
+//   v.nested(member)      a member that is not a structure written like one: version byte 0,
+//                         then the member's own form (five values behind a version byte)
+//   v.repair(self, fn)    fn(self) once the members before it have been read, and again once
+//                         they have been written: a repair that must hold for loaded and for
+//                         saved objects alike (the saved object is changed after its bytes)
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
 #include "core/WideString.h"
@@ -220,6 +227,13 @@ public:
         write(member);
     }
 
+    template <class M>
+    void nested(const M& member)
+    {
+        writeVersion(0);
+        write(member);
+    }
+
     // Conversions of an older layout: only the reader runs them.
     template <class Self, class F>
     void onLoad(Self&, F&&)
@@ -229,6 +243,13 @@ public:
     template <class Self, class S, class F>
     void convert(Self&, Stored<S>, F&&)
     {
+    }
+
+    // Objects are never created const; the writer only sees them through const.
+    template <class Self, class F>
+    void repair(const Self& self, F&& fn)
+    {
+        fn(const_cast<Self&>(self));
     }
 
 private:
@@ -414,6 +435,21 @@ public:
         read(stored);
         if (!m_in.failed()) {
             convert(self, stored);
+        }
+    }
+
+    template <class M>
+    void nested(M& member)
+    {
+        version();
+        read(member);
+    }
+
+    template <class Self, class F>
+    void repair(Self& self, F&& fn)
+    {
+        if (!m_in.failed()) {
+            fn(self);
         }
     }
 
@@ -612,12 +648,22 @@ public:
         }
     }
 
+    template <class M>
+    void nested(M& member)
+    {
+        drop(member);
+    }
+
     template <class Self, class F>
     void onLoad(Self&, F&&)
     {
     }
     template <class Self, class S, class F>
     void convert(Self&, Stored<S>, F&&)
+    {
+    }
+    template <class Self, class F>
+    void repair(Self&, F&&)
     {
     }
 
@@ -717,12 +763,21 @@ public:
     {
         collect(member);
     }
+    template <class M>
+    void nested(const M& member)
+    {
+        collect(member);
+    }
     template <class Self, class F>
     void onLoad(Self&, F&&)
     {
     }
     template <class Self, class S, class F>
     void convert(Self&, Stored<S>, F&&)
+    {
+    }
+    template <class Self, class F>
+    void repair(Self&, F&&)
     {
     }
 
