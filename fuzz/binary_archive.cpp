@@ -2,6 +2,7 @@
 // reader must refuse damaged data without ending the process or leaking what it had read, and
 // whatever it accepts must save and load again to the same bytes.
 #include "core/StringDatabase.h"
+#include "database/DatabaseTypes.h"
 #include "database/Teardown.h"
 #include "platform/kit/ArrayStreamWriter.h"
 #include "platform/kit/MemoryStreamReader.h"
@@ -62,6 +63,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     Serialization::TypeLibrary::replaceInstance(g_library);
     g_library->removeReference(); // the singleton's reference keeps it
     Samples::registerSampleRecords(*g_library);
+    Database::registerDatabaseTypes(*g_library);
     g_import = new Samples::Town();
     return 0;
 }

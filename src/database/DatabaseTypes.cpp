@@ -2,6 +2,10 @@
 
 #include "database/AutoTradeLogic.h"
 #include "database/AutoTradeRoute.h"
+#include "database/GoodsContainer.h"
+#include "database/LimitedContainer.h"
+#include "database/Route.h"
+#include "database/TradeContainer.h"
 #include "services/serialization/TypeInfo.h"
 
 #include <array>
@@ -17,7 +21,8 @@ struct TypeList {
 };
 
 // The one list of record classes, in registration order.
-using RecordTypes = TypeList<AutoTradeLogic, AutoTradeRoute>;
+using RecordTypes =
+    TypeList<GoodsContainer, TradeContainer, LimitedContainer, Route, AutoTradeLogic, AutoTradeRoute>;
 
 } // namespace
 

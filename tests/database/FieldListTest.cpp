@@ -65,6 +65,35 @@ public:
     Core::RefPtr<Town> town;
 };
 
+// Two values behind a version byte of their own, a town reference likewise, and a repair that
+// caps the first value once the values have been read or written.
+class Tally : public Database::Record<Tally> {
+public:
+    static constexpr const char* kTypeName = "Tally";
+    static constexpr std::uint32_t kTypeVersion = 0;
+    static constexpr std::uint32_t kCap = 100;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.base(self);
+        v.nested(self.values);
+        v.nested(self.town);
+        v.repair(self, [](auto& tally) {
+            ++tally.repairs;
+            if (tally.values[0] > kCap) {
+                tally.values[0] = kCap;
+            }
+        });
+        v.field(self.after);
+    }
+
+    std::array<std::uint32_t, 2> values = {};
+    Core::RefPtr<Town> town;
+    std::uint32_t after = 0;
+    int repairs = 0; // not saved
+};
+
 class FieldListTest : public RecordTest::RecordFixture {
 protected:
     void SetUp() override
@@ -72,6 +101,7 @@ protected:
         RecordFixture::SetUp();
         Serialization::TypeLibrary::instance()->registerType<Timer>();
         Serialization::TypeLibrary::instance()->registerType<Span>();
+        Serialization::TypeLibrary::instance()->registerType<Tally>();
     }
 
     template <class T>
@@ -152,6 +182,52 @@ TEST_F(FieldListTest, DerivedClassRoundTripsAndReadsItsOlderLayout)
     ASSERT_TRUE(old);
     EXPECT_EQ(old->small, 0xFFFE);
     EXPECT_EQ(old->capacity, Depot::kDefaultCapacity);
+}
+
+TEST_F(FieldListTest, NestedMembersAndRepairsAfterReadingAndWriting)
+{
+    auto tally = Core::makeRef<Tally>();
+    tally->setId(3);
+    tally->values = {150, 7};
+    tally->after = 9;
+    std::vector<std::uint8_t> bytes;
+    Serialization::saveObjectToBytes(bytes, tally.get());
+    const Bytes expected = Bytes()
+                               .u32(keyOf("Tally")).u8(0).u32(0x31000001).u8(0).u32(3)
+                               .u8(0).u32(2).u32(150).u32(7) // the values behind their version byte
+                               .u8(0).u8(0).u32(0xFFFFFFFF)  // the reference behind its version byte
+                               .u32(9);
+    EXPECT_EQ(TestSupport::hex(bytes), TestSupport::hex(expected));
+    // The saved object is repaired once its bytes are out.
+    EXPECT_EQ(tally->repairs, 1);
+    EXPECT_EQ(tally->values[0], Tally::kCap);
+
+    for (const bool checked : {false, true}) {
+        Core::RefPtr<Tally> loaded;
+        if (checked) {
+            ASSERT_TRUE(loadChecked(expected.get(), loaded).ok());
+        } else {
+            loaded = loadGameData<Tally>(expected.get());
+        }
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->repairs, 1);
+        EXPECT_EQ(loaded->values, (std::array<std::uint32_t, 2>{Tally::kCap, 7}));
+        EXPECT_EQ(loaded->after, 9u);
+    }
+
+    // The walks of references go through nested members too.
+    tally->town = Core::makeRef<Town>().get();
+    std::vector<Core::ReferencedObject*> found;
+    tally->collectReferences(found);
+    EXPECT_EQ(found, std::vector<Core::ReferencedObject*>{tally->town.get()});
+    tally->dropReferences();
+    EXPECT_FALSE(tally->town);
+    EXPECT_EQ(tally->repairs, 1);
+
+    // A load cut before the repair is refused.
+    const std::vector<std::uint8_t> cut(expected.get().begin(), expected.get().begin() + 30); // inside the reference
+    Core::RefPtr<Tally> refused;
+    EXPECT_EQ(loadChecked(cut, refused).error(), LoadError::ShortRead);
 }
 
 TEST_F(FieldListTest, EventBodyBeginsWithTheFourteenByteEventHead)

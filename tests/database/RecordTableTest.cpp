@@ -2,6 +2,7 @@
 // whose root is of the row's class. Save, load as outside input and save again must give the
 // same bytes; every cut of those bytes must be refused; and nothing of any load may stay alive.
 // A record class joins by adding its row.
+#include "DatabaseSamples.h"
 #include "TestRecords.h"
 #include "database/AutoTradeLogic.h"
 #include "database/AutoTradeRoute.h"
@@ -82,6 +83,10 @@ std::vector<SampleRow> sampleRows()
              return asObject(first);
          }},
         {"Depot", [] { return asObject(Samples::fullDepot()); }},
+        {"GoodsContainer", [] { return asObject(DatabaseSamples::cargo()); }},
+        {"TradeContainer", [] { return asObject(DatabaseSamples::market()); }},
+        {"LimitedContainer", [] { return asObject(DatabaseSamples::storage()); }},
+        {"Route", [] { return asObject(DatabaseSamples::route()); }},
         {"Ledger", [] { return asObject(Samples::makeLedger(3, 10)); }},
         {"AutoTradeRoute",
          [] {

@@ -36,6 +36,13 @@
 // Enumerations go through v.enumeration with their range (declare them with a fixed
 // underlying type). A condition that every body the game writes meets, and that the code using
 // the members relies on, is stated with v.require: checked input that breaks it is refused.
+//
+// Two forms that no member type implies:
+//   v.nested(member)      a member that is not a structure written like one: version byte 0,
+//                         then the member's own form (five values behind a version byte)
+//   v.repair(self, fn)    fn(self) once the members before it have been read, and again once
+//                         they have been written: a repair that must hold for loaded and for
+//                         saved objects alike (the saved object is changed after its bytes)
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
 #include "core/WideString.h"
@@ -221,6 +228,13 @@ public:
         write(member);
     }
 
+    template <class M>
+    void nested(const M& member)
+    {
+        writeVersion(0);
+        write(member);
+    }
+
     // Conversions of an older layout: only the reader runs them.
     template <class Self, class F>
     void onLoad(Self&, F&&)
@@ -236,6 +250,13 @@ public:
     template <class Self, class F>
     void require(const Self&, F&&)
     {
+    }
+
+    // Objects are never created const; the writer only sees them through const.
+    template <class Self, class F>
+    void repair(const Self& self, F&& fn)
+    {
+        fn(const_cast<Self&>(self));
     }
 
 private:
@@ -434,6 +455,21 @@ public:
         }
     }
 
+    template <class M>
+    void nested(M& member)
+    {
+        version();
+        read(member);
+    }
+
+    template <class Self, class F>
+    void repair(Self& self, F&& fn)
+    {
+        if (!m_in.failed()) {
+            fn(self);
+        }
+    }
+
 private:
     // A structure's version byte: the stored layout for a structure with several layouts (a
     // checked archive refuses one newer than the class's), 0 for any other.
@@ -618,6 +654,13 @@ public:
     {
         walker().visitKept(member);
     }
+
+    template <class M>
+    void nested(M& member)
+    {
+        walker().visit(member);
+    }
+
     template <class Self, class F>
     void onLoad(Self&, F&&)
     {
@@ -628,6 +671,10 @@ public:
     }
     template <class Self, class F>
     void require(const Self&, F&&)
+    {
+    }
+    template <class Self, class F>
+    void repair(Self&, F&&)
     {
     }
 

@@ -1,0 +1,25 @@
+#pragma once
+// Plane helpers of the float maps and the sea map. Single precision throughout: every
+// difference and product is rounded to float before it is used.
+#include "database/SeaMapCell.h"
+#include "database/Vector2.h"
+
+#include <cstdint>
+
+namespace Database {
+
+// v * s + b.
+Vector2 scaleAdd(Vector2 v, Vector2 base, float s);
+// target += (a + b) * s.
+void accumulate(Vector2 a, Vector2 b, Vector2& target, float s);
+
+float squaredDistance(Vector2 a, Vector2 b);
+// The Euclidean distance of two cells, rounded to float.
+float cellDistance(SeaMapCell a, SeaMapCell b);
+// In 32-bit unsigned arithmetic (sea maps are far below the size where it wraps).
+std::uint32_t cellDistanceSquared(SeaMapCell a, SeaMapCell b);
+
+// 0 for c >= 1, pi for c <= -1, otherwise the arc cosine of c.
+float clampedArcCosine(float c);
+
+} // namespace Database

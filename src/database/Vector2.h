@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+
+namespace Database {
+
+// A point or direction on a float map (town maps, battles), in map units.
+struct Vector2 {
+    float x = 0.0f;
+    float y = 0.0f;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.field(self.x, self.y);
+    }
+
+    bool operator==(const Vector2&) const = default;
+};
+
+inline Vector2 operator+(Vector2 a, Vector2 b) { return {a.x + b.x, a.y + b.y}; }
+inline Vector2 operator-(Vector2 a, Vector2 b) { return {a.x - b.x, a.y - b.y}; }
+inline Vector2 operator-(Vector2 a) { return {-a.x, -a.y}; }
+inline Vector2 operator*(Vector2 a, float s) { return {a.x * s, a.y * s}; }
+inline Vector2 operator*(float s, Vector2 a) { return {s * a.x, s * a.y}; }
+inline float dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
+
+} // namespace Database

@@ -1,0 +1,52 @@
+#pragma once
+#include "database/Chronicle.h"
+#include "database/NameBytes.h"
+#include "database/NameUsage.h"
+#include "database/Record.h"
+#include "database/RecordArray.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace Database {
+
+class Town;
+
+// The root of a game-state database: every record of a running game is reachable from it.
+class World : public Record<World> {
+public:
+    static constexpr const char* kTypeName = "World";
+    static constexpr std::uint32_t kTypeVersion = 4;
+
+    World();
+    ~World() override;
+
+    void addChronicleEntry(const ChronicleEntry& entry);
+    // Drops the entries older than the lifetime of their kind (lifetimes by kind byte), then
+    // all but the newest 250.
+    void pruneChronicle(std::span<const std::uint32_t> lifetimes, std::uint32_t now);
+    // Counters for every name of every region (0 each), and extra further counters.
+    void resetNameUsage(const std::array<NameUsage::Counts, NameUsage::kRegionCount>& counts, std::uint32_t extra);
+    // The name bytes of a region's names, counting their use.
+    NameBytes useName(std::uint32_t region, std::uint32_t firstName, std::uint32_t familyName);
+
+    RecordArray<Town>& towns() { return m_towns; }
+    const RecordArray<Town>& towns() const { return m_towns; }
+    const Chronicle& chronicle() const { return m_chronicle; }
+    const NameUsage& nameUsage() const { return m_nameUsage; }
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.base(self);
+        v.field(self.m_towns, self.m_nameUsage, self.m_chronicle);
+    }
+
+private:
+    RecordArray<Town> m_towns;
+    NameUsage m_nameUsage;
+    Chronicle m_chronicle;
+};
+
+} // namespace Database
