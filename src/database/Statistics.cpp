@@ -53,8 +53,11 @@ void Statistics::addWorldSample(std::span<const WorldSample> samples)
     if (month < 1 || month > kMonthsPerYear) {
         month = 1; // a calendar out of range (damaged data) starts again in January
     }
+    if (monthsElapsed > kMaxMonthsElapsed) {
+        return; // damaged data: no slot for it
+    }
     const int quarter = (static_cast<int>(day) * 4 - 4) / static_cast<int>(monthLength());
-    const std::size_t slot = static_cast<std::uint32_t>(quarter) + monthsElapsed * 4;
+    const std::size_t slot = static_cast<std::uint32_t>(quarter) + std::size_t{monthsElapsed} * 4;
 
     StatisticsPeriod& world = periods.back();
     if (slot >= world.samples.size()) {

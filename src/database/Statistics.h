@@ -57,6 +57,9 @@ struct Statistics {
     // Where the whole-world period ends up after a load or a save.
     static constexpr std::size_t kNormalisedPeriods = 41;
     static constexpr std::uint32_t kNoStart = 0xFFFFFFFF;
+    // Far beyond any game (20,000 years of months); a calendar past it is damaged data, whose
+    // sample slot would ask for gigabytes.
+    static constexpr std::uint32_t kMaxMonthsElapsed = 240000;
 
     // A town's figures and the period they go to.
     struct WorldSample {
@@ -81,6 +84,7 @@ struct Statistics {
         v.field(self.periods);
         v.repair(self, [](auto& statistics) { statistics.normalise(); });
         v.field(self.startStep, self.monthsElapsed, self.day, self.month);
+        v.require(self, [](const auto& statistics) { return statistics.monthsElapsed <= kMaxMonthsElapsed; });
     }
 
     std::vector<StatisticsPeriod> periods;

@@ -255,6 +255,25 @@ TEST_F(StructureFormTest, StatisticsAreNormalisedAfterWritingAndAfterReading)
     roundTrip(*loaded);
 }
 
+// A save game whose calendar claims more months than any game lasts would have the next sample
+// ask for gigabytes: it is refused; the game's own data never has one, and a sample is skipped.
+TEST_F(StructureFormTest, StatisticsCalendarBeyondAnyGameIsRefusedFromOutside)
+{
+    auto holder = Core::makeRef<StatisticsHolder>();
+    holder->held.reset(1, 0);
+    holder->held.monthsElapsed = Statistics::kMaxMonthsElapsed + 1;
+    const std::vector<std::uint8_t> bytes = heldBytes(*holder);
+    Bytes whole = Bytes().u32(keyOf("StatisticsHolder")).u8(0).u32(0x31000001).u8(0).u32(1);
+    whole.append(bytes);
+    Core::RefPtr<StatisticsHolder> loaded;
+    EXPECT_EQ(Serialization::loadCheckedObjectFromBytes(whole.get().data(), static_cast<int>(whole.size()), loaded).error(),
+              Serialization::LoadError::Malformed);
+    EXPECT_FALSE(loaded);
+
+    holder->held.addWorldSample(std::vector<Statistics::WorldSample>{{0, StatisticsSample{10, 2, {}}}});
+    EXPECT_TRUE(holder->held.periods.back().samples.empty());
+}
+
 TEST_F(StructureFormTest, RoundTripsOfTheOtherStructures)
 {
     auto names = Core::makeRef<NamesHolder>();
