@@ -4,6 +4,7 @@
 #include "core/Vfs/FsGeneratedHandleAsync.h"
 #include "core/Vfs/GenericManager.h"
 #include "core/Vfs/ResourceBase.h"
+#include "core/Vfs/httpd/FileLoader.h"
 #include "core/Vfs/httpd/HttpCgi.h"
 #include "core/Vfs/httpd/HttpdModule.h"
 #include "core/Vfs/httpd/HttpdRequest.h"
@@ -626,6 +627,111 @@ TEST_F(HttpdServer, StoppingClosesEveryConnectionAndTheServerCanStartAgain)
     const auto again = get(address, "/a.txt");
     ASSERT_TRUE(again);
     EXPECT_EQ(again->body, "a");
+}
+
+// A stream over a text whose asynchronous reads wait until the test lets them go.
+class HeldStream : public Core::FsHandle {
+public:
+    explicit HeldStream(std::string text) : m_text(std::move(text)) {}
+    bool isOk() const override { return m_position < m_text.size(); }
+    std::int32_t read(void* buffer, std::int32_t count) override
+    {
+        const std::size_t n = std::min(static_cast<std::size_t>(count), m_text.size() - m_position);
+        std::memcpy(buffer, m_text.data() + m_position, n);
+        m_position += n;
+        return static_cast<std::int32_t>(n);
+    }
+    ConnectionRef readAsync(const ReadMethod& method, const Core::Message& request) override
+    {
+        m_held.push_back({RefPtr<Core::MethodInterface<const Core::Message&>>::adopt(method.clone()),
+                          RefPtr<const Core::Message>(&request)});
+        return {};
+    }
+    std::size_t heldReads() const { return m_held.size(); }
+    void releaseRead()
+    {
+        auto [method, message] = std::move(m_held.front());
+        m_held.erase(m_held.begin());
+        method->invoke(*message);
+    }
+
+private:
+    std::string m_text;
+    std::size_t m_position = 0;
+    std::vector<std::pair<RefPtr<Core::MethodInterface<const Core::Message&>>, RefPtr<const Core::Message>>> m_held;
+};
+
+TEST_F(HttpdServer, ABodysNextWindowIsReadWhileTheCurrentOneGoesOut)
+{
+    constexpr std::size_t kWindow = Core::FileLoader::kWindowSize;
+    const std::string text = binaryContent(3 * kWindow + 10);
+    auto stream = RefPtr<HeldStream>::adopt(new HeldStream(text));
+    auto request = Core::makeRef<Core::Httpd::Request>();
+    auto loader = Core::makeRef<Core::FileLoader>(server(), *request, RefPtr<Core::FsHandle>(stream.get()), -1);
+    std::string sent;
+    const auto send = [&](std::size_t count) {
+        const Core::FileLoader::Progress progress = loader->progress();
+        const std::string ready = std::string(progress.front) + std::string(progress.next);
+        count = std::min(count, ready.size());
+        sent += ready.substr(0, count);
+        loader->advance(count);
+    };
+
+    ASSERT_EQ(stream->heldReads(), 1u);
+    EXPECT_TRUE(loader->progress().front.empty());
+    stream->releaseRead();
+    EXPECT_EQ(loader->progress().front.size(), kWindow);
+    // The second window is asked for before a byte of the first has gone.
+    loader->readAhead();
+    EXPECT_EQ(stream->heldReads(), 1u);
+    send(1000);
+    stream->releaseRead();
+    EXPECT_EQ(loader->progress().front.size(), kWindow - 1000);
+    EXPECT_EQ(loader->progress().next.size(), kWindow);
+    loader->readAhead();
+    EXPECT_EQ(stream->heldReads(), 0u); // both windows hold unsent bytes
+
+    // Once the first window is out, it is read again while the second one goes.
+    send(kWindow);
+    EXPECT_EQ(stream->heldReads(), 1u);
+    EXPECT_EQ(loader->progress().front.size(), kWindow - 1000);
+    while (!loader->isComplete()) {
+        if (stream->heldReads() > 0) {
+            stream->releaseRead();
+        }
+        send(300000);
+        loader->readAhead();
+    }
+    EXPECT_TRUE(sent == text) << "the body differs from the stream";
+}
+
+TEST_F(HttpdServer, ADiskFileOfAtMostOneWindowIsReadAtOnce)
+{
+    folder.write("small.bin", binaryContent(Core::FileLoader::kWindowSize));
+    folder.write("large.bin", binaryContent(Core::FileLoader::kWindowSize + 1));
+    mountFolder();
+    auto request = Core::makeRef<Core::Httpd::Request>();
+    const FsNode* small = top()->findChild("small.bin");
+    ASSERT_NE(small, nullptr);
+    auto loader = Core::makeRef<Core::FileLoader>(server(), *request, small->open(),
+                                                  static_cast<std::int64_t>(*small->getAttribute("size")));
+    EXPECT_EQ(loader->progress().front, folder.read("small.bin"));
+    EXPECT_TRUE(loader->progress().next.empty());
+    loader->advance(Core::FileLoader::kWindowSize);
+    EXPECT_TRUE(loader->isComplete());
+
+    // A larger one is read on the worker, a window at a time.
+    const FsNode* large = top()->findChild("large.bin");
+    auto worker = Core::makeRef<Core::FileLoader>(server(), *request, large->open(),
+                                                  static_cast<std::int64_t>(*large->getAttribute("size")));
+    std::string sent;
+    ASSERT_TRUE(tickUntil([&] {
+        const Core::FileLoader::Progress progress = worker->progress();
+        sent.append(progress.front).append(progress.next);
+        worker->advance(progress.front.size() + progress.next.size());
+        return worker->isComplete();
+    }));
+    EXPECT_TRUE(sent == folder.read("large.bin"));
 }
 
 TEST_F(HttpdServer, ASmallAnswerLeavesWholeInTheFrameThatTakesItsRequest)
