@@ -205,7 +205,6 @@ Httpd::Request::HeadState Httpd::Request::resetForNextRequest(std::int32_t now)
     m_parsed = false;
     m_pathCheck = HttpdUrl::PathCheck::Ok;
     m_knownLength = true;
-    m_method = m_path = m_query = m_header = m_body = 0;
     m_bodyLength = 0;
     m_status = 0;
     m_reason = nullptr;
@@ -216,7 +215,9 @@ Httpd::Request::HeadState Httpd::Request::resetForNextRequest(std::int32_t now)
     m_outgoingHeader.clear();
     m_headerSent = 0;
     m_closeAfterResponse = false;
-    return checkHead();
+    const HeadState state = checkHead();
+    m_method = m_path = m_query = m_header = m_body = m_received;
+    return state;
 }
 
 bool Httpd::Request::appendHeader(std::string_view lines)
