@@ -346,6 +346,12 @@ std::optional<TcpSocket> TcpListener::accept(std::uint32_t timeoutMs)
 
 std::optional<TcpListener::Accepted> TcpListener::acceptPending()
 {
+    // The system makes (and drops) a socket for every accept, also one that finds nobody:
+    // asking first keeps a poll that finds nobody cheap.
+    pollfd waiting{m_handle.fd(), POLLIN, 0};
+    if (::poll(&waiting, 1, 0) <= 0 || (waiting.revents & POLLIN) == 0) {
+        return std::nullopt;
+    }
     sockaddr_in peer{};
     socklen_t length = sizeof(peer);
     int fd = -1;

@@ -24,7 +24,11 @@ private:
 FileLoader::FileLoader(Httpd& server, Httpd::Request& request, RefPtr<FsHandle> body, std::int64_t knownSize)
     : m_server(&server), m_request(&request), m_body(std::move(body))
 {
-    m_windows[0].bytes.reset(static_cast<char*>(std::malloc(kWindowSize)));
+    // A body of known size smaller than a window gets a window of its size.
+    if (knownSize >= 0 && knownSize < kWindowSize) {
+        m_capacity = std::max<std::uint32_t>(static_cast<std::uint32_t>(knownSize), 1);
+    }
+    m_windows[0].bytes.reset(static_cast<char*>(std::malloc(m_capacity)));
     if (!m_windows[0].bytes || !m_body) {
         m_moreToRead = false;
         return;
@@ -42,19 +46,11 @@ void FileLoader::readAhead()
     if (m_readInFlight || !m_moreToRead) {
         return;
     }
-    const std::size_t target = m_windows[m_front].ready ? 1 - m_front : m_front;
-    Window& window = m_windows[target];
-    if (window.ready) {
+    const std::optional<std::size_t> target = freeWindow();
+    if (!target) {
         return;
     }
-    if (!window.bytes) {
-        // Without a second window the body goes out one window at a time.
-        window.bytes.reset(static_cast<char*>(std::malloc(kWindowSize)));
-        if (!window.bytes) {
-            return;
-        }
-    }
-    m_readInto = target;
+    m_readInto = *target;
     m_readInFlight = true;
     const auto request = makeRef<ReadRequest>(this);
     if (m_readAtOnce) {
@@ -65,33 +61,60 @@ void FileLoader::readAhead()
     m_readConnection = m_body->readAsync(Method<FileLoader, const Message&>(this, &FileLoader::onRead), *request);
 }
 
+std::optional<std::size_t> FileLoader::freeWindow()
+{
+    const std::size_t target = m_windows[m_front].ready ? 1 - m_front : m_front;
+    Window& window = m_windows[target];
+    if (window.ready) {
+        return std::nullopt;
+    }
+    if (!window.bytes) {
+        // Without a second window the body goes out one window at a time.
+        window.bytes.reset(static_cast<char*>(std::malloc(m_capacity)));
+        if (!window.bytes) {
+            return std::nullopt;
+        }
+    }
+    return target;
+}
+
 void FileLoader::onRead(const Message&)
 {
-    char* bytes = nullptr;
+    std::size_t target = 0;
     {
         std::lock_guard lock(m_lock);
         if (!m_readInFlight) {
             return;
         }
-        bytes = m_windows[m_readInto].bytes.get();
+        target = m_readInto;
     }
-    // The window is the reader's alone while its read is in flight.
-    Httpd::setCurrent(m_server, m_request.get());
-    const std::int32_t count = m_body->read(bytes, static_cast<std::int32_t>(kWindowSize));
-    Httpd::setCurrent(nullptr, nullptr);
-    const bool more = m_body->isOk();
-
     MessageQueue::ConnectionRef finished;
-    std::lock_guard lock(m_lock);
-    if (count > 0) {
-        Window& window = m_windows[m_readInto];
-        window.filled = static_cast<std::uint32_t>(count);
-        window.sent = 0;
-        window.ready = true;
+    for (;;) {
+        // The window is the reader's alone while its read is in flight.
+        Httpd::setCurrent(m_server, m_request.get());
+        const std::int32_t count = m_body->read(m_windows[target].bytes.get(), static_cast<std::int32_t>(m_capacity));
+        Httpd::setCurrent(nullptr, nullptr);
+        const bool more = m_body->isOk();
+
+        std::lock_guard lock(m_lock);
+        if (count > 0) {
+            Window& window = m_windows[target];
+            window.filled = static_cast<std::uint32_t>(count);
+            window.sent = 0;
+            window.ready = true;
+        }
+        m_moreToRead = more;
+        // A window the server has sent meanwhile is filled in the same pass, not after
+        // another round trip to this thread.
+        const std::optional<std::size_t> next = count > 0 && more && !m_readAtOnce ? freeWindow() : std::nullopt;
+        if (!next) {
+            m_readInFlight = false;
+            finished = std::move(m_readConnection);
+            return;
+        }
+        target = *next;
+        m_readInto = target;
     }
-    m_moreToRead = more;
-    m_readInFlight = false;
-    finished = std::move(m_readConnection);
 }
 
 FileLoader::Progress FileLoader::progress() const

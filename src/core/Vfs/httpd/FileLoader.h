@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace Core {
@@ -21,7 +22,7 @@ class Message;
 // handle's asynchronous read fills the other (on the "worker" thread for disk files and
 // pages generated there, at once on the calling thread for other handles and for a disk file
 // that fits one window). Windows go out in the order they were read; a read only ever fills
-// a window whose bytes are all sent.
+// a window whose bytes are all sent, and goes on into the other one when that is free too.
 class FileLoader : public ReferencedObject {
 public:
     static constexpr std::uint32_t kWindowSize = 0x80000;
@@ -61,6 +62,9 @@ private:
     };
 
     void onRead(const Message& message);
+    // The window the next read may fill (allocated at its first use), or none while both
+    // hold unsent bytes. Called under the lock.
+    std::optional<std::size_t> freeWindow();
 
     Httpd* m_server;
     // Counted, so that a read still running on the worker finds its request alive.
@@ -70,6 +74,7 @@ private:
     RefPtr<FsHandle> m_body;
     // The ready windows are sent front first; the one behind it is the next to fill.
     std::array<Window, 2> m_windows;
+    std::uint32_t m_capacity = kWindowSize;
     std::size_t m_front = 0;
     std::size_t m_readInto = 0;
     bool m_moreToRead = true;

@@ -34,7 +34,7 @@ std::string HttpdUrl::encode(std::string_view name)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(name.size());
+    out.reserve(name.size() + name.size() / 2);
     for (const char c : name) {
         if (isUnreserved(c)) {
             out += c;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -219,6 +220,46 @@ TEST(HttpdRequest, BytesBehindTheBodyStartTheNextRequestAndLateBodyBytesAreDropp
         ASSERT_EQ(request->parseHead(), Request::ParseResult::Parsed) << c.receives[0];
         EXPECT_EQ(request->path(), c.nextPath) << c.receives[0];
         EXPECT_EQ(request->headerText(), "H: 1") << c.receives[0];
+    }
+}
+
+TEST(HttpdRequest, AnAnswerEndsOnlyWhenItsClientStaysBehindTheMinimumRateForAWholePeriod)
+{
+    constexpr std::int32_t kPeriod = Core::Httpd::kRatePeriodMs;
+    constexpr std::size_t kMinimum = Core::Httpd::kMinBytesPerRatePeriod;
+    struct Send {
+        std::int32_t at;
+        std::size_t bytes;
+        bool clientBehind;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Send> sends;
+        bool keeps; // after the last send
+    };
+    const Case cases[] = {
+        {"slow, but the period is not over", {{1000, 10, true}, {kPeriod - 1, 10, true}}, true},
+        {"slow for a whole period", {{1000, 10, true}, {kPeriod + 1000, 10, true}}, false},
+        {"the minimum in the period", {{5000, kMinimum - 1, true}, {kPeriod + 1000, 1, true}}, true},
+        {"waiting for its body, not for the client", {{1000, 0, false}, {kPeriod + 1000, 0, false}}, true},
+        // Each period counts alone: a fast one does not pay for a slow one.
+        {"fast, then slow", {{5000, 100 * kMinimum, true}, {kPeriod + 4000, 0, true}, {2 * kPeriod + 4000, 10, true}},
+         false},
+        {"across the clock's wrap",
+         {{INT32_MAX - 1000, 0, true}, {INT32_MIN + kPeriod, kMinimum, true}, {INT32_MIN + 2 * kPeriod, 0, true}},
+         false},
+    };
+    for (const Case& c : cases) {
+        auto request = Core::makeRef<Request>();
+        request->startResponse("HTTP/1.1 200 Success\r\n\r\n", c.sends.front().at - 1000);
+        bool keeps = true;
+        for (const Send& send : c.sends) {
+            keeps = request->keepsUpRate(send.bytes, send.clientBehind, send.at);
+            if (&send != &c.sends.back()) {
+                ASSERT_TRUE(keeps) << c.what;
+            }
+        }
+        EXPECT_EQ(keeps, c.keeps) << c.what;
     }
 }
 

@@ -679,22 +679,20 @@ TEST_F(HttpdServer, ABodysNextWindowIsReadWhileTheCurrentOneGoesOut)
 
     ASSERT_EQ(stream->heldReads(), 1u);
     EXPECT_TRUE(loader->progress().front.empty());
+    // One pass of the reader fills both windows.
     stream->releaseRead();
     EXPECT_EQ(loader->progress().front.size(), kWindow);
-    // The second window is asked for before a byte of the first has gone.
-    loader->readAhead();
-    EXPECT_EQ(stream->heldReads(), 1u);
-    send(1000);
-    stream->releaseRead();
-    EXPECT_EQ(loader->progress().front.size(), kWindow - 1000);
     EXPECT_EQ(loader->progress().next.size(), kWindow);
     loader->readAhead();
-    EXPECT_EQ(stream->heldReads(), 0u); // both windows hold unsent bytes
+    EXPECT_EQ(stream->heldReads(), 0u);
+    send(1000);
+    EXPECT_EQ(stream->heldReads(), 0u); // the first window still holds unsent bytes
 
     // Once the first window is out, it is read again while the second one goes.
-    send(kWindow);
+    send(kWindow - 1000);
     EXPECT_EQ(stream->heldReads(), 1u);
-    EXPECT_EQ(loader->progress().front.size(), kWindow - 1000);
+    EXPECT_EQ(loader->progress().front.size(), kWindow);
+    EXPECT_TRUE(loader->progress().next.empty());
     while (!loader->isComplete()) {
         if (stream->heldReads() > 0) {
             stream->releaseRead();
@@ -809,40 +807,6 @@ TEST_F(HttpdServer, SlowReadersLoseTheirSlotsAndNoRequestWaitsPastTheSendLimit)
     EXPECT_EQ(server().answersInFlight(), 0u);
     EXPECT_LE(g_now - queued, 3 * Core::Httpd::kRatePeriodMs);
     EXPECT_EQ(server().openConnectionCount(), 1); // the waiting client's kept connection
-}
-
-TEST_F(HttpdServer, AReaderAboveTheMinimumRateKeepsItsAnswerWhileNobodyWaits)
-{
-    Core::Httpd::replaceClock(&testClock);
-    g_now = 1000;
-    const std::string big = binaryContent(64u << 20); // more than the connection's buffers hold
-    addMemoryFile("", "big.bin", big);
-    const os::SocketAddress address = startServer();
-    Client reader(address);
-    reader.send("GET /big.bin HTTP/1.1\r\nH: 1\r\n\r\n");
-    ASSERT_TRUE(tickUntil([this] { return server().answersInFlight() == 1; }));
-
-    // 32 KiB every 2 s: four times the minimum, for four rate periods.
-    constexpr std::size_t kStep = 32768;
-    std::string received;
-    for (int i = 0; i < 30; ++i) {
-        std::vector<std::uint8_t> bytes(kStep);
-        std::size_t got = 0;
-        while (got < bytes.size()) {
-            const auto result = reader.socket().receive(std::span(bytes).subspan(got));
-            if (result.status != os::TcpSocket::Received::Status::Data) {
-                break;
-            }
-            got += result.size;
-        }
-        received.append(reinterpret_cast<const char*>(bytes.data()), got);
-        g_now += 2000;
-        frame();
-    }
-    EXPECT_EQ(server().answersInFlight(), 1u);
-    EXPECT_EQ(received.size(), 30u * kStep);
-    const std::size_t body = received.find("\r\n\r\n") + 4;
-    EXPECT_TRUE(received.compare(body, std::string::npos, big, 0, received.size() - body) == 0);
 }
 
 TEST_F(HttpdServer, FilesOf4GiBAndMoreKeepTheirSizeInTheListingAndTheLength)
