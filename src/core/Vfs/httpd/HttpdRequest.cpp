@@ -130,10 +130,10 @@ Httpd::Request::ParseResult Httpd::Request::parseHead()
     m_body = offset(headerEnd + 2);
     m_pathCheck = pathCheck;
     const std::size_t arrived = m_received - m_body;
-    std::uint64_t length = 0;
-    m_knownLength = readBodyLength(length);
-    m_bodyLength = m_knownLength ? static_cast<std::size_t>(std::min<std::uint64_t>(length, arrived)) : arrived;
-    m_bodyToDrop = m_knownLength ? length - m_bodyLength : 0;
+    const std::optional<std::uint64_t> length = declaredBodyLength();
+    m_knownLength = length.has_value();
+    m_bodyLength = length ? static_cast<std::size_t>(std::min<std::uint64_t>(*length, arrived)) : arrived;
+    m_bodyToDrop = length ? *length - m_bodyLength : 0;
     m_parsed = true;
     m_status = 0;
     m_reason = nullptr;
@@ -142,7 +142,7 @@ Httpd::Request::ParseResult Httpd::Request::parseHead()
     return ParseResult::Parsed;
 }
 
-bool Httpd::Request::readBodyLength(std::uint64_t& length) const
+std::optional<std::uint64_t> Httpd::Request::declaredBodyLength() const
 {
     // Far beyond any body, and safe from overflow while digits are added.
     constexpr std::uint64_t kLargestLength = std::uint64_t{1} << 56;
@@ -164,7 +164,7 @@ bool Httpd::Request::readBodyLength(std::uint64_t& length) const
         const std::string_view line = rest.substr(0, end);
         rest.remove_prefix(std::min(end + 1, rest.size()));
         if (named(line, "transfer-encoding")) {
-            return false;
+            return std::nullopt;
         }
         if (!named(line, "content-length")) {
             continue;
@@ -179,17 +179,16 @@ bool Httpd::Request::readBodyLength(std::uint64_t& length) const
         std::uint64_t number = 0;
         for (const char c : value) {
             if (c < '0' || c > '9' || number > kLargestLength) {
-                return false;
+                return std::nullopt;
             }
             number = number * 10 + static_cast<std::uint64_t>(c - '0');
         }
         if (value.empty() || (found && *found != number)) {
-            return false;
+            return std::nullopt;
         }
         found = number;
     }
-    length = found.value_or(0);
-    return true;
+    return found.value_or(0);
 }
 
 Httpd::Request::HeadState Httpd::Request::resetForNextRequest(std::int32_t now)

@@ -110,8 +110,8 @@ public:
 private:
     std::string_view text(std::size_t offset) const { return m_head.data() + offset; }
     HeadState checkHead();
-    // The body's length from the header text; false when it cannot be told.
-    bool readBodyLength(std::uint64_t& length) const;
+    // The body's length from the header text (0 without one); none when it cannot be told.
+    std::optional<std::uint64_t> declaredBodyLength() const;
 
     std::optional<os::TcpSocket> m_socket;
     os::SocketAddress m_peer;
