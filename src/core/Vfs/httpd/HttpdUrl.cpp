@@ -73,8 +73,8 @@ HttpdUrl::PathCheck HttpdUrl::decodePath(char* path)
             if (c == '/') {
                 return PathCheck::EncodedSlash;
             }
-            if (c == '\0') {
-                return PathCheck::NulByte;
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                return PathCheck::ControlByte;
             }
             in += 3;
         } else {

@@ -128,7 +128,7 @@ TEST(HttpdRequest, TheHeadIsCompleteOnlyWithAnEmptyLineAndFitsItsBuffer)
     EXPECT_EQ(full->headText(), "");
 }
 
-TEST(HttpdRequest, PathsAreDecodedAndEscapedSlashesNulsAndDotStepsRefused)
+TEST(HttpdRequest, PathsAreDecodedAndEscapedSlashesControlBytesAndDotStepsRefused)
 {
     using Check = Core::HttpdUrl::PathCheck;
     struct Case {
@@ -144,7 +144,9 @@ TEST(HttpdRequest, PathsAreDecodedAndEscapedSlashesNulsAndDotStepsRefused)
         {"/.hidden/..x", Check::Ok, "/.hidden/..x"},
         {"/data%2Fbig.bin", Check::EncodedSlash, nullptr},
         {"/data%2fbig.bin", Check::EncodedSlash, nullptr},
-        {"/a%00b", Check::NulByte, nullptr},
+        {"/a%00b", Check::ControlByte, nullptr},
+        {"/a%0Ab", Check::ControlByte, nullptr},
+        {"/a%7f", Check::ControlByte, nullptr},
         {"/a/../b", Check::DotStep, nullptr},
         {"/a/%2E%2E/b", Check::DotStep, nullptr},
         {"/a/.%2e", Check::DotStep, nullptr},
