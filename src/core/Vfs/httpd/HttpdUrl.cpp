@@ -73,12 +73,12 @@ HttpdUrl::PathCheck HttpdUrl::decodePath(char* path)
             if (c == '/') {
                 return PathCheck::EncodedSlash;
             }
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                return PathCheck::ControlByte;
-            }
             in += 3;
         } else {
             ++in;
+        }
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            return PathCheck::ControlByte;
         }
         path[out] = c;
     }

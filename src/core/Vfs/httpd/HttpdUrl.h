@@ -13,9 +13,9 @@ public:
     // "?", "#", "%", quotes) makes a link that comes back as that name.
     static std::string encode(std::string_view name);
     // Decodes the zero-terminated path in place (it only shrinks). Refused: a malformed
-    // escape, an escaped "/" (which would name another node than the one asked for), an
-    // escaped NUL or other control character (a line end would reach the reports), and a
-    // "." or ".." step, decoded or not.
+    // escape, an escaped "/" (which would name another node than the one asked for), a NUL
+    // or other control character (a line end would reach the reports) and a "." or ".."
+    // step, decoded or not.
     static PathCheck decodePath(char* path);
 };
 

@@ -147,6 +147,7 @@ TEST(HttpdRequest, PathsAreDecodedAndEscapedSlashesControlBytesAndDotStepsRefuse
         {"/a%00b", Check::ControlByte, nullptr},
         {"/a%0Ab", Check::ControlByte, nullptr},
         {"/a%7f", Check::ControlByte, nullptr},
+        {"/a\rb\tc", Check::ControlByte, nullptr},
         {"/a/../b", Check::DotStep, nullptr},
         {"/a/%2E%2E/b", Check::DotStep, nullptr},
         {"/a/.%2e", Check::DotStep, nullptr},
