@@ -748,9 +748,10 @@ TEST_F(HttpdServer, ASmallAnswerLeavesWholeInTheFrameThatTakesItsRequest)
             const std::size_t before = recorder->paths.size();
             client.send(std::string("GET ") + path + " HTTP/1.1\r\nH: 1\r\n\r\n");
             ASSERT_TRUE(tickUntil([&] { return recorder->paths.size() == before + 1; })) << path;
-            // No further frame: the head and the whole body are on their way already, and
-            // nothing in them waits for the client's acknowledgement.
-            client.socket().setReceiveTimeoutMs(2000);
+            // No further frame, and no waiting: the head and the whole body have arrived, none
+            // of it held back for the client's acknowledgement of an earlier part (loopback
+            // hands sent bytes over within the send).
+            client.socket().setReceiveTimeoutMs(5);
             const auto answer = client.read();
             ASSERT_TRUE(answer) << path << " in round " << round;
             EXPECT_EQ(answer->status, 200);
