@@ -307,9 +307,8 @@ protected:
     {
         auto future = std::async(std::launch::async, std::move(work));
         const std::uint32_t end = os::processClockMs() + limitMs;
-        while (future.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-            frame();
-            os::sleepMs(1);
+        // A frame, then up to a millisecond's wait for the clients to be done.
+        for (frame(); future.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready; frame()) {
             if (os::processClockMs() > end) {
                 ADD_FAILURE() << "the clients did not finish in time";
                 break;
