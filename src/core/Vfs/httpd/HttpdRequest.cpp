@@ -42,7 +42,10 @@ Httpd::Request::HeadState Httpd::Request::checkHead()
     m_head[m_received] = '\0';
     // The head is text: it ends at its first zero byte.
     char* const head = m_head.data();
-    if (const char* blank = std::strstr(head, "\r\n\r\n")) {
+    const char* const bareBlank = std::strstr(head, "\n\n");
+    const char* const blank = std::strstr(head, "\r\n\r\n");
+    // Only the head is rewritten: not when it ended at a bare blank line before, whatever follows.
+    if (blank != nullptr && (bareBlank == nullptr || blank < bareBlank)) {
         const std::size_t end = static_cast<std::size_t>(blank - head) + 4;
         std::size_t out = 0;
         for (std::size_t in = 0; in < end; ++out) {

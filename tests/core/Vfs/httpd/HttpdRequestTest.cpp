@@ -198,6 +198,8 @@ TEST(HttpdRequest, BytesBehindTheBodyStartTheNextRequestAndLateBodyBytesAreDropp
          "/two",
          true},
         {{"POST /one HTTP/1.1\r\nContent-Length: 3\r\n\r\n", "abc"}, nullptr, true},
+        // A head with bare line ends leaves the CR LF pairs of its body and of the next head alone.
+        {{"POST /one HTTP/1.1\nContent-Length: 4\n\na\r\nbGET /two HTTP/1.1\r\nH: 1\r\n\r\n"}, "/two", true},
         // Where the request ends cannot be told: the connection closes after the answer.
         {{"POST /one HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc"}, nullptr, false},
         {{"POST /one HTTP/1.1\r\nContent-Length: 1x\r\n\r\n"}, nullptr, false},
@@ -221,6 +223,7 @@ TEST(HttpdRequest, BytesBehindTheBodyStartTheNextRequestAndLateBodyBytesAreDropp
         }
         ASSERT_EQ(state, Request::HeadState::Complete) << c.receives[0];
         ASSERT_EQ(request->parseHead(), Request::ParseResult::Parsed) << c.receives[0];
+        EXPECT_EQ(request->method(), "GET") << c.receives[0];
         EXPECT_EQ(request->path(), c.nextPath) << c.receives[0];
         EXPECT_EQ(request->headerText(), "H: 1") << c.receives[0];
     }
