@@ -1,15 +1,19 @@
 // Request heads come from any local client of the web server: received in pieces into a fixed
-// buffer, rewritten in place and split into method, path, query, headers and body; the query
-// is split again into parameters for generated pages.
+// buffer, rewritten in place and split into method, path, query, headers and body; the path is
+// percent-decoded; the query is split again into parameters for generated pages; what follows
+// the body starts the next request of the connection.
 #include "core/RefPtr.h"
 #include "core/Vfs/httpd/HttpCgi.h"
 #include "core/Vfs/httpd/HttpdRequest.h"
+#include "core/Vfs/httpd/HttpdUrl.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -52,27 +56,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         state = request->addReceived(count);
         check(request->receivedCount() <= Core::Httpd::Request::kMaxHeadBytes);
     }
-    if (state != Core::Httpd::Request::HeadState::Complete) {
-        return 0;
-    }
-    if (request->parseHead() != Core::Httpd::Request::ParseResult::Parsed) {
-        return 0;
-    }
-    check(request->version() == 0 || request->version() == 1);
-    checkText(*request, request->method());
-    checkText(*request, request->path());
-    checkText(*request, request->query());
-    check(request->headerText().find("\n\n") == std::string_view::npos);
-    check(request->body().data() + request->body().size() <= request->headText().data() + request->receivedCount());
-    check(request->method().find(' ') == std::string_view::npos);
+    // The heads of one connection, one after the other, as long as the bytes hold complete ones.
+    for (int head = 0; head < 16 && state == Core::Httpd::Request::HeadState::Complete; ++head) {
+        if (request->parseHead() != Core::Httpd::Request::ParseResult::Parsed) {
+            return 0;
+        }
+        check(request->version() == 0 || request->version() == 1);
+        checkText(*request, request->method());
+        checkText(*request, request->path());
+        checkText(*request, request->query());
+        check(request->headerText().find("\n\n") == std::string_view::npos);
+        check(request->body().data() + request->body().size() <=
+              request->headText().data() + request->receivedCount());
+        check(request->method().find(' ') == std::string_view::npos);
+        if (request->pathCheck() == Core::HttpdUrl::PathCheck::Ok) {
+            // A path that passed holds no "." or ".." step, and comes back whole through the
+            // link a listing would make of its steps.
+            const std::string path(request->path());
+            std::string link;
+            for (std::size_t start = 0; start <= path.size();) {
+                const std::size_t end = std::min(path.find('/', start), path.size());
+                const std::string step = path.substr(start, end - start);
+                check(step != "." && step != "..");
+                link += Core::HttpdUrl::encode(step);
+                if (end < path.size()) {
+                    link += '/';
+                }
+                start = end + 1;
+            }
+            std::vector<char> text(link.begin(), link.end());
+            text.push_back('\0');
+            check(Core::HttpdUrl::decodePath(text.data()) == Core::HttpdUrl::PathCheck::Ok);
+            check(path == text.data());
+        }
 
-    auto cgi = Core::makeRef<Core::HttpCgi>(request.get(), request->query());
-    for (const auto& [name, value] : cgi->params()) {
-        check(std::strchr(name, '&') == nullptr && std::strchr(value, '&') == nullptr);
-        check(std::strchr(name, '=') == nullptr);
-        check(cgi->getParam(name) != nullptr);
+        auto cgi = Core::makeRef<Core::HttpCgi>(request.get(), request->query());
+        for (const auto& [name, value] : cgi->params()) {
+            check(std::strchr(name, '&') == nullptr && std::strchr(value, '&') == nullptr);
+            check(std::strchr(name, '=') == nullptr);
+            check(cgi->getParam(name) != nullptr);
+        }
+        const std::size_t before = request->receivedCount();
+        state = request->resetForNextRequest(0);
+        check(request->receivedCount() < before && request->path().empty());
     }
-    request->resetForNextRequest(0);
-    check(request->receivedCount() == 0 && request->path().empty());
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "platform/os/File.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace Core {
@@ -29,6 +30,8 @@ public:
     std::int64_t skip64(std::int64_t count) override;
 
     bool isOpen() const { return m_file.isOpen(); }
+    // Where the opened file really lies, every link resolved.
+    std::optional<std::string> realPath() const { return m_file.realPath(); }
 
 private:
     os::File m_file;

@@ -25,7 +25,7 @@ RefPtr<FsHandle> FsMemoryProvider::open(const FsNode&, FsNode::ProviderData data
     return RefPtr<FsHandle>::adopt(new FsMemoryHandle(bufferOf(data)));
 }
 
-std::optional<std::uint32_t> FsMemoryProvider::getAttribute(const FsNode&, FsNode::ProviderData data,
+std::optional<std::uint64_t> FsMemoryProvider::getAttribute(const FsNode&, FsNode::ProviderData data,
                                                             std::string_view attribute)
 {
     const Buffer* buffer = bufferOf(data);

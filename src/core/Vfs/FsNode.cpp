@@ -124,7 +124,7 @@ RefPtr<FsHandle> FsNode::open() const
     return m_provider->open(*this, m_providerData);
 }
 
-std::optional<std::uint32_t> FsNode::getAttribute(std::string_view attribute) const
+std::optional<std::uint64_t> FsNode::getAttribute(std::string_view attribute) const
 {
     if (m_provider == nullptr) {
         return std::nullopt;

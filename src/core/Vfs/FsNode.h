@@ -85,7 +85,7 @@ public:
     // A new handle from the provider; none for a directory or a node without a provider.
     RefPtr<FsHandle> open() const;
     // The provider's answer ("size", "time"); none without a provider.
-    std::optional<std::uint32_t> getAttribute(std::string_view attribute) const;
+    std::optional<std::uint64_t> getAttribute(std::string_view attribute) const;
     // Appends the path relative to the ancestor (the absolute path without one).
     void buildPath(const FsNode* ancestor, std::string& text) const;
     std::string path() const;

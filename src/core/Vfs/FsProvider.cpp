@@ -7,7 +7,7 @@ namespace Core {
 
 void FsProvider::releaseNodeData(FsNode&, FsNode::ProviderData) {}
 
-std::optional<std::uint32_t> FsProvider::getAttribute(const FsNode&, FsNode::ProviderData, std::string_view)
+std::optional<std::uint64_t> FsProvider::getAttribute(const FsNode&, FsNode::ProviderData, std::string_view)
 {
     return std::nullopt;
 }

@@ -17,7 +17,7 @@ class FsWriterHandle;
 // data when a node dies. Every node holds its provider.
 class FsProvider : public ReferencedObject {
 public:
-    // Attribute names: size in bytes, time in seconds since 1999-12-31 23:00:00 UTC.
+    // Attribute names: size in bytes (64 bits), time in seconds since 1999-12-31 23:00:00 UTC.
     static constexpr std::string_view kAttributeSize = "size";
     static constexpr std::string_view kAttributeTime = "time";
 
@@ -25,7 +25,7 @@ public:
     virtual void releaseNodeData(FsNode& node, FsNode::ProviderData data);
     // A new handle on the node's content, or none.
     virtual RefPtr<FsHandle> open(const FsNode& node, FsNode::ProviderData data) = 0;
-    virtual std::optional<std::uint32_t> getAttribute(const FsNode& node, FsNode::ProviderData data,
+    virtual std::optional<std::uint64_t> getAttribute(const FsNode& node, FsNode::ProviderData data,
                                                       std::string_view attribute);
     // A writer for a file below the provider's folder; none where the provider cannot write.
     virtual RefPtr<FsWriterHandle> createWriter(std::string_view relativePath);

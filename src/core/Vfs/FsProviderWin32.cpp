@@ -200,7 +200,7 @@ FsNode::Link FsProviderWin32::makeFileNode(const std::string& fullPath, std::uin
     {
         std::lock_guard lock(m_recordsLock);
         index = static_cast<std::uint32_t>(m_records.size());
-        m_records.push_back({fileTime(writeTime), static_cast<std::uint32_t>(size), fullPath, nullptr});
+        m_records.push_back({fileTime(writeTime), size, fullPath, nullptr});
         m_recordByPath[fullPath] = index;
     }
     auto node = FsNode::Link::adopt(new FsNode(this, index, false, name.c_str()));
@@ -248,7 +248,7 @@ RefPtr<FsHandle> FsProviderWin32::open(const FsNode&, FsNode::ProviderData data)
     return RefPtr<FsHandle>::adopt(new FsHandleWin32(recordPath(data)));
 }
 
-std::optional<std::uint32_t> FsProviderWin32::getAttribute(const FsNode&, FsNode::ProviderData data,
+std::optional<std::uint64_t> FsProviderWin32::getAttribute(const FsNode&, FsNode::ProviderData data,
                                                            std::string_view attribute)
 {
     std::lock_guard lock(m_recordsLock);
@@ -498,7 +498,7 @@ FsProviderWin32::Outcome FsProviderWin32::refreshFile(const PendingChange& chang
         std::lock_guard lock(m_recordsLock);
         FileRecord& record = m_records[static_cast<std::size_t>(index)];
         record.time = fileTime(info->writeTime);
-        record.size = static_cast<std::uint32_t>(info->size);
+        record.size = info->size;
         node = record.node;
     }
     if (node == nullptr) {
@@ -561,7 +561,7 @@ void FsProviderWin32::resync()
             std::lock_guard lock(m_recordsLock);
             const FileRecord& record = m_records[static_cast<std::size_t>(index)];
             differs = record.time != fileTime(file.info.writeTime) ||
-                      record.size != static_cast<std::uint32_t>(file.info.size);
+                      record.size != file.info.size;
         }
         if (differs) {
             queueChange(ChangeKind::KnownFile, file.full, file.relative);

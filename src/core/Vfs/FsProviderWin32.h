@@ -53,7 +53,7 @@ public:
 
     void releaseNodeData(FsNode& node, FsNode::ProviderData data) override;
     RefPtr<FsHandle> open(const FsNode& node, FsNode::ProviderData data) override;
-    std::optional<std::uint32_t> getAttribute(const FsNode& node, FsNode::ProviderData data,
+    std::optional<std::uint64_t> getAttribute(const FsNode& node, FsNode::ProviderData data,
                                               std::string_view attribute) override;
     // A writer for a path below the folder, creating the folders on the way; none for a path
     // that leaves the folder (absolute, "..", NUL) or when the folders cannot be made.
@@ -86,7 +86,7 @@ public:
 private:
     struct FileRecord {
         std::uint32_t time = 0;
-        std::uint32_t size = 0;
+        std::uint64_t size = 0;
         std::string path; // the real disk path; empty once the node is gone
         FsNode* node = nullptr;
     };

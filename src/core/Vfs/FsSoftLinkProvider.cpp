@@ -30,7 +30,7 @@ RefPtr<FsHandle> FsSoftLinkProvider::open(const FsNode& node, FsNode::ProviderDa
     return target->open();
 }
 
-std::optional<std::uint32_t> FsSoftLinkProvider::getAttribute(const FsNode&, FsNode::ProviderData data,
+std::optional<std::uint64_t> FsSoftLinkProvider::getAttribute(const FsNode&, FsNode::ProviderData data,
                                                               std::string_view attribute)
 {
     const FsNode* target = targetOf(data);

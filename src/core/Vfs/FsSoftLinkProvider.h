@@ -14,7 +14,7 @@ public:
 
     // The target's handle; none while the target is missing.
     RefPtr<FsHandle> open(const FsNode& node, FsNode::ProviderData data) override;
-    std::optional<std::uint32_t> getAttribute(const FsNode& node, FsNode::ProviderData data,
+    std::optional<std::uint64_t> getAttribute(const FsNode& node, FsNode::ProviderData data,
                                               std::string_view attribute) override;
     const char* name() const override { return "FsSoftLinkProvider"; }
 };

@@ -1,5 +1,6 @@
 #include "core/Vfs/ResourceManagerBase.h"
 
+#include "core/MarkupEscape.h"
 #include "core/Messaging/MessageCentral.h"
 #include "core/Messaging/Method.h"
 #include "core/Messaging/ThreadSystemQueue.h"
@@ -44,24 +45,6 @@ void appendAttribute(std::vector<char>& out, std::string_view name, std::string_
     append(out, "=\"");
     append(out, value);
     out.push_back('"');
-}
-
-// File names come from the disk and from archives: markup characters in them are escaped.
-std::string escaped(std::string_view text)
-{
-    std::string result;
-    result.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': result += "&amp;"; break;
-        case '<': result += "&lt;"; break;
-        case '>': result += "&gt;"; break;
-        case '"': result += "&quot;"; break;
-        case '\'': result += "&apos;"; break;
-        default: result += c; break;
-        }
-    }
-    return result;
 }
 
 } // namespace
@@ -681,7 +664,7 @@ RefPtr<ArrayBuffer<char>> ResourceManagerBase::statusXml()
             appendAttribute(out, "size", std::to_string(data->size()));
             appendAttribute(out, "state", stateName(data->state()));
             if (const FsNode* node = root != nullptr ? root->findNodeByHash(id) : nullptr) {
-                appendAttribute(out, "path", escaped(node->path()));
+                appendAttribute(out, "path", escapeMarkup(node->path()));
             }
             append(out, " />");
         }

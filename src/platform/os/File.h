@@ -38,6 +38,9 @@ public:
     void close();
 
     std::optional<FileInfo> info() const;
+    // Where the open file really lies (every link resolved); no value when the system
+    // cannot tell.
+    std::optional<std::string> realPath() const;
     // Reads up to `count` bytes at the offset; fewer only at the end of the file. -1 on failure.
     std::int64_t readAt(void* buffer, std::size_t count, std::uint64_t offset) const;
     // Writes all bytes at the file pointer; the count written, or -1 on failure.

@@ -102,6 +102,23 @@ std::string currentDirectory()
     return cwd ? std::string(cwd.get()) : std::string();
 }
 
+std::optional<std::string> realPath(const std::string& path)
+{
+    std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved) {
+        return std::nullopt;
+    }
+    return std::string(resolved.get());
+}
+
+bool isInsideFolder(const std::string& realPath, const std::string& realFolder)
+{
+    if (realFolder.empty() || realPath.compare(0, realFolder.size(), realFolder) != 0) {
+        return false;
+    }
+    return realPath.size() == realFolder.size() || realFolder.back() == '/' || realPath[realFolder.size()] == '/';
+}
+
 std::string userDataFolder()
 {
     const char* xdg = std::getenv("XDG_DATA_HOME");

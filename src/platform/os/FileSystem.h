@@ -34,6 +34,10 @@ bool createFolders(const std::string& path);
 std::optional<std::string> canonicalPath(const std::string& path);
 // The process's working folder (no trailing slash unless it is "/").
 std::string currentDirectory();
+// The absolute path with every link resolved; no value when the path does not exist.
+std::optional<std::string> realPath(const std::string& path);
+// The real path lies in the folder's real path or below it.
+bool isInsideFolder(const std::string& realPath, const std::string& realFolder);
 // The user's data folder: $XDG_DATA_HOME when it is an absolute path, otherwise
 // ~/.local/share; empty when neither can be found.
 std::string userDataFolder();

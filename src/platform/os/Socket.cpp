@@ -2,11 +2,14 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace os {
@@ -242,6 +245,44 @@ TcpSocket::Sent TcpSocket::sendSome(std::span<const std::uint8_t> bytes)
     return {};
 }
 
+TcpSocket::Sent TcpSocket::sendPieces(std::span<const std::span<const std::uint8_t>> pieces)
+{
+    if (!m_handle.isOpen()) {
+        return {};
+    }
+    constexpr std::size_t kMaxPieces = 8;
+    iovec vectors[kMaxPieces];
+    std::size_t count = 0;
+    for (const auto& piece : pieces.first(std::min(pieces.size(), kMaxPieces))) {
+        if (!piece.empty()) {
+            vectors[count++] = {const_cast<std::uint8_t*>(piece.data()), piece.size()};
+        }
+    }
+    if (count == 0) {
+        return {Sent::Status::Data, 0};
+    }
+    msghdr message{};
+    message.msg_iov = vectors;
+    message.msg_iovlen = count;
+    ssize_t sent = 0;
+    do {
+        sent = ::sendmsg(m_handle.fd(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (sent < 0 && errno == EINTR);
+    if (sent >= 0) {
+        return {Sent::Status::Data, static_cast<std::size_t>(sent)};
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        return {Sent::Status::WouldBlock, 0};
+    }
+    return {};
+}
+
+bool TcpSocket::setNoDelay()
+{
+    const int on = 1;
+    return setsockopt(m_handle.fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on)) == 0;
+}
+
 std::optional<SocketAddress> TcpSocket::localAddress() const { return boundAddress(m_handle); }
 
 void TcpSocket::shutdownSend()
@@ -305,6 +346,12 @@ std::optional<TcpSocket> TcpListener::accept(std::uint32_t timeoutMs)
 
 std::optional<TcpListener::Accepted> TcpListener::acceptPending()
 {
+    // The system makes (and drops) a socket for every accept, also one that finds nobody:
+    // asking first keeps a poll that finds nobody cheap.
+    pollfd waiting{m_handle.fd(), POLLIN, 0};
+    if (::poll(&waiting, 1, 0) <= 0 || (waiting.revents & POLLIN) == 0) {
+        return std::nullopt;
+    }
     sockaddr_in peer{};
     socklen_t length = sizeof(peer);
     int fd = -1;

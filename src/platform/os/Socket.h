@@ -92,6 +92,10 @@ public:
     // One send that never waits: Data with the bytes the system took (possibly fewer than
     // given), WouldBlock when its buffer is full, Closed when the connection failed.
     Sent sendSome(std::span<const std::uint8_t> bytes);
+    // The same for pieces that leave in one send, in order, as if they were one run of bytes.
+    Sent sendPieces(std::span<const std::span<const std::uint8_t>> pieces);
+    // Small writes leave at once instead of waiting for the acknowledgement of earlier ones.
+    bool setNoDelay();
     // Ends the sending direction: the peer reads the end of the stream after the bytes sent.
     void shutdownSend();
     void close() { m_handle.close(); }

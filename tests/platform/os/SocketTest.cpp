@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -203,6 +204,60 @@ TEST(TcpListener, ANonBlockingListenerNeverWaitsAndItsConnectionsNeither)
         sent = server.sendSome(chunk);
     }
     EXPECT_EQ(sent.status, os::TcpSocket::Sent::Status::Closed);
+}
+
+TEST(TcpSocket, PiecesSentTogetherArriveInOrderAsOneRun)
+{
+    os::TcpListener::Listening listening = os::TcpListener::listenNonBlocking(kLoopbackAnyPort, 4);
+    ASSERT_TRUE(listening.listener) << listening.error;
+    std::optional<os::TcpSocket> client = os::TcpSocket::connect(*listening.listener->localAddress());
+    ASSERT_TRUE(client);
+    std::optional<os::TcpListener::Accepted> accepted;
+    for (int i = 0; i < 2000 && !accepted; ++i) {
+        accepted = listening.listener->acceptPending();
+    }
+    ASSERT_TRUE(accepted);
+    os::TcpSocket& server = accepted->socket;
+    EXPECT_TRUE(server.setNoDelay());
+
+    const std::string head = "head:";
+    const std::string body(100000, 'b');
+    const std::string end = "!";
+    const auto bytes = [](const std::string& text) {
+        return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    };
+    const std::array<std::span<const std::uint8_t>, 4> pieces{bytes(head), {}, bytes(body), bytes(end)};
+    const std::string expected = head + body + end;
+    std::size_t total = 0;
+    // What one send does not take goes again from where it stopped.
+    while (total < expected.size()) {
+        std::vector<std::span<const std::uint8_t>> rest;
+        std::size_t skip = total;
+        for (const auto& piece : pieces) {
+            if (skip >= piece.size()) {
+                skip -= piece.size();
+                continue;
+            }
+            rest.push_back(piece.subspan(skip));
+            skip = 0;
+        }
+        const os::TcpSocket::Sent sent = server.sendPieces(rest);
+        ASSERT_NE(sent.status, os::TcpSocket::Sent::Status::Closed);
+        total += sent.size;
+        if (sent.status == os::TcpSocket::Sent::Status::WouldBlock) {
+            break; // the reader below makes room
+        }
+    }
+    ASSERT_TRUE(client->setReceiveTimeoutMs(2000));
+    std::string received;
+    std::vector<std::uint8_t> buffer(1 << 16);
+    while (received.size() < total) {
+        const os::TcpSocket::Received got = client->receive(buffer);
+        ASSERT_EQ(got.status, os::TcpSocket::Received::Status::Data);
+        received.append(reinterpret_cast<const char*>(buffer.data()), got.size);
+    }
+    EXPECT_EQ(received, expected.substr(0, total));
+    EXPECT_EQ(server.sendPieces({}).size, 0u);
 }
 
 TEST(TcpListener, APortInUseIsRefusedWithTheSystemsReason)

@@ -440,7 +440,7 @@ RefPtr<FsHandle> FukProvider::open(const FsNode&, FsNode::ProviderData data)
     return RefPtr<FsHandle>::adopt(new FsRangeHandle(archive.get(), record.offset(), record.storedSize));
 }
 
-std::optional<std::uint32_t> FukProvider::getAttribute(const FsNode&, FsNode::ProviderData data,
+std::optional<std::uint64_t> FukProvider::getAttribute(const FsNode&, FsNode::ProviderData data,
                                                        std::string_view attribute)
 {
     if (attribute == kAttributeSize) {

@@ -67,7 +67,7 @@ public:
 
     RefPtr<FsHandle> open(const FsNode& node, FsNode::ProviderData data) override;
     // "size" from the entry; everything else ("time") is the archive file's.
-    std::optional<std::uint32_t> getAttribute(const FsNode& node, FsNode::ProviderData data,
+    std::optional<std::uint64_t> getAttribute(const FsNode& node, FsNode::ProviderData data,
                                               std::string_view attribute) override;
     const char* name() const override { return m_name.c_str(); }
 

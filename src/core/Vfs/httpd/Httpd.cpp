@@ -15,7 +15,9 @@
 #include "core/Vfs/httpd/HttpdRequest.h"
 #include "core/Vfs/httpd/HttpdStaticFileModule.h"
 #include "platform/os/Clock.h"
+#include "platform/os/FileSystem.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -98,6 +100,7 @@ bool Httpd::start(os::SocketAddress address)
         return false;
     }
     m_listener = std::move(listening.listener);
+    m_servedFolder = os::realPath(os::currentDirectory()).value_or(std::string());
     m_updateConnection = internals->updateDelegate().connect(this, &Httpd::update);
     m_startError.clear();
     return true;
@@ -107,12 +110,15 @@ void Httpd::stop()
 {
     m_updateConnection.reset();
     m_listener.reset();
-    for (List* list : {&m_idle, &m_requests, &m_sending}) {
-        while (!list->empty()) {
-            destroyRequest(*list->back());
-            list->pop_back();
+    const auto closeAll = [this](auto& list) {
+        while (!list.empty()) {
+            destroyRequest(*list.back());
+            list.pop_back();
         }
-    }
+    };
+    closeAll(m_idle);
+    closeAll(m_requests);
+    closeAll(m_sending);
 }
 
 std::optional<os::SocketAddress> Httpd::localAddress() const
@@ -136,6 +142,8 @@ void Httpd::updateListener()
         if (!accepted) {
             return;
         }
+        // An answer's last small segment must not wait for the acknowledgement of the one before.
+        accepted->socket.setNoDelay();
         auto request = makeRef<Request>(std::move(accepted->socket), accepted->peer, m_now);
         ++m_openCount;
         CORE_REPORT(kReportCode, "Core::Httpd::updateListener", "(%i) new connection (%i open connections)",
@@ -146,30 +154,33 @@ void Httpd::updateListener()
 
 void Httpd::receiveHeads()
 {
-    for (std::size_t i = 0; i < m_idle.size();) {
-        Request& request = *m_idle[i];
-        const std::span<char> space = request.freeHeadSpace();
-        const os::TcpSocket::Received received =
-            request.socket()->receive({reinterpret_cast<std::uint8_t*>(space.data()), space.size()});
-        using Status = os::TcpSocket::Received::Status;
-        if (received.status == Status::TimedOut && elapsed(m_now, request.timeStamp()) <= kHeadTimeoutMs) {
-            ++i;
-            continue;
+    // In place and in order, so that heads of one frame are taken in the order of the list.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_idle.size(); ++i) {
+        switch (receiveHead(*m_idle[i])) {
+        case HeadStep::Waiting: m_idle[kept++] = std::move(m_idle[i]); break;
+        case HeadStep::Complete: addRequested(std::move(m_idle[i])); break;
+        case HeadStep::Closed: destroyRequest(*m_idle[i]); break;
         }
-        // An error, a time-out, the peer's end, or a full buffer without a complete head.
-        if (received.status != Status::Data) {
-            destroyRequest(request);
-            removeAt(m_idle, i);
-            continue;
-        }
-        if (request.addReceived(received.size) == Request::HeadState::Complete) {
-            RefPtr<Request> complete = m_idle[i];
-            removeAt(m_idle, i);
-            addRequested(std::move(complete));
-            continue;
-        }
-        ++i;
     }
+    m_idle.resize(kept);
+}
+
+Httpd::HeadStep Httpd::receiveHead(Request& request)
+{
+    const std::span<char> space = request.freeHeadSpace();
+    const os::TcpSocket::Received received =
+        request.socket()->receive({reinterpret_cast<std::uint8_t*>(space.data()), space.size()});
+    using Status = os::TcpSocket::Received::Status;
+    if (received.status == Status::TimedOut && elapsed(m_now, request.timeStamp()) <= kHeadTimeoutMs) {
+        return HeadStep::Waiting;
+    }
+    // An error, a time-out, the peer's end, or a full buffer without a complete head.
+    if (received.status != Status::Data) {
+        return HeadStep::Closed;
+    }
+    return request.addReceived(received.size) == Request::HeadState::Complete ? HeadStep::Complete
+                                                                               : HeadStep::Waiting;
 }
 
 void Httpd::addRequested(RefPtr<Request> request)
@@ -185,9 +196,13 @@ void Httpd::addRequested(RefPtr<Request> request)
 
 void Httpd::processRequests()
 {
+    closeOverdueResponses();
     while (m_sending.size() < kMaxResponsesInFlight && !m_requests.empty()) {
-        RefPtr<Request> request = std::move(m_requests.back());
-        m_requests.pop_back();
+        RefPtr<Request> request = std::move(m_requests.front());
+        m_requests.pop_front();
+        if (request->pathCheck() != HttpdUrl::PathCheck::Ok) {
+            request->setStatus(400);
+        }
         for (const Module& entry : m_modules) {
             entry.module->process(*this, *request);
         }
@@ -198,6 +213,28 @@ void Httpd::processRequests()
             request->setContentLength(0);
         }
         sendHeader(std::move(request));
+    }
+}
+
+void Httpd::closeOverdueResponses()
+{
+    std::size_t waiting = m_requests.size();
+    while (waiting > 0 && m_sending.size() >= kMaxResponsesInFlight) {
+        std::size_t oldest = m_sending.size();
+        std::int32_t oldestAge = kSendTimeoutMs;
+        for (std::size_t i = 0; i < m_sending.size(); ++i) {
+            const std::int32_t age = elapsed(m_now, m_sending[i]->responseStart());
+            if (age > oldestAge) {
+                oldest = i;
+                oldestAge = age;
+            }
+        }
+        if (oldest == m_sending.size()) {
+            return;
+        }
+        destroyRequest(*m_sending[oldest]);
+        m_sending.erase(m_sending.begin() + static_cast<std::ptrdiff_t>(oldest));
+        --waiting;
     }
 }
 
@@ -221,74 +258,67 @@ void Httpd::sendHeader(RefPtr<Request> request)
     FsHandle* body = request->bodyHandle();
     const bool lengthUnknown = body != nullptr && request->contentLength() == -1 &&
                                dynamic_cast<ChunkedEncodingHandle*>(body) == nullptr;
-    request->setCloseAfterResponse(request->version() == 0 || lengthUnknown);
-    request->setOutgoingHeader(std::move(header));
-    request->setTimeStamp(m_now);
-
-    // One send now; what the connection does not take waits for the next frame.
-    const os::TcpSocket::Sent sent = request->socket()->sendSome(bytesOf(request->unsentHeader()));
-    if (sent.status == os::TcpSocket::Sent::Status::Closed) {
-        destroyRequest(*request);
-        return;
-    }
-    request->headerBytesSent(sent.size);
+    request->setCloseAfterResponse(request->version() == 0 || lengthUnknown || !request->hasKnownLength());
+    request->startResponse(std::move(header), m_now);
     if (body != nullptr) {
-        request->setLoader(makeRef<FileLoader>(*this, *request, RefPtr<FsHandle>(body)));
-        m_sending.push_back(std::move(request));
-    } else if (!request->unsentHeader().empty()) {
-        m_sending.push_back(std::move(request));
-    } else {
-        finishResponse(std::move(request));
+        // A body that is ready at once (memory, a small disk file) goes out with the head.
+        request->setLoader(makeRef<FileLoader>(*this, *request, RefPtr<FsHandle>(body), request->contentLength()));
+    }
+    switch (sendResponse(*request)) {
+    case SendStep::Sending: m_sending.push_back(std::move(request)); break;
+    case SendStep::Finished: finishResponse(std::move(request)); break;
+    case SendStep::Closed: destroyRequest(*request); break;
     }
 }
 
 void Httpd::sendBodies()
 {
-    using Status = os::TcpSocket::Sent::Status;
-    for (std::size_t i = 0; i < m_sending.size();) {
-        Request& request = *m_sending[i];
-        std::size_t sentNow = 0;
-        Status status = Status::Data;
-        FileLoader* loader = request.loader();
-        FileLoader::Progress progress;
-        if (!request.unsentHeader().empty()) {
-            const os::TcpSocket::Sent sent = request.socket()->sendSome(bytesOf(request.unsentHeader()));
-            status = sent.status;
-            request.headerBytesSent(sent.size);
-        } else if (loader != nullptr) {
-            progress = loader->progress();
-            if (progress.filled > progress.sent) {
-                const os::TcpSocket::Sent sent = request.socket()->sendSome(
-                    {reinterpret_cast<const std::uint8_t*>(progress.window) + progress.sent,
-                     progress.filled - progress.sent});
-                status = sent.status;
-                sentNow = sent.size;
-            }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_sending.size(); ++i) {
+        switch (sendResponse(*m_sending[i])) {
+        case SendStep::Sending: m_sending[kept++] = std::move(m_sending[i]); break;
+        case SendStep::Finished: finishResponse(std::move(m_sending[i])); break;
+        case SendStep::Closed: destroyRequest(*m_sending[i]); break;
         }
-        if (status == Status::WouldBlock && elapsed(m_now, request.timeStamp()) <= kSendTimeoutMs) {
-            ++i;
-            continue;
-        }
-        if (status != Status::Data) {
-            destroyRequest(request);
-            removeAt(m_sending, i);
-            continue;
-        }
-        request.setTimeStamp(m_now);
-        bool complete = request.unsentHeader().empty();
-        if (loader != nullptr && complete) {
-            loader->advance(static_cast<std::uint32_t>(sentNow));
-            progress = loader->progress();
-            complete = progress.sent >= progress.filled && !progress.moreToRead;
-        }
-        if (!complete) {
-            ++i;
-            continue;
-        }
-        RefPtr<Request> finished = m_sending[i];
-        removeAt(m_sending, i);
-        finishResponse(std::move(finished));
     }
+    m_sending.resize(kept);
+}
+
+Httpd::SendStep Httpd::sendResponse(Request& request)
+{
+    FileLoader* loader = request.loader();
+    FileLoader::Progress body;
+    if (loader != nullptr) {
+        loader->readAhead();
+        body = loader->progress();
+    }
+    const std::string_view header = request.unsentHeader();
+    const std::array<std::span<const std::uint8_t>, 3> pieces{bytesOf(header), bytesOf(body.front),
+                                                              bytesOf(body.next)};
+    const std::size_t pending = header.size() + body.front.size() + body.next.size();
+    std::size_t sent = 0;
+    if (pending > 0) {
+        const os::TcpSocket::Sent result = request.socket()->sendPieces(pieces);
+        using Status = os::TcpSocket::Sent::Status;
+        if (result.status == Status::Closed ||
+            (result.status == Status::WouldBlock && elapsed(m_now, request.timeStamp()) > kSendTimeoutMs)) {
+            return SendStep::Closed;
+        }
+        sent = result.size;
+    }
+    if (sent > 0 || pending == 0) {
+        request.setTimeStamp(m_now);
+    }
+    const std::size_t headerSent = std::min(sent, header.size());
+    request.headerBytesSent(headerSent);
+    if (loader != nullptr) {
+        loader->advance(sent - headerSent);
+    }
+    if (!request.keepsUpRate(sent, sent < pending, m_now)) {
+        return SendStep::Closed;
+    }
+    const bool complete = request.unsentHeader().empty() && (loader == nullptr || loader->isComplete());
+    return complete ? SendStep::Finished : SendStep::Sending;
 }
 
 void Httpd::finishResponse(RefPtr<Request> request)
@@ -307,8 +337,11 @@ void Httpd::finishResponse(RefPtr<Request> request)
         destroyRequest(*request);
         return;
     }
-    request->resetForNextRequest(m_now);
-    m_idle.push_back(std::move(request));
+    if (request->resetForNextRequest(m_now) == Request::HeadState::Complete) {
+        addRequested(std::move(request));
+    } else {
+        m_idle.push_back(std::move(request));
+    }
 }
 
 void Httpd::destroyRequest(Request& request)
@@ -319,14 +352,6 @@ void Httpd::destroyRequest(Request& request)
     request.closeSocket();
     request.setLoader(nullptr);
     request.setBodyHandle(nullptr);
-}
-
-void Httpd::removeAt(List& list, std::size_t index)
-{
-    if (index + 1 != list.size()) {
-        list[index] = std::move(list.back());
-    }
-    list.pop_back();
 }
 
 os::SocketAddress Httpd::configuredAddress()

@@ -5,6 +5,7 @@
 #include "platform/os/Socket.h"
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +17,9 @@ class HttpdModule;
 // A small HTTP/1.0 and HTTP/1.1 server that shows the file tree to a browser. It has no
 // thread of its own: the listening socket and every connection are non-blocking and are
 // polled once per frame from the per-frame tick. What a request yields is decided by its
-// modules in priority order; response bodies stream through a `FileLoader`.
+// modules in priority order; response bodies stream through a `FileLoader`. Requests are
+// answered in the order their heads arrived; a head and the body bytes ready behind it
+// leave in one send.
 class Httpd : public ReferencedObject {
 public:
     class Request;
@@ -31,8 +34,13 @@ public:
     static constexpr int kListenBacklog = 40;
     // A head must be complete this long after the accept or the end of the previous response.
     static constexpr std::int32_t kHeadTimeoutMs = 20000;
-    // A body send that keeps blocking this long ends the connection.
+    // A body send that keeps blocking this long ends the connection. A request waits for a
+    // free response slot no longer: an answer older than this gives its slot up to it.
     static constexpr std::int32_t kSendTimeoutMs = 15000;
+    // A client that is behind for a whole period must have taken at least this many bytes in
+    // it (4 KiB a second), or its answer ends.
+    static constexpr std::int32_t kRatePeriodMs = kSendTimeoutMs;
+    static constexpr std::uint64_t kMinBytesPerRatePeriod = 4096 * (kRatePeriodMs / 1000);
     static constexpr std::size_t kHeaderBufferSize = 2048;
     // Site code of the connection reports.
     static constexpr std::uint32_t kReportCode = 43765;
@@ -68,6 +76,11 @@ public:
     // The bound address (the chosen port when started with port 0).
     std::optional<os::SocketAddress> localAddress() const;
     std::int32_t openConnectionCount() const { return m_openCount; }
+    // Parsed requests waiting for a response slot, and the answers going out.
+    std::size_t waitingRequestCount() const { return m_requests.size(); }
+    std::size_t answersInFlight() const { return m_sending.size(); }
+    // The real path of the working folder at start: only files inside it are served.
+    const std::string& servedFolder() const { return m_servedFolder; }
 
     // The per-frame step: accept, receive heads, answer requests, send bodies.
     void update(std::uint32_t frameArgument);
@@ -85,27 +98,35 @@ public:
 
 private:
     using List = std::vector<RefPtr<Request>>;
+    enum class HeadStep { Waiting, Complete, Closed };
+    enum class SendStep { Sending, Finished, Closed };
 
     void updateListener();
     void receiveHeads();
+    HeadStep receiveHead(Request& request);
     void processRequests();
+    // Closes the oldest answers past the send limit while requests wait for their slots.
+    void closeOverdueResponses();
     void sendBodies();
+    // One send of the unsent head and the body bytes ready behind it.
+    SendStep sendResponse(Request& request);
     void addRequested(RefPtr<Request> request);
     void sendHeader(RefPtr<Request> request);
-    // Returns the connection to the idle list, or closes it after an HTTP/1.0 answer.
+    // Returns the connection to the idle list (a request that came behind the answered one
+    // goes on at once), or closes it after an HTTP/1.0 answer.
     void finishResponse(RefPtr<Request> request);
     void destroyRequest(Request& request);
-    static void removeAt(List& list, std::size_t index);
 
     std::int32_t m_now = 0;
     std::int32_t m_openCount = 0;
     std::optional<os::TcpListener> m_listener;
     std::vector<Module> m_modules;
     List m_idle;
-    List m_requests;
+    std::deque<RefPtr<Request>> m_requests;
     List m_sending;
     CoreInternals::UpdateDelegate::ConnectionRef m_updateConnection;
     std::string m_startError;
+    std::string m_servedFolder;
 };
 
 } // namespace Core

@@ -1,10 +1,12 @@
 #include "core/Vfs/httpd/HttpdDirectoryModule.h"
 
+#include "core/MarkupEscape.h"
 #include "core/Vfs/ArrayBuffer.h"
 #include "core/Vfs/FsMemoryHandle.h"
 #include "core/Vfs/FsNode.h"
 #include "core/Vfs/FsProvider.h"
 #include "core/Vfs/httpd/HttpdRequest.h"
+#include "core/Vfs/httpd/HttpdUrl.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,10 +18,16 @@ namespace Core {
 
 namespace {
 
-std::int32_t attributeOrMinusOne(const FsNode& node, std::string_view attribute)
+std::string sizeText(const FsNode& node)
 {
-    const auto value = node.getAttribute(attribute);
-    return value ? static_cast<std::int32_t>(*value) : -1;
+    const auto size = node.getAttribute(FsProvider::kAttributeSize);
+    return size ? std::to_string(*size) : "-1";
+}
+
+std::string timeText(const FsNode& node)
+{
+    const auto time = node.getAttribute(FsProvider::kAttributeTime);
+    return std::to_string(time ? static_cast<std::int32_t>(static_cast<std::uint32_t>(*time)) : -1);
 }
 
 void sortByName(std::vector<const FsNode*>& nodes)
@@ -30,30 +38,13 @@ void sortByName(std::vector<const FsNode*>& nodes)
 
 } // namespace
 
-std::string HttpdDirectoryModule::escapeHtml(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c; break;
-        }
-    }
-    return out;
-}
-
 std::string HttpdDirectoryModule::providerLabel(const FsProvider* provider)
 {
     if (provider == nullptr) {
         return "none";
     }
     const std::string_view name = provider->name();
-    return escapeHtml(name.substr(0, name.find(' ')));
+    return escapeMarkup(name.substr(0, name.find(' ')));
 }
 
 void HttpdDirectoryModule::process(Httpd&, Httpd::Request& request)
@@ -81,17 +72,14 @@ void HttpdDirectoryModule::process(Httpd&, Httpd::Request& request)
             html.append(part);
         }
     };
-    add({"<html><body><h2>Directory ", escapeHtml(request.path()),
+    add({"<html><body><h2>Directory ", escapeMarkup(request.path()),
          "</h2><table><tr><td>name<td width=100>size<td width=100>time<td width=300>provider<td>other versions</tr>"});
     for (const FsNode* node : directories) {
-        const std::string name = escapeHtml(node->name());
-        add({"<tr><td><a href='", name, "/'>", name, "/</a></tr>"});
+        add({"<tr><td><a href='", HttpdUrl::encode(node->name()), "/'>", escapeMarkup(node->name()), "/</a></tr>"});
     }
     for (const FsNode* node : files) {
-        const std::string name = escapeHtml(node->name());
-        add({"<tr><td><a href='", name, "'>", name, "</a><td align=right>",
-             std::to_string(attributeOrMinusOne(*node, FsProvider::kAttributeSize)), "b<td align=right>",
-             std::to_string(attributeOrMinusOne(*node, FsProvider::kAttributeTime)), "<td>",
+        add({"<tr><td><a href='", HttpdUrl::encode(node->name()), "'>", escapeMarkup(node->name()),
+             "</a><td align=right>", sizeText(*node), "b<td align=right>", timeText(*node), "<td>",
              providerLabel(node->provider()), "<td>"});
         // The older versions hang behind the visible file, newest first.
         for (const FsNode* older = node->firstChild(); older != nullptr; older = older->nextSibling()) {
@@ -101,7 +89,7 @@ void HttpdDirectoryModule::process(Httpd&, Httpd::Request& request)
     }
     html += "</table></body></html>";
 
-    const auto length = static_cast<std::int32_t>(html.size());
+    const auto length = static_cast<std::int64_t>(html.size());
     auto body = makeRef<ArrayBuffer<char>>(std::vector<char>(html.begin(), html.end()));
     request.setBodyHandle(RefPtr<FsHandle>::adopt(new FsMemoryHandle(body.get())));
     request.setContentLength(length);

@@ -10,7 +10,8 @@ namespace Core {
 class FsProvider;
 
 // Answers GET on a directory with an HTML listing: its directories, then its files with size,
-// time, provider and the providers of the older versions each file shadows.
+// time, provider and the providers of the older versions each file shadows. Links carry the
+// names percent-encoded, the texts show them escaped.
 class HttpdDirectoryModule : public HttpdModule {
 public:
     static constexpr std::int32_t kPriority = 1000;
@@ -18,8 +19,6 @@ public:
     void process(Httpd& server, Httpd::Request& request) override;
     const char* name() const override { return "Directory"; }
 
-    // The text with &, <, >, " and ' written as character references.
-    static std::string escapeHtml(std::string_view text);
     // What a listing says of a provider: its kind, the name up to the first blank (a disk
     // folder's name goes on with the folder's path, which a page never shows), or "none".
     static std::string providerLabel(const FsProvider* provider);

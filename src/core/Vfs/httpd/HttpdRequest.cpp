@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstring>
 #include <utility>
 
@@ -24,11 +25,27 @@ std::span<char> Httpd::Request::freeHeadSpace()
 
 Httpd::Request::HeadState Httpd::Request::addReceived(std::size_t count)
 {
-    m_received += std::min(count, kMaxHeadBytes - m_received);
+    count = std::min(count, kMaxHeadBytes - m_received);
+    if (m_bodyToDrop > 0) {
+        const auto dropped = static_cast<std::size_t>(std::min<std::uint64_t>(count, m_bodyToDrop));
+        char* const arrived = m_head.data() + m_received;
+        std::memmove(arrived, arrived + dropped, count - dropped);
+        count -= dropped;
+        m_bodyToDrop -= dropped;
+    }
+    m_received += count;
+    return checkHead();
+}
+
+Httpd::Request::HeadState Httpd::Request::checkHead()
+{
     m_head[m_received] = '\0';
     // The head is text: it ends at its first zero byte.
     char* const head = m_head.data();
-    if (const char* blank = std::strstr(head, "\r\n\r\n")) {
+    const char* const bareBlank = std::strstr(head, "\n\n");
+    const char* const blank = std::strstr(head, "\r\n\r\n");
+    // Only the head is rewritten: not when it ended at a bare blank line before, whatever follows.
+    if (blank != nullptr && (bareBlank == nullptr || blank < bareBlank)) {
         const std::size_t end = static_cast<std::size_t>(blank - head) + 4;
         std::size_t out = 0;
         for (std::size_t in = 0; in < end; ++out) {
@@ -91,6 +108,7 @@ Httpd::Request::ParseResult Httpd::Request::parseHead()
     if (pathEnd > path && pathEnd[-1] == '/') {
         pathEnd[-1] = '\0';
     }
+    const HttpdUrl::PathCheck pathCheck = HttpdUrl::decodePath(path);
 
     if (std::strncmp(rest, "HTTP/1.1", 8) == 0) {
         m_version = 1;
@@ -113,7 +131,13 @@ Httpd::Request::ParseResult Httpd::Request::parseHead()
     m_query = offset(query);
     m_header = offset(header);
     m_body = offset(headerEnd + 2);
-    m_bodyLength = m_received - m_body;
+    m_pathCheck = pathCheck;
+    const std::size_t arrived = m_received - m_body;
+    const std::optional<std::uint64_t> length = declaredBodyLength();
+    m_knownLength = length.has_value();
+    m_bodyLength = length ? static_cast<std::size_t>(std::min<std::uint64_t>(*length, arrived)) : arrived;
+    m_bodyToDrop = length ? *length - m_bodyLength : 0;
+    m_parsed = true;
     m_status = 0;
     m_reason = nullptr;
     m_contentLength = -1;
@@ -121,12 +145,68 @@ Httpd::Request::ParseResult Httpd::Request::parseHead()
     return ParseResult::Parsed;
 }
 
-void Httpd::Request::resetForNextRequest(std::int32_t now)
+std::optional<std::uint64_t> Httpd::Request::declaredBodyLength() const
 {
+    // Far beyond any body, and safe from overflow while digits are added.
+    constexpr std::uint64_t kLargestLength = std::uint64_t{1} << 56;
+    const auto named = [](std::string_view line, std::string_view name) {
+        if (line.size() <= name.size() || line[name.size()] != ':') {
+            return false;
+        }
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    std::optional<std::uint64_t> found;
+    std::string_view rest = headerText();
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        if (named(line, "transfer-encoding")) {
+            return std::nullopt;
+        }
+        if (!named(line, "content-length")) {
+            continue;
+        }
+        std::string_view value = line.substr(std::strlen("content-length:"));
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+            value.remove_prefix(1);
+        }
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) {
+            value.remove_suffix(1);
+        }
+        std::uint64_t number = 0;
+        for (const char c : value) {
+            if (c < '0' || c > '9' || number > kLargestLength) {
+                return std::nullopt;
+            }
+            number = number * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        if (value.empty() || (found && *found != number)) {
+            return std::nullopt;
+        }
+        found = number;
+    }
+    return found.value_or(0);
+}
+
+Httpd::Request::HeadState Httpd::Request::resetForNextRequest(std::int32_t now)
+{
+    std::size_t kept = 0;
+    if (m_parsed && m_knownLength) {
+        const std::size_t next = m_body + m_bodyLength;
+        kept = m_received - next;
+        std::memmove(m_head.data(), m_head.data() + next, kept);
+    }
     m_timeStamp = now;
-    m_received = 0;
-    m_head[0] = '\0';
-    m_method = m_path = m_query = m_header = m_body = 0;
+    m_received = kept;
+    m_parsed = false;
+    m_pathCheck = HttpdUrl::PathCheck::Ok;
+    m_knownLength = true;
     m_bodyLength = 0;
     m_status = 0;
     m_reason = nullptr;
@@ -137,6 +217,9 @@ void Httpd::Request::resetForNextRequest(std::int32_t now)
     m_outgoingHeader.clear();
     m_headerSent = 0;
     m_closeAfterResponse = false;
+    const HeadState state = checkHead();
+    m_method = m_path = m_query = m_header = m_body = m_received;
+    return state;
 }
 
 bool Httpd::Request::appendHeader(std::string_view lines)
@@ -168,10 +251,27 @@ int Httpd::Request::peerPortAsStored() const
 
 void Httpd::Request::setLoader(RefPtr<FileLoader> loader) { m_loader = std::move(loader); }
 
-void Httpd::Request::setOutgoingHeader(std::string header)
+void Httpd::Request::startResponse(std::string header, std::int32_t now)
 {
     m_outgoingHeader = std::move(header);
     m_headerSent = 0;
+    m_timeStamp = now;
+    m_responseStart = now;
+    m_periodStart = now;
+    m_periodBytes = 0;
+}
+
+bool Httpd::Request::keepsUpRate(std::size_t sent, bool clientBehind, std::int32_t now)
+{
+    m_periodBytes += sent;
+    const auto period = static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(m_periodStart);
+    if (period < static_cast<std::uint32_t>(kRatePeriodMs)) {
+        return true;
+    }
+    const bool tooSlow = clientBehind && m_periodBytes < kMinBytesPerRatePeriod;
+    m_periodStart = now;
+    m_periodBytes = 0;
+    return !tooSlow;
 }
 
 } // namespace Core

@@ -4,6 +4,7 @@
 #include "core/Vfs/FsHandle.h"
 #include "core/Vfs/httpd/FileLoader.h"
 #include "core/Vfs/httpd/Httpd.h"
+#include "core/Vfs/httpd/HttpdUrl.h"
 #include "platform/os/Socket.h"
 
 #include <array>
@@ -18,8 +19,9 @@ namespace Core {
 
 // One connection and the request it is on, reused for every request of a keep-alive
 // connection. The head is received into a fixed buffer and parsed in place: method, path,
-// query, header text and body are texts inside it. Modules set the answer: status, reason,
-// extra header lines, content length and body handle.
+// query, header text and body are texts inside it. Bytes behind the body (a request sent
+// before this one was answered) start the next request. Modules set the answer: status,
+// reason, extra header lines, content length and body handle.
 class Httpd::Request : public ReferencedObject {
 public:
     // At most 8095 received bytes and a terminating zero.
@@ -37,21 +39,30 @@ public:
     ~Request() override;
 
     // Head receiving: the space behind the bytes received so far, then the count that arrived
-    // there. Once the text holds an empty line after CR LF line ends, the head up to it is
-    // rewritten with bare LF line ends; Complete once it holds an empty line.
+    // there (body bytes of the previous request still to come are dropped first). Once the
+    // text holds an empty line after CR LF line ends, the head up to it is rewritten with
+    // bare LF line ends; Complete once it holds an empty line.
     std::span<char> freeHeadSpace();
     HeadState addReceived(std::size_t count);
-    // Splits the complete head in place into request line and header text.
+    // Splits the complete head in place into request line and header text, and decodes the
+    // path (see pathCheck).
     ParseResult parseHead();
-    // Forgets the head (and the answer) for the next request of the connection.
-    void resetForNextRequest(std::int32_t now);
+    // Forgets the head (and the answer) for the next request of the connection; what arrived
+    // behind this request's body stays as the start of the next head.
+    HeadState resetForNextRequest(std::int32_t now);
 
     std::string_view method() const { return text(m_method); }
     std::string_view path() const { return text(m_path); }
     const char* pathText() const { return m_head.data() + m_path; }
     std::string_view query() const { return text(m_query); }
     std::string_view headerText() const { return text(m_header); }
+    // The part of the body given by "Content-Length" that came with the head.
     std::string_view body() const { return {m_head.data() + m_body, m_bodyLength}; }
+    // Whether the path decoded to a name the tree can have.
+    HttpdUrl::PathCheck pathCheck() const { return m_pathCheck; }
+    // False when the request's end cannot be told (a coded body, an unreadable length): the
+    // connection then closes after the answer.
+    bool hasKnownLength() const { return m_knownLength; }
     // 1 for HTTP/1.1, 0 for HTTP/1.0.
     int version() const { return m_version; }
     std::size_t receivedCount() const { return m_received; }
@@ -66,8 +77,8 @@ public:
     // Appends whole header lines ("Name: value\r\n"); false (nothing added) when they do not fit.
     bool appendHeader(std::string_view lines);
     // -1 when the length is not given.
-    std::int32_t contentLength() const { return m_contentLength; }
-    void setContentLength(std::int32_t length) { m_contentLength = length; }
+    std::int64_t contentLength() const { return m_contentLength; }
+    void setContentLength(std::int64_t length) { m_contentLength = length; }
     FsHandle* bodyHandle() const { return m_bodyHandle.get(); }
     void setBodyHandle(RefPtr<FsHandle> handle);
 
@@ -88,11 +99,19 @@ public:
     void setCloseAfterResponse(bool close) { m_closeAfterResponse = close; }
     // Header bytes not yet taken by the connection; they wait for the next frame.
     std::string_view unsentHeader() const { return std::string_view(m_outgoingHeader).substr(m_headerSent); }
-    void setOutgoingHeader(std::string header);
+    // The answer's head, to go out from now on.
+    void startResponse(std::string header, std::int32_t now);
     void headerBytesSent(std::size_t count) { m_headerSent += count; }
+    std::int32_t responseStart() const { return m_responseStart; }
+    // Counts the bytes the connection took now. False when a full rate period ends with the
+    // client still behind and fewer bytes taken in it than the minimum rate asks.
+    bool keepsUpRate(std::size_t sent, bool clientBehind, std::int32_t now);
 
 private:
     std::string_view text(std::size_t offset) const { return m_head.data() + offset; }
+    HeadState checkHead();
+    // The body's length from the header text (0 without one); none when it cannot be told.
+    std::optional<std::uint64_t> declaredBodyLength() const;
 
     std::optional<os::TcpSocket> m_socket;
     os::SocketAddress m_peer;
@@ -105,18 +124,26 @@ private:
     std::size_t m_header = 0;
     std::size_t m_body = 0;
     std::size_t m_bodyLength = 0;
+    // Body bytes still to come, dropped as they arrive.
+    std::uint64_t m_bodyToDrop = 0;
+    HttpdUrl::PathCheck m_pathCheck = HttpdUrl::PathCheck::Ok;
+    bool m_knownLength = true;
+    bool m_parsed = false;
     int m_version = 0;
     std::size_t m_received = 0;
     std::array<char, kHeadBufferSize> m_head{};
     std::int32_t m_status = 0;
     const char* m_reason = nullptr;
     std::string m_extraHeader;
-    std::int32_t m_contentLength = -1;
+    std::int64_t m_contentLength = -1;
     RefPtr<FsHandle> m_bodyHandle;
     RefPtr<FileLoader> m_loader;
     std::string m_outgoingHeader;
     std::size_t m_headerSent = 0;
     bool m_closeAfterResponse = false;
+    std::int32_t m_responseStart = 0;
+    std::int32_t m_periodStart = 0;
+    std::uint64_t m_periodBytes = 0;
 };
 
 } // namespace Core

@@ -15,7 +15,7 @@ namespace {
 using namespace HttpdTest;
 
 // Debian's chromium without a window, pointed at loopback only: a fresh profile, no
-// background traffic of its own.
+// background traffic of its own, and every host name it would look up mapped to 127.0.0.1.
 class HttpdBrowser : public HttpdFixture {
 protected:
     struct Rendered {
@@ -31,7 +31,8 @@ protected:
         const std::string output = profile.string() + "/dom.html";
         const std::string command =
             "timeout 90 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
-            "--disable-background-networking --disable-component-update --disable-sync --user-data-dir='" +
+            "--disable-background-networking --disable-component-update --disable-sync "
+            "--host-resolver-rules='MAP * 127.0.0.1' --user-data-dir='" +
             profile.string() + "/profile' --dump-dom '" + url + "' > '" + output + "' 2> '" + profile.string() +
             "/errors.txt'";
         const int status = whileServing([command] { return std::system(command.c_str()); }, 120000);
@@ -70,12 +71,17 @@ TEST_F(HttpdBrowser, ChromiumShowsAListingAndAStatusPage)
     EXPECT_NE(listing.dom.find("<h2>Directory </h2>"), std::string::npos) << listing.dom;
     EXPECT_NE(listing.dom.find("<a href=\"resourcemanager/\">resourcemanager/</a>"), std::string::npos) << listing.dom;
     EXPECT_NE(listing.dom.find("<a href=\"sub/\">sub/</a>"), std::string::npos) << listing.dom;
-    EXPECT_NE(listing.dom.find("<a href=\"tom&amp;jerry.txt\">tom&amp;jerry.txt</a>"), std::string::npos)
+    EXPECT_NE(listing.dom.find("<a href=\"tom%26jerry.txt\">tom&amp;jerry.txt</a>"), std::string::npos)
         << listing.dom;
     // The name shows as text; nothing of it became markup.
     EXPECT_NE(listing.dom.find("&lt;b&gt;bold.txt</a>"), std::string::npos) << listing.dom;
     EXPECT_EQ(listing.dom.find("<b>"), std::string::npos) << listing.dom;
     EXPECT_EQ(listing.dom.find(folder.string()), std::string::npos);
+
+    // A name goes nowhere but loopback: it reaches this server, never the machine's resolver.
+    const Rendered named = render("http://update.merchant.test:" + std::to_string(address.port) + "/sub/inner.txt");
+    EXPECT_EQ(named.exitCode, 0);
+    EXPECT_NE(named.dom.find("<body>inner</body>"), std::string::npos) << named.dom;
 
     const Rendered status = render(base + "/resourcemanager/genericmanager.xml");
     EXPECT_EQ(status.exitCode, 0);

@@ -204,12 +204,14 @@ inline std::atomic<std::int32_t> g_now{1000};
 inline std::int32_t testClock() { return g_now.load(); }
 
 // The file tree of the tests with a worker thread, the registry page "Application" and a
-// server listening on a loopback port the system chose.
+// server listening on a loopback port the system chose; the temporary folder is the working
+// folder, the one the server serves files from.
 class HttpdFixture : public VfsTest::VfsFixture {
 protected:
     void SetUp() override
     {
         VfsTest::VfsFixture::SetUp();
+        m_workingFolder.emplace(folder.path());
         m_scheduler = Core::makeRef<Core::TaskScheduler>(core());
         Core::TaskScheduler::replaceInstance(m_scheduler.get());
         m_registry = Core::makeRef<Core::Registry>();
@@ -235,6 +237,7 @@ protected:
         m_registry.reset();
         m_custom.reset();
         m_memory.reset();
+        m_workingFolder.reset();
         VfsTest::VfsFixture::TearDown();
     }
 
@@ -253,7 +256,6 @@ protected:
     {
         m_startedTree = Core::makeRef<Core::FsRoot>();
         Core::FsRoot::replaceInstance(m_startedTree.get());
-        const VfsTest::WorkingFolder inside(folder.path());
         m_startedTree->initialize(core());
     }
 
@@ -304,9 +306,8 @@ protected:
     {
         auto future = std::async(std::launch::async, std::move(work));
         const std::uint32_t end = os::processClockMs() + limitMs;
-        while (future.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-            frame();
-            os::sleepMs(1);
+        // A frame, then up to a millisecond's wait for the clients to be done.
+        for (frame(); future.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready; frame()) {
             if (os::processClockMs() > end) {
                 ADD_FAILURE() << "the clients did not finish in time";
                 break;
@@ -340,6 +341,7 @@ protected:
     Core::RefPtr<Core::Httpd> m_server;
 
 private:
+    std::optional<VfsTest::WorkingFolder> m_workingFolder;
     Core::RefPtr<Core::TaskScheduler> m_scheduler;
     Core::RefPtr<Core::Registry> m_registry;
     std::optional<TestSupport::ReplacedInstance<Core::Registry>> m_replacedRegistry;

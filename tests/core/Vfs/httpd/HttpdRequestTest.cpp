@@ -5,9 +5,11 @@
 #include "core/Vfs/httpd/HttpCgi.h"
 #include "core/Vfs/httpd/Httpd.h"
 #include "core/Vfs/httpd/HttpdRequest.h"
+#include "core/Vfs/httpd/HttpdUrl.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -47,12 +49,16 @@ TEST(HttpdRequest, HeadsAreSplitIntoMethodPathQueryVersionAndHeaders)
     const Case cases[] = {
         {"GET /a/b/?x=1 HTTP/1.1\r\nHost: h\r\n\r\n", "GET", "/a/b", "x=1", 1, "Host: h", ""},
         {"GET / HTTP/1.1\r\nHost: h\r\n\r\n", "GET", "", "", 1, "Host: h", ""},
-        {"POST /f?a=1&b HTTP/1.0\nA: 1\nB: 2\n\nbody", "POST", "/f", "a=1&b", 0, "A: 1\nB: 2", "body"},
+        {"POST /f?a=1&b HTTP/1.0\nA: 1\nContent-Length: 4\n\nbody", "POST", "/f", "a=1&b", 0,
+         "A: 1\nContent-Length: 4", "body"},
         // One "/" is taken off; a lone CR stays in its line.
         {"GET //x// HTTP/1.1\r\nA: 1\r\r\n\r\n", "GET", "//x/", "", 1, "A: 1\r", ""},
-        // A second request in the same bytes is the body of the first.
-        {"GET /one HTTP/1.1\r\nH: 1\r\n\r\nGET /two HTTP/1.1\r\nH: 1\r\n\r\n", "GET", "/one", "", 1, "H: 1",
-         "GET /two HTTP/1.1\r\nH: 1\r\n\r\n"},
+        // The body is as long as "Content-Length" says; a second request behind it is not part of it.
+        {"GET /one HTTP/1.1\r\nH: 1\r\n\r\nGET /two HTTP/1.1\r\nH: 1\r\n\r\n", "GET", "/one", "", 1, "H: 1", ""},
+        {"POST /f HTTP/1.1\r\ncontent-LENGTH:  3 \r\n\r\na=1GET /", "POST", "/f", "", 1, "content-LENGTH:  3 ", "a=1"},
+        // The path is percent-decoded; the query stays as it came.
+        {"GET /my%20file%3F%23%25.txt?q=%20 HTTP/1.1\r\nH: 1\r\n\r\n", "GET", "/my file?#%.txt", "q=%20", 1, "H: 1",
+         ""},
         {"PUT /p HTTP/1.1x\r\nH: 1\r\n\r\n", "PUT", "/p", "", 1, "H: 1", ""},
     };
     for (const Case& c : cases) {
@@ -120,6 +126,147 @@ TEST(HttpdRequest, TheHeadIsCompleteOnlyWithAnEmptyLineAndFitsItsBuffer)
     EXPECT_EQ(full->receivedCount(), 0u);
     EXPECT_EQ(full->timeStamp(), 5);
     EXPECT_EQ(full->headText(), "");
+}
+
+TEST(HttpdRequest, PathsAreDecodedAndEscapedSlashesControlBytesAndDotStepsRefused)
+{
+    using Check = Core::HttpdUrl::PathCheck;
+    struct Case {
+        const char* target;
+        Check check;
+        const char* path; // when decoded
+    };
+    const Case cases[] = {
+        {"/a%20b", Check::Ok, "/a b"},
+        {"/%41%7e%7E", Check::Ok, "/A~~"},
+        {"/100%25", Check::Ok, "/100%"},
+        {"/a+b", Check::Ok, "/a+b"},
+        {"/.hidden/..x", Check::Ok, "/.hidden/..x"},
+        {"/data%2Fbig.bin", Check::EncodedSlash, nullptr},
+        {"/data%2fbig.bin", Check::EncodedSlash, nullptr},
+        {"/a%00b", Check::ControlByte, nullptr},
+        {"/a%0Ab", Check::ControlByte, nullptr},
+        {"/a%7f", Check::ControlByte, nullptr},
+        {"/a\rb\tc", Check::ControlByte, nullptr},
+        {"/a/../b", Check::DotStep, nullptr},
+        {"/a/%2E%2E/b", Check::DotStep, nullptr},
+        {"/a/.%2e", Check::DotStep, nullptr},
+        {"/./a", Check::DotStep, nullptr},
+        {"/..", Check::DotStep, nullptr},
+        {"/a%", Check::BadEscape, nullptr},
+        {"/a%4", Check::BadEscape, nullptr},
+        {"/a%zz", Check::BadEscape, nullptr},
+    };
+    for (const Case& c : cases) {
+        auto request = Core::makeRef<Request>();
+        ASSERT_EQ(feed(*request, std::string("GET ") + c.target + " HTTP/1.1\r\nH: 1\r\n\r\n", 4096),
+                  Request::HeadState::Complete);
+        ASSERT_EQ(request->parseHead(), Request::ParseResult::Parsed) << c.target;
+        EXPECT_EQ(request->pathCheck(), c.check) << c.target;
+        if (c.path != nullptr) {
+            EXPECT_EQ(request->path(), c.path) << c.target;
+        }
+    }
+    // Any name a listing links to comes back as that name.
+    const std::string name = "a b?c#d%e&f'g\"h<i>j+k/\xC3\xBC~._-";
+    std::string target = "/" + Core::HttpdUrl::encode(name);
+    EXPECT_EQ(target.find_first_of(" ?#&'\"<>+/", 1), std::string::npos) << target;
+    std::vector<char> text(target.begin(), target.end());
+    text.push_back('\0');
+    EXPECT_EQ(Core::HttpdUrl::decodePath(text.data()), Check::EncodedSlash); // the "/" inside the name
+    const std::string plain = "a b?c#d%e&f'g\"h<i>j+k\xC3\xBC~._-";
+    target = "/" + Core::HttpdUrl::encode(plain);
+    text.assign(target.begin(), target.end());
+    text.push_back('\0');
+    EXPECT_EQ(Core::HttpdUrl::decodePath(text.data()), Check::Ok);
+    EXPECT_EQ(std::string(text.data()), "/" + plain);
+}
+
+TEST(HttpdRequest, BytesBehindTheBodyStartTheNextRequestAndLateBodyBytesAreDropped)
+{
+    struct Case {
+        std::vector<std::string> receives; // the first one completes the first head
+        const char* nextPath;              // nullptr: no complete second head
+        bool knownLength;
+    };
+    const Case cases[] = {
+        {{"GET /one HTTP/1.1\r\nH: 1\r\n\r\nGET /two HTTP/1.1\r\nH: 1\r\n\r\n"}, "/two", true},
+        {{"GET /one HTTP/1.1\r\nH: 1\r\n\r\nGET /tw", "o HTTP/1.1\r\nH: 1\r\n\r\n"}, "/two", true},
+        {{"POST /one HTTP/1.1\r\nContent-Length: 5\r\n\r\nabcdeGET /two HTTP/1.1\r\nH: 1\r\n\r\n"}, "/two", true},
+        // Body bytes that come later are not taken for a head.
+        {{"POST /one HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc", "defg", "hijGET /two HTTP/1.1\r\nH: 1\r\n\r\n"},
+         "/two",
+         true},
+        {{"POST /one HTTP/1.1\r\nContent-Length: 3\r\n\r\n", "abc"}, nullptr, true},
+        // A head with bare line ends leaves the CR LF pairs of its body and of the next head alone.
+        {{"POST /one HTTP/1.1\nContent-Length: 4\n\na\r\nbGET /two HTTP/1.1\r\nH: 1\r\n\r\n"}, "/two", true},
+        // Where the request ends cannot be told: the connection closes after the answer.
+        {{"POST /one HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc"}, nullptr, false},
+        {{"POST /one HTTP/1.1\r\nContent-Length: 1x\r\n\r\n"}, nullptr, false},
+        {{"POST /one HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n"}, nullptr, false},
+        {{"POST /one HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n"}, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        auto request = Core::makeRef<Request>();
+        ASSERT_EQ(feed(*request, c.receives[0], 4096), Request::HeadState::Complete) << c.receives[0];
+        ASSERT_EQ(request->parseHead(), Request::ParseResult::Parsed) << c.receives[0];
+        EXPECT_EQ(request->path(), "/one");
+        EXPECT_EQ(request->hasKnownLength(), c.knownLength) << c.receives[0];
+        Request::HeadState state = request->resetForNextRequest(7);
+        for (std::size_t i = 1; i < c.receives.size(); ++i) {
+            state = feed(*request, c.receives[i], 4096);
+        }
+        if (c.nextPath == nullptr) {
+            EXPECT_EQ(state, Request::HeadState::Incomplete) << c.receives[0];
+            EXPECT_EQ(request->receivedCount(), 0u) << c.receives[0];
+            continue;
+        }
+        ASSERT_EQ(state, Request::HeadState::Complete) << c.receives[0];
+        ASSERT_EQ(request->parseHead(), Request::ParseResult::Parsed) << c.receives[0];
+        EXPECT_EQ(request->method(), "GET") << c.receives[0];
+        EXPECT_EQ(request->path(), c.nextPath) << c.receives[0];
+        EXPECT_EQ(request->headerText(), "H: 1") << c.receives[0];
+    }
+}
+
+TEST(HttpdRequest, AnAnswerEndsOnlyWhenItsClientStaysBehindTheMinimumRateForAWholePeriod)
+{
+    constexpr std::int32_t kPeriod = Core::Httpd::kRatePeriodMs;
+    constexpr std::size_t kMinimum = Core::Httpd::kMinBytesPerRatePeriod;
+    struct Send {
+        std::int32_t at;
+        std::size_t bytes;
+        bool clientBehind;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Send> sends;
+        bool keeps; // after the last send
+    };
+    const Case cases[] = {
+        {"slow, but the period is not over", {{1000, 10, true}, {kPeriod - 1, 10, true}}, true},
+        {"slow for a whole period", {{1000, 10, true}, {kPeriod + 1000, 10, true}}, false},
+        {"the minimum in the period", {{5000, kMinimum - 1, true}, {kPeriod + 1000, 1, true}}, true},
+        {"waiting for its body, not for the client", {{1000, 0, false}, {kPeriod + 1000, 0, false}}, true},
+        // Each period counts alone: a fast one does not pay for a slow one.
+        {"fast, then slow", {{5000, 100 * kMinimum, true}, {kPeriod + 4000, 0, true}, {2 * kPeriod + 4000, 10, true}},
+         false},
+        {"across the clock's wrap",
+         {{INT32_MAX - 1000, 0, true}, {INT32_MIN + kPeriod, kMinimum, true}, {INT32_MIN + 2 * kPeriod, 0, true}},
+         false},
+    };
+    for (const Case& c : cases) {
+        auto request = Core::makeRef<Request>();
+        request->startResponse("HTTP/1.1 200 Success\r\n\r\n", c.sends.front().at - 1000);
+        bool keeps = true;
+        for (const Send& send : c.sends) {
+            keeps = request->keepsUpRate(send.bytes, send.clientBehind, send.at);
+            if (&send != &c.sends.back()) {
+                ASSERT_TRUE(keeps) << c.what;
+            }
+        }
+        EXPECT_EQ(keeps, c.keeps) << c.what;
+    }
 }
 
 TEST(HttpdRequest, ModulesAppendHeaderLinesUpTo511Characters)

@@ -4,6 +4,7 @@
 #include "core/Vfs/FsGeneratedHandleAsync.h"
 #include "core/Vfs/GenericManager.h"
 #include "core/Vfs/ResourceBase.h"
+#include "core/Vfs/httpd/FileLoader.h"
 #include "core/Vfs/httpd/HttpCgi.h"
 #include "core/Vfs/httpd/HttpdModule.h"
 #include "core/Vfs/httpd/HttpdRequest.h"
@@ -11,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -162,7 +165,7 @@ TEST_F(HttpdServer, ListingsShowDirectoriesThenFilesSortedWithEscapedNamesAndNoD
         "<td width=300>provider<td>other versions</tr>"
         "<tr><td><a href='Caps/'>Caps/</a></tr>"
         "<tr><td><a href='sub/'>sub/</a></tr>"
-        "<tr><td><a href='a&amp;&#39;&lt;i&gt;.txt'>a&amp;&#39;&lt;i&gt;.txt</a><td align=right>1b<td align=right>" +
+        "<tr><td><a href='a%26%27%3Ci%3E.txt'>a&amp;&#39;&lt;i&gt;.txt</a><td align=right>1b<td align=right>" +
         escapedTime +
         "<td>FsProviderWin32<td></tr>"
         "<tr><td><a href='b.txt'>b.txt</a><td align=right>-1b<td align=right>-1<td>FsCustomHandleProvider"
@@ -291,25 +294,31 @@ TEST_F(HttpdServer, PagesGeneratedOnTheWorkerReadTheirRequestsQuery)
     EXPECT_EQ(without->body, "worker:(none):server");
 }
 
-TEST_F(HttpdServer, APipelinedSecondRequestIsDroppedAndTheConnectionServesTheNextOne)
+TEST_F(HttpdServer, RequestsSentTogetherAreAllAnsweredInOrder)
 {
     addMemoryFile("", "one.txt", "one");
     addMemoryFile("", "two.txt", "two");
     const os::SocketAddress address = startServer();
-    const auto result = whileServing([address] {
-        Client client(address, 1500);
-        client.send("GET /one.txt HTTP/1.1\r\nH: 1\r\n\r\nGET /two.txt HTTP/1.1\r\nH: 1\r\n\r\n");
-        auto first = client.read();
-        const bool silent = !client.readHead(); // nothing more comes within the time-out
-        client.send("GET /two.txt HTTP/1.1\r\nH: 1\r\n\r\n");
-        auto third = client.read();
-        return std::make_tuple(first, silent, third);
+    const auto answers = whileServing([address] {
+        Client client(address);
+        std::vector<std::optional<Response>> list;
+        client.send("GET /one.txt HTTP/1.1\r\nH: 1\r\n\r\nPOST /two.txt HTTP/1.1\r\nContent-Length: 4\r\n\r\n"
+                    "a=1&GET /missing HTTP/1.1\r\nH: 1\r\n\r\nGET /tw");
+        for (int i = 0; i < 3; ++i) {
+            list.push_back(client.read());
+        }
+        client.send("o.txt HTTP/1.1\r\nH: 1\r\n\r\n");
+        list.push_back(client.read());
+        return list;
     });
-    ASSERT_TRUE(std::get<0>(result));
-    EXPECT_EQ(std::get<0>(result)->body, "one");
-    EXPECT_TRUE(std::get<1>(result));
-    ASSERT_TRUE(std::get<2>(result));
-    EXPECT_EQ(std::get<2>(result)->body, "two");
+    ASSERT_EQ(answers.size(), 4u);
+    for (const auto& answer : answers) {
+        ASSERT_TRUE(answer);
+    }
+    EXPECT_EQ(answers[0]->body, "one");
+    EXPECT_EQ(answers[1]->body, "two");
+    EXPECT_EQ(answers[2]->status, 404);
+    EXPECT_EQ(answers[3]->body, "two");
 }
 
 TEST_F(HttpdServer, BrokenOrOversizedHeadsCloseTheConnectionWithoutAnAnswer)
@@ -368,26 +377,6 @@ TEST_F(HttpdServer, HeadsMustBeCompleteWithin20SecondsOfTheAcceptOrTheLastAnswer
     EXPECT_TRUE(idle.closedByServer());
 }
 
-TEST_F(HttpdServer, RequestsCompletedInTheSameFrameAreServedNewestFirst)
-{
-    auto recorder = Core::makeRef<RecordingModule>();
-    server().addModule(recorder.get(), 5000);
-    addMemoryFile("", "first.txt", "1");
-    addMemoryFile("", "second.txt", "2");
-    const os::SocketAddress address = startServer();
-    Client first(address);
-    Client second(address);
-    first.send("GET /first.txt HTTP/1.1\r\nH: 1\r\n\r\n");
-    second.send("GET /second.txt HTTP/1.1\r\nH: 1\r\n\r\n");
-    os::sleepMs(100); // both heads wait before the first frame
-    frame();
-    EXPECT_EQ(recorder->paths, (std::vector<std::string>{"/second.txt", "/first.txt"}));
-    const auto answers = whileServing([&] { return std::make_pair(first.read(), second.read()); });
-    ASSERT_TRUE(answers.first && answers.second);
-    EXPECT_EQ(answers.first->body, "1");
-    EXPECT_EQ(answers.second->body, "2");
-}
-
 // A body whose read is held back until the test lets it go.
 class HeldHandle : public Core::FsHandle {
 public:
@@ -421,49 +410,55 @@ private:
     bool m_done = false;
 };
 
-TEST_F(HttpdServer, AtMostEightAnswersAreInFlight)
+TEST_F(HttpdServer, AtMostEightAnswersAreInFlightAndWaitingRequestsGoInArrivalOrder)
 {
+    Core::Httpd::replaceClock(&testClock); // the held answers never come near the send limit
+    auto recorder = Core::makeRef<RecordingModule>();
+    server().addModule(recorder.get(), 5000);
     addFactory("", "held.txt",
                RefPtr<Core::FsCustomHandleFactoryBase>::adopt(new Core::FsCustomHandleFactory<HeldHandle>()));
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        addMemoryFile("", name, name);
+    }
     const os::SocketAddress address = startServer();
-    constexpr int kClients = 11;
-    std::atomic<int> heads{0};
-    std::atomic<int> bodies{0};
-    std::vector<std::thread> clients;
-    for (int i = 0; i < kClients; ++i) {
-        clients.emplace_back([&] {
-            Client client(address);
-            client.send("GET /held.txt HTTP/1.1\r\nH: 1\r\n\r\n");
-            if (client.readHead()) {
-                ++heads;
-            }
-            const auto response = client.read();
-            if (response && response->body == "held") {
-                ++bodies;
-            }
-        });
+    constexpr int kHeld = 8;
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < kHeld + 3; ++i) {
+        clients.push_back(std::make_unique<Client>(address));
+        clients.back()->send(i < kHeld ? "GET /held.txt HTTP/1.1\r\nH: 1\r\n\r\n"
+                                       : "GET /" + std::string(1, static_cast<char>('a' + i - kHeld)) +
+                                             ".txt HTTP/1.1\r\nH: 1\r\n\r\n");
+        // Each head arrives in a frame of its own.
+        const std::size_t waiting = i < kHeld ? 0u : static_cast<std::size_t>(i - kHeld + 1);
+        ASSERT_TRUE(tickUntil([&] {
+            return server().answersInFlight() == static_cast<std::size_t>(std::min(i + 1, kHeld)) && server().waitingRequestCount() == waiting;
+        })) << i;
     }
-    EXPECT_TRUE(tickUntil([&] { return heads.load() == 8; }));
-    for (int i = 0; i < 100; ++i) {
-        frame();
-        os::sleepMs(1);
+    EXPECT_EQ(recorder->paths, std::vector<std::string>(kHeld, "/held.txt"));
+
+    std::vector<std::optional<Response>> answers(clients.size());
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        readers.emplace_back([&, i] { answers[i] = clients[i]->read(); });
     }
-    EXPECT_EQ(heads.load(), 8);
-    EXPECT_EQ(bodies.load(), 0);
-    while (bodies.load() < kClients) {
-        auto held = std::exchange(HeldHandle::pending(), {});
-        for (const auto& entry : held) {
+    const bool allRead = tickUntil([&] {
+        for (const auto& entry : std::exchange(HeldHandle::pending(), {})) {
             entry.method->invoke(*entry.message);
         }
-        if (!tickUntil([&] { return !HeldHandle::pending().empty() || bodies.load() == kClients; })) {
-            break;
-        }
-    }
-    EXPECT_EQ(bodies.load(), kClients);
-    for (auto& client : clients) {
-        client.join();
+        return recorder->paths.size() == clients.size() && server().answersInFlight() == 0;
+    });
+    for (auto& reader : readers) {
+        reader.join();
     }
     HeldHandle::pending().clear();
+    EXPECT_TRUE(allRead);
+    std::vector<std::string> expected(kHeld, "/held.txt");
+    expected.insert(expected.end(), {"/a.txt", "/b.txt", "/c.txt"});
+    EXPECT_EQ(recorder->paths, expected);
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        ASSERT_TRUE(answers[i]) << i;
+        EXPECT_EQ(answers[i]->body, i < kHeld ? "held" : std::string(1, static_cast<char>('a' + i - kHeld)) + ".txt");
+    }
 }
 
 TEST_F(HttpdServer, AtMost500ConnectionsAreOpenAndTheOthersWaitToBeAccepted)
@@ -471,15 +466,15 @@ TEST_F(HttpdServer, AtMost500ConnectionsAreOpenAndTheOthersWaitToBeAccepted)
     const os::SocketAddress address = startServer();
     constexpr int kClients = 510;
     std::vector<std::unique_ptr<Client>> clients;
-    whileServing([&] {
-        for (int i = 0; i < kClients; ++i) {
-            clients.push_back(std::make_unique<Client>(address));
-            if (i % 20 == 19) {
-                os::sleepMs(10); // the backlog holds 40: let the frames take them in
-            }
+    // The backlog holds 40: the frames take each batch in before the next one connects.
+    constexpr int kBatch = 20;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<Client>(address));
+        if (i % kBatch == kBatch - 1 || i + 1 == kClients) {
+            const int expected = std::min(i + 1, Core::Httpd::kMaxConnections);
+            ASSERT_TRUE(tickUntil([&] { return server().openConnectionCount() == expected; })) << i;
         }
-        return 0;
-    });
+    }
     for (int i = 0; i < 20; ++i) {
         frame();
     }
@@ -562,14 +557,10 @@ TEST_F(HttpdServer, AClientThatStopsReadingNeverHoldsUpTheFrameAndIsDroppedAfter
 
     Client stuck(address);
     stuck.send("GET /huge.bin HTTP/1.1\r\nH: 1\r\n\r\n");
-    auto longestFrame = std::chrono::steady_clock::duration::zero();
+    ASSERT_TRUE(tickUntil([this] { return server().answersInFlight() == 1; }));
     for (int i = 0; i < 300; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        frame();
-        longestFrame = std::max(longestFrame, std::chrono::steady_clock::now() - start);
-        os::sleepMs(1);
+        frame(); // a waiting send would hang here
     }
-    EXPECT_LT(longestFrame, std::chrono::milliseconds(1000)); // a waiting send would hang here
     EXPECT_EQ(server().openConnectionCount(), 1);
 
     // Others are served meanwhile.
@@ -636,6 +627,312 @@ TEST_F(HttpdServer, StoppingClosesEveryConnectionAndTheServerCanStartAgain)
     const auto again = get(address, "/a.txt");
     ASSERT_TRUE(again);
     EXPECT_EQ(again->body, "a");
+}
+
+// A stream over a text whose asynchronous reads wait until the test lets them go.
+class HeldStream : public Core::FsHandle {
+public:
+    explicit HeldStream(std::string text) : m_text(std::move(text)) {}
+    bool isOk() const override { return m_position < m_text.size(); }
+    std::int32_t read(void* buffer, std::int32_t count) override
+    {
+        const std::size_t n = std::min(static_cast<std::size_t>(count), m_text.size() - m_position);
+        std::memcpy(buffer, m_text.data() + m_position, n);
+        m_position += n;
+        return static_cast<std::int32_t>(n);
+    }
+    ConnectionRef readAsync(const ReadMethod& method, const Core::Message& request) override
+    {
+        m_held.push_back({RefPtr<Core::MethodInterface<const Core::Message&>>::adopt(method.clone()),
+                          RefPtr<const Core::Message>(&request)});
+        return {};
+    }
+    std::size_t heldReads() const { return m_held.size(); }
+    void releaseRead()
+    {
+        auto [method, message] = std::move(m_held.front());
+        m_held.erase(m_held.begin());
+        method->invoke(*message);
+    }
+
+private:
+    std::string m_text;
+    std::size_t m_position = 0;
+    std::vector<std::pair<RefPtr<Core::MethodInterface<const Core::Message&>>, RefPtr<const Core::Message>>> m_held;
+};
+
+TEST_F(HttpdServer, ABodysNextWindowIsReadWhileTheCurrentOneGoesOut)
+{
+    constexpr std::size_t kWindow = Core::FileLoader::kWindowSize;
+    const std::string text = binaryContent(3 * kWindow + 10);
+    auto stream = RefPtr<HeldStream>::adopt(new HeldStream(text));
+    auto request = Core::makeRef<Core::Httpd::Request>();
+    auto loader = Core::makeRef<Core::FileLoader>(server(), *request, RefPtr<Core::FsHandle>(stream.get()), -1);
+    std::string sent;
+    const auto send = [&](std::size_t count) {
+        const Core::FileLoader::Progress progress = loader->progress();
+        const std::string ready = std::string(progress.front) + std::string(progress.next);
+        count = std::min(count, ready.size());
+        sent += ready.substr(0, count);
+        loader->advance(count);
+    };
+
+    ASSERT_EQ(stream->heldReads(), 1u);
+    EXPECT_TRUE(loader->progress().front.empty());
+    // One pass of the reader fills both windows.
+    stream->releaseRead();
+    EXPECT_EQ(loader->progress().front.size(), kWindow);
+    EXPECT_EQ(loader->progress().next.size(), kWindow);
+    loader->readAhead();
+    EXPECT_EQ(stream->heldReads(), 0u);
+    send(1000);
+    EXPECT_EQ(stream->heldReads(), 0u); // the first window still holds unsent bytes
+
+    // Once the first window is out, it is read again while the second one goes.
+    send(kWindow - 1000);
+    EXPECT_EQ(stream->heldReads(), 1u);
+    EXPECT_EQ(loader->progress().front.size(), kWindow);
+    EXPECT_TRUE(loader->progress().next.empty());
+    while (!loader->isComplete()) {
+        if (stream->heldReads() > 0) {
+            stream->releaseRead();
+        }
+        send(300000);
+        loader->readAhead();
+    }
+    EXPECT_TRUE(sent == text) << "the body differs from the stream";
+}
+
+TEST_F(HttpdServer, ADiskFileOfAtMostOneWindowIsReadAtOnce)
+{
+    folder.write("small.bin", binaryContent(Core::FileLoader::kWindowSize));
+    folder.write("large.bin", binaryContent(Core::FileLoader::kWindowSize + 1));
+    mountFolder();
+    auto request = Core::makeRef<Core::Httpd::Request>();
+    const FsNode* small = top()->findChild("small.bin");
+    ASSERT_NE(small, nullptr);
+    auto loader = Core::makeRef<Core::FileLoader>(server(), *request, small->open(),
+                                                  static_cast<std::int64_t>(*small->getAttribute("size")));
+    EXPECT_EQ(loader->progress().front, folder.read("small.bin"));
+    EXPECT_TRUE(loader->progress().next.empty());
+    loader->advance(Core::FileLoader::kWindowSize);
+    EXPECT_TRUE(loader->isComplete());
+
+    // A larger one is read on the worker, a window at a time.
+    const FsNode* large = top()->findChild("large.bin");
+    auto worker = Core::makeRef<Core::FileLoader>(server(), *request, large->open(),
+                                                  static_cast<std::int64_t>(*large->getAttribute("size")));
+    std::string sent;
+    ASSERT_TRUE(tickUntil([&] {
+        const Core::FileLoader::Progress progress = worker->progress();
+        sent.append(progress.front).append(progress.next);
+        worker->advance(progress.front.size() + progress.next.size());
+        return worker->isComplete();
+    }));
+    EXPECT_TRUE(sent == folder.read("large.bin"));
+}
+
+TEST_F(HttpdServer, ASmallAnswerLeavesWholeInTheFrameThatTakesItsRequest)
+{
+    folder.write("small.txt", std::string(1000, 's'));
+    mountFolder();
+    addMemoryFile("", "memory.txt", std::string(1000, 'm'));
+    auto recorder = Core::makeRef<RecordingModule>();
+    server().addModule(recorder.get(), 5000);
+    const os::SocketAddress address = startServer();
+
+    // A kept-open client that asks again only once it has read the whole answer.
+    Client client(address);
+    for (int round = 0; round < 4; ++round) {
+        for (const char* path : {"/small.txt", "/memory.txt", "/"}) {
+            const std::size_t before = recorder->paths.size();
+            client.send(std::string("GET ") + path + " HTTP/1.1\r\nH: 1\r\n\r\n");
+            ASSERT_TRUE(tickUntil([&] { return recorder->paths.size() == before + 1; })) << path;
+            // No further frame, and no waiting: the head and the whole body have arrived, none
+            // of it held back for the client's acknowledgement of an earlier part (loopback
+            // hands sent bytes over within the send).
+            client.socket().setReceiveTimeoutMs(5);
+            const auto answer = client.read();
+            ASSERT_TRUE(answer) << path << " in round " << round;
+            EXPECT_EQ(answer->status, 200);
+            EXPECT_EQ(answer->body.size(), answer->header("content-length") == "1000" ? 1000u : answer->body.size());
+        }
+    }
+    EXPECT_EQ(server().answersInFlight(), 0u);
+}
+
+TEST_F(HttpdServer, SlowReadersLoseTheirSlotsAndNoRequestWaitsPastTheSendLimit)
+{
+    Core::Httpd::replaceClock(&testClock);
+    g_now = 1000;
+    addMemoryFile("", "big.bin", std::string(64u << 20, 'b'));
+    addMemoryFile("", "small.txt", "small");
+    const os::SocketAddress address = startServer();
+
+    // Eight clients that read 256 bytes every 2 s take every slot.
+    std::vector<std::unique_ptr<Client>> slow;
+    for (std::size_t i = 0; i < Core::Httpd::kMaxResponsesInFlight; ++i) {
+        slow.push_back(std::make_unique<Client>(address, 1000));
+        slow.back()->socket().setReceiveBufferSize(4096);
+        slow.back()->send("GET /big.bin HTTP/1.1\r\nH: 1\r\n\r\n");
+    }
+    ASSERT_TRUE(tickUntil([this] { return server().answersInFlight() == Core::Httpd::kMaxResponsesInFlight; }));
+    Client waiting(address);
+    waiting.send("GET /small.txt HTTP/1.1\r\nH: 1\r\n\r\n");
+    ASSERT_TRUE(tickUntil([this] { return server().waitingRequestCount() == 1; }));
+    const std::int32_t queued = g_now;
+
+    const auto step = [&] {
+        for (auto& client : slow) {
+            std::uint8_t bytes[256];
+            if (client->socket().isOpen()) {
+                client->socket().receive(bytes);
+            }
+        }
+        g_now += 2000;
+        frame();
+    };
+    while (server().waitingRequestCount() != 0 && g_now - queued <= 2 * Core::Httpd::kSendTimeoutMs) {
+        step();
+    }
+    EXPECT_EQ(server().waitingRequestCount(), 0u);
+    EXPECT_LE(g_now - queued, Core::Httpd::kSendTimeoutMs + 2000);
+    const auto small = whileServing([&waiting] { return waiting.read(); });
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->body, "small");
+
+    // Below the minimum rate, every slow answer ends within two rate periods.
+    while (server().answersInFlight() != 0 && g_now - queued <= 4 * Core::Httpd::kRatePeriodMs) {
+        step();
+    }
+    EXPECT_EQ(server().answersInFlight(), 0u);
+    EXPECT_LE(g_now - queued, 3 * Core::Httpd::kRatePeriodMs);
+    EXPECT_EQ(server().openConnectionCount(), 1); // the waiting client's kept connection
+}
+
+TEST_F(HttpdServer, FilesOf4GiBAndMoreKeepTheirSizeInTheListingAndTheLength)
+{
+    constexpr std::uint64_t kSize = (std::uint64_t{1} << 32) + 1000;
+    const std::string tail = binaryContent(1000);
+    {
+        std::ofstream out(folder.path() / "huge.bin", std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(kSize - tail.size()));
+        out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+    }
+    ASSERT_EQ(std::filesystem::file_size(folder.path() / "huge.bin"), kSize);
+    mountFolder();
+    const FsNode* node = top()->findChild("huge.bin");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->getAttribute("size"), kSize);
+    const RefPtr<Core::FsHandle> handle = node->open();
+    ASSERT_EQ(handle->seek64(static_cast<std::int64_t>(kSize - tail.size()), Core::FsHandle::SeekStart),
+              Core::FsHandle::Success);
+    std::string read(tail.size(), '\0');
+    EXPECT_EQ(handle->read(read.data(), static_cast<std::int32_t>(read.size())), 1000);
+    EXPECT_EQ(read, tail);
+    EXPECT_FALSE(handle->isOk());
+
+    const os::SocketAddress address = startServer();
+    const auto listing = get(address, "/");
+    ASSERT_TRUE(listing);
+    EXPECT_NE(listing->body.find("<a href='huge.bin'>huge.bin</a><td align=right>4294968296b"), std::string::npos)
+        << listing->body;
+    const auto head = whileServing([address] {
+        Client client(address);
+        client.send("GET /huge.bin HTTP/1.1\r\nH: 1\r\n\r\n");
+        std::optional<std::string> length;
+        if (client.readHead()) {
+            const std::string& text = client.pending();
+            const std::size_t at = text.find("Content-Length: ");
+            if (at != std::string::npos) {
+                length = text.substr(at + 16, text.find("\r\n", at) - at - 16);
+            }
+        }
+        return length;
+    });
+    ASSERT_TRUE(head);
+    EXPECT_EQ(*head, "4294968296");
+}
+
+TEST_F(HttpdServer, OnlyFilesWhoseRealLocationIsInsideTheWorkingFolderAreServed)
+{
+    VfsTest::TempFolder outside;
+    outside.write("secret.txt", "secret");
+    outside.write("dir/other.txt", "other");
+    folder.write("data/inside.txt", "inside");
+    folder.write("data/sub/deep.txt", "deep");
+    std::filesystem::create_symlink(outside.path() / "secret.txt", folder.path() / "data/secret.txt");
+    std::filesystem::create_symlink(outside.path() / "dir", folder.path() / "data/linked");
+    std::filesystem::create_symlink(folder.path() / "data/inside.txt", folder.path() / "data/alias.txt");
+    std::filesystem::create_symlink("sub", folder.path() / "data/near");
+    mountFolder();
+    const os::SocketAddress address = startServer();
+    struct Case {
+        const char* path;
+        int status;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"/data/inside.txt", 200, "inside"},
+        {"/data/alias.txt", 200, "inside"},  // a link within the folder
+        {"/data/near/deep.txt", 200, "deep"}, // through a linked folder within it
+        {"/data/secret.txt", 403, ""},
+        {"/data/linked/other.txt", 403, ""},
+    };
+    for (const Case& c : cases) {
+        const auto response = get(address, c.path);
+        ASSERT_TRUE(response) << c.path;
+        EXPECT_EQ(response->status, c.status) << c.path;
+        EXPECT_EQ(response->body, c.body) << c.path;
+    }
+}
+
+TEST_F(HttpdServer, ListingLinksFetchEveryNameAndEscapedSlashesDotStepsAndNulsAreRefused)
+{
+    const std::vector<std::string> names = {"a b.txt", "what?.txt", "hash#1.txt", "100%.txt", "plus+&amp.txt",
+                                            "quote'\".txt"};
+    for (const std::string& name : names) {
+        folder.write("odd/" + name, "content of " + name);
+    }
+    folder.write("odd/sub dir/x.txt", "x");
+    mountFolder();
+    const os::SocketAddress address = startServer();
+    const auto listing = get(address, "/odd");
+    ASSERT_TRUE(listing);
+
+    // Follow each link as a browser does, relative to the folder.
+    std::vector<std::string> links;
+    for (std::size_t at = 0; (at = listing->body.find("<a href='", at)) != std::string::npos;) {
+        at += 9;
+        links.push_back(listing->body.substr(at, listing->body.find('\'', at) - at));
+    }
+    ASSERT_EQ(links.size(), names.size() + 1) << listing->body;
+    EXPECT_EQ(links[0], "sub%20dir/");
+    const auto subListing = get(address, "/odd/" + links[0]);
+    ASSERT_TRUE(subListing);
+    EXPECT_NE(subListing->body.find("<h2>Directory /odd/sub dir</h2>"), std::string::npos);
+    std::vector<std::string> bodies;
+    for (std::size_t i = 1; i < links.size(); ++i) {
+        const auto file = get(address, "/odd/" + links[i]);
+        ASSERT_TRUE(file) << links[i];
+        EXPECT_EQ(file->status, 200) << links[i];
+        bodies.push_back(file->body);
+    }
+    std::vector<std::string> expected;
+    for (const std::string& name : names) {
+        expected.push_back("content of " + name);
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(bodies.begin(), bodies.end());
+    EXPECT_EQ(bodies, expected);
+
+    for (const char* path : {"/odd%2Fa%20b.txt", "/odd/%2e%2e/odd/a%20b.txt", "/odd/../odd/a%20b.txt",
+                             "/odd/a%20b.txt%00", "/odd/a%2"}) {
+        const auto refused = get(address, path);
+        ASSERT_TRUE(refused) << path;
+        EXPECT_EQ(refused->statusLine, "HTTP/1.1 400 Bad Request") << path;
+        EXPECT_EQ(refused->body, "") << path;
+    }
 }
 
 std::mutex g_reportsLock;
