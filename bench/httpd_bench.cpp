@@ -155,10 +155,8 @@ private:
     void run(std::promise<os::SocketAddress>& started)
     {
         Core::Core core;
-        auto* strings = new Core::StringDatabase();
-        Core::StringDatabase::singletonRecord().instance = strings;
-        auto* central = new Core::MessageCentral();
-        Core::MessageCentral::installInstance(central);
+        Core::StringDatabase::replaceInstance(Core::makeRef<Core::StringDatabase>().get());
+        Core::MessageCentral::replaceInstance(Core::makeRef<Core::MessageCentral>().get());
         kit::MemoryRouter::setCurrent(&core.initMemorySystem(Core::Core::kMemoryModeFreeList));
         {
             auto internals = Core::makeRef<Core::CoreInternals>();
@@ -197,10 +195,8 @@ private:
             Core::CoreInternals::replaceInstance(nullptr);
         }
         core.quitMemorySystem();
-        Core::MessageCentral::installInstance(nullptr);
-        central->removeReference();
-        Core::StringDatabase::singletonRecord().instance = nullptr;
-        strings->removeReference();
+        Core::MessageCentral::replaceInstance(nullptr);
+        Core::StringDatabase::replaceInstance(nullptr);
     }
 
     std::filesystem::path m_folder;
