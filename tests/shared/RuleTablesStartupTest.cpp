@@ -246,6 +246,53 @@ TEST_F(RuleTablesStartupTest, ATownListWithoutTownsIsFatalInsteadOfRetriedForEve
     EXPECT_EXIT(loadTables(), ::testing::ExitedWithCode(os::kFatalExitCode), "/ini/constdata.dat holds no towns");
 }
 
+// The world in data/ as the program loads it.
+TEST_F(RuleTablesStartupTest, TheBundledWorldLoads)
+{
+    std::filesystem::copy(std::filesystem::path(MERCHANT_SOURCE_DIR) / "data" / "ini", m_folder.path() / "ini",
+                          std::filesystem::copy_options::recursive);
+    start();
+    ASSERT_GT(loadTables(), 0);
+    const DataMgr& data = tables();
+    ASSERT_EQ(data.towns.size(), 24u);
+    std::set<std::uint32_t> regions;
+    for (const Shared::TownData& town : data.towns) {
+        regions.insert(town.region);
+        EXPECT_LT(town.productionGoods[3], 20) << "four production goods";
+        EXPECT_GE(town.approachX, 0);
+        EXPECT_LT(town.approachX, 1024);
+        EXPECT_GE(town.approachY, 0);
+        EXPECT_LT(town.approachY, 512);
+        EXPECT_STRNE(town.terrainAsset, "defaultlevel");
+    }
+    EXPECT_EQ(regions, (std::set<std::uint32_t>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(std::count(data.initialTownOrder.begin(), data.initialTownOrder.end(), DataMgr::kNoTown), 0);
+    for (std::uint32_t set = 2; set <= 7; ++set) {
+        EXPECT_NE(data.startTown(set, 0), DataMgr::kNoTown) << "scenario set " << set - 1;
+    }
+
+    const Shared::TradeSystemData& trade = data.tradeSystem;
+    EXPECT_EQ(trade.goodsFlags[14], Shared::TradeSystemData::kGoodRegional);
+    EXPECT_EQ(trade.goodsFlags[19], Shared::TradeSystemData::kGoodImport);
+    EXPECT_EQ(trade.goodsFlags[2], Shared::TradeSystemData::kGoodFarm);
+    EXPECT_EQ(trade.rawGood(0, 13), 10);
+    for (std::uint32_t type = 0; type < 50; ++type) {
+        EXPECT_GT(trade.constructionCost(type)->money[0], 0) << "building type " << type;
+    }
+    for (const Shared::CostRecord& upgrade : trade.upgradeCosts) {
+        EXPECT_NE(upgrade.goods[0], 20);
+    }
+
+    const Shared::BuildingData& buildings = data.buildings;
+    for (std::uint32_t type = 0; type < 50; ++type) {
+        EXPECT_LT(buildings.variantStart[type], buildings.variantStart[type + 1]) << "variants of type " << type;
+        EXPECT_NE(buildings.townType[type], 255) << type;
+    }
+    EXPECT_NE(buildings.variantAsset(0, 6, 0), buildings.variantAsset(0, 1, 0));
+    EXPECT_EQ(buildings.decoFlags(5, 0), Shared::BuildingVariant::kPureDeco | Shared::BuildingVariant::kIceFloe);
+    EXPECT_EQ(buildings.siteAsset[7], "site_6x4");
+}
+
 TEST_F(RuleTablesStartupTest, NoRuleTableFolderIsFatal)
 {
     ASSERT_TRUE(m_core.startup(Core::Core::kMemoryModeFreeList, false));

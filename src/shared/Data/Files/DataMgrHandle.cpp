@@ -85,14 +85,8 @@ Core::RefPtr<Core::Buffer> DataMgrHandle::generateData()
     switch (m_phase) {
     case ReadTownList: {
         m_data = Core::RefPtr<DataMgr>::adopt(new DataMgr());
-        Core::IniDocument document;
-        const IniValues ini(document);
-        if (parseSource(TownList, document)) {
-            TownListReader::readTownList(*m_data, ini);
-        }
-        if (parseSource(TownDetails, document)) {
-            TownListReader::readTownDetails(*m_data, ini);
-        }
+        std::array<Core::RefPtr<Core::Buffer>, kSourceCount> held;
+        readTownSources(*m_data, sourceTexts(held));
         m_phase = RequestTownMaps;
         return {};
     }
@@ -119,18 +113,58 @@ Core::RefPtr<Core::Buffer> DataMgrHandle::generateData()
     }
 }
 
-bool DataMgrHandle::parseSource(std::size_t source, Core::IniDocument& document) const
+namespace {
+
+// Parses a source's text into the document; false (the document empty) when the source is missing.
+bool parse(std::string_view text, Core::IniDocument& document)
 {
     document.clear();
-    if (!hasContent(m_sources[source])) {
+    if (text.data() == nullptr) {
         return false;
     }
-    const Core::RefPtr<Core::Buffer> bytes = m_sources[source]->buffer();
-    if (!bytes) {
-        return false;
-    }
-    document.parse(bytes->size(), bytes->data());
+    document.parse(text.size(), text.data());
     return true;
+}
+
+} // namespace
+
+void DataMgrHandle::readTownSources(DataMgr& data, SourceTexts sources)
+{
+    Core::IniDocument document;
+    const IniValues ini(document);
+    if (parse(sources[TownList], document)) {
+        TownListReader::readTownList(data, ini);
+    }
+    if (parse(sources[TownDetails], document)) {
+        TownListReader::readTownDetails(data, ini);
+    }
+}
+
+void DataMgrHandle::readTableSources(DataMgr& data, SourceTexts sources)
+{
+    Core::IniDocument document;
+    const IniValues ini(document);
+    if (parse(sources[TradeSystem], document)) {
+        data.tradeSystem.read(ini);
+    }
+    if (parse(sources[Buildings], document)) {
+        data.buildings.read(ini);
+    }
+}
+
+std::array<std::string_view, DataMgrHandle::kSourceCount>
+DataMgrHandle::sourceTexts(std::array<Core::RefPtr<Core::Buffer>, kSourceCount>& held) const
+{
+    std::array<std::string_view, kSourceCount> texts;
+    for (std::size_t source = 0; source < kSourceCount; ++source) {
+        if (hasContent(m_sources[source])) {
+            held[source] = m_sources[source]->buffer();
+        }
+        if (held[source]) {
+            texts[source] = std::string_view(held[source]->data(), held[source]->size());
+        }
+    }
+    return texts;
 }
 
 Core::RefPtr<Core::Buffer> DataMgrHandle::build()
@@ -142,15 +176,8 @@ Core::RefPtr<Core::Buffer> DataMgrHandle::build()
         }
     }
 
-    Core::IniDocument document;
-    const IniValues ini(document);
-    if (parseSource(TradeSystem, document)) {
-        m_data->tradeSystem.read(ini);
-    }
-    if (parseSource(Buildings, document)) {
-        m_data->buildings.read(ini);
-    }
-
+    std::array<Core::RefPtr<Core::Buffer>, kSourceCount> held;
+    readTableSources(*m_data, sourceTexts(held));
     return Core::RefPtr<Core::Buffer>::adopt(new Core::ArrayBuffer<std::uint8_t>(m_data->saveCache()));
 }
 

@@ -4,12 +4,13 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace Core {
 class Buffer;
 class GenericResource;
-class IniDocument;
 } // namespace Core
 
 namespace Shared {
@@ -35,6 +36,13 @@ public:
     // Every source names a file of the tree.
     static bool allSourcesPresent();
 
+    // The sources' texts by index; a text without data is a missing source.
+    using SourceTexts = std::span<const std::string_view, kSourceCount>;
+    // The tables of the first step: the town list, then the town details.
+    static void readTownSources(DataMgr& data, SourceTexts sources);
+    // The tables of the build, every other source in its order.
+    static void readTableSources(DataMgr& data, SourceTexts sources);
+
     // The complete cache, or none while the build is not finished.
     Core::RefPtr<Core::Buffer> generateData();
     Core::RefPtr<Core::Buffer> generate() override { return generateData(); }
@@ -45,8 +53,8 @@ private:
     enum Phase : std::uint32_t { RequestSources = 0, ReadTownList = 1, RequestTownMaps = 2, AwaitTownMaps = 3, Build = 4 };
     enum Source : std::size_t { TownList = 0, TownDetails = 1, TradeSystem = 3, Buildings = 8 };
 
-    // A source's ini text parsed into the document; false when the source is missing.
-    bool parseSource(std::size_t source, Core::IniDocument& document) const;
+    // The texts of the loaded sources (the buffers that hold them kept alive by the caller).
+    std::array<std::string_view, kSourceCount> sourceTexts(std::array<Core::RefPtr<Core::Buffer>, kSourceCount>& held) const;
     Core::RefPtr<Core::Buffer> build();
 
     std::array<Core::RefPtr<Core::GenericResource>, kSourceCount> m_sources;
