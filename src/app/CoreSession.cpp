@@ -17,6 +17,7 @@
 #include "platform/kit/SingletonList.h"
 #include "platform/os/Clock.h"
 #include "services/serialization/TypeLibrary.h"
+#include "shared/Data/Files/DataMgr.h"
 
 namespace App {
 
@@ -31,6 +32,7 @@ void CoreSession::registerSingletons()
     Core::registerCoreSingletons();
     kit::SingletonList::pushOnce(Serialization::TypeLibrary::singletonRecord());
     kit::SingletonList::pushOnce(Database::DatasetFactory::singletonRecord());
+    kit::SingletonList::pushOnce(Shared::DataMgr::singletonRecord());
 }
 
 CoreSession::CoreSession(const CommandLine& commandLine, std::string_view languageCode)

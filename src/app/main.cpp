@@ -1,6 +1,7 @@
 #include "app/Archiver.h"
 #include "app/CommandLine.h"
 #include "app/CoreSession.h"
+#include "app/RuleTables.h"
 #include "app/WebFrontend.h"
 #include "l10n/L10n.h"
 
@@ -11,6 +12,11 @@
 #ifndef MERCHANT_VERSION
 #define MERCHANT_VERSION "0.0.0"
 #endif
+
+namespace {
+// Frames after which start-up stops waiting for the rule tables (they load within a few).
+constexpr int kMaxRuleTableFrames = 60000;
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -28,7 +34,7 @@ int main(int argc, char** argv)
     }
 
     // Without a mode: the core comes up over the working folder, with the user's folder and the
-    // main string table, and goes down again.
+    // main string table, the rule tables are built from "/ini", and everything goes down again.
     App::CoreSession session(commandLine);
     if (!session.started()) {
         std::fprintf(stderr, "merchant: the core services could not start\n");
@@ -37,5 +43,11 @@ int main(int argc, char** argv)
     std::printf("Merchant House %s\n", MERCHANT_VERSION);
     std::printf("ID_TEST: %s\n", Core::fromTextId("ID_TEST").toUtf8Buffer().c_str());
     std::printf("user folder: %s\n", session.userFolderMounted() ? "mounted at /user" : "not available");
+    App::RuleTables::initialize();
+    if (!App::RuleTables::load(session, kMaxRuleTableFrames)) {
+        std::fprintf(stderr, "merchant: the rule tables did not load\n");
+        return 1;
+    }
+    std::printf("data: %zu towns\n", App::RuleTables::townCount());
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -410,6 +411,72 @@ TEST_F(FieldListTest, TeardownLeavesOutsideRecordsAsTheyAre)
     harbour.reset();
     Database::takeApart(link.get());
     EXPECT_FALSE(link->next);
+}
+
+// Narrow texts in the zero-terminated forms, and a version byte the list states on its own.
+class Label : public Database::Record<Label> {
+public:
+    static constexpr const char* kTypeName = "Label";
+    static constexpr std::uint32_t kTypeVersion = 0;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.base(self);
+        v.as(self.name, Serialization::Stored<Serialization::CountedText>{});
+        v.version(0);
+        v.field(self.width);
+        v.as(self.note, Serialization::Stored<Serialization::TerminatedText>{});
+    }
+
+    const char* name = Core::StringDatabase::instance()->intern("");
+    std::uint16_t width = 0;
+    std::string note;
+};
+
+TEST_F(FieldListTest, NarrowTextsInTheirZeroTerminatedForms)
+{
+    Serialization::TypeLibrary::instance()->registerType<Label>();
+    auto label = Core::makeRef<Label>();
+    label->name = Core::StringDatabase::instance()->intern("harbour");
+    label->width = 0x0102;
+    std::vector<std::uint8_t> bytes;
+    Serialization::saveObjectToBytes(bytes, label.get());
+    const auto head = Bytes().u32(keyOf("Label")).u8(0).u32(0x31000001).u8(0).u32(0);
+    EXPECT_EQ(bytes, Bytes(head).u8(0).u32(8).text("harbour").u8(0).u8(0).u16(0x0102).u32(1).u8(0).get());
+
+    label->note = "quay";
+    Serialization::saveObjectToBytes(bytes, label.get());
+    Core::RefPtr<Label> loaded;
+    ASSERT_TRUE(loadChecked(bytes, loaded).ok());
+    EXPECT_EQ(loaded->name, Core::StringDatabase::instance()->intern("harbour")); // interned again
+    EXPECT_EQ(loaded->width, 0x0102);
+    EXPECT_EQ(loaded->note, "quay");
+
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        const char* name;
+        const char* note;
+    };
+    const std::vector<Case> cases = {
+        {"counts of 0 are empty texts", Bytes(head).u8(0).u32(0).u8(0).u16(0).u32(0).get(), "", ""},
+        {"a text ends at its first 0 and never takes its last byte", Bytes(head).u8(0).u32(5).text("ab").u8(0).text("cd").u8(0).u16(0).u32(3).text("xyz").get(), "ab",
+         "xy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Core::RefPtr<Label> read;
+        ASSERT_TRUE(loadChecked(c.bytes, read).ok());
+        EXPECT_STREQ(read->name, c.name);
+        EXPECT_EQ(read->note, c.note);
+    }
+
+    const std::vector<std::uint8_t> longer = Bytes(head).u8(0).u32(0x7FFFFFF0).text("ab").get();
+    Core::RefPtr<Label> refused;
+    EXPECT_EQ(loadChecked(longer, refused).error(), LoadError::CountTooLarge);
+    EXPECT_FALSE(refused);
+    EXPECT_EXIT(loadGameData<Label>(longer), ::testing::ExitedWithCode(os::kFatalExitCode), "unexpected filesize");
 }
 
 } // namespace

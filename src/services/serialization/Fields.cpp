@@ -2,6 +2,10 @@
 
 #include "services/serialization/InternedString.h"
 
+#include "core/Report.h"
+#include "core/StringDatabase.h"
+
+#include <climits>
 #include <cstring>
 
 namespace Serialization {
@@ -23,6 +27,13 @@ void FieldWriter::writeInterned(const char* text)
     const auto length = static_cast<std::uint32_t>(std::strlen(text));
     m_out.saveScalar(length);
     m_out.saveBinary(text, static_cast<int>(length));
+}
+
+void FieldWriter::writeTerminated(const char* text)
+{
+    const auto length = static_cast<std::uint32_t>(std::strlen(text));
+    m_out.saveScalar(length + 1);
+    m_out.saveBinary(text, static_cast<int>(length + 1));
 }
 
 bool FieldReader::admitFixedCount(std::uint32_t count, std::size_t length)
@@ -79,5 +90,39 @@ void FieldReader::readWideText(Core::WideString& text)
 }
 
 const char* FieldReader::readInterned() { return readInternedString(m_in); }
+
+// The stored terminator is not trusted: the text is the first count - 1 bytes, up to a 0 among them.
+std::string FieldReader::readTerminated()
+{
+    const auto count = m_in.loadScalar<std::uint32_t>();
+    if (m_in.failed() || count == 0) {
+        return {};
+    }
+    // Checked before the room is made: a damaged count must not ask for gigabytes.
+    const std::uint64_t left = m_in.remaining();
+    if (count > left || count > INT_MAX) {
+        if (m_in.mode() == ReadMode::Fatal) {
+            CORE_ERROR(kSerializationErrorCode, "Serialization::BinaryInArchive::loadBinary",
+                       "loadBinary failed. unexpected filesize(is: %lld expected%lld)", static_cast<long long>(left),
+                       static_cast<long long>(count));
+        }
+        m_in.refuse(LoadError::CountTooLarge, kSerializationErrorCode, "Serialization::FieldReader::terminatedText",
+                    "text longer than the data left");
+        return {};
+    }
+    std::string text(count, '\0');
+    m_in.loadBinary(text.data(), static_cast<int>(count));
+    if (m_in.failed()) {
+        return {};
+    }
+    text.resize(count - 1);
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+const char* FieldReader::readTerminatedInterned()
+{
+    return Core::StringDatabase::instance()->intern(readTerminated().c_str());
+}
 
 } // namespace Serialization

@@ -29,6 +29,15 @@
 //                                   terminating 0, the units only when the count is above 1
 //   const char*                     interned text: u32 byte count, the bytes, no terminator
 //
+// A narrow text (interned `const char*` or `std::string`) stored in a zero-terminated form goes
+// through v.as with its form:
+//   Stored<TerminatedText>          u32 byte count including the terminating 0, then the bytes
+//                                   and the 0 (a count of 0 or 1 is the empty text)
+//   Stored<CountedText>             version byte 0, then the TerminatedText form
+//
+// A version byte that the list states on its own (before a group of members that older formats
+// kept in a sub-record) is v.version(value): written as the value, read and not examined.
+//
 // A structure with several layouts declares kLayoutVersion: its writer puts that before the
 // fields, and the reader hands the stored byte to the field list as its version (a checked
 // archive refuses a layout newer than the class's). Every other version byte is written 0 and
@@ -56,6 +65,7 @@
 #include <concepts>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <typeinfo>
 #include <unordered_set>
@@ -69,6 +79,10 @@ namespace Serialization {
 // (v.skip).
 template <class T>
 struct Stored {};
+
+// The zero-terminated forms of a narrow text (see the table above).
+struct TerminatedText {};
+struct CountedText {};
 
 // The base-class part of an object: the object seen as its base class B, const when it is.
 template <class B, class Self>
@@ -199,6 +213,15 @@ public:
     {
         m_out.saveScalar(static_cast<S>(member));
     }
+    // A narrow text in a zero-terminated form.
+    void as(const char* const& text, Stored<TerminatedText>) { writeTerminated(text); }
+    void as(const std::string& text, Stored<TerminatedText>) { writeTerminated(text.c_str()); }
+    void as(const char* const& text, Stored<CountedText>)
+    {
+        writeVersion(0);
+        writeTerminated(text);
+    }
+    void as(const std::string& text, Stored<CountedText>) { as(text.c_str(), Stored<CountedText>{}); }
 
     // A member that older layouts had: never written.
     template <class S>
@@ -334,6 +357,7 @@ private:
 
     void writeWideText(const Core::WideString& text);
     void writeInterned(const char* text);
+    void writeTerminated(const char* text);
 
     BinaryOutArchive& m_out;
     const TypeLibrary& m_library;
@@ -375,6 +399,8 @@ public:
         m_in.readInt8(value);
         return static_cast<std::uint8_t>(value);
     }
+    // A version byte the list states: read, not examined.
+    void version(std::uint8_t) { version(); }
 
     template <class E>
     void enumeration(E& value, E count)
@@ -395,6 +421,19 @@ public:
     void as(M& member, Stored<S>)
     {
         member = static_cast<M>(m_in.loadScalar<S>());
+    }
+    // Interned texts are interned again; the text ends at its first 0 byte.
+    void as(const char*& text, Stored<TerminatedText>) { text = readTerminatedInterned(); }
+    void as(std::string& text, Stored<TerminatedText>) { text = readTerminated(); }
+    void as(const char*& text, Stored<CountedText>)
+    {
+        version();
+        text = readTerminatedInterned();
+    }
+    void as(std::string& text, Stored<CountedText>)
+    {
+        version();
+        text = readTerminated();
     }
 
     // Reads a dropped member of an older layout and discards it.
@@ -598,6 +637,8 @@ private:
     void refuseBrokenCondition();
     void readWideText(Core::WideString& text);
     const char* readInterned();
+    std::string readTerminated();
+    const char* readTerminatedInterned();
 
     BinaryInArchive& m_in;
     const TypeLibrary& m_library;

@@ -1,0 +1,40 @@
+#include "app/RuleTables.h"
+
+#include "app/CoreSession.h"
+#include "platform/os/Clock.h"
+#include "services/serialization/TypeLibrary.h"
+#include "shared/Data/Files/BinaryFileNodes.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/SharedTypes.h"
+
+namespace App {
+
+namespace {
+constexpr std::uint32_t kFrameSleepMs = 1;
+}
+
+void RuleTables::initialize()
+{
+    Shared::createBinaryFileNodes();
+    Shared::registerSharedTypes(*Serialization::TypeLibrary::instance());
+}
+
+bool RuleTables::load(CoreSession& session, int maxFrames)
+{
+    for (int frame = 0; frame < maxFrames; ++frame) {
+        if (Shared::DataMgr::load()) {
+            return true;
+        }
+        session.frame();
+        os::sleepMs(kFrameSleepMs);
+    }
+    return false;
+}
+
+std::size_t RuleTables::townCount()
+{
+    const Shared::DataMgr* data = Shared::DataMgr::instance();
+    return data != nullptr ? data->towns.size() : 0;
+}
+
+} // namespace App

@@ -1,0 +1,21 @@
+#pragma once
+#include <cstddef>
+
+namespace App {
+
+class CoreSession;
+
+// The rule tables at start-up: the generated file nodes under "/ini", the registration of the
+// tables' serializable type, and the load that runs one step per frame until the tables are in.
+class RuleTables {
+public:
+    // Once, after the archives are mounted and before loading. No folder "/ini" is fatal.
+    static void initialize();
+    // Runs the session's frames until the tables are loaded (damaged or townless rule data is
+    // fatal); false when that takes more frames than given.
+    static bool load(CoreSession& session, int maxFrames);
+    // Towns of the loaded tables.
+    static std::size_t townCount();
+};
+
+} // namespace App

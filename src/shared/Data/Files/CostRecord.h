@@ -1,0 +1,45 @@
+#pragma once
+#include "services/serialization/Fields.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace Shared {
+
+// The cost of one construction project: money by difficulty level, a progress divisor and up to
+// four building materials.
+struct CostRecord {
+    // Layout 0 held one money value c for the first three levels: c, 2c, 3c.
+    static constexpr std::uint32_t kLayoutVersion = 1;
+    static constexpr std::uint8_t kNoGood = 20;
+    static constexpr std::size_t kMoneyValues = 5; // levels 0 to 2, duration, level 3
+    static constexpr std::size_t kGoodsValues = 8; // four (good, amount) pairs
+
+    CostRecord() { goods.fill(kNoGood); }
+
+    // From the money list and the goods list; a pair whose good is not 0 to 19 or whose amount is
+    // not positive leaves its slot empty.
+    static CostRecord fromLists(std::span<const std::int32_t, kMoneyValues> money,
+                                std::span<const std::int32_t, kGoodsValues> goodsList);
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t version)
+    {
+        if (version >= 1) {
+            v.field(self.money);
+        } else {
+            v.convert(self, Serialization::Stored<std::int32_t>{}, [](auto& record, std::int32_t c) {
+                record.money = {c, 2 * c, 3 * c, 0};
+            });
+        }
+        v.field(self.duration, self.goods, self.amounts);
+    }
+
+    std::array<std::int32_t, 4> money = {};
+    std::uint8_t duration = 0;
+    std::array<std::uint8_t, 4> goods;
+    std::array<std::uint16_t, 4> amounts = {};
+};
+
+} // namespace Shared

@@ -1,0 +1,110 @@
+#pragma once
+#include "core/CountedSingleton.h"
+#include "core/ReferencedObject.h"
+#include "shared/Data/Files/BuildingData.h"
+#include "shared/Data/Files/TownData.h"
+#include "shared/Data/Files/TradeSystemData.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Core {
+class Buffer;
+}
+
+namespace Shared {
+
+// A table whose reader this program does not have: its version byte keeps the table's place in
+// the cache, and a list of them is an empty list.
+template <std::uint8_t kVersion>
+struct UnreadTable {
+    static constexpr std::uint32_t kLayoutVersion = kVersion;
+
+    template <class Self, class V>
+    static void fields(Self&, V&, std::uint32_t)
+    {
+    }
+};
+
+// All static game data in one read-only singleton that server, rules, client and missions read
+// without locks. It is filled once at start-up by loading "/ini/constdata.dat" (load), whose
+// content the file tree generates from the ini files under "/ini" (DataMgrHandle) or takes from
+// a stored copy. The same field list is the cache body and the body of the registered type.
+class DataMgr : public Core::ReferencedObjectUnchecked,
+                public Core::CountedSingleton<DataMgr, Core::SingletonCreation::ByList> {
+public:
+    static constexpr const char* kSingletonName = "DataMgr";
+    static constexpr const char* kTypeName = "DataMgr";
+    static constexpr std::uint32_t kTypeVersion = 3;
+    using FieldOwner = DataMgr;
+
+    static constexpr const char* kCachePath = "/ini/constdata.dat";
+    // Site code of the rule tables' fatal reports (the rule-table folder and data).
+    static constexpr std::uint32_t kRuleTableErrorCode = 10004;
+    // Town indexes are bytes and 255 is no town.
+    static constexpr std::uint32_t kMaxTowns = 255;
+    static constexpr std::uint8_t kNoTown = 255;
+    static constexpr std::size_t kScenarioSets = 6;
+
+    DataMgr();
+    ~DataMgr() override;
+
+    // One step of the start-up load into the singleton; true once it holds the tables. Requests
+    // the cache from the general resource manager, then reads it when it has arrived. A cache
+    // that cannot be read, is damaged or holds no towns (or more than 255) is a fatal report
+    // naming the file.
+    static bool load();
+
+    // The cache: the version byte (3), then the body.
+    std::vector<std::uint8_t> saveCache() const;
+    // Reads a cache into this object; every member the cache's version lacks keeps its value.
+    // Damage, a version newer than 3, no towns or more than 255 are fatal reports naming the path.
+    void loadCache(const std::uint8_t* bytes, std::size_t size, const char* path);
+
+    // Start towns: for sets 0 and 1 entry n of the "Initial" order, for sets 2 to 7 the n-th
+    // town (ascending index) of scenario set (set - 1); 255 when there is none.
+    std::uint8_t startTown(std::uint32_t set, std::uint32_t n) const;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t version)
+    {
+        v.field(self.shipTypes, self.towns, self.goodsPrices, self.seaMapMovement, self.cameraViews, self.tradeSystem,
+                self.townMaps, self.rankRequirements, self.gameRules, self.buildings, self.seaBattle,
+                self.obstacleAssets, self.initialTownOrder, self.upgradeTables, self.townBattle, self.missions,
+                self.weatherKinds, self.hideoutSites, self.regions);
+        v.since(version, 1, self.chronicle);
+        v.since(version, 2, self.landRoutes);
+        v.since(version, 3, self.scenarioTownSets);
+    }
+
+    std::vector<UnreadTable<0>> shipTypes;
+    std::vector<TownData> towns; // one per town index
+    UnreadTable<0> goodsPrices;
+    UnreadTable<1> seaMapMovement;
+    UnreadTable<0> cameraViews;
+    TradeSystemData tradeSystem;
+    UnreadTable<0> townMaps;
+    std::vector<UnreadTable<0>> rankRequirements;
+    UnreadTable<9> gameRules;
+    BuildingData buildings;
+    UnreadTable<0> seaBattle;
+    std::vector<UnreadTable<0>> obstacleAssets;
+    std::vector<std::uint8_t> initialTownOrder; // town index per position of "Initial", 255 for none
+    std::vector<UnreadTable<0>> upgradeTables;
+    UnreadTable<0> townBattle;
+    std::vector<UnreadTable<0>> missions;
+    UnreadTable<0> weatherKinds;
+    std::vector<UnreadTable<0>> hideoutSites;
+    UnreadTable<1> regions;
+    std::vector<UnreadTable<0>> chronicle;
+    UnreadTable<3> landRoutes;
+    std::array<std::uint64_t, kScenarioSets> scenarioTownSets = {}; // bit i: town i is in the set
+
+private:
+    struct PendingLoad;
+    std::unique_ptr<PendingLoad> m_pendingLoad;
+};
+
+} // namespace Shared

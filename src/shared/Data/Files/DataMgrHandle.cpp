@@ -1,0 +1,184 @@
+#include "shared/Data/Files/DataMgrHandle.h"
+
+#include "core/Hash.h"
+#include "core/IniDocument.h"
+#include "core/Report.h"
+#include "core/Vfs/ArrayBuffer.h"
+#include "core/Vfs/FsRoot.h"
+#include "core/Vfs/GenericManager.h"
+#include "core/Vfs/GenericResource.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/Data/Files/IniValues.h"
+#include "shared/Data/Files/TownListReader.h"
+
+#include <cstdio>
+
+namespace Shared {
+
+const std::array<const char*, DataMgrHandle::kSourceCount> DataMgrHandle::kSourcePaths = {
+    "/ini/townlist.ini",   "/ini/townpos.ini",   "/ini/shipdata.ini",  "/ini/tradesystem.ini", "/ini/seamapdata.ini",
+    "/ini/cameradata.ini", "/ini/playerdata.ini", "/ini/gameplay.ini",  "/ini/buildings.ini",   "/ini/seabattle.ini",
+    "/ini/obstacles.ini",  "/ini/research.ini",  "/ini/townbattle.ini", "/ini/missions.ini",    "/ini/weather.ini",
+    "/ini/hideout.ini",    "/ini/expedition.ini", "/ini/history.ini",   "/ini/highway.ini",
+};
+
+namespace {
+
+// The general manager's resource of the path, asked to load; none when the tree has no such file.
+Core::RefPtr<Core::GenericResource> requestFile(const char* path)
+{
+    Core::GenericManager* manager = Core::GenericManager::instance();
+    if (manager == nullptr) {
+        return {};
+    }
+    Core::RefPtr<Core::ResourceBase> resource = manager->getResource(Core::hashString(0, path));
+    if (!resource) {
+        return {};
+    }
+    resource->requestLoad();
+    return Core::RefPtr<Core::GenericResource>(static_cast<Core::GenericResource*>(resource.get()));
+}
+
+// Loaded, or given up: a file that cannot be read (an empty one among them) counts as missing,
+// so that it cannot hold the build up for ever.
+bool settled(const Core::RefPtr<Core::GenericResource>& resource)
+{
+    return !resource || resource->isLoaded() || resource->hasFailed();
+}
+
+bool hasContent(const Core::RefPtr<Core::GenericResource>& resource) { return resource && resource->isLoaded(); }
+
+} // namespace
+
+DataMgrHandle::DataMgrHandle() = default;
+
+DataMgrHandle::~DataMgrHandle() = default;
+
+bool DataMgrHandle::allSourcesPresent()
+{
+    const Core::FsRoot* root = Core::FsRoot::instance();
+    if (root == nullptr) {
+        return false;
+    }
+    for (const char* path : kSourcePaths) {
+        if (root->findNodeByHash(Core::hashString(0, path)) == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Core::RefPtr<Core::Buffer> DataMgrHandle::generateData()
+{
+    if (m_phase == RequestSources) {
+        m_phase = ReadTownList;
+        for (std::size_t source = 0; source < kSourceCount; ++source) {
+            m_sources[source] = requestFile(kSourcePaths[source]);
+        }
+    }
+    for (const auto& source : m_sources) {
+        if (!settled(source)) {
+            return {};
+        }
+    }
+
+    switch (m_phase) {
+    case ReadTownList: {
+        m_data = Core::RefPtr<DataMgr>::adopt(new DataMgr());
+        std::array<Core::RefPtr<Core::Buffer>, kSourceCount> held;
+        readTownSources(*m_data, sourceTexts(held));
+        m_phase = RequestTownMaps;
+        return {};
+    }
+    case RequestTownMaps:
+        for (std::size_t town = 0; town < m_data->towns.size(); ++town) {
+            char path[32];
+            std::snprintf(path, sizeof(path), kTownMapPath, static_cast<int>(town));
+            m_townMaps.push_back(requestFile(path));
+        }
+        m_phase = AwaitTownMaps;
+        return {};
+    case AwaitTownMaps:
+        for (const auto& townMap : m_townMaps) {
+            if (!settled(townMap)) {
+                return {};
+            }
+        }
+        m_phase = Build;
+        [[fallthrough]];
+    case Build:
+        return build();
+    default:
+        return {};
+    }
+}
+
+namespace {
+
+// Parses a source's text into the document; false (the document empty) when the source is missing.
+bool parse(std::string_view text, Core::IniDocument& document)
+{
+    document.clear();
+    if (text.data() == nullptr) {
+        return false;
+    }
+    document.parse(text.size(), text.data());
+    return true;
+}
+
+} // namespace
+
+void DataMgrHandle::readTownSources(DataMgr& data, SourceTexts sources)
+{
+    Core::IniDocument document;
+    const IniValues ini(document);
+    if (parse(sources[TownList], document)) {
+        TownListReader::readTownList(data, ini);
+    }
+    if (parse(sources[TownDetails], document)) {
+        TownListReader::readTownDetails(data, ini);
+    }
+}
+
+void DataMgrHandle::readTableSources(DataMgr& data, SourceTexts sources)
+{
+    Core::IniDocument document;
+    const IniValues ini(document);
+    if (parse(sources[TradeSystem], document)) {
+        data.tradeSystem.read(ini);
+    }
+    if (parse(sources[Buildings], document)) {
+        data.buildings.read(ini);
+    }
+}
+
+std::array<std::string_view, DataMgrHandle::kSourceCount>
+DataMgrHandle::sourceTexts(std::array<Core::RefPtr<Core::Buffer>, kSourceCount>& held) const
+{
+    std::array<std::string_view, kSourceCount> texts;
+    for (std::size_t source = 0; source < kSourceCount; ++source) {
+        if (hasContent(m_sources[source])) {
+            held[source] = m_sources[source]->buffer();
+        }
+        if (held[source]) {
+            texts[source] = std::string_view(held[source]->data(), held[source]->size());
+        }
+    }
+    return texts;
+}
+
+Core::RefPtr<Core::Buffer> DataMgrHandle::build()
+{
+    for (std::size_t town = 0; town < m_townMaps.size(); ++town) {
+        if (!hasContent(m_townMaps[town])) {
+            CORE_ERROR(kTownMapErrorCode, "Shared::DataMgrHandle::generateData", "Missing townmap data for town %d",
+                       static_cast<int>(town));
+        }
+    }
+
+    std::array<Core::RefPtr<Core::Buffer>, kSourceCount> held;
+    readTableSources(*m_data, sourceTexts(held));
+    return Core::RefPtr<Core::Buffer>::adopt(new Core::ArrayBuffer<std::uint8_t>(m_data->saveCache()));
+}
+
+} // namespace Shared

@@ -1,0 +1,10 @@
+#include "shared/SharedTypes.h"
+
+#include "services/serialization/TypeInfo.h"
+#include "shared/Data/Files/DataMgr.h"
+
+namespace Shared {
+
+void registerSharedTypes(Serialization::TypeLibrary& library) { library.registerType<DataMgr>(); }
+
+} // namespace Shared

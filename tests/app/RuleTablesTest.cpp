@@ -1,0 +1,41 @@
+#include "app/CommandLine.h"
+#include "app/CoreSession.h"
+#include "app/RuleTables.h"
+#include "shared/Data/Files/DataMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program's start over a working folder with a town list of three towns and their maps.
+TEST(RuleTablesTest, TheProgramBuildsTheTablesFromTheIniFilesAtStart)
+{
+    const fs::path folder = fs::temp_directory_path() / "merchant-ruletables";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "ini");
+    std::ofstream(folder / "ini" / "townlist.ini") << "[Data]\ntowns = 3\n";
+    for (const char* map : {"townmap00.ini", "townmap01.ini", "townmap02.ini"}) {
+        std::ofstream(folder / "ini" / map) << "[TownMap]\nmarket0_pos0 = 1,0,1,1,0,0\n";
+    }
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    {
+        App::CoreSession session(App::CommandLine::parse({}));
+        ASSERT_TRUE(session.started());
+        App::RuleTables::initialize();
+        EXPECT_TRUE(App::RuleTables::load(session, 20000));
+        EXPECT_EQ(App::RuleTables::townCount(), 3u);
+        EXPECT_EQ(Shared::DataMgr::instance()->initialTownOrder.size(), 3u);
+    }
+    EXPECT_EQ(Shared::DataMgr::instance(), nullptr);
+    fs::current_path(previous);
+    fs::remove_all(folder);
+}
+
+} // namespace

@@ -1,0 +1,150 @@
+// The cache form of the rule tables: its version byte, its determinism, the members each version
+// holds, the registered type, and the fatal reports on damaged or townless caches.
+#include "SharedFixture.h"
+
+#include "core/RefPtr.h"
+#include "platform/kit/ArrayStreamWriter.h"
+#include "platform/os/Fatal.h"
+#include "services/serialization/Archives/Binary/BinaryOutArchive.h"
+#include "services/serialization/Fields.h"
+#include "services/serialization/ObjectBytes.h"
+#include "services/serialization/TypeInfo.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/Data/Files/TownListReader.h"
+#include "shared/SharedTypes.h"
+#include "support/Bytes.h"
+
+#include <vector>
+
+namespace {
+
+using Shared::DataMgr;
+using TestSupport::Bytes;
+
+class DataMgrCacheTest : public SharedTest::SharedFixture {
+protected:
+    Core::RefPtr<DataMgr> sample()
+    {
+        auto data = Core::makeRef<DataMgr>();
+        Shared::TownListReader::readTownList(*data, ini("[Data]\ntowns = 3\nproduction_per_town = 2\nTown0 = 0,0,4,9\n"
+                                                        "[Initial]\nList = 2,0,1\nScenario2 = 1,2\n"));
+        Shared::TownListReader::readTownDetails(*data, ini("[Stadt1]\nSymbolAsset = sym\nAmFluss = 1\n"));
+        data->tradeSystem.read(ini("[Warenverbrauch]\nWare3_Verbrauch = 0.5\n"));
+        data->buildings.read(ini("[Buildings]\nBLD_PROD_WOOD_0 = wood\n[Construction]\nSite = s\n"));
+        return data;
+    }
+
+    static Core::RefPtr<DataMgr> loaded(const std::vector<std::uint8_t>& bytes)
+    {
+        auto data = Core::makeRef<DataMgr>();
+        data->loadCache(bytes.data(), bytes.size(), "/ini/constdata.dat");
+        return data;
+    }
+
+    // The cache of a version: the version byte and the members it holds.
+    static std::vector<std::uint8_t> asVersion(const DataMgr& data, std::uint8_t version)
+    {
+        std::vector<std::uint8_t> bytes;
+        kit::ArrayStreamWriter stream(bytes);
+        Serialization::BinaryOutArchive archive(stream);
+        archive.saveScalar(version);
+        Serialization::FieldWriter writer(archive);
+        DataMgr::fields(data, writer, version);
+        return bytes;
+    }
+};
+
+TEST_F(DataMgrCacheTest, VersionThreeFirstAndTheSameTablesGiveTheSameBytes)
+{
+    const std::vector<std::uint8_t> bytes = sample()->saveCache();
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes[0], 3);
+    EXPECT_EQ(sample()->saveCache(), bytes);
+
+    const Core::RefPtr<DataMgr> data = loaded(bytes);
+    EXPECT_EQ(data->saveCache(), bytes);
+    ASSERT_EQ(data->towns.size(), 3u);
+    EXPECT_EQ(data->towns[0].productionGoods[1], 9);
+    EXPECT_EQ(data->towns[1].symbolAsset, intern("sym"));
+    EXPECT_EQ(data->towns[1].townFlags, Shared::TownData::kFlagRiver);
+    EXPECT_EQ(data->initialTownOrder, (std::vector<std::uint8_t>{2, 0, 1}));
+    EXPECT_EQ(data->startTown(3, 1), 2);
+    EXPECT_EQ(data->tradeSystem.consumption[3], 50);
+    EXPECT_EQ(data->buildings.variantAsset(0, 5, 0), intern("wood"));
+    EXPECT_EQ(data->buildings.siteAsset[7], "s");
+}
+
+TEST_F(DataMgrCacheTest, TheCacheBeginsWithTheShipTypesAndTheTowns)
+{
+    const std::vector<std::uint8_t> bytes = sample()->saveCache();
+    Bytes head;
+    head.u8(3);                  // DataMgr version
+    head.u8(0).u32(0);           // no ship types
+    head.u8(0).u32(3).u8(0);     // three towns, the first of layout 0
+    head.u8(0).u16(0).u16(0);    // its approach cell
+    head.u8(0).u32(0).u32(0).u32(0).u32(0); // symbol position
+    head.u8(0).u16(0).u16(0);    // minimap position
+    head.u32(5).raw({4, 9, 255, 255, 255});
+    ASSERT_GE(bytes.size(), head.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head.size())),
+              head.get());
+}
+
+TEST_F(DataMgrCacheTest, OlderVersionsLackTheLaterMembers)
+{
+    const Core::RefPtr<DataMgr> data = sample();
+    ASSERT_NE(data->scenarioTownSets[1], 0u);
+    const std::vector<std::uint8_t> current = data->saveCache();
+    const std::vector<std::uint8_t> two = asVersion(*data, 2);
+    EXPECT_EQ(two.size(), current.size() - (4 + 6 * 8)); // the six masks and their count
+    const Core::RefPtr<DataMgr> fromTwo = loaded(two);
+    EXPECT_EQ(fromTwo->scenarioTownSets, (std::array<std::uint64_t, 6>{}));
+    EXPECT_EQ(fromTwo->towns.size(), 3u);
+    EXPECT_EQ(loaded(asVersion(*data, 0))->initialTownOrder, data->initialTownOrder);
+}
+
+TEST_F(DataMgrCacheTest, TheRegisteredTypeHasTheCacheBody)
+{
+    Shared::registerSharedTypes(*Serialization::TypeLibrary::instance());
+    const Core::RefPtr<DataMgr> data = sample();
+    std::vector<std::uint8_t> object;
+    Serialization::saveObjectToBytes(object, data.get());
+    const std::vector<std::uint8_t> cache = data->saveCache();
+    const Bytes reference =
+        Bytes().u32(Serialization::TypeLibrary::keyOf("DataMgr")).u8(3).u32(0x31000001);
+    ASSERT_EQ(object.size(), reference.size() + cache.size() - 1);
+    EXPECT_EQ(std::vector<std::uint8_t>(object.begin() + static_cast<std::ptrdiff_t>(reference.size()), object.end()),
+              std::vector<std::uint8_t>(cache.begin() + 1, cache.end()));
+
+    Core::RefPtr<DataMgr> read;
+    ASSERT_TRUE(Serialization::loadCheckedObjectFromBytes(object.data(), static_cast<int>(object.size()), read).ok());
+    EXPECT_EQ(read->saveCache(), cache);
+}
+
+TEST_F(DataMgrCacheTest, DamagedNewerOrTownlessCachesAreFatal)
+{
+    const std::vector<std::uint8_t> bytes = sample()->saveCache();
+
+    std::vector<std::uint8_t> sevenSets = bytes;
+    sevenSets[sevenSets.size() - 6 * 8 - 4] = 7;
+    sevenSets.insert(sevenSets.end(), 8, 0);
+    EXPECT_EXIT(loaded(sevenSets), ::testing::ExitedWithCode(os::kFatalExitCode),
+                "/ini/constdata.dat is damaged: .* at byte");
+
+    const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + 40);
+    EXPECT_EXIT(loaded(cut), ::testing::ExitedWithCode(os::kFatalExitCode), "constdata.dat is damaged");
+
+    std::vector<std::uint8_t> newer = bytes;
+    newer[0] = 4;
+    EXPECT_EXIT(loaded(newer), ::testing::ExitedWithCode(os::kFatalExitCode), "rule-table version 4");
+
+    const std::vector<std::uint8_t> empty = Core::makeRef<DataMgr>()->saveCache();
+    EXPECT_EXIT(loaded(empty), ::testing::ExitedWithCode(os::kFatalExitCode), "constdata.dat holds no towns");
+    EXPECT_EXIT(loaded({}), ::testing::ExitedWithCode(os::kFatalExitCode), "constdata.dat is damaged");
+
+    auto many = Core::makeRef<DataMgr>();
+    many->towns.resize(256);
+    EXPECT_EXIT(loaded(many->saveCache()), ::testing::ExitedWithCode(os::kFatalExitCode), "holds 256 towns; at most 255");
+}
+
+} // namespace

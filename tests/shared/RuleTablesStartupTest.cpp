@@ -1,0 +1,302 @@
+// The rule tables at start-up, over a working folder with the core running: which copy of
+// "/ini/constdata.dat" serves, the generation in steps, and the fatal reports of broken data.
+#include "core/Vfs/VfsFixture.h"
+
+#include "core/Core.h"
+#include "core/CoreInternals.h"
+#include "core/CoreSingletons.h"
+#include "core/IniDocument.h"
+#include "core/Messaging/ThreadSystemQueue.h"
+#include "core/Vfs/Buffer.h"
+#include "core/Vfs/FsHandle.h"
+#include "platform/kit/SingletonList.h"
+#include "platform/os/Clock.h"
+#include "platform/os/Fatal.h"
+#include "services/serialization/TypeLibrary.h"
+#include "shared/Data/Files/BinaryFileNodes.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/Data/Files/DataMgrHandle.h"
+#include "shared/Data/Files/IniValues.h"
+#include "shared/Data/Files/TownListReader.h"
+#include "shared/SharedTypes.h"
+#include "support/Singletons.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Shared::DataMgr;
+using Shared::DataMgrHandle;
+
+constexpr std::uint32_t kTimeoutMs = 10000;
+
+// A working folder with rule-table sources, and the core started over it with the rule tables'
+// singleton in the list.
+class RuleTablesStartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The load runs on the core's threads: a death test must start a process of its own.
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        while (kit::SingletonRecord* r = kit::SingletonList::head()) {
+            m_others.push_back(r);
+            kit::SingletonList::remove(*r);
+        }
+        Core::registerCoreSingletons();
+        kit::SingletonList::pushOnce(Serialization::TypeLibrary::singletonRecord());
+        kit::SingletonList::pushOnce(DataMgr::singletonRecord());
+    }
+    void TearDown() override
+    {
+        m_core.shutdown();
+        while (kit::SingletonRecord* r = kit::SingletonList::head()) {
+            kit::SingletonList::remove(*r);
+        }
+        for (auto it = m_others.rbegin(); it != m_others.rend(); ++it) {
+            kit::SingletonList::push(**it);
+        }
+    }
+
+    // Every source (the town list with the towns given, a town map each), but the ones skipped.
+    void writeSources(std::uint32_t towns, const std::set<std::string>& skipped = {})
+    {
+        for (const char* path : DataMgrHandle::kSourcePaths) {
+            const std::string name = std::string(path).substr(1);
+            if (skipped.contains(name)) {
+                continue;
+            }
+            std::string text = "[Data]\n";
+            if (name == "ini/townlist.ini") {
+                text += "towns = " + std::to_string(towns) + "\nproduction_per_town = 1\nTown1 = 0,0,6\n";
+            } else if (name == "ini/townpos.ini") {
+                text = "[Stadt0]\nRegion = 3\nSymbolAsset = sym_zero\n";
+            } else if (name == "ini/tradesystem.ini") {
+                text += "1Fass = 800\n[Warenverbrauch]\nWare2_Verbrauch = 0.2\n";
+            } else if (name == "ini/buildings.ini") {
+                text = "[Buildings]\nBLD_PROD_WOOD_0 = wood_hut\n";
+            }
+            m_folder.write(name, text);
+        }
+        for (std::uint32_t town = 0; town < towns; ++town) {
+            const std::string name = Shared::IniValues::name("ini/townmap%02u.ini", town);
+            if (!skipped.contains(name)) {
+                m_folder.write(name, "[TownMap]\nmarket0_pos0 = 1,0,2,1,0,0\n");
+            }
+        }
+    }
+
+    // A stored cache of its own: five towns, the first in region 6.
+    void writeStoredCache()
+    {
+        std::vector<std::uint8_t> bytes;
+        {
+            TestSupport::FreshSingletons singletons;
+            Core::IniDocument document;
+            const std::string text = "[Data]\ntowns = 5\n";
+            document.parse(text.size(), text.c_str());
+            auto data = Core::makeRef<DataMgr>();
+            Shared::TownListReader::readTownList(*data, Shared::IniValues(document));
+            data->towns[0].region = 6;
+            bytes = data->saveCache();
+        }
+        m_folder.write("ini/constdata.dat", std::string(bytes.begin(), bytes.end()));
+    }
+
+    void start()
+    {
+        ASSERT_TRUE(m_core.startup(Core::Core::kMemoryModeFreeList, false));
+        Shared::registerSharedTypes(*Serialization::TypeLibrary::instance());
+        Shared::createBinaryFileNodes();
+    }
+
+    static void frame()
+    {
+        Core::CoreInternals::instance()->tick();
+        Core::ThreadSystemQueue::get()->dispatchAll();
+    }
+
+    // Runs the load step once per frame until it is done; the number of steps, 0 on a timeout.
+    static int loadTables()
+    {
+        const std::uint32_t end = os::processClockMs() + kTimeoutMs;
+        for (int steps = 1; os::processClockMs() < end; ++steps) {
+            if (DataMgr::load()) {
+                return steps;
+            }
+            frame();
+            os::sleepMs(1);
+        }
+        return 0;
+    }
+
+    static const DataMgr& tables() { return *DataMgr::instance(); }
+
+    VfsTest::TempFolder m_folder;
+    VfsTest::WorkingFolder m_working{m_folder.path()};
+    Core::Core m_core;
+    std::vector<kit::SingletonRecord*> m_others;
+};
+
+TEST_F(RuleTablesStartupTest, WithEverySourceTheTablesComeFromTheIniFilesAndAStoredCacheIsShadowed)
+{
+    writeSources(2);
+    writeStoredCache();
+    start();
+    EXPECT_TRUE(DataMgrHandle::allSourcesPresent());
+    ASSERT_GT(loadTables(), 2);
+    ASSERT_EQ(tables().towns.size(), 2u);
+    EXPECT_EQ(tables().towns[0].region, 3u);
+    EXPECT_STREQ(tables().towns[0].symbolAsset, "sym_zero");
+    EXPECT_EQ(tables().towns[1].productionGoods[0], 6);
+    EXPECT_EQ(tables().tradeSystem.barrelSize, 800);
+    EXPECT_EQ(tables().tradeSystem.consumption[2], 20);
+    EXPECT_STREQ(tables().buildings.variantAsset(0, 0, 0), "wood_hut");
+
+    // Done at once, without touching the file again.
+    EXPECT_EQ(loadTables(), 1);
+}
+
+TEST_F(RuleTablesStartupTest, WithASourceMissingAStoredCacheIsLoadedWithoutARebuild)
+{
+    writeSources(2, {"ini/highway.ini"});
+    writeStoredCache();
+    start();
+    EXPECT_FALSE(DataMgrHandle::allSourcesPresent());
+    ASSERT_GT(loadTables(), 0);
+    ASSERT_EQ(tables().towns.size(), 5u);
+    EXPECT_EQ(tables().towns[0].region, 6u);
+}
+
+TEST_F(RuleTablesStartupTest, WithASourceMissingAndNoStoredCacheTheCacheIsBuiltWithoutThatSource)
+{
+    writeSources(3, {"ini/tradesystem.ini"});
+    start();
+    ASSERT_GT(loadTables(), 0);
+    ASSERT_EQ(tables().towns.size(), 3u);
+    EXPECT_EQ(tables().tradeSystem.barrelSize, 0); // the constructor's value: not read
+    EXPECT_EQ(tables().tradeSystem.cart.constructionGoods[0], 20);
+    EXPECT_STREQ(tables().buildings.variantAsset(0, 0, 0), "wood_hut");
+}
+
+TEST_F(RuleTablesStartupTest, AnEmptySourceCountsAsMissingInsteadOfHoldingTheBuildUp)
+{
+    writeSources(2);
+    m_folder.write("ini/buildings.ini", "");
+    m_folder.write("ini/townpos.ini", "");
+    start();
+    ASSERT_GT(loadTables(), 0);
+    ASSERT_EQ(tables().towns.size(), 2u);
+    EXPECT_EQ(tables().towns[0].approachX, -1); // no details read
+    EXPECT_STREQ(tables().buildings.variantAsset(0, 0, 0), "invalid");
+}
+
+TEST_F(RuleTablesStartupTest, TheGenerationRunsInStepsAndGivesNothingUntilTheBuildIsDone)
+{
+    writeSources(2);
+    start();
+    const Core::RefPtr<Core::FsHandle> handle = Core::FsRoot::instance()->findNode("/ini/constdata.dat")->open();
+    auto* generated = dynamic_cast<DataMgrHandle*>(handle.get());
+    ASSERT_NE(generated, nullptr);
+
+    std::vector<std::uint32_t> phases;
+    Core::RefPtr<Core::Buffer> content;
+    const std::uint32_t end = os::processClockMs() + kTimeoutMs;
+    while (!content && os::processClockMs() < end) {
+        content = generated->generateData();
+        phases.push_back(generated->phase());
+        frame();
+        os::sleepMs(1);
+    }
+    ASSERT_TRUE(content);
+    // Each phase is reached in order; phases 2 and 3 take one call each at least.
+    EXPECT_TRUE(std::is_sorted(phases.begin(), phases.end()));
+    EXPECT_EQ(std::set<std::uint32_t>(phases.begin(), phases.end()), (std::set<std::uint32_t>{1, 2, 3, 4}));
+    ASSERT_GT(content->size(), 0u);
+    EXPECT_EQ(content->data()[0], 3);
+
+    auto same = Core::makeRef<DataMgr>();
+    same->loadCache(reinterpret_cast<const std::uint8_t*>(content->data()), content->size(), "generated");
+    EXPECT_EQ(same->towns.size(), 2u);
+}
+
+TEST_F(RuleTablesStartupTest, AMissingTownMapIsFatal)
+{
+    writeSources(3, {"ini/townmap02.ini"});
+    start();
+    EXPECT_EXIT(loadTables(), ::testing::ExitedWithCode(os::kFatalExitCode), "Missing townmap data for town 2");
+}
+
+TEST_F(RuleTablesStartupTest, AnEmptyTownMapIsAMissingOne)
+{
+    writeSources(2);
+    m_folder.write("ini/townmap01.ini", "");
+    start();
+    EXPECT_EXIT(loadTables(), ::testing::ExitedWithCode(os::kFatalExitCode), "Missing townmap data for town 1");
+}
+
+TEST_F(RuleTablesStartupTest, ATownListWithoutTownsIsFatalInsteadOfRetriedForEver)
+{
+    writeSources(0);
+    start();
+    EXPECT_EXIT(loadTables(), ::testing::ExitedWithCode(os::kFatalExitCode), "/ini/constdata.dat holds no towns");
+}
+
+// The world in data/ as the program loads it.
+TEST_F(RuleTablesStartupTest, TheBundledWorldLoads)
+{
+    std::filesystem::copy(std::filesystem::path(MERCHANT_SOURCE_DIR) / "data" / "ini", m_folder.path() / "ini",
+                          std::filesystem::copy_options::recursive);
+    start();
+    ASSERT_GT(loadTables(), 0);
+    const DataMgr& data = tables();
+    ASSERT_EQ(data.towns.size(), 24u);
+    std::set<std::uint32_t> regions;
+    for (const Shared::TownData& town : data.towns) {
+        regions.insert(town.region);
+        EXPECT_LT(town.productionGoods[3], 20) << "four production goods";
+        EXPECT_GE(town.approachX, 0);
+        EXPECT_LT(town.approachX, 1024);
+        EXPECT_GE(town.approachY, 0);
+        EXPECT_LT(town.approachY, 512);
+        EXPECT_STRNE(town.terrainAsset, "defaultlevel");
+    }
+    EXPECT_EQ(regions, (std::set<std::uint32_t>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(std::count(data.initialTownOrder.begin(), data.initialTownOrder.end(), DataMgr::kNoTown), 0);
+    for (std::uint32_t set = 2; set <= 7; ++set) {
+        EXPECT_NE(data.startTown(set, 0), DataMgr::kNoTown) << "scenario set " << set - 1;
+    }
+
+    const Shared::TradeSystemData& trade = data.tradeSystem;
+    EXPECT_EQ(trade.goodsFlags[14], Shared::TradeSystemData::kGoodRegional);
+    EXPECT_EQ(trade.goodsFlags[19], Shared::TradeSystemData::kGoodImport);
+    EXPECT_EQ(trade.goodsFlags[2], Shared::TradeSystemData::kGoodFarm);
+    EXPECT_EQ(trade.rawGood(0, 13), 10);
+    for (std::uint32_t type = 0; type < 50; ++type) {
+        EXPECT_GT(trade.constructionCost(type)->money[0], 0) << "building type " << type;
+    }
+    for (const Shared::CostRecord& upgrade : trade.upgradeCosts) {
+        EXPECT_NE(upgrade.goods[0], 20);
+    }
+
+    const Shared::BuildingData& buildings = data.buildings;
+    for (std::uint32_t type = 0; type < 50; ++type) {
+        EXPECT_LT(buildings.variantStart[type], buildings.variantStart[type + 1]) << "variants of type " << type;
+        EXPECT_NE(buildings.townType[type], 255) << type;
+    }
+    EXPECT_NE(buildings.variantAsset(0, 6, 0), buildings.variantAsset(0, 1, 0));
+    EXPECT_EQ(buildings.decoFlags(5, 0), Shared::BuildingVariant::kPureDeco | Shared::BuildingVariant::kIceFloe);
+    EXPECT_EQ(buildings.siteAsset[7], "site_6x4");
+}
+
+TEST_F(RuleTablesStartupTest, NoRuleTableFolderIsFatal)
+{
+    ASSERT_TRUE(m_core.startup(Core::Core::kMemoryModeFreeList, false));
+    EXPECT_EXIT(Shared::createBinaryFileNodes(), ::testing::ExitedWithCode(os::kFatalExitCode), "folder /ini not found");
+}
+
+} // namespace

@@ -1,0 +1,12 @@
+#pragma once
+// The text of each rule-table file the generator authors.
+#include <string>
+
+namespace Worldgen {
+
+std::string townListIni();
+std::string townPosIni();
+std::string tradeSystemIni();
+std::string buildingsIni();
+
+} // namespace Worldgen

@@ -1,0 +1,99 @@
+// "/ini/townlist.ini" and "/ini/townpos.ini".
+#include "Files.h"
+#include "IniText.h"
+#include "World.h"
+
+namespace Worldgen {
+
+namespace {
+
+constexpr int kProductionPerTown = 4;
+
+std::vector<std::int64_t> townsWhere(bool (*member)(int index, const Town& town))
+{
+    std::vector<std::int64_t> list;
+    for (std::size_t i = 0; i < World::towns().size(); ++i) {
+        if (member(static_cast<int>(i), World::towns()[i])) {
+            list.push_back(static_cast<std::int64_t>(i));
+        }
+    }
+    return list;
+}
+
+} // namespace
+
+std::string townListIni()
+{
+    const auto& towns = World::towns();
+    IniText ini;
+    ini.comment("The town sites of the world, written by scripts/worldgen.");
+    ini.comment("Town%u: the town's sea-map cell, then its production goods.");
+    ini.section("Data");
+    ini.key("towns", static_cast<std::int64_t>(towns.size()));
+    ini.key("production_per_town", kProductionPerTown);
+    for (std::size_t i = 0; i < towns.size(); ++i) {
+        const Town& town = towns[i];
+        std::vector<std::int64_t> line = {town.x, town.y};
+        line.insert(line.end(), town.production.begin(), town.production.end());
+        ini.keyInts(format("Town%zu", i), line);
+    }
+
+    ini.section("Townlist1");
+    ini.keyInts("List", townsWhere([](int, const Town&) { return true; }));
+
+    ini.section("Initial");
+    ini.keyInts("List", {5, 9, 13, 1, 19, 16, 22, 7, 11, 3, 14, 20, 0, 8, 12, 17, 4, 10, 15, 21, 2, 6, 18, 23});
+    ini.keyInts("Scenario1", townsWhere([](int, const Town& town) { return town.region <= 2; }));
+    ini.keyInts("Scenario2", townsWhere([](int, const Town& town) { return town.region == 3 || town.region == 4; }));
+    ini.keyInts("Scenario3", townsWhere([](int, const Town& town) { return town.region == 5 || town.region == 6; }));
+    ini.keyInts("Scenario4", {0, 4, 8, 11, 14, 18, 21});
+    ini.keyInts("Scenario5", {1, 5, 9, 12, 15, 19, 22});
+    ini.keyInts("Scenario6", townsWhere([](int index, const Town&) { return index % 2 == 0; }));
+
+    ini.section("Importtowns");
+    ini.keyInts("List", townsWhere([](int, const Town& town) { return town.import; }));
+
+    ini.section("Countrytowns");
+    ini.comment("town A, town B, region A, region B, town on the way, town C, town D, kind A, kind B");
+    const auto& ways = World::countryways();
+    for (std::size_t i = 0; i < ways.size(); ++i) {
+        const Countryway& way = ways[i];
+        const int regionA = towns[static_cast<std::size_t>(way.townA)].region;
+        const int regionB = towns[static_cast<std::size_t>(way.townB)].region;
+        ini.keyInts(format("countryway%02zu", i + 1),
+                    {way.townA, way.townB, regionA, regionB, way.wayTown, -1, -1, way.kind, way.kind});
+    }
+    return ini.text();
+}
+
+std::string townPosIni()
+{
+    const auto& towns = World::towns();
+    IniText ini;
+    ini.comment("The towns on the sea map (1024 x 512 cells), written by scripts/worldgen.");
+    for (std::size_t i = 0; i < towns.size(); ++i) {
+        const Town& town = towns[i];
+        const auto approach = World::approachCell(town);
+        ini.section(format("Stadt%zu", i));
+        ini.comment(windows1252(town.name));
+        ini.key("AnfahrtXPos", approach[0]);
+        ini.key("AnfahrtYPos", approach[1]);
+        ini.keyReals("StadtSymbolPos", {static_cast<double>(town.x), 4.0, static_cast<double>(town.y)});
+        ini.key("MinimapSymbolXPos", town.x / 4);
+        ini.key("MinimapSymbolYPos", town.y / 4);
+        ini.key("Region", town.region);
+        ini.key("TownType", town.townType);
+        ini.key("AusrichtungDesMeeres", town.seaDirection);
+        ini.key("Klima", town.climate);
+        ini.key("SymbolAsset", format("townsymbol_size%d", town.townType));
+        ini.key("TerrainAsset", format("townterrain_%02zu", i));
+        ini.keyReals("TerrainOffset", {0.0, 0.0});
+        ini.key("ParameterSet", format("set_region%d", town.region));
+        ini.key("AmFluss", town.river ? 1 : 0);
+        ini.key("ClosedWall", town.closedWall ? 1 : 0);
+        ini.key("NoHarbour", 0);
+    }
+    return ini.text();
+}
+
+} // namespace Worldgen

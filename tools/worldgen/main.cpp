@@ -1,0 +1,119 @@
+// worldgen [--data DIR] [--out DIR]: authors the world's rule-table files and the town names of
+// the string tables. The string-table sources are read from DIR (default "data") and every file
+// is written below the output folder (default the same), laid out as the file tree sees it.
+// Town maps that the world no longer has are removed. Nothing is written when a town map fails
+// its checks.
+#include "Files.h"
+#include "IniText.h"
+#include "LocaleBlock.h"
+#include "TownMap.h"
+#include "World.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<const char*, 2> kLanguages = {"dede", "enus"};
+
+bool readFile(const fs::path& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    text = content.str();
+    return true;
+}
+
+bool writeFile(const fs::path& path, const std::string& text)
+{
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    std::string current;
+    if (readFile(path, current) && current == text) {
+        return true;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return static_cast<bool>(out);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    fs::path data = "data";
+    fs::path out;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if ((argument == "--data" || argument == "--out") && i + 1 < argc) {
+            (argument == "--data" ? data : out) = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: worldgen [--data DIR] [--out DIR]\n");
+            return 2;
+        }
+    }
+    if (out.empty()) {
+        out = data;
+    }
+
+    using namespace Worldgen;
+    std::map<fs::path, std::string> files;
+    files[out / "ini" / "townlist.ini"] = townListIni();
+    files[out / "ini" / "townpos.ini"] = townPosIni();
+    files[out / "ini" / "tradesystem.ini"] = tradeSystemIni();
+    files[out / "ini" / "buildings.ini"] = buildingsIni();
+
+    bool sound = true;
+    const auto& towns = World::towns();
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < towns.size(); ++i) {
+        const int town = static_cast<int>(i);
+        const TownMap map = TownMap::generate(town);
+        for (const std::string& problem : map.check()) {
+            std::fprintf(stderr, "worldgen: town map %02d: %s\n", town, problem.c_str());
+            sound = false;
+        }
+        files[out / "ini" / format("townmap%02d.ini", town)] = map.iniText(windows1252(towns[i].name), town);
+        names.push_back(format("ID_GUI_TOWN_%02d = %s", town, towns[i].name));
+    }
+    for (const char* language : kLanguages) {
+        const fs::path relative = fs::path("ui") / "locale" / language / "global.txt";
+        std::string source;
+        if (!readFile(data / relative, source)) {
+            std::fprintf(stderr, "worldgen: %s cannot be read\n", (data / relative).c_str());
+            return 1;
+        }
+        files[out / relative] = withGeneratedBlock(source, names);
+    }
+    if (!sound) {
+        return 1;
+    }
+
+    std::error_code error;
+    const std::regex townMap("townmap[0-9]+\\.ini");
+    for (const auto& entry : fs::directory_iterator(out / "ini", error)) {
+        if (std::regex_match(entry.path().filename().string(), townMap) && !files.contains(entry.path())) {
+            fs::remove(entry.path(), error);
+        }
+    }
+    for (const auto& [path, text] : files) {
+        if (!writeFile(path, text)) {
+            std::fprintf(stderr, "worldgen: %s cannot be written\n", path.c_str());
+            return 1;
+        }
+    }
+    std::printf("worldgen: %zu towns, %zu files in %s\n", towns.size(), files.size(), out.c_str());
+    return 0;
+}
