@@ -1,0 +1,178 @@
+#include "shared/DbAction/ActionBaseQueue.h"
+
+#include "core/Report.h"
+#include "shared/DbAction/ActionReader.h"
+#include "shared/DbAction/ActionWriter.h"
+#include "shared/Sync/Translation.h"
+
+#include <optional>
+
+namespace Shared {
+
+namespace {
+
+template <class T>
+constexpr const char* deserializeFunction();
+template <>
+constexpr const char* deserializeFunction<Sv2ClActionType>()
+{
+    return "Shared::ActionBaseQueue<enum Shared::Sv2ClActionType>::deserialize";
+}
+template <>
+constexpr const char* deserializeFunction<Cl2SvActionType>()
+{
+    return "Shared::ActionBaseQueue<enum Shared::Cl2SvActionType>::deserialize";
+}
+
+} // namespace
+
+template <class T>
+ActionBaseQueue<T>::~ActionBaseQueue()
+{
+    clear();
+}
+
+template <class T>
+typename ActionBaseQueue<T>::Action* ActionBaseQueue<T>::create(std::uint32_t)
+{
+    return nullptr;
+}
+
+template <class T>
+void ActionBaseQueue<T>::append(Action* action)
+{
+    if (action == nullptr) {
+        return;
+    }
+    if (m_head == nullptr) {
+        m_head = action;
+    } else {
+        m_tail->append(action);
+    }
+    m_tail = action;
+}
+
+template <class T>
+void ActionBaseQueue<T>::executeAll()
+{
+    Action* action = m_head;
+    m_head = nullptr;
+    m_tail = nullptr;
+    while (action != nullptr) {
+        Action* next = action->m_next;
+        action->m_next = nullptr;
+        action->execute();
+        action->removeReference();
+        action = next;
+    }
+}
+
+template <class T>
+void ActionBaseQueue<T>::serialize(Translation& translation, std::vector<std::uint8_t>& stream) const
+{
+    ActionWriter out(stream);
+    for (const Action* action = m_head; action != nullptr; action = action->m_next) {
+        out.u8(action->typeByte());
+        action->write(translation, out);
+    }
+}
+
+template <class T>
+void ActionBaseQueue<T>::deserialize(std::span<const std::uint8_t> stream, Translation& translation)
+{
+    Action* head = nullptr;
+    Action* tail = nullptr;
+    read(stream, translation, false, head, tail);
+    append(head);
+    if (head != nullptr) {
+        m_tail = tail;
+    }
+}
+
+template <class T>
+ActionStreamResult ActionBaseQueue<T>::deserializePeer(std::span<const std::uint8_t> stream, Translation& translation)
+{
+    Action* head = nullptr;
+    Action* tail = nullptr;
+    const ActionStreamResult result = read(stream, translation, true, head, tail);
+    if (!result.ok()) {
+        release(head);
+        return result;
+    }
+    append(head);
+    if (head != nullptr) {
+        m_tail = tail;
+    }
+    return result;
+}
+
+template <class T>
+ActionStreamResult ActionBaseQueue<T>::read(std::span<const std::uint8_t> stream, Translation& translation,
+                                            bool checked, Action*& head, Action*& tail)
+{
+    ActionReader reader(stream, checked ? Serialization::ReadMode::Checked : Serialization::ReadMode::Fatal);
+    std::optional<Translation::Tentative> tentative;
+    if (checked) {
+        tentative.emplace(translation);
+    }
+    while (reader.remaining() > 0) {
+        const std::uint64_t start = reader.offset();
+        const std::uint8_t type = reader.u8();
+        Action* action = checked && isLocalOnly(static_cast<T>(type)) ? nullptr : create(type);
+        if (action == nullptr) {
+            if (!checked) {
+                CORE_ERROR(kErrorCode, deserializeFunction<T>(), "m_Creators[%u] == HK_NULL", static_cast<unsigned>(type));
+            }
+            return ActionStreamResult(ActionStreamError::UnknownType, type, start);
+        }
+        if (head == nullptr) {
+            head = action;
+        } else {
+            tail->m_next = action;
+        }
+        tail = action;
+        action->read(translation, reader);
+        if (reader.failed()) {
+            return ActionStreamResult(reader.error(), type, reader.offset());
+        }
+    }
+    if (tentative) {
+        tentative->keep();
+    }
+    return {};
+}
+
+template <class T>
+void ActionBaseQueue<T>::clear()
+{
+    Action* head = m_head;
+    m_head = nullptr;
+    m_tail = nullptr;
+    release(head);
+}
+
+template <class T>
+std::size_t ActionBaseQueue<T>::size() const
+{
+    std::size_t count = 0;
+    for (const Action* action = m_head; action != nullptr; action = action->m_next) {
+        ++count;
+    }
+    return count;
+}
+
+template <class T>
+void ActionBaseQueue<T>::release(Action* head)
+{
+    while (head != nullptr) {
+        Action* next = head->m_next;
+        head->m_next = nullptr;
+        head->removeReference();
+        head = next;
+    }
+}
+
+template class ActionBaseQueue<Sv2ClActionType>;
+template class ActionBaseQueue<Cl2SvActionType>;
+
+} // namespace Shared

@@ -1,0 +1,130 @@
+#pragma once
+#include "core/RefPtr.h"
+#include "database/Data.h"
+#include "platform/kit/MemoryStreamReader.h"
+#include "services/serialization/Archives/Binary/BinaryInArchive.h"
+#include "shared/DbAction/ActionStreamResult.h"
+#include "shared/Sync/Translation.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace Core {
+class WideString;
+}
+
+namespace Shared {
+
+// Reads the fields of actions from an action stream. The server's and the own client's streams
+// are read as the game's own data: damage is a fatal report. A peer's stream is read checked:
+// the first damage refuses it with its reason (error()), and from then on every read delivers
+// zeros and no record, so the actions run out quickly and are dropped unexecuted.
+class ActionReader {
+public:
+    ActionReader(std::span<const std::uint8_t> stream, Serialization::ReadMode mode);
+    ActionReader(const ActionReader&) = delete;
+    ActionReader& operator=(const ActionReader&) = delete;
+
+    bool checked() const { return m_archive.mode() == Serialization::ReadMode::Checked; }
+    bool failed() const { return m_error != ActionStreamError::None || m_archive.failed(); }
+    ActionStreamError error() const;
+    std::uint64_t remaining() const { return m_archive.remaining(); }
+    // Bytes consumed.
+    std::uint64_t offset() const { return m_stream.size() - m_archive.remaining(); }
+
+    std::uint8_t u8() { return m_archive.loadScalar<std::uint8_t>(); }
+    std::uint16_t u16() { return m_archive.loadScalar<std::uint16_t>(); }
+    std::uint32_t u32() { return m_archive.loadScalar<std::uint32_t>(); }
+    std::uint64_t u64() { return m_archive.loadScalar<std::uint64_t>(); }
+    std::int16_t s16() { return m_archive.loadScalar<std::int16_t>(); }
+    std::int32_t s32() { return m_archive.loadScalar<std::int32_t>(); }
+    float f32() { return m_archive.loadScalar<float>(); }
+    // Any value but 0 is true.
+    bool boolean() { return u8() != 0; }
+    // A bool that only 1 makes true.
+    bool booleanOne() { return u8() == 1; }
+    // The byte 0 of an archive's signed-byte write: taken and ignored.
+    void zeroByte() { m_archive.loadScalar<std::int8_t>(); }
+
+    // `ref` and `id`: the record mapped under the id, when it is one of the field's class; 0 or an
+    // unmapped id leaves the field as it is.
+    template <class R>
+    void ref(const Translation& translation, Core::RefPtr<R>& field)
+    {
+        if (R* record = lookUp<R>(translation)) {
+            field = record;
+        }
+    }
+    template <class R>
+    void id(const Translation& translation, Core::RefPtr<R>& field)
+    {
+        ref(translation, field);
+    }
+    // `new`: a fresh record entered under the carried id.
+    template <class R>
+    void created(Translation& translation, Core::RefPtr<R>& field)
+    {
+        const std::uint32_t id = u32();
+        if (failed()) {
+            return;
+        }
+        Core::RefPtr<R> record = Core::makeRef<R>();
+        if (!enter(translation, id, *record)) {
+            return;
+        }
+        field = std::move(record);
+    }
+    // `gone`: the record mapped under the id leaves the Translation; the field holds it.
+    template <class R>
+    void gone(Translation& translation, Core::RefPtr<R>& field)
+    {
+        if (R* record = lookUp<R>(translation)) {
+            field = record;
+            translation.remove(*record);
+        }
+    }
+    // `wstr`: a count of 0 or 1 leaves the text as it is.
+    void wstr(Core::WideString& text) { readWideText(m_archive, text); }
+    // `cstr`: the characters up to the zero byte.
+    void cstr(std::string& text);
+
+    // Refuses a checked stream with the reason; the first reason stays.
+    void refuse(ActionStreamError reason);
+
+    // The archive over the same stream, for fields read through the binary archives.
+    Serialization::BinaryInArchive& archive() { return m_archive; }
+
+    // A wide text in the archive form: s32 count of units with the terminating zero, the units
+    // only when above 1. A count of 0 or 1 leaves the text; checked input refuses a negative
+    // count and one beyond the bytes left.
+    static void readWideText(Serialization::BinaryInArchive& archive, Core::WideString& text);
+
+private:
+    template <class R>
+    R* lookUp(const Translation& translation)
+    {
+        const std::uint32_t id = u32();
+        if (id == 0 || failed()) {
+            return nullptr;
+        }
+        Database::Data* record = translation.find(id);
+        if (record == nullptr) {
+            return nullptr;
+        }
+        R* typed = dynamic_cast<R*>(record);
+        if (typed == nullptr && checked()) {
+            refuse(ActionStreamError::WrongClass);
+        }
+        return typed;
+    }
+    // Own streams report a clash fatally; a checked stream is refused.
+    bool enter(Translation& translation, std::uint32_t id, Database::Data& record);
+
+    std::span<const std::uint8_t> m_stream;
+    kit::MemoryStreamReader m_source;
+    Serialization::BinaryInArchive m_archive;
+    ActionStreamError m_error = ActionStreamError::None;
+};
+
+} // namespace Shared

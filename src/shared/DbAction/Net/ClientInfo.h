@@ -1,0 +1,43 @@
+#pragma once
+#include "core/WideString.h"
+
+#include <cstdint>
+
+namespace Serialization {
+class BinaryInArchive;
+class BinaryOutArchive;
+} // namespace Serialization
+
+namespace Shared {
+
+// One connected player of a network game, as the host's table of players holds it.
+class ClientInfo {
+public:
+    static constexpr std::uint8_t kNoAvatar = 255;
+    static constexpr std::uint8_t kNoTown = 255;
+
+    // Every field back to its initial value (the peer id to 0) and the characters as the name.
+    void setName(const char16_t* units, int count);
+
+    std::uint64_t peerId = 0;   // the player's network identity
+    Core::WideString name;
+    std::uint32_t traderId = 0; // stored network id of the trader linked to the slot
+    std::uint8_t avatar = kNoAvatar;
+    std::uint32_t ping = 0;     // milliseconds, as the host's network layer measures it
+    std::uint8_t speedFlag = 0; // 1 after a speed request of kind 2, 0 after one of kind 3
+    std::uint8_t observing = 0; // 1 while the player observes a sea battle
+    std::uint8_t tradeTown = kNoTown;
+    std::uint32_t voice = 0;    // the value of the player's last voice request
+    std::uint32_t valueH = 0;
+
+    bool operator==(const ClientInfo&) const = default;
+};
+
+// The archive form: the peer id's 8 bytes, a zero byte, the name (s32 count of units with the
+// terminator, the units only when above 1), then trader id, avatar, ping, speed flag,
+// observing, trade town, voice and value H in their widths.
+void saveNetClientInfo(Serialization::BinaryOutArchive& archive, const ClientInfo& info);
+// A name count of 0 or 1 leaves the name as it was.
+void loadNetClientInfo(Serialization::BinaryInArchive& archive, ClientInfo& info);
+
+} // namespace Shared

@@ -1,0 +1,72 @@
+#include "shared/DbAction/Net/ServerInfo.h"
+
+#include "services/serialization/Archives/Binary/BinaryInArchive.h"
+#include "services/serialization/Archives/Binary/BinaryOutArchive.h"
+#include "shared/DbAction/ActionReader.h"
+#include "shared/DbAction/ActionWriter.h"
+
+namespace Shared {
+
+void ServerInfo::fill(const ServerWorldFigures* world, const Core::WideString& gameName, std::uint8_t playerCount,
+                      std::uint8_t hostAvatarValue, bool flagValue, std::uint8_t rankIfNoWorld)
+{
+    worldTime = 0;
+    money = 0;
+    convoys = 0;
+    ships = 0;
+    offices = 0;
+    rank = 0;
+    homeTown = kNoTown;
+    players = 0;
+
+    state = FilledWithoutWorld;
+    name = gameName;
+    players = playerCount;
+    hostAvatar = hostAvatarValue;
+    flag = flagValue ? 1 : 0;
+    rank = rankIfNoWorld;
+    if (world == nullptr) {
+        return;
+    }
+    worldByte = world->modeByte;
+    worldBits = static_cast<std::uint8_t>((world->flagWord >> 1) & 0x3);
+    keptFlag = keptFlag == 1 ? 1 : 0;
+    state = FilledFromWorld;
+    worldTime = world->worldTime;
+    for (const PlayerTraderFigures& trader : world->playerTraders) {
+        money = trader.money;
+        offices = static_cast<std::uint8_t>(trader.offices);
+        homeTown = trader.homeTown;
+        rank = trader.rank;
+        convoys = trader.convoys;
+        ships += trader.convoyShips + trader.laidUpShips;
+    }
+}
+
+void ServerInfo::save(Serialization::BinaryOutArchive& archive) const
+{
+    archive.writeInt8(0);
+    ActionWriter::writeWideText(archive, name);
+    archive.saveScalar(worldTime);
+    archive.saveScalar(money);
+    archive.saveScalar(convoys);
+    archive.saveScalar(ships);
+    for (const std::uint8_t byte : {offices, homeTown, rank, players, state, hostAvatar, worldByte, worldBits, keptFlag, flag}) {
+        archive.saveScalar(byte);
+    }
+}
+
+void ServerInfo::load(Serialization::BinaryInArchive& archive)
+{
+    archive.loadScalar<std::int8_t>();
+    ActionReader::readWideText(archive, name);
+    worldTime = archive.loadScalar<std::uint32_t>();
+    money = archive.loadScalar<std::int32_t>();
+    convoys = archive.loadScalar<std::uint32_t>();
+    ships = archive.loadScalar<std::uint32_t>();
+    for (std::uint8_t* byte : {&offices, &homeTown, &rank, &players, &state, &hostAvatar, &worldByte, &worldBits, &keptFlag, &flag}) {
+        *byte = archive.loadScalar<std::uint8_t>();
+    }
+}
+
+} // namespace Shared

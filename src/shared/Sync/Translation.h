@@ -1,0 +1,93 @@
+#pragma once
+#include "core/RefPtr.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace Database {
+class Data;
+class World;
+} // namespace Database
+
+namespace Shared {
+
+// The two-way map between records and the 32-bit network ids that name them on the wire. Ids
+// start at 1 (0 means none) and are not handed out again until clear. Every mapped record is
+// held with one reference and carries its id in its id field; one id maps one record and one
+// record has one id.
+class Translation {
+public:
+    static constexpr std::uint32_t kErrorCode = 10004;
+
+    enum class AddResult : std::uint8_t {
+        Ok,         // mapped, or already mapped under that id
+        IdInUse,    // the id maps another record
+        IdOutOfRange, // 0, or the id after which no next id is left
+    };
+
+    Translation();
+    ~Translation();
+    Translation(const Translation&) = delete;
+    Translation& operator=(const Translation&) = delete;
+
+    // The record's id; a record not yet mapped receives the next id.
+    std::uint32_t getId(Database::Data& record);
+    // Maps the record under a given id (the reader of a created record, a world keeping its
+    // stored ids). A record mapped under another id is moved to the new one. An id that maps
+    // another record, or one out of range, is a fatal report.
+    void add(std::uint32_t id, Database::Data& record);
+    // The same for outside input: refused with the reason, nothing changed.
+    [[nodiscard]] AddResult tryAdd(std::uint32_t id, Database::Data& record);
+    // Unmaps the record (its id field becomes 0 in any case) and drops the reference.
+    void remove(Database::Data& record);
+    void removeId(std::uint32_t id);
+    Database::Data* find(std::uint32_t id) const;
+    // The record's mapped id, 0 when it has none.
+    std::uint32_t idOf(const Database::Data& record) const;
+    // Unmaps every record; the next id is 1 again.
+    void clear();
+
+    // Maps a whole world in the fixed walking order: with assign, records are numbered in that
+    // order; without, every record keeps the id its id field holds (0 skips it). Two records
+    // stored under one id refuse the world: the Translation is left empty.
+    [[nodiscard]] AddResult registerWorld(Database::World* world, bool assign);
+
+    std::uint32_t nextId() const { return m_nextId; }
+    std::size_t size() const { return m_records.size(); }
+
+    // Changes made while outside input is read: undone when the input is refused (the object
+    // goes without keep), kept otherwise. One at a time.
+    class Tentative {
+    public:
+        explicit Tentative(Translation& translation);
+        ~Tentative();
+        Tentative(const Tentative&) = delete;
+        Tentative& operator=(const Tentative&) = delete;
+        void keep();
+
+    private:
+        Translation& m_translation;
+        std::uint32_t m_nextId;
+        bool m_kept = false;
+    };
+
+private:
+    struct Change {
+        bool mapped; // false: unmapped
+        std::uint32_t id;
+        Core::RefPtr<Database::Data> record; // alive until the change is kept or undone
+    };
+
+    void mapPair(std::uint32_t id, Database::Data& record, bool addReference);
+    void unmapPair(std::uint32_t id, Database::Data& record, bool dropReference);
+    void undo(std::uint32_t nextId);
+
+    std::unordered_map<std::uint32_t, Database::Data*> m_records; // each holds one reference
+    std::unordered_map<const Database::Data*, std::uint32_t> m_ids;
+    std::uint32_t m_nextId = 1;
+    std::vector<Change>* m_journal = nullptr;
+    std::vector<Change> m_changes;
+};
+
+} // namespace Shared

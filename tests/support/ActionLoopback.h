@@ -1,0 +1,160 @@
+#pragma once
+// The road of every world change, end to end in one test: actions are pushed on the server's
+// send queue double and applied to the server's database, the flush writes the stream, the
+// client reads it into its receive queue with its own Translation and executes it, and both
+// databases are compared by their save form.
+//
+//     TestSupport::ActionLoopback loop(*world);           // the client gets a copy of the world
+//     loop.receiveQueue().add<TestSupport::ClientDbUpdate<Shared::DbActionX>>();
+//     loop.push(new TestSupport::ServerDbUpdate<Shared::DbActionX>(...));
+//     loop.run();
+//     EXPECT_TRUE(loop.sameSaveForms());
+//
+// The record classes of the world must be registered with the type library.
+#include "core/RefPtr.h"
+#include "database/Data.h"
+#include "database/Teardown.h"
+#include "services/serialization/ObjectBytes.h"
+#include "shared/DbAction/ActionBaseQueue.h"
+#include "shared/DbAction/ActionStreamResult.h"
+#include "shared/Sync/Translation.h"
+#include "support/ActionQueueDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <unordered_set>
+#include <vector>
+
+namespace TestSupport {
+
+class ActionLoopback {
+public:
+    // The server's world is numbered in walking order (breadth first through the records'
+    // references); the client's copy is the world's save form read back, entered under the ids
+    // it carries, as after joining.
+    explicit ActionLoopback(Database::Data& serverRoot) : m_serverRoot(&serverRoot), m_sendQueue(m_serverTranslation)
+    {
+        mapGraph(m_serverTranslation, serverRoot, true);
+        std::vector<std::uint8_t> bytes;
+        Serialization::saveObjectToBytes(bytes, &serverRoot);
+        Serialization::loadObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), m_clientRoot);
+        mapGraph(m_clientTranslation, *m_clientRoot, false);
+    }
+
+    ~ActionLoopback()
+    {
+        m_receiveQueue.clear();
+        m_sendQueue.clear();
+        m_serverTranslation.clear();
+        m_clientTranslation.clear();
+        Database::takeApart(m_clientRoot.get());
+    }
+
+    ActionLoopback(const ActionLoopback&) = delete;
+    ActionLoopback& operator=(const ActionLoopback&) = delete;
+
+    Database::Data& serverRoot() const { return *m_serverRoot; }
+    Database::Data& clientRoot() const { return *m_clientRoot; }
+    template <class R>
+    R& clientRootAs() const
+    {
+        return dynamic_cast<R&>(*m_clientRoot);
+    }
+    Shared::Translation& serverTranslation() { return m_serverTranslation; }
+    Shared::Translation& clientTranslation() { return m_clientTranslation; }
+    ServerSendQueue& sendQueue() { return m_sendQueue; }
+    ReceiveQueue<Shared::Sv2ClActionType>& receiveQueue() { return m_receiveQueue; }
+
+    // The server pushes an action (taking over the reference).
+    void push(Shared::Sv2ClAction* action) { m_sendQueue.push(action); }
+
+    // Flushes the server's queue and hands the stream to the client, which reads it as an own
+    // stream (single player) and executes it. The stream is returned.
+    std::vector<std::uint8_t> run()
+    {
+        std::vector<std::uint8_t> stream;
+        m_sendQueue.flush(stream);
+        m_receiveQueue.deserialize(stream, m_clientTranslation);
+        m_receiveQueue.executeAll();
+        return stream;
+    }
+    // The same through a peer (a joined client): read checked; a refused stream is not executed.
+    Shared::ActionStreamResult runFromPeer(std::vector<std::uint8_t>* sent = nullptr)
+    {
+        std::vector<std::uint8_t> stream;
+        m_sendQueue.flush(stream);
+        const Shared::ActionStreamResult result = m_receiveQueue.deserializePeer(stream, m_clientTranslation);
+        m_receiveQueue.executeAll();
+        if (sent != nullptr) {
+            *sent = std::move(stream);
+        }
+        return result;
+    }
+
+    ::testing::AssertionResult sameSaveForms() const
+    {
+        std::vector<std::uint8_t> server;
+        std::vector<std::uint8_t> client;
+        Serialization::saveObjectToBytes(server, m_serverRoot);
+        Serialization::saveObjectToBytes(client, m_clientRoot.get());
+        if (server == client) {
+            return ::testing::AssertionSuccess();
+        }
+        std::size_t at = 0;
+        while (at < server.size() && at < client.size() && server[at] == client[at]) {
+            ++at;
+        }
+        return ::testing::AssertionFailure() << "save forms differ at byte " << at << " (server " << server.size()
+                                             << " bytes, client " << client.size() << ")";
+    }
+
+    // Both Translations hold the same ids for the records at the same places.
+    ::testing::AssertionResult sameIds() const
+    {
+        if (m_serverTranslation.size() != m_clientTranslation.size() ||
+            m_serverTranslation.nextId() != m_clientTranslation.nextId()) {
+            return ::testing::AssertionFailure() << "server maps " << m_serverTranslation.size() << " (next "
+                                                 << m_serverTranslation.nextId() << "), client "
+                                                 << m_clientTranslation.size() << " (next "
+                                                 << m_clientTranslation.nextId() << ")";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // Maps every record reachable from the root: numbered breadth first, or under its id.
+    static void mapGraph(Shared::Translation& translation, Database::Data& root, bool assign)
+    {
+        std::deque<Database::Data*> open{&root};
+        std::unordered_set<const Database::Data*> seen{&root};
+        std::vector<Core::ReferencedObject*> held;
+        while (!open.empty()) {
+            Database::Data* record = open.front();
+            open.pop_front();
+            if (assign) {
+                translation.getId(*record);
+            } else if (record->id() > 0) {
+                translation.add(record->id(), *record);
+            }
+            held.clear();
+            record->collectReferences(held);
+            for (Core::ReferencedObject* object : held) {
+                auto* next = dynamic_cast<Database::Data*>(object);
+                if (next != nullptr && seen.insert(next).second) {
+                    open.push_back(next);
+                }
+            }
+        }
+    }
+
+private:
+    Database::Data* m_serverRoot;
+    Core::RefPtr<Database::Data> m_clientRoot;
+    Shared::Translation m_serverTranslation;
+    Shared::Translation m_clientTranslation;
+    ServerSendQueue m_sendQueue;
+    ReceiveQueue<Shared::Sv2ClActionType> m_receiveQueue;
+};
+
+} // namespace TestSupport

@@ -1,0 +1,122 @@
+#pragma once
+// Stand-ins for the queues and wrappers that the server and the client core own: the server's
+// send queue, the receive queues with a creator per type number, and the two wrappers of a
+// shared database action.
+#include "core/RefPtr.h"
+#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/ActionBaseQueue.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace TestSupport {
+
+inline int g_serverBookkeeping = 0; // executes of server wrappers
+inline int g_clientNotifications = 0; // executes of client wrappers
+
+// Server::ServerActionDbUpdate: the shared execute, then the server's bookkeeping.
+template <class X>
+class ServerDbUpdate : public X {
+public:
+    using X::X;
+    void execute() override
+    {
+        X::execute();
+        ++g_serverBookkeeping;
+    }
+};
+
+// Client::ActionDbUpdate: read as the shared action, write nothing, execute and notify.
+template <class X>
+class ClientDbUpdate : public X {
+public:
+    using X::X;
+    void write(Shared::Translation&, Shared::ActionWriter&) const override {}
+    void execute() override
+    {
+        X::execute();
+        ++g_clientNotifications;
+    }
+};
+
+// A receive queue: creators are set per type number.
+template <class T>
+class ReceiveQueue : public Shared::ActionBaseQueue<T> {
+public:
+    using Action = Shared::ActionBase<T>;
+    using Creator = std::function<Action*()>;
+
+    void setCreator(T type, Creator creator) { m_creators[static_cast<std::uint32_t>(type) & 0xFF] = std::move(creator); }
+    // The client's class A for A's own number.
+    template <class A>
+    void add()
+    {
+        setCreator(A::kType, [] { return new A(); });
+    }
+    // A under another number.
+    template <class A>
+    void addAs(T type)
+    {
+        setCreator(type, [] { return new A(); });
+    }
+
+    Action* create(std::uint32_t type) override
+    {
+        return type < m_creators.size() && m_creators[type] ? m_creators[type]() : nullptr;
+    }
+
+private:
+    std::array<Creator, 256> m_creators;
+};
+
+// Server::SendActionQueue: at-once actions join the executed list and run when pushed, the
+// others when flushed; the flush writes the executed list in execution order.
+class ServerSendQueue {
+public:
+    explicit ServerSendQueue(Shared::Translation& translation) : m_translation(translation) {}
+
+    // Takes over the caller's reference; null is ignored.
+    void push(Shared::Sv2ClAction* action)
+    {
+        if (action == nullptr) {
+            return;
+        }
+        if (action->executeAtOnce()) {
+            m_executed.append(action);
+            action->execute();
+        } else {
+            m_pending.push_back(Core::RefPtr<Shared::Sv2ClAction>::adopt(action));
+        }
+    }
+
+    void flush(std::vector<std::uint8_t>& stream)
+    {
+        while (!m_pending.empty()) {
+            Shared::Sv2ClAction* action = m_pending.front().release();
+            m_pending.pop_front();
+            m_executed.append(action);
+            action->execute();
+        }
+        m_executed.serialize(m_translation, stream);
+        m_executed.clear();
+    }
+
+    // Drops what is queued without executing or writing it.
+    void clear()
+    {
+        m_pending.clear();
+        m_executed.clear();
+    }
+
+    std::size_t pendingCount() const { return m_pending.size(); }
+
+private:
+    Shared::Translation& m_translation;
+    Shared::Sv2ClActionQueue m_executed;
+    std::deque<Core::RefPtr<Shared::Sv2ClAction>> m_pending;
+};
+
+} // namespace TestSupport
