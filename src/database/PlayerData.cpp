@@ -116,6 +116,13 @@ void PlayerData::setMenaceCounter(std::uint32_t region, std::uint8_t counter)
     }
 }
 
+void PlayerData::setMenaceLimit(std::uint32_t region, std::uint8_t limit)
+{
+    if (region < kRegionCount) {
+        m_menaceLimits[region] = limit;
+    }
+}
+
 void PlayerData::setRegionShare(std::uint32_t region, std::uint8_t percent)
 {
     if (region >= kRegionCount || m_regionShares[region] == percent) {

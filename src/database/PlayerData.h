@@ -92,6 +92,7 @@ public:
         return region < kRegionCount ? m_menaceCounters[region] : 0;
     }
     void setMenaceCounter(std::uint32_t region, std::uint8_t counter);
+    void setMenaceLimit(std::uint32_t region, std::uint8_t limit);
 
     // Shares above 100 percent store 100; a region past the last changes nothing.
     void setRegionShare(std::uint32_t region, std::uint8_t percent);
