@@ -99,13 +99,19 @@ public:
     std::uint8_t regionShare(std::uint32_t region) const { return region < kRegionCount ? m_regionShares[region] : 0; }
 
     // 0 for a town past the end.
-    std::uint16_t getCartCount(std::uint32_t town) const { return town < m_cartsPerTown.size() ? m_cartsPerTown[town] : 0; }
+    std::uint16_t getCartCount(std::uint32_t town) const
+    {
+        return town < m_cartsPerTown.size() ? m_cartsPerTown[town] : 0;
+    }
     // Ignored for a town past the end.
     void setCartCount(std::uint16_t count, std::uint32_t town);
     std::size_t cartTownCount() const { return m_cartsPerTown.size(); }
 
     // Null for an empty slot or a slot past the last.
-    Convoy* convoyInSlot(std::uint32_t slot) const { return slot < kQuickSlotCount ? m_quickSlots[slot].get() : nullptr; }
+    Convoy* convoyInSlot(std::uint32_t slot) const
+    {
+        return slot < kQuickSlotCount ? m_quickSlots[slot].get() : nullptr;
+    }
     void setConvoyInSlot(std::uint32_t slot, Convoy* convoy);
 
     std::uint32_t firstFreeChildSlot() const { return m_family.firstFreeChildSlot(); }
@@ -164,13 +170,15 @@ public:
         if (version == 9 || version >= 11) {
             v.field(self.m_townFlags);
         } else {
-            v.convert(self, Stored<FixedTownFlags>{}, [](auto& player, const auto& stored) { player.takeTownFlags(stored); });
+            v.convert(self, Stored<FixedTownFlags>{},
+                      [](auto& player, const auto& stored) { player.takeTownFlags(stored); });
         }
         v.field(self.m_byteE, self.m_statistics, self.m_valueC, self.m_logbook.entries, self.m_byteF, self.m_status);
         if (version >= 5) {
             v.field(self.m_priceFactors);
         } else if (version >= 3) {
-            v.convert(self, Stored<IntegerPrices>{}, [](auto& player, const auto& stored) { player.takePrices(stored); });
+            v.convert(self, Stored<IntegerPrices>{},
+                      [](auto& player, const auto& stored) { player.takePrices(stored); });
         } else {
             if (version == 1) {
                 v.skip(Stored<std::uint8_t>{});

@@ -64,7 +64,8 @@ struct PlayerStatistics {
     static void fields(Self& self, V& v, std::uint32_t layout)
     {
         v.field(self.startStep, self.monthsElapsed, self.day, self.month);
-        v.require(self, [](const auto& statistics) { return statistics.monthsElapsed <= Statistics::kMaxMonthsElapsed; });
+        v.require(self,
+                  [](const auto& statistics) { return statistics.monthsElapsed <= Statistics::kMaxMonthsElapsed; });
         v.field(self.samples, self.sums);
         if (layout >= 2) {
             v.field(self.sumCount);

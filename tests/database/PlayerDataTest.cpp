@@ -188,7 +188,8 @@ TEST_F(PlayerDataTest, MenaceCountersStartAgainAndNeverWrap)
         {5, 5, true, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.counter) << " of " << int(c.limit) << (c.succeeded ? " won" : " lost"));
+        SCOPED_TRACE(testing::Message() << int(c.counter) << " of " << int(c.limit)
+                                        << (c.succeeded ? " won" : " lost"));
         auto player = Core::makeRef<PlayerData>();
         player->setMenaceLimit(2, c.limit);
         player->setMenaceCounter(2, c.counter);

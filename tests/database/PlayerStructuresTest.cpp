@@ -279,7 +279,8 @@ TEST_F(LogbookWire, AnEntryIsFifteenBytesInTheOrderOfItsFields)
         Serialization::FieldWriter writer(out);
         Database::LogbookEntry::fields(entry, writer, 0);
     }
-    const TestSupport::Bytes expected = TestSupport::Bytes().u32(0x01020304).u32(0xFFFFFFFE).u16(0xABCD).u8(0x7F).u32(1);
+    const TestSupport::Bytes expected =
+        TestSupport::Bytes().u32(0x01020304).u32(0xFFFFFFFE).u16(0xABCD).u8(0x7F).u32(1);
     EXPECT_EQ(TestSupport::hex(bytes), TestSupport::hex(expected));
     EXPECT_EQ(bytes.size(), 15u);
 
