@@ -75,12 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    if (Samples::g_live != static_cast<int>(g_towns->places.size())) {
-        __builtin_trap(); // a town reference outlived its route
-    }
     for (const auto& place : g_towns->places) {
         if (place.town->referenceCount() != 1) {
-            __builtin_trap();
+            __builtin_trap(); // a town reference outlived its route
         }
     }
     return 0;

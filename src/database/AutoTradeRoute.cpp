@@ -66,7 +66,7 @@ void AutoTradeRoute::clearStops()
     m_name.assign(1, u'\0');
 }
 
-AutoTradeStop* AutoTradeRoute::addStop(Dataset* town)
+AutoTradeStop* AutoTradeRoute::addStop(Town* town)
 {
     if (town == nullptr || m_stops.size() >= kMaxStops) {
         return nullptr;

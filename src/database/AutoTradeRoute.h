@@ -49,7 +49,7 @@ public:
     // Frees every stop and empties the name.
     void clearStops();
     // Appends a new stop for the town; null without a town or when the route is full.
-    AutoTradeStop* addStop(Dataset* town);
+    AutoTradeStop* addStop(Town* town);
     void removeStop(std::size_t index);
     // Moves a stop to another place; the stops in between shift by one.
     void moveStop(std::size_t from, std::size_t to);

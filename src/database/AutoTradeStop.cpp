@@ -19,7 +19,7 @@ float negated(float price)
 
 AutoTradeStop::AutoTradeStop() { std::iota(m_order.begin(), m_order.end(), 0u); }
 
-AutoTradeStop::AutoTradeStop(Dataset* town) : AutoTradeStop() { m_town = town; }
+AutoTradeStop::AutoTradeStop(Town* town) : AutoTradeStop() { m_town = town; }
 
 std::uint32_t AutoTradeStop::countActive() const
 {

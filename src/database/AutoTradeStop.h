@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Dataset.h"
 #include "database/OrderEntry.h"
+#include "database/Town.h"
 #include "services/serialization/Fields.h"
 
 #include <array>
@@ -38,7 +38,7 @@ public:
     };
 
     AutoTradeStop();
-    explicit AutoTradeStop(Dataset* town);
+    explicit AutoTradeStop(Town* town);
 
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t version)
@@ -71,9 +71,8 @@ public:
     // Whether the processing order holds each good exactly once.
     bool hasValidOrder() const;
 
-    // The town record of the stop.
-    Dataset* town() const { return m_town.get(); }
-    void setTown(Dataset* town) { m_town = town; }
+    Town* town() const { return m_town.get(); }
+    void setTown(Town* town) { m_town = town; }
     bool flagA() const { return m_flagA; }
     bool flagB() const { return m_flagB; }
     void setFlagA(bool on) { m_flagA = on; }
@@ -92,7 +91,7 @@ private:
     // market orders; a good with both halves at the office is no longer traded.
     void dropOfficeOrders();
 
-    Core::RefPtr<Dataset> m_town;
+    Core::RefPtr<Town> m_town;
     bool m_flagA = true;
     bool m_flagB = false;
     std::array<std::uint32_t, kGoodCount> m_order;

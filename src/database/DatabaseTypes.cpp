@@ -4,6 +4,7 @@
 #include "database/AutoTradeRoute.h"
 #include "database/GoodsContainer.h"
 #include "database/LimitedContainer.h"
+#include "database/PlayerData.h"
 #include "database/Route.h"
 #include "database/TradeContainer.h"
 #include "services/serialization/TypeInfo.h"
@@ -22,7 +23,7 @@ struct TypeList {
 
 // The one list of record classes, in registration order.
 using RecordTypes =
-    TypeList<GoodsContainer, TradeContainer, LimitedContainer, Route, AutoTradeLogic, AutoTradeRoute>;
+    TypeList<GoodsContainer, TradeContainer, LimitedContainer, Route, PlayerData, AutoTradeLogic, AutoTradeRoute>;
 
 } // namespace
 

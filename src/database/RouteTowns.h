@@ -3,7 +3,7 @@
 
 namespace Database {
 
-class Dataset;
+class Town;
 
 // What the stream form of a route's stops needs of the world around it: a stop names its town
 // by the town's index byte, and a stop read for a trader keeps its orders with an office only
@@ -16,11 +16,11 @@ public:
     virtual ~RouteTowns() = default;
 
     // The first town whose index byte is the index; null when none has it.
-    virtual Dataset* townWithIndex(std::uint8_t index) const = 0;
+    virtual Town* townWithIndex(std::uint8_t index) const = 0;
     // The index byte of a town record.
-    virtual std::uint8_t indexOf(const Dataset& town) const = 0;
+    virtual std::uint8_t indexOf(const Town& town) const = 0;
     // Whether the reading trader has an office in the town.
-    virtual bool hasOfficeIn(const Dataset& town) const = 0;
+    virtual bool hasOfficeIn(const Town& town) const = 0;
 
 protected:
     RouteTowns() = default;

@@ -1,6 +1,9 @@
 #include "database/Statistics.h"
 
 #include "database/GameDate.h"
+#include "database/PlayerStatistics.h"
+
+#include <limits>
 
 namespace Database {
 
@@ -8,6 +11,9 @@ namespace {
 
 constexpr std::size_t kGoodCount = 20;
 constexpr std::uint8_t kMonthsPerYear = 12;
+
+// The day-value word that goes to the front of each daily history: words 0 to 8.
+constexpr std::array<std::size_t, PlayerStatistics::kHistoryCount> kHistoryWords = {7, 0, 2, 8, 1, 3, 4, 5, 6};
 
 } // namespace
 
@@ -116,6 +122,58 @@ void Statistics::normalise()
     periods.back() = StatisticsPeriod{};
     periods.resize(kNormalisedPeriods);
     periods.back() = std::move(world);
+}
+
+void Statistics::addPlayerSample(PlayerStatistics& player, const PlayerSample& sample, const PlayerDayValues& dayValues)
+{
+    if (player.month < 1 || player.month > kMonthsPerYear) {
+        player.month = 1; // a calendar out of range (damaged data) starts again in January
+    }
+    const std::uint32_t monthLength = GameDate::kMonthLengths[player.month - 1];
+    if (player.monthsElapsed <= kMaxMonthsElapsed) {
+        const int quarter = (static_cast<int>(player.day) * 4 - 4) / static_cast<int>(monthLength);
+        const std::size_t slot = static_cast<std::uint32_t>(quarter) + std::size_t{player.monthsElapsed} * 4;
+        if (slot >= player.samples.size()) {
+            player.sums = PlayerSample{};
+            player.sumCount = 0;
+        }
+        player.sums.value += sample.value;
+        for (std::size_t i = 0; i < sample.words.size(); ++i) {
+            player.sums.words[i] += sample.words[i];
+        }
+        // A count stored at its largest (damaged data) stays there rather than wrap to 0.
+        if (player.sumCount != std::numeric_limits<std::uint8_t>::max()) {
+            ++player.sumCount;
+        }
+        if (player.samples.size() < slot + 1) {
+            player.samples.resize(slot + 1);
+        }
+        PlayerSample& average = player.samples[slot];
+        average.value = player.sums.value / player.sumCount;
+        for (std::size_t i = 0; i < average.words.size(); ++i) {
+            average.words[i] = player.sums.words[i] / player.sumCount;
+        }
+    }
+
+    if (player.day == monthLength) {
+        ++player.monthsElapsed;
+        player.day = 1;
+        player.month = player.month == kMonthsPerYear ? 1 : static_cast<std::uint8_t>(player.month + 1);
+    } else {
+        ++player.day;
+    }
+
+    player.dayValues = dayValues;
+    for (std::size_t h = 0; h < PlayerStatistics::kHistoryCount; ++h) {
+        std::vector<std::uint32_t>& history = player.histories[h];
+        if (!history.empty()) {
+            history.pop_back();
+        }
+        history.insert(history.begin(), player.dayValues.words[kHistoryWords[h]]);
+    }
+    for (const std::size_t word : kHistoryWords) {
+        player.dayValues.words[word] = 0;
+    }
 }
 
 } // namespace Database

@@ -6,6 +6,10 @@
 
 namespace Database {
 
+struct PlayerDayValues;
+struct PlayerSample;
+struct PlayerStatistics;
+
 // One town's sampled figures, or the averages of a period at one quarter of a month.
 struct StatisticsSample {
     std::uint32_t value = 0;
@@ -77,6 +81,11 @@ struct Statistics {
     // With fewer than 40 periods the last one moves to the end of 41 (the ones between empty);
     // no periods stay none.
     void normalise();
+
+    // Adds a player's day to the sums of the current quarter month and stores their averages
+    // at its slot, moves the player's calendar on by a day, and passes the day values on: nine
+    // of them to the front of the daily histories, words 0 to 8 then cleared.
+    static void addPlayerSample(PlayerStatistics& player, const PlayerSample& sample, const PlayerDayValues& dayValues);
 
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t)

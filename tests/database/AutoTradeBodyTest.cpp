@@ -70,8 +70,9 @@ Bytes& appendEntry(Bytes& b, const EntryForm& e)
     return b;
 }
 
-// A stop's fields in the route body, with a null town.
+// A stop's fields in the route body, with a null town unless the town's reference is given.
 struct StopFields {
+    std::vector<std::uint8_t> town;
     std::uint8_t layout = AutoTradeStop::kLayoutVersion;
     std::uint8_t flagA = 1;
     std::uint8_t flagB = 0;
@@ -83,7 +84,12 @@ struct StopFields {
 Bytes& appendStop(Bytes& b, std::uint32_t reference, const StopFields& stop)
 {
     b.u32(reference).u8(stop.layout);
-    b.u8(0).u32(0xFFFFFFFF);
+    b.u8(0);
+    if (stop.town.empty()) {
+        b.u32(0xFFFFFFFF);
+    } else {
+        b.append(stop.town);
+    }
     b.u8(stop.flagA).u8(stop.flagB);
     b.u32(20);
     for (const std::uint32_t good : stop.order) {
@@ -206,7 +212,7 @@ TEST_F(AutoTradeBodyTest, RouteBodyHoldsItsStopsNameAndOptions)
     route->setId(5);
     route->setName(u"Ab");
     route->setOptions(9);
-    auto town = Core::makeRef<Samples::Town>();
+    auto town = Core::makeRef<Database::Town>();
     AutoTradeStop* stop = route->addStop(town.get());
     stop->setFirst(12, 3, 0.75f);
     stop->negateSecond(-4, 3);
@@ -317,6 +323,8 @@ TEST_F(AutoTradeBodyTest, OutsideInputMayNotBreakAStopOrderOrLeaveAStopOut)
     newer.layout = 2;
     StopFields newerEntry;
     newerEntry.entries[4].layout = 4;
+    StopFields harbour; // a record that is no town, as the stop's town
+    harbour.town = Bytes().u32(keyOf("Harbour")).u8(0).u32(0x31000003).u8(0).u32(9).u8(0).u32(0xFFFFFFFF).get();
     Bytes nullStop;
     nullStop.u32(keyOf("AutoTradeRoute")).u8(0).u32(0x31000001).u8(0).u32(5).u8(0).u32(2);
     appendStop(nullStop, 0x31000002, StopFields{}).u32(0xFFFFFFFF);
@@ -332,6 +340,7 @@ TEST_F(AutoTradeBodyTest, OutsideInputMayNotBreakAStopOrderOrLeaveAStopOut)
         {"a null stop", nullStop, LoadError::Malformed},
         {"a newer stop layout", routeBody({newer}), LoadError::NewerVersion},
         {"a newer entry layout", routeBody({newerEntry}), LoadError::NewerVersion},
+        {"a stop whose town is no town", routeBody({harbour}), LoadError::WrongClass},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

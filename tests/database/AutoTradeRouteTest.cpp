@@ -162,7 +162,7 @@ TEST(AutoTradeRouteTest, StopsAreAddedUpToTheLimitRemovedAndMoved)
     RouteTownsDouble towns;
     auto route = Core::makeRef<AutoTradeRoute>();
     EXPECT_EQ(route->addStop(nullptr), nullptr);
-    Samples::Town* town = towns.add(1, false);
+    Database::Town* town = towns.add(1, false);
     for (std::size_t i = 0; i < AutoTradeRoute::kMaxStops; ++i) {
         AutoTradeStop* stop = route->addStop(town);
         ASSERT_NE(stop, nullptr);
@@ -225,7 +225,7 @@ TEST(AutoTradeRouteTest, StopStreamFormIs363BytesAndReadsBackWithAnOffice)
 {
     RouteTownsDouble towns;
     towns.add(3, false);
-    Samples::Town* town = towns.add(9, true);
+    Database::Town* town = towns.add(9, true);
     AutoTradeStop stop(town);
     fillSampleStop(stop);
 
@@ -261,7 +261,7 @@ TEST(AutoTradeRouteTest, StopStreamFormIs363BytesAndReadsBackWithAnOffice)
 TEST(AutoTradeRouteTest, WithoutAnOfficeOrdersWithTheOfficeBecomeMarketOrders)
 {
     RouteTownsDouble towns;
-    Samples::Town* town = towns.add(9, false);
+    Database::Town* town = towns.add(9, false);
     Bytes bytes;
     appendStop(bytes, sampleStop(9));
     AutoTradeStop stop;
@@ -324,7 +324,7 @@ TEST(AutoTradeRouteTest, OlderStopFormsHoldIntegerPricesAndNarrowAmounts)
 TEST(AutoTradeRouteTest, StopWithoutTownsOrWithAnUnknownTownIsReadButNotPlaced)
 {
     RouteTownsDouble towns;
-    Samples::Town* kept = towns.add(9, true);
+    Database::Town* kept = towns.add(9, true);
     towns.add(4, true);
     Bytes bytes;
     appendStop(bytes, sampleStop(7));
@@ -343,7 +343,7 @@ TEST(AutoTradeRouteTest, StopWithoutTownsOrWithAnUnknownTownIsReadButNotPlaced)
 TEST(AutoTradeRouteTest, MalformedOrShortStopFormsAreRefusedAndChangeNothing)
 {
     RouteTownsDouble towns;
-    Samples::Town* town = towns.add(9, true);
+    Database::Town* town = towns.add(9, true);
     StopForm twice = sampleStop(9);
     twice.goods[7].order = 4;
     StopForm past = sampleStop(9);
@@ -372,8 +372,8 @@ TEST(AutoTradeRouteTest, MalformedOrShortStopFormsAreRefusedAndChangeNothing)
 TEST(AutoTradeRouteTest, RouteFileWritesReadsAndWritesTheSameBytes)
 {
     RouteTownsDouble towns;
-    Samples::Town* hamburg = towns.add(2, true);
-    Samples::Town* riga = towns.add(14, false);
+    Database::Town* hamburg = towns.add(2, true);
+    Database::Town* riga = towns.add(14, false);
     auto route = Core::makeRef<AutoTradeRoute>();
     route->setName(u"Ostsee");
     route->setOptions(0x00010203);
@@ -475,7 +475,7 @@ TEST(AutoTradeRouteTest, EveryCutOfARouteFileIsRefusedAndLeavesTheRouteEmpty)
 TEST(AutoTradeRouteTest, WithoutTownsEveryStopIsReadAndDroppedSoTheCallerCanPassOverTheRoute)
 {
     RouteTownsDouble towns;
-    Samples::Town* known = towns.add(9, true);
+    Database::Town* known = towns.add(9, true);
     Bytes bytes = routeFile(3, u"Sund", {sampleStop(9), sampleStop(8), sampleStop(9)}, 5);
     bytes.u32(0xBADEAFFE);
 

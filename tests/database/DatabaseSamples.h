@@ -2,8 +2,10 @@
 // Populated records of the database, for the table check and the body tests.
 #include "database/GoodsContainer.h"
 #include "database/LimitedContainer.h"
+#include "database/PlayerData.h"
 #include "database/Route.h"
 #include "database/TradeContainer.h"
+#include "support/RuleValuesDouble.h"
 
 #include <cstdint>
 
@@ -64,6 +66,57 @@ inline Core::RefPtr<Database::Route> route()
     route->setId(8);
     route->points() = {{0, 0}, {3, 4}, {3, 10}, {0xFFFE, 1}};
     return route;
+}
+
+// A player of a world with six towns, a few days into its statistics; no candidacies and no
+// quick slots (their records are not saved yet).
+inline Core::RefPtr<Database::PlayerData> player()
+{
+    TestSupport::RuleValuesDouble rules;
+    rules.towns = 6;
+    auto player = Core::makeRef<Database::PlayerData>();
+    player->setId(9);
+    player->initialize(3, 4, u"Hinrich", u"Castorp", 5);
+    player->setValueA(0x123456789AULL);
+    player->setValueB(0xB);
+    player->setValueC(0xC);
+    player->setValueD(0xD);
+    player->setByteC(0xC);
+    player->setByteD(0xD);
+    player->setByteE(0xE);
+    player->setElderManCandidate(1);
+    player->addCompletedMission(0);
+    player->addCompletedMission(5);
+    player->setCustomName(0, u"Seeadler");
+    player->setCustomName(2, u"Wappen von Hamburg");
+    player->setTownFlags(1, 0x80000001);
+    player->setTownFlags(5, 2);
+    Database::PlayerStatistics& statistics = player->statistics();
+    statistics.reset(40 * 256);
+    Database::PlayerDayValues day;
+    for (std::uint32_t word = 0; word < Database::PlayerDayValues::kCount; ++word) {
+        day.words[word] = 100 + word;
+    }
+    Database::PlayerSample sample;
+    sample.value = 0x100000000ULL;
+    sample.words = {1, 2, 3, 4, 5, 6};
+    Database::Statistics::addPlayerSample(statistics, sample, day);
+    Database::Statistics::addPlayerSample(statistics, sample, day);
+    player->logbook().addEntry({256, 1, 0x1234, 7, 1});
+    player->logbook().addEntry({512, 2, 0, 0, 3});
+    player->setStatusBlock({0xFFFFFFFF00000001ULL, 3, 4, 5, 1.5f});
+    player->setPriceFactor(0, 3, 0.9f);
+    player->setPriceFactor(1, 19, 1.25f);
+    player->family().value = 77;
+    player->family().triple = {{1, 2, 3}};
+    player->family().addChild({{4, 5, 6}}, 1, 1000);
+    player->family().addChild({{7, 8, 9}}, 0, 2000);
+    player->family().further = 0xF;
+    player->setMenaceCounter(2, 80);
+    player->updateMenaceCounter(3, true);
+    player->setRegionShare(7, 45);
+    player->setCartCount(12, 39);
+    return player;
 }
 
 } // namespace DatabaseSamples

@@ -95,6 +95,23 @@ public:
     int repairs = 0; // not saved
 };
 
+// Texts owned through structure pointers: a slot may be empty, two slots may share a text.
+class Roster : public Database::Record<Roster> {
+public:
+    static constexpr const char* kTypeName = "Roster";
+    static constexpr std::uint32_t kTypeVersion = 0;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.base(self);
+        v.field(self.names, self.motto);
+    }
+
+    std::vector<std::shared_ptr<Core::WideString>> names;
+    std::shared_ptr<Core::WideString> motto;
+};
+
 class FieldListTest : public RecordTest::RecordFixture {
 protected:
     void SetUp() override
@@ -103,6 +120,7 @@ protected:
         Serialization::TypeLibrary::instance()->registerType<Timer>();
         Serialization::TypeLibrary::instance()->registerType<Span>();
         Serialization::TypeLibrary::instance()->registerType<Tally>();
+        Serialization::TypeLibrary::instance()->registerType<Roster>();
     }
 
     template <class T>
@@ -229,6 +247,61 @@ TEST_F(FieldListTest, NestedMembersAndRepairsAfterReadingAndWriting)
     const std::vector<std::uint8_t> cut(expected.get().begin(), expected.get().begin() + 30); // inside the reference
     Core::RefPtr<Tally> refused;
     EXPECT_EQ(loadChecked(cut, refused).error(), LoadError::ShortRead);
+}
+
+TEST_F(FieldListTest, TextsThroughStructurePointersAreWrittenOnceAndLoadShared)
+{
+    auto roster = Core::makeRef<Roster>();
+    roster->setId(4);
+    const auto ab = std::make_shared<Core::WideString>(u"Ab");
+    roster->names = {ab, nullptr, ab, std::make_shared<Core::WideString>()};
+    std::vector<std::uint8_t> bytes;
+    Serialization::saveObjectToBytes(bytes, roster.get());
+    const Bytes head = Bytes().u32(keyOf("Roster")).u8(0).u32(0x31000001).u8(0).u32(4).u8(0);
+    const Bytes expected = Bytes(head)
+                               .u32(4)
+                               .u32(0x31000002).u8(0).u32(3).u16(u'A').u16(u'b').u16(0) // first meeting
+                               .u32(0xFFFFFFFF)                                        // an empty slot
+                               .u32(0x31000002).u8(0)                                  // met before
+                               .u32(0x31000003).u8(0).u32(1)                           // the empty text
+                               .u32(0xFFFFFFFF);                                       // no motto
+    EXPECT_EQ(TestSupport::hex(bytes), TestSupport::hex(expected));
+
+    Core::RefPtr<Roster> loaded;
+    ASSERT_TRUE(loadChecked(bytes, loaded).ok());
+    ASSERT_EQ(loaded->names.size(), 4u);
+    ASSERT_TRUE(loaded->names[0]);
+    EXPECT_EQ(loaded->names[0]->view(), u"Ab");
+    EXPECT_FALSE(loaded->names[1]);
+    EXPECT_EQ(loaded->names[2], loaded->names[0]);
+    ASSERT_TRUE(loaded->names[3]);
+    EXPECT_TRUE(loaded->names[3]->isEmpty());
+    EXPECT_FALSE(loaded->motto);
+    std::vector<std::uint8_t> again;
+    Serialization::saveObjectToBytes(again, loaded.get());
+    EXPECT_EQ(again, bytes);
+
+    // Texts hold no records: the walks pass them over and the release keeps them.
+    std::vector<Core::ReferencedObject*> found;
+    loaded->collectReferences(found);
+    EXPECT_TRUE(found.empty());
+    loaded->dropReferences();
+    EXPECT_EQ(loaded->names.size(), 4u);
+    EXPECT_EQ(loaded->names[0]->view(), u"Ab");
+
+    // From outside: a text that claims the record's own reference, a count past the input, and
+    // every cut.
+    const Bytes record = Bytes(head).u32(1).u32(0x31000001).u8(0).u32(1).u32(0xFFFFFFFF);
+    const Bytes huge = Bytes(head).u32(1).u32(0x31000002).u8(0).u32(0x7FFFFFFF).u16(u'A');
+    Core::RefPtr<Roster> refused;
+    EXPECT_EQ(loadChecked(record.get(), refused).error(), LoadError::WrongClass);
+    EXPECT_FALSE(loadChecked(huge.get(), refused).ok());
+    EXPECT_FALSE(refused);
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+        const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+        EXPECT_FALSE(loadChecked(cut, refused).ok()) << "cut at " << length;
+        EXPECT_FALSE(refused);
+    }
 }
 
 TEST_F(FieldListTest, EventBodyBeginsWithTheFourteenByteEventHead)

@@ -42,9 +42,10 @@ void fillRoute(Database::AutoTradeRoute& route)
     route.setId(60);
     route.setName(u"L\u00fcbeck \u2013 Bergen");
     route.setOptions(0x80000001);
-    auto luebeck = Core::makeRef<Samples::Town>();
+    auto luebeck = Core::makeRef<Database::Town>();
     luebeck->setId(61);
-    auto bergen = Core::makeRef<Samples::Town>();
+    luebeck->index = 3;
+    auto bergen = Core::makeRef<Database::Town>();
     bergen->setId(62);
     Database::AutoTradeStop* first = route.addStop(luebeck.get());
     first->setFirst(200, 7, 0.85f);
@@ -87,6 +88,7 @@ std::vector<SampleRow> sampleRows()
         {"TradeContainer", [] { return asObject(DatabaseSamples::market()); }},
         {"LimitedContainer", [] { return asObject(DatabaseSamples::storage()); }},
         {"Route", [] { return asObject(DatabaseSamples::route()); }},
+        {"PlayerData", [] { return asObject(DatabaseSamples::player()); }},
         {"Ledger", [] { return asObject(Samples::makeLedger(3, 10)); }},
         {"AutoTradeRoute",
          [] {
@@ -142,6 +144,9 @@ protected:
     {
         RecordFixture::SetUp();
         Database::registerDatabaseTypes(*Serialization::TypeLibrary::instance());
+        // The stops' towns; a town is not registered with the records until its body is
+        // complete, and its name here is the sample town's.
+        Serialization::TypeLibrary::instance()->registerType<Database::Town>("DatabaseTown");
     }
 
     // Releases a loaded or built graph: takes it apart first.

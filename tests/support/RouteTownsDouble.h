@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "database/RouteTowns.h"
-#include "support/SampleRecords.h"
+#include "database/Town.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,33 +9,33 @@
 
 namespace TestSupport {
 
-// Towns of sample records with the index bytes and offices a test gives them.
+// Towns with the index bytes and offices a test gives them.
 class RouteTownsDouble final : public Database::RouteTowns {
 public:
     struct Place {
-        Core::RefPtr<Samples::Town> town;
+        Core::RefPtr<Database::Town> town;
         std::uint8_t index;
         bool office;
     };
 
-    Samples::Town* add(std::uint8_t index, bool office)
+    Database::Town* add(std::uint8_t index, bool office)
     {
-        auto town = Core::makeRef<Samples::Town>();
+        auto town = Core::makeRef<Database::Town>();
         places.push_back({town, index, office});
         return town.get();
     }
 
-    Database::Dataset* townWithIndex(std::uint8_t index) const override
+    Database::Town* townWithIndex(std::uint8_t index) const override
     {
         const auto at = std::find_if(places.begin(), places.end(), [index](const Place& p) { return p.index == index; });
         return at != places.end() ? at->town.get() : nullptr;
     }
-    std::uint8_t indexOf(const Database::Dataset& town) const override
+    std::uint8_t indexOf(const Database::Town& town) const override
     {
         const Place* place = find(town);
         return place != nullptr ? place->index : kNoTownIndex;
     }
-    bool hasOfficeIn(const Database::Dataset& town) const override
+    bool hasOfficeIn(const Database::Town& town) const override
     {
         const Place* place = find(town);
         return place != nullptr && place->office;
@@ -44,7 +44,7 @@ public:
     std::vector<Place> places;
 
 private:
-    const Place* find(const Database::Dataset& town) const
+    const Place* find(const Database::Town& town) const
     {
         const auto at = std::find_if(places.begin(), places.end(), [&town](const Place& p) { return p.town.get() == &town; });
         return at != places.end() ? &*at : nullptr;

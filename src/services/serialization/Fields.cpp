@@ -13,6 +13,11 @@ namespace Serialization {
 void FieldWriter::writeWideText(const Core::WideString& text)
 {
     writeVersion(0);
+    writeTextUnits(text);
+}
+
+void FieldWriter::writeTextUnits(const Core::WideString& text)
+{
     const auto count = static_cast<std::uint32_t>(text.size());
     m_out.saveScalar(count);
     if (count > 1) {
@@ -64,11 +69,16 @@ void FieldReader::refuseBrokenCondition()
                 "a value that no writer produces");
 }
 
-// A count of 0 or 1 reads nothing more and leaves the text as it is; otherwise the text
-// becomes the first count - 1 units and a terminating 0 (the stored last unit is not trusted).
 void FieldReader::readWideText(Core::WideString& text)
 {
     version();
+    readTextUnits(text);
+}
+
+// A count of 0 or 1 reads nothing more and leaves the text as it is; otherwise the text
+// becomes the first count - 1 units and a terminating 0 (the stored last unit is not trusted).
+void FieldReader::readTextUnits(Core::WideString& text)
+{
     const auto stored = m_in.loadScalar<std::uint32_t>();
     if (stored <= 1) {
         return;

@@ -25,6 +25,10 @@
 //                                   time the archive meets it, its fields
 //   std::vector<std::shared_ptr<S>> growable structure pointers: version byte 0, u32 count,
 //                                   then the pointers
+//   std::shared_ptr<Core::WideString> a text owned through a plain structure pointer: u32 object
+//                                   reference (FF FF FF FF for null); when not null version
+//                                   byte 0 and, the first time the archive meets it, u32 count
+//                                   and the units when the count is above 1
 //   Core::WideString                wide text: version byte 0, u32 count of units with the
 //                                   terminating 0, the units only when the count is above 1
 //   const char*                     interned text: u32 byte count, the bytes, no terminator
@@ -115,6 +119,12 @@ struct IsSharedPtr : std::false_type {};
 template <class T>
 struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
 
+// A text reached through a plain structure pointer: the wide text is the structure.
+template <class T>
+struct IsTextPointer : std::false_type {};
+template <>
+struct IsTextPointer<std::shared_ptr<Core::WideString>> : std::true_type {};
+
 template <class T>
 struct IsVector : std::false_type {};
 template <class E, class A>
@@ -129,6 +139,18 @@ concept HasFields = requires(S& s, detail::FieldProbe& probe) { S::fields(s, pro
 // A structure held by value or through a plain structure pointer: not counted.
 template <class S>
 concept FieldStructure = HasFields<S> && std::default_initializable<S>;
+
+// What a plain structure pointer may point to: a structure, or a wide text.
+template <class S>
+concept PointedStructure = FieldStructure<S> || std::same_as<S, Core::WideString>;
+
+// Members the reference walks pass over: nothing in them is counted.
+template <class M>
+constexpr bool holdsNoReference()
+{
+    return std::is_arithmetic_v<M> || std::is_enum_v<M> || std::same_as<M, Core::WideString> ||
+           std::same_as<M, const char*> || detail::IsTextPointer<M>::value;
+}
 
 // The version byte a structure's writer puts before its fields.
 template <class S>
@@ -342,20 +364,29 @@ private:
     template <class S>
     void writePointer(const std::shared_ptr<S>& pointer)
     {
-        static_assert(FieldStructure<S>, "a structure pointer points to a structure with a field list");
+        static_assert(PointedStructure<S>, "a structure pointer points to a structure with a field list or a text");
         if (!pointer) {
             m_out.saveScalar(ArchiveReference::kNull);
             return;
         }
         const BinaryOutArchive::Numbered numbered = m_out.numberObject(pointer.get());
         m_out.saveScalar(numbered.reference);
-        writeVersion(layoutVersionOf<S>());
-        if (numbered.isNew) {
-            S::fields(static_cast<const S&>(*pointer), *this, layoutVersionOf<S>());
+        if constexpr (std::same_as<S, Core::WideString>) {
+            writeVersion(0);
+            if (numbered.isNew) {
+                writeTextUnits(*pointer);
+            }
+        } else {
+            writeVersion(layoutVersionOf<S>());
+            if (numbered.isNew) {
+                S::fields(static_cast<const S&>(*pointer), *this, layoutVersionOf<S>());
+            }
         }
     }
 
     void writeWideText(const Core::WideString& text);
+    // The count and the units of a wide text, without its version byte.
+    void writeTextUnits(const Core::WideString& text);
     void writeInterned(const char* text);
     void writeTerminated(const char* text);
 
@@ -603,7 +634,7 @@ private:
     template <class S>
     void readPointer(std::shared_ptr<S>& pointer)
     {
-        static_assert(FieldStructure<S>, "a structure pointer points to a structure with a field list");
+        static_assert(PointedStructure<S>, "a structure pointer points to a structure with a field list or a text");
         pointer.reset();
         const auto reference = m_in.loadScalar<std::uint32_t>();
         if (m_in.failed() || reference == ArchiveReference::kNull) {
@@ -628,7 +659,11 @@ private:
         }
         auto structure = std::make_shared<S>();
         m_in.registerStructure(reference, structure, typeid(S));
-        S::fields(*structure, *this, version);
+        if constexpr (std::same_as<S, Core::WideString>) {
+            readTextUnits(*structure);
+        } else {
+            S::fields(*structure, *this, version);
+        }
         pointer = std::move(structure);
     }
 
@@ -636,6 +671,7 @@ private:
     void refuseNewerLayout();
     void refuseBrokenCondition();
     void readWideText(Core::WideString& text);
+    void readTextUnits(Core::WideString& text);
     const char* readInterned();
     std::string readTerminated();
     const char* readTerminatedInterned();
@@ -755,8 +791,7 @@ public:
     template <class M>
     void visit(M& member)
     {
-        if constexpr (std::is_arithmetic_v<M> || std::is_enum_v<M> || std::same_as<M, Core::WideString> ||
-                      std::same_as<M, const char*>) {
+        if constexpr (holdsNoReference<M>()) {
             // holds no reference
         } else if constexpr (detail::IsStdArray<M>::value) {
             for (auto& element : member) {
@@ -772,7 +807,7 @@ public:
             }
         } else if constexpr (detail::IsVector<M>::value) {
             using E = typename M::value_type;
-            if constexpr (std::is_arithmetic_v<E>) {
+            if constexpr (holdsNoReference<E>()) {
                 // holds no reference
             } else if constexpr (detail::IsRefPtr<E>::value || detail::IsSharedPtr<E>::value) {
                 M held;
@@ -812,8 +847,7 @@ public:
     template <class M>
     void visit(const M& member)
     {
-        if constexpr (std::is_arithmetic_v<M> || std::is_enum_v<M> || std::same_as<M, Core::WideString> ||
-                      std::same_as<M, const char*>) {
+        if constexpr (holdsNoReference<M>()) {
             // holds no reference
         } else if constexpr (detail::IsStdArray<M>::value) {
             for (const auto& element : member) {
@@ -828,7 +862,7 @@ public:
                 structure(static_cast<const typename M::element_type&>(*member));
             }
         } else if constexpr (detail::IsVector<M>::value) {
-            if constexpr (!std::is_arithmetic_v<typename M::value_type>) {
+            if constexpr (!holdsNoReference<typename M::value_type>()) {
                 for (const auto& element : member) {
                     visit(element);
                 }
