@@ -2,10 +2,16 @@
 
 #include "database/AutoTradeLogic.h"
 #include "database/AutoTradeRoute.h"
+#include "database/Captain.h"
+#include "database/Convoy.h"
 #include "database/GoodsContainer.h"
 #include "database/LimitedContainer.h"
 #include "database/Route.h"
+#include "database/Ship.h"
+#include "database/Town.h"
 #include "database/TradeContainer.h"
+#include "database/Trader.h"
+#include "database/Trek.h"
 #include "services/serialization/TypeInfo.h"
 
 #include <array>
@@ -21,8 +27,8 @@ struct TypeList {
 };
 
 // The one list of record classes, in registration order.
-using RecordTypes =
-    TypeList<GoodsContainer, TradeContainer, LimitedContainer, Route, AutoTradeLogic, AutoTradeRoute>;
+using RecordTypes = TypeList<Convoy, Ship, Captain, GoodsContainer, TradeContainer, LimitedContainer, Route,
+                             AutoTradeLogic, AutoTradeRoute, Trek>;
 
 } // namespace
 
