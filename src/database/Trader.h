@@ -29,7 +29,7 @@ public:
     {
         v.base(self);
         v.field(self.world, self.convoys);
-        v.since(version, 2, self.treks, RecordArray<Trek>{});
+        v.since(version, 2, self.treks);
         v.field(self.kind);
     }
 
