@@ -61,6 +61,12 @@ void AutoTradeLogic::reset(bool full)
     markChanged(kChangeRoundResults | kChangeStartTime);
 }
 
+void AutoTradeLogic::clearStopsAndBestStops()
+{
+    clearStops();
+    m_bestStop = {kNoStop, kNoStop};
+}
+
 void AutoTradeLogic::finishRound(std::uint32_t now)
 {
     m_roundTime[kLast] = now - m_roundTime[kCurrent];

@@ -44,6 +44,8 @@ public:
     // Counts a stop's load; true when the convoy has come round to the beginning of the route
     // and the round was finished.
     bool recordStop(std::uint32_t load, std::uint32_t capacity, std::uint32_t now, std::uint8_t stopIndex);
+    // Frees every stop and forgets both best stops: the logic is given up by its convoy or trek.
+    void clearStopsAndBestStops();
     // Counts a sale into D (its proceeds) and H (its amount); returns the proceeds.
     std::uint32_t addSale(std::uint32_t amount, float price);
     // Adds to the current round's sum of a value.

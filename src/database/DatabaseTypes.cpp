@@ -2,11 +2,17 @@
 
 #include "database/AutoTradeLogic.h"
 #include "database/AutoTradeRoute.h"
+#include "database/Captain.h"
+#include "database/Convoy.h"
 #include "database/GoodsContainer.h"
 #include "database/LimitedContainer.h"
 #include "database/PlayerData.h"
 #include "database/Route.h"
+#include "database/Ship.h"
+#include "database/Town.h"
 #include "database/TradeContainer.h"
+#include "database/Trader.h"
+#include "database/Trek.h"
 #include "services/serialization/TypeInfo.h"
 
 #include <array>
@@ -22,8 +28,8 @@ struct TypeList {
 };
 
 // The one list of record classes, in registration order.
-using RecordTypes =
-    TypeList<GoodsContainer, TradeContainer, LimitedContainer, Route, PlayerData, AutoTradeLogic, AutoTradeRoute>;
+using RecordTypes = TypeList<Convoy, Ship, Captain, GoodsContainer, TradeContainer, LimitedContainer, Route,
+                             PlayerData, AutoTradeLogic, AutoTradeRoute, Trek>;
 
 } // namespace
 

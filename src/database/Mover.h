@@ -45,6 +45,8 @@ public:
     // Turns to the next route point (the first again on a looping route); false at the end.
     bool nextPoint();
     void stop();
+    // Lets the route go and leaves everything else as it is.
+    void releaseRoute() { m_route.reset(); }
     // Continues on the reverse of the current route, turning back to the former previous
     // point; false (nothing changed) unless route is the current route reversed and the mover
     // is between two of its points.

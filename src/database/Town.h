@@ -1,9 +1,12 @@
 #pragma once
 #include "database/Hideout.h"
+#include "database/TownStatus.h"
 
 #include <cstdint>
 
 namespace Database {
+
+class Convoy;
 
 // A town: a place with a market, offices, buildings and a town map.
 class Town : public Record<Town, Hideout> {
@@ -11,11 +14,24 @@ public:
     static constexpr const char* kTypeName = "Town";
     static constexpr std::uint32_t kTypeVersion = 5;
 
+    // The town's bit in the world's marker index while a convoy blockades it.
+    static constexpr std::uint16_t kMarkerBlockade = 0x1;
+
+    Town();
+    ~Town() override;
+
+    bool isTown() const override { return true; }
+
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t)
     {
         v.base(self);
+        v.field(self.defenceConvoy, self.status, self.defenceValue);
     }
+
+    Core::RefPtr<Convoy> defenceConvoy;
+    TownStatus status;
+    std::uint32_t defenceValue = 0; // given with the defence convoy
 };
 
 } // namespace Database

@@ -4,6 +4,8 @@
 #include "database/NameUsage.h"
 #include "database/Record.h"
 #include "database/RecordArray.h"
+#include "database/Research.h"
+#include "database/TownMarkerIndex.h"
 
 #include <array>
 #include <cstdint>
@@ -35,18 +37,28 @@ public:
     const RecordArray<Town>& towns() const { return m_towns; }
     const Chronicle& chronicle() const { return m_chronicle; }
     const NameUsage& nameUsage() const { return m_nameUsage; }
+    // Simulation steps since the start of the calendar.
+    std::uint32_t worldTime() const { return m_worldTime; }
+    void setWorldTime(std::uint32_t step) { m_worldTime = step; }
+    TownMarkerIndex& markerIndex() { return m_markerIndex; }
+    const TownMarkerIndex& markerIndex() const { return m_markerIndex; }
+    Research& research() { return m_research; }
+    const Research& research() const { return m_research; }
 
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t)
     {
         v.base(self);
-        v.field(self.m_towns, self.m_nameUsage, self.m_chronicle);
+        v.field(self.m_towns, self.m_worldTime, self.m_nameUsage, self.m_markerIndex, self.m_chronicle, self.m_research);
     }
 
 private:
     RecordArray<Town> m_towns;
+    std::uint32_t m_worldTime = 0;
     NameUsage m_nameUsage;
+    TownMarkerIndex m_markerIndex;
     Chronicle m_chronicle;
+    Research m_research;
 };
 
 } // namespace Database

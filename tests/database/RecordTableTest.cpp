@@ -3,6 +3,7 @@
 // same bytes; every cut of those bytes must be refused; and nothing of any load may stay alive.
 // A record class joins by adding its row.
 #include "DatabaseSamples.h"
+#include "FleetSamples.h"
 #include "TestRecords.h"
 #include "database/AutoTradeLogic.h"
 #include "database/AutoTradeRoute.h"
@@ -115,6 +116,10 @@ std::vector<SampleRow> sampleRows()
              Core::RefPtr<Samples::Ledger> ledger = Samples::makeLedger(2, 4);
              return asObject(ledger->entries.back());
          }},
+        {"Convoy", [] { return asObject(FleetSamples::convoy()); }},
+        {"Ship", [] { return asObject(FleetSamples::convoy()->ships().front()); }},
+        {"Captain", [] { return asObject(Core::RefPtr<Database::Captain>(FleetSamples::convoy()->captain())); }},
+        {"Trek", [] { return asObject(FleetSamples::trek()); }},
     };
 }
 

@@ -1,0 +1,13 @@
+#include "database/HideoutData.h"
+
+#include "database/Convoy.h"
+#include "database/Ship.h"
+#include "database/Trek.h"
+#include "database/World.h"
+
+namespace Database {
+
+HideoutData::HideoutData() = default;
+HideoutData::~HideoutData() = default;
+
+} // namespace Database
