@@ -14,48 +14,20 @@
 #include "support/ActionQueueDoubles.h"
 #include "support/SampleActions.h"
 
+#include "BenchReference.h"
+
 #include <benchmark/benchmark.h>
-#include <lzf.h>
 
 #include <chrono>
 #include <vector>
 
 namespace {
 
+using BenchReference::lzfDecompressSeconds;
+using BenchReference::secondsPerIteration;
+
 constexpr int kActions = 100000;
 constexpr int kTowns = 100;
-
-template <class F>
-double referenceSeconds(F&& fn)
-{
-    using Clock = std::chrono::steady_clock;
-    fn(); // warm
-    int calls = 0;
-    const Clock::time_point start = Clock::now();
-    Clock::duration spent{};
-    do {
-        fn();
-        ++calls;
-        spent = Clock::now() - start;
-    } while (spent < std::chrono::milliseconds(200));
-    return std::chrono::duration<double>(spent).count() / calls;
-}
-
-double lzfDecompressSeconds(const std::vector<std::uint8_t>& bytes)
-{
-    std::vector<std::uint8_t> packed(bytes.size() + bytes.size() / 16 + 64);
-    const unsigned packedSize = lzf_compress(bytes.data(), static_cast<unsigned>(bytes.size()), packed.data(),
-                                             static_cast<unsigned>(packed.size()));
-    std::vector<std::uint8_t> out(bytes.size());
-    return referenceSeconds([&] {
-        benchmark::DoNotOptimize(lzf_decompress(packed.data(), packedSize, out.data(), static_cast<unsigned>(out.size())));
-    });
-}
-
-double secondsPerIteration(const benchmark::State& state, std::chrono::steady_clock::duration spent)
-{
-    return std::chrono::duration<double>(spent).count() / static_cast<double>(state.iterations());
-}
 
 // A world of towns mapped 1 (the world), 2, 3, ... on one side.
 struct Side {

@@ -9,59 +9,21 @@
 #include "services/serialization/TypeLibrary.h"
 #include "support/SampleRecords.h"
 
+#include "BenchReference.h"
+
 #include <benchmark/benchmark.h>
-#include <lzf.h>
 
 #include <chrono>
 #include <vector>
 
 namespace {
 
+using BenchReference::lzfCompressSeconds;
+using BenchReference::lzfDecompressSeconds;
+using BenchReference::secondsPerIteration;
+
 constexpr int kEntries = 100000;
 constexpr int kTowns = 100;
-
-// Mean seconds per call of fn over about a fifth of a second.
-template <class F>
-double referenceSeconds(F&& fn)
-{
-    using Clock = std::chrono::steady_clock;
-    fn(); // warm
-    int calls = 0;
-    const Clock::time_point start = Clock::now();
-    Clock::duration spent{};
-    do {
-        fn();
-        ++calls;
-        spent = Clock::now() - start;
-    } while (spent < std::chrono::milliseconds(200));
-    return std::chrono::duration<double>(spent).count() / calls;
-}
-
-double lzfCompressSeconds(const std::vector<std::uint8_t>& bytes)
-{
-    std::vector<std::uint8_t> out(bytes.size() + bytes.size() / 16 + 64);
-    return referenceSeconds([&] {
-        benchmark::DoNotOptimize(lzf_compress(bytes.data(), static_cast<unsigned>(bytes.size()), out.data(),
-                                              static_cast<unsigned>(out.size())));
-    });
-}
-
-double lzfDecompressSeconds(const std::vector<std::uint8_t>& bytes)
-{
-    std::vector<std::uint8_t> packed(bytes.size() + bytes.size() / 16 + 64);
-    const unsigned packedSize = lzf_compress(bytes.data(), static_cast<unsigned>(bytes.size()), packed.data(),
-                                             static_cast<unsigned>(packed.size()));
-    std::vector<std::uint8_t> out(bytes.size());
-    return referenceSeconds([&] {
-        benchmark::DoNotOptimize(lzf_decompress(packed.data(), packedSize, out.data(), static_cast<unsigned>(out.size())));
-    });
-}
-
-// Seconds per iteration of the timed loop so far.
-double secondsPerIteration(const benchmark::State& state, std::chrono::steady_clock::duration spent)
-{
-    return std::chrono::duration<double>(spent).count() / static_cast<double>(state.iterations());
-}
 
 struct Setup {
     Setup()

@@ -9,6 +9,8 @@
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Data/Files/DataMgrHandle.h"
 
+#include "BenchReference.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -21,6 +23,8 @@
 #include <vector>
 
 namespace {
+
+using BenchReference::referenceSeconds;
 
 using Shared::DataMgr;
 using Shared::DataMgrHandle;
@@ -59,23 +63,6 @@ struct Setup {
     std::array<std::string, DataMgrHandle::kSourceCount> texts;
     std::array<std::string_view, DataMgrHandle::kSourceCount> views{};
 };
-
-// Mean seconds per call of fn over about a fifth of a second.
-template <class F>
-double referenceSeconds(F&& fn)
-{
-    using Clock = std::chrono::steady_clock;
-    fn(); // warm
-    int calls = 0;
-    const Clock::time_point start = Clock::now();
-    Clock::duration spent{};
-    do {
-        fn();
-        ++calls;
-        spent = Clock::now() - start;
-    } while (spent < std::chrono::milliseconds(200));
-    return std::chrono::duration<double>(spent).count() / calls;
-}
 
 double parseSeconds(const Setup& setup)
 {
