@@ -10,6 +10,18 @@
 
 namespace Core {
 
+std::int64_t FsHandle::windowSeekTarget(std::uint64_t position, std::uint64_t length, std::int64_t offset, int whence)
+{
+    std::int64_t target = 0;
+    switch (whence) {
+    case SeekStart: target = offset; break;
+    case SeekCurrent: target = static_cast<std::int64_t>(position) + offset; break;
+    case SeekEnd: target = static_cast<std::int64_t>(length); break;
+    default: return -1;
+    }
+    return target < 0 || target > static_cast<std::int64_t>(length) ? -1 : target;
+}
+
 FsHandle::FsHandle(FsHandle* inner) : m_inner(inner) {}
 
 FsHandle::~FsHandle() = default;

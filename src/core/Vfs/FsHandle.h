@@ -18,6 +18,11 @@ class FsHandle : public ReferencedObject {
 public:
     enum Whence : int { SeekStart = 0, SeekCurrent = 1, SeekEnd = 2 };
     enum Result : int { Success = 0, Failure = 1 };
+
+    // Where a seek within a window of the given length lands from the position: the end of
+    // the window for SeekEnd (the offset is not added there); -1 for a target outside the window
+    // or an unknown whence.
+    static std::int64_t windowSeekTarget(std::uint64_t position, std::uint64_t length, std::int64_t offset, int whence);
     using ReadMethod = MethodInterface<const Message&>;
     using ConnectionRef = MessageQueue::ConnectionRef;
 

@@ -56,14 +56,8 @@ bool FsRangeHandle::seekTellSupported() const { return inner()->seekTellSupporte
 
 FsHandle::Result FsRangeHandle::seek(std::int32_t offset, int whence)
 {
-    std::int64_t target = 0;
-    switch (whence) {
-    case SeekStart: target = offset; break;
-    case SeekCurrent: target = static_cast<std::int64_t>(m_position) + offset; break;
-    case SeekEnd: target = m_length; break;
-    default: return Failure;
-    }
-    if (target < 0 || target > static_cast<std::int64_t>(m_length)) {
+    const std::int64_t target = windowSeekTarget(m_position, m_length, offset, whence);
+    if (target < 0) {
         return Failure;
     }
     switch (whence) {
