@@ -2,10 +2,13 @@
 
 #include "database/AutoTradeLogic.h"
 #include "database/AutoTradeRoute.h"
+#include "database/DecoObject.h"
 #include "database/GoodsContainer.h"
 #include "database/LimitedContainer.h"
 #include "database/PlayerData.h"
+#include "database/RoadSpline.h"
 #include "database/Route.h"
+#include "database/Town.h"
 #include "database/TradeContainer.h"
 #include "services/serialization/TypeInfo.h"
 
@@ -22,8 +25,8 @@ struct TypeList {
 };
 
 // The one list of record classes, in registration order.
-using RecordTypes =
-    TypeList<GoodsContainer, TradeContainer, LimitedContainer, Route, PlayerData, AutoTradeLogic, AutoTradeRoute>;
+using RecordTypes = TypeList<GoodsContainer, TradeContainer, LimitedContainer, Route, RoadSpline, DecoObject, PlayerData,
+                             AutoTradeLogic, AutoTradeRoute>;
 
 } // namespace
 
