@@ -156,6 +156,10 @@ std::uint16_t TownMap::addSegment(std::uint32_t type, std::span<const Vector2> p
     }
     RoadSegment& segment = *slot;
     segment.setPoints(type, points);
+    // A reused segment's junction ids are stale: junction 0 with a freed junction's marker 0 would
+    // otherwise take it for segment 0's start.
+    segment.setJunctionA(kNone);
+    segment.setJunctionB(kNone);
     segment.setJunctionA(junctionAt(points.front(), id));
     segment.setJunctionB(junctionAt(points.back(), id));
     addToTotal(type, segment.getLength());
@@ -178,7 +182,7 @@ bool TownMap::splitSegment(std::uint16_t s, std::size_t& index, Vector2 point)
     joint.addSegment(s);
     joint.addSegment(n);
     m_junctions.push_back(joint);
-    if (RoadJunction* end = junction(tail->junctionB())) {
+    if (RoadJunction* end = editJunction(tail->junctionB())) {
         end->replaceSegment(s, n);
     }
     m_segments.push_back(std::move(tail));
@@ -217,7 +221,7 @@ void TownMap::extendSegment(std::uint16_t id, std::span<const Vector2> points)
 
 void TownMap::leaveJunction(std::uint16_t junctionId, std::uint16_t id)
 {
-    RoadJunction* end = junction(junctionId);
+    RoadJunction* end = editJunction(junctionId);
     if (end == nullptr) {
         return;
     }
@@ -279,7 +283,7 @@ void TownMap::mergeEnds(std::uint16_t a, std::uint16_t b)
     }
     const std::uint16_t endA = first->junctionB();
     const std::uint16_t endB = second->junctionB();
-    RoadJunction* junctionA = junction(endA);
+    RoadJunction* junctionA = editJunction(endA);
     const RoadJunction* junctionB = junction(endB);
     if (endA == endB || junctionA == nullptr || junctionB == nullptr) {
         return;
@@ -384,7 +388,7 @@ const RoadSegment* TownMap::presentSegment(std::uint16_t id) const
     return found != nullptr && !found->isFree() ? found : nullptr;
 }
 
-RoadJunction* TownMap::junction(std::uint16_t id) { return id < m_junctions.size() ? &m_junctions[id] : nullptr; }
+RoadJunction* TownMap::editJunction(std::uint16_t id) { return id < m_junctions.size() ? &m_junctions[id] : nullptr; }
 
 const RoadJunction* TownMap::junction(std::uint16_t id) const
 {

@@ -94,7 +94,7 @@ public:
     }
 
 private:
-    RoadJunction* junction(std::uint16_t id);
+    RoadJunction* editJunction(std::uint16_t id);
     // The weighted length of a type into its total, or out of it (never below 0).
     void addToTotal(std::uint32_t type, float length);
     void takeFromTotal(std::uint32_t type, float length);
