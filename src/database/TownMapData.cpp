@@ -25,7 +25,8 @@ const ConvexPolygon* pointIn(const TownMapData::Polygons& polygons, Vector2 poin
 
 bool boxHits(const TownMapData::Polygons& polygons, const CollisionBox& box)
 {
-    return lastHit(polygons, [&box](const ConvexPolygon& polygon) { return box.intersectsPolygon(polygon); }) != nullptr;
+    const auto hits = [&box](const ConvexPolygon& polygon) { return box.intersectsPolygon(polygon); };
+    return lastHit(polygons, hits) != nullptr;
 }
 
 bool boxHits(const std::vector<CollisionBox>& plots, const CollisionBox& box)
@@ -202,7 +203,10 @@ bool TownMapData::hitsBlocked(const CollisionBox& box) const { return boxHits(m_
 
 bool TownMapData::hitsBuildingArea(const CollisionBox& box) const { return boxHits(m_pieceListA, box); }
 
-bool TownMapData::hitsLots(const CollisionBox& box) const { return boxHits(m_lotListA, box) || boxHits(m_lotListB, box); }
+bool TownMapData::hitsLots(const CollisionBox& box) const
+{
+    return boxHits(m_lotListA, box) || boxHits(m_lotListB, box);
+}
 
 bool TownMapData::isAreaBlocked(const CollisionBox& box) const
 {

@@ -369,6 +369,23 @@ TEST(TownMap, MergeEndsMovesTheSecondEndIntoTheFirstJunction)
     }
 }
 
+TEST(TownMap, ClearFreesTheNetworkAndKeepsTheSlots)
+{
+    TownMap map;
+    map.addSegment(5, Points{{0, 0}, {10, 0}});
+    map.addSegment(5, Points{{10, 0}, {20, 0}});
+    map.removeSegment(1);
+    map.setGateSlot(3, 0);
+    map.clear();
+    EXPECT_EQ(map.segmentCount(), 0u);
+    EXPECT_EQ(map.junctionCount(), 0u);
+    EXPECT_TRUE(map.freeSegments().empty());
+    EXPECT_TRUE(map.freeJunctions().empty());
+    EXPECT_EQ(map.getGateSlot(3), 0);
+    EXPECT_EQ(map.addSegment(5, Points{{0, 0}, {10, 0}}), 0);
+    EXPECT_EQ(map.junctionCount(), 2u);
+}
+
 TEST(TownMap, GateSlotsOfTheGateTypes)
 {
     TownMap map;
