@@ -4,9 +4,11 @@
 #include "database/AutoTradeRoute.h"
 #include "database/Captain.h"
 #include "database/Convoy.h"
+#include "database/DecoObject.h"
 #include "database/GoodsContainer.h"
 #include "database/LimitedContainer.h"
 #include "database/PlayerData.h"
+#include "database/RoadSpline.h"
 #include "database/Route.h"
 #include "database/Ship.h"
 #include "database/Town.h"
@@ -29,7 +31,7 @@ struct TypeList {
 
 // The one list of record classes, in registration order.
 using RecordTypes = TypeList<Convoy, Ship, Captain, GoodsContainer, TradeContainer, LimitedContainer, Route,
-                             PlayerData, AutoTradeLogic, AutoTradeRoute, Trek>;
+                             RoadSpline, DecoObject, PlayerData, AutoTradeLogic, AutoTradeRoute, Trek>;
 
 } // namespace
 

@@ -552,4 +552,63 @@ TEST_F(FieldListTest, NarrowTextsInTheirZeroTerminatedForms)
     EXPECT_EXIT(loadGameData<Label>(longer), ::testing::ExitedWithCode(os::kFatalExitCode), "unexpected filesize");
 }
 
+// Neighbours in a chain that the game rebuilds after a load: not part of the body.
+class Chained : public Database::Record<Chained> {
+public:
+    static constexpr const char* kTypeName = "Chained";
+    static constexpr std::uint32_t kTypeVersion = 0;
+
+    Chained() { ++live; }
+    ~Chained() override { --live; }
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.base(self);
+        v.field(self.before);
+        v.unsaved(self.previous, self.next);
+        v.field(self.after);
+    }
+
+    std::uint16_t before = 0;
+    Core::RefPtr<Chained> previous;
+    Core::RefPtr<Chained> next;
+    std::uint16_t after = 0;
+    static inline int live = 0;
+};
+
+TEST_F(FieldListTest, UnsavedMembersStayOutOfTheBodyButNotOutOfTheWalks)
+{
+    Serialization::TypeLibrary::instance()->registerType<Chained>();
+    auto first = Core::makeRef<Chained>();
+    auto second = Core::makeRef<Chained>();
+    first->before = 0x0102;
+    first->after = 0x0304;
+    first->next = second.get();
+    second->previous = first.get();
+    std::vector<std::uint8_t> bytes;
+    Serialization::saveObjectToBytes(bytes, first.get());
+    EXPECT_EQ(bytes, Bytes().u32(keyOf("Chained")).u8(0).u32(0x31000001).u8(0).u32(0).u16(0x0102).u16(0x0304).get());
+
+    Core::RefPtr<Chained> loaded;
+    ASSERT_TRUE(loadChecked(bytes, loaded).ok());
+    EXPECT_EQ(loaded->after, 0x0304);
+    EXPECT_FALSE(loaded->next);
+    loaded.reset();
+
+    std::vector<Core::ReferencedObject*> found;
+    first->collectReferences(found);
+    EXPECT_EQ(found, (std::vector<Core::ReferencedObject*>{second.get()}));
+    second->dropReferences();
+    EXPECT_FALSE(second->previous);
+
+    // A cycle through the neighbours is taken apart like any other.
+    second->previous = first.get();
+    second.reset();
+    Database::takeApart(first.get());
+    EXPECT_FALSE(first->next);
+    first.reset();
+    EXPECT_EQ(Chained::live, 0);
+}
+
 } // namespace

@@ -8,6 +8,8 @@
 #include "database/AutoTradeLogic.h"
 #include "database/AutoTradeRoute.h"
 #include "database/DatabaseTypes.h"
+#include "database/DecoObject.h"
+#include "database/RoadSpline.h"
 #include "database/Teardown.h"
 #include "platform/kit/MemoryRouter.h"
 #include "services/serialization/ObjectBytes.h"
@@ -89,6 +91,32 @@ std::vector<SampleRow> sampleRows()
         {"TradeContainer", [] { return asObject(DatabaseSamples::market()); }},
         {"LimitedContainer", [] { return asObject(DatabaseSamples::storage()); }},
         {"Route", [] { return asObject(DatabaseSamples::route()); }},
+        {"RoadSpline",
+         [] {
+             auto spline = Core::makeRef<Database::RoadSpline>();
+             spline->setId(70);
+             spline->reset(3, Database::RoadSpline::kGate);
+             spline->setSlot(5);
+             spline->appendPoint({-120.5f, 40.0f}, {12.0f, 0.5f});
+             spline->appendPoint({-100.0f, 44.25f}, {10.0f, -1.0f});
+             spline->appendPoint({-80.0f, 41.0f}, {9.5f, 0.0f});
+             return asObject(spline);
+         }},
+        {"DecoObject",
+         [] {
+             auto town = Core::makeRef<Database::Town>();
+             town->setId(71);
+             town->index = 4;
+             Database::DecoObject::Transform transform = {};
+             transform[0] = {0.0f, 0.0f, -1.0f, 0.0f};
+             transform[1] = {0.0f, 1.0f, 0.0f, 0.0f};
+             transform[2] = {1.0f, 0.0f, 0.0f, 0.0f};
+             transform[3] = {212.5f, 0.0f, -37.75f, 1.0f};
+             auto deco = Core::makeRef<Database::DecoObject>();
+             deco->setId(72);
+             deco->initialize(town.get(), transform, 3);
+             return asObject(deco);
+         }},
         {"PlayerData", [] { return asObject(DatabaseSamples::player()); }},
         {"Ledger", [] { return asObject(Samples::makeLedger(3, 10)); }},
         {"AutoTradeRoute",

@@ -94,6 +94,120 @@ TEST(RoadSegment, RepairDropsPointsThatJumpedOutOfRange)
     EXPECT_EQ(road.bounds(), (std::array<float, 4>{0, 0.1f, 0, 0.1f}));
 }
 
+TEST(RoadSegment, SetPointsAndRelease)
+{
+    RoadSegment road;
+    EXPECT_TRUE(road.isFree());
+    EXPECT_EQ(road.junctionA(), 0xFFFF);
+    const std::vector<Vector2> points = {{0, 0}, {4, 3}};
+    road.setPoints(5, points);
+    EXPECT_EQ(road.type(), 5u);
+    EXPECT_EQ(road.points(), points);
+    EXPECT_EQ(road.bytes(), (std::array<std::uint8_t, 2>{0, 0}));
+    EXPECT_EQ(road.bounds(), (std::array<float, 4>{0, 4, 0, 3}));
+
+    road.setJunctionA(3);
+    road.setJunctionB(4);
+    road.release();
+    EXPECT_TRUE(road.isFree());
+    EXPECT_TRUE(road.points().empty());
+    EXPECT_EQ(road.junctionA(), 0);
+    EXPECT_EQ(road.junctionB(), 0);
+    EXPECT_EQ(road.bytes(), (std::array<std::uint8_t, 2>{255, 255}));
+    for (const float bound : road.bounds()) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(bound), 0x7F7FFFEEu);
+    }
+}
+
+TEST(RoadSegment, CloseRingOnlyClosesARingWhoseEndsLieApart)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t type;
+        std::vector<Vector2> points;
+        std::size_t closed;
+    };
+    const std::vector<Case> cases = {
+        {"an open ring", 12, {{0, 0}, {10, 0}, {10, 10}}, 4},
+        {"ends a quarter apart", 12, {{0, 0}, {10, 0}, {0.25f, 0}}, 3},
+        {"ends just over a quarter apart", 12, {{0, 0}, {10, 0}, {0.2501f, 0}}, 4},
+        {"a single point", 12, {{0, 0}}, 1},
+        {"not a ring", 6, {{0, 0}, {10, 0}, {10, 10}}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RoadSegment road;
+        road.setPoints(c.type, c.points);
+        road.closeRing();
+        ASSERT_EQ(road.points().size(), c.closed);
+        EXPECT_EQ(road.points().back(), c.closed > c.points.size() ? c.points.front() : c.points.back());
+    }
+}
+
+TEST(RoadSegment, SplitKeepsTheHeadAndGivesTheTail)
+{
+    const std::vector<Vector2> line = {{0, 0}, {10, 0}, {20, 0}, {30, 0}};
+    struct Case {
+        const char* what;
+        std::size_t index;
+        Vector2 at;
+        std::vector<Vector2> head; // empty: no split
+        std::vector<Vector2> tail;
+        std::size_t indexAfter;
+    };
+    const std::vector<Case> cases = {
+        {"at the first point", 0, {0, 0}, {}, {}, 0},
+        {"inside a piece", 1, {15, 0}, {{0, 0}, {10, 0}, {15, 0}}, {{15, 0}, {20, 0}, {30, 0}}, 1},
+        {"at an interior point", 1, {10, 0}, {{0, 0}, {10, 0}}, {{10, 0}, {20, 0}, {30, 0}}, 1},
+        {"at the piece's end point", 1, {20, 0}, {{0, 0}, {10, 0}, {20, 0}}, {{20, 0}, {30, 0}}, 2},
+        {"at the last point", 2, {30, 0}, {}, {}, 2},
+        {"beyond the last piece", 3, {35, 0}, {}, {}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RoadSegment road;
+        road.setPoints(5, line);
+        road.setJunctionA(1);
+        road.setJunctionB(2);
+        std::size_t index = c.index;
+        const std::shared_ptr<RoadSegment> tail = road.split(index, c.at, 7);
+        EXPECT_EQ(index, c.indexAfter);
+        if (c.head.empty()) {
+            EXPECT_FALSE(tail);
+            EXPECT_EQ(road.points(), line);
+            EXPECT_EQ(road.junctionB(), 2);
+            continue;
+        }
+        ASSERT_TRUE(tail);
+        EXPECT_EQ(road.points(), c.head);
+        EXPECT_EQ(tail->points(), c.tail);
+        EXPECT_EQ(road.junctionA(), 1);
+        EXPECT_EQ(road.junctionB(), 7);
+        EXPECT_EQ(tail->junctionA(), 7);
+        EXPECT_EQ(tail->junctionB(), 2);
+        EXPECT_EQ(tail->type(), 5u);
+        EXPECT_EQ(road.bounds()[RoadSegment::MaxX], c.head.back().x);
+        EXPECT_EQ(tail->bounds()[RoadSegment::MinX], c.tail.front().x);
+    }
+}
+
+TEST(RoadSegment, GateTypeOfEveryType)
+{
+    for (std::uint32_t type = 0; type < 25; ++type) {
+        RoadSegment road;
+        road.setType(type);
+        std::uint32_t expected = RoadSegment::kFree;
+        if (type == 2 || type == 15 || type == 18) {
+            expected = 2;
+        } else if (type == 3 || type == 16 || type == 19) {
+            expected = 3;
+        } else if (type == 4 || type == 17 || type == 20) {
+            expected = 4;
+        }
+        EXPECT_EQ(road.gateType(), expected) << "type " << type;
+    }
+}
+
 TEST(Geometry, VectorAndCellHelpers)
 {
     EXPECT_EQ(Database::squaredDistance(Vector2{1, 2}, Vector2{4, 6}), 25.0f);

@@ -56,6 +56,9 @@
 //   v.repair(self, fn)    fn(self) once the members before it have been read, and again once
 //                         they have been written: a repair that must hold for loaded and for
 //                         saved objects alike (the saved object is changed after its bytes)
+//   v.unsaved(members...) members that are not part of the body (references the game keeps
+//                         at run time and rebuilds after a load): never written or read, but
+//                         the reference walks drop and collect them like every other member
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
 #include "core/WideString.h"
@@ -271,6 +274,11 @@ public:
     void kept(const M& member)
     {
         write(member);
+    }
+
+    template <class... M>
+    void unsaved(const M&...)
+    {
     }
 
     template <class M>
@@ -496,6 +504,12 @@ public:
     void kept(M& member)
     {
         read(member);
+    }
+
+    // Not in the stream: the members keep what they hold (a record being loaded is new).
+    template <class... M>
+    void unsaved(M&...)
+    {
     }
 
     template <class Self, class F>
@@ -730,6 +744,11 @@ public:
     void kept(M& member)
     {
         walker().visitKept(member);
+    }
+    template <class... M>
+    void unsaved(M&... members)
+    {
+        (walker().visit(members), ...);
     }
 
     template <class M>
