@@ -1,5 +1,7 @@
 #pragma once
+#include "core/RefPtr.h"
 #include "database/Hideout.h"
+#include "database/TradeContainer.h"
 
 #include <cstdint>
 
@@ -15,7 +17,15 @@ public:
     static void fields(Self& self, V& v, std::uint32_t)
     {
         v.base(self);
+        v.field(self.m_market);
     }
+
+    // Null until the town's creation gives it one.
+    TradeContainer* market() const { return m_market.get(); }
+    void setMarket(TradeContainer* market) { m_market = market; }
+
+private:
+    Core::RefPtr<TradeContainer> m_market;
 };
 
 } // namespace Database

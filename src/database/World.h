@@ -31,6 +31,11 @@ public:
     // The name bytes of a region's names, counting their use.
     NameBytes useName(std::uint32_t region, std::uint32_t firstName, std::uint32_t familyName);
 
+    // The price curve of the goods that no production entry of a market prices; the rules set it
+    // when they create the world.
+    const std::array<float, 5>& defaultPriceCurve() const { return m_defaultPriceCurve; }
+    void setDefaultPriceCurve(const std::array<float, 5>& curve) { m_defaultPriceCurve = curve; }
+
     RecordArray<Town>& towns() { return m_towns; }
     const RecordArray<Town>& towns() const { return m_towns; }
     const Chronicle& chronicle() const { return m_chronicle; }
@@ -47,6 +52,7 @@ private:
     RecordArray<Town> m_towns;
     NameUsage m_nameUsage;
     Chronicle m_chronicle;
+    std::array<float, 5> m_defaultPriceCurve = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
 };
 
 } // namespace Database

@@ -2,6 +2,7 @@
 // A string database and type library of the test's own, and ini documents parsed from text.
 #include "core/IniDocument.h"
 #include "core/StringDatabase.h"
+#include "database/TownSiteSet.h"
 #include "shared/Data/Files/IniValues.h"
 #include "support/Singletons.h"
 
@@ -15,7 +16,14 @@ namespace SharedTest {
 
 class SharedFixture : public ::testing::Test {
 protected:
-    void SetUp() override { m_singletons = std::make_unique<TestSupport::FreshSingletons>(); }
+    void SetUp() override
+    {
+        // The number of town sites is one value for the process and the first publication wins:
+        // every test of this binary takes the largest, so that town lists of any length keep
+        // their neighbours.
+        Database::TownSiteSet::setSiteCount(Database::TownSiteSet::kMaxSites);
+        m_singletons = std::make_unique<TestSupport::FreshSingletons>();
+    }
     void TearDown() override
     {
         m_documents.clear();
