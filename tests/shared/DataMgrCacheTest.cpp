@@ -10,6 +10,7 @@
 #include "services/serialization/ObjectBytes.h"
 #include "services/serialization/TypeInfo.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/Data/Files/ShipTypeReader.h"
 #include "shared/Data/Files/TownListReader.h"
 #include "shared/SharedTypes.h"
 #include "support/Bytes.h"
@@ -34,6 +35,18 @@ protected:
         Shared::TownListReader::readTownDetails(*data, ini("[Stadt1]\nSymbolAsset = sym\nAmFluss = 1\n"));
         data->tradeSystem.read(ini("[Warenverbrauch]\nWare3_Verbrauch = 0.5\n"));
         data->buildings.read(ini("[Buildings]\nBLD_PROD_WOOD_0 = wood\n[Construction]\nSite = s\n"));
+        return data;
+    }
+
+    // The sample with every table this program reads.
+    Core::RefPtr<DataMgr> fullSample()
+    {
+        Core::RefPtr<DataMgr> data = sample();
+        Shared::ShipTypeReader::readShipTypes(*data, ini("[Ship04]\nFluss = 1\nAusbau = 1\nGun2Pos0 = 1,1,1\n"
+                                                         "SailType0 = 1\nSailTrans0 = sail\nBattleAsset = cog\n"));
+        data->goodsPrices.read(ini("[Standardpreise]\nWare6_SWP = 66\n"));
+        data->gameRules.read(ini("[GameSpeed]\nStepLimit = 9\n[Autosave]\nFilename = auto\n"));
+        data->seaBattle.read(ini("[AmmoData]\nVmax_0 = 100\nAsset_0 = ball\n"));
         return data;
     }
 
@@ -78,6 +91,19 @@ TEST_F(DataMgrCacheTest, VersionThreeFirstAndTheSameTablesGiveTheSameBytes)
     EXPECT_EQ(data->tradeSystem.consumption[3], 50);
     EXPECT_EQ(data->buildings.variantAsset(0, 5, 0), intern("wood"));
     EXPECT_EQ(data->buildings.siteAsset[7], "s");
+
+    const std::vector<std::uint8_t> full = fullSample()->saveCache();
+    EXPECT_EQ(fullSample()->saveCache(), full);
+    const Core::RefPtr<DataMgr> all = loaded(full);
+    EXPECT_EQ(all->saveCache(), full);
+    ASSERT_NE(all->shipType(0), nullptr);
+    EXPECT_EQ(all->shipType(0)->battleAsset, "cog");
+    EXPECT_EQ(all->shipType(0)->gunCount(2), 2);
+    EXPECT_EQ(all->seaBattle.maxGunPositions, 1);
+    EXPECT_EQ(all->standardPrice(6), 66);
+    EXPECT_EQ(all->gameRules.stepLimit, 9u);
+    EXPECT_EQ(all->gameRules.autosaveName, intern("auto"));
+    EXPECT_EQ(all->seaBattle.ammunition.at(0).asset, "ball");
 }
 
 TEST_F(DataMgrCacheTest, TheCacheBeginsWithTheShipTypesAndTheTowns)

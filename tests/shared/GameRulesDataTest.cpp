@@ -5,6 +5,7 @@
 
 #include "shared/Data/Files/GameRulesData.h"
 #include "support/Bytes.h"
+#include "support/ReplacedInstance.h"
 
 #include <algorithm>
 #include <array>
@@ -293,6 +294,24 @@ TEST_F(GameRulesTest, OlderRecordsTakeTheDefaultsOfWhatTheyLack)
         EXPECT_EQ(loaded.advisorHints, sample.advisorHints);
         EXPECT_EQ(loaded.newGame.avatarCount, 12);
     }
+}
+
+// The start-up instance of the rule tables is made before the string database: its texts are
+// not set, and written they are empty texts.
+TEST_F(GameRulesTest, RulesMadeBeforeTheStringDatabaseWriteEmptyTexts)
+{
+    std::vector<std::uint8_t> bytes;
+    {
+        TestSupport::ReplacedInstance<Core::StringDatabase> none(nullptr);
+        const GameRulesData early;
+        EXPECT_EQ(early.autosaveName, nullptr);
+        bytes = cacheBytes(early);
+    }
+    GameRulesData loaded;
+    ASSERT_TRUE(fromCacheBytes(bytes, loaded));
+    EXPECT_EQ(loaded.autosaveName, intern(""));
+    EXPECT_EQ(loaded.officeAsset, intern(""));
+    EXPECT_EQ(loaded.gameSpeeds, (Speeds{0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
 }
 
 // Versions 0 and 1 held the reputation factors as reals, and version 0 no autosave name; the

@@ -39,8 +39,12 @@ void FieldWriter::writeShort(const std::string& text)
     }
 }
 
+// A text not yet set (null) is written as the empty text.
 void FieldWriter::writeTerminated(const char* text)
 {
+    if (text == nullptr) {
+        text = "";
+    }
     const auto length = static_cast<std::uint32_t>(std::strlen(text));
     m_out.saveScalar(length + 1);
     m_out.saveBinary(text, static_cast<int>(length + 1));
