@@ -48,7 +48,8 @@ std::size_t RuleTables::goodsCount()
         return 0;
     }
     const auto& prices = data->goodsPrices.standardPrices;
-    return static_cast<std::size_t>(std::count_if(prices.begin(), prices.end(), [](std::int16_t price) { return price != 0; }));
+    const auto priced = std::count_if(prices.begin(), prices.end(), [](std::int16_t price) { return price != 0; });
+    return static_cast<std::size_t>(priced);
 }
 
 } // namespace App

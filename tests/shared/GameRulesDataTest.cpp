@@ -54,13 +54,14 @@ TEST_F(GameRulesTest, SpeedsAre10PerMissingKeyButOneEachWithoutTheFileAndNeverRu
 
 TEST_F(GameRulesTest, ListsEndAtTheirSentinels)
 {
-    const GameRulesData rules = read("[StandardPaymentValue]\nspv0 = 1000,1\nspv1 = 0x7FFFFFFF,2\nspv2 = 0x80000000,3\n"
-                                     "spv3 = 9,9\n"
-                                     "[GuildMembership]\ngms0 = 2.9,0.75,3.8\ngms1 = 0,1.5,300\ngms2 = -0.5,1,1\ngms3 = 1,1,1\n"
-                                     "[GuildPrivilege]\npriv0 = -1,2,3\npriv1 = 5,5,5\n"
-                                     "[Advisor]\nhint0 = 5\nhint1 = 9\nhint2 = 9\nhint3 = 20\n"
-                                     "[NewGame]\nTownSize0 = 12\nTownSize1 = 0x10\nTownSize2 = 0\nTownSize3 = 5\n"
-                                     "TownSet0 = 3\nTownSet1 =\nTownSet2 = 4\n");
+    const GameRulesData rules =
+        read("[StandardPaymentValue]\nspv0 = 1000,1\nspv1 = 0x7FFFFFFF,2\nspv2 = 0x80000000,3\n"
+             "spv3 = 9,9\n"
+             "[GuildMembership]\ngms0 = 2.9,0.75,3.8\ngms1 = 0,1.5,300\ngms2 = -0.5,1,1\ngms3 = 1,1,1\n"
+             "[GuildPrivilege]\npriv0 = -1,2,3\npriv1 = 5,5,5\n"
+             "[Advisor]\nhint0 = 5\nhint1 = 9\nhint2 = 9\nhint3 = 20\n"
+             "[NewGame]\nTownSize0 = 12\nTownSize1 = 0x10\nTownSize2 = 0\nTownSize3 = 5\n"
+             "TownSet0 = 3\nTownSet1 =\nTownSet2 = 4\n");
     EXPECT_EQ(rules.standardPayments, (std::vector<StandardPayment>{{1000, 1}, {0x7FFFFFFF, 2}}));
     EXPECT_EQ(rules.guildMemberships, (std::vector<GuildRankEntry>{{2, 3, 0.75f}, {0, 44, 1.5f}}));
     EXPECT_TRUE(rules.guildPrivileges.empty()) << "a first entry of -1 ends the list at once";
@@ -71,7 +72,8 @@ TEST_F(GameRulesTest, ListsEndAtTheirSentinels)
     EXPECT_EQ(rules.newGame.avatarCount, 16);
 
     EXPECT_EQ(read("[Advisor]\nhint0 = 300\nhint1 = 45\nhint2 = 0x101\n").advisorHints,
-              (std::vector<std::uint16_t>{44, 45})) << "300 and 0x101 are cut to 8 bits";
+              (std::vector<std::uint16_t>{44, 45}))
+        << "300 and 0x101 are cut to 8 bits";
     EXPECT_TRUE(read("").standardPayments.empty());
 
     struct Hint {
@@ -92,8 +94,8 @@ TEST_F(GameRulesTest, TheResearchTreeKeepsOnlyEarlierEntriesOfTheGroupAsPrerequi
                                      "science3_0 = 0,0,-1,-1,1\n");
     const ScienceEntry none;
     ASSERT_EQ(rules.science.size(), 5u) << "a fifth value below 1 ends group 0; group 2 is missing and ends the tree";
-    const auto entry = [](std::uint16_t value, std::array<std::int8_t, 2> prerequisite, std::array<std::int8_t, 2> inGroup,
-                          std::uint8_t group, std::uint8_t index) {
+    const auto entry = [](std::uint16_t value, std::array<std::int8_t, 2> prerequisite,
+                          std::array<std::int8_t, 2> inGroup, std::uint8_t group, std::uint8_t index) {
         ScienceEntry e;
         e.value = value;
         e.prerequisite = prerequisite;
@@ -134,8 +136,8 @@ TEST_F(GameRulesTest, DatesAreClampedAndScaledValuesAreTakenIn32BitReals)
         std::uint8_t month;
         std::uint8_t day;
     };
-    for (const Date& d : {Date{"Month = 0\nDay = 40\n", 1, 31}, Date{"Month = 13\nDay = 0\n", 12, 1},
-                          Date{"", 4, 1}, Date{"Month = 7\nDay = 15\n", 7, 15}}) {
+    for (const Date& d : {Date{"Month = 0\nDay = 40\n", 1, 31}, Date{"Month = 13\nDay = 0\n", 12, 1}, Date{"", 4, 1},
+                          Date{"Month = 7\nDay = 15\n", 7, 15}}) {
         const GameRulesData rules = read(std::string("[GameStart]\n") + d.text);
         EXPECT_EQ(rules.startMonth, d.month) << d.text;
         EXPECT_EQ(rules.startDay, d.day) << d.text;
@@ -249,7 +251,8 @@ TEST_F(GameRulesTest, OlderRecordsTakeTheDefaultsOfWhatTheyLack)
     const std::vector<Addition> additions = {
         {3, "migration of workers",
          [&](const GameRulesData& r, bool lacking) {
-             EXPECT_EQ(r.migrationWorkers, (lacking ? std::array<float, 3>{1.0f, 1.0f, 1.0f} : sample.migrationWorkers));
+             EXPECT_EQ(r.migrationWorkers,
+                       (lacking ? std::array<float, 3>{1.0f, 1.0f, 1.0f} : sample.migrationWorkers));
          }},
         {4, "quality-of-life event",
          [&](const GameRulesData& r, bool lacking) { EXPECT_EQ(bits(r.eventElq), bits(lacking ? 39.0f : 12.5f)); }},
@@ -262,7 +265,8 @@ TEST_F(GameRulesTest, OlderRecordsTakeTheDefaultsOfWhatTheyLack)
          [&](const GameRulesData& r, bool lacking) { EXPECT_EQ(r.officeAssetSp, intern(lacking ? "office" : "sp")); }},
         {7, "migration of beggars",
          [&](const GameRulesData& r, bool lacking) {
-             EXPECT_EQ(r.migrationBeggars, (lacking ? std::array<float, 3>{0.1f, 0.1f, 0.1f} : sample.migrationBeggars));
+             EXPECT_EQ(r.migrationBeggars,
+                       (lacking ? std::array<float, 3>{0.1f, 0.1f, 0.1f} : sample.migrationBeggars));
          }},
         {8, "plague dead, consumption, rats and the scenario matrix",
          [&](const GameRulesData& r, bool lacking) {
@@ -320,7 +324,8 @@ TEST_F(GameRulesTest, TheFirstVersionsHeldRealReputationFactorsAndNoAutosaveName
 {
     const GameRulesData sample = sampleRules();
     const std::vector<std::uint8_t> two = cacheBytes(sample, 2);
-    const std::vector<std::uint8_t> integers = TestSupport::Bytes().u32(3).u32(0x11111111).u32(0x22222222).u32(0x33333333);
+    const std::vector<std::uint8_t> integers =
+        TestSupport::Bytes().u32(3).u32(0x11111111).u32(0x22222222).u32(0x33333333);
     const auto factors = std::search(two.begin(), two.end(), integers.begin(), integers.end());
     ASSERT_NE(factors, two.end());
     const std::vector<std::uint8_t> reals =

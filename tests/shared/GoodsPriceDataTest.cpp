@@ -61,7 +61,8 @@ TEST_F(GoodsPriceTest, ExpeditionPricesTruncateTowardZero)
     EXPECT_EQ(defaults.expeditionPrice(5, true), -49);
     EXPECT_EQ(defaults.expeditionPrice(20, true), 0);
 
-    const GoodsPriceData set = read("[Standardpreise]\nWare4_SWP = 33\n[Expedition]\nRequest = 200\nStandard = 300\nOffer = 7\n");
+    const GoodsPriceData set =
+        read("[Standardpreise]\nWare4_SWP = 33\n[Expedition]\nRequest = 200\nStandard = 300\nOffer = 7\n");
     EXPECT_EQ(set.expeditionPrice(4, true), 66);
     EXPECT_EQ(set.expeditionPrice(4, false), 14); // 300 cut to 8 bits is 44 percent
     EXPECT_EQ(set.expeditionOffer, 7);

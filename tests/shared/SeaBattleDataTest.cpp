@@ -89,7 +89,8 @@ TEST_F(SeaBattleTest, TheProtectionRadiusIsAtLeastTheLongestRange)
         const char* tactic;
         float radius;
     };
-    for (const Case& c : {Case{"", range}, Case{"ProtectionRadius = 10\n", range}, Case{"ProtectionRadius = 500\n", 500.0f}}) {
+    for (const Case& c :
+         {Case{"", range}, Case{"ProtectionRadius = 10\n", range}, Case{"ProtectionRadius = 500\n", 500.0f}}) {
         SCOPED_TRACE(c.tactic);
         EXPECT_EQ(bits(read(ammo + "[Tactic]\n" + c.tactic).protectionRadiusSq), bits(c.radius * c.radius));
     }
@@ -100,7 +101,8 @@ TEST_F(SeaBattleTest, ASailStageOfCondition0EntersItsListAndAHullStageOf0EndsIt)
 {
     const std::string stages = "Condition_0 = 0.75\nSpeedFactor_0 = 0.9\nDmgState_0 = 0x101\nCondition_1 = 0\n"
                                "DmgState_1 = 2\nCondition_2 = 0.25\n";
-    const SeaBattleData data = read("[HullDamage]\n" + stages + "[SailDamage]\n" + stages + "Condition_3 = -0.5\n"
+    const SeaBattleData data = read("[HullDamage]\n" + stages + "[SailDamage]\n" + stages +
+                                    "Condition_3 = -0.5\n"
                                     "Condition_4 = 0.1\n");
     EXPECT_EQ(data.hullDamage, (std::vector<DamageStage>{{0.75f, 0.9f, 1}}));
     EXPECT_EQ(data.sailDamage, (std::vector<DamageStage>{{0.75f, 0.9f, 1}, {0.0f, 1.0f, 2}, {0.25f, 1.0f, 0}}));
@@ -130,12 +132,11 @@ TEST_F(SeaBattleTest, TheCacheHoldsTheRealsInRecordOrderAndTheListsBehindTheirBy
     SeaBattleData data = read("[AmmoData]\nVmax_0 = 20\nAsset_0 = ball\n[HullDamage]\nCondition_0 = 0.5\n"
                               "[Weather]\nCloudLayer = sky\n");
     data.maxGunPositions = 6;
-    const std::vector<float> head = {data.stepSeconds,      data.maxTurn,          data.maxAccel,
-                                     data.reloadTime,       data.reloadPerStep,    data.navigationFactor,
-                                     data.turnSpeedFactor,  data.sinkSpeed,        data.gravity,
-                                     data.maxElevation,     data.maxElevationSin,  data.maxElevationCos,
-                                     data.maxCorrection,    data.maxCorrectionSin, data.maxCorrectionCos,
-                                     data.firingDelay,      data.scatterMin,       data.scatterMax};
+    const std::vector<float> head = {
+        data.stepSeconds,      data.maxTurn,         data.maxAccel,      data.reloadTime,       data.reloadPerStep,
+        data.navigationFactor, data.turnSpeedFactor, data.sinkSpeed,     data.gravity,          data.maxElevation,
+        data.maxElevationSin,  data.maxElevationCos, data.maxCorrection, data.maxCorrectionSin, data.maxCorrectionCos,
+        data.firingDelay,      data.scatterMin,      data.scatterMax};
     TestSupport::Bytes expected;
     expected.u8(0).u8(20);
     for (const float value : head) {

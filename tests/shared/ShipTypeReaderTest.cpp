@@ -81,7 +81,8 @@ TEST_F(ShipTypeTest, MaterialsAreValidGoodsWithAPositiveAmount)
     EXPECT_EQ(type.materialAmounts, (std::array<std::int16_t, 8>{10, 0, 0, 0, 0, 0, 0, 0}));
     const ShipTypeData& second = m_data->shipTypes[1];
     EXPECT_EQ(second.materialGoods, (std::array<std::uint8_t, 8>{1, 19, 0, 255, 255, 255, 255, 255}));
-    EXPECT_EQ(second.materialAmounts, (std::array<std::int16_t, 8>{2, static_cast<std::int16_t>(0x7FFF1), 3, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(second.materialAmounts,
+              (std::array<std::int16_t, 8>{2, static_cast<std::int16_t>(0x7FFF1), 3, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(ShipTypeTest, EachUpgradeLevelHasASectionAndEachLevelAboveTheFirstACapacityLoss)
@@ -154,11 +155,12 @@ TEST_F(ShipTypeTest, SailKindsEndAtAMissingTextureOrAKindOfFiveOrMore)
 
 TEST_F(ShipTypeTest, TheCacheFormOfATypeAndItsShortFormNames)
 {
-    ShipTypeData type = read(ship(0, "Costs = 7\nMatCosts = 1\nGoods = 2,9\nCapacity = -3\nMaxHp = 40\nMaxSailHp = 41\n"
-                                     "DailyCosts = 5\nVmin = 1\nVmax = 2\nWendig = 3\nBattleAsset = cog\n"
-                                     "Gun0Pos0 = 1,2,3\nInitial = 1\nSailType0 = 2\nSailTrans0 = t\n"
-                                     "SailType1 = 1\nSailTrans1 =\n",
-                                 "9"))
+    ShipTypeData type = read(ship(0,
+                                  "Costs = 7\nMatCosts = 1\nGoods = 2,9\nCapacity = -3\nMaxHp = 40\nMaxSailHp = 41\n"
+                                  "DailyCosts = 5\nVmin = 1\nVmax = 2\nWendig = 3\nBattleAsset = cog\n"
+                                  "Gun0Pos0 = 1,2,3\nInitial = 1\nSailType0 = 2\nSailTrans0 = t\n"
+                                  "SailType1 = 1\nSailTrans1 =\n",
+                                  "9"))
                             .shipTypes.at(0);
     type.sections.at(0).hullHeight = 0.5f;
     type.capacityLosses = {-1};
@@ -168,14 +170,14 @@ TEST_F(ShipTypeTest, TheCacheFormOfATypeAndItsShortFormNames)
     expected.u32(8).u16(9).u16(0).u16(0).u16(0).u16(0).u16(0).u16(0).u16(0);
     expected.u16(0xFFFD).u32(40).u32(41).u16(5);
     expected.raw({1, 2, 3, 9, 0});
-    expected.u8(0).u32(1).u8(0);                     // one section
+    expected.u8(0).u32(1).u8(0); // one section
     expected.u32(3).u32(0).u32(0).u32(0).u32(2).u32(0).u32(0).u32(bits(0.5f));
     expected.u32(3).u32(0).u32(0).u32(0).u32(3).u32(0).u32(0).u32(0).u32(0);
     expected.u32(3).raw({255, 255, 255});
-    expected.u8(0).u32(4).text("cog").u8(0);          // battle asset
-    expected.u8(0).u32(8).text("invalid").u8(0);      // sea-map asset
+    expected.u8(0).u32(4).text("cog").u8(0);     // battle asset
+    expected.u8(0).u32(8).text("invalid").u8(0); // sea-map asset
     expected.u8(0).u32(1).u8(0).u32(bits(1.0f)).u32(bits(2.0f)).u32(bits(3.0f)).u32(0);
-    expected.u8(1);                                   // initial ship
+    expected.u8(1); // initial ship
     expected.u8(0).u32(2).raw({2, 1});
     expected.u8(0).u32(2).u8(0).u32(2).text("t").u8(0).u8(0).u32(1); // the empty texture: no bytes
     expected.u8(0).u32(1).u16(0xFFFF);

@@ -34,8 +34,8 @@ std::string gamePlayIni()
 
     ini.section("StandardPaymentValue");
     ini.comment("value of a trader's house from which a rank is held, and the rank");
-    const std::array<std::array<std::int64_t, 2>, 6> ranks = {{{0, 1}, {50000, 2}, {200000, 3}, {600000, 4},
-                                                                {1500000, 5}, {4000000, 6}}};
+    const std::array<std::array<std::int64_t, 2>, 6> ranks = {
+        {{0, 1}, {50000, 2}, {200000, 3}, {600000, 4}, {1500000, 5}, {4000000, 6}}};
     for (std::size_t n = 0; n < ranks.size(); ++n) {
         ini.keyInts(format("spv%zu", n), {ranks[n][0], ranks[n][1]});
     }
@@ -80,13 +80,13 @@ std::string gamePlayIni()
 
     ini.section("Weather");
     ini.comment("per zone: the days on which the season changes, and ice, storm and drought in thousandths");
-    const std::array<std::array<std::int64_t, 4>, 5> changes = {{{80, 170, 260, 350}, {85, 175, 265, 345},
-                                                                 {95, 180, 255, 335}, {105, 185, 250, 325},
-                                                                 {115, 190, 245, 315}}};
-    const std::array<std::array<std::int64_t, 3>, 5> hazards = {{{0, 40, 30}, {10, 60, 20}, {60, 80, 10},
-                                                                 {150, 100, 5}, {300, 120, 0}}};
+    const std::array<std::array<std::int64_t, 4>, 5> changes = {
+        {{80, 170, 260, 350}, {85, 175, 265, 345}, {95, 180, 255, 335}, {105, 185, 250, 325}, {115, 190, 245, 315}}};
+    const std::array<std::array<std::int64_t, 3>, 5> hazards = {
+        {{0, 40, 30}, {10, 60, 20}, {60, 80, 10}, {150, 100, 5}, {300, 120, 0}}};
     for (std::size_t zone = 0; zone < changes.size(); ++zone) {
-        ini.keyInts(format("zone%zuchange", zone), std::vector<std::int64_t>(changes[zone].begin(), changes[zone].end()));
+        const std::vector<std::int64_t> days(changes[zone].begin(), changes[zone].end());
+        ini.keyInts(format("zone%zuchange", zone), days);
         ini.key(format("zone%zuice", zone), hazards[zone][0]);
         ini.key(format("zone%zustorm", zone), hazards[zone][1]);
         ini.key(format("zone%zudrought", zone), hazards[zone][2]);
@@ -96,8 +96,8 @@ std::string gamePlayIni()
     ini.keyInts("Summer", {0, 1, 2, 3, 5, 6});
     ini.keyInts("Autumn", {3, 4, 5, 6});
     ini.keyInts("Winter", {7, 8, 9, 10, 4});
-    const std::array<const char*, 11> kinds = {"DROUGHT", "SUN0",     "SUN1", "CLOUDY0", "CLOUDY1",  "RAIN",
-                                               "STORMY",  "ICESUN",   "ICECLOUD", "SNOW", "SNOWSTORM"};
+    const std::array<const char*, 11> kinds = {"DROUGHT", "SUN0",   "SUN1",     "CLOUDY0", "CLOUDY1",  "RAIN",
+                                               "STORMY",  "ICESUN", "ICECLOUD", "SNOW",    "SNOWSTORM"};
     for (std::size_t kind = 0; kind < kinds.size(); ++kind) {
         ini.key(kinds[kind], static_cast<std::int64_t>(10 + 15 * kind));
     }

@@ -20,7 +20,7 @@ struct ShipType {
     const char* asset;
     int costs;
     int materialCosts;
-    int wood;      // the other materials scale with it
+    int wood; // the other materials scale with it
     int capacity;
     int hitPoints;
     int sailHitPoints;
@@ -32,7 +32,7 @@ struct ShipType {
     int upgrades;  // upgrade levels above the first
     double length; // hull length at level 0
     double beam;
-    int masts;     // sails
+    int masts; // sails
     bool initial;
 };
 

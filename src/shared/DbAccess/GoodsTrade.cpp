@@ -26,10 +26,16 @@ constexpr float kUnitPriceLift = 1.1920929e-7f;
 constexpr float kRoundingLift = 0.001f;
 constexpr std::int32_t kNoLimit = 2147483647;
 
-bool isGood(std::uint32_t good) { return GoodsContainer::isGood(good); }
+bool isGood(std::uint32_t good)
+{
+    return GoodsContainer::isGood(good);
+}
 
 // Stocks and thresholds are unsigned when they become reals.
-float real(std::uint32_t value) { return static_cast<float>(value); }
+float real(std::uint32_t value)
+{
+    return static_cast<float>(value);
+}
 
 // A count of units from a real: truncated, 0 for NaN and below, the largest count above it.
 std::uint32_t wholeUnits(float value)
@@ -45,8 +51,9 @@ std::uint32_t wholeUnits(float value)
 
 std::int32_t clampedMoney(std::int64_t money)
 {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(money, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    constexpr std::int64_t kLeast = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::clamp(money, kLeast, kMost));
 }
 
 // Units of a segment that a budget buys from its top down, and their cost.
@@ -294,7 +301,8 @@ std::int32_t unitPrice(std::uint32_t stock, const TradeContainer& market, std::u
     if (!isGood(good)) {
         return 0;
     }
-    return truncateToInt((priceFactor(world, good, market, stock) + kUnitPriceLift) * static_cast<float>(basePrice(good)));
+    const float factor = priceFactor(world, good, market, stock) + kUnitPriceLift;
+    return truncateToInt(factor * static_cast<float>(basePrice(good)));
 }
 
 std::int32_t emptyStockPrice(const World& world, std::uint32_t good, const TradeContainer& market)
@@ -393,9 +401,8 @@ std::int32_t materialCost(const World& world, std::uint32_t good, const TradeCon
     if (stock >= amount) {
         return buyPrice(world, good, market, amount);
     }
-    const std::int32_t unit = shortfall == ShortfallPrice::UnitPriceAtEmptyStock
-                                  ? unitPrice(0, market, good, world)
-                                  : emptyStockPrice(world, good, market);
+    const std::int32_t unit = shortfall == ShortfallPrice::UnitPriceAtEmptyStock ? unitPrice(0, market, good, world)
+                                                                                 : emptyStockPrice(world, good, market);
     return clampedMoney(std::int64_t{buyPrice(world, good, market, stock)} + std::int64_t{amount - stock} * unit);
 }
 

@@ -77,8 +77,8 @@ std::int32_t emptyStockPrice(const Database::World& world, std::uint32_t good, c
 std::int32_t amountAtPrice(const Database::World& world, std::uint32_t good, const Database::TradeContainer& market,
                            float limit);
 // The units that can still be bought before the factor rises to the limit.
-std::uint32_t amountBelowPrice(const Database::World& world, std::uint32_t good,
-                               const Database::TradeContainer& market, float limit);
+std::uint32_t amountBelowPrice(const Database::World& world, std::uint32_t good, const Database::TradeContainer& market,
+                               float limit);
 std::int32_t scaledBasePrice(std::uint32_t good, float factor);
 // The cost of a price guarantee for an amount.
 std::int32_t guaranteeCost(std::uint32_t good, std::uint32_t amount, float factor);

@@ -26,10 +26,10 @@ using Database::TradeContainer;
 using DbAccess::PricedAmount;
 using DbAccess::PriceFactors;
 
-constexpr std::uint32_t kGrain = 3;   // base 10, the world's curve
-constexpr std::uint32_t kSalt = 5;    // base 33, the world's curve
-constexpr std::uint32_t kCloth = 7;   // base 10, a rising curve of its own
-constexpr std::uint32_t kSpice = 9;   // base 25, a flat curve of 2.36 of its own
+constexpr std::uint32_t kGrain = 3;     // base 10, the world's curve
+constexpr std::uint32_t kSalt = 5;      // base 33, the world's curve
+constexpr std::uint32_t kCloth = 7;     // base 10, a rising curve of its own
+constexpr std::uint32_t kSpice = 9;     // base 25, a flat curve of 2.36 of its own
 constexpr std::uint32_t kUnpriced = 11; // base 0
 constexpr std::uint32_t kNoGood = 20;
 
@@ -90,8 +90,8 @@ TEST_F(GoodsTradeTest, TheFactorRunsLinearlyBetweenTheThresholds)
         std::uint32_t stock;
         float factor;
     };
-    for (const Case& c : {Case{0, 2.0f}, Case{4, 1.75f}, Case{8, 1.5f}, Case{12, 1.25f}, Case{16, 1.0f}, Case{24, 0.875f},
-                          Case{32, 0.75f}, Case{48, 0.625f}, Case{64, 0.5f}, Case{5000, 0.5f}}) {
+    for (const Case& c : {Case{0, 2.0f}, Case{4, 1.75f}, Case{8, 1.5f}, Case{12, 1.25f}, Case{16, 1.0f},
+                          Case{24, 0.875f}, Case{32, 0.75f}, Case{48, 0.625f}, Case{64, 0.5f}, Case{5000, 0.5f}}) {
         EXPECT_EQ(bits(DbAccess::priceFactor(*m_world, kGrain, *m_market, c.stock)), bits(c.factor)) << c.stock;
     }
     EXPECT_EQ(bits(DbAccess::priceFactor(*m_world, kNoGood, *m_market, 4)), bits(0.0f));
@@ -124,7 +124,8 @@ TEST_F(GoodsTradeTest, SellingAndBuyingPriceTheAreaOnce)
     stock(kSalt, 100);
     EXPECT_EQ(DbAccess::buyPrice(*m_world, kSalt, *m_market, 3), 49);
     EXPECT_EQ(DbAccess::sellPrice(*m_world, kSalt, *m_market, 3), 49);
-    EXPECT_EQ(DbAccess::sellPrice(*m_world, kSalt, *m_market, 0xFFFFFFFF), DbAccess::sellPrice(*m_world, kSalt, *m_market, 0xFFFFFFFF - 100))
+    EXPECT_EQ(DbAccess::sellPrice(*m_world, kSalt, *m_market, 0xFFFFFFFF),
+              DbAccess::sellPrice(*m_world, kSalt, *m_market, 0xFFFFFFFF - 100))
         << "the stock after a sale stays within 32 bits";
     EXPECT_EQ(DbAccess::sellPrice(*m_world, kNoGood, *m_market, 3), 0);
     EXPECT_EQ(DbAccess::buyPrice(*m_world, kNoGood, *m_market, 3), 0);
@@ -138,11 +139,10 @@ TEST_F(GoodsTradeTest, ABudgetBuysFromTheTopOfTheStockDown)
         PricedAmount bought;
     };
     const std::vector<Case> cases = {
-        {73, {14, 70}},       // within the flat top: 7.3 curve units buy 14 at 0.5
-        {300, {52, 300}},     // the top, then 16 of the falling segment priced at its higher factor
-        {10000, {100, 760}},  // everything, at the price of buying it all
-        {0, {0, 0}},
-        {-5, {0, 0}},
+        {73, {14, 70}},      // within the flat top: 7.3 curve units buy 14 at 0.5
+        {300, {52, 300}},    // the top, then 16 of the falling segment priced at its higher factor
+        {10000, {100, 760}}, // everything, at the price of buying it all
+        {0, {0, 0}},         {-5, {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.money);
@@ -241,7 +241,8 @@ TEST_F(GoodsTradeTest, TransfersCarryThePriceIntoTheReceiversAverage)
     EXPECT_EQ(store.changeBits(), 0u);
     EXPECT_EQ(cargo.amount(kGrain), 13u);
 
-    EXPECT_EQ(DbAccess::stockValue(20, kGrain, cargo), (PricedAmount{13, DbAccess::stockValue(13, kGrain, cargo).price}));
+    EXPECT_EQ(DbAccess::stockValue(20, kGrain, cargo),
+              (PricedAmount{13, DbAccess::stockValue(13, kGrain, cargo).price}));
     store.setGoods(kGrain, 6, 2.5f);
     EXPECT_EQ(DbAccess::stockValue(10, kGrain, store), (PricedAmount{6, 15}));
     EXPECT_EQ(DbAccess::stockValue(3, kGrain, store), (PricedAmount{3, 7}));
@@ -267,18 +268,18 @@ TEST_F(GoodsTradeTest, PriceLimitsFindTheStockWhereTheFactorReachesThem)
     struct Case {
         float limit;
         std::uint32_t stock;
-        std::int32_t toSell;    // amountAtPrice
-        std::uint32_t toBuy;    // amountBelowPrice
+        std::int32_t toSell; // amountAtPrice
+        std::uint32_t toBuy; // amountBelowPrice
     };
     const std::vector<Case> cases = {
-        {2.5f, 20, 0, 20},            // above F0: nothing to sell, the whole stock to buy
+        {2.5f, 20, 0, 20}, // above F0: nothing to sell, the whole stock to buy
         {2.0f, 20, 0, 20},
-        {1.75f, 0, 4, 0},             // between F0 and F1: the level is 4
-        {1.25f, 4, 8, 0},             // the level is 12
+        {1.75f, 0, 4, 0}, // between F0 and F1: the level is 4
+        {1.25f, 4, 8, 0}, // the level is 12
         {1.25f, 20, 0, 8},
-        {0.625f, 4, 44, 0},           // the level is 48
-        {0.5f, 100, 2147483647, 36},  // at F4: never falls below it; buying down to 64
-        {0.4f, 100, 2147483647, 0},   // below F4
+        {0.625f, 4, 44, 0},          // the level is 48
+        {0.5f, 100, 2147483647, 36}, // at F4: never falls below it; buying down to 64
+        {0.4f, 100, 2147483647, 0},  // below F4
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.limit << " at " << c.stock);
@@ -317,12 +318,14 @@ TEST_F(GoodsTradeTest, MissingMaterialsArePricedByTheShortfallRule)
     stock(kGrain, 4);
     EXPECT_EQ(DbAccess::materialCost(*m_world, kGrain, *m_market, 3, ShortfallPrice::EmptyStockPrice),
               DbAccess::buyPrice(*m_world, kGrain, *m_market, 3));
-    EXPECT_EQ(DbAccess::materialCost(*m_world, kGrain, *m_market, 10, ShortfallPrice::UnitPriceAtEmptyStock), 75 + 6 * 20);
+    EXPECT_EQ(DbAccess::materialCost(*m_world, kGrain, *m_market, 10, ShortfallPrice::UnitPriceAtEmptyStock),
+              75 + 6 * 20);
 
     // Carts and ships price the missing units at unitPrice, buildings at emptyStockPrice.
     EXPECT_EQ(DbAccess::materialCost(*m_world, kSpice, *m_market, 2, ShortfallPrice::UnitPriceAtEmptyStock), 118);
     EXPECT_EQ(DbAccess::materialCost(*m_world, kSpice, *m_market, 2, ShortfallPrice::EmptyStockPrice), 116);
-    EXPECT_EQ(DbAccess::materialCost(*m_world, kSpice, *m_market, 0xFFFFFFFF, ShortfallPrice::EmptyStockPrice), 2147483647)
+    EXPECT_EQ(DbAccess::materialCost(*m_world, kSpice, *m_market, 0xFFFFFFFF, ShortfallPrice::EmptyStockPrice),
+              2147483647)
         << "a cost beyond 32 bits stops at the largest";
 }
 

@@ -80,13 +80,13 @@ TEST_F(StepTimerTest, StepLengthAndSecondsFollowTheSpeedValue)
         float seconds;
     };
     const std::vector<Case> cases = {
-        {2, 10, 20, 100000, 6553.0f / 65536.0f},       // 0.1 s as a 16-bit fixed-point quotient
+        {2, 10, 20, 100000, 6553.0f / 65536.0f}, // 0.1 s as a 16-bit fixed-point quotient
         {6, 10, 20, kFrequency * 10 / 200, 3276.0f / 65536.0f},
         {10, 7, 3, kFrequency * 10 / 21, 31207.0f / 65536.0f},
         {1, 3, 20, 333333, 21845.0f / 65536.0f},
-        {0, 0, 20, StepTimer::kNoStep, 3.40282e38f},   // paused: no step is ever owed
+        {0, 0, 20, StepTimer::kNoStep, 3.40282e38f},          // paused: no step is ever owed
         {5, 0x80000000, 20, StepTimer::kNoStep, 3.40282e38f}, // negative as a signed value
-        {3, 2000000, 20, 1, 0.0f},                     // faster than the counter: a step a tick
+        {3, 2000000, 20, 1, 0.0f},                            // faster than the counter: a step a tick
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);

@@ -77,7 +77,10 @@ public:
     // The ship type at the index; null beyond the list.
     const ShipTypeData* shipType(std::uint32_t index) const;
     // The good's standard price in the expedition's request (flag set) or standard percentage.
-    std::int32_t expeditionPrice(std::uint32_t good, bool request) const { return goodsPrices.expeditionPrice(good, request); }
+    std::int32_t expeditionPrice(std::uint32_t good, bool request) const
+    {
+        return goodsPrices.expeditionPrice(good, request);
+    }
 
     // The rule values of the game-state database.
     std::int32_t standardPrice(std::uint32_t good) const override { return goodsPrices.standardPrice(good); }

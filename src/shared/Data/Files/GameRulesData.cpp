@@ -28,7 +28,10 @@ constexpr std::uint32_t kFirstScenarioRow = 2; // rows and columns 0 and 1 stay 
 constexpr std::uint8_t kMaxScenarioShare = 100;
 
 // Reals scaled by 1000 in 32 bits, then truncated (0.01 gives 10).
-std::int32_t timesThousand(float value) { return truncateToInt(value * 1000.0f); }
+std::int32_t timesThousand(float value)
+{
+    return truncateToInt(value * 1000.0f);
+}
 
 } // namespace
 
@@ -47,7 +50,10 @@ GameRulesData::GameRulesData()
     officeAssetSp = officeAsset;
 }
 
-const char* GameRulesData::interned(const char* text) { return Core::StringDatabase::instance()->intern(text); }
+const char* GameRulesData::interned(const char* text)
+{
+    return Core::StringDatabase::instance()->intern(text);
+}
 
 std::array<std::int32_t, 3> GameRulesData::thousandths(const std::array<float, 3>& factors)
 {
@@ -264,7 +270,8 @@ void GameRulesData::readScenarios(const IniValues& ini)
     for (const std::uint32_t value : order) {
         const std::uint32_t scenario = value + 1;
         const auto end = scenarioOrder.begin() + static_cast<std::ptrdiff_t>(filled);
-        if (scenario >= kFirstScenarioRow && scenario < kScenarios && std::find(scenarioOrder.begin(), end, scenario) == end) {
+        const bool listed = std::find(scenarioOrder.begin(), end, scenario) != end;
+        if (scenario >= kFirstScenarioRow && scenario < kScenarios && !listed) {
             scenarioOrder[filled++] = static_cast<std::uint8_t>(scenario);
         }
     }

@@ -73,9 +73,8 @@ struct GameRulesData {
         if (version >= 2) {
             v.field(self.repFactor);
         } else {
-            v.convert(self, Stored<std::array<float, 3>>{}, [](auto& rules, const std::array<float, 3>& factors) {
-                rules.repFactor = thousandths(factors);
-            });
+            v.convert(self, Stored<std::array<float, 3>>{},
+                      [](auto& rules, const std::array<float, 3>& factors) { rules.repFactor = thousandths(factors); });
         }
         v.since(version, 4, self.eventElq, 39.0f);
         if (version >= 1) {
@@ -115,10 +114,10 @@ struct GameRulesData {
     std::vector<GuildRankEntry> guildPrivileges;
     std::vector<ScienceEntry> science;
     std::array<std::uint32_t, kSpeeds> gameSpeeds; // steps a second (battle speeds: tenths of the battle's rate)
-    std::uint32_t stepLimit = 50;                 // the most steps owed at once
-    std::uint32_t preSteps = 23040;               // steps simulated before a new game starts
+    std::uint32_t stepLimit = 50;                  // the most steps owed at once
+    std::uint32_t preSteps = 23040;                // steps simulated before a new game starts
     std::array<std::array<std::uint16_t, kZoneChanges>, kZones> zoneChangeDays; // strictly increasing per zone
-    std::array<std::uint16_t, kZones> zoneIce = {};     // 0 to 1000
+    std::array<std::uint16_t, kZones> zoneIce = {};                             // 0 to 1000
     std::array<std::uint16_t, kZones> zoneStorm = {};
     std::array<std::uint16_t, kZones> zoneDrought = {};
     std::array<std::uint16_t, kSeasons> seasonWeatherMask = {}; // bit k: weather kind k

@@ -13,9 +13,12 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kDegrees = 180.0f;
 constexpr const char* kAttractionKeys[SeaBattleData::kAttractions] = {"A0", "B0", "C0", "D0", "E0",
-                                                                     "A1", "B1", "C1", "D1"};
+                                                                      "A1", "B1", "C1", "D1"};
 
-float radians(float degrees) { return degrees * kPi / kDegrees; }
+float radians(float degrees)
+{
+    return degrees * kPi / kDegrees;
+}
 
 } // namespace
 
@@ -104,8 +107,9 @@ std::vector<DamageStage> SeaBattleData::readDamage(const IniValues& ini, const c
         if (zeroIsStage ? condition < 0.0f : !(condition > 0.0f)) {
             break;
         }
-        stages.push_back({condition, ini.realValue(section, IniValues::name("SpeedFactor_%u", i).c_str(), 1.0f),
-                          static_cast<std::uint8_t>(ini.uintValue(section, IniValues::name("DmgState_%u", i).c_str(), 0))});
+        const float speedFactor = ini.realValue(section, IniValues::name("SpeedFactor_%u", i).c_str(), 1.0f);
+        const std::uint32_t state = ini.uintValue(section, IniValues::name("DmgState_%u", i).c_str(), 0);
+        stages.push_back({condition, speedFactor, static_cast<std::uint8_t>(state)});
     }
     return stages;
 }

@@ -46,9 +46,9 @@ struct SeaBattleData {
 
     std::uint8_t stepsPerSec = 1; // at least 1
     float stepSeconds = 0.0f;
-    float maxTurn = 0.0f;  // per step
-    float maxAccel = 0.0f; // per step squared
-    float reloadTime = 0.0f; // seconds
+    float maxTurn = 0.0f;       // per step
+    float maxAccel = 0.0f;      // per step squared
+    float reloadTime = 0.0f;    // seconds
     float reloadPerStep = 0.0f; // the share of a reload one step makes
     float navigationFactor = 0.0f;
     float turnSpeedFactor = 0.0f;
@@ -71,7 +71,7 @@ struct SeaBattleData {
     float formationZ = 0.0f;
     std::array<float, kAttractions> attraction = {};
     float maxFleeDist = 0.0f;
-    float protectionRadiusSq = 0.0f; // at least the square of the longest ammunition range
+    float protectionRadiusSq = 0.0f;  // at least the square of the longest ammunition range
     std::uint8_t maxGunPositions = 0; // the most gun positions of one gun group over all ship types
     std::string cloudLayer;
 

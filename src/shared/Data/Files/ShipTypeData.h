@@ -58,11 +58,11 @@ struct ShipTypeData {
     std::uint8_t initialShip = 0;
     std::string battleAsset = kNoAsset;
     std::string seaMapAsset = kNoAsset;
-    std::vector<ShipSection> sections;       // upgrade levels 0 to upgradeLevels
+    std::vector<ShipSection> sections;        // upgrade levels 0 to upgradeLevels
     std::vector<std::int16_t> capacityLosses; // upgrade levels 1 to upgradeLevels
     std::vector<GunPosition> gunPositions;
-    std::vector<std::uint8_t> sailTypes;     // each below 5
-    std::vector<std::string> sailTextures;   // one per sail type
+    std::vector<std::uint8_t> sailTypes;   // each below 5
+    std::vector<std::string> sailTextures; // one per sail type
 };
 
 } // namespace Shared

@@ -90,7 +90,8 @@ ShipTypeData readType(const IniValues& ini, const char* s, std::uint8_t riverVal
     }
     for (std::uint32_t sail = 0;; ++sail) {
         const std::string textureKey = IniValues::name("SailTrans%u", sail);
-        const auto kind = static_cast<std::uint8_t>(ini.uintValue(s, IniValues::name("SailType%u", sail).c_str(), kNoEntry));
+        const std::string kindKey = IniValues::name("SailType%u", sail);
+        const auto kind = static_cast<std::uint8_t>(ini.uintValue(s, kindKey.c_str(), kNoEntry));
         if (!ini.has(s, textureKey.c_str()) || kind >= ShipTypeData::kSailKinds) {
             break;
         }

@@ -6,7 +6,10 @@ namespace {
 std::array<std::int32_t, 20> g_standardPrices = {};
 } // namespace
 
-const std::array<std::int32_t, 20>& standardPriceTable() { return g_standardPrices; }
+const std::array<std::int32_t, 20>& standardPriceTable()
+{
+    return g_standardPrices;
+}
 
 void publishStandardPrices(std::span<const std::int16_t, 20> prices)
 {
