@@ -19,7 +19,8 @@ public:
     // From the next update on the length follows the new speed; an index the speed table does
     // not have (above 10) changes nothing.
     void setSpeed(std::int32_t index);
-    // Reads the speed table and the battle rate from the rule tables.
+    // Reads the speed table and the battle rate from the rule tables. A snapshot without a
+    // frequency (no clock) counts as paused.
     void update(const TimeInfo& time, bool paused);
     // Takes one step off the backlog when a whole one is owed, counting it.
     bool takeStep();
