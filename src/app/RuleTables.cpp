@@ -1,11 +1,14 @@
 #include "app/RuleTables.h"
 
 #include "app/CoreSession.h"
+#include "database/RuleValues.h"
 #include "platform/os/Clock.h"
 #include "services/serialization/TypeLibrary.h"
 #include "shared/Data/Files/BinaryFileNodes.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/SharedTypes.h"
+
+#include <algorithm>
 
 namespace App {
 
@@ -23,6 +26,7 @@ bool RuleTables::load(CoreSession& session, int maxFrames)
 {
     for (int frame = 0; frame < maxFrames; ++frame) {
         if (Shared::DataMgr::load()) {
+            Database::RuleValues::install(Shared::DataMgr::instance());
             return true;
         }
         session.frame();
@@ -35,6 +39,17 @@ std::size_t RuleTables::townCount()
 {
     const Shared::DataMgr* data = Shared::DataMgr::instance();
     return data != nullptr ? data->towns.size() : 0;
+}
+
+std::size_t RuleTables::goodsCount()
+{
+    const Shared::DataMgr* data = Shared::DataMgr::instance();
+    if (data == nullptr) {
+        return 0;
+    }
+    const auto& prices = data->goodsPrices.standardPrices;
+    const auto priced = std::count_if(prices.begin(), prices.end(), [](std::int16_t price) { return price != 0; });
+    return static_cast<std::size_t>(priced);
 }
 
 } // namespace App

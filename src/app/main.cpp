@@ -48,6 +48,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "merchant: the rule tables did not load\n");
         return 1;
     }
-    std::printf("data: %zu towns\n", App::RuleTables::townCount());
+    std::printf("data: %zu towns, %zu goods\n", App::RuleTables::townCount(), App::RuleTables::goodsCount());
     return 0;
 }

@@ -1,6 +1,8 @@
 #pragma once
+#include "core/RefPtr.h"
 #include "database/Hideout.h"
 #include "database/TownStatus.h"
+#include "database/TradeContainer.h"
 
 #include <cstdint>
 
@@ -26,12 +28,19 @@ public:
     static void fields(Self& self, V& v, std::uint32_t)
     {
         v.base(self);
-        v.field(self.defenceConvoy, self.status, self.defenceValue);
+        v.field(self.m_market, self.defenceConvoy, self.status, self.defenceValue);
     }
 
     Core::RefPtr<Convoy> defenceConvoy;
     TownStatus status;
     std::uint32_t defenceValue = 0; // given with the defence convoy
+
+    // Null until the town's creation gives it one.
+    TradeContainer* market() const { return m_market.get(); }
+    void setMarket(TradeContainer* market) { m_market = market; }
+
+private:
+    Core::RefPtr<TradeContainer> m_market;
 };
 
 } // namespace Database

@@ -20,6 +20,7 @@ public:
 
     // Kinds: 0 a town's static trader, 1 a computer merchant, 2 to 4 pirates, 5 a human player.
     static constexpr std::uint32_t kHumanPlayer = 5;
+    static constexpr std::uint32_t kMoneyChanged = 0x1;
 
     Trader();
     ~Trader() override;
@@ -33,10 +34,23 @@ public:
         v.field(self.kind);
     }
 
+    std::int32_t money() const { return m_money; }
+    // Marks the money as changed when it changes.
+    void setMoney(std::int32_t money)
+    {
+        if (money != m_money) {
+            m_money = money;
+            markChanged(kMoneyChanged);
+        }
+    }
+
     Core::RefPtr<World> world;
     RecordArray<Convoy> convoys;
     RecordArray<Trek> treks;
     std::uint32_t kind = 0;
+
+private:
+    std::int32_t m_money = 0;
 };
 
 } // namespace Database

@@ -33,6 +33,11 @@ public:
     // The name bytes of a region's names, counting their use.
     NameBytes useName(std::uint32_t region, std::uint32_t firstName, std::uint32_t familyName);
 
+    // The price curve of the goods that no production entry of a market prices; the rules set it
+    // when they create the world.
+    const std::array<float, 5>& defaultPriceCurve() const { return m_defaultPriceCurve; }
+    void setDefaultPriceCurve(const std::array<float, 5>& curve) { m_defaultPriceCurve = curve; }
+
     RecordArray<Town>& towns() { return m_towns; }
     const RecordArray<Town>& towns() const { return m_towns; }
     const Chronicle& chronicle() const { return m_chronicle; }
@@ -59,6 +64,7 @@ private:
     TownMarkerIndex m_markerIndex;
     Chronicle m_chronicle;
     Research m_research;
+    std::array<float, 5> m_defaultPriceCurve = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
 };
 
 } // namespace Database

@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 #include "app/CoreSession.h"
 #include "app/RuleTables.h"
+#include "database/RuleValues.h"
+#include "database/TownSiteSet.h"
 #include "shared/Data/Files/DataMgr.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +15,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The program's start over a working folder with a town list of three towns and their maps.
+// The program's start over a working folder with a town list of three towns and their maps, and
+// two goods with a standard price: the tables give the game-state database its rule values.
 TEST(RuleTablesTest, TheProgramBuildsTheTablesFromTheIniFilesAtStart)
 {
     const fs::path folder = fs::temp_directory_path() / "merchant-ruletables";
     fs::remove_all(folder);
     fs::create_directories(folder / "ini");
     std::ofstream(folder / "ini" / "townlist.ini") << "[Data]\ntowns = 3\n";
+    std::ofstream(folder / "ini" / "tradesystem.ini") << "[Standardpreise]\nWare2_SWP = 40\nWare19_SWP = 7\n";
     for (const char* map : {"townmap00.ini", "townmap01.ini", "townmap02.ini"}) {
         std::ofstream(folder / "ini" / map) << "[TownMap]\nmarket0_pos0 = 1,0,1,1,0,0\n";
     }
@@ -31,9 +35,19 @@ TEST(RuleTablesTest, TheProgramBuildsTheTablesFromTheIniFilesAtStart)
         App::RuleTables::initialize();
         EXPECT_TRUE(App::RuleTables::load(session, 20000));
         EXPECT_EQ(App::RuleTables::townCount(), 3u);
+        EXPECT_EQ(App::RuleTables::goodsCount(), 2u);
         EXPECT_EQ(Shared::DataMgr::instance()->initialTownOrder.size(), 3u);
+
+        const Database::RuleValues& values = Database::RuleValues::current();
+        EXPECT_EQ(&values, Shared::DataMgr::instance());
+        EXPECT_EQ(values.townCount(), 3);
+        EXPECT_EQ(values.standardPrice(2), 40);
+        EXPECT_EQ(values.standardPrice(19), 7);
+        EXPECT_EQ(values.standardPrice(20), 0);
+        EXPECT_EQ(Database::TownSiteSet::siteCount(), 3u);
     }
     EXPECT_EQ(Shared::DataMgr::instance(), nullptr);
+    EXPECT_EQ(Database::RuleValues::current().townCount(), 0) << "the released tables are no longer installed";
     fs::current_path(previous);
     fs::remove_all(folder);
 }

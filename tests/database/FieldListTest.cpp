@@ -611,4 +611,52 @@ TEST_F(FieldListTest, UnsavedMembersStayOutOfTheBodyButNotOutOfTheWalks)
     EXPECT_EQ(Chained::live, 0);
 }
 
+// Short-form texts: a count below 2 stores no bytes and reads as no text at all.
+class Pennant : public Database::Record<Pennant> {
+public:
+    static constexpr const char* kTypeName = "Pennant";
+    static constexpr std::uint32_t kTypeVersion = 0;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.base(self);
+        v.as(self.asset, Serialization::Stored<Serialization::ShortText>{});
+        v.as(self.colours, Serialization::Stored<Serialization::ShortText>{});
+    }
+
+    std::string asset = "invalid";
+    std::vector<std::string> colours;
+};
+
+TEST_F(FieldListTest, ShortFormTextsStoreNoBytesForAnEmptyTextAndReadItAsNone)
+{
+    Serialization::TypeLibrary::instance()->registerType<Pennant>();
+    auto pennant = Core::makeRef<Pennant>();
+    pennant->asset = "";
+    pennant->colours = {"red", ""};
+    std::vector<std::uint8_t> bytes;
+    Serialization::saveObjectToBytes(bytes, pennant.get());
+    const auto head = Bytes().u32(keyOf("Pennant")).u8(0).u32(0x31000001).u8(0).u32(0);
+    EXPECT_EQ(bytes, Bytes(head).u8(0).u32(1).u8(0).u32(2).u8(0).u32(4).text("red").u8(0).u8(0).u32(1).get());
+
+    Core::RefPtr<Pennant> loaded;
+    ASSERT_TRUE(loadChecked(bytes, loaded).ok());
+    EXPECT_EQ(loaded->asset, "invalid") << "the element's own value stays";
+    EXPECT_EQ(loaded->colours, (std::vector<std::string>{"red", ""}));
+
+    const std::vector<std::uint8_t> zero = Bytes(head).u8(0).u32(0).u8(0).u32(0).get();
+    loaded.reset();
+    ASSERT_TRUE(loadChecked(zero, loaded).ok());
+    EXPECT_EQ(loaded->asset, "invalid");
+    EXPECT_TRUE(loaded->colours.empty());
+
+    for (const std::vector<std::uint8_t>& damaged :
+         {Bytes(head).u8(0).u32(0x7FFFFFF0).text("ab").get(), Bytes(head).u8(0).u32(1).u8(0).u32(0x40000000).get()}) {
+        Core::RefPtr<Pennant> refused;
+        EXPECT_FALSE(loadChecked(damaged, refused).ok());
+        EXPECT_FALSE(refused);
+    }
+}
+
 } // namespace

@@ -10,10 +10,13 @@
 #include "services/serialization/ObjectBytes.h"
 #include "services/serialization/TypeInfo.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/Data/Files/ShipTypeReader.h"
 #include "shared/Data/Files/TownListReader.h"
 #include "shared/SharedTypes.h"
 #include "support/Bytes.h"
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -27,10 +30,23 @@ protected:
     {
         auto data = Core::makeRef<DataMgr>();
         Shared::TownListReader::readTownList(*data, ini("[Data]\ntowns = 3\nproduction_per_town = 2\nTown0 = 0,0,4,9\n"
-                                                        "[Initial]\nList = 2,0,1\nScenario2 = 1,2\n"));
+                                                        "[Initial]\nList = 2,0,1\nScenario2 = 1,2\n"
+                                                        "[Countrytowns]\ncountryway01 = 0,2,0,0,1\n"));
         Shared::TownListReader::readTownDetails(*data, ini("[Stadt1]\nSymbolAsset = sym\nAmFluss = 1\n"));
         data->tradeSystem.read(ini("[Warenverbrauch]\nWare3_Verbrauch = 0.5\n"));
         data->buildings.read(ini("[Buildings]\nBLD_PROD_WOOD_0 = wood\n[Construction]\nSite = s\n"));
+        return data;
+    }
+
+    // The sample with every table this program reads.
+    Core::RefPtr<DataMgr> fullSample()
+    {
+        Core::RefPtr<DataMgr> data = sample();
+        Shared::ShipTypeReader::readShipTypes(*data, ini("[Ship04]\nFluss = 1\nAusbau = 1\nGun2Pos0 = 1,1,1\n"
+                                                         "SailType0 = 1\nSailTrans0 = sail\nBattleAsset = cog\n"));
+        data->goodsPrices.read(ini("[Standardpreise]\nWare6_SWP = 66\n"));
+        data->gameRules.read(ini("[GameSpeed]\nStepLimit = 9\n[Autosave]\nFilename = auto\n"));
+        data->seaBattle.read(ini("[AmmoData]\nVmax_0 = 100\nAsset_0 = ball\n"));
         return data;
     }
 
@@ -66,12 +82,28 @@ TEST_F(DataMgrCacheTest, VersionThreeFirstAndTheSameTablesGiveTheSameBytes)
     ASSERT_EQ(data->towns.size(), 3u);
     EXPECT_EQ(data->towns[0].productionGoods[1], 9);
     EXPECT_EQ(data->towns[1].symbolAsset, intern("sym"));
-    EXPECT_EQ(data->towns[1].townFlags, Shared::TownData::kFlagRiver);
+    EXPECT_EQ(data->towns[1].townFlags, Shared::TownData::kFlagRiver | Shared::TownData::kFlagWayTown);
+    EXPECT_EQ(data->towns[0].landNeighbours.words(), (std::array<std::uint32_t, 8>{1u << 2}));
+    EXPECT_FALSE(data->towns[0].landNeighbours.isEmpty());
+    EXPECT_TRUE(data->towns[1].landNeighbours.isEmpty());
     EXPECT_EQ(data->initialTownOrder, (std::vector<std::uint8_t>{2, 0, 1}));
     EXPECT_EQ(data->startTown(3, 1), 2);
     EXPECT_EQ(data->tradeSystem.consumption[3], 50);
     EXPECT_EQ(data->buildings.variantAsset(0, 5, 0), intern("wood"));
     EXPECT_EQ(data->buildings.siteAsset[7], "s");
+
+    const std::vector<std::uint8_t> full = fullSample()->saveCache();
+    EXPECT_EQ(fullSample()->saveCache(), full);
+    const Core::RefPtr<DataMgr> all = loaded(full);
+    EXPECT_EQ(all->saveCache(), full);
+    ASSERT_NE(all->shipType(0), nullptr);
+    EXPECT_EQ(all->shipType(0)->battleAsset, "cog");
+    EXPECT_EQ(all->shipType(0)->gunCount(2), 2);
+    EXPECT_EQ(all->seaBattle.maxGunPositions, 1);
+    EXPECT_EQ(all->standardPrice(6), 66);
+    EXPECT_EQ(all->gameRules.stepLimit, 9u);
+    EXPECT_EQ(all->gameRules.autosaveName, intern("auto"));
+    EXPECT_EQ(all->seaBattle.ammunition.at(0).asset, "ball");
 }
 
 TEST_F(DataMgrCacheTest, TheCacheBeginsWithTheShipTypesAndTheTowns)
@@ -80,7 +112,7 @@ TEST_F(DataMgrCacheTest, TheCacheBeginsWithTheShipTypesAndTheTowns)
     Bytes head;
     head.u8(3);                  // DataMgr version
     head.u8(0).u32(0);           // no ship types
-    head.u8(0).u32(3).u8(0);     // three towns, the first of layout 0
+    head.u8(0).u32(3).u8(1);     // three towns, the first of layout 1
     head.u8(0).u16(0).u16(0);    // its approach cell
     head.u8(0).u32(0).u32(0).u32(0).u32(0); // symbol position
     head.u8(0).u16(0).u16(0);    // minimap position
@@ -88,6 +120,35 @@ TEST_F(DataMgrCacheTest, TheCacheBeginsWithTheShipTypesAndTheTowns)
     ASSERT_GE(bytes.size(), head.size());
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head.size())),
               head.get());
+}
+
+TEST_F(DataMgrCacheTest, ATownOfLayoutZeroHasNoNeighbours)
+{
+    const Core::RefPtr<DataMgr> data = sample();
+    std::vector<std::uint8_t> town;
+    {
+        kit::ArrayStreamWriter stream(town);
+        Serialization::BinaryOutArchive archive(stream);
+        Serialization::FieldWriter(archive).field(data->towns[0]);
+    }
+    const std::vector<std::uint8_t> neighbours = Bytes().u8(0).u32(8).u32(1u << 2).u32(0).u32(0).u32(0).u32(0).u32(0)
+                                                     .u32(0).u32(0).get();
+    ASSERT_TRUE(std::equal(neighbours.rbegin(), neighbours.rend(), town.rbegin()));
+
+    // The first town's element, its layout byte made 0 and its neighbours cut.
+    std::vector<std::uint8_t> bytes = data->saveCache();
+    const std::size_t start = 1 + 5 + 5; // version, no ship types, the town count
+    ASSERT_EQ(bytes[start], 1);
+    bytes[start] = 0;
+    const auto end = bytes.begin() + static_cast<std::ptrdiff_t>(start + town.size());
+    bytes.erase(end - static_cast<std::ptrdiff_t>(neighbours.size()), end);
+
+    const Core::RefPtr<DataMgr> old = loaded(bytes);
+    EXPECT_TRUE(old->towns[0].landNeighbours.isEmpty());
+    EXPECT_EQ(old->towns[0].landNeighbours.words(), (std::array<std::uint32_t, 8>{}));
+    EXPECT_EQ(old->towns[0].productionGoods, data->towns[0].productionGoods);
+    EXPECT_EQ(old->towns[1].townFlags, data->towns[1].townFlags);
+    EXPECT_EQ(old->towns[2].landNeighbours.words(), data->towns[2].landNeighbours.words());
 }
 
 TEST_F(DataMgrCacheTest, OlderVersionsLackTheLaterMembers)

@@ -6,6 +6,7 @@
 #include "core/CoreInternals.h"
 #include "core/CoreSingletons.h"
 #include "core/IniDocument.h"
+#include "core/StringDatabase.h"
 #include "core/Messaging/ThreadSystemQueue.h"
 #include "core/Vfs/Buffer.h"
 #include "core/Vfs/FsHandle.h"
@@ -291,6 +292,40 @@ TEST_F(RuleTablesStartupTest, TheBundledWorldLoads)
     EXPECT_NE(buildings.variantAsset(0, 6, 0), buildings.variantAsset(0, 1, 0));
     EXPECT_EQ(buildings.decoFlags(5, 0), Shared::BuildingVariant::kPureDeco | Shared::BuildingVariant::kIceFloe);
     EXPECT_EQ(buildings.siteAsset[7], "site_6x4");
+
+    ASSERT_EQ(data.shipTypes.size(), 5u);
+    for (const Shared::ShipTypeData& type : data.shipTypes) {
+        EXPECT_NE(type.riverValue, 0);
+        EXPECT_GE(type.upgradeLevels, 1);
+        EXPECT_EQ(type.sections.size(), type.upgradeLevels + 1u);
+        EXPECT_EQ(type.capacityLosses.size(), type.upgradeLevels);
+        EXPECT_GT(type.gunCount(0), 0);
+        EXPECT_FALSE(type.sailTypes.empty());
+        EXPECT_EQ(type.sailTypes.size(), type.sailTextures.size());
+        EXPECT_NE(type.battleAsset, "invalid");
+        EXPECT_EQ(type.materialGoods[0], 0) << "wood first";
+    }
+    EXPECT_EQ(data.seaBattle.maxGunPositions, 8) << "the fourth gun group of the largest types";
+
+    for (std::uint32_t good = 0; good < 20; ++good) {
+        EXPECT_GT(data.goodsPrices.standardPrice(good), 0) << "good " << good;
+    }
+    const Shared::GameRulesData& rules = data.gameRules;
+    EXPECT_EQ(rules.gameSpeeds[0], 0u);
+    EXPECT_EQ(rules.gameSpeeds[2], 10u);
+    EXPECT_EQ(rules.stepLimit, 50u);
+    EXPECT_EQ(rules.standardPayments.size(), 6u);
+    EXPECT_FALSE(rules.science.empty());
+    EXPECT_EQ(rules.scenarioOrder, (Shared::GameRulesData::ScenarioOrder{2, 3, 4, 5, 6, 7, 255, 255}));
+    EXPECT_EQ(rules.officeAssetSp, Core::StringDatabase::instance()->intern("office_se"));
+
+    const Shared::SeaBattleData& battle = data.seaBattle;
+    EXPECT_EQ(battle.stepsPerSec, 20);
+    EXPECT_EQ(battle.ammunition.size(), 3u);
+    EXPECT_EQ(battle.hullDamage.size(), 3u);
+    ASSERT_EQ(battle.sailDamage.size(), 4u);
+    EXPECT_EQ(battle.sailDamage[3].condition, 0.0f);
+    EXPECT_EQ(battle.cloudLayer, "clouds_battle");
 }
 
 TEST_F(RuleTablesStartupTest, NoRuleTableFolderIsFatal)

@@ -7,6 +7,7 @@
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Data/Files/TownListReader.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -68,19 +69,32 @@ TEST_F(TownListTest, TownsStartWithoutDetailsFlagsOrStartPositions)
     EXPECT_TRUE(readList("").towns.empty());
 }
 
-TEST_F(TownListTest, CountrywaysAreReadUpToTheFirstMissingNumberAndFlagTheirFifthTown)
+TEST_F(TownListTest, CountrywaysAreReadUpToTheFirstMissingNumberJoiningTheirTownsAndFlaggingTheFifth)
 {
     const DataMgr& data = readList("[Data]\ntowns = 8\n[Countrytowns]\n"
                                    "countryway01 = 0,1,1,1,0\ncountryway02 = 1,2,1,1,1\n"
                                    "countryway03 = 2,3,1,1,2\ncountryway04 = 3,4,1,1,3\n"
                                    "countryway06 = 4,5,1,1,5\n");
-    for (std::size_t town = 0; town < data.towns.size(); ++town) {
-        EXPECT_EQ(data.towns[town].townFlags, town < 4 ? TownData::kFlagWayTown : 0u) << "town " << town;
+    const std::vector<std::vector<std::uint32_t>> neighbours = {{1}, {0, 2}, {1, 3}, {2, 4}, {3}, {}, {}, {}};
+    for (std::uint32_t town = 0; town < data.towns.size(); ++town) {
+        SCOPED_TRACE(town);
+        EXPECT_EQ(data.towns[town].townFlags, town < 4 ? TownData::kFlagWayTown : 0u);
+        const Database::TownSiteSet& set = data.towns[town].landNeighbours;
+        for (std::uint32_t other = 0; other < data.towns.size(); ++other) {
+            const bool joined = std::find(neighbours[town].begin(), neighbours[town].end(), other) != neighbours[town].end();
+            EXPECT_EQ(set.contains(other), joined) << "neighbour " << other;
+        }
+        EXPECT_EQ(set.isEmpty(), neighbours[town].empty());
     }
+    EXPECT_EQ(data.towns[1].landNeighbours.word(0), 0b101u);
+    EXPECT_EQ(data.towns[1].landNeighbours.changedWords(), 1);
 
-    // A countryway naming a town beyond the count still flags its fifth town.
+    // A countryway naming a town beyond the count joins nothing but still flags its fifth town.
     const DataMgr& small = readList("[Data]\ntowns = 5\n[Countrytowns]\ncountryway01 = 7,1,0,0,4\ncountryway02 = 1,2,0,0,9\n");
     EXPECT_EQ(small.towns[4].townFlags, TownData::kFlagWayTown);
+    EXPECT_EQ(small.towns[1].landNeighbours.words(), (std::array<std::uint32_t, 8>{1u << 2})) << "only the second way";
+    EXPECT_EQ(small.towns[2].landNeighbours.words(), (std::array<std::uint32_t, 8>{1u << 1}));
+    EXPECT_TRUE(small.towns[4].landNeighbours.isEmpty());
     EXPECT_EQ(small.towns[1].townFlags, 0u);
     EXPECT_EQ(small.towns[2].townFlags, 0u);
 

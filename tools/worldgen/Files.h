@@ -8,5 +8,8 @@ std::string townListIni();
 std::string townPosIni();
 std::string tradeSystemIni();
 std::string buildingsIni();
+std::string gamePlayIni();
+std::string shipDataIni();
+std::string seaBattleIni();
 
 } // namespace Worldgen

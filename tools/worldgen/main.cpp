@@ -74,6 +74,9 @@ int main(int argc, char** argv)
     files[out / "ini" / "townpos.ini"] = townPosIni();
     files[out / "ini" / "tradesystem.ini"] = tradeSystemIni();
     files[out / "ini" / "buildings.ini"] = buildingsIni();
+    files[out / "ini" / "gameplay.ini"] = gamePlayIni();
+    files[out / "ini" / "shipdata.ini"] = shipDataIni();
+    files[out / "ini" / "seabattle.ini"] = seaBattleIni();
 
     bool sound = true;
     const auto& towns = World::towns();

@@ -34,8 +34,22 @@ void FieldWriter::writeInterned(const char* text)
     m_out.saveBinary(text, static_cast<int>(length));
 }
 
+void FieldWriter::writeShort(const std::string& text)
+{
+    writeVersion(0);
+    const auto count = static_cast<std::uint32_t>(text.size() + 1);
+    m_out.saveScalar(count);
+    if (count >= 2) {
+        m_out.saveBinary(text.c_str(), static_cast<int>(count));
+    }
+}
+
+// A text not yet set (null) is written as the empty text.
 void FieldWriter::writeTerminated(const char* text)
 {
+    if (text == nullptr) {
+        text = "";
+    }
     const auto length = static_cast<std::uint32_t>(std::strlen(text));
     m_out.saveScalar(length + 1);
     m_out.saveBinary(text, static_cast<int>(length + 1));
@@ -101,13 +115,31 @@ void FieldReader::readTextUnits(Core::WideString& text)
 
 const char* FieldReader::readInterned() { return readInternedString(m_in); }
 
-// The stored terminator is not trusted: the text is the first count - 1 bytes, up to a 0 among them.
 std::string FieldReader::readTerminated()
 {
     const auto count = m_in.loadScalar<std::uint32_t>();
     if (m_in.failed() || count == 0) {
         return {};
     }
+    return readTextBytes(count);
+}
+
+void FieldReader::readShort(std::string& text)
+{
+    version();
+    const auto count = m_in.loadScalar<std::uint32_t>();
+    if (m_in.failed() || count < 2) {
+        return;
+    }
+    std::string stored = readTextBytes(count);
+    if (!m_in.failed()) {
+        text = std::move(stored);
+    }
+}
+
+// The stored terminator is not trusted: the text is the first count - 1 bytes, up to a 0 among them.
+std::string FieldReader::readTextBytes(std::uint32_t count)
+{
     // Checked before the room is made: a damaged count must not ask for gigabytes.
     const std::uint64_t left = m_in.remaining();
     if (count > left || count > INT_MAX) {

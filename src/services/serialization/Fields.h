@@ -38,6 +38,11 @@
 //   Stored<TerminatedText>          u32 byte count including the terminating 0, then the bytes
 //                                   and the 0 (a count of 0 or 1 is the empty text)
 //   Stored<CountedText>             version byte 0, then the TerminatedText form
+//   Stored<ShortText>               version byte 0, u32 byte count including the terminating
+//                                   0, the bytes and the 0 only when the count is 2 or more (a
+//                                   smaller count reads as no text: the member keeps its value);
+//                                   a growable array of them (std::vector<std::string>):
+//                                   version byte 0, u32 count, the texts
 //
 // A version byte that the list states on its own (before a group of members that older formats
 // kept in a sub-record) is v.version(value): written as the value, read and not examined.
@@ -90,6 +95,7 @@ struct Stored {};
 // The zero-terminated forms of a narrow text (see the table above).
 struct TerminatedText {};
 struct CountedText {};
+struct ShortText {};
 
 // The base-class part of an object: the object seen as its base class B, const when it is.
 template <class B, class Self>
@@ -247,6 +253,15 @@ public:
         writeTerminated(text);
     }
     void as(const std::string& text, Stored<CountedText>) { as(text.c_str(), Stored<CountedText>{}); }
+    void as(const std::string& text, Stored<ShortText>) { writeShort(text); }
+    void as(const std::vector<std::string>& texts, Stored<ShortText>)
+    {
+        writeVersion(0);
+        m_out.saveScalar(static_cast<std::uint32_t>(texts.size()));
+        for (const std::string& text : texts) {
+            writeShort(text);
+        }
+    }
 
     // A member that older layouts had: never written.
     template <class S>
@@ -397,6 +412,7 @@ private:
     void writeTextUnits(const Core::WideString& text);
     void writeInterned(const char* text);
     void writeTerminated(const char* text);
+    void writeShort(const std::string& text);
 
     BinaryOutArchive& m_out;
     const TypeLibrary& m_library;
@@ -473,6 +489,18 @@ public:
     {
         version();
         text = readTerminated();
+    }
+    void as(std::string& text, Stored<ShortText>) { readShort(text); }
+    // Each element starts empty before its text is read.
+    void as(std::vector<std::string>& texts, Stored<ShortText>)
+    {
+        version();
+        const std::uint32_t count = m_in.readCount(kShortTextBytes);
+        std::vector<std::string>().swap(texts);
+        texts.reserve(m_in.capacityFor(count, kShortTextBytes));
+        for (std::uint32_t i = 0; i < count && !m_in.failed(); ++i) {
+            readShort(texts.emplace_back());
+        }
     }
 
     // Reads a dropped member of an older layout and discards it.
@@ -689,6 +717,10 @@ private:
     const char* readInterned();
     std::string readTerminated();
     const char* readTerminatedInterned();
+    void readShort(std::string& text);
+    std::string readTextBytes(std::uint32_t count);
+
+    static constexpr std::uint32_t kShortTextBytes = 5; // the version byte and the count
 
     BinaryInArchive& m_in;
     const TypeLibrary& m_library;

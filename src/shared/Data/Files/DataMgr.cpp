@@ -6,6 +6,7 @@
 #include "core/Vfs/Buffer.h"
 #include "core/Vfs/GenericManager.h"
 #include "core/Vfs/GenericResource.h"
+#include "database/TownSiteSet.h"
 #include "platform/kit/ArrayStreamWriter.h"
 #include "platform/kit/MemoryStreamReader.h"
 #include "services/serialization/Archives/Binary/BinaryInArchive.h"
@@ -21,7 +22,12 @@ struct DataMgr::PendingLoad {
 
 DataMgr::DataMgr() = default;
 
-DataMgr::~DataMgr() = default;
+DataMgr::~DataMgr()
+{
+    if (&RuleValues::current() == this) {
+        RuleValues::install(nullptr);
+    }
+}
 
 bool DataMgr::load()
 {
@@ -58,6 +64,8 @@ bool DataMgr::load()
         CORE_ERROR(kRuleTableErrorCode, "Shared::DataMgr::load", "%s could not be read", kCachePath);
     }
     data->loadCache(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), kCachePath);
+    // Once per process: the town bit sets of the game-state database are sized from it.
+    Database::TownSiteSet::setSiteCount(static_cast<std::uint32_t>(data->towns.size()));
     return false; // the next step finds the towns
 }
 
@@ -94,6 +102,11 @@ void DataMgr::loadCache(const std::uint8_t* bytes, std::size_t size, const char*
         CORE_ERROR(kRuleTableErrorCode, "Shared::DataMgr::loadCache", "%s holds %zu towns; at most %u", path,
                    towns.size(), kMaxTowns);
     }
+}
+
+const ShipTypeData* DataMgr::shipType(std::uint32_t index) const
+{
+    return index < shipTypes.size() ? &shipTypes[index] : nullptr;
 }
 
 std::uint8_t DataMgr::startTown(std::uint32_t set, std::uint32_t n) const

@@ -1,7 +1,12 @@
 #pragma once
 #include "core/CountedSingleton.h"
 #include "core/ReferencedObject.h"
+#include "database/RuleValues.h"
 #include "shared/Data/Files/BuildingData.h"
+#include "shared/Data/Files/GameRulesData.h"
+#include "shared/Data/Files/GoodsPriceData.h"
+#include "shared/Data/Files/SeaBattleData.h"
+#include "shared/Data/Files/ShipTypeData.h"
 #include "shared/Data/Files/TownData.h"
 #include "shared/Data/Files/TradeSystemData.h"
 
@@ -32,8 +37,10 @@ struct UnreadTable {
 // without locks. It is filled once at start-up by loading "/ini/constdata.dat" (load), whose
 // content the file tree generates from the ini files under "/ini" (DataMgrHandle) or takes from
 // a stored copy. The same field list is the cache body and the body of the registered type.
+// It gives the game-state database its rule values once the program installs it.
 class DataMgr : public Core::ReferencedObjectUnchecked,
-                public Core::CountedSingleton<DataMgr, Core::SingletonCreation::ByList> {
+                public Core::CountedSingleton<DataMgr, Core::SingletonCreation::ByList>,
+                public Database::RuleValues {
 public:
     static constexpr const char* kSingletonName = "DataMgr";
     static constexpr const char* kTypeName = "DataMgr";
@@ -49,6 +56,7 @@ public:
     static constexpr std::size_t kScenarioSets = 6;
 
     DataMgr();
+    // Takes itself out of the database's rule values when it is the installed one.
     ~DataMgr() override;
 
     // One step of the start-up load into the singleton; true once it holds the tables. Requests
@@ -66,6 +74,17 @@ public:
     // Start towns: for sets 0 and 1 entry n of the "Initial" order, for sets 2 to 7 the n-th
     // town (ascending index) of scenario set (set - 1); 255 when there is none.
     std::uint8_t startTown(std::uint32_t set, std::uint32_t n) const;
+    // The ship type at the index; null beyond the list.
+    const ShipTypeData* shipType(std::uint32_t index) const;
+    // The good's standard price in the expedition's request (flag set) or standard percentage.
+    std::int32_t expeditionPrice(std::uint32_t good, bool request) const
+    {
+        return goodsPrices.expeditionPrice(good, request);
+    }
+
+    // The rule values of the game-state database.
+    std::int32_t standardPrice(std::uint32_t good) const override { return goodsPrices.standardPrice(good); }
+    std::uint8_t townCount() const override { return static_cast<std::uint8_t>(towns.size()); }
 
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t version)
@@ -79,17 +98,17 @@ public:
         v.since(version, 3, self.scenarioTownSets);
     }
 
-    std::vector<UnreadTable<0>> shipTypes;
+    std::vector<ShipTypeData> shipTypes;
     std::vector<TownData> towns; // one per town index
-    UnreadTable<0> goodsPrices;
+    GoodsPriceData goodsPrices;
     UnreadTable<1> seaMapMovement;
     UnreadTable<0> cameraViews;
     TradeSystemData tradeSystem;
     UnreadTable<0> townMaps;
     std::vector<UnreadTable<0>> rankRequirements;
-    UnreadTable<9> gameRules;
+    GameRulesData gameRules;
     BuildingData buildings;
-    UnreadTable<0> seaBattle;
+    SeaBattleData seaBattle;
     std::vector<UnreadTable<0>> obstacleAssets;
     std::vector<std::uint8_t> initialTownOrder; // town index per position of "Initial", 255 for none
     std::vector<UnreadTable<0>> upgradeTables;

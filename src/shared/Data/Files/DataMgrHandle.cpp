@@ -9,6 +9,7 @@
 #include "core/Vfs/GenericResource.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Data/Files/IniValues.h"
+#include "shared/Data/Files/ShipTypeReader.h"
 #include "shared/Data/Files/TownListReader.h"
 
 #include <cstdio>
@@ -144,11 +145,22 @@ void DataMgrHandle::readTableSources(DataMgr& data, SourceTexts sources)
 {
     Core::IniDocument document;
     const IniValues ini(document);
+    if (parse(sources[ShipData], document)) {
+        ShipTypeReader::readShipTypes(data, ini);
+    }
     if (parse(sources[TradeSystem], document)) {
+        data.goodsPrices.read(ini);
         data.tradeSystem.read(ini);
+    }
+    if (parse(sources[GamePlay], document)) {
+        data.gameRules.read(ini);
     }
     if (parse(sources[Buildings], document)) {
         data.buildings.read(ini);
+    }
+    // Leaves the largest gun count that the ship types gave it.
+    if (parse(sources[SeaBattle], document)) {
+        data.seaBattle.read(ini);
     }
 }
 

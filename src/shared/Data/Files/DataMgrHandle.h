@@ -51,7 +51,15 @@ public:
 
 private:
     enum Phase : std::uint32_t { RequestSources = 0, ReadTownList = 1, RequestTownMaps = 2, AwaitTownMaps = 3, Build = 4 };
-    enum Source : std::size_t { TownList = 0, TownDetails = 1, TradeSystem = 3, Buildings = 8 };
+    enum Source : std::size_t {
+        TownList = 0,
+        TownDetails = 1,
+        ShipData = 2,
+        TradeSystem = 3,
+        GamePlay = 7,
+        Buildings = 8,
+        SeaBattle = 9,
+    };
 
     // The texts of the loaded sources (the buffers that hold them kept alive by the caller).
     std::array<std::string_view, kSourceCount> sourceTexts(std::array<Core::RefPtr<Core::Buffer>, kSourceCount>& held) const;

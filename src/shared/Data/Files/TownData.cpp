@@ -7,6 +7,7 @@ namespace Shared {
 TownData::TownData()
 {
     productionGoods.fill(kNoGood);
+    landNeighbours.updateEmpty();
     const char* empty = Core::StringDatabase::instance()->intern("");
     symbolAsset = empty;
     terrainAsset = empty;

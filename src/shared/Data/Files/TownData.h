@@ -1,4 +1,5 @@
 #pragma once
+#include "database/TownSiteSet.h"
 #include "services/serialization/Fields.h"
 
 #include <array>
@@ -6,10 +7,11 @@
 
 namespace Shared {
 
-// The fixed data of one town site: geography, symbols, production goods and flags. Asset
-// names are interned.
+// The fixed data of one town site: geography, symbols, production goods, land neighbours and
+// flags. Asset names are interned.
 struct TownData {
-    static constexpr std::uint32_t kLayoutVersion = 0;
+    // Layout 1 adds the land neighbours.
+    static constexpr std::uint32_t kLayoutVersion = 1;
 
     static constexpr std::uint32_t kFlagRiver = 0x01;
     static constexpr std::uint32_t kFlagClosedWall = 0x02;
@@ -22,11 +24,11 @@ struct TownData {
     static constexpr std::uint8_t kNoGood = 255;
 
     // What the town list gives a town before its details are read: positions -1, no goods,
-    // no flags, empty names. Needs the string database.
+    // no neighbours, no flags, empty names. Needs the string database.
     TownData();
 
     template <class Self, class V>
-    static void fields(Self& self, V& v, std::uint32_t)
+    static void fields(Self& self, V& v, std::uint32_t version)
     {
         using Serialization::CountedText;
         using Serialization::Stored;
@@ -43,6 +45,10 @@ struct TownData {
         v.version(0);
         v.field(self.terrainOffset[0], self.terrainOffset[1]);
         v.as(self.parameterSet, Stored<CountedText>{});
+        if (version >= 1) {
+            v.field(self.landNeighbours);
+            v.onLoad(self, [](auto& town) { town.landNeighbours.updateEmpty(); });
+        }
     }
 
     std::int16_t approachX = -1; // sea-map cell of the town's approach
@@ -51,6 +57,7 @@ struct TownData {
     std::int16_t minimapX = -1;
     std::int16_t minimapY = -1;
     std::array<std::uint8_t, kMaxProductionGoods> productionGoods; // goods indexes packed to the front
+    Database::TownSiteSet landNeighbours; // towns joined to this one by a countryway
     std::uint32_t townFlags = 0;
     std::uint32_t region = 0;
     std::uint32_t townType = 0;

@@ -2,6 +2,7 @@
 
 #include "core/Report.h"
 #include "core/StringDatabase.h"
+#include "database/TownSiteSet.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Data/Files/IniValues.h"
 
@@ -14,6 +15,8 @@ namespace Shared {
 namespace {
 
 constexpr std::uint32_t kCountrywayValues = 5;
+constexpr std::uint32_t kWayTownA = 0;
+constexpr std::uint32_t kWayTownB = 1;
 constexpr std::uint32_t kWayTownValue = 4;
 constexpr std::uint32_t kProductionSkipped = 2; // the first two values of a "Town%u" line
 
@@ -45,6 +48,8 @@ void TownListReader::readTownList(DataMgr& data, const IniValues& ini)
     data.towns.assign(count, TownData());
     data.initialTownOrder.assign(count, DataMgr::kNoTown);
     const auto isTown = [count](std::uint32_t value) { return value < count; };
+    // Once per process: the town bit sets of the game-state database are sized from it.
+    Database::TownSiteSet::setSiteCount(count);
 
     for (const std::uint32_t town : listedTowns(ini, "Townlist1", "List", count)) {
         if (isTown(town)) {
@@ -101,6 +106,13 @@ void TownListReader::readCountryways(DataMgr& data, const IniValues& ini)
         std::vector<std::uint32_t> values(kCountrywayValues);
         if (!ini.uints("Countrytowns", IniValues::name("countryway%02u", way).c_str(), values, 0xFFFFFFFFu)) {
             break;
+        }
+        const std::uint32_t a = values[kWayTownA];
+        const std::uint32_t b = values[kWayTownB];
+        if (a < count && b < count) {
+            // The sets take only towns below the published town count.
+            data.towns[a].landNeighbours.set(b);
+            data.towns[b].landNeighbours.set(a);
         }
         if (values[kWayTownValue] < count) {
             data.towns[values[kWayTownValue]].townFlags |= TownData::kFlagWayTown;

@@ -1,0 +1,18 @@
+#include "shared/Sync/TimeInfo.h"
+
+#include "platform/kit/SystemClock.h"
+
+namespace Shared {
+
+void TimeInfo::update(std::uint64_t startCounter)
+{
+    const kit::SystemClock* clock = kit::SystemClock::instance();
+    if (clock == nullptr || clock->ticksPerSecond() == 0) {
+        return;
+    }
+    frequency = clock->ticksPerSecond();
+    ticks = clock->tickCounter() - startCounter;
+    seconds = static_cast<float>(static_cast<long double>(ticks) / static_cast<long double>(frequency));
+}
+
+} // namespace Shared
