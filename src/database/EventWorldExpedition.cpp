@@ -47,7 +47,7 @@ void EventWorldExpedition::recordTrade(const StartValues& values, const Values& 
     m_stage = kTradeRecorded;
 }
 
-void EventWorldExpedition::copyCustomName(const Trader* convoyOwner, std::int16_t nameSlot)
+void EventWorldExpedition::copyConvoyName(const Trader* convoyOwner, std::int16_t nameSlot)
 {
     if (!m_trader || !m_convoy || convoyOwner != m_trader.get() || !m_trader->playerData || nameSlot < 0) {
         return;

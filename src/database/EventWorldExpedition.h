@@ -41,7 +41,7 @@ public:
                      std::uint32_t tradeResult);
     // Takes the player's custom name of the convoy's name slot, when the convoy's owner is the
     // expedition's trader and the slot holds a text; a slot below 0 holds none.
-    void copyCustomName(const Trader* convoyOwner, std::int16_t nameSlot);
+    void copyConvoyName(const Trader* convoyOwner, std::int16_t nameSlot);
 
     Trader* trader() const { return m_trader.get(); }
     Convoy* convoy() const { return m_convoy.get(); }

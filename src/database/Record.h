@@ -35,6 +35,12 @@ public:
 
 protected:
     using Base::Base;
+    ~Record() override;
 };
+
+// Defined apart from the class: the class's virtual operations are then instantiated only
+// where a record class's objects are made, where its referenced classes are complete.
+template <class Derived, class Base>
+Record<Derived, Base>::~Record() = default;
 
 } // namespace Database

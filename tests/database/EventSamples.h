@@ -120,7 +120,7 @@ inline std::vector<Sample> samples()
                                          Core::RefPtr<Trader> trader = DatabaseSamples::trader();
                                          e.start(trader.get(), trader->convoys.front().get(), {120, 45}, {1, 2, 3}, 7680, 500,
                                                  8, 9);
-                                         e.copyCustomName(trader.get(), 2);
+                                         e.copyConvoyName(trader.get(), 2);
                                          e.recordTrade({4, 5, 6}, {10, 0, 3, 1, 1, 2}, {100, 50, 10, 7, 0, 9}, 1, 777);
                                      }),
         sample<EventWorldDiscovery>(115, nothing),

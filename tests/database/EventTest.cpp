@@ -584,24 +584,24 @@ TEST_F(ExpeditionTest, TheCustomNameIsCopiedOnlyFromTheTradersOwnSlotWithAText)
         SCOPED_TRACE(c.what);
         auto expedition = Core::makeRef<EventWorldExpedition>();
         expedition->start(m_trader.get(), m_convoy.get(), {}, {}, 0, 0, 0, 0);
-        expedition->copyCustomName(m_trader.get(), 0);
+        expedition->copyConvoyName(m_trader.get(), 0);
         ASSERT_EQ(expedition->convoyName().view(), u"Seeadler");
-        expedition->copyCustomName(c.owner, c.slot);
+        expedition->copyConvoyName(c.owner, c.slot);
         EXPECT_EQ(expedition->convoyName().view(), c.name);
         EXPECT_EQ(expedition->convoyName().size(), static_cast<int>(c.name.size() + 1)) << "with its terminating 0";
     }
 
     auto unstarted = Core::makeRef<EventWorldExpedition>();
-    unstarted->copyCustomName(nullptr, 0);
+    unstarted->copyConvoyName(nullptr, 0);
     EXPECT_TRUE(unstarted->convoyName().view().empty()) << "no trader, no convoy";
     auto withoutConvoy = Core::makeRef<EventWorldExpedition>();
     withoutConvoy->start(m_trader.get(), nullptr, {}, {}, 0, 0, 0, 0);
-    withoutConvoy->copyCustomName(m_trader.get(), 0);
+    withoutConvoy->copyConvoyName(m_trader.get(), 0);
     EXPECT_TRUE(withoutConvoy->convoyName().view().empty());
     auto merchant = Core::makeRef<Trader>();
     auto withoutPlayer = Core::makeRef<EventWorldExpedition>();
     withoutPlayer->start(merchant.get(), m_convoy.get(), {}, {}, 0, 0, 0, 0);
-    withoutPlayer->copyCustomName(merchant.get(), 0);
+    withoutPlayer->copyConvoyName(merchant.get(), 0);
     EXPECT_TRUE(withoutPlayer->convoyName().view().empty()) << "a trader without player data";
 }
 
