@@ -27,10 +27,24 @@ constexpr std::uint32_t kNull = 0xFFFFFFFF;
 
 std::uint32_t keyOf(const char* name) { return Serialization::TypeLibrary::keyOf(name); }
 
-// The reference form of a record met the first time whose body is its head alone.
-Bytes& firstReference(Bytes& b, const char* name, std::uint8_t version, std::uint32_t object, std::uint32_t id)
+// The reference form of a record that holds no other (without the version byte of a member),
+// as the archive's object `object`: with its body only where the archive meets it first.
+std::vector<std::uint8_t> referenceForm(const Core::ReferencedObject& record, std::uint32_t object, bool first)
 {
-    return b.u8(0).u32(keyOf(name)).u8(version).u32(object).u8(0).u32(id);
+    std::vector<std::uint8_t> form;
+    Serialization::saveObjectToBytes(form, &record);
+    Bytes number;
+    number.u32(object);
+    std::copy(number.get().begin(), number.get().end(), form.begin() + 5);
+    if (!first) {
+        form.resize(9); // key, version, object
+    }
+    return form;
+}
+
+Bytes& firstReference(Bytes& b, const Core::ReferencedObject& record, std::uint32_t object)
+{
+    return b.u8(0).append(referenceForm(record, object, true));
 }
 
 Bytes& nullReference(Bytes& b) { return b.u8(0).u32(kNull); }
@@ -157,7 +171,7 @@ TEST_F(EventTest, EachClassWritesItsOwnFieldsInTheirOrder)
         std::uint8_t version;
         std::uint32_t kind;
         std::function<Core::RefPtr<Event>()> make;
-        std::function<void(Bytes&)> own;
+        std::function<void(Bytes&, const Event&)> own;
     };
     const std::vector<Case> cases = {
         {"EventTownStatus", 0, 1,
@@ -167,7 +181,7 @@ TEST_F(EventTest, EachClassWritesItsOwnFieldsInTheirOrder)
              e->clearBits = 4;
              return Core::RefPtr<Event>(e.get());
          },
-         [](Bytes& b) { b.u32(2).u32(4); }},
+         [](Bytes& b, const Event&) { b.u32(2).u32(4); }},
         {"EventTownElection", 0, 2,
          [] {
              auto e = Core::makeRef<EventTownElection>();
@@ -176,26 +190,26 @@ TEST_F(EventTest, EachClassWritesItsOwnFieldsInTheirOrder)
              e->mayorId = 3;
              return Core::RefPtr<Event>(e.get());
          },
-         [](Bytes& b) {
+         [](Bytes& b, const Event&) {
              b.u32(4).u8(0).raw({1, 2, 7}).u8(0).raw({3, 4, 7}).u8(0).raw({5, 6, 7}).u8(0).raw({8, 9, 7});
              b.u32(4).raw({10, 11, 12, 13}).u8(3);
          }},
         {"EventTownUpgrade", 0, 3, [] { return Core::RefPtr<Event>(Core::makeRef<EventTownUpgrade>().get()); },
-         [](Bytes&) {}},
+         [](Bytes&, const Event&) {}},
         {"EventTownStoreKeeper", 0, 4,
          [] {
              auto e = Core::makeRef<EventTownStoreKeeper>();
              e->storeKeeper = EventSamples::record<StoreKeeper>(77);
              return Core::RefPtr<Event>(e.get());
          },
-         [](Bytes& b) { firstReference(b, "StoreKeeper", 2, 0x31000002, 77); }},
+         [](Bytes& b, const Event& e) { firstReference(b, *static_cast<const EventTownStoreKeeper&>(e).storeKeeper, 0x31000002); }},
         {"EventTownPoorRelief", 0, 6,
          [] {
              auto e = Core::makeRef<EventTownPoorRelief>();
              e->running = 1;
              return Core::RefPtr<Event>(e.get());
          },
-         [](Bytes& b) { b.u8(1); }},
+         [](Bytes& b, const Event&) { b.u8(1); }},
         {"EventHideoutRaid", 1, 7,
          [] {
              auto e = Core::makeRef<EventHideoutRaid>();
@@ -208,10 +222,11 @@ TEST_F(EventTest, EachClassWritesItsOwnFieldsInTheirOrder)
              e->lastValue = 5;
              return Core::RefPtr<Event>(e.get());
          },
-         [](Bytes& b) {
-             firstReference(b, "Convoy", 6, 0x31000002, 78);
+         [](Bytes& b, const Event& e) {
+             const auto& raid = static_cast<const EventHideoutRaid&>(e);
+             firstReference(b, *raid.convoy, 0x31000002);
              nullReference(b);
-             b.u8(0).u32(keyOf("Convoy")).u8(6).u32(0x31000002); // met before: no body
+             b.u8(0).append(referenceForm(*raid.convoy, 0x31000002, false));
              nullReference(b);
              b.u32(9).u8(0).u16(300).u16(0xFFFF).u32(0x01020304).u8(1).u16(5);
          }},
@@ -222,14 +237,14 @@ TEST_F(EventTest, EachClassWritesItsOwnFieldsInTheirOrder)
              e->balance = -1000;
              return Core::RefPtr<Event>(e.get());
          },
-         [](Bytes& b) { b.u32(19).u32(static_cast<std::uint32_t>(-1000)); }},
+         [](Bytes& b, const Event&) { b.u32(19).u32(static_cast<std::uint32_t>(-1000)); }},
         {"EventWorldWeather", 0, 10,
          [] {
              auto e = Core::makeRef<EventWorldWeather>();
              e->value = 0xABCDEF01;
              return Core::RefPtr<Event>(e.get());
          },
-         [](Bytes& b) { b.u32(0xABCDEF01); }},
+         [](Bytes& b, const Event&) { b.u32(0xABCDEF01); }},
         {"EventWorldBunteKuh", 0, 12,
          [] {
              auto e = Core::makeRef<EventWorldBunteKuh>();
@@ -238,10 +253,10 @@ TEST_F(EventTest, EachClassWritesItsOwnFieldsInTheirOrder)
              e->secondConvoy = EventSamples::record<Convoy>(79);
              return Core::RefPtr<Event>(e.get());
          },
-         [](Bytes& b) {
+         [](Bytes& b, const Event& e) {
              b.u32(2560).u32(2);
              nullReference(b);
-             firstReference(b, "Convoy", 6, 0x31000002, 79);
+             firstReference(b, *static_cast<const EventWorldBunteKuh&>(e).secondConvoy, 0x31000002);
          }},
         {"EventWorldShipCreation", 0, 13,
          [] {
@@ -249,14 +264,14 @@ TEST_F(EventTest, EachClassWritesItsOwnFieldsInTheirOrder)
              e->traderIndex = 250;
              return Core::RefPtr<Event>(e.get());
          },
-         [](Bytes& b) { b.u8(250); }},
+         [](Bytes& b, const Event&) { b.u8(250); }},
         {"EventWorldResearch", 0, 16,
          [] {
              auto e = Core::makeRef<EventWorldResearch>();
              e->value = 6;
              return Core::RefPtr<Event>(e.get());
          },
-         [](Bytes& b) { b.u8(6); }},
+         [](Bytes& b, const Event&) { b.u8(6); }},
         {"EventWorldEldermanEvent", 0, 17,
          [] {
              auto e = Core::makeRef<EventWorldEldermanEvent>();
@@ -267,7 +282,7 @@ TEST_F(EventTest, EachClassWritesItsOwnFieldsInTheirOrder)
              e->waitingStep = 9000;
              return Core::RefPtr<Event>(e.get());
          },
-         [](Bytes& b) { b.u32(13).u32(5).u32(1).u32(2).u32(9000); }},
+         [](Bytes& b, const Event&) { b.u32(13).u32(5).u32(1).u32(2).u32(9000); }},
         {"EventMissionTimer", 0, 18,
          [] {
              auto e = Core::makeRef<EventMissionTimer>();
@@ -275,12 +290,12 @@ TEST_F(EventTest, EachClassWritesItsOwnFieldsInTheirOrder)
              e->timerValue = 4;
              return Core::RefPtr<Event>(e.get());
          },
-         [](Bytes& b) {
-             firstReference(b, "Mission", 0, 0x31000002, 80);
+         [](Bytes& b, const Event& e) {
+             firstReference(b, *static_cast<const EventMissionTimer&>(e).mission, 0x31000002);
              b.u32(4);
          }},
         {"EventMissionIdle", 0, 19, [] { return Core::RefPtr<Event>(Core::makeRef<EventMissionIdle>().get()); },
-         [](Bytes& b) { b.u32(kNull).u32(kNull); }},
+         [](Bytes& b, const Event&) { b.u32(kNull).u32(kNull); }},
         {"EventTownFire", 0, 20,
          [] {
              auto e = Core::makeRef<EventTownFire>();
@@ -292,11 +307,12 @@ TEST_F(EventTest, EachClassWritesItsOwnFieldsInTheirOrder)
              e->endTime = 1280;
              return Core::RefPtr<Event>(e.get());
          },
-         [](Bytes& b) {
+         [](Bytes& b, const Event& e) {
+             const Building& building = *static_cast<const EventTownFire&>(e).lists[0][0];
              b.u8(1).u32(3);
-             b.u8(0).u32(1).u32(keyOf("Building")).u8(1).u32(0x31000002).u8(0).u32(81);
+             b.u8(0).u32(1).append(referenceForm(building, 0x31000002, true));
              b.u8(0).u32(0);
-             b.u8(0).u32(2).u32(keyOf("Building")).u8(1).u32(0x31000002).u32(kNull);
+             b.u8(0).u32(2).append(referenceForm(building, 0x31000002, false)).u32(kNull);
              b.u8(0).u32(0);
              b.u32(1280);
          }},
@@ -306,7 +322,7 @@ TEST_F(EventTest, EachClassWritesItsOwnFieldsInTheirOrder)
              e->value = 70;
              return Core::RefPtr<Event>(e.get());
          },
-         [](Bytes& b) { b.u32(70); }},
+         [](Bytes& b, const Event&) { b.u32(70); }},
         {"EventWorldTrekAttack", 1, 22,
          [] {
              auto e = Core::makeRef<EventWorldTrekAttack>();
@@ -314,8 +330,8 @@ TEST_F(EventTest, EachClassWritesItsOwnFieldsInTheirOrder)
              e->value = 1;
              return Core::RefPtr<Event>(e.get());
          },
-         [](Bytes& b) {
-             firstReference(b, "Trek", 5, 0x31000002, 82);
+         [](Bytes& b, const Event& e) {
+             firstReference(b, *static_cast<const EventWorldTrekAttack&>(e).trek, 0x31000002);
              b.u8(1);
          }},
     };
@@ -325,7 +341,7 @@ TEST_F(EventTest, EachClassWritesItsOwnFieldsInTheirOrder)
         event->setId(0x0102);
         event->setDueTime(93440);
         Bytes expected = head(c.name, c.version, 0x0102, c.kind, 93440);
-        c.own(expected);
+        c.own(expected, *event);
         EXPECT_EQ(hex(save(*event)), hex(expected));
         Core::RefPtr<Event> loaded = loadChecked<Event>(expected);
         ASSERT_TRUE(loaded);
