@@ -2,19 +2,48 @@
 
 #include "database/AutoTradeLogic.h"
 #include "database/AutoTradeRoute.h"
+#include "database/Building.h"
 #include "database/Captain.h"
 #include "database/Convoy.h"
 #include "database/DecoObject.h"
+#include "database/EventHideoutRaid.h"
+#include "database/EventMissionIdle.h"
+#include "database/EventMissionTimer.h"
+#include "database/EventTownElection.h"
+#include "database/EventTownFire.h"
+#include "database/EventTownMenace.h"
+#include "database/EventTownPetition.h"
+#include "database/EventTownPoorRelief.h"
+#include "database/EventTownStatus.h"
+#include "database/EventTownStoreKeeper.h"
+#include "database/EventTownUpgrade.h"
+#include "database/EventWorldBunteKuh.h"
+#include "database/EventWorldDiscovery.h"
+#include "database/EventWorldEldermanEvent.h"
+#include "database/EventWorldElection.h"
+#include "database/EventWorldExpedition.h"
+#include "database/EventWorldImport.h"
+#include "database/EventWorldPirateClanRespawn.h"
+#include "database/EventWorldResearch.h"
+#include "database/EventWorldShipCreation.h"
+#include "database/EventWorldTrekAttack.h"
+#include "database/EventWorldWeather.h"
 #include "database/GoodsContainer.h"
+#include "database/Guild.h"
 #include "database/LimitedContainer.h"
+#include "database/Mission.h"
+#include "database/Office.h"
+#include "database/PirateInfo.h"
 #include "database/PlayerData.h"
 #include "database/RoadSpline.h"
 #include "database/Route.h"
 #include "database/Ship.h"
+#include "database/StoreKeeper.h"
 #include "database/Town.h"
 #include "database/TradeContainer.h"
 #include "database/Trader.h"
 #include "database/Trek.h"
+#include "database/World.h"
 #include "services/serialization/TypeInfo.h"
 
 #include <array>
@@ -30,8 +59,14 @@ struct TypeList {
 };
 
 // The one list of record classes, in registration order.
-using RecordTypes = TypeList<Convoy, Ship, Captain, GoodsContainer, TradeContainer, LimitedContainer, Route,
-                             RoadSpline, DecoObject, PlayerData, AutoTradeLogic, AutoTradeRoute, Trek>;
+using RecordTypes =
+    TypeList<Convoy, Ship, Captain, GoodsContainer, TradeContainer, LimitedContainer, Route, Trader, RoadSpline,
+             DecoObject, PlayerData, AutoTradeLogic, AutoTradeRoute, EventHideoutRaid, EventMissionTimer,
+             EventMissionIdle, EventTownElection, EventTownPetition, EventTownPoorRelief, EventTownStatus,
+             EventTownUpgrade, EventTownStoreKeeper, EventTownFire, EventTownMenace, EventWorldElection,
+             EventWorldImport, EventWorldShipCreation, EventWorldWeather, EventWorldBunteKuh,
+             EventWorldPirateClanRespawn, EventWorldExpedition, EventWorldDiscovery, EventWorldResearch,
+             EventWorldEldermanEvent, Trek, EventWorldTrekAttack>;
 
 } // namespace
 

@@ -1,10 +1,16 @@
 #pragma once
 // Populated records of the database, for the table check and the body tests.
+#include "database/Convoy.h"
 #include "database/GoodsContainer.h"
+#include "database/Guild.h"
 #include "database/LimitedContainer.h"
+#include "database/Office.h"
+#include "database/PirateInfo.h"
 #include "database/PlayerData.h"
 #include "database/Route.h"
 #include "database/TradeContainer.h"
+#include "database/Trader.h"
+#include "database/Trek.h"
 #include "support/RuleValuesDouble.h"
 
 #include <cstdint>
@@ -117,6 +123,66 @@ inline Core::RefPtr<Database::PlayerData> player()
     player->setRegionShare(7, 45);
     player->setCartCount(12, 39);
     return player;
+}
+
+// A human player's house: home town, two offices (one in the home town), convoys, a trek,
+// guilds, reputations in three towns (the home town's entry among them, one entry without a
+// town), player data and every figure set.
+inline Core::RefPtr<Database::Trader> trader()
+{
+    auto home = Core::makeRef<Database::Town>();
+    home->setId(20);
+    home->index = 3;
+    home->region = 2;
+    auto bergen = Core::makeRef<Database::Town>();
+    bergen->setId(21);
+    bergen->index = 9;
+    auto trader = Core::makeRef<Database::Trader>();
+    trader->setId(10);
+    trader->initialize(home.get(), Database::Trader::kHumanPlayer, {1, 17, 40}, player().get());
+    for (Database::Town* town : {home.get(), bergen.get()}) {
+        auto office = Core::makeRef<Database::Office>();
+        office->setId(30 + town->id());
+        office->town = town;
+        trader->offices.emplace_back(office.get());
+    }
+    for (std::uint32_t id : {40u, 41u}) {
+        auto convoy = Core::makeRef<Database::Convoy>();
+        convoy->setId(id);
+        trader->convoys.emplace_back(convoy.get());
+    }
+    auto trek = Core::makeRef<Database::Trek>();
+    trek->setId(45);
+    trader->treks.emplace_back(trek.get());
+    for (std::uint32_t id : {50u, 51u}) {
+        auto guild = Core::makeRef<Database::Guild>();
+        guild->setId(id);
+        trader->addGuild(guild.get());
+    }
+    trader->setReputation(home.get(), 250);
+    trader->changeReputation(bergen.get(), -3000);
+    trader->setReputationFactor(bergen.get(), -0.5f);
+    trader->getReputationEntry(nullptr).word = 7;
+    trader->addMoney(-125000, 1);
+    trader->byteH = 0x48;
+    trader->byteI = 0x49;
+    trader->valueJ = 2.5f;
+    trader->changeStanding(0.625f);
+    return trader;
+}
+
+// Pirates in their hideout with their clan's info and points.
+inline Core::RefPtr<Database::Trader> pirates()
+{
+    auto trader = Core::makeRef<Database::Trader>();
+    trader->setId(11);
+    auto info = Core::makeRef<Database::PirateInfo>();
+    info->setId(12);
+    trader->initializePirate(nullptr, 3, {2, 5, 6}, info.get());
+    trader->addPoints(1700);
+    trader->takePointSteps();
+    trader->setStanding(0.75f);
+    return trader;
 }
 
 } // namespace DatabaseSamples

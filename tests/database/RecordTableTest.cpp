@@ -2,8 +2,11 @@
 // whose root is of the row's class. Save, load as outside input and save again must give the
 // same bytes; every cut of those bytes must be refused; and nothing of any load may stay alive.
 // A record class joins by adding its row.
+#include "AheadRecords.h"
 #include "DatabaseSamples.h"
 #include "FleetSamples.h"
+#include "EventSamples.h"
+#include "LiveObjects.h"
 #include "TestRecords.h"
 #include "database/AutoTradeLogic.h"
 #include "database/AutoTradeRoute.h"
@@ -11,9 +14,7 @@
 #include "database/DecoObject.h"
 #include "database/RoadSpline.h"
 #include "database/Teardown.h"
-#include "platform/kit/MemoryRouter.h"
 #include "services/serialization/ObjectBytes.h"
-#include "support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ void fillRoute(Database::AutoTradeRoute& route)
 
 std::vector<SampleRow> sampleRows()
 {
-    return {
+    std::vector<SampleRow> rows = {
         {"World", [] { return asObject(Samples::smallWorld()); }},
         {"Town",
          [] {
@@ -148,28 +149,14 @@ std::vector<SampleRow> sampleRows()
         {"Ship", [] { return asObject(FleetSamples::convoy()->ships().front()); }},
         {"Captain", [] { return asObject(Core::RefPtr<Database::Captain>(FleetSamples::convoy()->captain())); }},
         {"Trek", [] { return asObject(FleetSamples::trek()); }},
+        {"Trader", [] { return asObject(DatabaseSamples::trader()); }},
+        {"Trader", [] { return asObject(DatabaseSamples::pirates()); }},
     };
-}
-
-// Counts the counted objects allocated on this thread while it lives.
-class LiveObjects {
-public:
-    LiveObjects()
-        : m_router(m_counter, "main"), m_previous(kit::MemoryRouter::current())
-    {
-        kit::MemoryRouter::setCurrent(&m_router);
+    for (const EventSamples::Sample& event : EventSamples::samples()) {
+        rows.push_back({event.name, [make = event.make] { return asObject(make()); }});
     }
-    ~LiveObjects() { kit::MemoryRouter::setCurrent(m_previous); }
-    LiveObjects(const LiveObjects&) = delete;
-    LiveObjects& operator=(const LiveObjects&) = delete;
-
-    int count() const { return m_counter.allocations - m_counter.frees; }
-
-private:
-    testsupport::CountingAllocator m_counter{kit::MallocAllocator::instance()};
-    kit::MemoryRouter m_router;
-    kit::MemoryRouter* m_previous;
-};
+    return rows;
+}
 
 class RecordTableTest : public RecordTest::RecordFixture {
 protected:
@@ -177,9 +164,9 @@ protected:
     {
         RecordFixture::SetUp();
         Database::registerDatabaseTypes(*Serialization::TypeLibrary::instance());
-        // The stops' towns; a town is not registered with the records until its body is
-        // complete, and its name here is the sample town's.
-        Serialization::TypeLibrary::instance()->registerType<Database::Town>("DatabaseTown");
+        // The stops' towns and the records that traders and events hold; none is registered
+        // with the records until its body is complete.
+        RecordTest::registerRecordsDeclaredAhead(*Serialization::TypeLibrary::instance());
     }
 
     // Releases a loaded or built graph: takes it apart first.
@@ -224,7 +211,7 @@ TEST_F(RecordTableTest, SaveLoadSaveGivesTheSameBytesAndLeavesNothingAlive)
 {
     for (const SampleRow& row : sampleRows()) {
         SCOPED_TRACE(row.name);
-        LiveObjects live;
+        RecordTest::LiveObjects live;
         std::vector<std::uint8_t> bytes;
         {
             Core::RefPtr<Core::ReferencedObject> root = row.make();
@@ -255,7 +242,7 @@ TEST_F(RecordTableTest, EveryCutIsRefusedAndLeavesNothingAlive)
             Serialization::saveObjectToBytes(bytes, root.get());
             release(root);
         }
-        LiveObjects live;
+        RecordTest::LiveObjects live;
         for (std::size_t length = 0; length < bytes.size(); ++length) {
             Core::RefPtr<Core::ReferencedObject> loaded;
             const LoadResult result = Serialization::loadCheckedObjectFromBytes(bytes.data(), static_cast<int>(length), loaded);

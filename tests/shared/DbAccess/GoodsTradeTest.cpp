@@ -68,6 +68,8 @@ protected:
     }
 
     void stock(std::uint32_t good, std::uint32_t amount) { m_market->setGoods(good, amount, -1.0f); }
+    // Money outside any counted kind of movement.
+    void giveMoney(std::int32_t money) { m_trader->addMoney(money - m_trader->money(), 0); }
 
     Core::RefPtr<Shared::DataMgr> m_tables;
     std::unique_ptr<TestSupport::ReplacedInstance<Shared::DataMgr>> m_replaced;
@@ -169,22 +171,22 @@ TEST_F(GoodsTradeTest, ABudgetBuysFromTheTopOfTheStockDown)
 TEST_F(GoodsTradeTest, ATraderGetsTheStockHisMoneyCovers)
 {
     stock(kGrain, 4);
-    m_trader->setMoney(1000);
+    giveMoney(1000);
     EXPECT_EQ(DbAccess::affordableAmount(*m_market, kGrain, 10, *m_trader), (PricedAmount{4, 75}));
-    m_trader->setMoney(75);
+    giveMoney(75);
     EXPECT_EQ(DbAccess::affordableAmount(*m_market, kGrain, 10, *m_trader), (PricedAmount{4, 75}));
 
     stock(kGrain, 100);
-    m_trader->setMoney(73);
+    giveMoney(73);
     const PricedAmount bought = DbAccess::affordableAmount(*m_market, kGrain, 50, *m_trader);
     EXPECT_EQ(bought, (PricedAmount{14, 70}));
     EXPECT_GT(DbAccess::buyPrice(*m_world, kGrain, *m_market, bought.amount + 1), 73) << "one more is beyond the money";
 
     for (const std::int32_t money : {0, -40}) {
-        m_trader->setMoney(money);
+        giveMoney(money);
         EXPECT_EQ(DbAccess::affordableAmount(*m_market, kGrain, 50, *m_trader), (PricedAmount{})) << money;
     }
-    m_trader->setMoney(1000);
+    giveMoney(1000);
     EXPECT_EQ(DbAccess::affordableAmount(*m_market, kNoGood, 5, *m_trader), (PricedAmount{}));
     m_trader->world.reset();
     EXPECT_EQ(DbAccess::affordableAmount(*m_market, kGrain, 5, *m_trader), (PricedAmount{}));
