@@ -2,6 +2,7 @@
 // whose root is of the row's class. Save, load as outside input and save again must give the
 // same bytes; every cut of those bytes must be refused; and nothing of any load may stay alive.
 // A record class joins by adding its row.
+#include "BattleSamples.h"
 #include "DatabaseSamples.h"
 #include "FleetSamples.h"
 #include "TestRecords.h"
@@ -120,6 +121,13 @@ std::vector<SampleRow> sampleRows()
         {"Ship", [] { return asObject(FleetSamples::convoy()->ships().front()); }},
         {"Captain", [] { return asObject(Core::RefPtr<Database::Captain>(FleetSamples::convoy()->captain())); }},
         {"Trek", [] { return asObject(FleetSamples::trek()); }},
+        {"SeaBattle", [] { return asObject(BattleSamples::seaBattle()); }},
+        {"SeaBattleShip", [] { return asObject(BattleSamples::seaBattle()->ships()[1]); }},
+        {"SeaBattleObstacle", [] { return asObject(BattleSamples::obstacle()); }},
+        {"Projectile", [] { return asObject(BattleSamples::seaBattle()->projectiles().front()); }},
+        {"Storm", [] { return asObject(BattleSamples::storm()); }},
+        {"Flotsam", [] { return asObject(BattleSamples::flotsam()); }},
+        {"TrekBattle", [] { return asObject(BattleSamples::trekBattle()); }},
     };
 }
 
