@@ -115,7 +115,8 @@ public:
         v.field(self.m_pose, self.m_guns, self.m_battle, self.m_ship);
         v.field(self.m_course, self.m_upwindSpeed, self.m_downwindSpeed, self.m_currentSpeed, self.m_turnRate,
                 self.m_acceleration, self.m_battleValue, self.m_manoeuvrability);
-        v.field(self.m_typeFigure, self.m_typeFigureMax, self.m_byteA, self.m_byteB, self.m_sailLevel, self.m_turnSteps);
+        v.field(self.m_typeFigure, self.m_typeFigureMax);
+        v.field(self.m_byteA, self.m_byteB, self.m_sailLevel, self.m_turnSteps);
         v.field(self.m_tactic, self.m_byteC, self.m_autoSteering, self.m_byteD, self.m_target, self.m_leader,
                 self.m_state);
         v.repair(self, [](auto& ship) { ship.m_manoeuvreUntil = 0; });

@@ -203,7 +203,8 @@ std::vector<ShipPose::Contact> ShipPose::collide(ShipPose& other)
             const Vector2 q = other.hull[j].point;
             const Vector2 e = other.hull[(j + 1) % kHullPoints].point - q;
             if (const std::optional<float> t = segmentsIntersect(p, d, q, e)) {
-                contacts.push_back({p.x + *t * d.x, p.y + *t * d.y, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j)});
+                contacts.push_back(
+                    {p.x + *t * d.x, p.y + *t * d.y, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j)});
             }
         }
     }

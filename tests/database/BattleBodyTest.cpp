@@ -286,12 +286,14 @@ ShipBody battleShipBody(const SeaBattleShip& ship)
     body.hullCount = b.size();
     b.u32(5);
     for (const auto& edge : pose.hull) {
-        b.u8(0).u8(0).u32(bits(edge.point.x)).u32(bits(edge.point.y)).u8(0).u32(bits(edge.normal.x)).u32(bits(edge.normal.y));
+        b.u8(0).u8(0).u32(bits(edge.point.x)).u32(bits(edge.point.y));
+        b.u8(0).u32(bits(edge.normal.x)).u32(bits(edge.normal.y));
     }
     body.hullEnd = b.size();
     b.u32(3);
     for (const auto& aux : pose.auxPoints) {
-        b.u8(0).u8(0).u32(bits(aux.point.x)).u32(bits(aux.point.y)).u8(0).u32(bits(aux.vector.x)).u32(bits(aux.vector.y));
+        b.u8(0).u8(0).u32(bits(aux.point.x)).u32(bits(aux.point.y));
+        b.u8(0).u32(bits(aux.vector.x)).u32(bits(aux.vector.y));
     }
     const Database::ShipShape& shape = pose.shape;
     b.u8(0).u32(3);

@@ -150,7 +150,8 @@ TEST(SeaBattleShipTest, InitializeStartsEveryFigureAndTakesTheTacticFromTheOwner
         std::uint32_t ownerKind; // none when above 5
         std::uint32_t tactic;
     };
-    const Case cases[] = {{"human player", Database::Trader::kHumanPlayer, 0}, {"computer merchant", 1, 5}, {"no owner", 6, 5}};
+    const Case cases[] = {
+        {"human player", Database::Trader::kHumanPlayer, 0}, {"computer merchant", 1, 5}, {"no owner", 6, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto owner = Core::makeRef<Database::Trader>();
@@ -172,9 +173,9 @@ TEST(SeaBattleShipTest, InitializeStartsEveryFigureAndTakesTheTacticFromTheOwner
         EXPECT_EQ(placed->byteB(), 0);
         EXPECT_EQ(placed->byteC(), 0);
         EXPECT_EQ(placed->byteD(), 0);
-        for (const float value : {placed->course(), placed->upwindSpeed(), placed->downwindSpeed(), placed->currentSpeed(),
-                                  placed->turnRate(), placed->acceleration(), placed->battleValue(),
-                                  placed->manoeuvrability()}) {
+        for (const float value : {placed->course(), placed->upwindSpeed(), placed->downwindSpeed(),
+                                  placed->currentSpeed(), placed->turnRate(), placed->acceleration(),
+                                  placed->battleValue(), placed->manoeuvrability()}) {
             EXPECT_EQ(value, 0.0f);
         }
         EXPECT_EQ(placed->sailLevel(), SeaBattleShip::kFullSail);
@@ -357,12 +358,9 @@ TEST(UpgradeBonusTest, RaisesByEightPercentPerBitInSixtyFourBitProducts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "flags " << int{c.flags} << ", value " << c.value);
-        std::array<std::uint32_t, 3> values = {c.value, 0, 7};
+        std::array<std::uint32_t, 3> values = {c.value, 0, c.value};
         Database::applyUpgradeBonus(c.flags, values);
-        EXPECT_EQ(values[0], c.raised);
-        EXPECT_EQ(values[1], 0u);
-        EXPECT_EQ(values[2], (c.flags & 0x0C) == 0 ? 7u : 7u * ((c.flags & 0x0C) == 0x0C ? 11664u : 108u) /
-                                                           ((c.flags & 0x0C) == 0x0C ? 10000u : 100u));
+        EXPECT_EQ(values, (std::array<std::uint32_t, 3>{c.raised, 0, c.raised}));
     }
 }
 

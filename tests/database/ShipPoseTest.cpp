@@ -132,7 +132,8 @@ TEST(ShipPoseTest, OutlineTurnsWithTheHeading)
             const Vector2 normal = pose.hull[i].normal;
             EXPECT_NEAR(Database::dot(normal, normal), 1.0f, 1e-6);
             for (const auto& vertex : pose.hull) {
-                EXPECT_LE(Database::dot(normal, vertex.point - pose.hull[i].point), 1e-4) << "edge " << i << " faces out";
+                EXPECT_LE(Database::dot(normal, vertex.point - pose.hull[i].point), 1e-4)
+                    << "edge " << i << " faces out";
             }
         }
     }
