@@ -28,6 +28,7 @@
 #include "database/EventWorldShipCreation.h"
 #include "database/EventWorldTrekAttack.h"
 #include "database/EventWorldWeather.h"
+#include "database/Flotsam.h"
 #include "database/GoodsContainer.h"
 #include "database/Guild.h"
 #include "database/LimitedContainer.h"
@@ -35,14 +36,20 @@
 #include "database/Office.h"
 #include "database/PirateInfo.h"
 #include "database/PlayerData.h"
+#include "database/Projectile.h"
 #include "database/RoadSpline.h"
 #include "database/Route.h"
+#include "database/SeaBattle.h"
+#include "database/SeaBattleObstacle.h"
+#include "database/SeaBattleShip.h"
 #include "database/Ship.h"
 #include "database/StoreKeeper.h"
+#include "database/Storm.h"
 #include "database/Town.h"
 #include "database/TradeContainer.h"
 #include "database/Trader.h"
 #include "database/Trek.h"
+#include "database/TrekBattle.h"
 #include "database/World.h"
 #include "services/serialization/TypeInfo.h"
 
@@ -66,7 +73,8 @@ using RecordTypes =
              EventTownUpgrade, EventTownStoreKeeper, EventTownFire, EventTownMenace, EventWorldElection,
              EventWorldImport, EventWorldShipCreation, EventWorldWeather, EventWorldBunteKuh,
              EventWorldPirateClanRespawn, EventWorldExpedition, EventWorldDiscovery, EventWorldResearch,
-             EventWorldEldermanEvent, Trek, EventWorldTrekAttack>;
+             EventWorldEldermanEvent, SeaBattle, SeaBattleShip, SeaBattleObstacle, Projectile, Storm, Flotsam, Trek,
+             TrekBattle, EventWorldTrekAttack>;
 
 } // namespace
 

@@ -31,6 +31,21 @@ std::uint32_t cellDistanceSquared(SeaMapCell a, SeaMapCell b)
     return dx * dx + dy * dy;
 }
 
+std::optional<float> segmentsIntersect(Vector2 p, Vector2 d, Vector2 q, Vector2 e)
+{
+    const float cross = d.x * e.y - d.y * e.x;
+    if (cross == 0.0f) {
+        return std::nullopt;
+    }
+    const Vector2 w = q - p;
+    const float t = (w.x * e.y - w.y * e.x) / cross;
+    const float u = (w.x * d.y - w.y * d.x) / cross;
+    if (!(t >= 0.0f && t <= 1.0f && u >= 0.0f && u <= 1.0f)) {
+        return std::nullopt;
+    }
+    return t;
+}
+
 float clampedArcCosine(float c) { return Core::clampedAcos(c); }
 
 } // namespace Database

@@ -5,6 +5,7 @@
 #include "database/Vector2.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace Database {
 
@@ -18,6 +19,10 @@ float squaredDistance(Vector2 a, Vector2 b);
 float cellDistance(SeaMapCell a, SeaMapCell b);
 // In 32-bit unsigned arithmetic (sea maps are far below the size where it wraps).
 std::uint32_t cellDistanceSquared(SeaMapCell a, SeaMapCell b);
+
+// Whether the segments p + t d and q + u e meet with t and u in 0..1: then the t of the
+// meeting point. Parallel segments never meet.
+std::optional<float> segmentsIntersect(Vector2 p, Vector2 d, Vector2 q, Vector2 e);
 
 // 0 for c >= 1, pi for c <= -1, otherwise the arc cosine of c.
 float clampedArcCosine(float c);

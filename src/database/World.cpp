@@ -1,6 +1,10 @@
 #include "database/World.h"
 
+#include "database/Flotsam.h"
+#include "database/SeaBattle.h"
+#include "database/Storm.h"
 #include "database/Town.h"
+#include "database/TrekBattle.h"
 
 namespace Database {
 

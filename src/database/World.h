@@ -13,7 +13,11 @@
 
 namespace Database {
 
+class Flotsam;
+class SeaBattle;
+class Storm;
 class Town;
+class TrekBattle;
 
 // The root of a game-state database: every record of a running game is reachable from it.
 class World : public Record<World> {
@@ -40,6 +44,14 @@ public:
 
     RecordArray<Town>& towns() { return m_towns; }
     const RecordArray<Town>& towns() const { return m_towns; }
+    RecordArray<SeaBattle>& seaBattles() { return m_seaBattles; }
+    const RecordArray<SeaBattle>& seaBattles() const { return m_seaBattles; }
+    RecordArray<TrekBattle>& trekBattles() { return m_trekBattles; }
+    const RecordArray<TrekBattle>& trekBattles() const { return m_trekBattles; }
+    RecordArray<Storm>& storms() { return m_storms; }
+    const RecordArray<Storm>& storms() const { return m_storms; }
+    RecordArray<Flotsam>& flotsam() { return m_flotsam; }
+    const RecordArray<Flotsam>& flotsam() const { return m_flotsam; }
     const Chronicle& chronicle() const { return m_chronicle; }
     const NameUsage& nameUsage() const { return m_nameUsage; }
     // Simulation steps since the start of the calendar.
@@ -54,11 +66,16 @@ public:
     static void fields(Self& self, V& v, std::uint32_t)
     {
         v.base(self);
-        v.field(self.m_towns, self.m_worldTime, self.m_nameUsage, self.m_markerIndex, self.m_chronicle, self.m_research);
+        v.field(self.m_towns, self.m_seaBattles, self.m_trekBattles, self.m_storms, self.m_flotsam);
+        v.field(self.m_worldTime, self.m_nameUsage, self.m_markerIndex, self.m_chronicle, self.m_research);
     }
 
 private:
     RecordArray<Town> m_towns;
+    RecordArray<SeaBattle> m_seaBattles;
+    RecordArray<TrekBattle> m_trekBattles;
+    RecordArray<Storm> m_storms;
+    RecordArray<Flotsam> m_flotsam;
     std::uint32_t m_worldTime = 0;
     NameUsage m_nameUsage;
     TownMarkerIndex m_markerIndex;

@@ -3,6 +3,7 @@
 // same bytes; every cut of those bytes must be refused; and nothing of any load may stay alive.
 // A record class joins by adding its row.
 #include "AheadRecords.h"
+#include "BattleSamples.h"
 #include "DatabaseSamples.h"
 #include "FleetSamples.h"
 #include "EventSamples.h"
@@ -151,6 +152,13 @@ std::vector<SampleRow> sampleRows()
         {"Trek", [] { return asObject(FleetSamples::trek()); }},
         {"Trader", [] { return asObject(DatabaseSamples::trader()); }},
         {"Trader", [] { return asObject(DatabaseSamples::pirates()); }},
+        {"SeaBattle", [] { return asObject(BattleSamples::seaBattle()); }},
+        {"SeaBattleShip", [] { return asObject(BattleSamples::seaBattle()->ships()[1]); }},
+        {"SeaBattleObstacle", [] { return asObject(BattleSamples::obstacle()); }},
+        {"Projectile", [] { return asObject(BattleSamples::seaBattle()->projectiles().front()); }},
+        {"Storm", [] { return asObject(BattleSamples::storm()); }},
+        {"Flotsam", [] { return asObject(BattleSamples::flotsam()); }},
+        {"TrekBattle", [] { return asObject(BattleSamples::trekBattle()); }},
     };
     for (const EventSamples::Sample& event : EventSamples::samples()) {
         rows.push_back({event.name, [make = event.make] { return asObject(make()); }});

@@ -1,0 +1,25 @@
+#include "database/Projectile.h"
+
+#include "database/SeaBattleShip.h"
+
+namespace Database {
+
+Projectile::Projectile() = default;
+Projectile::~Projectile() = default;
+
+void Projectile::initialize(const Vector4& velocity, SeaBattleShip* shooter, std::uint8_t ammunition,
+                            const Vector4& position)
+{
+    m_shooter = shooter;
+    m_ammunition = ammunition;
+    m_position = position;
+    m_velocity = velocity;
+}
+
+void Projectile::releaseReferences()
+{
+    m_shooter.reset();
+    m_second.reset();
+}
+
+} // namespace Database
