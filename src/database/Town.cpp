@@ -1,5 +1,6 @@
 #include "database/Town.h"
 
+#include "database/Building.h"
 #include "database/Convoy.h"
 
 namespace Database {

@@ -1,11 +1,13 @@
 #pragma once
 #include "database/Hideout.h"
+#include "database/RecordArray.h"
 #include "database/TownStatus.h"
 
 #include <cstdint>
 
 namespace Database {
 
+class Building;
 class Convoy;
 
 // A town: a place with a market, offices, buildings and a town map.
@@ -26,9 +28,10 @@ public:
     static void fields(Self& self, V& v, std::uint32_t)
     {
         v.base(self);
-        v.field(self.defenceConvoy, self.status, self.defenceValue);
+        v.field(self.buildings, self.defenceConvoy, self.status, self.defenceValue);
     }
 
+    RecordArray<Building> buildings;
     Core::RefPtr<Convoy> defenceConvoy;
     TownStatus status;
     std::uint32_t defenceValue = 0; // given with the defence convoy
