@@ -4,14 +4,15 @@
 // A record class joins by adding its row.
 #include "DatabaseSamples.h"
 #include "FleetSamples.h"
+#include "LiveObjects.h"
 #include "TestRecords.h"
+#include "TownRecordSamples.h"
 #include "database/AutoTradeLogic.h"
 #include "database/AutoTradeRoute.h"
+#include "database/BuildingConstruction.h"
 #include "database/DatabaseTypes.h"
 #include "database/Teardown.h"
-#include "platform/kit/MemoryRouter.h"
 #include "services/serialization/ObjectBytes.h"
-#include "support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -120,28 +121,17 @@ std::vector<SampleRow> sampleRows()
         {"Ship", [] { return asObject(FleetSamples::convoy()->ships().front()); }},
         {"Captain", [] { return asObject(Core::RefPtr<Database::Captain>(FleetSamples::convoy()->captain())); }},
         {"Trek", [] { return asObject(FleetSamples::trek()); }},
+        {"StoreKeeper", [] { return asObject(TownRecordSamples::storeKeeper()); }},
+        {"Office", [] { return asObject(TownRecordSamples::office()); }},
+        {"OfficeBalance",
+         [] { return asObject(Core::RefPtr<Database::OfficeBalance>(TownRecordSamples::office()->balance)); }},
+        {"MayorBalance", [] { return asObject(TownRecordSamples::mayorBalance()); }},
+        {"ShipYard", [] { return asObject(TownRecordSamples::shipYard()); }},
+        {"Guild", [] { return asObject(TownRecordSamples::guild()); }},
+        {"TownBattle", [] { return asObject(TownRecordSamples::townBattle()); }},
+        {"Sovereign", [] { return asObject(TownRecordSamples::sovereign()); }},
     };
 }
-
-// Counts the counted objects allocated on this thread while it lives.
-class LiveObjects {
-public:
-    LiveObjects()
-        : m_router(m_counter, "main"), m_previous(kit::MemoryRouter::current())
-    {
-        kit::MemoryRouter::setCurrent(&m_router);
-    }
-    ~LiveObjects() { kit::MemoryRouter::setCurrent(m_previous); }
-    LiveObjects(const LiveObjects&) = delete;
-    LiveObjects& operator=(const LiveObjects&) = delete;
-
-    int count() const { return m_counter.allocations - m_counter.frees; }
-
-private:
-    testsupport::CountingAllocator m_counter{kit::MallocAllocator::instance()};
-    kit::MemoryRouter m_router;
-    kit::MemoryRouter* m_previous;
-};
 
 class RecordTableTest : public RecordTest::RecordFixture {
 protected:
@@ -150,8 +140,12 @@ protected:
         RecordFixture::SetUp();
         Database::registerDatabaseTypes(*Serialization::TypeLibrary::instance());
         // The stops' towns; a town is not registered with the records until its body is
-        // complete, and its name here is the sample town's.
-        Serialization::TypeLibrary::instance()->registerType<Database::Town>("DatabaseTown");
+        // complete, and its name here is the sample town's. Traders and buildings neither.
+        Serialization::TypeLibrary& library = *Serialization::TypeLibrary::instance();
+        library.registerType<Database::Town>("DatabaseTown");
+        library.registerType<Database::Trader>();
+        library.registerType<Database::Building>();
+        library.registerType<Database::BuildingConstruction>();
     }
 
     // Releases a loaded or built graph: takes it apart first.
@@ -196,7 +190,7 @@ TEST_F(RecordTableTest, SaveLoadSaveGivesTheSameBytesAndLeavesNothingAlive)
 {
     for (const SampleRow& row : sampleRows()) {
         SCOPED_TRACE(row.name);
-        LiveObjects live;
+        RecordTest::LiveObjects live;
         std::vector<std::uint8_t> bytes;
         {
             Core::RefPtr<Core::ReferencedObject> root = row.make();
@@ -227,7 +221,7 @@ TEST_F(RecordTableTest, EveryCutIsRefusedAndLeavesNothingAlive)
             Serialization::saveObjectToBytes(bytes, root.get());
             release(root);
         }
-        LiveObjects live;
+        RecordTest::LiveObjects live;
         for (std::size_t length = 0; length < bytes.size(); ++length) {
             Core::RefPtr<Core::ReferencedObject> loaded;
             const LoadResult result = Serialization::loadCheckedObjectFromBytes(bytes.data(), static_cast<int>(length), loaded);
