@@ -74,6 +74,21 @@ inline void fillBalance(Database::OfficeBalance& balance)
     balance.setValueC(0xC);
 }
 
+inline Database::OfficeSettings settings()
+{
+    Database::OfficeSettings settings;
+    settings.houses = 12;
+    settings.shortB = 0xB;
+    settings.byteA = 0xA;
+    settings.renters.values = {10, 20, 30};
+    settings.slotGood = {3, 20, 7, 20, 19};
+    settings.setEfficiency(2, 75);
+    settings.slotValueA = {1, 2, 3, 4, 5};
+    settings.worker = {10, 0, 6, 0, 1};
+    settings.workerMax = {12, 0, 8, 0, 2};
+    return settings;
+}
+
 // An office in a town, with its owner, a building, storage, a store keeper and a balance that
 // refer back to it.
 inline Core::RefPtr<Database::Office> office()
@@ -94,16 +109,7 @@ inline Core::RefPtr<Database::Office> office()
     house->town = office->town;
     office->buildings.push_back(house);
     office->buildings.push_back(building(76, 3));
-    Database::OfficeSettings& settings = office->settings;
-    settings.houses = 12;
-    settings.shortB = 0xB;
-    settings.byteA = 0xA;
-    settings.renters.values = {10, 20, 30};
-    settings.slotGood = {3, 20, 7, 20, 19};
-    settings.setEfficiency(2, 75);
-    settings.slotValueA = {1, 2, 3, 4, 5};
-    settings.worker = {10, 0, 6, 0, 1};
-    settings.workerMax = {12, 0, 8, 0, 2};
+    office->settings = settings();
     office->valueA = 0xDEADBEEF;
     return office;
 }
