@@ -12,6 +12,8 @@ namespace Database {
 // battle's body, apart from it.
 class TownRam : public TownBattleWalker {
 public:
+    // Its own version byte, apart from the one of its walker part.
+    static constexpr std::uint8_t kLayoutVersion = 0;
     static constexpr std::uint32_t kEntryCount = 4;
 
     // Change bits of the ram (not saved).

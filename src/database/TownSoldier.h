@@ -9,6 +9,8 @@ namespace Database {
 // An attacking soldier of a town battle.
 class TownSoldier : public TownBattleWalker {
 public:
+    // Its own version byte, apart from the one of its walker part.
+    static constexpr std::uint8_t kLayoutVersion = 0;
     static constexpr std::int32_t kNoTarget = -1;
     static constexpr std::uint8_t kNewState = 255;
 
