@@ -10,6 +10,8 @@ namespace Database {
 Guild::Guild() = default;
 Guild::~Guild() = default;
 
+void Guild::setTown(Town* town) { m_town = town; }
+
 GuildMember* Guild::findMember(const Trader* trader) const
 {
     const auto found = std::find_if(m_members.begin(), m_members.end(), [trader](const std::shared_ptr<GuildMember>& member) {

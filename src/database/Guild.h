@@ -32,7 +32,7 @@ public:
     Guild();
     ~Guild() override;
 
-    void setTown(Town* town) { m_town = town; }
+    void setTown(Town* town);
     // The trader's entry, the first one listed; null when the trader is no member.
     GuildMember* findMember(const Trader* trader) const;
     // The trader's entry, added at the end (no privileges) when there is none.

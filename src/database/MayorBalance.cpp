@@ -14,4 +14,6 @@ void MayorBalance::initialize(Town* town, std::uint8_t rate)
     m_period = 0;
 }
 
+void MayorBalance::setTown(Town* town) { m_town = town; }
+
 } // namespace Database

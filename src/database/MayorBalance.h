@@ -30,7 +30,7 @@ public:
 
     // Belongs to the town from now on, at the rate in percent; the period starts at 0.
     void initialize(Town* town, std::uint8_t rate);
-    void setTown(Town* town) { m_town = town; }
+    void setTown(Town* town);
 
     Town* town() const { return m_town.get(); }
     Category& category(std::uint32_t k) { return m_categories.at(k); }

@@ -31,6 +31,8 @@ void OfficeBalance::initialize(Office* office, std::uint32_t startValue)
     m_valueC = 0;
 }
 
+void OfficeBalance::setOffice(Office* office) { m_office = office; }
+
 void OfficeBalance::advancePeriod()
 {
     // A stored period outside 0..29 (read as a signed byte) starts again at 0.

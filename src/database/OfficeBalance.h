@@ -33,7 +33,7 @@ public:
 
     // Belongs to the office from now on: every category, value and the period start at 0.
     void initialize(Office* office, std::uint32_t startValue);
-    void setOffice(Office* office) { m_office = office; }
+    void setOffice(Office* office);
     // Moves on to the next period (29 is followed by 0), clearing its values from the 30-period
     // sums and the values of the period ten before it from the 10-period sums; change bit k for
     // each category k that changed.

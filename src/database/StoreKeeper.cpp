@@ -16,6 +16,8 @@ void StoreKeeper::initialize(Office* office)
     m_keepMaskB = 0;
 }
 
+void StoreKeeper::setOffice(Office* office) { m_office = office; }
+
 void StoreKeeper::addToPriority(std::uint32_t good)
 {
     auto place = std::find_if(m_priority.begin(), m_priority.end(),

@@ -26,7 +26,7 @@ public:
     ~StoreKeeper() override;
 
     void initialize(Office* office);
-    void setOffice(Office* office) { m_office = office; }
+    void setOffice(Office* office);
 
     // Lists the good on the first place that holds it or is empty, emptying any later place
     // that holds it; a full list of other goods stays as it is.

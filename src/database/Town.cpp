@@ -1,6 +1,5 @@
 #include "database/Town.h"
 
-#include "database/Building.h"
 #include "database/Convoy.h"
 
 namespace Database {

@@ -1,4 +1,5 @@
 #pragma once
+#include "database/Building.h"
 #include "database/Hideout.h"
 #include "database/RecordArray.h"
 #include "database/TownStatus.h"
@@ -7,7 +8,6 @@
 
 namespace Database {
 
-class Building;
 class Convoy;
 
 // A town: a place with a market, offices, buildings and a town map.

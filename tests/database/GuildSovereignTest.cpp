@@ -251,11 +251,16 @@ protected:
     }
 };
 
-Bytes traderBytes(std::uint32_t reference, std::uint32_t id, std::uint32_t kind)
+// A record's reference form with its body, as the record writes it, under another object
+// reference (the record holds no other record).
+std::vector<std::uint8_t> referenceForm(const Core::ReferencedObject& record, std::uint32_t object)
 {
-    Bytes b;
-    b.u32(Serialization::TypeLibrary::keyOf("Trader")).u8(Trader::kTypeVersion).u32(reference);
-    return b.u8(0).u32(id).u8(0).u32(kNull).u8(0).u32(0).u8(0).u32(0).u32(kind);
+    std::vector<std::uint8_t> bytes;
+    Serialization::saveObjectToBytes(bytes, &record);
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[5 + i] = static_cast<std::uint8_t>(object >> (8 * i));
+    }
+    return bytes;
 }
 
 TEST_F(GuildSovereignBodyTest, GuildBodies)
@@ -275,7 +280,7 @@ TEST_F(GuildSovereignBodyTest, GuildBodies)
     guild->getOrAddMember(nullptr);
     Bytes members;
     members.u32(keyOf("Guild")).u8(0).u32(0x31000001).u8(0).u32(95).u8(0).u32(kNull).u8(0).u32(2);
-    members.u32(0x31000002).u8(0).u8(0).append(traderBytes(0x31000003, 97, 5)).u32(4);
+    members.u32(0x31000002).u8(0).u8(0).append(referenceForm(*trader, 0x31000003)).u32(4);
     members.u32(0x31000004).u8(0).u8(0).u32(kNull).u32(0);
     const std::vector<std::uint8_t> bytes = save(*guild);
     EXPECT_EQ(hex(bytes), hex(members));
