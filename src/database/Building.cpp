@@ -1,5 +1,9 @@
 #include "database/Building.h"
 
+#include "database/BuildingConstruction.h"
+#include "database/Office.h"
+#include "database/Town.h"
+
 namespace Database {
 
 Building::Building() = default;
@@ -43,6 +47,14 @@ void Building::insertIntoChain(Core::RefPtr<Building>& head)
         first = first->chainPrev.get();
     }
     head = first;
+}
+
+std::uint16_t Building::detach()
+{
+    office.reset();
+    town.reset();
+    construction.reset();
+    return kNoIndex;
 }
 
 } // namespace Database

@@ -3,6 +3,7 @@
 #include "database/AutoTradeLogic.h"
 #include "database/AutoTradeRoute.h"
 #include "database/Building.h"
+#include "database/BuildingConstruction.h"
 #include "database/Captain.h"
 #include "database/Convoy.h"
 #include "database/DecoObject.h"
@@ -32,8 +33,10 @@
 #include "database/GoodsContainer.h"
 #include "database/Guild.h"
 #include "database/LimitedContainer.h"
+#include "database/MayorBalance.h"
 #include "database/Mission.h"
 #include "database/Office.h"
+#include "database/OfficeBalance.h"
 #include "database/PirateInfo.h"
 #include "database/PlayerData.h"
 #include "database/Projectile.h"
@@ -43,9 +46,12 @@
 #include "database/SeaBattleObstacle.h"
 #include "database/SeaBattleShip.h"
 #include "database/Ship.h"
+#include "database/ShipYard.h"
+#include "database/Sovereign.h"
 #include "database/StoreKeeper.h"
 #include "database/Storm.h"
 #include "database/Town.h"
+#include "database/TownBattle.h"
 #include "database/TradeContainer.h"
 #include "database/Trader.h"
 #include "database/Trek.h"
@@ -67,14 +73,15 @@ struct TypeList {
 
 // The one list of record classes, in registration order.
 using RecordTypes =
-    TypeList<Convoy, Ship, Captain, GoodsContainer, TradeContainer, LimitedContainer, Route, Trader, RoadSpline,
-             DecoObject, PlayerData, AutoTradeLogic, AutoTradeRoute, EventHideoutRaid, EventMissionTimer,
-             EventMissionIdle, EventTownElection, EventTownPetition, EventTownPoorRelief, EventTownStatus,
-             EventTownUpgrade, EventTownStoreKeeper, EventTownFire, EventTownMenace, EventWorldElection,
-             EventWorldImport, EventWorldShipCreation, EventWorldWeather, EventWorldBunteKuh,
-             EventWorldPirateClanRespawn, EventWorldExpedition, EventWorldDiscovery, EventWorldResearch,
-             EventWorldEldermanEvent, SeaBattle, SeaBattleShip, SeaBattleObstacle, Projectile, Storm, Flotsam, Trek,
-             TrekBattle, EventWorldTrekAttack>;
+    TypeList<Convoy, Ship, Captain, GoodsContainer, TradeContainer, LimitedContainer, StoreKeeper, Route, Office,
+             MayorBalance, OfficeBalance, ShipYard, Trader, RoadSpline, DecoObject, PlayerData, Guild, AutoTradeLogic,
+             AutoTradeRoute, EventHideoutRaid, EventMissionTimer, EventMissionIdle, EventTownElection,
+             EventTownPetition, EventTownPoorRelief, EventTownStatus, EventTownUpgrade, EventTownStoreKeeper,
+             EventTownFire, EventTownMenace, EventWorldElection, EventWorldImport, EventWorldShipCreation,
+             EventWorldWeather, EventWorldBunteKuh, EventWorldPirateClanRespawn, EventWorldExpedition,
+             EventWorldDiscovery, EventWorldResearch, EventWorldEldermanEvent, SeaBattle, SeaBattleShip,
+             SeaBattleObstacle, Projectile, TownBattle, Sovereign, Storm, Flotsam, Trek, TrekBattle,
+             EventWorldTrekAttack>;
 
 } // namespace
 

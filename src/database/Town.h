@@ -1,6 +1,8 @@
 #pragma once
 #include "core/RefPtr.h"
+#include "database/Building.h"
 #include "database/Hideout.h"
+#include "database/RecordArray.h"
 #include "database/TownStatus.h"
 #include "database/TradeContainer.h"
 
@@ -28,9 +30,10 @@ public:
     static void fields(Self& self, V& v, std::uint32_t)
     {
         v.base(self);
-        v.field(self.m_market, self.defenceConvoy, self.status, self.defenceValue);
+        v.field(self.buildings, self.m_market, self.defenceConvoy, self.status, self.defenceValue);
     }
 
+    RecordArray<Building> buildings;
     Core::RefPtr<Convoy> defenceConvoy;
     TownStatus status;
     std::uint32_t defenceValue = 0; // given with the defence convoy

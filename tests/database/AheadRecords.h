@@ -2,11 +2,10 @@
 // Record classes that are declared ahead of their bodies: registered for the tests whose samples
 // hold them, under their own names; the town under another, since the sample town has "Town".
 #include "database/Building.h"
-#include "database/Guild.h"
+#include "database/BuildingConstruction.h"
 #include "database/Mission.h"
 #include "database/Office.h"
 #include "database/PirateInfo.h"
-#include "database/StoreKeeper.h"
 #include "database/Town.h"
 #include "services/serialization/TypeInfo.h"
 #include "services/serialization/TypeLibrary.h"
@@ -15,12 +14,10 @@ namespace RecordTest {
 
 inline void registerRecordsDeclaredAhead(Serialization::TypeLibrary& library)
 {
-    library.registerType<Database::Office>();
-    library.registerType<Database::Guild>();
     library.registerType<Database::PirateInfo>();
-    library.registerType<Database::StoreKeeper>();
     library.registerType<Database::Mission>();
     library.registerType<Database::Building>();
+    library.registerType<Database::BuildingConstruction>();
     library.registerType<Database::Town>("DatabaseTown");
 }
 

@@ -9,8 +9,10 @@
 #include "EventSamples.h"
 #include "LiveObjects.h"
 #include "TestRecords.h"
+#include "TownRecordSamples.h"
 #include "database/AutoTradeLogic.h"
 #include "database/AutoTradeRoute.h"
+#include "database/BuildingConstruction.h"
 #include "database/DatabaseTypes.h"
 #include "database/DecoObject.h"
 #include "database/RoadSpline.h"
@@ -159,6 +161,15 @@ std::vector<SampleRow> sampleRows()
         {"Storm", [] { return asObject(BattleSamples::storm()); }},
         {"Flotsam", [] { return asObject(BattleSamples::flotsam()); }},
         {"TrekBattle", [] { return asObject(BattleSamples::trekBattle()); }},
+        {"StoreKeeper", [] { return asObject(TownRecordSamples::storeKeeper()); }},
+        {"Office", [] { return asObject(TownRecordSamples::office()); }},
+        {"OfficeBalance",
+         [] { return asObject(Core::RefPtr<Database::OfficeBalance>(TownRecordSamples::office()->balance)); }},
+        {"MayorBalance", [] { return asObject(TownRecordSamples::mayorBalance()); }},
+        {"ShipYard", [] { return asObject(TownRecordSamples::shipYard()); }},
+        {"Guild", [] { return asObject(TownRecordSamples::guild()); }},
+        {"TownBattle", [] { return asObject(TownRecordSamples::townBattle()); }},
+        {"Sovereign", [] { return asObject(TownRecordSamples::sovereign()); }},
     };
     for (const EventSamples::Sample& event : EventSamples::samples()) {
         rows.push_back({event.name, [make = event.make] { return asObject(make()); }});

@@ -1,0 +1,8 @@
+#include "database/BuildingConstruction.h"
+
+namespace Database {
+
+BuildingConstruction::BuildingConstruction() = default;
+BuildingConstruction::~BuildingConstruction() = default;
+
+} // namespace Database

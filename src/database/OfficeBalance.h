@@ -1,0 +1,86 @@
+#pragma once
+#include "core/RefPtr.h"
+#include "database/Record.h"
+
+#include <array>
+#include <cstdint>
+
+namespace Database {
+
+class Office;
+
+// An office's rolling account: seven categories over the last 30 periods, each with the sum of
+// all 30 periods and the sum of the last 10. The rules book into the current period and into
+// both sums; advancing a period takes the values that fall out of a sum off it.
+class OfficeBalance : public Record<OfficeBalance> {
+public:
+    static constexpr const char* kTypeName = "OfficeBalance";
+    static constexpr std::uint32_t kTypeVersion = 0;
+
+    static constexpr std::uint32_t kCategoryCount = 7;
+    static constexpr std::uint32_t kPeriodCount = 30;
+    static constexpr std::uint32_t kRecentPeriods = 10;
+    // Places of a category after its period values.
+    static constexpr std::uint32_t kTotalSum = kPeriodCount;
+    static constexpr std::uint32_t kRecentSum = kPeriodCount + 1;
+    using Category = std::array<std::int32_t, kPeriodCount + 2>;
+
+    OfficeBalance();
+    ~OfficeBalance() override;
+
+    // A balance with no office, to be initialised.
+    static Core::RefPtr<OfficeBalance> create();
+
+    // Belongs to the office from now on: every category, value and the period start at 0.
+    void initialize(Office* office, std::uint32_t startValue);
+    void setOffice(Office* office);
+    // Moves on to the next period (29 is followed by 0), clearing its values from the 30-period
+    // sums and the values of the period ten before it from the 10-period sums; change bit k for
+    // each category k that changed.
+    void advancePeriod();
+
+    // Change bit of a category.
+    static constexpr std::uint32_t categoryBit(std::uint32_t category) { return 1u << category; }
+
+    Office* office() const { return m_office.get(); }
+    Category& category(std::uint32_t k) { return m_categories.at(k); }
+    const Category& category(std::uint32_t k) const { return m_categories.at(k); }
+    std::uint8_t period() const { return m_period; }
+    void setPeriod(std::uint8_t period) { m_period = period; }
+    std::uint32_t startValue() const { return m_startValue; }
+    std::uint32_t valueA() const { return m_valueA; }
+    void setValueA(std::uint32_t value) { m_valueA = value; }
+    std::array<std::uint8_t, 2>& bytePair() { return m_bytePair; }
+    const std::array<std::uint8_t, 2>& bytePair() const { return m_bytePair; }
+    std::uint32_t valueB() const { return m_valueB; }
+    void setValueB(std::uint32_t value) { m_valueB = value; }
+    std::uint8_t byteA() const { return m_byteA; }
+    void setByteA(std::uint8_t value) { m_byteA = value; }
+    std::uint32_t valueC() const { return m_valueC; }
+    void setValueC(std::uint32_t value) { m_valueC = value; }
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.base(self);
+        v.field(self.m_office);
+        for (auto& category : self.m_categories) {
+            v.field(category);
+        }
+        v.field(self.m_startValue, self.m_valueA, self.m_bytePair, self.m_period, self.m_valueB, self.m_byteA,
+                self.m_valueC);
+    }
+
+private:
+    Core::RefPtr<Office> m_office;
+    std::array<Category, kCategoryCount> m_categories = {};
+    std::uint32_t m_startValue = 0;
+    std::uint32_t m_valueA = 0;
+    std::array<std::uint8_t, 2> m_bytePair = {};
+    std::uint8_t m_period = 0; // 0..29
+    std::uint32_t m_valueB = 0;
+    std::uint8_t m_byteA = 0;
+    std::uint32_t m_valueC = 0;
+};
+
+} // namespace Database
