@@ -233,6 +233,11 @@ void Trader::destroyContents()
         }
     }
     convoys.clear();
+    for (auto office = offices.rbegin(); office != offices.rend(); ++office) {
+        if (*office) {
+            (*office)->releaseAll();
+        }
+    }
     offices.clear();
     const RecordArray<Trek> caravans = treks;
     for (auto trek = caravans.rbegin(); trek != caravans.rend(); ++trek) {

@@ -416,7 +416,8 @@ TEST_F(TraderTest, DestroyContentsLetsGoOfEverythingTheTraderHolds)
                                                     info.get(), hideout.get(), player.get(), candidacy.get()}) {
         EXPECT_EQ(held->referenceCount(), 1u);
     }
-    EXPECT_EQ(home->referenceCount(), 2u) << "the office still holds its town";
+    EXPECT_FALSE(branch->town || branch->owner) << "the office was released with everything it held";
+    EXPECT_EQ(home->referenceCount(), 1u);
 }
 
 } // namespace
