@@ -1,6 +1,6 @@
 // The rule tables of the bundled world (data/ini): generating the cache "/ini/constdata.dat" from
-// the ini texts (parsing, the table readers, writing the cache) and loading the tables from the
-// cache. The reference, measured in the same run: parsing the same ini texts into documents; the
+// the ini texts and the town maps (parsing, the table readers, writing the cache) and loading the
+// tables from the cache. The reference, measured in the same run: parsing the same ini texts into documents; the
 // counter "per_parse" is the measured time over it.
 #include "core/IniDocument.h"
 #include "core/RefPtr.h"
@@ -8,15 +8,20 @@
 #include "services/serialization/TypeLibrary.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Data/Files/DataMgrHandle.h"
+#include "shared/Data/Files/IniValues.h"
+#include "shared/SharedTypes.h"
 
 #include "BenchReference.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -33,18 +38,22 @@ struct Setup {
     Setup()
     {
         Serialization::TypeLibrary::replaceInstance(Core::makeRef<Serialization::TypeLibrary>().get());
+        Shared::registerSharedTypes(*Serialization::TypeLibrary::instance());
         Core::StringDatabase::replaceInstance(Core::makeRef<Core::StringDatabase>().get());
         for (std::size_t i = 0; i < DataMgrHandle::kSourceCount; ++i) {
-            const std::filesystem::path file = std::filesystem::path(MERCHANT_SOURCE_DIR) / "data" /
-                                               std::string_view(DataMgrHandle::kSourcePaths[i]).substr(1);
-            std::ifstream in(file, std::ios::binary);
-            if (in) {
-                std::ostringstream content;
-                content << in.rdbuf();
-                texts[i] = content.str();
+            if (std::optional<std::string> text = readFile(DataMgrHandle::kSourcePaths[i])) {
+                texts[i] = std::move(*text);
                 views[i] = texts[i];
             }
         }
+        for (int town = 0;; ++town) {
+            std::optional<std::string> text = readFile(Shared::IniValues::name(DataMgrHandle::kTownMapPath, town));
+            if (!text) {
+                break;
+            }
+            townMaps.push_back(std::move(*text));
+        }
+        townMapViews.assign(townMaps.begin(), townMaps.end());
     }
     ~Setup()
     {
@@ -56,12 +65,27 @@ struct Setup {
     {
         auto data = Core::RefPtr<DataMgr>::adopt(new DataMgr());
         DataMgrHandle::readTownSources(*data, views);
+        DataMgrHandle::readTownMaps(*data, std::span(townMapViews).first(std::min(townMapViews.size(), data->towns.size())));
         DataMgrHandle::readTableSources(*data, views);
         return data->saveCache();
     }
 
+    // A file of data/ by its tree path; none when it does not exist.
+    static std::optional<std::string> readFile(const std::string& path)
+    {
+        std::ifstream in(std::filesystem::path(MERCHANT_SOURCE_DIR) / "data" / path.substr(1), std::ios::binary);
+        if (!in) {
+            return std::nullopt;
+        }
+        std::ostringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }
+
     std::array<std::string, DataMgrHandle::kSourceCount> texts;
     std::array<std::string_view, DataMgrHandle::kSourceCount> views{};
+    std::vector<std::string> townMaps;
+    std::vector<std::string_view> townMapViews;
 };
 
 double parseSeconds(const Setup& setup)
@@ -73,6 +97,11 @@ double parseSeconds(const Setup& setup)
                 document.parse(text.size(), text.data());
                 benchmark::DoNotOptimize(document.sections().size());
             }
+        }
+        for (const std::string_view text : setup.townMapViews) {
+            document.clear();
+            document.parse(text.size(), text.data());
+            benchmark::DoNotOptimize(document.sections().size());
         }
     });
 }

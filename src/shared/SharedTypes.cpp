@@ -1,10 +1,15 @@
 #include "shared/SharedTypes.h"
 
+#include "database/RoadSpline.h"
 #include "services/serialization/TypeInfo.h"
 #include "shared/Data/Files/DataMgr.h"
 
 namespace Shared {
 
-void registerSharedTypes(Serialization::TypeLibrary& library) { library.registerType<DataMgr>(); }
+void registerSharedTypes(Serialization::TypeLibrary& library)
+{
+    library.registerType<DataMgr>();
+    library.registerType<Database::RoadSpline>();
+}
 
 } // namespace Shared

@@ -326,6 +326,34 @@ TEST_F(RuleTablesStartupTest, TheBundledWorldLoads)
     ASSERT_EQ(battle.sailDamage.size(), 4u);
     EXPECT_EQ(battle.sailDamage[3].condition, 0.0f);
     EXPECT_EQ(battle.cloudLayer, "clouds_battle");
+
+    const Shared::TownMapData& maps = data.townMaps;
+    ASSERT_EQ(maps.predefPositions.size(), 24u * 12);
+    ASSERT_EQ(maps.lockStart.size(), 25u);
+    ASSERT_EQ(maps.anchorStart.size(), 25u);
+    for (std::uint32_t town = 0; town < 24; ++town) {
+        for (const std::uint32_t kind : {0u, 1u, 2u, 3u, 4u}) {
+            EXPECT_GE(maps.spline(town, kind)->points().size(), 2u) << "town " << town << " kind " << kind;
+        }
+        EXPECT_GT(maps.spline(town, 12)->points().size(), 2u) << "town " << town;
+        for (std::uint32_t wall = 0; wall < 4; ++wall) {
+            EXPECT_GE(maps.wallSplines[town * 4 + wall]->points().size(), 2u) << "town " << town;
+            EXPECT_GE(maps.outerWallSplines[town * 4 + wall]->points().size(), 2u) << "town " << town;
+        }
+        EXPECT_FALSE(maps.predefLots[town].empty()) << "town " << town;
+        EXPECT_GE(maps.quayWallSplines[town]->points().size(), 2u) << "town " << town;
+        EXPECT_LT(maps.anchorStart[town], maps.anchorStart[town + 1]) << "town " << town;
+        EXPECT_EQ(maps.lockStart[town + 1] - maps.lockStart[town], 1u) << "town " << town;
+        EXPECT_FALSE(maps.decoObjects[town].empty()) << "town " << town;
+        for (std::uint32_t kind = 0; kind < 4; ++kind) {
+            EXPECT_FALSE(maps.siteObjects[town * 4 + kind].empty()) << "town " << town << " kind " << kind;
+        }
+        const auto townHall = maps.predefPosition(town, 23);
+        const auto office = maps.predefPosition(town, 47);
+        ASSERT_TRUE(townHall && office);
+        EXPECT_NE(townHall->x, 0.0f) << "town " << town;
+        EXPECT_NE(office->x, 0.0f) << "town " << town;
+    }
 }
 
 TEST_F(RuleTablesStartupTest, NoRuleTableFolderIsFatal)

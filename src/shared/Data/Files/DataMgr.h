@@ -8,6 +8,7 @@
 #include "shared/Data/Files/SeaBattleData.h"
 #include "shared/Data/Files/ShipTypeData.h"
 #include "shared/Data/Files/TownData.h"
+#include "shared/Data/Files/TownMapData.h"
 #include "shared/Data/Files/TradeSystemData.h"
 
 #include <array>
@@ -104,7 +105,7 @@ public:
     UnreadTable<1> seaMapMovement;
     UnreadTable<0> cameraViews;
     TradeSystemData tradeSystem;
-    UnreadTable<0> townMaps;
+    TownMapData townMaps;
     std::vector<UnreadTable<0>> rankRequirements;
     GameRulesData gameRules;
     BuildingData buildings;

@@ -141,6 +141,21 @@ void DataMgrHandle::readTownSources(DataMgr& data, SourceTexts sources)
     }
 }
 
+void DataMgrHandle::readTownMaps(DataMgr& data, std::span<const std::string_view> townMaps)
+{
+    Core::IniDocument document;
+    const IniValues ini(document);
+    data.townMaps.prepare(static_cast<std::uint32_t>(townMaps.size()));
+    for (std::size_t town = 0; town < townMaps.size(); ++town) {
+        if (!parse(townMaps[town], document)) {
+            CORE_ERROR(kTownMapErrorCode, "Shared::DataMgrHandle::generateData", "Missing townmap data for town %d",
+                       static_cast<int>(town));
+        }
+        data.townMaps.read(ini, static_cast<std::uint32_t>(town));
+    }
+    data.townMaps.finish();
+}
+
 void DataMgrHandle::readTableSources(DataMgr& data, SourceTexts sources)
 {
     Core::IniDocument document;
@@ -181,12 +196,17 @@ DataMgrHandle::sourceTexts(std::array<Core::RefPtr<Core::Buffer>, kSourceCount>&
 
 Core::RefPtr<Core::Buffer> DataMgrHandle::build()
 {
+    std::vector<Core::RefPtr<Core::Buffer>> heldMaps(m_townMaps.size());
+    std::vector<std::string_view> townMaps(m_townMaps.size());
     for (std::size_t town = 0; town < m_townMaps.size(); ++town) {
-        if (!hasContent(m_townMaps[town])) {
-            CORE_ERROR(kTownMapErrorCode, "Shared::DataMgrHandle::generateData", "Missing townmap data for town %d",
-                       static_cast<int>(town));
+        if (hasContent(m_townMaps[town])) {
+            heldMaps[town] = m_townMaps[town]->buffer();
+        }
+        if (heldMaps[town]) {
+            townMaps[town] = std::string_view(heldMaps[town]->data(), heldMaps[town]->size());
         }
     }
+    readTownMaps(*m_data, townMaps);
 
     std::array<Core::RefPtr<Core::Buffer>, kSourceCount> held;
     readTableSources(*m_data, sourceTexts(held));

@@ -40,6 +40,8 @@ public:
     using SourceTexts = std::span<const std::string_view, kSourceCount>;
     // The tables of the first step: the town list, then the town details.
     static void readTownSources(DataMgr& data, SourceTexts sources);
+    // The town maps, one text per town index: a town without one is a fatal report.
+    static void readTownMaps(DataMgr& data, std::span<const std::string_view> townMaps);
     // The tables of the build, every other source in its order.
     static void readTableSources(DataMgr& data, SourceTexts sources);
 
