@@ -3,10 +3,16 @@
 #include "shared/Names/NameMgr.h"
 
 #include "core/RefPtr.h"
+#include "l10n/L10nLib.h"
+#include "l10n/Singleton.h"
+#include "l10ncompile/TableSource.h"
+#include "l10ncompile/TableWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <string>
 
@@ -117,6 +123,36 @@ TEST(NameMgrTest, AFamilyWithoutKeysNamesNoOneAndCountingAgainForgetsTheOldCount
     EXPECT_EQ(names->pirateNameKey(5), "");
     EXPECT_EQ(names->firstNameKey({5, 5, 0}), "");
     EXPECT_EQ(names->firstNameStart[1], 0);
+}
+
+// The shipped string tables, counted through the loaded table: every family has names, and
+// every region's names are found where its numbers run on.
+TEST(NameMgrTest, TheShippedTablesNameEveryFamily)
+{
+    for (const char* language : {"enus", "dede"}) {
+        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/" + language + "/global.txt",
+                         std::ios::binary);
+        std::ostringstream source;
+        source << in.rdbuf();
+        const auto table = L10nCompile::writeWideTable(L10nCompile::parseTableSource(source.str()).entries);
+        ASSERT_TRUE(table.errors.empty()) << language;
+        NL10nIntern::shutdown();
+        ASSERT_NE(NL10nIntern::CL10nLib::instance().loadMemory(table.bytes.data(), table.bytes.size()), nullptr);
+
+        auto names = Core::makeRef<NameMgr>();
+        names->init();
+        for (std::size_t region = 0; region < NameMgr::kRegions; ++region) {
+            EXPECT_GT(names->firstNameCount[region], 0) << language << " region " << region;
+            EXPECT_GT(names->surnameCount[region], 0) << language << " region " << region;
+            EXPECT_GT(names->convoyNameCount[region], 0) << language << " region " << region;
+        }
+        EXPECT_GT(names->femaleFirstNameCount, 0);
+        EXPECT_GT(names->maleFirstNameCount, 0);
+        EXPECT_GT(names->professionCount, 0);
+        EXPECT_GT(names->pirateNameCount, 0);
+        EXPECT_EQ(names->firstNameKey({0, 0, 7}), "ID_NAME_PRENAME_RG7_28");
+        NL10nIntern::shutdown();
+    }
 }
 
 } // namespace
