@@ -18,6 +18,7 @@
 #include "platform/os/Clock.h"
 #include "services/serialization/TypeLibrary.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/Names/NameMgr.h"
 
 namespace App {
 
@@ -33,6 +34,7 @@ void CoreSession::registerSingletons()
     kit::SingletonList::pushOnce(Serialization::TypeLibrary::singletonRecord());
     kit::SingletonList::pushOnce(Database::DatasetFactory::singletonRecord());
     kit::SingletonList::pushOnce(Shared::DataMgr::singletonRecord());
+    kit::SingletonList::pushOnce(Shared::NameMgr::singletonRecord());
 }
 
 CoreSession::CoreSession(const CommandLine& commandLine, std::string_view languageCode)
@@ -61,6 +63,9 @@ CoreSession::CoreSession(const CommandLine& commandLine, std::string_view langua
     for (int frames = 0; frames < kMaxLoadFrames && !Core::L10n::loadGlobalTable(languageCode, pending); ++frames) {
         frame();
         os::sleepMs(kFrameSleepMs);
+    }
+    if (Shared::NameMgr* names = Shared::NameMgr::instance()) {
+        names->init();
     }
 }
 

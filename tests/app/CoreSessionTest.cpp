@@ -8,6 +8,7 @@
 #include "l10n/L10n.h"
 #include "services/serialization/TypeLibrary.h"
 #include "database/DatasetFactory.h"
+#include "shared/Names/NameMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,13 @@ TEST_F(CoreSessionTest, PutsTheCommandLineIntoTheApplicationPageAndMountsTheUser
         EXPECT_NE(Core::TaskScheduler::instance(), nullptr);
         // No string table in this folder: texts are empty, start-up went on.
         EXPECT_TRUE(Core::fromTextId("ID_TEST").isEmpty());
+        // The names were counted in the (missing) table: every family is empty and names no one.
+        const Shared::NameMgr* names = Shared::NameMgr::instance();
+        ASSERT_NE(names, nullptr);
+        EXPECT_EQ(names->firstNameKey({0, 0, 0}), "");
+        EXPECT_EQ(names->pirateNameKey(3), "");
     }
+    EXPECT_EQ(Shared::NameMgr::instance(), nullptr);
     EXPECT_EQ(Core::FsRoot::instance(), nullptr);
     EXPECT_EQ(Core::Registry::instance(), nullptr);
     EXPECT_EQ(Core::TaskScheduler::instance(), nullptr);

@@ -47,6 +47,11 @@ protected:
         data->goodsPrices.read(ini("[Standardpreise]\nWare6_SWP = 66\n"));
         data->gameRules.read(ini("[GameSpeed]\nStepLimit = 9\n[Autosave]\nFilename = auto\n"));
         data->seaBattle.read(ini("[AmmoData]\nVmax_0 = 100\nAsset_0 = ball\n"));
+        data->cameraViews.read(ini("[TownView]\nFov = 70\n"));
+        data->rankRequirements.read(ini("[Rank]\nRequirements0 = 500\nOffset = 2\n"));
+        data->weatherKinds.read(ini("[Rain]\nName = rain\n"));
+        data->regions.read(ini("[Expedition00]\nRegion = 1\nXPos = 44\n"));
+        data->chronicle.read(ini("[entry0]\nDatum = 1, 1, 1350\nText = founded\n"));
         return data;
     }
 
@@ -104,6 +109,12 @@ TEST_F(DataMgrCacheTest, VersionThreeFirstAndTheSameTablesGiveTheSameBytes)
     EXPECT_EQ(all->gameRules.stepLimit, 9u);
     EXPECT_EQ(all->gameRules.autosaveName, intern("auto"));
     EXPECT_EQ(all->seaBattle.ammunition.at(0).asset, "ball");
+    EXPECT_EQ(all->cameraViews.views[1].fov, 70.0f);
+    EXPECT_EQ(all->rankRequirements.rows.at(0).requirement, 500u);
+    EXPECT_EQ(all->rankRequirements.offset, 2u);
+    EXPECT_EQ(all->weatherKinds.kinds[5].name, intern("rain"));
+    EXPECT_EQ(all->regions.ports.at(0).posX, 44);
+    EXPECT_EQ(all->chronicle.entries.at(0).text, "founded");
 }
 
 TEST_F(DataMgrCacheTest, TheCacheBeginsWithTheShipTypesAndTheTowns)
@@ -162,6 +173,12 @@ TEST_F(DataMgrCacheTest, OlderVersionsLackTheLaterMembers)
     EXPECT_EQ(fromTwo->scenarioTownSets, (std::array<std::uint64_t, 6>{}));
     EXPECT_EQ(fromTwo->towns.size(), 3u);
     EXPECT_EQ(loaded(asVersion(*data, 0))->initialTownOrder, data->initialTownOrder);
+
+    const Core::RefPtr<DataMgr> full = fullSample();
+    const Core::RefPtr<DataMgr> fromZero = loaded(asVersion(*full, 0));
+    EXPECT_TRUE(fromZero->chronicle.entries.empty());
+    EXPECT_EQ(fromZero->regions.ports.size(), 1u);
+    EXPECT_EQ(loaded(asVersion(*full, 1))->chronicle.entries.size(), 1u);
 }
 
 TEST_F(DataMgrCacheTest, TheRegisteredTypeHasTheCacheBody)

@@ -354,6 +354,31 @@ TEST_F(RuleTablesStartupTest, TheBundledWorldLoads)
         EXPECT_NE(townHall->x, 0.0f) << "town " << town;
         EXPECT_NE(office->x, 0.0f) << "town " << town;
     }
+
+    ASSERT_EQ(data.rankRequirements.rows.size(), 6u);
+    EXPECT_EQ(data.rankRequirements.rows[3].aiBuildings, 15) << "the key with the byte 0xE4";
+    EXPECT_EQ(data.rankRequirements.rowForBuildings(1000), 5u);
+    EXPECT_EQ(data.regions.ports.size(), 12u);
+    EXPECT_EQ(data.regions.ports[11].region, 5);
+    for (const Shared::WeatherKind& kind : data.weatherKinds.kinds) {
+        EXPECT_NE(kind.name, nullptr);
+        EXPECT_GT(kind.fadeIn, 0.0f);
+    }
+    ASSERT_EQ(data.chronicle.entries.size(), 8u);
+    EXPECT_TRUE(std::is_sorted(data.chronicle.entries.begin(), data.chronicle.entries.end(),
+                               [](const auto& a, const auto& b) { return a.date < b.date; }));
+    EXPECT_EQ(data.chronicle.entries[0].text, "ID_CHRONICLE_00");
+    for (const Shared::CameraView& view : data.cameraViews.views) {
+        EXPECT_GT(view.fov, 0.0f);
+        EXPECT_LT(view.minPos.x, view.maxPos.x);
+        EXPECT_GT(view.rotXMax, view.rotXMin);
+    }
+
+    // Generated, loaded and generated again: the same bytes.
+    const std::vector<std::uint8_t> bytes = data.saveCache();
+    auto again = Core::makeRef<DataMgr>();
+    again->loadCache(bytes.data(), bytes.size(), DataMgr::kCachePath);
+    EXPECT_EQ(again->saveCache(), bytes);
 }
 
 TEST_F(RuleTablesStartupTest, NoRuleTableFolderIsFatal)

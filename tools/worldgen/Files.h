@@ -1,6 +1,7 @@
 #pragma once
 // The text of each rule-table file the generator authors.
 #include <string>
+#include <vector>
 
 namespace Worldgen {
 
@@ -11,5 +12,14 @@ std::string buildingsIni();
 std::string gamePlayIni();
 std::string shipDataIni();
 std::string seaBattleIni();
+std::string playerDataIni();
+std::string expeditionIni();
+std::string weatherIni();
+std::string cameraDataIni();
+std::string historyIni();
+
+// String-table entries ("ID = text") of the generator's block, per language.
+std::vector<std::string> historyTexts(bool german);
+std::vector<std::string> nameTexts(bool german);
 
 } // namespace Worldgen

@@ -77,6 +77,11 @@ int main(int argc, char** argv)
     files[out / "ini" / "gameplay.ini"] = gamePlayIni();
     files[out / "ini" / "shipdata.ini"] = shipDataIni();
     files[out / "ini" / "seabattle.ini"] = seaBattleIni();
+    files[out / "ini" / "playerdata.ini"] = playerDataIni();
+    files[out / "ini" / "expedition.ini"] = expeditionIni();
+    files[out / "ini" / "weather.ini"] = weatherIni();
+    files[out / "ini" / "cameradata.ini"] = cameraDataIni();
+    files[out / "ini" / "history.ini"] = historyIni();
 
     bool sound = true;
     const auto& towns = World::towns();
@@ -98,7 +103,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "worldgen: %s cannot be read\n", (data / relative).c_str());
             return 1;
         }
-        files[out / relative] = withGeneratedBlock(source, names);
+        const bool german = std::string(language) == "dede";
+        std::vector<std::string> entries = names;
+        for (const auto& more : {nameTexts(german), historyTexts(german)}) {
+            entries.insert(entries.end(), more.begin(), more.end());
+        }
+        files[out / relative] = withGeneratedBlock(source, entries);
     }
     if (!sound) {
         return 1;

@@ -29,6 +29,9 @@ void FieldWriter::writeTextUnits(const Core::WideString& text)
 
 void FieldWriter::writeInterned(const char* text)
 {
+    if (text == nullptr) {
+        text = "";
+    }
     const auto length = static_cast<std::uint32_t>(std::strlen(text));
     m_out.saveScalar(length);
     m_out.saveBinary(text, static_cast<int>(length));

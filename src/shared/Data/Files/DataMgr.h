@@ -3,13 +3,18 @@
 #include "core/ReferencedObject.h"
 #include "database/RuleValues.h"
 #include "shared/Data/Files/BuildingData.h"
+#include "shared/Data/Files/CameraViewData.h"
+#include "shared/Data/Files/ChronicleData.h"
+#include "shared/Data/Files/ExpeditionData.h"
 #include "shared/Data/Files/GameRulesData.h"
 #include "shared/Data/Files/GoodsPriceData.h"
+#include "shared/Data/Files/RankRequirementData.h"
 #include "shared/Data/Files/SeaBattleData.h"
 #include "shared/Data/Files/ShipTypeData.h"
 #include "shared/Data/Files/TownData.h"
 #include "shared/Data/Files/TownMapData.h"
 #include "shared/Data/Files/TradeSystemData.h"
+#include "shared/Data/Files/WeatherKindData.h"
 
 #include <array>
 #include <cstdint>
@@ -103,10 +108,10 @@ public:
     std::vector<TownData> towns; // one per town index
     GoodsPriceData goodsPrices;
     UnreadTable<1> seaMapMovement;
-    UnreadTable<0> cameraViews;
+    CameraViewData cameraViews;
     TradeSystemData tradeSystem;
     TownMapData townMaps;
-    std::vector<UnreadTable<0>> rankRequirements;
+    RankRequirementData rankRequirements;
     GameRulesData gameRules;
     BuildingData buildings;
     SeaBattleData seaBattle;
@@ -115,10 +120,10 @@ public:
     std::vector<UnreadTable<0>> upgradeTables;
     UnreadTable<0> townBattle;
     std::vector<UnreadTable<0>> missions;
-    UnreadTable<0> weatherKinds;
+    WeatherKindData weatherKinds;
     std::vector<UnreadTable<0>> hideoutSites;
-    UnreadTable<1> regions;
-    std::vector<UnreadTable<0>> chronicle;
+    ExpeditionData regions;
+    ChronicleData chronicle;
     UnreadTable<3> landRoutes;
     std::array<std::uint64_t, kScenarioSets> scenarioTownSets = {}; // bit i: town i is in the set
 

@@ -167,6 +167,12 @@ void DataMgrHandle::readTableSources(DataMgr& data, SourceTexts sources)
         data.goodsPrices.read(ini);
         data.tradeSystem.read(ini);
     }
+    if (parse(sources[CameraViews], document)) {
+        data.cameraViews.read(ini);
+    }
+    if (parse(sources[PlayerData], document)) {
+        data.rankRequirements.read(ini);
+    }
     if (parse(sources[GamePlay], document)) {
         data.gameRules.read(ini);
     }
@@ -176,6 +182,15 @@ void DataMgrHandle::readTableSources(DataMgr& data, SourceTexts sources)
     // Leaves the largest gun count that the ship types gave it.
     if (parse(sources[SeaBattle], document)) {
         data.seaBattle.read(ini);
+    }
+    if (parse(sources[Weather], document)) {
+        data.weatherKinds.read(ini);
+    }
+    if (parse(sources[Expeditions], document)) {
+        data.regions.read(ini);
+    }
+    if (parse(sources[History], document)) {
+        data.chronicle.read(ini);
     }
 }
 

@@ -58,9 +58,14 @@ private:
         TownDetails = 1,
         ShipData = 2,
         TradeSystem = 3,
+        CameraViews = 5,
+        PlayerData = 6,
         GamePlay = 7,
         Buildings = 8,
         SeaBattle = 9,
+        Weather = 14,
+        Expeditions = 16,
+        History = 17,
     };
 
     // The texts of the loaded sources (the buffers that hold them kept alive by the caller).
