@@ -3,6 +3,7 @@
 #include "database/AutoTradeLogic.h"
 #include "database/AutoTradeRoute.h"
 #include "database/Building.h"
+#include "database/BuildingConstruction.h"
 #include "database/Captain.h"
 #include "database/Convoy.h"
 #include "database/DecoObject.h"
@@ -30,6 +31,9 @@
 #include "database/EventWorldWeather.h"
 #include "database/Flotsam.h"
 #include "database/GoodsContainer.h"
+#include "database/Hideout.h"
+#include "database/HideoutData.h"
+#include "database/MayorBalance.h"
 #include "database/Guild.h"
 #include "database/LimitedContainer.h"
 #include "database/Mission.h"
@@ -43,9 +47,11 @@
 #include "database/SeaBattleObstacle.h"
 #include "database/SeaBattleShip.h"
 #include "database/Ship.h"
+#include "database/ShipYard.h"
 #include "database/StoreKeeper.h"
 #include "database/Storm.h"
 #include "database/Town.h"
+#include "database/TownBattle.h"
 #include "database/TradeContainer.h"
 #include "database/Trader.h"
 #include "database/Trek.h"
@@ -67,7 +73,8 @@ struct TypeList {
 
 // The one list of record classes, in registration order.
 using RecordTypes =
-    TypeList<Convoy, Ship, Captain, GoodsContainer, TradeContainer, LimitedContainer, Route, Trader, RoadSpline,
+    TypeList<Convoy, Ship, Captain, GoodsContainer, TradeContainer, LimitedContainer, Route, HideoutData, Hideout, Town,
+             Building, BuildingConstruction, Trader, RoadSpline,
              DecoObject, PlayerData, AutoTradeLogic, AutoTradeRoute, EventHideoutRaid, EventMissionTimer,
              EventMissionIdle, EventTownElection, EventTownPetition, EventTownPoorRelief, EventTownStatus,
              EventTownUpgrade, EventTownStoreKeeper, EventTownFire, EventTownMenace, EventWorldElection,

@@ -9,6 +9,7 @@
 #include "EventSamples.h"
 #include "LiveObjects.h"
 #include "TestRecords.h"
+#include "TownSamples.h"
 #include "database/AutoTradeLogic.h"
 #include "database/AutoTradeRoute.h"
 #include "database/DatabaseTypes.h"
@@ -69,7 +70,7 @@ std::vector<SampleRow> sampleRows()
 {
     std::vector<SampleRow> rows = {
         {"World", [] { return asObject(Samples::smallWorld()); }},
-        {"Town",
+        {"SampleTown",
          [] {
              Core::RefPtr<Samples::World> world = Samples::smallWorld();
              return asObject(world->towns[0]);
@@ -159,6 +160,12 @@ std::vector<SampleRow> sampleRows()
         {"Storm", [] { return asObject(BattleSamples::storm()); }},
         {"Flotsam", [] { return asObject(BattleSamples::flotsam()); }},
         {"TrekBattle", [] { return asObject(BattleSamples::trekBattle()); }},
+        {"Town", [] { return asObject(TownSamples::town()); }},
+        {"HideoutData", [] { return asObject(TownSamples::town()->dataPart); }},
+        {"Hideout", [] { return asObject(TownSamples::hideout()); }},
+        {"HideoutData", [] { return asObject(TownSamples::hideout()->dataPart); }},
+        {"Building", [] { return asObject(TownSamples::town()->buildings[1]); }},
+        {"BuildingConstruction", [] { return asObject(TownSamples::town()->constructions[0]); }},
     };
     for (const EventSamples::Sample& event : EventSamples::samples()) {
         rows.push_back({event.name, [make = event.make] { return asObject(make()); }});
