@@ -3,6 +3,7 @@
 #include "database/Building.h"
 #include "database/BuildingConstruction.h"
 #include "database/Convoy.h"
+#include "database/EventTownElection.h"
 #include "database/Guild.h"
 #include "database/HideoutData.h"
 #include "database/MayorBalance.h"
@@ -173,6 +174,17 @@ void Town::tickCountdowns()
     }
 }
 
+Town::Candidate Town::getElectionCandidate(std::uint32_t candidate) const
+{
+    if (const EventTownElection* election = findElection()) {
+        const auto& stored = election->candidates[candidate & 3];
+        return {{stored.firstByte, stored.secondByte, stored.region}, election->candidateBytes[candidate & 3]};
+    }
+    return {{static_cast<std::uint8_t>((candidate + index) & 7), static_cast<std::uint8_t>((index - 2 * candidate) & 7),
+             region},
+            static_cast<std::uint8_t>((candidate + index) & 15)};
+}
+
 void Town::prepareBuildingIndices()
 {
     for (std::size_t i = 0; i < buildings.size(); ++i) {
@@ -248,6 +260,15 @@ void Town::setOnFire(bool on)
         followStatusBit(kStatusFire, on);
         status.fireTime = world->worldTime();
         setMarker(kMarkerFire, on);
+        markChanged(kStatusChanged);
+    }
+}
+
+void Town::setStatusValues(std::uint32_t value)
+{
+    const World* world = getWorld();
+    if (status.setTriple(value, world != nullptr ? world->worldTime() : 0, actAlq)) {
+        setMarker(kMarkerTriple, status.tripleValue > 0);
         markChanged(kStatusChanged);
     }
 }

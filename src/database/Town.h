@@ -36,6 +36,7 @@ public:
     static constexpr std::uint16_t kMarkerFlag4 = 0x20;
     static constexpr std::uint16_t kMarkerCount = 0x40;
     static constexpr std::uint16_t kMarkerFire = 0x400;
+    static constexpr std::uint16_t kMarkerTriple = 0x8000;
 
     // Change bits of the town record.
     static constexpr std::uint32_t kStickyFlagsChanged = 0x1;
@@ -89,6 +90,14 @@ public:
     void setCountdown(std::uint32_t which);
     void tickCountdowns();
 
+    struct Candidate {
+        std::array<std::uint8_t, 3> nameBytes = {};
+        std::uint8_t further = 0;
+        bool operator==(const Candidate&) const = default;
+    };
+    // From the town's election when it has one (candidate & 3), else made up from the index.
+    Candidate getElectionCandidate(std::uint32_t candidate) const;
+
     // Numbers the buildings and stores each link's index, before a save.
     void prepareBuildingIndices();
     // After a load: the buildings' links from their indices, no chain neighbours.
@@ -98,6 +107,8 @@ public:
     void setStatusFlag4(bool on);
     // Needs the town's world; without one nothing changes.
     void setOnFire(bool on);
+    // The triple takes the value, the world's step (0 without a world) and actAlq.
+    void setStatusValues(std::uint32_t value);
     void setUniversityState(std::uint8_t value);
     void setBuildingStage(std::uint8_t value);
     void setRecover(bool on);

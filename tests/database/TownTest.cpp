@@ -3,6 +3,7 @@
 #include "LiveObjects.h"
 #include "TownSamples.h"
 #include "database/Teardown.h"
+#include "database/World.h"
 #include "services/serialization/ObjectBytes.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +180,58 @@ TEST_F(TownTest, SmallStateValuesAndTheirChangeBits)
     EXPECT_NE(town->status.flagWord & Town::kStatusRecover, 0u);
     town->setUniversityState(2);
     EXPECT_NE(town->status.flagWord & Town::kStatusUniversity, 0u);
+}
+
+TEST_F(TownTest, StatusOperationsMirrorIntoTheWorldsMarkers)
+{
+    auto world = Core::makeRef<Database::World>();
+    world->markerIndex().grow({}, 8);
+    world->setWorldTime(500);
+    auto town = Core::makeRef<Town>();
+    auto data = Core::makeRef<HideoutData>();
+    town->initialize(world.get(), nullptr, 3, 1, 2, data.get());
+    EXPECT_EQ(town->getWorld(), world.get());
+    const auto marker = [&] { return world->markerIndex().marker(3); };
+
+    town->setOnFire(true);
+    EXPECT_NE(town->status.flagWord & Town::kStatusFire, 0u);
+    EXPECT_EQ(town->status.fireTime, 500u);
+    EXPECT_EQ(marker(), Town::kMarkerFire);
+    town->setBlockade(Core::makeRef<Database::Convoy>().get(), 9);
+    town->setStatusFlag4(true);
+    town->setPercentValue(40);
+    town->setStatusValues(12);
+    EXPECT_EQ(town->status.tripleTime, 500u);
+    EXPECT_EQ(town->status.tripleByte, 40);
+    town->incrementMarkerCount();
+    EXPECT_EQ(marker(), Town::kMarkerFire | Town::kMarkerBlockade | Town::kMarkerFlag4 | Town::kMarkerTriple |
+                            Town::kMarkerCount);
+    town->setStatusFlag2(true);
+    EXPECT_EQ(town->status.flagTime, 500u);
+    EXPECT_NE(marker() & Town::kMarkerFlag2, 0);
+    town->setOnFire(false);
+    town->setBlockade(nullptr, 9);
+    town->setMarkerCount(0);
+    EXPECT_EQ(marker(), Town::kMarkerFlag4 | Town::kMarkerTriple | Town::kMarkerFlag2);
+    EXPECT_NE(town->changeBits() & Town::kStatusChanged, 0u);
+    town->destroyContents();
+    EXPECT_EQ(town->getWorld(), nullptr);
+}
+
+TEST_F(TownTest, ElectionCandidatesComeFromTheElectionOrTheIndex)
+{
+    auto town = Core::makeRef<Town>();
+    auto data = Core::makeRef<HideoutData>();
+    town->attachData(nullptr, 5, data.get());
+    town->region = 6;
+    EXPECT_EQ(town->getElectionCandidate(3), (Town::Candidate{{0, 7, 6}, 8}));
+    EXPECT_EQ(town->getElectionCandidate(1), (Town::Candidate{{6, 3, 6}, 6}));
+    auto event = election(0);
+    event->candidates[1] = {4, 5, 2};
+    event->candidateBytes[1] = 9;
+    data->events.push_back(Core::RefPtr<Database::Event>(event.get()));
+    EXPECT_EQ(town->getElectionCandidate(5), (Town::Candidate{{4, 5, 2}, 9}));
+    town->destroyContents();
 }
 
 TEST_F(TownTest, BlockadeValueCountsOnlyWithAConvoy)
