@@ -32,6 +32,8 @@
 #include "database/Flotsam.h"
 #include "database/GoodsContainer.h"
 #include "database/Guild.h"
+#include "database/Hideout.h"
+#include "database/HideoutData.h"
 #include "database/LimitedContainer.h"
 #include "database/MayorBalance.h"
 #include "database/Mission.h"
@@ -73,15 +75,15 @@ struct TypeList {
 
 // The one list of record classes, in registration order.
 using RecordTypes =
-    TypeList<Convoy, Ship, Captain, GoodsContainer, TradeContainer, LimitedContainer, StoreKeeper, Route, Office,
-             MayorBalance, OfficeBalance, ShipYard, Trader, RoadSpline, DecoObject, PlayerData, Guild, AutoTradeLogic,
-             AutoTradeRoute, EventHideoutRaid, EventMissionTimer, EventMissionIdle, EventTownElection,
-             EventTownPetition, EventTownPoorRelief, EventTownStatus, EventTownUpgrade, EventTownStoreKeeper,
-             EventTownFire, EventTownMenace, EventWorldElection, EventWorldImport, EventWorldShipCreation,
-             EventWorldWeather, EventWorldBunteKuh, EventWorldPirateClanRespawn, EventWorldExpedition,
-             EventWorldDiscovery, EventWorldResearch, EventWorldEldermanEvent, SeaBattle, SeaBattleShip,
-             SeaBattleObstacle, Projectile, TownBattle, Sovereign, Storm, Flotsam, Trek, TrekBattle,
-             EventWorldTrekAttack>;
+    TypeList<Convoy, Ship, Captain, GoodsContainer, TradeContainer, LimitedContainer, StoreKeeper, Route, HideoutData,
+             Hideout, Town, Office, MayorBalance, OfficeBalance, Building, BuildingConstruction, ShipYard, Trader,
+             RoadSpline, DecoObject, PlayerData, Guild, AutoTradeLogic, AutoTradeRoute, EventHideoutRaid,
+             EventMissionTimer, EventMissionIdle, EventTownElection, EventTownPetition, EventTownPoorRelief,
+             EventTownStatus, EventTownUpgrade, EventTownStoreKeeper, EventTownFire, EventTownMenace,
+             EventWorldElection, EventWorldImport, EventWorldShipCreation, EventWorldWeather, EventWorldBunteKuh,
+             EventWorldPirateClanRespawn, EventWorldExpedition, EventWorldDiscovery, EventWorldResearch,
+             EventWorldEldermanEvent, SeaBattle, SeaBattleShip, SeaBattleObstacle, Projectile, TownBattle, Sovereign,
+             Storm, Flotsam, Trek, TrekBattle, EventWorldTrekAttack>;
 
 } // namespace
 

@@ -1,6 +1,12 @@
 #include "database/Hideout.h"
 
+#include "database/Captain.h"
+#include "database/Convoy.h"
+#include "database/EventTownElection.h"
 #include "database/HideoutData.h"
+#include "database/Ship.h"
+#include "database/Trader.h"
+#include "database/Trek.h"
 #include "database/World.h"
 
 namespace Database {
@@ -9,5 +15,109 @@ Hideout::Hideout() = default;
 Hideout::~Hideout() = default;
 
 World* Hideout::getWorld() const { return dataPart ? dataPart->world.get() : nullptr; }
+
+Trader* Hideout::getResidentTrader() const { return dataPart ? dataPart->residentTrader.get() : nullptr; }
+
+void Hideout::attachData(World* world, std::uint8_t newIndex, HideoutData* data)
+{
+    dataPart = data;
+    if (data != nullptr) {
+        data->world = world;
+        data->owner = this;
+    }
+    index = newIndex;
+}
+
+EventTownElection* Hideout::findElection() const
+{
+    if (!dataPart) {
+        return nullptr;
+    }
+    for (const auto& event : dataPart->events) {
+        if (event && event->kind() == EventTownElection::kKind) {
+            return static_cast<EventTownElection*>(event.get());
+        }
+    }
+    return nullptr;
+}
+
+void Hideout::setResidentTrader(Trader* trader, std::uint8_t mayorId)
+{
+    if (trader != nullptr || mayorId >= kMayorIdCount) {
+        mayorId = kNoMayor;
+    }
+    if (EventTownElection* election = findElection()) {
+        election->mayorId = mayorId;
+    }
+    if (dataPart) {
+        dataPart->residentTrader = trader;
+    }
+    markChanged(kResidentChanged);
+}
+
+std::uint8_t Hideout::getElectionMayorId() const
+{
+    const EventTownElection* election = findElection();
+    return election != nullptr ? election->mayorId : kNoMayor;
+}
+
+void Hideout::moveTo(std::uint8_t newIndex, SeaMapCell cell)
+{
+    if (isTown() || !mapNode.isLinked()) {
+        return;
+    }
+    if (dataPart) {
+        dataPart->blockade = nullptr;
+    }
+    mapNode.setPosition(mapNode.x(), mapNode.y(), cell);
+    mapNode.resort();
+    index = newIndex;
+}
+
+void Hideout::detachAll()
+{
+    const Core::RefPtr<Hideout> self(this);
+    if (const Core::RefPtr<HideoutData> data = dataPart) {
+        while (!data->laidUpShips.empty()) {
+            const Core::RefPtr<Ship> ship = data->laidUpShips.back();
+            data->laidUpShips.pop_back();
+            if (ship) {
+                ship->releaseReferences();
+            }
+        }
+        while (!data->captains.empty()) {
+            const Core::RefPtr<Captain> captain = data->captains.back();
+            data->captains.pop_back();
+            if (captain) {
+                captain->releaseReferences();
+            }
+        }
+        while (!data->events.empty()) {
+            const Core::RefPtr<Event> event = data->events.back();
+            data->events.pop_back();
+            if (event) {
+                event->releaseHeldRecords();
+            }
+        }
+        while (!data->treks.empty()) {
+            const Core::RefPtr<Trek> trek = data->treks.back();
+            if (trek) {
+                trek->setLocation(nullptr);
+            }
+            if (!data->treks.empty() && data->treks.back() == trek) {
+                data->treks.pop_back();
+            }
+        }
+        data->convoys.clear();
+        mapNode.unlink();
+        data->world = nullptr;
+        data->residentTrader = nullptr;
+        data->blockade = nullptr;
+        data->owner = nullptr;
+    } else {
+        mapNode.unlink();
+    }
+    dataPart = nullptr;
+}
 
 } // namespace Database

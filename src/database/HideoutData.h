@@ -1,4 +1,6 @@
 #pragma once
+#include "database/Event.h"
+#include "database/Hideout.h"
 #include "database/Record.h"
 #include "database/RecordArray.h"
 
@@ -6,13 +8,16 @@
 
 namespace Database {
 
+class Captain;
 class Convoy;
 class Ship;
+class Trader;
 class Trek;
 class World;
 
-// What lies at a town or hideout: laid-up ships, convoys, land treks and a blockading convoy.
-// Only the members the convoys, ships and treks use so far.
+// What lies at a town or hideout: laid-up ships, convoys, waiting captains, the place's events,
+// land treks, the resident trader and a blockading convoy. The owner names the location; a
+// loaded data part gives its owner back its data part.
 class HideoutData : public Record<HideoutData> {
 public:
     static constexpr const char* kTypeName = "HideoutData";
@@ -25,15 +30,24 @@ public:
     static void fields(Self& self, V& v, std::uint32_t version)
     {
         v.base(self);
-        v.field(self.world, self.laidUpShips, self.convoys);
+        v.field(self.owner, self.world, self.laidUpShips, self.convoys, self.captains, self.events);
         v.since(version, 1, self.treks);
-        v.field(self.blockade);
+        v.field(self.residentTrader, self.blockade);
+        v.onLoad(self, [](auto& data) {
+            if (data.owner) {
+                data.owner->dataPart = &data;
+            }
+        });
     }
 
+    Core::RefPtr<Hideout> owner;
     Core::RefPtr<World> world;
     RecordArray<Ship> laidUpShips;
     RecordArray<Convoy> convoys;
+    RecordArray<Captain> captains;
+    RecordArray<Event> events;
     RecordArray<Trek> treks;
+    Core::RefPtr<Trader> residentTrader; // a town's mayor
     Core::RefPtr<Convoy> blockade;
 };
 

@@ -17,8 +17,8 @@ public:
 
     // The first town whose index byte is the index; null when none has it.
     virtual Town* townWithIndex(std::uint8_t index) const = 0;
-    // The index byte of a town record.
-    virtual std::uint8_t indexOf(const Town& town) const = 0;
+    // The town's own index byte.
+    static std::uint8_t indexOf(const Town& town);
     // Whether the reading trader has an office in the town.
     virtual bool hasOfficeIn(const Town& town) const = 0;
 

@@ -102,6 +102,13 @@ void TownMapData::addBuilding(Building* building)
     }
 }
 
+void TownMapData::unlinkHead(const Building* building)
+{
+    if (building != nullptr && m_specialBuilding.get() == building) {
+        m_specialBuilding = building->chainNext;
+    }
+}
+
 void TownMapData::addDecoObject(DecoObject* decoration)
 {
     if (decoration == nullptr ||

@@ -47,6 +47,8 @@ public:
     // the first building.
     void addBuilding(Building* building);
     Building* specialBuilding() const { return m_specialBuilding.get(); }
+    // A building leaving the chain: when it is the head, its successor heads the chain.
+    void unlinkHead(const Building* building);
 
     // Adds a reference unless the decoration is already listed.
     void addDecoObject(DecoObject* decoration);

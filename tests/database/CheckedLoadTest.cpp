@@ -64,7 +64,7 @@ struct Damaged {
 
 TEST_F(CheckedLoadTest, DamagedBytesAreRefusedOrFatalByTheReader)
 {
-    const std::uint32_t kTown = keyOf("Town");
+    const std::uint32_t kTown = keyOf("SampleTown");
     std::vector<Damaged> cases;
     cases.push_back({"unknown key", Bytes(worldWithCapital()).u32(keyOf("Convoy")).u8(6).u32(0x31000002).get(),
                      LoadError::UnknownType, "Failed to load_construct object\\. Type unknown!"});
@@ -169,7 +169,7 @@ TEST_F(CheckedLoadTest, EveryTruncationIsRefusedWithoutLeavingAnythingBehind)
 TEST_F(CheckedLoadTest, FixedArrayLongerThanItsMemberIsRefused)
 {
     Bytes b = worldWithCapital();
-    b.u32(keyOf("Town")).u8(2).u32(0x31000002).u8(0).u32(2).u32(0).u32(5).u16(1).u16(2).u16(3).u16(4).u16(5);
+    b.u32(keyOf("SampleTown")).u8(2).u32(0x31000002).u8(0).u32(2).u32(0).u32(5).u16(1).u16(2).u16(3).u16(4).u16(5);
     b.u8(0).u32(1).u32(0).u8(0).u32(0xFFFFFFFF);
     townTail(b);
     Core::RefPtr<World> world;

@@ -36,9 +36,7 @@ struct Place {
     explicit Place(std::uint32_t time, std::uint8_t index = 4, SeaMapCell cell = {30, 40})
     {
         world->setWorldTime(time);
-        town->dataPart = Core::makeRef<HideoutData>();
-        town->dataPart->world = world;
-        town->index = index;
+        town->initialize(world.get(), nullptr, index, 0, 0, Core::makeRef<HideoutData>().get());
         town->mapNode.setPosition(30.5f, 40.5f, cell);
     }
     Place(const Place&) = delete;
@@ -544,11 +542,9 @@ TEST(ConvoyTest, DissolveGivesUpEverythingAndLeavesEveryList)
     owner->convoys.emplace_back(Core::makeRef<Convoy>().get());
     convoy->setLocation(place.town.get());
     place.town->dataPart->convoys.emplace_back(convoy.get());
-    place.town->dataPart->blockade = convoy;
-    place.town->status.blockadeValue = 30;
+    place.town->setBlockade(convoy.get(), 30);
     place.town->status.blockadeCounter = 4;
-    place.town->defenceConvoy = convoy;
-    place.town->defenceValue = 12;
+    place.town->setDefenceConvoy(convoy.get(), 12);
     convoy->setTargetTown(place.town.get());
 
     const std::vector<Core::RefPtr<Ship>> ships(convoy->ships().begin(), convoy->ships().end());

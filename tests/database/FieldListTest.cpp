@@ -341,7 +341,8 @@ TEST_F(FieldListTest, OutsideInputCannotClaimNewerLayoutsOrValuesOutOfRange)
         std::vector<std::uint8_t> bytes;
         LoadError checked;
     };
-    Bytes newerTown = Bytes().u32(keyOf("Town")).u8(3).u32(0x31000001).u8(0).u32(1).u32(0).u32(0).u8(0).u32(0).u32(0);
+    Bytes newerTown =
+        Bytes().u32(keyOf("SampleTown")).u8(3).u32(0x31000001).u8(0).u32(1).u32(0).u32(0).u8(0).u32(0).u32(0);
     newerTown.u8(0).u32(0xFFFFFFFF).u8(0).u32(0).u8(0).u32(0).u8(1).u16(0).u16(0).u8(9);
     const std::vector<Case> cases = {
         {"type version newer than the class", newerTown.get(), LoadError::NewerVersion},
@@ -371,7 +372,7 @@ TEST_F(FieldListTest, ConditionsWriteNothingAndRefuseOnlyOutsideInputThatBreaksT
     const auto spanBytes = [](std::uint16_t start, std::uint16_t end) {
         Bytes b;
         b.u32(keyOf("Span")).u8(0).u32(0x31000001).u8(0).u32(3).u16(start).u16(end);
-        b.u8(0).u32(keyOf("Town")).u8(2).u32(0x31000002).u8(0).u32(4).u32(0).u32(4).u16(1).u16(2).u16(3).u16(4);
+        b.u8(0).u32(keyOf("SampleTown")).u8(2).u32(0x31000002).u8(0).u32(4).u32(0).u32(4).u16(1).u16(2).u16(3).u16(4);
         b.u8(0).u32(1).u32(0).u8(0).u32(0xFFFFFFFF).u8(0).u32(0).u8(0).u32(0).u8(1).u16(0xFFFF).u16(0xFFFF).u8(50);
         return b;
     };

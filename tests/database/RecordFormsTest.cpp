@@ -62,7 +62,7 @@ TEST_F(RecordFormsTest, RepeatedReferencesTakeTenBytesAsMembersAndNineInArrays)
     Recorder r;
     const auto first = r.add([&](BinaryOutArchive& out) { Serialization::FieldWriter(out).field(town); });
     EXPECT_GT(first.size(), 10u); // the body follows the first reference
-    const Bytes again = Bytes().u8(0).u32(keyOf("Town")).u8(2).u32(0x31000001);
+    const Bytes again = Bytes().u8(0).u32(keyOf("SampleTown")).u8(2).u32(0x31000001);
     EXPECT_EQ(TestSupport::hex(r.add([&](BinaryOutArchive& out) { Serialization::FieldWriter(out).field(town); })),
               TestSupport::hex(again));
     EXPECT_EQ(r.add([&](BinaryOutArchive& out) { Serialization::FieldWriter(out).field(town); }).size(), 10u);
@@ -71,9 +71,9 @@ TEST_F(RecordFormsTest, RepeatedReferencesTakeTenBytesAsMembersAndNineInArrays)
     EXPECT_EQ(TestSupport::hex(r.add([&](BinaryOutArchive& out) { Serialization::FieldWriter(out).field(array); })),
               TestSupport::hex(Bytes()
                                    .u8(0).u32(3)
-                                   .u32(keyOf("Town")).u8(2).u32(0x31000001) // 9 bytes
+                                   .u32(keyOf("SampleTown")).u8(2).u32(0x31000001) // 9 bytes
                                    .u32(0xFFFFFFFF)
-                                   .u32(keyOf("Town")).u8(2).u32(0x31000001)));
+                                   .u32(keyOf("SampleTown")).u8(2).u32(0x31000001)));
 }
 
 TEST_F(RecordFormsTest, NullAndEmptyFormsHaveTheirFixedSizes)
@@ -106,7 +106,7 @@ TEST_F(RecordFormsTest, TownBodyHasEveryFormInOrder)
     std::vector<std::uint8_t> bytes;
     Serialization::saveObjectToBytes(bytes, town.get());
     const Bytes expected = Bytes()
-                               .u32(keyOf("Town")).u8(2).u32(0x31000001)
+                               .u32(keyOf("SampleTown")).u8(2).u32(0x31000001)
                                .u8(0).u32(0x0A0B0C0D)                           // body head
                                .u32(300)                                        // scalar
                                .u32(4).u16(1).u16(2).u16(3).u16(4)              // fixed array
@@ -160,7 +160,7 @@ TEST_F(RecordFormsTest, WorldRoundTripsWithSharingAndCycles)
 TEST_F(RecordFormsTest, OlderLayoutsAreConvertedOnLoad)
 {
     const Bytes bytes = Bytes()
-                            .u32(keyOf("Town")).u8(1).u32(0x31000001)
+                            .u32(keyOf("SampleTown")).u8(1).u32(0x31000001)
                             .u8(0).u32(77)
                             .u32(12)
                             .u32(2).u16(20).u16(21)          // fewer stored: the rest keep theirs

@@ -10,6 +10,7 @@
 #include "LiveObjects.h"
 #include "TestRecords.h"
 #include "TownRecordSamples.h"
+#include "TownSamples.h"
 #include "database/AutoTradeLogic.h"
 #include "database/AutoTradeRoute.h"
 #include "database/BuildingConstruction.h"
@@ -71,7 +72,7 @@ std::vector<SampleRow> sampleRows()
 {
     std::vector<SampleRow> rows = {
         {"World", [] { return asObject(Samples::smallWorld()); }},
-        {"Town",
+        {"SampleTown",
          [] {
              Core::RefPtr<Samples::World> world = Samples::smallWorld();
              return asObject(world->towns[0]);
@@ -170,6 +171,12 @@ std::vector<SampleRow> sampleRows()
         {"Guild", [] { return asObject(TownRecordSamples::guild()); }},
         {"TownBattle", [] { return asObject(TownRecordSamples::townBattle()); }},
         {"Sovereign", [] { return asObject(TownRecordSamples::sovereign()); }},
+        {"Town", [] { return asObject(TownSamples::town()); }},
+        {"HideoutData", [] { return asObject(TownSamples::town()->dataPart); }},
+        {"Hideout", [] { return asObject(TownSamples::hideout()); }},
+        {"HideoutData", [] { return asObject(TownSamples::hideout()->dataPart); }},
+        {"Building", [] { return asObject(TownSamples::town()->buildings[1]); }},
+        {"BuildingConstruction", [] { return asObject(TownSamples::town()->constructions[0]); }},
     };
     for (const EventSamples::Sample& event : EventSamples::samples()) {
         rows.push_back({event.name, [make = event.make] { return asObject(make()); }});

@@ -163,7 +163,6 @@ TEST_F(RoadSplineBodyTest, SplineBodyLeavesOutTheHighSlot)
 
 TEST_F(RoadSplineBodyTest, DecorationBodyIsItsTownTransformRowsAndKind)
 {
-    Serialization::TypeLibrary::instance()->registerType<Database::Town>("DatabaseTown");
     auto town = Core::makeRef<Database::Town>();
     town->setId(3);
     DecoObject::Transform transform = {};

@@ -139,9 +139,6 @@ protected:
     {
         DatabaseFixture::SetUp();
         registerHolders<MapHolder>();
-        // The decorations' town; a town is not registered with the records until its body is
-        // complete.
-        Serialization::TypeLibrary::instance()->registerType<Town>("DatabaseTown");
     }
 
     static Serialization::LoadResult loadChecked(const std::vector<std::uint8_t>& held, Core::RefPtr<MapHolder>& holder)

@@ -29,8 +29,7 @@ struct Towns {
     Core::RefPtr<Town> town(SeaMapCell cell)
     {
         auto town = Core::makeRef<Town>();
-        town->dataPart = Core::makeRef<HideoutData>();
-        town->dataPart->world = world;
+        town->initialize(world.get(), nullptr, Town::kNoIndex, 0, 0, Core::makeRef<HideoutData>().get());
         town->mapNode.setPosition(cell.x + 0.5f, cell.y + 0.5f, cell);
         return town;
     }

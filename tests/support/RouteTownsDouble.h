@@ -21,6 +21,7 @@ public:
     Database::Town* add(std::uint8_t index, bool office)
     {
         auto town = Core::makeRef<Database::Town>();
+        town->index = index;
         places.push_back({town, index, office});
         return town.get();
     }
@@ -29,11 +30,6 @@ public:
     {
         const auto at = std::find_if(places.begin(), places.end(), [index](const Place& p) { return p.index == index; });
         return at != places.end() ? at->town.get() : nullptr;
-    }
-    std::uint8_t indexOf(const Database::Town& town) const override
-    {
-        const Place* place = find(town);
-        return place != nullptr ? place->index : kNoTownIndex;
     }
     bool hasOfficeIn(const Database::Town& town) const override
     {

@@ -90,7 +90,7 @@ public:
 // stored in hundreds.
 class Town : public Database::Record<Town, Counted> {
 public:
-    static constexpr const char* kTypeName = "Town";
+    static constexpr const char* kTypeName = "SampleTown";
     static constexpr std::uint32_t kTypeVersion = 2;
     static constexpr std::uint8_t kDefaultRating = 50;
 
