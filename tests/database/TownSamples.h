@@ -163,7 +163,7 @@ inline Core::RefPtr<Database::Town> town(bool travellers = true)
     town->cartOrders.carts = 2;
     town->status.value = 0x11;
     town->status.blockadeValue = 30;
-    town->status.flagWord = 0x2002;
+    town->status.flagWord |= 0x2002;
     town->status.twentyBytes[19] = 9;
     town->addFlags(0x30);
     town->playerConvoys = 0x8001;

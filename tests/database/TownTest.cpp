@@ -409,6 +409,18 @@ TEST_F(TownTest, LoadedTownRestoresLinksDataPartAndTheChainAfterwards)
         EXPECT_FALSE(copy.isChained());
     }
     EXPECT_EQ(loaded->map.specialBuilding(), nullptr);
+    ASSERT_TRUE(loaded->townBattle && loaded->guild && loaded->shipYard && loaded->mayorBalance);
+    EXPECT_EQ(loaded->townBattle->town(), loaded.get());
+    ASSERT_TRUE(loaded->townBattle->targetBuilding());
+    EXPECT_EQ(loaded->townBattle->targetBuilding()->id(), 85u);
+    EXPECT_EQ(loaded->townBattle->targetBuilding()->town, loaded);
+    EXPECT_EQ(loaded->guild->town(), loaded.get());
+    EXPECT_EQ(loaded->shipYard->town(), loaded.get());
+    EXPECT_EQ(loaded->mayorBalance->town(), loaded.get());
+    ASSERT_EQ(loaded->offices.size(), 1u);
+    ASSERT_TRUE(loaded->offices[0]->storeKeeper && loaded->offices[0]->balance);
+    EXPECT_EQ(loaded->offices[0]->storeKeeper->office(), loaded->offices[0].get());
+    EXPECT_NE(loaded->status.flagWord & Town::kStatusBattle, 0u);
     rebuildChain(*loaded);
     std::vector<std::uint32_t> originalChain;
     std::vector<std::uint32_t> loadedChain;
