@@ -68,6 +68,22 @@ std::uint16_t Building::detach()
     return kNoIndex;
 }
 
+void Building::moveToOffice(Office* newOffice)
+{
+    if (newOffice == nullptr || newOffice == office.get()) {
+        return;
+    }
+    const Core::RefPtr<Building> self(this);
+    appendUnique(newOffice->buildings, this);
+    if (office) {
+        const std::size_t place = indexOf(office->buildings, this);
+        if (place != office->buildings.size()) {
+            removeUnordered(office->buildings, place);
+        }
+    }
+    office = newOffice;
+}
+
 void Building::finishConstruction(std::uint32_t bits)
 {
     construction = nullptr;

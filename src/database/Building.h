@@ -46,6 +46,7 @@ public:
     void initializeFromPlot(const CollisionBox& box, std::uint8_t type, std::uint32_t value);
     // Leaves office, town chain, construction site and links; returns kNoIndex.
     std::uint16_t detach();
+    // Joins the office's buildings and leaves those of its former office (the last taking its place).
     void moveToOffice(Office* newOffice);
     // The low two bits of valueA become those of `bits`.
     void finishConstruction(std::uint32_t bits);

@@ -1,10 +1,20 @@
 #include "database/EventTownStoreKeeper.h"
 
+#include "database/GameDate.h"
 #include "database/StoreKeeper.h"
 
 namespace Database {
 
 EventTownStoreKeeper::EventTownStoreKeeper() : Record(kKind) {}
 EventTownStoreKeeper::~EventTownStoreKeeper() = default;
+
+void EventTownStoreKeeper::scheduleNextRun()
+{
+    if (storeKeeper && referenceCount() == kRunningHolders) {
+        setDueTime(dueTime() + GameDate::kStepsPerDay);
+    } else {
+        setDueTime(0);
+    }
+}
 
 } // namespace Database

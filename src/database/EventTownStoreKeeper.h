@@ -13,9 +13,15 @@ public:
     static constexpr const char* kTypeName = "EventTownStoreKeeper";
     static constexpr std::uint32_t kTypeVersion = 0;
     static constexpr std::uint32_t kKind = 4;
+    // Its town's event list and its run-time event.
+    static constexpr std::uint32_t kRunningHolders = 2;
 
     EventTownStoreKeeper();
     ~EventTownStoreKeeper() override;
+
+    // After a run: due a day later while only its holders keep it and it has a store keeper,
+    // else ended.
+    void scheduleNextRun();
 
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t)

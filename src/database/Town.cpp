@@ -48,12 +48,24 @@ void Town::destroyContents()
         }
     }
     offices.clear();
-    townBattle = nullptr;
+    if (const Core::RefPtr<TownBattle> battle = townBattle) {
+        townBattle = nullptr;
+        battle->releaseAll();
+    }
     m_market = nullptr;
-    guild = nullptr;
-    shipYard = nullptr;
+    if (const Core::RefPtr<Guild> ownGuild = guild) {
+        guild = nullptr;
+        ownGuild->releaseReferences();
+    }
+    if (const Core::RefPtr<ShipYard> yard = shipYard) {
+        shipYard = nullptr;
+        yard->releaseAll();
+    }
     defenceConvoy = nullptr;
-    mayorBalance = nullptr;
+    if (const Core::RefPtr<MayorBalance> balance = mayorBalance) {
+        mayorBalance = nullptr;
+        balance->setTown(nullptr);
+    }
 }
 
 namespace {
@@ -89,6 +101,45 @@ void Town::addOffice(Office* office)
     if (office != nullptr) {
         appendUnique(offices, office);
     }
+}
+
+void Town::attachGuild(Guild* newGuild)
+{
+    if (!guild && newGuild != nullptr && newGuild->town() == this) {
+        guild = newGuild;
+    }
+}
+
+void Town::attachShipYard(ShipYard* newShipYard)
+{
+    if (!shipYard && newShipYard != nullptr && newShipYard->town() == this) {
+        shipYard = newShipYard;
+    }
+}
+
+void Town::setTownBattle(TownBattle* battle)
+{
+    townBattle = battle;
+    const bool present = battle != nullptr;
+    setMarker(kMarkerBattle, present);
+    if (followStatusBit(kStatusBattle, present)) {
+        markChanged(kStatusChanged);
+    }
+}
+
+void Town::refreshBattleFlag()
+{
+    const bool active = townBattle && townBattle->state() < kBattleEndedState;
+    followStatusBit(kStatusBattle, active);
+    setMarker(kMarkerBattle, active);
+}
+
+void Town::setMayorBalance(MayorBalance* balance)
+{
+    if (mayorBalance) {
+        mayorBalance->setTown(nullptr);
+    }
+    mayorBalance = balance;
 }
 
 void Town::setDefenceConvoy(Convoy* convoy, std::uint32_t value)

@@ -53,6 +53,9 @@ public:
     static constexpr std::uint32_t kStatusRecover = 0x2000;
     static constexpr std::uint32_t kStatusBattle = 0x4000;
 
+    // A battle in this state or later is over.
+    static constexpr std::uint32_t kBattleEndedState = 5;
+
     static constexpr std::uint8_t kCountdownStart = 11;
     static constexpr std::uint8_t kPercentMax = 100;
     static constexpr float kDefaultActElq = 61.0f;
@@ -75,6 +78,14 @@ public:
     void addBuilding(Building* building);
     void removeBuilding(const Building* building);
     void addOffice(Office* office);
+    // Only when the town has none and the record belongs to this town.
+    void attachGuild(Guild* newGuild);
+    void attachShipYard(ShipYard* newShipYard);
+    void setTownBattle(TownBattle* battle);
+    // The battle flag follows whether an attached battle is still running.
+    void refreshBattleFlag();
+    // The old balance lets go of the town first.
+    void setMayorBalance(MayorBalance* balance);
     void setDefenceConvoy(Convoy* convoy, std::uint32_t value);
     // The value counts as 0 without a convoy.
     void setBlockade(Convoy* convoy, std::uint32_t value);
@@ -136,6 +147,9 @@ public:
         v.since(version, 1, self.reals, std::array<float, 5>{});
         v.since(version, 3, self.flagsB, 0u);
         v.onLoad(self, [](auto& town) { town.resolveBuildingLinks(); });
+        if (version < 2) {
+            v.onLoad(self, [](auto& town) { town.refreshBattleFlag(); });
+        }
     }
 
     RecordArray<Office> offices;

@@ -2,6 +2,9 @@
 // from the user's folder and from peers: what the file holds is checked, a refused file leaves
 // the route empty and says why.
 #include "database/AutoTradeRoute.h"
+#include "database/Office.h"
+#include "database/RouteTownList.h"
+#include "database/Trader.h"
 #include "platform/kit/ArrayStreamWriter.h"
 #include "platform/kit/MemoryStreamReader.h"
 #include "support/Bytes.h"
@@ -274,6 +277,44 @@ TEST(AutoTradeRouteTest, WithoutAnOfficeOrdersWithTheOfficeBecomeMarketOrders)
     EXPECT_EQ(stop.entry(11).price1, 2.0f);
     EXPECT_EQ(stop.entry(17).price0, -3.0f); // not traded: left as it is
     EXPECT_EQ(stop.countActive(), 1u);
+}
+
+TEST(AutoTradeRouteTest, TheReadersOfficesDecideWhereOfficeOrdersStay)
+{
+    Database::RecordArray<Database::Town> towns;
+    for (const std::uint8_t index : {3, 9, 9, 5}) {
+        towns.push_back(Core::makeRef<Database::Town>());
+        towns.back()->index = index;
+    }
+    auto trader = Core::makeRef<Database::Trader>();
+    for (Database::Town* place : std::array<Database::Town*, 3>{towns[0].get(), towns[2].get(), nullptr}) {
+        trader->offices.push_back(Core::makeRef<Database::Office>());
+        trader->offices.back()->town = place;
+    }
+    const Database::RouteTownList list(towns, trader->offices);
+
+    struct Case {
+        std::uint8_t townIndex;
+        const Database::Town* town;
+        bool ordersStay;
+    };
+    // Index 9 names the first town of that index, whose office is none of the trader's.
+    const Case cases[] = {{3, towns[0].get(), true}, {9, towns[1].get(), false}, {5, towns[3].get(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.townIndex));
+        Bytes bytes;
+        appendStop(bytes, sampleStop(c.townIndex));
+        AutoTradeStop stop;
+        ASSERT_EQ(readStop(stop, bytes, AutoTradeRoute::kFileVersion, &list), RouteReadResult::Ok);
+        EXPECT_EQ(stop.town(), c.town);
+        EXPECT_EQ(stop.activity(4), c.ordersStay ? 2u : 0u);
+        EXPECT_EQ(stop.entry(11).price0, 0.75f);
+        EXPECT_EQ(stop.entry(11).price1, c.ordersStay ? -2.0f : 2.0f);
+    }
+    Bytes unknown;
+    appendStop(unknown, sampleStop(7));
+    AutoTradeStop stop;
+    EXPECT_EQ(readStop(stop, unknown, AutoTradeRoute::kFileVersion, &list), RouteReadResult::UnknownTown);
 }
 
 TEST(AutoTradeRouteTest, OlderStopFormsHoldIntegerPricesAndNarrowAmounts)

@@ -4,6 +4,7 @@
 #include "AheadRecords.h"
 #include "EventSamples.h"
 #include "Holder.h"
+#include "database/HideoutData.h"
 #include "database/Teardown.h"
 #include "services/serialization/ObjectBytes.h"
 #include "support/Bytes.h"
@@ -511,6 +512,39 @@ TEST_F(EventTest, ReleasingHeldRecordsLeavesOnlyTheFiresLists)
     keeper->storeKeeper = EventSamples::record<StoreKeeper>(1);
     keeper->releaseHeldRecords();
     EXPECT_FALSE(keeper->storeKeeper);
+}
+
+TEST_F(EventTest, StoreKeeperEventRunsDailyWhileOnlyItsTownAndScheduleHoldIt)
+{
+    auto town = Core::makeRef<Database::Town>();
+    auto data = Core::makeRef<Database::HideoutData>();
+    town->attachData(nullptr, 2, data.get());
+    auto keeper = Core::makeRef<StoreKeeper>();
+    auto scheduled = Core::makeRef<EventTownStoreKeeper>();
+    scheduled->storeKeeper = keeper;
+    scheduled->setDueTime(1000);
+    data->events.push_back(Core::RefPtr<Event>(scheduled.get()));
+
+    scheduled->scheduleNextRun();
+    EXPECT_EQ(scheduled->dueTime(), 1256u);
+    {
+        // A third holder, such as a town being taken apart, ends it.
+        const Core::RefPtr<Event> another(scheduled.get());
+        scheduled->scheduleNextRun();
+        EXPECT_EQ(scheduled->dueTime(), 0u);
+    }
+    scheduled->setDueTime(2000);
+    scheduled->storeKeeper = nullptr;
+    scheduled->scheduleNextRun();
+    EXPECT_EQ(scheduled->dueTime(), 0u);
+
+    // Taken out of the town's list it is held by its run-time event alone.
+    scheduled->storeKeeper = keeper;
+    scheduled->setDueTime(2000);
+    data->events.clear();
+    scheduled->scheduleNextRun();
+    EXPECT_EQ(scheduled->dueTime(), 0u);
+    town->destroyContents();
 }
 
 class ExpeditionTest : public EventTest {

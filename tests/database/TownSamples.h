@@ -1,8 +1,9 @@
 #pragma once
 // A town with everything a town body holds: its data part with a convoy, a waiting captain's
-// place, an election and a trek; its market, an office, three linked buildings (one under
-// construction), a road ring, a decoration, a gate spline, shapes, plots, upgrades, cart orders
-// and status.
+// place, an election and a trek; its market, an office with its store keeper and balance, three
+// linked buildings (one under construction), a shipyard, a guild, a running town battle, a mayor
+// balance, a road ring, a decoration, a gate spline, shapes, plots, upgrades, cart orders and
+// status.
 #include "DatabaseSamples.h"
 #include "EventSamples.h"
 #include "FleetSamples.h"
@@ -14,8 +15,10 @@
 #include "database/HideoutData.h"
 #include "database/MayorBalance.h"
 #include "database/Office.h"
+#include "database/OfficeBalance.h"
 #include "database/RoadSpline.h"
 #include "database/ShipYard.h"
+#include "database/StoreKeeper.h"
 #include "database/Town.h"
 #include "database/TownBattle.h"
 
@@ -66,7 +69,15 @@ inline Core::RefPtr<Database::Town> town(bool travellers = true)
 
     auto office = Core::makeRef<Database::Office>();
     office->setId(82);
-    office->town = town;
+    Core::RefPtr<Database::OfficeBalance> balance = Database::OfficeBalance::create();
+    balance->setId(89);
+    balance->initialize(office.get(), 2000);
+    office->initialize(nullptr, town.get(), DatabaseSamples::storage().get(), balance.get());
+    auto keeper = Core::makeRef<Database::StoreKeeper>();
+    keeper->setId(94);
+    keeper->initialize(office.get());
+    keeper->addToPriority(4);
+    office->storeKeeper = keeper;
     town->addOffice(office.get());
 
     const std::array<Database::Vector2, 4> ring = {{{0, 0}, {200, 0}, {200, 200}, {0, 200}}};
@@ -81,7 +92,7 @@ inline Core::RefPtr<Database::Town> town(bool travellers = true)
     Core::RefPtr<Database::Building> hall = building(*town, 83, {70, 70, 0.0f}, 24);
     Core::RefPtr<Database::Building> house = building(*town, 84, {30, 120, 1.5f}, Database::Building::kHouseType);
     Core::RefPtr<Database::Building> yard = building(*town, 85, {160, 160, 3.0f}, Database::Building::kShipYardType);
-    hall->office = office;
+    hall->moveToOffice(office.get());
     hall->setLink(house.get(), 0);
     hall->setLink(yard.get(), 2);
     house->setLink(hall.get(), 1);
@@ -98,6 +109,35 @@ inline Core::RefPtr<Database::Town> town(bool travellers = true)
     site->addDemand(12, 2);
     yard->construction = site;
     town->constructions.push_back(site);
+
+    auto shipYard = Core::makeRef<Database::ShipYard>();
+    shipYard->setId(95);
+    shipYard->initialize(town.get());
+    shipYard->setNeededGoods(2, 5);
+    town->attachShipYard(shipYard.get());
+    auto guild = Core::makeRef<Database::Guild>();
+    guild->setId(96);
+    guild->setTown(town.get());
+    guild->getOrAddMember(nullptr);
+    if (travellers) {
+        guild->setMemberPrivilege(nullptr, Database::Guild::kPrivilegeExpedition);
+        guild->getOrAddMember(DatabaseSamples::trader().get());
+    }
+    town->attachGuild(guild.get());
+    auto battle = Core::makeRef<Database::TownBattle>();
+    battle->setId(97);
+    Database::Building* const defenders[] = {hall.get(), house.get()};
+    battle->initialize(town.get(), yard.get(), defenders, 0x1234, 0x40, false);
+    battle->setWalkerCount(2, 100);
+    battle->ram().entries[0].set(house.get(), 1, 12.5f);
+    battle->setState(2);
+    town->setTownBattle(battle.get());
+    auto mayorBalance = Core::makeRef<Database::MayorBalance>();
+    mayorBalance->setId(98);
+    mayorBalance->initialize(town.get(), 15);
+    mayorBalance->category(1)[3] = 40;
+    mayorBalance->category(1)[Database::MayorBalance::kSum] = 40;
+    town->setMayorBalance(mayorBalance.get());
 
     Database::DecoObject::Transform transform = {};
     transform[0] = {1.0f, 0.0f, 0.0f, 0.0f};
@@ -123,7 +163,7 @@ inline Core::RefPtr<Database::Town> town(bool travellers = true)
     town->cartOrders.carts = 2;
     town->status.value = 0x11;
     town->status.blockadeValue = 30;
-    town->status.flagWord = 0x2002;
+    town->status.flagWord |= 0x2002;
     town->status.twentyBytes[19] = 9;
     town->addFlags(0x30);
     town->playerConvoys = 0x8001;

@@ -409,6 +409,18 @@ TEST_F(TownTest, LoadedTownRestoresLinksDataPartAndTheChainAfterwards)
         EXPECT_FALSE(copy.isChained());
     }
     EXPECT_EQ(loaded->map.specialBuilding(), nullptr);
+    ASSERT_TRUE(loaded->townBattle && loaded->guild && loaded->shipYard && loaded->mayorBalance);
+    EXPECT_EQ(loaded->townBattle->town(), loaded.get());
+    ASSERT_TRUE(loaded->townBattle->targetBuilding());
+    EXPECT_EQ(loaded->townBattle->targetBuilding()->id(), 85u);
+    EXPECT_EQ(loaded->townBattle->targetBuilding()->town, loaded);
+    EXPECT_EQ(loaded->guild->town(), loaded.get());
+    EXPECT_EQ(loaded->shipYard->town(), loaded.get());
+    EXPECT_EQ(loaded->mayorBalance->town(), loaded.get());
+    ASSERT_EQ(loaded->offices.size(), 1u);
+    ASSERT_TRUE(loaded->offices[0]->storeKeeper && loaded->offices[0]->balance);
+    EXPECT_EQ(loaded->offices[0]->storeKeeper->office(), loaded->offices[0].get());
+    EXPECT_NE(loaded->status.flagWord & Town::kStatusBattle, 0u);
     rebuildChain(*loaded);
     std::vector<std::uint32_t> originalChain;
     std::vector<std::uint32_t> loadedChain;
@@ -484,10 +496,27 @@ TEST_F(TownTest, DestroyContentsAndDetachAllFreeEverything)
         RecordTest::LiveObjects live;
         {
             Core::RefPtr<Town> town = TownSamples::town(false);
+            const Database::RecordArray<Database::Office> offices = town->offices;
+            const Core::RefPtr<Database::TownBattle> battle = town->townBattle;
+            const Core::RefPtr<Database::Guild> guild = town->guild;
+            const Core::RefPtr<Database::ShipYard> yard = town->shipYard;
+            const Core::RefPtr<Database::MayorBalance> balance = town->mayorBalance;
             town->destroyContents();
             EXPECT_FALSE(town->dataPart);
             EXPECT_TRUE(town->buildings.empty());
             EXPECT_TRUE(town->map.decorations().empty());
+            EXPECT_TRUE(town->offices.empty());
+            EXPECT_FALSE(town->townBattle || town->guild || town->shipYard || town->mayorBalance || town->market());
+            EXPECT_EQ(battle->town(), nullptr);
+            EXPECT_TRUE(battle->defenders().empty());
+            EXPECT_EQ(guild->town(), nullptr);
+            EXPECT_TRUE(guild->members().empty());
+            EXPECT_EQ(yard->town(), nullptr);
+            EXPECT_EQ(balance->town(), nullptr);
+            // The offices are their owners' to take apart.
+            for (const auto& office : offices) {
+                office->releaseAll();
+            }
         }
         EXPECT_EQ(live.count(), 0);
     }
@@ -504,6 +533,181 @@ TEST_F(TownTest, DestroyContentsAndDetachAllFreeEverything)
         Database::takeApart(blockade.get());
     }
     EXPECT_EQ(live.count(), 0);
+}
+
+TEST_F(TownTest, MovingABuildingKeepsBothOfficesListsInStep)
+{
+    auto from = Core::makeRef<Database::Office>();
+    auto to = Core::makeRef<Database::Office>();
+    std::vector<Core::RefPtr<Building>> made;
+    for (int i = 0; i < 3; ++i) {
+        made.push_back(Core::makeRef<Building>());
+        made.back()->moveToOffice(from.get());
+    }
+    EXPECT_EQ(made[0]->office, from);
+
+    made[0]->moveToOffice(to.get());
+    EXPECT_EQ(made[0]->office, to);
+    EXPECT_EQ(from->buildings, (Database::RecordArray<Building>{made[2], made[1]}));
+    EXPECT_EQ(to->buildings, (Database::RecordArray<Building>{made[0]}));
+    // No office, or the building's own, changes nothing.
+    made[0]->moveToOffice(nullptr);
+    made[0]->moveToOffice(to.get());
+    EXPECT_EQ(made[0]->office, to);
+    EXPECT_EQ(to->buildings, (Database::RecordArray<Building>{made[0]}));
+    // A building already listed by the new office is listed once.
+    to->buildings.push_back(made[1]);
+    made[1]->moveToOffice(to.get());
+    EXPECT_EQ(to->buildings, (Database::RecordArray<Building>{made[0], made[1]}));
+    EXPECT_EQ(from->buildings, (Database::RecordArray<Building>{made[2]}));
+    from->releaseAll();
+    to->releaseAll();
+}
+
+TEST_F(TownTest, GuildAndShipYardAttachOnlyWhenTheTownHasNoneOfItsOwn)
+{
+    auto town = Core::makeRef<Town>();
+    auto other = Core::makeRef<Town>();
+    auto foreignGuild = Core::makeRef<Database::Guild>();
+    foreignGuild->setTown(other.get());
+    auto foreignYard = Core::makeRef<Database::ShipYard>();
+    foreignYard->initialize(other.get());
+    town->attachGuild(foreignGuild.get());
+    town->attachShipYard(foreignYard.get());
+    town->attachGuild(nullptr);
+    town->attachShipYard(nullptr);
+    EXPECT_FALSE(town->guild || town->shipYard);
+
+    std::array<Core::RefPtr<Database::Guild>, 2> guilds = {Core::makeRef<Database::Guild>(),
+                                                            Core::makeRef<Database::Guild>()};
+    std::array<Core::RefPtr<Database::ShipYard>, 2> yards = {Core::makeRef<Database::ShipYard>(),
+                                                              Core::makeRef<Database::ShipYard>()};
+    for (std::size_t i = 0; i < 2; ++i) {
+        guilds[i]->setTown(town.get());
+        yards[i]->initialize(town.get());
+        town->attachGuild(guilds[i].get());
+        town->attachShipYard(yards[i].get());
+    }
+    EXPECT_EQ(town->guild, guilds[0]);
+    EXPECT_EQ(town->shipYard, yards[0]);
+    town->destroyContents();
+    for (std::size_t i = 0; i < 2; ++i) {
+        guilds[i]->releaseReferences();
+        yards[i]->releaseAll();
+    }
+    foreignGuild->releaseReferences();
+    foreignYard->releaseAll();
+}
+
+TEST_F(TownTest, BattleFlagFollowsTheAttachedBattle)
+{
+    auto world = Core::makeRef<Database::World>();
+    world->markerIndex().grow({}, 8);
+    auto town = Core::makeRef<Town>();
+    auto data = Core::makeRef<HideoutData>();
+    town->initialize(world.get(), nullptr, 3, 1, 2, data.get());
+    const auto battleFlag = [&] { return (town->status.flagWord & Town::kStatusBattle) != 0; };
+    const auto marker = [&] { return world->markerIndex().marker(3); };
+    auto battle = Core::makeRef<Database::TownBattle>();
+    battle->initialize(town.get(), nullptr, {}, 0, 0, false);
+
+    town->setTownBattle(battle.get());
+    EXPECT_TRUE(battleFlag());
+    EXPECT_EQ(marker(), Town::kMarkerBattle);
+    EXPECT_NE(town->status.changeWord & Database::TownStatus::kFlagsChanged, 0u);
+    EXPECT_NE(town->changeBits() & Town::kStatusChanged, 0u);
+
+    town->clearChangeBits();
+    town->status.changeWord = 0;
+    town->setTownBattle(battle.get());
+    EXPECT_EQ(town->status.changeWord, 0u);
+    EXPECT_EQ(town->changeBits(), 0u);
+
+    // A battle from its ending state on no longer counts.
+    battle->setState(Town::kBattleEndedState);
+    town->refreshBattleFlag();
+    EXPECT_FALSE(battleFlag());
+    EXPECT_EQ(marker(), 0);
+    EXPECT_NE(town->status.changeWord & Database::TownStatus::kFlagsChanged, 0u);
+    battle->setState(Town::kBattleEndedState - 1);
+    town->refreshBattleFlag();
+    EXPECT_TRUE(battleFlag());
+    EXPECT_EQ(marker(), Town::kMarkerBattle);
+
+    town->setTownBattle(nullptr);
+    EXPECT_FALSE(battleFlag());
+    EXPECT_EQ(marker(), 0);
+    town->refreshBattleFlag();
+    EXPECT_FALSE(battleFlag());
+    battle->releaseAll();
+    town->destroyContents();
+}
+
+TEST_F(TownTest, TownsBelowVersionTwoRefreshTheBattleFlagOnLoad)
+{
+    struct Case {
+        std::uint8_t version;
+        std::uint32_t battleState;
+        bool storedFlag;
+        bool loadedFlag;
+    };
+    const Case cases[] = {
+        {1, 2, false, true},
+        {1, Town::kBattleEndedState, true, false},
+        {0, 0, false, true},
+        {2, 2, false, false},
+        {2, Town::kBattleEndedState, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "version " << int(c.version) << ", state " << c.battleState);
+        auto town = Core::makeRef<Town>();
+        auto battle = Core::makeRef<Database::TownBattle>();
+        battle->initialize(town.get(), nullptr, {}, 0, 0, false);
+        battle->setState(c.battleState);
+        town->townBattle = battle;
+        town->status.flagWord = c.storedFlag ? Town::kStatusBattle : 0;
+        std::vector<std::uint8_t> bytes = save(*town);
+
+        constexpr std::size_t kTail = 87;   // stickyFlags to flagsB
+        constexpr std::size_t kStatus = 89; // the version byte and the status form
+        constexpr std::size_t kCarts = 17;
+        const std::size_t status = bytes.size() - kTail - kStatus;
+        const auto erase = [&](std::size_t from, std::size_t count) {
+            bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(from + count));
+        };
+        const std::size_t tail = status + kStatus;
+        erase(tail + 83, 4); // flagsB
+        if (c.version < 1) {
+            erase(tail + 59, 24); // reals
+        }
+        erase(tail + 39, 4); // realB
+        erase(status - kCarts, kCarts);
+        bytes[4] = c.version;
+
+        Core::RefPtr<Town> loaded = loadChecked<Town>(bytes);
+        ASSERT_TRUE(loaded && loaded->townBattle);
+        EXPECT_EQ((loaded->status.flagWord & Town::kStatusBattle) != 0, c.loadedFlag);
+        release(loaded);
+        battle->releaseAll();
+    }
+}
+
+TEST_F(TownTest, ANewMayorBalanceTakesOverFromTheOld)
+{
+    auto town = Core::makeRef<Town>();
+    auto old = Core::makeRef<Database::MayorBalance>();
+    old->initialize(town.get(), 10);
+    town->setMayorBalance(old.get());
+    EXPECT_EQ(old->town(), town.get());
+    auto next = Core::makeRef<Database::MayorBalance>();
+    next->initialize(town.get(), 20);
+    town->setMayorBalance(next.get());
+    EXPECT_EQ(town->mayorBalance, next);
+    EXPECT_EQ(old->town(), nullptr);
+    EXPECT_EQ(next->town(), town.get());
+    town->destroyContents();
+    EXPECT_EQ(next->town(), nullptr);
 }
 
 } // namespace

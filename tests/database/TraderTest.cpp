@@ -1,6 +1,8 @@
 // The operations of a trader: reputations, money and pirate points, standing, offices, guilds,
 // presence, and giving up what it holds.
+#include "LiveObjects.h"
 #include "TestRecords.h"
+#include "TownRecordSamples.h"
 #include "database/Convoy.h"
 #include "database/Guild.h"
 #include "database/HideoutData.h"
@@ -352,6 +354,32 @@ TEST_F(TraderTest, OfficesAreFoundFromTheLastAndGuildsListedOnce)
     trader->addGuild(guild.get());
     trader->addGuild(nullptr);
     EXPECT_EQ(trader->guilds, (Database::RecordArray<Database::Guild>{guild}));
+}
+
+TEST_F(TraderTest, DestroyContentsTakesItsOfficesApartWithTheirKeepersBalancesAndBuildings)
+{
+    RecordTest::LiveObjects live;
+    {
+        Core::RefPtr<Office> first = TownRecordSamples::office();
+        Core::RefPtr<Trader> trader = first->owner;
+        Core::RefPtr<Database::Building> house = first->buildings[0];
+        Core::RefPtr<Database::StoreKeeper> keeper = first->storeKeeper;
+        Core::RefPtr<Database::OfficeBalance> balance = first->balance;
+        auto second = Core::makeRef<Office>();
+        second->initialize(trader.get(), first->town.get(), nullptr, Database::OfficeBalance::create().get());
+        trader->offices = {first, second};
+        trader->destroyContents();
+
+        EXPECT_TRUE(trader->offices.empty());
+        for (const Office* office : {first.get(), second.get()}) {
+            EXPECT_FALSE(office->owner || office->town || office->storage || office->storeKeeper || office->balance);
+            EXPECT_TRUE(office->buildings.empty());
+        }
+        EXPECT_FALSE(house->office || house->town);
+        EXPECT_EQ(keeper->office(), nullptr);
+        EXPECT_EQ(balance->office(), nullptr);
+    }
+    EXPECT_EQ(live.count(), 0);
 }
 
 TEST_F(TraderTest, PresenceMarksTheSitesOfTheConvoysTreksAndOffices)
