@@ -1,0 +1,84 @@
+#pragma once
+#include "core/CountedSingleton.h"
+#include "core/ReferencedObject.h"
+#include "shared/Map/MapPoint.h"
+#include "shared/Map/NavBitGrid.h"
+#include "shared/Map/NavRedirectArea.h"
+#include "shared/Map/NavRouteTable.h"
+#include "shared/Map/NavSightBlocks.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Serialization {
+class BinaryInArchive;
+class BinaryOutArchive;
+} // namespace Serialization
+
+namespace Shared {
+
+// The sea navigation data of the world map: water cells, the node graph with the shortest way
+// between every pair of nodes, the AI's lane points, the rivers' redirect areas and the
+// block-to-block sight matrix. One per process, read without locks once loaded; its cell
+// coordinates are the sea-map coordinates of everything on the world map.
+class NavMap : public Core::ReferencedObjectUnchecked, public Core::CountedSingleton<NavMap, Core::SingletonCreation::ByList> {
+public:
+    static constexpr const char* kSingletonName = "NavMap";
+    static constexpr const char* kTypeName = "NavMap";
+    static constexpr const char* kCachePath = "/ini/navmapdata.dat";
+    // Site code of the navigation map's fatal reports.
+    static constexpr std::uint32_t kErrorCode = 10007;
+    static constexpr std::uint16_t kNoNode = NavRouteEntry::kNoNode;
+    static constexpr std::uint32_t kMaxNodes = 0xFFFF;
+    // Lane points beyond these take no part in the blocked set.
+    static constexpr std::uint32_t kBlockableLanePoints = 255;
+
+    NavMap();
+    ~NavMap() override;
+
+    // Puts a new empty map in place of the process's map and releases the old one.
+    static void reset();
+    // One step of the start-up load into the singleton; true once it holds the map. A cache that
+    // cannot be read, is damaged or holds no nodes is a fatal report naming the file.
+    static bool load();
+
+    bool isWater(MapPoint p) const { return waterGrid.test(p.x, p.y); }
+    bool isWaterCell(std::uint32_t x, std::uint32_t y) const { return waterGrid.test(x, y); }
+    // The cell walk from `from`; not symmetric.
+    bool hasLineOfSight(MapPoint from, MapPoint to) const;
+    // Moves a land point to the first water cell of the nearest square ring; unchanged when none.
+    void findNearestWater(MapPoint& point) const;
+
+    // The cache: one marker byte, then the body.
+    void writeBody(Serialization::BinaryOutArchive& archive) const;
+    void readBody(Serialization::BinaryInArchive& archive);
+    std::vector<std::uint8_t> saveCache() const;
+    // Damage or a cache without nodes is a fatal report naming the path.
+    void loadCache(const std::uint8_t* bytes, std::size_t size, const char* path);
+
+    bool isInRedirectArea(MapPoint p) const;
+    // Rebuilds the blocked lane points: those inside a redirect trigger.
+    void markBlockedLanePoints();
+    bool isLanePointBlocked(std::uint32_t index) const
+    {
+        return index < kBlockableLanePoints && (blockedLanePoints[index / 32] >> (index % 32) & 1) != 0;
+    }
+
+    std::vector<MapPoint> nodes;
+    std::vector<MapPoint> lanePoints;
+    NavRouteTable routeTable;
+    NavBitGrid waterGrid;
+    NavSightBlocks sightBlocks;
+    std::vector<NavRedirectArea> redirectAreas;
+    std::array<std::uint32_t, 8> blockedLanePoints = {};
+    std::uint8_t changedBlockedWords = 0; // bit w: word w changed
+
+private:
+    struct PendingLoad;
+    std::unique_ptr<PendingLoad> m_pendingLoad;
+};
+
+} // namespace Shared
