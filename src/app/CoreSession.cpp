@@ -18,6 +18,7 @@
 #include "platform/os/Clock.h"
 #include "services/serialization/TypeLibrary.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/Map/NavMap.h"
 
 namespace App {
 
@@ -33,6 +34,7 @@ void CoreSession::registerSingletons()
     kit::SingletonList::pushOnce(Serialization::TypeLibrary::singletonRecord());
     kit::SingletonList::pushOnce(Database::DatasetFactory::singletonRecord());
     kit::SingletonList::pushOnce(Shared::DataMgr::singletonRecord());
+    kit::SingletonList::pushOnce(Shared::NavMap::singletonRecord());
 }
 
 CoreSession::CoreSession(const CommandLine& commandLine, std::string_view languageCode)

@@ -64,6 +64,10 @@ bool NavMap::load()
     if (!bytes) {
         CORE_ERROR(kErrorCode, "Shared::NavMap::load", "%s could not be read", kCachePath);
     }
+    if (bytes->size() == 0) {
+        CORE_ERROR(kErrorCode, "Shared::NavMap::load", "%s is empty: no readable navigation image /ini/map.bmp",
+                   kCachePath);
+    }
     map->loadCache(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), kCachePath);
     map->markBlockedLanePoints();
     return false; // the next step finds the nodes

@@ -7,6 +7,7 @@
 #include "core/RefPtr.h"
 #include "platform/os/Fatal.h"
 #include "shared/Map/NavMapCreator.h"
+#include "shared/Map/NavMapHandle.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +226,22 @@ TEST_F(NavMapTest, DamagedOrNodelessCachesAreFatal)
     std::vector<std::uint8_t> wrongSize = cache;
     wrongSize[2 + 4 + 2 * 5 + 1 + 4 + 1] = 3; // the route table's size
     EXPECT_EXIT(load(wrongSize), ::testing::ExitedWithCode(os::kFatalExitCode), "do not match");
+}
+
+TEST_F(NavMapTest, TheHandleBuildsTheCacheFromTheImageAndTheRiverFile)
+{
+    const std::vector<std::uint8_t> image = SharedTest::bitmapBytes(SharedTest::drawnImage({"N..L", "#..N"}), false);
+    const std::string river = "[River0]\nArea = 0, 0, 3, 1\nCenter = 3, 0, 3, 0\nEndPos = 1, 1\n";
+    const std::vector<std::uint8_t> cache =
+        Shared::NavMapHandle::buildCache(image.data(), image.size(), river.data(), river.size());
+    NavMap map;
+    map.loadCache(cache.data(), cache.size(), NavMap::kCachePath);
+    EXPECT_EQ(map.nodes, (std::vector<MapPoint>{{0, 0}, {3, 1}}));
+    ASSERT_EQ(map.redirectAreas.size(), 1u);
+    EXPECT_EQ(map.redirectAreas[0].endX, 1);
+    EXPECT_EQ(map.routeTable.at(0, 1).direct, 1);
+
+    EXPECT_TRUE(Shared::NavMapHandle::buildCache(image.data(), 53, nullptr, 0).empty());
 }
 
 } // namespace
