@@ -6,6 +6,7 @@
 #include "Files.h"
 #include "IniText.h"
 #include "LocaleBlock.h"
+#include "SeaMap.h"
 #include "TownMap.h"
 #include "World.h"
 
@@ -79,6 +80,13 @@ int main(int argc, char** argv)
     files[out / "ini" / "seabattle.ini"] = seaBattleIni();
 
     bool sound = true;
+    const SeaMap seaMap = SeaMap::generate();
+    for (const std::string& problem : seaMap.check()) {
+        std::fprintf(stderr, "worldgen: sea map: %s\n", problem.c_str());
+        sound = false;
+    }
+    files[out / "ini" / "map.bmp"] = seaMap.bitmap();
+    files[out / "ini" / "river.ini"] = seaMap.riverIni();
     const auto& towns = World::towns();
     std::vector<std::string> names;
     for (std::size_t i = 0; i < towns.size(); ++i) {
@@ -117,6 +125,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::printf("worldgen: %zu towns, %zu files in %s\n", towns.size(), files.size(), out.c_str());
+    std::printf("worldgen: %zu towns, %zu sea nodes, %zu files in %s\n", towns.size(), seaMap.nodeCount(), files.size(),
+                out.c_str());
     return 0;
 }

@@ -19,6 +19,16 @@ const char* NavMapCreator::buildFromBitmap(const std::uint8_t* bytes, std::size_
 
 const char* NavMapCreator::buildFromImage(const PixelImage& image)
 {
+    if (const char* error = classify(image)) {
+        return error;
+    }
+    buildRouteTable();
+    sightBlocks.compute(*this);
+    return nullptr;
+}
+
+const char* NavMapCreator::classify(const PixelImage& image)
+{
     if (image.empty()) {
         return "the navigation image is empty";
     }
@@ -48,8 +58,6 @@ const char* NavMapCreator::buildFromImage(const PixelImage& image)
             }
         }
     }
-    buildRouteTable();
-    sightBlocks.compute(*this);
     return nullptr;
 }
 

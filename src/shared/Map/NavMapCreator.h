@@ -23,6 +23,8 @@ public:
     // Null on success, or why nothing was built (the map left empty).
     const char* buildFromBitmap(const std::uint8_t* bytes, std::size_t size);
     const char* buildFromImage(const PixelImage& image);
+    // Water, nodes and lane points from the pixels, without the route table and sight blocks.
+    const char* classify(const PixelImage& image);
     // The "River%u" sections from 0 until the first without an "Area".
     void readRedirectAreas(const IniValues& ini);
 

@@ -3,6 +3,8 @@
 #include "shared/Map/NavMap.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 
 namespace Shared {
 
@@ -52,8 +54,48 @@ std::vector<MapPoint> waterCells(const NavMap& map, std::uint32_t block, std::ui
     return cells;
 }
 
+// The water cell of the list nearest to the point (doubled coordinates: centres of blocks).
+MapPoint nearestTo(const std::vector<MapPoint>& cells, std::int64_t x2, std::int64_t y2)
+{
+    MapPoint best = cells.front();
+    std::int64_t bestDistance = INT64_MAX;
+    for (const MapPoint cell : cells) {
+        const std::int64_t dx = 2 * cell.x - x2;
+        const std::int64_t dy = 2 * cell.y - y2;
+        if (dx * dx + dy * dy < bestDistance) {
+            bestDistance = dx * dx + dy * dy;
+            best = cell;
+        }
+    }
+    return best;
+}
+
+// Whether some cell of `from` sees some cell of `to`. The cells facing each other are tried first:
+// in open water they settle the answer with one walk; then cells spread over both blocks; only
+// when all of those fail is every pair walked.
 bool anySight(const NavMap& map, const std::vector<MapPoint>& from, const std::vector<MapPoint>& to)
 {
+    if (from.empty() || to.empty()) {
+        return false;
+    }
+    const auto centre = [](const std::vector<MapPoint>& cells) {
+        const MapPoint first = cells.front();
+        return std::array<std::int64_t, 2>{first.x / NavSightBlocks::kBlockSize * 64 + 31,
+                                           first.y / NavSightBlocks::kBlockSize * 64 + 31};
+    };
+    const auto fromCentre = centre(from);
+    const auto toCentre = centre(to);
+    if (map.hasLineOfSight(nearestTo(from, toCentre[0], toCentre[1]), nearestTo(to, fromCentre[0], fromCentre[1]))) {
+        return true;
+    }
+    constexpr std::size_t kSpread = 9;
+    for (std::size_t i = 0; i < kSpread; ++i) {
+        for (std::size_t j = 0; j < kSpread; ++j) {
+            if (map.hasLineOfSight(from[i * (from.size() - 1) / (kSpread - 1)], to[j * (to.size() - 1) / (kSpread - 1)])) {
+                return true;
+            }
+        }
+    }
     for (const MapPoint cellA : from) {
         for (const MapPoint cellB : to) {
             if (map.hasLineOfSight(cellA, cellB)) {
