@@ -6,12 +6,16 @@
 #include "core/Vfs/Buffer.h"
 #include "core/Vfs/GenericManager.h"
 #include "core/Vfs/GenericResource.h"
+#include "database/Route.h"
 #include "platform/kit/ArrayStreamWriter.h"
 #include "platform/kit/MemoryStreamReader.h"
 #include "services/serialization/Archives/Binary/BinaryInArchive.h"
 #include "services/serialization/Archives/Binary/BinaryOutArchive.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace Shared {
@@ -162,6 +166,130 @@ void NavMap::findNearestWater(MapPoint& point) const
         }
     }
 }
+
+namespace {
+
+float distanceBetween(MapPoint a, MapPoint b)
+{
+    const float dx = static_cast<float>(static_cast<int>(b.x) - a.x);
+    const float dy = static_cast<float>(static_cast<int>(b.y) - a.y);
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+void append(Database::Route& route, MapPoint point) { route.points().push_back({point.x, point.y}); }
+
+} // namespace
+
+void NavMap::findRoute(Core::RefPtr<Database::Route>& route, MapPoint start, MapPoint target) const
+{
+    route = createRoute();
+    append(*route, start);
+    if (start == target) {
+        return;
+    }
+    if (!isWater(start)) {
+        findNearestWater(start);
+        append(*route, start);
+    }
+    if (!isWater(target)) {
+        findNearestWater(target);
+    }
+    if (!(sightBlocks.maySee(start, target) && hasLineOfSight(start, target))) {
+        std::uint16_t from = kNoNode;
+        std::uint16_t to = kNoNode;
+        findBestNodePair(start, target, from, to);
+        if (from < nodes.size()) {
+            append(*route, nodes[from]);
+            while (from != to) {
+                from = routeTable.at(from, to).next;
+                if (from >= nodes.size()) {
+                    break; // no way on: straight to the target
+                }
+                append(*route, nodes[from]);
+            }
+        }
+    }
+    append(*route, target);
+}
+
+void NavMap::findBestNodePair(MapPoint start, MapPoint target, std::uint16_t& from, std::uint16_t& to) const
+{
+    struct Candidate {
+        float distance;
+        std::uint16_t node;
+    };
+    std::vector<Candidate> seenFromStart;
+    std::vector<Candidate> seeingTarget;
+    for (std::size_t c = nodes.size(); c-- > 0;) {
+        const MapPoint node = nodes[c];
+        if (sightBlocks.maySee(start, node) && hasLineOfSight(start, node)) {
+            seenFromStart.push_back({distanceBetween(start, node), static_cast<std::uint16_t>(c)});
+        }
+        if (sightBlocks.maySee(node, target) && hasLineOfSight(node, target)) {
+            seeingTarget.push_back({distanceBetween(node, target), static_cast<std::uint16_t>(c)});
+        }
+    }
+    constexpr float kFar = 3.4e38f;
+    float best = kFar;
+    for (const Candidate& a : seenFromStart) {
+        for (const Candidate& b : seeingTarget) {
+            const float way =
+                a.node < routeTable.size && b.node < routeTable.size ? routeTable.at(a.node, b.node).distance : kFar;
+            const float total = (b.distance + a.distance) + way;
+            if (best > total) {
+                best = total;
+                from = a.node;
+                to = b.node;
+            }
+        }
+    }
+}
+
+bool NavMap::isPathClear(const std::vector<MapPoint>& points) const
+{
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        if (!(sightBlocks.maySee(points[i - 1], points[i]) && hasLineOfSight(points[i - 1], points[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool NavMap::snapToWater(MapPoint& point) const
+{
+    if (isWater(point)) {
+        return false;
+    }
+    findNearestWater(point);
+    return true;
+}
+
+bool NavMap::applyRedirectArea(MapPoint& point) const
+{
+    for (auto area = redirectAreas.rbegin(); area != redirectAreas.rend(); ++area) {
+        if (area->triggers(point.x, point.y)) {
+            point = {area->endX, area->endY};
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* seaAreaTextKey(MapPoint point)
+{
+    static const std::array<std::array<char, 16>, 50> kKeys = [] {
+        std::array<std::array<char, 16>, 50> keys{};
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            std::snprintf(keys[i].data(), keys[i].size(), "ID_SEAMAP_POS%02u", static_cast<unsigned>(i));
+        }
+        return keys;
+    }();
+    const std::uint32_t column = std::min<std::uint32_t>(point.x, 1024) / 103;
+    const std::uint32_t row = std::min<std::uint32_t>(point.y, 512) / 103;
+    return kKeys[row * 10 + column].data();
+}
+
+Core::RefPtr<Database::Route> createRoute() { return Core::makeRef<Database::Route>(); }
 
 bool NavMap::isInRedirectArea(MapPoint p) const
 {

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/CountedSingleton.h"
+#include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
 #include "shared/Map/MapPoint.h"
 #include "shared/Map/NavBitGrid.h"
@@ -12,6 +13,10 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+namespace Database {
+class Route;
+}
 
 namespace Serialization {
 class BinaryInArchive;
@@ -52,6 +57,22 @@ public:
     // Moves a land point to the first water cell of the nearest square ring; unchanged when none.
     void findNearestWater(MapPoint& point) const;
 
+    // start, the start moved onto water when it was land, the chain of graph nodes between them
+    // (none when the start sees the target or no pair of nodes joins them), the target moved onto
+    // water. A chain that reaches a pair without a next node goes straight on to the target.
+    void findRoute(Core::RefPtr<Database::Route>& route, MapPoint start, MapPoint target) const;
+    // The nodes seen from the start and seeing the target with the least total way; ties keep the
+    // highest from-node, then the highest to-node. Outputs unchanged when there is none.
+    void findBestNodePair(MapPoint start, MapPoint target, std::uint16_t& from, std::uint16_t& to) const;
+    // Sight walked from b to a.
+    bool canSee(MapPoint a, MapPoint b) const { return sightBlocks.maySee(b, a) && hasLineOfSight(b, a); }
+    // Every consecutive pair seen from the earlier point.
+    bool isPathClear(const std::vector<MapPoint>& points) const;
+    // False when the point is water; otherwise moves it onto the nearest water.
+    bool snapToWater(MapPoint& point) const;
+    // The last redirect whose trigger holds the point sends it to its end (false); true when none.
+    bool applyRedirectArea(MapPoint& point) const;
+
     // The cache: one marker byte, then the body.
     void writeBody(Serialization::BinaryOutArchive& archive) const;
     void readBody(Serialization::BinaryInArchive& archive);
@@ -80,5 +101,10 @@ private:
     struct PendingLoad;
     std::unique_ptr<PendingLoad> m_pendingLoad;
 };
+
+// The key "ID_SEAMAP_POS%02u" of the sea area around the point: 10 columns x 5 rows of 103 cells.
+const char* seaAreaTextKey(MapPoint point);
+// A new empty route holding one reference.
+Core::RefPtr<Database::Route> createRoute();
 
 } // namespace Shared
