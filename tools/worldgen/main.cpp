@@ -99,6 +99,15 @@ int main(int argc, char** argv)
         files[out / "ini" / format("townmap%02d.ini", town)] = map.iniText(windows1252(towns[i].name), town);
         names.push_back(format("ID_GUI_TOWN_%02d = %s", town, towns[i].name));
     }
+    // The sea areas: 10 columns and 5 rows of 103 cells, named by their stretch of water.
+    const std::array<const char*, 10> columns = {"Westmark",    "Klippenbank", "Robbensand", "Sturmtief", "Kaltgrund",
+                                                 "Heringsbank", "Dorschtief",  "Walgrund",   "Nebelriff", "Ostmark"};
+    const std::array<const char*, 5> rows = {"Eissee", "Graufjord", "Mittelsee", "Bernsteinsee", "Salzsee"};
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        for (std::size_t column = 0; column < columns.size(); ++column) {
+            names.push_back(format("ID_SEAMAP_POS%02zu = %s (%s)", row * columns.size() + column, columns[column], rows[row]));
+        }
+    }
     for (const char* language : kLanguages) {
         const fs::path relative = fs::path("ui") / "locale" / language / "global.txt";
         std::string source;
