@@ -1,6 +1,7 @@
 #include "shared/Map/NavMap.h"
 
 #include "core/Hash.h"
+#include "core/MT19937.h"
 #include "core/RefPtr.h"
 #include "core/Report.h"
 #include "core/Vfs/Buffer.h"
@@ -273,6 +274,134 @@ bool NavMap::applyRedirectArea(MapPoint& point) const
         }
     }
     return true;
+}
+
+void NavMap::randomWaterPosition(Core::MT19937& random, MapPoint& point) const
+{
+    if (waterGrid.width == 0 || waterGrid.height == 0) {
+        return;
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        point.x = static_cast<std::uint16_t>(random.nextUInt32() % waterGrid.width);
+        point.y = static_cast<std::uint16_t>(random.nextUInt32() % waterGrid.height);
+        if (isWater(point)) {
+            return;
+        }
+    }
+    findNearestWater(point);
+}
+
+void NavMap::randomLanePosition(Core::MT19937& random, MapPoint& point) const
+{
+    if (nodes.empty() || routeTable.size != nodes.size()) {
+        return;
+    }
+    const auto g = static_cast<std::uint16_t>(random.nextUInt32() % nodes.size());
+    std::vector<std::uint16_t> seen;
+    for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+        if (routeTable.at(g, i).next == i) {
+            seen.push_back(static_cast<std::uint16_t>(i));
+        }
+    }
+    point = nodes[g];
+    if (!seen.empty()) {
+        const MapPoint h = nodes[seen[random.nextUInt32() % seen.size()]];
+        const auto u = static_cast<std::int32_t>(random.nextUInt32() % 1025);
+        point.x = static_cast<std::uint16_t>(point.x + ((static_cast<std::int32_t>(h.x) - point.x) * u >> 10));
+        point.y = static_cast<std::uint16_t>(point.y + ((static_cast<std::int32_t>(h.y) - point.y) * u >> 10));
+    }
+    // The jitter stays on the grid: a point pushed past an edge would find no water.
+    const auto jitter = [&random](std::int32_t value, std::int32_t size) {
+        const std::int32_t moved = value - 3 + static_cast<std::int32_t>(random.nextUInt32() % 7);
+        return static_cast<std::uint16_t>(std::clamp(moved, 0, std::max(size - 1, 0)));
+    };
+    point.x = jitter(point.x, waterGrid.width);
+    point.y = jitter(point.y, waterGrid.height);
+    if (!isWater(point)) {
+        findNearestWater(point);
+    }
+}
+
+namespace {
+
+std::uint64_t squaredDistance(MapPoint a, MapPoint b)
+{
+    const std::int64_t dx = static_cast<std::int64_t>(a.x) - b.x;
+    const std::int64_t dy = static_cast<std::int64_t>(a.y) - b.y;
+    return static_cast<std::uint64_t>(dx * dx + dy * dy);
+}
+
+} // namespace
+
+void NavMap::nearestLanePoint(MapPoint point, MapPoint& lanePoint, std::uint16_t& index) const
+{
+    std::uint64_t best = UINT64_MAX;
+    for (std::size_t i = lanePoints.size(); i-- > 0;) {
+        const std::uint64_t q = squaredDistance(point, lanePoints[i]);
+        if (q < best) {
+            best = q;
+            lanePoint = lanePoints[i];
+            index = static_cast<std::uint16_t>(i);
+        }
+    }
+}
+
+void NavMap::pickLanePoints(std::uint32_t d, MapPoint point, MapPoint& first, MapPoint& second) const
+{
+    const std::uint64_t minimum = static_cast<std::uint64_t>(d) * d;
+    std::uint64_t best = UINT64_MAX;
+    bool found = false;
+    for (std::size_t i = lanePoints.size(); i-- > 0;) {
+        const std::uint64_t q = squaredDistance(point, lanePoints[i]);
+        if (q >= minimum && q < best) {
+            best = q;
+            first = lanePoints[i];
+            found = true;
+        }
+    }
+    if (!found) {
+        return;
+    }
+    best = UINT64_MAX;
+    for (std::size_t i = lanePoints.size(); i-- > 0;) {
+        const std::uint64_t q = squaredDistance(point, lanePoints[i]);
+        if (q >= minimum && q < best && squaredDistance(first, lanePoints[i]) > 2 * minimum) {
+            best = q;
+            second = lanePoints[i];
+        }
+    }
+}
+
+void NavMap::clipToWater(MapPoint start, MapPoint& target) const
+{
+    if (!isWater(start)) {
+        return;
+    }
+    const std::int64_t dx = static_cast<std::int64_t>(target.x) - start.x;
+    const std::int64_t dy = static_cast<std::int64_t>(target.y) - start.y;
+    const std::int64_t n = std::max(std::llabs(dx), std::llabs(dy));
+    const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+    if (n == 0) {
+        return;
+    }
+    const std::int64_t stepX = dx * 65536 / n;
+    const std::int64_t stepY = dy * 65536 / n;
+    std::int64_t fx = static_cast<std::int64_t>(start.x) * 65536 + 32768;
+    std::int64_t fy = static_cast<std::int64_t>(start.y) * 65536 + 32768;
+    for (std::int64_t i = 1; i < n; ++i) {
+        const std::int64_t previousX = fx;
+        const std::int64_t previousY = fy;
+        fx += stepX;
+        fy += stepY;
+        const auto cellX = static_cast<std::uint32_t>(fx >> 16);
+        const auto cellY = static_cast<std::uint32_t>(fy >> 16);
+        const bool corner = xMajor ? isWaterCell(cellX, static_cast<std::uint32_t>(previousY >> 16))
+                                   : isWaterCell(static_cast<std::uint32_t>(previousX >> 16), cellY);
+        if (!isWaterCell(cellX, cellY) && !corner) {
+            target = {static_cast<std::uint16_t>(previousX >> 16), static_cast<std::uint16_t>(previousY >> 16)};
+            return;
+        }
+    }
 }
 
 const char* seaAreaTextKey(MapPoint point)

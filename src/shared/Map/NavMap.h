@@ -14,6 +14,10 @@
 #include <memory>
 #include <vector>
 
+namespace Core {
+class MT19937;
+}
+
 namespace Database {
 class Route;
 }
@@ -72,6 +76,19 @@ public:
     bool snapToWater(MapPoint& point) const;
     // The last redirect whose trigger holds the point sends it to its end (false); true when none.
     bool applyRedirectArea(MapPoint& point) const;
+
+    // A random water cell: up to 16 draws, then the nearest water to the last one.
+    void randomWaterPosition(Core::MT19937& random, MapPoint& point) const;
+    // A random point near the straight way from a random node to a node it sees, jittered by up
+    // to 3 cells and moved onto water. Unchanged on a map without nodes.
+    void randomLanePosition(Core::MT19937& random, MapPoint& point) const;
+    // The nearest lane point (the highest index among equals); unchanged without lane points.
+    void nearestLanePoint(MapPoint point, MapPoint& lanePoint, std::uint16_t& index) const;
+    // The nearest lane point at least d cells away, and the nearest beyond that which lies more than
+    // d x sqrt(2) from the first; an output that no lane point qualifies for stays as it was.
+    void pickLanePoints(std::uint32_t d, MapPoint point, MapPoint& first, MapPoint& second) const;
+    // Pulls the target back to the last cell the sight walk from the start reaches.
+    void clipToWater(MapPoint start, MapPoint& target) const;
 
     // The cache: one marker byte, then the body.
     void writeBody(Serialization::BinaryOutArchive& archive) const;

@@ -2,12 +2,14 @@
 // ties between node pairs, and the sea-area keys.
 #include "../SharedFixture.h"
 #include "NavMapImages.h"
+#include "core/MT19937.h"
 #include "core/RefPtr.h"
 #include "database/Route.h"
 #include "shared/Map/NavMapCreator.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -112,6 +114,71 @@ TEST_F(NavRouteTest, PathsRedirectsAndSnapping)
     point = {5, 0};
     EXPECT_TRUE(map->applyRedirectArea(point));
     EXPECT_EQ(point, (MapPoint{5, 0}));
+}
+
+TEST_F(NavRouteTest, LanePointsNearAndFar)
+{
+    const auto map = built({"L...L...L"});
+    MapPoint lane{9, 9};
+    std::uint16_t index = 99;
+    map->nearestLanePoint({2, 0}, lane, index);
+    EXPECT_EQ(lane, (MapPoint{4, 0})) << "among equals the highest index";
+    EXPECT_EQ(index, 1);
+
+    struct Case {
+        std::uint32_t d;
+        MapPoint first;
+        MapPoint second;
+    };
+    const MapPoint unset{99, 99};
+    for (const Case& c : {Case{2, {4, 0}, {8, 0}}, Case{3, {4, 0}, unset}, Case{100, unset, unset}}) {
+        MapPoint first = unset;
+        MapPoint second = unset;
+        map->pickLanePoints(c.d, {0, 0}, first, second);
+        EXPECT_EQ(first, c.first) << c.d;
+        EXPECT_EQ(second, c.second) << c.d;
+    }
+
+    const auto none = built({"N.."});
+    lane = {7, 7};
+    none->nearestLanePoint({0, 0}, lane, index);
+    EXPECT_EQ(lane, (MapPoint{7, 7}));
+}
+
+TEST_F(NavRouteTest, ClippingStopsBeforeTheFirstBlockedStep)
+{
+    const auto map = built(kAroundAWall);
+    MapPoint target{0, 4};
+    map->clipToWater({0, 0}, target);
+    EXPECT_EQ(target, (MapPoint{0, 0}));
+    target = {4, 0};
+    map->clipToWater({0, 0}, target);
+    EXPECT_EQ(target, (MapPoint{4, 0}));
+    target = {3, 4};
+    map->clipToWater({0, 1}, target);
+    EXPECT_EQ(target, (MapPoint{3, 4})) << "a start on land leaves the target";
+}
+
+TEST_F(NavRouteTest, RandomPositionsLieOnWater)
+{
+    const auto map = built({"####", "#..#", "####"});
+    const auto lonely = built({"#####", "#...#", "#.N.#", "#...#", "#####"});
+    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+        Core::MT19937 random(seed);
+        MapPoint point;
+        map->randomWaterPosition(random, point);
+        EXPECT_TRUE(map->isWater(point)) << seed;
+        lonely->randomLanePosition(random, point);
+        EXPECT_TRUE(lonely->isWater(point)) << seed;
+        EXPECT_LE(std::abs(point.x - 2), 3) << seed;
+        EXPECT_LE(std::abs(point.y - 2), 3) << seed;
+    }
+    const auto empty = Core::makeRef<NavMapCreator>();
+    Core::MT19937 random(7);
+    MapPoint point{5, 6};
+    empty->randomWaterPosition(random, point);
+    empty->randomLanePosition(random, point);
+    EXPECT_EQ(point, (MapPoint{5, 6}));
 }
 
 TEST(SeaAreaTextKeyTest, TenColumnsAndFiveRowsOf103Cells)
