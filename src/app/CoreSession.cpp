@@ -19,6 +19,7 @@
 #include "services/serialization/TypeLibrary.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Names/NameMgr.h"
+#include "shared/Map/NavMap.h"
 
 namespace App {
 
@@ -35,6 +36,7 @@ void CoreSession::registerSingletons()
     kit::SingletonList::pushOnce(Database::DatasetFactory::singletonRecord());
     kit::SingletonList::pushOnce(Shared::DataMgr::singletonRecord());
     kit::SingletonList::pushOnce(Shared::NameMgr::singletonRecord());
+    kit::SingletonList::pushOnce(Shared::NavMap::singletonRecord());
 }
 
 CoreSession::CoreSession(const CommandLine& commandLine, std::string_view languageCode)

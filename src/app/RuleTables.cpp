@@ -6,6 +6,7 @@
 #include "services/serialization/TypeLibrary.h"
 #include "shared/Data/Files/BinaryFileNodes.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/Map/NavMap.h"
 #include "shared/SharedTypes.h"
 
 #include <algorithm>
@@ -24,9 +25,15 @@ void RuleTables::initialize()
 
 bool RuleTables::load(CoreSession& session, int maxFrames)
 {
+    bool tables = false;
+    bool seaMap = false;
     for (int frame = 0; frame < maxFrames; ++frame) {
-        if (Shared::DataMgr::load()) {
+        if (!tables && Shared::DataMgr::load()) {
+            tables = true;
             Database::RuleValues::install(Shared::DataMgr::instance());
+        }
+        seaMap = seaMap || Shared::NavMap::load();
+        if (tables && seaMap) {
             return true;
         }
         session.frame();
@@ -40,6 +47,14 @@ std::size_t RuleTables::townCount()
     const Shared::DataMgr* data = Shared::DataMgr::instance();
     return data != nullptr ? data->towns.size() : 0;
 }
+
+std::size_t RuleTables::seaNodeCount()
+{
+    const Shared::NavMap* map = Shared::NavMap::instance();
+    return map != nullptr ? map->nodes.size() : 0;
+}
+
+void RuleTables::shutdown() { Shared::NavMap::reset(); }
 
 std::size_t RuleTables::goodsCount()
 {

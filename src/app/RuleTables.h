@@ -5,20 +5,25 @@ namespace App {
 
 class CoreSession;
 
-// The rule tables at start-up: the generated file nodes under "/ini", the registration of the
-// tables' serializable type, and the load that runs one step per frame until the tables are in.
+// The rule tables and the sea navigation map at start-up: the generated file nodes under "/ini",
+// the registration of the tables' serializable type, and the load that runs one step of each per
+// frame until both are in.
 class RuleTables {
 public:
     // Once, after the archives are mounted and before loading. No folder "/ini" is fatal.
     static void initialize();
-    // Runs the session's frames until the tables are loaded (damaged or townless rule data is
-    // fatal), then gives the game-state database its rule values from them; false when that
+    // Runs the session's frames until the tables and the sea map are loaded (damaged or townless
+    // rule data, a missing or nodeless sea map are fatal), then gives the game-state database its rule values from them; false when that
     // takes more frames than given.
     static bool load(CoreSession& session, int maxFrames);
     // Towns of the loaded tables.
     static std::size_t townCount();
     // Goods of the loaded tables that have a standard price.
     static std::size_t goodsCount();
+    // Nodes of the loaded sea navigation map.
+    static std::size_t seaNodeCount();
+    // Frees the navigation data before the process ends.
+    static void shutdown();
 };
 
 } // namespace App

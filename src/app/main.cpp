@@ -48,6 +48,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "merchant: the rule tables did not load\n");
         return 1;
     }
-    std::printf("data: %zu towns, %zu goods\n", App::RuleTables::townCount(), App::RuleTables::goodsCount());
+    std::printf("data: %zu towns, %zu goods, %zu sea nodes\n", App::RuleTables::townCount(),
+                App::RuleTables::goodsCount(), App::RuleTables::seaNodeCount());
+    App::RuleTables::shutdown();
     return 0;
 }

@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // The program's start over a working folder with a town list of three towns and their maps, and
-// two goods with a standard price: the tables give the game-state database its rule values.
+// two goods with a standard price, and a small navigation image: the tables give the game-state
+// database its rule values and the sea map is built from the image.
 TEST(RuleTablesTest, TheProgramBuildsTheTablesFromTheIniFilesAtStart)
 {
     const fs::path folder = fs::temp_directory_path() / "merchant-ruletables";
@@ -27,6 +28,18 @@ TEST(RuleTablesTest, TheProgramBuildsTheTablesFromTheIniFilesAtStart)
     for (const char* map : {"townmap00.ini", "townmap01.ini", "townmap02.ini"}) {
         std::ofstream(folder / "ini" / map) << "[TownMap]\nmarket0_pos0 = 1,0,1,1,0,0\n";
     }
+    {
+        // A 4 x 2 navigation image, bottom-up: two nodes that see each other across water.
+        std::string bitmap(54, '\0');
+        bitmap[0] = 'B';
+        bitmap[1] = 'M';
+        bitmap[18] = 4;
+        bitmap[22] = 2;
+        for (int pixel = 0; pixel < 8; ++pixel) {
+            bitmap += (pixel == 0 || pixel == 7) ? std::string("\0\xff\0", 3) : std::string(3, '\0');
+        }
+        std::ofstream(folder / "ini" / "map.bmp", std::ios::binary) << bitmap;
+    }
     const fs::path previous = fs::current_path();
     fs::current_path(folder);
     {
@@ -36,6 +49,8 @@ TEST(RuleTablesTest, TheProgramBuildsTheTablesFromTheIniFilesAtStart)
         EXPECT_TRUE(App::RuleTables::load(session, 20000));
         EXPECT_EQ(App::RuleTables::townCount(), 3u);
         EXPECT_EQ(App::RuleTables::goodsCount(), 2u);
+        EXPECT_EQ(App::RuleTables::seaNodeCount(), 2u);
+        EXPECT_FALSE(fs::exists(folder / "ini" / "navmapdata.dat")) << "the built sea map stays in memory";
         EXPECT_EQ(Shared::DataMgr::instance()->initialTownOrder.size(), 3u);
 
         const Database::RuleValues& values = Database::RuleValues::current();

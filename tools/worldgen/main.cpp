@@ -6,6 +6,7 @@
 #include "Files.h"
 #include "IniText.h"
 #include "LocaleBlock.h"
+#include "SeaMap.h"
 #include "TownMap.h"
 #include "World.h"
 
@@ -84,6 +85,13 @@ int main(int argc, char** argv)
     files[out / "ini" / "history.ini"] = historyIni();
 
     bool sound = true;
+    const SeaMap seaMap = SeaMap::generate();
+    for (const std::string& problem : seaMap.check()) {
+        std::fprintf(stderr, "worldgen: sea map: %s\n", problem.c_str());
+        sound = false;
+    }
+    files[out / "ini" / "map.bmp"] = seaMap.bitmap();
+    files[out / "ini" / "river.ini"] = seaMap.riverIni();
     const auto& towns = World::towns();
     std::vector<std::string> names;
     for (std::size_t i = 0; i < towns.size(); ++i) {
@@ -95,6 +103,15 @@ int main(int argc, char** argv)
         }
         files[out / "ini" / format("townmap%02d.ini", town)] = map.iniText(windows1252(towns[i].name), town);
         names.push_back(format("ID_GUI_TOWN_%02d = %s", town, towns[i].name));
+    }
+    // The sea areas: 10 columns and 5 rows of 103 cells, named by their stretch of water.
+    const std::array<const char*, 10> columns = {"Westmark",    "Klippenbank", "Robbensand", "Sturmtief", "Kaltgrund",
+                                                 "Heringsbank", "Dorschtief",  "Walgrund",   "Nebelriff", "Ostmark"};
+    const std::array<const char*, 5> rows = {"Eissee", "Graufjord", "Mittelsee", "Bernsteinsee", "Salzsee"};
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        for (std::size_t column = 0; column < columns.size(); ++column) {
+            names.push_back(format("ID_SEAMAP_POS%02zu = %s (%s)", row * columns.size() + column, columns[column], rows[row]));
+        }
     }
     for (const char* language : kLanguages) {
         const fs::path relative = fs::path("ui") / "locale" / language / "global.txt";
@@ -127,6 +144,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::printf("worldgen: %zu towns, %zu files in %s\n", towns.size(), files.size(), out.c_str());
+    std::printf("worldgen: %zu towns, %zu sea nodes, %zu files in %s\n", towns.size(), seaMap.nodeCount(), files.size(),
+                out.c_str());
     return 0;
 }

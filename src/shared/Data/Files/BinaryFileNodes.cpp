@@ -7,6 +7,7 @@
 #include "core/Vfs/FsRoot.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Data/Files/DataMgrHandle.h"
+#include "shared/Map/NavMapHandle.h"
 
 namespace Shared {
 
@@ -22,6 +23,11 @@ void createBinaryFileNodes()
     const Core::FsNode::Link node =
         Core::FsCustomHandleProvider::addFactory(root->customHandleProvider(), "constdata.dat", std::move(factory));
     Core::FsNode::insertInto(node.get(), mode, folder);
+
+    auto navFactory = Core::RefPtr<Core::FsCustomHandleFactoryBase>::adopt(new Core::FsCustomHandleFactory<NavMapHandle>());
+    const Core::FsNode::Link navNode =
+        Core::FsCustomHandleProvider::addFactory(root->customHandleProvider(), "navmapdata.dat", std::move(navFactory));
+    Core::FsNode::insertInto(navNode.get(), Core::FsNode::kInsertBehind, folder);
 }
 
 } // namespace Shared

@@ -1,0 +1,89 @@
+#include "shared/Map/NavMapHandle.h"
+
+#include "core/Hash.h"
+#include "core/IniDocument.h"
+#include "core/Report.h"
+#include "core/Vfs/ArrayBuffer.h"
+#include "core/Vfs/GenericManager.h"
+#include "core/Vfs/GenericResource.h"
+#include "shared/Data/Files/IniValues.h"
+#include "shared/Map/NavMapCreator.h"
+
+#include <cstdio>
+
+namespace Shared {
+
+namespace {
+
+Core::RefPtr<Core::GenericResource> requestFile(const char* path)
+{
+    Core::GenericManager* manager = Core::GenericManager::instance();
+    if (manager == nullptr) {
+        return {};
+    }
+    Core::RefPtr<Core::ResourceBase> resource = manager->getResource(Core::hashString(0, path));
+    if (!resource) {
+        return {};
+    }
+    resource->requestLoad();
+    return Core::RefPtr<Core::GenericResource>(static_cast<Core::GenericResource*>(resource.get()));
+}
+
+bool settled(const Core::RefPtr<Core::GenericResource>& resource)
+{
+    return !resource || resource->isLoaded() || resource->hasFailed();
+}
+
+Core::RefPtr<Core::Buffer> bufferOf(std::vector<std::uint8_t> bytes)
+{
+    return Core::RefPtr<Core::Buffer>::adopt(new Core::ArrayBuffer<std::uint8_t>(std::move(bytes)));
+}
+
+} // namespace
+
+NavMapHandle::NavMapHandle() = default;
+
+NavMapHandle::~NavMapHandle() = default;
+
+std::vector<std::uint8_t> NavMapHandle::buildCache(const std::uint8_t* image, std::size_t imageSize, const char* river,
+                                                   std::size_t riverSize)
+{
+    auto map = Core::RefPtr<NavMapCreator>::adopt(new NavMapCreator());
+    if (const char* error = map->buildFromBitmap(image, imageSize)) {
+        std::fprintf(stderr, "%s: %s; no navigation map is built\n", kImagePath, error);
+        return {};
+    }
+    if (river != nullptr) {
+        Core::IniDocument document;
+        document.parse(riverSize, river);
+        map->readRedirectAreas(IniValues(document));
+    }
+    return map->saveCache();
+}
+
+Core::RefPtr<Core::Buffer> NavMapHandle::generateData()
+{
+    if (!m_requested) {
+        m_requested = true;
+        m_image = requestFile(kImagePath);
+        if (!m_image) {
+            return bufferOf({});
+        }
+        m_river = requestFile(kRiverPath);
+    }
+    if (!settled(m_image) || !settled(m_river)) {
+        return {};
+    }
+    const Core::RefPtr<Core::Buffer> image = m_image->isLoaded() ? m_image->buffer() : Core::RefPtr<Core::Buffer>();
+    const Core::RefPtr<Core::Buffer> river =
+        m_river && m_river->isLoaded() ? m_river->buffer() : Core::RefPtr<Core::Buffer>();
+    m_image.reset();
+    m_river.reset();
+    if (!image) {
+        return bufferOf({});
+    }
+    return bufferOf(buildCache(reinterpret_cast<const std::uint8_t*>(image->data()), image->size(),
+                               river ? river->data() : nullptr, river ? river->size() : 0));
+}
+
+} // namespace Shared

@@ -1,0 +1,42 @@
+#pragma once
+#include "core/RefPtr.h"
+#include "core/Vfs/FsGeneratedHandleAsync.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Core {
+class Buffer;
+class GenericResource;
+} // namespace Core
+
+namespace Shared {
+
+// The content of "/ini/navmapdata.dat", built from "/ini/map.bmp" and the optional
+// "/ini/river.ini". Each read that finds no content runs one step. The content is kept in memory
+// only; it is built again at each start.
+class NavMapHandle : public Core::FsGeneratedHandleAsync {
+public:
+    static constexpr const char* kImagePath = "/ini/map.bmp";
+    static constexpr const char* kRiverPath = "/ini/river.ini";
+
+    NavMapHandle();
+    ~NavMapHandle() override;
+
+    // The cache's bytes; none while the sources are loading; an empty buffer without an image
+    // (or with one that cannot be read).
+    Core::RefPtr<Core::Buffer> generateData();
+    Core::RefPtr<Core::Buffer> generate() override { return generateData(); }
+
+    // The cache built from the image's bytes and the river file's text (null: no river file).
+    static std::vector<std::uint8_t> buildCache(const std::uint8_t* image, std::size_t imageSize, const char* river,
+                                                std::size_t riverSize);
+
+private:
+    bool m_requested = false;
+    Core::RefPtr<Core::GenericResource> m_image;
+    Core::RefPtr<Core::GenericResource> m_river;
+};
+
+} // namespace Shared

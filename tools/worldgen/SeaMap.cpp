@@ -1,0 +1,229 @@
+#include "SeaMap.h"
+
+#include "IniText.h"
+#include "World.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace Worldgen {
+
+namespace {
+
+constexpr int kShore = 32; // one block of land around the basin
+constexpr int kTownRadius = 4;
+constexpr int kNodeSpacingX = 64;
+constexpr int kNodeSpacingY = 48;
+constexpr int kNodeClearance = 5;
+constexpr int kLaneSpacing = 128;
+
+} // namespace
+
+SeaMap SeaMap::generate()
+{
+    SeaMap map;
+    map.m_width = World::kSeaMapWidth;
+    map.m_height = World::kSeaMapHeight;
+    map.m_cells.assign(static_cast<std::size_t>(map.m_width) * static_cast<std::size_t>(map.m_height), Water);
+
+    // One open basin whose shores lie on the 32-cell blocks keeps block-to-block sight cheap: every
+    // block is all water or all land, and any two blocks of water see each other. Towns are small
+    // islands of land, with two islets offshore.
+    for (int y = 0; y < map.m_height; ++y) {
+        for (int x = 0; x < map.m_width; ++x) {
+            const bool basin = x >= kShore && y >= kShore && x < map.m_width - kShore && y < map.m_height - kShore;
+            const bool islet = std::hypot(x - 500, y - 250) < 8.0 || std::hypot(x - 720, y - 200) < 7.0;
+            if (!basin || islet) {
+                map.at(x, y) = Land;
+            }
+        }
+    }
+    for (const Town& town : World::towns()) {
+        for (int dy = -kTownRadius; dy <= kTownRadius; ++dy) {
+            for (int dx = -kTownRadius; dx <= kTownRadius; ++dx) {
+                if (dx * dx + dy * dy <= kTownRadius * kTownRadius) {
+                    map.at(town.x + dx, town.y + dy) = Land;
+                }
+            }
+        }
+    }
+
+    for (int y = kNodeSpacingY / 2; y < map.m_height; y += kNodeSpacingY) {
+        for (int x = kNodeSpacingX / 2; x < map.m_width; x += kNodeSpacingX) {
+            if (map.openWater(x, y, kNodeClearance)) {
+                map.at(x, y) = Node;
+            }
+        }
+    }
+    for (const Town& town : World::towns()) {
+        const auto cell = World::approachCell(town);
+        if (map.isWater(cell[0], cell[1])) {
+            map.at(cell[0], cell[1]) = Node;
+        }
+    }
+    for (int y = kLaneSpacing / 2; y < map.m_height; y += kLaneSpacing / 2) {
+        for (int x = kLaneSpacing / 2 + 16; x < map.m_width; x += kLaneSpacing) {
+            if (map.openWater(x, y, kNodeClearance) && map.at(x, y) == Water) {
+                map.at(x, y) = Lane;
+            }
+        }
+    }
+    for (int y = 0; y < map.m_height; ++y) {
+        for (int x = 0; x < map.m_width; ++x) {
+            if (map.at(x, y) == Node) {
+                map.m_nodes.push_back({x, y});
+            }
+        }
+    }
+    return map;
+}
+
+bool SeaMap::openWater(int x, int y, int radius) const
+{
+    for (int dy = -radius; dy <= radius; ++dy) {
+        for (int dx = -radius; dx <= radius; ++dx) {
+            if (!isWater(x + dx, y + dy)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool SeaMap::isWater(int x, int y) const
+{
+    return x >= 0 && y >= 0 && x < m_width && y < m_height && at(x, y) != Land;
+}
+
+// The game's walk: 16.16 fixed point from the cell's centre, a land step passes by a water corner.
+bool SeaMap::sees(int x0, int y0, int x1, int y1) const
+{
+    if (!isWater(x0, y0) || !isWater(x1, y1)) {
+        return false;
+    }
+    const std::int64_t dx = x1 - x0;
+    const std::int64_t dy = y1 - y0;
+    const std::int64_t n = std::max(std::llabs(dx), std::llabs(dy));
+    if (n <= 1) {
+        return true;
+    }
+    const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+    const std::int64_t stepX = dx * 65536 / n;
+    const std::int64_t stepY = dy * 65536 / n;
+    std::int64_t fx = static_cast<std::int64_t>(x0) * 65536 + 32768;
+    std::int64_t fy = static_cast<std::int64_t>(y0) * 65536 + 32768;
+    for (std::int64_t i = 1; i < n; ++i) {
+        const std::int64_t px = fx;
+        const std::int64_t py = fy;
+        fx += stepX;
+        fy += stepY;
+        if (isWater(static_cast<int>(fx >> 16), static_cast<int>(fy >> 16))) {
+            continue;
+        }
+        const bool corner = xMajor ? isWater(static_cast<int>(fx >> 16), static_cast<int>(py >> 16))
+                                   : isWater(static_cast<int>(px >> 16), static_cast<int>(fy >> 16));
+        if (!corner) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> SeaMap::check() const
+{
+    std::vector<std::string> problems;
+    if (m_width % 4 != 0) {
+        problems.push_back("the width is not a multiple of 4");
+    }
+    const auto& towns = World::towns();
+    for (std::size_t i = 0; i < towns.size(); ++i) {
+        const auto cell = World::approachCell(towns[i]);
+        if (!isWater(cell[0], cell[1])) {
+            problems.push_back(format("town %zu: its sea cell (%d, %d) is land", i, cell[0], cell[1]));
+            continue;
+        }
+        const bool seen = std::any_of(m_nodes.begin(), m_nodes.end(),
+                                      [&](const Point& node) { return sees(cell[0], cell[1], node.x, node.y); });
+        if (!seen) {
+            problems.push_back(format("town %zu: its sea cell (%d, %d) sees no node", i, cell[0], cell[1]));
+        }
+    }
+    // One graph: every node reached from the first over lines of sight.
+    std::vector<bool> reached(m_nodes.size(), false);
+    std::vector<std::size_t> open;
+    if (!m_nodes.empty()) {
+        reached[0] = true;
+        open.push_back(0);
+    }
+    while (!open.empty()) {
+        const std::size_t from = open.back();
+        open.pop_back();
+        for (std::size_t to = 0; to < m_nodes.size(); ++to) {
+            if (!reached[to] && sees(m_nodes[from].x, m_nodes[from].y, m_nodes[to].x, m_nodes[to].y)) {
+                reached[to] = true;
+                open.push_back(to);
+            }
+        }
+    }
+    const auto unreached = std::count(reached.begin(), reached.end(), false);
+    if (m_nodes.empty() || unreached != 0) {
+        problems.push_back(format("%zu nodes, %d not joined to the first", m_nodes.size(), static_cast<int>(unreached)));
+    }
+    return problems;
+}
+
+std::string SeaMap::bitmap() const
+{
+    std::string bytes(54, '\0');
+    auto put32 = [&bytes](std::size_t offset, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[offset + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i) & 0xFF);
+        }
+    };
+    const auto pixelBytes = static_cast<std::uint32_t>(m_width * m_height * 3);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, 54 + pixelBytes);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(m_width));
+    put32(22, static_cast<std::uint32_t>(m_height));
+    bytes[26] = 1;
+    bytes[28] = 24;
+    put32(34, pixelBytes);
+    bytes.reserve(54 + pixelBytes);
+    for (int y = m_height - 1; y >= 0; --y) {
+        for (int x = 0; x < m_width; ++x) {
+            // Blue, green, red: land is a sandy colour, water black.
+            switch (at(x, y)) {
+            case Land: bytes.append("\x60\xA0\xC8", 3); break;
+            case Water: bytes.append(3, '\0'); break;
+            case Node: bytes.append("\x00\xFF\x00", 3); break;
+            case Lane: bytes.append("\xFF\x00\x00", 3); break;
+            }
+        }
+    }
+    return bytes;
+}
+
+std::string SeaMap::riverIni() const
+{
+    IniText ini;
+    ini.comment("River redirects: a ship reaching Center (x0, y0, x1, y1) is sent on to EndPos; Area is the river's"
+                " stretch. Written by scripts/worldgen.");
+    int river = 0;
+    for (const Town& town : World::towns()) {
+        if (!town.river) {
+            continue;
+        }
+        const auto cell = World::approachCell(town);
+        ini.section(format("River%d", river++));
+        ini.keyInts("Area", {town.x - 4, town.y - 4, town.x + 4, town.y + 4});
+        ini.keyInts("Center", {town.x - 1, town.y - 1, town.x + 1, town.y + 1});
+        ini.keyInts("EndPos", {cell[0], cell[1]});
+    }
+    return ini.text();
+}
+
+} // namespace Worldgen

@@ -1,0 +1,41 @@
+#pragma once
+// The navigation image of the sea map: its water, the graph nodes, the lane points, and the
+// checks that every town's sea cell is water, sees a node, and that the nodes form one graph.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Worldgen {
+
+class SeaMap {
+public:
+    enum Cell : std::uint8_t { Land, Water, Node, Lane };
+
+    static SeaMap generate();
+
+    // A 24-bit bitmap, bottom-up rows, pixels from byte 54 (the width is a multiple of 4).
+    std::string bitmap() const;
+    // The river redirects in front of the river towns.
+    std::string riverIni() const;
+    std::vector<std::string> check() const;
+
+    bool isWater(int x, int y) const;
+    bool sees(int x0, int y0, int x1, int y1) const;
+    std::size_t nodeCount() const { return m_nodes.size(); }
+
+private:
+    struct Point {
+        int x;
+        int y;
+    };
+    Cell& at(int x, int y) { return m_cells[static_cast<std::size_t>(y) * m_width + static_cast<std::size_t>(x)]; }
+    Cell at(int x, int y) const { return m_cells[static_cast<std::size_t>(y) * m_width + static_cast<std::size_t>(x)]; }
+    bool openWater(int x, int y, int radius) const;
+
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<Cell> m_cells;
+    std::vector<Point> m_nodes;
+};
+
+} // namespace Worldgen
