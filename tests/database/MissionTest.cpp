@@ -282,6 +282,23 @@ TEST_F(MissionTest, PirateInfoBodyHasNoHeadAndANullRecordKey)
     EXPECT_EQ(loaded->cell(), SeaMapCell{});
 }
 
+TEST_F(MissionTest, AClanWhoseRecordHoldsItComesApart)
+{
+    RecordTest::LiveObjects live;
+    {
+        Core::RefPtr<Database::Trader> pirates = DatabaseSamples::pirates();
+        pirates->pirateInfo->close(pirates.get(), 3);
+        const std::vector<std::uint8_t> bytes = bytesOf(pirates);
+        Database::takeApart(pirates.get());
+
+        Core::RefPtr<Database::Trader> loaded;
+        ASSERT_TRUE(loadChecked(bytes, loaded).ok());
+        EXPECT_EQ(loaded->pirateInfo->record(), loaded.get());
+        Database::takeApart(loaded.get());
+    }
+    EXPECT_EQ(live.count(), 0);
+}
+
 TEST_F(MissionTest, PortSetLevelClampsAndTruncates)
 {
     struct Case {
