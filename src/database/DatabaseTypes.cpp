@@ -41,6 +41,7 @@
 #include "database/OfficeBalance.h"
 #include "database/PirateInfo.h"
 #include "database/PlayerData.h"
+#include "database/Port.h"
 #include "database/Projectile.h"
 #include "database/RoadSpline.h"
 #include "database/Route.h"
@@ -77,13 +78,13 @@ struct TypeList {
 using RecordTypes =
     TypeList<Convoy, Ship, Captain, GoodsContainer, TradeContainer, LimitedContainer, StoreKeeper, Route, HideoutData,
              Hideout, Town, Office, MayorBalance, OfficeBalance, Building, BuildingConstruction, ShipYard, Trader,
-             RoadSpline, DecoObject, PlayerData, Guild, AutoTradeLogic, AutoTradeRoute, EventHideoutRaid,
+             RoadSpline, DecoObject, PlayerData, PirateInfo, Guild, AutoTradeLogic, AutoTradeRoute, EventHideoutRaid,
              EventMissionTimer, EventMissionIdle, EventTownElection, EventTownPetition, EventTownPoorRelief,
              EventTownStatus, EventTownUpgrade, EventTownStoreKeeper, EventTownFire, EventTownMenace,
              EventWorldElection, EventWorldImport, EventWorldShipCreation, EventWorldWeather, EventWorldBunteKuh,
              EventWorldPirateClanRespawn, EventWorldExpedition, EventWorldDiscovery, EventWorldResearch,
-             EventWorldEldermanEvent, SeaBattle, SeaBattleShip, SeaBattleObstacle, Projectile, TownBattle, Sovereign,
-             Storm, Flotsam, Trek, TrekBattle, EventWorldTrekAttack>;
+             EventWorldEldermanEvent, Mission, SeaBattle, SeaBattleShip, SeaBattleObstacle, Projectile, TownBattle,
+             Sovereign, Storm, Flotsam, Port, Trek, TrekBattle, EventWorldTrekAttack>;
 
 } // namespace
 

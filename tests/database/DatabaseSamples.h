@@ -177,7 +177,7 @@ inline Core::RefPtr<Database::Trader> pirates()
     auto trader = Core::makeRef<Database::Trader>();
     trader->setId(11);
     auto info = Core::makeRef<Database::PirateInfo>();
-    info->setId(12);
+    info->found(2, 4096);
     trader->initializePirate(nullptr, 3, {2, 5, 6}, info.get());
     trader->addPoints(1700);
     trader->takePointSteps();

@@ -1,7 +1,6 @@
 // The game events: kinds and defaults, the event head and each class's own part of the body,
 // older layouts, the fixed arrays' bounds, the release of held records, and the expedition's
 // operations.
-#include "AheadRecords.h"
 #include "EventSamples.h"
 #include "Holder.h"
 #include "database/HideoutData.h"
@@ -82,12 +81,6 @@ std::vector<Fresh> everyEventClass()
 
 class EventTest : public RecordTest::DatabaseFixture {
 protected:
-    void SetUp() override
-    {
-        DatabaseFixture::SetUp();
-        RecordTest::registerRecordsDeclaredAhead(*Serialization::TypeLibrary::instance());
-    }
-
     template <class T>
     static Core::RefPtr<T> loadChecked(const std::vector<std::uint8_t>& bytes)
     {

@@ -2,12 +2,12 @@
 // whose root is of the row's class. Save, load as outside input and save again must give the
 // same bytes; every cut of those bytes must be refused; and nothing of any load may stay alive.
 // A record class joins by adding its row.
-#include "AheadRecords.h"
 #include "BattleSamples.h"
 #include "DatabaseSamples.h"
 #include "FleetSamples.h"
 #include "EventSamples.h"
 #include "LiveObjects.h"
+#include "MissionSamples.h"
 #include "TestRecords.h"
 #include "TownRecordSamples.h"
 #include "TownSamples.h"
@@ -155,6 +155,10 @@ std::vector<SampleRow> sampleRows()
         {"Trek", [] { return asObject(FleetSamples::trek()); }},
         {"Trader", [] { return asObject(DatabaseSamples::trader()); }},
         {"Trader", [] { return asObject(DatabaseSamples::pirates()); }},
+        {"PirateInfo", [] { return asObject(MissionSamples::closedClan()); }},
+        {"PirateInfo", [] { return asObject(Core::makeRef<Database::PirateInfo>()); }},
+        {"Mission", [] { return asObject(MissionSamples::mission()); }},
+        {"Port", [] { return asObject(MissionSamples::port()); }},
         {"SeaBattle", [] { return asObject(BattleSamples::seaBattle()); }},
         {"SeaBattleShip", [] { return asObject(BattleSamples::seaBattle()->ships()[1]); }},
         {"SeaBattleObstacle", [] { return asObject(BattleSamples::obstacle()); }},
@@ -190,9 +194,6 @@ protected:
     {
         RecordFixture::SetUp();
         Database::registerDatabaseTypes(*Serialization::TypeLibrary::instance());
-        // The stops' towns and the records that traders and events hold; none is registered
-        // with the records until its body is complete.
-        RecordTest::registerRecordsDeclaredAhead(*Serialization::TypeLibrary::instance());
     }
 
     // Releases a loaded or built graph: takes it apart first.

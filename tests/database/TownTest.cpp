@@ -1,4 +1,3 @@
-#include "AheadRecords.h"
 #include "Holder.h"
 #include "LiveObjects.h"
 #include "TownSamples.h"
@@ -23,12 +22,6 @@ using Database::Town;
 
 class TownTest : public RecordTest::DatabaseFixture {
 protected:
-    void SetUp() override
-    {
-        DatabaseFixture::SetUp();
-        RecordTest::registerRecordsDeclaredAhead(*Serialization::TypeLibrary::instance());
-    }
-
     template <class T>
     static Core::RefPtr<T> loadChecked(const std::vector<std::uint8_t>& bytes)
     {

@@ -1,6 +1,5 @@
 // The save body of a trader, byte by byte, in its current layout and the two older ones, and a
 // populated trader that round-trips and is taken apart by its own release of what it holds.
-#include "AheadRecords.h"
 #include "DatabaseSamples.h"
 #include "FleetSamples.h"
 #include "database/EventWorldExpedition.h"
@@ -56,12 +55,6 @@ Bytes body(std::uint32_t version, std::uint8_t byteI = 0x49)
 
 class TraderBodyTest : public RecordTest::DatabaseFixture {
 protected:
-    void SetUp() override
-    {
-        DatabaseFixture::SetUp();
-        RecordTest::registerRecordsDeclaredAhead(*Serialization::TypeLibrary::instance());
-    }
-
     static Core::RefPtr<Trader> loadChecked(const std::vector<std::uint8_t>& bytes)
     {
         Core::RefPtr<Trader> trader;
