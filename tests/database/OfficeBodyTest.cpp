@@ -138,29 +138,12 @@ Bytes mayorBalanceBytes(std::uint32_t categoryCount = 11, std::uint32_t referenc
     return b.u32(280).u8(15).u8(9);
 }
 
-class OfficeBodyTest : public RecordTest::DatabaseFixture {
+class OfficeBodyTest : public RecordTest::ThenMarkFixture {
 protected:
     void SetUp() override
     {
-        DatabaseFixture::SetUp();
+        ThenMarkFixture::SetUp();
         registerHolders<OfficeHolder, OfficeBalanceHolder, MayorBalanceHolder>();
-    }
-
-    // The record's bytes followed by the mark, loaded as game data or as outside input.
-    template <class H>
-    static Core::RefPtr<H> loadThenMark(const std::vector<std::uint8_t>& record, bool checked,
-                                        LoadError expected = LoadError::None)
-    {
-        const Bytes bytes = holderBody<H>(RecordTest::thenMark(record));
-        Core::RefPtr<H> holder;
-        if (!checked) {
-            Serialization::loadObjectFromBytes(bytes.get().data(), static_cast<int>(bytes.size()), holder);
-            return holder;
-        }
-        const Serialization::LoadResult result =
-            Serialization::loadCheckedObjectFromBytes(bytes.get().data(), static_cast<int>(bytes.size()), holder);
-        EXPECT_EQ(result.error(), expected) << result.describe();
-        return holder;
     }
 
     template <class T>
@@ -198,7 +181,7 @@ TEST_F(OfficeBodyTest, OlderLayoutsEndAfterValueAOrHaveTheirExtraBytesReadAndDro
             OfficeLayout stored;
             stored.version = version;
             stored.reference = 0x31000002;
-            Core::RefPtr<OfficeHolder> holder = loadThenMark<OfficeHolder>(officeBytes(stored), checked);
+            Core::RefPtr<OfficeHolder> holder = loadHolderThenMark<OfficeHolder>(officeBytes(stored), checked);
             ASSERT_TRUE(holder);
             EXPECT_EQ(holder->held.mark, RecordTest::kMark);
             ASSERT_TRUE(holder->held.record);
@@ -224,8 +207,8 @@ TEST_F(OfficeBodyTest, FixedArraysStoredLongerAreRefusedFromOutsideAndDroppedFro
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Bytes stored = officeBytes(c.stored);
-        EXPECT_FALSE(loadThenMark<OfficeHolder>(stored, true, LoadError::Malformed));
-        Core::RefPtr<OfficeHolder> holder = loadThenMark<OfficeHolder>(stored, false);
+        EXPECT_FALSE(loadHolderThenMark<OfficeHolder>(stored, true, LoadError::Malformed));
+        Core::RefPtr<OfficeHolder> holder = loadHolderThenMark<OfficeHolder>(stored, false);
         ASSERT_TRUE(holder);
         EXPECT_EQ(holder->held.mark, RecordTest::kMark) << "the stream stays aligned";
         EXPECT_EQ(hex(save(*holder->held.record)), hex(officeBytes({})));
@@ -258,10 +241,10 @@ TEST_F(OfficeBodyTest, BalanceBodies)
 TEST_F(OfficeBodyTest, BalanceArraysStoredLongerAreRefused)
 {
     // The balances are the archive's second objects, after the holder.
-    EXPECT_FALSE(loadThenMark<OfficeBalanceHolder>(officeBalanceBytes(33, 2, 0x31000002), true, LoadError::Malformed));
-    EXPECT_FALSE(loadThenMark<OfficeBalanceHolder>(officeBalanceBytes(32, 3, 0x31000002), true, LoadError::Malformed));
-    EXPECT_FALSE(loadThenMark<MayorBalanceHolder>(mayorBalanceBytes(12, 0x31000002), true, LoadError::Malformed));
-    Core::RefPtr<MayorBalanceHolder> holder = loadThenMark<MayorBalanceHolder>(mayorBalanceBytes(12, 0x31000002), false);
+    EXPECT_FALSE(loadHolderThenMark<OfficeBalanceHolder>(officeBalanceBytes(33, 2, 0x31000002), true, LoadError::Malformed));
+    EXPECT_FALSE(loadHolderThenMark<OfficeBalanceHolder>(officeBalanceBytes(32, 3, 0x31000002), true, LoadError::Malformed));
+    EXPECT_FALSE(loadHolderThenMark<MayorBalanceHolder>(mayorBalanceBytes(12, 0x31000002), true, LoadError::Malformed));
+    Core::RefPtr<MayorBalanceHolder> holder = loadHolderThenMark<MayorBalanceHolder>(mayorBalanceBytes(12, 0x31000002), false);
     ASSERT_TRUE(holder);
     EXPECT_EQ(holder->held.mark, RecordTest::kMark);
 }

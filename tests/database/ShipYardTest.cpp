@@ -302,31 +302,18 @@ Bytes yardBytes(const YardLayout& y)
 
 using YardHolder = RecordTest::Holder<RecordTest::RecordThenMark<ShipYard>, "YardThenMark">;
 
-class ShipYardBodyTest : public RecordTest::DatabaseFixture {
+class ShipYardBodyTest : public RecordTest::ThenMarkFixture {
 protected:
     void SetUp() override
     {
-        DatabaseFixture::SetUp();
+        ThenMarkFixture::SetUp();
         registerHolders<YardHolder>();
     }
 
     static Core::RefPtr<ShipYard> load(YardLayout layout, bool checked, LoadError expected = LoadError::None)
     {
         layout.reference = 0x31000002;
-        const Bytes bytes = holderBody<YardHolder>(RecordTest::thenMark(yardBytes(layout)));
-        Core::RefPtr<YardHolder> holder;
-        if (checked) {
-            const Serialization::LoadResult result =
-                Serialization::loadCheckedObjectFromBytes(bytes.get().data(), static_cast<int>(bytes.size()), holder);
-            EXPECT_EQ(result.error(), expected) << result.describe();
-        } else {
-            Serialization::loadObjectFromBytes(bytes.get().data(), static_cast<int>(bytes.size()), holder);
-        }
-        if (!holder) {
-            return {};
-        }
-        EXPECT_EQ(holder->held.mark, RecordTest::kMark);
-        return holder->held.record;
+        return loadRecordThenMark<YardHolder>(yardBytes(layout), checked, expected);
     }
 };
 

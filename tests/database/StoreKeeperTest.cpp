@@ -243,11 +243,11 @@ Bytes keeperBytes(const KeeperLayout& k)
 
 using KeeperHolder = RecordTest::Holder<RecordTest::RecordThenMark<StoreKeeper>, "KeeperThenMark">;
 
-class StoreKeeperBodyTest : public RecordTest::DatabaseFixture {
+class StoreKeeperBodyTest : public RecordTest::ThenMarkFixture {
 protected:
     void SetUp() override
     {
-        DatabaseFixture::SetUp();
+        ThenMarkFixture::SetUp();
         registerHolders<KeeperHolder>();
     }
 
@@ -255,20 +255,7 @@ protected:
     static Core::RefPtr<StoreKeeper> load(KeeperLayout layout, bool checked, LoadError expected = LoadError::None)
     {
         layout.reference = 0x31000002;
-        const Bytes bytes = holderBody<KeeperHolder>(RecordTest::thenMark(keeperBytes(layout)));
-        Core::RefPtr<KeeperHolder> holder;
-        if (checked) {
-            const Serialization::LoadResult result =
-                Serialization::loadCheckedObjectFromBytes(bytes.get().data(), static_cast<int>(bytes.size()), holder);
-            EXPECT_EQ(result.error(), expected) << result.describe();
-        } else {
-            Serialization::loadObjectFromBytes(bytes.get().data(), static_cast<int>(bytes.size()), holder);
-        }
-        if (!holder) {
-            return {};
-        }
-        EXPECT_EQ(holder->held.mark, RecordTest::kMark);
-        return holder->held.record;
+        return loadRecordThenMark<KeeperHolder>(keeperBytes(layout), checked, expected);
     }
 };
 

@@ -383,31 +383,18 @@ Bytes battleBytes(const BattleLayout& l)
 
 using BattleHolder = RecordTest::Holder<RecordTest::RecordThenMark<TownBattle>, "BattleThenMark">;
 
-class TownBattleBodyTest : public RecordTest::DatabaseFixture {
+class TownBattleBodyTest : public RecordTest::ThenMarkFixture {
 protected:
     void SetUp() override
     {
-        DatabaseFixture::SetUp();
+        ThenMarkFixture::SetUp();
         registerHolders<BattleHolder>();
     }
 
     static Core::RefPtr<TownBattle> load(BattleLayout layout, bool checked, LoadError expected = LoadError::None)
     {
         layout.reference = 0x31000002;
-        const Bytes bytes = holderBody<BattleHolder>(RecordTest::thenMark(battleBytes(layout)));
-        Core::RefPtr<BattleHolder> holder;
-        if (checked) {
-            const Serialization::LoadResult result =
-                Serialization::loadCheckedObjectFromBytes(bytes.get().data(), static_cast<int>(bytes.size()), holder);
-            EXPECT_EQ(result.error(), expected) << result.describe();
-        } else {
-            Serialization::loadObjectFromBytes(bytes.get().data(), static_cast<int>(bytes.size()), holder);
-        }
-        if (!holder) {
-            return {};
-        }
-        EXPECT_EQ(holder->held.mark, RecordTest::kMark);
-        return holder->held.record;
+        return loadRecordThenMark<BattleHolder>(battleBytes(layout), checked, expected);
     }
 };
 
