@@ -7,6 +7,7 @@
 #include "core/Vfs/GenericManager.h"
 #include "core/Vfs/GenericResource.h"
 #include "shared/Data/Files/IniValues.h"
+#include "shared/Data/Files/RuleFileRequest.h"
 #include "shared/Map/NavMapCreator.h"
 
 #include <cstdio>
@@ -14,25 +15,6 @@
 namespace Shared {
 
 namespace {
-
-Core::RefPtr<Core::GenericResource> requestFile(const char* path)
-{
-    Core::GenericManager* manager = Core::GenericManager::instance();
-    if (manager == nullptr) {
-        return {};
-    }
-    Core::RefPtr<Core::ResourceBase> resource = manager->getResource(Core::hashString(0, path));
-    if (!resource) {
-        return {};
-    }
-    resource->requestLoad();
-    return Core::RefPtr<Core::GenericResource>(static_cast<Core::GenericResource*>(resource.get()));
-}
-
-bool settled(const Core::RefPtr<Core::GenericResource>& resource)
-{
-    return !resource || resource->isLoaded() || resource->hasFailed();
-}
 
 Core::RefPtr<Core::Buffer> bufferOf(std::vector<std::uint8_t> bytes)
 {
@@ -65,13 +47,13 @@ Core::RefPtr<Core::Buffer> NavMapHandle::generateData()
 {
     if (!m_requested) {
         m_requested = true;
-        m_image = requestFile(kImagePath);
+        m_image = requestRuleFile(kImagePath);
         if (!m_image) {
             return bufferOf({});
         }
-        m_river = requestFile(kRiverPath);
+        m_river = requestRuleFile(kRiverPath);
     }
-    if (!settled(m_image) || !settled(m_river)) {
+    if (!ruleFileSettled(m_image) || !ruleFileSettled(m_river)) {
         return {};
     }
     const Core::RefPtr<Core::Buffer> image = m_image->isLoaded() ? m_image->buffer() : Core::RefPtr<Core::Buffer>();

@@ -9,6 +9,7 @@
 #include "core/Vfs/GenericResource.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Data/Files/IniValues.h"
+#include "shared/Data/Files/RuleFileRequest.h"
 #include "shared/Data/Files/ShipTypeReader.h"
 #include "shared/Data/Files/TownListReader.h"
 
@@ -22,34 +23,6 @@ const std::array<const char*, DataMgrHandle::kSourceCount> DataMgrHandle::kSourc
     "/ini/obstacles.ini",  "/ini/research.ini",  "/ini/townbattle.ini", "/ini/missions.ini",    "/ini/weather.ini",
     "/ini/hideout.ini",    "/ini/expedition.ini", "/ini/history.ini",   "/ini/highway.ini",
 };
-
-namespace {
-
-// The general manager's resource of the path, asked to load; none when the tree has no such file.
-Core::RefPtr<Core::GenericResource> requestFile(const char* path)
-{
-    Core::GenericManager* manager = Core::GenericManager::instance();
-    if (manager == nullptr) {
-        return {};
-    }
-    Core::RefPtr<Core::ResourceBase> resource = manager->getResource(Core::hashString(0, path));
-    if (!resource) {
-        return {};
-    }
-    resource->requestLoad();
-    return Core::RefPtr<Core::GenericResource>(static_cast<Core::GenericResource*>(resource.get()));
-}
-
-// Loaded, or given up: a file that cannot be read (an empty one among them) counts as missing,
-// so that it cannot hold the build up for ever.
-bool settled(const Core::RefPtr<Core::GenericResource>& resource)
-{
-    return !resource || resource->isLoaded() || resource->hasFailed();
-}
-
-bool hasContent(const Core::RefPtr<Core::GenericResource>& resource) { return resource && resource->isLoaded(); }
-
-} // namespace
 
 DataMgrHandle::DataMgrHandle() = default;
 
@@ -74,11 +47,11 @@ Core::RefPtr<Core::Buffer> DataMgrHandle::generateData()
     if (m_phase == RequestSources) {
         m_phase = ReadTownList;
         for (std::size_t source = 0; source < kSourceCount; ++source) {
-            m_sources[source] = requestFile(kSourcePaths[source]);
+            m_sources[source] = requestRuleFile(kSourcePaths[source]);
         }
     }
     for (const auto& source : m_sources) {
-        if (!settled(source)) {
+        if (!ruleFileSettled(source)) {
             return {};
         }
     }
@@ -95,13 +68,13 @@ Core::RefPtr<Core::Buffer> DataMgrHandle::generateData()
         for (std::size_t town = 0; town < m_data->towns.size(); ++town) {
             char path[32];
             std::snprintf(path, sizeof(path), kTownMapPath, static_cast<int>(town));
-            m_townMaps.push_back(requestFile(path));
+            m_townMaps.push_back(requestRuleFile(path));
         }
         m_phase = AwaitTownMaps;
         return {};
     case AwaitTownMaps:
         for (const auto& townMap : m_townMaps) {
-            if (!settled(townMap)) {
+            if (!ruleFileSettled(townMap)) {
                 return {};
             }
         }
@@ -199,7 +172,7 @@ DataMgrHandle::sourceTexts(std::array<Core::RefPtr<Core::Buffer>, kSourceCount>&
 {
     std::array<std::string_view, kSourceCount> texts;
     for (std::size_t source = 0; source < kSourceCount; ++source) {
-        if (hasContent(m_sources[source])) {
+        if (ruleFileHasContent(m_sources[source])) {
             held[source] = m_sources[source]->buffer();
         }
         if (held[source]) {
@@ -214,7 +187,7 @@ Core::RefPtr<Core::Buffer> DataMgrHandle::build()
     std::vector<Core::RefPtr<Core::Buffer>> heldMaps(m_townMaps.size());
     std::vector<std::string_view> townMaps(m_townMaps.size());
     for (std::size_t town = 0; town < m_townMaps.size(); ++town) {
-        if (hasContent(m_townMaps[town])) {
+        if (ruleFileHasContent(m_townMaps[town])) {
             heldMaps[town] = m_townMaps[town]->buffer();
         }
         if (heldMaps[town]) {
