@@ -134,20 +134,6 @@ protected:
         return bytes;
     }
 
-    template <class T>
-    static LoadResult loadChecked(const std::vector<std::uint8_t>& bytes, Core::RefPtr<T>& target)
-    {
-        return Serialization::loadCheckedObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), target);
-    }
-
-    template <class T>
-    static Core::RefPtr<T> loadGameData(const std::vector<std::uint8_t>& bytes)
-    {
-        Core::RefPtr<T> target;
-        Serialization::loadObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), target);
-        return target;
-    }
-
     static Bytes routeBody(const std::vector<StopFields>& stops)
     {
         Bytes b;

@@ -21,12 +21,6 @@ using TestSupport::Bytes;
 
 class CheckedLoadTest : public RecordTest::RecordFixture {
 protected:
-    template <class T>
-    static LoadResult loadChecked(const std::vector<std::uint8_t>& bytes, Core::RefPtr<T>& target)
-    {
-        return Serialization::loadCheckedObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), target);
-    }
-
     // A town body whose tail (after the world member) is empty.
     static Bytes& townHead(Bytes& b, std::uint32_t id)
     {

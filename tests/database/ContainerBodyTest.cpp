@@ -99,23 +99,6 @@ Bytes storageBody(std::uint8_t version)
 }
 
 class ContainerBodyTest : public RecordTest::DatabaseFixture {
-protected:
-    template <class T>
-    static Core::RefPtr<T> loadGameData(const std::vector<std::uint8_t>& bytes)
-    {
-        Core::RefPtr<T> target;
-        Serialization::loadObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), target);
-        return target;
-    }
-    template <class T>
-    static Core::RefPtr<T> loadChecked(const std::vector<std::uint8_t>& bytes)
-    {
-        Core::RefPtr<T> target;
-        const Serialization::LoadResult result =
-            Serialization::loadCheckedObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), target);
-        EXPECT_TRUE(result.ok()) << result.describe() << " at " << result.offset();
-        return target;
-    }
 };
 
 TEST_F(ContainerBodyTest, GoodsContainerBodyIs181Bytes)

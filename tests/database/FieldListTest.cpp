@@ -123,20 +123,6 @@ protected:
         Serialization::TypeLibrary::instance()->registerType<Roster>();
     }
 
-    template <class T>
-    static LoadResult loadChecked(const std::vector<std::uint8_t>& bytes, Core::RefPtr<T>& target)
-    {
-        return Serialization::loadCheckedObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), target);
-    }
-
-    template <class T>
-    static Core::RefPtr<T> loadGameData(const std::vector<std::uint8_t>& bytes)
-    {
-        Core::RefPtr<T> target;
-        Serialization::loadObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), target);
-        return target;
-    }
-
     // A depot body of layout 1 with a null town, no things and the kind given.
     static Bytes depot(std::uint8_t version, std::uint8_t kind, std::uint8_t cellLayout = 1)
     {

@@ -239,16 +239,6 @@ protected:
         DatabaseFixture::SetUp();
         Serialization::TypeLibrary::instance()->registerType<Trader>();
     }
-
-    template <class T>
-    static Core::RefPtr<T> loadChecked(const std::vector<std::uint8_t>& bytes)
-    {
-        Core::RefPtr<T> target;
-        const Serialization::LoadResult result =
-            Serialization::loadCheckedObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), target);
-        EXPECT_TRUE(result.ok()) << result.describe() << " at " << result.offset();
-        return target;
-    }
 };
 
 // A record's reference form with its body, as the record writes it, under another object

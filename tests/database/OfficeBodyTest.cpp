@@ -145,16 +145,6 @@ protected:
         ThenMarkFixture::SetUp();
         registerHolders<OfficeHolder, OfficeBalanceHolder, MayorBalanceHolder>();
     }
-
-    template <class T>
-    static Core::RefPtr<T> loadChecked(const std::vector<std::uint8_t>& bytes)
-    {
-        Core::RefPtr<T> target;
-        const Serialization::LoadResult result =
-            Serialization::loadCheckedObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), target);
-        EXPECT_TRUE(result.ok()) << result.describe() << " at " << result.offset();
-        return target;
-    }
 };
 
 TEST_F(OfficeBodyTest, OfficeBodyInTheCurrentLayout)
