@@ -171,6 +171,12 @@ TEST_F(GunneryTest, AShotThroughAShipHitsItButNeverItsShooter)
     EXPECT_EQ(Shared::shotHitKind(through), 1u);
     EXPECT_NEAR(through.position().x, 53.0f, kNear) << "stopped at the target's side";
 
+    Projectile& throughTheSails = shot(shooter, {60.0f, 10.0f, -30.0f, 0.0f}, {0.0f, 0.0f, 40.0f, 0.0f}, 0.0f);
+    EXPECT_TRUE(Shared::seaBattleFlyProjectile(throughTheSails, launched));
+    EXPECT_EQ(Shared::shotHitShip(throughTheSails), &target);
+    EXPECT_EQ(Shared::shotHitKind(throughTheSails), 2u) << "above the deck: the sails";
+    EXPECT_NEAR(throughTheSails.position().z, -10.0f, kNear) << "the sternmost sail";
+
     Projectile& overTheSea = shot(shooter, {500.0f, 20.0f, 0.0f, 0.0f}, {10.0f, 0.0f, 0.0f, 0.0f}, 0.0f);
     EXPECT_FALSE(Shared::seaBattleFlyProjectile(overTheSea, launched));
     Projectile& falling = shot(shooter, {500.0f, 0.0625f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, 0.0f);
