@@ -141,7 +141,7 @@ void World::destroyContents()
             event->releaseHeldRecords();
         }
     }
-    for (RecordArray<Mission>* missions : {&m_missions.missions, &m_missions.moreMissions}) {
+    for (RecordArray<Mission>* missions : {&m_missions.missions, &m_missions.finishedMissions}) {
         releaseEach(*missions, [](Mission& mission) { mission.releaseReferences(); });
     }
     m_missions.townWords.clear();

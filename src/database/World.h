@@ -32,8 +32,8 @@ class Town;
 class Trader;
 class TrekBattle;
 
-// The missions of the world: two lists of missions, the mission events the server takes its
-// timers from, and one word per town. Layout 0 had no second list.
+// The missions of the world: the running missions, the finished ones, the mission events the
+// server takes its timers from, and one word per town. Layout 0 had no finished list.
 struct MissionBlock {
     static constexpr std::uint8_t kLayoutVersion = 1;
 
@@ -42,13 +42,13 @@ struct MissionBlock {
     {
         v.field(self.missions);
         if (layout >= 1) {
-            v.field(self.moreMissions);
+            v.field(self.finishedMissions);
         }
         v.field(self.events, self.townWords);
     }
 
-    RecordArray<Mission> missions;
-    RecordArray<Mission> moreMissions;
+    RecordArray<Mission> missions; // running
+    RecordArray<Mission> finishedMissions;
     RecordArray<Event> events;
     std::vector<std::uint32_t> townWords; // one per town of the world
 };

@@ -153,7 +153,7 @@ inline Core::RefPtr<Database::World> populatedWorld()
     auto mission = Core::makeRef<Mission>();
     mission->setId(3);
     mission->assign(0xBEEF, nullptr, town.get(), Mission::kStateNew, MissionObjects{});
-    world->missionBlock().moreMissions.push_back(mission);
+    world->missionBlock().finishedMissions.push_back(mission);
     fillValues(*world);
     return world;
 }
@@ -194,7 +194,7 @@ inline Core::RefPtr<Database::World> fixtureWorld()
     auto second = Core::makeRef<Mission>();
     second->setId(311);
     second->assign(0xBEEF, merchant.get(), town.get(), Mission::kStateSucceeded, MissionObjects{});
-    world->missionBlock().moreMissions.push_back(second);
+    world->missionBlock().finishedMissions.push_back(second);
 
     for (const EventSamples::Sample& sample : EventSamples::samples()) {
         const Core::RefPtr<Event> event = sample.make();
