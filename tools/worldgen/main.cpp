@@ -83,6 +83,7 @@ int main(int argc, char** argv)
     files[out / "ini" / "weather.ini"] = weatherIni();
     files[out / "ini" / "cameradata.ini"] = cameraDataIni();
     files[out / "ini" / "history.ini"] = historyIni();
+    files[out / "ini" / "seamapdata.ini"] = seaMapDataIni();
 
     bool sound = true;
     const SeaMap seaMap = SeaMap::generate();

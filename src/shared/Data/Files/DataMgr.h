@@ -10,6 +10,7 @@
 #include "shared/Data/Files/GoodsPriceData.h"
 #include "shared/Data/Files/RankRequirementData.h"
 #include "shared/Data/Files/SeaBattleData.h"
+#include "shared/Data/Files/SeaMapData.h"
 #include "shared/Data/Files/ShipTypeData.h"
 #include "shared/Data/Files/TownData.h"
 #include "shared/Data/Files/TownMapData.h"
@@ -107,7 +108,7 @@ public:
     std::vector<ShipTypeData> shipTypes;
     std::vector<TownData> towns; // one per town index
     GoodsPriceData goodsPrices;
-    UnreadTable<1> seaMapMovement;
+    SeaMapData seaMapMovement;
     CameraViewData cameraViews;
     TradeSystemData tradeSystem;
     TownMapData townMaps;

@@ -140,6 +140,9 @@ void DataMgrHandle::readTableSources(DataMgr& data, SourceTexts sources)
         data.goodsPrices.read(ini);
         data.tradeSystem.read(ini);
     }
+    if (parse(sources[SeaMapMovement], document)) {
+        data.seaMapMovement.read(ini);
+    }
     if (parse(sources[CameraViews], document)) {
         data.cameraViews.read(ini);
     }
