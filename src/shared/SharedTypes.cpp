@@ -1,6 +1,7 @@
 #include "shared/SharedTypes.h"
 
 #include "database/RoadSpline.h"
+#include "database/Route.h"
 #include "services/serialization/TypeInfo.h"
 #include "shared/Data/Files/DataMgr.h"
 
@@ -10,6 +11,7 @@ void registerSharedTypes(Serialization::TypeLibrary& library)
 {
     library.registerType<DataMgr>();
     library.registerType<Database::RoadSpline>();
+    library.registerType<Database::Route>();
 }
 
 } // namespace Shared

@@ -335,6 +335,20 @@ TEST_F(RuleTablesStartupTest, TheBundledWorldLoads)
     EXPECT_EQ(seaMap.flotsamAssets[Shared::SeaMapData::Castaway], "flotsam_raft");
     EXPECT_LT(seaMap.sailMinAngles[0], seaMap.sailMaxAngles[0]);
 
+    const Shared::LandRouteData& land = data.landRoutes;
+    ASSERT_EQ(land.countryways.size(), 24u);
+    ASSERT_EQ(land.routes.size(), 48u);
+    for (std::size_t way = 0; way < land.countryways.size(); ++way) {
+        const auto& forward = land.routes[2 * way]->points();
+        const auto& backward = land.routes[2 * way + 1]->points();
+        EXPECT_GE(forward.size(), 2u) << "way " << way;
+        EXPECT_TRUE(std::equal(forward.begin(), forward.end(), backward.rbegin(), backward.rend())) << "way " << way;
+        EXPECT_LT(land.countryways[way].townB, 24) << "way " << way;
+    }
+    EXPECT_FALSE(land.wayTownBits.isEmpty());
+    EXPECT_EQ(data.upgradeTables.shipUpgrades.size(), 4u);
+    EXPECT_GT(data.upgradeTables.townUpgradeCitizens[2], data.upgradeTables.townUpgradeCitizens[0]);
+
     const Shared::TownMapData& maps = data.townMaps;
     ASSERT_EQ(maps.predefPositions.size(), 24u * 12);
     ASSERT_EQ(maps.lockStart.size(), 25u);
