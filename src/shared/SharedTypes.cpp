@@ -4,6 +4,7 @@
 #include "database/Route.h"
 #include "services/serialization/TypeInfo.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/Map/NavMap.h"
 
 namespace Shared {
 
@@ -12,6 +13,7 @@ void registerSharedTypes(Serialization::TypeLibrary& library)
     library.registerType<DataMgr>();
     library.registerType<Database::RoadSpline>();
     library.registerType<Database::Route>();
+    library.registerType<NavMap>();
 }
 
 } // namespace Shared
