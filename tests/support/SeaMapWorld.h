@@ -104,7 +104,7 @@ public:
             town->dataPart->convoys.push_back(convoy);
             convoy->mover().setPosition(town->mapNode.x(), town->mapNode.y(), town->mapNode.cell());
         } else {
-            convoy->setState(7);
+            convoy->setMode(7);
             convoy->mover().setPosition(cell.x, cell.y, cell);
         }
         return *convoy;
@@ -119,6 +119,9 @@ public:
         }
         return *trek;
     }
+
+    const std::vector<Core::RefPtr<Database::Town>>& towns() const { return m_towns; }
+    const std::vector<Core::RefPtr<Database::Trader>>& traders() const { return m_traders; }
 
     Core::RefPtr<Database::World> world = Core::makeRef<Database::World>();
 

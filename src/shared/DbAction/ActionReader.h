@@ -75,6 +75,25 @@ public:
         }
         field = std::move(record);
     }
+    // `new` and `ref` for an id read already (a field whose form depends on what follows it).
+    template <class R>
+    void createdUnder(Translation& translation, std::uint32_t id, Core::RefPtr<R>& field)
+    {
+        if (id == 0 || failed()) {
+            return;
+        }
+        Core::RefPtr<R> record = Core::makeRef<R>();
+        if (enter(translation, id, *record)) {
+            field = std::move(record);
+        }
+    }
+    template <class R>
+    void refUnder(const Translation& translation, std::uint32_t id, Core::RefPtr<R>& field)
+    {
+        if (R* record = typed<R>(translation, id)) {
+            field = record;
+        }
+    }
     // `gone`: the record mapped under the id leaves the Translation; the field holds it.
     template <class R>
     void gone(Translation& translation, Core::RefPtr<R>& field)
@@ -104,7 +123,11 @@ private:
     template <class R>
     R* lookUp(const Translation& translation)
     {
-        const std::uint32_t id = u32();
+        return typed<R>(translation, u32());
+    }
+    template <class R>
+    R* typed(const Translation& translation, std::uint32_t id)
+    {
         if (id == 0 || failed()) {
             return nullptr;
         }

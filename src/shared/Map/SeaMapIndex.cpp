@@ -115,8 +115,8 @@ void SeaMapIndex::build(Database::World& world)
 void SeaMapIndex::indexTrader(Database::Trader& trader, bool withTreks)
 {
     for (const auto& convoy : trader.convoys) {
-        if (!convoy || convoy->mover().isLinked() || convoy->state() < kFirstStateAtSea ||
-            convoy->state() > kLastStateAtSea) {
+        if (!convoy || convoy->mover().isLinked() || convoy->mode() < kFirstStateAtSea ||
+            convoy->mode() > kLastStateAtSea) {
             continue;
         }
         Database::Mover& node = convoy->mover();
