@@ -63,8 +63,8 @@ void DbActionConvoyEvade::execute()
         target != nullptr && target->mapNode.cell() != m_route->points().back()) {
         return;
     }
+    // The route stays with the action too: the server writes the action after executing it.
     m_convoy->mover().setRoute(m_route.get(), false);
-    m_route.reset();
 }
 
 } // namespace Shared
