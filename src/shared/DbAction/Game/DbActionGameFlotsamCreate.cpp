@@ -36,7 +36,7 @@ void DbActionGameFlotsamCreate::write(Translation& translation, ActionWriter& ou
 void DbActionGameFlotsamCreate::read(Translation& translation, ActionReader& in)
 {
     in.ref(translation, m_world);
-    in.created(translation, m_flotsam);
+    in.createdUnder(translation, in.u32(), m_flotsam);
     m_cell.x = in.u16();
     m_cell.y = in.u16();
     m_expiry = in.s32();

@@ -54,7 +54,7 @@ void DbActionGameStormCreate::write(Translation& translation, ActionWriter& out)
 void DbActionGameStormCreate::read(Translation& translation, ActionReader& in)
 {
     in.ref(translation, m_world);
-    in.created(translation, m_storm);
+    in.createdUnder(translation, in.u32(), m_storm);
     if (m_storm) {
         m_path = createRoute();
     }
@@ -81,7 +81,9 @@ void DbActionGameStormCreate::execute()
     }
     Database::Storm& storm = *m_storm;
     storm.attach(m_world.get(), m_speed, m_radius);
-    if (m_seaMap != nullptr && m_path && !m_path->points().empty()) {
+    // Only a path with a length travels, so only such a path puts the storm on the map: both
+    // sides then agree.
+    if (m_seaMap != nullptr && m_path && m_path->getLength() > 0.0f) {
         storm.mover().setBytes(0, 0);
         m_seaMap->insertNode(storm.mover(), m_path->points().front());
         storm.mover().setRoute(m_path.get(), false);

@@ -38,7 +38,7 @@ void DbActionTrekCreate::write(Translation& translation, ActionWriter& out) cons
 
 void DbActionTrekCreate::read(Translation& translation, ActionReader& in)
 {
-    in.created(translation, m_trek);
+    in.createdUnder(translation, in.u32(), m_trek);
     const std::uint32_t cargoId = in.u32();
     m_carts = in.u16();
     // A cart count of 0 names a container that exists already.
