@@ -8,12 +8,24 @@
 #include "database/Storm.h"
 #include "shared/Map/SeaMap.h"
 #include "shared/Map/SeaMapIndex.h"
+#include "core/Report.h"
 #include "support/SeaMapDoubles.h"
 #include "support/SeaMapWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
+
+std::vector<std::string> g_reports;
+
+void recordReport(std::uint32_t code, int level, const char* text, int length)
+{
+    if (level == Core::ReportLevelReport && code == Shared::SeaMap::kConvoyReportCode) {
+        g_reports.emplace_back(text, static_cast<std::size_t>(length));
+    }
+}
 
 using Database::Convoy;
 using Database::SeaMapCell;
@@ -138,8 +150,20 @@ TEST_F(SeaMapTest, AddingAConvoyTakesItOutOfItsTownAndRemovingSwapsTheLastIntoIt
     EXPECT_EQ(second.mover().listId(), 1);
     seaMap.removeConvoy(&first);
     EXPECT_EQ(seaMap.index()->convoys().size(), 2u);
+    // Each placed convoy is reported with its whole address.
+    g_reports.clear();
+    const Core::ReportSink previous = Core::replaceReportSink(recordReport);
+    seaMap.addConvoy(&first, {12, 10}, 1.0f);
+    Core::replaceReportSink(previous);
+    ASSERT_EQ(g_reports.size(), 1u);
+    char address[32];
+    std::snprintf(address, sizeof(address), "convoy %p", static_cast<const void*>(&first));
+    EXPECT_NE(g_reports[0].find(address), std::string::npos) << g_reports[0];
+    EXPECT_NE(g_reports[0].find("Report from 'Shared::SeaMap::addConvoy'"), std::string::npos);
+
     EXPECT_EQ(seaMap.calls, (std::vector<std::string>{"addConvoy", "addConvoy", "addConvoy", "addConvoy", "leavePort",
-                                                      "leavePort", "removeConvoy", "removeConvoy"}));
+                                                      "leavePort", "removeConvoy", "removeConvoy",
+                                                      "addConvoy"}));
 }
 
 TEST_F(SeaMapTest, ConvoysInSightAreFewerThanTheRangeAway)
