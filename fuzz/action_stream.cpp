@@ -2,6 +2,38 @@
 // end the process or leak; a refused stream queues nothing and leaves the reader's Translation
 // exactly as it was; a taken one executes.
 #include "database/Teardown.h"
+#include "shared/DbAction/Captain/DbActionCaptainUpdateSkill.h"
+#include "shared/DbAction/Captain/DbActionCreateCaptain.h"
+#include "shared/DbAction/Captain/DbActionDeleteCaptain.h"
+#include "shared/DbAction/Captain/DbActionTransferCaptain.h"
+#include "shared/DbAction/Convoy/DbActionConvoyBattleReport.h"
+#include "shared/DbAction/Convoy/DbActionConvoyBlockade.h"
+#include "shared/DbAction/Convoy/DbActionConvoyDefence.h"
+#include "shared/DbAction/Convoy/DbActionConvoyDestroy.h"
+#include "shared/DbAction/Convoy/DbActionConvoyEnterMapAt.h"
+#include "shared/DbAction/Convoy/DbActionConvoyEvade.h"
+#include "shared/DbAction/Convoy/DbActionConvoyIntoPort.h"
+#include "shared/DbAction/Convoy/DbActionConvoyMove.h"
+#include "shared/DbAction/Convoy/DbActionConvoyMoveVia.h"
+#include "shared/DbAction/Convoy/DbActionConvoyPirateAi.h"
+#include "shared/DbAction/Convoy/DbActionConvoyReleaseAi.h"
+#include "shared/DbAction/Convoy/DbActionConvoyRename.h"
+#include "shared/DbAction/Convoy/DbActionConvoyStop.h"
+#include "shared/DbAction/Convoy/DbActionConvoySwapCaptains.h"
+#include "shared/DbAction/Convoy/DbActionConvoyTargetPos.h"
+#include "shared/DbAction/Convoy/DbActionCreateConvoy.h"
+#include "shared/DbAction/Convoy/DbActionFollowConvoy.h"
+#include "shared/DbAction/Game/DbActionGameFlotsamCreate.h"
+#include "shared/DbAction/Game/DbActionGameFlotsamRemove.h"
+#include "shared/DbAction/Game/DbActionGameFlotsamTimer.h"
+#include "shared/DbAction/Game/DbActionGamePauseInfo.h"
+#include "shared/DbAction/Game/DbActionGameStormCreate.h"
+#include "shared/DbAction/Game/DbActionGameStormRemove.h"
+#include "shared/DbAction/Trek/DbActionTrekCreate.h"
+#include "shared/DbAction/Trek/DbActionTrekDestroy.h"
+#include "shared/DbAction/Trek/DbActionTrekRename.h"
+#include "shared/DbAction/Trek/DbActionTrekSend.h"
+#include "shared/DbAction/Trek/DbActionTrekTarget.h"
 #include "shared/DbAction/Net/DbActionNetChat.h"
 #include "shared/DbAction/Net/DbActionNetClient.h"
 #include "shared/DbAction/Net/DbActionNetKick.h"
@@ -19,6 +51,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace {
 
@@ -57,6 +90,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         queue.add<Shared::DbActionTrekBattleCreate>();
         queue.add<Shared::DbActionTrekBattleDestroy>();
         Samples::addSampleCreators(queue);
+        // Convoy, captain, trek and game actions (a client without a sea map).
+        queue.add<Shared::DbActionCreateConvoy>();
+        queue.add<Shared::DbActionConvoyDestroy>();
+        queue.add<Shared::DbActionConvoyMove>();
+        queue.add<Shared::DbActionConvoyMoveVia>();
+        queue.add<Shared::DbActionFollowConvoy>();
+        queue.add<Shared::DbActionConvoyIntoPort>();
+        queue.add<Shared::DbActionConvoyRename>();
+        queue.add<Shared::DbActionConvoyStop>();
+        queue.add<Shared::DbActionConvoySwapCaptains>();
+        queue.add<Shared::DbActionConvoyBlockade>();
+        queue.add<Shared::DbActionConvoyDefence>();
+        queue.add<Shared::DbActionConvoyEvade>();
+        queue.add<Shared::DbActionConvoyPirateAi>();
+        queue.add<Shared::DbActionConvoyReleaseAi>();
+        queue.add<Shared::DbActionConvoyBattleReport>();
+        queue.add<Shared::DbActionConvoyTargetPos>();
+        queue.add<Shared::DbActionConvoyEnterMapAt>();
+        queue.add<Shared::DbActionCreateCaptain>();
+        queue.add<Shared::DbActionTransferCaptain>();
+        queue.add<Shared::DbActionDeleteCaptain>();
+        queue.add<Shared::DbActionCaptainUpdateSkill>();
+        queue.add<Shared::DbActionTrekCreate>();
+        queue.add<Shared::DbActionTrekDestroy>();
+        queue.add<Shared::DbActionTrekSend>();
+        queue.add<Shared::DbActionTrekTarget>();
+        queue.add<Shared::DbActionTrekRename>();
+        queue.add<Shared::DbActionGameStormCreate>();
+        queue.add<Shared::DbActionGameStormRemove>();
+        queue.add<Shared::DbActionGameFlotsamCreate>();
+        queue.add<Shared::DbActionGameFlotsamRemove>();
+        queue.add<Shared::DbActionGameFlotsamTimer>();
+        queue.add<Shared::DbActionGamePauseInfo>();
 
         const int live = Samples::g_live;
         const Shared::ActionStreamResult result = queue.deserializePeer(std::span(data, size), ids);
@@ -72,7 +138,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         queue.executeAll();
+        // The records the actions created may hold each other: taken apart once unmapped.
+        std::vector<Core::RefPtr<Database::Data>> created;
+        ids.forEachRecord([&](Database::Data& record) {
+            if (record.id() > 3) {
+                created.emplace_back(&record);
+            }
+        });
         ids.clear();
+        for (const auto& record : created) {
+            Database::takeApart(record.get());
+        }
         Database::takeApart(world.get());
         for (auto& town : towns) {
             Database::takeApart(town.get());

@@ -132,6 +132,7 @@ public:
     // Sets or clears bits of the flag word that the rules keep.
     void setFlags(std::uint16_t bits, bool on);
     std::int16_t nameValue() const { return m_nameValue; }
+    void setNameValue(std::int16_t value) { m_nameValue = value; }
     std::uint16_t valueO() const { return m_valueO; }
     std::uint16_t valueP() const { return m_valueP; }
     void setValuesOP(std::uint16_t o, std::uint16_t p);

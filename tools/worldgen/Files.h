@@ -17,6 +17,9 @@ std::string expeditionIni();
 std::string weatherIni();
 std::string cameraDataIni();
 std::string historyIni();
+std::string seaMapDataIni();
+std::string highwayIni();
+std::string researchIni();
 
 // String-table entries ("ID = text") of the generator's block, per language.
 std::vector<std::string> historyTexts(bool german);
