@@ -7,6 +7,10 @@
 #include "database/Captain.h"
 #include "database/Convoy.h"
 #include "database/DatabaseTypes.h"
+#include "database/Flotsam.h"
+#include "database/SeaBattle.h"
+#include "database/Storm.h"
+#include "database/TrekBattle.h"
 #include "database/GoodsContainer.h"
 #include "database/HideoutData.h"
 #include "database/PlayerData.h"
@@ -17,6 +21,7 @@
 #include "database/TradeContainer.h"
 #include "database/Trader.h"
 #include "database/World.h"
+#include "services/serialization/TypeInfo.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "support/ReplacedInstance.h"
 #include "support/ShipRuleValuesDouble.h"
@@ -24,7 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace SharedTest {
@@ -42,6 +49,10 @@ protected:
     {
         m_singletons = std::make_unique<TestSupport::FreshSingletons>();
         Database::registerDatabaseTypes(m_singletons->library());
+        const auto names = Database::databaseTypeNames();
+        if (std::find(names.begin(), names.end(), std::string_view(Database::World::kTypeName)) == names.end()) {
+            m_singletons->library().registerType<Database::World>(); // until the world joins the list
+        }
         tables = Core::makeRef<Shared::DataMgr>();
         tables->goodsPrices.standardPrices[kTimber] = 10;
         tables->goodsPrices.standardPrices[kPitch] = 20;
@@ -180,6 +191,8 @@ protected:
         m_held.push_back(Core::RefPtr<Database::Data>(made.get()));
         return made;
     }
+
+    Serialization::TypeLibrary& library() const { return m_singletons->library(); }
 
     Core::RefPtr<Shared::DataMgr> tables;
     TestSupport::ShipRuleValuesDouble rules;
