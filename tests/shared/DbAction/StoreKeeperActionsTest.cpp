@@ -174,4 +174,41 @@ TEST_F(StoreKeeperActionsTest, APeersGoodOrPlaceBeyondTheListIsRefused)
     }
 }
 
+TEST_F(StoreKeeperActionsTest, AStoreKeeperWithoutIdTravelsAsMinusOneAndReadsAsNone)
+{
+    auto& l = startKeepers();
+    Database::StoreKeeper& keeper = hire(l);
+    const auto unmapped = Core::makeRef<Database::StoreKeeper>();
+    struct Case {
+        const char* what;
+        Database::StoreKeeper* keeper;
+        std::uint32_t wire;
+    };
+    const Case cases[] = {{"mapped", &keeper, keeper.id()}, {"unmapped", unmapped.get(), 0xFFFFFFFF}, {"none", nullptr, 0}};
+    for (const Case& c : cases) {
+        l.push(new DbActionStoreKeeperLock(c.keeper, 1, true, true));
+        const std::vector<std::uint8_t> stream = l.run();
+        ASSERT_EQ(stream.size(), 1u + 4 + 3) << c.what;
+        EXPECT_EQ(stream[1] | stream[2] << 8 | stream[3] << 16 | static_cast<std::uint32_t>(stream[4]) << 24, c.wire)
+            << c.what;
+    }
+    EXPECT_EQ(client(&keeper)->keepMaskB(), 0x2u);
+
+    // A copy's place may be empty (20), never beyond.
+    for (const std::uint8_t place : {std::uint8_t{20}, std::uint8_t{21}}) {
+        std::vector<std::uint8_t> stream = {88};
+        for (int i = 0; i < 4; ++i) {
+            stream.push_back(static_cast<std::uint8_t>(keeper.id() >> (8 * i)));
+        }
+        for (int good = 0; good < 20; ++good) {
+            stream.push_back(place);
+            stream.insert(stream.end(), 16, 0);
+        }
+        stream.insert(stream.end(), 8, 0);
+        const ActionStreamResult result = l.receiveQueue().deserializePeer(stream, l.clientTranslation());
+        EXPECT_EQ(result.ok(), place == 20) << int{place};
+        l.receiveQueue().executeAll();
+    }
+}
+
 } // namespace
