@@ -15,6 +15,7 @@ public:
     ShipRuleValuesDouble& operator=(const ShipRuleValuesDouble&) = delete;
 
     std::uint16_t crewmenAtGun() const override { return crewmen; }
+    float seaMapSpeedFactor() const override { return speedFactor; }
     std::uint32_t upgradeLevelCount() const override { return static_cast<std::uint32_t>(percents.size()); }
     std::uint32_t pricePerCent(std::uint32_t level) const override
     {
@@ -22,6 +23,7 @@ public:
     }
 
     std::uint16_t crewmen = 0;
+    float speedFactor = 0.0f;
     std::vector<std::uint32_t> percents; // one per upgrade level
 
 private:

@@ -459,7 +459,9 @@ float convoyArrivalDays(const Database::Convoy& convoy)
         length += distance(from, points[i]);
         from = points[i];
     }
-    return length / (mover.speed() * Database::Mover::speedFactor() * static_cast<float>(kStepsPerDay));
+    const float cellsPerDay =
+        mover.speed() * ShipRuleValues::current().seaMapSpeedFactor() * static_cast<float>(kStepsPerDay);
+    return cellsPerDay != 0.0f ? length / cellsPerDay : 0.0f;
 }
 
 bool isConvoyOverloaded(const Database::Convoy& convoy)

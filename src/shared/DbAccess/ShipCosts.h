@@ -4,6 +4,11 @@
 // convoy to a town's defence and starting an expedition. The server decides and charges with these
 // routines and the client's screens show the same figures; they change nothing. Hull points and
 // crew are kept in thousandths; whole points are (value + 999) / 1000.
+//
+// What the records' plain values stand for here: a ship's value Q is the world step it is busy
+// until, value R its crew, value S its maximum crew, byte T its upgrade level, its value byte its
+// guns (summed into the convoy's ship value sum, its total guns), its flag byte the river bit and
+// its flag the battle-ship flag. A convoy's state is its order and its mode its state.
 #include <cstdint>
 #include <optional>
 

@@ -7,6 +7,7 @@ namespace {
 class EmptyShipRules final : public ShipRuleValues {
 public:
     std::uint16_t crewmenAtGun() const override { return 0; }
+    float seaMapSpeedFactor() const override { return 0.0f; }
     std::uint32_t upgradeLevelCount() const override { return 0; }
     std::uint32_t pricePerCent(std::uint32_t) const override { return 0; }
 };

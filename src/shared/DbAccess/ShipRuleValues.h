@@ -13,6 +13,8 @@ public:
 
     // Sailors that serve one gun.
     virtual std::uint16_t crewmenAtGun() const = 0;
+    // The sea-map data's speed factor: map cells a convoy of speed 1 covers in one step.
+    virtual float seaMapSpeedFactor() const = 0;
     // The number of levels of the ship upgrade table.
     virtual std::uint32_t upgradeLevelCount() const = 0;
     // The price of an upgrade to the level in percent of the ship's building cost; 0 beyond the

@@ -229,7 +229,22 @@ TEST_F(ShipCostsTest, ConvoyTotalsAndDailyCosts)
 TEST_F(ShipCostsTest, ArrivalDaysMeasureTheRestOfTheRoute)
 {
     auto fleet = convoy(nullptr, player.get(), {ship(kSmallType, nullptr, player.get())});
-    EXPECT_FLOAT_EQ(DbAccess::convoyArrivalDays(*fleet), 0.0f);
+    auto route = Core::makeRef<Database::Route>();
+    route->points() = {{0, 0}, {3, 4}, {3, 10}};
+    Database::Mover& mover = fleet->mover();
+    mover.setSpeed(2.0f);
+    mover.setRoute(route.get(), false);
+    EXPECT_FLOAT_EQ(DbAccess::convoyArrivalDays(*fleet), 0.0f) << "not on the sea map";
+
+    Database::SeaMapNode anchor;
+    mover.linkBefore(anchor, 0);
+    mover.setRoute(route.get(), false);
+    rules.speedFactor = 0.5f;
+    // From (0, 0), already at the first point: 5 to the second and 6 to the third.
+    EXPECT_FLOAT_EQ(DbAccess::convoyArrivalDays(*fleet), 11.0f / 256.0f);
+    mover.setSpeed(0.0f);
+    EXPECT_FLOAT_EQ(DbAccess::convoyArrivalDays(*fleet), 11.0f / (0.01f * 0.5f * 256.0f)) << "the slowest speed";
+    mover.unlink();
 }
 
 TEST_F(ShipCostsTest, JoiningAndCargoState)
