@@ -34,6 +34,17 @@
 #include "shared/DbAction/Trek/DbActionTrekRename.h"
 #include "shared/DbAction/Trek/DbActionTrekSend.h"
 #include "shared/DbAction/Trek/DbActionTrekTarget.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeAdd.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeChange.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeCopy.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeCreate.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeDelete.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeError.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeMode.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeName.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeOrder.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeRoute.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeSwitch.h"
 #include "shared/DbAction/Net/DbActionNetChat.h"
 #include "shared/DbAction/Net/DbActionNetClient.h"
 #include "shared/DbAction/Net/DbActionNetKick.h"
@@ -43,6 +54,26 @@
 #include "shared/DbAction/SeaBattle/DbActionSeaBattleDestroy.h"
 #include "shared/DbAction/SeaBattle/DbActionTrekBattleCreate.h"
 #include "shared/DbAction/SeaBattle/DbActionTrekBattleDestroy.h"
+#include "shared/DbAction/Reply/DbActionReplyConvoyContent.h"
+#include "shared/DbAction/Reply/DbActionReplyConvoyState.h"
+#include "shared/DbAction/Reply/DbActionReplyTrekContent.h"
+#include "shared/DbAction/Reply/DbActionReplyWorldinfo.h"
+#include "shared/DbAction/Ship/DbActionCreateShip.h"
+#include "shared/DbAction/Ship/DbActionShipBuild.h"
+#include "shared/DbAction/Ship/DbActionShipCancel.h"
+#include "shared/DbAction/Ship/DbActionShipCompleted.h"
+#include "shared/DbAction/Ship/DbActionShipDestroy.h"
+#include "shared/DbAction/Ship/DbActionShipLayedDown.h"
+#include "shared/DbAction/Ship/DbActionShipScrap.h"
+#include "shared/DbAction/Ship/DbActionShipTrade.h"
+#include "shared/DbAction/Ship/DbActionShipTransfer.h"
+#include "shared/DbAction/Ship/DbActionShipUpgrade.h"
+#include "shared/DbAction/StoreKeeper/DbActionStoreKeeperCopy.h"
+#include "shared/DbAction/StoreKeeper/DbActionStoreKeeperCreate.h"
+#include "shared/DbAction/StoreKeeper/DbActionStoreKeeperLock.h"
+#include "shared/DbAction/StoreKeeper/DbActionStoreKeeperPriority.h"
+#include "shared/DbAction/StoreKeeper/DbActionStoreKeeperRemove.h"
+#include "shared/DbAction/StoreKeeper/DbActionStoreKeeperUpdate.h"
 #include "shared/Sync/Translation.h"
 #include "support/ActionQueueDoubles.h"
 #include "support/SampleActions.h"
@@ -123,6 +154,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         queue.add<Shared::DbActionGameFlotsamRemove>();
         queue.add<Shared::DbActionGameFlotsamTimer>();
         queue.add<Shared::DbActionGamePauseInfo>();
+        // Ships, trade routes, store keepers and replies.
+        queue.add<Shared::DbActionCreateShip>();
+        queue.add<Shared::DbActionShipDestroy>();
+        queue.add<Shared::DbActionShipUpgrade>();
+        queue.add<Shared::DbActionShipTrade>();
+        queue.add<Shared::DbActionShipBuild>();
+        queue.add<Shared::DbActionShipCompleted>();
+        queue.add<Shared::DbActionShipLayedDown>();
+        queue.add<Shared::DbActionShipCancel>();
+        queue.add<Shared::DbActionShipTransfer>();
+        queue.add<Shared::DbActionShipScrap>();
+        queue.add<Shared::DbActionAutoTradeCreate>();
+        queue.add<Shared::DbActionAutoTradeDelete>();
+        queue.add<Shared::DbActionAutoTradeName>();
+        queue.add<Shared::DbActionAutoTradeAdd>();
+        queue.add<Shared::DbActionAutoTradeChange>();
+        queue.add<Shared::DbActionAutoTradeOrder>();
+        queue.add<Shared::DbActionAutoTradeSwitch>();
+        queue.add<Shared::DbActionAutoTradeRoute>();
+        queue.add<Shared::DbActionAutoTradeError>();
+        queue.add<Shared::DbActionAutoTradeCopy>();
+        queue.add<Shared::DbActionAutoTradeMode>();
+        queue.add<Shared::DbActionStoreKeeperCreate>();
+        queue.add<Shared::DbActionStoreKeeperRemove>();
+        queue.add<Shared::DbActionStoreKeeperUpdate>();
+        queue.add<Shared::DbActionStoreKeeperPriority>();
+        queue.add<Shared::DbActionStoreKeeperLock>();
+        queue.add<Shared::DbActionStoreKeeperCopy>();
+        queue.add<Shared::DbActionReplyConvoyContent>();
+        queue.add<Shared::DbActionReplyTrekContent>();
+        queue.add<Shared::DbActionReplyConvoyState>();
+        queue.add<Shared::DbActionReplyWorldinfo>();
 
         const int live = Samples::g_live;
         const Shared::ActionStreamResult result = queue.deserializePeer(std::span(data, size), ids);

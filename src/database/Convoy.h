@@ -93,6 +93,12 @@ public:
     void setTownIndex(const Town* town);
     // The hit points of the ships in percent of their maxima; kept while the maxima sum to 0.
     std::uint8_t updateCondition();
+    // Takes a condition computed elsewhere; the change bit is set even when it is the same.
+    void setCondition(std::uint8_t percent)
+    {
+        m_condition = percent;
+        markChanged(kChangeCondition);
+    }
     // The ship of the largest type, then the largest value byte, then the earliest.
     Ship* leadShip() const;
     // Gives up ships, captain, location, targets, owner, cargo, trade logic, report and route.

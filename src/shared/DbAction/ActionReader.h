@@ -97,6 +97,12 @@ public:
             field = record;
         }
     }
+    // `new` where 0 stands for no record: the field stays empty.
+    template <class R>
+    void createdOrNone(Translation& translation, Core::RefPtr<R>& field)
+    {
+        createdUnder(translation, u32(), field);
+    }
     // `gone`: the record mapped under the id leaves the Translation; the field holds it.
     template <class R>
     void gone(Translation& translation, Core::RefPtr<R>& field)
