@@ -95,7 +95,7 @@ bool probeRoadsOfClass(const Database::TownMap& roads, Vector2 start, Vector2& e
                        std::uint16_t& edge)
 {
     bool ofClass = true;
-    forEachCrossing(roads, start, end, ProbeStep::SkipEdge, [&](std::uint16_t id, std::uint16_t at, Vector2) {
+    end = forEachCrossing(roads, start, end, ProbeStep::SkipEdge, [&](std::uint16_t id, std::uint16_t at, Vector2) {
         if (!inClass(roads.segment(id)->type(), street)) {
             ofClass = false;
             return false;

@@ -30,15 +30,15 @@ enum class ProbeStep : std::uint8_t {
 };
 
 // Every crossing of the probe from road 0 on, in the order the probe finds them; visit(road,
-// edge, point) answers whether to go on.
+// edge, point) answers whether to go on. The probe's end, cut back to the last crossing.
 template <class Visit>
-void forEachCrossing(const Database::TownMap& roads, Vector2 start, Vector2& end, ProbeStep step, Visit visit)
+Vector2 forEachCrossing(const Database::TownMap& roads, Vector2 start, Vector2 end, ProbeStep step, Visit visit)
 {
     std::uint16_t road = 0;
     std::uint16_t edge = 0;
     while (nextRoadCrossing(edge, roads, start, end, road)) {
         if (!visit(road, edge, end)) {
-            return;
+            return end;
         }
         switch (step) {
         case ProbeStep::NextEdge:
@@ -53,6 +53,7 @@ void forEachCrossing(const Database::TownMap& roads, Vector2 start, Vector2& end
             break;
         }
     }
+    return end;
 }
 
 } // namespace Shared::DbAccessRoads
