@@ -9,6 +9,15 @@
 #include "shared/DbAction/Net/DbActionNetServerInfo.h"
 #include "shared/Sync/Translation.h"
 #include "support/ActionQueueDoubles.h"
+// Town maps and guilds.
+#include "database/DecoObject.h"
+#include "database/Guild.h"
+#include "database/Town.h"
+#include "database/Trader.h"
+#include "shared/DbAction/TownMap/DbActionJoinGuild.h"
+#include "shared/DbAction/TownMap/DbActionTownMapDecoAdd.h"
+#include "shared/DbAction/TownMap/DbActionTownMapPredef.h"
+#include "shared/DbAction/TownMap/DbActionTownMapStreet.h"
 #include "support/SampleActions.h"
 
 #include <array>
@@ -70,5 +79,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     check(Samples::g_live == 0);
+    {
+        // A client's town with its map, guild and a decoration, a trader: 1 to 4.
+        auto town = Core::makeRef<Database::Town>();
+        auto guild = Core::makeRef<Database::Guild>();
+        auto trader = Core::makeRef<Database::Trader>();
+        auto decoration = Core::makeRef<Database::DecoObject>();
+        decoration->initialize(town.get(), {}, 1);
+        town->map.addDecoObject(decoration.get());
+        town->guild = guild;
+        Shared::Translation ids;
+        ids.add(1, *town);
+        ids.add(2, *guild);
+        ids.add(3, *trader);
+        ids.add(4, *decoration);
+
+        TestSupport::ReceiveQueue<Shared::Sv2ClActionType> queue;
+        queue.add<Shared::DbActionTownMapStreetAdd>();
+        queue.add<Shared::DbActionTownMapDecoAdd>();
+        queue.add<Shared::DbActionTownMapDecoRemove>();
+        queue.add<Shared::DbActionTownMapPredefAdd>();
+        queue.add<Shared::DbActionTownMapPredefRemove>();
+        queue.add<Shared::DbActionJoinGuild>();
+
+        const Shared::ActionStreamResult result = queue.deserializePeer(std::span(data, size), ids);
+        if (!result.ok()) {
+            check(queue.empty());
+            check(ids.size() == 4 && ids.nextId() == 5);
+        }
+        queue.executeAll();
+        ids.clear();
+        Database::takeApart(town.get());
+        Database::takeApart(guild.get());
+        Database::takeApart(trader.get());
+        Database::takeApart(decoration.get());
+    }
     return 0;
 }

@@ -75,6 +75,19 @@ public:
         }
         field = std::move(record);
     }
+    // `new` where 0 stands for no record.
+    template <class R>
+    void createdOrNone(Translation& translation, Core::RefPtr<R>& field)
+    {
+        const std::uint32_t id = u32();
+        if (id == 0 || failed()) {
+            return;
+        }
+        Core::RefPtr<R> record = Core::makeRef<R>();
+        if (enter(translation, id, *record)) {
+            field = std::move(record);
+        }
+    }
     // `gone`: the record mapped under the id leaves the Translation; the field holds it.
     template <class R>
     void gone(Translation& translation, Core::RefPtr<R>& field)
