@@ -31,6 +31,7 @@ protected:
     void SetUp() override
     {
         m_singletons = std::make_unique<TestSupport::FreshSingletons>();
+        TestSupport::g_clientNotifications = 0;
         Database::registerDatabaseTypes(*Serialization::TypeLibrary::instance());
         Serialization::TypeLibrary::instance()->registerType<Database::World>("DatabaseWorld");
         world->towns().push_back(town);
