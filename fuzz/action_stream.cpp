@@ -16,7 +16,9 @@
 #include "database/Trader.h"
 #include "shared/DbAction/TownMap/DbActionJoinGuild.h"
 #include "shared/DbAction/TownMap/DbActionTownMapDecoAdd.h"
-#include "shared/DbAction/TownMap/DbActionTownMapPredef.h"
+#include "shared/DbAction/TownMap/DbActionTownMapDecoRemove.h"
+#include "shared/DbAction/TownMap/DbActionTownMapPredefAdd.h"
+#include "shared/DbAction/TownMap/DbActionTownMapPredefRemove.h"
 #include "shared/DbAction/TownMap/DbActionTownMapStreet.h"
 #include "support/SampleActions.h"
 

@@ -1,21 +1,15 @@
 // Guild and town-map actions, end to end from the server's database to a client's copy.
-#include "database/DatabaseTypes.h"
-#include "database/Office.h"
-#include "database/Flotsam.h"
-#include "database/SeaBattle.h"
-#include "database/Storm.h"
-#include "database/TrekBattle.h"
-#include "database/World.h"
-#include "services/serialization/TypeLibrary.h"
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/ActionWriter.h"
 #include "shared/DbAction/TownMap/DbActionJoinGuild.h"
 #include "shared/DbAction/TownMap/DbActionTownMapDecoAdd.h"
-#include "shared/DbAction/TownMap/DbActionTownMapPredef.h"
+#include "shared/DbAction/TownMap/DbActionTownMapDecoRemove.h"
+#include "shared/DbAction/TownMap/DbActionTownMapPredefAdd.h"
+#include "shared/DbAction/TownMap/DbActionTownMapPredefRemove.h"
 #include "shared/DbAction/TownMap/DbActionTownMapStreet.h"
 #include "shared/Roads/RoadPlan.h"
-#include "support/ActionLoopback.h"
-#include "support/Singletons.h"
+
+#include "TownWorldFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,43 +20,14 @@ namespace {
 using TestSupport::ClientDbUpdate;
 using TestSupport::ServerDbUpdate;
 
-class TownMapActions : public ::testing::Test {
+class TownMapActions : public ActionTest::TownWorldFixture {
 protected:
-    void SetUp() override
-    {
-        m_singletons = std::make_unique<TestSupport::FreshSingletons>();
-        TestSupport::g_clientNotifications = 0;
-        Database::registerDatabaseTypes(*Serialization::TypeLibrary::instance());
-        Serialization::TypeLibrary::instance()->registerType<Database::World>("DatabaseWorld");
-        world->towns().push_back(town);
-        town->guild = guild;
-        guild->setTown(town.get());
-        auto office = Core::makeRef<Database::Office>();
-        office->owner = trader;
-        office->town = town;
-        town->offices.push_back(office);
-    }
-    void TearDown() override
-    {
-        loop.reset();
-        Database::takeApart(world.get());
-        m_singletons.reset();
-    }
-
     TestSupport::ActionLoopback& start()
     {
-        loop = std::make_unique<TestSupport::ActionLoopback>(*world);
-        auto& queue = loop->receiveQueue();
-        queue.add<ClientDbUpdate<Shared::DbActionTownMapStreetAdd>>();
-        queue.add<ClientDbUpdate<Shared::DbActionTownMapDecoAdd>>();
-        queue.add<ClientDbUpdate<Shared::DbActionTownMapDecoRemove>>();
-        queue.add<ClientDbUpdate<Shared::DbActionTownMapPredefAdd>>();
-        queue.add<ClientDbUpdate<Shared::DbActionTownMapPredefRemove>>();
-        queue.add<ClientDbUpdate<Shared::DbActionJoinGuild>>();
-        return *loop;
+        return TownWorldFixture::start<Shared::DbActionTownMapStreetAdd, Shared::DbActionTownMapDecoAdd,
+                                       Shared::DbActionTownMapDecoRemove, Shared::DbActionTownMapPredefAdd,
+                                       Shared::DbActionTownMapPredefRemove, Shared::DbActionJoinGuild>();
     }
-
-    Database::Town& clientTown() const { return *loop->clientRootAs<Database::World>().towns()[0]; }
 
     static Core::RefPtr<Database::RoadSpline> spline(std::uint32_t kind, std::uint16_t slot, std::size_t points)
     {
@@ -74,15 +39,6 @@ protected:
         }
         return made;
     }
-
-    Core::RefPtr<Database::World> world = Core::makeRef<Database::World>();
-    Core::RefPtr<Database::Town> town = Core::makeRef<Database::Town>();
-    Core::RefPtr<Database::Guild> guild = Core::makeRef<Database::Guild>();
-    Core::RefPtr<Database::Trader> trader = Core::makeRef<Database::Trader>();
-    std::unique_ptr<TestSupport::ActionLoopback> loop;
-
-private:
-    std::unique_ptr<TestSupport::FreshSingletons> m_singletons;
 };
 
 TEST_F(TownMapActions, StreetsOfKindSevenBecomeGateSplinesOnBothSides)

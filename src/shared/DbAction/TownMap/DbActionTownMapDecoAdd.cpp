@@ -51,26 +51,4 @@ void DbActionTownMapDecoAdd::read(Translation& translation, ActionReader& in)
     m_kind = in.u8();
 }
 
-DbActionTownMapDecoRemove::DbActionTownMapDecoRemove() : Sv2ClAction(kType) {}
-
-DbActionTownMapDecoRemove::DbActionTownMapDecoRemove(Database::DecoObject* decoration)
-    : Sv2ClAction(kType), m_decoration(decoration)
-{
-}
-
-void DbActionTownMapDecoRemove::execute()
-{
-    if (!m_decoration || m_decoration->town() == nullptr) {
-        return;
-    }
-    m_decoration->town()->map.removeDecoObject(m_decoration.get());
-}
-
-void DbActionTownMapDecoRemove::write(Translation& translation, ActionWriter& out) const
-{
-    out.ref(translation, m_decoration.get());
-}
-
-void DbActionTownMapDecoRemove::read(Translation& translation, ActionReader& in) { in.ref(translation, m_decoration); }
-
 } // namespace Shared
