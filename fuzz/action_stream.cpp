@@ -28,6 +28,15 @@
 #include "shared/DbAction/Road/DbActionRoadRemove.h"
 #include "shared/DbAction/Road/DbActionRoadSplit.h"
 #include "shared/DbAction/Road/DbActionRoadTransform.h"
+#include "shared/DbAction/Town/DbActionTownConstructWall.h"
+#include "shared/DbAction/Town/DbActionTownCreateBalance.h"
+#include "shared/DbAction/Town/DbActionTownCreateBuilding.h"
+#include "shared/DbAction/Town/DbActionTownCreateOffice.h"
+#include "shared/DbAction/Town/DbActionTownCreateShipYard.h"
+#include "shared/DbAction/Town/DbActionTownCreateStaticTrader.h"
+#include "shared/DbAction/Town/DbActionTownCreateTown.h"
+#include "shared/DbAction/Town/DbActionTownRemoveBalance.h"
+#include "shared/DbAction/Town/DbActionTownSovereignAdd.h"
 #include "shared/DbAction/TownMap/DbActionJoinGuild.h"
 #include "shared/DbAction/TownMap/DbActionTownMapDecoAdd.h"
 #include "shared/DbAction/TownMap/DbActionTownMapDecoRemove.h"
@@ -146,6 +155,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         queue.add<Shared::DbActionBuildingFinished>();
         queue.add<Shared::DbActionBuildingRebuild>();
         queue.add<Shared::DbActionUpgradeTower>();
+        queue.add<Shared::DbActionTownCreateTown>();
+        queue.add<Shared::DbActionTownCreateOffice>();
+        queue.add<Shared::DbActionTownCreateBuilding>();
+        queue.add<Shared::DbActionTownCreateStaticTrader>();
+        queue.add<Shared::DbActionTownCreateShipYard>();
+        queue.add<Shared::DbActionTownConstructWall>();
+        queue.add<Shared::DbActionTownCreateBalance>();
+        queue.add<Shared::DbActionTownRemoveBalance>();
+        queue.add<Shared::DbActionTownSovereignAdd>();
 
         const Shared::ActionStreamResult result = queue.deserializePeer(std::span(data, size), ids);
         if (!result.ok()) {

@@ -147,4 +147,34 @@ TEST_F(TownCreation, OfficesBuildingsAndTownRecordsReachTheClient)
     EXPECT_TRUE(l.sameIds());
 }
 
+TEST_F(TownCreation, AWallKeepsTheNewerGateAndRunsItsRingFromIt)
+{
+    Database::TownMap& roads = town->map.roads();
+    std::vector<std::uint16_t> ring;
+    for (float x = 0; x < 40; x += 10) {
+        ring.push_back(roads.addSegment(DbAccessRoads::WallRing0, std::vector<Database::Vector2>{{x, 0}, {x + 10, 0}}));
+    }
+    roads.setGateSlot(DbAccessRoads::WallRing0, ring[0]);
+    const std::uint16_t oldGate = roads.addSegment(DbAccessRoads::GateRoad, std::vector<Database::Vector2>{{0, 50}, {0, 90}});
+    const std::uint16_t newGate = roads.addSegment(DbAccessRoads::GateRoad, std::vector<Database::Vector2>{{20, 50}, {20, 90}});
+    roads.slotTableA()[0] = {oldGate, newGate, DbAccessRoads::kNone};
+    const auto older = addBuilding(0, 0, 41, static_cast<std::int16_t>(ring[0]), 0);
+    const auto newer = addBuilding(20, 0, 41, static_cast<std::int16_t>(ring[2]), 0);
+    auto& l = start();
+    push<DbActionTownConstructWall>(town.get());
+    l.run();
+    EXPECT_EQ(roads.getGateSlot(DbAccessRoads::WallRing0), ring[2]);
+    EXPECT_EQ(roads.segment(ring[0])->type(), DbAccessRoads::MainRing0);
+    EXPECT_EQ(roads.segment(ring[1])->type(), DbAccessRoads::MainRing0);
+    EXPECT_EQ(roads.segment(ring[2])->type(), DbAccessRoads::WallRing0);
+    EXPECT_EQ(roads.segment(ring[3])->type(), DbAccessRoads::WallRing0);
+    EXPECT_EQ(roads.slotTableA()[0][0], newGate);
+    EXPECT_EQ(roads.slotTableA()[0][1], DbAccessRoads::kNone);
+    EXPECT_TRUE(roads.segment(oldGate)->isFree());
+    EXPECT_FALSE(older->town);
+    EXPECT_EQ(newer->town.get(), town.get());
+    EXPECT_EQ(town->buildings.size(), 1u);
+    EXPECT_TRUE(l.sameSaveForms());
+}
+
 } // namespace
