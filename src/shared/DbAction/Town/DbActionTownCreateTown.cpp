@@ -37,6 +37,19 @@ DbActionTownCreateTown::DbActionTownCreateTown(Database::World* world, Database:
 {
 }
 
+DbActionTownCreateTown::~DbActionTownCreateTown()
+{
+    if (!m_town || !m_dataPart || m_town->dataPart.get() != m_dataPart.get()) {
+        return;
+    }
+    const Database::World* world = m_dataPart->world.get();
+    if (world == nullptr || !Database::contains(world->towns(), m_town.get())) {
+        m_town->dataPart = nullptr;
+        m_dataPart->owner = nullptr;
+        m_dataPart->world = nullptr;
+    }
+}
+
 void DbActionTownCreateTown::createRecords()
 {
     m_town = Core::makeRef<Database::Town>();

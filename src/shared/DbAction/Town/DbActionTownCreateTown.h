@@ -29,6 +29,8 @@ public:
 
     DbActionTownCreateTown();
     DbActionTownCreateTown(Database::World* world, Database::Trader* resident, std::uint8_t townIndex);
+    // A town that never joined its world lets go of its data part.
+    ~DbActionTownCreateTown() override;
 
     // Fresh town, market, data part and guild.
     void createRecords();
