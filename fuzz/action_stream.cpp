@@ -49,6 +49,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace {
 
@@ -171,7 +172,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(ids.size() == 6 && ids.nextId() == 7);
         }
         queue.executeAll();
+        // Records the stream created may hold each other in cycles: each is taken apart too.
+        std::vector<Core::RefPtr<Database::Data>> created;
+        ids.forEachRecord([&created](std::uint32_t id, Database::Data& record) {
+            if (id > 6) {
+                created.emplace_back(&record);
+            }
+        });
         ids.clear();
+        for (const auto& record : created) {
+            Database::takeApart(record.get());
+        }
         Database::takeApart(town.get());
         Database::takeApart(guild.get());
         Database::takeApart(trader.get());
