@@ -297,4 +297,26 @@ TEST_F(RowRoadPlans, AccessBesideABuildingRunsFromTheFrontRoadToTheRoadBehind)
     EXPECT_TRUE(path.points.empty());
 }
 
+TEST_F(RowRoadPlans, ARowRoadRunsBehindTheRowFromTheRoadBesideIt)
+{
+    const std::uint16_t beside = road(Street, {{18, -30}, {18, 50}});
+    Database::Building& house = building(0, 0, beside, 0);
+    RoadPath path;
+    ASSERT_TRUE(planRowRoad(house, true, path));
+    ASSERT_EQ(path.points.size(), 2u);
+    EXPECT_FLOAT_EQ(path.points[0].x, 18.0f);
+    EXPECT_FLOAT_EQ(path.points[0].y, 16.025f);
+    EXPECT_FLOAT_EQ(path.points[1].x, 0.0f);
+    EXPECT_FLOAT_EQ(path.points[1].y, 16.025f);
+    EXPECT_EQ(path.startRoad, beside);
+
+    // A wall-class road beside a street-class row refuses; a row with a third link is not planned.
+    roads().setSegmentType(beside, WallRing0);
+    EXPECT_FALSE(planRowRoad(house, true, path));
+    roads().setSegmentType(beside, Street);
+    house.links[2] = &building(40, 0);
+    EXPECT_FALSE(planRowRoad(house, true, path));
+    house.links[2] = nullptr;
+}
+
 } // namespace
