@@ -88,14 +88,16 @@ TEST_F(TownCreation, EveryDataSetTownGetsTheSameMapOnTheClient)
     EXPECT_TRUE(l.sameIds());
     const auto& clientTowns = loop->clientRootAs<Database::World>().towns();
     ASSERT_EQ(clientTowns.size(), towns + 1);
-    std::size_t withRoads = 0;
     for (std::size_t i = 0; i < towns; ++i) {
         const Database::TownMap& server = created[i]->map.roads();
         const Database::TownMap& client = clientTowns[i + 1]->map.roads();
         EXPECT_EQ(server.segmentCount(), client.segmentCount()) << "town " << i;
-        withRoads += server.segmentCount() > 1 ? 1 : 0;
+        // Both walls cut the rings: every level that has a main ring has a wall and an outer ring.
+        EXPECT_NE(server.getGateSlot(DbAccessRoads::MainRing0), DbAccessRoads::kNone) << "town " << i;
+        EXPECT_NE(server.getGateSlot(DbAccessRoads::WallRing0), DbAccessRoads::kNone) << "town " << i;
+        EXPECT_NE(server.getGateSlot(DbAccessRoads::OuterRing0), DbAccessRoads::kNone) << "town " << i;
+        EXPECT_FALSE(created[i]->map.pieceListB().empty()) << "town " << i;
     }
-    EXPECT_GT(withRoads, 0u);
 }
 
 TEST_F(TownCreation, AnActionWithoutATownCreatesNothing)
