@@ -27,7 +27,6 @@ protected:
         m_singletons = std::make_unique<TestSupport::FreshSingletons>();
         TestSupport::g_clientNotifications = 0;
         Database::registerDatabaseTypes(*Serialization::TypeLibrary::instance());
-        Serialization::TypeLibrary::instance()->registerType<Database::World>("DatabaseWorld");
         world->towns().push_back(town);
         town->guild = guild;
         guild->setTown(town.get());
