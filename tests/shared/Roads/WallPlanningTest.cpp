@@ -160,11 +160,13 @@ TEST_F(WallPlanning, AnUnwalledTownHasItsGatesAtTheTracksFirstPoints)
 {
     const auto towns = trackedTowns();
     ASSERT_FALSE(towns.empty());
+    std::size_t coasts = 0;
     for (const std::size_t i : towns) {
         Database::Town& town = layTown(i);
         std::vector<GateTrack> tracks;
         ASSERT_TRUE(collectGateTracks(town, tables(), tracks));
         ASSERT_EQ(tracks.size(), 5u);
+        coasts += !tracks[0].points.empty() && !tracks[4].points.empty() ? 1 : 0;
         GatePoints gates;
         ASSERT_TRUE(wallGatePositions(town, tables(), 25, gates)) << i;
         for (std::size_t m = 0; m < 5; ++m) {
@@ -174,6 +176,8 @@ TEST_F(WallPlanning, AnUnwalledTownHasItsGatesAtTheTracksFirstPoints)
             }
         }
     }
+    // The coasts reach from the wall's end gates to the largest wall's.
+    EXPECT_GT(coasts, 0u);
 }
 
 TEST_F(WallPlanning, AWalledTownSearchesFrom16AlongEachTrack)
