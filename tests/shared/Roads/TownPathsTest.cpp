@@ -114,6 +114,25 @@ TEST_F(TownPaths, AFrontThatMeetsNoRoadStartsWithTheSearch)
     expectPoints(out, {{6, 0}, {30, -10}});
 }
 
+TEST_F(TownPaths, CartsLeaveForTheMainRingAndComeBack)
+{
+    const std::uint16_t street = road(Street, {{-20, -8}, {30, -8}});
+    road(Street, {{30, -8}, {30, -30}});
+    const std::uint16_t ring = road(MainRing0, {{30, -30}, {60, -30}, {90, -30}});
+    roads().setGateSlot(MainRing0, ring);
+    Database::Building& b = building(0, 0, static_cast<std::int16_t>(street), 0);
+    Points out{{1, 1}};
+    cartPathToMainRing(b, 0, out, 0.5f);
+    expectPoints(out, {{6, 0}, {6, -8}, {30, -8}, {30, -30}, {60, -30}, {90, -30}});
+    Points back;
+    cartPathToMainRing(b, 3, back, 0.5f);
+    expectPoints(back, {{90, -30}, {60, -30}, {30, -30}, {30, -8}, {6, -8}, {6, 0}});
+    // No main ring of level 1: the output is left alone.
+    Points none{{1, 1}};
+    cartPathToMainRing(b, 1, none, 0.5f);
+    expectPoints(none, {{1, 1}});
+}
+
 TEST_F(TownPaths, TheMarketRingIsReachedThroughTheInnerRoads)
 {
     const std::uint16_t market = road(MarketRing, {{0, -40}, {10, -40}});
