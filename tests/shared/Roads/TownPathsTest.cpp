@@ -237,6 +237,32 @@ TEST_F(TownPaths, ObstacleRoutesPassTheBoxesCorners)
     }
 }
 
+// A staggered grid of boxes fills the search's 250 nodes long before the goal is seen; the final
+// node found then still gives its route.
+TEST_F(TownPaths, ARouteFoundWithAFullSearchIsKept)
+{
+    for (int gx = 0; gx < 10; ++gx) {
+        for (int gy = 0; gy < 10; ++gy) {
+            building(20.0f * gx, 20.0f * gy + (gx % 2) * 10.0f);
+        }
+    }
+    const Vector2 s{36, -10};
+    const Vector2 e{156, 100};
+    Points points;
+    ASSERT_TRUE(findObstacleRoute(map(), s, e, points));
+    ASSERT_GE(points.size(), 3u);
+    EXPECT_EQ(points.front(), s);
+    EXPECT_EQ(points.back(), e);
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        Points leg;
+        EXPECT_TRUE(findObstacleRoute(map(), points[i], points[i + 1], leg)) << i;
+        EXPECT_EQ(leg.size(), 2u) << i;
+    }
+    // Across the whole grid no route is found within the 250 nodes.
+    EXPECT_FALSE(findObstacleRoute(map(), {-10, -10}, {210, 210}, points));
+    EXPECT_TRUE(points.empty());
+}
+
 TEST_F(TownPaths, AGoalInsideABoxIsNeverReached)
 {
     for (int k = 0; k < 6; ++k) {
