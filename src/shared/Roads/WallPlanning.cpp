@@ -178,8 +178,11 @@ bool copyWallSplines(const Database::Town& town, const Shared::TownMapData& tabl
 bool collectGateTracks(const Database::Town& town, const Shared::TownMapData& tables, std::vector<GateTrack>& tracks)
 {
     tracks.assign(kWallGates, GateTrack{});
-    for (std::uint32_t m = 0; m < kWallGates; ++m) {
-        tracks[m].number = m;
+    // The coasts keep their coast numbers, the ring levels their wall ring types.
+    tracks[0].number = 0;
+    tracks[kWallGates - 1].number = 1;
+    for (std::uint32_t level = 0; level < 3; ++level) {
+        tracks[level + 1].number = WallRing0 + level;
     }
     const Database::TownMap& roads = town.map.roads();
     coastBetweenGates(town, tables, 0, tracks[0].points, tracks[0].normal);

@@ -31,7 +31,7 @@ constexpr float kGateOpening = 24.0f;
 constexpr float kWallClearance = 16.0f;
 
 struct GateTrack {
-    std::uint32_t number = 0;
+    std::uint32_t number = 0; // coast 0 or 1 at the ends, the wall ring type 2..4 between
     std::vector<std::uint16_t> segments;
     std::vector<Vector2> points; // from the present gate outward
     Vector2 normal;              // at the outer end

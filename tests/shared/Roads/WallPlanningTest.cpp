@@ -169,8 +169,9 @@ TEST_F(WallPlanning, AnUnwalledTownHasItsGatesAtTheTracksFirstPoints)
         coasts += !tracks[0].points.empty() && !tracks[4].points.empty() ? 1 : 0;
         GatePoints gates;
         ASSERT_TRUE(wallGatePositions(town, tables(), 25, gates)) << i;
+        const std::array<std::uint32_t, 5> numbers = {0, 2, 3, 4, 1};
         for (std::size_t m = 0; m < 5; ++m) {
-            EXPECT_EQ(tracks[m].number, m);
+            EXPECT_EQ(tracks[m].number, numbers[m]);
             if (!tracks[m].points.empty()) {
                 EXPECT_EQ(gates[m], tracks[m].points.front()) << "town " << i << " gate " << m;
             }
