@@ -7,6 +7,7 @@
 #include "shared/Roads/InitialRoads.h"
 #include "shared/Roads/RoadGeometry.h"
 #include "shared/Roads/RoadTypes.h"
+#include "shared/Roads/SplineSampling.h"
 #include "shared/Roads/TownAreas.h"
 #include "shared/Roads/WallPlanning.h"
 
@@ -209,6 +210,42 @@ TEST_F(WallPlanning, AWalledTownSearchesFrom16AlongEachTrack)
     EXPECT_GT(inside, 0u);
 }
 
+TEST_F(WallPlanning, OnAClearTrackTheGateTakesTheFirstSearchedPoint)
+{
+    const auto towns = trackedTowns();
+    ASSERT_FALSE(towns.empty());
+    Database::Town& town = layTown(towns.front());
+    town.status.flagWord |= Shared::DbActionTownConstructWall::kWallBuiltFlag;
+    // A built-up hull far off the map: every wall position is clear.
+    for (const Vector2 at : {Vector2{5000, 5000}, Vector2{5100, 5000}}) {
+        auto building = Core::makeRef<Database::Building>();
+        building->plot.setFromPoseDefault(Database::Pose{at.x, at.y, 0});
+        building->road = static_cast<std::int16_t>(town.map.roads().getGateSlot(OuterRing0));
+        town.buildings.push_back(building);
+    }
+    std::vector<GateTrack> tracks;
+    ASSERT_TRUE(collectGateTracks(town, tables(), tracks));
+    struct Case {
+        float distance;
+        std::size_t point;
+    };
+    std::size_t checked = 0;
+    for (const Case c : {Case{10, 4}, Case{16, 4}, Case{20, 5}, Case{40, 10}}) {
+        GatePoints gates;
+        ASSERT_TRUE(wallGatePositions(town, tables(), c.distance, gates));
+        for (std::size_t m = 0; m < 5; ++m) {
+            std::vector<Vector2> points;
+            std::vector<Vector2> normals;
+            resamplePolyline(normals, tracks[m].points, points, 4.0f);
+            if (points.size() > c.point + 1) {
+                EXPECT_EQ(gates[m], points[c.point]) << c.distance << " gate " << m;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 0u);
+}
+
 TEST_F(WallPlanning, AGateWithoutAClearPlaceStaysAtItsTracksEnd)
 {
     const auto towns = trackedTowns();
@@ -256,11 +293,16 @@ TEST_F(WallPlanning, AClosedWallPutsGate4OnGate0)
     ASSERT_TRUE(collectGateTracks(town, tables(), tracks));
     GatePoints gates;
     ASSERT_TRUE(wallGatePositions(town, tables(), 25, gates));
-    if (tracks[4].points.empty()) {
-        EXPECT_EQ(gates[4], gates[0]);
-    } else {
-        EXPECT_EQ(gates[4], tracks[4].points.back());
-    }
+    // A track 4 of its own keeps that gate at its end.
+    ASSERT_FALSE(tracks[4].points.empty());
+    EXPECT_EQ(gates[4], tracks[4].points.back());
+    // A closed wall has no second coast: gate 4 is gate 0.
+    data->townMaps.coastSplines[std::size_t{town.index} * 2 + 1] = nullptr;
+    ASSERT_TRUE(collectGateTracks(town, tables(), tracks));
+    EXPECT_TRUE(tracks[4].points.empty());
+    ASSERT_TRUE(wallGatePositions(town, tables(), 25, gates));
+    EXPECT_EQ(gates[4], gates[0]);
+    EXPECT_NE(gates[0], tracks[0].points.back());
 }
 
 TEST_F(WallPlanning, SmallMovesKeepTheWallAndNoMoveFailsThePlan)
