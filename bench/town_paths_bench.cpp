@@ -1,6 +1,6 @@
 // Paths through the data set's towns: the road search between every pair of roads of the town
 // with the most roads, beside a plain Dijkstra over the same segment graph (counter "per_dijkstra");
-// obstacle routes across that town among buildings on its site plots, and the wall gate search of
+// obstacle routes across that town among buildings on its site plots and a field of houses, and the wall gate search of
 // every town with a wall, both beside compressing the towns' map text with lzf ("per_lzf").
 #include "core/IniDocument.h"
 #include "database/Building.h"
@@ -190,14 +190,22 @@ void BM_ObstacleRoutesAcrossTheLargestTown(benchmark::State& state)
 {
     Core::RefPtr<Database::Town> town = laidTown(largestTown());
     std::vector<Core::RefPtr<Database::Building>> buildings;
-    for (const auto& plots : {town->map.lotListA(), town->map.lotListB()}) {
-        for (const Database::CollisionBox& plot : plots) {
-            auto building = Core::makeRef<Database::Building>();
-            building->initializeFromPlot(plot, 20, 0);
-            building->town = town;
-            town->map.addBuilding(building.get());
-            buildings.push_back(building);
+    std::vector<Database::CollisionBox> plots = town->map.lotListA();
+    plots.insert(plots.end(), town->map.lotListB().begin(), town->map.lotListB().end());
+    // And a staggered field of houses over the middle of the map.
+    for (int gx = 0; gx < 15; ++gx) {
+        for (int gy = 0; gy < 11; ++gy) {
+            Database::CollisionBox box;
+            box.setFromPoseDefault(Database::Pose{100.0f + 40.0f * gx, -600.0f + 40.0f * gy + 20.0f * (gx % 2), 0});
+            plots.push_back(box);
         }
+    }
+    for (const Database::CollisionBox& plot : plots) {
+        auto building = Core::makeRef<Database::Building>();
+        building->initializeFromPlot(plot, 20, 0);
+        building->town = town;
+        town->map.addBuilding(building.get());
+        buildings.push_back(building);
     }
     const double reference = lzfOfMaps();
     std::vector<Vector2> points;
