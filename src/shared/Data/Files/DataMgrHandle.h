@@ -63,7 +63,9 @@ private:
         GamePlay = 7,
         Buildings = 8,
         SeaBattle = 9,
+        Obstacles = 10,
         Weather = 14,
+        Hideouts = 15,
         Expeditions = 16,
         History = 17,
     };
