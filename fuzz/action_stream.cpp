@@ -2,11 +2,34 @@
 // end the process or leak; a refused stream queues nothing and leaves the reader's Translation
 // exactly as it was; a taken one executes.
 #include "database/Teardown.h"
+#include "shared/DbAction/Event/DbActionEventEldermanEventUpdate.h"
+#include "shared/DbAction/Event/DbActionEventExpeditionDiscover.h"
+#include "shared/DbAction/Event/DbActionEventExpeditionInfo.h"
+#include "shared/DbAction/Event/DbActionEventExpeditionReturn.h"
+#include "shared/DbAction/Event/DbActionEventExpeditionTrade.h"
+#include "shared/DbAction/Event/DbActionEventTownCreate.h"
+#include "shared/DbAction/Event/DbActionEventTownDestroy.h"
+#include "shared/DbAction/Hideout/DbActionHideoutBlockade.h"
+#include "shared/DbAction/Hideout/DbActionHideoutTransfer.h"
+#include "shared/DbAction/Hideout/DbActionPirateClanRespawn.h"
 #include "shared/DbAction/Net/DbActionNetChat.h"
 #include "shared/DbAction/Net/DbActionNetClient.h"
 #include "shared/DbAction/Net/DbActionNetKick.h"
 #include "shared/DbAction/Net/DbActionNetServer.h"
 #include "shared/DbAction/Net/DbActionNetServerInfo.h"
+#include "shared/DbAction/Player/DbActionPlayerConvoyToSlot.h"
+#include "shared/DbAction/Player/DbActionPlayerFamilyDeath.h"
+#include "shared/DbAction/Player/DbActionPlayerLogbookAdd.h"
+#include "shared/DbAction/Player/DbActionPlayerLogbookRemove.h"
+#include "shared/DbAction/Player/DbActionPlayerNewChild.h"
+#include "shared/DbAction/Player/DbActionPlayerRelocation.h"
+#include "shared/DbAction/Player/DbActionPlayerStatistics.h"
+#include "shared/DbAction/Player/DbActionPlayerTradeBuilding.h"
+#include "shared/DbAction/Player/DbActionPlayerWedding.h"
+#include "shared/DbAction/World/DbActionWorldChronicle.h"
+#include "shared/DbAction/World/DbActionWorldChronicleCheck.h"
+#include "shared/DbAction/World/DbActionWorldChroniclePlayer.h"
+#include "shared/DbAction/World/DbActionWorldUpdateUniversities.h"
 #include "shared/Sync/Translation.h"
 #include "support/ActionQueueDoubles.h"
 #include "support/SampleActions.h"
@@ -47,6 +70,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         queue.add<Shared::DbActionNetKick>();
         queue.add<Shared::DbActionNetServer>();
         queue.add<Shared::DbActionNetServerInfo>();
+        // Events, hideouts and pirates, players, the world.
+        queue.add<Shared::DbActionEventTownCreate>();
+        queue.add<Shared::DbActionEventTownDestroy>();
+        queue.add<Shared::DbActionEventExpeditionTrade>();
+        queue.add<Shared::DbActionEventExpeditionReturn>();
+        queue.add<Shared::DbActionEventExpeditionInfo>();
+        queue.add<Shared::DbActionEventExpeditionDiscover>();
+        queue.add<Shared::DbActionEventEldermanEventUpdate>();
+        queue.add<Shared::DbActionHideoutBlockade>();
+        queue.add<Shared::DbActionHideoutTransfer>();
+        queue.add<Shared::DbActionPirateClanRespawn>();
+        queue.add<Shared::DbActionPlayerTradeBuilding>();
+        queue.add<Shared::DbActionPlayerRelocation>();
+        queue.add<Shared::DbActionPlayerStatistics>();
+        queue.add<Shared::DbActionPlayerLogbookAdd>();
+        queue.add<Shared::DbActionPlayerLogbookRemove>();
+        queue.add<Shared::DbActionPlayerWedding>();
+        queue.add<Shared::DbActionPlayerNewChild>();
+        queue.add<Shared::DbActionPlayerFamilyDeath>();
+        queue.add<Shared::DbActionPlayerConvoyToSlot>();
+        queue.add<Shared::DbActionWorldChronicle>();
+        queue.add<Shared::DbActionWorldChroniclePlayer>();
+        queue.add<Shared::DbActionWorldChronicleCheck>();
+        queue.add<Shared::DbActionWorldUpdateUniversities>();
         Samples::addSampleCreators(queue);
 
         const int live = Samples::g_live;

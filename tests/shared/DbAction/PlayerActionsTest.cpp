@@ -12,12 +12,14 @@
 #include "database/PlayerData.h"
 #include "shared/DbAction/ActionWriter.h"
 #include "shared/DbAction/Player/DbActionPlayerConvoyToSlot.h"
-#include "shared/DbAction/Player/DbActionPlayerFamily.h"
+#include "shared/DbAction/Player/DbActionPlayerFamilyDeath.h"
 #include "shared/DbAction/Player/DbActionPlayerLogbookAdd.h"
 #include "shared/DbAction/Player/DbActionPlayerLogbookRemove.h"
+#include "shared/DbAction/Player/DbActionPlayerNewChild.h"
 #include "shared/DbAction/Player/DbActionPlayerRelocation.h"
 #include "shared/DbAction/Player/DbActionPlayerStatistics.h"
 #include "shared/DbAction/Player/DbActionPlayerTradeBuilding.h"
+#include "shared/DbAction/Player/DbActionPlayerWedding.h"
 
 namespace {
 
