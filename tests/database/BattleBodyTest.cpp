@@ -58,13 +58,6 @@ Bytes& vector4(Bytes& b, const Vector4& v)
 
 class BattleBodyTest : public RecordTest::DatabaseFixture {
 protected:
-    void SetUp() override
-    {
-        DatabaseFixture::SetUp();
-        // The world's own body is not whole yet; its name here is a test's.
-        Serialization::TypeLibrary::instance()->registerType<Database::World>("DatabaseWorld");
-    }
-
     static Bytes head(const char* name, std::uint8_t version, std::uint32_t id)
     {
         Bytes b;
