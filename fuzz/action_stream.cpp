@@ -2,22 +2,35 @@
 // end the process or leak; a refused stream queues nothing and leaves the reader's Translation
 // exactly as it was; a taken one executes.
 #include "database/Teardown.h"
+#include "shared/DbAction/Event/DbActionEventEldermanEventCreate.h"
 #include "shared/DbAction/Event/DbActionEventEldermanEventUpdate.h"
+#include "shared/DbAction/Event/DbActionEventExpeditionCreate.h"
+#include "shared/DbAction/Event/DbActionEventExpeditionDestroy.h"
 #include "shared/DbAction/Event/DbActionEventExpeditionDiscover.h"
 #include "shared/DbAction/Event/DbActionEventExpeditionInfo.h"
+#include "shared/DbAction/Event/DbActionEventExpeditionPosition.h"
 #include "shared/DbAction/Event/DbActionEventExpeditionReturn.h"
 #include "shared/DbAction/Event/DbActionEventExpeditionTrade.h"
 #include "shared/DbAction/Event/DbActionEventTownCreate.h"
 #include "shared/DbAction/Event/DbActionEventTownDestroy.h"
+#include "shared/DbAction/Event/DbActionEventWorldCreate.h"
+#include "shared/DbAction/Event/DbActionEventWorldDestroy.h"
+#include "shared/DbAction/Event/DbActionEventWorldTrekAttackCreate.h"
+#include "shared/DbAction/Hideout/DbActionClanToHistory.h"
 #include "shared/DbAction/Hideout/DbActionHideoutBlockade.h"
+#include "shared/DbAction/Hideout/DbActionHideoutCreate.h"
+#include "shared/DbAction/Hideout/DbActionHideoutDestroy.h"
 #include "shared/DbAction/Hideout/DbActionHideoutTransfer.h"
 #include "shared/DbAction/Hideout/DbActionPirateClanRespawn.h"
+#include "shared/DbAction/Hideout/DbActionPirateCreate.h"
+#include "shared/DbAction/Hideout/DbActionPirateDestroy.h"
 #include "shared/DbAction/Net/DbActionNetChat.h"
 #include "shared/DbAction/Net/DbActionNetClient.h"
 #include "shared/DbAction/Net/DbActionNetKick.h"
 #include "shared/DbAction/Net/DbActionNetServer.h"
 #include "shared/DbAction/Net/DbActionNetServerInfo.h"
 #include "shared/DbAction/Player/DbActionPlayerConvoyToSlot.h"
+#include "shared/DbAction/Player/DbActionPlayerCreate.h"
 #include "shared/DbAction/Player/DbActionPlayerFamilyDeath.h"
 #include "shared/DbAction/Player/DbActionPlayerLogbookAdd.h"
 #include "shared/DbAction/Player/DbActionPlayerLogbookRemove.h"
@@ -29,6 +42,7 @@
 #include "shared/DbAction/World/DbActionWorldChronicle.h"
 #include "shared/DbAction/World/DbActionWorldChronicleCheck.h"
 #include "shared/DbAction/World/DbActionWorldChroniclePlayer.h"
+#include "shared/DbAction/World/DbActionWorldStatistics.h"
 #include "shared/DbAction/World/DbActionWorldUpdateUniversities.h"
 #include "shared/Sync/Translation.h"
 #include "support/ActionQueueDoubles.h"
@@ -94,6 +108,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         queue.add<Shared::DbActionWorldChroniclePlayer>();
         queue.add<Shared::DbActionWorldChronicleCheck>();
         queue.add<Shared::DbActionWorldUpdateUniversities>();
+        queue.add<Shared::DbActionEventWorldCreate>();
+        queue.add<Shared::DbActionEventWorldDestroy>();
+        queue.add<Shared::DbActionEventExpeditionCreate>();
+        queue.add<Shared::DbActionEventExpeditionDestroy>();
+        queue.add<Shared::DbActionEventExpeditionPosition>();
+        queue.add<Shared::DbActionEventEldermanEventCreate>();
+        queue.add<Shared::DbActionEventWorldTrekAttackCreate>();
+        queue.add<Shared::DbActionHideoutCreate>();
+        queue.add<Shared::DbActionHideoutDestroy>();
+        queue.add<Shared::DbActionPirateCreate>();
+        queue.add<Shared::DbActionPirateDestroy>();
+        queue.add<Shared::DbActionClanToHistory>();
+        queue.add<Shared::DbActionPlayerCreate>();
+        queue.add<Shared::DbActionWorldStatistics>();
         Samples::addSampleCreators(queue);
 
         const int live = Samples::g_live;
