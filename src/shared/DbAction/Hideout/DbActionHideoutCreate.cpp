@@ -27,16 +27,14 @@ void DbActionHideoutCreate::set(Database::World* world, std::uint8_t index, Data
 
 void DbActionHideoutCreate::execute()
 {
-    if (!m_hideout) {
+    if (!m_hideout || !m_world) {
         return;
     }
     m_hideout->attachData(m_world.get(), m_index, m_data.get());
     if (m_seaMap != nullptr && !m_hideout->mapNode.isLinked()) {
         m_seaMap->addHideout(*m_hideout, m_position);
     }
-    if (m_world) {
-        m_world->pirates().hideouts.push_back(m_hideout);
-    }
+    m_world->pirates().hideouts.push_back(m_hideout);
 }
 
 void DbActionHideoutCreate::write(Translation& translation, ActionWriter& out) const

@@ -28,6 +28,7 @@ public:
     Database::SeaMapCell position() const { return m_position; }
 
     bool executeAtOnce() const override { return true; }
+    // Does nothing without a world: the hideout would have no place to be taken apart from.
     void execute() override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
