@@ -10,18 +10,11 @@ DbActionEventEldermanEventUpdate::DbActionEventEldermanEventUpdate() : Sv2ClActi
 DbActionEventEldermanEventUpdate::DbActionEventEldermanEventUpdate(Database::EventWorldEldermanEvent* event)
     : Sv2ClAction(kType), m_event(event)
 {
-    if (event != nullptr) {
-        m_dueTime = event->dueTime();
-        m_secondKey = event->valueB;
-        m_firstKey = event->valueA;
-        m_type = static_cast<std::uint8_t>(event->taskKind);
-        m_state = static_cast<std::uint8_t>(event->stage);
-    }
 }
 
 void DbActionEventEldermanEventUpdate::execute()
 {
-    if (!m_event || m_event->kind() != Database::EventWorldEldermanEvent::kKind) {
+    if (!m_read || !m_event || m_event->kind() != Database::EventWorldEldermanEvent::kKind) {
         return;
     }
     m_event->setDueTime(m_dueTime);
@@ -37,11 +30,11 @@ void DbActionEventEldermanEventUpdate::write(Translation&, ActionWriter& out) co
     if (!m_event || m_event->id() == 0) {
         return;
     }
-    out.u32(m_dueTime);
-    out.u32(m_secondKey);
-    out.u32(m_firstKey);
-    out.u8(m_type);
-    out.u8(m_state);
+    out.u32(m_event->dueTime());
+    out.u32(m_event->valueB);
+    out.u32(m_event->valueA);
+    out.u8(static_cast<std::uint8_t>(m_event->taskKind));
+    out.u8(static_cast<std::uint8_t>(m_event->stage));
 }
 
 void DbActionEventEldermanEventUpdate::read(Translation& translation, ActionReader& in)
@@ -57,6 +50,7 @@ void DbActionEventEldermanEventUpdate::read(Translation& translation, ActionRead
     m_state = in.u8();
     if (!in.failed()) {
         m_event = dynamic_cast<Database::EventWorldEldermanEvent*>(translation.find(id));
+        m_read = true;
     }
 }
 

@@ -8,14 +8,14 @@
 namespace Shared {
 
 // event id (0: nothing follows); then due time u32, second key u32, first key u32, type u8 and
-// the state's low byte u8. The values replace the elder event's when it is one; they are applied
-// when the action executes, in stream order.
+// the state's low byte u8. The writer sends the event's values as they are when the stream is
+// written; the reading side applies them to the event, when it is an elder event, as the action
+// executes, in stream order.
 class DbActionEventEldermanEventUpdate : public Sv2ClAction {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::EventEldermanEventUpdate;
 
     DbActionEventEldermanEventUpdate();
-    // The event's current values.
     explicit DbActionEventEldermanEventUpdate(Database::EventWorldEldermanEvent* event);
 
     void execute() override;
@@ -29,6 +29,7 @@ private:
     std::uint32_t m_firstKey = 0;
     std::uint8_t m_type = 0;
     std::uint8_t m_state = 0;
+    bool m_read = false; // the values came from the stream
 };
 
 } // namespace Shared
