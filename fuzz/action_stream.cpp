@@ -1,7 +1,9 @@
 // Action streams come from peers: the host's actions to a joined client. Reading one must never
 // end the process or leak; a refused stream queues nothing and leaves the reader's Translation
 // exactly as it was; a taken one executes.
+#include "database/DatabaseTypes.h"
 #include "database/Teardown.h"
+#include "services/serialization/TypeLibrary.h"
 #include "shared/DbAction/Event/DbActionEventEldermanEventCreate.h"
 #include "shared/DbAction/Event/DbActionEventEldermanEventUpdate.h"
 #include "shared/DbAction/Event/DbActionEventExpeditionCreate.h"
@@ -63,6 +65,16 @@ void check(bool condition)
 }
 
 } // namespace
+
+// Actions that read structures through the binary archives need the type library, as in the game.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    auto* library = new Serialization::TypeLibrary();
+    Serialization::TypeLibrary::replaceInstance(library);
+    library->removeReference(); // the singleton's reference keeps it
+    Database::registerDatabaseTypes(*library);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
