@@ -1,7 +1,7 @@
 // The event actions through the whole road: town events with their elections, the steps of an
 // expedition after its start, port discovery and the elder event's update; both sides must end
 // with equal save forms.
-#include "shared/DbAction/ActionWorld.h"
+#include "shared/DbAction/RecordActionWorld.h"
 
 #include "database/Convoy.h"
 #include "database/EventTownElection.h"

@@ -1,6 +1,6 @@
 // Hideout and pirate actions through the whole road: the blockade of a hideout, a hideout passing
 // to a new clan pirate and moving to a site, and a defeated clan coming back.
-#include "shared/DbAction/ActionWorld.h"
+#include "shared/DbAction/RecordActionWorld.h"
 
 #include "database/Convoy.h"
 #include "database/PirateInfo.h"

@@ -1,7 +1,7 @@
 // Player actions through the whole road: buildings changing hands, a new home, the day's
 // statistics, the logbook, the family and the convoy shortcuts; and the counts and indexes a
 // peer's stream may not carry.
-#include "shared/DbAction/ActionWorld.h"
+#include "shared/DbAction/RecordActionWorld.h"
 
 #include "database/Building.h"
 #include "database/Convoy.h"

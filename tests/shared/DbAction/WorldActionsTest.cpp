@@ -1,6 +1,6 @@
 // World actions through the whole road: chronicle entries, the yearly pruning, a merchant
 // house's entry and the university count; a peer may not send a chronicle kind beyond the last.
-#include "shared/DbAction/ActionWorld.h"
+#include "shared/DbAction/RecordActionWorld.h"
 
 #include "shared/DbAction/ActionWriter.h"
 #include "shared/DbAction/World/DbActionWorldChronicle.h"
