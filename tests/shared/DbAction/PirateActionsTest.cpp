@@ -1,6 +1,6 @@
 // Hideout and pirate actions on the world's pirate block through the whole road: hideouts made
 // and removed, pirate traders of every kind made and removed, and the clan history of 16.
-#include "shared/DbAction/ActionWorld.h"
+#include "shared/DbAction/RecordActionWorld.h"
 
 #include "database/PirateInfo.h"
 #include "shared/DbAction/Hideout/DbActionClanToHistory.h"

@@ -1,6 +1,6 @@
 // A player's merchant house made on both sides, the world's statistics of a day, and the counts
 // a peer's stream may not overstate for them.
-#include "shared/DbAction/ActionWorld.h"
+#include "shared/DbAction/RecordActionWorld.h"
 
 #include "database/Guild.h"
 #include "database/GuildMember.h"

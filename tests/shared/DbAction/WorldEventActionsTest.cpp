@@ -1,7 +1,7 @@
 // Event actions on the world's event list through the whole road: plain world events, a whole
 // expedition from its start to its end, the expedition track, elder events created and updated
 // in one batch, and attacks on treks.
-#include "shared/DbAction/ActionWorld.h"
+#include "shared/DbAction/RecordActionWorld.h"
 
 #include "database/Convoy.h"
 #include "database/EventWorldEldermanEvent.h"
