@@ -111,7 +111,7 @@ inline Core::RefPtr<Database::SeaBattle> seaBattle(Database::World* world = null
     shot->setSecond(c.get());
     shot->setValues(0x1234, 0x5678);
     battle->projectiles().push_back(shot);
-    a->setFiring(0, shot.get());
+    a->setFiring(0, c.get());
 
     battle->obstacles().push_back(obstacle());
 

@@ -88,8 +88,8 @@ inline void adoptStrays(Database::World& world, Database::Trader& owner)
 }
 
 // Everything but the records: settings, time, sites, names, markers, chronicle, statistics
-// (already in their normalised form), research and cells.
-inline void fillValues(Database::World& world)
+// (already in their normalised form, 41 periods, when asked for), research and cells.
+inline void fillValues(Database::World& world, bool statistics = true)
 {
     Database::RowTable rows;
     rows.rows.push_back({{1, 2, 3, 4, 5}});
@@ -109,9 +109,11 @@ inline void fillValues(Database::World& world)
     world.markerIndex().worldValues() = {7, 8, 9};
     world.addChronicleEntry({256, 3, 0x1234, 5, 2});
     world.addChronicleEntry({512, 9, 0, 0, 7});
-    world.statistics().reset(40, 1024);
-    world.statistics().periods[0].samples.push_back({5, 6, {1, 2, 3}});
-    world.statistics().periods.back().sums.sum = 77;
+    if (statistics) {
+        world.statistics().reset(40, 1024);
+        world.statistics().periods[0].samples.push_back({5, 6, {1, 2, 3}});
+        world.statistics().periods.back().sums.sum = 77;
+    }
     world.research().initialize(4, 100, 200, 3);
     world.research().remainingValues = {10.5f, 0.0f, 3.25f};
     world.research().currentIndex = 2;
@@ -134,8 +136,8 @@ inline Core::RefPtr<Database::AutoTradeRoute> specialRoute(Database::Town& town)
     return route;
 }
 
-// A small world for the table check: its values, a special record, a storm, flotsam and a port
-// that refer back to it, a clan in its history and a mission.
+// A small world for the table check: its values (no statistics periods), a special record, a
+// storm, flotsam and a port that refer back to it, a clan in its history and a mission.
 inline Core::RefPtr<Database::World> populatedWorld()
 {
     using namespace Database;
@@ -154,7 +156,7 @@ inline Core::RefPtr<Database::World> populatedWorld()
     mission->setId(3);
     mission->assign(0xBEEF, nullptr, town.get(), Mission::kStateNew, MissionObjects{});
     world->missionBlock().finishedMissions.push_back(mission);
-    fillValues(*world);
+    fillValues(*world, false);
     return world;
 }
 

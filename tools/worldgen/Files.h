@@ -21,6 +21,9 @@ std::string cameraDataIni();
 std::string historyIni();
 std::string obstaclesIni();
 std::string hideoutIni(const SeaMap& seaMap);
+std::string seaMapDataIni();
+std::string highwayIni();
+std::string researchIni();
 
 // String-table entries ("ID = text") of the generator's block, per language.
 std::vector<std::string> historyTexts(bool german);

@@ -9,7 +9,6 @@
 #include "database/EventWorldEldermanEvent.h"
 #include "database/EventWorldExpedition.h"
 #include "shared/DbAction/ActionWriter.h"
-#include "shared/DbAction/Event/ConvoySeaMap.h"
 #include "shared/DbAction/Event/DbActionEventEldermanEventUpdate.h"
 #include "shared/DbAction/Event/DbActionEventExpeditionDiscover.h"
 #include "shared/DbAction/Event/DbActionEventExpeditionInfo.h"
@@ -17,6 +16,7 @@
 #include "shared/DbAction/Event/DbActionEventExpeditionTrade.h"
 #include "shared/DbAction/Event/DbActionEventTownCreate.h"
 #include "shared/DbAction/Event/DbActionEventTownDestroy.h"
+#include "shared/Map/SeaMap.h"
 
 #include <set>
 #include <vector>
@@ -45,14 +45,14 @@ protected:
     }
 
     // Puts the convoy on the sea map's list in place of a sea map.
-    struct SeaMapDouble : ConvoySeaMap {
-        void removeConvoy(Database::Convoy& convoy) override { convoy.mover().unlink(); }
-        void addConvoy(Database::Convoy& convoy, Database::SeaMapCell cell, float heading) override
+    struct SeaMapDouble : SeaMap {
+        void removeConvoy(Database::Convoy* convoy) override { convoy->mover().unlink(); }
+        void addConvoy(Database::Convoy* convoy, Database::SeaMapCell cell, float heading) override
         {
             added.push_back(cell);
             anchor.setPosition(cell.x, cell.y, cell);
             anchor.setHeading(heading);
-            convoy.mover().linkBefore(anchor, 1);
+            convoy->mover().linkBefore(anchor, 1);
         }
         Database::SeaMapNode anchor;
         std::vector<Database::SeaMapCell> added;

@@ -8,7 +8,7 @@
 #include "shared/DbAction/Hideout/DbActionHideoutDestroy.h"
 #include "shared/DbAction/Hideout/DbActionPirateCreate.h"
 #include "shared/DbAction/Hideout/DbActionPirateDestroy.h"
-#include "shared/DbAction/Hideout/HideoutSeaMap.h"
+#include "shared/Map/SeaMap.h"
 
 namespace {
 
@@ -16,23 +16,13 @@ using namespace Shared;
 using TestSupport::ClientDbUpdate;
 using TestSupport::ServerDbUpdate;
 
-struct SeaMapDouble : HideoutSeaMap {
-    void addHideout(Database::Hideout& hideout, Database::SeaMapCell cell) override
-    {
-        anchor.setPosition(cell.x, cell.y, cell);
-        hideout.mapNode.linkBefore(anchor, -2);
-        added.push_back(cell);
-    }
-    Database::SeaMapNode anchor;
-    std::vector<Database::SeaMapCell> added;
-};
-
 class PirateActionsTest : public SharedTest::ActionWorldFixture {
 protected:
     TestSupport::ActionLoopback& begin()
     {
         auto& l = start();
         auto& queue = l.receiveQueue();
+        m_clientSeaMap.attachWorld(client().world.get());
         queue.setCreator(DbActionHideoutCreate::kType,
                          [this] { return new ClientDbUpdate<DbActionHideoutCreate>(&m_clientSeaMap); });
         queue.add<ClientDbUpdate<DbActionHideoutDestroy>>();
@@ -62,12 +52,13 @@ protected:
         return trader;
     }
 
-    SeaMapDouble m_serverSeaMap;
-    SeaMapDouble m_clientSeaMap;
+    SeaMap m_serverSeaMap;
+    SeaMap m_clientSeaMap;
 };
 
 TEST_F(PirateActionsTest, HideoutsAndPiratesOfEveryKind)
 {
+    m_serverSeaMap.attachWorld(root->world.get());
     auto& l = begin();
     Database::Hideout* cove = createHideout(l, 3, {20, 30});
     EXPECT_EQ(world().pirates().hideouts.size(), 1u) << "executed when pushed";
@@ -81,7 +72,8 @@ TEST_F(PirateActionsTest, HideoutsAndPiratesOfEveryKind)
     ASSERT_EQ(pirates.hideouts.size(), 1u);
     const Database::Hideout& clientCove = *pirates.hideouts[0];
     EXPECT_EQ(clientCove.index, 3);
-    EXPECT_EQ(m_clientSeaMap.added, (std::vector<Database::SeaMapCell>{{20, 30}}));
+    EXPECT_TRUE(clientCove.mapNode.isLinked());
+    EXPECT_EQ(clientCove.mapNode.cell(), (Database::SeaMapCell{20, 30}));
     ASSERT_EQ(pirates.traders[0].size(), 1u);
     const Database::Trader& clientClan = *pirates.traders[0][0];
     EXPECT_EQ(clientClan.earnedPoints(), 600);

@@ -9,7 +9,6 @@
 #include "database/EventWorldTrekAttack.h"
 #include "database/Trek.h"
 #include "shared/DbAction/ActionWriter.h"
-#include "shared/DbAction/Event/ConvoySeaMap.h"
 #include "shared/DbAction/Event/DbActionEventEldermanEventCreate.h"
 #include "shared/DbAction/Event/DbActionEventEldermanEventUpdate.h"
 #include "shared/DbAction/Event/DbActionEventExpeditionCreate.h"
@@ -21,6 +20,7 @@
 #include "shared/DbAction/Event/DbActionEventWorldCreate.h"
 #include "shared/DbAction/Event/DbActionEventWorldDestroy.h"
 #include "shared/DbAction/Event/DbActionEventWorldTrekAttackCreate.h"
+#include "shared/Map/SeaMap.h"
 
 namespace {
 
@@ -30,17 +30,17 @@ using TestSupport::ClientDbUpdate;
 using TestSupport::ServerDbUpdate;
 
 // Keeps the convoys it holds in a list of its own, in place of a sea map.
-struct SeaMapDouble : ConvoySeaMap {
-    void removeConvoy(Database::Convoy& convoy) override
+struct SeaMapDouble : SeaMap {
+    void removeConvoy(Database::Convoy* convoy) override
     {
-        convoy.mover().unlink();
+        convoy->mover().unlink();
         ++removed;
     }
-    void addConvoy(Database::Convoy& convoy, Database::SeaMapCell cell, float heading) override
+    void addConvoy(Database::Convoy* convoy, Database::SeaMapCell cell, float heading) override
     {
         anchor.setPosition(cell.x, cell.y, cell);
         anchor.setHeading(heading);
-        convoy.mover().linkBefore(anchor, 1);
+        convoy->mover().linkBefore(anchor, 1);
     }
     Database::SeaMapNode anchor;
     int removed = 0;

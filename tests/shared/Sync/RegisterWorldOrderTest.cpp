@@ -266,4 +266,20 @@ TEST_F(RegisterWorldOrderTest, WorldListsFollowTheTownsAndTradersInTheirOrder)
     t.clear();
 }
 
+TEST_F(RegisterWorldOrderTest, KeepingStoredIdsAlsoChainsALooseBuilding)
+{
+    Core::RefPtr<Town> town = addTown();
+    auto* loose = static_cast<Building*>(m_towns[0].loose);
+    ASSERT_FALSE(loose->isChained());
+    world->setId(9);
+    loose->setId(30);
+    Translation t;
+    ASSERT_EQ(t.registerWorld(world.get(), false), Translation::AddResult::Ok);
+    EXPECT_TRUE(loose->isChained());
+    EXPECT_EQ(t.find(30), loose);
+    EXPECT_EQ(t.find(9), world.get());
+    EXPECT_EQ(t.size(), 2u) << "records without a stored id stay unmapped";
+    EXPECT_EQ(loose->id(), 30u);
+}
+
 } // namespace

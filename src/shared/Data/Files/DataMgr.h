@@ -10,12 +10,15 @@
 #include "shared/Data/Files/GoodsPriceData.h"
 #include "shared/Data/Files/HideoutSite.h"
 #include "shared/Data/Files/ObstacleAsset.h"
+#include "shared/Data/Files/LandRouteData.h"
 #include "shared/Data/Files/RankRequirementData.h"
 #include "shared/Data/Files/SeaBattleData.h"
+#include "shared/Data/Files/SeaMapData.h"
 #include "shared/Data/Files/ShipTypeData.h"
 #include "shared/Data/Files/TownData.h"
 #include "shared/Data/Files/TownMapData.h"
 #include "shared/Data/Files/TradeSystemData.h"
+#include "shared/Data/Files/UpgradeData.h"
 #include "shared/Data/Files/WeatherKindData.h"
 
 #include <array>
@@ -109,7 +112,7 @@ public:
     std::vector<ShipTypeData> shipTypes;
     std::vector<TownData> towns; // one per town index
     GoodsPriceData goodsPrices;
-    UnreadTable<1> seaMapMovement;
+    SeaMapData seaMapMovement;
     CameraViewData cameraViews;
     TradeSystemData tradeSystem;
     TownMapData townMaps;
@@ -119,14 +122,14 @@ public:
     SeaBattleData seaBattle;
     std::vector<ObstacleAsset> obstacleAssets; // by obstacle kind, at most 100
     std::vector<std::uint8_t> initialTownOrder; // town index per position of "Initial", 255 for none
-    std::vector<UnreadTable<0>> upgradeTables;
+    UpgradeData upgradeTables;
     UnreadTable<0> townBattle;
     std::vector<UnreadTable<0>> missions;
     WeatherKindData weatherKinds;
     std::vector<HideoutSite> hideoutSites; // by site number, at most 2000
     ExpeditionData regions;
     ChronicleData chronicle;
-    UnreadTable<3> landRoutes;
+    LandRouteData landRoutes;
     std::array<std::uint64_t, kScenarioSets> scenarioTownSets = {}; // bit i: town i is in the set
 
 private:

@@ -2,15 +2,15 @@
 
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/ActionWriter.h"
-#include "shared/DbAction/Event/ConvoySeaMap.h"
+#include "shared/Map/SeaMap.h"
 
 namespace Shared {
 
-DbActionEventExpeditionCreate::DbActionEventExpeditionCreate(ConvoySeaMap* seaMap) : Sv2ClAction(kType), m_seaMap(seaMap)
+DbActionEventExpeditionCreate::DbActionEventExpeditionCreate(SeaMap* seaMap) : Sv2ClAction(kType), m_seaMap(seaMap)
 {
 }
 
-DbActionEventExpeditionCreate::DbActionEventExpeditionCreate(ConvoySeaMap* seaMap, Database::Convoy* convoy,
+DbActionEventExpeditionCreate::DbActionEventExpeditionCreate(SeaMap* seaMap, Database::Convoy* convoy,
                                                              Database::World* world)
     : Sv2ClAction(kType), m_seaMap(seaMap), m_expedition(Core::makeRef<Database::EventWorldExpedition>()),
       m_world(world), m_convoy(convoy), m_dueTime(world != nullptr ? world->worldTime() : 0)
@@ -41,7 +41,7 @@ void DbActionEventExpeditionCreate::execute()
     m_expedition->copyConvoyName();
     m_convoy->mover().stop();
     if (m_seaMap != nullptr) {
-        m_seaMap->removeConvoy(*m_convoy);
+        m_seaMap->removeConvoy(m_convoy.get());
     }
     m_convoy->setMode(kStateExpedition);
 }

@@ -10,7 +10,7 @@
 
 namespace Shared {
 
-class ConvoySeaMap;
+class SeaMap;
 
 // expedition new; world id; convoy id; cell x u16, y u16; cargo values u32 x 3; due time u32;
 // value u16; first byte u8; second byte u8. A convoy leaves the sea map on an expedition.
@@ -22,9 +22,9 @@ public:
     using CargoValues = Database::EventWorldExpedition::StartValues;
 
     // The sea map is the applying side's, or none.
-    explicit DbActionEventExpeditionCreate(ConvoySeaMap* seaMap = nullptr);
+    explicit DbActionEventExpeditionCreate(SeaMap* seaMap = nullptr);
     // A fresh expedition due at the world's time, without a cell, values 0 and second byte 255.
-    DbActionEventExpeditionCreate(ConvoySeaMap* seaMap, Database::Convoy* convoy, Database::World* world);
+    DbActionEventExpeditionCreate(SeaMap* seaMap, Database::Convoy* convoy, Database::World* world);
 
     void setStart(Database::SeaMapCell cell, const CargoValues& cargo, std::uint32_t dueTime, std::uint16_t value,
                   std::uint8_t firstByte, std::uint8_t secondByte);
@@ -35,7 +35,7 @@ public:
     void read(Translation& translation, ActionReader& in) override;
 
 private:
-    ConvoySeaMap* m_seaMap;
+    SeaMap* m_seaMap;
     Core::RefPtr<Database::EventWorldExpedition> m_expedition;
     Core::RefPtr<Database::World> m_world;
     Core::RefPtr<Database::Convoy> m_convoy;

@@ -3,7 +3,7 @@
 #include "database/Convoy.h"
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/ActionWriter.h"
-#include "shared/DbAction/Event/ConvoySeaMap.h"
+#include "shared/Map/SeaMap.h"
 
 #include <algorithm>
 
@@ -17,11 +17,11 @@ constexpr std::uint32_t kNoOrder = 0;
 
 } // namespace
 
-DbActionEventExpeditionReturn::DbActionEventExpeditionReturn(ConvoySeaMap* seaMap) : Sv2ClAction(kType), m_seaMap(seaMap)
+DbActionEventExpeditionReturn::DbActionEventExpeditionReturn(SeaMap* seaMap) : Sv2ClAction(kType), m_seaMap(seaMap)
 {
 }
 
-DbActionEventExpeditionReturn::DbActionEventExpeditionReturn(ConvoySeaMap* seaMap,
+DbActionEventExpeditionReturn::DbActionEventExpeditionReturn(SeaMap* seaMap,
                                                              Database::EventWorldExpedition* expedition,
                                                              Database::SeaMapCell cell, std::uint32_t returnTime)
     : Sv2ClAction(kType), m_seaMap(seaMap), m_expedition(expedition), m_cell(cell), m_returnTime(returnTime)
@@ -48,7 +48,7 @@ void DbActionEventExpeditionReturn::execute()
     if (m_seaMap == nullptr || convoy == nullptr || convoy->mover().listId() != Database::SeaMapNode::kNotLinked) {
         return;
     }
-    m_seaMap->addConvoy(*convoy, m_cell, kReturnHeading);
+    m_seaMap->addConvoy(convoy, m_cell, kReturnHeading);
     convoy->setMode(kStateAtSea);
     if (convoy->state() != kNoOrder) {
         convoy->setState(kNoOrder);

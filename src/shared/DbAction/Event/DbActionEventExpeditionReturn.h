@@ -8,7 +8,7 @@
 
 namespace Shared {
 
-class ConvoySeaMap;
+class SeaMap;
 
 // expedition id; cell x u16; cell y u16; return time u32. An expedition with its trade result
 // comes home: its return takes whole days, and its convoy is put back on the sea map.
@@ -19,8 +19,8 @@ public:
     static constexpr std::uint32_t kMaxReturnDays = 0xFFFF;
 
     // The sea map is the applying side's, or none.
-    explicit DbActionEventExpeditionReturn(ConvoySeaMap* seaMap = nullptr);
-    DbActionEventExpeditionReturn(ConvoySeaMap* seaMap, Database::EventWorldExpedition* expedition,
+    explicit DbActionEventExpeditionReturn(SeaMap* seaMap = nullptr);
+    DbActionEventExpeditionReturn(SeaMap* seaMap, Database::EventWorldExpedition* expedition,
                                   Database::SeaMapCell cell, std::uint32_t returnTime);
 
     // Whole days from the start to the return, a started day counting whole; at most 65535.
@@ -34,7 +34,7 @@ public:
     void read(Translation& translation, ActionReader& in) override;
 
 private:
-    ConvoySeaMap* m_seaMap;
+    SeaMap* m_seaMap;
     Core::RefPtr<Database::EventWorldExpedition> m_expedition;
     Database::SeaMapCell m_cell;
     std::uint32_t m_returnTime = 0;

@@ -2,12 +2,12 @@
 
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/ActionWriter.h"
-#include "shared/DbAction/Hideout/HideoutSeaMap.h"
 #include "shared/Map/NavMap.h"
+#include "shared/Map/SeaMap.h"
 
 namespace Shared {
 
-DbActionHideoutCreate::DbActionHideoutCreate(HideoutSeaMap* seaMap) : Sv2ClAction(kType), m_seaMap(seaMap) {}
+DbActionHideoutCreate::DbActionHideoutCreate(SeaMap* seaMap) : Sv2ClAction(kType), m_seaMap(seaMap) {}
 
 void DbActionHideoutCreate::set(Database::World* world, std::uint8_t index, Database::SeaMapCell position)
 {
@@ -32,7 +32,7 @@ void DbActionHideoutCreate::execute()
     }
     m_hideout->attachData(m_world.get(), m_index, m_data.get());
     if (m_seaMap != nullptr && !m_hideout->mapNode.isLinked()) {
-        m_seaMap->addHideout(*m_hideout, m_position);
+        m_seaMap->insertNode(m_hideout->mapNode, m_position);
     }
     m_world->pirates().hideouts.push_back(m_hideout);
 }

@@ -10,7 +10,7 @@
 
 namespace Shared {
 
-class HideoutSeaMap;
+class SeaMap;
 
 // world id; hideout new; data part new; index u8; x u16; y u16. A pirate hideout on the sea map.
 // Executed at once.
@@ -19,7 +19,7 @@ public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::HideoutCreate;
 
     // The sea map is the applying side's, or none.
-    explicit DbActionHideoutCreate(HideoutSeaMap* seaMap = nullptr);
+    explicit DbActionHideoutCreate(SeaMap* seaMap = nullptr);
 
     // Only once: a fresh hideout at the position, moved onto the nearest water of the
     // navigation map when it lies on land.
@@ -34,7 +34,7 @@ public:
     void read(Translation& translation, ActionReader& in) override;
 
 private:
-    HideoutSeaMap* m_seaMap;
+    SeaMap* m_seaMap;
     Core::RefPtr<Database::World> m_world;
     Core::RefPtr<Database::Hideout> m_hideout;
     Core::RefPtr<Database::HideoutData> m_data;
