@@ -55,7 +55,6 @@ public:
         Serialization::TypeLibrary& library = *Serialization::TypeLibrary::instance();
         Database::registerDatabaseTypes(library);
         Shared::registerSharedTypes(library);
-        library.registerType<Database::World>();
         library.registerType<LoopbackRoot>();
         m_root->world = world.world;
         for (const auto& trader : world.traders()) {

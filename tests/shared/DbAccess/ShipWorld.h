@@ -49,10 +49,6 @@ protected:
     {
         m_singletons = std::make_unique<TestSupport::FreshSingletons>();
         Database::registerDatabaseTypes(m_singletons->library());
-        const auto names = Database::databaseTypeNames();
-        if (std::find(names.begin(), names.end(), std::string_view(Database::World::kTypeName)) == names.end()) {
-            m_singletons->library().registerType<Database::World>(); // until the world joins the list
-        }
         tables = Core::makeRef<Shared::DataMgr>();
         tables->goodsPrices.standardPrices[kTimber] = 10;
         tables->goodsPrices.standardPrices[kPitch] = 20;
