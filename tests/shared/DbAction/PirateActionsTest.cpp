@@ -22,6 +22,7 @@ protected:
     {
         auto& l = start();
         auto& queue = l.receiveQueue();
+        m_serverSeaMap.attachWorld(root->world.get());
         m_clientSeaMap.attachWorld(client().world.get());
         queue.setCreator(DbActionHideoutCreate::kType,
                          [this] { return new ClientDbUpdate<DbActionHideoutCreate>(&m_clientSeaMap); });
@@ -58,7 +59,6 @@ protected:
 
 TEST_F(PirateActionsTest, HideoutsAndPiratesOfEveryKind)
 {
-    m_serverSeaMap.attachWorld(root->world.get());
     auto& l = begin();
     Database::Hideout* cove = createHideout(l, 3, {20, 30});
     EXPECT_EQ(world().pirates().hideouts.size(), 1u) << "executed when pushed";
