@@ -1,7 +1,20 @@
 // Action streams come from peers: the host's actions to a joined client. Reading one must never
 // end the process or leak; a refused stream queues nothing and leaves the reader's Translation
 // exactly as it was; a taken one executes.
+#include "database/DatabaseTypes.h"
 #include "database/Teardown.h"
+#include "services/serialization/TypeLibrary.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeAdd.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeChange.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeCopy.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeCreate.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeDelete.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeError.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeMode.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeName.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeOrder.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeRoute.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeSwitch.h"
 #include "shared/DbAction/Captain/DbActionCaptainUpdateSkill.h"
 #include "shared/DbAction/Captain/DbActionCreateCaptain.h"
 #include "shared/DbAction/Captain/DbActionDeleteCaptain.h"
@@ -23,41 +36,57 @@
 #include "shared/DbAction/Convoy/DbActionConvoyTargetPos.h"
 #include "shared/DbAction/Convoy/DbActionCreateConvoy.h"
 #include "shared/DbAction/Convoy/DbActionFollowConvoy.h"
+#include "shared/DbAction/Event/DbActionEventEldermanEventCreate.h"
+#include "shared/DbAction/Event/DbActionEventEldermanEventUpdate.h"
+#include "shared/DbAction/Event/DbActionEventExpeditionCreate.h"
+#include "shared/DbAction/Event/DbActionEventExpeditionDestroy.h"
+#include "shared/DbAction/Event/DbActionEventExpeditionDiscover.h"
+#include "shared/DbAction/Event/DbActionEventExpeditionInfo.h"
+#include "shared/DbAction/Event/DbActionEventExpeditionPosition.h"
+#include "shared/DbAction/Event/DbActionEventExpeditionReturn.h"
+#include "shared/DbAction/Event/DbActionEventExpeditionTrade.h"
+#include "shared/DbAction/Event/DbActionEventTownCreate.h"
+#include "shared/DbAction/Event/DbActionEventTownDestroy.h"
+#include "shared/DbAction/Event/DbActionEventWorldCreate.h"
+#include "shared/DbAction/Event/DbActionEventWorldDestroy.h"
+#include "shared/DbAction/Event/DbActionEventWorldTrekAttackCreate.h"
 #include "shared/DbAction/Game/DbActionGameFlotsamCreate.h"
 #include "shared/DbAction/Game/DbActionGameFlotsamRemove.h"
 #include "shared/DbAction/Game/DbActionGameFlotsamTimer.h"
 #include "shared/DbAction/Game/DbActionGamePauseInfo.h"
 #include "shared/DbAction/Game/DbActionGameStormCreate.h"
 #include "shared/DbAction/Game/DbActionGameStormRemove.h"
-#include "shared/DbAction/Trek/DbActionTrekCreate.h"
-#include "shared/DbAction/Trek/DbActionTrekDestroy.h"
-#include "shared/DbAction/Trek/DbActionTrekRename.h"
-#include "shared/DbAction/Trek/DbActionTrekSend.h"
-#include "shared/DbAction/Trek/DbActionTrekTarget.h"
-#include "shared/DbAction/AutoTrade/DbActionAutoTradeAdd.h"
-#include "shared/DbAction/AutoTrade/DbActionAutoTradeChange.h"
-#include "shared/DbAction/AutoTrade/DbActionAutoTradeCopy.h"
-#include "shared/DbAction/AutoTrade/DbActionAutoTradeCreate.h"
-#include "shared/DbAction/AutoTrade/DbActionAutoTradeDelete.h"
-#include "shared/DbAction/AutoTrade/DbActionAutoTradeError.h"
-#include "shared/DbAction/AutoTrade/DbActionAutoTradeMode.h"
-#include "shared/DbAction/AutoTrade/DbActionAutoTradeName.h"
-#include "shared/DbAction/AutoTrade/DbActionAutoTradeOrder.h"
-#include "shared/DbAction/AutoTrade/DbActionAutoTradeRoute.h"
-#include "shared/DbAction/AutoTrade/DbActionAutoTradeSwitch.h"
+#include "shared/DbAction/Hideout/DbActionClanToHistory.h"
+#include "shared/DbAction/Hideout/DbActionHideoutBlockade.h"
+#include "shared/DbAction/Hideout/DbActionHideoutCreate.h"
+#include "shared/DbAction/Hideout/DbActionHideoutDestroy.h"
+#include "shared/DbAction/Hideout/DbActionHideoutTransfer.h"
+#include "shared/DbAction/Hideout/DbActionPirateClanRespawn.h"
+#include "shared/DbAction/Hideout/DbActionPirateCreate.h"
+#include "shared/DbAction/Hideout/DbActionPirateDestroy.h"
 #include "shared/DbAction/Net/DbActionNetChat.h"
 #include "shared/DbAction/Net/DbActionNetClient.h"
 #include "shared/DbAction/Net/DbActionNetKick.h"
 #include "shared/DbAction/Net/DbActionNetServer.h"
 #include "shared/DbAction/Net/DbActionNetServerInfo.h"
-#include "shared/DbAction/SeaBattle/DbActionSeaBattleCreate.h"
-#include "shared/DbAction/SeaBattle/DbActionSeaBattleDestroy.h"
-#include "shared/DbAction/SeaBattle/DbActionTrekBattleCreate.h"
-#include "shared/DbAction/SeaBattle/DbActionTrekBattleDestroy.h"
+#include "shared/DbAction/Player/DbActionPlayerConvoyToSlot.h"
+#include "shared/DbAction/Player/DbActionPlayerCreate.h"
+#include "shared/DbAction/Player/DbActionPlayerFamilyDeath.h"
+#include "shared/DbAction/Player/DbActionPlayerLogbookAdd.h"
+#include "shared/DbAction/Player/DbActionPlayerLogbookRemove.h"
+#include "shared/DbAction/Player/DbActionPlayerNewChild.h"
+#include "shared/DbAction/Player/DbActionPlayerRelocation.h"
+#include "shared/DbAction/Player/DbActionPlayerStatistics.h"
+#include "shared/DbAction/Player/DbActionPlayerTradeBuilding.h"
+#include "shared/DbAction/Player/DbActionPlayerWedding.h"
 #include "shared/DbAction/Reply/DbActionReplyConvoyContent.h"
 #include "shared/DbAction/Reply/DbActionReplyConvoyState.h"
 #include "shared/DbAction/Reply/DbActionReplyTrekContent.h"
 #include "shared/DbAction/Reply/DbActionReplyWorldinfo.h"
+#include "shared/DbAction/SeaBattle/DbActionSeaBattleCreate.h"
+#include "shared/DbAction/SeaBattle/DbActionSeaBattleDestroy.h"
+#include "shared/DbAction/SeaBattle/DbActionTrekBattleCreate.h"
+#include "shared/DbAction/SeaBattle/DbActionTrekBattleDestroy.h"
 #include "shared/DbAction/Ship/DbActionCreateShip.h"
 #include "shared/DbAction/Ship/DbActionShipBuild.h"
 #include "shared/DbAction/Ship/DbActionShipCancel.h"
@@ -74,6 +103,16 @@
 #include "shared/DbAction/StoreKeeper/DbActionStoreKeeperPriority.h"
 #include "shared/DbAction/StoreKeeper/DbActionStoreKeeperRemove.h"
 #include "shared/DbAction/StoreKeeper/DbActionStoreKeeperUpdate.h"
+#include "shared/DbAction/Trek/DbActionTrekCreate.h"
+#include "shared/DbAction/Trek/DbActionTrekDestroy.h"
+#include "shared/DbAction/Trek/DbActionTrekRename.h"
+#include "shared/DbAction/Trek/DbActionTrekSend.h"
+#include "shared/DbAction/Trek/DbActionTrekTarget.h"
+#include "shared/DbAction/World/DbActionWorldChronicle.h"
+#include "shared/DbAction/World/DbActionWorldChronicleCheck.h"
+#include "shared/DbAction/World/DbActionWorldChroniclePlayer.h"
+#include "shared/DbAction/World/DbActionWorldStatistics.h"
+#include "shared/DbAction/World/DbActionWorldUpdateUniversities.h"
 #include "shared/Sync/Translation.h"
 #include "support/ActionQueueDoubles.h"
 // Town maps and guilds.
@@ -128,6 +167,16 @@ void check(bool condition)
 }
 
 } // namespace
+
+// Actions that read structures through the binary archives need the type library, as in the game.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    auto* library = new Serialization::TypeLibrary();
+    Serialization::TypeLibrary::replaceInstance(library);
+    library->removeReference(); // the singleton's reference keeps it
+    Database::registerDatabaseTypes(*library);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -220,6 +269,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         queue.add<Shared::DbActionReplyTrekContent>();
         queue.add<Shared::DbActionReplyConvoyState>();
         queue.add<Shared::DbActionReplyWorldinfo>();
+        // Events, hideouts and pirates, players, the world.
+        queue.add<Shared::DbActionEventTownCreate>();
+        queue.add<Shared::DbActionEventTownDestroy>();
+        queue.add<Shared::DbActionEventExpeditionTrade>();
+        queue.add<Shared::DbActionEventExpeditionReturn>();
+        queue.add<Shared::DbActionEventExpeditionInfo>();
+        queue.add<Shared::DbActionEventExpeditionDiscover>();
+        queue.add<Shared::DbActionEventEldermanEventUpdate>();
+        queue.add<Shared::DbActionHideoutBlockade>();
+        queue.add<Shared::DbActionHideoutTransfer>();
+        queue.add<Shared::DbActionPirateClanRespawn>();
+        queue.add<Shared::DbActionPlayerTradeBuilding>();
+        queue.add<Shared::DbActionPlayerRelocation>();
+        queue.add<Shared::DbActionPlayerStatistics>();
+        queue.add<Shared::DbActionPlayerLogbookAdd>();
+        queue.add<Shared::DbActionPlayerLogbookRemove>();
+        queue.add<Shared::DbActionPlayerWedding>();
+        queue.add<Shared::DbActionPlayerNewChild>();
+        queue.add<Shared::DbActionPlayerFamilyDeath>();
+        queue.add<Shared::DbActionPlayerConvoyToSlot>();
+        queue.add<Shared::DbActionWorldChronicle>();
+        queue.add<Shared::DbActionWorldChroniclePlayer>();
+        queue.add<Shared::DbActionWorldChronicleCheck>();
+        queue.add<Shared::DbActionWorldUpdateUniversities>();
+        queue.add<Shared::DbActionEventWorldCreate>();
+        queue.add<Shared::DbActionEventWorldDestroy>();
+        queue.add<Shared::DbActionEventExpeditionCreate>();
+        queue.add<Shared::DbActionEventExpeditionDestroy>();
+        queue.add<Shared::DbActionEventExpeditionPosition>();
+        queue.add<Shared::DbActionEventEldermanEventCreate>();
+        queue.add<Shared::DbActionEventWorldTrekAttackCreate>();
+        queue.add<Shared::DbActionHideoutCreate>();
+        queue.add<Shared::DbActionHideoutDestroy>();
+        queue.add<Shared::DbActionPirateCreate>();
+        queue.add<Shared::DbActionPirateDestroy>();
+        queue.add<Shared::DbActionClanToHistory>();
+        queue.add<Shared::DbActionPlayerCreate>();
+        queue.add<Shared::DbActionWorldStatistics>();
 
         const int live = Samples::g_live;
         const Shared::ActionStreamResult result = queue.deserializePeer(std::span(data, size), ids);

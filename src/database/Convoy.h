@@ -121,6 +121,7 @@ public:
     void setValueK(std::uint32_t value) { m_valueK = value; }
     std::uint32_t arrivalTime() const { return m_arrivalTime; }
     std::uint32_t fleetTime() const { return m_fleetTime; }
+    void setFleetTime(std::uint32_t step) { m_fleetTime = step; }
     std::uint32_t valueL() const { return m_valueL; }
     void setValueL(std::uint32_t value) { m_valueL = value; }
     const LoadHistory& loadHistory() const { return m_loadHistory; }

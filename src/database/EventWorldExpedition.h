@@ -25,6 +25,8 @@ public:
     // Stages the records keep; the server's handler knows one more.
     static constexpr std::uint8_t kStarted = 0;
     static constexpr std::uint8_t kTradeRecorded = 1;
+    static constexpr std::uint8_t kReported = 2;
+    static constexpr std::uint8_t kReturned = 3;
 
     using Values = std::array<std::uint32_t, kSlots>;
     using StartValues = std::array<std::uint32_t, kStartSlots>;
@@ -59,6 +61,7 @@ public:
     std::uint8_t tradeByte() const { return m_tradeByte; }
     std::uint8_t secondByte() const { return m_secondByte; }
     std::uint8_t stage() const { return m_stage; }
+    void setStage(std::uint8_t stage) { m_stage = stage; }
 
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t version)

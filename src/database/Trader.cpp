@@ -88,6 +88,14 @@ void Trader::setPointHalves(std::uint16_t earned, std::uint16_t converted)
     m_money = static_cast<std::int32_t>((std::uint32_t{earned} << 16) | converted);
 }
 
+void Trader::setPointsWord(std::int32_t word)
+{
+    if (word != m_money) {
+        m_money = word;
+        markChanged(kMoneyChanged);
+    }
+}
+
 void Trader::addPoints(std::int32_t amount)
 {
     const std::int32_t total = static_cast<std::int16_t>(earnedPoints()) + static_cast<std::uint16_t>(amount);

@@ -76,6 +76,8 @@ public:
     // Pirates: converts earned points in whole steps of kPointStep; answers the steps taken.
     // Earned points below the converted ones set the converted ones back to them.
     std::uint32_t takePointSteps();
+    // Pirates: the whole points word as given; marked changed only when it changes.
+    void setPointsWord(std::int32_t word);
     std::uint16_t earnedPoints() const { return static_cast<std::uint16_t>(static_cast<std::uint32_t>(m_money) >> 16); }
     std::uint16_t convertedPoints() const { return static_cast<std::uint16_t>(static_cast<std::uint32_t>(m_money)); }
 

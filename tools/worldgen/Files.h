@@ -5,6 +5,8 @@
 
 namespace Worldgen {
 
+class SeaMap;
+
 std::string townListIni();
 std::string townPosIni();
 std::string tradeSystemIni();
@@ -17,6 +19,8 @@ std::string expeditionIni();
 std::string weatherIni();
 std::string cameraDataIni();
 std::string historyIni();
+std::string obstaclesIni();
+std::string hideoutIni(const SeaMap& seaMap);
 std::string seaMapDataIni();
 std::string highwayIni();
 std::string researchIni();

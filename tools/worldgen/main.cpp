@@ -95,6 +95,8 @@ int main(int argc, char** argv)
     }
     files[out / "ini" / "map.bmp"] = seaMap.bitmap();
     files[out / "ini" / "river.ini"] = seaMap.riverIni();
+    files[out / "ini" / "obstacles.ini"] = obstaclesIni();
+    files[out / "ini" / "hideout.ini"] = hideoutIni(seaMap);
     const auto& towns = World::towns();
     std::vector<std::string> names;
     for (std::size_t i = 0; i < towns.size(); ++i) {

@@ -138,6 +138,9 @@ public:
     // `cstr`: the characters up to the zero byte.
     void cstr(std::string& text);
 
+    // Enters a record the action creates under the carried id: own streams report a clash
+    // fatally; a checked stream is refused (false).
+    bool enter(Translation& translation, std::uint32_t id, Database::Data& record);
     // Refuses a checked stream with the reason; the first reason stays.
     void refuse(ActionStreamError reason);
 
@@ -171,8 +174,6 @@ private:
         }
         return typed;
     }
-    // Own streams report a clash fatally; a checked stream is refused.
-    bool enter(Translation& translation, std::uint32_t id, Database::Data& record);
 
     std::span<const std::uint8_t> m_stream;
     kit::MemoryStreamReader m_source;

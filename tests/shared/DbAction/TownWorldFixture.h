@@ -2,10 +2,16 @@
 // A world of one town with a guild, an office and its trader, and the loopback that carries
 // actions from it to a client's copy.
 #include "database/DatabaseTypes.h"
+#include "database/Event.h"
 #include "database/Flotsam.h"
 #include "database/Guild.h"
+#include "database/HideoutData.h"
+#include "database/Mission.h"
 #include "database/Office.h"
+#include "database/PirateInfo.h"
+#include "database/Port.h"
 #include "database/SeaBattle.h"
+#include "database/Sovereign.h"
 #include "database/Storm.h"
 #include "database/Trader.h"
 #include "database/TrekBattle.h"

@@ -8,6 +8,8 @@
 #include "shared/Data/Files/ExpeditionData.h"
 #include "shared/Data/Files/GameRulesData.h"
 #include "shared/Data/Files/GoodsPriceData.h"
+#include "shared/Data/Files/HideoutSite.h"
+#include "shared/Data/Files/ObstacleAsset.h"
 #include "shared/Data/Files/LandRouteData.h"
 #include "shared/Data/Files/RankRequirementData.h"
 #include "shared/Data/Files/SeaBattleData.h"
@@ -118,13 +120,13 @@ public:
     GameRulesData gameRules;
     BuildingData buildings;
     SeaBattleData seaBattle;
-    std::vector<UnreadTable<0>> obstacleAssets;
+    std::vector<ObstacleAsset> obstacleAssets; // by obstacle kind, at most 100
     std::vector<std::uint8_t> initialTownOrder; // town index per position of "Initial", 255 for none
     UpgradeData upgradeTables;
     UnreadTable<0> townBattle;
     std::vector<UnreadTable<0>> missions;
     WeatherKindData weatherKinds;
-    std::vector<UnreadTable<0>> hideoutSites;
+    std::vector<HideoutSite> hideoutSites; // by site number, at most 2000
     ExpeditionData regions;
     ChronicleData chronicle;
     LandRouteData landRoutes;

@@ -160,11 +160,17 @@ void DataMgrHandle::readTableSources(DataMgr& data, SourceTexts sources)
     if (parse(sources[SeaBattle], document)) {
         data.seaBattle.read(ini);
     }
+    if (parse(sources[Obstacles], document)) {
+        data.obstacleAssets = ObstacleAsset::read(ini);
+    }
     if (parse(sources[Research], document)) {
         data.upgradeTables.read(ini);
     }
     if (parse(sources[Weather], document)) {
         data.weatherKinds.read(ini);
+    }
+    if (parse(sources[Hideouts], document)) {
+        data.hideoutSites = HideoutSite::read(ini);
     }
     if (parse(sources[Expeditions], document)) {
         data.regions.read(ini);

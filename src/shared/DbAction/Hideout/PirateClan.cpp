@@ -1,0 +1,25 @@
+#include "shared/DbAction/Hideout/PirateClan.h"
+
+#include "database/Hideout.h"
+#include "database/HideoutData.h"
+#include "database/PirateInfo.h"
+#include "database/Trader.h"
+#include "database/World.h"
+
+namespace Shared {
+
+void PirateClan::found(Database::Trader& trader, Database::Hideout* location, const Database::NameBytes& bytes)
+{
+    auto info = Core::makeRef<Database::PirateInfo>();
+    trader.initializePirate(location, kClanKind, bytes, info.get());
+    info->found(bytes.firstName, trader.world ? trader.world->worldTime() : 0);
+}
+
+void PirateClan::settle(Database::Trader& trader, Database::Hideout* location)
+{
+    if (location != nullptr && location->dataPart) {
+        location->dataPart->residentTrader = &trader;
+    }
+}
+
+} // namespace Shared

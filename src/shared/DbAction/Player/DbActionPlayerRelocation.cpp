@@ -1,0 +1,74 @@
+#include "shared/DbAction/Player/DbActionPlayerRelocation.h"
+
+#include "database/EventTownElection.h"
+#include "database/Guild.h"
+#include "database/GuildMember.h"
+#include "database/HideoutData.h"
+#include "database/PlayerData.h"
+#include "shared/DbAction/ActionReader.h"
+#include "shared/DbAction/ActionWriter.h"
+
+#include <algorithm>
+
+namespace Shared {
+
+namespace {
+
+// The mayor of a town that holds its election keeps his residence there.
+bool holdsElection(const Database::Town& town)
+{
+    if (!town.dataPart) {
+        return false;
+    }
+    const auto& events = town.dataPart->events;
+    return std::any_of(events.begin(), events.end(), [](const auto& event) {
+        return event && event->kind() == Database::EventTownElection::kKind;
+    });
+}
+
+} // namespace
+
+DbActionPlayerRelocation::DbActionPlayerRelocation() : Sv2ClAction(kType) {}
+
+DbActionPlayerRelocation::DbActionPlayerRelocation(Database::Trader* trader, Database::Town* newHome)
+    : Sv2ClAction(kType), m_trader(trader), m_newHome(newHome)
+{
+}
+
+void DbActionPlayerRelocation::execute()
+{
+    if (!m_trader || !m_newHome) {
+        return;
+    }
+    bool expeditions = false;
+    if (const Core::RefPtr<Database::Town> oldHome = m_trader->homeTown) {
+        if (oldHome->getResidentTrader() == m_trader.get() && holdsElection(*oldHome)) {
+            oldHome->setResidentTrader(nullptr, Database::Hideout::kNoMayor);
+        }
+        if (oldHome->guild) {
+            const Database::GuildMember* member = oldHome->guild->findMember(m_trader.get());
+            expeditions = member != nullptr && (member->privileges & (1u << kExpeditionPrivilege)) != 0;
+        }
+        if (m_trader->playerData) {
+            m_trader->playerData->removeTown(oldHome.get());
+        }
+    }
+    m_trader->homeTown = m_newHome;
+    if (expeditions && m_newHome->guild) {
+        m_newHome->guild->setMemberPrivilege(m_trader.get(), kExpeditionPrivilege);
+    }
+}
+
+void DbActionPlayerRelocation::write(Translation& translation, ActionWriter& out) const
+{
+    out.ref(translation, m_trader.get());
+    out.ref(translation, m_newHome.get());
+}
+
+void DbActionPlayerRelocation::read(Translation& translation, ActionReader& in)
+{
+    in.ref(translation, m_trader);
+    in.ref(translation, m_newHome);
+}
+
+} // namespace Shared
