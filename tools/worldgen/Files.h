@@ -17,6 +17,8 @@ std::string expeditionIni();
 std::string weatherIni();
 std::string cameraDataIni();
 std::string historyIni();
+std::string missionsIni();
+std::string townBattleIni();
 
 // String-table entries ("ID = text") of the generator's block, per language.
 std::vector<std::string> historyTexts(bool german);

@@ -83,6 +83,8 @@ int main(int argc, char** argv)
     files[out / "ini" / "weather.ini"] = weatherIni();
     files[out / "ini" / "cameradata.ini"] = cameraDataIni();
     files[out / "ini" / "history.ini"] = historyIni();
+    files[out / "ini" / "missions.ini"] = missionsIni();
+    files[out / "ini" / "townbattle.ini"] = townBattleIni();
 
     bool sound = true;
     const SeaMap seaMap = SeaMap::generate();

@@ -156,6 +156,13 @@ void DataMgrHandle::readTableSources(DataMgr& data, SourceTexts sources)
     if (parse(sources[SeaBattle], document)) {
         data.seaBattle.read(ini);
     }
+    if (parse(sources[TownBattle], document)) {
+        data.townBattle.read(ini);
+    }
+    if (parse(sources[Missions], document)) {
+        MissionData::readAll(data.missions, ini);
+        data.rebuildMissionIndex();
+    }
     if (parse(sources[Weather], document)) {
         data.weatherKinds.read(ini);
     }

@@ -63,6 +63,8 @@ private:
         GamePlay = 7,
         Buildings = 8,
         SeaBattle = 9,
+        TownBattle = 12,
+        Missions = 13,
         Weather = 14,
         Expeditions = 16,
         History = 17,
