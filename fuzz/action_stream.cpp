@@ -7,6 +7,10 @@
 #include "shared/DbAction/Net/DbActionNetKick.h"
 #include "shared/DbAction/Net/DbActionNetServer.h"
 #include "shared/DbAction/Net/DbActionNetServerInfo.h"
+#include "shared/DbAction/SeaBattle/DbActionSeaBattleCreate.h"
+#include "shared/DbAction/SeaBattle/DbActionSeaBattleDestroy.h"
+#include "shared/DbAction/SeaBattle/DbActionTrekBattleCreate.h"
+#include "shared/DbAction/SeaBattle/DbActionTrekBattleDestroy.h"
 #include "shared/Sync/Translation.h"
 #include "support/ActionQueueDoubles.h"
 #include "support/SampleActions.h"
@@ -47,6 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         queue.add<Shared::DbActionNetKick>();
         queue.add<Shared::DbActionNetServer>();
         queue.add<Shared::DbActionNetServerInfo>();
+        // Battles (the sample world has no sea map).
+        queue.add<Shared::DbActionSeaBattleCreate>();
+        queue.add<Shared::DbActionSeaBattleDestroy>();
+        queue.add<Shared::DbActionTrekBattleCreate>();
+        queue.add<Shared::DbActionTrekBattleDestroy>();
         Samples::addSampleCreators(queue);
 
         const int live = Samples::g_live;

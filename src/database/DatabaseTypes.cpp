@@ -77,7 +77,7 @@ struct TypeList {
 // The one list of record classes, in registration order.
 using RecordTypes =
     TypeList<Convoy, Ship, Captain, GoodsContainer, TradeContainer, LimitedContainer, StoreKeeper, Route, HideoutData,
-             Hideout, Town, Office, MayorBalance, OfficeBalance, Building, BuildingConstruction, ShipYard, Trader,
+             Hideout, Town, Office, MayorBalance, OfficeBalance, Building, BuildingConstruction, ShipYard, Trader, World,
              RoadSpline, DecoObject, PlayerData, PirateInfo, Guild, AutoTradeLogic, AutoTradeRoute, EventHideoutRaid,
              EventMissionTimer, EventMissionIdle, EventTownElection, EventTownPetition, EventTownPoorRelief,
              EventTownStatus, EventTownUpgrade, EventTownStoreKeeper, EventTownFire, EventTownMenace,

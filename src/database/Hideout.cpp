@@ -24,6 +24,9 @@ void Hideout::attachData(World* world, std::uint8_t newIndex, HideoutData* data)
     if (data != nullptr) {
         data->world = world;
         data->owner = this;
+        if (world != nullptr) {
+            appendUnique(world->locationData(), data);
+        }
     }
     index = newIndex;
 }
@@ -110,6 +113,13 @@ void Hideout::detachAll()
         }
         data->convoys.clear();
         mapNode.unlink();
+        if (data->world) {
+            RecordArray<HideoutData>& locations = data->world->locationData();
+            const std::size_t place = indexOf(locations, data.get());
+            if (place != locations.size()) {
+                removeUnordered(locations, place);
+            }
+        }
         data->world = nullptr;
         data->residentTrader = nullptr;
         data->blockade = nullptr;

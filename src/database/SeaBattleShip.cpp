@@ -59,11 +59,11 @@ void SeaBattleShip::releaseReferences()
     m_leader.reset();
 }
 
-void SeaBattleShip::setFiring(std::uint32_t side, Projectile* projectile)
+void SeaBattleShip::setFiring(std::uint32_t side, SeaBattleShip* target)
 {
     const std::uint32_t index = side % ShipGuns::kSides;
     m_guns.sideFiring[index] = static_cast<std::uint8_t>(index);
-    m_guns.sideProjectile[index] = projectile;
+    m_guns.sideTargets[index] = target;
 }
 
 void SeaBattleShip::setTactic(std::uint32_t tactic)

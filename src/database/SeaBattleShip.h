@@ -49,8 +49,8 @@ public:
     void initialize(SeaBattle* battle, Ship* ship);
     // Resets the guns and lets battle, ship, target and leader go.
     void releaseReferences();
-    // The side (taken modulo 2) fires the projectile.
-    void setFiring(std::uint32_t side, Projectile* projectile);
+    // The side (taken modulo 2) starts a broadside at the target (none: straight out of the side).
+    void setFiring(std::uint32_t side, SeaBattleShip* target);
 
     void setTactic(std::uint32_t tactic);
     // Never on while the ship sinks.

@@ -1,6 +1,6 @@
 #include "database/ShipGuns.h"
 
-#include "database/Projectile.h"
+#include "database/SeaBattleShip.h"
 
 namespace Database {
 
@@ -23,8 +23,8 @@ void ShipGuns::reset()
 {
     sideReload = {0.0f, 0.0f};
     sideFiring = {kNotFiring, kNotFiring};
-    for (Core::RefPtr<Projectile>& projectile : sideProjectile) {
-        projectile.reset();
+    for (Core::RefPtr<SeaBattleShip>& target : sideTargets) {
+        target.reset();
     }
     gunPoints.clear();
 }

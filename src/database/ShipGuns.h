@@ -9,7 +9,7 @@
 
 namespace Database {
 
-class Projectile;
+class SeaBattleShip;
 
 // The guns of a ship in a sea battle: where they stand on the ship and the firing state of
 // the two sides (0 port, 1 starboard).
@@ -28,13 +28,13 @@ struct ShipGuns {
     // A mirrored pair of gun points (port with x negated, then starboard) for each gun of the
     // ship class; both sides loaded and not firing.
     void setup(std::uint8_t shipClass, std::span<const GunEntry> gunTable);
-    // Sides unloaded and not firing, projectiles let go, no gun points (their storage kept).
+    // Sides unloaded and not firing, side targets let go, no gun points (their storage kept).
     void reset();
     // As reset, and the gun points' storage freed.
     void clear();
 
     std::vector<Vector4> gunPoints; // relative to the ship
-    std::array<Core::RefPtr<Projectile>, kSides> sideProjectile; // last fired by each side
+    std::array<Core::RefPtr<SeaBattleShip>, kSides> sideTargets; // the enemy each side aims at, or none
     std::array<float, kSides> sideReload = {};
     std::array<std::uint8_t, kSides> sideFiring = {kNotFiring, kNotFiring}; // the side number, or 255
     std::uint8_t ammunition = 0; // kind chosen by the player
@@ -42,7 +42,7 @@ struct ShipGuns {
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t)
     {
-        v.field(self.gunPoints, self.sideProjectile, self.sideReload, self.sideFiring, self.ammunition);
+        v.field(self.gunPoints, self.sideTargets, self.sideReload, self.sideFiring, self.ammunition);
     }
 };
 

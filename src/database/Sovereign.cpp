@@ -126,6 +126,14 @@ void Sovereign::setTownBattle(TownBattle* battle, std::uint32_t step)
     m_battleStep = step;
 }
 
+void Sovereign::releaseContents()
+{
+    if (const Core::RefPtr<TownBattle> battle = std::move(m_townBattle)) {
+        battle->releaseAll();
+    }
+    m_towns.clear();
+}
+
 void Sovereign::storeRatio(float ratio)
 {
     m_ratio = ratio;

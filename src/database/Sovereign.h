@@ -63,6 +63,8 @@ public:
     void addTown(const Town* town);
     // Wages the battle, begun at the step.
     void setTownBattle(TownBattle* battle, std::uint32_t step);
+    // The town battle drops its references and is let go; the town entries are emptied.
+    void releaseContents();
 
     float ratio() const { return m_ratio; }
     float previousRatio() const { return m_previousRatio; }

@@ -301,6 +301,22 @@ void Town::setStatusFlag4(bool on)
     }
 }
 
+void Town::setStatusType(std::uint8_t type, std::uint32_t value)
+{
+    const World* world = getWorld();
+    if (world == nullptr) {
+        status.statusType = type;
+        return;
+    }
+    status.setStatus(value, type, world->settingA() != 0);
+    markChanged(kStatusChanged);
+    const bool kind2 = (status.flagWord & kStatusKind2) != 0;
+    setMarker(kMarkerStatusActive, kind2 && (stickyFlags & kStickyStatusQuiet) == 0);
+    setMarker(kMarkerStatusKind2, kind2);
+    setMarker(kMarkerStatusType0, status.statusType == 0);
+    setMarker(kMarkerStatusType6, status.statusType == 6);
+}
+
 void Town::setOnFire(bool on)
 {
     World* world = getWorld();

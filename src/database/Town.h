@@ -33,8 +33,12 @@ public:
     static constexpr std::uint16_t kMarkerBlockade = 0x1;
     static constexpr std::uint16_t kMarkerBattle = 0x2;
     static constexpr std::uint16_t kMarkerFlag2 = 0x4;
+    static constexpr std::uint16_t kMarkerStatusActive = 0x8;
     static constexpr std::uint16_t kMarkerFlag4 = 0x20;
     static constexpr std::uint16_t kMarkerCount = 0x40;
+    static constexpr std::uint16_t kMarkerStatusKind2 = 0x80;
+    static constexpr std::uint16_t kMarkerStatusType0 = 0x100;
+    static constexpr std::uint16_t kMarkerStatusType6 = 0x200;
     static constexpr std::uint16_t kMarkerFire = 0x400;
     static constexpr std::uint16_t kMarkerTriple = 0x8000;
 
@@ -46,9 +50,13 @@ public:
     static constexpr std::uint32_t kStateValueChanged = 0x2000;
     static constexpr std::uint32_t kPercentChanged = 0x4000;
 
+    // A sticky flag that keeps the kind-2 status from counting as active in the markers.
+    static constexpr std::uint32_t kStickyStatusQuiet = 0x10;
+
     // Status flag word bits the town operations keep.
     static constexpr std::uint32_t kStatusFlag4 = 0x4;
     static constexpr std::uint32_t kStatusFire = 0x8;
+    static constexpr std::uint32_t kStatusKind2 = 0x200;
     static constexpr std::uint32_t kStatusUniversity = 0x800;
     static constexpr std::uint32_t kStatusRecover = 0x2000;
     static constexpr std::uint32_t kStatusBattle = 0x4000;
@@ -116,6 +124,9 @@ public:
 
     void setStatusFlag2(bool on);
     void setStatusFlag4(bool on);
+    // The weather code; with a world the whole status, active while the world's setting A is
+    // not 0, and its marker bits.
+    void setStatusType(std::uint8_t type, std::uint32_t value);
     // Needs the town's world; without one nothing changes.
     void setOnFire(bool on);
     // The triple takes the value, the world's step (0 without a world) and actAlq.

@@ -58,13 +58,6 @@ Bytes& vector4(Bytes& b, const Vector4& v)
 
 class BattleBodyTest : public RecordTest::DatabaseFixture {
 protected:
-    void SetUp() override
-    {
-        DatabaseFixture::SetUp();
-        // The world's own body is not whole yet; its name here is a test's.
-        Serialization::TypeLibrary::instance()->registerType<Database::World>("DatabaseWorld");
-    }
-
     static Bytes head(const char* name, std::uint8_t version, std::uint32_t id)
     {
         Bytes b;
@@ -434,7 +427,7 @@ TEST_F(BattleBodyTest, WorldListsSaveAndLoadWithTheirRecords)
     EXPECT_EQ(battle.ships()[0]->target(), battle.ships()[2].get());
     EXPECT_EQ(battle.ships()[2]->target(), battle.ships()[0].get());
     EXPECT_EQ(battle.ships()[1]->leader(), battle.ships()[0].get());
-    EXPECT_EQ(battle.ships()[0]->guns().sideProjectile[0].get(), battle.projectiles()[0].get());
+    EXPECT_EQ(battle.ships()[0]->guns().sideTargets[0].get(), battle.ships()[2].get());
     EXPECT_EQ(battle.projectiles()[0]->shooter(), battle.ships()[0].get());
     EXPECT_EQ(battle.prizeShips()[0].get(), battle.ships()[3]->ship());
     EXPECT_EQ(hex(save(*loaded)), hex(bytes));

@@ -1,7 +1,6 @@
 #pragma once
 // Populated sea battles with their ships, obstacles and projectiles, storms, flotsam and trek
-// battles, for the table check and the body tests. Their world is left out: the world is not
-// registered yet.
+// battles, for the table check, the body tests and the fixture world, which hands in its world.
 #include "DatabaseSamples.h"
 #include "FleetSamples.h"
 #include "database/Flotsam.h"
@@ -12,6 +11,7 @@
 #include "database/ShipGuns.h"
 #include "database/Storm.h"
 #include "database/TrekBattle.h"
+#include "database/World.h"
 
 #include <array>
 #include <cstdint>
@@ -87,13 +87,13 @@ inline Core::RefPtr<Database::SeaBattleObstacle> obstacle()
 // A real-time battle between two sample convoys: a battle ship for each of their ships, two
 // aiming at each other and one following, a shot in flight, an obstacle, three goods of booty
 // and a prize ship.
-inline Core::RefPtr<Database::SeaBattle> seaBattle()
+inline Core::RefPtr<Database::SeaBattle> seaBattle(Database::World* world = nullptr)
 {
     Core::RefPtr<Database::Convoy> first = FleetSamples::convoy();
     Core::RefPtr<Database::Convoy> second = FleetSamples::convoy();
     auto battle = Core::makeRef<Database::SeaBattle>();
     battle->setId(70);
-    battle->initialize(nullptr, first.get(), second.get(), 2, Database::SeaBattle::kUndecided);
+    battle->initialize(world, first.get(), second.get(), 2, Database::SeaBattle::kUndecided);
     battle->mapNode().setPosition(12.5f, 30.25f, {12, 30});
     battle->mapNode().setHeading(1.25f);
 
@@ -111,7 +111,7 @@ inline Core::RefPtr<Database::SeaBattle> seaBattle()
     shot->setSecond(c.get());
     shot->setValues(0x1234, 0x5678);
     battle->projectiles().push_back(shot);
-    a->setFiring(0, shot.get());
+    a->setFiring(0, c.get());
 
     battle->obstacles().push_back(obstacle());
 
@@ -128,31 +128,31 @@ inline Core::RefPtr<Database::SeaBattle> seaBattle()
     return battle;
 }
 
-inline Core::RefPtr<Database::Storm> storm()
+inline Core::RefPtr<Database::Storm> storm(Database::World* world = nullptr)
 {
     auto storm = Core::makeRef<Database::Storm>();
     storm->setId(80);
-    storm->attach(nullptr, 0.5f, 4);
+    storm->attach(world, 0.5f, 4);
     storm->mover().setPosition(5.5f, 6.5f, {5, 6});
     storm->mover().setRoute(DatabaseSamples::route().get(), true);
     return storm;
 }
 
-inline Core::RefPtr<Database::Flotsam> flotsam()
+inline Core::RefPtr<Database::Flotsam> flotsam(Database::World* world = nullptr)
 {
     auto flotsam = Core::makeRef<Database::Flotsam>();
     flotsam->setId(81);
-    flotsam->initialize(12, 5000, nullptr);
+    flotsam->initialize(12, 5000, world);
     flotsam->node().setPosition(40.5f, 41.5f, {40, 41});
     flotsam->node().setHeading(-0.5f);
     return flotsam;
 }
 
-inline Core::RefPtr<Database::TrekBattle> trekBattle()
+inline Core::RefPtr<Database::TrekBattle> trekBattle(Database::World* world = nullptr)
 {
     auto battle = Core::makeRef<Database::TrekBattle>();
     battle->setId(82);
-    battle->initialize(nullptr, FleetSamples::trek().get(), 1.5f, 3);
+    battle->initialize(world, FleetSamples::trek().get(), 1.5f, 3);
     battle->mapNode().setPosition(3.0f, 4.0f, {3, 4});
     return battle;
 }

@@ -31,7 +31,7 @@ protected:
     // World (object 1) whose capital member is given by the caller.
     static Bytes worldWithCapital()
     {
-        return std::move(Bytes().u32(keyOf("World")).u8(4).u32(0x31000001).u8(0).u32(1).u8(0).u32(0).u8(0));
+        return std::move(Bytes().u32(keyOf("SampleWorld")).u8(4).u32(0x31000001).u8(0).u32(1).u8(0).u32(0).u8(0));
     }
 
     // A chain of links, each new, nested depth deep.
@@ -74,11 +74,11 @@ TEST_F(CheckedLoadTest, DamagedBytesAreRefusedOrFatalByTheReader)
         // The town (in a cycle with the world) has a reputation at the number of the town itself.
         Bytes b = worldWithCapital();
         b.u32(kTown).u8(2).u32(0x31000002);
-        townHead(b, 2).u8(0).u32(keyOf("World")).u8(4).u32(0x31000001).u8(0).u32(1).u32(0x31000002).u8(0);
+        townHead(b, 2).u8(0).u32(keyOf("SampleWorld")).u8(4).u32(0x31000001).u8(0).u32(1).u32(0x31000002).u8(0);
         cases.push_back({"structure pointer to a record", b.get(), LoadError::WrongClass, "Type mismatch!"});
     }
     cases.push_back({"record count beyond the data",
-                     Bytes().u32(keyOf("World")).u8(4).u32(0x31000001).u8(0).u32(1).u8(0).u32(0x10000000).u32(kTown).get(),
+                     Bytes().u32(keyOf("SampleWorld")).u8(4).u32(0x31000001).u8(0).u32(1).u8(0).u32(0x10000000).u32(kTown).get(),
                      LoadError::CountTooLarge, "loadBinary failed\\. unexpected filesize\\(is: 0 expected4\\)"});
     {
         Bytes b = worldWithCapital();
@@ -95,7 +95,7 @@ TEST_F(CheckedLoadTest, DamagedBytesAreRefusedOrFatalByTheReader)
     {
         Bytes b = worldWithCapital();
         b.u32(kTown).u8(2).u32(0x31000002);
-        townHead(b, 2).u8(0).u32(keyOf("World")).u8(4).u32(0x31000001);
+        townHead(b, 2).u8(0).u32(keyOf("SampleWorld")).u8(4).u32(0x31000001);
         b.u8(0).u32(2).u32(0x31000003).u8(0).u8(0).u32(kTown).u8(2).u32(0x31000002); // cut inside the structure
         cases.push_back({"short read inside a structure", b.get(), LoadError::ShortRead,
                          "loadBinary failed\\. unexpected filesize\\(is: 0 expected4\\)"});

@@ -6,17 +6,18 @@
 #include "database/Port.h"
 #include "database/Town.h"
 #include "database/Trader.h"
+#include "database/World.h"
 
 namespace MissionSamples {
 
-inline Core::RefPtr<Database::Port> port()
+inline Core::RefPtr<Database::Port> port(Database::World* world = nullptr)
 {
     auto harbourTown = Core::makeRef<Database::Town>();
     harbourTown->setId(301);
     harbourTown->index = 9;
     auto port = Core::makeRef<Database::Port>();
     port->setId(300);
-    port->initialize(nullptr, 4, 2, {7, 11}, {3, 0xFF}, {412, 87}, 0xBEEF);
+    port->initialize(world, 4, 2, {7, 11}, {3, 0xFF}, {412, 87}, 0xBEEF);
     port->setLinked(harbourTown.get());
     port->setLevel(3.7f);
     port->amountsA() = {250, 0xFFFFFFFF};

@@ -44,13 +44,14 @@ protected:
     }
 };
 
-TEST_F(RecordFormsTest, WorldRootBeginsWithItsKeyVersionFourAndObjectOne)
+TEST_F(RecordFormsTest, RootBeginsWithItsKeyVersionAndObjectOne)
 {
     auto world = smallWorld();
     std::vector<std::uint8_t> bytes;
     Serialization::saveObjectToBytes(bytes, world.get());
     ASSERT_GE(bytes.size(), 9u);
-    EXPECT_EQ(TestSupport::hex({bytes.begin(), bytes.begin() + 9}), "76 42 40 18 04 01 00 00 31");
+    EXPECT_EQ(TestSupport::hex({bytes.begin(), bytes.begin() + 9}),
+              TestSupport::hex(Bytes().u32(keyOf("SampleWorld")).u8(4).u32(0x31000001)));
     // The body head follows: version byte 0 and the record id.
     EXPECT_EQ(TestSupport::hex({bytes.begin() + 9, bytes.begin() + 14}), "00 01 00 00 00");
     takeApart(*world);

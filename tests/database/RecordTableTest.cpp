@@ -11,6 +11,7 @@
 #include "TestRecords.h"
 #include "TownRecordSamples.h"
 #include "TownSamples.h"
+#include "WorldSamples.h"
 #include "database/AutoTradeLogic.h"
 #include "database/AutoTradeRoute.h"
 #include "database/BuildingConstruction.h"
@@ -71,7 +72,8 @@ void fillRoute(Database::AutoTradeRoute& route)
 std::vector<SampleRow> sampleRows()
 {
     std::vector<SampleRow> rows = {
-        {"World", [] { return asObject(Samples::smallWorld()); }},
+        {"SampleWorld", [] { return asObject(Samples::smallWorld()); }},
+        {"World", [] { return asObject(WorldSamples::populatedWorld()); }},
         {"SampleTown",
          [] {
              Core::RefPtr<Samples::World> world = Samples::smallWorld();

@@ -129,7 +129,7 @@ TEST(SeaBattleTest, DissolveLeavesTheWorldAndTheMapAndGivesUpEverything)
     EXPECT_EQ(ship->battle(), nullptr);
     EXPECT_EQ(ship->ship(), nullptr);
     EXPECT_EQ(ship->target(), nullptr);
-    EXPECT_EQ(ship->guns().sideProjectile[0], nullptr);
+    EXPECT_EQ(ship->guns().sideTargets[0], nullptr);
     EXPECT_EQ(ship->referenceCount(), 1) << "the other battle ships let it go";
     EXPECT_EQ(shot->shooter(), nullptr);
     EXPECT_EQ(shot->second(), nullptr);
@@ -288,23 +288,24 @@ TEST(SeaBattleShipTest, OrderSettersMarkOnlyOnChange)
 TEST(SeaBattleShipTest, FiringTakesTheSideModuloTwo)
 {
     auto ship = Core::makeRef<SeaBattleShip>();
-    auto first = Core::makeRef<Projectile>();
-    auto second = Core::makeRef<Projectile>();
-    first->initialize({1.0f, 2.0f, 3.0f, 0.0f}, ship.get(), 4, {5.0f, 6.0f, 7.0f, 1.0f});
-    EXPECT_EQ(first->shooter(), ship.get());
-    EXPECT_EQ(first->ammunition(), 4);
-    EXPECT_EQ(first->velocity(), (Vector4{1.0f, 2.0f, 3.0f, 0.0f}));
-    EXPECT_EQ(first->position(), (Vector4{5.0f, 6.0f, 7.0f, 1.0f}));
+    auto first = Core::makeRef<SeaBattleShip>();
+    auto second = Core::makeRef<SeaBattleShip>();
+    auto shot = Core::makeRef<Projectile>();
+    shot->initialize({1.0f, 2.0f, 3.0f, 0.0f}, ship.get(), 4, {5.0f, 6.0f, 7.0f, 1.0f});
+    EXPECT_EQ(shot->shooter(), ship.get());
+    EXPECT_EQ(shot->ammunition(), 4);
+    EXPECT_EQ(shot->velocity(), (Vector4{1.0f, 2.0f, 3.0f, 0.0f}));
+    EXPECT_EQ(shot->position(), (Vector4{5.0f, 6.0f, 7.0f, 1.0f}));
 
     ship->setFiring(3, first.get());
     EXPECT_EQ(ship->guns().sideFiring, (std::array<std::uint8_t, 2>{ShipGuns::kNotFiring, 1}));
-    EXPECT_EQ(ship->guns().sideProjectile[1], first.get());
+    EXPECT_EQ(ship->guns().sideTargets[1], first.get());
     ship->setFiring(0, second.get());
     EXPECT_EQ(ship->guns().sideFiring, (std::array<std::uint8_t, 2>{0, 1}));
     ship->setFiring(2, first.get());
-    EXPECT_EQ(ship->guns().sideProjectile[0], first.get());
+    EXPECT_EQ(ship->guns().sideTargets[0], first.get());
     EXPECT_EQ(second->referenceCount(), 1);
-    first->releaseReferences();
+    shot->releaseReferences();
     ship->releaseReferences();
     EXPECT_EQ(first->referenceCount(), 1);
 }
@@ -324,14 +325,14 @@ TEST(ShipGunsTest, SetupResetAndClear)
     guns.setup(3, BattleSamples::kGunTable);
     EXPECT_EQ(guns.gunPoints.size(), 4u) << "no gun of that class";
 
-    auto shot = Core::makeRef<Projectile>();
-    guns.sideProjectile = {shot, shot};
+    auto target = Core::makeRef<SeaBattleShip>();
+    guns.sideTargets = {target, target};
     guns.sideFiring = {0, 1};
     const std::size_t capacity = guns.gunPoints.capacity();
     guns.reset();
     EXPECT_EQ(guns.sideReload, (std::array<float, 2>{0.0f, 0.0f}));
     EXPECT_EQ(guns.sideFiring, (std::array<std::uint8_t, 2>{255, 255}));
-    EXPECT_EQ(shot->referenceCount(), 1);
+    EXPECT_EQ(target->referenceCount(), 1);
     EXPECT_TRUE(guns.gunPoints.empty());
     EXPECT_EQ(guns.gunPoints.capacity(), capacity);
     guns.clear();

@@ -21,6 +21,7 @@
 #include "database/StoreKeeper.h"
 #include "database/Town.h"
 #include "database/TownBattle.h"
+#include "database/World.h"
 
 #include <array>
 #include <memory>
@@ -47,13 +48,13 @@ inline std::shared_ptr<Database::ConvexPolygon> square(float x, float y, float s
 }
 
 // Without travellers the town holds no convoy, trek or trader, whose own cycles outlive it.
-inline Core::RefPtr<Database::Town> town(bool travellers = true)
+inline Core::RefPtr<Database::Town> town(bool travellers = true, Database::World* world = nullptr)
 {
     auto town = Core::makeRef<Database::Town>();
     town->setId(80);
     auto data = Core::makeRef<Database::HideoutData>();
     data->setId(81);
-    town->initialize(nullptr, DatabaseSamples::market().get(), 3, 2, 1, data.get());
+    town->initialize(world, DatabaseSamples::market().get(), 3, 2, 1, data.get());
     town->mapNode.setPosition(120.5f, 64.0f, {12, 6});
     if (travellers) {
         data->convoys.push_back(FleetSamples::convoy());
@@ -187,13 +188,13 @@ inline Core::RefPtr<Database::Town> town(bool travellers = true)
 }
 
 // A pirate hideout with a data part holding a laid-up ship and a waiting captain.
-inline Core::RefPtr<Database::Hideout> hideout()
+inline Core::RefPtr<Database::Hideout> hideout(Database::World* world = nullptr)
 {
     auto hideout = Core::makeRef<Database::Hideout>();
     hideout->setId(90);
     auto data = Core::makeRef<Database::HideoutData>();
     data->setId(91);
-    hideout->attachData(nullptr, 4, data.get());
+    hideout->attachData(world, 4, data.get());
     hideout->region = 3;
     hideout->mapNode.setPosition(300.0f, 12.5f, {30, 1});
     data->laidUpShips.push_back(FleetSamples::ship({92, 2.0f, 100, 20, 500, 1, 3, 0}));

@@ -1,8 +1,8 @@
 #pragma once
 // Record classes of the project's own, for tests, fuzzing and benchmarks: together their field
 // lists use every form, an older layout of each kind, a class derived from another record
-// class, an enumeration with its range and a member its class's release keeps. A "World" root
-// at version 4 stands in for the game's world root.
+// class, an enumeration with its range and a member its class's release keeps. Their root,
+// "SampleWorld", is at version 4 like the game's world root.
 #include "core/RefPtr.h"
 #include "core/StringDatabase.h"
 #include "core/WideString.h"
@@ -69,7 +69,7 @@ struct Reputation {
 
 class World : public Database::Record<World, Counted> {
 public:
-    static constexpr const char* kTypeName = "World";
+    static constexpr const char* kTypeName = "SampleWorld";
     static constexpr std::uint32_t kTypeVersion = 4;
 
     World();

@@ -65,7 +65,13 @@ public:
     template <class R>
     void created(Translation& translation, Core::RefPtr<R>& field)
     {
-        const std::uint32_t id = u32();
+        created(translation, u32(), field);
+    }
+    // `new` whose id the action has read already (an action that creates a record only for an
+    // id other than 0).
+    template <class R>
+    void created(Translation& translation, std::uint32_t id, Core::RefPtr<R>& field)
+    {
         if (failed()) {
             return;
         }
@@ -79,7 +85,13 @@ public:
     template <class R>
     void gone(Translation& translation, Core::RefPtr<R>& field)
     {
-        if (R* record = lookUp<R>(translation)) {
+        gone(translation, u32(), field);
+    }
+    // `gone` whose id the action has read already.
+    template <class R>
+    void gone(Translation& translation, std::uint32_t id, Core::RefPtr<R>& field)
+    {
+        if (R* record = find<R>(translation, id)) {
             field = record;
             translation.remove(*record);
         }
@@ -104,7 +116,11 @@ private:
     template <class R>
     R* lookUp(const Translation& translation)
     {
-        const std::uint32_t id = u32();
+        return find<R>(translation, u32());
+    }
+    template <class R>
+    R* find(const Translation& translation, std::uint32_t id)
+    {
         if (id == 0 || failed()) {
             return nullptr;
         }

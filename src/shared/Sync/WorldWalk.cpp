@@ -1,23 +1,202 @@
 #include "shared/Sync/WorldWalk.h"
 
+#include "database/AutoTradeLogic.h"
+#include "database/Building.h"
+#include "database/BuildingConstruction.h"
+#include "database/Captain.h"
+#include "database/Convoy.h"
+#include "database/DecoObject.h"
+#include "database/Event.h"
+#include "database/Flotsam.h"
+#include "database/GoodsContainer.h"
+#include "database/Guild.h"
+#include "database/Hideout.h"
+#include "database/HideoutData.h"
+#include "database/LimitedContainer.h"
+#include "database/MayorBalance.h"
+#include "database/Mission.h"
+#include "database/Office.h"
+#include "database/OfficeBalance.h"
+#include "database/PlayerData.h"
+#include "database/Port.h"
+#include "database/SeaBattle.h"
+#include "database/SeaBattleShip.h"
+#include "database/Ship.h"
+#include "database/ShipYard.h"
+#include "database/Sovereign.h"
+#include "database/StoreKeeper.h"
+#include "database/Storm.h"
 #include "database/Town.h"
+#include "database/TownBattle.h"
+#include "database/TradeContainer.h"
+#include "database/Trader.h"
+#include "database/Trek.h"
 #include "database/World.h"
 
 namespace Shared {
 
 void WorldWalk::visit(Database::World& world, const Visitor& visitor)
 {
-    visitor(world);
-    for (const Core::RefPtr<Database::Town>& town : world.towns()) {
+    const WorldWalk walk(visitor);
+    walk.record(&world);
+    walk.each(world.locationData());
+    for (const auto& town : world.towns()) {
         if (town) {
-            location(*town, visitor);
+            walk.town(*town);
+        }
+    }
+    for (const auto& trader : world.traders()) {
+        if (trader) {
+            walk.trader(*trader);
+        }
+    }
+    for (const auto& battle : world.seaBattles()) {
+        if (battle) {
+            walk.record(battle.get());
+            walk.record(battle->firstParty());
+            walk.record(battle->secondParty());
+            walk.each(battle->ships());
+        }
+    }
+    for (const auto& sovereign : world.sovereigns()) {
+        if (sovereign) {
+            walk.record(sovereign.get());
+            walk.record(sovereign->townBattle());
+        }
+    }
+    walk.each(world.ports());
+    walk.each(world.flotsam());
+    walk.each(world.storms());
+    walk.each(world.missionBlock().finishedMissions);
+    walk.each(world.missionBlock().missions);
+    for (const auto& hideout : world.pirates().hideouts) {
+        if (hideout) {
+            walk.location(*hideout);
+        }
+    }
+    for (const auto& pirates : world.pirates().traders) {
+        for (const auto& trader : pirates) {
+            if (trader) {
+                walk.trader(*trader);
+            }
+        }
+    }
+    walk.each(world.worldEvents());
+}
+
+void WorldWalk::record(Database::Data* data) const
+{
+    if (data != nullptr) {
+        m_visitor(*data);
+    }
+}
+
+template <class List>
+void WorldWalk::each(const List& list) const
+{
+    for (const auto& element : list) {
+        record(element.get());
+    }
+}
+
+void WorldWalk::town(Database::Town& town) const
+{
+    location(town);
+    record(town.market());
+    record(town.guild.get());
+    record(town.mayorBalance.get());
+    shipYard(town.shipYard.get());
+    record(town.townBattle.get());
+    for (const auto& building : town.buildings) {
+        this->building(building.get());
+    }
+    each(town.constructions);
+    each(town.map.decorations());
+}
+
+void WorldWalk::location(Database::Hideout& location) const
+{
+    record(&location);
+    if (Database::HideoutData* data = location.dataPart.get()) {
+        each(data->captains);
+        each(data->laidUpShips);
+        for (const auto& trek : data->treks) {
+            this->trek(trek.get());
         }
     }
 }
 
-void WorldWalk::location(Database::Hideout& location, const Visitor& visitor)
+void WorldWalk::shipYard(Database::ShipYard* yard) const
 {
-    visitor(location);
+    if (yard == nullptr) {
+        return;
+    }
+    record(yard);
+    record(yard->town());
+    each(yard->ships());
+}
+
+void WorldWalk::building(Database::Building* building) const
+{
+    if (building == nullptr) {
+        return;
+    }
+    record(building);
+    if (building->town && !building->isChained()) {
+        building->town->map.addBuilding(building);
+    }
+}
+
+void WorldWalk::trader(Database::Trader& trader) const
+{
+    record(&trader);
+    record(trader.playerData.get());
+    for (const auto& convoy : trader.convoys) {
+        this->convoy(convoy.get());
+    }
+    for (const auto& office : trader.offices) {
+        this->office(office.get());
+    }
+    for (const auto& trek : trader.treks) {
+        this->trek(trek.get());
+    }
+}
+
+void WorldWalk::convoy(Database::Convoy* convoy) const
+{
+    if (convoy == nullptr) {
+        return;
+    }
+    record(convoy);
+    record(convoy->cargo());
+    record(convoy->captain());
+    record(convoy->autoTradeLogic());
+    each(convoy->ships());
+}
+
+void WorldWalk::office(Database::Office* office) const
+{
+    if (office == nullptr) {
+        return;
+    }
+    record(office);
+    record(office->storage.get());
+    record(office->town.get());
+    for (const auto& building : office->buildings) {
+        this->building(building.get());
+    }
+    record(office->balance.get());
+    record(office->storeKeeper.get());
+}
+
+void WorldWalk::trek(Database::Trek* trek) const
+{
+    if (trek == nullptr) {
+        return;
+    }
+    record(trek);
+    record(trek->cargo());
+    record(trek->autoTradeLogic());
 }
 
 } // namespace Shared

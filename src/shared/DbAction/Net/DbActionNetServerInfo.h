@@ -15,6 +15,9 @@ public:
     DbActionNetServerInfo();
     DbActionNetServerInfo(std::uint32_t requestNumber, const ServerWorldFigures* world, const Core::WideString& name,
                           std::uint8_t players, std::uint8_t hostAvatar, bool flag, std::uint8_t rank);
+    // The summary of the host's own world (or none).
+    DbActionNetServerInfo(std::uint32_t requestNumber, const Database::World* world, const Core::WideString& name,
+                          std::uint8_t players, std::uint8_t hostAvatar, bool flag, std::uint8_t rank);
 
     void execute() override;
     void write(Translation& translation, ActionWriter& out) const override;

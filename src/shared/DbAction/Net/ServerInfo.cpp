@@ -1,11 +1,55 @@
 #include "shared/DbAction/Net/ServerInfo.h"
 
+#include "database/Convoy.h"
+#include "database/HideoutData.h"
+#include "database/Ship.h"
+#include "database/Town.h"
+#include "database/Trader.h"
+#include "database/World.h"
 #include "services/serialization/Archives/Binary/BinaryInArchive.h"
 #include "services/serialization/Archives/Binary/BinaryOutArchive.h"
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/ActionWriter.h"
 
 namespace Shared {
+
+ServerWorldFigures ServerWorldFigures::of(const Database::World& world)
+{
+    ServerWorldFigures figures;
+    figures.worldTime = world.worldTime();
+    figures.flagWord = world.settingsFlags();
+    figures.modeByte = world.settingB();
+    for (const auto& trader : world.traders()) {
+        if (!trader || !trader->playerData) {
+            continue;
+        }
+        PlayerTraderFigures player;
+        player.money = trader->money();
+        player.convoys = static_cast<std::uint32_t>(trader->convoys.size());
+        for (const auto& convoy : trader->convoys) {
+            if (convoy) {
+                player.convoyShips += static_cast<std::uint32_t>(convoy->ships().size());
+            }
+        }
+        for (const auto& town : world.towns()) {
+            if (!town || !town->dataPart) {
+                continue;
+            }
+            for (const auto& ship : town->dataPart->laidUpShips) {
+                if (ship && ship->owner() == trader.get()) {
+                    ++player.laidUpShips;
+                }
+            }
+        }
+        player.offices = static_cast<std::uint32_t>(trader->offices.size());
+        if (trader->homeTown) {
+            player.homeTown = trader->homeTown->index;
+        }
+        player.rank = trader->byteH; // the rank byte follows the money
+        figures.playerTraders.push_back(player);
+    }
+    return figures;
+}
 
 void ServerInfo::fill(const ServerWorldFigures* world, const Core::WideString& gameName, std::uint8_t playerCount,
                       std::uint8_t hostAvatarValue, bool flagValue, std::uint8_t rankIfNoWorld)

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace Database {
+class World;
+} // namespace Database
+
 namespace Serialization {
 class BinaryInArchive;
 class BinaryOutArchive;
@@ -24,6 +28,10 @@ struct PlayerTraderFigures {
 
 // What a hosted game's summary takes from its world: the player traders in trader-list order.
 struct ServerWorldFigures {
+    // The figures of a world: its time, settings flags and mode byte, and every trader of its
+    // trader list that has player data.
+    static ServerWorldFigures of(const Database::World& world);
+
     std::uint32_t worldTime = 0;
     std::uint32_t flagWord = 0; // bits 1-2 the difficulty
     std::uint8_t modeByte = 0;

@@ -1,0 +1,75 @@
+#pragma once
+#include "core/RefPtr.h"
+#include "shared/DbAction/ActionBase.h"
+
+#include <array>
+#include <cstdint>
+
+namespace Database {
+class Convoy;
+class SeaBattle;
+class SeaBattleShip;
+class Ship;
+class World;
+} // namespace Database
+
+namespace Shared {
+
+class BattleSeaMap;
+
+// Opens a sea battle between two convoys: takes them off the sea map, creates the battle with up
+// to three battle ships a side and places the fleets on the battle field.
+class DbActionSeaBattleCreate : public Sv2ClAction {
+public:
+    static constexpr Sv2ClActionType kType = Sv2ClActionType::SeaBattleCreate;
+    static constexpr std::size_t kSlots = 6; // 0..2 side A, 3..5 side B
+    static constexpr std::uint32_t kSideA = 0;
+    static constexpr std::uint32_t kSideB = 3;
+    static constexpr std::uint32_t kSlotsPerSide = 3;
+    static constexpr std::uint32_t kDefaultValue = 5;
+
+    // For the reader; the sea map is the reading side's.
+    explicit DbActionSeaBattleCreate(BattleSeaMap* seaMap = nullptr);
+    // A new battle of the kind between A (at the first point) and B (at the second point).
+    DbActionSeaBattleCreate(BattleSeaMap* seaMap, Database::World* world, Database::Convoy* partyA,
+                            Database::Convoy* partyB, std::uint8_t kind);
+    ~DbActionSeaBattleCreate() override;
+
+    // Fills the side's slots (base 0 or 3) with the convoy's flagged ships of the greatest ranking,
+    // greatest first; true when a ship was taken or the convoy is a player's.
+    bool shipSlot(Database::Convoy* convoy, std::uint32_t base);
+    void setFirstPoint(float x, float y, float angle);
+    void setSecondPoint(float x, float y, float angle);
+    void setWindAngle(float angle) { m_windAngle = angle; }
+    // The battle's initial value: 0 fights it in real time. Only its low byte travels.
+    void setValue(std::uint32_t value) { m_value = value; }
+
+    void execute() override;
+    void write(Translation& translation, ActionWriter& out) const override;
+    void read(Translation& translation, ActionReader& in) override;
+    bool executeAtOnce() const override { return true; }
+
+    Database::SeaBattle* battle() const { return m_battle.get(); }
+    Database::SeaBattleShip* slot(std::size_t i) const { return m_slots[i].get(); }
+    Database::Ship* slotShip(std::size_t i) const { return m_ships[i].get(); }
+
+private:
+    BattleSeaMap* m_seaMap;
+    Core::RefPtr<Database::SeaBattle> m_battle;
+    Core::RefPtr<Database::World> m_world;
+    Core::RefPtr<Database::Convoy> m_partyA;
+    Core::RefPtr<Database::Convoy> m_partyB;
+    std::array<Core::RefPtr<Database::SeaBattleShip>, kSlots> m_slots;
+    std::array<Core::RefPtr<Database::Ship>, kSlots> m_ships;
+    float m_firstX = 0.0f;
+    float m_firstY = 0.0f;
+    float m_firstAngle = 0.0f;
+    float m_secondX = 0.0f;
+    float m_secondY = 0.0f;
+    float m_secondAngle = 0.0f;
+    float m_windAngle = 0.0f;
+    std::uint8_t m_kind = 0;
+    std::uint32_t m_value = kDefaultValue;
+};
+
+} // namespace Shared

@@ -1,0 +1,514 @@
+// The battle actions over the whole road from the server's queue to a client's copy: opening a
+// sea battle (slots, ranking, the parties off the sea map, placement), closing it by kind and
+// outcome, the trek battles, their wire forms and the refusal of cut peer streams; and a battle
+// that both sides step on their own for several hundred steps and keep equal.
+#include "BattleFixture.h"
+
+#include "database/Flotsam.h"
+#include "database/HideoutData.h"
+#include "database/Storm.h"
+#include "database/Town.h"
+#include "database/Trek.h"
+#include "database/TrekBattle.h"
+#include "shared/DbAction/ActionWriter.h"
+#include "shared/DbAction/SeaBattle/BattleConvoyFields.h"
+#include "shared/DbAction/SeaBattle/DbActionSeaBattleCreate.h"
+#include "shared/DbAction/SeaBattle/DbActionSeaBattleDestroy.h"
+#include "shared/DbAction/SeaBattle/DbActionTrekBattleCreate.h"
+#include "shared/DbAction/SeaBattle/DbActionTrekBattleDestroy.h"
+#include "shared/SeaBattle/SeaBattleGunnery.h"
+#include "shared/SeaBattle/SeaBattleShipMotion.h"
+#include "shared/SeaBattle/SeaBattleStep.h"
+#include "shared/Sync/Translation.h"
+#include "support/ActionLoopback.h"
+#include "support/BattleSeaMapDouble.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using Database::Convoy;
+using Database::SeaBattle;
+using Database::SeaBattleShip;
+using Database::SeaMapCell;
+using Shared::DbActionSeaBattleCreate;
+using Shared::DbActionSeaBattleDestroy;
+using Shared::DbActionTrekBattleCreate;
+using Shared::DbActionTrekBattleDestroy;
+using TestSupport::BattleSeaMapDouble;
+using TestSupport::ClientDbUpdate;
+using TestSupport::ServerDbUpdate;
+
+// The world with its traders in one record, as the world root holds them.
+class BattleRoot : public Database::Record<BattleRoot> {
+public:
+    static constexpr const char* kTypeName = "BattleTestRoot";
+    static constexpr std::uint32_t kTypeVersion = 0;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.base(self);
+        v.field(self.world, self.traders);
+    }
+
+    Core::RefPtr<Database::World> world;
+    Database::RecordArray<Database::Trader> traders;
+};
+
+constexpr SeaMapCell kCellA{100, 200};
+constexpr SeaMapCell kCellB{104, 203};
+
+class BattleActionsTest : public BattleTest::BattleFixture {
+protected:
+    void SetUp() override
+    {
+        BattleFixture::SetUp();
+        // The world's own body is not whole yet; its name here is a test's.
+        Serialization::TypeLibrary::instance()->registerType<Database::World>("DatabaseWorld");
+        Serialization::TypeLibrary::instance()->registerType<BattleRoot>();
+        TestSupport::g_clientNotifications = 0;
+        root = Core::makeRef<BattleRoot>();
+        root->world = world;
+        root->traders = {pirate, player};
+        for (int i = 0; i < 2; ++i) {
+            ship(*convoyA)->setFlag(true);
+            ship(*convoyB)->setFlag(true);
+        }
+        serverMap.addConvoy(*convoyA, kCellA, 1.0f);
+        serverMap.addConvoy(*convoyB, kCellB, 2.0f);
+    }
+    void TearDown() override
+    {
+        loop.reset();
+        clientMap.clear();
+        serverMap.clear();
+        Database::takeApart(root.get());
+        root.reset();
+        town.reset();
+        BattleFixture::TearDown();
+    }
+
+    // The client's copy, with its sea map holding the same convoys at sea.
+    TestSupport::ActionLoopback& start()
+    {
+        loop = std::make_unique<TestSupport::ActionLoopback>(*root);
+        auto& queue = loop->receiveQueue();
+        queue.setCreator(DbActionSeaBattleCreate::kType,
+                         [this] { return new ClientDbUpdate<DbActionSeaBattleCreate>(&clientMap); });
+        queue.setCreator(DbActionSeaBattleDestroy::kType,
+                         [this] { return new ClientDbUpdate<DbActionSeaBattleDestroy>(&clientMap); });
+        queue.setCreator(DbActionTrekBattleCreate::kType,
+                         [this] { return new ClientDbUpdate<DbActionTrekBattleCreate>(&clientMap); });
+        queue.setCreator(DbActionTrekBattleDestroy::kType,
+                         [this] { return new ClientDbUpdate<DbActionTrekBattleDestroy>(&clientMap); });
+        for (const auto& trader : clientRoot().traders) {
+            for (const auto& convoy : trader->convoys) {
+                if (convoy->location() == nullptr) {
+                    clientMap.addConvoy(*convoy, convoy->mover().cell(), convoy->mover().heading());
+                }
+            }
+        }
+        return *loop;
+    }
+    // A town with its convoys (not for the loopback: the client has no town data).
+    Database::Town& addTown()
+    {
+        town = Core::makeRef<Database::Town>();
+        town->dataPart = Core::makeRef<Database::HideoutData>();
+        town->mapNode.setPosition(50.0f, 60.0f, {50, 60});
+        world->towns().push_back(town);
+        return *town;
+    }
+    BattleRoot& clientRoot() const { return loop->clientRootAs<BattleRoot>(); }
+    Convoy& clientConvoy(std::size_t trader) const { return *clientRoot().traders[trader]->convoys[0]; }
+
+    ServerDbUpdate<DbActionSeaBattleCreate>* createAction(std::uint8_t kind)
+    {
+        auto* action = new ServerDbUpdate<DbActionSeaBattleCreate>(&serverMap, world.get(), convoyA.get(),
+                                                                   convoyB.get(), kind);
+        EXPECT_TRUE(action->shipSlot(convoyA.get(), DbActionSeaBattleCreate::kSideA));
+        EXPECT_TRUE(action->shipSlot(convoyB.get(), DbActionSeaBattleCreate::kSideB));
+        action->setFirstPoint(100.0f, 200.0f, 0.5f);
+        action->setSecondPoint(104.0f, 203.0f, 2.5f);
+        action->setWindAngle(1.25f);
+        action->setValue(0);
+        return action;
+    }
+
+    // The battle opened through the stream; its record on the server.
+    SeaBattle& openThroughStream(std::uint8_t kind)
+    {
+        if (!loop) {
+            start();
+        }
+        auto* action = createAction(kind);
+        Core::RefPtr<SeaBattle> opened(action->battle());
+        loop->push(action);
+        loop->run();
+        return *opened;
+    }
+
+    std::vector<std::uint8_t> written(const Shared::Sv2ClAction& action)
+    {
+        std::vector<std::uint8_t> bytes;
+        Shared::ActionWriter out(bytes);
+        action.write(writerIds, out);
+        return bytes;
+    }
+
+    Core::RefPtr<BattleRoot> root;
+    Core::RefPtr<Database::Town> town;
+    BattleSeaMapDouble serverMap;
+    BattleSeaMapDouble clientMap;
+    Shared::Translation writerIds;
+    std::unique_ptr<TestSupport::ActionLoopback> loop;
+};
+
+TEST_F(BattleActionsTest, OpeningABattleTakesBothPartiesOffTheMapAndPlacesTheFleetsAlikeOnBothSides)
+{
+    SeaBattle& battle = openThroughStream(0);
+    EXPECT_TRUE(loop->sameSaveForms());
+    EXPECT_TRUE(loop->sameIds());
+
+    ASSERT_EQ(world->seaBattles().size(), 1u);
+    EXPECT_EQ(world->seaBattles()[0].get(), &battle);
+    EXPECT_EQ(battle.firstParty(), convoyA.get());
+    EXPECT_TRUE(battle.realTime());
+    EXPECT_EQ(battle.mapNode().cell(), kCellB);
+    EXPECT_FLOAT_EQ(battle.windAngle(), 1.25f);
+    EXPECT_TRUE(serverMap.convoys.empty());
+    EXPECT_TRUE(clientMap.convoys.empty());
+    EXPECT_EQ(convoyA->mode(), Shared::kConvoyInSeaBattle);
+    EXPECT_EQ(convoyB->mode(), Shared::kConvoyInSeaBattle);
+    EXPECT_EQ(clientConvoy(0).mode(), Shared::kConvoyInSeaBattle);
+    ASSERT_EQ(battle.ships().size(), 4u);
+    // Side A stands at the second point's side: (second - first) turned, A's ships at -v.
+    EXPECT_EQ(battle.ships()[0]->ship()->convoy(), convoyA.get());
+    EXPECT_EQ(battle.ships()[0]->pose().heading, 0.5f);
+    EXPECT_EQ(battle.ships()[2]->pose().heading, 2.5f);
+    EXPECT_EQ(battle.ships()[0]->battle(), &battle);
+    EXPECT_EQ(TestSupport::g_clientNotifications, 1);
+}
+
+TEST_F(BattleActionsTest, AnEmptySlotIsOneZeroWordAndAFilledSlotTwoWords)
+{
+    auto action = Core::makeRef<DbActionSeaBattleCreate>(&serverMap, world.get(), convoyA.get(), convoyB.get(), 1);
+    EXPECT_TRUE(action->shipSlot(convoyA.get(), DbActionSeaBattleCreate::kSideA)); // two ships
+    const std::vector<std::uint8_t> bytes = written(*action);
+    // battle, world, A, B, 7 floats, 2 filled and 4 empty slots, kind, value
+    EXPECT_EQ(bytes.size(), 4u * 4 + 7 * 4 + 2 * 8 + 4 * 4 + 2);
+    EXPECT_EQ(bytes.back(), DbActionSeaBattleCreate::kDefaultValue);
+    EXPECT_TRUE(std::all_of(bytes.end() - 18, bytes.end() - 2, [](std::uint8_t b) { return b == 0; }));
+
+    // Only the value's low byte travels, and that is what the server applies as well.
+    action->setValue(0x100);
+    EXPECT_EQ(written(*action).back(), 0);
+    action->execute();
+    EXPECT_TRUE(action->battle()->realTime());
+    action->battle()->dissolve();
+}
+
+TEST_F(BattleActionsTest, ASideKeepsItsThreeFlaggedShipsOfGreatestRankingInDescendingOrder)
+{
+    struct Entry {
+        std::uint8_t ranking;
+        bool flagged;
+    };
+    const Entry fleet[] = {{3, true}, {7, true}, {10, false}, {7, true}, {1, true}, {9, true}};
+    auto convoy = BattleFixture::convoy(*pirate);
+    std::vector<Database::Ship*> ships;
+    for (const Entry& entry : fleet) {
+        auto record = ship(*convoy);
+        record->setValueByte(entry.ranking);
+        record->setFlag(entry.flagged);
+        ships.push_back(record.get());
+    }
+    auto action = Core::makeRef<DbActionSeaBattleCreate>(nullptr, world.get(), convoy.get(), convoyB.get(), 0);
+    EXPECT_TRUE(action->shipSlot(convoy.get(), DbActionSeaBattleCreate::kSideA));
+    EXPECT_EQ(action->slotShip(0), ships[5]);
+    EXPECT_EQ(action->slotShip(1), ships[1]) << "of equal rankings the earlier first";
+    EXPECT_EQ(action->slotShip(2), ships[3]);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NE(action->slot(i), nullptr);
+        EXPECT_EQ(action->slot(i + 3), nullptr);
+    }
+
+    auto emptyPirate = BattleFixture::convoy(*pirate);
+    auto emptyPlayer = BattleFixture::convoy(*player);
+    EXPECT_FALSE(action->shipSlot(emptyPirate.get(), DbActionSeaBattleCreate::kSideB));
+    EXPECT_TRUE(action->shipSlot(emptyPlayer.get(), DbActionSeaBattleCreate::kSideB)) << "a player fights alone";
+    EXPECT_FALSE(action->shipSlot(nullptr, DbActionSeaBattleCreate::kSideB));
+}
+
+TEST_F(BattleActionsTest, APartyInATownLeavesItOnlyForATownAttackYetIsInTheBattleEitherWay)
+{
+    addTown();
+    serverMap.removeConvoy(*convoyB);
+    convoyB->setLocation(town.get());
+    town->dataPart->convoys.push_back(convoyB);
+    for (const std::uint8_t kind : {0, 3}) {
+        auto action = Core::makeRef<DbActionSeaBattleCreate>(&serverMap, world.get(), convoyA.get(), convoyB.get(),
+                                                             kind);
+        action->execute();
+        EXPECT_EQ(convoyB->mode(), Shared::kConvoyInSeaBattle) << int(kind);
+        EXPECT_EQ(convoyB->location() != nullptr, kind != 3) << int(kind);
+        EXPECT_EQ(town->dataPart->convoys.size(), kind != 3 ? 1u : 0u) << int(kind);
+        action->battle()->dissolve();
+    }
+}
+
+TEST_F(BattleActionsTest, ClosingByKindReturnsThePartiesToTheirPlaces)
+{
+    struct Case {
+        std::uint8_t kind;
+        std::uint8_t outcome;
+        std::uint32_t stateA;
+        std::uint32_t stateB;
+        bool aAtSea;
+        bool bAtSea;
+    };
+    const Case cases[] = {
+        {0, 0, 7, 7, true, true},
+        {1, 0, 6, 7, true, true},
+        {1, 1, 6, 7, true, true},
+        {2, 0, 6, 10, false, true}, // back on the map without a new state
+        {7, 0, 10, 10, false, false}, // no closing rule: the convoys stay where they are
+    };
+    world->setWorldTime(777);
+    for (const Case& c : cases) {
+        auto create = Core::makeRef<DbActionSeaBattleCreate>(&serverMap, world.get(), convoyA.get(), convoyB.get(),
+                                                             c.kind);
+        create->execute();
+        Core::RefPtr<SeaBattle> battle(create->battle());
+        battle->setResultSide(c.outcome);
+        convoyB->setValueK(0);
+        serverMap.log.clear();
+        auto destroy = Core::makeRef<DbActionSeaBattleDestroy>(&serverMap, battle.get(), 2);
+        destroy->execute();
+        EXPECT_EQ(convoyA->mode(), c.stateA) << int(c.kind);
+        EXPECT_EQ(convoyB->mode(), c.stateB) << int(c.kind);
+        EXPECT_EQ(serverMap.holds(*convoyA), c.aAtSea) << int(c.kind);
+        EXPECT_EQ(serverMap.holds(*convoyB), c.bAtSea) << int(c.kind);
+        EXPECT_EQ(convoyB->valueK(), c.kind == 0 ? 777u : 0u) << "the end of the battle " << int(c.kind);
+        const bool routed = std::count(serverMap.log.begin(), serverMap.log.end(), "routeConvoyTo") == 1;
+        EXPECT_EQ(routed, c.kind == 1 && c.outcome != 1) << int(c.kind);
+        EXPECT_TRUE(world->seaBattles().empty());
+        EXPECT_EQ(battle->firstParty(), nullptr);
+        EXPECT_FALSE(battle->mapNode().isLinked());
+        serverMap.removeConvoy(*convoyA);
+        serverMap.removeConvoy(*convoyB);
+        serverMap.addConvoy(*convoyA, kCellA, 1.0f);
+        serverMap.addConvoy(*convoyB, kCellB, 2.0f);
+    }
+}
+
+TEST_F(BattleActionsTest, ClosingATownAttackReturnsTheDefenceToItsTownWithOrWithoutItsDuty)
+{
+    addTown();
+    for (const std::uint8_t outcome : {1, 0}) {
+        town->setDefenceConvoy(convoyA.get(), 900);
+        convoyA->setState(Shared::kConvoyGuarding);
+        auto create =
+            Core::makeRef<DbActionSeaBattleCreate>(&serverMap, world.get(), convoyA.get(), convoyB.get(), 3);
+        create->execute();
+        create->battle()->setResultSide(outcome);
+        auto destroy = Core::makeRef<DbActionSeaBattleDestroy>(&serverMap, create->battle(), 0);
+        destroy->execute();
+        EXPECT_EQ(convoyA->location(), town.get()) << int(outcome);
+        EXPECT_EQ(convoyA->mode(), Shared::kConvoyNew) << int(outcome);
+        EXPECT_EQ(town->dataPart->convoys.size(), 1u) << int(outcome);
+        EXPECT_EQ(town->defenceConvoy.get(), outcome == 1 ? convoyA.get() : nullptr) << int(outcome);
+        EXPECT_EQ(town->defenceValue, outcome == 1 ? 900u : 0u) << int(outcome);
+        EXPECT_EQ(convoyA->state(), outcome == 1 ? Shared::kConvoyGuarding : 0u) << int(outcome);
+        EXPECT_TRUE(serverMap.holds(*convoyB));
+        EXPECT_EQ(convoyB->mode(), Shared::kConvoyAtSea);
+        serverMap.removeConvoy(*convoyB);
+        serverMap.addConvoy(*convoyB, kCellB, 2.0f);
+    }
+    town->dataPart->convoys.clear();
+    town->setDefenceConvoy(nullptr, 0);
+}
+
+TEST_F(BattleActionsTest, ClosingAPortRaidSendsTheRaidedConvoyBackToItsPortOrOutOfIt)
+{
+    addTown();
+    serverMap.removeConvoy(*convoyB);
+    for (const bool defending : {true, false}) {
+        convoyB->setLocation(town.get());
+        town->dataPart->convoys.clear();
+        town->setDefenceConvoy(defending ? convoyB.get() : nullptr, 0);
+        auto create = Core::makeRef<DbActionSeaBattleCreate>(&serverMap, world.get(), convoyA.get(), convoyB.get(), 2);
+        create->execute();
+        EXPECT_EQ(convoyB->location(), town.get()) << "kept for a port raid";
+        auto destroy = Core::makeRef<DbActionSeaBattleDestroy>(&serverMap, create->battle(), 0);
+        destroy->execute();
+        EXPECT_EQ(convoyB->mode(), defending ? Shared::kConvoyNew : Shared::kConvoyAtSea) << defending;
+        EXPECT_EQ(serverMap.holds(*convoyB), !defending) << defending;
+        EXPECT_EQ(town->dataPart->convoys.size(), defending ? 1u : 0u) << defending;
+        if (!defending) {
+            EXPECT_EQ(convoyB->mover().cell(), (SeaMapCell{50, 60})) << "beside its port";
+        }
+        serverMap.removeConvoy(*convoyB);
+        serverMap.addConvoy(*convoyA, kCellA, 1.0f);
+    }
+    town->setDefenceConvoy(nullptr, 0);
+}
+
+TEST_F(BattleActionsTest, ClosingTravelsAlikeAndTheResultByteOnlyWithABattle)
+{
+    SeaBattle& battle = openThroughStream(0);
+    loop->push(new ServerDbUpdate<DbActionSeaBattleDestroy>(&serverMap, &battle, 2));
+    const std::vector<std::uint8_t> stream = loop->run();
+    EXPECT_TRUE(loop->sameSaveForms());
+    EXPECT_TRUE(loop->sameIds());
+    EXPECT_TRUE(clientRoot().world->seaBattles().empty());
+    EXPECT_TRUE(clientMap.holds(clientConvoy(0)));
+    EXPECT_TRUE(clientMap.holds(clientConvoy(1)));
+    EXPECT_EQ(clientConvoy(1).mode(), Shared::kConvoyAtSea);
+
+    EXPECT_EQ(written(DbActionSeaBattleDestroy(nullptr, nullptr, 2)).size(), 4u);
+    auto another = Core::makeRef<SeaBattle>();
+    EXPECT_EQ(written(DbActionSeaBattleDestroy(nullptr, another.get(), 2)), (std::vector<std::uint8_t>{1, 0, 0, 0, 2}))
+        << "an id is given, written and taken back";
+    EXPECT_EQ(writerIds.size(), 0u);
+}
+
+TEST_F(BattleActionsTest, ATrekBattleTakesTheTrekOffTheMapUntilItCloses)
+{
+    auto trek = Core::makeRef<Database::Trek>();
+    trek->initialize(player.get(), 0, nullptr, nullptr, 0);
+    serverMap.addObject(*trek, {70, 80}, 0.5f);
+    start();
+    Database::Trek& clientTrek = *clientRoot().traders[1]->treks[0];
+    clientMap.addObject(clientTrek, clientTrek.mover().cell(), clientTrek.mover().heading());
+    world->setWorldTime(1000);
+    clientRoot().world->setWorldTime(1000);
+
+    auto* open = new ServerDbUpdate<DbActionTrekBattleCreate>(&serverMap, world.get(), trek.get(), 0.75f, 3);
+    Core::RefPtr<Database::TrekBattle> trekBattle(open->trekBattle());
+    loop->push(open);
+    loop->run();
+    EXPECT_TRUE(loop->sameSaveForms());
+    EXPECT_EQ(trekBattle->dueStep(), 1128u);
+    EXPECT_EQ(trekBattle->mapNode().cell(), (SeaMapCell{70, 80}));
+    EXPECT_TRUE(serverMap.treks.empty());
+    EXPECT_TRUE(clientMap.treks.empty());
+    ASSERT_EQ(clientRoot().world->trekBattles().size(), 1u);
+
+    loop->push(new ServerDbUpdate<DbActionTrekBattleDestroy>(&serverMap, trekBattle.get()));
+    loop->run();
+    EXPECT_TRUE(loop->sameSaveForms());
+    EXPECT_TRUE(loop->sameIds());
+    EXPECT_TRUE(world->trekBattles().empty());
+    EXPECT_EQ(trekBattle->trek(), nullptr);
+    EXPECT_EQ(serverMap.treks.size(), 1u);
+    EXPECT_EQ(clientMap.treks.size(), 1u);
+    EXPECT_EQ(clientTrek.mover().cell(), (SeaMapCell{70, 80}));
+
+    // Without a world nothing is created: the battle's id is 0.
+    const std::vector<std::uint8_t> none = written(DbActionTrekBattleCreate(nullptr, nullptr, trek.get(), 1.0f, 0));
+    EXPECT_EQ(none.size(), 4u + 4 + 4 + 2 + 2 + 4 + 1);
+    EXPECT_EQ(none[0], 0);
+    Database::takeApart(trek.get());
+}
+
+TEST_F(BattleActionsTest, APeerStreamCutInsideASlotOrAFloatIsRefusedWhole)
+{
+    start();
+    auto* action = createAction(0);
+    Core::RefPtr<SeaBattle> battle(action->battle());
+    loop->push(action);
+    std::vector<std::uint8_t> stream;
+    loop->sendQueue().flush(stream);
+    const std::size_t idsBefore = loop->clientTranslation().size();
+    // type byte, battle, world, A, B, then the floats from 17; the first slot from 45
+    for (const std::size_t cut : {std::size_t{19}, std::size_t{47}, std::size_t{51}, stream.size() - 1}) {
+        const std::vector<std::uint8_t> part(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut));
+        const Shared::ActionStreamResult result = loop->receiveQueue().deserializePeer(part, loop->clientTranslation());
+        EXPECT_FALSE(result.ok()) << cut;
+        EXPECT_TRUE(loop->receiveQueue().empty()) << cut;
+        EXPECT_EQ(loop->clientTranslation().size(), idsBefore) << cut;
+    }
+    EXPECT_TRUE(clientRoot().world->seaBattles().empty());
+    const Shared::ActionStreamResult whole = loop->receiveQueue().deserializePeer(stream, loop->clientTranslation());
+    EXPECT_TRUE(whole.ok());
+    loop->receiveQueue().executeAll();
+    EXPECT_TRUE(loop->sameSaveForms());
+}
+
+TEST_F(BattleActionsTest, BothSidesSteppingTheSameBattleStayEqualOverHundredsOfSteps)
+{
+    tables->seaBattle.formationOffset = 10.0f; // close enough to collide
+    for (auto* convoy : {convoyA.get(), convoyB.get()}) {
+        for (const auto& record : convoy->ships()) {
+            record->setMaximumHitPoints(400);
+            record->setHitPoints(400);
+        }
+    }
+    SeaBattle& serverBattle = openThroughStream(0);
+    ASSERT_TRUE(loop->sameSaveForms());
+    SeaBattle& clientBattle = *clientRoot().world->seaBattles()[0];
+    serverBattle.setState(Shared::kSeaBattleRunning);
+    clientBattle.setState(Shared::kSeaBattleRunning);
+
+    struct Side {
+        SeaBattle* battle;
+        Core::MT19937 random{20260613u};
+        Shared::ShotList launched, finished, cleared;
+        std::size_t shots = 0, hits = 0, collisions = 0;
+    };
+    Side sides[2];
+    sides[0].battle = &serverBattle;
+    sides[1].battle = &clientBattle;
+    for (int step = 0; step < 400; ++step) {
+        for (Side& side : sides) {
+            for (const auto& ship : side.battle->ships()) {
+                if (ship->state() != SeaBattleShip::kStateSailing) {
+                    continue;
+                }
+                const Shared::SectorTargets reach = Shared::seaBattleShipSectors(*ship);
+                SeaBattleShip* targets[] = {reach.side0, reach.side1};
+                for (std::uint32_t s = 0; s < 2; ++s) {
+                    if (targets[s] != nullptr && ship->guns().sideReload[s] >= 1.0f) {
+                        ship->setFiring(s, targets[s]);
+                    }
+                }
+                if (step % 25 == 0) {
+                    for (const auto& other : side.battle->ships()) {
+                        if (other->ship()->owner() != ship->ship()->owner()) {
+                            Shared::seaBattleFaceTarget(other->pose().position, *ship);
+                            break;
+                        }
+                    }
+                }
+            }
+            const std::size_t before = side.battle->projectiles().size();
+            Shared::seaBattleStep(*side.battle, true, side.launched, side.finished, side.cleared, side.random);
+            side.shots += side.battle->projectiles().size() + side.finished.size() - before;
+            side.hits += static_cast<std::size_t>(std::count_if(
+                side.finished.begin(), side.finished.end(), [](const auto& shot) { return shot->second() != nullptr; }));
+            Shared::seaBattleApplyFinishedShots(side.finished);
+            for (const auto& ship : side.battle->ships()) {
+                side.collisions += ship->pose().collisionCounter == Shared::kCollisionSteerDelay ? 1 : 0;
+            }
+        }
+        if (step % 50 == 49) {
+            ASSERT_TRUE(loop->sameSaveForms()) << "after step " << step;
+        }
+    }
+    EXPECT_GT(sides[0].shots, 10u);
+    EXPECT_GT(sides[0].hits, 4u);
+    EXPECT_GT(sides[0].collisions, 0u);
+    EXPECT_EQ(sides[0].hits, sides[1].hits);
+    const auto sinking = std::count_if(serverBattle.ships().begin(), serverBattle.ships().end(),
+                                       [](const auto& ship) { return ship->state() == SeaBattleShip::kStateSinking; });
+    EXPECT_GT(sinking, 0);
+
+    loop->push(new ServerDbUpdate<DbActionSeaBattleDestroy>(&serverMap, &serverBattle, 1));
+    loop->run();
+    EXPECT_TRUE(loop->sameSaveForms());
+}
+
+} // namespace
