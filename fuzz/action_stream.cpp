@@ -2,6 +2,9 @@
 // end the process or leak; a refused stream queues nothing and leaves the reader's Translation
 // exactly as it was; a taken one executes.
 #include "database/Teardown.h"
+#include "shared/DbAction/Mission/DbActionMissionCreate.h"
+#include "shared/DbAction/Mission/DbActionMissionDestroy.h"
+#include "shared/DbAction/Mission/DbActionMissionDone.h"
 #include "shared/DbAction/Net/DbActionNetChat.h"
 #include "shared/DbAction/Net/DbActionNetClient.h"
 #include "shared/DbAction/Net/DbActionNetKick.h"
@@ -11,6 +14,8 @@
 #include "shared/DbAction/SeaBattle/DbActionSeaBattleDestroy.h"
 #include "shared/DbAction/SeaBattle/DbActionTrekBattleCreate.h"
 #include "shared/DbAction/SeaBattle/DbActionTrekBattleDestroy.h"
+#include "shared/DbAction/TownBattle/DbActionTownBattleCreate.h"
+#include "shared/DbAction/TownBattle/DbActionTownBattleRemove.h"
 #include "shared/Sync/Translation.h"
 #include "support/ActionQueueDoubles.h"
 #include "support/SampleActions.h"
@@ -56,6 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         queue.add<Shared::DbActionSeaBattleDestroy>();
         queue.add<Shared::DbActionTrekBattleCreate>();
         queue.add<Shared::DbActionTrekBattleDestroy>();
+        // Missions and town battles.
+        queue.add<Shared::DbActionMissionCreate>();
+        queue.add<Shared::DbActionMissionDestroy>();
+        queue.add<Shared::DbActionMissionDone>();
+        queue.add<Shared::DbActionTownBattleCreate>();
+        queue.add<Shared::DbActionTownBattleRemove>();
         Samples::addSampleCreators(queue);
 
         const int live = Samples::g_live;
