@@ -2,6 +2,49 @@
 // end the process or leak; a refused stream queues nothing and leaves the reader's Translation
 // exactly as it was; a taken one executes.
 #include "database/Teardown.h"
+#include "shared/DbAction/Captain/DbActionCaptainUpdateSkill.h"
+#include "shared/DbAction/Captain/DbActionCreateCaptain.h"
+#include "shared/DbAction/Captain/DbActionDeleteCaptain.h"
+#include "shared/DbAction/Captain/DbActionTransferCaptain.h"
+#include "shared/DbAction/Convoy/DbActionConvoyBattleReport.h"
+#include "shared/DbAction/Convoy/DbActionConvoyBlockade.h"
+#include "shared/DbAction/Convoy/DbActionConvoyDefence.h"
+#include "shared/DbAction/Convoy/DbActionConvoyDestroy.h"
+#include "shared/DbAction/Convoy/DbActionConvoyEnterMapAt.h"
+#include "shared/DbAction/Convoy/DbActionConvoyEvade.h"
+#include "shared/DbAction/Convoy/DbActionConvoyIntoPort.h"
+#include "shared/DbAction/Convoy/DbActionConvoyMove.h"
+#include "shared/DbAction/Convoy/DbActionConvoyMoveVia.h"
+#include "shared/DbAction/Convoy/DbActionConvoyPirateAi.h"
+#include "shared/DbAction/Convoy/DbActionConvoyReleaseAi.h"
+#include "shared/DbAction/Convoy/DbActionConvoyRename.h"
+#include "shared/DbAction/Convoy/DbActionConvoyStop.h"
+#include "shared/DbAction/Convoy/DbActionConvoySwapCaptains.h"
+#include "shared/DbAction/Convoy/DbActionConvoyTargetPos.h"
+#include "shared/DbAction/Convoy/DbActionCreateConvoy.h"
+#include "shared/DbAction/Convoy/DbActionFollowConvoy.h"
+#include "shared/DbAction/Game/DbActionGameFlotsamCreate.h"
+#include "shared/DbAction/Game/DbActionGameFlotsamRemove.h"
+#include "shared/DbAction/Game/DbActionGameFlotsamTimer.h"
+#include "shared/DbAction/Game/DbActionGamePauseInfo.h"
+#include "shared/DbAction/Game/DbActionGameStormCreate.h"
+#include "shared/DbAction/Game/DbActionGameStormRemove.h"
+#include "shared/DbAction/Trek/DbActionTrekCreate.h"
+#include "shared/DbAction/Trek/DbActionTrekDestroy.h"
+#include "shared/DbAction/Trek/DbActionTrekRename.h"
+#include "shared/DbAction/Trek/DbActionTrekSend.h"
+#include "shared/DbAction/Trek/DbActionTrekTarget.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeAdd.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeChange.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeCopy.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeCreate.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeDelete.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeError.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeMode.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeName.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeOrder.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeRoute.h"
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeSwitch.h"
 #include "shared/DbAction/Mission/DbActionMissionCreate.h"
 #include "shared/DbAction/Mission/DbActionMissionDestroy.h"
 #include "shared/DbAction/Mission/DbActionMissionDone.h"
@@ -14,6 +57,26 @@
 #include "shared/DbAction/SeaBattle/DbActionSeaBattleDestroy.h"
 #include "shared/DbAction/SeaBattle/DbActionTrekBattleCreate.h"
 #include "shared/DbAction/SeaBattle/DbActionTrekBattleDestroy.h"
+#include "shared/DbAction/Reply/DbActionReplyConvoyContent.h"
+#include "shared/DbAction/Reply/DbActionReplyConvoyState.h"
+#include "shared/DbAction/Reply/DbActionReplyTrekContent.h"
+#include "shared/DbAction/Reply/DbActionReplyWorldinfo.h"
+#include "shared/DbAction/Ship/DbActionCreateShip.h"
+#include "shared/DbAction/Ship/DbActionShipBuild.h"
+#include "shared/DbAction/Ship/DbActionShipCancel.h"
+#include "shared/DbAction/Ship/DbActionShipCompleted.h"
+#include "shared/DbAction/Ship/DbActionShipDestroy.h"
+#include "shared/DbAction/Ship/DbActionShipLayedDown.h"
+#include "shared/DbAction/Ship/DbActionShipScrap.h"
+#include "shared/DbAction/Ship/DbActionShipTrade.h"
+#include "shared/DbAction/Ship/DbActionShipTransfer.h"
+#include "shared/DbAction/Ship/DbActionShipUpgrade.h"
+#include "shared/DbAction/StoreKeeper/DbActionStoreKeeperCopy.h"
+#include "shared/DbAction/StoreKeeper/DbActionStoreKeeperCreate.h"
+#include "shared/DbAction/StoreKeeper/DbActionStoreKeeperLock.h"
+#include "shared/DbAction/StoreKeeper/DbActionStoreKeeperPriority.h"
+#include "shared/DbAction/StoreKeeper/DbActionStoreKeeperRemove.h"
+#include "shared/DbAction/StoreKeeper/DbActionStoreKeeperUpdate.h"
 #include "shared/DbAction/TownBattle/DbActionTownBattleCreate.h"
 #include "shared/DbAction/TownBattle/DbActionTownBattleRemove.h"
 #include "shared/Sync/Translation.h"
@@ -24,6 +87,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace {
 
@@ -68,6 +132,71 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         queue.add<Shared::DbActionTownBattleCreate>();
         queue.add<Shared::DbActionTownBattleRemove>();
         Samples::addSampleCreators(queue);
+        // Convoy, captain, trek and game actions (a client without a sea map).
+        queue.add<Shared::DbActionCreateConvoy>();
+        queue.add<Shared::DbActionConvoyDestroy>();
+        queue.add<Shared::DbActionConvoyMove>();
+        queue.add<Shared::DbActionConvoyMoveVia>();
+        queue.add<Shared::DbActionFollowConvoy>();
+        queue.add<Shared::DbActionConvoyIntoPort>();
+        queue.add<Shared::DbActionConvoyRename>();
+        queue.add<Shared::DbActionConvoyStop>();
+        queue.add<Shared::DbActionConvoySwapCaptains>();
+        queue.add<Shared::DbActionConvoyBlockade>();
+        queue.add<Shared::DbActionConvoyDefence>();
+        queue.add<Shared::DbActionConvoyEvade>();
+        queue.add<Shared::DbActionConvoyPirateAi>();
+        queue.add<Shared::DbActionConvoyReleaseAi>();
+        queue.add<Shared::DbActionConvoyBattleReport>();
+        queue.add<Shared::DbActionConvoyTargetPos>();
+        queue.add<Shared::DbActionConvoyEnterMapAt>();
+        queue.add<Shared::DbActionCreateCaptain>();
+        queue.add<Shared::DbActionTransferCaptain>();
+        queue.add<Shared::DbActionDeleteCaptain>();
+        queue.add<Shared::DbActionCaptainUpdateSkill>();
+        queue.add<Shared::DbActionTrekCreate>();
+        queue.add<Shared::DbActionTrekDestroy>();
+        queue.add<Shared::DbActionTrekSend>();
+        queue.add<Shared::DbActionTrekTarget>();
+        queue.add<Shared::DbActionTrekRename>();
+        queue.add<Shared::DbActionGameStormCreate>();
+        queue.add<Shared::DbActionGameStormRemove>();
+        queue.add<Shared::DbActionGameFlotsamCreate>();
+        queue.add<Shared::DbActionGameFlotsamRemove>();
+        queue.add<Shared::DbActionGameFlotsamTimer>();
+        queue.add<Shared::DbActionGamePauseInfo>();
+        // Ships, trade routes, store keepers and replies.
+        queue.add<Shared::DbActionCreateShip>();
+        queue.add<Shared::DbActionShipDestroy>();
+        queue.add<Shared::DbActionShipUpgrade>();
+        queue.add<Shared::DbActionShipTrade>();
+        queue.add<Shared::DbActionShipBuild>();
+        queue.add<Shared::DbActionShipCompleted>();
+        queue.add<Shared::DbActionShipLayedDown>();
+        queue.add<Shared::DbActionShipCancel>();
+        queue.add<Shared::DbActionShipTransfer>();
+        queue.add<Shared::DbActionShipScrap>();
+        queue.add<Shared::DbActionAutoTradeCreate>();
+        queue.add<Shared::DbActionAutoTradeDelete>();
+        queue.add<Shared::DbActionAutoTradeName>();
+        queue.add<Shared::DbActionAutoTradeAdd>();
+        queue.add<Shared::DbActionAutoTradeChange>();
+        queue.add<Shared::DbActionAutoTradeOrder>();
+        queue.add<Shared::DbActionAutoTradeSwitch>();
+        queue.add<Shared::DbActionAutoTradeRoute>();
+        queue.add<Shared::DbActionAutoTradeError>();
+        queue.add<Shared::DbActionAutoTradeCopy>();
+        queue.add<Shared::DbActionAutoTradeMode>();
+        queue.add<Shared::DbActionStoreKeeperCreate>();
+        queue.add<Shared::DbActionStoreKeeperRemove>();
+        queue.add<Shared::DbActionStoreKeeperUpdate>();
+        queue.add<Shared::DbActionStoreKeeperPriority>();
+        queue.add<Shared::DbActionStoreKeeperLock>();
+        queue.add<Shared::DbActionStoreKeeperCopy>();
+        queue.add<Shared::DbActionReplyConvoyContent>();
+        queue.add<Shared::DbActionReplyTrekContent>();
+        queue.add<Shared::DbActionReplyConvoyState>();
+        queue.add<Shared::DbActionReplyWorldinfo>();
 
         const int live = Samples::g_live;
         const Shared::ActionStreamResult result = queue.deserializePeer(std::span(data, size), ids);
@@ -83,7 +212,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         queue.executeAll();
+        // The records the actions created may hold each other: taken apart once unmapped.
+        std::vector<Core::RefPtr<Database::Data>> created;
+        ids.forEachRecord([&](Database::Data& record) {
+            if (record.id() > 3) {
+                created.emplace_back(&record);
+            }
+        });
         ids.clear();
+        for (const auto& record : created) {
+            Database::takeApart(record.get());
+        }
         Database::takeApart(world.get());
         for (auto& town : towns) {
             Database::takeApart(town.get());

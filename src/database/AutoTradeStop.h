@@ -81,6 +81,13 @@ public:
     const std::array<std::uint32_t, kGoodCount>& order() const { return m_order; }
     std::uint32_t activity(std::uint32_t good) const { return good < kGoodCount ? m_activity[good] : 0; }
     const OrderEntry& entry(std::uint32_t good) const { return m_entries.at(good); }
+    // Stores both halves of a good's order as they are; whether the good is traded stays.
+    void setEntry(std::uint32_t good, const OrderEntry& entry)
+    {
+        if (good < kGoodCount) {
+            m_entries[good] = entry;
+        }
+    }
 
 private:
     friend class AutoTradeRoute; // reads and writes the stream form

@@ -93,6 +93,12 @@ public:
     void setTownIndex(const Town* town);
     // The hit points of the ships in percent of their maxima; kept while the maxima sum to 0.
     std::uint8_t updateCondition();
+    // Takes a condition computed elsewhere; the change bit is set even when it is the same.
+    void setCondition(std::uint8_t percent)
+    {
+        m_condition = percent;
+        markChanged(kChangeCondition);
+    }
     // The ship of the largest type, then the largest value byte, then the earliest.
     Ship* leadShip() const;
     // Gives up ships, captain, location, targets, owner, cargo, trade logic, report and route.
@@ -132,6 +138,7 @@ public:
     // Sets or clears bits of the flag word that the rules keep.
     void setFlags(std::uint16_t bits, bool on);
     std::int16_t nameValue() const { return m_nameValue; }
+    void setNameValue(std::int16_t value) { m_nameValue = value; }
     std::uint16_t valueO() const { return m_valueO; }
     std::uint16_t valueP() const { return m_valueP; }
     void setValuesOP(std::uint16_t o, std::uint16_t p);

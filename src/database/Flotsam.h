@@ -34,6 +34,7 @@ public:
     // The world step at which the timer runs out.
     std::uint32_t timerStep() const { return m_timerStep; }
     bool hasTimer() const { return m_timerStep < kNoTimer; }
+    void setTimerStep(std::uint32_t step) { m_timerStep = step; }
 
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t version)

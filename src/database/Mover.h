@@ -45,6 +45,8 @@ public:
     // Turns to the next route point (the first again on a looping route); false at the end.
     bool nextPoint();
     void stop();
+    // Drops the offset from the point being approached (the remainder of earlier steps).
+    void clearOffset() { m_offset = {}; }
     // Lets the route go and leaves everything else as it is.
     void releaseRoute() { m_route.reset(); }
     // Continues on the reverse of the current route, turning back to the former previous

@@ -29,6 +29,13 @@ public:
     void resort();
 
     bool isLinked() const { return m_listId != kNotLinked; }
+    // Renumbers a linked node in place (the sea map's index of a convoy whose place changed).
+    void renumber(std::int16_t listId)
+    {
+        if (isLinked() && listId != kNotLinked) {
+            m_listId = listId;
+        }
+    }
 
     Data* owner() const { return m_owner; }
     void setOwner(Data* owner) { m_owner = owner; }

@@ -62,6 +62,7 @@ public:
     std::uint32_t mode() const { return m_mode; }
     const LoadHistory& loadHistory() const { return m_loadHistory; }
     std::int16_t nameValue() const { return m_nameValue; }
+    void setNameValue(std::int16_t value) { m_nameValue = value; }
     std::uint8_t byteY() const { return m_byteY; }
     std::uint8_t byteZ() const { return m_byteZ; }
     void setBytes(std::uint8_t y, std::uint8_t z)

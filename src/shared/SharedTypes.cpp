@@ -1,8 +1,10 @@
 #include "shared/SharedTypes.h"
 
 #include "database/RoadSpline.h"
+#include "database/Route.h"
 #include "services/serialization/TypeInfo.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/Map/NavMap.h"
 
 namespace Shared {
 
@@ -10,6 +12,8 @@ void registerSharedTypes(Serialization::TypeLibrary& library)
 {
     library.registerType<DataMgr>();
     library.registerType<Database::RoadSpline>();
+    library.registerType<Database::Route>();
+    library.registerType<NavMap>();
 }
 
 } // namespace Shared

@@ -80,6 +80,8 @@ protected:
                 text += "1Fass = 800\n[Warenverbrauch]\nWare2_Verbrauch = 0.2\n";
             } else if (name == "ini/buildings.ini") {
                 text = "[Buildings]\nBLD_PROD_WOOD_0 = wood_hut\n";
+            } else if (name == "ini/seamapdata.ini") {
+                text = "[SeaMapMovement]\nRangeOfVision1 = 9\n";
             }
             m_folder.write(name, text);
         }
@@ -157,7 +159,7 @@ TEST_F(RuleTablesStartupTest, WithEverySourceTheTablesComeFromTheIniFilesAndASto
     EXPECT_EQ(tables().tradeSystem.barrelSize, 800);
     EXPECT_EQ(tables().tradeSystem.consumption[2], 20);
     EXPECT_STREQ(tables().buildings.variantAsset(0, 0, 0), "wood_hut");
-
+    EXPECT_EQ(tables().seaMapMovement.rangeOfVision1, 9);
     // Done at once, without touching the file again.
     EXPECT_EQ(loadTables(), 1);
 }
@@ -326,6 +328,26 @@ TEST_F(RuleTablesStartupTest, TheBundledWorldLoads)
     ASSERT_EQ(battle.sailDamage.size(), 4u);
     EXPECT_EQ(battle.sailDamage[3].condition, 0.0f);
     EXPECT_EQ(battle.cloudLayer, "clouds_battle");
+
+    const Shared::SeaMapData& seaMap = data.seaMapMovement;
+    EXPECT_EQ(seaMap.speedFactor, 0.1f);
+    EXPECT_EQ(seaMap.stormAsset, "storm_cloud");
+    EXPECT_EQ(seaMap.flotsamAssets[Shared::SeaMapData::Castaway], "flotsam_raft");
+    EXPECT_LT(seaMap.sailMinAngles[0], seaMap.sailMaxAngles[0]);
+
+    const Shared::LandRouteData& land = data.landRoutes;
+    ASSERT_EQ(land.countryways.size(), 24u);
+    ASSERT_EQ(land.routes.size(), 48u);
+    for (std::size_t way = 0; way < land.countryways.size(); ++way) {
+        const auto& forward = land.routes[2 * way]->points();
+        const auto& backward = land.routes[2 * way + 1]->points();
+        EXPECT_GE(forward.size(), 2u) << "way " << way;
+        EXPECT_TRUE(std::equal(forward.begin(), forward.end(), backward.rbegin(), backward.rend())) << "way " << way;
+        EXPECT_LT(land.countryways[way].townB, 24) << "way " << way;
+    }
+    EXPECT_FALSE(land.wayTownBits.isEmpty());
+    EXPECT_EQ(data.upgradeTables.shipUpgrades.size(), 4u);
+    EXPECT_GT(data.upgradeTables.townUpgradeCitizens[2], data.upgradeTables.townUpgradeCitizens[0]);
 
     const Shared::TownMapData& maps = data.townMaps;
     ASSERT_EQ(maps.predefPositions.size(), 24u * 12);

@@ -17,6 +17,9 @@ std::string expeditionIni();
 std::string weatherIni();
 std::string cameraDataIni();
 std::string historyIni();
+std::string seaMapDataIni();
+std::string highwayIni();
+std::string researchIni();
 std::string missionsIni();
 std::string townBattleIni();
 

@@ -83,6 +83,9 @@ int main(int argc, char** argv)
     files[out / "ini" / "weather.ini"] = weatherIni();
     files[out / "ini" / "cameradata.ini"] = cameraDataIni();
     files[out / "ini" / "history.ini"] = historyIni();
+    files[out / "ini" / "seamapdata.ini"] = seaMapDataIni();
+    files[out / "ini" / "highway.ini"] = highwayIni();
+    files[out / "ini" / "research.ini"] = researchIni();
     files[out / "ini" / "missions.ini"] = missionsIni();
     files[out / "ini" / "townbattle.ini"] = townBattleIni();
 

@@ -81,6 +81,28 @@ public:
         }
         field = std::move(record);
     }
+    // `new` and `ref` for an id read already (a field whose form depends on what follows it).
+    // An id of 0 is none here.
+    template <class R>
+    void createdUnder(Translation& translation, std::uint32_t id, Core::RefPtr<R>& field)
+    {
+        if (id != 0) {
+            created(translation, id, field);
+        }
+    }
+    template <class R>
+    void refUnder(const Translation& translation, std::uint32_t id, Core::RefPtr<R>& field)
+    {
+        if (R* record = find<R>(translation, id)) {
+            field = record;
+        }
+    }
+    // `new` where 0 stands for no record: the field stays empty.
+    template <class R>
+    void createdOrNone(Translation& translation, Core::RefPtr<R>& field)
+    {
+        createdUnder(translation, u32(), field);
+    }
     // `gone`: the record mapped under the id leaves the Translation; the field holds it.
     template <class R>
     void gone(Translation& translation, Core::RefPtr<R>& field)

@@ -11,6 +11,12 @@ struct NavBitGrid {
     std::uint16_t wordsPerRow = 0; // ceil(width / 32)
     std::vector<std::uint32_t> bits; // wordsPerRow x height
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.field(self.width, self.height, self.wordsPerRow, self.bits);
+    }
+
     void resize(std::uint16_t newWidth, std::uint16_t newHeight);
     // False outside width x height.
     bool test(std::uint32_t x, std::uint32_t y) const

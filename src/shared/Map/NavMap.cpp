@@ -12,6 +12,7 @@
 #include "platform/kit/MemoryStreamReader.h"
 #include "services/serialization/Archives/Binary/BinaryInArchive.h"
 #include "services/serialization/Archives/Binary/BinaryOutArchive.h"
+#include "services/serialization/Fields.h"
 
 #include <algorithm>
 #include <array>
@@ -447,151 +448,19 @@ void NavMap::markBlockedLanePoints()
 }
 
 namespace {
-
 constexpr std::uint8_t kMarker = 0;
-
-void writePoints(Serialization::BinaryOutArchive& archive, const std::vector<MapPoint>& points)
-{
-    archive.saveScalar(kMarker);
-    archive.saveScalar(static_cast<std::uint32_t>(points.size()));
-    for (const MapPoint point : points) {
-        archive.saveScalar(kMarker);
-        archive.saveScalar(point.x);
-        archive.saveScalar(point.y);
-    }
 }
-
-void readPoints(Serialization::BinaryInArchive& archive, std::vector<MapPoint>& points)
-{
-    points.clear();
-    archive.loadScalar<std::uint8_t>();
-    const std::uint32_t count = archive.readCount(5);
-    points.reserve(archive.capacityFor(count, 5));
-    for (std::uint32_t i = 0; i < count && !archive.failed(); ++i) {
-        archive.loadScalar<std::uint8_t>();
-        MapPoint point;
-        point.x = archive.loadScalar<std::uint16_t>();
-        point.y = archive.loadScalar<std::uint16_t>();
-        points.push_back(point);
-    }
-}
-
-void writeWords(Serialization::BinaryOutArchive& archive, const std::vector<std::uint32_t>& words)
-{
-    archive.saveScalar(kMarker);
-    archive.saveScalar(static_cast<std::uint32_t>(words.size()));
-    for (const std::uint32_t word : words) {
-        archive.saveScalar(word);
-    }
-}
-
-void readWords(Serialization::BinaryInArchive& archive, std::vector<std::uint32_t>& words)
-{
-    words.clear();
-    archive.loadScalar<std::uint8_t>();
-    const std::uint32_t count = archive.readCount(4);
-    words.reserve(archive.capacityFor(count, 4));
-    for (std::uint32_t i = 0; i < count && !archive.failed(); ++i) {
-        words.push_back(archive.loadScalar<std::uint32_t>());
-    }
-}
-
-} // namespace
 
 void NavMap::writeBody(Serialization::BinaryOutArchive& archive) const
 {
-    writePoints(archive, nodes);
-    writePoints(archive, lanePoints);
-
-    archive.saveScalar(kMarker);
-    archive.saveScalar(routeTable.size);
-    archive.saveScalar(kMarker);
-    archive.saveScalar(static_cast<std::uint32_t>(routeTable.entries.size()));
-    for (const NavRouteEntry& entry : routeTable.entries) {
-        archive.saveScalar(kMarker);
-        archive.saveScalar(entry.distance);
-        archive.saveScalar(entry.next);
-        archive.saveScalar(entry.direct);
-    }
-
-    archive.saveScalar(kMarker);
-    archive.saveScalar(waterGrid.width);
-    archive.saveScalar(waterGrid.height);
-    archive.saveScalar(waterGrid.wordsPerRow);
-    writeWords(archive, waterGrid.bits);
-
-    archive.saveScalar(kMarker);
-    archive.saveScalar(sightBlocks.width);
-    archive.saveScalar(sightBlocks.height);
-    archive.saveScalar(sightBlocks.blocksX);
-    archive.saveScalar(sightBlocks.blocksY);
-    archive.saveScalar(sightBlocks.wordsPerRow);
-    writeWords(archive, sightBlocks.bits);
-
-    archive.saveScalar(kMarker);
-    archive.saveScalar(static_cast<std::uint32_t>(redirectAreas.size()));
-    for (const NavRedirectArea& area : redirectAreas) {
-        archive.saveScalar(kMarker);
-        for (const std::uint16_t value : {area.areaX0, area.areaX1, area.areaY0, area.areaY1, area.triggerX0,
-                                          area.triggerX1, area.triggerY0, area.triggerY1}) {
-            archive.saveScalar(value);
-        }
-        archive.saveScalar(kMarker);
-        archive.saveScalar(area.endX);
-        archive.saveScalar(area.endY);
-    }
+    Serialization::FieldWriter writer(archive);
+    fields(*this, writer, kTypeVersion);
 }
 
 void NavMap::readBody(Serialization::BinaryInArchive& archive)
 {
-    readPoints(archive, nodes);
-    readPoints(archive, lanePoints);
-
-    archive.loadScalar<std::uint8_t>();
-    routeTable.size = archive.loadScalar<std::uint16_t>();
-    archive.loadScalar<std::uint8_t>();
-    routeTable.entries.clear();
-    const std::uint32_t entryCount = archive.readCount(8);
-    routeTable.entries.reserve(archive.capacityFor(entryCount, 8));
-    for (std::uint32_t i = 0; i < entryCount && !archive.failed(); ++i) {
-        archive.loadScalar<std::uint8_t>();
-        NavRouteEntry entry;
-        entry.distance = archive.loadScalar<float>();
-        entry.next = archive.loadScalar<std::uint16_t>();
-        entry.direct = archive.loadScalar<std::uint8_t>();
-        routeTable.entries.push_back(entry);
-    }
-
-    archive.loadScalar<std::uint8_t>();
-    waterGrid.width = archive.loadScalar<std::uint16_t>();
-    waterGrid.height = archive.loadScalar<std::uint16_t>();
-    waterGrid.wordsPerRow = archive.loadScalar<std::uint16_t>();
-    readWords(archive, waterGrid.bits);
-
-    archive.loadScalar<std::uint8_t>();
-    sightBlocks.width = archive.loadScalar<std::uint16_t>();
-    sightBlocks.height = archive.loadScalar<std::uint16_t>();
-    sightBlocks.blocksX = archive.loadScalar<std::uint16_t>();
-    sightBlocks.blocksY = archive.loadScalar<std::uint16_t>();
-    sightBlocks.wordsPerRow = archive.loadScalar<std::uint16_t>();
-    readWords(archive, sightBlocks.bits);
-
-    archive.loadScalar<std::uint8_t>();
-    redirectAreas.clear();
-    const std::uint32_t areaCount = archive.readCount(22);
-    redirectAreas.reserve(archive.capacityFor(areaCount, 22));
-    for (std::uint32_t i = 0; i < areaCount && !archive.failed(); ++i) {
-        NavRedirectArea area;
-        archive.loadScalar<std::uint8_t>();
-        for (std::uint16_t* value : {&area.areaX0, &area.areaX1, &area.areaY0, &area.areaY1, &area.triggerX0,
-                                     &area.triggerX1, &area.triggerY0, &area.triggerY1}) {
-            *value = archive.loadScalar<std::uint16_t>();
-        }
-        archive.loadScalar<std::uint8_t>();
-        area.endX = archive.loadScalar<std::uint16_t>();
-        area.endY = archive.loadScalar<std::uint16_t>();
-        redirectAreas.push_back(area);
-    }
+    Serialization::FieldReader reader(archive);
+    fields(*this, reader, kTypeVersion);
 }
 
 std::vector<std::uint8_t> NavMap::saveCache() const

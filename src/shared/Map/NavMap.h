@@ -37,6 +37,8 @@ class NavMap : public Core::ReferencedObjectUnchecked, public Core::CountedSingl
 public:
     static constexpr const char* kSingletonName = "NavMap";
     static constexpr const char* kTypeName = "NavMap";
+    static constexpr std::uint32_t kTypeVersion = 0;
+    using FieldOwner = NavMap;
     static constexpr const char* kCachePath = "/ini/navmapdata.dat";
     // Site code of the navigation map's fatal reports.
     static constexpr std::uint32_t kErrorCode = 10007;
@@ -89,6 +91,13 @@ public:
     void pickLanePoints(std::uint32_t d, MapPoint point, MapPoint& first, MapPoint& second) const;
     // Pulls the target back to the last cell the sight walk from the start reaches.
     void clipToWater(MapPoint start, MapPoint& target) const;
+
+    // The body of the cache and of the registered type; the blocked lane points are not in it.
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.field(self.nodes, self.lanePoints, self.routeTable, self.waterGrid, self.sightBlocks, self.redirectAreas);
+    }
 
     // The cache: one marker byte, then the body.
     void writeBody(Serialization::BinaryOutArchive& archive) const;

@@ -12,12 +12,24 @@ struct NavRouteEntry {
     float distance = kUnreached; // cells
     std::uint16_t next = kNoNode;
     std::uint8_t direct = 0;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.field(self.distance, self.next, self.direct);
+    }
 };
 
 // All-pairs shortest ways between the graph nodes, row-major (entry (i, j) at i x size + j).
 struct NavRouteTable {
     std::uint16_t size = 0;
     std::vector<NavRouteEntry> entries;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.field(self.size, self.entries);
+    }
 
     // Every entry unreached.
     void init(std::uint16_t nodeCount);

@@ -20,6 +20,12 @@ struct NavSightBlocks {
     std::uint16_t wordsPerRow = 0; // ceil(blocksX x blocksY / 32)
     std::vector<std::uint32_t> bits; // (blocksX x blocksY) x wordsPerRow
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.field(self.width, self.height, self.blocksX, self.blocksY, self.wordsPerRow, self.bits);
+    }
+
     // Sized to the grid with every bit set.
     void resize(std::uint16_t newWidth, std::uint16_t newHeight);
     std::uint32_t blockCount() const { return static_cast<std::uint32_t>(blocksX) * blocksY; }

@@ -55,6 +55,14 @@ public:
 
     std::uint32_t nextId() const { return m_nextId; }
     std::size_t size() const { return m_records.size(); }
+    // Every mapped record, in no particular order.
+    template <class F>
+    void forEachRecord(F&& visit) const
+    {
+        for (const auto& entry : m_records) {
+            visit(*entry.second);
+        }
+    }
 
     // Changes made while outside input is read: undone when the input is refused (the object
     // goes without keep), kept otherwise. One at a time.

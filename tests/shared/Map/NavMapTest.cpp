@@ -8,6 +8,8 @@
 #include "platform/os/Fatal.h"
 #include "shared/Map/NavMapCreator.h"
 #include "shared/Map/NavMapHandle.h"
+#include "shared/SharedTypes.h"
+#include "services/serialization/ObjectBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -210,6 +212,18 @@ TEST_F(NavMapTest, TheCacheReadsBackWhatWasBuilt)
     EXPECT_EQ(read->sightBlocks.bits, map->sightBlocks.bits);
     EXPECT_EQ(read->redirectAreas, map->redirectAreas);
     EXPECT_EQ(read->saveCache(), cache);
+
+    // The registered type "NavMap" carries the same body behind its reference.
+    Shared::registerSharedTypes(*Serialization::TypeLibrary::instance());
+    std::vector<std::uint8_t> object;
+    Serialization::saveObjectToBytes(object, read.get());
+    const std::size_t head = 4 + 1 + 4;
+    ASSERT_EQ(object.size(), head + cache.size() - 1);
+    EXPECT_EQ(std::vector<std::uint8_t>(object.begin() + head, object.end()),
+              std::vector<std::uint8_t>(cache.begin() + 1, cache.end()));
+    Core::RefPtr<NavMap> loaded;
+    ASSERT_TRUE(Serialization::loadCheckedObjectFromBytes(object.data(), static_cast<int>(object.size()), loaded).ok());
+    EXPECT_EQ(loaded->saveCache(), cache);
 }
 
 TEST_F(NavMapTest, DamagedOrNodelessCachesAreFatal)

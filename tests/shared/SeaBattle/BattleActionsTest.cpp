@@ -69,8 +69,6 @@ protected:
     void SetUp() override
     {
         BattleFixture::SetUp();
-        // The world's own body is not whole yet; its name here is a test's.
-        Serialization::TypeLibrary::instance()->registerType<Database::World>("DatabaseWorld");
         Serialization::TypeLibrary::instance()->registerType<BattleRoot>();
         TestSupport::g_clientNotifications = 0;
         root = Core::makeRef<BattleRoot>();

@@ -8,14 +8,17 @@
 #include "shared/Data/Files/ExpeditionData.h"
 #include "shared/Data/Files/GameRulesData.h"
 #include "shared/Data/Files/GoodsPriceData.h"
+#include "shared/Data/Files/LandRouteData.h"
 #include "shared/Data/Files/MissionData.h"
 #include "shared/Data/Files/RankRequirementData.h"
 #include "shared/Data/Files/SeaBattleData.h"
+#include "shared/Data/Files/SeaMapData.h"
 #include "shared/Data/Files/ShipTypeData.h"
 #include "shared/Data/Files/TownBattleData.h"
 #include "shared/Data/Files/TownData.h"
 #include "shared/Data/Files/TownMapData.h"
 #include "shared/Data/Files/TradeSystemData.h"
+#include "shared/Data/Files/UpgradeData.h"
 #include "shared/Data/Files/WeatherKindData.h"
 
 #include <array>
@@ -121,7 +124,7 @@ public:
     std::vector<ShipTypeData> shipTypes;
     std::vector<TownData> towns; // one per town index
     GoodsPriceData goodsPrices;
-    UnreadTable<1> seaMapMovement;
+    SeaMapData seaMapMovement;
     CameraViewData cameraViews;
     TradeSystemData tradeSystem;
     TownMapData townMaps;
@@ -131,7 +134,7 @@ public:
     SeaBattleData seaBattle;
     std::vector<UnreadTable<0>> obstacleAssets;
     std::vector<std::uint8_t> initialTownOrder; // town index per position of "Initial", 255 for none
-    std::vector<UnreadTable<0>> upgradeTables;
+    UpgradeData upgradeTables;
     TownBattleData townBattle;
     std::vector<MissionData> missions;
     std::unordered_map<std::uint32_t, std::size_t> missionIndex; // key to position in missions; not stored
@@ -139,7 +142,7 @@ public:
     std::vector<UnreadTable<0>> hideoutSites;
     ExpeditionData regions;
     ChronicleData chronicle;
-    UnreadTable<3> landRoutes;
+    LandRouteData landRoutes;
     std::array<std::uint64_t, kScenarioSets> scenarioTownSets = {}; // bit i: town i is in the set
 
 private:

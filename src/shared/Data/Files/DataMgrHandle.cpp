@@ -108,6 +108,7 @@ void DataMgrHandle::readTownSources(DataMgr& data, SourceTexts sources)
     const IniValues ini(document);
     if (parse(sources[TownList], document)) {
         TownListReader::readTownList(data, ini);
+        data.landRoutes.readCountryways(ini, data.towns.size());
     }
     if (parse(sources[TownDetails], document)) {
         TownListReader::readTownDetails(data, ini);
@@ -140,6 +141,9 @@ void DataMgrHandle::readTableSources(DataMgr& data, SourceTexts sources)
         data.goodsPrices.read(ini);
         data.tradeSystem.read(ini);
     }
+    if (parse(sources[SeaMapMovement], document)) {
+        data.seaMapMovement.read(ini);
+    }
     if (parse(sources[CameraViews], document)) {
         data.cameraViews.read(ini);
     }
@@ -156,6 +160,9 @@ void DataMgrHandle::readTableSources(DataMgr& data, SourceTexts sources)
     if (parse(sources[SeaBattle], document)) {
         data.seaBattle.read(ini);
     }
+    if (parse(sources[Research], document)) {
+        data.upgradeTables.read(ini);
+    }
     if (parse(sources[TownBattle], document)) {
         data.townBattle.read(ini);
     }
@@ -171,6 +178,9 @@ void DataMgrHandle::readTableSources(DataMgr& data, SourceTexts sources)
     }
     if (parse(sources[History], document)) {
         data.chronicle.read(ini);
+    }
+    if (parse(sources[Highways], document)) {
+        data.landRoutes.readHighways(ini);
     }
 }
 

@@ -58,16 +58,19 @@ private:
         TownDetails = 1,
         ShipData = 2,
         TradeSystem = 3,
+        SeaMapMovement = 4,
         CameraViews = 5,
         PlayerData = 6,
         GamePlay = 7,
         Buildings = 8,
         SeaBattle = 9,
+        Research = 11,
         TownBattle = 12,
         Missions = 13,
         Weather = 14,
         Expeditions = 16,
         History = 17,
+        Highways = 18,
     };
 
     // The texts of the loaded sources (the buffers that hold them kept alive by the caller).

@@ -1,0 +1,350 @@
+#include "shared/DbAccess/BuildingCosts.h"
+
+#include "database/Building.h"
+#include "database/Guild.h"
+#include "database/GuildMember.h"
+#include "database/Office.h"
+#include "database/ReputationEntry.h"
+#include "database/Town.h"
+#include "database/Trader.h"
+#include "database/World.h"
+#include "shared/Data/Files/CostRecord.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAccess/GoodsTrade.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace Shared::DbAccess {
+
+namespace {
+
+constexpr std::uint32_t kProductionTypes = 19;
+constexpr std::uint32_t kChurchType = 24;
+constexpr std::uint32_t kShipYardType = 25;
+constexpr std::uint32_t kTavernType = 26;
+constexpr std::uint32_t kMonumentType = 30;
+constexpr std::uint32_t kCartDepotType = 33;
+constexpr std::uint32_t kSchoolType = 39;
+constexpr std::uint32_t kOfficeType = 47;
+constexpr std::uint32_t kHousingType = 49;
+constexpr std::uint32_t kMaxLinked = 8;
+constexpr std::uint32_t kBaseProductionBit = 1u << Database::Guild::kPrivilegeBaseProduction;
+constexpr std::uint32_t kRegionalProductionBit = 1u << Database::Guild::kPrivilegeRegionalProduction;
+constexpr std::uint32_t kMinMonumentWealth = 5;
+constexpr float kMinMonumentStanding = 0.995f;
+// Bit of the church byte: the church is a minster.
+constexpr std::uint8_t kMinsterBit = 0x1;
+
+// Upgrade cost records in the trade system's order.
+enum class UpgradeKey : std::uint32_t { Minster = 0, Dome = 1, School = 2, ShipYard = 3 };
+
+const TradeSystemData* tradeSystem()
+{
+    const DataMgr* data = DataMgr::instance();
+    return data != nullptr ? &data->tradeSystem : nullptr;
+}
+
+// The building variant of the shortfall rule over the record's four materials.
+std::int32_t recordMaterials(const CostRecord& record, const Database::TradeContainer& market,
+                             const Database::World& world)
+{
+    std::int32_t cost = 0;
+    for (std::size_t i = 0; i < record.goods.size(); ++i) {
+        if (record.goods[i] < CostRecord::kNoGood && record.amounts[i] > 0) {
+            cost += DbAccess::materialCost(world, record.goods[i], market, record.amounts[i],
+                                           ShortfallPrice::EmptyStockPrice);
+        }
+    }
+    return cost;
+}
+
+bool isResident(const Database::Trader& trader, const Database::Town& town)
+{
+    return town.getResidentTrader() == &trader;
+}
+
+bool townHasBuildingType(const Database::Town& town, std::uint32_t buildingType)
+{
+    return std::any_of(town.buildings.begin(), town.buildings.end(),
+                       [buildingType](const Core::RefPtr<Database::Building>& building) {
+                           return building && building->type == buildingType;
+                       });
+}
+
+const Database::GuildMember* guildMember(const Database::Trader& trader, const Database::Town& town)
+{
+    return town.guild ? town.guild->findMember(&trader) : nullptr;
+}
+
+bool hasNone(std::uint32_t state, std::uint32_t bits)
+{
+    return (state & bits) == 0;
+}
+
+} // namespace
+
+std::int32_t cartGoodsCost(const Database::Town& town)
+{
+    const Database::TradeContainer* market = town.market();
+    const Database::World* world = town.getWorld();
+    const TradeSystemData* trade = tradeSystem();
+    if (market == nullptr || world == nullptr || trade == nullptr) {
+        return 0;
+    }
+    std::int32_t cost = 0;
+    for (std::size_t i = 0; i < trade->cart.constructionGoods.size(); ++i) {
+        const std::uint32_t good = trade->cart.constructionGoods[i];
+        const std::uint32_t amount = trade->cart.constructionAmounts[i];
+        if (good < CartData::kNoGood && amount > 0) {
+            cost += DbAccess::materialCost(*world, good, *market, amount, ShortfallPrice::UnitPriceAtEmptyStock);
+        }
+    }
+    return cost;
+}
+
+std::int32_t cartBuildCost(const Database::Town& town)
+{
+    const TradeSystemData* trade = tradeSystem();
+    const std::int32_t worker = trade != nullptr ? static_cast<std::int32_t>(trade->cart.constructionCostsWorker) : 0;
+    return worker + cartGoodsCost(town);
+}
+
+std::uint8_t cartBuildDuration()
+{
+    const TradeSystemData* trade = tradeSystem();
+    const float capacity = trade != nullptr ? static_cast<float>(trade->cart.capacity) : 0.0f;
+    const float days = 0.5f * (2.5f * std::sqrt(capacity));
+    return static_cast<std::uint8_t>(static_cast<std::int32_t>(days));
+}
+
+std::int32_t cartRefund(const Database::Town& town)
+{
+    const TradeSystemData* trade = tradeSystem();
+    const std::uint32_t worker = trade != nullptr ? trade->cart.constructionCostsWorker : 0;
+    const std::uint32_t duration = cartBuildDuration();
+    if (duration == 0) {
+        return static_cast<std::int32_t>(worker);
+    }
+    return static_cast<std::int32_t>(worker * town.cartOrders.countdown / duration);
+}
+
+std::int32_t materialCost(const CostRecord& record, const Database::TradeContainer& market,
+                          const Database::World& world, std::uint32_t difficulty)
+{
+    const std::int32_t money = difficulty < record.money.size() ? record.money[difficulty] : 0;
+    return money + recordMaterials(record, market, world);
+}
+
+std::int32_t buildingCost(std::uint32_t buildingType, const Database::Town& town, std::uint32_t difficulty)
+{
+    const Database::World* world = town.getWorld();
+    const Database::TradeContainer* market = town.market();
+    const TradeSystemData* trade = tradeSystem();
+    if (buildingType >= kNoBuildingType || world == nullptr || market == nullptr || trade == nullptr) {
+        return -1;
+    }
+    const CostRecord* record = trade->constructionCost(buildingType);
+    if (record == nullptr) {
+        return -1;
+    }
+    return materialCost(*record, *market, *world, difficulty);
+}
+
+std::int32_t upgradeBuildingCost(std::uint32_t buildingType, const Database::Town& town, std::uint32_t difficulty)
+{
+    const Database::World* world = town.getWorld();
+    const Database::TradeContainer* market = town.market();
+    const TradeSystemData* trade = tradeSystem();
+    if (world == nullptr || market == nullptr || trade == nullptr) {
+        return 0;
+    }
+    UpgradeKey key{};
+    switch (buildingType) {
+    case kChurchType:
+        key = (town.status.buildingStage & kMinsterBit) != 0 ? UpgradeKey::Minster : UpgradeKey::Dome;
+        break;
+    case kShipYardType:
+        key = UpgradeKey::ShipYard;
+        break;
+    case kSchoolType:
+        key = UpgradeKey::School;
+        break;
+    default:
+        return 0;
+    }
+    return materialCost(trade->upgradeCosts[static_cast<std::size_t>(key)], *market, *world, difficulty);
+}
+
+bool buildingBelongsTo(const Database::Building& building, const Database::Trader& trader)
+{
+    const Database::Town* town = building.town.get();
+    const bool resident = town != nullptr && isResident(trader, *town);
+    const bool ownOffice = building.office && building.office->owner.get() == &trader;
+    const std::uint32_t type = building.type;
+    if (type == 34 || type == 38 || type == 40 || (type >= 42 && type <= 45)) {
+        return resident;
+    }
+    if (type >= 35 && type <= 37) {
+        return resident || ownOffice;
+    }
+    if (type < kProductionTypes || type == 48 || type == kHousingType) {
+        return ownOffice;
+    }
+    return false;
+}
+
+std::uint32_t productionPrivilegeState(const Database::Trader& trader, const Database::Town& town)
+{
+    const Database::GuildMember* member = guildMember(trader, town);
+    if (member == nullptr) {
+        return kStateNoMember;
+    }
+    if (trader.findOffice(&town) == nullptr) {
+        return kStateNoOffice;
+    }
+    if ((member->privileges & kBaseProductionBit) == 0) {
+        return kStateNoBaseProduction;
+    }
+    return (member->privileges & kRegionalProductionBit) != 0 ? kStateAllowed : kStateNoRegionalProduction;
+}
+
+std::uint32_t guildOfficeState(const Database::Trader& trader, const Database::Town& town)
+{
+    if (guildMember(trader, town) == nullptr) {
+        return kStateNoMember;
+    }
+    return trader.findOffice(&town) == nullptr ? kStateNoOffice : kStateAllowed;
+}
+
+std::uint32_t publicBuildingState(const Database::Trader& trader, const Database::Town& town)
+{
+    if (!isResident(trader, town)) {
+        return kStateNotResident;
+    }
+    if (townHasBuildingType(town, kMonumentType)) {
+        return kStateMonumentStands;
+    }
+    const Database::ReputationEntry* entry = trader.findReputationEntry(&town);
+    if (entry != nullptr && static_cast<std::int32_t>(town.wealth) > static_cast<std::int32_t>(kMinMonumentWealth) &&
+        entry->factor >= kMinMonumentStanding) {
+        return kStateAllowed;
+    }
+    return kStateNotEsteemed;
+}
+
+bool canTraderBuild(std::uint32_t buildingType, const Database::Town& town, const Database::Trader& trader)
+{
+    const std::uint32_t type = buildingType;
+    if (type <= 9 || type == 13) {
+        return hasNone(productionPrivilegeState(trader, town), kStateNoMember | kStateNoOffice | kStateNoBaseProductionBit);
+    }
+    if (type < kProductionTypes) {
+        return hasNone(productionPrivilegeState(trader, town), kStateNoMember | kStateNoOffice | kStateNoRegionalProduction);
+    }
+    switch (type) {
+    case kChurchType:
+        return isResident(trader, town) && town.status.buildingStage == 0;
+    case kShipYardType:
+        return isResident(trader, town) && !town.shipYard;
+    case kTavernType:
+        return isResident(trader, town) && !townHasBuildingType(town, kTavernType);
+    case kMonumentType:
+        return hasNone(publicBuildingState(trader, town), kStateNotResident | kStateNotEsteemed | kStateMonumentStands);
+    case kCartDepotType:
+        return !townHasBuildingType(town, kCartDepotType);
+    case 34:
+    case 38:
+    case kSchoolType:
+    case 40:
+    case 42:
+    case 43:
+    case 44:
+    case 45:
+    case 46:
+        return hasNone(publicBuildingState(trader, town), kStateNotResident);
+    case 35:
+    case 36:
+    case 37:
+        return hasNone(guildOfficeState(trader, town), kStateNoMember | kStateNoOffice);
+    case kOfficeType:
+        return hasNone(productionPrivilegeState(trader, town), kStateNoMember) && trader.findOffice(&town) == nullptr;
+    case 48:
+    case kHousingType:
+        return hasNone(productionPrivilegeState(trader, town), kStateNoMember | kStateNoOffice);
+    default:
+        return false;
+    }
+}
+
+bool isPredefinedSiteType(std::uint32_t buildingType)
+{
+    return (buildingType >= kProductionTypes && buildingType <= kCartDepotType) || buildingType == kOfficeType;
+}
+
+std::uint32_t officeWorkerTotal(const Database::Office& office)
+{
+    std::uint32_t total = 0;
+    for (std::uint16_t workers : office.settings.worker) {
+        total += workers;
+    }
+    return total;
+}
+
+std::uint32_t officeBuildingCount(const Database::Office& office, std::uint32_t good)
+{
+    const TradeSystemData* trade = tradeSystem();
+    if (trade == nullptr) {
+        return 0;
+    }
+    std::uint32_t count = 0;
+    for (std::size_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
+        const std::uint32_t slotGood = office.settings.slotGood[slot];
+        if ((good != kAllGoods && slotGood != good) || slotGood >= trade->workersPerBuilding.size()) {
+            continue;
+        }
+        const std::uint32_t perBuilding = trade->workersPerBuilding[slotGood];
+        if (perBuilding != 0) {
+            count += office.settings.workerMax[slot] / perBuilding;
+        }
+    }
+    return count;
+}
+
+OfficeBuildingSplit splitOfficeBuildings(const Database::Office& office)
+{
+    OfficeBuildingSplit split;
+    for (const Core::RefPtr<Database::Building>& building : office.buildings) {
+        if (!building) {
+            continue;
+        }
+        if (building->type < kProductionTypes) {
+            ++split.production;
+        } else if (building->type == kHousingType) {
+            ++split.housing;
+        }
+    }
+    return split;
+}
+
+std::uint32_t countOfficeBuildings(const Database::Office& office)
+{
+    const OfficeBuildingSplit split = splitOfficeBuildings(office);
+    return split.production + split.housing;
+}
+
+std::uint32_t countDistinctLinks(const Database::Building& building)
+{
+    std::vector<const Database::Building*> found{&building};
+    for (std::size_t i = 0; i < found.size() && found.size() < kMaxLinked; ++i) {
+        for (const Core::RefPtr<Database::Building>& link : found[i]->links) {
+            if (link && found.size() < kMaxLinked && std::find(found.begin(), found.end(), link.get()) == found.end()) {
+                found.push_back(link.get());
+            }
+        }
+    }
+    return static_cast<std::uint32_t>(found.size());
+}
+
+} // namespace Shared::DbAccess

@@ -1,0 +1,70 @@
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeChange.h"
+
+#include "database/AutoTradeLogic.h"
+#include "database/AutoTradeStop.h"
+#include "shared/DbAction/ActionReader.h"
+#include "shared/DbAction/ActionWriter.h"
+#include "shared/DbAction/AutoTrade/TradeRouteDays.h"
+
+namespace Shared {
+
+DbActionAutoTradeChange::DbActionAutoTradeChange() : Sv2ClAction(kType) {}
+
+DbActionAutoTradeChange::DbActionAutoTradeChange(const TradeRouteDays* seaMap, Database::AutoTradeLogic* route,
+                                                 std::int32_t value, Kind kind)
+    : Sv2ClAction(kType), m_seaMap(seaMap), m_route(route), m_value(value), m_kind(static_cast<std::uint8_t>(kind))
+{
+}
+
+DbActionAutoTradeChange::~DbActionAutoTradeChange() = default;
+
+void DbActionAutoTradeChange::execute()
+{
+    if (!m_route) {
+        return;
+    }
+    const auto bits = static_cast<std::uint32_t>(m_value);
+    const std::size_t low = bits & 0xFF;
+    const std::size_t second = (bits >> 8) & 0xFF;
+    Database::AutoTradeStop* stop = m_route->stop(low);
+    switch (static_cast<Kind>(m_kind)) {
+    case Kind::RemoveStop:
+        m_route->removeStop(low);
+        TradeRouteDays::refresh(m_seaMap, *m_route);
+        break;
+    case Kind::MoveStop:
+        m_route->moveStop(low, second);
+        TradeRouteDays::refresh(m_seaMap, *m_route);
+        break;
+    case Kind::SetFlag1:
+    case Kind::ClearFlag1:
+        if (stop != nullptr) {
+            stop->setFlagA(static_cast<Kind>(m_kind) == Kind::SetFlag1);
+        }
+        break;
+    case Kind::SetFlag2:
+    case Kind::ClearFlag2:
+        if (stop != nullptr) {
+            stop->setFlagB(static_cast<Kind>(m_kind) == Kind::SetFlag2);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void DbActionAutoTradeChange::write(Translation&, ActionWriter& out) const
+{
+    out.id(m_route.get());
+    out.s32(m_value);
+    out.u8(m_kind);
+}
+
+void DbActionAutoTradeChange::read(Translation& translation, ActionReader& in)
+{
+    in.id(translation, m_route);
+    m_value = in.s32();
+    m_kind = in.u8();
+}
+
+} // namespace Shared

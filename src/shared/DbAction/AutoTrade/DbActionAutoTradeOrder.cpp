@@ -1,0 +1,68 @@
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeOrder.h"
+
+#include "database/AutoTradeLogic.h"
+#include "database/AutoTradeStop.h"
+#include "shared/DbAction/ActionReader.h"
+#include "shared/DbAction/ActionWriter.h"
+
+namespace Shared {
+
+DbActionAutoTradeOrder::DbActionAutoTradeOrder() : Sv2ClAction(kType) {}
+
+DbActionAutoTradeOrder::DbActionAutoTradeOrder(Database::AutoTradeLogic* route, std::uint8_t stop, std::uint8_t good,
+                                               Kind kind, std::int32_t amount, float price)
+    : Sv2ClAction(kType), m_route(route), m_price(price), m_amount(amount), m_stop(stop), m_good(good),
+      m_kind(static_cast<std::uint8_t>(kind))
+{
+}
+
+DbActionAutoTradeOrder::~DbActionAutoTradeOrder() = default;
+
+void DbActionAutoTradeOrder::execute()
+{
+    Database::AutoTradeStop* stop = m_route ? m_route->stop(m_stop) : nullptr;
+    if (stop == nullptr) {
+        return;
+    }
+    switch (static_cast<Kind>(m_kind)) {
+    case Kind::SetFirst:
+        stop->setFirst(m_amount, m_good, m_price);
+        break;
+    case Kind::SetSecond:
+        stop->setSecond(m_amount, m_good, m_price);
+        break;
+    case Kind::SuspendSecond:
+        stop->negateSecond(m_amount, m_good);
+        break;
+    case Kind::SuspendFirst:
+        stop->negateFirst(m_amount, m_good);
+        break;
+    case Kind::Move:
+        stop->moveInOrder(m_good, static_cast<std::uint32_t>(m_amount) & 0xFF);
+        break;
+    default:
+        break;
+    }
+}
+
+void DbActionAutoTradeOrder::write(Translation&, ActionWriter& out) const
+{
+    out.id(m_route.get());
+    out.f32(m_price);
+    out.s32(m_amount);
+    out.u8(m_stop);
+    out.u8(m_good);
+    out.u8(m_kind);
+}
+
+void DbActionAutoTradeOrder::read(Translation& translation, ActionReader& in)
+{
+    in.id(translation, m_route);
+    m_price = in.f32();
+    m_amount = in.s32();
+    m_stop = in.u8();
+    m_good = in.u8();
+    m_kind = in.u8();
+}
+
+} // namespace Shared

@@ -1,0 +1,111 @@
+#include "shared/DbAction/AutoTrade/DbActionAutoTradeRoute.h"
+
+#include "database/AutoTradeLogic.h"
+#include "database/Convoy.h"
+#include "database/RouteReadResult.h"
+#include "database/RouteTownList.h"
+#include "database/Trader.h"
+#include "database/Trek.h"
+#include "database/World.h"
+#include "platform/kit/ArrayStreamWriter.h"
+#include "platform/kit/MemoryStreamReader.h"
+#include "shared/DbAction/ActionReader.h"
+#include "shared/DbAction/ActionWriter.h"
+
+#include <optional>
+
+namespace Shared {
+
+namespace {
+
+const Database::RecordArray<Database::Town> kNoTowns;
+
+// The towns of the owner's world, with the owner's offices.
+Database::RouteTownList townsOf(const Database::Trader& owner)
+{
+    return {owner.world ? owner.world->towns() : kNoTowns, owner.offices};
+}
+
+std::vector<std::uint8_t> routeFile(const Database::Trader* owner, const Database::AutoTradeRoute& content)
+{
+    std::vector<std::uint8_t> bytes;
+    if (owner != nullptr) {
+        kit::ArrayStreamWriter stream(bytes);
+        content.writeFile(stream, townsOf(*owner));
+    }
+    return bytes;
+}
+
+// Reads the body into the route only when it reads whole into a fresh one.
+bool readWhole(const std::vector<std::uint8_t>& body, Database::AutoTradeLogic& route, const Database::Trader& owner)
+{
+    const Database::RouteTownList towns = townsOf(owner);
+    kit::MemoryStreamReader trial(body.data(), body.size());
+    if (Core::makeRef<Database::AutoTradeLogic>()->readFile(trial, &towns) != Database::RouteReadResult::Ok) {
+        return false;
+    }
+    kit::MemoryStreamReader stream(body.data(), body.size());
+    route.readFile(stream, &towns);
+    route.reset(true);
+    return true;
+}
+
+} // namespace
+
+DbActionAutoTradeRoute::DbActionAutoTradeRoute() : Sv2ClAction(kType) {}
+
+DbActionAutoTradeRoute::DbActionAutoTradeRoute(Database::Convoy* convoy, Database::AutoTradeLogic* route,
+                                               const Database::AutoTradeRoute& content)
+    : Sv2ClAction(kType), m_convoy(convoy), m_route(route),
+      m_body(routeFile(convoy != nullptr ? convoy->owner() : nullptr, content))
+{
+}
+
+DbActionAutoTradeRoute::DbActionAutoTradeRoute(Database::Trek* trek, Database::AutoTradeLogic* route,
+                                               const Database::AutoTradeRoute& content)
+    : Sv2ClAction(kType), m_trek(trek), m_route(route),
+      m_body(routeFile(trek != nullptr ? trek->owner() : nullptr, content))
+{
+}
+
+DbActionAutoTradeRoute::~DbActionAutoTradeRoute() = default;
+
+void DbActionAutoTradeRoute::apply()
+{
+    if (!m_route) {
+        return;
+    }
+    if (m_convoy && m_convoy->owner() != nullptr) {
+        if (readWhole(m_body, *m_route, *m_convoy->owner()) && m_convoy->state() == Database::Convoy::kStateAwaitingLogic) {
+            m_convoy->setState(0);
+        }
+    } else if (m_trek && m_trek->owner() != nullptr) {
+        readWhole(m_body, *m_route, *m_trek->owner());
+    }
+}
+
+void DbActionAutoTradeRoute::write(Translation&, ActionWriter& out) const
+{
+    out.id(m_convoy.get());
+    out.id(m_trek.get());
+    out.id(m_route.get());
+    out.u32(static_cast<std::uint32_t>(m_body.size()));
+    for (std::uint8_t byte : m_body) {
+        out.u8(byte);
+    }
+}
+
+void DbActionAutoTradeRoute::read(Translation& translation, ActionReader& in)
+{
+    in.id(translation, m_convoy);
+    in.id(translation, m_trek);
+    in.id(translation, m_route);
+    const std::uint32_t count = in.archive().readCount(1);
+    m_body.clear();
+    m_body.reserve(in.archive().capacityFor(count, 1));
+    for (std::uint32_t i = 0; i < count && !in.failed(); ++i) {
+        m_body.push_back(in.u8());
+    }
+}
+
+} // namespace Shared

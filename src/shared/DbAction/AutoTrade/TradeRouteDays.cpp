@@ -1,0 +1,15 @@
+#include "shared/DbAction/AutoTrade/TradeRouteDays.h"
+
+#include "database/AutoTradeRoute.h"
+
+namespace Shared {
+
+void TradeRouteDays::refresh(const TradeRouteDays* seaMap, Database::AutoTradeRoute& route)
+{
+    // The route's options word holds its duration in days.
+    if (seaMap != nullptr) {
+        route.setOptions(seaMap->tradeRouteDays(route));
+    }
+}
+
+} // namespace Shared

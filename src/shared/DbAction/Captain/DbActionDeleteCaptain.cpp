@@ -1,0 +1,43 @@
+#include "shared/DbAction/Captain/DbActionDeleteCaptain.h"
+
+#include "database/Convoy.h"
+#include "database/HideoutData.h"
+#include "database/Town.h"
+#include "shared/DbAction/ActionReader.h"
+#include "shared/DbAction/ActionWriter.h"
+
+namespace Shared {
+
+DbActionDeleteCaptain::DbActionDeleteCaptain() : Sv2ClAction(kType) {}
+
+DbActionDeleteCaptain::DbActionDeleteCaptain(Database::Captain* captain) : Sv2ClAction(kType), m_captain(captain) {}
+
+// gone Captain (0 none)
+void DbActionDeleteCaptain::write(Translation& translation, ActionWriter& out) const
+{
+    out.gone(translation, m_captain.get());
+}
+
+void DbActionDeleteCaptain::read(Translation& translation, ActionReader& in) { in.gone(translation, m_captain); }
+
+void DbActionDeleteCaptain::execute()
+{
+    if (!m_captain) {
+        return;
+    }
+    Database::Captain& captain = *m_captain;
+    if (Database::Town* town = captain.town()) {
+        if (town->dataPart) {
+            auto& captains = town->dataPart->captains;
+            const std::size_t index = Database::indexOf(captains, &captain);
+            if (index < captains.size()) {
+                Database::removeUnordered(captains, index);
+            }
+        }
+    } else if (Database::Convoy* convoy = captain.convoy(); convoy != nullptr && convoy->captain() == &captain) {
+        convoy->setCaptain(nullptr);
+    }
+    captain.releaseReferences();
+}
+
+} // namespace Shared

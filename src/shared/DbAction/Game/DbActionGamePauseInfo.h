@@ -1,0 +1,28 @@
+#pragma once
+#include "shared/DbAction/ActionBase.h"
+
+#include <cstdint>
+
+namespace Shared {
+
+// The pause state of a player's slot, for the client's screens; the database does not change.
+class DbActionGamePauseInfo : public Sv2ClAction {
+public:
+    static constexpr Sv2ClActionType kType = Sv2ClActionType::GamePauseInfo;
+
+    DbActionGamePauseInfo();
+    DbActionGamePauseInfo(std::uint8_t slot, std::int32_t value);
+
+    void execute() override {}
+    void write(Translation& translation, ActionWriter& out) const override;
+    void read(Translation& translation, ActionReader& in) override;
+
+    std::uint8_t slot() const { return m_slot; }
+    std::int32_t value() const { return m_value; }
+
+private:
+    std::uint8_t m_slot = 0;
+    std::int32_t m_value = 0; // the server sends 0
+};
+
+} // namespace Shared

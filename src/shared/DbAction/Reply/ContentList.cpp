@@ -1,0 +1,66 @@
+#include "shared/DbAction/Reply/ContentList.h"
+
+#include "database/Dataset.h"
+#include "database/GoodsContainer.h"
+#include "database/Trader.h"
+#include "shared/DbAction/ActionReader.h"
+#include "shared/DbAction/ActionWriter.h"
+
+namespace Shared {
+
+namespace {
+
+constexpr std::uint32_t kPairBytes = 8;
+
+} // namespace
+
+void ContentList::add(Database::Dataset* record, Database::GoodsContainer* cargo)
+{
+    // The synchronised total is the pending value, the contents-changed byte says it is pending.
+    if (record == nullptr || cargo == nullptr || cargo->contentsChanged() == 0) {
+        return;
+    }
+    records.emplace_back(record);
+    cargo->clearContentsChanged();
+    values.push_back(cargo->synchronisedTotal());
+}
+
+void ContentList::write(const Database::Trader* trader, ActionWriter& out) const
+{
+    if (trader == nullptr) {
+        out.u32(0);
+        out.u32(0);
+        return;
+    }
+    out.id(trader);
+    out.u32(static_cast<std::uint32_t>(records.size()));
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const Database::Dataset* record = records[i].get();
+        out.id(record);
+        out.u32(record != nullptr && i < values.size() ? values[i] : 0);
+    }
+}
+
+void ContentList::read(const Translation& translation, Core::RefPtr<Database::Trader>& trader, ActionReader& in)
+{
+    in.id(translation, trader);
+    const auto count = static_cast<std::int32_t>(in.u32());
+    if (count <= 0 || in.failed()) {
+        return;
+    }
+    const std::uint32_t admitted = in.archive().admitCount(static_cast<std::uint32_t>(count), kPairBytes);
+    const std::size_t room = in.archive().capacityFor(admitted, kPairBytes);
+    records.reserve(room);
+    values.reserve(room);
+    for (std::uint32_t i = 0; i < admitted && !in.failed(); ++i) {
+        Core::RefPtr<Database::Dataset> record;
+        in.id(translation, record);
+        const std::uint32_t value = in.u32();
+        if (record && !in.failed()) {
+            records.push_back(std::move(record));
+            values.push_back(value);
+        }
+    }
+}
+
+} // namespace Shared

@@ -1,0 +1,51 @@
+#include "shared/DbAction/Reply/DbActionReplyConvoyState.h"
+
+#include "database/Convoy.h"
+#include "database/Trader.h"
+#include "shared/DbAction/ActionReader.h"
+#include "shared/DbAction/ActionWriter.h"
+#include "shared/Sync/Translation.h"
+
+namespace Shared {
+
+DbActionReplyConvoyState::DbActionReplyConvoyState() : Sv2ClAction(kType) {}
+
+DbActionReplyConvoyState::DbActionReplyConvoyState(Database::Trader* trader) : Sv2ClAction(kType), m_trader(trader)
+{
+}
+
+DbActionReplyConvoyState::~DbActionReplyConvoyState() = default;
+
+void DbActionReplyConvoyState::execute()
+{
+    for (const Condition& condition : m_conditions) {
+        condition.first->setCondition(condition.second);
+    }
+}
+
+void DbActionReplyConvoyState::write(Translation&, ActionWriter& out) const
+{
+    if (m_trader) {
+        for (const Core::RefPtr<Database::Convoy>& convoy : m_trader->convoys) {
+            if (convoy && (convoy->changeBits() & Database::Convoy::kChangeCondition) != 0 &&
+                static_cast<std::int32_t>(convoy->id()) > 0) {
+                out.u32(convoy->id());
+                out.u8(convoy->condition());
+            }
+        }
+    }
+    out.u32(kEnd);
+}
+
+void DbActionReplyConvoyState::read(Translation& translation, ActionReader& in)
+{
+    for (std::uint32_t id = in.u32(); static_cast<std::int32_t>(id) > 0 && !in.failed(); id = in.u32()) {
+        const std::uint8_t condition = in.u8();
+        auto* convoy = dynamic_cast<Database::Convoy*>(translation.find(id));
+        if (convoy != nullptr && !in.failed()) {
+            m_conditions.emplace_back(convoy, condition);
+        }
+    }
+}
+
+} // namespace Shared

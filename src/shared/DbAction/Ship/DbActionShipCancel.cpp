@@ -1,0 +1,62 @@
+#include "shared/DbAction/Ship/DbActionShipCancel.h"
+
+#include "database/ShipYard.h"
+#include "shared/DbAction/ActionReader.h"
+#include "shared/DbAction/ActionWriter.h"
+
+namespace Shared {
+
+DbActionShipCancel::DbActionShipCancel() : Sv2ClAction(kType) {}
+
+DbActionShipCancel::DbActionShipCancel(Database::ShipYard* yard, std::uint32_t index)
+    : Sv2ClAction(kType), m_yard(yard)
+{
+    if (yard == nullptr || index >= yard->orders().size() || index >= kNoIndex || !yard->orders()[index]) {
+        return;
+    }
+    const Database::ShipOrder& order = *yard->orders()[index];
+    m_orderer = order.orderer;
+    m_index = static_cast<std::uint16_t>(index);
+    m_shipType = order.flag;
+}
+
+DbActionShipCancel::~DbActionShipCancel() = default;
+
+bool DbActionShipCancel::matches(std::uint32_t index) const
+{
+    const Database::ShipYard::Orders& orders = m_yard->orders();
+    return index < orders.size() && orders[index] && orders[index]->orderer == m_orderer &&
+           orders[index]->flag == m_shipType;
+}
+
+void DbActionShipCancel::execute()
+{
+    if (!m_yard || m_index == 0) {
+        return;
+    }
+    // The second try allows for the queue having advanced by one order.
+    for (std::uint32_t index = m_index; index + 1 >= m_index && index > 0; --index) {
+        if (matches(index)) {
+            m_yard->cancelOrder(index);
+            return;
+        }
+    }
+}
+
+void DbActionShipCancel::write(Translation& translation, ActionWriter& out) const
+{
+    out.ref(translation, m_yard.get());
+    out.ref(translation, m_orderer.get());
+    out.u16(m_index);
+    out.u8(m_shipType);
+}
+
+void DbActionShipCancel::read(Translation& translation, ActionReader& in)
+{
+    in.ref(translation, m_yard);
+    in.ref(translation, m_orderer);
+    m_index = in.u16();
+    m_shipType = in.u8();
+}
+
+} // namespace Shared

@@ -1,0 +1,30 @@
+#pragma once
+#include "core/RefPtr.h"
+#include "shared/DbAction/ActionBase.h"
+
+namespace Database {
+class ShipYard;
+}
+
+namespace Shared {
+
+// The ship on the slipway is laid down: its order no longer holds the materials' cost.
+// ref ShipYard
+class DbActionShipLayedDown : public Sv2ClAction {
+public:
+    static constexpr Sv2ClActionType kType = Sv2ClActionType::ShipLayedDown;
+
+    DbActionShipLayedDown();
+    explicit DbActionShipLayedDown(Database::ShipYard* yard);
+    ~DbActionShipLayedDown() override;
+
+    void execute() override;
+    void write(Translation& translation, ActionWriter& out) const override;
+    void read(Translation& translation, ActionReader& in) override;
+    bool executeAtOnce() const override { return true; }
+
+private:
+    Core::RefPtr<Database::ShipYard> m_yard;
+};
+
+} // namespace Shared

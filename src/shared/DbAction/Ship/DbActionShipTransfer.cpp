@@ -1,0 +1,79 @@
+#include "shared/DbAction/Ship/DbActionShipTransfer.h"
+
+#include "database/Convoy.h"
+#include "database/Hideout.h"
+#include "database/HideoutData.h"
+#include "database/Ship.h"
+#include "database/ShipYard.h"
+#include "database/Town.h"
+#include "shared/DbAction/ActionReader.h"
+#include "shared/DbAction/ActionWriter.h"
+#include "shared/DbAction/Ship/ShipPlaces.h"
+
+namespace Shared {
+
+DbActionShipTransfer::DbActionShipTransfer() : Sv2ClAction(kType) {}
+
+DbActionShipTransfer::DbActionShipTransfer(Database::Ship* ship, Database::Convoy* convoy)
+    : Sv2ClAction(kType), m_ship(ship), m_convoy(convoy)
+{
+}
+
+DbActionShipTransfer::DbActionShipTransfer(Database::Ship* ship, Database::Hideout* location)
+    : Sv2ClAction(kType), m_ship(ship), m_location(location)
+{
+    if (ship != nullptr && ship->convoy() != nullptr) {
+        m_previousConvoyId = ship->convoy()->id();
+    }
+}
+
+DbActionShipTransfer::~DbActionShipTransfer() = default;
+
+void DbActionShipTransfer::execute()
+{
+    if (!m_ship) {
+        return;
+    }
+    Database::Ship& ship = *m_ship;
+    if (ship.convoy() != nullptr) {
+        ShipPlaces::leaveConvoyList(ship);
+        ship.setConvoy(nullptr);
+    }
+    if (Database::Hideout* location = ship.layUpLocation()) {
+        if (location->isTown()) {
+            if (Database::ShipYard* yard = static_cast<Database::Town*>(location)->shipYard.get()) {
+                yard->removeShip(&ship);
+            }
+        }
+        ShipPlaces::leaveLaidUpList(ship);
+        ship.setLayUpLocation(nullptr);
+    }
+    if (m_convoy) {
+        m_convoy->addShip(&ship);
+        ship.setConvoy(m_convoy.get());
+        ship.setOwner(m_convoy->owner());
+    } else if (m_location) {
+        if (m_location->dataPart) {
+            m_location->dataPart->laidUpShips.emplace_back(&ship);
+        }
+        ship.setLayUpLocation(m_location.get());
+    }
+}
+
+void DbActionShipTransfer::write(Translation& translation, ActionWriter& out) const
+{
+    out.ref(translation, m_ship.get());
+    out.id(m_convoy.get());
+    out.id(m_location.get());
+    out.u32(m_previousConvoyId);
+}
+
+void DbActionShipTransfer::read(Translation& translation, ActionReader& in)
+{
+    in.ref(translation, m_ship);
+    in.id(translation, m_convoy);
+    in.id(translation, m_location);
+    m_previousConvoyId = in.u32();
+}
+
+} // namespace Shared

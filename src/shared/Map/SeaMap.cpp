@@ -1,0 +1,258 @@
+#include "shared/Map/SeaMap.h"
+
+#include "core/Report.h"
+#include "database/Convoy.h"
+#include "database/HideoutData.h"
+#include "database/SeaBattle.h"
+#include "database/Town.h"
+#include "database/Trek.h"
+#include "database/World.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/Map/NavMap.h"
+#include "shared/Map/SeaMapIndex.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Shared {
+
+namespace {
+
+MapPoint pointOf(Database::SeaMapCell cell) { return {cell.x, cell.y}; }
+
+bool isTownSlot(std::int16_t index) { return index <= SeaMapIndex::kFirstTown; }
+
+void leaveLocationList(Database::Convoy& convoy)
+{
+    if (Database::Hideout* location = convoy.location()) {
+        if (location->dataPart) {
+            Database::removeRecord(location->dataPart->convoys, &convoy);
+        }
+    }
+}
+
+} // namespace
+
+SeaMap::SeaMap() = default;
+
+SeaMap::~SeaMap()
+{
+    m_index.reset();
+    m_landRoutes.destroy();
+}
+
+bool SeaMap::attachWorld(Database::World* world, const Database::TownSiteSet& openCountryways)
+{
+    m_index.reset();
+    m_landRoutes.clear();
+    if (world == nullptr) {
+        return false;
+    }
+    m_index = std::make_unique<SeaMapIndex>();
+    m_index->build(*world);
+    m_landRoutes.attach(world);
+    m_landRoutes.rebuild(openCountryways);
+    return true;
+}
+
+void SeaMap::addTown(Database::Town& town)
+{
+    if (m_index == nullptr || town.mapNode.isLinked()) {
+        return;
+    }
+    const std::uint16_t slot = m_index->routeCache().addTown(town);
+    m_index->insert(town.mapNode, town.mapNode.cell(), static_cast<std::int16_t>(SeaMapIndex::kFirstTown - slot), 0.0f);
+}
+
+void SeaMap::placeConvoy(Database::Convoy& convoy)
+{
+    convoy.setLocation(nullptr);
+    CORE_REPORT(kConvoyReportCode, "Shared::SeaMap::addConvoy", "convoy %p", static_cast<const void*>(&convoy));
+}
+
+void SeaMap::addConvoy(Database::Convoy* convoy, Database::SeaMapCell cell, float heading)
+{
+    if (convoy == nullptr || convoy->mover().isLinked() || m_index == nullptr) {
+        return;
+    }
+    const Core::RefPtr<Database::Convoy> hold(convoy);
+    leaveLocationList(*convoy);
+    const std::int16_t index = m_index->appendConvoy(*convoy);
+    convoy->mover().clearOffset();
+    m_index->insert(convoy->mover(), cell, index, heading);
+    placeConvoy(*convoy);
+}
+
+void SeaMap::leavePort(Database::Convoy* convoy)
+{
+    if (convoy == nullptr || convoy->mover().isLinked() || m_index == nullptr || convoy->location() == nullptr) {
+        return;
+    }
+    const Core::RefPtr<Database::Convoy> hold(convoy);
+    Database::Hideout& location = *convoy->location();
+    leaveLocationList(*convoy);
+    const std::int16_t index = m_index->appendConvoy(*convoy);
+    convoy->mover().clearOffset();
+    convoy->mover().linkBefore(location.mapNode, index);
+    placeConvoy(*convoy);
+}
+
+void SeaMap::addConvoyAtBattle(Database::Convoy* convoy, Database::SeaBattle* battle)
+{
+    if (convoy == nullptr || battle == nullptr || convoy->mover().isLinked() || m_index == nullptr) {
+        return;
+    }
+    const std::int16_t index = m_index->appendConvoy(*convoy);
+    m_index->insert(convoy->mover(), battle->mapNode().cell(), index, convoy->mover().heading());
+    convoy->setLocation(nullptr);
+}
+
+void SeaMap::removeConvoy(Database::Convoy* convoy)
+{
+    if (convoy == nullptr || !convoy->mover().isLinked() || m_index == nullptr) {
+        return;
+    }
+    const Core::RefPtr<Database::Convoy> hold(convoy);
+    m_index->removeConvoyEntry(*convoy);
+    convoy->mover().unlink();
+}
+
+void SeaMap::addObject(Database::Trek* trek, Database::SeaMapCell cell, float heading)
+{
+    if (trek == nullptr || trek->mover().isLinked() || m_index == nullptr) {
+        return;
+    }
+    m_index->objects().emplace_back(trek);
+    trek->mover().clearOffset();
+    m_index->insert(trek->mover(), cell, SeaMapIndex::kObject, heading);
+    trek->setLocation(nullptr);
+}
+
+void SeaMap::removeObject(Database::Trek* trek)
+{
+    if (trek == nullptr || !trek->mover().isLinked() || m_index == nullptr) {
+        return;
+    }
+    const Core::RefPtr<Database::Trek> hold(trek);
+    Database::removeRecord(m_index->objects(), trek);
+    trek->mover().unlink();
+}
+
+void SeaMap::routeFinished(Database::Convoy* convoy)
+{
+    if (convoy != nullptr) {
+        convoy->mover().stop();
+    }
+}
+
+void SeaMap::insertNode(Database::SeaMapNode& node, Database::SeaMapCell cell)
+{
+    if (m_index == nullptr || node.isLinked()) {
+        return;
+    }
+    m_index->insert(node, cell, SeaMapIndex::kObject, 0.0f);
+}
+
+void SeaMap::removeNode(Database::SeaMapNode& node)
+{
+    if (node.isLinked()) {
+        node.unlink();
+    }
+}
+
+Database::Town* SeaMap::findTownAt(Database::SeaMapCell cell) const
+{
+    if (m_index == nullptr || m_index->world() == nullptr) {
+        return nullptr;
+    }
+    const auto& towns = m_index->world()->towns();
+    for (auto it = towns.rbegin(); it != towns.rend(); ++it) {
+        Database::Town* town = it->get();
+        if (town != nullptr && town->mapNode.cell() == cell && (town->stickyFlags & LandRouteGraph::kNotTrekTownBit) == 0) {
+            return town;
+        }
+    }
+    return nullptr;
+}
+
+void SeaMap::collectConvoysInSight(std::vector<Database::Convoy*>& out, const Database::SeaMapNode& node) const
+{
+    if (m_index == nullptr || !node.isLinked()) {
+        return;
+    }
+    const DataMgr* data = DataMgr::instance();
+    const std::int32_t range = data != nullptr ? data->seaMapMovement.rangeOfVision1 : 8;
+    const auto& convoys = m_index->convoys();
+    const auto count = static_cast<std::int32_t>(convoys.size());
+    const bool checkRepeats = !out.empty();
+    const std::int32_t x = node.cell().x;
+    const auto visit = [&](const Database::SeaMapNode& other) {
+        if (other.listId() < 0 || other.listId() >= count) {
+            return;
+        }
+        const float dx = static_cast<float>(other.cell().x) - static_cast<float>(node.cell().x);
+        const float dy = static_cast<float>(other.cell().y) - static_cast<float>(node.cell().y);
+        if (!(std::sqrt(dx * dx + dy * dy) < static_cast<float>(range))) {
+            return;
+        }
+        Database::Convoy* convoy = convoys[static_cast<std::size_t>(other.listId())].get();
+        if (!checkRepeats || std::find(out.begin(), out.end(), convoy) == out.end()) {
+            out.push_back(convoy);
+        }
+    };
+    visit(node);
+    for (const Database::SeaMapNode* other = node.next(); other != nullptr && other->cell().x >= x - range;
+         other = other->next()) {
+        visit(*other);
+    }
+    for (const Database::SeaMapNode* other = node.prev(); other != nullptr && other->cell().x <= x + range;
+         other = other->prev()) {
+        visit(*other);
+    }
+}
+
+void SeaMap::routeConvoyTo(Database::Convoy* convoy, Database::SeaMapCell target)
+{
+    if (convoy == nullptr || !convoy->mover().isLinked()) {
+        return;
+    }
+    Core::RefPtr<Database::Route> route;
+    if (const NavMap* map = NavMap::instance()) {
+        map->findRoute(route, pointOf(convoy->mover().cell()), pointOf(target));
+    }
+    convoy->mover().setRoute(route.get(), false);
+}
+
+void SeaMap::routeConvoyBetweenTowns(Database::Town* from, Database::Convoy* convoy, Database::Town* to)
+{
+    if (convoy == nullptr || !convoy->mover().isLinked() || from == nullptr || to == nullptr) {
+        return;
+    }
+    if (convoy->mover().cell() != from->mapNode.cell()) {
+        routeConvoyTo(convoy, to->mapNode.cell());
+        return;
+    }
+    const std::int16_t fromIndex = from->mapNode.listId();
+    const std::int16_t toIndex = to->mapNode.listId();
+    Core::RefPtr<Database::Route> route;
+    const RouteMgr::CachedRoute* cached = nullptr;
+    if (m_index != nullptr && isTownSlot(fromIndex) && isTownSlot(toIndex)) {
+        const std::uint16_t a = RouteMgr::slotOf(*from);
+        const std::uint16_t b = RouteMgr::slotOf(*to);
+        cached = m_index->routeCache().entry(a, b);
+        if (cached == nullptr || !cached->route) {
+            if (const NavMap* map = NavMap::instance()) {
+                map->findRoute(route, pointOf(from->mapNode.cell()), pointOf(to->mapNode.cell()));
+            }
+            m_index->routeCache().setRoute(a, b, route.get());
+        } else {
+            route = cached->route;
+        }
+    } else if (const NavMap* map = NavMap::instance()) {
+        // A town off the map: its routes are not cached.
+        map->findRoute(route, pointOf(from->mapNode.cell()), pointOf(to->mapNode.cell()));
+    }
+    convoy->mover().setRoute(route.get(), false);
+}
+
+} // namespace Shared

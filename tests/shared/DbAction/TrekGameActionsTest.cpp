@@ -1,0 +1,233 @@
+// Trek, storm and flotsam actions through the sea-map loopback, and the checked stream's bounds
+// on the counts and texts these actions carry.
+#include "SeaMapActionFixture.h"
+#include "database/Flotsam.h"
+#include "database/HideoutData.h"
+#include "database/Storm.h"
+#include "shared/DbAction/Convoy/DbActionConvoyEvade.h"
+#include "shared/DbAction/Convoy/DbActionConvoyRename.h"
+#include "shared/DbAction/Convoy/DbActionCreateConvoy.h"
+#include "shared/DbAction/Game/DbActionGameFlotsamCreate.h"
+#include "shared/DbAction/Game/DbActionGameFlotsamRemove.h"
+#include "shared/DbAction/Game/DbActionGameFlotsamTimer.h"
+#include "shared/DbAction/Game/DbActionGamePauseInfo.h"
+#include "shared/DbAction/Game/DbActionGameStormCreate.h"
+#include "shared/DbAction/Game/DbActionGameStormRemove.h"
+#include "shared/DbAction/Trek/DbActionTrekCreate.h"
+#include "shared/DbAction/Trek/DbActionTrekDestroy.h"
+#include "shared/DbAction/Trek/DbActionTrekRename.h"
+#include "shared/DbAction/Trek/DbActionTrekSend.h"
+#include "shared/DbAction/Trek/DbActionTrekTarget.h"
+#include "shared/Map/SeaMapIndex.h"
+#include "support/Bytes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Database::SeaMapCell;
+using Database::Trek;
+using TestSupport::ServerDbUpdate;
+
+class TrekGameActionsTest : public SharedTest::SeaMapActionFixture {
+protected:
+    // Countryway 0 from town a to town b: routes 0 (forward) and 1 (back).
+    void addHighway()
+    {
+        Shared::LandRouteData& land = world->tables().landRoutes;
+        auto forward = Core::makeRef<Database::Route>();
+        forward->points() = {{10, 10}, {20, 10}, {30, 10}, {50, 10}};
+        auto backward = Core::makeRef<Database::Route>();
+        backward->points().assign(forward->points().rbegin(), forward->points().rend());
+        land.routes = {forward, backward, Core::makeRef<Database::Route>()};
+        land.trekSpeed = 2.0f;
+    }
+};
+
+TEST_F(TrekGameActionsTest, TreksAreCreatedSentTurnedRenamedAndDestroyedAlike)
+{
+    addHighway();
+    auto& l = start();
+    l.addPlainClient<Shared::DbActionTrekCreate>();
+    l.addClient<Shared::DbActionTrekSend>();
+    l.addPlainClient<Shared::DbActionTrekTarget>();
+    l.addPlainClient<Shared::DbActionTrekRename>();
+    l.addPlainClient<Shared::DbActionTrekDestroy>();
+
+    auto* computer = new ServerDbUpdate<Shared::DbActionTrekCreate>(pirate, a, 0);
+    auto* players = new ServerDbUpdate<Shared::DbActionTrekCreate>(player, a, 3);
+    const Core::RefPtr<Trek> first(computer->trek());
+    const Core::RefPtr<Trek> second(players->trek());
+    EXPECT_EQ(computer->carts(), 1) << "0 carts become 1";
+    l.push(computer);
+    l.push(players);
+    // Queued after the creation, a send finds the trek on both sides.
+    l.push(new ServerDbUpdate<Shared::DbActionTrekSend>(first.get(), b, 0, &l.server));
+    l.push(new ServerDbUpdate<Shared::DbActionTrekSend>(second.get(), b, 2, &l.server)); // a route without points
+    l.run();
+    EXPECT_TRUE(bothAlike());
+    Trek& sent = onClient(*first);
+    EXPECT_EQ(sent.loadHistory(), (Database::LoadHistory{0, 60, 60, 60, 60, 60, 60, 60})) << "kind 1, then one load";
+    EXPECT_EQ(onClient(*second).loadHistory(), Database::LoadHistory{});
+    EXPECT_EQ(onClient(*second).mode(), 2u);
+    EXPECT_EQ(sent.location(), nullptr);
+    EXPECT_EQ(onClient(*a).dataPart->treks.size(), 1u) << "the sent trek left its town";
+    EXPECT_EQ(sent.mover().listId(), Shared::SeaMapIndex::kObject);
+    EXPECT_EQ(sent.mover().speed(), 2.0f);
+    EXPECT_EQ(sent.valueAA(), 0);
+    EXPECT_EQ(sent.recordX(), &onClient(*b));
+    EXPECT_EQ(onClient(*second).location(), &onClient(*a)) << "not sent";
+    EXPECT_EQ(l.client.calls, (std::vector<std::string>{"addObject"}));
+
+    // Turned round onto route 1 while between two points; a trek not on its way keeps its route.
+    for (int step = 0; step < 4; ++step) {
+        first->mover().advance();
+        sent.mover().advance();
+    }
+    l.push(new ServerDbUpdate<Shared::DbActionTrekTarget>(first.get(), a, true));
+    l.push(new ServerDbUpdate<Shared::DbActionTrekTarget>(second.get(), c, true));
+    l.push(new ServerDbUpdate<Shared::DbActionTrekRename>(second.get(), Core::WideString(u"Karren"), 4));
+    l.run();
+    EXPECT_TRUE(bothAlike());
+    EXPECT_EQ(sent.valueAA(), 1);
+    EXPECT_EQ(sent.recordX(), &onClient(*a));
+    EXPECT_EQ(onClient(*second).valueAA(), -1);
+    EXPECT_EQ(onClient(*second).recordX(), &onClient(*c));
+    EXPECT_EQ(onClient(*second).nameValue(), 4);
+    ASSERT_NE(onClient(*player).playerData->customName(4), nullptr);
+    EXPECT_EQ(onClient(*player).playerData->customName(4)->view(), u"Karren");
+
+    const std::uint32_t trekId = second->id();
+    const std::uint32_t cargoId = second->cargo()->id();
+    l.push(new ServerDbUpdate<Shared::DbActionTrekDestroy>(second.get()));
+    l.run();
+    EXPECT_TRUE(bothAlike());
+    EXPECT_TRUE(onClient(*a).dataPart->treks.empty());
+    EXPECT_EQ(l.loop().clientTranslation().find(trekId), nullptr);
+    EXPECT_EQ(l.loop().clientTranslation().find(cargoId), nullptr);
+}
+
+TEST_F(TrekGameActionsTest, ACreationWithoutCartsOnTheWireNamesAnExistingCargo)
+{
+    Database::Convoy& docked = convoy(*player, a);
+    auto& l = start();
+    l.addPlainClient<Shared::DbActionTrekCreate>();
+    Database::GoodsContainer& cargo = *onClient(docked).cargo();
+    const std::uint32_t trekId = l.loop().clientTranslation().nextId();
+    TestSupport::Bytes stream;
+    stream.u8(static_cast<std::uint8_t>(Shared::Sv2ClActionType::TrekCreate)).u32(trekId).u32(docked.cargo()->id());
+    stream.u16(0).u32(player->id()).u32(a->id()).u16(0xFFFF).u8(2);
+    l.loop().receiveQueue().deserialize(stream.get(), l.loop().clientTranslation());
+    l.loop().receiveQueue().executeAll();
+    auto* trek = dynamic_cast<Trek*>(l.loop().clientTranslation().find(trekId));
+    ASSERT_NE(trek, nullptr);
+    EXPECT_EQ(trek->cargo(), &cargo);
+    EXPECT_EQ(trek->location(), &onClient(*a));
+}
+
+TEST_F(TrekGameActionsTest, StormsAndFlotsamEnterTheWorldAndTheSeaMapAlike)
+{
+    auto& l = start();
+    l.addClient<Shared::DbActionGameStormCreate>();
+    l.addPlainClient<Shared::DbActionGameStormRemove>();
+    l.addClient<Shared::DbActionGameFlotsamCreate>();
+    l.addPlainClient<Shared::DbActionGameFlotsamRemove>();
+    l.addPlainClient<Shared::DbActionGameFlotsamTimer>();
+    l.addPlainClient<Shared::DbActionGamePauseInfo>();
+
+    auto* moving = new ServerDbUpdate<Shared::DbActionGameStormCreate>(world->world.get(), &l.server, 1.5f, 12);
+    moving->addPathPoint(Shared::MapPoint{40, 20}.packed());
+    moving->addPathPoint(Shared::MapPoint{20, 20}.packed());
+    auto* still = new ServerDbUpdate<Shared::DbActionGameStormCreate>(world->world.get(), &l.server, 1.0f, 8);
+    still->addPathPoint(Shared::MapPoint{5, 5}.packed());
+    const Core::RefPtr<Database::Storm> onMap(moving->storm());
+    const Core::RefPtr<Database::Storm> offMap(still->storm());
+    auto* flotsam = new ServerDbUpdate<Shared::DbActionGameFlotsamCreate>(&l.server);
+    flotsam->set(world->world.get(), SeaMapCell{33, 3}, -1, 2);
+    auto* timed = new ServerDbUpdate<Shared::DbActionGameFlotsamCreate>(&l.server);
+    timed->set(world->world.get(), SeaMapCell{34, 3}, 900, 1);
+    const Core::RefPtr<Database::Flotsam> untimed(flotsam->flotsam());
+    const Core::RefPtr<Database::Flotsam> withTimer(timed->flotsam());
+    l.push(moving);
+    l.push(still);
+    l.push(flotsam);
+    l.push(timed);
+    l.push(new ServerDbUpdate<Shared::DbActionGameFlotsamTimer>(untimed.get(), 700));
+    l.push(new ServerDbUpdate<Shared::DbActionGameFlotsamTimer>(withTimer.get(), 700));
+    l.push(new ServerDbUpdate<Shared::DbActionGamePauseInfo>(3, 0));
+    const std::vector<std::uint8_t> sent = l.run();
+    EXPECT_TRUE(bothAlike());
+    EXPECT_EQ(onClient(*world->world).storms().size(), 2u);
+    EXPECT_TRUE(onClient(*onMap).mover().isLinked());
+    EXPECT_EQ(onClient(*onMap).mover().cell(), (SeaMapCell{40, 20}));
+    EXPECT_NE(onClient(*onMap).mover().route(), nullptr);
+    EXPECT_FALSE(onClient(*offMap).mover().isLinked()) << "a path without length travels with count 0";
+    EXPECT_EQ(onClient(*untimed).timerStep(), 700u);
+    EXPECT_EQ(onClient(*withTimer).timerStep(), 900u) << "a set expiry stays";
+    EXPECT_EQ(onClient(*withTimer).node().cell(), (SeaMapCell{34, 3}));
+
+    const std::uint32_t stormId = onMap->id();
+    l.push(new ServerDbUpdate<Shared::DbActionGameStormRemove>(onMap.get()));
+    l.push(new ServerDbUpdate<Shared::DbActionGameFlotsamRemove>(untimed.get()));
+    l.run();
+    EXPECT_TRUE(bothAlike());
+    EXPECT_EQ(world->world->storms().size(), 1u);
+    EXPECT_FALSE(onMap->mover().isLinked());
+    EXPECT_EQ(l.loop().clientTranslation().find(stormId), nullptr);
+    EXPECT_EQ(world->world->flotsam().size(), 1u);
+
+    // Removing a storm the reader does not know reads as none.
+    TestSupport::Bytes unknown;
+    unknown.u8(static_cast<std::uint8_t>(Shared::Sv2ClActionType::GameStormRemove)).u32(stormId);
+    EXPECT_TRUE(l.loop().receiveQueue().deserializePeer(unknown.get(), l.loop().clientTranslation()).ok());
+    l.loop().receiveQueue().executeAll();
+    EXPECT_EQ(onClient(*world->world).storms().size(), 1u);
+}
+
+TEST_F(TrekGameActionsTest, APeersCountsAndTextsAreBoundedByTheBytesLeft)
+{
+    auto& l = start();
+    l.addPlainClient<Shared::DbActionConvoyEvade>();
+    l.addClient<Shared::DbActionGameStormCreate>();
+    l.addClient<Shared::DbActionCreateConvoy>();
+    l.addPlainClient<Shared::DbActionConvoyRename>();
+    const auto type = [](Shared::Sv2ClActionType t) { return static_cast<std::uint8_t>(t); };
+    const std::uint32_t next = l.loop().clientTranslation().nextId();
+    struct Case {
+        const char* name;
+        TestSupport::Bytes stream;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"evade points", TestSupport::Bytes().u8(type(Shared::Sv2ClActionType::ConvoyEvade)).u32(0).u32(3).u32(0)});
+    cases.push_back({"storm path", TestSupport::Bytes()
+                                       .u8(type(Shared::Sv2ClActionType::GameStormCreate))
+                                       .u32(0)
+                                       .u32(0)
+                                       .u32(0x40000000)
+                                       .u32(0)});
+    cases.push_back({"ships", TestSupport::Bytes()
+                                  .u8(type(Shared::Sv2ClActionType::CreateConvoy))
+                                  .u32(next)
+                                  .u32(next + 1)
+                                  .u32(0)
+                                  .u32(0)
+                                  .u8(200)
+                                  .u32(0)});
+    cases.push_back({"wide name", TestSupport::Bytes()
+                                      .u8(type(Shared::Sv2ClActionType::ConvoyRename))
+                                      .u32(0)
+                                      .u16(1)
+                                      .u8(0)
+                                      .u32(0x10000000)
+                                      .u16(65)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Shared::ActionStreamResult result =
+            l.loop().receiveQueue().deserializePeer(c.stream.get(), l.loop().clientTranslation());
+        EXPECT_EQ(result.error(), Shared::ActionStreamError::CountTooLarge);
+        EXPECT_TRUE(l.loop().receiveQueue().empty());
+        EXPECT_EQ(l.loop().clientTranslation().nextId(), next) << "nothing entered";
+    }
+}
+
+} // namespace

@@ -1,0 +1,167 @@
+// The land-route graph: distances over the open countryways with the first route to take, the
+// margin an improvement must beat, nearest towns and the town flag they keep, and the lookups
+// out of range.
+#include "../SharedFixture.h"
+#include "shared/Map/LandRouteGraph.h"
+#include "support/SeaMapWorld.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Database::SeaMapCell;
+using Database::Town;
+using Shared::LandRouteGraph;
+using TestSupport::SeaMapWorld;
+
+class LandRouteGraphTest : public SharedTest::SharedFixture {
+protected:
+    void SetUp() override
+    {
+        SharedFixture::SetUp();
+        m_world = std::make_unique<SeaMapWorld>(SeaMapWorld::openSea(16, 16), 4);
+        for (std::uint16_t i = 0; i < 4; ++i) {
+            m_towns.push_back(&m_world->addTown({static_cast<std::uint16_t>(i * 3), 1}));
+        }
+        graph.attach(m_world->world.get());
+    }
+    void TearDown() override
+    {
+        graph.clear();
+        m_towns.clear();
+        m_world.reset();
+        SharedFixture::TearDown();
+    }
+
+    // A countryway from a to b along the points; its index.
+    std::uint8_t addWay(std::uint8_t a, std::uint8_t b, const std::vector<SeaMapCell>& points)
+    {
+        Shared::LandRouteData& land = m_world->tables().landRoutes;
+        Shared::CountrywayEntry way;
+        way.townA = a;
+        way.townB = b;
+        land.countryways.push_back(way);
+        auto forward = Core::makeRef<Database::Route>();
+        forward->points() = points;
+        auto backward = Core::makeRef<Database::Route>();
+        backward->points().assign(points.rbegin(), points.rend());
+        land.routes.push_back(forward);
+        land.routes.push_back(backward);
+        open.setUnchecked(static_cast<std::uint8_t>(land.countryways.size() - 1));
+        return static_cast<std::uint8_t>(land.countryways.size() - 1);
+    }
+
+    std::unique_ptr<SeaMapWorld> m_world;
+    std::vector<Town*> m_towns;
+    Database::TownSiteSet open;
+    LandRouteGraph graph;
+};
+
+constexpr std::uint8_t A = 0, B = 1, C = 2, D = 3;
+
+TEST_F(LandRouteGraphTest, DistancesRunOverOpenWaysAndAnImprovementMustBeatTheMargin)
+{
+    struct Case {
+        const char* name;
+        std::vector<SeaMapCell> dToC; // the second way from A to C: A-D of 10, then D-C
+        float distance;
+        std::int16_t firstRoute;
+    };
+    const Case cases[] = {
+        {"19.93 does not beat 20 by more than 0.1", {{0, 0}, {2, 3}, {4, 9}}, 20.0f, 0},
+        {"19.8995 does", {{0, 0}, {7, 7}}, 10.0f + 9.899495f, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_world->tables().landRoutes = {};
+        open = {};
+        addWay(A, B, {{0, 0}, {10, 0}});
+        addWay(B, C, {{0, 0}, {0, 10}});
+        addWay(A, D, {{0, 0}, {6, 8}});
+        addWay(D, C, c.dToC);
+        graph.rebuild(open);
+        EXPECT_FLOAT_EQ(graph.distance(A, C), c.distance);
+        EXPECT_EQ(graph.link(A, C), c.firstRoute);
+        EXPECT_EQ(graph.distance(A, B), 10.0f);
+        EXPECT_EQ(graph.link(B, A), 1);
+        EXPECT_TRUE(graph.isDirect(A, B));
+        EXPECT_FALSE(graph.isDirect(A, C));
+        EXPECT_EQ(graph.distance(C, C), 0.0f);
+        EXPECT_EQ(graph.link(C, C), -1);
+    }
+
+    // Ways A-B and B-C only; C-D closed.
+    m_world->tables().landRoutes = {};
+    open = {};
+    addWay(A, B, {{0, 0}, {10, 0}});
+    addWay(B, C, {{0, 0}, {0, 10}});
+    addWay(C, D, {{0, 0}, {0, 5}});
+    open.clear(2);
+    open = {};
+    open.setUnchecked(0);
+    open.setUnchecked(1);
+    graph.rebuild(open);
+    EXPECT_EQ(graph.distance(A, C), 20.0f);
+    EXPECT_EQ(graph.link(A, C), 0);
+    EXPECT_EQ(graph.link(C, A), 3);
+    EXPECT_EQ(graph.link(A, D), -1);
+    EXPECT_EQ(graph.distance(A, D), Shared::LandRouteEntry::kUnreachable);
+    std::vector<Town*> reachable;
+    graph.reachableTowns(reachable, A);
+    EXPECT_EQ(reachable, (std::vector<Town*>{m_towns[B], m_towns[C]}));
+
+    // trunc(distance / (trek speed 5 x 0.1 x 256) + 1.8)
+    EXPECT_EQ(graph.travelDays(A, C), 1);
+    m_world->tables().landRoutes.trekSpeed = 0.05f;
+    EXPECT_EQ(graph.travelDays(A, C), 17); // 20 / 1.28 + 1.8
+    EXPECT_EQ(graph.travelDays(A, D), INT32_MAX);
+}
+
+TEST_F(LandRouteGraphTest, NearestTownsAndTheClosedFlag)
+{
+    addWay(A, B, {{0, 0}, {10, 0}});
+    addWay(A, C, {{0, 0}, {0, 5}});
+    m_towns[A]->stickyFlags = LandRouteGraph::kNotTrekTownBit;
+    m_towns[C]->stickyFlags = LandRouteGraph::kClosedBit;
+    m_towns[D]->stickyFlags = LandRouteGraph::kNotTrekTownBit | LandRouteGraph::kClosedBit;
+    graph.rebuild(open);
+
+    EXPECT_EQ(graph.nearestTown(B, false), m_towns[B]) << "a trek town is its own nearest town";
+    EXPECT_EQ(graph.nearestTown(B, true), m_towns[B]);
+    EXPECT_EQ(graph.nearestTown(C, false), m_towns[C]);
+    EXPECT_EQ(graph.nearestTown(C, true), nullptr) << "closed";
+    EXPECT_EQ(graph.nearestTown(A, false), m_towns[C]);
+    EXPECT_EQ(graph.nearestTown(A, true), m_towns[B]);
+    EXPECT_EQ(m_towns[A]->stickyFlags & LandRouteGraph::kClosedBit, 0u);
+
+    // D reaches nothing: its closed flag stays set; A loses its open town once B closes.
+    EXPECT_EQ(graph.nearestTown(D, false), nullptr);
+    EXPECT_NE(m_towns[D]->stickyFlags & LandRouteGraph::kClosedBit, 0u);
+    m_towns[B]->stickyFlags = LandRouteGraph::kClosedBit;
+    m_towns[A]->clearChangeBits();
+    graph.rebuild(open);
+    EXPECT_EQ(graph.nearestTown(A, true), nullptr);
+    EXPECT_NE(m_towns[A]->stickyFlags & LandRouteGraph::kClosedBit, 0u);
+    EXPECT_EQ(m_towns[A]->changeBits(), Town::kStickyFlagsChanged);
+}
+
+TEST_F(LandRouteGraphTest, LookupsOutOfRangeAndWithoutAWorld)
+{
+    addWay(A, B, {{0, 0}, {10, 0}});
+    graph.rebuild(open);
+    EXPECT_EQ(graph.link(4, A), -1);
+    EXPECT_EQ(graph.distance(A, 4), -1.0f);
+    EXPECT_FALSE(graph.isDirect(4, 4));
+    EXPECT_EQ(graph.nearestTown(4, false), nullptr);
+    EXPECT_EQ(graph.travelDays(A, 9), -1);
+    std::vector<Town*> reachable = {m_towns[C]};
+    graph.reachableTowns(reachable, 9);
+    EXPECT_TRUE(reachable.empty());
+
+    graph.clear();
+    graph.rebuild(open);
+    EXPECT_TRUE(graph.rows().empty());
+    EXPECT_EQ(graph.link(A, B), -1);
+}
+
+} // namespace
