@@ -144,6 +144,19 @@ std::uint32_t citizensForNextLevel(const Database::Town& town, const TownUpgrade
     return needed > citizens ? needed - citizens : 0;
 }
 
+TownUpgradeSteps townUpgradeSteps()
+{
+    const DataMgr* data = rules();
+    return data != nullptr
+               ? TownUpgradeSteps{data->upgradeTables.townUpgradeCitizens, data->upgradeTables.townUpgradeFactor10}
+               : TownUpgradeSteps{};
+}
+
+std::uint32_t citizensForNextLevel(const Database::Town& town)
+{
+    return citizensForNextLevel(town, townUpgradeSteps());
+}
+
 UpgradeCheck canUpgradeChurch(const Database::Town& town, const BuildingCostRules& costs)
 {
     const std::int32_t level = TownValues::level(town);

@@ -29,6 +29,9 @@ constexpr std::uint8_t kNoGood = 20;
 // lacks finished; 50 for none, and always from level 2 on.
 std::uint8_t missingLevelBuilding(const Database::Town& town);
 std::uint32_t citizensForNextLevel(const Database::Town& town, const TownUpgradeSteps& steps);
+// With the steps of the rule tables ("/ini/research.ini"); none without them.
+TownUpgradeSteps townUpgradeSteps();
+std::uint32_t citizensForNextLevel(const Database::Town& town);
 
 struct UpgradeCheck {
     bool affordable = false;

@@ -105,6 +105,11 @@ UpgradeCheck canUpgradeTown(const Database::Town& town, const TownUpgradeSteps& 
     return {TownValues::treasury(town) >= cost, cost};
 }
 
+UpgradeCheck canUpgradeTown(const Database::Town& town)
+{
+    return canUpgradeTown(town, townUpgradeSteps());
+}
+
 std::uint32_t eldermanCandidacyState(const Database::Trader& trader, bool flag)
 {
     if (!trader.world || !flag || !trader.playerData) {

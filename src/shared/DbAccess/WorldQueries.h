@@ -27,6 +27,7 @@ bool hasOpenMissionOfKind(const Database::Town& town, const Database::Trader& tr
 
 // The cost grows with the rank of the wealthiest player (10000 without players).
 UpgradeCheck canUpgradeTown(const Database::Town& town, const TownUpgradeSteps& steps);
+UpgradeCheck canUpgradeTown(const Database::Town& town);
 
 enum EldermanCandidacy : std::uint32_t {
     kElderMayStand = 0,

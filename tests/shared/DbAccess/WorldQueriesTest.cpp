@@ -115,6 +115,16 @@ TEST_F(WorldQueriesTest, TheUpgradeCostFollowsTheWealthiestPlayer)
     town->rankValue = 3;
     EXPECT_EQ(DbAccess::canUpgradeTown(*town, steps).cost, 0);
     EXPECT_FALSE(DbAccess::canUpgradeTown(*town, steps).affordable);
+
+    // The rule tables' steps.
+    tables().upgradeTables.townUpgradeCitizens = {100, 200, 300};
+    tables().upgradeTables.townUpgradeFactor10 = {10, 40, 50};
+    town->rankValue = 1;
+    town->mayorBalance->setTotal(32);
+    EXPECT_EQ(DbAccess::canUpgradeTown(*town).cost, 32);
+    EXPECT_TRUE(DbAccess::canUpgradeTown(*town).affordable);
+    setCitizens(*town, 150);
+    EXPECT_EQ(DbAccess::citizensForNextLevel(*town), 50u);
 }
 
 TEST_F(WorldQueriesTest, ElderCandidacy)
