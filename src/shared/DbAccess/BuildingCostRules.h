@@ -1,6 +1,6 @@
 #pragma once
 // What the town, guild and building rules ask of the construction-cost rules. The program hands
-// in the cost rules themselves; tests hand in a small double.
+// in buildingCostRules(); tests hand in a small double.
 #include <cstdint>
 
 namespace Database {
@@ -27,5 +27,8 @@ public:
     // Buildings reached through the link slots, the building with them (at most 8).
     virtual std::uint32_t countDistinctLinks(const Database::Building& building) const = 0;
 };
+
+// The construction-cost rules of the loaded rule tables, priced at the world's difficulty.
+const BuildingCostRules& buildingCostRules();
 
 } // namespace Shared::DbAccess

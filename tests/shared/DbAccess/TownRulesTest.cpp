@@ -277,3 +277,24 @@ TEST_F(TownRulesTest, FireCoverageTaxFeedbackAndHousing)
 }
 
 } // namespace
+
+namespace {
+
+// The rules of the tables: workplaces of the finished buildings of a type, at most the cap.
+TEST_F(TownRulesTest, TheTablesCountTheWorkplacesOfFinishedBuildings)
+{
+    tables().tradeSystem.workersPerBuilding[6] = 5;
+    const auto merchant = makeTrader(Trader::kComputerMerchant);
+    Database::Office& office = makeOffice(*merchant, *town);
+    makeBuilding(office, 6);
+    makeBuilding(office, 6);
+    underConstruction(makeBuilding(office, 6), 3);
+    makeBuilding(office, 7);
+    const DbAccess::BuildingCostRules& rules = DbAccess::buildingCostRules();
+    EXPECT_EQ(rules.buildingWorkplaces(office, 6, 100), 10u);
+    EXPECT_EQ(rules.buildingWorkplaces(office, 6, 7), 7u);
+    EXPECT_EQ(rules.buildingWorkplaces(office, 30, 100), 0u);
+    EXPECT_EQ(rules.buildingCost(50, *town), -1);
+}
+
+} // namespace
