@@ -81,6 +81,40 @@
 #include "shared/DbAction/TownBattle/DbActionTownBattleRemove.h"
 #include "shared/Sync/Translation.h"
 #include "support/ActionQueueDoubles.h"
+// Town maps and guilds.
+#include "database/DecoObject.h"
+#include "database/Guild.h"
+#include "database/Town.h"
+#include "database/Trader.h"
+#include "database/BuildingConstruction.h"
+#include "database/Office.h"
+#include "shared/DbAction/Building/DbActionBuildingDamaged.h"
+#include "shared/DbAction/Building/DbActionBuildingDestroy.h"
+#include "shared/DbAction/Building/DbActionBuildingFinished.h"
+#include "shared/DbAction/Building/DbActionBuildingRebuild.h"
+#include "shared/DbAction/Building/DbActionBuildingRemove.h"
+#include "shared/DbAction/Building/DbActionUpgradeTower.h"
+#include "shared/DbAction/Road/DbActionRoadCreate.h"
+#include "shared/DbAction/Road/DbActionRoadExpand.h"
+#include "shared/DbAction/Road/DbActionRoadExpandMerge.h"
+#include "shared/DbAction/Road/DbActionRoadRemove.h"
+#include "shared/DbAction/Road/DbActionRoadSplit.h"
+#include "shared/DbAction/Road/DbActionRoadTransform.h"
+#include "shared/DbAction/Town/DbActionTownConstructWall.h"
+#include "shared/DbAction/Town/DbActionTownCreateBalance.h"
+#include "shared/DbAction/Town/DbActionTownCreateBuilding.h"
+#include "shared/DbAction/Town/DbActionTownCreateOffice.h"
+#include "shared/DbAction/Town/DbActionTownCreateShipYard.h"
+#include "shared/DbAction/Town/DbActionTownCreateStaticTrader.h"
+#include "shared/DbAction/Town/DbActionTownCreateTown.h"
+#include "shared/DbAction/Town/DbActionTownRemoveBalance.h"
+#include "shared/DbAction/Town/DbActionTownSovereignAdd.h"
+#include "shared/DbAction/TownMap/DbActionJoinGuild.h"
+#include "shared/DbAction/TownMap/DbActionTownMapDecoAdd.h"
+#include "shared/DbAction/TownMap/DbActionTownMapDecoRemove.h"
+#include "shared/DbAction/TownMap/DbActionTownMapPredefAdd.h"
+#include "shared/DbAction/TownMap/DbActionTownMapPredefRemove.h"
+#include "shared/DbAction/TownMap/DbActionTownMapStreet.h"
 #include "support/SampleActions.h"
 
 #include <array>
@@ -214,7 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         queue.executeAll();
         // The records the actions created may hold each other: taken apart once unmapped.
         std::vector<Core::RefPtr<Database::Data>> created;
-        ids.forEachRecord([&](Database::Data& record) {
+        ids.forEachRecord([&](std::uint32_t, Database::Data& record) {
             if (record.id() > 3) {
                 created.emplace_back(&record);
             }
@@ -229,5 +263,90 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     check(Samples::g_live == 0);
+    {
+        // A client's town with its map (a ring, a street and a house on it), guild and a
+        // decoration, a trader, the house and its construction site: 1 to 6.
+        auto town = Core::makeRef<Database::Town>();
+        auto guild = Core::makeRef<Database::Guild>();
+        auto trader = Core::makeRef<Database::Trader>();
+        auto decoration = Core::makeRef<Database::DecoObject>();
+        auto house = Core::makeRef<Database::Building>();
+        auto site = Database::BuildingConstruction::create();
+        decoration->initialize(town.get(), {}, 1);
+        town->map.addDecoObject(decoration.get());
+        town->guild = guild;
+        town->map.roads().addSegment(15, std::vector<Database::Vector2>{{0, 0}, {100, 0}});
+        town->map.roads().addSegment(6, std::vector<Database::Vector2>{{50, 0}, {50, 20}, {50, 40}});
+        house->plot.setFromPoseDefault(Database::Pose{52, 10, 0});
+        house->town = town;
+        house->road = 1;
+        house->sect = 0;
+        house->construction = site;
+        site->building = house;
+        site->town = town;
+        town->buildings.push_back(house);
+        town->constructions.push_back(site);
+        town->map.addBuilding(house.get());
+        Shared::Translation ids;
+        ids.add(1, *town);
+        ids.add(2, *guild);
+        ids.add(3, *trader);
+        ids.add(4, *decoration);
+        ids.add(5, *house);
+        ids.add(6, *site);
+
+        TestSupport::ReceiveQueue<Shared::Sv2ClActionType> queue;
+        queue.add<Shared::DbActionTownMapStreetAdd>();
+        queue.add<Shared::DbActionTownMapDecoAdd>();
+        queue.add<Shared::DbActionTownMapDecoRemove>();
+        queue.add<Shared::DbActionTownMapPredefAdd>();
+        queue.add<Shared::DbActionTownMapPredefRemove>();
+        queue.add<Shared::DbActionJoinGuild>();
+        queue.add<Shared::DbActionRoadCreate>();
+        queue.add<Shared::DbActionRoadRemove>();
+        queue.add<Shared::DbActionRoadExpand>();
+        queue.add<Shared::DbActionRoadExpandMerge>();
+        queue.add<Shared::DbActionRoadSplit>();
+        queue.add<Shared::DbActionRoadTransform>();
+        queue.add<Shared::DbActionBuildingDestroy>();
+        queue.add<Shared::DbActionBuildingRemove>();
+        queue.add<Shared::DbActionBuildingDamaged>();
+        queue.add<Shared::DbActionBuildingFinished>();
+        queue.add<Shared::DbActionBuildingRebuild>();
+        queue.add<Shared::DbActionUpgradeTower>();
+        queue.add<Shared::DbActionTownCreateTown>();
+        queue.add<Shared::DbActionTownCreateOffice>();
+        queue.add<Shared::DbActionTownCreateBuilding>();
+        queue.add<Shared::DbActionTownCreateStaticTrader>();
+        queue.add<Shared::DbActionTownCreateShipYard>();
+        queue.add<Shared::DbActionTownConstructWall>();
+        queue.add<Shared::DbActionTownCreateBalance>();
+        queue.add<Shared::DbActionTownRemoveBalance>();
+        queue.add<Shared::DbActionTownSovereignAdd>();
+
+        const Shared::ActionStreamResult result = queue.deserializePeer(std::span(data, size), ids);
+        if (!result.ok()) {
+            check(queue.empty());
+            check(ids.size() == 6 && ids.nextId() == 7);
+        }
+        queue.executeAll();
+        // Records the stream created may hold each other in cycles: each is taken apart too.
+        std::vector<Core::RefPtr<Database::Data>> created;
+        ids.forEachRecord([&created](std::uint32_t id, Database::Data& record) {
+            if (id > 6) {
+                created.emplace_back(&record);
+            }
+        });
+        ids.clear();
+        for (const auto& record : created) {
+            Database::takeApart(record.get());
+        }
+        Database::takeApart(town.get());
+        Database::takeApart(guild.get());
+        Database::takeApart(trader.get());
+        Database::takeApart(decoration.get());
+        Database::takeApart(house.get());
+        Database::takeApart(site.get());
+    }
     return 0;
 }

@@ -201,6 +201,23 @@ void TownMap::setSegmentType(std::uint16_t id, std::uint32_t type)
     addToTotal(type, length);
 }
 
+void TownMap::moveEndPoint(std::uint16_t id, Vector2 point)
+{
+    RoadSegment* segment = presentSegment(id);
+    if (segment == nullptr || segment->points().size() < 2) {
+        return;
+    }
+    const float before = segment->getLength();
+    segment->points().back() = point;
+    segment->updateBounds();
+    const float after = segment->getLength();
+    if (after >= before) {
+        addToTotal(segment->type(), after - before);
+    } else {
+        takeFromTotal(segment->type(), before - after);
+    }
+}
+
 void TownMap::extendSegment(std::uint16_t id, std::span<const Vector2> points)
 {
     RoadSegment* segment = presentSegment(id);

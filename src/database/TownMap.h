@@ -48,6 +48,8 @@ public:
     // Appends the points from the second one on.
     void extendSegment(std::uint16_t id, std::span<const Vector2> points);
     void removeSegment(std::uint16_t id);
+    // Moves the last point of a segment of at least two points; bounds and total follow.
+    void moveEndPoint(std::uint16_t id, Vector2 point);
     // A street of type 5 or 6 whose end junction joins no other segment.
     bool isDeadEnd(std::uint16_t id) const;
     // Cuts a dead end down to its first `count` points.

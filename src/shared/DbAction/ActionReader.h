@@ -61,6 +61,21 @@ public:
     {
         ref(translation, field);
     }
+    // `ref` that also gives the id read, for fields where 0 ends the action.
+    template <class R>
+    std::uint32_t refWithId(const Translation& translation, Core::RefPtr<R>& field)
+    {
+        const std::uint64_t at = offset();
+        ref(translation, field);
+        if (failed() || offset() < at + 4) {
+            return 0;
+        }
+        std::uint32_t id = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            id |= static_cast<std::uint32_t>(m_stream[at + i]) << (8 * i);
+        }
+        return id;
+    }
     // `new`: a fresh record entered under the carried id.
     template <class R>
     void created(Translation& translation, Core::RefPtr<R>& field)

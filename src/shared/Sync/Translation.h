@@ -54,15 +54,15 @@ public:
     [[nodiscard]] AddResult registerWorld(Database::World* world, bool assign);
 
     std::uint32_t nextId() const { return m_nextId; }
-    std::size_t size() const { return m_records.size(); }
-    // Every mapped record, in no particular order.
+    // Visits every mapped record with its id, in no particular order.
     template <class F>
-    void forEachRecord(F&& visit) const
+    void forEachRecord(F visit) const
     {
-        for (const auto& entry : m_records) {
-            visit(*entry.second);
+        for (const auto& [id, record] : m_records) {
+            visit(id, *record);
         }
     }
+    std::size_t size() const { return m_records.size(); }
 
     // Changes made while outside input is read: undone when the input is refused (the object
     // goes without keep), kept otherwise. One at a time.

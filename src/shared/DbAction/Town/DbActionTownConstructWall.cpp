@@ -1,0 +1,129 @@
+#include "shared/DbAction/Town/DbActionTownConstructWall.h"
+
+#include "database/Office.h"
+#include "shared/DbAction/ActionReader.h"
+#include "shared/DbAction/ActionWriter.h"
+#include "shared/DbAction/Town/RuleTablesAccess.h"
+#include "shared/Roads/RoadQueries.h"
+#include "shared/Roads/RoadTypes.h"
+#include "shared/Roads/TownAreas.h"
+
+#include <array>
+
+namespace Shared {
+
+namespace {
+
+constexpr std::uint32_t kUnmapped = 0xFFFFFFFF;
+constexpr std::uint8_t kGateBuilding = 41;
+constexpr std::size_t kLevels = 3;
+
+// Out of its office's list (last into its place), out of its town's list, detached.
+void demolish(Database::Building& building)
+{
+    const Core::RefPtr<Database::Building> keep(&building);
+    if (building.office) {
+        auto& list = building.office->buildings;
+        const std::size_t at = Database::indexOf(list, &building);
+        if (at != list.size()) {
+            Database::removeUnordered(list, at);
+        }
+    }
+    if (building.town) {
+        building.town->removeBuilding(&building);
+    }
+    building.detach();
+}
+
+} // namespace
+
+DbActionTownConstructWall::DbActionTownConstructWall() : Sv2ClAction(kType) {}
+
+DbActionTownConstructWall::DbActionTownConstructWall(Database::Town* town) : Sv2ClAction(kType), m_town(town) {}
+
+void DbActionTownConstructWall::apply()
+{
+    if (!m_town) {
+        return;
+    }
+    Database::Town& town = *m_town;
+    Database::TownMapData& map = town.map;
+    Database::TownMap& roads = map.roads();
+    for (auto& gate : roads.slotTableA()) {
+        if (roads.presentSegment(gate[1]) != nullptr) {
+            roads.removeSegment(gate[0]);
+            gate[0] = gate[1];
+            gate[1] = DbAccessRoads::kNone;
+        }
+    }
+    std::array<Core::RefPtr<Database::Building>, kLevels> first;
+    std::array<Core::RefPtr<Database::Building>, kLevels> second;
+    for (const auto& building : town.buildings) {
+        if (!building || building->type != kGateBuilding) {
+            continue;
+        }
+        const auto road = static_cast<std::uint16_t>(building->road);
+        if (roads.presentSegment(road) == nullptr) {
+            continue;
+        }
+        const int level = DbAccessRoads::ringLevel(road, roads);
+        if (level < 0) {
+            continue;
+        }
+        const std::uint16_t slot = roads.getGateSlot(DbAccessRoads::WallRing0 + static_cast<std::uint32_t>(level));
+        (slot == DbAccessRoads::kNone || slot == road ? first : second)[static_cast<std::size_t>(level)] = building;
+    }
+    for (std::size_t l = 0; l < kLevels; ++l) {
+        if (first[l] && second[l]) {
+            demolish(*first[l]);
+        }
+    }
+    for (std::size_t l = 0; l < kLevels; ++l) {
+        if (!second[l]) {
+            continue;
+        }
+        const auto wallType = static_cast<std::uint32_t>(DbAccessRoads::WallRing0 + l);
+        std::vector<Database::Vector2> points;
+        std::vector<std::uint16_t> chain;
+        DbAccessRoads::wallRingPolyline(points, town, wallType, chain);
+        roads.setGateSlot(wallType, DbAccessRoads::kNone);
+        const auto gateRoad = static_cast<std::uint16_t>(second[l]->road);
+        for (const std::uint16_t id : chain) {
+            if (id == gateRoad) {
+                roads.setGateSlot(wallType, id);
+                break;
+            }
+            roads.setSegmentType(id, static_cast<std::uint32_t>(DbAccessRoads::MainRing0 + l));
+        }
+    }
+    map.promoteGateSplines();
+    DbAccessRoads::rebuildStreetArea(town, townMapTables());
+    for (std::size_t id = 0; id < roads.segmentCount(); ++id) {
+        const auto sid = static_cast<std::uint16_t>(id);
+        const Database::RoadSegment* segment = roads.presentSegment(sid);
+        if (segment != nullptr && segment->type() == DbAccessRoads::WallRoad && !segment->points().empty() &&
+            map.findStreetAt(segment->points().front()) != nullptr) {
+            roads.setSegmentType(sid, DbAccessRoads::Street);
+        }
+    }
+    for (const auto& building : town.buildings) {
+        if (building && building->onStreet == 0 && map.hitsStreet(building->plot)) {
+            building->onStreet = 1;
+            building->markChanged(Database::Building::kOnStreetChanged);
+        }
+    }
+    if ((town.status.flagWord & kWallBuiltFlag) == 0) {
+        town.status.flagWord |= kWallBuiltFlag;
+        town.status.changeWord |= Database::TownStatus::kFlagsChanged;
+    }
+}
+
+void DbActionTownConstructWall::write(Translation& translation, ActionWriter& out) const
+{
+    const std::uint32_t id = m_town ? translation.idOf(*m_town) : 0;
+    out.u32(id != 0 ? id : kUnmapped);
+}
+
+void DbActionTownConstructWall::read(Translation& translation, ActionReader& in) { in.ref(translation, m_town); }
+
+} // namespace Shared

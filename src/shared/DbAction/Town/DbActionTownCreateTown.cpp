@@ -1,0 +1,145 @@
+#include "shared/DbAction/Town/DbActionTownCreateTown.h"
+
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAction/ActionReader.h"
+#include "shared/DbAction/ActionWriter.h"
+#include "shared/Map/NavMap.h"
+#include "shared/Roads/InitialRoads.h"
+#include "shared/Roads/TownAreas.h"
+
+namespace Shared {
+
+namespace {
+
+// Flags of the town table's rows.
+constexpr std::uint32_t kRowRiver = 0x01;
+constexpr std::uint32_t kRowClosedWall = 0x02;
+constexpr std::uint32_t kRowImport = 0x08;
+constexpr std::uint32_t kRowNoHarbour = 0x10;
+constexpr std::uint8_t kResidentMayor = 255;
+
+void writeNew(Translation& translation, ActionWriter& out, Database::Data* record)
+{
+    if (record != nullptr) {
+        out.created(translation, *record);
+    } else {
+        out.u32(0);
+    }
+}
+
+} // namespace
+
+DbActionTownCreateTown::DbActionTownCreateTown() : Sv2ClAction(kType) {}
+
+DbActionTownCreateTown::DbActionTownCreateTown(Database::World* world, Database::Trader* resident,
+                                               std::uint8_t townIndex)
+    : Sv2ClAction(kType), m_world(world), m_resident(resident), m_townIndex(townIndex)
+{
+}
+
+DbActionTownCreateTown::~DbActionTownCreateTown()
+{
+    if (!m_town || !m_dataPart || m_town->dataPart.get() != m_dataPart.get()) {
+        return;
+    }
+    const Database::World* world = m_dataPart->world.get();
+    if (world == nullptr || !Database::contains(world->towns(), m_town.get())) {
+        m_town->dataPart = nullptr;
+        m_dataPart->owner = nullptr;
+        m_dataPart->world = nullptr;
+    }
+}
+
+void DbActionTownCreateTown::createRecords()
+{
+    m_town = Core::makeRef<Database::Town>();
+    m_market = Core::makeRef<Database::TradeContainer>();
+    m_dataPart = Core::makeRef<Database::HideoutData>();
+    m_guild = Core::makeRef<Database::Guild>();
+}
+
+void DbActionTownCreateTown::setUpTownMap(Database::Town& town, const Shared::TownMapData& tables)
+{
+    for (std::size_t k = 0; k < 4; ++k) {
+        const std::size_t at = std::size_t{town.index} * Shared::TownMapData::kWallsPerTown + k;
+        if (at < tables.wallSplines.size()) {
+            town.map.attachGateSpline(tables.wallSplines[at].get());
+        }
+    }
+    DbAccessRoads::createTownAreas(town, tables);
+    DbAccessRoads::createInitialRoads(town, tables);
+    town.map.updateCentre();
+    DbAccessRoads::createPredefinedSiteLots(town, tables);
+}
+
+void DbActionTownCreateTown::apply()
+{
+    const DataMgr* rules = DataMgr::instance();
+    if (!m_town || rules == nullptr || m_townIndex >= rules->towns.size()) {
+        return;
+    }
+    const TownData& row = rules->towns[m_townIndex];
+    Database::Town& town = *m_town;
+    town.initialize(m_world.get(), m_market.get(), m_townIndex, static_cast<std::uint8_t>(row.region), row.climate,
+                    m_dataPart.get());
+    std::uint32_t flags = 0;
+    flags |= (row.townFlags & kRowRiver) != 0 ? kRiverTown : 0;
+    flags |= (row.townFlags & kRowImport) != 0 ? kImportTown : 0;
+    flags |= (row.townFlags & kRowNoHarbour) != 0 ? kNoHarbour : 0;
+    flags |= !row.landNeighbours.isEmpty() ? kLandNeighbours : 0;
+    flags |= (row.townFlags & kRowClosedWall) != 0 ? kClosedWall : 0;
+    town.addFlags(flags);
+    setUpTownMap(town, rules->townMaps);
+    if (m_world) {
+        Database::appendUnique(m_world->towns(), m_town.get());
+    }
+    if (m_guild) {
+        m_guild->setTown(m_town.get());
+        town.attachGuild(m_guild.get());
+    }
+    MapPoint approach{static_cast<std::uint16_t>(row.approachX), static_cast<std::uint16_t>(row.approachY)};
+    if ((town.stickyFlags & kNoHarbour) == 0) {
+        if (const NavMap* nav = NavMap::instance()) {
+            nav->snapToWater(approach);
+        }
+    }
+    town.mapNode.setPosition(approach.x, approach.y, Database::SeaMapCell{approach.x, approach.y});
+    town.setResidentTrader(m_resident.get(), m_resident ? kResidentMayor : 0);
+    const std::uint32_t before = town.status.flagWord;
+    if (m_resident) {
+        town.status.flagWord |= kResidentStatus;
+    } else {
+        town.status.flagWord &= ~kResidentStatus;
+    }
+    if (town.status.flagWord != before) {
+        town.status.changeWord |= Database::TownStatus::kFlagsChanged;
+    }
+}
+
+void DbActionTownCreateTown::write(Translation& translation, ActionWriter& out) const
+{
+    writeNew(translation, out, m_town.get());
+    writeNew(translation, out, m_market.get());
+    writeNew(translation, out, m_guild.get());
+    out.id(m_world.get());
+    out.id(m_resident.get());
+    out.u8(m_townIndex);
+}
+
+void DbActionTownCreateTown::read(Translation& translation, ActionReader& in)
+{
+    in.createdOrNone(translation, m_town);
+    if (m_town) {
+        m_dataPart = Core::makeRef<Database::HideoutData>();
+    }
+    in.createdOrNone(translation, m_market);
+    in.createdOrNone(translation, m_guild);
+    in.id(translation, m_world);
+    in.id(translation, m_resident);
+    m_townIndex = in.u8();
+    if (m_town && !in.failed()) {
+        m_town->attachData(m_world.get(), m_townIndex, m_dataPart.get());
+    }
+}
+
+} // namespace Shared

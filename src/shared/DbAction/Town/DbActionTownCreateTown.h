@@ -1,0 +1,58 @@
+#pragma once
+#include "core/RefPtr.h"
+#include "database/Guild.h"
+#include "database/HideoutData.h"
+#include "database/Town.h"
+#include "database/TradeContainer.h"
+#include "database/Trader.h"
+#include "database/World.h"
+#include "shared/DbAction/ActionBase.h"
+
+namespace Shared {
+
+struct TownMapData;
+
+// A town comes into being with its market, data part and guild, and its map is laid from the
+// rule tables alike on server and clients.
+// new Town; new TradeContainer; new Guild; id World; id Trader (resident, 0 none); town index u8
+class DbActionTownCreateTown : public Sv2ClAction {
+public:
+    static constexpr Sv2ClActionType kType = Sv2ClActionType::TownCreateTown;
+
+    // Town flag bits from the town table's row.
+    static constexpr std::uint32_t kRiverTown = 0x1;
+    static constexpr std::uint32_t kImportTown = 0x2;
+    static constexpr std::uint32_t kNoHarbour = 0x10;
+    static constexpr std::uint32_t kLandNeighbours = 0x20;
+    static constexpr std::uint32_t kClosedWall = 0x80;
+    static constexpr std::uint32_t kResidentStatus = 0x10000;
+
+    DbActionTownCreateTown();
+    DbActionTownCreateTown(Database::World* world, Database::Trader* resident, std::uint8_t townIndex);
+    // A town that never joined its world lets go of its data part.
+    ~DbActionTownCreateTown() override;
+
+    // Fresh town, market, data part and guild.
+    void createRecords();
+    void apply();
+    // The town map from the tables: gate splines, areas, initial roads, centre, site plots.
+    static void setUpTownMap(Database::Town& town, const Shared::TownMapData& tables);
+
+    bool executeAtOnce() const override { return true; }
+    void execute() override { apply(); }
+    void write(Translation& translation, ActionWriter& out) const override;
+    void read(Translation& translation, ActionReader& in) override;
+
+    Database::Town* town() const { return m_town.get(); }
+
+private:
+    Core::RefPtr<Database::Town> m_town;
+    Core::RefPtr<Database::TradeContainer> m_market;
+    Core::RefPtr<Database::HideoutData> m_dataPart;
+    Core::RefPtr<Database::Guild> m_guild;
+    Core::RefPtr<Database::World> m_world;
+    Core::RefPtr<Database::Trader> m_resident;
+    std::uint8_t m_townIndex = 0;
+};
+
+} // namespace Shared

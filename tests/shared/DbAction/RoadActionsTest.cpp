@@ -1,0 +1,161 @@
+// Road actions from the server's town map to a client's copy.
+#include "shared/DbAction/ActionReader.h"
+#include "shared/DbAction/ActionWriter.h"
+#include "shared/DbAction/Road/DbActionRoadCreate.h"
+#include "shared/DbAction/Road/DbActionRoadExpand.h"
+#include "shared/DbAction/Road/DbActionRoadExpandMerge.h"
+#include "shared/DbAction/Road/DbActionRoadRemove.h"
+#include "shared/DbAction/Road/DbActionRoadSplit.h"
+#include "shared/DbAction/Road/DbActionRoadTransform.h"
+#include "shared/Roads/RoadPathCommit.h"
+#include "shared/Roads/RoadProbe.h"
+#include "shared/Roads/RoadTypes.h"
+
+#include "TownWorldFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using Database::Vector2;
+using namespace Shared;
+
+class RoadActions : public ActionTest::TownWorldFixture {
+protected:
+    void SetUp() override
+    {
+        TownWorldFixture::SetUp();
+        roads().addSegment(DbAccessRoads::MainRing0, std::vector<Vector2>{{0, 0}, {100, 0}});      // 0
+        roads().addSegment(DbAccessRoads::Street, std::vector<Vector2>{{50, 0}, {50, 20}, {50, 40}}); // 1: dead end
+        roads().addSegment(DbAccessRoads::Street, std::vector<Vector2>{{80, 0}, {80, 39}});        // 2: dead end
+    }
+
+    TestSupport::ActionLoopback& start()
+    {
+        return TownWorldFixture::start<DbActionRoadCreate, DbActionRoadRemove, DbActionRoadExpand,
+                                       DbActionRoadExpandMerge, DbActionRoadSplit, DbActionRoadTransform>();
+    }
+
+    Database::TownMap& roads() { return town->map.roads(); }
+};
+
+TEST_F(RoadActions, EveryRoadChangeReachesTheClientAlike)
+{
+    auto& l = start();
+    RoadPath path;
+    path.points = {{20, 0}, {20, 30}};
+    path.setStart(0, 0);
+    DbAccessRoads::snapPathStart(town->map, path);
+    push<DbActionRoadCreate>(town.get(), path);
+    push<DbActionRoadSplit>(town.get(), 1, 0, Vector2{50, 10});
+    push<DbActionRoadTransform>(town.get(), 2, 11);
+    push<DbActionRoadExpandMerge>(town.get(), 1, 2);
+    push<DbActionRoadRemove>(town.get(), 3);
+    l.run();
+    EXPECT_EQ(TestSupport::g_clientNotifications, 5);
+    EXPECT_EQ(roads().segment(2)->type(), 11u);
+    EXPECT_TRUE(l.sameSaveForms());
+    EXPECT_EQ(clientTown().map.roads().segmentCount(), roads().segmentCount());
+}
+
+TEST_F(RoadActions, AnExpandedEndIsSeenByProbesAndCountedInTheTotal)
+{
+    auto& l = start();
+    const float before = roads().lengthTotalA() + roads().lengthTotalB();
+    push<DbActionRoadExpand>(town.get(), 1, 3, Vector2{50, 60});
+    l.run();
+    EXPECT_EQ(roads().segment(1)->points().back(), (Vector2{50, 60}));
+    EXPECT_FLOAT_EQ(roads().lengthTotalA() + roads().lengthTotalB(), before + 20.0f * 8.0f);
+    std::uint16_t road = 0;
+    std::uint16_t edge = 0;
+    Vector2 end{60, 55};
+    EXPECT_TRUE(DbAccessRoads::nextRoadCrossing(edge, roads(), {40, 55}, end, road));
+    EXPECT_EQ(road, 1);
+    EXPECT_TRUE(l.sameSaveForms());
+
+    // Not a dead end of type 5 or 6: not cut, yet the last point moves.
+    push<DbActionRoadExpand>(town.get(), 0, 1, Vector2{110, 0});
+    l.run();
+    EXPECT_EQ(roads().segment(0)->points().size(), 2u);
+    EXPECT_EQ(roads().segment(0)->points().back(), (Vector2{110, 0}));
+    EXPECT_TRUE(l.sameSaveForms());
+}
+
+TEST_F(RoadActions, MergingOntoAnotherRoadNeedsADeadEnd)
+{
+    auto& l = start();
+    push<DbActionRoadExpandMerge>(town.get(), 0, 2); // the ring is no dead end
+    push<DbActionRoadExpandMerge>(town.get(), 1, 9);
+    push<DbActionRoadRemove>(town.get(), 9);
+    push<DbActionRoadTransform>(nullptr, 1);
+    l.run();
+    EXPECT_EQ(roads().segment(0)->points().size(), 2u);
+    EXPECT_EQ(roads().segment(1)->type(), DbAccessRoads::Street);
+
+    push<DbActionRoadExpandMerge>(town.get(), 1, 2);
+    l.run();
+    EXPECT_EQ(roads().segment(1)->points().back(), (Vector2{80, 39}));
+    EXPECT_EQ(roads().segment(1)->junctionB(), roads().segment(2)->junctionB());
+    EXPECT_TRUE(l.sameSaveForms());
+}
+
+TEST_F(RoadActions, SplittingTheLastRoadHandsItsBuildingsToTheRoadAfterIt)
+{
+    const auto front = addBuilding(70, 0, 20, 2, 0); // facing road 2 at its far end
+    roads().segment(2)->points() = {{60, -5}, {70, -5}, {82, -5}};
+    roads().segment(2)->updateBounds();
+    front->sect = 1;
+    auto& l = start();
+    push<DbActionRoadSplit>(town.get(), 2, 0, Vector2{65, -5});
+    l.run();
+    EXPECT_EQ(roads().segmentCount(), 4u);
+    EXPECT_EQ(front->road, 3);
+    EXPECT_EQ(front->sect, 1);
+    EXPECT_TRUE(l.sameSaveForms());
+}
+
+TEST_F(RoadActions, NoTownTravelsAsAllOnesAndAPathWithoutStartAsOneWord)
+{
+    std::vector<std::uint8_t> bytes;
+    Translation ids;
+    ActionWriter out(bytes);
+    DbActionRoadCreate(nullptr, RoadPath{}).write(ids, out);
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    DbActionRoadCreate back;
+    ActionReader in(bytes, Serialization::ReadMode::Checked);
+    back.read(ids, in);
+    EXPECT_FALSE(in.failed());
+    EXPECT_EQ(back.town(), nullptr);
+    EXPECT_EQ(back.path().state, RoadPath::New);
+    back.execute();
+}
+
+TEST_F(RoadActions, APeerStreamWithABadPathIsRefusedWhole)
+{
+    auto& l = start();
+    RoadPath path;
+    path.points = {{20, 0}, {20, 30}};
+    path.setStart(0, 0);
+    path.state = RoadPath::Planned;
+    push<DbActionRoadCreate>(town.get(), path);
+    std::vector<std::uint8_t> stream;
+    ASSERT_TRUE(l.runFromPeer(&stream).ok());
+    EXPECT_TRUE(l.sameSaveForms());
+
+    // The same action with a point count beyond its bytes.
+    push<DbActionRoadCreate>(town.get(), path);
+    std::vector<std::uint8_t> second;
+    l.sendQueue().flush(second);
+    const std::size_t countAt = second.size() - 16 - 4;
+    const std::int32_t huge = 1000;
+    std::memcpy(second.data() + countAt, &huge, sizeof huge);
+    const std::size_t before = clientTown().map.roads().segmentCount();
+    const ActionStreamResult result = l.receiveQueue().deserializePeer(second, l.clientTranslation());
+    EXPECT_EQ(result.error(), ActionStreamError::CountTooLarge);
+    EXPECT_TRUE(l.receiveQueue().empty());
+    EXPECT_EQ(clientTown().map.roads().segmentCount(), before);
+}
+
+} // namespace

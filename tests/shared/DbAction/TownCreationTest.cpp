@@ -1,0 +1,182 @@
+// Town creation actions: every town of the data set created on the server and replayed on a
+// client gives the same town map, and the other members of the family reach the client alike.
+#include "core/IniDocument.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/Data/Files/DataMgrHandle.h"
+#include "shared/Data/Files/IniValues.h"
+#include "shared/Data/Files/TownListReader.h"
+#include "shared/DbAction/Town/DbActionTownConstructWall.h"
+#include "shared/DbAction/Town/DbActionTownCreateBalance.h"
+#include "shared/DbAction/Town/DbActionTownCreateBuilding.h"
+#include "shared/DbAction/Town/DbActionTownCreateOffice.h"
+#include "shared/DbAction/Town/DbActionTownCreateShipYard.h"
+#include "shared/DbAction/Town/DbActionTownCreateStaticTrader.h"
+#include "shared/DbAction/Town/DbActionTownCreateTown.h"
+#include "shared/DbAction/Town/DbActionTownRemoveBalance.h"
+#include "shared/DbAction/Town/DbActionTownSovereignAdd.h"
+#include "shared/Roads/RoadTypes.h"
+
+#include "TownWorldFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace Shared;
+
+std::string readDataFile(const std::string& name)
+{
+    std::ifstream file(std::string(MERCHANT_SOURCE_DIR) + "/data/ini/" + name, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class TownCreation : public ActionTest::TownWorldFixture {
+protected:
+    void SetUp() override
+    {
+        TownWorldFixture::SetUp();
+        auto data = Core::makeRef<DataMgr>();
+        Core::IniDocument list;
+        const std::string listText = readDataFile("townlist.ini");
+        list.parse(listText.size(), listText.c_str());
+        TownListReader::readTownList(*data, IniValues(list));
+        std::vector<std::string> maps;
+        for (std::size_t town = 0; town < data->towns.size(); ++town) {
+            maps.push_back(readDataFile(IniValues::name("townmap%02u.ini", static_cast<std::uint32_t>(town))));
+        }
+        const std::vector<std::string_view> views(maps.begin(), maps.end());
+        DataMgrHandle::readTownMaps(*data, views);
+        DataMgr::replaceInstance(data.get());
+        towns = data->towns.size();
+    }
+    void TearDown() override
+    {
+        TownWorldFixture::TearDown();
+        DataMgr::replaceInstance(nullptr);
+    }
+
+    TestSupport::ActionLoopback& start()
+    {
+        return TownWorldFixture::start<DbActionTownCreateTown, DbActionTownCreateOffice, DbActionTownCreateBuilding,
+                                       DbActionTownCreateStaticTrader, DbActionTownCreateShipYard,
+                                       DbActionTownConstructWall, DbActionTownCreateBalance,
+                                       DbActionTownRemoveBalance, DbActionTownSovereignAdd>();
+    }
+
+    std::size_t towns = 0;
+};
+
+TEST_F(TownCreation, EveryDataSetTownGetsTheSameMapOnTheClient)
+{
+    ASSERT_GT(towns, 0u);
+    auto& l = start();
+    std::vector<Database::Town*> created;
+    for (std::size_t i = 0; i < towns; ++i) {
+        auto* create = new TestSupport::ServerDbUpdate<DbActionTownCreateTown>(world.get(), nullptr,
+                                                                                static_cast<std::uint8_t>(i));
+        create->createRecords();
+        created.push_back(create->town());
+        l.push(create);
+    }
+    l.run();
+    EXPECT_TRUE(l.sameSaveForms());
+    EXPECT_TRUE(l.sameIds());
+    const auto& clientTowns = loop->clientRootAs<Database::World>().towns();
+    ASSERT_EQ(clientTowns.size(), towns + 1);
+    for (std::size_t i = 0; i < towns; ++i) {
+        const Database::TownMap& server = created[i]->map.roads();
+        const Database::TownMap& client = clientTowns[i + 1]->map.roads();
+        EXPECT_EQ(server.segmentCount(), client.segmentCount()) << "town " << i;
+        // Both walls cut the rings: every level that has a main ring has a wall and an outer ring.
+        EXPECT_NE(server.getGateSlot(DbAccessRoads::MainRing0), DbAccessRoads::kNone) << "town " << i;
+        EXPECT_NE(server.getGateSlot(DbAccessRoads::WallRing0), DbAccessRoads::kNone) << "town " << i;
+        EXPECT_NE(server.getGateSlot(DbAccessRoads::OuterRing0), DbAccessRoads::kNone) << "town " << i;
+        EXPECT_FALSE(created[i]->map.pieceListB().empty()) << "town " << i;
+    }
+}
+
+TEST_F(TownCreation, AnActionWithoutATownCreatesNothing)
+{
+    auto& l = start();
+    push<DbActionTownCreateTown>(world.get(), nullptr, 0); // no records created
+    l.run();
+    EXPECT_EQ(world->towns().size(), 1u);
+    EXPECT_TRUE(l.sameSaveForms());
+}
+
+TEST_F(TownCreation, OfficesBuildingsAndTownRecordsReachTheClient)
+{
+    auto& l = start();
+    auto* office = push<DbActionTownCreateOffice>(town.get(), trader.get(), true);
+    Database::Office* newOffice = office->office();
+    auto* building = push<DbActionTownCreateBuilding>(town.get(), newOffice, true, Database::Pose{100, -100, 0}, 3,
+                                                      0xFFFF, 0xFFFF, 7);
+    Database::Building* first = building->building();
+    push<DbActionTownCreateStaticTrader>(town.get(), Database::NameBytes{1, 2, 3});
+    auto* yard = new TestSupport::ServerDbUpdate<DbActionTownCreateShipYard>();
+    yard->set(town.get());
+    l.push(yard);
+    auto* balance = new TestSupport::ServerDbUpdate<DbActionTownCreateBalance>();
+    balance->set(town.get(), 20);
+    l.push(balance);
+    l.run();
+    EXPECT_EQ(first->office.get(), newOffice);
+    EXPECT_EQ(town->constructions.size(), 1u);
+    EXPECT_TRUE(town->shipYard);
+    EXPECT_TRUE(town->mayorBalance);
+    EXPECT_TRUE(l.sameSaveForms());
+    EXPECT_TRUE(l.sameIds());
+
+    // A second building in the row links to the first.
+    auto* second = new TestSupport::ServerDbUpdate<DbActionTownCreateBuilding>(
+        town.get(), newOffice, false, Database::Pose{112, -100, 0}, 20, 0xFFFF, 0xFFFF, 0);
+    second->setNeighbour(0, first, 1, 0);
+    const Core::RefPtr<Database::Building> secondBuilding = second->building();
+    l.push(second);
+    push<DbActionTownRemoveBalance>(town.get());
+    push<DbActionTownConstructWall>(town.get());
+    l.run();
+    EXPECT_EQ(first->links[1].get(), secondBuilding.get());
+    EXPECT_EQ(secondBuilding->links[0].get(), first);
+    EXPECT_FALSE(town->mayorBalance);
+    EXPECT_NE(town->status.flagWord & DbActionTownConstructWall::kWallBuiltFlag, 0u);
+    EXPECT_TRUE(l.sameSaveForms());
+    EXPECT_TRUE(l.sameIds());
+}
+
+TEST_F(TownCreation, AWallKeepsTheNewerGateAndRunsItsRingFromIt)
+{
+    Database::TownMap& roads = town->map.roads();
+    std::vector<std::uint16_t> ring;
+    for (float x = 0; x < 40; x += 10) {
+        ring.push_back(roads.addSegment(DbAccessRoads::WallRing0, std::vector<Database::Vector2>{{x, 0}, {x + 10, 0}}));
+    }
+    roads.setGateSlot(DbAccessRoads::WallRing0, ring[0]);
+    const std::uint16_t oldGate = roads.addSegment(DbAccessRoads::GateRoad, std::vector<Database::Vector2>{{0, 50}, {0, 90}});
+    const std::uint16_t newGate = roads.addSegment(DbAccessRoads::GateRoad, std::vector<Database::Vector2>{{20, 50}, {20, 90}});
+    roads.slotTableA()[0] = {oldGate, newGate, DbAccessRoads::kNone};
+    const auto older = addBuilding(0, 0, 41, static_cast<std::int16_t>(ring[0]), 0);
+    const auto newer = addBuilding(20, 0, 41, static_cast<std::int16_t>(ring[2]), 0);
+    auto& l = start();
+    push<DbActionTownConstructWall>(town.get());
+    l.run();
+    EXPECT_EQ(roads.getGateSlot(DbAccessRoads::WallRing0), ring[2]);
+    EXPECT_EQ(roads.segment(ring[0])->type(), DbAccessRoads::MainRing0);
+    EXPECT_EQ(roads.segment(ring[1])->type(), DbAccessRoads::MainRing0);
+    EXPECT_EQ(roads.segment(ring[2])->type(), DbAccessRoads::WallRing0);
+    EXPECT_EQ(roads.segment(ring[3])->type(), DbAccessRoads::WallRing0);
+    EXPECT_EQ(roads.slotTableA()[0][0], newGate);
+    EXPECT_EQ(roads.slotTableA()[0][1], DbAccessRoads::kNone);
+    EXPECT_TRUE(roads.segment(oldGate)->isFree());
+    EXPECT_FALSE(older->town);
+    EXPECT_EQ(newer->town.get(), town.get());
+    EXPECT_EQ(town->buildings.size(), 1u);
+    EXPECT_TRUE(l.sameSaveForms());
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+#pragma once
+// The bundled data set's town tables, read once per test, and towns laid from them.
+#include "core/IniDocument.h"
+#include "core/RefPtr.h"
+#include "database/Teardown.h"
+#include "database/Town.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/Data/Files/DataMgrHandle.h"
+#include "shared/Data/Files/IniValues.h"
+#include "shared/Data/Files/TownListReader.h"
+#include "shared/DbAction/Town/DbActionTownCreateTown.h"
+#include "support/Singletons.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace RoadTest {
+
+class DataSetTowns : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_singletons = std::make_unique<TestSupport::FreshSingletons>();
+        Core::IniDocument list;
+        const std::string listText = read("townlist.ini");
+        list.parse(listText.size(), listText.c_str());
+        Shared::TownListReader::readTownList(*data, Shared::IniValues(list));
+        std::vector<std::string> maps;
+        for (std::size_t i = 0; i < data->towns.size(); ++i) {
+            maps.push_back(read(Shared::IniValues::name("townmap%02u.ini", static_cast<std::uint32_t>(i))));
+        }
+        const std::vector<std::string_view> views(maps.begin(), maps.end());
+        Shared::DataMgrHandle::readTownMaps(*data, views);
+    }
+    void TearDown() override
+    {
+        for (auto& town : laid) {
+            Database::takeApart(town.get());
+        }
+        laid.clear();
+        m_singletons.reset();
+    }
+
+    std::size_t townCount() const { return data->towns.size(); }
+    const Shared::TownMapData& tables() const { return data->townMaps; }
+
+    Database::Town& layTown(std::size_t index)
+    {
+        auto town = Core::makeRef<Database::Town>();
+        town->index = static_cast<std::uint8_t>(index);
+        Shared::DbActionTownCreateTown::setUpTownMap(*town, tables());
+        laid.push_back(town);
+        return *town;
+    }
+
+    Core::RefPtr<Shared::DataMgr> data = Core::makeRef<Shared::DataMgr>();
+    std::vector<Core::RefPtr<Database::Town>> laid;
+
+private:
+    static std::string read(const std::string& name)
+    {
+        std::ifstream file(std::string(MERCHANT_SOURCE_DIR) + "/data/ini/" + name, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    std::unique_ptr<TestSupport::FreshSingletons> m_singletons;
+};
+
+} // namespace RoadTest
