@@ -64,6 +64,14 @@
 #include "shared/DbAction/Hideout/DbActionPirateClanRespawn.h"
 #include "shared/DbAction/Hideout/DbActionPirateCreate.h"
 #include "shared/DbAction/Hideout/DbActionPirateDestroy.h"
+#include "shared/DbAction/Trek/DbActionTrekCreate.h"
+#include "shared/DbAction/Trek/DbActionTrekDestroy.h"
+#include "shared/DbAction/Trek/DbActionTrekRename.h"
+#include "shared/DbAction/Trek/DbActionTrekSend.h"
+#include "shared/DbAction/Trek/DbActionTrekTarget.h"
+#include "shared/DbAction/Mission/DbActionMissionCreate.h"
+#include "shared/DbAction/Mission/DbActionMissionDestroy.h"
+#include "shared/DbAction/Mission/DbActionMissionDone.h"
 #include "shared/DbAction/Net/DbActionNetChat.h"
 #include "shared/DbAction/Net/DbActionNetClient.h"
 #include "shared/DbAction/Net/DbActionNetKick.h"
@@ -103,16 +111,13 @@
 #include "shared/DbAction/StoreKeeper/DbActionStoreKeeperPriority.h"
 #include "shared/DbAction/StoreKeeper/DbActionStoreKeeperRemove.h"
 #include "shared/DbAction/StoreKeeper/DbActionStoreKeeperUpdate.h"
-#include "shared/DbAction/Trek/DbActionTrekCreate.h"
-#include "shared/DbAction/Trek/DbActionTrekDestroy.h"
-#include "shared/DbAction/Trek/DbActionTrekRename.h"
-#include "shared/DbAction/Trek/DbActionTrekSend.h"
-#include "shared/DbAction/Trek/DbActionTrekTarget.h"
 #include "shared/DbAction/World/DbActionWorldChronicle.h"
 #include "shared/DbAction/World/DbActionWorldChronicleCheck.h"
 #include "shared/DbAction/World/DbActionWorldChroniclePlayer.h"
 #include "shared/DbAction/World/DbActionWorldStatistics.h"
 #include "shared/DbAction/World/DbActionWorldUpdateUniversities.h"
+#include "shared/DbAction/TownBattle/DbActionTownBattleCreate.h"
+#include "shared/DbAction/TownBattle/DbActionTownBattleRemove.h"
 #include "shared/Sync/Translation.h"
 #include "support/ActionQueueDoubles.h"
 // Town maps and guilds.
@@ -203,6 +208,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         queue.add<Shared::DbActionSeaBattleDestroy>();
         queue.add<Shared::DbActionTrekBattleCreate>();
         queue.add<Shared::DbActionTrekBattleDestroy>();
+        // Missions and town battles.
+        queue.add<Shared::DbActionMissionCreate>();
+        queue.add<Shared::DbActionMissionDestroy>();
+        queue.add<Shared::DbActionMissionDone>();
+        queue.add<Shared::DbActionTownBattleCreate>();
+        queue.add<Shared::DbActionTownBattleRemove>();
         Samples::addSampleCreators(queue);
         // Convoy, captain, trek and game actions (a client without a sea map).
         queue.add<Shared::DbActionCreateConvoy>();

@@ -52,6 +52,9 @@ protected:
         data->weatherKinds.read(ini("[Rain]\nName = rain\n"));
         data->regions.read(ini("[Expedition00]\nRegion = 1\nXPos = 44\n"));
         data->chronicle.read(ini("[entry0]\nDatum = 1, 1, 1350\nText = founded\n"));
+        data->townBattle.read(ini("[Global]\nTorHp = 33\n[Kanone]\nHitpoints = 90\n"));
+        Shared::MissionData::readAll(data->missions, ini("[Mission0]\nName = GM00\n[Mission1]\nName = GM01\n"));
+        data->rebuildMissionIndex();
         return data;
     }
 
@@ -115,6 +118,10 @@ TEST_F(DataMgrCacheTest, VersionThreeFirstAndTheSameTablesGiveTheSameBytes)
     EXPECT_EQ(all->weatherKinds.kinds[5].name, intern("rain"));
     EXPECT_EQ(all->regions.ports.at(0).posX, 44);
     EXPECT_EQ(all->chronicle.entries.at(0).text, "founded");
+    EXPECT_EQ(all->townBattle.gateHp, 33);
+    EXPECT_EQ(all->townBattle.units[5].hitpoints, 90);
+    ASSERT_EQ(all->missions.size(), 2u);
+    EXPECT_EQ(all->missionByName("GM01"), &all->missions[1]);
 }
 
 TEST_F(DataMgrCacheTest, TheCacheBeginsWithTheShipTypesAndTheTowns)

@@ -396,6 +396,23 @@ TEST_F(RuleTablesStartupTest, TheBundledWorldLoads)
         EXPECT_GT(view.rotXMax, view.rotXMin);
     }
 
+    // Every category is offered, and the names that the elder's measures start are all there.
+    std::set<std::uint32_t> categories;
+    for (const Shared::MissionData& mission : data.missions) {
+        categories.insert(mission.category);
+        EXPECT_EQ(data.missionByHash(mission.nameKey), &mission) << mission.name;
+    }
+    EXPECT_EQ(categories, (std::set<std::uint32_t>{0, 1, 2, 3, 4, 5}));
+    for (const char* name : {"GM00", "GM01", "GM04", "GM07", "GM08", "GM10", "GM11", "GM12", "GM13", "GM15", "GM16",
+                             "GM17", "GM18", "GM21", "GM22"}) {
+        EXPECT_NE(data.missionByName(name), nullptr) << name;
+    }
+    const Shared::TownBattleData& siege = data.townBattle;
+    EXPECT_NE(siege.units[0].strength, 100) << "the key with the byte 0xE4";
+    EXPECT_NE(siege.units[5].hitpoints, siege.units[0].hitpoints);
+    EXPECT_NE(siege.troops[1].hp, 15);
+    EXPECT_LT(siege.troops[1].speedPercent, siege.troops[0].speedPercent);
+
     // Generated, loaded and generated again: the same bytes.
     const std::vector<std::uint8_t> bytes = data.saveCache();
     auto again = Core::makeRef<DataMgr>();

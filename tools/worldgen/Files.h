@@ -24,6 +24,8 @@ std::string hideoutIni(const SeaMap& seaMap);
 std::string seaMapDataIni();
 std::string highwayIni();
 std::string researchIni();
+std::string missionsIni();
+std::string townBattleIni();
 
 // String-table entries ("ID = text") of the generator's block, per language.
 std::vector<std::string> historyTexts(bool german);

@@ -86,6 +86,8 @@ int main(int argc, char** argv)
     files[out / "ini" / "seamapdata.ini"] = seaMapDataIni();
     files[out / "ini" / "highway.ini"] = highwayIni();
     files[out / "ini" / "research.ini"] = researchIni();
+    files[out / "ini" / "missions.ini"] = missionsIni();
+    files[out / "ini" / "townbattle.ini"] = townBattleIni();
 
     bool sound = true;
     const SeaMap seaMap = SeaMap::generate();

@@ -6,6 +6,10 @@
 
 #include "database/Flotsam.h"
 #include "database/HideoutData.h"
+#include "database/Mission.h"
+#include "database/PirateInfo.h"
+#include "database/Port.h"
+#include "database/Sovereign.h"
 #include "database/Storm.h"
 #include "database/Town.h"
 #include "database/Trek.h"

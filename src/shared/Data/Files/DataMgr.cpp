@@ -104,6 +104,20 @@ void DataMgr::loadCache(const std::uint8_t* bytes, std::size_t size, const char*
     }
 }
 
+const MissionData* DataMgr::missionByHash(std::uint32_t key) const
+{
+    const auto found = missionIndex.find(key);
+    return found != missionIndex.end() ? &missions[found->second] : nullptr;
+}
+
+void DataMgr::rebuildMissionIndex()
+{
+    missionIndex.clear();
+    for (std::size_t position = 0; position < missions.size(); ++position) {
+        missionIndex[missionNameHash(missions[position].name)] = position;
+    }
+}
+
 const ShipTypeData* DataMgr::shipType(std::uint32_t index) const
 {
     return index < shipTypes.size() ? &shipTypes[index] : nullptr;

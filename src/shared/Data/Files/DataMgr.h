@@ -11,10 +11,12 @@
 #include "shared/Data/Files/HideoutSite.h"
 #include "shared/Data/Files/ObstacleAsset.h"
 #include "shared/Data/Files/LandRouteData.h"
+#include "shared/Data/Files/MissionData.h"
 #include "shared/Data/Files/RankRequirementData.h"
 #include "shared/Data/Files/SeaBattleData.h"
 #include "shared/Data/Files/SeaMapData.h"
 #include "shared/Data/Files/ShipTypeData.h"
+#include "shared/Data/Files/TownBattleData.h"
 #include "shared/Data/Files/TownData.h"
 #include "shared/Data/Files/TownMapData.h"
 #include "shared/Data/Files/TradeSystemData.h"
@@ -24,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace Core {
@@ -93,6 +96,15 @@ public:
         return goodsPrices.expeditionPrice(good, request);
     }
 
+    // The type-name hash of a mission name, the key of the mission index.
+    static std::uint32_t missionNameHash(const char* name) { return MissionData::hashName(name); }
+    // The mission whose key is the name's hash; null when none is.
+    const MissionData* missionByName(const char* name) const { return missionByHash(missionNameHash(name)); }
+    const MissionData* missionByHash(std::uint32_t key) const;
+    // Enters every mission in list order under a fresh hash of its name; of two equal names the
+    // later one stays.
+    void rebuildMissionIndex();
+
     // The rule values of the game-state database.
     std::int32_t standardPrice(std::uint32_t good) const override { return goodsPrices.standardPrice(good); }
     std::uint8_t townCount() const override { return static_cast<std::uint8_t>(towns.size()); }
@@ -102,8 +114,10 @@ public:
     {
         v.field(self.shipTypes, self.towns, self.goodsPrices, self.seaMapMovement, self.cameraViews, self.tradeSystem,
                 self.townMaps, self.rankRequirements, self.gameRules, self.buildings, self.seaBattle,
-                self.obstacleAssets, self.initialTownOrder, self.upgradeTables, self.townBattle, self.missions,
-                self.weatherKinds, self.hideoutSites, self.regions);
+                self.obstacleAssets, self.initialTownOrder, self.upgradeTables, self.townBattle);
+        v.nested(self.missions);
+        v.repair(self, [](DataMgr& data) { data.rebuildMissionIndex(); });
+        v.field(self.weatherKinds, self.hideoutSites, self.regions);
         v.since(version, 1, self.chronicle);
         v.since(version, 2, self.landRoutes);
         v.since(version, 3, self.scenarioTownSets);
@@ -123,8 +137,9 @@ public:
     std::vector<ObstacleAsset> obstacleAssets; // by obstacle kind, at most 100
     std::vector<std::uint8_t> initialTownOrder; // town index per position of "Initial", 255 for none
     UpgradeData upgradeTables;
-    UnreadTable<0> townBattle;
-    std::vector<UnreadTable<0>> missions;
+    TownBattleData townBattle;
+    std::vector<MissionData> missions;
+    std::unordered_map<std::uint32_t, std::size_t> missionIndex; // key to position in missions; not stored
     WeatherKindData weatherKinds;
     std::vector<HideoutSite> hideoutSites; // by site number, at most 2000
     ExpeditionData regions;

@@ -166,6 +166,13 @@ void DataMgrHandle::readTableSources(DataMgr& data, SourceTexts sources)
     if (parse(sources[Research], document)) {
         data.upgradeTables.read(ini);
     }
+    if (parse(sources[TownBattle], document)) {
+        data.townBattle.read(ini);
+    }
+    if (parse(sources[Missions], document)) {
+        MissionData::readAll(data.missions, ini);
+        data.rebuildMissionIndex();
+    }
     if (parse(sources[Weather], document)) {
         data.weatherKinds.read(ini);
     }

@@ -66,6 +66,8 @@ private:
         SeaBattle = 9,
         Obstacles = 10,
         Research = 11,
+        TownBattle = 12,
+        Missions = 13,
         Weather = 14,
         Hideouts = 15,
         Expeditions = 16,

@@ -1,0 +1,70 @@
+#include "shared/DbAccess/BuildingCostRules.h"
+
+#include "database/Building.h"
+#include "database/BuildingConstruction.h"
+#include "database/Office.h"
+#include "database/Town.h"
+#include "database/World.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAccess/BuildingCosts.h"
+
+namespace Shared::DbAccess {
+
+namespace {
+
+constexpr std::uint32_t kFirstTownBuilding = 19;
+
+std::uint32_t difficulty(const Database::Town& town)
+{
+    const Database::World* world = town.getWorld();
+    return world != nullptr ? world->settingA() : 0;
+}
+
+class TableBuildingCosts final : public BuildingCostRules {
+public:
+    std::int32_t buildingCost(std::uint32_t type, const Database::Town& town) const override
+    {
+        return DbAccess::buildingCost(type, town, difficulty(town));
+    }
+    std::int32_t upgradeBuildingCost(std::uint32_t type, const Database::Town& town) const override
+    {
+        return DbAccess::upgradeBuildingCost(type, town, difficulty(town));
+    }
+    std::uint32_t officeBuildingCount(const Database::Office& office, std::uint32_t good) const override
+    {
+        return DbAccess::officeBuildingCount(office, good);
+    }
+    // The office's finished buildings of the production type (any other type counts type 50)
+    // times the workers one of them takes, at most cap.
+    std::uint32_t buildingWorkplaces(const Database::Office& office, std::uint32_t type,
+                                     std::uint32_t cap) const override
+    {
+        const DataMgr* data = DataMgr::instance();
+        const std::uint32_t counted = type < kFirstTownBuilding ? type : Database::Building::kNoType;
+        const std::uint32_t perBuilding =
+            data != nullptr && type < kFirstTownBuilding ? data->tradeSystem.workersPerBuilding[type] : 0;
+        std::uint32_t buildings = 0;
+        for (const auto& building : office.buildings) {
+            if (building && building->type == counted &&
+                (!building->construction || building->construction->counter == 0)) {
+                ++buildings;
+            }
+        }
+        const std::uint32_t workplaces = buildings * perBuilding;
+        return workplaces < cap ? workplaces : cap;
+    }
+    std::uint32_t countDistinctLinks(const Database::Building& building) const override
+    {
+        return DbAccess::countDistinctLinks(building);
+    }
+};
+
+} // namespace
+
+const BuildingCostRules& buildingCostRules()
+{
+    static const TableBuildingCosts rules;
+    return rules;
+}
+
+} // namespace Shared::DbAccess

@@ -1,0 +1,70 @@
+#include "shared/DbAccess/PlayerRank.h"
+
+#include "database/Office.h"
+#include "database/PlayerData.h"
+#include "database/Town.h"
+#include "database/Trader.h"
+#include "database/World.h"
+#include "shared/Data/Files/DataMgr.h"
+
+namespace Shared::DbAccess {
+
+namespace {
+
+constexpr std::int32_t kLowestRank = 1;
+constexpr std::uint8_t kWholeRegion = 100;
+constexpr std::int32_t kShareBasePrice = 30000000;
+constexpr std::int32_t kSharePricePerPercent = 900000;
+
+} // namespace
+
+std::int32_t playerRank(const Database::Trader* trader)
+{
+    const DataMgr* data = DataMgr::instance();
+    if (trader == nullptr || trader->kind != Database::Trader::kHumanPlayer || data == nullptr) {
+        return kLowestRank;
+    }
+    const std::uint64_t wealth = trader->playerData ? trader->playerData->valueA() : 0;
+    const auto& payments = data->gameRules.standardPayments;
+    for (auto entry = payments.rbegin(); entry != payments.rend(); ++entry) {
+        if (static_cast<std::uint64_t>(entry->value) <= wealth) {
+            return entry->second;
+        }
+    }
+    return kLowestRank;
+}
+
+Database::Trader* townPrimaryTrader(const Database::Town* town)
+{
+    if (town == nullptr) {
+        return nullptr;
+    }
+    for (const auto& office : town->offices) {
+        if (office && office->owner && office->owner->kind == Database::Trader::kComputerMerchant) {
+            return office->owner.get();
+        }
+    }
+    return nullptr;
+}
+
+TownAtIndex findTownByIndex(const Database::World& world, std::uint8_t index)
+{
+    const auto& towns = world.towns();
+    for (std::size_t position = 0; position < towns.size(); ++position) {
+        if (towns[position] && towns[position]->index == index) {
+            return {towns[position].get(), position};
+        }
+    }
+    return {nullptr, towns.size()};
+}
+
+std::int32_t regionSharePrice(const Database::Trader& trader, std::uint32_t region)
+{
+    if (!trader.playerData) {
+        return 0;
+    }
+    const std::uint8_t share = trader.playerData->regionShare(region);
+    return share < kWholeRegion ? kShareBasePrice + kSharePricePerPercent * share : 0;
+}
+
+} // namespace Shared::DbAccess

@@ -1,0 +1,50 @@
+#include "shared/DbAction/Mission/DbActionMissionDone.h"
+
+#include "database/Mission.h"
+#include "database/Trader.h"
+#include "database/World.h"
+#include "shared/DbAction/ActionReader.h"
+#include "shared/DbAction/ActionWriter.h"
+
+namespace Shared {
+
+DbActionMissionDone::DbActionMissionDone() : Sv2ClAction(kType) {}
+
+DbActionMissionDone::DbActionMissionDone(Database::Mission* mission, bool success)
+    : Sv2ClAction(kType), m_mission(mission), m_success(success)
+{
+}
+
+DbActionMissionDone::~DbActionMissionDone() = default;
+
+void DbActionMissionDone::execute()
+{
+    if (!m_mission || m_mission->trader() == nullptr || !m_mission->trader()->world) {
+        return;
+    }
+    Database::MissionBlock& missions = m_mission->trader()->world->missionBlock();
+    const std::size_t running = Database::indexOf(missions.missions, m_mission.get());
+    if (running == missions.missions.size() ||
+        Database::indexOf(missions.finishedMissions, m_mission.get()) != missions.finishedMissions.size()) {
+        return;
+    }
+    const Core::RefPtr<Database::Mission> mission = m_mission;
+    Database::removeOrdered(missions.missions, running);
+    missions.finishedMissions.push_back(mission);
+    mission->setState(m_success ? Database::Mission::kStateSucceeded : Database::Mission::kStateFailed);
+}
+
+// mission id Mission; success bool
+void DbActionMissionDone::write(Translation&, ActionWriter& out) const
+{
+    out.id(m_mission.get());
+    out.boolean(m_success);
+}
+
+void DbActionMissionDone::read(Translation& translation, ActionReader& in)
+{
+    in.id(translation, m_mission);
+    m_success = in.boolean();
+}
+
+} // namespace Shared

@@ -1,0 +1,60 @@
+#pragma once
+#include "core/RefPtr.h"
+#include "database/RecordArray.h"
+#include "shared/DbAction/ActionBase.h"
+
+#include <cstdint>
+
+namespace Database {
+class Building;
+class Town;
+class TownBattle;
+} // namespace Database
+
+namespace Shared {
+
+// The start of a siege: a new town battle for the town, aimed at a gate of its wall, with the
+// town's towers defending it and the soldiers its sovereign holds ready for it.
+class DbActionTownBattleCreate : public Sv2ClAction {
+public:
+    static constexpr Sv2ClActionType kType = Sv2ClActionType::TownBattleCreate;
+    static constexpr std::uint8_t kGate = 41;
+    static constexpr std::uint8_t kFirstTower = 42;
+    static constexpr std::uint8_t kLastTower = 45;
+    // Road types of the wall rings; the outer ring of the same level is 16 above.
+    static constexpr std::uint32_t kFirstRing = 2;
+    static constexpr std::uint32_t kLastRing = 4;
+    static constexpr std::uint32_t kOuterRing = 16;
+
+    DbActionTownBattleCreate();
+
+    // Chooses gate and towers on the wall ring of road type ringType and takes the soldiers
+    // from the sovereign's entry for the town; a battle is made only when there are soldiers.
+    void set(Database::Town* town, std::uint32_t ringType, bool flag);
+    // Ties battle, town and sovereign together; walkers and towers only where the battle has none.
+    void apply();
+
+    void execute() override { apply(); }
+    void write(Translation& translation, ActionWriter& out) const override;
+    void read(Translation& translation, ActionReader& in) override;
+
+    Database::TownBattle* battle() const { return m_battle.get(); }
+    Database::Building* gate() const { return m_gate.get(); }
+    const Database::RecordArray<Database::Building>& towers() const { return m_towers; }
+    std::uint16_t soldiers() const { return m_soldiers; }
+
+protected:
+    ~DbActionTownBattleCreate() override;
+
+private:
+    void prepareBattle();
+
+    Core::RefPtr<Database::Town> m_town;
+    Core::RefPtr<Database::TownBattle> m_battle;
+    Core::RefPtr<Database::Building> m_gate;
+    Database::RecordArray<Database::Building> m_towers;
+    std::uint16_t m_soldiers = 0;
+    bool m_flag = false;
+};
+
+} // namespace Shared

@@ -1,0 +1,72 @@
+#include "shared/DbAction/TownBattle/DbActionTownBattleRemove.h"
+
+#include "database/Sovereign.h"
+#include "database/Town.h"
+#include "database/TownBattle.h"
+#include "database/World.h"
+#include "shared/DbAction/ActionReader.h"
+#include "shared/DbAction/ActionWriter.h"
+
+namespace Shared {
+
+DbActionTownBattleRemove::DbActionTownBattleRemove() : Sv2ClAction(kType) {}
+
+DbActionTownBattleRemove::DbActionTownBattleRemove(Database::Town* town) : Sv2ClAction(kType), m_town(town)
+{
+    if (town == nullptr || !town->townBattle) {
+        return;
+    }
+    m_battle = town->townBattle;
+    for (const Database::TownSoldier& soldier : m_battle->soldiers()) {
+        m_survivors = static_cast<std::uint16_t>(m_survivors + (soldier.hitPoints > 0.0f ? 1 : 0));
+    }
+}
+
+DbActionTownBattleRemove::~DbActionTownBattleRemove() = default;
+
+void DbActionTownBattleRemove::execute()
+{
+    if (m_town && m_town->townBattle) {
+        const Core::RefPtr<Database::TownBattle> battle = m_town->townBattle;
+        if (Database::World* world = m_town->getWorld()) {
+            const auto& sovereigns = world->sovereigns();
+            for (auto sovereign = sovereigns.rbegin(); sovereign != sovereigns.rend(); ++sovereign) {
+                if (!*sovereign || (*sovereign)->townBattle() != battle.get()) {
+                    continue;
+                }
+                const std::uint8_t entry = (*sovereign)->findEntry(m_town->index);
+                if (entry != Database::Sovereign::kNoEntry) {
+                    (*sovereign)->setEntryTarget(entry, (*sovereign)->getEntryTarget(entry) +
+                                                            static_cast<float>(m_survivors));
+                }
+                (*sovereign)->setTownBattle(nullptr, world->worldTime());
+                break;
+            }
+        }
+        battle->releaseAll();
+        m_town->setTownBattle(nullptr);
+    }
+    if (m_battle) {
+        if (Database::Town* town = m_battle->town()) {
+            town->setTownBattle(nullptr);
+        }
+        m_battle->releaseAll();
+    }
+}
+
+// town id Town; battle gone TownBattle; survivors u16
+void DbActionTownBattleRemove::write(Translation& translation, ActionWriter& out) const
+{
+    out.id(m_town.get());
+    out.gone(translation, m_battle.get());
+    out.u16(m_survivors);
+}
+
+void DbActionTownBattleRemove::read(Translation& translation, ActionReader& in)
+{
+    in.id(translation, m_town);
+    in.gone(translation, m_battle);
+    m_survivors = in.u16();
+}
+
+} // namespace Shared
