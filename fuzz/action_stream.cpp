@@ -50,9 +50,12 @@
 #include "shared/DbAction/Event/DbActionEventWorldCreate.h"
 #include "shared/DbAction/Event/DbActionEventWorldDestroy.h"
 #include "shared/DbAction/Event/DbActionEventWorldTrekAttackCreate.h"
+#include "shared/DbAction/Game/DbActionGameActivity.h"
+#include "shared/DbAction/Game/DbActionGameEldermann.h"
 #include "shared/DbAction/Game/DbActionGameFlotsamCreate.h"
 #include "shared/DbAction/Game/DbActionGameFlotsamRemove.h"
 #include "shared/DbAction/Game/DbActionGameFlotsamTimer.h"
+#include "shared/DbAction/Game/DbActionGameModeChange.h"
 #include "shared/DbAction/Game/DbActionGamePauseInfo.h"
 #include "shared/DbAction/Game/DbActionGameStormCreate.h"
 #include "shared/DbAction/Game/DbActionGameStormRemove.h"
@@ -248,6 +251,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         queue.add<Shared::DbActionGameFlotsamRemove>();
         queue.add<Shared::DbActionGameFlotsamTimer>();
         queue.add<Shared::DbActionGamePauseInfo>();
+        queue.add<Shared::DbActionGameEldermann>();
+        queue.add<Shared::DbActionGameActivity>();
+        queue.add<Shared::DbActionGameModeChange>();
         // Ships, trade routes, store keepers and replies.
         queue.add<Shared::DbActionCreateShip>();
         queue.add<Shared::DbActionShipDestroy>();

@@ -45,6 +45,8 @@ public:
     // A menace counter at this or above starts again from 0 after any menace.
     static constexpr std::uint8_t kMenaceCounterReset = 30;
     static constexpr std::uint8_t kMaxRegionShare = 100; // percent
+    // Bit of byte C, the status byte: the trader is the world's elder man.
+    static constexpr std::uint8_t kElderManStatus = 0x2;
 
     using RegionBytes = std::array<std::uint8_t, kRegionCount>;
     using PriceFactors = std::array<std::array<float, kGoodCount>, kPriceSets>;

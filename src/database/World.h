@@ -83,6 +83,7 @@ public:
     static constexpr std::uint32_t kSettingAMask = 0x6;
     static constexpr std::uint32_t kSettingAShift = 1;
     static constexpr std::uint32_t kSettingCShift = 3;
+    static constexpr std::uint32_t kSettingCMask = 0x18;
     static constexpr std::uint32_t kMissionAccomplishedFlag = 0x20;
     static constexpr std::uint32_t kOptionFlag = 0x40;
     static constexpr std::uint32_t kFirstGoodFlagShift = 12;
@@ -185,6 +186,7 @@ public:
     // Bits 1-2 of the settings flags: the level by which the rules pick per-level values.
     std::uint32_t settingA() const { return (m_settingsFlags & kSettingAMask) >> kSettingAShift; }
     std::uint8_t settingB() const { return m_settingB; }
+    void setSettingB(std::uint8_t value) { m_settingB = value; }
     std::uint32_t playTime() const { return m_playTime; }
     // The body read came from a newer version of the system: nothing of it was read.
     bool isRefused() const { return m_refused != 0; }

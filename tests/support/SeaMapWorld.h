@@ -72,7 +72,7 @@ public:
     Shared::DataMgr& tables() { return *m_tables; }
     Shared::NavMapCreator& navMap() { return *m_map; }
 
-    // A town of the world with a data part, at the cell.
+    // A town of the world with a data part (listed in the world's location data), at the cell.
     Database::Town& addTown(Database::SeaMapCell cell)
     {
         auto town = Core::makeRef<Database::Town>();
@@ -80,16 +80,23 @@ public:
         town->initialize(world.get(), nullptr, index, 0, 0, Core::makeRef<Database::HideoutData>().get());
         town->mapNode.setPosition(cell.x, cell.y, cell);
         world->towns().push_back(town);
+        world->locationData().push_back(town->dataPart);
         m_towns.push_back(town);
         return *town;
     }
 
+    // Listed in the world: a pirate in the pirates' list of its kind, any other in the traders.
     Database::Trader& addTrader(std::uint32_t kind = Database::Trader::kHumanPlayer)
     {
         auto trader = Core::makeRef<Database::Trader>();
         trader->initialize(m_towns.empty() ? nullptr : m_towns.front().get(), kind, {}, nullptr);
         trader->world = world;
         m_traders.push_back(trader);
+        if (kind >= Database::Trader::kFirstPirateKind && kind <= Database::Trader::kLastPirateKind) {
+            world->pirates().traders[kind - Database::Trader::kFirstPirateKind].push_back(trader);
+        } else {
+            world->traders().push_back(trader);
+        }
         return *trader;
     }
 

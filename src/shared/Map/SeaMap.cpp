@@ -41,7 +41,7 @@ SeaMap::~SeaMap()
     m_landRoutes.destroy();
 }
 
-bool SeaMap::attachWorld(Database::World* world, const Database::TownSiteSet& openCountryways)
+bool SeaMap::attachWorld(Database::World* world)
 {
     m_index.reset();
     m_landRoutes.clear();
@@ -51,7 +51,7 @@ bool SeaMap::attachWorld(Database::World* world, const Database::TownSiteSet& op
     m_index = std::make_unique<SeaMapIndex>();
     m_index->build(*world);
     m_landRoutes.attach(world);
-    m_landRoutes.rebuild(openCountryways);
+    m_landRoutes.rebuild(world->thirdSites());
     return true;
 }
 

@@ -36,8 +36,8 @@ public:
     SeaMap& operator=(const SeaMap&) = delete;
 
     // Drops the old index and the land graph; with a world builds a new index and rebuilds the
-    // graph over the open countryways (bit k: countryway k). False without a world.
-    bool attachWorld(Database::World* world, const Database::TownSiteSet& openCountryways = {});
+    // graph over the world's open countryways. False without a world.
+    bool attachWorld(Database::World* world);
 
     // A town not yet on the map gets the next route slot and its node.
     virtual void addTown(Database::Town& town);

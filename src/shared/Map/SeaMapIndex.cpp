@@ -1,6 +1,7 @@
 #include "shared/Map/SeaMapIndex.h"
 
 #include "database/Flotsam.h"
+#include "database/Hideout.h"
 #include "database/Mover.h"
 #include "database/SeaMapGrid.h"
 #include "database/Storm.h"
@@ -100,6 +101,11 @@ void SeaMapIndex::build(Database::World& world)
             insert(town->mapNode, town->mapNode.cell(), static_cast<std::int16_t>(kFirstTown - slot), 0.0f);
         }
     }
+    for (const auto& trader : world.traders()) {
+        if (trader) {
+            indexTrader(*trader, true);
+        }
+    }
     for (const auto& storm : world.storms()) {
         if (storm) {
             insert(storm->mover(), storm->mover().cell(), kObject, 0.0f);
@@ -108,6 +114,18 @@ void SeaMapIndex::build(Database::World& world)
     for (const auto& flotsam : world.flotsam()) {
         if (flotsam) {
             insert(flotsam->node(), flotsam->node().cell(), kObject, 0.0f);
+        }
+    }
+    for (const auto& hideout : world.pirates().hideouts) {
+        if (hideout) {
+            insert(hideout->mapNode, hideout->mapNode.cell(), kObject, 0.0f);
+        }
+    }
+    for (const auto& list : world.pirates().traders) {
+        for (const auto& trader : list) {
+            if (trader) {
+                indexTrader(*trader, false);
+            }
         }
     }
 }

@@ -31,7 +31,8 @@ public:
     SeaMapIndex(const SeaMapIndex&) = delete;
     SeaMapIndex& operator=(const SeaMapIndex&) = delete;
 
-    // Indexes the world: its towns (route slots in list order), storms and flotsam. Sets the
+    // Indexes the world: its towns (route slots in list order), its traders' convoys at sea and
+    // treks on the way, storms, flotsam, the pirates' hideouts and their convoys at sea. Sets the
     // process-wide mover speed factor from the sea-map rules.
     void build(Database::World& world);
     // The convoys at sea of one trader (state 7 to 9, not yet on the map) and, with the flag, its

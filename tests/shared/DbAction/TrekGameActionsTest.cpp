@@ -7,9 +7,12 @@
 #include "shared/DbAction/Convoy/DbActionConvoyEvade.h"
 #include "shared/DbAction/Convoy/DbActionConvoyRename.h"
 #include "shared/DbAction/Convoy/DbActionCreateConvoy.h"
+#include "shared/DbAction/Game/DbActionGameActivity.h"
+#include "shared/DbAction/Game/DbActionGameEldermann.h"
 #include "shared/DbAction/Game/DbActionGameFlotsamCreate.h"
 #include "shared/DbAction/Game/DbActionGameFlotsamRemove.h"
 #include "shared/DbAction/Game/DbActionGameFlotsamTimer.h"
+#include "shared/DbAction/Game/DbActionGameModeChange.h"
 #include "shared/DbAction/Game/DbActionGamePauseInfo.h"
 #include "shared/DbAction/Game/DbActionGameStormCreate.h"
 #include "shared/DbAction/Game/DbActionGameStormRemove.h"
@@ -182,6 +185,72 @@ TEST_F(TrekGameActionsTest, StormsAndFlotsamEnterTheWorldAndTheSeaMapAlike)
     EXPECT_TRUE(l.loop().receiveQueue().deserializePeer(unknown.get(), l.loop().clientTranslation()).ok());
     l.loop().receiveQueue().executeAll();
     EXPECT_EQ(onClient(*world->world).storms().size(), 1u);
+}
+
+TEST_F(TrekGameActionsTest, TheElderManActivityAndModeChangeTheWorldAlike)
+{
+    Database::World& root = *world->world;
+    root.setSettingsFlags(0x40 | (2u << Database::World::kSettingCShift));
+    root.setSettingB(4);
+    auto& l = start();
+    l.addPlainClient<Shared::DbActionGameEldermann>();
+    l.addPlainClient<Shared::DbActionGameActivity>();
+    l.addPlainClient<Shared::DbActionGameModeChange>();
+
+    l.push(new ServerDbUpdate<Shared::DbActionGameEldermann>(&root, pirate, 5000));
+    l.push(new ServerDbUpdate<Shared::DbActionGameEldermann>(&root, nullptr, 5000));
+    l.push(new ServerDbUpdate<Shared::DbActionGameActivity>(&root, 1));
+    l.push(new ServerDbUpdate<Shared::DbActionGameActivity>(&root, 3));
+    l.push(new ServerDbUpdate<Shared::DbActionGameModeChange>(&root));
+    l.run();
+    EXPECT_TRUE(bothAlike());
+    Database::World& copy = onClient(root);
+    EXPECT_EQ(copy.specialRecord(), &onClient(*pirate)) << "a missing trader changes nothing";
+    EXPECT_EQ(copy.settingsFlags(), 0x40u | (1u << Database::World::kSettingCShift)) << "activity 3 changes nothing";
+    EXPECT_EQ(copy.settingB(), 0);
+
+    l.push(new ServerDbUpdate<Shared::DbActionGameEldermann>(&root, player, 6000));
+    l.run();
+    EXPECT_TRUE(bothAlike());
+    EXPECT_EQ(copy.specialRecord(), &onClient(*player));
+    EXPECT_EQ(onClient(*player->playerData).byteC() & Database::PlayerData::kElderManStatus,
+              Database::PlayerData::kElderManStatus);
+
+    // With setting B's flag set the mode stays.
+    for (Database::World* side : {&root, &copy}) {
+        side->setSettingsFlags(side->settingsFlags() | Database::World::kSettingBFlag);
+        side->setSettingB(1);
+    }
+    l.push(new ServerDbUpdate<Shared::DbActionGameModeChange>(&root));
+    l.run();
+    EXPECT_TRUE(bothAlike());
+    EXPECT_EQ(copy.settingB(), 1);
+
+    const auto type = [](Shared::Sv2ClActionType t) { return static_cast<std::uint8_t>(t); };
+    struct Case {
+        const char* name;
+        TestSupport::Bytes stream;
+        Shared::ActionStreamError error;
+    };
+    const Case cases[] = {
+        {"elder man cut in the election step",
+         TestSupport::Bytes().u8(type(Shared::Sv2ClActionType::GameEldermann)).u32(root.id()).u32(player->id()).u16(0),
+         Shared::ActionStreamError::ShortRead},
+        {"a town as elder man",
+         TestSupport::Bytes().u8(type(Shared::Sv2ClActionType::GameEldermann)).u32(root.id()).u32(a->id()).u32(0),
+         Shared::ActionStreamError::WrongClass},
+        {"activity without its byte", TestSupport::Bytes().u8(type(Shared::Sv2ClActionType::GameActivity)).u32(root.id()),
+         Shared::ActionStreamError::ShortRead},
+        {"mode change cut in the world", TestSupport::Bytes().u8(type(Shared::Sv2ClActionType::GameModeChange)).u16(1),
+         Shared::ActionStreamError::ShortRead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Shared::ActionStreamResult result =
+            l.loop().receiveQueue().deserializePeer(c.stream.get(), l.loop().clientTranslation());
+        EXPECT_EQ(result.error(), c.error);
+        EXPECT_TRUE(l.loop().receiveQueue().empty());
+    }
 }
 
 TEST_F(TrekGameActionsTest, APeersCountsAndTextsAreBoundedByTheBytesLeft)

@@ -3,6 +3,8 @@
 // out of range.
 #include "../SharedFixture.h"
 #include "shared/Map/LandRouteGraph.h"
+#include "shared/Map/SeaMap.h"
+#include "support/SeaMapDoubles.h"
 #include "support/SeaMapWorld.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +164,19 @@ TEST_F(LandRouteGraphTest, LookupsOutOfRangeAndWithoutAWorld)
     graph.rebuild(open);
     EXPECT_TRUE(graph.rows().empty());
     EXPECT_EQ(graph.link(A, B), -1);
+}
+
+TEST_F(LandRouteGraphTest, ASeaMapBuildsItsGraphOverTheOpenWaysOfItsWorld)
+{
+    addWay(A, B, {{0, 0}, {10, 0}});
+    addWay(B, C, {{0, 0}, {0, 10}});
+    m_world->world->thirdSites().setUnchecked(0);
+    TestSupport::ServerSeaMapDouble seaMap;
+    ASSERT_TRUE(seaMap.attachWorld(m_world->world.get()));
+    EXPECT_TRUE(seaMap.landRoutes().isDirect(A, B));
+    EXPECT_EQ(seaMap.landRoutes().distance(A, B), 10.0f);
+    EXPECT_EQ(seaMap.landRoutes().distance(B, C), Shared::LandRouteEntry::kUnreachable) << "way 1 is closed";
+    seaMap.attachWorld(nullptr);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // navigation map.
 #include "../SharedFixture.h"
 #include "database/Flotsam.h"
+#include "database/Hideout.h"
 #include "database/Mover.h"
 #include "database/SeaBattle.h"
 #include "database/Storm.h"
@@ -80,13 +81,20 @@ TEST_F(SeaMapTest, AttachingAWorldIndexesTownsStormsFlotsamAndTheConvoysAndTreks
     Convoy& inTown = world().addConvoy(trader, &west);
     Database::Trek& onTheWay = world().addTrek(trader, nullptr, {12, 6});
     Database::Trek& inTownTrek = world().addTrek(trader, &east);
+    auto hideout = Core::makeRef<Database::Hideout>();
+    hideout->mapNode.setPosition(50, 7, {50, 7});
+    world().world->pirates().hideouts.push_back(hideout);
+    auto& pirate = world().addTrader(Database::Trader::kLastPirateKind);
+    Convoy& pirateAtSea = world().addConvoy(pirate, nullptr, {25, 9});
+    Convoy& pirateDocked = world().addConvoy(pirate, nullptr, {26, 9});
+    pirateDocked.setMode(3);
+    Database::Trek& pirateTrek = world().addTrek(pirate, nullptr, {15, 6});
 
     Database::Mover::setSpeedFactor(0.5f);
     EXPECT_FALSE(seaMap.attachWorld(nullptr));
     EXPECT_EQ(seaMap.index(), nullptr);
     ASSERT_TRUE(seaMap.attachWorld(world().world.get()));
     EXPECT_EQ(Database::Mover::speedFactor(), -0.1f);
-    seaMap.index()->indexTrader(trader, true);
 
     EXPECT_EQ(west.mapNode.listId(), -3);
     EXPECT_EQ(east.mapNode.listId(), -4);
@@ -97,15 +105,20 @@ TEST_F(SeaMapTest, AttachingAWorldIndexesTownsStormsFlotsamAndTheConvoysAndTreks
     EXPECT_FALSE(inTownTrek.mover().isLinked()) << "treks in a town are not indexed";
     EXPECT_EQ(seaMap.index()->objects().size(), 1u);
     EXPECT_EQ(seaMap.index()->routeCache().size(), 3u);
+    EXPECT_EQ(pirateAtSea.mover().listId(), 1) << "the pirates' convoys after the traders'";
+    EXPECT_FALSE(pirateDocked.mover().isLinked());
+    EXPECT_FALSE(pirateTrek.mover().isLinked()) << "the pirates' treks are not indexed";
+    EXPECT_EQ(hideout->mapNode.listId(), SeaMapIndex::kObject);
     const std::vector<std::pair<std::uint16_t, std::int16_t>> expected = {
-        {40, -4}, {30, -2}, {25, 0}, {20, -5}, {20, -2}, {12, -13}, {5, -3}, {0, -2}};
+        {50, -2}, {40, -4}, {30, -2}, {25, 0}, {25, 1}, {20, -5}, {20, -2}, {12, -13}, {5, -3}, {0, -2}};
     EXPECT_EQ(listed(seaMap), expected);
 
     // A second attach drops the old index first; detaching unlinks everything.
     ASSERT_TRUE(seaMap.attachWorld(world().world.get()));
-    EXPECT_FALSE(atSea.mover().isLinked());
-    EXPECT_EQ(west.mapNode.listId(), -3);
+    EXPECT_EQ(seaMap.index()->convoys().size(), 2u);
+    EXPECT_EQ(listed(seaMap), expected);
     EXPECT_FALSE(seaMap.attachWorld(nullptr));
+    EXPECT_FALSE(atSea.mover().isLinked());
     EXPECT_FALSE(west.mapNode.isLinked());
     EXPECT_FALSE(storm->mover().isLinked());
 }

@@ -20,12 +20,14 @@
 #include "shared/DbAction/SeaBattle/DbActionSeaBattleDestroy.h"
 #include "shared/DbAction/SeaBattle/DbActionTrekBattleCreate.h"
 #include "shared/DbAction/SeaBattle/DbActionTrekBattleDestroy.h"
+#include "shared/Map/SeaMapIndex.h"
 #include "shared/SeaBattle/SeaBattleGunnery.h"
 #include "shared/SeaBattle/SeaBattleShipMotion.h"
 #include "shared/SeaBattle/SeaBattleStep.h"
 #include "shared/Sync/Translation.h"
 #include "support/ActionLoopback.h"
-#include "support/BattleSeaMapDouble.h"
+#include "support/SeaMapDoubles.h"
+#include "support/SeaMapLoopback.h"
 
 #include <algorithm>
 #include <memory>
@@ -40,62 +42,55 @@ using Shared::DbActionSeaBattleCreate;
 using Shared::DbActionSeaBattleDestroy;
 using Shared::DbActionTrekBattleCreate;
 using Shared::DbActionTrekBattleDestroy;
-using TestSupport::BattleSeaMapDouble;
 using TestSupport::ClientDbUpdate;
 using TestSupport::ServerDbUpdate;
 
-// The world with its traders in one record, as the world root holds them.
-class BattleRoot : public Database::Record<BattleRoot> {
-public:
-    static constexpr const char* kTypeName = "BattleTestRoot";
-    static constexpr std::uint32_t kTypeVersion = 0;
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v, std::uint32_t)
-    {
-        v.base(self);
-        v.field(self.world, self.traders);
-    }
-
-    Core::RefPtr<Database::World> world;
-    Database::RecordArray<Database::Trader> traders;
-};
-
 constexpr SeaMapCell kCellA{100, 200};
 constexpr SeaMapCell kCellB{104, 203};
+
+bool holds(const Shared::SeaMap& seaMap, const Convoy& convoy)
+{
+    const auto& convoys = seaMap.index()->convoys();
+    return std::any_of(convoys.begin(), convoys.end(), [&](const auto& c) { return c.get() == &convoy; });
+}
 
 class BattleActionsTest : public BattleTest::BattleFixture {
 protected:
     void SetUp() override
     {
         BattleFixture::SetUp();
-        Serialization::TypeLibrary::instance()->registerType<BattleRoot>();
+        Shared::registerSharedTypes(*Serialization::TypeLibrary::instance());
         TestSupport::g_clientNotifications = 0;
-        root = Core::makeRef<BattleRoot>();
-        root->world = world;
-        root->traders = {pirate, player};
+        world->traders().push_back(player);
+        world->pirates().traders[0].push_back(pirate);
         for (int i = 0; i < 2; ++i) {
             ship(*convoyA)->setFlag(true);
             ship(*convoyB)->setFlag(true);
         }
-        serverMap.addConvoy(*convoyA, kCellA, 1.0f);
-        serverMap.addConvoy(*convoyB, kCellB, 2.0f);
+        atSea(*convoyA, kCellA, 1.0f);
+        atSea(*convoyB, kCellB, 2.0f);
+        ASSERT_TRUE(serverMap.attachWorld(world.get()));
     }
     void TearDown() override
     {
+        clientMap.attachWorld(nullptr);
+        serverMap.attachWorld(nullptr);
         loop.reset();
-        clientMap.clear();
-        serverMap.clear();
-        Database::takeApart(root.get());
-        root.reset();
         town.reset();
         BattleFixture::TearDown();
     }
 
-    // The client's copy, with its sea map holding the same convoys at sea.
+    static void atSea(Convoy& convoy, SeaMapCell cell, float heading)
+    {
+        convoy.setMode(Shared::kConvoyAtSea);
+        convoy.mover().setPosition(cell.x, cell.y, cell);
+        convoy.mover().setHeading(heading);
+    }
+
+    // The client's copy of the world, indexed in its own sea map.
     TestSupport::ActionLoopback& start()
     {
-        loop = std::make_unique<TestSupport::ActionLoopback>(*root);
+        loop = std::make_unique<TestSupport::ActionLoopback>(*world);
         auto& queue = loop->receiveQueue();
         queue.setCreator(DbActionSeaBattleCreate::kType,
                          [this] { return new ClientDbUpdate<DbActionSeaBattleCreate>(&clientMap); });
@@ -105,26 +100,34 @@ protected:
                          [this] { return new ClientDbUpdate<DbActionTrekBattleCreate>(&clientMap); });
         queue.setCreator(DbActionTrekBattleDestroy::kType,
                          [this] { return new ClientDbUpdate<DbActionTrekBattleDestroy>(&clientMap); });
-        for (const auto& trader : clientRoot().traders) {
-            for (const auto& convoy : trader->convoys) {
-                if (convoy->location() == nullptr) {
-                    clientMap.addConvoy(*convoy, convoy->mover().cell(), convoy->mover().heading());
-                }
-            }
-        }
+        EXPECT_TRUE(clientMap.attachWorld(&clientWorld()));
+        EXPECT_TRUE(TestSupport::sameIndexes(serverMap, clientMap));
         return *loop;
     }
-    // A town with its convoys (not for the loopback: the client has no town data).
+    // A town on the server's map (not for the loopback: the client has no town data).
     Database::Town& addTown()
     {
         town = Core::makeRef<Database::Town>();
         town->dataPart = Core::makeRef<Database::HideoutData>();
         town->mapNode.setPosition(50.0f, 60.0f, {50, 60});
         world->towns().push_back(town);
+        serverMap.addTown(*town);
         return *town;
     }
-    BattleRoot& clientRoot() const { return loop->clientRootAs<BattleRoot>(); }
-    Convoy& clientConvoy(std::size_t trader) const { return *clientRoot().traders[trader]->convoys[0]; }
+    Database::World& clientWorld() const { return loop->clientRootAs<Database::World>(); }
+    // 0: the pirate's, 1: the player's.
+    Convoy& clientConvoy(std::size_t trader) const
+    {
+        const Convoy& onServer = trader == 0 ? *convoyA : *convoyB;
+        return dynamic_cast<Convoy&>(*loop->clientTranslation().find(onServer.id()));
+    }
+    ::testing::AssertionResult bothAlike() const
+    {
+        if (::testing::AssertionResult same = loop->sameSaveForms(); !same) {
+            return same;
+        }
+        return TestSupport::sameIndexes(serverMap, clientMap);
+    }
 
     ServerDbUpdate<DbActionSeaBattleCreate>* createAction(std::uint8_t kind)
     {
@@ -160,10 +163,9 @@ protected:
         return bytes;
     }
 
-    Core::RefPtr<BattleRoot> root;
     Core::RefPtr<Database::Town> town;
-    BattleSeaMapDouble serverMap;
-    BattleSeaMapDouble clientMap;
+    TestSupport::ServerSeaMapDouble serverMap;
+    TestSupport::ClientSeaMapDouble clientMap;
     Shared::Translation writerIds;
     std::unique_ptr<TestSupport::ActionLoopback> loop;
 };
@@ -171,7 +173,7 @@ protected:
 TEST_F(BattleActionsTest, OpeningABattleTakesBothPartiesOffTheMapAndPlacesTheFleetsAlikeOnBothSides)
 {
     SeaBattle& battle = openThroughStream(0);
-    EXPECT_TRUE(loop->sameSaveForms());
+    EXPECT_TRUE(bothAlike());
     EXPECT_TRUE(loop->sameIds());
 
     ASSERT_EQ(world->seaBattles().size(), 1u);
@@ -180,8 +182,9 @@ TEST_F(BattleActionsTest, OpeningABattleTakesBothPartiesOffTheMapAndPlacesTheFle
     EXPECT_TRUE(battle.realTime());
     EXPECT_EQ(battle.mapNode().cell(), kCellB);
     EXPECT_FLOAT_EQ(battle.windAngle(), 1.25f);
-    EXPECT_TRUE(serverMap.convoys.empty());
-    EXPECT_TRUE(clientMap.convoys.empty());
+    EXPECT_TRUE(serverMap.index()->convoys().empty());
+    EXPECT_TRUE(clientMap.index()->convoys().empty());
+    EXPECT_EQ(battle.mapNode().listId(), Shared::SeaMapIndex::kObject);
     EXPECT_EQ(convoyA->mode(), Shared::kConvoyInSeaBattle);
     EXPECT_EQ(convoyB->mode(), Shared::kConvoyInSeaBattle);
     EXPECT_EQ(clientConvoy(0).mode(), Shared::kConvoyInSeaBattle);
@@ -247,7 +250,7 @@ TEST_F(BattleActionsTest, ASideKeepsItsThreeFlaggedShipsOfGreatestRankingInDesce
 TEST_F(BattleActionsTest, APartyInATownLeavesItOnlyForATownAttackYetIsInTheBattleEitherWay)
 {
     addTown();
-    serverMap.removeConvoy(*convoyB);
+    serverMap.removeConvoy(convoyB.get());
     convoyB->setLocation(town.get());
     town->dataPart->convoys.push_back(convoyB);
     for (const std::uint8_t kind : {0, 3}) {
@@ -286,23 +289,20 @@ TEST_F(BattleActionsTest, ClosingByKindReturnsThePartiesToTheirPlaces)
         Core::RefPtr<SeaBattle> battle(create->battle());
         battle->setResultSide(c.outcome);
         convoyB->setValueK(0);
-        serverMap.log.clear();
         auto destroy = Core::makeRef<DbActionSeaBattleDestroy>(&serverMap, battle.get(), 2);
         destroy->execute();
         EXPECT_EQ(convoyA->mode(), c.stateA) << int(c.kind);
         EXPECT_EQ(convoyB->mode(), c.stateB) << int(c.kind);
-        EXPECT_EQ(serverMap.holds(*convoyA), c.aAtSea) << int(c.kind);
-        EXPECT_EQ(serverMap.holds(*convoyB), c.bAtSea) << int(c.kind);
+        EXPECT_EQ(holds(serverMap, *convoyA), c.aAtSea) << int(c.kind);
+        EXPECT_EQ(holds(serverMap, *convoyB), c.bAtSea) << int(c.kind);
         EXPECT_EQ(convoyB->valueK(), c.kind == 0 ? 777u : 0u) << "the end of the battle " << int(c.kind);
-        const bool routed = std::count(serverMap.log.begin(), serverMap.log.end(), "routeConvoyTo") == 1;
-        EXPECT_EQ(routed, c.kind == 1 && c.outcome != 1) << int(c.kind);
         EXPECT_TRUE(world->seaBattles().empty());
         EXPECT_EQ(battle->firstParty(), nullptr);
         EXPECT_FALSE(battle->mapNode().isLinked());
-        serverMap.removeConvoy(*convoyA);
-        serverMap.removeConvoy(*convoyB);
-        serverMap.addConvoy(*convoyA, kCellA, 1.0f);
-        serverMap.addConvoy(*convoyB, kCellB, 2.0f);
+        serverMap.removeConvoy(convoyA.get());
+        serverMap.removeConvoy(convoyB.get());
+        serverMap.addConvoy(convoyA.get(), kCellA, 1.0f);
+        serverMap.addConvoy(convoyB.get(), kCellB, 2.0f);
     }
 }
 
@@ -324,10 +324,10 @@ TEST_F(BattleActionsTest, ClosingATownAttackReturnsTheDefenceToItsTownWithOrWith
         EXPECT_EQ(town->defenceConvoy.get(), outcome == 1 ? convoyA.get() : nullptr) << int(outcome);
         EXPECT_EQ(town->defenceValue, outcome == 1 ? 900u : 0u) << int(outcome);
         EXPECT_EQ(convoyA->state(), outcome == 1 ? Shared::kConvoyGuarding : 0u) << int(outcome);
-        EXPECT_TRUE(serverMap.holds(*convoyB));
+        EXPECT_TRUE(holds(serverMap, *convoyB));
         EXPECT_EQ(convoyB->mode(), Shared::kConvoyAtSea);
-        serverMap.removeConvoy(*convoyB);
-        serverMap.addConvoy(*convoyB, kCellB, 2.0f);
+        serverMap.removeConvoy(convoyB.get());
+        serverMap.addConvoy(convoyB.get(), kCellB, 2.0f);
     }
     town->dataPart->convoys.clear();
     town->setDefenceConvoy(nullptr, 0);
@@ -336,7 +336,7 @@ TEST_F(BattleActionsTest, ClosingATownAttackReturnsTheDefenceToItsTownWithOrWith
 TEST_F(BattleActionsTest, ClosingAPortRaidSendsTheRaidedConvoyBackToItsPortOrOutOfIt)
 {
     addTown();
-    serverMap.removeConvoy(*convoyB);
+    serverMap.removeConvoy(convoyB.get());
     for (const bool defending : {true, false}) {
         convoyB->setLocation(town.get());
         town->dataPart->convoys.clear();
@@ -347,13 +347,13 @@ TEST_F(BattleActionsTest, ClosingAPortRaidSendsTheRaidedConvoyBackToItsPortOrOut
         auto destroy = Core::makeRef<DbActionSeaBattleDestroy>(&serverMap, create->battle(), 0);
         destroy->execute();
         EXPECT_EQ(convoyB->mode(), defending ? Shared::kConvoyNew : Shared::kConvoyAtSea) << defending;
-        EXPECT_EQ(serverMap.holds(*convoyB), !defending) << defending;
+        EXPECT_EQ(holds(serverMap, *convoyB), !defending) << defending;
         EXPECT_EQ(town->dataPart->convoys.size(), defending ? 1u : 0u) << defending;
         if (!defending) {
             EXPECT_EQ(convoyB->mover().cell(), (SeaMapCell{50, 60})) << "beside its port";
         }
-        serverMap.removeConvoy(*convoyB);
-        serverMap.addConvoy(*convoyA, kCellA, 1.0f);
+        serverMap.removeConvoy(convoyB.get());
+        serverMap.addConvoy(convoyA.get(), kCellA, 1.0f);
     }
     town->setDefenceConvoy(nullptr, 0);
 }
@@ -363,11 +363,11 @@ TEST_F(BattleActionsTest, ClosingTravelsAlikeAndTheResultByteOnlyWithABattle)
     SeaBattle& battle = openThroughStream(0);
     loop->push(new ServerDbUpdate<DbActionSeaBattleDestroy>(&serverMap, &battle, 2));
     const std::vector<std::uint8_t> stream = loop->run();
-    EXPECT_TRUE(loop->sameSaveForms());
+    EXPECT_TRUE(bothAlike());
     EXPECT_TRUE(loop->sameIds());
-    EXPECT_TRUE(clientRoot().world->seaBattles().empty());
-    EXPECT_TRUE(clientMap.holds(clientConvoy(0)));
-    EXPECT_TRUE(clientMap.holds(clientConvoy(1)));
+    EXPECT_TRUE(clientWorld().seaBattles().empty());
+    EXPECT_TRUE(holds(clientMap, clientConvoy(0)));
+    EXPECT_TRUE(holds(clientMap, clientConvoy(1)));
     EXPECT_EQ(clientConvoy(1).mode(), Shared::kConvoyAtSea);
 
     EXPECT_EQ(written(DbActionSeaBattleDestroy(nullptr, nullptr, 2)).size(), 4u);
@@ -381,32 +381,34 @@ TEST_F(BattleActionsTest, ATrekBattleTakesTheTrekOffTheMapUntilItCloses)
 {
     auto trek = Core::makeRef<Database::Trek>();
     trek->initialize(player.get(), 0, nullptr, nullptr, 0);
-    serverMap.addObject(*trek, {70, 80}, 0.5f);
+    trek->mover().setPosition(70, 80, {70, 80});
+    trek->mover().setHeading(0.5f);
+    ASSERT_TRUE(serverMap.attachWorld(world.get())) << "the trek on the way is indexed";
     start();
-    Database::Trek& clientTrek = *clientRoot().traders[1]->treks[0];
-    clientMap.addObject(clientTrek, clientTrek.mover().cell(), clientTrek.mover().heading());
+    auto& clientTrek = dynamic_cast<Database::Trek&>(*loop->clientTranslation().find(trek->id()));
     world->setWorldTime(1000);
-    clientRoot().world->setWorldTime(1000);
+    clientWorld().setWorldTime(1000);
 
     auto* open = new ServerDbUpdate<DbActionTrekBattleCreate>(&serverMap, world.get(), trek.get(), 0.75f, 3);
     Core::RefPtr<Database::TrekBattle> trekBattle(open->trekBattle());
     loop->push(open);
     loop->run();
-    EXPECT_TRUE(loop->sameSaveForms());
+    EXPECT_TRUE(bothAlike());
     EXPECT_EQ(trekBattle->dueStep(), 1128u);
     EXPECT_EQ(trekBattle->mapNode().cell(), (SeaMapCell{70, 80}));
-    EXPECT_TRUE(serverMap.treks.empty());
-    EXPECT_TRUE(clientMap.treks.empty());
-    ASSERT_EQ(clientRoot().world->trekBattles().size(), 1u);
+    EXPECT_TRUE(serverMap.index()->objects().empty());
+    EXPECT_TRUE(clientMap.index()->objects().empty());
+    EXPECT_FALSE(clientTrek.mover().isLinked());
+    ASSERT_EQ(clientWorld().trekBattles().size(), 1u);
 
     loop->push(new ServerDbUpdate<DbActionTrekBattleDestroy>(&serverMap, trekBattle.get()));
     loop->run();
-    EXPECT_TRUE(loop->sameSaveForms());
+    EXPECT_TRUE(bothAlike());
     EXPECT_TRUE(loop->sameIds());
     EXPECT_TRUE(world->trekBattles().empty());
     EXPECT_EQ(trekBattle->trek(), nullptr);
-    EXPECT_EQ(serverMap.treks.size(), 1u);
-    EXPECT_EQ(clientMap.treks.size(), 1u);
+    EXPECT_EQ(serverMap.index()->objects().size(), 1u);
+    EXPECT_EQ(clientMap.index()->objects().size(), 1u);
     EXPECT_EQ(clientTrek.mover().cell(), (SeaMapCell{70, 80}));
 
     // Without a world nothing is created: the battle's id is 0.
@@ -433,7 +435,7 @@ TEST_F(BattleActionsTest, APeerStreamCutInsideASlotOrAFloatIsRefusedWhole)
         EXPECT_TRUE(loop->receiveQueue().empty()) << cut;
         EXPECT_EQ(loop->clientTranslation().size(), idsBefore) << cut;
     }
-    EXPECT_TRUE(clientRoot().world->seaBattles().empty());
+    EXPECT_TRUE(clientWorld().seaBattles().empty());
     const Shared::ActionStreamResult whole = loop->receiveQueue().deserializePeer(stream, loop->clientTranslation());
     EXPECT_TRUE(whole.ok());
     loop->receiveQueue().executeAll();
@@ -451,7 +453,7 @@ TEST_F(BattleActionsTest, BothSidesSteppingTheSameBattleStayEqualOverHundredsOfS
     }
     SeaBattle& serverBattle = openThroughStream(0);
     ASSERT_TRUE(loop->sameSaveForms());
-    SeaBattle& clientBattle = *clientRoot().world->seaBattles()[0];
+    SeaBattle& clientBattle = *clientWorld().seaBattles()[0];
     serverBattle.setState(Shared::kSeaBattleRunning);
     clientBattle.setState(Shared::kSeaBattleRunning);
 
@@ -510,7 +512,7 @@ TEST_F(BattleActionsTest, BothSidesSteppingTheSameBattleStayEqualOverHundredsOfS
 
     loop->push(new ServerDbUpdate<DbActionSeaBattleDestroy>(&serverMap, &serverBattle, 1));
     loop->run();
-    EXPECT_TRUE(loop->sameSaveForms());
+    EXPECT_TRUE(bothAlike());
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/ActionWriter.h"
 #include "shared/DbAction/SeaBattle/BattleConvoyFields.h"
-#include "shared/DbAction/SeaBattle/BattleSeaMap.h"
+#include "shared/Map/SeaMap.h"
 #include "shared/SeaBattle/SeaBattleFields.h"
 #include "shared/SeaBattle/SeaBattleShipMotion.h"
 
@@ -17,9 +17,9 @@
 
 namespace Shared {
 
-DbActionSeaBattleCreate::DbActionSeaBattleCreate(BattleSeaMap* seaMap) : Sv2ClAction(kType), m_seaMap(seaMap) {}
+DbActionSeaBattleCreate::DbActionSeaBattleCreate(SeaMap* seaMap) : Sv2ClAction(kType), m_seaMap(seaMap) {}
 
-DbActionSeaBattleCreate::DbActionSeaBattleCreate(BattleSeaMap* seaMap, Database::World* world,
+DbActionSeaBattleCreate::DbActionSeaBattleCreate(SeaMap* seaMap, Database::World* world,
                                                  Database::Convoy* partyA, Database::Convoy* partyB,
                                                  std::uint8_t kind)
     : Sv2ClAction(kType)
@@ -100,12 +100,12 @@ void DbActionSeaBattleCreate::execute()
         m_seaMap->insertNode(battle.mapNode(), partyB.mover().cell());
     }
     if (m_seaMap != nullptr && isOnSeaMap(partyA)) {
-        m_seaMap->removeConvoy(partyA);
+        m_seaMap->removeConvoy(&partyA);
     }
     setConvoyBattleState(partyA, kConvoyInSeaBattle);
     if (isOnSeaMap(partyB)) {
         if (m_seaMap != nullptr) {
-            m_seaMap->removeConvoy(partyB);
+            m_seaMap->removeConvoy(&partyB);
         }
     } else if (partyB.location() != nullptr && m_kind == Database::SeaBattle::kKindTownAttack) {
         leaveLocationList(partyB);

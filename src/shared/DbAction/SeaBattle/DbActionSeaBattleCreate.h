@@ -15,7 +15,7 @@ class World;
 
 namespace Shared {
 
-class BattleSeaMap;
+class SeaMap;
 
 // Opens a sea battle between two convoys: takes them off the sea map, creates the battle with up
 // to three battle ships a side and places the fleets on the battle field.
@@ -29,9 +29,9 @@ public:
     static constexpr std::uint32_t kDefaultValue = 5;
 
     // For the reader; the sea map is the reading side's.
-    explicit DbActionSeaBattleCreate(BattleSeaMap* seaMap = nullptr);
+    explicit DbActionSeaBattleCreate(SeaMap* seaMap = nullptr);
     // A new battle of the kind between A (at the first point) and B (at the second point).
-    DbActionSeaBattleCreate(BattleSeaMap* seaMap, Database::World* world, Database::Convoy* partyA,
+    DbActionSeaBattleCreate(SeaMap* seaMap, Database::World* world, Database::Convoy* partyA,
                             Database::Convoy* partyB, std::uint8_t kind);
     ~DbActionSeaBattleCreate() override;
 
@@ -54,7 +54,7 @@ public:
     Database::Ship* slotShip(std::size_t i) const { return m_ships[i].get(); }
 
 private:
-    BattleSeaMap* m_seaMap;
+    SeaMap* m_seaMap;
     Core::RefPtr<Database::SeaBattle> m_battle;
     Core::RefPtr<Database::World> m_world;
     Core::RefPtr<Database::Convoy> m_partyA;

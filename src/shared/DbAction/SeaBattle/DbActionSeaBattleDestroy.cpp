@@ -7,7 +7,7 @@
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/ActionWriter.h"
 #include "shared/DbAction/SeaBattle/BattleConvoyFields.h"
-#include "shared/DbAction/SeaBattle/BattleSeaMap.h"
+#include "shared/Map/SeaMap.h"
 #include "shared/Sync/Translation.h"
 
 namespace Shared {
@@ -54,9 +54,9 @@ void settleInTown(Database::Town& town, Database::Convoy& convoy)
 
 } // namespace
 
-DbActionSeaBattleDestroy::DbActionSeaBattleDestroy(BattleSeaMap* seaMap) : Sv2ClAction(kType), m_seaMap(seaMap) {}
+DbActionSeaBattleDestroy::DbActionSeaBattleDestroy(SeaMap* seaMap) : Sv2ClAction(kType), m_seaMap(seaMap) {}
 
-DbActionSeaBattleDestroy::DbActionSeaBattleDestroy(BattleSeaMap* seaMap, Database::SeaBattle* battle,
+DbActionSeaBattleDestroy::DbActionSeaBattleDestroy(SeaMap* seaMap, Database::SeaBattle* battle,
                                                    std::uint8_t result)
     : Sv2ClAction(kType), m_seaMap(seaMap), m_battle(battle), m_result(result)
 {
@@ -82,19 +82,19 @@ void DbActionSeaBattleDestroy::returnParties(Database::SeaBattle& battle)
     const Core::RefPtr<Database::Convoy> b(battle.secondParty());
     const Database::SeaMapCell field = battle.mapNode().cell();
     const bool held = battle.resultSide() == kOutcomeHeld;
-    BattleSeaMap& seaMap = *m_seaMap;
+    SeaMap& seaMap = *m_seaMap;
     switch (battle.kind()) {
     case kMeeting:
         seaMap.removeNode(battle.mapNode());
         if (b) {
-            seaMap.addConvoyAtBattle(*b, battle);
+            seaMap.addConvoyAtBattle(b.get(), &battle);
             setConvoyBattleState(*b, kConvoyAtSea);
             if (battle.world() != nullptr) {
                 setConvoyBattleEndTime(*b, battle.world()->worldTime());
             }
         }
         if (a) {
-            seaMap.addConvoyAtBattle(*a, battle);
+            seaMap.addConvoyAtBattle(a.get(), &battle);
             setConvoyBattleState(*a, kConvoyAtSea);
         }
         break;
@@ -102,7 +102,7 @@ void DbActionSeaBattleDestroy::returnParties(Database::SeaBattle& battle)
         seaMap.removeNode(battle.mapNode());
         if (a) {
             if (a->location() == nullptr) {
-                seaMap.addConvoy(*a, a->mover().cell(), a->mover().heading());
+                seaMap.addConvoy(a.get(), a->mover().cell(), a->mover().heading());
                 setConvoyOrder(*a, 0);
             }
             setConvoyBattleState(*a, kConvoyBlockading);
@@ -111,10 +111,10 @@ void DbActionSeaBattleDestroy::returnParties(Database::SeaBattle& battle)
             if (held) {
                 b->mover().stop();
                 forgetTargets(*b);
-                seaMap.addConvoy(*b, field, b->mover().heading());
+                seaMap.addConvoy(b.get(), field, b->mover().heading());
             } else {
-                seaMap.addConvoy(*b, field, b->mover().heading());
-                seaMap.routeConvoyTo(*b, field);
+                seaMap.addConvoy(b.get(), field, b->mover().heading());
+                seaMap.routeConvoyTo(b.get(), field);
             }
             setConvoyBattleState(*b, kConvoyAtSea);
         }
@@ -127,12 +127,12 @@ void DbActionSeaBattleDestroy::returnParties(Database::SeaBattle& battle)
         if (b) {
             Database::Town* town = townOf(b->location());
             if (b->location() == nullptr) {
-                seaMap.addConvoy(*b, field, b->mover().heading());
+                seaMap.addConvoy(b.get(), field, b->mover().heading());
             } else if (town != nullptr && town->defenceConvoy.get() == b.get()) {
                 setConvoyBattleState(*b, kConvoyNew);
                 addToLocation(*town, *b);
             } else {
-                seaMap.leavePort(*b);
+                seaMap.leavePort(b.get());
                 setConvoyBattleState(*b, kConvoyAtSea);
             }
         }
@@ -140,7 +140,7 @@ void DbActionSeaBattleDestroy::returnParties(Database::SeaBattle& battle)
     case kTownAttack:
         seaMap.removeNode(battle.mapNode());
         if (b) {
-            seaMap.addConvoyAtBattle(*b, battle);
+            seaMap.addConvoyAtBattle(b.get(), &battle);
             setConvoyBattleState(*b, kConvoyAtSea);
         }
         if (a) {
@@ -154,7 +154,7 @@ void DbActionSeaBattleDestroy::returnParties(Database::SeaBattle& battle)
                 town->setDefenceConvoy(nullptr, 0);
                 settleInTown(*town, *a);
             } else {
-                seaMap.addConvoyAtBattle(*a, battle);
+                seaMap.addConvoyAtBattle(a.get(), &battle);
                 setConvoyBattleState(*a, kConvoyAtSea);
             }
         }

@@ -10,7 +10,7 @@ class SeaBattle;
 
 namespace Shared {
 
-class BattleSeaMap;
+class SeaMap;
 
 // Closes a sea battle: its kind chooses how the two convoys return (to the sea map, their
 // blockade, their port or their town's defence); then the battle is dissolved. The result byte
@@ -22,8 +22,8 @@ public:
     // town's defence.
     static constexpr std::uint8_t kOutcomeHeld = 1;
 
-    explicit DbActionSeaBattleDestroy(BattleSeaMap* seaMap = nullptr);
-    DbActionSeaBattleDestroy(BattleSeaMap* seaMap, Database::SeaBattle* battle, std::uint8_t result);
+    explicit DbActionSeaBattleDestroy(SeaMap* seaMap = nullptr);
+    DbActionSeaBattleDestroy(SeaMap* seaMap, Database::SeaBattle* battle, std::uint8_t result);
     ~DbActionSeaBattleDestroy() override;
 
     // The effect both sides' classes apply before their own follow-up.
@@ -38,7 +38,7 @@ public:
 private:
     void returnParties(Database::SeaBattle& battle);
 
-    BattleSeaMap* m_seaMap;
+    SeaMap* m_seaMap;
     Core::RefPtr<Database::SeaBattle> m_battle;
     std::uint8_t m_result = 0;
 };

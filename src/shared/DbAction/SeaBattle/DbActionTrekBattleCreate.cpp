@@ -5,13 +5,13 @@
 #include "database/World.h"
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/ActionWriter.h"
-#include "shared/DbAction/SeaBattle/BattleSeaMap.h"
+#include "shared/Map/SeaMap.h"
 
 namespace Shared {
 
-DbActionTrekBattleCreate::DbActionTrekBattleCreate(BattleSeaMap* seaMap) : Sv2ClAction(kType), m_seaMap(seaMap) {}
+DbActionTrekBattleCreate::DbActionTrekBattleCreate(SeaMap* seaMap) : Sv2ClAction(kType), m_seaMap(seaMap) {}
 
-DbActionTrekBattleCreate::DbActionTrekBattleCreate(BattleSeaMap* seaMap, Database::World* world, Database::Trek* trek,
+DbActionTrekBattleCreate::DbActionTrekBattleCreate(SeaMap* seaMap, Database::World* world, Database::Trek* trek,
                                                    float value, std::uint8_t flag)
     : Sv2ClAction(kType), m_seaMap(seaMap), m_world(world), m_trek(trek), m_value(value), m_flag(flag)
 {
@@ -37,7 +37,7 @@ void DbActionTrekBattleCreate::execute()
     }
     m_seaMap->insertNode(m_trekBattle->mapNode(), m_cell);
     if (m_trek->mover().isLinked()) {
-        m_seaMap->removeObject(*m_trek);
+        m_seaMap->removeObject(m_trek.get());
     }
 }
 

@@ -13,7 +13,7 @@ class World;
 
 namespace Shared {
 
-class BattleSeaMap;
+class SeaMap;
 
 // Opens an attack on a land trek: the battle is due half a day later and marks the trek's cell
 // on the sea map, from which the trek is taken while it lasts.
@@ -21,9 +21,9 @@ class DbActionTrekBattleCreate : public Sv2ClAction {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::TrekBattleCreate;
 
-    explicit DbActionTrekBattleCreate(BattleSeaMap* seaMap = nullptr);
+    explicit DbActionTrekBattleCreate(SeaMap* seaMap = nullptr);
     // Creates the trek battle when a world is given; the cell is the trek's.
-    DbActionTrekBattleCreate(BattleSeaMap* seaMap, Database::World* world, Database::Trek* trek, float value,
+    DbActionTrekBattleCreate(SeaMap* seaMap, Database::World* world, Database::Trek* trek, float value,
                              std::uint8_t flag);
     ~DbActionTrekBattleCreate() override;
 
@@ -35,7 +35,7 @@ public:
     Database::TrekBattle* trekBattle() const { return m_trekBattle.get(); }
 
 private:
-    BattleSeaMap* m_seaMap;
+    SeaMap* m_seaMap;
     Core::RefPtr<Database::TrekBattle> m_trekBattle;
     Core::RefPtr<Database::World> m_world;
     Core::RefPtr<Database::Trek> m_trek;

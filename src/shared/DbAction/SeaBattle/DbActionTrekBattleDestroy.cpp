@@ -5,13 +5,13 @@
 #include "database/World.h"
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/ActionWriter.h"
-#include "shared/DbAction/SeaBattle/BattleSeaMap.h"
+#include "shared/Map/SeaMap.h"
 
 namespace Shared {
 
-DbActionTrekBattleDestroy::DbActionTrekBattleDestroy(BattleSeaMap* seaMap) : Sv2ClAction(kType), m_seaMap(seaMap) {}
+DbActionTrekBattleDestroy::DbActionTrekBattleDestroy(SeaMap* seaMap) : Sv2ClAction(kType), m_seaMap(seaMap) {}
 
-DbActionTrekBattleDestroy::DbActionTrekBattleDestroy(BattleSeaMap* seaMap, Database::TrekBattle* trekBattle)
+DbActionTrekBattleDestroy::DbActionTrekBattleDestroy(SeaMap* seaMap, Database::TrekBattle* trekBattle)
     : Sv2ClAction(kType), m_seaMap(seaMap), m_trekBattle(trekBattle)
 {
 }
@@ -32,7 +32,7 @@ void DbActionTrekBattleDestroy::execute()
     }
     Database::Trek* trek = trekBattle.trek();
     if (trek != nullptr && !trek->mover().isLinked() && m_seaMap != nullptr) {
-        m_seaMap->addObject(*trek, trek->mover().cell(), trek->mover().heading());
+        m_seaMap->addObject(trek, trek->mover().cell(), trek->mover().heading());
     }
     trekBattle.release();
 }

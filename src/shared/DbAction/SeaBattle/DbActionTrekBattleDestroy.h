@@ -8,15 +8,15 @@ class TrekBattle;
 
 namespace Shared {
 
-class BattleSeaMap;
+class SeaMap;
 
 // Closes an attack on a land trek: the trek returns to the sea map where it stands.
 class DbActionTrekBattleDestroy : public Sv2ClAction {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::TrekBattleDestroy;
 
-    explicit DbActionTrekBattleDestroy(BattleSeaMap* seaMap = nullptr);
-    DbActionTrekBattleDestroy(BattleSeaMap* seaMap, Database::TrekBattle* trekBattle);
+    explicit DbActionTrekBattleDestroy(SeaMap* seaMap = nullptr);
+    DbActionTrekBattleDestroy(SeaMap* seaMap, Database::TrekBattle* trekBattle);
     ~DbActionTrekBattleDestroy() override;
 
     void execute() override;
@@ -26,7 +26,7 @@ public:
     Database::TrekBattle* trekBattle() const { return m_trekBattle.get(); }
 
 private:
-    BattleSeaMap* m_seaMap;
+    SeaMap* m_seaMap;
     Core::RefPtr<Database::TrekBattle> m_trekBattle;
 };
 
