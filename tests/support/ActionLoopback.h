@@ -14,6 +14,7 @@
 #include "core/RefPtr.h"
 #include "database/Data.h"
 #include "database/Teardown.h"
+#include "database/World.h"
 #include "services/serialization/ObjectBytes.h"
 #include "shared/DbAction/ActionBaseQueue.h"
 #include "shared/DbAction/ActionStreamResult.h"
@@ -33,13 +34,18 @@ class ActionLoopback {
 public:
     // The server's world is numbered in walking order (breadth first through the records'
     // references); the client's copy is the world's save form read back, entered under the ids
-    // it carries, as after joining.
+    // it carries, as after joining: a game world is registered as the Translation registers a
+    // joining client's copy (which also links each town's building chain), then whatever else
+    // the records reach.
     explicit ActionLoopback(Database::Data& serverRoot) : m_serverRoot(&serverRoot), m_sendQueue(m_serverTranslation)
     {
         mapGraph(m_serverTranslation, serverRoot, true);
         std::vector<std::uint8_t> bytes;
         Serialization::saveObjectToBytes(bytes, &serverRoot);
         Serialization::loadObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), m_clientRoot);
+        if (auto* world = dynamic_cast<Database::World*>(m_clientRoot.get())) {
+            EXPECT_EQ(m_clientTranslation.registerWorld(world, false), Shared::Translation::AddResult::Ok);
+        }
         mapGraph(m_clientTranslation, *m_clientRoot, false);
     }
 

@@ -704,6 +704,14 @@ bool planPathToNearestRoad(const Database::TownMapData& map, const Database::Col
             path.points.assign(best->path.points.begin(), best->path.points.end() - 1);
         }
         count = approachPoints(s, approach, o, plot);
+        // Where the detour's last leg crosses the line in front of the plot, the road point moves
+        // up to it and the plot is reached along that line.
+        float t = 0.0f;
+        if (count == 2 && !path.points.empty() &&
+            intersectRays(t, o, path.points.back() - o, approach[0], approach[1] - approach[0])) {
+            o = o + (path.points.back() - o) * t;
+            count = 1;
+        }
     }
     path.points.push_back(o);
     for (std::size_t i = count; i-- > 0;) {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -30,6 +31,28 @@ protected:
                                        DbActionBuildingFinished, DbActionBuildingRebuild, DbActionUpgradeTower>();
     }
 };
+
+// Ids of a town's building chain from its head.
+std::vector<std::uint32_t> chainIds(const Database::Town& town)
+{
+    std::vector<std::uint32_t> ids;
+    for (const Database::Building* b = town.map.specialBuilding(); b != nullptr && ids.size() <= town.buildings.size();
+         b = b->chainNext.get()) {
+        ids.push_back(b->id());
+    }
+    return ids;
+}
+
+TEST_F(BuildingActions, AJoiningClientLinksTheBuildingChainOfItsCopy)
+{
+    const auto east = addBuilding(40, 0, 20);
+    const auto west = addBuilding(0, 0, 20);
+    const auto middle = addBuilding(20, 5, 20);
+    start();
+    const std::vector<std::uint32_t> expected{west->id(), middle->id(), east->id()};
+    EXPECT_EQ(chainIds(*town), expected);
+    EXPECT_EQ(chainIds(clientTown()), expected);
+}
 
 TEST_F(BuildingActions, DamageRepairAndRebuildRunTheirConstructionsAlike)
 {

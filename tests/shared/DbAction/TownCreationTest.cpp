@@ -149,6 +149,42 @@ TEST_F(TownCreation, OfficesBuildingsAndTownRecordsReachTheClient)
     EXPECT_TRUE(l.sameIds());
 }
 
+TEST_F(TownCreation, ANewTownStartsItsDayCounterAtZero)
+{
+    auto& l = start();
+    auto* create = new TestSupport::ServerDbUpdate<DbActionTownCreateTown>(world.get(), nullptr, 0);
+    create->createRecords();
+    const Core::RefPtr<Database::Town> created(create->town());
+    created->byteB = 7;
+    l.push(create);
+    l.run();
+    EXPECT_EQ(created->byteB, 0);
+    EXPECT_TRUE(l.sameSaveForms());
+}
+
+TEST_F(TownCreation, AStaticTraderJoinsTheWorldsTraderListOnlyThroughItsTownsWorld)
+{
+    auto& l = start();
+    auto* create = new TestSupport::ServerDbUpdate<DbActionTownCreateTown>(world.get(), nullptr, 0);
+    create->createRecords();
+    const Core::RefPtr<Database::Town> created(create->town());
+    l.push(create);
+    const Core::RefPtr<Database::Trader> resident(
+        push<DbActionTownCreateStaticTrader>(created.get(), Database::NameBytes{1, 2, 3})->trader());
+    // The fixture's town has no data part and so no world.
+    const Core::RefPtr<Database::Trader> worldless(
+        push<DbActionTownCreateStaticTrader>(town.get(), Database::NameBytes{1, 2, 4})->trader());
+    l.run();
+    ASSERT_EQ(world->traders().size(), 1u);
+    EXPECT_EQ(world->traders()[0].get(), resident.get());
+    EXPECT_NE(worldless->id(), 0u);
+    const auto& clientTraders = loop->clientRootAs<Database::World>().traders();
+    ASSERT_EQ(clientTraders.size(), 1u);
+    EXPECT_EQ(clientTraders[0]->id(), resident->id());
+    EXPECT_TRUE(l.sameSaveForms());
+    EXPECT_TRUE(l.sameIds());
+}
+
 TEST_F(TownCreation, AWallKeepsTheNewerGateAndRunsItsRingFromIt)
 {
     Database::TownMap& roads = town->map.roads();

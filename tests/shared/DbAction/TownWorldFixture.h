@@ -53,10 +53,6 @@ protected:
     {
         loop = std::make_unique<TestSupport::ActionLoopback>(*world);
         (loop->receiveQueue().add<TestSupport::ClientDbUpdate<A>>(), ...);
-        // A loaded town map has no building chain yet: the client links its buildings anew.
-        for (const auto& building : clientTown().buildings) {
-            clientTown().map.addBuilding(building.get());
-        }
         return *loop;
     }
 

@@ -129,6 +129,26 @@ TEST_F(AccessPaths, AFreePlotIsReachedFromTheNearestRoadOfItsClass)
     EXPECT_EQ(path.startEdge, 1);
 }
 
+TEST_F(AccessPaths, AFreePlotBehindABuildingIsReachedRoundItsSide)
+{
+    RoadPath path;
+    road(Street, {{8, -10}, {40, -10}});
+    building(0, -5, 0, 0);
+    // The plot stands beside the building, its front line 4.025 ahead of it within the building's
+    // depth; the straight way to the road's end runs through the building.
+    ASSERT_TRUE(planPathToNearestRoad(map(), plotAt(-15.9f, -0.475f), path, true));
+    // Round the building's front corner; the last leg of the detour ends on the line in front of
+    // the plot instead of going on beside the building and back.
+    EXPECT_TRUE(samePoints(path.points, {{8, -10}, {-4.025f, -9.025f}, {-4.025f, -4.5f}, {-15.9f, -4.5f}}));
+    EXPECT_EQ(path.startRoad, 0);
+    EXPECT_EQ(path.startEdge, 0);
+
+    // Reaching the road's end means passing the building: no way round it without a road there.
+    buildings.back()->road = -1;
+    EXPECT_FALSE(planPathToNearestRoad(map(), plotAt(-15.9f, -0.475f), path, true));
+    EXPECT_TRUE(path.points.empty());
+}
+
 TEST_F(AccessPaths, GateBoxesStandOnInnerEdgesOfGateRoadsOnly)
 {
     const std::uint16_t gate = road(GateRoad, {{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}});

@@ -1,5 +1,6 @@
 #include "shared/DbAction/Town/DbActionTownCreateStaticTrader.h"
 
+#include "database/World.h"
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/ActionWriter.h"
 
@@ -15,8 +16,12 @@ DbActionTownCreateStaticTrader::DbActionTownCreateStaticTrader(Database::Town* t
 
 void DbActionTownCreateStaticTrader::execute()
 {
-    if (m_trader) {
-        m_trader->initialize(m_town.get(), 0, m_description, nullptr);
+    if (!m_trader) {
+        return;
+    }
+    m_trader->initialize(m_town.get(), 0, m_description, nullptr);
+    if (Database::World* world = m_town ? m_town->getWorld() : nullptr) {
+        world->traders().emplace_back(m_trader.get());
     }
 }
 

@@ -104,6 +104,8 @@ void DbActionTownCreateTown::apply()
         }
     }
     town.mapNode.setPosition(approach.x, approach.y, Database::SeaMapCell{approach.x, approach.y});
+    // byteB is the day counter (change group 0x400) that the town's daily building rules count up to 10.
+    town.byteB = 0;
     town.setResidentTrader(m_resident.get(), m_resident ? kResidentMayor : 0);
     const std::uint32_t before = town.status.flagWord;
     if (m_resident) {
