@@ -239,7 +239,7 @@ TEST_F(ShipCostsTest, ArrivalDaysMeasureTheRestOfTheRoute)
     Database::SeaMapNode anchor;
     mover.linkBefore(anchor, 0);
     mover.setRoute(route.get(), false);
-    rules.speedFactor = 0.5f;
+    tables->seaMapMovement.speedFactor = 0.5f;
     // From (0, 0), already at the first point: 5 to the second and 6 to the third.
     EXPECT_FLOAT_EQ(DbAccess::convoyArrivalDays(*fleet), 11.0f / 256.0f);
     mover.setSpeed(0.0f);

@@ -35,7 +35,7 @@ constexpr std::uint32_t kActive = AutoTradeStop::kActive;
 // Three days a stop.
 class StopDays final : public TradeRouteDays {
 public:
-    std::uint32_t tradeRouteDays(const Database::AutoTradeRoute& route) const override
+    std::uint32_t tradeRouteDays(const Database::AutoTradeRoute& route) override
     {
         return static_cast<std::uint32_t>(3 * route.stopCount());
     }
