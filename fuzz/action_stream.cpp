@@ -55,6 +55,7 @@
 #include "shared/DbAction/SeaBattle/DbActionTrekBattleCreate.h"
 #include "shared/DbAction/SeaBattle/DbActionTrekBattleDestroy.h"
 #include "shared/DbAction/Reply/DbActionReplyConvoyContent.h"
+#include "shared/DbAction/Reply/DbActionReplyConvoySpeed.h"
 #include "shared/DbAction/Reply/DbActionReplyConvoyState.h"
 #include "shared/DbAction/Reply/DbActionReplyTrekContent.h"
 #include "shared/DbAction/Reply/DbActionReplyWorldinfo.h"
@@ -220,6 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         queue.add<Shared::DbActionReplyTrekContent>();
         queue.add<Shared::DbActionReplyConvoyState>();
         queue.add<Shared::DbActionReplyWorldinfo>();
+        queue.add<Shared::DbActionReplyConvoySpeed>();
 
         const int live = Samples::g_live;
         const Shared::ActionStreamResult result = queue.deserializePeer(std::span(data, size), ids);

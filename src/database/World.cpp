@@ -57,6 +57,16 @@ void World::initializeSettings(const RowTable& towns, const TownMarkerIndex::Fiv
     m_settingsFlags |= (clampSetting(settingC) << kSettingCShift) & 0x1F;
 }
 
+bool World::raiseStateFlag(std::uint16_t flag)
+{
+    if ((m_stateFlags & flag) == flag) {
+        return false;
+    }
+    m_stateFlags = static_cast<std::uint16_t>(m_stateFlags | flag);
+    markChanged(kChangeStateFlags);
+    return true;
+}
+
 void World::addTown(Town* town)
 {
     if (town == nullptr || contains(m_towns, town)) {

@@ -76,7 +76,7 @@ struct PirateBlock {
 class World : public Record<World> {
 public:
     static constexpr const char* kTypeName = "World";
-    static constexpr std::uint32_t kTypeVersion = 4;
+    static constexpr std::uint32_t kTypeVersion = 5;
 
     // Settings flags.
     static constexpr std::uint32_t kSettingBFlag = 0x1;
@@ -91,6 +91,11 @@ public:
     // Bits of the marker index's change word that the site operations set.
     static constexpr std::uint32_t kResearchSitesChanged = 0x8;
     static constexpr std::uint32_t kResearchedSitesChanged = 0x10;
+
+    // Bit of the state flags: the convoys' speeds are to be refreshed.
+    static constexpr std::uint16_t kConvoySpeedsFlag = 0x20;
+    // Change bit of the state flags.
+    static constexpr std::uint32_t kChangeStateFlags = 0x40;
 
     // Sites at or above it belong to no town.
     static constexpr std::uint32_t kNoSite = 255;
@@ -156,6 +161,9 @@ public:
     void setValueE(std::uint32_t value) { m_valueE = value; }
     std::uint8_t flagF() const { return m_flagF; }
     void setFlagF(std::uint8_t flag) { m_flagF = flag; }
+    std::uint16_t stateFlags() const { return m_stateFlags; }
+    // Sets the flag and the change bit; nothing when it is set already. True when it was clear.
+    bool raiseStateFlag(std::uint16_t flag);
     std::uint32_t valueG() const { return m_valueG; }
     void setValueG(std::uint32_t value) { m_valueG = value; }
 
@@ -201,7 +209,9 @@ public:
         v.field(self.m_locationData, self.m_towns, self.m_traders, self.m_seaBattles);
         v.since(version, 4, self.m_trekBattles);
         v.field(self.m_worldEvents, self.m_sovereigns, self.m_storms, self.m_flotsam, self.m_ports, self.m_specialRecord);
-        v.field(self.m_worldTime, self.m_valueE, self.m_flagF, self.m_valueG);
+        v.field(self.m_worldTime, self.m_valueE, self.m_flagF);
+        v.since(version, 5, self.m_stateFlags);
+        v.field(self.m_valueG);
         if (version >= 1) {
             v.field(self.m_researchSites, self.m_researchedSites);
         } else {
@@ -241,6 +251,7 @@ private:
     std::uint32_t m_worldTime = 0;
     std::uint32_t m_valueE = 0;
     std::uint8_t m_flagF = 0;
+    std::uint16_t m_stateFlags = 0;
     std::uint32_t m_valueG = 0;
     TownSiteSet m_researchSites;
     TownSiteSet m_researchedSites;

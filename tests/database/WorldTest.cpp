@@ -26,7 +26,8 @@ using TestSupport::Bytes;
 // Where the members of a default world's body begin in its saved bytes.
 constexpr std::size_t kVersionByte = 4;
 constexpr std::size_t kTrekBattles = 34;    // after the reference, body head and four lists
-constexpr std::size_t kResearchSites = 82;  // after the lists, special record and four values
+constexpr std::size_t kStateFlags = 78;     // after the lists, special record, time, value and flag byte
+constexpr std::size_t kResearchSites = 84;  // after the lists, special record and five values
 constexpr std::size_t kSiteSetBytes = 37;   // version byte, count 8, eight words
 constexpr std::size_t kThirdSites = kResearchSites + 2 * kSiteSetBytes;
 
@@ -75,7 +76,7 @@ TEST_F(WorldTest, SavedWorldBeginsWithItsReferenceAndEmptyPartsHaveTheirSizes)
     world->setId(1);
     const std::vector<std::uint8_t> bytes = save(*world);
     ASSERT_GT(bytes.size(), kThirdSites);
-    EXPECT_EQ(TestSupport::hex({bytes.begin(), bytes.begin() + 9}), "76 42 40 18 04 01 00 00 31");
+    EXPECT_EQ(TestSupport::hex({bytes.begin(), bytes.begin() + 9}), "76 42 40 18 05 01 00 00 31");
     EXPECT_EQ(TestSupport::hex(written(world->chronicle())), "00 00 00 00 00 00");
     EXPECT_EQ(TestSupport::hex(written(world->cells())), "00 00 00 00 00");
     // The three site sets, each behind its version byte with its count of eight words.
@@ -260,7 +261,26 @@ TEST_F(WorldTest, LoadingTheStatisticsNormalisesThem)
     release(world);
 }
 
-// Older type versions, made from a saved version 4 world by taking out what they lacked.
+TEST_F(WorldTest, AStateFlagIsRaisedOnceAndSaved)
+{
+    auto world = Core::makeRef<World>();
+    world->setId(1);
+    EXPECT_TRUE(world->raiseStateFlag(World::kConvoySpeedsFlag));
+    EXPECT_EQ(world->changeBits(), World::kChangeStateFlags);
+    world->clearChangeBits();
+    EXPECT_FALSE(world->raiseStateFlag(World::kConvoySpeedsFlag));
+    EXPECT_EQ(world->changeBits(), 0u) << "a flag already set changes nothing";
+
+    const std::vector<std::uint8_t> bytes = save(*world);
+    EXPECT_EQ(bytes[kStateFlags], World::kConvoySpeedsFlag);
+    Core::RefPtr<World> loaded = loadChecked<World>(bytes);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->stateFlags(), World::kConvoySpeedsFlag);
+    release(loaded);
+    release(world);
+}
+
+// Older type versions, made from a saved version 5 world by taking out what they lacked.
 TEST_F(WorldTest, OlderVersionsLoadWithTheirDefaults)
 {
     const auto make = [](std::uint8_t settingB, bool thirdSet) {
@@ -276,7 +296,7 @@ TEST_F(WorldTest, OlderVersionsLoadWithTheirDefaults)
         return world;
     };
     Core::RefPtr<World> current = make(0, true);
-    const std::vector<std::uint8_t> v4 = save(*current);
+    const std::vector<std::uint8_t> v5 = save(*current);
     release(current);
 
     struct Case {
@@ -284,10 +304,10 @@ TEST_F(WorldTest, OlderVersionsLoadWithTheirDefaults)
         std::uint8_t settingB; // version 2 and older take it from bit 0 of the flags
         bool thirdSet;
     };
-    const Case cases[] = {{3, 0, true}, {2, 1, true}, {1, 1, false}, {0, 1, false}};
+    const Case cases[] = {{4, 0, true}, {3, 0, true}, {2, 1, true}, {1, 1, false}, {0, 1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.version));
-        std::vector<std::uint8_t> bytes = v4;
+        std::vector<std::uint8_t> bytes = v5;
         bytes[kVersionByte] = c.version;
         if (c.version < 2) {
             bytes.erase(bytes.begin() + kThirdSites, bytes.begin() + kThirdSites + kSiteSetBytes);
@@ -300,7 +320,10 @@ TEST_F(WorldTest, OlderVersionsLoadWithTheirDefaults)
         if (c.version < 3) {
             bytes.pop_back();
         }
-        bytes.erase(bytes.begin() + kTrekBattles, bytes.begin() + kTrekBattles + 5);
+        bytes.erase(bytes.begin() + kStateFlags, bytes.begin() + kStateFlags + 2);
+        if (c.version < 4) {
+            bytes.erase(bytes.begin() + kTrekBattles, bytes.begin() + kTrekBattles + 5);
+        }
 
         Core::RefPtr<World> expected = make(c.settingB, c.thirdSet);
         const std::vector<std::uint8_t> expectedBytes = save(*expected);
@@ -327,7 +350,7 @@ TEST_F(WorldTest, NewerVersionIsRefusedAndReadAsNothing)
     world->setWorldTime(77);
     std::vector<std::uint8_t> bytes = save(*world);
     release(world);
-    bytes[kVersionByte] = 5;
+    bytes[kVersionByte] = 6;
 
     Core::RefPtr<World> checked;
     const Serialization::LoadResult result = loadChecked(bytes, checked);
