@@ -6,6 +6,7 @@
 #include "database/Guild.h"
 #include "database/GuildMember.h"
 #include "database/Route.h"
+#include "database/Trek.h"
 #include "shared/DbAccess/ShipCosts.h"
 
 #include <limits>
@@ -338,6 +339,16 @@ TEST_F(ShipCostsTest, ExpeditionCodesInTheirOrder)
     EXPECT_EQ(DbAccess::canStartExpedition(*fleet), ExpeditionCheck::Allowed);
     fleet->setMode(DbAccess::kConvoyStateBattle);
     EXPECT_EQ(DbAccess::canStartExpedition(*fleet), ExpeditionCheck::Busy);
+}
+
+TEST_F(ShipCostsTest, FiveGuardsACartUpToTheLimit)
+{
+    auto trek = Core::makeRef<Database::Trek>();
+    const std::pair<std::uint16_t, std::uint32_t> cases[] = {{0, 0}, {3, 15}, {9999, 49995}, {10000, 50000}, {65535, 50000}};
+    for (const auto& [carts, guards] : cases) {
+        trek->setValues(carts, 0, 0);
+        EXPECT_EQ(DbAccess::trekGuardLimit(*trek), guards) << carts << " carts";
+    }
 }
 
 } // namespace
