@@ -91,6 +91,7 @@
 #include "shared/DbAction/Player/DbActionPlayerTradeBuilding.h"
 #include "shared/DbAction/Player/DbActionPlayerWedding.h"
 #include "shared/DbAction/Reply/DbActionReplyConvoyContent.h"
+#include "shared/DbAction/Reply/DbActionReplyConvoySpeed.h"
 #include "shared/DbAction/Reply/DbActionReplyConvoyState.h"
 #include "shared/DbAction/Reply/DbActionReplyTrekContent.h"
 #include "shared/DbAction/Reply/DbActionReplyWorldinfo.h"
@@ -324,6 +325,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         queue.add<Shared::DbActionClanToHistory>();
         queue.add<Shared::DbActionPlayerCreate>();
         queue.add<Shared::DbActionWorldStatistics>();
+        queue.add<Shared::DbActionReplyConvoySpeed>();
 
         const int live = Samples::g_live;
         const Shared::ActionStreamResult result = queue.deserializePeer(std::span(data, size), ids);

@@ -23,6 +23,8 @@ public:
     // Set by the trek rules; the operations here set none.
     static constexpr std::uint32_t kChangeByteY = 0x1;
     static constexpr std::uint32_t kChangeByteZ = 0x2;
+    // Bit of byte Z, cleared when a route is loaded.
+    static constexpr std::uint8_t kRoutePendingBit = 0x04;
     static constexpr std::uint32_t kChangeValueBB = 0x4;
     static constexpr std::uint32_t kChangeValueCC = 0x8;
     static constexpr std::uint32_t kChangeValueDD = 0x10;
@@ -74,6 +76,7 @@ public:
     void setValueAA(std::int32_t value) { m_valueAA = value; }
     std::uint32_t arrivalTime() const { return m_arrivalTime; }
     std::uint16_t valueBB() const { return m_valueBB; }
+    std::uint16_t cartCount() const { return m_valueBB; }
     std::uint16_t valueCC() const { return m_valueCC; }
     std::uint16_t valueDD() const { return m_valueDD; }
     void setValues(std::uint16_t bb, std::uint16_t cc, std::uint16_t dd)

@@ -113,6 +113,16 @@ void World::completeSiteResearch(std::uint32_t site)
     m_markerIndex.markChanged(kResearchedSitesChanged);
 }
 
+bool World::raiseStateFlag(std::uint16_t flag)
+{
+    if ((m_research.valueC & flag) == flag) {
+        return false;
+    }
+    m_research.valueC = static_cast<std::uint16_t>(m_research.valueC | flag);
+    markChanged(kChangeStateFlags);
+    return true;
+}
+
 void World::addPlayTime(float seconds)
 {
     if (seconds > 0.0f) {

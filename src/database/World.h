@@ -93,6 +93,11 @@ public:
     static constexpr std::uint32_t kResearchSitesChanged = 0x8;
     static constexpr std::uint32_t kResearchedSitesChanged = 0x10;
 
+    // The flag word of the world's research (its third 16-bit value): bit 0x20 asks for the
+    // convoys' speeds to be refreshed. Raising a bit sets the world's change bit 0x40.
+    static constexpr std::uint16_t kConvoySpeedsFlag = 0x20;
+    static constexpr std::uint32_t kChangeStateFlags = 0x40;
+
     // Sites at or above it belong to no town.
     static constexpr std::uint32_t kNoSite = 255;
 
@@ -176,6 +181,9 @@ public:
     const PirateBlock& pirates() const { return m_pirates; }
     Statistics& statistics() { return m_statistics; }
     const Statistics& statistics() const { return m_statistics; }
+    std::uint16_t stateFlags() const { return m_research.valueC; }
+    // Sets the flag and the change bit; nothing when it is set already. True when it was clear.
+    bool raiseStateFlag(std::uint16_t flag);
     Research& research() { return m_research; }
     const Research& research() const { return m_research; }
     std::vector<SeaMapCell>& cells() { return m_cells; }

@@ -4,6 +4,7 @@
 #include "database/RuleValues.h"
 #include "database/TownSiteSet.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAccess/ShipRuleValues.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // The program's start over a working folder with a town list of three towns and their maps, and
-// two goods with a standard price, and a small navigation image: the tables give the game-state
-// database its rule values and the sea map is built from the image.
+// two goods with a standard price, sea-map and upgrade figures, and a small navigation image: the
+// tables give the game-state database its rule values and the ship routines their figures, and
+// the sea map is built from the image.
 TEST(RuleTablesTest, TheProgramBuildsTheTablesFromTheIniFilesAtStart)
 {
     const fs::path folder = fs::temp_directory_path() / "merchant-ruletables";
@@ -25,6 +27,8 @@ TEST(RuleTablesTest, TheProgramBuildsTheTablesFromTheIniFilesAtStart)
     fs::create_directories(folder / "ini");
     std::ofstream(folder / "ini" / "townlist.ini") << "[Data]\ntowns = 3\n";
     std::ofstream(folder / "ini" / "tradesystem.ini") << "[Standardpreise]\nWare2_SWP = 40\nWare19_SWP = 7\n";
+    std::ofstream(folder / "ini" / "seamapdata.ini") << "[SeaMapMovement]\nSpeedFactor = 0.5\n[Ship]\nCrewmenAtGun = 4\n";
+    std::ofstream(folder / "ini" / "research.ini") << "[ShipUpgrades]\nPricePerCent0 = 20\nPricePerCent1 = 35\n";
     for (const char* map : {"townmap00.ini", "townmap01.ini", "townmap02.ini"}) {
         std::ofstream(folder / "ini" / map) << "[TownMap]\nmarket0_pos0 = 1,0,1,1,0,0\n";
     }
@@ -60,9 +64,18 @@ TEST(RuleTablesTest, TheProgramBuildsTheTablesFromTheIniFilesAtStart)
         EXPECT_EQ(values.standardPrice(19), 7);
         EXPECT_EQ(values.standardPrice(20), 0);
         EXPECT_EQ(Database::TownSiteSet::siteCount(), 3u);
+
+        const Shared::DbAccess::ShipRuleValues& ship = Shared::DbAccess::ShipRuleValues::current();
+        EXPECT_EQ(&ship, Shared::DataMgr::instance());
+        EXPECT_EQ(ship.crewmenAtGun(), 4);
+        EXPECT_FLOAT_EQ(ship.seaMapSpeedFactor(), 0.5f);
+        EXPECT_EQ(ship.upgradeLevelCount(), 2u);
+        EXPECT_EQ(ship.pricePerCent(1), 35u);
+        EXPECT_EQ(ship.pricePerCent(2), 0u) << "beyond the table";
     }
     EXPECT_EQ(Shared::DataMgr::instance(), nullptr);
     EXPECT_EQ(Database::RuleValues::current().townCount(), 0) << "the released tables are no longer installed";
+    EXPECT_EQ(Shared::DbAccess::ShipRuleValues::current().crewmenAtGun(), 0);
     fs::current_path(previous);
     fs::remove_all(folder);
 }

@@ -260,6 +260,31 @@ TEST_F(WorldTest, LoadingTheStatisticsNormalisesThem)
     release(world);
 }
 
+
+// The flag word lives in the research's third value: raising it keeps the other research bits
+// and the saved layout, and a second raise changes nothing.
+TEST_F(WorldTest, AStateFlagIsRaisedOnceInTheResearchFlagWord)
+{
+    auto world = Core::makeRef<World>();
+    world->setId(1);
+    world->research().valueC = 0x10;
+    const std::size_t size = save(*world).size();
+    EXPECT_TRUE(world->raiseStateFlag(World::kConvoySpeedsFlag));
+    EXPECT_EQ(world->changeBits(), World::kChangeStateFlags);
+    EXPECT_EQ(world->research().valueC, 0x30);
+    world->clearChangeBits();
+    EXPECT_FALSE(world->raiseStateFlag(World::kConvoySpeedsFlag));
+    EXPECT_EQ(world->changeBits(), 0u) << "a flag already set changes nothing";
+
+    const std::vector<std::uint8_t> bytes = save(*world);
+    EXPECT_EQ(bytes.size(), size);
+    Core::RefPtr<World> loaded = loadChecked<World>(bytes);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->stateFlags(), 0x30);
+    release(loaded);
+    release(world);
+}
+
 // Older type versions, made from a saved version 4 world by taking out what they lacked.
 TEST_F(WorldTest, OlderVersionsLoadWithTheirDefaults)
 {

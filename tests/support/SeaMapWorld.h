@@ -1,6 +1,6 @@
 #pragma once
 // What a sea map works on, for one test: rule tables with the sea-map values (installed as the
-// rule values), an open-water navigation map drawn from text ('.' water, 'N' a node, anything
+// rule values and the ship figures), an open-water navigation map drawn from text ('.' water, 'N' a node, anything
 // else land), and a world whose towns, traders and convoys the test adds. Everything is taken
 // apart when it ends.
 #include "core/RefPtr.h"
@@ -13,6 +13,7 @@
 #include "database/Trek.h"
 #include "database/World.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAccess/ShipRuleValues.h"
 #include "shared/Map/NavMapCreator.h"
 #include "shared/Map/PixelImage.h"
 #include "support/ReplacedInstance.h"
@@ -32,6 +33,7 @@ public:
         m_tables->seaMapMovement.speedFactor = 0.1f;
         m_tables->seaMapMovement.rangeOfVision1 = 8;
         m_previousRules = Database::RuleValues::install(m_tables.get());
+        m_previousShipRules = Shared::DbAccess::ShipRuleValues::install(m_tables.get());
         Shared::PixelImage image;
         image.width = static_cast<std::uint16_t>(rows.empty() ? 0 : rows[0].size());
         image.height = static_cast<std::uint16_t>(rows.size());
@@ -65,6 +67,7 @@ public:
         }
         Database::takeApart(world.get());
         Database::RuleValues::install(m_previousRules);
+        Shared::DbAccess::ShipRuleValues::install(m_previousShipRules);
     }
     SeaMapWorld(const SeaMapWorld&) = delete;
     SeaMapWorld& operator=(const SeaMapWorld&) = delete;
@@ -138,6 +141,7 @@ private:
     Core::RefPtr<Shared::NavMapCreator> m_map = Core::makeRef<Shared::NavMapCreator>();
     ReplacedInstance<Shared::NavMap> m_installedMap{m_map.get()};
     const Database::RuleValues* m_previousRules = nullptr;
+    const Shared::DbAccess::ShipRuleValues* m_previousShipRules = nullptr;
     std::vector<Core::RefPtr<Database::Town>> m_towns;
     std::vector<Core::RefPtr<Database::Trader>> m_traders;
 };

@@ -4,7 +4,6 @@
 #include "database/BuildingConstruction.h"
 #include "database/Office.h"
 #include "database/Town.h"
-#include "database/World.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/BuildingCosts.h"
 
@@ -14,21 +13,15 @@ namespace {
 
 constexpr std::uint32_t kFirstTownBuilding = 19;
 
-std::uint32_t difficulty(const Database::Town& town)
-{
-    const Database::World* world = town.getWorld();
-    return world != nullptr ? world->settingA() : 0;
-}
-
 class TableBuildingCosts final : public BuildingCostRules {
 public:
     std::int32_t buildingCost(std::uint32_t type, const Database::Town& town) const override
     {
-        return DbAccess::buildingCost(type, town, difficulty(town));
+        return DbAccess::buildingCost(type, town);
     }
     std::int32_t upgradeBuildingCost(std::uint32_t type, const Database::Town& town) const override
     {
-        return DbAccess::upgradeBuildingCost(type, town, difficulty(town));
+        return DbAccess::upgradeBuildingCost(type, town);
     }
     std::uint32_t officeBuildingCount(const Database::Office& office, std::uint32_t good) const override
     {

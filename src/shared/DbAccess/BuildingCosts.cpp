@@ -36,6 +36,12 @@ constexpr std::uint32_t kMinMonumentWealth = 5;
 constexpr float kMinMonumentStanding = 0.995f;
 // Bit of the church byte: the church is a minster.
 constexpr std::uint8_t kMinsterBit = 0x1;
+// Bit of the town status flags: no coinage may be built.
+constexpr std::uint32_t kNoCoinageFlag = 0x10;
+constexpr std::uint32_t kCoinageType = 40;
+// Row link slots.
+constexpr std::size_t kLeftLink = 0;
+constexpr std::size_t kRightLink = 1;
 
 // Upgrade cost records in the trade system's order.
 enum class UpgradeKey : std::uint32_t { Minster = 0, Dome = 1, School = 2, ShipYard = 3 };
@@ -131,13 +137,14 @@ std::int32_t cartRefund(const Database::Town& town)
 }
 
 std::int32_t materialCost(const CostRecord& record, const Database::TradeContainer& market,
-                          const Database::World& world, std::uint32_t difficulty)
+                          const Database::World& world)
 {
+    const std::uint32_t difficulty = world.settingA();
     const std::int32_t money = difficulty < record.money.size() ? record.money[difficulty] : 0;
     return money + recordMaterials(record, market, world);
 }
 
-std::int32_t buildingCost(std::uint32_t buildingType, const Database::Town& town, std::uint32_t difficulty)
+std::int32_t buildingCost(std::uint32_t buildingType, const Database::Town& town)
 {
     const Database::World* world = town.getWorld();
     const Database::TradeContainer* market = town.market();
@@ -149,10 +156,10 @@ std::int32_t buildingCost(std::uint32_t buildingType, const Database::Town& town
     if (record == nullptr) {
         return -1;
     }
-    return materialCost(*record, *market, *world, difficulty);
+    return materialCost(*record, *market, *world);
 }
 
-std::int32_t upgradeBuildingCost(std::uint32_t buildingType, const Database::Town& town, std::uint32_t difficulty)
+std::int32_t upgradeBuildingCost(std::uint32_t buildingType, const Database::Town& town)
 {
     const Database::World* world = town.getWorld();
     const Database::TradeContainer* market = town.market();
@@ -174,7 +181,7 @@ std::int32_t upgradeBuildingCost(std::uint32_t buildingType, const Database::Tow
     default:
         return 0;
     }
-    return materialCost(trade->upgradeCosts[static_cast<std::size_t>(key)], *market, *world, difficulty);
+    return materialCost(trade->upgradeCosts[static_cast<std::size_t>(key)], *market, *world);
 }
 
 bool buildingBelongsTo(const Database::Building& building, const Database::Trader& trader)
@@ -278,6 +285,47 @@ bool canTraderBuild(std::uint32_t buildingType, const Database::Town& town, cons
     }
 }
 
+bool buildingTypeAllowed(std::uint32_t buildingType, const Database::Town& town)
+{
+    const std::uint32_t type = buildingType;
+    if (type < kProductionTypes) {
+        const Database::World* world = town.getWorld();
+        return world != nullptr && world->markerIndex().townKeys().findInRow(town.index, type);
+    }
+    switch (type) {
+    case kChurchType:
+        return town.status.buildingStage == 0;
+    case kShipYardType:
+        return !town.shipYard;
+    case kSchoolType:
+        // The school byte is the town's university state.
+        return town.status.universityState == 0;
+    case kCoinageType:
+        return (town.status.flagWord & kNoCoinageFlag) == 0;
+    case kTavernType:
+    case 30:
+    case 31:
+    case 32:
+    case 33:
+    case 34:
+    case 35:
+    case 36:
+    case 37:
+    case 38:
+    case 41:
+    case 42:
+    case 43:
+    case 44:
+    case 45:
+    case kOfficeType:
+    case 48:
+    case kHousingType:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isPredefinedSiteType(std::uint32_t buildingType)
 {
     return (buildingType >= kProductionTypes && buildingType <= kCartDepotType) || buildingType == kOfficeType;
@@ -345,6 +393,33 @@ std::uint32_t countDistinctLinks(const Database::Building& building)
         }
     }
     return static_cast<std::uint32_t>(found.size());
+}
+
+namespace {
+
+// Neighbours met walking from the building through `ahead`, each expected to link back through
+// `back`; the walk counts a neighbour that does not and stops after it.
+std::uint32_t rowWalk(const Database::Building& building, std::size_t ahead, std::size_t back)
+{
+    std::uint32_t count = 0;
+    const Database::Building* previous = &building;
+    const Database::Building* current = building.links[ahead].get();
+    while (current != nullptr && current != &building) {
+        ++count;
+        if (current->links[back].get() != previous) {
+            break;
+        }
+        previous = current;
+        current = current->links[ahead].get();
+    }
+    return count;
+}
+
+} // namespace
+
+std::uint32_t buildingRowLength(const Database::Building& building)
+{
+    return 1 + rowWalk(building, kRightLink, kLeftLink) + rowWalk(building, kLeftLink, kRightLink);
 }
 
 } // namespace Shared::DbAccess

@@ -48,14 +48,14 @@ std::uint8_t cartBuildDuration();
 // The part of the worker cost returned when the cart in progress is cancelled.
 std::int32_t cartRefund(const Database::Town& town);
 
-// Buildings, priced at the world's difficulty level (0..2).
+// Buildings, priced at the world's difficulty level (World::settingA, 0..2).
 // The cost of a new building; -1 for no building type, a town without world or market.
-std::int32_t buildingCost(std::uint32_t buildingType, const Database::Town& town, std::uint32_t difficulty);
-// The money of the record at the level plus its materials at the market.
+std::int32_t buildingCost(std::uint32_t buildingType, const Database::Town& town);
+// The money of the record at the world's level plus its materials at the market.
 std::int32_t materialCost(const CostRecord& record, const Database::TradeContainer& market,
-                          const Database::World& world, std::uint32_t difficulty);
+                          const Database::World& world);
 // The upgrade of a church, shipyard or school; 0 for other types.
-std::int32_t upgradeBuildingCost(std::uint32_t buildingType, const Database::Town& town, std::uint32_t difficulty);
+std::int32_t upgradeBuildingCost(std::uint32_t buildingType, const Database::Town& town);
 
 // Permissions.
 bool buildingBelongsTo(const Database::Building& building, const Database::Trader& trader);
@@ -64,6 +64,9 @@ std::uint32_t productionPrivilegeState(const Database::Trader& trader, const Dat
 std::uint32_t guildOfficeState(const Database::Trader& trader, const Database::Town& town);
 std::uint32_t publicBuildingState(const Database::Trader& trader, const Database::Town& town);
 bool isPredefinedSiteType(std::uint32_t buildingType);
+// Whether the town allows the type: production types when the world's production table lists
+// them for the town's site, public buildings the town lacks, and the types always allowed.
+bool buildingTypeAllowed(std::uint32_t buildingType, const Database::Town& town);
 
 // Offices.
 std::uint32_t officeWorkerTotal(const Database::Office& office);
@@ -74,5 +77,8 @@ OfficeBuildingSplit splitOfficeBuildings(const Database::Office& office);
 std::uint32_t countOfficeBuildings(const Database::Office& office);
 // Buildings reached through the link slots, the building itself included (at most 8).
 std::uint32_t countDistinctLinks(const Database::Building& building);
+// The buildings of the row through the building: itself and its neighbours along the right and
+// the left row links, each walk ending after a neighbour that does not link back.
+std::uint32_t buildingRowLength(const Database::Building& building);
 
 } // namespace Shared::DbAccess

@@ -11,10 +11,12 @@
 #include "database/ShipYard.h"
 #include "database/Town.h"
 #include "database/Trader.h"
+#include "database/Trek.h"
 #include "database/World.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/GoodsTrade.h"
 #include "shared/DbAccess/ShipRuleValues.h"
+#include "shared/Map/LandRouteGraph.h"
 
 #include <algorithm>
 #include <cmath>
@@ -440,11 +442,13 @@ std::uint32_t convoyDailyCosts(const Database::Convoy& convoy, bool includeOffMa
     return costs;
 }
 
-float convoyArrivalDays(const Database::Convoy& convoy)
+namespace {
+
+// From the mover's cell along the route points it has still to pass.
+float remainingPathLength(const Database::Mover& mover)
 {
-    const Database::Mover& mover = convoy.mover();
     const Database::Route* route = mover.route();
-    if (!mover.isLinked() || mover.speed() == 0.0f || route == nullptr) {
+    if (route == nullptr) {
         return 0.0f;
     }
     const auto& points = route->points();
@@ -459,9 +463,24 @@ float convoyArrivalDays(const Database::Convoy& convoy)
         length += distance(from, points[i]);
         from = points[i];
     }
-    const float cellsPerDay =
-        mover.speed() * ShipRuleValues::current().seaMapSpeedFactor() * static_cast<float>(kStepsPerDay);
+    return length;
+}
+
+float daysAtSpeed(float length, float speed)
+{
+    const float cellsPerDay = speed * ShipRuleValues::current().seaMapSpeedFactor() * static_cast<float>(kStepsPerDay);
     return cellsPerDay != 0.0f ? length / cellsPerDay : 0.0f;
+}
+
+} // namespace
+
+float convoyArrivalDays(const Database::Convoy& convoy)
+{
+    const Database::Mover& mover = convoy.mover();
+    if (!mover.isLinked() || mover.speed() == 0.0f || mover.route() == nullptr) {
+        return 0.0f;
+    }
+    return daysAtSpeed(remainingPathLength(mover), mover.speed());
 }
 
 bool isConvoyOverloaded(const Database::Convoy& convoy)
@@ -577,6 +596,49 @@ ExpeditionCheck canStartExpedition(const Database::Convoy& convoy)
         return ExpeditionCheck::Busy;
     }
     return ExpeditionCheck::Allowed;
+}
+
+float convoyPathDays(const Database::Trek& trek, const LandRouteGraph& graph)
+{
+    // A town battle runs in the town.
+    constexpr std::uint32_t kTownBattleFlag = 0x4000;
+    const float speed = trek.mover().speed();
+    if (speed == 0.0f) {
+        return 0.0f;
+    }
+    const auto* target = dynamic_cast<const Database::Town*>(trek.recordX());
+    float length = 0.0f;
+    if (const Database::Town* location = trek.location()) {
+        if (target == nullptr || target == location) {
+            return 0.0f;
+        }
+        if (graph.isDirect(location->index, target->index) && (target->status.flagWord & kTownBattleFlag) != 0) {
+            return 0.0f;
+        }
+        length = graph.distance(location->index, target->index);
+    } else {
+        length = remainingPathLength(trek.mover());
+        // Land route 2k runs from countryway k's first town to its second, 2k + 1 back.
+        const DataMgr* data = DataMgr::instance();
+        const std::int32_t route = trek.valueAA();
+        const CountrywayEntry* way = data != nullptr && route >= 0 ? data->landRoutes.countryway(route / 2) : nullptr;
+        if (way != nullptr && target != nullptr) {
+            const std::uint8_t end = (route & 1) != 0 ? way->townA : way->townB;
+            if (end != target->index) {
+                length += graph.distance(end, target->index);
+            }
+        }
+    }
+    return daysAtSpeed(length, speed);
+}
+
+std::uint32_t trekGuardLimit(const Database::Trek& trek)
+{
+    constexpr std::uint32_t kGuardsPerCart = 5;
+    constexpr std::uint32_t kCartsForMostGuards = 10000;
+    constexpr std::uint32_t kMostGuards = 50000;
+    const std::uint32_t carts = trek.cartCount();
+    return carts < kCartsForMostGuards ? carts * kGuardsPerCart : kMostGuards;
 }
 
 } // namespace Shared::DbAccess

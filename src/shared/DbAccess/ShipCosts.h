@@ -18,7 +18,12 @@ class Ship;
 class ShipYard;
 class Town;
 class Trader;
+class Trek;
 } // namespace Database
+
+namespace Shared {
+class LandRouteGraph;
+}
 
 namespace Shared::DbAccess {
 
@@ -125,5 +130,13 @@ std::uint32_t countArmedShips(const Database::Convoy& convoy);
 ArmingCheck shipArmingCheck(bool wanted, const Database::Ship& ship);
 bool canConvoyGuardTown(const Database::Convoy& convoy, const Database::Town& town);
 ExpeditionCheck canStartExpedition(const Database::Convoy& convoy);
+
+// Treks.
+// Days until the trek reaches its target town over the graph's links at its speed; 0 for a trek
+// without speed, one lying at its target or without one, or one whose direct link leads into a
+// town battle.
+float convoyPathDays(const Database::Trek& trek, const LandRouteGraph& graph);
+// Five guards a cart, at most 50000.
+std::uint32_t trekGuardLimit(const Database::Trek& trek);
 
 } // namespace Shared::DbAccess

@@ -4,8 +4,8 @@
 namespace Shared::DbAccess {
 
 // The figures of the sea-map data and the ship upgrade table that the ship routines and the ship
-// actions read: the rule-table manager implements this and installs itself once those tables are
-// built or loaded. Until then the figures are those of empty tables: no gun crews, no upgrade
+// actions read: the rule-table manager (DataMgr) implements this and is installed once its tables
+// are loaded. Until then the figures are those of empty tables: no gun crews, no upgrade
 // levels.
 class ShipRuleValues {
 public:

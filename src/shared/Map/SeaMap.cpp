@@ -9,6 +9,7 @@
 #include "database/World.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Map/NavMap.h"
+#include "shared/Map/RouteMgr.h"
 #include "shared/Map/SeaMapIndex.h"
 
 #include <algorithm>
@@ -143,6 +144,11 @@ void SeaMap::routeFinished(Database::Convoy* convoy)
     if (convoy != nullptr) {
         convoy->mover().stop();
     }
+}
+
+std::uint32_t SeaMap::tradeRouteDays(const Database::AutoTradeRoute& route)
+{
+    return static_cast<std::uint32_t>(RouteMgr::tradeRouteDays(&route, this));
 }
 
 void SeaMap::insertNode(Database::SeaMapNode& node, Database::SeaMapCell cell)

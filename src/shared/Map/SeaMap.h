@@ -1,6 +1,7 @@
 #pragma once
 #include "database/SeaMapCell.h"
 #include "database/TownSiteSet.h"
+#include "shared/DbAction/AutoTrade/TradeRouteDays.h"
 #include "shared/Map/LandRouteGraph.h"
 
 #include <cstdint>
@@ -25,13 +26,13 @@ class SeaMapIndex;
 // off, and gives convoys their routes through the navigation map or the town route cache. The
 // server's and the client's sea maps derive from it, call each operation's base and add their
 // own bookkeeping.
-class SeaMap {
+class SeaMap : public TradeRouteDays {
 public:
     // Channel of the report written when a convoy is put on the map.
     static constexpr std::uint32_t kConvoyReportCode = 10001;
 
     SeaMap();
-    virtual ~SeaMap();
+    ~SeaMap() override;
     SeaMap(const SeaMap&) = delete;
     SeaMap& operator=(const SeaMap&) = delete;
 
@@ -53,6 +54,9 @@ public:
     virtual void removeObject(Database::Trek* trek);
     // The convoy reached the end of its route: the base stops its follower.
     virtual void routeFinished(Database::Convoy* convoy);
+
+    // One round of the route through the town route cache (RouteMgr::tradeRouteDays).
+    std::uint32_t tradeRouteDays(const Database::AutoTradeRoute& route) override;
 
     // A free node (storm, flotsam, marker) at the cell with heading 0; nothing when it is on the
     // map already or there is no index.

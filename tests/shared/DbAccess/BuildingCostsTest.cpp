@@ -6,6 +6,7 @@
 #include "database/Guild.h"
 #include "database/Office.h"
 #include "database/ReputationEntry.h"
+#include "database/World.h"
 #include "shared/DbAccess/BuildingCosts.h"
 
 namespace {
@@ -73,16 +74,21 @@ TEST_F(BuildingCostsTest, CartCostsTimeAndRefund)
 TEST_F(BuildingCostsTest, BuildingCostAtTheDifficultyWithTheMaterialsThatCount)
 {
     // A material with amount 0 and one that is no good are ignored.
-    EXPECT_EQ(DbAccess::buildingCost(30, *lubeck, 0), 1000 + 7 * 10);
-    EXPECT_EQ(DbAccess::buildingCost(30, *lubeck, 2), 3000 + 7 * 10);
-    EXPECT_EQ(DbAccess::buildingCost(50, *lubeck, 0), -1);
+    EXPECT_EQ(DbAccess::buildingCost(30, *lubeck), 1000 + 7 * 10);
+    // The level is bits 1 and 2 of the world's settings; bit 0 is another setting.
+    world->setSettingsFlags(0x5);
+    EXPECT_EQ(DbAccess::buildingCost(30, *lubeck), 3000 + 7 * 10);
+    EXPECT_EQ(DbAccess::buildingCost(50, *lubeck), -1);
     auto marketless = Core::makeRef<Database::Town>();
-    EXPECT_EQ(DbAccess::buildingCost(30, *marketless, 0), -1);
+    EXPECT_EQ(DbAccess::buildingCost(30, *marketless), -1);
 
-    EXPECT_EQ(DbAccess::upgradeBuildingCost(24, *lubeck, 0), 700 + 20) << "a church without the minster bit";
+    world->setSettingsFlags(0);
+    EXPECT_EQ(DbAccess::upgradeBuildingCost(24, *lubeck), 700 + 20) << "a church without the minster bit";
+    world->setSettingsFlags(0x2);
+    EXPECT_EQ(DbAccess::upgradeBuildingCost(24, *lubeck), 20) << "level 1 costs no money";
     lubeck->setBuildingStage(1);
-    EXPECT_EQ(DbAccess::upgradeBuildingCost(24, *lubeck, 0), 0) << "the minster's record is empty";
-    EXPECT_EQ(DbAccess::upgradeBuildingCost(30, *lubeck, 0), 0);
+    EXPECT_EQ(DbAccess::upgradeBuildingCost(24, *lubeck), 0) << "the minster's record is empty";
+    EXPECT_EQ(DbAccess::upgradeBuildingCost(30, *lubeck), 0);
 }
 
 TEST_F(BuildingCostsTest, PrivilegeStatesFollowMembershipOfficeAndBits)
@@ -173,6 +179,62 @@ TEST_F(BuildingCostsTest, OfficeCountsAndLinks)
     EXPECT_TRUE(DbAccess::isPredefinedSiteType(19));
     EXPECT_TRUE(DbAccess::isPredefinedSiteType(47));
     EXPECT_FALSE(DbAccess::isPredefinedSiteType(34));
+}
+
+TEST_F(BuildingCostsTest, TypesATownAllows)
+{
+    Database::RowTable production;
+    production.rows = {{{2, 5, 7, 11, 13}}, {{1, 3, 4, 6, 8}}};
+    world->initializeSettings(production, {}, 0, 0, 0, false);
+    struct Case {
+        std::uint32_t type;
+        const Database::Town* town;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {kTimber, lubeck.get(), true},  {3, lubeck.get(), false}, {kTimber, visby.get(), false},
+        {3, visby.get(), true},         {26, lubeck.get(), true}, {33, lubeck.get(), true},
+        {41, lubeck.get(), true},       {46, lubeck.get(), false}, {47, lubeck.get(), true},
+        {49, lubeck.get(), true},       {50, lubeck.get(), false}, {20, lubeck.get(), false},
+        {25, lubeck.get(), false},      {25, visby.get(), true},  {24, lubeck.get(), true},
+        {39, lubeck.get(), true},       {40, lubeck.get(), true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DbAccess::buildingTypeAllowed(c.type, *c.town), c.allowed)
+            << "type " << c.type << (c.town == lubeck.get() ? " in lubeck" : " in visby");
+    }
+
+    lubeck->setBuildingStage(1);
+    lubeck->setUniversityState(1);
+    lubeck->status.flagWord |= 0x10;
+    EXPECT_FALSE(DbAccess::buildingTypeAllowed(24, *lubeck)) << "a church stands";
+    EXPECT_FALSE(DbAccess::buildingTypeAllowed(39, *lubeck)) << "a school stands";
+    EXPECT_FALSE(DbAccess::buildingTypeAllowed(40, *lubeck)) << "no coinage may be built";
+    auto worldless = Core::makeRef<Database::Town>();
+    EXPECT_FALSE(DbAccess::buildingTypeAllowed(kTimber, *worldless));
+}
+
+// Left link slot 0, right link slot 1.
+TEST_F(BuildingCostsTest, RowLengthFollowsTheLinksThatPointBack)
+{
+    std::vector<Core::RefPtr<Database::Building>> row;
+    for (int i = 0; i < 4; ++i) {
+        row.push_back(building(*lubeck, nullptr, 49));
+    }
+    EXPECT_EQ(DbAccess::buildingRowLength(*row[0]), 1u);
+    for (std::size_t i = 0; i + 1 < 3; ++i) {
+        row[i]->setLink(row[i + 1].get(), 1);
+        row[i + 1]->setLink(row[i].get(), 0);
+    }
+    row[2]->setLink(row[3].get(), 1); // the last one does not link back
+    EXPECT_EQ(DbAccess::buildingRowLength(*row[1]), 4u);
+    EXPECT_EQ(DbAccess::buildingRowLength(*row[0]), 4u) << "the walk counts the one that does not link back";
+    EXPECT_EQ(DbAccess::buildingRowLength(*row[3]), 1u);
+
+    row[3]->setLink(row[0].get(), 1);
+    row[0]->setLink(row[3].get(), 0);
+    row[3]->setLink(row[2].get(), 0);
+    EXPECT_EQ(DbAccess::buildingRowLength(*row[0]), 7u) << "a closed ring ends at the building, seen both ways";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "database/Guild.h"
 #include "database/GuildMember.h"
 #include "database/Route.h"
+#include "database/Trek.h"
 #include "shared/DbAccess/ShipCosts.h"
 
 #include <limits>
@@ -239,7 +240,7 @@ TEST_F(ShipCostsTest, ArrivalDaysMeasureTheRestOfTheRoute)
     Database::SeaMapNode anchor;
     mover.linkBefore(anchor, 0);
     mover.setRoute(route.get(), false);
-    rules.speedFactor = 0.5f;
+    tables->seaMapMovement.speedFactor = 0.5f;
     // From (0, 0), already at the first point: 5 to the second and 6 to the third.
     EXPECT_FLOAT_EQ(DbAccess::convoyArrivalDays(*fleet), 11.0f / 256.0f);
     mover.setSpeed(0.0f);
@@ -338,6 +339,16 @@ TEST_F(ShipCostsTest, ExpeditionCodesInTheirOrder)
     EXPECT_EQ(DbAccess::canStartExpedition(*fleet), ExpeditionCheck::Allowed);
     fleet->setMode(DbAccess::kConvoyStateBattle);
     EXPECT_EQ(DbAccess::canStartExpedition(*fleet), ExpeditionCheck::Busy);
+}
+
+TEST_F(ShipCostsTest, FiveGuardsACartUpToTheLimit)
+{
+    auto trek = Core::makeRef<Database::Trek>();
+    const std::pair<std::uint16_t, std::uint32_t> cases[] = {{0, 0}, {3, 15}, {9999, 49995}, {10000, 50000}, {65535, 50000}};
+    for (const auto& [carts, guards] : cases) {
+        trek->setValues(carts, 0, 0);
+        EXPECT_EQ(DbAccess::trekGuardLimit(*trek), guards) << carts << " carts";
+    }
 }
 
 } // namespace

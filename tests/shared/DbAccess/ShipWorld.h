@@ -24,7 +24,6 @@
 #include "services/serialization/TypeInfo.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "support/ReplacedInstance.h"
-#include "support/ShipRuleValuesDouble.h"
 #include "support/Singletons.h"
 
 #include <gtest/gtest.h>
@@ -59,8 +58,9 @@ protected:
         tables->shipTypes[kCogType].capacityLosses = {30, 60};
         tables->tradeSystem.wage = 2;
         m_tables = std::make_unique<TestSupport::ReplacedInstance<Shared::DataMgr>>(tables.get());
-        rules.crewmen = 3;
-        rules.percents = {0, 40, 70};
+        tables->seaMapMovement.crewmenAtGun = 3;
+        tables->upgradeTables.shipUpgrades = {{0, 0}, {40, 0}, {70, 0}};
+        m_previousShipRules = Shared::DbAccess::ShipRuleValues::install(tables.get());
 
         world = Core::makeRef<Database::World>();
         world->setWorldTime(kStartTime);
@@ -93,6 +93,7 @@ protected:
         lubeck.reset();
         visby.reset();
         world.reset();
+        Shared::DbAccess::ShipRuleValues::install(m_previousShipRules);
         m_tables.reset();
         tables.reset();
         m_singletons.reset();
@@ -191,7 +192,6 @@ protected:
     Serialization::TypeLibrary& library() const { return m_singletons->library(); }
 
     Core::RefPtr<Shared::DataMgr> tables;
-    TestSupport::ShipRuleValuesDouble rules;
     Core::RefPtr<Database::World> world;
     Core::RefPtr<Database::Town> lubeck; // with the shipyard
     Core::RefPtr<Database::Town> visby;
@@ -203,6 +203,7 @@ private:
     std::unique_ptr<TestSupport::FreshSingletons> m_singletons;
     std::unique_ptr<TestSupport::ReplacedInstance<Shared::DataMgr>> m_tables;
     std::vector<Core::RefPtr<Database::Data>> m_held;
+    const Shared::DbAccess::ShipRuleValues* m_previousShipRules = nullptr;
 };
 
 } // namespace SharedTest

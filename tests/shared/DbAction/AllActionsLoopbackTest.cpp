@@ -20,6 +20,7 @@
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeRoute.h"
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeSwitch.h"
 #include "shared/DbAction/Reply/DbActionReplyConvoyContent.h"
+#include "shared/DbAction/Reply/DbActionReplyConvoySpeed.h"
 #include "shared/DbAction/Reply/DbActionReplyConvoyState.h"
 #include "shared/DbAction/Reply/DbActionReplyTrekContent.h"
 #include "shared/DbAction/Reply/DbActionReplyWorldinfo.h"
@@ -81,7 +82,7 @@ TEST_F(AllActionsLoopbackTest, EveryActionOfTheFamiliesLeavesBothWorldsAlike)
     receiveAll<DbActionStoreKeeperCreate, DbActionStoreKeeperRemove, DbActionStoreKeeperUpdate,
                DbActionStoreKeeperPriority, DbActionStoreKeeperLock, DbActionStoreKeeperCopy>();
     receiveAll<DbActionReplyConvoyContent, DbActionReplyTrekContent, DbActionReplyConvoyState,
-               DbActionReplyWorldinfo>();
+               DbActionReplyWorldinfo, DbActionReplyConvoySpeed>();
 
     // Ships.
     auto* create = new ServerDbUpdate<DbActionCreateShip>(player.get(), lubeck.get(), kCogType, false);
@@ -150,6 +151,7 @@ TEST_F(AllActionsLoopbackTest, EveryActionOfTheFamiliesLeavesBothWorldsAlike)
     fleet->setCondition(80);
     l.push(new ServerDbUpdate<DbActionReplyConvoyState>(player.get()));
     l.push(new ServerDbUpdate<DbActionReplyWorldinfo>(u"Two towns"));
+    l.push(new ServerDbUpdate<DbActionReplyConvoySpeed>(world.get()));
     auto* destroy = new ServerDbUpdate<DbActionShipDestroy>(made.get());
     l.push(destroy);
     l.run();

@@ -35,7 +35,7 @@ constexpr std::uint32_t kActive = AutoTradeStop::kActive;
 // Three days a stop.
 class StopDays final : public TradeRouteDays {
 public:
-    std::uint32_t tradeRouteDays(const Database::AutoTradeRoute& route) const override
+    std::uint32_t tradeRouteDays(const Database::AutoTradeRoute& route) override
     {
         return static_cast<std::uint32_t>(3 * route.stopCount());
     }
@@ -344,6 +344,40 @@ TEST_F(AutoTradeActionsTest, APeersCountsMustFitTheBytesAndACutBodyChangesNothin
         EXPECT_EQ(client(route)->stop(0)->town(), client(lubeck.get())) << c.what;
         EXPECT_EQ(client(route)->name(), u"Route 7") << c.what;
     }
+}
+
+// A trek's route read whole clears the trek's route-pending bit; a cut body leaves it set.
+TEST_F(AutoTradeActionsTest, ATreksRouteReadWholeClearsItsPendingBit)
+{
+    trek->setBytes(0x11, 0x05);
+    auto& l = startRoutes();
+    l.push(new ServerDbUpdate<DbActionAutoTradeCreate>(trek.get(), 9));
+    Database::AutoTradeLogic* route = trek->autoTradeLogic();
+    ASSERT_NE(route, nullptr);
+    l.run();
+    auto content = Core::makeRef<Database::AutoTradeRoute>();
+    content->addStop(visby.get());
+    auto* whole = new ServerDbUpdate<DbActionAutoTradeRoute>(trek.get(), route, *content);
+    const std::vector<std::uint8_t> body = whole->body();
+    ASSERT_GT(body.size(), 20u);
+
+    PeerStream cutBody;
+    cutBody.u8(79).u32(0).u32(trek->id()).u32(route->id()).u32(20);
+    cutBody.bytes.insert(cutBody.bytes.end(), body.begin(), body.begin() + 20);
+    ASSERT_TRUE(l.receiveQueue().deserializePeer(cutBody.bytes, l.clientTranslation()).ok());
+    l.receiveQueue().executeAll();
+    EXPECT_EQ(client(trek.get())->byteZ(), 0x05);
+    EXPECT_EQ(client(trek.get())->changeBits() & Database::Trek::kChangeByteZ, 0u);
+
+    l.push(whole);
+    l.run();
+    for (const Database::Trek* side : {trek.get(), client(trek.get())}) {
+        EXPECT_EQ(side->byteZ(), 0x01);
+        EXPECT_EQ(side->byteY(), 0x11);
+        EXPECT_NE(side->changeBits() & Database::Trek::kChangeByteZ, 0u);
+        EXPECT_EQ(side->autoTradeLogic()->stopCount(), 1u);
+    }
+    EXPECT_TRUE(l.sameSaveForms());
 }
 
 TEST_F(AutoTradeActionsTest, DeletingEmptiesTheRouteAndEndsItsId)

@@ -1,9 +1,11 @@
 // The reply actions: content values sent once, conditions applied in stream order, the world
-// text, and the checked reading of their counts.
+// text, the players' convoy speeds refreshed, and the checked reading of their counts.
 #include "ActionWorld.h"
 
 #include "database/Trek.h"
+#include "database/World.h"
 #include "shared/DbAction/Reply/DbActionReplyConvoyContent.h"
+#include "shared/DbAction/Reply/DbActionReplyConvoySpeed.h"
 #include "shared/DbAction/Reply/DbActionReplyConvoyState.h"
 #include "shared/DbAction/Reply/DbActionReplyTrekContent.h"
 #include "shared/DbAction/Reply/DbActionReplyWorldinfo.h"
@@ -66,6 +68,7 @@ protected:
         l.receiveQueue().add<Shown<DbActionReplyConvoyContent>>();
         l.receiveQueue().add<Shown<DbActionReplyTrekContent>>();
         receive<DbActionReplyConvoyState>();
+        receive<DbActionReplyConvoySpeed>();
         l.receiveQueue().add<Shown<DbActionReplyWorldinfo>>();
         return l;
     }
@@ -140,6 +143,46 @@ TEST_F(ReplyActionsTest, ChangedConditionsTravelAndApplyOnTheClient)
     EXPECT_EQ(client(second.get())->condition(), 70);
     EXPECT_EQ(client(first.get())->condition(), 33) << "applied in stream order";
     EXPECT_EQ(Shown<DbActionReplyWorldinfo>::s_last->text(), u"ok");
+}
+
+// A player's convoy whose cargo capacity no longer matches its ships is recalculated on both
+// sides; a merchant's is left as it stands.
+TEST_F(ReplyActionsTest, ASpeedReplyRecalculatesThePlayersConvoys)
+{
+    auto merchants = convoy(visby.get(), merchant.get(), {ship(kSmallType, nullptr, merchant.get())});
+    world->traders().push_back(player);
+    world->traders().push_back(merchant);
+    const std::uint32_t capacity = first->cargo()->capacity();
+    for (Database::Convoy* stale : {first.get(), second.get(), merchants.get()}) {
+        stale->cargo()->setCapacity(1);
+    }
+    auto& l = startReplies();
+
+    for (const bool flagSet : {false, true}) {
+        SCOPED_TRACE(flagSet);
+        client(world.get())->clearChangeBits();
+        client(first.get())->cargo()->setCapacity(1);
+        l.push(new ServerDbUpdate<DbActionReplyConvoySpeed>(world.get()));
+        l.run();
+        for (const Database::World* side : {world.get(), client(world.get())}) {
+            EXPECT_EQ(side->stateFlags(), Database::World::kConvoySpeedsFlag);
+        }
+        EXPECT_EQ(client(world.get())->changeBits(), flagSet ? 0u : Database::World::kChangeStateFlags)
+            << "a flag already set touches no change bit";
+        EXPECT_EQ(client(first.get())->cargo()->capacity(), capacity);
+        EXPECT_EQ(first->cargo()->capacity(), capacity);
+        EXPECT_NE(client(second.get())->cargo()->capacity(), 1u);
+        EXPECT_EQ(client(merchants.get())->cargo()->capacity(), 1u) << "not a player's convoy";
+        EXPECT_TRUE(l.sameSaveForms());
+    }
+
+    // An unmapped world does nothing.
+    PeerStream peer;
+    peer.u8(122).u32(0x7FFF0000);
+    client(first.get())->cargo()->setCapacity(1);
+    ASSERT_TRUE(l.receiveQueue().deserializePeer(peer.bytes, l.clientTranslation()).ok());
+    l.receiveQueue().executeAll();
+    EXPECT_EQ(client(first.get())->cargo()->capacity(), 1u);
 }
 
 TEST_F(ReplyActionsTest, WorldTextAndCountsBeyondTheBytes)

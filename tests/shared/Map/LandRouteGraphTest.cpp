@@ -1,7 +1,8 @@
 // The land-route graph: distances over the open countryways with the first route to take, the
-// margin an improvement must beat, nearest towns and the town flag they keep, and the lookups
-// out of range.
+// margin an improvement must beat, nearest towns and the town flag they keep, the lookups out of
+// range, and a trek's days to its target over the graph.
 #include "../SharedFixture.h"
+#include "shared/DbAccess/ShipCosts.h"
 #include "shared/Map/LandRouteGraph.h"
 #include "shared/Map/SeaMap.h"
 #include "support/SeaMapDoubles.h"
@@ -177,6 +178,53 @@ TEST_F(LandRouteGraphTest, ASeaMapBuildsItsGraphOverTheOpenWaysOfItsWorld)
     EXPECT_EQ(seaMap.landRoutes().distance(A, B), 10.0f);
     EXPECT_EQ(seaMap.landRoutes().distance(B, C), Shared::LandRouteEntry::kUnreachable) << "way 1 is closed";
     seaMap.attachWorld(nullptr);
+}
+
+// Speed 0.5 at the factor 0.1 covers 12.8 cells a day.
+TEST_F(LandRouteGraphTest, ATreksDaysToItsTarget)
+{
+    constexpr float kCellsPerDay = 12.8f;
+    addWay(A, B, {{0, 0}, {10, 0}});
+    addWay(B, C, {{0, 0}, {0, 10}});
+    graph.rebuild(open);
+    Database::Trek& trek = m_world->addTrek(m_world->addTrader(), m_towns[A]);
+    trek.mover().setSpeed(0.5f);
+    struct Case {
+        const char* what;
+        Town* target;
+        float days;
+    };
+    const Case cases[] = {
+        {"no target", nullptr, 0.0f},
+        {"at its target", m_towns[A], 0.0f},
+        {"two ways on", m_towns[C], 20.0f / kCellsPerDay},
+        {"unreachable", m_towns[D], graph.distance(A, D) / kCellsPerDay},
+    };
+    for (const Case& c : cases) {
+        trek.setRecordX(c.target);
+        EXPECT_FLOAT_EQ(Shared::DbAccess::convoyPathDays(trek, graph), c.days) << c.what;
+    }
+
+    // A direct way into a town battle counts nothing; a battle further on does not matter.
+    m_towns[B]->status.flagWord |= 0x4000;
+    trek.setRecordX(m_towns[B]);
+    EXPECT_EQ(Shared::DbAccess::convoyPathDays(trek, graph), 0.0f);
+    m_towns[C]->status.flagWord |= 0x4000;
+    trek.setRecordX(m_towns[C]);
+    EXPECT_FLOAT_EQ(Shared::DbAccess::convoyPathDays(trek, graph), 20.0f / kCellsPerDay);
+
+    // On way 0 from A to B, at its start: its points, then from B on when the target is further.
+    auto way = m_world->tables().landRoutes.routes[0];
+    trek.setLocation(nullptr);
+    trek.mover().setPosition(0.0f, 0.0f, {0, 0});
+    trek.mover().setRoute(way.get(), false);
+    trek.setValueAA(0);
+    EXPECT_FLOAT_EQ(Shared::DbAccess::convoyPathDays(trek, graph), 20.0f / kCellsPerDay);
+    trek.setRecordX(m_towns[B]);
+    EXPECT_FLOAT_EQ(Shared::DbAccess::convoyPathDays(trek, graph), 10.0f / kCellsPerDay);
+    trek.setValueAA(1); // the way back ends in A: B is one way on
+    EXPECT_FLOAT_EQ(Shared::DbAccess::convoyPathDays(trek, graph), 20.0f / kCellsPerDay);
+    trek.mover().stop();
 }
 
 } // namespace

@@ -121,6 +121,10 @@ TEST_F(RouteMgrTest, ATradeRouteRoundSumsTheClosedLoopAndTheStopTimes)
     EXPECT_TRUE(hasRoute(0, 1));
     EXPECT_TRUE(hasRoute(1, 2));
     EXPECT_FALSE(hasRoute(0, 2));
+
+    // The route actions ask the sea map and store the round as the route's duration.
+    Shared::TradeRouteDays::refresh(&seaMap, *route);
+    EXPECT_EQ(route->options(), 3u);
 }
 
 TEST_F(RouteMgrTest, GivingADataRecordASecondTownIsFatal)

@@ -15,7 +15,7 @@ namespace Shared {
 
 DbActionAutoTradeAdd::DbActionAutoTradeAdd() : Sv2ClAction(kType) {}
 
-DbActionAutoTradeAdd::DbActionAutoTradeAdd(const TradeRouteDays* seaMap, Database::AutoTradeLogic* route,
+DbActionAutoTradeAdd::DbActionAutoTradeAdd(TradeRouteDays* seaMap, Database::AutoTradeLogic* route,
                                            const Database::Trader* trader, Database::Town* town)
     : Sv2ClAction(kType), m_seaMap(seaMap), m_route(route), m_town(town)
 {

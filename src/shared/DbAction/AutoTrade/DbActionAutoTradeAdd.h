@@ -24,19 +24,19 @@ public:
     using Prices = std::array<float, kGoodCount>;
 
     DbActionAutoTradeAdd();
-    DbActionAutoTradeAdd(const TradeRouteDays* seaMap, Database::AutoTradeLogic* route, const Database::Trader* trader,
+    DbActionAutoTradeAdd(TradeRouteDays* seaMap, Database::AutoTradeLogic* route, const Database::Trader* trader,
                          Database::Town* town);
     ~DbActionAutoTradeAdd() override;
 
     // The applying side's sea map; not on the wire.
-    void setSeaMap(const TradeRouteDays* seaMap) { m_seaMap = seaMap; }
+    void setSeaMap(TradeRouteDays* seaMap) { m_seaMap = seaMap; }
 
     void execute() override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 
 private:
-    const TradeRouteDays* m_seaMap = nullptr;
+    TradeRouteDays* m_seaMap = nullptr;
     Core::RefPtr<Database::AutoTradeLogic> m_route;
     Core::RefPtr<Database::Town> m_town;
     Prices m_secondDefaults = {};

@@ -10,7 +10,7 @@ namespace Shared {
 
 DbActionAutoTradeChange::DbActionAutoTradeChange() : Sv2ClAction(kType) {}
 
-DbActionAutoTradeChange::DbActionAutoTradeChange(const TradeRouteDays* seaMap, Database::AutoTradeLogic* route,
+DbActionAutoTradeChange::DbActionAutoTradeChange(TradeRouteDays* seaMap, Database::AutoTradeLogic* route,
                                                  std::int32_t value, Kind kind)
     : Sv2ClAction(kType), m_seaMap(seaMap), m_route(route), m_value(value), m_kind(static_cast<std::uint8_t>(kind))
 {

@@ -29,19 +29,19 @@ public:
     };
 
     DbActionAutoTradeChange();
-    DbActionAutoTradeChange(const TradeRouteDays* seaMap, Database::AutoTradeLogic* route, std::int32_t value,
+    DbActionAutoTradeChange(TradeRouteDays* seaMap, Database::AutoTradeLogic* route, std::int32_t value,
                             Kind kind);
     ~DbActionAutoTradeChange() override;
 
     // The applying side's sea map; not on the wire.
-    void setSeaMap(const TradeRouteDays* seaMap) { m_seaMap = seaMap; }
+    void setSeaMap(TradeRouteDays* seaMap) { m_seaMap = seaMap; }
 
     void execute() override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 
 private:
-    const TradeRouteDays* m_seaMap = nullptr;
+    TradeRouteDays* m_seaMap = nullptr;
     Core::RefPtr<Database::AutoTradeLogic> m_route;
     std::int32_t m_value = 0;
     std::uint8_t m_kind = 0;

@@ -80,7 +80,11 @@ void DbActionAutoTradeRoute::apply()
             m_convoy->setState(0);
         }
     } else if (m_trek && m_trek->owner() != nullptr) {
-        readWhole(m_body, *m_route, *m_trek->owner());
+        const std::uint8_t flags = m_trek->byteZ();
+        if (readWhole(m_body, *m_route, *m_trek->owner()) && (flags & Database::Trek::kRoutePendingBit) != 0) {
+            m_trek->setBytes(m_trek->byteY(), static_cast<std::uint8_t>(flags & ~Database::Trek::kRoutePendingBit));
+            m_trek->markChanged(Database::Trek::kChangeByteZ);
+        }
     }
 }
 

@@ -4,7 +4,7 @@
 
 namespace Shared {
 
-void TradeRouteDays::refresh(const TradeRouteDays* seaMap, Database::AutoTradeRoute& route)
+void TradeRouteDays::refresh(TradeRouteDays* seaMap, Database::AutoTradeRoute& route)
 {
     // The route's options word holds its duration in days.
     if (seaMap != nullptr) {
