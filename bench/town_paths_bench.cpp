@@ -2,23 +2,19 @@
 // with the most roads, beside a plain Dijkstra over the same segment graph (counter "per_dijkstra");
 // obstacle routes across that town among buildings on its site plots and a field of houses, and the wall gate search of
 // every town with a wall, both beside compressing the towns' map text with lzf ("per_lzf").
-#include "core/IniDocument.h"
 #include "database/Building.h"
 #include "database/Geometry.h"
 #include "database/Teardown.h"
 #include "database/Town.h"
 #include "shared/Data/Files/DataMgr.h"
-#include "shared/Data/Files/DataMgrHandle.h"
-#include "shared/Data/Files/IniValues.h"
-#include "shared/Data/Files/TownListReader.h"
 #include "shared/DbAction/Town/DbActionTownConstructWall.h"
 #include "shared/DbAction/Town/DbActionTownCreateTown.h"
 #include "shared/Roads/RoadTypes.h"
 #include "shared/Roads/TownPaths.h"
 #include "shared/Roads/WallPlanning.h"
-#include "support/Singletons.h"
 
 #include "BenchReference.h"
+#include "TownDataSet.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,70 +28,9 @@
 
 namespace {
 
+using namespace TownBench;
+
 using Database::Vector2;
-
-std::string dataFile(const std::string& name)
-{
-    std::ifstream in(std::filesystem::path(MERCHANT_SOURCE_DIR) / "data" / "ini" / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-struct DataSet {
-    TestSupport::FreshSingletons singletons;
-    Core::RefPtr<Shared::DataMgr> tables = Core::makeRef<Shared::DataMgr>();
-    std::vector<std::string> maps;
-
-    DataSet()
-    {
-        Core::IniDocument list;
-        const std::string text = dataFile("townlist.ini");
-        list.parse(text.size(), text.c_str());
-        Shared::TownListReader::readTownList(*tables, Shared::IniValues(list));
-        for (std::size_t town = 0; town < tables->towns.size(); ++town) {
-            maps.push_back(dataFile(Shared::IniValues::name("townmap%02u.ini", static_cast<std::uint32_t>(town))));
-        }
-        const std::vector<std::string_view> views(maps.begin(), maps.end());
-        Shared::DataMgrHandle::readTownMaps(*tables, views);
-    }
-};
-
-DataSet& dataSet()
-{
-    static DataSet set;
-    return set;
-}
-
-Core::RefPtr<Database::Town> laidTown(std::size_t index)
-{
-    auto town = Core::makeRef<Database::Town>();
-    town->index = static_cast<std::uint8_t>(index);
-    Shared::DbActionTownCreateTown::setUpTownMap(*town, dataSet().tables->townMaps);
-    return town;
-}
-
-std::size_t largestTown()
-{
-    std::size_t largest = 0;
-    std::size_t most = 0;
-    for (std::size_t i = 0; i < dataSet().tables->towns.size(); ++i) {
-        Core::RefPtr<Database::Town> town = laidTown(i);
-        if (town->map.roads().segmentCount() > most) {
-            most = town->map.roads().segmentCount();
-            largest = i;
-        }
-        Database::takeApart(town.get());
-    }
-    return largest;
-}
-
-double lzfOfMaps()
-{
-    std::vector<std::uint8_t> bytes;
-    for (const std::string& map : dataSet().maps) {
-        bytes.insert(bytes.end(), map.begin(), map.end());
-    }
-    return BenchReference::lzfCompressSeconds(bytes);
-}
 
 // Shortest road length from one segment to every other over the junctions.
 float dijkstraTotal(const Database::TownMap& roads, std::uint16_t from, const Shared::DbAccessRoads::RoadTypeSet& types)

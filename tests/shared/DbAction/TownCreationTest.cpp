@@ -17,6 +17,7 @@
 #include "shared/Roads/RoadTypes.h"
 
 #include "TownWorldFixture.h"
+#include "support/DataSetTownMaps.h"
 
 #include <gtest/gtest.h>
 
@@ -27,30 +28,13 @@ namespace {
 
 using namespace Shared;
 
-std::string readDataFile(const std::string& name)
-{
-    std::ifstream file(std::string(MERCHANT_SOURCE_DIR) + "/data/ini/" + name, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 class TownCreation : public ActionTest::TownWorldFixture {
 protected:
     void SetUp() override
     {
         TownWorldFixture::SetUp();
         auto data = Core::makeRef<DataMgr>();
-        Core::IniDocument list;
-        const std::string listText = readDataFile("townlist.ini");
-        list.parse(listText.size(), listText.c_str());
-        TownListReader::readTownList(*data, IniValues(list));
-        std::vector<std::string> maps;
-        for (std::size_t town = 0; town < data->towns.size(); ++town) {
-            maps.push_back(readDataFile(IniValues::name("townmap%02u.ini", static_cast<std::uint32_t>(town))));
-        }
-        const std::vector<std::string_view> views(maps.begin(), maps.end());
-        DataMgrHandle::readTownMaps(*data, views);
+        TestSupport::readDataSetTownMaps(*data);
         DataMgr::replaceInstance(data.get());
         towns = data->towns.size();
     }

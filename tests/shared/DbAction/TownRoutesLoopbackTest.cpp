@@ -13,6 +13,7 @@
 #include "shared/Roads/WallPlanning.h"
 
 #include "TownWorldFixture.h"
+#include "support/DataSetTownMaps.h"
 
 #include <gtest/gtest.h>
 
@@ -24,29 +25,12 @@ namespace {
 using namespace Shared;
 using namespace Shared::DbAccessRoads;
 
-std::string readDataFile(const std::string& name)
-{
-    std::ifstream file(std::string(MERCHANT_SOURCE_DIR) + "/data/ini/" + name, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 class TownRoutesLoopback : public ActionTest::TownWorldFixture {
 protected:
     void SetUp() override
     {
         TownWorldFixture::SetUp();
-        Core::IniDocument list;
-        const std::string listText = readDataFile("townlist.ini");
-        list.parse(listText.size(), listText.c_str());
-        TownListReader::readTownList(*data, IniValues(list));
-        std::vector<std::string> maps;
-        for (std::size_t i = 0; i < data->towns.size(); ++i) {
-            maps.push_back(readDataFile(IniValues::name("townmap%02u.ini", static_cast<std::uint32_t>(i))));
-        }
-        const std::vector<std::string_view> views(maps.begin(), maps.end());
-        DataMgrHandle::readTownMaps(*data, views);
+        TestSupport::readDataSetTownMaps(*data);
         DataMgr::replaceInstance(data.get());
     }
     void TearDown() override

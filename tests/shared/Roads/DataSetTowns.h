@@ -9,6 +9,7 @@
 #include "shared/Data/Files/IniValues.h"
 #include "shared/Data/Files/TownListReader.h"
 #include "shared/DbAction/Town/DbActionTownCreateTown.h"
+#include "support/DataSetTownMaps.h"
 #include "support/Singletons.h"
 
 #include <gtest/gtest.h>
@@ -26,16 +27,7 @@ protected:
     void SetUp() override
     {
         m_singletons = std::make_unique<TestSupport::FreshSingletons>();
-        Core::IniDocument list;
-        const std::string listText = read("townlist.ini");
-        list.parse(listText.size(), listText.c_str());
-        Shared::TownListReader::readTownList(*data, Shared::IniValues(list));
-        std::vector<std::string> maps;
-        for (std::size_t i = 0; i < data->towns.size(); ++i) {
-            maps.push_back(read(Shared::IniValues::name("townmap%02u.ini", static_cast<std::uint32_t>(i))));
-        }
-        const std::vector<std::string_view> views(maps.begin(), maps.end());
-        Shared::DataMgrHandle::readTownMaps(*data, views);
+        TestSupport::readDataSetTownMaps(*data);
     }
     void TearDown() override
     {
@@ -62,14 +54,6 @@ protected:
     std::vector<Core::RefPtr<Database::Town>> laid;
 
 private:
-    static std::string read(const std::string& name)
-    {
-        std::ifstream file(std::string(MERCHANT_SOURCE_DIR) + "/data/ini/" + name, std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
     std::unique_ptr<TestSupport::FreshSingletons> m_singletons;
 };
 

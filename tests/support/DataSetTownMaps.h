@@ -1,0 +1,42 @@
+#pragma once
+// The bundled data set's town list and town maps, read from data/ini into a set of rule tables.
+#include "core/IniDocument.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/Data/Files/DataMgrHandle.h"
+#include "shared/Data/Files/IniValues.h"
+#include "shared/Data/Files/TownListReader.h"
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace TestSupport {
+
+inline std::string readDataSetFile(const std::string& name)
+{
+    std::ifstream file(std::string(MERCHANT_SOURCE_DIR) + "/data/ini/" + name, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Reads townlist.ini and every town's townmapNN.ini into the tables; gives the map texts.
+inline std::vector<std::string> readDataSetTownMaps(Shared::DataMgr& tables)
+{
+    Core::IniDocument list;
+    const std::string listText = readDataSetFile("townlist.ini");
+    list.parse(listText.size(), listText.c_str());
+    Shared::TownListReader::readTownList(tables, Shared::IniValues(list));
+    std::vector<std::string> maps;
+    for (std::size_t town = 0; town < tables.towns.size(); ++town) {
+        maps.push_back(readDataSetFile(Shared::IniValues::name("townmap%02u.ini", static_cast<std::uint32_t>(town))));
+    }
+    const std::vector<std::string_view> views(maps.begin(), maps.end());
+    Shared::DataMgrHandle::readTownMaps(tables, views);
+    return maps;
+}
+
+} // namespace TestSupport
