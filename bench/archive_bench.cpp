@@ -10,6 +10,7 @@
 #include "support/SampleRecords.h"
 
 #include "BenchReference.h"
+#include "LoadInMode.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,13 +73,9 @@ void BM_LoadRecordGraph(benchmark::State& state)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         Core::RefPtr<Samples::Ledger> loaded;
-        if constexpr (kMode == Serialization::ReadMode::Checked) {
-            if (!Serialization::loadCheckedObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), loaded).ok()) {
-                state.SkipWithError("refused");
-                break;
-            }
-        } else {
-            Serialization::loadObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), loaded);
+        if (!BenchLoad::loadInMode<kMode>(bytes, loaded)) {
+            state.SkipWithError("refused");
+            break;
         }
         spent += std::chrono::steady_clock::now() - start;
         state.PauseTiming();

@@ -11,6 +11,7 @@
 #include "support/WorldGenerator.h"
 
 #include "BenchReference.h"
+#include "LoadInMode.h"
 
 #include <benchmark/benchmark.h>
 
@@ -93,13 +94,9 @@ void BM_LoadWorld(benchmark::State& state)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         Core::RefPtr<Database::World> loaded;
-        if constexpr (kMode == Serialization::ReadMode::Checked) {
-            if (!Serialization::loadCheckedObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), loaded).ok()) {
-                state.SkipWithError("refused");
-                break;
-            }
-        } else {
-            Serialization::loadObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), loaded);
+        if (!BenchLoad::loadInMode<kMode>(bytes, loaded)) {
+            state.SkipWithError("refused");
+            break;
         }
         spent += std::chrono::steady_clock::now() - start;
         state.PauseTiming();
