@@ -33,7 +33,7 @@ public:
     explicit Probe(std::uint32_t tag) : Shared::Sv2ClAction(kType), m_tag(tag) {}
 
     bool executeAtOnce() const override { return AtOnce; }
-    void execute() override { g_executed.push_back(m_tag); }
+    void execute(Shared::ActionContext&) override { g_executed.push_back(m_tag); }
     void write(Shared::Translation&, Shared::ActionWriter& out) const override { out.u32(m_tag); }
     void read(Shared::Translation&, Shared::ActionReader& in) override { m_tag = in.u32(); }
 
@@ -47,7 +47,7 @@ class Cheat : public Shared::Cl2SvAction {
 public:
     static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::Cheat;
     Cheat() : Shared::Cl2SvAction(kType) {}
-    void execute() override {}
+    void execute(Shared::ActionContext&) override {}
     void write(Shared::Translation&, Shared::ActionWriter&) const override {}
     void read(Shared::Translation&, Shared::ActionReader&) override {}
 };
@@ -81,6 +81,7 @@ protected:
 
     Shared::Translation serverIds;
     Shared::Translation clientIds;
+    Shared::ActionContext context;
     TestSupport::ReceiveQueue<Sv2ClActionType> client;
 };
 
@@ -111,14 +112,14 @@ TEST_F(ActionQueueTest, ActionsOfOneTypeReadBackInOrderWithTheirOwnFields)
     EXPECT_EQ(tagsOf(client), (std::vector<std::uint32_t>{5, 6, 7}));
     client.deserialize(stream, clientIds); // a second stream joins behind the first
     EXPECT_EQ(client.size(), 6u);
-    client.executeAll();
+    client.executeAll(context);
     EXPECT_TRUE(client.empty());
     EXPECT_EQ(g_executed, (std::vector<std::uint32_t>{5, 6, 7, 5, 6, 7}));
 }
 
 TEST_F(ActionQueueTest, AnAtOnceActionRunsAndTravelsBeforeTheOnesQueuedEarlier)
 {
-    TestSupport::ServerSendQueue server(serverIds);
+    TestSupport::ServerSendQueue server(serverIds, context);
     server.push(new Ordinary(1));
     server.push(new Ordinary(2));
     server.push(new AtOnce(3));
@@ -133,7 +134,7 @@ TEST_F(ActionQueueTest, AnAtOnceActionRunsAndTravelsBeforeTheOnesQueuedEarlier)
     g_executed.clear();
     client.deserialize(stream, clientIds);
     EXPECT_TRUE(g_executed.empty()) << "reading executes nothing";
-    client.executeAll();
+    client.executeAll(context);
     EXPECT_EQ(g_executed, (std::vector<std::uint32_t>{3, 1, 2}));
 }
 
@@ -156,9 +157,9 @@ TEST_F(ActionQueueTest, ActionsQueuedWhileExecutingWaitForTheNextRound)
     class Requeue : public Ordinary {
     public:
         explicit Requeue(TestSupport::ReceiveQueue<Sv2ClActionType>& queue) : Ordinary(1), m_queue(queue) {}
-        void execute() override
+        void execute(Shared::ActionContext& context) override
         {
-            Ordinary::execute();
+            Ordinary::execute(context);
             m_queue.append(new Ordinary(2));
         }
 
@@ -166,10 +167,10 @@ TEST_F(ActionQueueTest, ActionsQueuedWhileExecutingWaitForTheNextRound)
         TestSupport::ReceiveQueue<Sv2ClActionType>& m_queue;
     };
     client.append(new Requeue(client));
-    client.executeAll();
+    client.executeAll(context);
     EXPECT_EQ(g_executed, (std::vector<std::uint32_t>{1}));
     EXPECT_EQ(client.size(), 1u);
-    client.executeAll();
+    client.executeAll(context);
     EXPECT_EQ(g_executed, (std::vector<std::uint32_t>{1, 2}));
 }
 
@@ -181,13 +182,13 @@ TEST_F(ActionQueueTest, AReferenceToAnUnmappedIdReadsAsNoneAndItsWorkIsSkipped)
     const auto change = static_cast<std::uint8_t>(Samples::TownChange::kType);
     const Bytes stream{change, 9, 0, 0, 0, 99, 0, 0, 0, 3, change, 0, 0, 0, 0, 98, 0, 0, 0, 3};
     client.deserialize(stream, clientIds);
-    client.executeAll();
+    client.executeAll(context);
     EXPECT_EQ(town->wealth, 11u);
     EXPECT_EQ(clientIds.size(), 1u) << "reading maps nothing";
 
     const Bytes mapped{change, 2, 0, 0, 0, 55, 0, 0, 0, 4};
     client.deserialize(mapped, clientIds);
-    client.executeAll();
+    client.executeAll(context);
     EXPECT_EQ(town->wealth, 55u);
     EXPECT_EQ(town->rating, 4u);
     clientIds.clear();
@@ -278,7 +279,7 @@ TEST_F(ActionQueueTest, DamagedPeerStreamsAreRefusedWhole)
 
     const Shared::ActionStreamResult sound = client.deserializePeer(prefix, clientIds);
     ASSERT_TRUE(sound.ok()) << sound.describe();
-    client.executeAll();
+    client.executeAll(context);
     ASSERT_EQ(world->towns.size(), 1u);
     EXPECT_EQ(world->towns[0]->id(), 3u);
     EXPECT_EQ(clientIds.find(2), nullptr);

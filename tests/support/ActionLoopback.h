@@ -17,6 +17,7 @@
 #include "database/World.h"
 #include "services/serialization/ObjectBytes.h"
 #include "shared/DbAction/ActionBaseQueue.h"
+#include "shared/DbAction/ActionContext.h"
 #include "shared/DbAction/ActionStreamResult.h"
 #include "shared/Sync/Translation.h"
 #include "support/ActionQueueDoubles.h"
@@ -37,7 +38,9 @@ public:
     // it carries, as after joining: a game world is registered as the Translation registers a
     // joining client's copy (which also links each town's building chain), then whatever else
     // the records reach.
-    explicit ActionLoopback(Database::Data& serverRoot) : m_serverRoot(&serverRoot), m_sendQueue(m_serverTranslation)
+    explicit ActionLoopback(Database::Data& serverRoot)
+        : m_serverRoot(&serverRoot), m_serverContext(nullptr, &m_serverTranslation),
+          m_clientContext(nullptr, &m_clientTranslation), m_sendQueue(m_serverTranslation, m_serverContext)
     {
         mapGraph(m_serverTranslation, serverRoot, true);
         std::vector<std::uint8_t> bytes;
@@ -71,6 +74,10 @@ public:
     Shared::Translation& serverTranslation() { return m_serverTranslation; }
     Shared::Translation& clientTranslation() { return m_clientTranslation; }
     ServerSendQueue& sendQueue() { return m_sendQueue; }
+    // What each side applies its actions in: its Translation, and what a test adds (a sea map,
+    // rule tables).
+    Shared::ActionContext& serverContext() { return m_serverContext; }
+    Shared::ActionContext& clientContext() { return m_clientContext; }
     ReceiveQueue<Shared::Sv2ClActionType>& receiveQueue() { return m_receiveQueue; }
 
     // The server pushes an action (taking over the reference).
@@ -83,7 +90,7 @@ public:
         std::vector<std::uint8_t> stream;
         m_sendQueue.flush(stream);
         m_receiveQueue.deserialize(stream, m_clientTranslation);
-        m_receiveQueue.executeAll();
+        m_receiveQueue.executeAll(m_clientContext);
         return stream;
     }
     // The same through a peer (a joined client): read checked; a refused stream is not executed.
@@ -92,7 +99,7 @@ public:
         std::vector<std::uint8_t> stream;
         m_sendQueue.flush(stream);
         const Shared::ActionStreamResult result = m_receiveQueue.deserializePeer(stream, m_clientTranslation);
-        m_receiveQueue.executeAll();
+        m_receiveQueue.executeAll(m_clientContext);
         if (sent != nullptr) {
             *sent = std::move(stream);
         }
@@ -159,6 +166,8 @@ private:
     Core::RefPtr<Database::Data> m_clientRoot;
     Shared::Translation m_serverTranslation;
     Shared::Translation m_clientTranslation;
+    Shared::ActionContext m_serverContext;
+    Shared::ActionContext m_clientContext;
     ServerSendQueue m_sendQueue;
     ReceiveQueue<Shared::Sv2ClActionType> m_receiveQueue;
 };

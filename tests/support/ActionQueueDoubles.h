@@ -5,14 +5,25 @@
 #include "core/RefPtr.h"
 #include "shared/DbAction/ActionBase.h"
 #include "shared/DbAction/ActionBaseQueue.h"
+#include "shared/DbAction/ActionContext.h"
+#include "shared/DbAction/SharedActions.h"
 
 #include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 namespace TestSupport {
+
+// A context with nothing in it, for an action applied on its own where it needs no side's data.
+inline Shared::ActionContext& plainContext()
+{
+    static thread_local Shared::ActionContext context;
+    context = Shared::ActionContext();
+    return context;
+}
 
 inline int g_serverBookkeeping = 0; // executes of server wrappers
 inline int g_clientNotifications = 0; // executes of client wrappers
@@ -22,9 +33,9 @@ template <class X>
 class ServerDbUpdate : public X {
 public:
     using X::X;
-    void execute() override
+    void execute(Shared::ActionContext& context) override
     {
-        X::execute();
+        X::execute(context);
         ++g_serverBookkeeping;
     }
 };
@@ -35,22 +46,45 @@ class ClientDbUpdate : public X {
 public:
     using X::X;
     void write(Shared::Translation&, Shared::ActionWriter&) const override {}
-    void execute() override
+    void execute(Shared::ActionContext& context) override
     {
-        X::execute();
+        X::execute(context);
         ++g_clientNotifications;
     }
 };
 
-// A receive queue: creators are set per type number.
+// The shared table of the queue's direction.
+template <class T>
+struct SharedTable;
+template <>
+struct SharedTable<Shared::Sv2ClActionType> {
+    using Type = Shared::SharedSv2ClActions;
+};
+template <>
+struct SharedTable<Shared::Cl2SvActionType> {
+    using Type = Shared::SharedCl2SvActions;
+};
+
+// A receive queue: it starts with the client's class (ClientDbUpdate) of every row of the
+// shared table, and a test may set another creator for a number.
 template <class T>
 class ReceiveQueue : public Shared::ActionBaseQueue<T> {
 public:
     using Action = Shared::ActionBase<T>;
     using Creator = std::function<Action*()>;
+    using Table = typename SharedTable<T>::Type;
+
+    ReceiveQueue()
+    {
+        Table::forEach([this]<class Row>() {
+            if constexpr (!std::is_void_v<typename Row::Class>) {
+                m_creators[Row::kNumber] = [] { return new ClientDbUpdate<typename Row::Class>(); };
+            }
+        });
+    }
 
     void setCreator(T type, Creator creator) { m_creators[static_cast<std::uint32_t>(type) & 0xFF] = std::move(creator); }
-    // The client's class A for A's own number.
+    // The class A for A's own number.
     template <class A>
     void add()
     {
@@ -62,11 +96,14 @@ public:
     {
         setCreator(type, [] { return new A(); });
     }
+    // No creator for the number: reading it is an unknown number.
+    void remove(T type) { m_creators[static_cast<std::uint32_t>(type) & 0xFF] = nullptr; }
 
     Action* create(std::uint32_t type) override
     {
         return type < m_creators.size() && m_creators[type] ? m_creators[type]() : nullptr;
     }
+    bool peerMaySend(std::uint32_t type) const override { return Table::peerMaySend(type); }
 
 private:
     std::array<Creator, 256> m_creators;
@@ -76,7 +113,11 @@ private:
 // others when flushed; the flush writes the executed list in execution order.
 class ServerSendQueue {
 public:
-    explicit ServerSendQueue(Shared::Translation& translation) : m_translation(translation) {}
+    // The server's actions are applied in its context (its Translation, sea map, rule tables).
+    ServerSendQueue(Shared::Translation& translation, Shared::ActionContext& context)
+        : m_translation(translation), m_context(context)
+    {
+    }
 
     // Takes over the caller's reference; null is ignored.
     void push(Shared::Sv2ClAction* action)
@@ -86,7 +127,7 @@ public:
         }
         if (action->executeAtOnce()) {
             m_executed.append(action);
-            action->execute();
+            action->execute(m_context);
         } else {
             m_pending.push_back(Core::RefPtr<Shared::Sv2ClAction>::adopt(action));
         }
@@ -98,7 +139,7 @@ public:
             Shared::Sv2ClAction* action = m_pending.front().release();
             m_pending.pop_front();
             m_executed.append(action);
-            action->execute();
+            action->execute(m_context);
         }
         m_executed.serialize(m_translation, stream);
         m_executed.clear();
@@ -115,6 +156,7 @@ public:
 
 private:
     Shared::Translation& m_translation;
+    Shared::ActionContext& m_context;
     Shared::Sv2ClActionQueue m_executed;
     std::deque<Core::RefPtr<Shared::Sv2ClAction>> m_pending;
 };

@@ -4,9 +4,7 @@
 // (ref, new, gone) and borrow type numbers of the table.
 #include "core/RefPtr.h"
 #include "core/WideString.h"
-#include "shared/DbAction/ActionBase.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
+#include "shared/DbAction/FieldAction.h"
 #include "support/ActionQueueDoubles.h"
 #include "support/SampleRecords.h"
 
@@ -15,20 +13,28 @@
 
 namespace Samples {
 
-// ref World; new Town; wealth u32; name wstr. Executed at once: it creates a record.
-class TownCreate : public Shared::Sv2ClAction {
+// Executed at once: it creates a record.
+class TownCreate : public Shared::FieldAction<TownCreate> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::TownCreateTown;
+    static constexpr bool kExecuteAtOnce = true;
 
-    TownCreate() : Shared::Sv2ClAction(kType) {}
+    TownCreate() = default;
     TownCreate(World* world, std::uint32_t wealth, const char* name)
-        : Shared::Sv2ClAction(kType), m_world(world), m_town(Core::makeRef<Town>()), m_wealth(wealth)
+        : m_world(world), m_town(Core::makeRef<Town>()), m_wealth(wealth)
     {
         m_name.assignUtf8(name);
     }
 
-    bool executeAtOnce() const override { return true; }
-    void execute() override
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.ref(self.m_world);
+        v.created(self.m_town);
+        v.field(self.m_wealth, self.m_name);
+    }
+
+    void execute(Shared::ActionContext&) override
     {
         if (!m_world || !m_town) {
             return;
@@ -37,20 +43,6 @@ public:
         m_town->wealth = m_wealth;
         m_town->name = m_name;
         m_world->towns.push_back(m_town);
-    }
-    void write(Shared::Translation& translation, Shared::ActionWriter& out) const override
-    {
-        out.ref(translation, m_world.get());
-        out.created(translation, *m_town);
-        out.u32(m_wealth);
-        out.wstr(m_name);
-    }
-    void read(Shared::Translation& translation, Shared::ActionReader& in) override
-    {
-        in.ref(translation, m_world);
-        in.created(translation, m_town);
-        m_wealth = in.u32();
-        in.wstr(m_name);
     }
 
     Town* town() const { return m_town.get(); }
@@ -62,36 +54,29 @@ private:
     Core::WideString m_name;
 };
 
-// ref Town; wealth u32; rating u8.
-class TownChange : public Shared::Sv2ClAction {
+class TownChange : public Shared::FieldAction<TownChange> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::TownMapStreetAdd;
 
-    TownChange() : Shared::Sv2ClAction(kType) {}
-    TownChange(Town* town, std::uint32_t wealth, std::uint8_t rating)
-        : Shared::Sv2ClAction(kType), m_town(town), m_wealth(wealth), m_rating(rating)
+    TownChange() = default;
+    TownChange(Town* town, std::uint32_t wealth, std::uint8_t rating) : m_town(town), m_wealth(wealth), m_rating(rating)
     {
     }
 
-    void execute() override
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.ref(self.m_town);
+        v.field(self.m_wealth, self.m_rating);
+    }
+
+    void execute(Shared::ActionContext&) override
     {
         if (!m_town) {
             return;
         }
         m_town->wealth = m_wealth;
         m_town->rating = m_rating;
-    }
-    void write(Shared::Translation& translation, Shared::ActionWriter& out) const override
-    {
-        out.ref(translation, m_town.get());
-        out.u32(m_wealth);
-        out.u8(m_rating);
-    }
-    void read(Shared::Translation& translation, Shared::ActionReader& in) override
-    {
-        in.ref(translation, m_town);
-        m_wealth = in.u32();
-        m_rating = in.u8();
     }
 
 private:
@@ -100,15 +85,21 @@ private:
     std::uint8_t m_rating = 0;
 };
 
-// ref World; gone Town.
-class TownRemove : public Shared::Sv2ClAction {
+class TownRemove : public Shared::FieldAction<TownRemove> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::TownMapDecoRemove;
 
-    TownRemove() : Shared::Sv2ClAction(kType) {}
-    TownRemove(World* world, Town* town) : Shared::Sv2ClAction(kType), m_world(world), m_town(town) {}
+    TownRemove() = default;
+    TownRemove(World* world, Town* town) : m_world(world), m_town(town) {}
 
-    void execute() override
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.ref(self.m_world);
+        v.gone(self.m_town);
+    }
+
+    void execute(Shared::ActionContext&) override
     {
         if (!m_world || !m_town) {
             return;
@@ -120,16 +111,6 @@ public:
         }
         m_town->world.reset();
         m_town->reputations.clear();
-    }
-    void write(Shared::Translation& translation, Shared::ActionWriter& out) const override
-    {
-        out.ref(translation, m_world.get());
-        out.gone(translation, m_town.get());
-    }
-    void read(Shared::Translation& translation, Shared::ActionReader& in) override
-    {
-        in.ref(translation, m_world);
-        in.gone(translation, m_town);
     }
 
 private:

@@ -24,6 +24,7 @@
 
 #include <memory>
 #include <sstream>
+#include <type_traits>
 
 namespace TestSupport {
 
@@ -70,6 +71,8 @@ public:
         server.attachWorld(world.world.get());
         m_loop = std::make_unique<ActionLoopback>(*world.world);
         client.attachWorld(&clientWorld());
+        m_loop->serverContext().setSeaMap(&server);
+        m_loop->clientContext().setSeaMap(&client);
     }
     ~SeaMapLoopback()
     {
@@ -89,11 +92,15 @@ public:
         return dynamic_cast<R*>(m_loop->clientTranslation().find(record.id()));
     }
 
-    // The client's class of the action: the shared one with the client's sea map.
+    // The client's class of the action (its context carries the client's sea map).
     template <class X>
     void addClient()
     {
-        m_loop->receiveQueue().setCreator(X::kType, [this] { return new ClientDbUpdate<X>(&client); });
+        if constexpr (std::is_constructible_v<ClientDbUpdate<X>, Shared::SeaMap*>) {
+            m_loop->receiveQueue().setCreator(X::kType, [this] { return new ClientDbUpdate<X>(&client); });
+        } else {
+            m_loop->receiveQueue().add<ClientDbUpdate<X>>();
+        }
     }
     // The same for an action that carries no sea map.
     template <class X>

@@ -4,9 +4,16 @@
 #include "shared/DbAction/Sv2ClActionType.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Database {
+class Data;
+}
 
 namespace Shared {
 
+class ActionContext;
 class ActionReader;
 class ActionWriter;
 class Translation;
@@ -26,14 +33,18 @@ public:
     std::uint8_t typeByte() const { return static_cast<std::uint8_t>(m_type); }
     ActionBase* next() const { return m_next; }
 
-    // Applies the action to the local database.
-    virtual void execute() = 0;
+    // Applies the action to the local database of the side whose context it is handed.
+    virtual void execute(ActionContext& context) = 0;
     // Appends the fields to the stream (the type byte is the queue's).
     virtual void write(Translation& translation, ActionWriter& out) const = 0;
     virtual void read(Translation& translation, ActionReader& in) = 0;
     // True for actions that create records or must be in force before the actions queued after
     // them: the server executes them when they are queued.
     virtual bool executeAtOnce() const { return false; }
+    // The records the action holds, in the order of its fields.
+    virtual void collectReferences(std::vector<Database::Data*>&) const {}
+    // Its fields in a readable form, for reports and failing tests.
+    virtual std::string describe() const { return {}; }
 
     // Links the action behind the real end of the chain that starts here; no reference taken.
     void append(ActionBase* action)
@@ -55,6 +66,17 @@ private:
     T m_type;
     ActionBase* m_next = nullptr; // holds no reference
 };
+
+// Whether an action class executes when it is queued: its kExecuteAtOnce, false without one.
+template <class A>
+constexpr bool executesAtOnceOf()
+{
+    if constexpr (requires { A::kExecuteAtOnce; }) {
+        return A::kExecuteAtOnce;
+    } else {
+        return false;
+    }
+}
 
 using Sv2ClAction = ActionBase<Sv2ClActionType>;
 using Cl2SvAction = ActionBase<Cl2SvActionType>;

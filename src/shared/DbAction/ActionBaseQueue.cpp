@@ -53,7 +53,7 @@ void ActionBaseQueue<T>::append(Action* action)
 }
 
 template <class T>
-void ActionBaseQueue<T>::executeAll()
+void ActionBaseQueue<T>::executeAll(ActionContext& context)
 {
     Action* action = m_head;
     m_head = nullptr;
@@ -61,7 +61,7 @@ void ActionBaseQueue<T>::executeAll()
     while (action != nullptr) {
         Action* next = action->m_next;
         action->m_next = nullptr;
-        action->execute();
+        action->execute(context);
         action->removeReference();
         action = next;
     }
@@ -118,7 +118,7 @@ ActionStreamResult ActionBaseQueue<T>::read(std::span<const std::uint8_t> stream
     while (reader.remaining() > 0) {
         const std::uint64_t start = reader.offset();
         const std::uint8_t type = reader.u8();
-        Action* action = checked && isLocalOnly(static_cast<T>(type)) ? nullptr : create(type);
+        Action* action = checked && !peerMaySend(type) ? nullptr : create(type);
         if (action == nullptr) {
             if (!checked) {
                 CORE_ERROR(kErrorCode, deserializeFunction<T>(), "m_Creators[%u] == HK_NULL", static_cast<unsigned>(type));

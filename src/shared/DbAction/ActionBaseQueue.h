@@ -9,6 +9,7 @@
 
 namespace Shared {
 
+class ActionContext;
 class Translation;
 
 // An ordered queue of actions, and the action stream: its byte form, each action's type byte
@@ -28,11 +29,15 @@ public:
     // A new action of the number (count 1), or null when the queue has no creator for it. Send
     // queues never read and have none.
     virtual Action* create(std::uint32_t type);
+    // Whether a peer's stream may carry the number; a queue built on an action table answers
+    // from its rows.
+    virtual bool peerMaySend(std::uint32_t) const { return true; }
 
     // Links the action at the end and takes over the caller's reference; null is ignored.
     void append(Action* action);
-    // Executes every action in order and releases it; actions appended meanwhile stay queued.
-    void executeAll();
+    // Executes every action in order in the context and releases it; actions appended meanwhile
+    // stay queued.
+    void executeAll(ActionContext& context);
     // Appends the type byte and fields of every action, head to tail; the queue stays as it is.
     void serialize(Translation& translation, std::vector<std::uint8_t>& stream) const;
     // Reads an own stream (the server's, or the own client's): every action is created, read

@@ -126,10 +126,5 @@ enum class Cl2SvActionType : std::uint32_t {
     Count = 117,
 };
 
-// Numbers a peer may not send: the cheat request is refused like an unknown number.
-constexpr bool isLocalOnly(Cl2SvActionType type)
-{
-    return type == Cl2SvActionType::Cheat;
-}
 
 } // namespace Shared

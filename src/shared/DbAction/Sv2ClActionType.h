@@ -181,10 +181,5 @@ enum class Sv2ClActionType : std::uint32_t {
     Count = 172,
 };
 
-// Whether a peer may send the number: every number is open to the server's stream.
-constexpr bool isLocalOnly(Sv2ClActionType)
-{
-    return false;
-}
 
 } // namespace Shared

@@ -339,7 +339,7 @@ TEST_F(AutoTradeActionsTest, APeersCountsMustFitTheBytesAndACutBodyChangesNothin
     for (const Case& c : cases) {
         const ActionStreamResult result = l.receiveQueue().deserializePeer(c.stream, l.clientTranslation());
         EXPECT_EQ(result.error(), c.error) << c.what;
-        l.receiveQueue().executeAll();
+        l.receiveQueue().executeAll(l.clientContext());
         ASSERT_EQ(client(route)->stopCount(), 1u) << c.what;
         EXPECT_EQ(client(route)->stop(0)->town(), client(lubeck.get())) << c.what;
         EXPECT_EQ(client(route)->name(), u"Route 7") << c.what;
@@ -365,7 +365,7 @@ TEST_F(AutoTradeActionsTest, ATreksRouteReadWholeClearsItsPendingBit)
     cutBody.u8(79).u32(0).u32(trek->id()).u32(route->id()).u32(20);
     cutBody.bytes.insert(cutBody.bytes.end(), body.begin(), body.begin() + 20);
     ASSERT_TRUE(l.receiveQueue().deserializePeer(cutBody.bytes, l.clientTranslation()).ok());
-    l.receiveQueue().executeAll();
+    l.receiveQueue().executeAll(l.clientContext());
     EXPECT_EQ(client(trek.get())->byteZ(), 0x05);
     EXPECT_EQ(client(trek.get())->changeBits() & Database::Trek::kChangeByteZ, 0u);
 

@@ -166,7 +166,7 @@ TEST_F(EventActionsTest, AKindWithoutRecordMapsNoId)
     }
     const std::size_t mapped = l.clientTranslation().size();
     EXPECT_TRUE(l.receiveQueue().deserializePeer(stream, l.clientTranslation()).ok());
-    l.receiveQueue().executeAll();
+    l.receiveQueue().executeAll(l.clientContext());
     EXPECT_EQ(l.clientTranslation().size(), mapped);
     EXPECT_TRUE(clientTown(0).dataPart->events.empty());
 }
@@ -265,8 +265,8 @@ TEST_F(ExpeditionActionsTest, AReturnCountsStartedDaysWhole)
         EXPECT_EQ(DbActionEventExpeditionReturn::returnDays(c.start, c.back), c.days) << c.start << " " << c.back;
     }
     // Only an expedition with its trade result returns; an unreported one gets no report.
-    DbActionEventExpeditionInfo(expedition.get()).execute();
-    DbActionEventExpeditionReturn(nullptr, expedition.get(), {1, 1}, 5000).execute();
+    DbActionEventExpeditionInfo(expedition.get()).execute(TestSupport::plainContext());
+    DbActionEventExpeditionReturn(nullptr, expedition.get(), {1, 1}, 5000).execute(TestSupport::plainContext());
     EXPECT_EQ(expedition->stage(), EventWorldExpedition::kStarted);
 }
 
@@ -309,7 +309,7 @@ TEST_F(EventActionsTest, TheElderEventUpdateAppliesWhenItRuns)
         out.u32(0);
     }
     EXPECT_TRUE(l.receiveQueue().deserializePeer(stream, l.clientTranslation()).ok());
-    l.receiveQueue().executeAll();
+    l.receiveQueue().executeAll(l.clientContext());
     EXPECT_EQ(copy.dueTime(), 777u);
     EXPECT_TRUE(l.sameSaveForms());
 }

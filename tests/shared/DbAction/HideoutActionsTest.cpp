@@ -80,7 +80,7 @@ TEST_F(HideoutActionsTest, AConvoyBlockadesAHideoutButNotATown)
         out.id(client().traders.at(0)->convoys.at(0).get());
     }
     ASSERT_TRUE(l.receiveQueue().deserializePeer(stream, l.clientTranslation()).ok());
-    l.receiveQueue().executeAll();
+    l.receiveQueue().executeAll(l.clientContext());
     EXPECT_EQ(clientTown(0).dataPart->blockade, nullptr);
     l.push(new ServerDbUpdate<DbActionHideoutBlockade>(hideout.get(), nullptr));
     l.run();

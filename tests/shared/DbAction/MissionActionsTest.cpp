@@ -202,7 +202,7 @@ TEST_F(MissionActionsTest, ABlockIdNoRecordHasKeepsItsPlaceAsNone)
     const Shared::ActionStreamResult result =
         l.receiveQueue().deserializePeer(createStream(trader->id(), block, next), l.clientTranslation());
     ASSERT_TRUE(result.ok()) << result.describe();
-    l.receiveQueue().executeAll();
+    l.receiveQueue().executeAll(l.clientContext());
     ASSERT_EQ(clientWorld().missionBlock().missions.size(), 1u);
     const auto& listA = clientWorld().missionBlock().missions[0]->objects().listA;
     ASSERT_EQ(listA.size(), 3u);

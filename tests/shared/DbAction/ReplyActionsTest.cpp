@@ -19,9 +19,9 @@ using TestSupport::ServerDbUpdate;
 template <class A>
 class Shown : public TestSupport::ClientDbUpdate<A> {
 public:
-    void execute() override
+    void execute(Shared::ActionContext& context) override
     {
-        TestSupport::ClientDbUpdate<A>::execute();
+        TestSupport::ClientDbUpdate<A>::execute(context);
         s_last = Core::RefPtr<A>(this);
     }
     static inline Core::RefPtr<A> s_last;
@@ -139,7 +139,7 @@ TEST_F(ReplyActionsTest, ChangedConditionsTravelAndApplyOnTheClient)
     peer.u8(123).u32(first->id()).u8(33).u32(0x80000000);
     const ActionStreamResult result = l.receiveQueue().deserializePeer(peer.bytes, l.clientTranslation());
     ASSERT_TRUE(result.ok()) << result.describe();
-    l.receiveQueue().executeAll();
+    l.receiveQueue().executeAll(l.clientContext());
     EXPECT_EQ(client(second.get())->condition(), 70);
     EXPECT_EQ(client(first.get())->condition(), 33) << "applied in stream order";
     EXPECT_EQ(Shown<DbActionReplyWorldinfo>::s_last->text(), u"ok");
@@ -181,7 +181,7 @@ TEST_F(ReplyActionsTest, ASpeedReplyRecalculatesThePlayersConvoys)
     peer.u8(122).u32(0x7FFF0000);
     client(first.get())->cargo()->setCapacity(1);
     ASSERT_TRUE(l.receiveQueue().deserializePeer(peer.bytes, l.clientTranslation()).ok());
-    l.receiveQueue().executeAll();
+    l.receiveQueue().executeAll(l.clientContext());
     EXPECT_EQ(client(first.get())->cargo()->capacity(), 1u);
 }
 
@@ -213,7 +213,7 @@ TEST_F(ReplyActionsTest, WorldTextAndCountsBeyondTheBytes)
     for (const Case& c : cases) {
         const ActionStreamResult result = l.receiveQueue().deserializePeer(c.stream, l.clientTranslation());
         EXPECT_EQ(result.error(), c.error) << c.what;
-        l.receiveQueue().executeAll();
+        l.receiveQueue().executeAll(l.clientContext());
     }
 }
 

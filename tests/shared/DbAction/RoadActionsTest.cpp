@@ -129,7 +129,7 @@ TEST_F(RoadActions, NoTownTravelsAsAllOnesAndAPathWithoutStartAsOneWord)
     EXPECT_FALSE(in.failed());
     EXPECT_EQ(back.town(), nullptr);
     EXPECT_EQ(back.path().state, RoadPath::New);
-    back.execute();
+    back.execute(TestSupport::plainContext());
 }
 
 TEST_F(RoadActions, APeerStreamWithABadPathIsRefusedWhole)

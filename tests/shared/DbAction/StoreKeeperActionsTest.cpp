@@ -207,7 +207,7 @@ TEST_F(StoreKeeperActionsTest, AStoreKeeperWithoutIdTravelsAsMinusOneAndReadsAsN
         stream.insert(stream.end(), 8, 0);
         const ActionStreamResult result = l.receiveQueue().deserializePeer(stream, l.clientTranslation());
         EXPECT_EQ(result.ok(), place == 20) << int{place};
-        l.receiveQueue().executeAll();
+        l.receiveQueue().executeAll(l.clientContext());
     }
 }
 

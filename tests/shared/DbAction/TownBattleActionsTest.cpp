@@ -251,7 +251,7 @@ TEST_F(TownBattleActionsTest, ATowerCountBeyondTheBytesOrNegativeRefusesTheStrea
     TestSupport::Bytes taken;
     taken.u8(93).u32(town->id()).u32(next).u32(0).u16(7).u8(0).u32(2).u32(next + 40).u32(0);
     ASSERT_TRUE(l.receiveQueue().deserializePeer(taken.get(), l.clientTranslation()).ok());
-    l.receiveQueue().executeAll();
+    l.receiveQueue().executeAll(l.clientContext());
     ASSERT_TRUE(clientTown().townBattle);
     EXPECT_EQ(clientTown().townBattle->towers().size(), 2u);
     EXPECT_EQ(clientTown().townBattle->soldiers().size(), 7u);

@@ -71,7 +71,7 @@ TEST_F(TownMapActions, AnEmptyStreetIsTheTownAndACountOfZero)
     back.read(ids, in);
     EXPECT_FALSE(in.failed());
     EXPECT_EQ(back.spline(), nullptr);
-    back.execute();
+    back.execute(TestSupport::plainContext());
     ids.clear();
 }
 
@@ -157,7 +157,7 @@ TEST_F(TownMapActions, JoiningAGuildGivesTheOfficePrivilegeAndClearsTheChangeBit
     Shared::ActionReader in(bytes, Serialization::ReadMode::Checked);
     back.read(l.clientTranslation(), in);
     EXPECT_FALSE(in.failed());
-    back.execute(); // nothing without a trader
+    back.execute(TestSupport::plainContext()); // nothing without a trader
     EXPECT_EQ(clientTown().guild->members().size(), 1u);
 }
 

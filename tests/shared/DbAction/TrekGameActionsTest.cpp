@@ -121,7 +121,7 @@ TEST_F(TrekGameActionsTest, ACreationWithoutCartsOnTheWireNamesAnExistingCargo)
     stream.u8(static_cast<std::uint8_t>(Shared::Sv2ClActionType::TrekCreate)).u32(trekId).u32(docked.cargo()->id());
     stream.u16(0).u32(player->id()).u32(a->id()).u16(0xFFFF).u8(2);
     l.loop().receiveQueue().deserialize(stream.get(), l.loop().clientTranslation());
-    l.loop().receiveQueue().executeAll();
+    l.loop().receiveQueue().executeAll(l.loop().clientContext());
     auto* trek = dynamic_cast<Trek*>(l.loop().clientTranslation().find(trekId));
     ASSERT_NE(trek, nullptr);
     EXPECT_EQ(trek->cargo(), &cargo);
@@ -183,7 +183,7 @@ TEST_F(TrekGameActionsTest, StormsAndFlotsamEnterTheWorldAndTheSeaMapAlike)
     TestSupport::Bytes unknown;
     unknown.u8(static_cast<std::uint8_t>(Shared::Sv2ClActionType::GameStormRemove)).u32(stormId);
     EXPECT_TRUE(l.loop().receiveQueue().deserializePeer(unknown.get(), l.loop().clientTranslation()).ok());
-    l.loop().receiveQueue().executeAll();
+    l.loop().receiveQueue().executeAll(l.loop().clientContext());
     EXPECT_EQ(onClient(*world->world).storms().size(), 1u);
 }
 

@@ -132,7 +132,7 @@ TEST_F(WorldActionsTest, APeerMayNotSendAKindBeyondTheLast)
             out.u8(kind);
         }
         EXPECT_EQ(l.receiveQueue().deserializePeer(stream, l.clientTranslation()).ok(), kind < 69) << int{kind};
-        l.receiveQueue().executeAll();
+        l.receiveQueue().executeAll(l.clientContext());
     }
     EXPECT_EQ(clientWorld().chronicle().entries.size(), 1u);
 }

@@ -167,6 +167,7 @@ protected:
     TestSupport::ServerSeaMapDouble serverMap;
     TestSupport::ClientSeaMapDouble clientMap;
     Shared::Translation writerIds;
+    Shared::ActionContext serverContext{&serverMap, &writerIds};
     std::unique_ptr<TestSupport::ActionLoopback> loop;
 };
 
@@ -210,7 +211,7 @@ TEST_F(BattleActionsTest, AnEmptySlotIsOneZeroWordAndAFilledSlotTwoWords)
     // Only the value's low byte travels, and that is what the server applies as well.
     action->setValue(0x100);
     EXPECT_EQ(written(*action).back(), 0);
-    action->execute();
+    action->execute(serverContext);
     EXPECT_TRUE(action->battle()->realTime());
     action->battle()->dissolve();
 }
@@ -256,7 +257,7 @@ TEST_F(BattleActionsTest, APartyInATownLeavesItOnlyForATownAttackYetIsInTheBattl
     for (const std::uint8_t kind : {0, 3}) {
         auto action = Core::makeRef<DbActionSeaBattleCreate>(&serverMap, world.get(), convoyA.get(), convoyB.get(),
                                                              kind);
-        action->execute();
+        action->execute(serverContext);
         EXPECT_EQ(convoyB->mode(), Shared::kConvoyInSeaBattle) << int(kind);
         EXPECT_EQ(convoyB->location() != nullptr, kind != 3) << int(kind);
         EXPECT_EQ(town->dataPart->convoys.size(), kind != 3 ? 1u : 0u) << int(kind);
@@ -285,12 +286,12 @@ TEST_F(BattleActionsTest, ClosingByKindReturnsThePartiesToTheirPlaces)
     for (const Case& c : cases) {
         auto create = Core::makeRef<DbActionSeaBattleCreate>(&serverMap, world.get(), convoyA.get(), convoyB.get(),
                                                              c.kind);
-        create->execute();
+        create->execute(serverContext);
         Core::RefPtr<SeaBattle> battle(create->battle());
         battle->setResultSide(c.outcome);
         convoyB->setValueK(0);
         auto destroy = Core::makeRef<DbActionSeaBattleDestroy>(&serverMap, battle.get(), 2);
-        destroy->execute();
+        destroy->execute(serverContext);
         EXPECT_EQ(convoyA->mode(), c.stateA) << int(c.kind);
         EXPECT_EQ(convoyB->mode(), c.stateB) << int(c.kind);
         EXPECT_EQ(holds(serverMap, *convoyA), c.aAtSea) << int(c.kind);
@@ -314,10 +315,10 @@ TEST_F(BattleActionsTest, ClosingATownAttackReturnsTheDefenceToItsTownWithOrWith
         convoyA->setState(Shared::kConvoyGuarding);
         auto create =
             Core::makeRef<DbActionSeaBattleCreate>(&serverMap, world.get(), convoyA.get(), convoyB.get(), 3);
-        create->execute();
+        create->execute(serverContext);
         create->battle()->setResultSide(outcome);
         auto destroy = Core::makeRef<DbActionSeaBattleDestroy>(&serverMap, create->battle(), 0);
-        destroy->execute();
+        destroy->execute(serverContext);
         EXPECT_EQ(convoyA->location(), town.get()) << int(outcome);
         EXPECT_EQ(convoyA->mode(), Shared::kConvoyNew) << int(outcome);
         EXPECT_EQ(town->dataPart->convoys.size(), 1u) << int(outcome);
@@ -342,10 +343,10 @@ TEST_F(BattleActionsTest, ClosingAPortRaidSendsTheRaidedConvoyBackToItsPortOrOut
         town->dataPart->convoys.clear();
         town->setDefenceConvoy(defending ? convoyB.get() : nullptr, 0);
         auto create = Core::makeRef<DbActionSeaBattleCreate>(&serverMap, world.get(), convoyA.get(), convoyB.get(), 2);
-        create->execute();
+        create->execute(serverContext);
         EXPECT_EQ(convoyB->location(), town.get()) << "kept for a port raid";
         auto destroy = Core::makeRef<DbActionSeaBattleDestroy>(&serverMap, create->battle(), 0);
-        destroy->execute();
+        destroy->execute(serverContext);
         EXPECT_EQ(convoyB->mode(), defending ? Shared::kConvoyNew : Shared::kConvoyAtSea) << defending;
         EXPECT_EQ(holds(serverMap, *convoyB), !defending) << defending;
         EXPECT_EQ(town->dataPart->convoys.size(), defending ? 1u : 0u) << defending;
@@ -438,7 +439,7 @@ TEST_F(BattleActionsTest, APeerStreamCutInsideASlotOrAFloatIsRefusedWhole)
     EXPECT_TRUE(clientWorld().seaBattles().empty());
     const Shared::ActionStreamResult whole = loop->receiveQueue().deserializePeer(stream, loop->clientTranslation());
     EXPECT_TRUE(whole.ok());
-    loop->receiveQueue().executeAll();
+    loop->receiveQueue().executeAll(loop->clientContext());
     EXPECT_TRUE(loop->sameSaveForms());
 }
 

@@ -29,7 +29,7 @@ DbActionAutoTradeAdd::DbActionAutoTradeAdd(TradeRouteDays* seaMap, Database::Aut
 
 DbActionAutoTradeAdd::~DbActionAutoTradeAdd() = default;
 
-void DbActionAutoTradeAdd::execute()
+void DbActionAutoTradeAdd::execute(ActionContext&)
 {
     if (!m_route || !m_town) {
         return;

@@ -18,7 +18,7 @@ DbActionAutoTradeChange::DbActionAutoTradeChange(TradeRouteDays* seaMap, Databas
 
 DbActionAutoTradeChange::~DbActionAutoTradeChange() = default;
 
-void DbActionAutoTradeChange::execute()
+void DbActionAutoTradeChange::execute(ActionContext&)
 {
     if (!m_route) {
         return;

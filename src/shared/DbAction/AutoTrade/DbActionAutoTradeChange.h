@@ -36,7 +36,7 @@ public:
     // The applying side's sea map; not on the wire.
     void setSeaMap(TradeRouteDays* seaMap) { m_seaMap = seaMap; }
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

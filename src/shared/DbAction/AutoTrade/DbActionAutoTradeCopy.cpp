@@ -22,7 +22,7 @@ DbActionAutoTradeCopy::DbActionAutoTradeCopy(Database::AutoTradeLogic* route, st
 
 DbActionAutoTradeCopy::~DbActionAutoTradeCopy() = default;
 
-void DbActionAutoTradeCopy::execute()
+void DbActionAutoTradeCopy::execute(ActionContext&)
 {
     Database::AutoTradeStop* stop = m_route ? m_route->stop(m_stop) : nullptr;
     if (stop == nullptr) {

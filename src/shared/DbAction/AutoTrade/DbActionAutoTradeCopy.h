@@ -27,7 +27,7 @@ public:
     DbActionAutoTradeCopy(Database::AutoTradeLogic* route, std::uint8_t stop, const Database::AutoTradeStop& source);
     ~DbActionAutoTradeCopy() override;
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -26,7 +26,7 @@ DbActionAutoTradeCreate::DbActionAutoTradeCreate(Database::Trek* trek, std::uint
 
 DbActionAutoTradeCreate::~DbActionAutoTradeCreate() = default;
 
-void DbActionAutoTradeCreate::execute()
+void DbActionAutoTradeCreate::execute(ActionContext&)
 {
     if (!m_route) {
         return;

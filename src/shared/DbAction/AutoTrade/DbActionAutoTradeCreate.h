@@ -24,7 +24,7 @@ public:
     DbActionAutoTradeCreate(Database::Trek* trek, std::uint32_t number);
     ~DbActionAutoTradeCreate() override;
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
     bool executeAtOnce() const override { return true; }

@@ -22,7 +22,7 @@ DbActionAutoTradeDelete::DbActionAutoTradeDelete(Database::Trek* trek)
 
 DbActionAutoTradeDelete::~DbActionAutoTradeDelete() = default;
 
-void DbActionAutoTradeDelete::execute()
+void DbActionAutoTradeDelete::execute(ActionContext&)
 {
     if (m_convoy) {
         m_convoy->setAutoTradeLogic(nullptr);

@@ -21,7 +21,7 @@ public:
     explicit DbActionAutoTradeDelete(Database::Trek* trek);
     ~DbActionAutoTradeDelete() override;
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

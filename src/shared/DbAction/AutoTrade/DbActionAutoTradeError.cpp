@@ -17,7 +17,7 @@ DbActionAutoTradeError::DbActionAutoTradeError(Database::Convoy* convoy, Databas
 
 DbActionAutoTradeError::~DbActionAutoTradeError() = default;
 
-void DbActionAutoTradeError::execute()
+void DbActionAutoTradeError::execute(ActionContext&)
 {
     // The route's byte J holds the error.
     if (m_convoy && m_convoy->autoTradeLogic() != nullptr) {

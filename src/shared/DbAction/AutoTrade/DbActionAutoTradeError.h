@@ -21,7 +21,7 @@ public:
     DbActionAutoTradeError(Database::Convoy* convoy, Database::Trek* trek, std::uint8_t code);
     ~DbActionAutoTradeError() override;
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

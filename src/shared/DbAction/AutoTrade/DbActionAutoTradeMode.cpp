@@ -18,7 +18,7 @@ DbActionAutoTradeMode::DbActionAutoTradeMode(Database::AutoTradeLogic* route, st
 
 DbActionAutoTradeMode::~DbActionAutoTradeMode() = default;
 
-void DbActionAutoTradeMode::execute()
+void DbActionAutoTradeMode::execute(ActionContext&)
 {
     using Stop = Database::AutoTradeStop;
     Stop* stop = m_route ? m_route->stop(m_stop) : nullptr;

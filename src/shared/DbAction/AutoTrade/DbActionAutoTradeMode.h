@@ -22,7 +22,7 @@ public:
                           float firstPrice, float secondPrice);
     ~DbActionAutoTradeMode() override;
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

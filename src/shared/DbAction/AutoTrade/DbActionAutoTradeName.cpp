@@ -21,7 +21,7 @@ DbActionAutoTradeName::DbActionAutoTradeName(Database::AutoTradeLogic* route, st
 
 DbActionAutoTradeName::~DbActionAutoTradeName() = default;
 
-void DbActionAutoTradeName::execute()
+void DbActionAutoTradeName::execute(ActionContext&)
 {
     if (m_route) {
         m_route->setName(m_name);

@@ -20,7 +20,7 @@ public:
     DbActionAutoTradeName(Database::AutoTradeLogic* route, std::u16string_view name);
     ~DbActionAutoTradeName() override;
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

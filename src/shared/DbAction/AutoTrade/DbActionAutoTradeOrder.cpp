@@ -18,7 +18,7 @@ DbActionAutoTradeOrder::DbActionAutoTradeOrder(Database::AutoTradeLogic* route, 
 
 DbActionAutoTradeOrder::~DbActionAutoTradeOrder() = default;
 
-void DbActionAutoTradeOrder::execute()
+void DbActionAutoTradeOrder::execute(ActionContext&)
 {
     Database::AutoTradeStop* stop = m_route ? m_route->stop(m_stop) : nullptr;
     if (stop == nullptr) {

@@ -29,7 +29,7 @@ public:
                            std::int32_t amount, float price);
     ~DbActionAutoTradeOrder() override;
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

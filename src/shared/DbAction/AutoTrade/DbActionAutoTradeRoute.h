@@ -32,7 +32,7 @@ public:
     // The effect both sides apply.
     void apply();
 
-    void execute() override { apply(); }
+    void execute(ActionContext&) override { apply(); }
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

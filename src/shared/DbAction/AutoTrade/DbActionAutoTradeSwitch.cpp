@@ -16,7 +16,7 @@ DbActionAutoTradeSwitch::DbActionAutoTradeSwitch(Database::AutoTradeLogic* route
 
 DbActionAutoTradeSwitch::~DbActionAutoTradeSwitch() = default;
 
-void DbActionAutoTradeSwitch::execute()
+void DbActionAutoTradeSwitch::execute(ActionContext&)
 {
     Database::AutoTradeStop* stop = m_route ? m_route->stop(m_stop) : nullptr;
     if (stop == nullptr || m_side > 1) {

@@ -16,7 +16,7 @@ public:
     explicit DbActionBuildingDamaged(Database::Building* building);
 
     void apply();
-    void execute() override { apply(); }
+    void execute(ActionContext&) override { apply(); }
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -14,7 +14,7 @@ DbActionBuildingDestroy::DbActionBuildingDestroy(Database::Building* building,
 {
 }
 
-void DbActionBuildingDestroy::execute()
+void DbActionBuildingDestroy::execute(ActionContext&)
 {
     if (m_construction) {
         BuildingSteps::releaseConstruction(*m_construction, false);

@@ -15,7 +15,7 @@ public:
     DbActionBuildingDestroy();
     DbActionBuildingDestroy(Database::Building* building, Database::BuildingConstruction* construction);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -18,7 +18,7 @@ public:
                              Database::Town* town, std::int32_t time, std::uint8_t byte);
 
     void apply();
-    void execute() override { apply(); }
+    void execute(ActionContext&) override { apply(); }
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -16,7 +16,7 @@ public:
     DbActionBuildingRebuild(Database::Building* building, std::uint8_t variantFlag, std::uint8_t variant);
 
     void apply();
-    void execute() override { apply(); }
+    void execute(ActionContext&) override { apply(); }
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

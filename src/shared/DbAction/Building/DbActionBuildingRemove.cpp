@@ -15,7 +15,7 @@ DbActionBuildingRemove::DbActionBuildingRemove(Database::Town* town,
 {
 }
 
-void DbActionBuildingRemove::execute()
+void DbActionBuildingRemove::execute(ActionContext&)
 {
     for (const auto& building : m_buildings) {
         if (building) {

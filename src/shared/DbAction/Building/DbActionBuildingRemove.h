@@ -18,7 +18,7 @@ public:
     DbActionBuildingRemove();
     DbActionBuildingRemove(Database::Town* town, std::vector<Core::RefPtr<Database::Building>> buildings);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

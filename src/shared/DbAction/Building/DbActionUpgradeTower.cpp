@@ -13,7 +13,7 @@ DbActionUpgradeTower::DbActionUpgradeTower(Database::Building* tower, std::uint8
 {
 }
 
-void DbActionUpgradeTower::execute()
+void DbActionUpgradeTower::execute(ActionContext&)
 {
     if (!m_tower || !m_tower->town) {
         return;

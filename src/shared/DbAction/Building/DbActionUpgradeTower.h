@@ -14,7 +14,7 @@ public:
     DbActionUpgradeTower();
     DbActionUpgradeTower(Database::Building* tower, std::uint8_t kind);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -34,7 +34,7 @@ void DbActionCaptainUpdateSkill::read(Translation& translation, ActionReader& in
     m_level = in.u8();
 }
 
-void DbActionCaptainUpdateSkill::execute()
+void DbActionCaptainUpdateSkill::execute(ActionContext&)
 {
     if (!m_captain || m_skill >= kSkills) {
         return;

@@ -18,7 +18,7 @@ public:
     DbActionCaptainUpdateSkill(Database::Captain* captain, std::uint8_t level);
     DbActionCaptainUpdateSkill(Database::Captain* captain, std::uint8_t skill, std::uint8_t level);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

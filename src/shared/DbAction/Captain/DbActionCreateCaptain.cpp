@@ -46,7 +46,7 @@ void DbActionCreateCaptain::read(Translation& translation, ActionReader& in)
     }
 }
 
-void DbActionCreateCaptain::execute()
+void DbActionCreateCaptain::execute(ActionContext&)
 {
     if (!m_captain) {
         return;

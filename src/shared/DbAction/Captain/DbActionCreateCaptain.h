@@ -22,7 +22,7 @@ public:
     DbActionCreateCaptain(Database::Town* town, const Database::ByteTriple& attributes, const Skills& skills,
                           Database::Convoy* convoy = nullptr);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
     bool executeAtOnce() const override { return true; }

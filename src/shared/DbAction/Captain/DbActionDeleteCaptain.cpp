@@ -20,7 +20,7 @@ void DbActionDeleteCaptain::write(Translation& translation, ActionWriter& out) c
 
 void DbActionDeleteCaptain::read(Translation& translation, ActionReader& in) { in.gone(translation, m_captain); }
 
-void DbActionDeleteCaptain::execute()
+void DbActionDeleteCaptain::execute(ActionContext&)
 {
     if (!m_captain) {
         return;

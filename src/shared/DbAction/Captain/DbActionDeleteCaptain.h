@@ -14,7 +14,7 @@ public:
     DbActionDeleteCaptain();
     explicit DbActionDeleteCaptain(Database::Captain* captain);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -29,7 +29,7 @@ void DbActionTransferCaptain::read(Translation& translation, ActionReader& in)
     in.id(translation, m_convoy);
 }
 
-void DbActionTransferCaptain::execute()
+void DbActionTransferCaptain::execute(ActionContext&)
 {
     if (!m_captain) {
         return;

@@ -15,7 +15,7 @@ public:
     DbActionTransferCaptain();
     DbActionTransferCaptain(Database::Captain* captain, Database::Town* town, Database::Convoy* convoy);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -62,7 +62,7 @@ void DbActionConvoyBattleReport::read(Translation& translation, ActionReader& in
     r.byteD = in.u8();
 }
 
-void DbActionConvoyBattleReport::execute()
+void DbActionConvoyBattleReport::execute(ActionContext&)
 {
     if (m_convoy) {
         m_convoy->setBattleReport(m_report);

@@ -60,7 +60,7 @@ void DbActionConvoyBlockade::endBlockade(Database::Town& town)
     }
 }
 
-void DbActionConvoyBlockade::execute()
+void DbActionConvoyBlockade::execute(ActionContext&)
 {
     if (!m_town) {
         return;

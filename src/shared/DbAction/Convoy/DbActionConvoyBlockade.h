@@ -20,7 +20,7 @@ public:
     DbActionConvoyBlockade(Database::Convoy* convoy, Database::Town* town, std::uint16_t value, bool broken,
                            SeaMap* seaMap);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -31,7 +31,7 @@ void DbActionConvoyDefence::read(Translation& translation, ActionReader& in)
     m_value = in.u32();
 }
 
-void DbActionConvoyDefence::execute()
+void DbActionConvoyDefence::execute(ActionContext&)
 {
     if (!m_town) {
         return;

@@ -19,7 +19,7 @@ public:
     explicit DbActionConvoyDefence(SeaMap* seaMap = nullptr);
     DbActionConvoyDefence(Database::Convoy* convoy, Database::Town* town, std::uint32_t value, SeaMap* seaMap);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

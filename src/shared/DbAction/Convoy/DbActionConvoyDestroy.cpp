@@ -37,7 +37,7 @@ void DbActionConvoyDestroy::read(Translation& translation, ActionReader& in)
     in.gone(translation, m_route);
 }
 
-void DbActionConvoyDestroy::execute()
+void DbActionConvoyDestroy::execute(ActionContext&)
 {
     if (!m_convoy) {
         return;

@@ -19,7 +19,7 @@ public:
     explicit DbActionConvoyDestroy(SeaMap* seaMap = nullptr);
     DbActionConvoyDestroy(Database::Convoy* convoy, SeaMap* seaMap);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

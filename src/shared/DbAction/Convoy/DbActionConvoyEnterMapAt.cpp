@@ -29,7 +29,7 @@ void DbActionConvoyEnterMapAt::read(Translation& translation, ActionReader& in)
     m_cell.y = in.u16();
 }
 
-void DbActionConvoyEnterMapAt::execute()
+void DbActionConvoyEnterMapAt::execute(ActionContext&)
 {
     if (m_seaMap == nullptr || !m_convoy) {
         return;

@@ -16,7 +16,7 @@ public:
     explicit DbActionConvoyEnterMapAt(SeaMap* seaMap = nullptr);
     DbActionConvoyEnterMapAt(Database::Convoy* convoy, Database::SeaMapCell cell, SeaMap* seaMap);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
     bool executeAtOnce() const override { return true; }

@@ -54,7 +54,7 @@ void DbActionConvoyEvade::read(Translation& translation, ActionReader& in)
     }
 }
 
-void DbActionConvoyEvade::execute()
+void DbActionConvoyEvade::execute(ActionContext&)
 {
     if (!m_convoy || !m_route || m_route->points().empty() || !m_convoy->mover().isLinked()) {
         return;

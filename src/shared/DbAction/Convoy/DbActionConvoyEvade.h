@@ -20,7 +20,7 @@ public:
     DbActionConvoyEvade();
     DbActionConvoyEvade(Database::Convoy* convoy, const std::vector<MapPoint>& points);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

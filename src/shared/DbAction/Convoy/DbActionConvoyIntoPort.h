@@ -20,7 +20,7 @@ public:
     DbActionConvoyIntoPort(Database::Convoy* convoy, Database::Town* town, std::uint8_t state, SeaMap* seaMap);
 
     void apply();
-    void execute() override { apply(); }
+    void execute(ActionContext&) override { apply(); }
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -32,7 +32,7 @@ void DbActionConvoyMove::read(Translation& translation, ActionReader& in)
     m_cell.y = in.u16();
 }
 
-void DbActionConvoyMove::execute()
+void DbActionConvoyMove::execute(ActionContext&)
 {
     if (!m_convoy || m_seaMap == nullptr) {
         return;

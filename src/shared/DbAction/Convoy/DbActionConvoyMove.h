@@ -18,7 +18,7 @@ public:
     explicit DbActionConvoyMove(SeaMap* seaMap = nullptr);
     DbActionConvoyMove(Database::Convoy* convoy, Database::Town* target, Database::SeaMapCell cell, SeaMap* seaMap);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -30,7 +30,7 @@ void DbActionConvoyMoveVia::read(Translation& translation, ActionReader& in)
     in.id(translation, m_target);
 }
 
-void DbActionConvoyMoveVia::execute()
+void DbActionConvoyMoveVia::execute(ActionContext&)
 {
     if (!m_convoy || !m_via || m_seaMap == nullptr) {
         return;

@@ -17,7 +17,7 @@ public:
     explicit DbActionConvoyMoveVia(SeaMap* seaMap = nullptr);
     DbActionConvoyMoveVia(Database::Convoy* convoy, Database::Town* via, Database::Town* target, SeaMap* seaMap);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

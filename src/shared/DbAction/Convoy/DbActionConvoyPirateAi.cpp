@@ -37,7 +37,7 @@ void DbActionConvoyPirateAi::read(Translation& translation, ActionReader& in)
     in.created(translation, m_raid);
 }
 
-void DbActionConvoyPirateAi::execute()
+void DbActionConvoyPirateAi::execute(ActionContext&)
 {
     if (!m_town || !m_raid) {
         return;

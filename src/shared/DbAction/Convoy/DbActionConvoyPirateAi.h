@@ -17,7 +17,7 @@ public:
     // Creates the raid record.
     DbActionConvoyPirateAi(Database::Convoy* convoy, Database::Town* town, Database::Town* related);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -19,7 +19,7 @@ void DbActionConvoyReleaseAi::write(Translation& translation, ActionWriter& out)
 
 void DbActionConvoyReleaseAi::read(Translation& translation, ActionReader& in) { in.gone(translation, m_raid); }
 
-void DbActionConvoyReleaseAi::execute()
+void DbActionConvoyReleaseAi::execute(ActionContext&)
 {
     if (!m_raid) {
         return;

@@ -2,23 +2,30 @@
 #include "core/RefPtr.h"
 #include "core/WideString.h"
 #include "database/Convoy.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 
 namespace Shared {
 
 // A convoy takes a name slot, and a player's convoy the custom name in that slot.
-class DbActionConvoyRename : public Sv2ClAction {
+class DbActionConvoyRename : public FieldAction<DbActionConvoyRename> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::ConvoyRename;
 
-    DbActionConvoyRename();
+    DbActionConvoyRename() = default;
     DbActionConvoyRename(Database::Convoy* convoy, std::uint16_t slot, const Core::WideString& name);
 
-    void execute() override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.ref(self.m_convoy);
+        v.field(self.m_slot);
+        v.zeroByte();
+        v.field(self.m_name);
+    }
+
+    void execute(ActionContext& context) override;
 
 private:
     Core::RefPtr<Database::Convoy> m_convoy;

@@ -21,7 +21,7 @@ void DbActionConvoyStop::write(Translation& translation, ActionWriter& out) cons
 
 void DbActionConvoyStop::read(Translation& translation, ActionReader& in) { in.ref(translation, m_convoy); }
 
-void DbActionConvoyStop::execute()
+void DbActionConvoyStop::execute(ActionContext&)
 {
     if (!m_convoy) {
         return;

@@ -15,7 +15,7 @@ public:
     explicit DbActionConvoyStop(SeaMap* seaMap = nullptr);
     DbActionConvoyStop(Database::Convoy* convoy, SeaMap* seaMap);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -26,7 +26,7 @@ void DbActionConvoySwapCaptains::read(Translation& translation, ActionReader& in
     in.id(translation, m_second);
 }
 
-void DbActionConvoySwapCaptains::execute()
+void DbActionConvoySwapCaptains::execute(ActionContext&)
 {
     if (!m_first || !m_second) {
         return;

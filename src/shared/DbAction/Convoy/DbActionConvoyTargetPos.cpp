@@ -27,7 +27,7 @@ void DbActionConvoyTargetPos::read(Translation& translation, ActionReader& in)
     m_cell.y = in.u16();
 }
 
-void DbActionConvoyTargetPos::execute()
+void DbActionConvoyTargetPos::execute(ActionContext&)
 {
     if (m_convoy) {
         m_convoy->setTargetPosition(m_cell);

@@ -14,7 +14,7 @@ public:
     DbActionConvoyTargetPos();
     DbActionConvoyTargetPos(Database::Convoy* convoy, Database::SeaMapCell cell);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

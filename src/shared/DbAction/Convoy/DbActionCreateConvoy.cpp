@@ -100,7 +100,7 @@ void DbActionCreateConvoy::read(Translation& translation, ActionReader& in)
     m_nameValue = in.u16();
 }
 
-void DbActionCreateConvoy::execute()
+void DbActionCreateConvoy::execute(ActionContext&)
 {
     if (!m_convoy) {
         return;

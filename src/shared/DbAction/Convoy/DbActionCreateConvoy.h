@@ -34,7 +34,7 @@ public:
     // A further ship, unless listed.
     void addShip(Database::Ship* ship);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
     bool executeAtOnce() const override { return true; }

@@ -25,7 +25,7 @@ void DbActionFollowConvoy::read(Translation& translation, ActionReader& in)
     in.ref(translation, m_followed);
 }
 
-void DbActionFollowConvoy::execute()
+void DbActionFollowConvoy::execute(ActionContext&)
 {
     if (m_convoy) {
         m_convoy->setFollowTarget(m_followed.get());

@@ -13,7 +13,7 @@ public:
     DbActionFollowConvoy();
     DbActionFollowConvoy(Database::Convoy* convoy, Database::Convoy* followed);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

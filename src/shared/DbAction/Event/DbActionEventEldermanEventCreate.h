@@ -24,7 +24,7 @@ public:
     // Both sides' executes call it before their own work.
     void apply();
 
-    void execute() override { apply(); }
+    void execute(ActionContext&) override { apply(); }
     void write(Translation& translation, ActionWriter& out) const override;
     // The event is entered under the id it carries: a mapped id refuses a peer's stream.
     void read(Translation& translation, ActionReader& in) override;

@@ -12,7 +12,7 @@ DbActionEventEldermanEventUpdate::DbActionEventEldermanEventUpdate(Database::Eve
 {
 }
 
-void DbActionEventEldermanEventUpdate::execute()
+void DbActionEventEldermanEventUpdate::execute(ActionContext&)
 {
     if (!m_read || !m_event || m_event->kind() != Database::EventWorldEldermanEvent::kKind) {
         return;

@@ -29,7 +29,7 @@ void DbActionEventExpeditionCreate::setStart(Database::SeaMapCell cell, const Ca
     m_secondByte = secondByte;
 }
 
-void DbActionEventExpeditionCreate::execute()
+void DbActionEventExpeditionCreate::execute(ActionContext&)
 {
     if (!m_expedition || !m_convoy || !m_world) {
         return;

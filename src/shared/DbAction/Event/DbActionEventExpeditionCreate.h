@@ -30,7 +30,7 @@ public:
                   std::uint8_t firstByte, std::uint8_t secondByte);
     Database::EventWorldExpedition* expedition() const { return m_expedition.get(); }
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

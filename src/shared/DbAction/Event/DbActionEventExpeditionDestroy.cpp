@@ -14,7 +14,7 @@ DbActionEventExpeditionDestroy::DbActionEventExpeditionDestroy(Database::World* 
 {
 }
 
-void DbActionEventExpeditionDestroy::execute()
+void DbActionEventExpeditionDestroy::execute(ActionContext&)
 {
     if (!m_expedition) {
         return;

@@ -15,7 +15,7 @@ public:
     DbActionEventExpeditionDestroy();
     DbActionEventExpeditionDestroy(Database::World* world, Database::EventWorldExpedition* expedition);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

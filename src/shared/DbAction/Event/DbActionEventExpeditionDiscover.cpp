@@ -13,7 +13,7 @@ DbActionEventExpeditionDiscover::DbActionEventExpeditionDiscover(Database::Trade
 }
 
 // The port's linked record is its discoverer.
-void DbActionEventExpeditionDiscover::execute()
+void DbActionEventExpeditionDiscover::execute(ActionContext&)
 {
     if (m_trader && m_port && m_port->linked() == nullptr) {
         m_port->setLinked(m_trader.get());

@@ -12,7 +12,7 @@ DbActionEventExpeditionInfo::DbActionEventExpeditionInfo(Database::EventWorldExp
 {
 }
 
-void DbActionEventExpeditionInfo::execute()
+void DbActionEventExpeditionInfo::execute(ActionContext&)
 {
     if (m_expedition && m_expedition->stage() == Database::EventWorldExpedition::kReturned) {
         m_expedition->setStage(Database::EventWorldExpedition::kReported);

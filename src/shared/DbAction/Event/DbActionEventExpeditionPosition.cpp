@@ -16,7 +16,7 @@ DbActionEventExpeditionPosition::DbActionEventExpeditionPosition(Database::World
 
 // The world's cell list is the expedition track; a port's key is its definition index and its
 // visit the time it was first sighted.
-void DbActionEventExpeditionPosition::execute()
+void DbActionEventExpeditionPosition::execute(ActionContext&)
 {
     if (!m_world) {
         return;

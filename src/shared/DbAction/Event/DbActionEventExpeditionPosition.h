@@ -18,7 +18,7 @@ public:
     DbActionEventExpeditionPosition();
     DbActionEventExpeditionPosition(Database::World* world, Database::SeaMapCell cell, std::uint8_t portKey);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

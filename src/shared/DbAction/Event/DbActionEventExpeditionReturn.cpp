@@ -37,7 +37,7 @@ std::uint16_t DbActionEventExpeditionReturn::returnDays(std::uint32_t startTime,
     return static_cast<std::uint16_t>(std::min<std::uint64_t>(days, kMaxReturnDays));
 }
 
-void DbActionEventExpeditionReturn::execute()
+void DbActionEventExpeditionReturn::execute(ActionContext&)
 {
     if (!m_expedition || m_expedition->stage() != Database::EventWorldExpedition::kTradeRecorded) {
         return;

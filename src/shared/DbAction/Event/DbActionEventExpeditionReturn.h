@@ -29,7 +29,7 @@ public:
     // The expedition's return in days, once executed; the expedition record keeps no such field.
     std::uint16_t days() const { return m_returnDays; }
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

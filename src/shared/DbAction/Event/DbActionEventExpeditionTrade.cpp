@@ -32,7 +32,7 @@ std::size_t DbActionEventExpeditionTrade::addGood(std::uint32_t amount, std::uin
     return kEntries;
 }
 
-void DbActionEventExpeditionTrade::execute()
+void DbActionEventExpeditionTrade::execute(ActionContext&)
 {
     if (m_expedition) {
         m_expedition->recordTrade(m_cargo, m_amounts, m_values, m_tradeByte, m_tradeValue);

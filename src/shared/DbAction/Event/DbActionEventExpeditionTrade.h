@@ -31,7 +31,7 @@ public:
     // Adds the amount and value to the good's entry; the entry number, kEntries for another good.
     std::size_t addGood(std::uint32_t amount, std::uint32_t good, std::uint32_t value);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -25,7 +25,7 @@ DbActionEventTownCreate::DbActionEventTownCreate(Database::Town* town, std::uint
 {
 }
 
-void DbActionEventTownCreate::execute()
+void DbActionEventTownCreate::execute(ActionContext&)
 {
     if (!m_town || !m_event || !m_town->dataPart) {
         return;

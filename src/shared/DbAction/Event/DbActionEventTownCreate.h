@@ -22,7 +22,7 @@ public:
     // A fresh event of the kind; none (and kind 0) for a kind without a record class.
     DbActionEventTownCreate(Database::Town* town, std::uint8_t kind, std::uint32_t dueTime);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

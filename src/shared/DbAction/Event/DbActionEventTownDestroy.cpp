@@ -14,7 +14,7 @@ DbActionEventTownDestroy::DbActionEventTownDestroy(Database::Town* town, Databas
 {
 }
 
-void DbActionEventTownDestroy::execute()
+void DbActionEventTownDestroy::execute(ActionContext&)
 {
     if (!m_town || !m_event || !m_town->dataPart) {
         return;

@@ -18,7 +18,7 @@ public:
     DbActionEventTownDestroy();
     DbActionEventTownDestroy(Database::Town* town, Database::Event* event);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

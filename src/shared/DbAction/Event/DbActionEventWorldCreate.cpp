@@ -14,7 +14,7 @@ DbActionEventWorldCreate::DbActionEventWorldCreate(Database::World* world, std::
 {
 }
 
-void DbActionEventWorldCreate::execute()
+void DbActionEventWorldCreate::execute(ActionContext&)
 {
     if (!m_world || !m_event) {
         return;

@@ -20,7 +20,7 @@ public:
 
     Database::Event* event() const { return m_event.get(); }
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

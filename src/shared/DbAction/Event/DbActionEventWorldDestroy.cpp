@@ -12,7 +12,7 @@ DbActionEventWorldDestroy::DbActionEventWorldDestroy(Database::World* world, Dat
 {
 }
 
-void DbActionEventWorldDestroy::execute()
+void DbActionEventWorldDestroy::execute(ActionContext&)
 {
     if (!m_world || !m_event) {
         return;

@@ -14,7 +14,7 @@ DbActionEventWorldTrekAttackCreate::DbActionEventWorldTrekAttackCreate(Database:
 {
 }
 
-void DbActionEventWorldTrekAttackCreate::execute()
+void DbActionEventWorldTrekAttackCreate::execute(ActionContext&)
 {
     if (!m_world || !m_attack) {
         return;

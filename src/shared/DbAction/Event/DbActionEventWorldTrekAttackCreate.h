@@ -21,7 +21,7 @@ public:
 
     Database::EventWorldTrekAttack* attack() const { return m_attack.get(); }
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

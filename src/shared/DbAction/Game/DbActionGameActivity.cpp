@@ -25,7 +25,7 @@ void DbActionGameActivity::read(Translation& translation, ActionReader& in)
     m_activity = in.u8();
 }
 
-void DbActionGameActivity::execute()
+void DbActionGameActivity::execute(ActionContext&)
 {
     if (!m_world || m_activity >= kLevels) {
         return;

@@ -16,7 +16,7 @@ public:
     DbActionGameActivity();
     DbActionGameActivity(Database::World* world, std::uint8_t activity);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

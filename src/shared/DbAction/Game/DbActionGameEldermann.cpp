@@ -29,7 +29,7 @@ void DbActionGameEldermann::read(Translation& translation, ActionReader& in)
     m_nextElection = in.s32();
 }
 
-void DbActionGameEldermann::execute()
+void DbActionGameEldermann::execute(ActionContext&)
 {
     if (!m_world || !m_trader) {
         return;

@@ -17,7 +17,7 @@ public:
     // The next election is the world step of the server's following election.
     DbActionGameEldermann(Database::World* world, Database::Trader* trader, std::int32_t nextElection);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -43,7 +43,7 @@ void DbActionGameFlotsamCreate::read(Translation& translation, ActionReader& in)
     m_kind = in.u8();
 }
 
-void DbActionGameFlotsamCreate::execute()
+void DbActionGameFlotsamCreate::execute(ActionContext&)
 {
     if (!m_world || !m_flotsam) {
         return;

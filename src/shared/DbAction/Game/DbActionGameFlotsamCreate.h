@@ -23,7 +23,7 @@ public:
     // A fresh flotsam of the world at the cell; the expiry a world step, or kNoExpiry.
     void set(Database::World* world, Database::SeaMapCell cell, std::int32_t expiry, std::uint8_t kind);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
     bool executeAtOnce() const override { return true; }

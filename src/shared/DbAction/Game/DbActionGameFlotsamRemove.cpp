@@ -19,7 +19,7 @@ void DbActionGameFlotsamRemove::write(Translation& translation, ActionWriter& ou
 
 void DbActionGameFlotsamRemove::read(Translation& translation, ActionReader& in) { in.gone(translation, m_flotsam); }
 
-void DbActionGameFlotsamRemove::execute()
+void DbActionGameFlotsamRemove::execute(ActionContext&)
 {
     if (m_flotsam) {
         m_flotsam->unlinkFromSeaMap();

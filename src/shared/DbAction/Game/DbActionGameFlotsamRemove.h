@@ -13,7 +13,7 @@ public:
     DbActionGameFlotsamRemove();
     explicit DbActionGameFlotsamRemove(Database::Flotsam* flotsam);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -25,7 +25,7 @@ void DbActionGameFlotsamTimer::read(Translation& translation, ActionReader& in)
     m_expiry = in.s32();
 }
 
-void DbActionGameFlotsamTimer::execute()
+void DbActionGameFlotsamTimer::execute(ActionContext&)
 {
     if (m_flotsam && m_flotsam->timerStep() == kUnset) {
         m_flotsam->setTimerStep(static_cast<std::uint32_t>(m_expiry));

@@ -16,7 +16,7 @@ public:
     DbActionGameFlotsamTimer();
     DbActionGameFlotsamTimer(Database::Flotsam* flotsam, std::int32_t expiry);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -20,7 +20,7 @@ void DbActionGameModeChange::read(Translation& translation, ActionReader& in)
     in.id(translation, m_world);
 }
 
-void DbActionGameModeChange::execute()
+void DbActionGameModeChange::execute(ActionContext&)
 {
     if (m_world && (m_world->settingsFlags() & Database::World::kSettingBFlag) == 0) {
         m_world->setSettingB(0);

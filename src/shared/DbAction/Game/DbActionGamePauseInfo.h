@@ -13,7 +13,7 @@ public:
     DbActionGamePauseInfo();
     DbActionGamePauseInfo(std::uint8_t slot, std::int32_t value);
 
-    void execute() override {}
+    void execute(ActionContext&) override {}
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

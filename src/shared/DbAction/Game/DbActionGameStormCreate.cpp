@@ -74,7 +74,7 @@ void DbActionGameStormCreate::read(Translation& translation, ActionReader& in)
     m_radius = in.u16();
 }
 
-void DbActionGameStormCreate::execute()
+void DbActionGameStormCreate::execute(ActionContext&)
 {
     if (!m_world || !m_storm) {
         return;

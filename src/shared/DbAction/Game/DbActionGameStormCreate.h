@@ -25,7 +25,7 @@ public:
     // A packed point: x in the low 16 bits, y in the high.
     void addPathPoint(std::uint32_t packed);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

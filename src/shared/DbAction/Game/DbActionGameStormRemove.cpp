@@ -17,7 +17,7 @@ void DbActionGameStormRemove::write(Translation& translation, ActionWriter& out)
 
 void DbActionGameStormRemove::read(Translation& translation, ActionReader& in) { in.gone(translation, m_storm); }
 
-void DbActionGameStormRemove::execute()
+void DbActionGameStormRemove::execute(ActionContext&)
 {
     if (m_storm) {
         m_storm->unlinkFromSeaMap();

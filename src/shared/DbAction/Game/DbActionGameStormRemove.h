@@ -13,7 +13,7 @@ public:
     DbActionGameStormRemove();
     explicit DbActionGameStormRemove(Database::Storm* storm);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

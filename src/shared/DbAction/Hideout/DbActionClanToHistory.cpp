@@ -14,7 +14,7 @@ DbActionClanToHistory::DbActionClanToHistory(Database::Trader* trader, Database:
 {
 }
 
-void DbActionClanToHistory::execute()
+void DbActionClanToHistory::execute(ActionContext&)
 {
     if (!m_trader) {
         return;

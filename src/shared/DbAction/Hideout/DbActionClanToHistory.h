@@ -19,7 +19,7 @@ public:
     DbActionClanToHistory(Database::Trader* trader, Database::Dataset* victor, std::int32_t time);
 
     bool executeAtOnce() const override { return true; }
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -17,7 +17,7 @@ DbActionHideoutBlockade::DbActionHideoutBlockade(Database::Hideout* location, Da
     }
 }
 
-void DbActionHideoutBlockade::execute()
+void DbActionHideoutBlockade::execute(ActionContext&)
 {
     if (!m_location || m_location->isTown() || !m_location->dataPart) {
         return;

@@ -16,7 +16,7 @@ public:
     // Keeps both only for a location that is not a town.
     DbActionHideoutBlockade(Database::Hideout* location, Database::Convoy* convoy);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -25,7 +25,7 @@ void DbActionHideoutCreate::set(Database::World* world, std::uint8_t index, Data
     m_position = {point.x, point.y};
 }
 
-void DbActionHideoutCreate::execute()
+void DbActionHideoutCreate::execute(ActionContext&)
 {
     if (!m_hideout || !m_world) {
         return;

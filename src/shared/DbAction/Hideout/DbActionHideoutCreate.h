@@ -29,7 +29,7 @@ public:
 
     bool executeAtOnce() const override { return true; }
     // Does nothing without a world: the hideout would have no place to be taken apart from.
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -11,7 +11,7 @@ DbActionHideoutDestroy::DbActionHideoutDestroy() : Sv2ClAction(kType) {}
 
 DbActionHideoutDestroy::DbActionHideoutDestroy(Database::Hideout* hideout) : Sv2ClAction(kType), m_hideout(hideout) {}
 
-void DbActionHideoutDestroy::execute()
+void DbActionHideoutDestroy::execute(ActionContext&)
 {
     if (!m_hideout) {
         return;

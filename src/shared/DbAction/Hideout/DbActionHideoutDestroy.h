@@ -14,7 +14,7 @@ public:
     DbActionHideoutDestroy();
     explicit DbActionHideoutDestroy(Database::Hideout* hideout);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

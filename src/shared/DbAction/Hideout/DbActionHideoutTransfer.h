@@ -22,7 +22,7 @@ public:
     // Both sides' executes call it before their own work.
     void apply();
 
-    void execute() override { apply(); }
+    void execute(ActionContext&) override { apply(); }
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -14,7 +14,7 @@ DbActionPirateClanRespawn::DbActionPirateClanRespawn(Database::Trader* trader, D
 {
 }
 
-void DbActionPirateClanRespawn::execute()
+void DbActionPirateClanRespawn::execute(ActionContext&)
 {
     if (!m_trader) {
         return;

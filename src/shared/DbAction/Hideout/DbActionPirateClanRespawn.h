@@ -19,7 +19,7 @@ public:
     DbActionPirateClanRespawn(Database::Trader* trader, Database::Hideout* location, const Database::NameBytes& bytes,
                               std::uint16_t points);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

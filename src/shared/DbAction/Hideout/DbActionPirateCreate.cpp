@@ -23,7 +23,7 @@ DbActionPirateCreate::DbActionPirateCreate(std::uint8_t kind, std::uint16_t poin
 {
 }
 
-void DbActionPirateCreate::execute()
+void DbActionPirateCreate::execute(ActionContext&)
 {
     if (!m_trader) {
         return;

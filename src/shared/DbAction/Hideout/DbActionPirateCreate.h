@@ -24,7 +24,7 @@ public:
     Database::Trader* trader() const { return m_trader.get(); }
 
     bool executeAtOnce() const override { return true; }
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

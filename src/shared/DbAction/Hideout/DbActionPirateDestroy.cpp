@@ -20,7 +20,7 @@ DbActionPirateDestroy::DbActionPirateDestroy() : Sv2ClAction(kType) {}
 
 DbActionPirateDestroy::DbActionPirateDestroy(Database::Trader* trader) : Sv2ClAction(kType), m_trader(trader) {}
 
-void DbActionPirateDestroy::execute()
+void DbActionPirateDestroy::execute(ActionContext&)
 {
     if (!m_trader) {
         return;

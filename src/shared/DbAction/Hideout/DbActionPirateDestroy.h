@@ -14,7 +14,7 @@ public:
     DbActionPirateDestroy();
     explicit DbActionPirateDestroy(Database::Trader* trader);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

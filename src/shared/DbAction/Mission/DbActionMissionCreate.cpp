@@ -74,7 +74,7 @@ void DbActionMissionCreate::set(std::int32_t missionIndex, Database::Trader* tra
     m_mission = Core::makeRef<Database::Mission>();
 }
 
-void DbActionMissionCreate::execute()
+void DbActionMissionCreate::execute(ActionContext&)
 {
     if (!m_mission || !m_trader) {
         return;

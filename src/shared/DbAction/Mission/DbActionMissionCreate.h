@@ -25,7 +25,7 @@ public:
     void set(std::int32_t missionIndex, Database::Trader* trader, Database::Town* town, std::uint32_t state,
              const Database::MissionObjects& objects);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
     bool executeAtOnce() const override { return true; }

@@ -26,7 +26,7 @@ DbActionMissionDestroy::DbActionMissionDestroy(Database::Mission* mission) : Sv2
 
 DbActionMissionDestroy::~DbActionMissionDestroy() = default;
 
-void DbActionMissionDestroy::execute()
+void DbActionMissionDestroy::execute(ActionContext&)
 {
     if (!m_mission) {
         return;

@@ -17,7 +17,7 @@ public:
     DbActionMissionDestroy(); // for the reader
     explicit DbActionMissionDestroy(Database::Mission* mission);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -17,7 +17,7 @@ DbActionMissionDone::DbActionMissionDone(Database::Mission* mission, bool succes
 
 DbActionMissionDone::~DbActionMissionDone() = default;
 
-void DbActionMissionDone::execute()
+void DbActionMissionDone::execute(ActionContext&)
 {
     if (!m_mission || m_mission->trader() == nullptr || !m_mission->trader()->world) {
         return;

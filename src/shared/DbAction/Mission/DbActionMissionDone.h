@@ -17,7 +17,7 @@ public:
     DbActionMissionDone(); // for the reader
     DbActionMissionDone(Database::Mission* mission, bool success);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

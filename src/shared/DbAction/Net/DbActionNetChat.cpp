@@ -12,7 +12,7 @@ DbActionNetChat::DbActionNetChat(std::uint8_t sender, const Core::WideString& te
 {
 }
 
-void DbActionNetChat::execute() {}
+void DbActionNetChat::execute(ActionContext&) {}
 
 // sender u8; zero byte; text wstr
 void DbActionNetChat::write(Translation&, ActionWriter& out) const

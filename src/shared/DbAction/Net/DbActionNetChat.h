@@ -14,7 +14,7 @@ public:
     DbActionNetChat();
     DbActionNetChat(std::uint8_t sender, const Core::WideString& text);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -12,7 +12,7 @@ DbActionNetClient::DbActionNetClient(const ClientInfo& client, std::uint8_t slot
 {
 }
 
-void DbActionNetClient::execute() {}
+void DbActionNetClient::execute(ActionContext&) {}
 
 // slot u8; slot count u8; zero byte; the ClientInfo
 void DbActionNetClient::write(Translation&, ActionWriter& out) const

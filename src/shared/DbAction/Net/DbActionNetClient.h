@@ -15,7 +15,7 @@ public:
     DbActionNetClient();
     DbActionNetClient(const ClientInfo& client, std::uint8_t slot, std::uint8_t slotCount);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

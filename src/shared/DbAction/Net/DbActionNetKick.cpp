@@ -12,7 +12,7 @@ DbActionNetKick::DbActionNetKick(std::uint64_t peerId, std::uint8_t reason)
 {
 }
 
-void DbActionNetKick::execute() {}
+void DbActionNetKick::execute(ActionContext&) {}
 
 // peer id (8 bytes); reason u8
 void DbActionNetKick::write(Translation&, ActionWriter& out) const

@@ -14,7 +14,7 @@ public:
     DbActionNetKick();
     DbActionNetKick(std::uint64_t peerId, std::uint8_t reason);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

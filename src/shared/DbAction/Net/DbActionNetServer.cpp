@@ -16,7 +16,7 @@ DbActionNetServer::DbActionNetServer(std::uint32_t entryIndex, std::uint32_t ent
 {
 }
 
-void DbActionNetServer::execute() {}
+void DbActionNetServer::execute(ActionContext&) {}
 
 // entry index u32; entry count u32; entry id s32; peer id (8 bytes); text cstr; flag bool
 void DbActionNetServer::write(Translation&, ActionWriter& out) const

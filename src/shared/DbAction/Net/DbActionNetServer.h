@@ -16,7 +16,7 @@ public:
     DbActionNetServer(std::uint32_t entryIndex, std::uint32_t entryCount, std::int32_t entryId, std::uint64_t peerId,
                       std::string text, bool flag);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

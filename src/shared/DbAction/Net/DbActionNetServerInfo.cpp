@@ -28,7 +28,7 @@ DbActionNetServerInfo::DbActionNetServerInfo(std::uint32_t requestNumber, const 
     m_info.fill(&figures, name, players, hostAvatar, flag, rank);
 }
 
-void DbActionNetServerInfo::execute() {}
+void DbActionNetServerInfo::execute(ActionContext&) {}
 
 // marker u32; request number u32; zero byte; the ServerInfo
 void DbActionNetServerInfo::write(Translation&, ActionWriter& out) const

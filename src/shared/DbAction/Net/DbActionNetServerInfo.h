@@ -19,7 +19,7 @@ public:
     DbActionNetServerInfo(std::uint32_t requestNumber, const Database::World* world, const Core::WideString& name,
                           std::uint8_t players, std::uint8_t hostAvatar, bool flag, std::uint8_t rank);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -14,7 +14,7 @@ DbActionPlayerConvoyToSlot::DbActionPlayerConvoyToSlot(Database::Trader* trader,
 {
 }
 
-void DbActionPlayerConvoyToSlot::execute()
+void DbActionPlayerConvoyToSlot::execute(ActionContext&)
 {
     if (m_trader && m_trader->playerData && m_slot < Database::PlayerData::kQuickSlotCount) {
         m_trader->playerData->setConvoyInSlot(m_slot, m_convoy.get());

@@ -17,7 +17,7 @@ public:
     DbActionPlayerConvoyToSlot();
     DbActionPlayerConvoyToSlot(Database::Trader* trader, Database::Convoy* convoy, std::uint8_t slot);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -23,7 +23,7 @@ void DbActionPlayerCreate::set(Database::Town* homeTown, std::uint8_t slot, std:
     m_profile = profile;
 }
 
-void DbActionPlayerCreate::execute()
+void DbActionPlayerCreate::execute(ActionContext&)
 {
     if (!m_homeTown || !m_trader || !m_playerData) {
         return;

@@ -26,7 +26,7 @@ public:
 
     bool executeAtOnce() const override { return true; }
     // Does nothing without the home town, the trader or the player data.
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -17,7 +17,7 @@ DbActionPlayerFamilyDeath::DbActionPlayerFamilyDeath(Database::Trader* trader, s
 {
 }
 
-void DbActionPlayerFamilyDeath::execute()
+void DbActionPlayerFamilyDeath::execute(ActionContext&)
 {
     if (!m_trader || !m_trader->playerData) {
         return;

@@ -16,7 +16,7 @@ public:
     DbActionPlayerFamilyDeath();
     DbActionPlayerFamilyDeath(Database::Trader* trader, std::uint8_t member);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -21,7 +21,7 @@ void DbActionPlayerLogbookAdd::setEntry(std::uint32_t kind, std::uint32_t index,
     m_entry.kind = kind;
 }
 
-void DbActionPlayerLogbookAdd::execute()
+void DbActionPlayerLogbookAdd::execute(ActionContext&)
 {
     if (m_trader && m_trader->playerData) {
         m_trader->playerData->logbook().addEntry(m_entry);

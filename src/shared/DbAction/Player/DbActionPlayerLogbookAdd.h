@@ -21,7 +21,7 @@ public:
     void setEntry(std::uint32_t kind, std::uint32_t index, std::uint8_t byte);
     const Database::LogbookEntry& entry() const { return m_entry; }
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -13,7 +13,7 @@ DbActionPlayerLogbookRemove::DbActionPlayerLogbookRemove(Database::Trader* trade
 {
 }
 
-void DbActionPlayerLogbookRemove::execute()
+void DbActionPlayerLogbookRemove::execute(ActionContext&)
 {
     if (m_trader && m_trader->playerData && m_index >= 0) {
         m_trader->playerData->logbook().removeEntry(static_cast<std::size_t>(m_index));

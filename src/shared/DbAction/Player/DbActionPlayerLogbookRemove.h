@@ -16,7 +16,7 @@ public:
     DbActionPlayerLogbookRemove();
     DbActionPlayerLogbookRemove(Database::Trader* trader, std::int32_t index);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     // A negative index refuses a peer's stream.
     void read(Translation& translation, ActionReader& in) override;

@@ -15,7 +15,7 @@ DbActionPlayerNewChild::DbActionPlayerNewChild(Database::Trader* trader, const D
 {
 }
 
-void DbActionPlayerNewChild::execute()
+void DbActionPlayerNewChild::execute(ActionContext&)
 {
     if (m_trader && m_trader->playerData && m_trader->world) {
         m_trader->playerData->family().addChild(m_child, m_flag ? 1 : 0, m_trader->world->worldTime());

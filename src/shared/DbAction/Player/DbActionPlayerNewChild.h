@@ -17,7 +17,7 @@ public:
     DbActionPlayerNewChild();
     DbActionPlayerNewChild(Database::Trader* trader, const Database::ByteTriple& child, bool flag);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

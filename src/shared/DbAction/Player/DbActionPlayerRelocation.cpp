@@ -35,7 +35,7 @@ DbActionPlayerRelocation::DbActionPlayerRelocation(Database::Trader* trader, Dat
 {
 }
 
-void DbActionPlayerRelocation::execute()
+void DbActionPlayerRelocation::execute(ActionContext&)
 {
     if (!m_trader || !m_newHome) {
         return;

@@ -16,7 +16,7 @@ public:
     DbActionPlayerRelocation();
     DbActionPlayerRelocation(Database::Trader* trader, Database::Town* newHome);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

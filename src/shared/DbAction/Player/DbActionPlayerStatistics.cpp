@@ -15,7 +15,7 @@ DbActionPlayerStatistics::DbActionPlayerStatistics(Database::Trader* trader, con
 {
 }
 
-void DbActionPlayerStatistics::execute()
+void DbActionPlayerStatistics::execute(ActionContext&)
 {
     if (m_trader && m_trader->playerData) {
         Database::Statistics::addPlayerSample(m_trader->playerData->statistics(), m_sample, m_dayValues);

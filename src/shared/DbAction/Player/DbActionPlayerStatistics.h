@@ -16,7 +16,7 @@ public:
     DbActionPlayerStatistics(Database::Trader* trader, const Database::PlayerSample& sample,
                              const Database::PlayerDayValues& dayValues);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -22,7 +22,7 @@ DbActionPlayerTradeBuilding::DbActionPlayerTradeBuilding(Database::Trader* from,
 
 void DbActionPlayerTradeBuilding::addBuilding(Database::Building* building) { m_buildings.emplace_back(building); }
 
-void DbActionPlayerTradeBuilding::execute()
+void DbActionPlayerTradeBuilding::execute(ActionContext&)
 {
     if (!m_from || !m_to || !m_town) {
         return;

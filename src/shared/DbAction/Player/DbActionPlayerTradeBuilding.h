@@ -21,7 +21,7 @@ public:
     void addBuilding(Database::Building* building);
     bool startingBuildings() const { return m_flag; }
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     // A count beyond the bytes left refuses a peer's stream.
     void read(Translation& translation, ActionReader& in) override;

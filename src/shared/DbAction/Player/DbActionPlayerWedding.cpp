@@ -20,7 +20,7 @@ DbActionPlayerWedding::DbActionPlayerWedding(Database::Trader* trader, const Dat
 {
 }
 
-void DbActionPlayerWedding::execute()
+void DbActionPlayerWedding::execute(ActionContext&)
 {
     if (!m_trader || !m_trader->playerData || !m_trader->world) {
         return;

@@ -18,7 +18,7 @@ public:
     DbActionPlayerWedding();
     DbActionPlayerWedding(Database::Trader* trader, const Database::ByteTriple& spouse, std::uint8_t flag);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -14,7 +14,7 @@ DbActionReplyConvoySpeed::DbActionReplyConvoySpeed(Database::World* world) : Sv2
 
 DbActionReplyConvoySpeed::~DbActionReplyConvoySpeed() = default;
 
-void DbActionReplyConvoySpeed::execute()
+void DbActionReplyConvoySpeed::execute(ActionContext&)
 {
     if (!m_world) {
         return;

@@ -16,7 +16,7 @@ DbActionReplyConvoyState::DbActionReplyConvoyState(Database::Trader* trader) : S
 
 DbActionReplyConvoyState::~DbActionReplyConvoyState() = default;
 
-void DbActionReplyConvoyState::execute()
+void DbActionReplyConvoyState::execute(ActionContext&)
 {
     for (const Condition& condition : m_conditions) {
         condition.first->setCondition(condition.second);

@@ -24,7 +24,7 @@ public:
     explicit DbActionReplyConvoyState(Database::Trader* trader);
     ~DbActionReplyConvoyState() override;
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

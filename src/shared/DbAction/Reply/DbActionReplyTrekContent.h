@@ -25,7 +25,7 @@ public:
     // Every trek of the trader, in list order.
     void addAll();
 
-    void execute() override {}
+    void execute(ActionContext&) override {}
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -15,7 +15,7 @@ public:
     explicit DbActionReplyWorldinfo(std::u16string_view text);
     ~DbActionReplyWorldinfo() override;
 
-    void execute() override {}
+    void execute(ActionContext&) override {}
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

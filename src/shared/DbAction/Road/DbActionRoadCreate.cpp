@@ -13,7 +13,7 @@ DbActionRoadCreate::DbActionRoadCreate(Database::Town* town, const RoadPath& pat
 {
 }
 
-void DbActionRoadCreate::execute()
+void DbActionRoadCreate::execute(ActionContext&)
 {
     if (m_town) {
         DbAccessRoads::commitRoadPath(m_town->map, m_path);

@@ -13,7 +13,7 @@ public:
     DbActionRoadExpand(Database::Town* town, std::uint16_t road, std::uint16_t pointCount, Database::Vector2 end);
 
     void apply();
-    void execute() override { apply(); }
+    void execute(ActionContext&) override { apply(); }
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

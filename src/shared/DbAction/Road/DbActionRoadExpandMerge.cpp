@@ -14,7 +14,7 @@ DbActionRoadExpandMerge::DbActionRoadExpandMerge(Database::Town* town, std::uint
 {
 }
 
-void DbActionRoadExpandMerge::execute()
+void DbActionRoadExpandMerge::execute(ActionContext&)
 {
     Database::TownMap* roads = roadsWith(m_roadA);
     if (roads == nullptr || !roads->isDeadEnd(m_roadA) || roadsWith(m_roadB) == nullptr) {

@@ -12,7 +12,7 @@ public:
     DbActionRoadExpandMerge();
     DbActionRoadExpandMerge(Database::Town* town, std::uint16_t roadA, std::uint16_t roadB);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -11,7 +11,7 @@ DbActionRoadRemove::DbActionRoadRemove(Database::Town* town, std::uint16_t road)
 {
 }
 
-void DbActionRoadRemove::execute()
+void DbActionRoadRemove::execute(ActionContext&)
 {
     if (Database::TownMap* roads = roadsWith(m_road)) {
         roads->removeSegment(m_road);

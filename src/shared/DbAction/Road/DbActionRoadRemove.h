@@ -12,7 +12,7 @@ public:
     DbActionRoadRemove();
     DbActionRoadRemove(Database::Town* town, std::uint16_t road);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -14,7 +14,7 @@ DbActionRoadSplit::DbActionRoadSplit(Database::Town* town, std::uint16_t road, s
 {
 }
 
-void DbActionRoadSplit::execute()
+void DbActionRoadSplit::execute(ActionContext&)
 {
     Database::TownMap* roads = roadsWith(m_road);
     if (roads == nullptr) {

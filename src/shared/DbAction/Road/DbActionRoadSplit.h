@@ -12,7 +12,7 @@ public:
     DbActionRoadSplit();
     DbActionRoadSplit(Database::Town* town, std::uint16_t road, std::uint16_t edge, Database::Vector2 point);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -12,7 +12,7 @@ DbActionRoadTransform::DbActionRoadTransform(Database::Town* town, std::uint16_t
 {
 }
 
-void DbActionRoadTransform::execute()
+void DbActionRoadTransform::execute(ActionContext&)
 {
     if (Database::TownMap* roads = roadsWith(m_road)) {
         roads->setSegmentType(m_road, m_type);

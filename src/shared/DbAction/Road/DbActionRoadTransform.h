@@ -13,7 +13,7 @@ public:
     DbActionRoadTransform();
     DbActionRoadTransform(Database::Town* town, std::uint16_t road, std::uint8_t type = kDefaultType);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -83,7 +83,7 @@ void DbActionSeaBattleCreate::setSecondPoint(float x, float y, float angle)
     m_secondAngle = angle;
 }
 
-void DbActionSeaBattleCreate::execute()
+void DbActionSeaBattleCreate::execute(ActionContext&)
 {
     if (!m_battle || !m_partyA || !m_partyB) {
         return;

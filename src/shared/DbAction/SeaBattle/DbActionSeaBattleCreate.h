@@ -44,7 +44,7 @@ public:
     // The battle's initial value: 0 fights it in real time. Only its low byte travels.
     void setValue(std::uint32_t value) { m_value = value; }
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
     bool executeAtOnce() const override { return true; }

@@ -28,7 +28,7 @@ public:
 
     // The effect both sides' classes apply before their own follow-up.
     void apply();
-    void execute() override { apply(); }
+    void execute(ActionContext&) override { apply(); }
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -25,7 +25,7 @@ DbActionTrekBattleCreate::DbActionTrekBattleCreate(SeaMap* seaMap, Database::Wor
 
 DbActionTrekBattleCreate::~DbActionTrekBattleCreate() = default;
 
-void DbActionTrekBattleCreate::execute()
+void DbActionTrekBattleCreate::execute(ActionContext&)
 {
     if (!m_world || !m_trekBattle) {
         return;

@@ -27,7 +27,7 @@ public:
                              std::uint8_t flag);
     ~DbActionTrekBattleCreate() override;
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
     bool executeAtOnce() const override { return true; }

@@ -18,7 +18,7 @@ DbActionTrekBattleDestroy::DbActionTrekBattleDestroy(SeaMap* seaMap, Database::T
 
 DbActionTrekBattleDestroy::~DbActionTrekBattleDestroy() = default;
 
-void DbActionTrekBattleDestroy::execute()
+void DbActionTrekBattleDestroy::execute(ActionContext&)
 {
     if (!m_trekBattle) {
         return;

@@ -19,7 +19,7 @@ public:
     DbActionTrekBattleDestroy(SeaMap* seaMap, Database::TrekBattle* trekBattle);
     ~DbActionTrekBattleDestroy() override;
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -48,7 +48,7 @@ void DbActionCreateShip::set(Database::Ship* ship, Database::Trader* owner, Data
     m_flag = flag;
 }
 
-void DbActionCreateShip::execute()
+void DbActionCreateShip::execute(ActionContext&)
 {
     const ShipTypeData* type = shipTypeData(m_shipType);
     if (type == nullptr || !m_ship) {

@@ -29,7 +29,7 @@ public:
     void set(Database::Ship* ship, Database::Trader* owner, Database::Hideout* location, std::uint32_t shipType,
              bool flag);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
     bool executeAtOnce() const override { return true; }

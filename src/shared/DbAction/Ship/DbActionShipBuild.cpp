@@ -18,7 +18,7 @@ DbActionShipBuild::DbActionShipBuild(Database::Trader* trader, Database::ShipYar
 
 DbActionShipBuild::~DbActionShipBuild() = default;
 
-void DbActionShipBuild::execute()
+void DbActionShipBuild::execute(ActionContext&)
 {
     if (!m_trader || !m_yard || !m_yard->hasFreeYardBuilding()) {
         return;

@@ -23,7 +23,7 @@ public:
                       std::uint8_t shipType, std::uint8_t duration);
     ~DbActionShipBuild() override;
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -29,7 +29,7 @@ bool DbActionShipCancel::matches(std::uint32_t index) const
            orders[index]->flag == m_shipType;
 }
 
-void DbActionShipCancel::execute()
+void DbActionShipCancel::execute(ActionContext&)
 {
     if (!m_yard || m_index == 0) {
         return;

@@ -25,7 +25,7 @@ public:
     DbActionShipCancel(Database::ShipYard* yard, std::uint32_t index);
     ~DbActionShipCancel() override;
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

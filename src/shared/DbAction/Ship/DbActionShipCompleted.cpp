@@ -12,7 +12,7 @@ DbActionShipCompleted::DbActionShipCompleted(Database::ShipYard* yard) : Sv2ClAc
 
 DbActionShipCompleted::~DbActionShipCompleted() = default;
 
-void DbActionShipCompleted::execute()
+void DbActionShipCompleted::execute(ActionContext&)
 {
     if (m_yard) {
         m_yard->popOrder();

@@ -27,7 +27,7 @@ void DbActionShipDestroy::addShip(Database::Ship* ship)
     m_ships.emplace_back(ship);
 }
 
-void DbActionShipDestroy::execute()
+void DbActionShipDestroy::execute(ActionContext&)
 {
     for (auto it = m_ships.rbegin(); it != m_ships.rend(); ++it) {
         if (Database::Ship* ship = it->get()) {

@@ -26,7 +26,7 @@ public:
     // Appends a ship once, up to 255.
     void addShip(Database::Ship* ship);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

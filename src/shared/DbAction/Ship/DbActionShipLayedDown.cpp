@@ -12,7 +12,7 @@ DbActionShipLayedDown::DbActionShipLayedDown(Database::ShipYard* yard) : Sv2ClAc
 
 DbActionShipLayedDown::~DbActionShipLayedDown() = default;
 
-void DbActionShipLayedDown::execute()
+void DbActionShipLayedDown::execute(ActionContext&)
 {
     if (m_yard && !m_yard->orders().empty() && m_yard->orders().front()) {
         m_yard->orders().front()->value = 0;

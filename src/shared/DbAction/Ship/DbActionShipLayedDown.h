@@ -18,7 +18,7 @@ public:
     explicit DbActionShipLayedDown(Database::ShipYard* yard);
     ~DbActionShipLayedDown() override;
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
     bool executeAtOnce() const override { return true; }

@@ -17,7 +17,7 @@ DbActionShipScrap::DbActionShipScrap(Database::Ship* ship, Database::ShipYard* y
 
 DbActionShipScrap::~DbActionShipScrap() = default;
 
-void DbActionShipScrap::execute()
+void DbActionShipScrap::execute(ActionContext&)
 {
     if (!m_ship) {
         return;

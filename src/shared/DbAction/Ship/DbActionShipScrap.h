@@ -19,7 +19,7 @@ public:
     DbActionShipScrap(Database::Ship* ship, Database::ShipYard* yard);
     ~DbActionShipScrap() override;
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -40,7 +40,7 @@ void DbActionShipTrade::setPurchase(Database::Ship* ship, Database::ShipYard* ya
     m_sale = false;
 }
 
-void DbActionShipTrade::execute()
+void DbActionShipTrade::execute(ActionContext&)
 {
     if (!m_ship || !m_yard) {
         return;

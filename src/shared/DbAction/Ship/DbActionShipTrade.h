@@ -26,7 +26,7 @@ public:
     void setPurchase(Database::Ship* ship, Database::ShipYard* yard, Database::Trader* buyer,
                      Database::Convoy* convoy);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -29,7 +29,7 @@ DbActionShipTransfer::DbActionShipTransfer(Database::Ship* ship, Database::Hideo
 
 DbActionShipTransfer::~DbActionShipTransfer() = default;
 
-void DbActionShipTransfer::execute()
+void DbActionShipTransfer::execute(ActionContext&)
 {
     if (!m_ship) {
         return;

@@ -25,7 +25,7 @@ public:
     DbActionShipTransfer(Database::Ship* ship, Database::Hideout* location);
     ~DbActionShipTransfer() override;
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
     bool executeAtOnce() const override { return true; }

@@ -17,7 +17,7 @@ DbActionShipUpgrade::DbActionShipUpgrade(Database::Ship* ship, std::uint8_t leve
 
 DbActionShipUpgrade::~DbActionShipUpgrade() = default;
 
-void DbActionShipUpgrade::execute()
+void DbActionShipUpgrade::execute(ActionContext&)
 {
     if (!m_ship) {
         return;

@@ -20,7 +20,7 @@ public:
     DbActionShipUpgrade(Database::Ship* ship, std::uint8_t level);
     ~DbActionShipUpgrade() override;
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
     bool executeAtOnce() const override { return true; }

@@ -24,7 +24,7 @@ DbActionStoreKeeperCopy::DbActionStoreKeeperCopy(Database::StoreKeeper* keeper, 
 
 DbActionStoreKeeperCopy::~DbActionStoreKeeperCopy() = default;
 
-void DbActionStoreKeeperCopy::execute()
+void DbActionStoreKeeperCopy::execute(ActionContext&)
 {
     if (!m_storeKeeper) {
         return;

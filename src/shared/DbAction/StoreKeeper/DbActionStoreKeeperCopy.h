@@ -27,7 +27,7 @@ public:
     DbActionStoreKeeperCopy(Database::StoreKeeper* keeper, const Database::StoreKeeper& source);
     ~DbActionStoreKeeperCopy() override;
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

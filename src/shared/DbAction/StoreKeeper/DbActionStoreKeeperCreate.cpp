@@ -29,7 +29,7 @@ DbActionStoreKeeperCreate::DbActionStoreKeeperCreate(Database::Office* office) :
 
 DbActionStoreKeeperCreate::~DbActionStoreKeeperCreate() = default;
 
-void DbActionStoreKeeperCreate::execute()
+void DbActionStoreKeeperCreate::execute(ActionContext&)
 {
     if (!m_office || !m_storeKeeper) {
         return;

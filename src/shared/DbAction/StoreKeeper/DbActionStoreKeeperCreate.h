@@ -25,7 +25,7 @@ public:
     explicit DbActionStoreKeeperCreate(Database::Office* office);
     ~DbActionStoreKeeperCreate() override;
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -16,7 +16,7 @@ DbActionStoreKeeperLock::DbActionStoreKeeperLock(Database::StoreKeeper* keeper, 
 
 DbActionStoreKeeperLock::~DbActionStoreKeeperLock() = default;
 
-void DbActionStoreKeeperLock::execute()
+void DbActionStoreKeeperLock::execute(ActionContext&)
 {
     if (!m_storeKeeper || m_good >= StoreKeeperRef::kGoodCount) {
         return;

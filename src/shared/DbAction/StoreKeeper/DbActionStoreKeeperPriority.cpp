@@ -17,7 +17,7 @@ DbActionStoreKeeperPriority::DbActionStoreKeeperPriority(Database::StoreKeeper* 
 
 DbActionStoreKeeperPriority::~DbActionStoreKeeperPriority() = default;
 
-void DbActionStoreKeeperPriority::execute()
+void DbActionStoreKeeperPriority::execute(ActionContext&)
 {
     if (m_storeKeeper && m_good < StoreKeeperRef::kGoodCount && m_place < StoreKeeperRef::kGoodCount) {
         m_storeKeeper->setPriority(m_good, m_place);

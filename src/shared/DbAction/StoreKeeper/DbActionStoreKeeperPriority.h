@@ -20,7 +20,7 @@ public:
     DbActionStoreKeeperPriority(Database::StoreKeeper* keeper, std::uint8_t good, std::uint8_t place);
     ~DbActionStoreKeeperPriority() override;
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -20,7 +20,7 @@ DbActionStoreKeeperRemove::DbActionStoreKeeperRemove(Database::Office* office) :
 
 DbActionStoreKeeperRemove::~DbActionStoreKeeperRemove() = default;
 
-void DbActionStoreKeeperRemove::execute()
+void DbActionStoreKeeperRemove::execute(ActionContext&)
 {
     if (m_storeKeeper) {
         m_storeKeeper->setOffice(nullptr);

@@ -20,7 +20,7 @@ public:
     explicit DbActionStoreKeeperRemove(Database::Office* office);
     ~DbActionStoreKeeperRemove() override;
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -17,7 +17,7 @@ DbActionStoreKeeperUpdate::DbActionStoreKeeperUpdate(Database::StoreKeeper* keep
 
 DbActionStoreKeeperUpdate::~DbActionStoreKeeperUpdate() = default;
 
-void DbActionStoreKeeperUpdate::execute()
+void DbActionStoreKeeperUpdate::execute(ActionContext&)
 {
     if (!m_storeKeeper || m_good >= StoreKeeperRef::kGoodCount) {
         return;

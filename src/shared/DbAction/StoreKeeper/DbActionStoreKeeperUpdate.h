@@ -23,7 +23,7 @@ public:
                               float price);
     ~DbActionStoreKeeperUpdate() override;
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

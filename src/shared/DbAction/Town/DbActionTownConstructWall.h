@@ -18,7 +18,7 @@ public:
     explicit DbActionTownConstructWall(Database::Town* town);
 
     void apply();
-    void execute() override { apply(); }
+    void execute(ActionContext&) override { apply(); }
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

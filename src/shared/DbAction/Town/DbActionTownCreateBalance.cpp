@@ -14,7 +14,7 @@ void DbActionTownCreateBalance::set(Database::Town* town, std::uint8_t period)
     m_period = period;
 }
 
-void DbActionTownCreateBalance::execute()
+void DbActionTownCreateBalance::execute(ActionContext&)
 {
     if (!m_town || !m_balance) {
         return;

@@ -15,7 +15,7 @@ public:
     DbActionTownCreateBalance();
     void set(Database::Town* town, std::uint8_t period);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -39,7 +39,7 @@ void DbActionTownCreateBuilding::setNeighbour(std::size_t k, Database::Building*
     }
 }
 
-void DbActionTownCreateBuilding::execute()
+void DbActionTownCreateBuilding::execute(ActionContext&)
 {
     if (!m_building || !m_town) {
         return;

@@ -20,7 +20,7 @@ public:
 
     bool executeAtOnce() const override { return true; }
     void apply();
-    void execute() override { apply(); }
+    void execute(ActionContext&) override { apply(); }
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -15,7 +15,7 @@ void DbActionTownCreateShipYard::set(Database::Town* town)
     }
 }
 
-void DbActionTownCreateShipYard::execute()
+void DbActionTownCreateShipYard::execute(ActionContext&)
 {
     if (!m_town || !m_yard) {
         return;

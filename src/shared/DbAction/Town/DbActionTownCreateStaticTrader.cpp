@@ -14,7 +14,7 @@ DbActionTownCreateStaticTrader::DbActionTownCreateStaticTrader(Database::Town* t
 {
 }
 
-void DbActionTownCreateStaticTrader::execute()
+void DbActionTownCreateStaticTrader::execute(ActionContext&)
 {
     if (!m_trader) {
         return;

@@ -17,7 +17,7 @@ public:
     DbActionTownCreateStaticTrader(Database::Town* town, const Database::NameBytes& description);
 
     bool executeAtOnce() const override { return true; }
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

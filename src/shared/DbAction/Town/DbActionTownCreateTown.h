@@ -39,7 +39,7 @@ public:
     static void setUpTownMap(Database::Town& town, const Shared::TownMapData& tables);
 
     bool executeAtOnce() const override { return true; }
-    void execute() override { apply(); }
+    void execute(ActionContext&) override { apply(); }
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

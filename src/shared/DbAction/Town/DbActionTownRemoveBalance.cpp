@@ -13,7 +13,7 @@ DbActionTownRemoveBalance::DbActionTownRemoveBalance(Database::Town* town)
 {
 }
 
-void DbActionTownRemoveBalance::execute()
+void DbActionTownRemoveBalance::execute(ActionContext&)
 {
     if (!m_town || !m_town->mayorBalance) {
         return;

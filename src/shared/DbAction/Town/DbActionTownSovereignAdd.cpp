@@ -12,7 +12,7 @@ DbActionTownSovereignAdd::DbActionTownSovereignAdd(Database::Town* town, Databas
 {
 }
 
-void DbActionTownSovereignAdd::execute()
+void DbActionTownSovereignAdd::execute(ActionContext&)
 {
     if (m_town && m_sovereign && !m_sovereign->hasTown(m_town.get())) {
         m_sovereign->addTown(m_town.get());

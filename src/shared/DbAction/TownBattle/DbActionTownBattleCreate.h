@@ -34,7 +34,7 @@ public:
     // Ties battle, town and sovereign together; walkers and towers only where the battle has none.
     void apply();
 
-    void execute() override { apply(); }
+    void execute(ActionContext&) override { apply(); }
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

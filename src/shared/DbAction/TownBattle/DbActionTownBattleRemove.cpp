@@ -24,7 +24,7 @@ DbActionTownBattleRemove::DbActionTownBattleRemove(Database::Town* town) : Sv2Cl
 
 DbActionTownBattleRemove::~DbActionTownBattleRemove() = default;
 
-void DbActionTownBattleRemove::execute()
+void DbActionTownBattleRemove::execute(ActionContext&)
 {
     if (m_town && m_town->townBattle) {
         const Core::RefPtr<Database::TownBattle> battle = m_town->townBattle;

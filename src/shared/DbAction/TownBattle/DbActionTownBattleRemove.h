@@ -21,7 +21,7 @@ public:
     // Holds the town's running battle and counts its soldiers still standing.
     explicit DbActionTownBattleRemove(Database::Town* town);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -41,7 +41,7 @@ DbActionJoinGuild::DbActionJoinGuild(Database::Trader* trader, Database::Guild* 
 {
 }
 
-void DbActionJoinGuild::execute()
+void DbActionJoinGuild::execute(ActionContext&)
 {
     if (!m_trader || !m_guild) {
         return;

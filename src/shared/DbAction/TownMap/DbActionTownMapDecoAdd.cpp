@@ -14,7 +14,7 @@ DbActionTownMapDecoAdd::DbActionTownMapDecoAdd(Database::Town* town, const Datab
 {
 }
 
-void DbActionTownMapDecoAdd::execute()
+void DbActionTownMapDecoAdd::execute(ActionContext&)
 {
     if (!m_decoration || !m_town) {
         return;

@@ -15,7 +15,7 @@ public:
     DbActionTownMapDecoAdd();
     DbActionTownMapDecoAdd(Database::Town* town, const Database::DecoObject::Transform& transform, std::uint8_t kind);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

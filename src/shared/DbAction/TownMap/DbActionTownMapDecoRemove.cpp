@@ -12,7 +12,7 @@ DbActionTownMapDecoRemove::DbActionTownMapDecoRemove(Database::DecoObject* decor
 {
 }
 
-void DbActionTownMapDecoRemove::execute()
+void DbActionTownMapDecoRemove::execute(ActionContext&)
 {
     if (!m_decoration || m_decoration->town() == nullptr) {
         return;

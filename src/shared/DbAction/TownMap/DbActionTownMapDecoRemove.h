@@ -15,7 +15,7 @@ public:
     DbActionTownMapDecoRemove();
     explicit DbActionTownMapDecoRemove(Database::DecoObject* decoration);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -13,7 +13,7 @@ DbActionTownMapPredefAdd::DbActionTownMapPredefAdd(Database::Town* town, float x
 {
 }
 
-void DbActionTownMapPredefAdd::execute()
+void DbActionTownMapPredefAdd::execute(ActionContext&)
 {
     if (m_town) {
         // The map's own flag picks its second list.

@@ -14,7 +14,7 @@ public:
     DbActionTownMapPredefAdd();
     DbActionTownMapPredefAdd(Database::Town* town, float x, float y, float angle, bool firstList);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -12,7 +12,7 @@ DbActionTownMapPredefRemove::DbActionTownMapPredefRemove(Database::Town* town, f
 {
 }
 
-void DbActionTownMapPredefRemove::execute()
+void DbActionTownMapPredefRemove::execute(ActionContext&)
 {
     if (!m_town) {
         return;

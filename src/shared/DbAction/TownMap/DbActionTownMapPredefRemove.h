@@ -15,7 +15,7 @@ public:
     DbActionTownMapPredefRemove(Database::Town* town, float x, float y, float heading);
 
     bool executeAtOnce() const override { return true; }
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -70,7 +70,7 @@ DbActionTownMapStreetAdd::DbActionTownMapStreetAdd(Database::Town* town, Databas
 {
 }
 
-void DbActionTownMapStreetAdd::execute()
+void DbActionTownMapStreetAdd::execute(ActionContext&)
 {
     if (m_town && m_spline && m_spline->kind() == Database::RoadSpline::kGate) {
         m_town->map.attachGateSpline(m_spline.get());

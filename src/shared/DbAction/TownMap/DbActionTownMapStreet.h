@@ -14,7 +14,7 @@ public:
     // Bytes of one point on the wire.
     static constexpr std::uint64_t kPointBytes = 16;
 
-    void execute() override {}
+    void execute(ActionContext&) override {}
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 
@@ -37,7 +37,7 @@ public:
     DbActionTownMapStreetAdd();
     DbActionTownMapStreetAdd(Database::Town* town, Database::RoadSpline* spline);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
 };
 
 } // namespace Shared

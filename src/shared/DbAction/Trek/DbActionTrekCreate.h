@@ -23,7 +23,7 @@ public:
     DbActionTrekCreate(Database::Trader* owner, Database::Town* town, std::uint16_t carts);
 
     void apply();
-    void execute() override { apply(); }
+    void execute(ActionContext&) override { apply(); }
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
     bool executeAtOnce() const override { return true; }

@@ -32,7 +32,7 @@ void DbActionTrekDestroy::read(Translation& translation, ActionReader& in)
     in.gone(translation, m_route);
 }
 
-void DbActionTrekDestroy::execute()
+void DbActionTrekDestroy::execute(ActionContext&)
 {
     if (m_trek) {
         m_trek->dissolve();

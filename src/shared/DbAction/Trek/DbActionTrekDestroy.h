@@ -17,7 +17,7 @@ public:
     // The cargo goes with it only for a trek of kind other than 0.
     explicit DbActionTrekDestroy(Database::Trek* trek);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -32,7 +32,7 @@ void DbActionTrekRename::read(Translation& translation, ActionReader& in)
     in.wstr(m_name);
 }
 
-void DbActionTrekRename::execute()
+void DbActionTrekRename::execute(ActionContext&)
 {
     if (m_trek) {
         m_trek->setNameValue(static_cast<std::int16_t>(m_slot));

@@ -17,7 +17,7 @@ public:
     DbActionTrekRename();
     DbActionTrekRename(Database::Trek* trek, const Core::WideString& name, std::uint16_t slot);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -21,7 +21,7 @@ public:
     DbActionTrekSend(Database::Trek* trek, Database::Town* target, std::int32_t landRoute, SeaMap* seaMap);
 
     void apply();
-    void execute() override { apply(); }
+    void execute(ActionContext&) override { apply(); }
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -28,7 +28,7 @@ void DbActionTrekTarget::read(Translation& translation, ActionReader& in)
     m_reverse = in.booleanOne();
 }
 
-void DbActionTrekTarget::execute()
+void DbActionTrekTarget::execute(ActionContext&)
 {
     if (!m_trek) {
         return;

@@ -15,7 +15,7 @@ public:
     DbActionTrekTarget();
     DbActionTrekTarget(Database::Trek* trek, Database::Town* target, bool reverse);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -22,7 +22,7 @@ void DbActionWorldChronicle::set(std::uint8_t kind, std::uint32_t value, std::ui
     m_entry.kind = kind;
 }
 
-void DbActionWorldChronicle::execute()
+void DbActionWorldChronicle::execute(ActionContext&)
 {
     if (m_world) {
         m_world->addChronicleEntry(m_entry);

@@ -21,7 +21,7 @@ public:
     const Database::ChronicleEntry& entry() const { return m_entry; }
 
     bool executeAtOnce() const override { return true; }
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     // A kind beyond the last refuses a peer's stream.
     void read(Translation& translation, ActionReader& in) override;

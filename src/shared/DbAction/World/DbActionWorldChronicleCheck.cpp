@@ -14,7 +14,7 @@ DbActionWorldChronicleCheck::DbActionWorldChronicleCheck(Database::World* world)
 {
 }
 
-void DbActionWorldChronicleCheck::execute()
+void DbActionWorldChronicleCheck::execute(ActionContext&)
 {
     if (!m_world) {
         return;

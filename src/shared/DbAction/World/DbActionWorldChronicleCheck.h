@@ -16,7 +16,7 @@ public:
     DbActionWorldChronicleCheck();
     explicit DbActionWorldChronicleCheck(Database::World* world);
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 

@@ -14,7 +14,7 @@ DbActionWorldChroniclePlayer::DbActionWorldChroniclePlayer(Database::Trader* tra
 {
 }
 
-void DbActionWorldChroniclePlayer::execute()
+void DbActionWorldChroniclePlayer::execute(ActionContext&)
 {
     if (!m_trader || !m_trader->world || !m_trader->homeTown) {
         return;

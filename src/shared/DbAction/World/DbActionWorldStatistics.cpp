@@ -14,7 +14,7 @@ void DbActionWorldStatistics::addSample(std::uint8_t townKey, const Database::St
     m_samples.push_back({townKey, sample});
 }
 
-void DbActionWorldStatistics::execute()
+void DbActionWorldStatistics::execute(ActionContext&)
 {
     if (m_world) {
         m_world->statistics().addWorldSample(m_samples);

@@ -23,7 +23,7 @@ public:
     const std::vector<Database::Statistics::WorldSample>& samples() const { return m_samples; }
 
     // Does nothing for an unmapped world.
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     // A count beyond the bytes left refuses a peer's stream.
     void read(Translation& translation, ActionReader& in) override;

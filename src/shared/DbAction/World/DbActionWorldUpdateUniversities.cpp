@@ -22,7 +22,7 @@ DbActionWorldUpdateUniversities::DbActionWorldUpdateUniversities(Database::World
 }
 
 // The research level is the world's university count, its root the university factor.
-void DbActionWorldUpdateUniversities::execute()
+void DbActionWorldUpdateUniversities::execute(ActionContext&)
 {
     if (m_world) {
         m_world->research().setLevel(m_count);

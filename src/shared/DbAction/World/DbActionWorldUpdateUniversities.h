@@ -20,7 +20,7 @@ public:
 
     std::uint8_t count() const { return m_count; }
 
-    void execute() override;
+    void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
 
