@@ -33,7 +33,6 @@ protected:
     void SetUp() override
     {
         TownWorldFixture::SetUp();
-        auto data = Core::makeRef<DataMgr>();
         TestSupport::readDataSetTownMaps(*data);
         DataMgr::replaceInstance(data.get());
         towns = data->towns.size();
@@ -46,12 +45,13 @@ protected:
 
     TestSupport::ActionLoopback& start()
     {
-        return TownWorldFixture::start<DbActionTownCreateTown, DbActionTownCreateOffice, DbActionTownCreateBuilding,
-                                       DbActionTownCreateStaticTrader, DbActionTownCreateShipYard,
-                                       DbActionTownConstructWall, DbActionTownCreateBalance,
-                                       DbActionTownRemoveBalance, DbActionTownSovereignAdd>();
+        auto& l = TownWorldFixture::start();
+        l.serverContext().setRules(data.get());
+        l.clientContext().setRules(data.get());
+        return l;
     }
 
+    Core::RefPtr<DataMgr> data = Core::makeRef<DataMgr>();
     std::size_t towns = 0;
 };
 
