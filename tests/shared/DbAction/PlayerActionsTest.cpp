@@ -24,7 +24,6 @@
 namespace {
 
 using namespace Shared;
-using TestSupport::ClientDbUpdate;
 using TestSupport::ServerDbUpdate;
 
 class PlayerActionsTest : public SharedTest::ActionWorldFixture {
@@ -40,21 +39,7 @@ protected:
         world().setWorldTime(40000);
     }
 
-    TestSupport::ActionLoopback& begin()
-    {
-        auto& l = start();
-        auto& queue = l.receiveQueue();
-        queue.add<ClientDbUpdate<DbActionPlayerTradeBuilding>>();
-        queue.add<ClientDbUpdate<DbActionPlayerRelocation>>();
-        queue.add<ClientDbUpdate<DbActionPlayerStatistics>>();
-        queue.add<ClientDbUpdate<DbActionPlayerLogbookAdd>>();
-        queue.add<ClientDbUpdate<DbActionPlayerLogbookRemove>>();
-        queue.add<ClientDbUpdate<DbActionPlayerWedding>>();
-        queue.add<ClientDbUpdate<DbActionPlayerNewChild>>();
-        queue.add<ClientDbUpdate<DbActionPlayerFamilyDeath>>();
-        queue.add<ClientDbUpdate<DbActionPlayerConvoyToSlot>>();
-        return l;
-    }
+    TestSupport::ActionLoopback& begin() { return start(); }
 
     Database::Office* openOffice(Database::Trader* trader, Database::Town* town)
     {

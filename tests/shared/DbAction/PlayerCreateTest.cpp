@@ -13,18 +13,11 @@
 namespace {
 
 using namespace Shared;
-using TestSupport::ClientDbUpdate;
 using TestSupport::ServerDbUpdate;
 
 class PlayerCreateTest : public SharedTest::ActionWorldFixture {
 protected:
-    TestSupport::ActionLoopback& begin()
-    {
-        auto& l = start();
-        l.receiveQueue().add<ClientDbUpdate<DbActionPlayerCreate>>();
-        l.receiveQueue().add<ClientDbUpdate<DbActionWorldStatistics>>();
-        return l;
-    }
+    TestSupport::ActionLoopback& begin() { return start(); }
     Database::World& clientWorld() const { return *client().world; }
 };
 

@@ -26,7 +26,6 @@ namespace {
 
 using Shared::DbActionTownBattleCreate;
 using Shared::DbActionTownBattleRemove;
-using TestSupport::ClientDbUpdate;
 using TestSupport::ServerDbUpdate;
 
 constexpr std::uint8_t kTownIndex = 3;
@@ -71,8 +70,8 @@ protected:
     TestSupport::ActionLoopback& start()
     {
         loop = std::make_unique<TestSupport::ActionLoopback>(*world);
-        loop->receiveQueue().add<ClientDbUpdate<DbActionTownBattleCreate>>();
-        loop->receiveQueue().add<ClientDbUpdate<DbActionTownBattleRemove>>();
+        loop->serverContext().setRules(m_tables.get());
+        loop->clientContext().setRules(m_tables.get());
         return *loop;
     }
 
@@ -100,10 +99,11 @@ protected:
     DbActionTownBattleCreate* besiege(std::uint32_t ring)
     {
         auto* action = new ServerDbUpdate<DbActionTownBattleCreate>();
-        action->set(town.get(), ring, false);
+        action->set(town.get(), ring, false, *m_tables);
         return action;
     }
 
+    const Shared::DataMgr& tables() const { return *m_tables; }
     Database::Town& clientTown() const { return *loop->clientRootAs<Database::World>().towns()[0]; }
     Database::Sovereign& clientSovereign() const { return *loop->clientRootAs<Database::World>().sovereigns()[0]; }
 
@@ -222,7 +222,7 @@ TEST_F(TownBattleActionsTest, AClientWithWalkersAndTowersKeepsThem)
     Database::TownBattle& battle = *action->battle();
     battle.soldiers()[0].hitPoints = 3.0f;
     battle.towers()[0].realA = 8.0f;
-    action->apply();
+    action->apply(tables());
     EXPECT_EQ(battle.soldiers().size(), 7u);
     EXPECT_EQ(battle.soldiers()[0].hitPoints, 3.0f);
     EXPECT_EQ(battle.towers()[0].realA, 8.0f);

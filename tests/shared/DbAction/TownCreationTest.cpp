@@ -17,6 +17,7 @@
 #include "shared/Roads/RoadTypes.h"
 
 #include "TownWorldFixture.h"
+#include "support/Bytes.h"
 #include "support/DataSetTownMaps.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,6 @@ protected:
     void SetUp() override
     {
         TownWorldFixture::SetUp();
-        auto data = Core::makeRef<DataMgr>();
         TestSupport::readDataSetTownMaps(*data);
         DataMgr::replaceInstance(data.get());
         towns = data->towns.size();
@@ -46,12 +46,13 @@ protected:
 
     TestSupport::ActionLoopback& start()
     {
-        return TownWorldFixture::start<DbActionTownCreateTown, DbActionTownCreateOffice, DbActionTownCreateBuilding,
-                                       DbActionTownCreateStaticTrader, DbActionTownCreateShipYard,
-                                       DbActionTownConstructWall, DbActionTownCreateBalance,
-                                       DbActionTownRemoveBalance, DbActionTownSovereignAdd>();
+        auto& l = TownWorldFixture::start();
+        l.serverContext().setRules(data.get());
+        l.clientContext().setRules(data.get());
+        return l;
     }
 
+    Core::RefPtr<DataMgr> data = Core::makeRef<DataMgr>();
     std::size_t towns = 0;
 };
 
@@ -167,6 +168,44 @@ TEST_F(TownCreation, AStaticTraderJoinsTheWorldsTraderListOnlyThroughItsTownsWor
     EXPECT_EQ(clientTraders[0]->id(), resident->id());
     EXPECT_TRUE(l.sameSaveForms());
     EXPECT_TRUE(l.sameIds());
+}
+
+TEST_F(TownCreation, ATownIdOfZeroEndsTheActionAndAnUnmappedOneDoesNot)
+{
+    auto& l = start();
+    auto* yard = new TestSupport::ServerDbUpdate<DbActionTownCreateShipYard>();
+    yard->set(nullptr);
+    l.push(yard);
+    const auto idless = Core::makeRef<Database::Town>();
+    push<DbActionTownCreateStaticTrader>(idless.get(), Database::NameBytes{1, 2, 3});
+    push<DbActionTownConstructWall>(nullptr);
+    std::vector<std::uint8_t> sent;
+    ASSERT_TRUE(l.runFromPeer(&sent).ok());
+    const TestSupport::Bytes written = TestSupport::Bytes().u8(41).u32(0).u8(40).u32(0).u8(42).u32(0xFFFFFFFF);
+    EXPECT_EQ(sent, written.get()) << TestSupport::hex(sent);
+
+    // Behind an unmapped town id the record and the bytes still follow: the next action reads whole.
+    const std::uint32_t next = l.clientTranslation().nextId();
+    const std::uint32_t unmapped = next + 50;
+    const struct {
+        const char* what;
+        TestSupport::Bytes stream;
+    } cases[] = {
+        {"shipyard without a town", TestSupport::Bytes().u8(41).u32(0)},
+        {"shipyard of an unmapped town", TestSupport::Bytes().u8(41).u32(unmapped).u32(next)},
+        {"resident without a town", TestSupport::Bytes().u8(40).u32(0)},
+        {"resident of an unmapped town", TestSupport::Bytes().u8(40).u32(unmapped).u32(next + 1).raw({1, 2, 3})},
+    };
+    for (const auto& c : cases) {
+        TestSupport::Bytes stream = c.stream;
+        stream.u8(static_cast<std::uint8_t>(DbActionTownSovereignAdd::kType)).u32(0).u32(0);
+        const ActionStreamResult result = l.receiveQueue().deserializePeer(stream.get(), l.clientTranslation());
+        ASSERT_TRUE(result.ok()) << c.what << ": " << result.describe();
+        ASSERT_EQ(l.receiveQueue().size(), 2u) << c.what;
+        EXPECT_EQ(l.receiveQueue().head()->next()->type(), DbActionTownSovereignAdd::kType) << c.what;
+        l.receiveQueue().executeAll(l.clientContext());
+    }
+    EXPECT_TRUE(l.sameSaveForms());
 }
 
 TEST_F(TownCreation, AWallKeepsTheNewerGateAndRunsItsRingFromIt)

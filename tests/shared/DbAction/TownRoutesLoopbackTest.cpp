@@ -77,7 +77,9 @@ TEST_F(TownRoutesLoopback, TheClientPlansTheSameWallsAndFindsTheSamePaths)
 {
     const std::size_t towns = data->towns.size();
     ASSERT_GT(towns, 0u);
-    auto& l = start<DbActionTownCreateTown, DbActionTownCreateBuilding>();
+    auto& l = start();
+    l.serverContext().setRules(data.get());
+    l.clientContext().setRules(data.get());
     std::vector<Database::Town*> created;
     for (std::size_t i = 0; i < towns; ++i) {
         auto* create = new TestSupport::ServerDbUpdate<DbActionTownCreateTown>(world.get(), nullptr,

@@ -13,21 +13,11 @@
 namespace {
 
 using namespace Shared;
-using TestSupport::ClientDbUpdate;
 using TestSupport::ServerDbUpdate;
 
 class WorldActionsTest : public SharedTest::ActionWorldFixture {
 protected:
-    TestSupport::ActionLoopback& begin()
-    {
-        auto& l = start();
-        auto& queue = l.receiveQueue();
-        queue.add<ClientDbUpdate<DbActionWorldChronicle>>();
-        queue.add<ClientDbUpdate<DbActionWorldChroniclePlayer>>();
-        queue.add<ClientDbUpdate<DbActionWorldChronicleCheck>>();
-        queue.add<ClientDbUpdate<DbActionWorldUpdateUniversities>>();
-        return l;
-    }
+    TestSupport::ActionLoopback& begin() { return start(); }
 
     Database::World& clientWorld() const { return *client().world; }
 

@@ -2,12 +2,8 @@
 
 #include "database/Guild.h"
 #include "database/World.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 namespace Shared {
-
-DbActionPlayerCreate::DbActionPlayerCreate() : Sv2ClAction(kType) {}
 
 void DbActionPlayerCreate::set(Database::Town* homeTown, std::uint8_t slot, std::int32_t money,
                                const PlayerProfile& profile)
@@ -46,33 +42,6 @@ void DbActionPlayerCreate::execute(ActionContext&)
     if (world != nullptr) {
         world->traders().push_back(m_trader);
     }
-}
-
-void DbActionPlayerCreate::write(Translation& translation, ActionWriter& out) const
-{
-    out.ref(translation, m_homeTown.get());
-    if (m_trader && m_playerData) {
-        out.created(translation, *m_trader);
-        out.created(translation, *m_playerData);
-    } else {
-        out.u32(0);
-        out.u32(0);
-    }
-    out.s32(m_money);
-    out.u8(m_slot);
-    out.zeroByte();
-    m_profile.write(out);
-}
-
-void DbActionPlayerCreate::read(Translation& translation, ActionReader& in)
-{
-    in.ref(translation, m_homeTown);
-    in.created(translation, m_trader);
-    in.created(translation, m_playerData);
-    m_money = in.s32();
-    m_slot = in.u8();
-    in.zeroByte();
-    m_profile.read(in);
 }
 
 } // namespace Shared

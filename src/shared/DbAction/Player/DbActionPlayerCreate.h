@@ -3,32 +3,40 @@
 #include "database/PlayerData.h"
 #include "database/Town.h"
 #include "database/Trader.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 #include "shared/DbAction/Player/PlayerProfile.h"
 
 #include <cstdint>
 
 namespace Shared {
 
-// home town ref; trader new; player data new; money s32; slot u8; a zero byte; the profile. A
-// human player's merchant house in its home town. Executed at once.
-class DbActionPlayerCreate : public Sv2ClAction {
+// A human player's merchant house in its home town.
+class DbActionPlayerCreate : public FieldAction<DbActionPlayerCreate> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::PlayerCreate;
+    static constexpr bool kExecuteAtOnce = true;
     static constexpr std::uint32_t kOfficePrivilege = 0;
 
-    DbActionPlayerCreate();
+    DbActionPlayerCreate() = default;
 
     // Only once: a fresh trader and player data for the home town.
     void set(Database::Town* homeTown, std::uint8_t slot, std::int32_t money, const PlayerProfile& profile);
     Database::Trader* trader() const { return m_trader.get(); }
     std::uint8_t slot() const { return m_slot; }
 
-    bool executeAtOnce() const override { return true; }
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.ref(self.m_homeTown);
+        v.created(self.m_trader);
+        v.created(self.m_playerData);
+        v.field(self.m_money, self.m_slot);
+        v.zeroByte();
+        v.field(self.m_profile);
+    }
+
     // Does nothing without the home town, the trader or the player data.
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Town> m_homeTown;

@@ -2,18 +2,14 @@
 
 #include "database/FamilyBlock.h"
 #include "database/PlayerData.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 namespace Shared {
 
 // The family block keeps the marriage step in value, the spouse in triple, the spouse flag in
 // further and the family value in lastValue; a child's value is its birth step.
 
-DbActionPlayerFamilyDeath::DbActionPlayerFamilyDeath() : Sv2ClAction(kType) {}
-
 DbActionPlayerFamilyDeath::DbActionPlayerFamilyDeath(Database::Trader* trader, std::uint8_t member)
-    : Sv2ClAction(kType), m_trader(trader), m_member(member)
+    : m_trader(trader), m_member(member)
 {
 }
 
@@ -31,18 +27,6 @@ void DbActionPlayerFamilyDeath::execute(ActionContext&)
     family.triple = {};
     family.further = 0;
     family.lastValue = 0;
-}
-
-void DbActionPlayerFamilyDeath::write(Translation&, ActionWriter& out) const
-{
-    out.id(m_trader.get());
-    out.u8(m_member);
-}
-
-void DbActionPlayerFamilyDeath::read(Translation& translation, ActionReader& in)
-{
-    in.id(translation, m_trader);
-    m_member = in.u8();
 }
 
 } // namespace Shared

@@ -2,28 +2,32 @@
 #include "core/RefPtr.h"
 #include "database/Logbook.h"
 #include "database/Trader.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 
 namespace Shared {
 
-// Through the archive: the trader's stored id (u32), then the entry behind its layout byte. An
-// entry for the player's logbook.
-class DbActionPlayerLogbookAdd : public Sv2ClAction {
+// An entry for the player's logbook.
+class DbActionPlayerLogbookAdd : public FieldAction<DbActionPlayerLogbookAdd> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::PlayerLogbookAdd;
 
-    DbActionPlayerLogbookAdd();
+    DbActionPlayerLogbookAdd() = default;
     explicit DbActionPlayerLogbookAdd(Database::Trader* trader);
 
     // The entry of the world's current step: the kind, its index and a byte.
     void setEntry(std::uint32_t kind, std::uint32_t index, std::uint8_t byte);
     const Database::LogbookEntry& entry() const { return m_entry; }
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_trader);
+        v.archived(self.m_entry);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Trader> m_trader;

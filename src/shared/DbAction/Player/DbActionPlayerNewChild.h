@@ -2,24 +2,29 @@
 #include "core/RefPtr.h"
 #include "database/ByteTriple.h"
 #include "database/Trader.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 
 namespace Shared {
 
-// trader id; child bytes u8 x 3; child flag bool. A child takes the first free slot at the
-// world's current step; the family value becomes 0 even when all four slots are taken.
-class DbActionPlayerNewChild : public Sv2ClAction {
+// A child takes the first free slot at the world's current step; the family value becomes 0
+// even when all four slots are taken.
+class DbActionPlayerNewChild : public FieldAction<DbActionPlayerNewChild> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::PlayerNewChild;
 
-    DbActionPlayerNewChild();
+    DbActionPlayerNewChild() = default;
     DbActionPlayerNewChild(Database::Trader* trader, const Database::ByteTriple& child, bool flag);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_trader);
+        v.field(self.m_child, self.m_flag);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Trader> m_trader;

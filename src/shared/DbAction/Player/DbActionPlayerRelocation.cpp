@@ -5,8 +5,6 @@
 #include "database/GuildMember.h"
 #include "database/HideoutData.h"
 #include "database/PlayerData.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 #include <algorithm>
 
@@ -28,10 +26,8 @@ bool holdsElection(const Database::Town& town)
 
 } // namespace
 
-DbActionPlayerRelocation::DbActionPlayerRelocation() : Sv2ClAction(kType) {}
-
 DbActionPlayerRelocation::DbActionPlayerRelocation(Database::Trader* trader, Database::Town* newHome)
-    : Sv2ClAction(kType), m_trader(trader), m_newHome(newHome)
+    : m_trader(trader), m_newHome(newHome)
 {
 }
 
@@ -57,18 +53,6 @@ void DbActionPlayerRelocation::execute(ActionContext&)
     if (expeditions && m_newHome->guild) {
         m_newHome->guild->setMemberPrivilege(m_trader.get(), kExpeditionPrivilege);
     }
-}
-
-void DbActionPlayerRelocation::write(Translation& translation, ActionWriter& out) const
-{
-    out.ref(translation, m_trader.get());
-    out.ref(translation, m_newHome.get());
-}
-
-void DbActionPlayerRelocation::read(Translation& translation, ActionReader& in)
-{
-    in.ref(translation, m_trader);
-    in.ref(translation, m_newHome);
 }
 
 } // namespace Shared

@@ -2,23 +2,28 @@
 #include "core/RefPtr.h"
 #include "database/Town.h"
 #include "database/Trader.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
-// trader ref; new home ref Town. A merchant house moves its home: it gives up the old town's
-// mayoralty and candidacy, and keeps its expedition privilege in the new home's guild.
-class DbActionPlayerRelocation : public Sv2ClAction {
+// A merchant house moves its home: it gives up the old town's mayoralty and candidacy, and
+// keeps its expedition privilege in the new home's guild.
+class DbActionPlayerRelocation : public FieldAction<DbActionPlayerRelocation> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::PlayerRelocation;
     static constexpr std::uint32_t kExpeditionPrivilege = 3;
 
-    DbActionPlayerRelocation();
+    DbActionPlayerRelocation() = default;
     DbActionPlayerRelocation(Database::Trader* trader, Database::Town* newHome);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.ref(self.m_trader);
+        v.ref(self.m_newHome);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Trader> m_trader;

@@ -2,23 +2,28 @@
 #include "core/RefPtr.h"
 #include "database/PlayerStatistics.h"
 #include "database/Trader.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
-// trader id; then through the archive the day's sample and the day values, each behind its
-// layout byte. The player's day goes into his statistics.
-class DbActionPlayerStatistics : public Sv2ClAction {
+// The player's day goes into his statistics.
+class DbActionPlayerStatistics : public FieldAction<DbActionPlayerStatistics> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::PlayerStatistics;
 
-    DbActionPlayerStatistics();
+    DbActionPlayerStatistics() = default;
     DbActionPlayerStatistics(Database::Trader* trader, const Database::PlayerSample& sample,
                              const Database::PlayerDayValues& dayValues);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_trader);
+        v.archived(self.m_sample);
+        v.archived(self.m_dayValues);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Trader> m_trader;

@@ -4,27 +4,35 @@
 #include "database/RecordArray.h"
 #include "database/Town.h"
 #include "database/Trader.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
+
+#include <cstdint>
 
 namespace Shared {
 
-// from ref Trader; to ref Trader; town ref Town; count u32; count x building ref; flag bool.
 // Buildings pass from one trader's office in the town to the other's; the flag (starting
 // buildings of a new player) is the client's.
-class DbActionPlayerTradeBuilding : public Sv2ClAction {
+class DbActionPlayerTradeBuilding : public FieldAction<DbActionPlayerTradeBuilding> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::PlayerTradeBuilding;
 
-    DbActionPlayerTradeBuilding();
+    DbActionPlayerTradeBuilding() = default;
     DbActionPlayerTradeBuilding(Database::Trader* from, Database::Trader* to, Database::Town* town, bool startingBuildings);
 
     void addBuilding(Database::Building* building);
     bool startingBuildings() const { return m_flag; }
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.ref(self.m_from);
+        v.ref(self.m_to);
+        v.ref(self.m_town);
+        v.template refs<std::uint32_t>(self.m_buildings);
+        v.strictBool(self.m_flag);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    // A count beyond the bytes left refuses a peer's stream.
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Trader> m_from;

@@ -3,20 +3,15 @@
 #include "database/FamilyBlock.h"
 #include "database/PlayerData.h"
 #include "database/World.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
-#include "shared/DbAction/Player/ByteTripleField.h"
 
 namespace Shared {
 
 // The family block keeps the marriage step in value, the spouse in triple, the spouse flag in
 // further and the family value in lastValue; a child's value is its birth step.
 
-DbActionPlayerWedding::DbActionPlayerWedding() : Sv2ClAction(kType) {}
-
 DbActionPlayerWedding::DbActionPlayerWedding(Database::Trader* trader, const Database::ByteTriple& spouse,
                                              std::uint8_t flag)
-    : Sv2ClAction(kType), m_trader(trader), m_spouse(spouse), m_flag(flag)
+    : m_trader(trader), m_spouse(spouse), m_flag(flag)
 {
 }
 
@@ -33,20 +28,6 @@ void DbActionPlayerWedding::execute(ActionContext&)
     family.triple = m_spouse;
     family.further = m_flag;
     family.lastValue = kStartValue;
-}
-
-void DbActionPlayerWedding::write(Translation&, ActionWriter& out) const
-{
-    out.id(m_trader.get());
-    writeTriple(out, m_spouse);
-    out.u8(m_flag);
-}
-
-void DbActionPlayerWedding::read(Translation& translation, ActionReader& in)
-{
-    in.id(translation, m_trader);
-    readTriple(in, m_spouse);
-    m_flag = in.u8();
 }
 
 } // namespace Shared

@@ -6,17 +6,21 @@
 
 namespace Shared {
 
-class ActionReader;
-class ActionWriter;
-
 // The player's set-up as chosen for a new game; the second choice is the home town.
 struct PlayerProfile {
     static constexpr std::size_t kChoices = 4;
 
-    // A zero byte before each name, the names as wide texts, then the four choices.
-    void write(ActionWriter& out) const;
-    // Name counts that are negative or beyond the bytes left refuse a peer's stream.
-    void read(ActionReader& in);
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.zeroByte();
+        v.field(self.firstName);
+        v.zeroByte();
+        v.field(self.familyName);
+        for (auto& choice : self.choices) {
+            v.field(choice);
+        }
+    }
 
     Core::WideString firstName;
     Core::WideString familyName;

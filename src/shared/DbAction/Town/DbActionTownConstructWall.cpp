@@ -1,9 +1,7 @@
 #include "shared/DbAction/Town/DbActionTownConstructWall.h"
 
 #include "database/Office.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
-#include "shared/DbAction/Town/RuleTablesAccess.h"
+#include "shared/Data/Files/DataMgr.h"
 #include "shared/Roads/RoadQueries.h"
 #include "shared/Roads/RoadTypes.h"
 #include "shared/Roads/TownAreas.h"
@@ -37,11 +35,21 @@ void demolish(Database::Building& building)
 
 } // namespace
 
-DbActionTownConstructWall::DbActionTownConstructWall() : Sv2ClAction(kType) {}
+DbActionTownConstructWall::DbActionTownConstructWall(Database::Town* town) : m_town(town) {}
 
-DbActionTownConstructWall::DbActionTownConstructWall(Database::Town* town) : Sv2ClAction(kType), m_town(town) {}
+void DbActionTownConstructWall::writeTown(const DbActionTownConstructWall& self, Translation& translation,
+                                          ActionWriter& out)
+{
+    const std::uint32_t id = self.m_town ? translation.idOf(*self.m_town) : 0;
+    out.u32(id != 0 ? id : kUnmapped);
+}
 
-void DbActionTownConstructWall::apply()
+void DbActionTownConstructWall::readTown(DbActionTownConstructWall& self, Translation& translation, ActionReader& in)
+{
+    in.ref(translation, self.m_town);
+}
+
+void DbActionTownConstructWall::apply(const DataMgr& rules)
 {
     if (!m_town) {
         return;
@@ -97,7 +105,7 @@ void DbActionTownConstructWall::apply()
         }
     }
     map.promoteGateSplines();
-    DbAccessRoads::rebuildStreetArea(town, townMapTables());
+    DbAccessRoads::rebuildStreetArea(town, rules.townMaps);
     for (std::size_t id = 0; id < roads.segmentCount(); ++id) {
         const auto sid = static_cast<std::uint16_t>(id);
         const Database::RoadSegment* segment = roads.presentSegment(sid);
@@ -117,13 +125,5 @@ void DbActionTownConstructWall::apply()
         town.status.changeWord |= Database::TownStatus::kFlagsChanged;
     }
 }
-
-void DbActionTownConstructWall::write(Translation& translation, ActionWriter& out) const
-{
-    const std::uint32_t id = m_town ? translation.idOf(*m_town) : 0;
-    out.u32(id != 0 ? id : kUnmapped);
-}
-
-void DbActionTownConstructWall::read(Translation& translation, ActionReader& in) { in.ref(translation, m_town); }
 
 } // namespace Shared

@@ -1,11 +1,6 @@
 #include "shared/DbAction/Town/DbActionTownCreateBalance.h"
 
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
-
 namespace Shared {
-
-DbActionTownCreateBalance::DbActionTownCreateBalance() : Sv2ClAction(kType) {}
 
 void DbActionTownCreateBalance::set(Database::Town* town, std::uint8_t period)
 {
@@ -21,24 +16,6 @@ void DbActionTownCreateBalance::execute(ActionContext&)
     }
     m_balance->initialize(m_town.get(), m_period);
     m_town->setMayorBalance(m_balance.get());
-}
-
-void DbActionTownCreateBalance::write(Translation& translation, ActionWriter& out) const
-{
-    out.id(m_town.get());
-    if (m_balance) {
-        out.created(translation, *m_balance);
-    } else {
-        out.u32(0);
-    }
-    out.u8(m_period);
-}
-
-void DbActionTownCreateBalance::read(Translation& translation, ActionReader& in)
-{
-    in.id(translation, m_town);
-    in.createdOrNone(translation, m_balance);
-    m_period = in.u8();
 }
 
 } // namespace Shared

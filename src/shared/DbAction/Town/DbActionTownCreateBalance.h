@@ -2,22 +2,29 @@
 #include "core/RefPtr.h"
 #include "database/MayorBalance.h"
 #include "database/Town.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
+
+#include <cstdint>
 
 namespace Shared {
 
 // The mayor's balance sheet of a town.
-// id Town; new MayorBalance (0 none); period u8
-class DbActionTownCreateBalance : public Sv2ClAction {
+class DbActionTownCreateBalance : public FieldAction<DbActionTownCreateBalance> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::TownCreateBalance;
 
-    DbActionTownCreateBalance();
+    DbActionTownCreateBalance() = default;
     void set(Database::Town* town, std::uint8_t period);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_town);
+        v.createdOrNone(self.m_balance);
+        v.field(self.m_period);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Town> m_town;

@@ -5,38 +5,56 @@
 #include "database/Office.h"
 #include "database/Pose.h"
 #include "database/Town.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <array>
+#include <cstdint>
 
 namespace Shared {
 
 // A new building of a town, linked into its row and to the road it faces.
-// new Building; id Town; id Office; new BuildingConstruction (0 none); pose x, y, heading f32;
-// type u8; twice: first slot u8 [below 3: second slot u8; ref Building]; road u16; edge u16;
-// value s32
-class DbActionTownCreateBuilding : public Sv2ClAction {
+class DbActionTownCreateBuilding : public FieldAction<DbActionTownCreateBuilding> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::TownCreateBuilding;
+    static constexpr bool kExecuteAtOnce = true;
     static constexpr std::uint8_t kNoSlot = 3;
 
     struct Neighbour {
         Core::RefPtr<Database::Building> building;
         std::uint8_t slotOfNew = kNoSlot; // the neighbour's link that takes the new building
         std::uint8_t slotOfNeighbour = kNoSlot; // the new building's link that takes the neighbour
+
+        template <class Self, class V>
+        static void fields(Self& self, V& v)
+        {
+            v.field(self.slotOfNew);
+            if (self.slotOfNew < kNoSlot) {
+                v.field(self.slotOfNeighbour);
+                v.ref(self.building);
+            }
+        }
     };
 
-    DbActionTownCreateBuilding();
+    DbActionTownCreateBuilding() = default;
     DbActionTownCreateBuilding(Database::Town* town, Database::Office* office, bool underConstruction,
                                const Database::Pose& pose, std::uint8_t type, std::uint16_t road, std::uint16_t edge,
                                std::int32_t value);
 
     void setNeighbour(std::size_t k, Database::Building* building, std::uint8_t slotOfNew, std::uint8_t slotOfNeighbour);
 
-    bool executeAtOnce() const override { return true; }
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.createdOrNone(self.m_building);
+        v.id(self.m_town);
+        v.id(self.m_office);
+        v.createdOrNone(self.m_construction);
+        v.field(self.m_pose.x, self.m_pose.y, self.m_pose.heading);
+        v.field(self.m_type, self.m_neighbours[0], self.m_neighbours[1]);
+        v.field(self.m_road, self.m_edge, self.m_value);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
     Database::Building* building() const { return m_building.get(); }
 

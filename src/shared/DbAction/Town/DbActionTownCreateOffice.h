@@ -5,24 +5,31 @@
 #include "database/OfficeBalance.h"
 #include "database/Town.h"
 #include "database/Trader.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
 // A trader's new trading office in a town.
-// new Office; new LimitedContainer; new OfficeBalance (0 none); ref Town; ref Trader
-class DbActionTownCreateOffice : public Sv2ClAction {
+class DbActionTownCreateOffice : public FieldAction<DbActionTownCreateOffice> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::TownCreateOffice;
+    static constexpr bool kExecuteAtOnce = true;
 
-    DbActionTownCreateOffice();
+    DbActionTownCreateOffice() = default;
     DbActionTownCreateOffice(Database::Town* town, Database::Trader* trader, bool withBalance);
 
-    bool executeAtOnce() const override { return true; }
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.createdOrNone(self.m_office);
+        v.createdOrNone(self.m_storage);
+        v.createdOrNone(self.m_balance);
+        v.ref(self.m_town);
+        v.ref(self.m_trader);
+    }
+
     void apply();
     void execute(ActionContext&) override { apply(); }
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
     Database::Office* office() const { return m_office.get(); }
 

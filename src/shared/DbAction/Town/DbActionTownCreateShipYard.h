@@ -2,24 +2,36 @@
 #include "core/RefPtr.h"
 #include "database/ShipYard.h"
 #include "database/Town.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
 // A town's shipyard record.
-// ref Town (0: nothing follows); new ShipYard (0 none)
-class DbActionTownCreateShipYard : public Sv2ClAction {
+class DbActionTownCreateShipYard : public FieldAction<DbActionTownCreateShipYard> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::TownCreateShipYard;
+    static constexpr bool kExecuteAtOnce = true;
 
-    DbActionTownCreateShipYard();
+    DbActionTownCreateShipYard() = default;
     // Left empty for a town that has a shipyard already.
     void set(Database::Town* town);
 
-    bool executeAtOnce() const override { return true; }
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        // A town id of 0 ends the action, an unmapped one does not: the reader goes by the id.
+        bool goesOn = static_cast<bool>(self.m_town);
+        v.custom(
+            self, [](auto& s, Translation& translation, ActionWriter& out) { out.ref(translation, s.m_town.get()); },
+            [&goesOn](auto& s, Translation& translation, ActionReader& in) {
+                goesOn = in.refWithId(translation, s.m_town) != 0;
+            });
+        if (goesOn) {
+            v.createdOrNone(self.m_yard);
+        }
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Town> m_town;

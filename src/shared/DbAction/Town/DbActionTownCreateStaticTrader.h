@@ -3,23 +3,36 @@
 #include "database/NameBytes.h"
 #include "database/Town.h"
 #include "database/Trader.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
 // A computer trader that lives in a town.
-// id Town (0: nothing follows); new Trader (0 none); three description bytes u8
-class DbActionTownCreateStaticTrader : public Sv2ClAction {
+class DbActionTownCreateStaticTrader : public FieldAction<DbActionTownCreateStaticTrader> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::TownCreateStaticTrader;
+    static constexpr bool kExecuteAtOnce = true;
 
-    DbActionTownCreateStaticTrader();
+    DbActionTownCreateStaticTrader() = default;
     DbActionTownCreateStaticTrader(Database::Town* town, const Database::NameBytes& description);
 
-    bool executeAtOnce() const override { return true; }
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        // A town id of 0 ends the action, an unmapped one does not: the reader goes by the id.
+        bool goesOn = self.m_town && self.m_town->id() != 0;
+        v.custom(
+            self, [](auto& s, Translation&, ActionWriter& out) { out.id(s.m_town.get()); },
+            [&goesOn](auto& s, Translation& translation, ActionReader& in) {
+                goesOn = in.refWithId(translation, s.m_town) != 0;
+            });
+        if (goesOn) {
+            v.createdOrNone(self.m_trader);
+            v.field(self.m_description);
+        }
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
     Database::Trader* trader() const { return m_trader.get(); }
 

@@ -1,8 +1,6 @@
 #include "shared/DbAction/Town/DbActionTownCreateTown.h"
 
 #include "shared/Data/Files/DataMgr.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 #include "shared/Map/NavMap.h"
 #include "shared/Roads/InitialRoads.h"
 #include "shared/Roads/TownAreas.h"
@@ -18,22 +16,11 @@ constexpr std::uint32_t kRowImport = 0x08;
 constexpr std::uint32_t kRowNoHarbour = 0x10;
 constexpr std::uint8_t kResidentMayor = 255;
 
-void writeNew(Translation& translation, ActionWriter& out, Database::Data* record)
-{
-    if (record != nullptr) {
-        out.created(translation, *record);
-    } else {
-        out.u32(0);
-    }
-}
-
 } // namespace
-
-DbActionTownCreateTown::DbActionTownCreateTown() : Sv2ClAction(kType) {}
 
 DbActionTownCreateTown::DbActionTownCreateTown(Database::World* world, Database::Trader* resident,
                                                std::uint8_t townIndex)
-    : Sv2ClAction(kType), m_world(world), m_resident(resident), m_townIndex(townIndex)
+    : m_world(world), m_resident(resident), m_townIndex(townIndex)
 {
 }
 
@@ -72,13 +59,18 @@ void DbActionTownCreateTown::setUpTownMap(Database::Town& town, const Shared::To
     DbAccessRoads::createPredefinedSiteLots(town, tables);
 }
 
-void DbActionTownCreateTown::apply()
+void DbActionTownCreateTown::attachDataPart()
 {
-    const DataMgr* rules = DataMgr::instance();
-    if (!m_town || rules == nullptr || m_townIndex >= rules->towns.size()) {
+    m_dataPart = Core::makeRef<Database::HideoutData>();
+    m_town->attachData(m_world.get(), m_townIndex, m_dataPart.get());
+}
+
+void DbActionTownCreateTown::apply(const DataMgr& rules)
+{
+    if (!m_town || m_townIndex >= rules.towns.size()) {
         return;
     }
-    const TownData& row = rules->towns[m_townIndex];
+    const TownData& row = rules.towns[m_townIndex];
     Database::Town& town = *m_town;
     town.initialize(m_world.get(), m_market.get(), m_townIndex, static_cast<std::uint8_t>(row.region), row.climate,
                     m_dataPart.get());
@@ -89,7 +81,7 @@ void DbActionTownCreateTown::apply()
     flags |= !row.landNeighbours.isEmpty() ? kLandNeighbours : 0;
     flags |= (row.townFlags & kRowClosedWall) != 0 ? kClosedWall : 0;
     town.addFlags(flags);
-    setUpTownMap(town, rules->townMaps);
+    setUpTownMap(town, rules.townMaps);
     if (m_world) {
         Database::appendUnique(m_world->towns(), m_town.get());
     }
@@ -115,32 +107,6 @@ void DbActionTownCreateTown::apply()
     }
     if (town.status.flagWord != before) {
         town.status.changeWord |= Database::TownStatus::kFlagsChanged;
-    }
-}
-
-void DbActionTownCreateTown::write(Translation& translation, ActionWriter& out) const
-{
-    writeNew(translation, out, m_town.get());
-    writeNew(translation, out, m_market.get());
-    writeNew(translation, out, m_guild.get());
-    out.id(m_world.get());
-    out.id(m_resident.get());
-    out.u8(m_townIndex);
-}
-
-void DbActionTownCreateTown::read(Translation& translation, ActionReader& in)
-{
-    in.createdOrNone(translation, m_town);
-    if (m_town) {
-        m_dataPart = Core::makeRef<Database::HideoutData>();
-    }
-    in.createdOrNone(translation, m_market);
-    in.createdOrNone(translation, m_guild);
-    in.id(translation, m_world);
-    in.id(translation, m_resident);
-    m_townIndex = in.u8();
-    if (m_town && !in.failed()) {
-        m_town->attachData(m_world.get(), m_townIndex, m_dataPart.get());
     }
 }
 

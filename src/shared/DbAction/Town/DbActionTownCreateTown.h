@@ -6,7 +6,8 @@
 #include "database/TradeContainer.h"
 #include "database/Trader.h"
 #include "database/World.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/ActionContext.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
@@ -14,10 +15,10 @@ struct TownMapData;
 
 // A town comes into being with its market, data part and guild, and its map is laid from the
 // rule tables alike on server and clients.
-// new Town; new TradeContainer; new Guild; id World; id Trader (resident, 0 none); town index u8
-class DbActionTownCreateTown : public Sv2ClAction {
+class DbActionTownCreateTown : public FieldAction<DbActionTownCreateTown> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::TownCreateTown;
+    static constexpr bool kExecuteAtOnce = true;
 
     // Town flag bits from the town table's row.
     static constexpr std::uint32_t kRiverTown = 0x1;
@@ -27,25 +28,41 @@ public:
     static constexpr std::uint32_t kClosedWall = 0x80;
     static constexpr std::uint32_t kResidentStatus = 0x10000;
 
-    DbActionTownCreateTown();
+    DbActionTownCreateTown() = default;
     DbActionTownCreateTown(Database::World* world, Database::Trader* resident, std::uint8_t townIndex);
     // A town that never joined its world lets go of its data part.
     ~DbActionTownCreateTown() override;
 
     // Fresh town, market, data part and guild.
     void createRecords();
-    void apply();
+    void apply(const DataMgr& rules);
     // The town map from the tables: gate splines, areas, initial roads, centre, site plots.
     static void setUpTownMap(Database::Town& town, const Shared::TownMapData& tables);
 
-    bool executeAtOnce() const override { return true; }
-    void execute(ActionContext&) override { apply(); }
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.createdOrNone(self.m_town);
+        v.createdOrNone(self.m_market);
+        v.createdOrNone(self.m_guild);
+        v.id(self.m_world);
+        v.id(self.m_resident);
+        v.field(self.m_townIndex);
+        if constexpr (V::kReads) {
+            if (self.m_town && !v.in().failed()) {
+                self.attachDataPart();
+            }
+        }
+    }
+
+    void execute(ActionContext& context) override { apply(context.rules()); }
 
     Database::Town* town() const { return m_town.get(); }
 
 private:
+    // A town read from the stream gets a fresh data part in its world.
+    void attachDataPart();
+
     Core::RefPtr<Database::Town> m_town;
     Core::RefPtr<Database::TradeContainer> m_market;
     Core::RefPtr<Database::HideoutData> m_dataPart;

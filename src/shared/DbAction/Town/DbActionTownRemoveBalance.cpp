@@ -1,15 +1,11 @@
 #include "shared/DbAction/Town/DbActionTownRemoveBalance.h"
 
 #include "database/MayorBalance.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 namespace Shared {
 
-DbActionTownRemoveBalance::DbActionTownRemoveBalance() : Sv2ClAction(kType) {}
-
 DbActionTownRemoveBalance::DbActionTownRemoveBalance(Database::Town* town)
-    : Sv2ClAction(kType), m_town(town), m_unmapped(town != nullptr ? town->mayorBalance : nullptr)
+    : m_town(town), m_unmapped(town != nullptr ? town->mayorBalance : nullptr)
 {
 }
 
@@ -23,20 +19,20 @@ void DbActionTownRemoveBalance::execute(ActionContext&)
     m_town->mayorBalance = nullptr;
 }
 
-void DbActionTownRemoveBalance::write(Translation& translation, ActionWriter& out) const
+void DbActionTownRemoveBalance::unmapWritten(const DbActionTownRemoveBalance& self, Translation& translation,
+                                             ActionWriter&)
 {
-    out.id(m_town.get());
-    if (m_unmapped && translation.idOf(*m_unmapped) != 0) {
-        translation.remove(*m_unmapped);
+    if (self.m_unmapped && translation.idOf(*self.m_unmapped) != 0) {
+        translation.remove(*self.m_unmapped);
     }
 }
 
-void DbActionTownRemoveBalance::read(Translation& translation, ActionReader& in)
+void DbActionTownRemoveBalance::unmapRead(DbActionTownRemoveBalance& self, Translation& translation, ActionReader&)
 {
-    in.id(translation, m_town);
-    if (m_town && m_town->mayorBalance && translation.idOf(*m_town->mayorBalance) != 0) {
-        m_unmapped = m_town->mayorBalance;
-        translation.remove(*m_unmapped);
+    const Core::RefPtr<Database::Town>& town = self.m_town;
+    if (town && town->mayorBalance && translation.idOf(*town->mayorBalance) != 0) {
+        self.m_unmapped = town->mayorBalance;
+        translation.remove(*self.m_unmapped);
     }
 }
 

@@ -2,22 +2,26 @@
 #include "core/RefPtr.h"
 #include "database/Sovereign.h"
 #include "database/Town.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
 // A town joins a sovereign's towns.
-// id Town; id Sovereign
-class DbActionTownSovereignAdd : public Sv2ClAction {
+class DbActionTownSovereignAdd : public FieldAction<DbActionTownSovereignAdd> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::TownSovereignAdd;
 
-    DbActionTownSovereignAdd();
+    DbActionTownSovereignAdd() = default;
     DbActionTownSovereignAdd(Database::Town* town, Database::Sovereign* sovereign);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_town);
+        v.id(self.m_sovereign);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Town> m_town;

@@ -8,8 +8,6 @@
 #include "database/World.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/BuildingState.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 #include "shared/Truncate.h"
 
 #include <vector>
@@ -17,15 +15,6 @@
 namespace Shared {
 
 namespace {
-
-constexpr std::uint32_t kIdBytes = 4;
-
-const TownBattleData& battleRules()
-{
-    static const TownBattleData defaults;
-    const DataMgr* data = DataMgr::instance();
-    return data != nullptr ? data->townBattle : defaults;
-}
 
 // The road type of the segment the building stands on; none for no segment in use.
 const Database::RoadSegment* roadOf(const Database::Town& town, const Database::Building& building)
@@ -35,11 +24,9 @@ const Database::RoadSegment* roadOf(const Database::Town& town, const Database::
 
 } // namespace
 
-DbActionTownBattleCreate::DbActionTownBattleCreate() : Sv2ClAction(kType) {}
-
 DbActionTownBattleCreate::~DbActionTownBattleCreate() = default;
 
-void DbActionTownBattleCreate::set(Database::Town* town, std::uint32_t ringType, bool flag)
+void DbActionTownBattleCreate::set(Database::Town* town, std::uint32_t ringType, bool flag, const DataMgr& rules)
 {
     m_soldiers = 0;
     m_town = town;
@@ -88,12 +75,11 @@ void DbActionTownBattleCreate::set(Database::Town* town, std::uint32_t ringType,
         return;
     }
     m_battle = Core::makeRef<Database::TownBattle>();
-    prepareBattle();
+    prepareBattle(rules.townBattle);
 }
 
-void DbActionTownBattleCreate::prepareBattle()
+void DbActionTownBattleCreate::prepareBattle(const TownBattleData& rules)
 {
-    const TownBattleData& rules = battleRules();
     if (m_battle->soldiers().empty()) {
         m_battle->setWalkerCount(m_soldiers, static_cast<std::uint32_t>(rules.troops[TownBattleData::kSoldiers].hp));
     }
@@ -111,20 +97,20 @@ void DbActionTownBattleCreate::prepareBattle()
     }
 }
 
-void DbActionTownBattleCreate::apply()
+void DbActionTownBattleCreate::apply(const DataMgr& rules)
 {
     if (!m_town || !m_battle) {
         return;
     }
-    prepareBattle();
-    const TownBattleData& rules = battleRules();
+    const TownBattleData& battleRules = rules.townBattle;
+    prepareBattle(battleRules);
     std::vector<Database::Building*> towers;
     towers.reserve(m_towers.size());
     for (const auto& tower : m_towers) {
         towers.push_back(tower.get());
     }
-    m_battle->initialize(m_town.get(), m_gate.get(), towers, rules.gateHp,
-                         static_cast<std::uint16_t>(rules.troops[TownBattleData::kRams].hp), m_flag);
+    m_battle->initialize(m_town.get(), m_gate.get(), towers, battleRules.gateHp,
+                         static_cast<std::uint16_t>(battleRules.troops[TownBattleData::kRams].hp), m_flag);
     m_town->setTownBattle(m_battle.get());
     Database::World* world = m_town->getWorld();
     if (world == nullptr) {
@@ -138,44 +124,6 @@ void DbActionTownBattleCreate::apply()
             }
             break;
         }
-    }
-}
-
-// town ref Town; battle new TownBattle; gate ref Building; soldiers u16; flag bool;
-// tower count s32; towers ref Building each
-void DbActionTownBattleCreate::write(Translation& translation, ActionWriter& out) const
-{
-    out.ref(translation, m_town.get());
-    if (m_battle) {
-        out.created(translation, *m_battle);
-    } else {
-        out.u32(0);
-    }
-    out.ref(translation, m_gate.get());
-    out.u16(m_soldiers);
-    out.boolean(m_flag);
-    out.s32(static_cast<std::int32_t>(m_towers.size()));
-    for (const auto& tower : m_towers) {
-        out.ref(translation, tower.get());
-    }
-}
-
-void DbActionTownBattleCreate::read(Translation& translation, ActionReader& in)
-{
-    in.ref(translation, m_town);
-    if (const std::uint32_t battle = in.u32(); battle != 0) {
-        in.created(translation, battle, m_battle);
-    }
-    in.ref(translation, m_gate);
-    m_soldiers = in.u16();
-    m_flag = in.boolean();
-    m_towers.clear();
-    const std::uint32_t count = in.archive().readCount(kIdBytes);
-    m_towers.reserve(in.archive().capacityFor(count, kIdBytes));
-    for (std::uint32_t i = 0; i < count && !in.failed(); ++i) {
-        Core::RefPtr<Database::Building> tower;
-        in.ref(translation, tower);
-        m_towers.push_back(std::move(tower));
     }
 }
 

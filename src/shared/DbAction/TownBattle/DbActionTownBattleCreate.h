@@ -1,21 +1,21 @@
 #pragma once
 #include "core/RefPtr.h"
+#include "database/Building.h"
 #include "database/RecordArray.h"
-#include "shared/DbAction/ActionBase.h"
+#include "database/Town.h"
+#include "database/TownBattle.h"
+#include "shared/DbAction/ActionContext.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 
-namespace Database {
-class Building;
-class Town;
-class TownBattle;
-} // namespace Database
-
 namespace Shared {
+
+struct TownBattleData;
 
 // The start of a siege: a new town battle for the town, aimed at a gate of its wall, with the
 // town's towers defending it and the soldiers its sovereign holds ready for it.
-class DbActionTownBattleCreate : public Sv2ClAction {
+class DbActionTownBattleCreate : public FieldAction<DbActionTownBattleCreate> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::TownBattleCreate;
     static constexpr std::uint8_t kGate = 41;
@@ -26,17 +26,25 @@ public:
     static constexpr std::uint32_t kLastRing = 4;
     static constexpr std::uint32_t kOuterRing = 16;
 
-    DbActionTownBattleCreate();
+    DbActionTownBattleCreate() = default;
 
     // Chooses gate and towers on the wall ring of road type ringType and takes the soldiers
     // from the sovereign's entry for the town; a battle is made only when there are soldiers.
-    void set(Database::Town* town, std::uint32_t ringType, bool flag);
+    void set(Database::Town* town, std::uint32_t ringType, bool flag, const DataMgr& rules);
     // Ties battle, town and sovereign together; walkers and towers only where the battle has none.
-    void apply();
+    void apply(const DataMgr& rules);
 
-    void execute(ActionContext&) override { apply(); }
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.ref(self.m_town);
+        v.createdOrNone(self.m_battle);
+        v.ref(self.m_gate);
+        v.field(self.m_soldiers, self.m_flag);
+        v.template refs<std::uint32_t>(self.m_towers);
+    }
+
+    void execute(ActionContext& context) override { apply(context.rules()); }
 
     Database::TownBattle* battle() const { return m_battle.get(); }
     Database::Building* gate() const { return m_gate.get(); }
@@ -47,7 +55,7 @@ protected:
     ~DbActionTownBattleCreate() override;
 
 private:
-    void prepareBattle();
+    void prepareBattle(const TownBattleData& rules);
 
     Core::RefPtr<Database::Town> m_town;
     Core::RefPtr<Database::TownBattle> m_battle;

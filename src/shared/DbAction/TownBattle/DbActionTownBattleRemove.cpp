@@ -4,14 +4,10 @@
 #include "database/Town.h"
 #include "database/TownBattle.h"
 #include "database/World.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 namespace Shared {
 
-DbActionTownBattleRemove::DbActionTownBattleRemove() : Sv2ClAction(kType) {}
-
-DbActionTownBattleRemove::DbActionTownBattleRemove(Database::Town* town) : Sv2ClAction(kType), m_town(town)
+DbActionTownBattleRemove::DbActionTownBattleRemove(Database::Town* town) : m_town(town)
 {
     if (town == nullptr || !town->townBattle) {
         return;
@@ -52,21 +48,6 @@ void DbActionTownBattleRemove::execute(ActionContext&)
         }
         m_battle->releaseAll();
     }
-}
-
-// town id Town; battle gone TownBattle; survivors u16
-void DbActionTownBattleRemove::write(Translation& translation, ActionWriter& out) const
-{
-    out.id(m_town.get());
-    out.gone(translation, m_battle.get());
-    out.u16(m_survivors);
-}
-
-void DbActionTownBattleRemove::read(Translation& translation, ActionReader& in)
-{
-    in.id(translation, m_town);
-    in.gone(translation, m_battle);
-    m_survivors = in.u16();
 }
 
 } // namespace Shared

@@ -1,29 +1,32 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "shared/DbAction/ActionBase.h"
+#include "database/Town.h"
+#include "database/TownBattle.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
-
-namespace Database {
-class Town;
-class TownBattle;
-} // namespace Database
 
 namespace Shared {
 
 // The end of a siege: the surviving soldiers return to the sovereign's entry for the town, and
 // battle, town and sovereign let go of each other.
-class DbActionTownBattleRemove : public Sv2ClAction {
+class DbActionTownBattleRemove : public FieldAction<DbActionTownBattleRemove> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::TownBattleRemove;
 
-    DbActionTownBattleRemove(); // for the reader
+    DbActionTownBattleRemove() = default;
     // Holds the town's running battle and counts its soldiers still standing.
     explicit DbActionTownBattleRemove(Database::Town* town);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_town);
+        v.gone(self.m_battle);
+        v.field(self.m_survivors);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
     std::uint16_t survivors() const { return m_survivors; }
 

@@ -1,16 +1,12 @@
 #include "shared/DbAction/World/DbActionWorldChronicleCheck.h"
 
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 #include "shared/DbAction/World/DbActionWorldChronicle.h"
 
 #include <array>
 
 namespace Shared {
 
-DbActionWorldChronicleCheck::DbActionWorldChronicleCheck() : Sv2ClAction(kType) {}
-
-DbActionWorldChronicleCheck::DbActionWorldChronicleCheck(Database::World* world) : Sv2ClAction(kType), m_world(world)
+DbActionWorldChronicleCheck::DbActionWorldChronicleCheck(Database::World* world) : m_world(world)
 {
 }
 
@@ -23,9 +19,5 @@ void DbActionWorldChronicleCheck::execute(ActionContext&)
     lifetimes.fill(kLifetime);
     m_world->pruneChronicle(lifetimes, m_world->worldTime());
 }
-
-void DbActionWorldChronicleCheck::write(Translation&, ActionWriter& out) const { out.id(m_world.get()); }
-
-void DbActionWorldChronicleCheck::read(Translation& translation, ActionReader& in) { in.id(translation, m_world); }
 
 } // namespace Shared

@@ -2,15 +2,11 @@
 
 #include "database/Town.h"
 #include "database/World.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 namespace Shared {
 
-DbActionWorldChroniclePlayer::DbActionWorldChroniclePlayer() : Sv2ClAction(kType) {}
-
 DbActionWorldChroniclePlayer::DbActionWorldChroniclePlayer(Database::Trader* trader)
-    : Sv2ClAction(kType), m_trader(trader)
+    : m_trader(trader)
 {
 }
 
@@ -26,9 +22,5 @@ void DbActionWorldChroniclePlayer::execute(ActionContext&)
     entry.kind = kKind;
     m_trader->world->addChronicleEntry(entry);
 }
-
-void DbActionWorldChroniclePlayer::write(Translation&, ActionWriter& out) const { out.id(m_trader.get()); }
-
-void DbActionWorldChroniclePlayer::read(Translation& translation, ActionReader& in) { in.id(translation, m_trader); }
 
 } // namespace Shared

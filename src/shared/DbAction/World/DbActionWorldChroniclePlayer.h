@@ -1,24 +1,28 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "database/Trader.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 
 namespace Shared {
 
-// trader id. The chronicle notes a merchant house at its home town, at the exact world step.
-class DbActionWorldChroniclePlayer : public Sv2ClAction {
+// The chronicle notes a merchant house at its home town, at the exact world step.
+class DbActionWorldChroniclePlayer : public FieldAction<DbActionWorldChroniclePlayer> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::WorldChroniclePlayer;
     static constexpr std::uint8_t kKind = 28;
 
-    DbActionWorldChroniclePlayer();
+    DbActionWorldChroniclePlayer() = default;
     explicit DbActionWorldChroniclePlayer(Database::Trader* trader);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_trader);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Trader> m_trader;

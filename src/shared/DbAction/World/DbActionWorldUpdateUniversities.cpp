@@ -1,15 +1,11 @@
 #include "shared/DbAction/World/DbActionWorldUpdateUniversities.h"
 
 #include "database/Town.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 namespace Shared {
 
-DbActionWorldUpdateUniversities::DbActionWorldUpdateUniversities() : Sv2ClAction(kType) {}
-
 DbActionWorldUpdateUniversities::DbActionWorldUpdateUniversities(Database::World* world)
-    : Sv2ClAction(kType), m_world(world)
+    : m_world(world)
 {
     if (world == nullptr) {
         return;
@@ -27,18 +23,6 @@ void DbActionWorldUpdateUniversities::execute(ActionContext&)
     if (m_world) {
         m_world->research().setLevel(m_count);
     }
-}
-
-void DbActionWorldUpdateUniversities::write(Translation&, ActionWriter& out) const
-{
-    out.id(m_world.get());
-    out.u8(m_count);
-}
-
-void DbActionWorldUpdateUniversities::read(Translation& translation, ActionReader& in)
-{
-    in.id(translation, m_world);
-    m_count = in.u8();
 }
 
 } // namespace Shared

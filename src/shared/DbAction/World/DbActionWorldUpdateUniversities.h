@@ -1,28 +1,33 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "database/World.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 
 namespace Shared {
 
-// world id; university count u8. The world's university count, counted by the server.
-class DbActionWorldUpdateUniversities : public Sv2ClAction {
+// The world's university count, counted by the server.
+class DbActionWorldUpdateUniversities : public FieldAction<DbActionWorldUpdateUniversities> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::WorldUpdateUniversities;
     // A town counts from this university state on.
     static constexpr std::uint8_t kCountedState = 2;
 
-    DbActionWorldUpdateUniversities();
+    DbActionWorldUpdateUniversities() = default;
     // Counts the world's towns with a university.
     explicit DbActionWorldUpdateUniversities(Database::World* world);
 
     std::uint8_t count() const { return m_count; }
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_world);
+        v.field(self.m_count);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::World> m_world;
