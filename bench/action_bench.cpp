@@ -13,6 +13,7 @@
 #include "shared/Sync/Translation.h"
 #include "support/ActionQueueDoubles.h"
 #include "support/SampleActions.h"
+#include "support/Singletons.h"
 
 #include "BenchReference.h"
 
@@ -110,6 +111,7 @@ void addCreators(Queue& queue)
 
 void BM_WriteActions(benchmark::State& state)
 {
+    const TestSupport::FreshSingletons singletons; // the archive walkers of the client entries
     Side server;
     Shared::Sv2ClActionQueue queue;
     fill(queue, *server.world);
@@ -146,6 +148,7 @@ std::chrono::steady_clock::duration readOnce(const std::vector<std::uint8_t>& st
 template <bool kChecked>
 void BM_ReadActions(benchmark::State& state)
 {
+    const TestSupport::FreshSingletons singletons; // the archive walkers of the client entries
     std::vector<std::uint8_t> stream;
     {
         Side server;

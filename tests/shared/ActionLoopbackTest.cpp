@@ -100,13 +100,6 @@ TEST_F(ActionLoopbackTest, APeersStreamReadsCheckedAlike)
 TEST_F(ActionLoopbackTest, NetworkActionsPassWithoutTouchingEitherDatabase)
 {
     auto& l = start();
-    auto& queue = l.receiveQueue();
-    queue.add<ClientDbUpdate<Shared::DbActionNetClient>>();
-    queue.add<ClientDbUpdate<Shared::DbActionNetChat>>();
-    queue.add<ClientDbUpdate<Shared::DbActionNetKick>>();
-    queue.add<ClientDbUpdate<Shared::DbActionNetServer>>();
-    queue.add<ClientDbUpdate<Shared::DbActionNetServerInfo>>();
-
     Shared::ClientInfo info;
     info.setName(u"Ann", 3);
     Core::WideString line;

@@ -13,6 +13,7 @@
 #include "shared/DbAction/ActionBaseQueue.h"
 #include "shared/Sync/Translation.h"
 #include "support/ActionQueueDoubles.h"
+#include "support/Singletons.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,7 @@ protected:
         return action != nullptr ? *action : none;
     }
 
+    TestSupport::FreshSingletons singletons; // the archive walkers of the client entry
     Shared::Translation ids;
     TestSupport::ReceiveQueue<Sv2ClActionType> client;
 };

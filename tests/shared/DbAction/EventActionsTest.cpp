@@ -26,22 +26,15 @@ namespace {
 using namespace Shared;
 using Database::EventTownElection;
 using Database::EventWorldExpedition;
-using TestSupport::ClientDbUpdate;
 using TestSupport::ServerDbUpdate;
 
 class EventActionsTest : public SharedTest::ActionWorldFixture {
 protected:
-    void addCreators()
+    // Each side applies its actions with its own sea map.
+    void addSeaMaps()
     {
-        auto& queue = loop->receiveQueue();
-        queue.add<ClientDbUpdate<DbActionEventTownCreate>>();
-        queue.add<ClientDbUpdate<DbActionEventTownDestroy>>();
-        queue.add<ClientDbUpdate<DbActionEventExpeditionTrade>>();
-        queue.setCreator(DbActionEventExpeditionReturn::kType,
-                         [this] { return new ClientDbUpdate<DbActionEventExpeditionReturn>(&m_clientSeaMap); });
-        queue.add<ClientDbUpdate<DbActionEventExpeditionInfo>>();
-        queue.add<ClientDbUpdate<DbActionEventExpeditionDiscover>>();
-        queue.add<ClientDbUpdate<DbActionEventEldermanEventUpdate>>();
+        loop->serverContext().setSeaMap(&m_serverSeaMap);
+        loop->clientContext().setSeaMap(&m_clientSeaMap);
     }
 
     // Puts the convoy on the sea map's list in place of a sea map.
@@ -116,7 +109,7 @@ TEST_F(EventActionsTest, TownEventsAreCreatedAndRemovedAlike)
     counts[1] = {10, 8, 2};
     world().resetNameUsage(counts, 4);
     auto& l = start();
-    addCreators();
+    addSeaMaps();
 
     auto* election = new ServerDbUpdate<DbActionEventTownCreate>(town, 2, 9000);
     auto* upgrade = new ServerDbUpdate<DbActionEventTownCreate>(town, 3, 100);
@@ -154,7 +147,7 @@ TEST_F(EventActionsTest, AKindWithoutRecordMapsNoId)
 {
     addTown(0, 0);
     auto& l = start();
-    addCreators();
+    addSeaMaps();
     std::vector<std::uint8_t> stream;
     {
         ActionWriter out(stream);
@@ -211,7 +204,7 @@ TEST_F(ExpeditionActionsTest, GoodsGoToTheirEntries)
 TEST_F(ExpeditionActionsTest, TradeReturnAndReportRunOnBothSides)
 {
     auto& l = start();
-    addCreators();
+    addSeaMaps();
     auto* trade = new ServerDbUpdate<DbActionEventExpeditionTrade>(expedition.get(), port, 3000, 7.5f, 4, 1234);
     trade->addGood(10, 15, 95);
     l.push(trade);
@@ -219,8 +212,8 @@ TEST_F(ExpeditionActionsTest, TradeReturnAndReportRunOnBothSides)
     auto* second = new ServerDbUpdate<DbActionEventExpeditionTrade>(expedition.get(), port, 3500, 2.5f, 9, 99);
     second->addGood(1, 15, 1);
     l.push(second);
-    auto* back = new ServerDbUpdate<DbActionEventExpeditionReturn>(&m_serverSeaMap, expedition.get(),
-                                                                    Database::SeaMapCell{60, 70}, 1000 + 3 * 256 + 1);
+    auto* back = new ServerDbUpdate<DbActionEventExpeditionReturn>(expedition.get(), Database::SeaMapCell{60, 70},
+                                                                    1000 + 3 * 256 + 1);
     l.push(back);
     const Core::RefPtr<Sv2ClAction> kept(back);
     l.push(new ServerDbUpdate<DbActionEventExpeditionInfo>(expedition.get()));
@@ -266,7 +259,7 @@ TEST_F(ExpeditionActionsTest, AReturnCountsStartedDaysWhole)
     }
     // Only an expedition with its trade result returns; an unreported one gets no report.
     DbActionEventExpeditionInfo(expedition.get()).execute(TestSupport::plainContext());
-    DbActionEventExpeditionReturn(nullptr, expedition.get(), {1, 1}, 5000).execute(TestSupport::plainContext());
+    DbActionEventExpeditionReturn(expedition.get(), {1, 1}, 5000).execute(TestSupport::plainContext());
     EXPECT_EQ(expedition->stage(), EventWorldExpedition::kStarted);
 }
 
@@ -277,7 +270,7 @@ TEST_F(EventActionsTest, TheElderEventUpdateAppliesWhenItRuns)
     auto other = Core::makeRef<Database::EventTownUpgrade>();
     root->worldEvents.push_back(Core::RefPtr<Database::Event>(other.get()));
     auto& l = start();
-    addCreators();
+    addSeaMaps();
     elder->setDueTime(777);
     elder->taskKind = 12;
     elder->stage = 0x103;

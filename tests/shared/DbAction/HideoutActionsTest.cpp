@@ -14,7 +14,6 @@
 namespace {
 
 using namespace Shared;
-using TestSupport::ClientDbUpdate;
 using TestSupport::ServerDbUpdate;
 
 class HideoutActionsTest : public SharedTest::ActionWorldFixture {
@@ -41,10 +40,8 @@ protected:
     TestSupport::ActionLoopback& begin()
     {
         auto& l = start();
-        auto& queue = l.receiveQueue();
-        queue.add<ClientDbUpdate<DbActionHideoutBlockade>>();
-        queue.add<ClientDbUpdate<DbActionHideoutTransfer>>();
-        queue.add<ClientDbUpdate<DbActionPirateClanRespawn>>();
+        l.serverContext().setRules(m_data.get());
+        l.clientContext().setRules(m_data.get());
         return l;
     }
 

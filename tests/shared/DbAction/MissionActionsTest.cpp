@@ -25,10 +25,8 @@
 
 namespace {
 
-using Shared::DbActionMissionCreate;
 using Shared::DbActionMissionDestroy;
 using Shared::DbActionMissionDone;
-using TestSupport::ClientDbUpdate;
 using TestSupport::ServerDbUpdate;
 
 class MissionActionsTest : public SharedTest::SharedFixture {
@@ -62,9 +60,6 @@ protected:
     TestSupport::ActionLoopback& start()
     {
         loop = std::make_unique<TestSupport::ActionLoopback>(*world);
-        loop->receiveQueue().add<ClientDbUpdate<DbActionMissionCreate>>();
-        loop->receiveQueue().add<ClientDbUpdate<DbActionMissionDone>>();
-        loop->receiveQueue().add<ClientDbUpdate<DbActionMissionDestroy>>();
         return *loop;
     }
 

@@ -13,7 +13,6 @@
 namespace {
 
 using namespace Shared;
-using TestSupport::ClientDbUpdate;
 using TestSupport::ServerDbUpdate;
 
 class PirateActionsTest : public SharedTest::ActionWorldFixture {
@@ -21,15 +20,10 @@ protected:
     TestSupport::ActionLoopback& begin()
     {
         auto& l = start();
-        auto& queue = l.receiveQueue();
         m_serverSeaMap.attachWorld(root->world.get());
         m_clientSeaMap.attachWorld(client().world.get());
-        queue.setCreator(DbActionHideoutCreate::kType,
-                         [this] { return new ClientDbUpdate<DbActionHideoutCreate>(&m_clientSeaMap); });
-        queue.add<ClientDbUpdate<DbActionHideoutDestroy>>();
-        queue.add<ClientDbUpdate<DbActionPirateCreate>>();
-        queue.add<ClientDbUpdate<DbActionPirateDestroy>>();
-        queue.add<ClientDbUpdate<DbActionClanToHistory>>();
+        l.serverContext().setSeaMap(&m_serverSeaMap);
+        l.clientContext().setSeaMap(&m_clientSeaMap);
         return l;
     }
 
@@ -37,7 +31,7 @@ protected:
 
     Database::Hideout* createHideout(TestSupport::ActionLoopback& l, std::uint8_t index, Database::SeaMapCell cell)
     {
-        auto* create = new ServerDbUpdate<DbActionHideoutCreate>(&m_serverSeaMap);
+        auto* create = new ServerDbUpdate<DbActionHideoutCreate>();
         create->set(root->world.get(), index, cell);
         Database::Hideout* hideout = create->hideout();
         l.push(create);

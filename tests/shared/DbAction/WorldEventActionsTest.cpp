@@ -26,7 +26,6 @@ namespace {
 
 using namespace Shared;
 using Database::EventWorldExpedition;
-using TestSupport::ClientDbUpdate;
 using TestSupport::ServerDbUpdate;
 
 // Keeps the convoys it holds in a list of its own, in place of a sea map.
@@ -51,20 +50,8 @@ protected:
     TestSupport::ActionLoopback& begin()
     {
         auto& l = start();
-        auto& queue = l.receiveQueue();
-        queue.add<ClientDbUpdate<DbActionEventWorldCreate>>();
-        queue.add<ClientDbUpdate<DbActionEventWorldDestroy>>();
-        queue.setCreator(DbActionEventExpeditionCreate::kType,
-                         [this] { return new ClientDbUpdate<DbActionEventExpeditionCreate>(&m_clientSeaMap); });
-        queue.add<ClientDbUpdate<DbActionEventExpeditionDestroy>>();
-        queue.add<ClientDbUpdate<DbActionEventExpeditionTrade>>();
-        queue.setCreator(DbActionEventExpeditionReturn::kType,
-                         [this] { return new ClientDbUpdate<DbActionEventExpeditionReturn>(&m_clientSeaMap); });
-        queue.add<ClientDbUpdate<DbActionEventExpeditionInfo>>();
-        queue.add<ClientDbUpdate<DbActionEventExpeditionPosition>>();
-        queue.add<ClientDbUpdate<DbActionEventEldermanEventCreate>>();
-        queue.add<ClientDbUpdate<DbActionEventEldermanEventUpdate>>();
-        queue.add<ClientDbUpdate<DbActionEventWorldTrekAttackCreate>>();
+        l.serverContext().setSeaMap(&m_serverSeaMap);
+        l.clientContext().setSeaMap(&m_clientSeaMap);
         return l;
     }
 
@@ -110,15 +97,14 @@ TEST_F(WorldEventActionsTest, AnExpeditionRunsFromItsStartToItsEndInOneBatch)
     world().setWorldTime(2000);
     auto& l = begin();
 
-    auto* create = new ServerDbUpdate<DbActionEventExpeditionCreate>(&m_serverSeaMap, convoy.get(), root->world.get());
+    auto* create = new ServerDbUpdate<DbActionEventExpeditionCreate>(convoy.get(), root->world.get());
     create->setStart({30, 40}, {5, 6, 7}, 9000, 12, 1, 2);
     EventWorldExpedition* expedition = create->expedition();
     l.push(create);
     auto* trade = new ServerDbUpdate<DbActionEventExpeditionTrade>(expedition, port.get(), 2500, 3.0f, 1, 500);
     trade->addGood(4, 18, 40);
     l.push(trade);
-    l.push(new ServerDbUpdate<DbActionEventExpeditionReturn>(&m_serverSeaMap, expedition, Database::SeaMapCell{50, 60},
-                                                              2000 + 512));
+    l.push(new ServerDbUpdate<DbActionEventExpeditionReturn>(expedition, Database::SeaMapCell{50, 60}, 2000 + 512));
     l.push(new ServerDbUpdate<DbActionEventExpeditionInfo>(expedition));
     l.run();
     ASSERT_EQ(clientWorld().worldEvents().size(), 1u);

@@ -2,22 +2,32 @@
 #include "core/RefPtr.h"
 #include "database/EventWorldEldermanEvent.h"
 #include "database/World.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 
 namespace Shared {
 
-// event new as u32 (0: nothing follows); world id; state u32; due time u32; type u8; first key
-// u32; waiting step u32. An elder event of the world; its second key starts at 0xFFFFFFFF.
-class DbActionEventEldermanEventCreate : public Sv2ClAction {
+// An elder event of the world; its second key starts at 0xFFFFFFFF.
+class DbActionEventEldermanEventCreate : public FieldAction<DbActionEventEldermanEventCreate> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::EventEldermanEventCreate;
     static constexpr std::uint32_t kNoSecondKey = 0xFFFFFFFF;
 
-    DbActionEventEldermanEventCreate();
+    DbActionEventEldermanEventCreate() = default;
     DbActionEventEldermanEventCreate(Database::World* world, std::uint8_t type, std::uint32_t state,
                                      std::uint32_t firstKey, std::uint32_t waitingStep, std::uint32_t dueTime);
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.createdOrNone(self.m_event);
+        if (!self.m_event) {
+            return;
+        }
+        v.id(self.m_world);
+        v.field(self.m_state, self.m_dueTime, self.m_type, self.m_firstKey, self.m_waitingStep);
+    }
 
     Database::EventWorldEldermanEvent* event() const { return m_event.get(); }
 
@@ -25,9 +35,6 @@ public:
     void apply();
 
     void execute(ActionContext&) override { apply(); }
-    void write(Translation& translation, ActionWriter& out) const override;
-    // The event is entered under the id it carries: a mapped id refuses a peer's stream.
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::EventWorldEldermanEvent> m_event;

@@ -1,14 +1,9 @@
 #include "shared/DbAction/Event/DbActionEventEldermanEventUpdate.h"
 
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
-
 namespace Shared {
 
-DbActionEventEldermanEventUpdate::DbActionEventEldermanEventUpdate() : Sv2ClAction(kType) {}
-
 DbActionEventEldermanEventUpdate::DbActionEventEldermanEventUpdate(Database::EventWorldEldermanEvent* event)
-    : Sv2ClAction(kType), m_event(event)
+    : m_event(event)
 {
 }
 
@@ -24,33 +19,36 @@ void DbActionEventEldermanEventUpdate::execute(ActionContext&)
     m_event->stage = m_state;
 }
 
-void DbActionEventEldermanEventUpdate::write(Translation&, ActionWriter& out) const
+void DbActionEventEldermanEventUpdate::writeValues(const DbActionEventEldermanEventUpdate& self, Translation&,
+                                                   ActionWriter& out)
 {
-    out.id(m_event.get());
-    if (!m_event || m_event->id() == 0) {
+    const Database::EventWorldEldermanEvent* event = self.m_event.get();
+    out.id(event);
+    if (event == nullptr || event->id() == 0) {
         return;
     }
-    out.u32(m_event->dueTime());
-    out.u32(m_event->valueB);
-    out.u32(m_event->valueA);
-    out.u8(static_cast<std::uint8_t>(m_event->taskKind));
-    out.u8(static_cast<std::uint8_t>(m_event->stage));
+    out.u32(event->dueTime());
+    out.u32(event->valueB);
+    out.u32(event->valueA);
+    out.u8(static_cast<std::uint8_t>(event->taskKind));
+    out.u8(static_cast<std::uint8_t>(event->stage));
 }
 
-void DbActionEventEldermanEventUpdate::read(Translation& translation, ActionReader& in)
+void DbActionEventEldermanEventUpdate::readValues(DbActionEventEldermanEventUpdate& self, Translation& translation,
+                                                  ActionReader& in)
 {
     const std::uint32_t id = in.u32();
     if (id == 0 || in.failed()) {
         return;
     }
-    m_dueTime = in.u32();
-    m_secondKey = in.u32();
-    m_firstKey = in.u32();
-    m_type = in.u8();
-    m_state = in.u8();
+    self.m_dueTime = in.u32();
+    self.m_secondKey = in.u32();
+    self.m_firstKey = in.u32();
+    self.m_type = in.u8();
+    self.m_state = in.u8();
     if (!in.failed()) {
-        m_event = dynamic_cast<Database::EventWorldEldermanEvent*>(translation.find(id));
-        m_read = true;
+        self.m_event = dynamic_cast<Database::EventWorldEldermanEvent*>(translation.find(id));
+        self.m_read = true;
     }
 }
 

@@ -1,16 +1,12 @@
 #include "shared/DbAction/Event/DbActionEventExpeditionDestroy.h"
 
 #include "database/Trader.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 namespace Shared {
 
-DbActionEventExpeditionDestroy::DbActionEventExpeditionDestroy() : Sv2ClAction(kType) {}
-
 DbActionEventExpeditionDestroy::DbActionEventExpeditionDestroy(Database::World* world,
                                                                Database::EventWorldExpedition* expedition)
-    : Sv2ClAction(kType), m_world(world), m_expedition(expedition)
+    : m_world(world), m_expedition(expedition)
 {
 }
 
@@ -31,18 +27,6 @@ void DbActionEventExpeditionDestroy::execute(ActionContext&)
         }
     }
     m_expedition->releaseHeldRecords();
-}
-
-void DbActionEventExpeditionDestroy::write(Translation& translation, ActionWriter& out) const
-{
-    out.id(m_world.get());
-    out.gone(translation, m_expedition.get());
-}
-
-void DbActionEventExpeditionDestroy::read(Translation& translation, ActionReader& in)
-{
-    in.id(translation, m_world);
-    in.gone(translation, m_expedition);
 }
 
 } // namespace Shared

@@ -2,22 +2,27 @@
 #include "core/RefPtr.h"
 #include "database/EventWorldExpedition.h"
 #include "database/World.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
-// world id (0 none); expedition gone. The expedition leaves the world's events (those of its
-// trader's world without a world) and lets go of what it holds.
-class DbActionEventExpeditionDestroy : public Sv2ClAction {
+// The expedition leaves the world's events (those of its trader's world without a world) and
+// lets go of what it holds.
+class DbActionEventExpeditionDestroy : public FieldAction<DbActionEventExpeditionDestroy> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::EventExpeditionDestroy;
 
-    DbActionEventExpeditionDestroy();
+    DbActionEventExpeditionDestroy() = default;
     DbActionEventExpeditionDestroy(Database::World* world, Database::EventWorldExpedition* expedition);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_world);
+        v.gone(self.m_expedition);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::World> m_world;

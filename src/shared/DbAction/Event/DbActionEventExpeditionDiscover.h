@@ -2,21 +2,26 @@
 #include "core/RefPtr.h"
 #include "database/Port.h"
 #include "database/Trader.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
-// trader id; port id. The first trader to reach a port is its discoverer.
-class DbActionEventExpeditionDiscover : public Sv2ClAction {
+// The first trader to reach a port is its discoverer.
+class DbActionEventExpeditionDiscover : public FieldAction<DbActionEventExpeditionDiscover> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::EventExpeditionDiscover;
 
-    DbActionEventExpeditionDiscover();
+    DbActionEventExpeditionDiscover() = default;
     DbActionEventExpeditionDiscover(Database::Trader* trader, Database::Port* port);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_trader);
+        v.id(self.m_port);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Trader> m_trader;

@@ -1,14 +1,9 @@
 #include "shared/DbAction/Event/DbActionEventExpeditionInfo.h"
 
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
-
 namespace Shared {
 
-DbActionEventExpeditionInfo::DbActionEventExpeditionInfo() : Sv2ClAction(kType) {}
-
 DbActionEventExpeditionInfo::DbActionEventExpeditionInfo(Database::EventWorldExpedition* expedition)
-    : Sv2ClAction(kType), m_expedition(expedition)
+    : m_expedition(expedition)
 {
 }
 
@@ -18,9 +13,5 @@ void DbActionEventExpeditionInfo::execute(ActionContext&)
         m_expedition->setStage(Database::EventWorldExpedition::kReported);
     }
 }
-
-void DbActionEventExpeditionInfo::write(Translation&, ActionWriter& out) const { out.id(m_expedition.get()); }
-
-void DbActionEventExpeditionInfo::read(Translation& translation, ActionReader& in) { in.id(translation, m_expedition); }
 
 } // namespace Shared

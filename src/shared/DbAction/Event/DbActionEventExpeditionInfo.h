@@ -1,21 +1,25 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "database/EventWorldExpedition.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
-// expedition id. A returned expedition's report has been given.
-class DbActionEventExpeditionInfo : public Sv2ClAction {
+// A returned expedition's report has been given.
+class DbActionEventExpeditionInfo : public FieldAction<DbActionEventExpeditionInfo> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::EventExpeditionInfo;
 
-    DbActionEventExpeditionInfo();
+    DbActionEventExpeditionInfo() = default;
     explicit DbActionEventExpeditionInfo(Database::EventWorldExpedition* expedition);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_expedition);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::EventWorldExpedition> m_expedition;

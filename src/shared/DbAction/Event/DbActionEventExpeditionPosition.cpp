@@ -1,16 +1,12 @@
 #include "shared/DbAction/Event/DbActionEventExpeditionPosition.h"
 
 #include "database/Port.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 namespace Shared {
 
-DbActionEventExpeditionPosition::DbActionEventExpeditionPosition() : Sv2ClAction(kType) {}
-
 DbActionEventExpeditionPosition::DbActionEventExpeditionPosition(Database::World* world, Database::SeaMapCell cell,
                                                                  std::uint8_t portKey)
-    : Sv2ClAction(kType), m_world(world), m_cell(cell), m_portKey(portKey)
+    : m_world(world), m_cell(cell), m_portKey(portKey)
 {
 }
 
@@ -33,22 +29,6 @@ void DbActionEventExpeditionPosition::execute(ActionContext&)
             return;
         }
     }
-}
-
-void DbActionEventExpeditionPosition::write(Translation&, ActionWriter& out) const
-{
-    out.id(m_world.get());
-    out.u16(m_cell.x);
-    out.u16(m_cell.y);
-    out.u8(m_portKey);
-}
-
-void DbActionEventExpeditionPosition::read(Translation& translation, ActionReader& in)
-{
-    in.id(translation, m_world);
-    m_cell.x = in.u16();
-    m_cell.y = in.u16();
-    m_portKey = in.u8();
 }
 
 } // namespace Shared

@@ -2,17 +2,15 @@
 #include "core/RefPtr.h"
 #include "database/EventWorldExpedition.h"
 #include "database/Port.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <array>
 #include <cstdint>
 
 namespace Shared {
 
-// expedition id; port id; cargo values u32 x 3; per goods entry amount u32, value u32; port time
-// u32; port level f32; trade byte u8; trade value u32. The trade result is recorded once; the
-// port is updated whenever it is given.
-class DbActionEventExpeditionTrade : public Sv2ClAction {
+// The trade result is recorded once; the port is updated whenever it is given.
+class DbActionEventExpeditionTrade : public FieldAction<DbActionEventExpeditionTrade> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::EventExpeditionTrade;
     static constexpr std::size_t kEntries = Database::EventWorldExpedition::kSlots;
@@ -23,17 +21,29 @@ public:
     using CargoValues = Database::EventWorldExpedition::StartValues;
     using Entries = Database::EventWorldExpedition::Values;
 
-    DbActionEventExpeditionTrade();
+    DbActionEventExpeditionTrade() = default;
     DbActionEventExpeditionTrade(Database::EventWorldExpedition* expedition, Database::Port* port,
                                  std::uint32_t portTime, float portLevel, std::uint8_t tradeByte,
                                  std::uint32_t tradeValue);
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_expedition);
+        v.id(self.m_port);
+        for (auto& value : self.m_cargo) {
+            v.field(value);
+        }
+        for (std::size_t entry = 0; entry < kEntries; ++entry) {
+            v.field(self.m_amounts[entry], self.m_values[entry]);
+        }
+        v.field(self.m_portTime, self.m_portLevel, self.m_tradeByte, self.m_tradeValue);
+    }
 
     // Adds the amount and value to the good's entry; the entry number, kEntries for another good.
     std::size_t addGood(std::uint32_t amount, std::uint32_t good, std::uint32_t value);
 
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
     const CargoValues& cargoValues() const { return m_cargo; }
     const Entries& amounts() const { return m_amounts; }

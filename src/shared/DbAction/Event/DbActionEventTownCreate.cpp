@@ -17,10 +17,8 @@ constexpr std::uint32_t kDistinctFamilyNames = 5;
 
 } // namespace
 
-DbActionEventTownCreate::DbActionEventTownCreate() : Sv2ClAction(kType) {}
-
 DbActionEventTownCreate::DbActionEventTownCreate(Database::Town* town, std::uint8_t kind, std::uint32_t dueTime)
-    : Sv2ClAction(kType), m_event(EventRecordKinds::createTownEvent(kind)), m_town(town), m_kind(m_event ? kind : 0),
+    : m_event(EventRecordKinds::createTownEvent(kind)), m_town(town), m_kind(m_event ? kind : 0),
       m_dueTime(dueTime)
 {
 }
@@ -37,36 +35,35 @@ void DbActionEventTownCreate::execute(ActionContext&)
     }
 }
 
-void DbActionEventTownCreate::write(Translation& translation, ActionWriter& out) const
+void DbActionEventTownCreate::writeEvent(const DbActionEventTownCreate& self, Translation& translation,
+                                         ActionWriter& out)
 {
-    out.u8(m_kind);
-    if (m_event) {
-        out.created(translation, *m_event);
+    if (self.m_event) {
+        out.created(translation, *self.m_event);
     } else {
         out.u32(0);
     }
-    out.id(m_town.get());
-    out.u32(m_dueTime);
+    out.id(self.m_town.get());
+    out.u32(self.m_dueTime);
 }
 
-void DbActionEventTownCreate::read(Translation& translation, ActionReader& in)
+void DbActionEventTownCreate::readEvent(DbActionEventTownCreate& self, Translation& translation, ActionReader& in)
 {
-    m_kind = in.u8();
     const std::uint32_t id = in.u32();
-    in.id(translation, m_town);
-    m_dueTime = in.u32();
+    in.id(translation, self.m_town);
+    self.m_dueTime = in.u32();
     if (in.failed()) {
         return;
     }
-    Core::RefPtr<Database::Event> event = EventRecordKinds::createTownEvent(m_kind);
+    Core::RefPtr<Database::Event> event = EventRecordKinds::createTownEvent(self.m_kind);
     if (!event) {
-        m_kind = 0;
+        self.m_kind = 0;
         return;
     }
     if (id >= 1 && !in.enter(translation, id, *event)) {
         return;
     }
-    m_event = std::move(event);
+    self.m_event = std::move(event);
 }
 
 void DbActionEventTownCreate::setUpElection(Database::EventTownElection& election, const Database::Town& town,

@@ -2,15 +2,11 @@
 
 #include "database/HideoutData.h"
 #include "database/Town.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 namespace Shared {
 
-DbActionEventTownDestroy::DbActionEventTownDestroy() : Sv2ClAction(kType) {}
-
 DbActionEventTownDestroy::DbActionEventTownDestroy(Database::Town* town, Database::Event* event)
-    : Sv2ClAction(kType), m_event(event), m_town(town)
+    : m_event(event), m_town(town)
 {
 }
 
@@ -24,18 +20,6 @@ void DbActionEventTownDestroy::execute(ActionContext&)
     if (at < events.size()) {
         Database::removeUnordered(events, at);
     }
-}
-
-void DbActionEventTownDestroy::write(Translation& translation, ActionWriter& out) const
-{
-    out.gone(translation, m_event.get());
-    out.id(m_town.get());
-}
-
-void DbActionEventTownDestroy::read(Translation& translation, ActionReader& in)
-{
-    in.gone(translation, m_event);
-    in.id(translation, m_town);
 }
 
 } // namespace Shared

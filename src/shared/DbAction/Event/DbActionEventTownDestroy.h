@@ -1,26 +1,28 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "database/Event.h"
-#include "shared/DbAction/ActionBase.h"
-
-namespace Database {
-class Town;
-}
+#include "database/Town.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
-// event gone; town id. The event leaves the town's list (the last one takes its place); what it
-// holds is not released here.
-class DbActionEventTownDestroy : public Sv2ClAction {
+// The event leaves the town's list (the last one takes its place); what it holds is not
+// released here.
+class DbActionEventTownDestroy : public FieldAction<DbActionEventTownDestroy> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::EventTownDestroy;
 
-    DbActionEventTownDestroy();
+    DbActionEventTownDestroy() = default;
     DbActionEventTownDestroy(Database::Town* town, Database::Event* event);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.gone(self.m_event);
+        v.id(self.m_town);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Event> m_event;

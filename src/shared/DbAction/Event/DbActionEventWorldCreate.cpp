@@ -6,11 +6,9 @@
 
 namespace Shared {
 
-DbActionEventWorldCreate::DbActionEventWorldCreate() : Sv2ClAction(kType) {}
-
 DbActionEventWorldCreate::DbActionEventWorldCreate(Database::World* world, std::uint8_t kind, std::uint32_t dueTime)
-    : Sv2ClAction(kType), m_event(EventRecordKinds::createWorldEvent(kind)), m_world(world),
-      m_kind(m_event ? kind : 0), m_dueTime(dueTime)
+    : m_event(EventRecordKinds::createWorldEvent(kind)), m_world(world), m_kind(m_event ? kind : 0),
+      m_dueTime(dueTime)
 {
 }
 
@@ -23,36 +21,35 @@ void DbActionEventWorldCreate::execute(ActionContext&)
     m_event->setDueTime(m_dueTime);
 }
 
-void DbActionEventWorldCreate::write(Translation& translation, ActionWriter& out) const
+void DbActionEventWorldCreate::writeEvent(const DbActionEventWorldCreate& self, Translation& translation,
+                                          ActionWriter& out)
 {
-    out.u8(m_kind);
-    if (m_event) {
-        out.created(translation, *m_event);
+    if (self.m_event) {
+        out.created(translation, *self.m_event);
     } else {
         out.u32(0);
     }
-    out.id(m_world.get());
-    out.u32(m_dueTime);
+    out.id(self.m_world.get());
+    out.u32(self.m_dueTime);
 }
 
-void DbActionEventWorldCreate::read(Translation& translation, ActionReader& in)
+void DbActionEventWorldCreate::readEvent(DbActionEventWorldCreate& self, Translation& translation, ActionReader& in)
 {
-    m_kind = in.u8();
     const std::uint32_t id = in.u32();
-    in.id(translation, m_world);
-    m_dueTime = in.u32();
+    in.id(translation, self.m_world);
+    self.m_dueTime = in.u32();
     if (in.failed()) {
         return;
     }
-    Core::RefPtr<Database::Event> event = EventRecordKinds::createWorldEvent(m_kind);
+    Core::RefPtr<Database::Event> event = EventRecordKinds::createWorldEvent(self.m_kind);
     if (!event) {
-        m_kind = 0;
+        self.m_kind = 0;
         return;
     }
     if (id >= 1 && !in.enter(translation, id, *event)) {
         return;
     }
-    m_event = std::move(event);
+    self.m_event = std::move(event);
 }
 
 } // namespace Shared

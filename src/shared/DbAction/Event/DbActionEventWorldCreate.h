@@ -2,29 +2,38 @@
 #include "core/RefPtr.h"
 #include "database/Event.h"
 #include "database/World.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 
 namespace Shared {
 
-// kind u8; event new (0 for a kind without a record class); world id; due time u32. A world
-// event: a discovery or a research.
-class DbActionEventWorldCreate : public Sv2ClAction {
+// A world event: a discovery or a research.
+class DbActionEventWorldCreate : public FieldAction<DbActionEventWorldCreate> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::EventWorldCreate;
 
-    DbActionEventWorldCreate();
+    DbActionEventWorldCreate() = default;
     // A fresh event of the kind; none (and kind 0) for a kind without a record class.
     DbActionEventWorldCreate(Database::World* world, std::uint8_t kind, std::uint32_t dueTime);
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.field(self.m_kind);
+        // The kind chooses the event's class; the event is entered once the fields behind its id
+        // are read.
+        v.custom(self, writeEvent, readEvent);
+    }
 
     Database::Event* event() const { return m_event.get(); }
 
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
+    static void writeEvent(const DbActionEventWorldCreate& self, Translation& translation, ActionWriter& out);
+    static void readEvent(DbActionEventWorldCreate& self, Translation& translation, ActionReader& in);
+
     Core::RefPtr<Database::Event> m_event;
     Core::RefPtr<Database::World> m_world;
     std::uint8_t m_kind = 0;

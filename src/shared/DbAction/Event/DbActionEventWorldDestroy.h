@@ -2,21 +2,26 @@
 #include "core/RefPtr.h"
 #include "database/Event.h"
 #include "database/World.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
-// event gone; world id. The event leaves the world's list; the others keep their order.
-class DbActionEventWorldDestroy : public Sv2ClAction {
+// The event leaves the world's list; the others keep their order.
+class DbActionEventWorldDestroy : public FieldAction<DbActionEventWorldDestroy> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::EventWorldDestroy;
 
-    DbActionEventWorldDestroy();
+    DbActionEventWorldDestroy() = default;
     DbActionEventWorldDestroy(Database::World* world, Database::Event* event);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.gone(self.m_event);
+        v.id(self.m_world);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Event> m_event;

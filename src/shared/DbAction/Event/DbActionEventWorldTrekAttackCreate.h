@@ -3,27 +3,33 @@
 #include "database/EventWorldTrekAttack.h"
 #include "database/Trek.h"
 #include "database/World.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 
 namespace Shared {
 
-// attack new; world id; trek id; due time u32; byte u8. An attack on a land trek, as a world
-// event.
-class DbActionEventWorldTrekAttackCreate : public Sv2ClAction {
+// An attack on a land trek, as a world event.
+class DbActionEventWorldTrekAttackCreate : public FieldAction<DbActionEventWorldTrekAttackCreate> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::EventWorldTrekAttackCreate;
 
-    DbActionEventWorldTrekAttackCreate();
+    DbActionEventWorldTrekAttackCreate() = default;
     DbActionEventWorldTrekAttackCreate(Database::World* world, Database::Trek* trek, std::uint32_t dueTime,
                                        std::uint8_t value);
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.created(self.m_attack);
+        v.id(self.m_world);
+        v.id(self.m_trek);
+        v.field(self.m_dueTime, self.m_value);
+    }
 
     Database::EventWorldTrekAttack* attack() const { return m_attack.get(); }
 
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::EventWorldTrekAttack> m_attack;

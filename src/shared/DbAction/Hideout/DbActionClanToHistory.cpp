@@ -2,15 +2,11 @@
 
 #include "database/PirateInfo.h"
 #include "database/World.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 namespace Shared {
 
-DbActionClanToHistory::DbActionClanToHistory() : Sv2ClAction(kType) {}
-
 DbActionClanToHistory::DbActionClanToHistory(Database::Trader* trader, Database::Dataset* victor, std::int32_t time)
-    : Sv2ClAction(kType), m_trader(trader), m_victor(victor), m_time(time)
+    : m_trader(trader), m_victor(victor), m_time(time)
 {
 }
 
@@ -31,20 +27,6 @@ void DbActionClanToHistory::execute(ActionContext&)
         }
     }
     m_trader->pirateInfo.reset();
-}
-
-void DbActionClanToHistory::write(Translation&, ActionWriter& out) const
-{
-    out.id(m_trader.get());
-    out.id(m_victor.get());
-    out.s32(m_time);
-}
-
-void DbActionClanToHistory::read(Translation& translation, ActionReader& in)
-{
-    in.id(translation, m_trader);
-    in.id(translation, m_victor);
-    m_time = in.s32();
 }
 
 } // namespace Shared

@@ -2,26 +2,32 @@
 #include "core/RefPtr.h"
 #include "database/Dataset.h"
 #include "database/Trader.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 
 namespace Shared {
 
-// trader id (0 none); victor id (any record, 0 none); time s32. A defeated clan's pirate info
-// goes into the world's clan history, which keeps the newest 16. Executed at once.
-class DbActionClanToHistory : public Sv2ClAction {
+// A defeated clan's pirate info goes into the world's clan history, which keeps the newest 16.
+// The victor may be any record.
+class DbActionClanToHistory : public FieldAction<DbActionClanToHistory> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::ClanToHistory;
+    static constexpr bool kExecuteAtOnce = true;
     static constexpr std::size_t kHistoryLength = 16;
 
-    DbActionClanToHistory();
+    DbActionClanToHistory() = default;
     DbActionClanToHistory(Database::Trader* trader, Database::Dataset* victor, std::int32_t time);
 
-    bool executeAtOnce() const override { return true; }
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_trader);
+        v.id(self.m_victor);
+        v.field(self.m_time);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Trader> m_trader;

@@ -2,23 +2,28 @@
 #include "core/RefPtr.h"
 #include "database/Convoy.h"
 #include "database/Hideout.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
-// location id (0 none); convoy id (0 none). A convoy starts (or, without one, ends) the blockade
-// of a hideout; towns are blockaded otherwise.
-class DbActionHideoutBlockade : public Sv2ClAction {
+// A convoy starts (or, without one, ends) the blockade of a hideout; towns are blockaded
+// otherwise.
+class DbActionHideoutBlockade : public FieldAction<DbActionHideoutBlockade> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::HideoutBlockade;
 
-    DbActionHideoutBlockade();
+    DbActionHideoutBlockade() = default;
     // Keeps both only for a location that is not a town.
     DbActionHideoutBlockade(Database::Hideout* location, Database::Convoy* convoy);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_location);
+        v.id(self.m_convoy);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Hideout> m_location;

@@ -4,22 +4,28 @@
 #include "database/HideoutData.h"
 #include "database/SeaMapCell.h"
 #include "database/World.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 
 namespace Shared {
 
-class SeaMap;
-
-// world id; hideout new; data part new; index u8; x u16; y u16. A pirate hideout on the sea map.
-// Executed at once.
-class DbActionHideoutCreate : public Sv2ClAction {
+// A pirate hideout on the applying side's sea map.
+class DbActionHideoutCreate : public FieldAction<DbActionHideoutCreate> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::HideoutCreate;
+    static constexpr bool kExecuteAtOnce = true;
 
-    // The sea map is the applying side's, or none.
-    explicit DbActionHideoutCreate(SeaMap* seaMap = nullptr);
+    DbActionHideoutCreate() = default;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_world);
+        v.created(self.m_hideout);
+        v.created(self.m_data);
+        v.field(self.m_index, self.m_position);
+    }
 
     // Only once: a fresh hideout at the position, moved onto the nearest water of the
     // navigation map when it lies on land.
@@ -27,14 +33,10 @@ public:
     Database::Hideout* hideout() const { return m_hideout.get(); }
     Database::SeaMapCell position() const { return m_position; }
 
-    bool executeAtOnce() const override { return true; }
     // Does nothing without a world: the hideout would have no place to be taken apart from.
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
-    SeaMap* m_seaMap;
     Core::RefPtr<Database::World> m_world;
     Core::RefPtr<Database::Hideout> m_hideout;
     Core::RefPtr<Database::HideoutData> m_data;

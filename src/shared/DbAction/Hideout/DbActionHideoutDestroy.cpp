@@ -2,14 +2,10 @@
 
 #include "database/Trader.h"
 #include "database/World.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 namespace Shared {
 
-DbActionHideoutDestroy::DbActionHideoutDestroy() : Sv2ClAction(kType) {}
-
-DbActionHideoutDestroy::DbActionHideoutDestroy(Database::Hideout* hideout) : Sv2ClAction(kType), m_hideout(hideout) {}
+DbActionHideoutDestroy::DbActionHideoutDestroy(Database::Hideout* hideout) : m_hideout(hideout) {}
 
 void DbActionHideoutDestroy::execute(ActionContext&)
 {
@@ -28,12 +24,5 @@ void DbActionHideoutDestroy::execute(ActionContext&)
     }
     m_hideout->detachAll();
 }
-
-void DbActionHideoutDestroy::write(Translation& translation, ActionWriter& out) const
-{
-    out.gone(translation, m_hideout.get());
-}
-
-void DbActionHideoutDestroy::read(Translation& translation, ActionReader& in) { in.gone(translation, m_hideout); }
 
 } // namespace Shared

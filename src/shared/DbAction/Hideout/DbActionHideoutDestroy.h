@@ -1,22 +1,26 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "database/Hideout.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
-// hideout gone. The hideout leaves its world's hideouts and lets go of what lies there; its
-// resident loses his home.
-class DbActionHideoutDestroy : public Sv2ClAction {
+// The hideout leaves its world's hideouts and lets go of what lies there; its resident loses
+// his home.
+class DbActionHideoutDestroy : public FieldAction<DbActionHideoutDestroy> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::HideoutDestroy;
 
-    DbActionHideoutDestroy();
+    DbActionHideoutDestroy() = default;
     explicit DbActionHideoutDestroy(Database::Hideout* hideout);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.gone(self.m_hideout);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Hideout> m_hideout;

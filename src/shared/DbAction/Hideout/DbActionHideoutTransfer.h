@@ -3,28 +3,34 @@
 #include "database/Hideout.h"
 #include "database/NameBytes.h"
 #include "database/Trader.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 
 namespace Shared {
 
-// trader id (0 none); hideout id (0 none); three name bytes u8; site u8. The hideout passes to a
-// trader who becomes its clan pirate, and moves to a hideout site.
-class DbActionHideoutTransfer : public Sv2ClAction {
+// The hideout passes to a trader who becomes its clan pirate, and moves to a hideout site of the
+// rule tables.
+class DbActionHideoutTransfer : public FieldAction<DbActionHideoutTransfer> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::HideoutTransfer;
 
-    DbActionHideoutTransfer();
+    DbActionHideoutTransfer() = default;
     DbActionHideoutTransfer(Database::Trader* trader, Database::Hideout* hideout, const Database::NameBytes& bytes,
                             std::uint8_t site);
 
-    // Both sides' executes call it before their own work.
-    void apply();
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_trader);
+        v.id(self.m_hideout);
+        v.field(self.m_bytes, self.m_site);
+    }
 
-    void execute(ActionContext&) override { apply(); }
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
+    // Both sides' executes call it before their own work.
+    void apply(ActionContext& context);
+
+    void execute(ActionContext& context) override { apply(context); }
 
 private:
     Core::RefPtr<Database::Trader> m_trader;

@@ -3,25 +3,31 @@
 #include "database/Hideout.h"
 #include "database/NameBytes.h"
 #include "database/Trader.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 
 namespace Shared {
 
-// trader id; location id; points u16; three name bytes u8. A defeated clan pirate comes back
-// with a fresh pirate info, living at the location; it stays in the world's lists.
-class DbActionPirateClanRespawn : public Sv2ClAction {
+// A defeated clan pirate comes back with a fresh pirate info, living at the location; it stays
+// in the world's lists.
+class DbActionPirateClanRespawn : public FieldAction<DbActionPirateClanRespawn> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::PirateClanRespawn;
 
-    DbActionPirateClanRespawn();
+    DbActionPirateClanRespawn() = default;
     DbActionPirateClanRespawn(Database::Trader* trader, Database::Hideout* location, const Database::NameBytes& bytes,
                               std::uint16_t points);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_trader);
+        v.id(self.m_location);
+        v.field(self.m_points, self.m_bytes);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Trader> m_trader;

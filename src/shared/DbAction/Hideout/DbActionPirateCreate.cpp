@@ -1,8 +1,6 @@
 #include "shared/DbAction/Hideout/DbActionPirateCreate.h"
 
 #include "database/World.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 #include "shared/DbAction/Hideout/PirateClan.h"
 #include "shared/DbAction/Hideout/PirateLists.h"
 
@@ -14,11 +12,9 @@ constexpr std::uint32_t kPointsAsGiven = 4; // this kind's points word is the po
 
 } // namespace
 
-DbActionPirateCreate::DbActionPirateCreate() : Sv2ClAction(kType) {}
-
 DbActionPirateCreate::DbActionPirateCreate(std::uint8_t kind, std::uint16_t points, Database::Hideout* location,
                                            const Database::NameBytes& bytes, bool flag)
-    : Sv2ClAction(kType), m_location(location), m_trader(Core::makeRef<Database::Trader>()), m_points(points),
+    : m_location(location), m_trader(Core::makeRef<Database::Trader>()), m_points(points),
       m_kind(kind), m_bytes(bytes), m_flag(flag)
 {
 }
@@ -43,30 +39,6 @@ void DbActionPirateCreate::execute(ActionContext&)
     if (trader.world) {
         PirateLists::forKind(*trader.world, m_kind).push_back(m_trader);
     }
-}
-
-void DbActionPirateCreate::write(Translation& translation, ActionWriter& out) const
-{
-    out.id(m_location.get());
-    out.created(translation, *m_trader);
-    out.u16(m_points);
-    out.u8(m_kind);
-    out.u8(m_bytes.region);
-    out.u8(m_bytes.firstName);
-    out.u8(m_bytes.familyName);
-    out.boolean(m_flag);
-}
-
-void DbActionPirateCreate::read(Translation& translation, ActionReader& in)
-{
-    in.id(translation, m_location);
-    in.created(translation, m_trader);
-    m_points = in.u16();
-    m_kind = in.u8();
-    m_bytes.region = in.u8();
-    m_bytes.firstName = in.u8();
-    m_bytes.familyName = in.u8();
-    m_flag = in.booleanOne();
 }
 
 } // namespace Shared

@@ -3,30 +3,36 @@
 #include "database/Hideout.h"
 #include "database/NameBytes.h"
 #include "database/Trader.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 
 namespace Shared {
 
-// location id; trader new; points u16; kind u8; three name bytes u8; flag bool. A pirate trader
-// of kind 2 (a clan living at the location), 3 or another kind, in the world's list of its kind.
-// Executed at once.
-class DbActionPirateCreate : public Sv2ClAction {
+// A pirate trader of kind 2 (a clan living at the location), 3 or another kind, in the world's
+// list of its kind.
+class DbActionPirateCreate : public FieldAction<DbActionPirateCreate> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::PirateCreate;
+    static constexpr bool kExecuteAtOnce = true;
 
-    DbActionPirateCreate();
+    DbActionPirateCreate() = default;
     // Creates the fresh trader the action carries.
     DbActionPirateCreate(std::uint8_t kind, std::uint16_t points, Database::Hideout* location,
                          const Database::NameBytes& bytes, bool flag);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_location);
+        v.created(self.m_trader);
+        v.field(self.m_points, self.m_kind, self.m_bytes);
+        v.strictBool(self.m_flag);
+    }
+
     Database::Trader* trader() const { return m_trader.get(); }
 
-    bool executeAtOnce() const override { return true; }
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Hideout> m_location;

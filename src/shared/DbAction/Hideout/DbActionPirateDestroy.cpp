@@ -3,8 +3,6 @@
 #include "database/Hideout.h"
 #include "database/HideoutData.h"
 #include "database/World.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 #include "shared/DbAction/Hideout/PirateClan.h"
 #include "shared/DbAction/Hideout/PirateLists.h"
 
@@ -16,9 +14,7 @@ constexpr std::uint32_t kOtherKind = 4; // any kind but 2 and 3 lives in this ki
 
 } // namespace
 
-DbActionPirateDestroy::DbActionPirateDestroy() : Sv2ClAction(kType) {}
-
-DbActionPirateDestroy::DbActionPirateDestroy(Database::Trader* trader) : Sv2ClAction(kType), m_trader(trader) {}
+DbActionPirateDestroy::DbActionPirateDestroy(Database::Trader* trader) : m_trader(trader) {}
 
 void DbActionPirateDestroy::execute(ActionContext&)
 {
@@ -40,12 +36,5 @@ void DbActionPirateDestroy::execute(ActionContext&)
     }
     trader->destroyContents();
 }
-
-void DbActionPirateDestroy::write(Translation& translation, ActionWriter& out) const
-{
-    out.gone(translation, m_trader.get());
-}
-
-void DbActionPirateDestroy::read(Translation& translation, ActionReader& in) { in.gone(translation, m_trader); }
 
 } // namespace Shared

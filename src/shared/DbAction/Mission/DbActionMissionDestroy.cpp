@@ -3,8 +3,6 @@
 #include "database/Mission.h"
 #include "database/Trader.h"
 #include "database/World.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 namespace Shared {
 
@@ -20,9 +18,7 @@ void takeOut(Database::RecordArray<Database::Mission>& list, const Database::Mis
 
 } // namespace
 
-DbActionMissionDestroy::DbActionMissionDestroy() : Sv2ClAction(kType) {}
-
-DbActionMissionDestroy::DbActionMissionDestroy(Database::Mission* mission) : Sv2ClAction(kType), m_mission(mission) {}
+DbActionMissionDestroy::DbActionMissionDestroy(Database::Mission* mission) : m_mission(mission) {}
 
 DbActionMissionDestroy::~DbActionMissionDestroy() = default;
 
@@ -37,17 +33,6 @@ void DbActionMissionDestroy::execute(ActionContext&)
         takeOut(missions.finishedMissions, *m_mission);
     }
     m_mission->releaseReferences();
-}
-
-// mission gone Mission
-void DbActionMissionDestroy::write(Translation& translation, ActionWriter& out) const
-{
-    out.gone(translation, m_mission.get());
-}
-
-void DbActionMissionDestroy::read(Translation& translation, ActionReader& in)
-{
-    in.gone(translation, m_mission);
 }
 
 } // namespace Shared

@@ -1,25 +1,26 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "shared/DbAction/ActionBase.h"
-
-namespace Database {
-class Mission;
-}
+#include "database/Mission.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
 // The removal of a mission: it leaves both mission lists of its trader's world and lets go of
 // what it holds; its network id is freed on both sides.
-class DbActionMissionDestroy : public Sv2ClAction {
+class DbActionMissionDestroy : public FieldAction<DbActionMissionDestroy> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::MissionDestroy;
 
-    DbActionMissionDestroy(); // for the reader
+    DbActionMissionDestroy() = default;
     explicit DbActionMissionDestroy(Database::Mission* mission);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.gone(self.m_mission);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 protected:
     ~DbActionMissionDestroy() override;

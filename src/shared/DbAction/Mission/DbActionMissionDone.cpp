@@ -3,15 +3,11 @@
 #include "database/Mission.h"
 #include "database/Trader.h"
 #include "database/World.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 namespace Shared {
 
-DbActionMissionDone::DbActionMissionDone() : Sv2ClAction(kType) {}
-
 DbActionMissionDone::DbActionMissionDone(Database::Mission* mission, bool success)
-    : Sv2ClAction(kType), m_mission(mission), m_success(success)
+    : m_mission(mission), m_success(success)
 {
 }
 
@@ -32,19 +28,6 @@ void DbActionMissionDone::execute(ActionContext&)
     Database::removeOrdered(missions.missions, running);
     missions.finishedMissions.push_back(mission);
     mission->setState(m_success ? Database::Mission::kStateSucceeded : Database::Mission::kStateFailed);
-}
-
-// mission id Mission; success bool
-void DbActionMissionDone::write(Translation&, ActionWriter& out) const
-{
-    out.id(m_mission.get());
-    out.boolean(m_success);
-}
-
-void DbActionMissionDone::read(Translation& translation, ActionReader& in)
-{
-    in.id(translation, m_mission);
-    m_success = in.boolean();
 }
 
 } // namespace Shared

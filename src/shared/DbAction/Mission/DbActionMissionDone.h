@@ -1,25 +1,27 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "shared/DbAction/ActionBase.h"
-
-namespace Database {
-class Mission;
-}
+#include "database/Mission.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
 // The end of a mission: it moves from the running to the finished missions of its trader's
 // world, succeeded or failed.
-class DbActionMissionDone : public Sv2ClAction {
+class DbActionMissionDone : public FieldAction<DbActionMissionDone> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::MissionDone;
 
-    DbActionMissionDone(); // for the reader
+    DbActionMissionDone() = default;
     DbActionMissionDone(Database::Mission* mission, bool success);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_mission);
+        v.field(self.m_success);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 protected:
     ~DbActionMissionDone() override;

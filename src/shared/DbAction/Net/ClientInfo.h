@@ -30,12 +30,17 @@ public:
     std::uint32_t voice = 0;    // the value of the player's last voice request
     std::uint32_t valueH = 0;
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.field(self.peerId, self.name, self.traderId, self.avatar, self.ping, self.speedFlag, self.observing,
+                self.tradeTown, self.voice, self.valueH);
+    }
+
     bool operator==(const ClientInfo&) const = default;
 };
 
-// The archive form: the peer id's 8 bytes, a zero byte, the name (s32 count of units with the
-// terminator, the units only when above 1), then trader id, avatar, ping, speed flag,
-// observing, trade town, voice and value H in their widths.
+// The field list, without the structure's version byte in front.
 void saveNetClientInfo(Serialization::BinaryOutArchive& archive, const ClientInfo& info);
 // A name count of 0 or 1 leaves the name as it was.
 void loadNetClientInfo(Serialization::BinaryInArchive& archive, ClientInfo& info);

@@ -1,5 +1,5 @@
 #pragma once
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 #include "shared/DbAction/Net/ClientInfo.h"
 
 #include <cstdint>
@@ -8,16 +8,21 @@ namespace Shared {
 
 // A player's entry of the host's table of connected players, in its slot. The client's class
 // acts on it; the database is not touched.
-class DbActionNetClient : public Sv2ClAction {
+class DbActionNetClient : public FieldAction<DbActionNetClient> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::NetClient;
 
-    DbActionNetClient();
+    DbActionNetClient() = default;
     DbActionNetClient(const ClientInfo& client, std::uint8_t slot, std::uint8_t slotCount);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.field(self.m_slot, self.m_slotCount);
+        v.archived(self.m_client);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
     const ClientInfo& client() const { return m_client; }
     std::uint8_t slot() const { return m_slot; }

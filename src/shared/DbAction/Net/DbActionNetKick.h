@@ -1,22 +1,26 @@
 #pragma once
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 
 namespace Shared {
 
 // The removal of a player from the game. The client's class acts on it.
-class DbActionNetKick : public Sv2ClAction {
+class DbActionNetKick : public FieldAction<DbActionNetKick> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::NetKick;
     static constexpr std::uint8_t kReasonHostRequest = 0;
 
-    DbActionNetKick();
+    DbActionNetKick() = default;
     DbActionNetKick(std::uint64_t peerId, std::uint8_t reason);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.field(self.m_peerId, self.m_reason);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
     std::uint64_t peerId() const { return m_peerId; }
     std::uint8_t reason() const { return m_reason; }

@@ -1,5 +1,5 @@
 #pragma once
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 #include <string>
@@ -8,17 +8,21 @@ namespace Shared {
 
 // One network host of the list the client asked for their games, written by the client's own
 // network access into a stream for its own receive path.
-class DbActionNetServer : public Sv2ClAction {
+class DbActionNetServer : public FieldAction<DbActionNetServer> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::NetServer;
 
-    DbActionNetServer();
+    DbActionNetServer() = default;
     DbActionNetServer(std::uint32_t entryIndex, std::uint32_t entryCount, std::int32_t entryId, std::uint64_t peerId,
                       std::string text, bool flag);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.field(self.m_entryIndex, self.m_entryCount, self.m_entryId, self.m_peerId, self.m_text, self.m_flag);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
     std::uint32_t entryIndex() const { return m_entryIndex; }
     std::uint32_t entryCount() const { return m_entryCount; }

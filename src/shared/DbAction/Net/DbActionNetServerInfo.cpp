@@ -1,16 +1,11 @@
 #include "shared/DbAction/Net/DbActionNetServerInfo.h"
 
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
-
 namespace Shared {
-
-DbActionNetServerInfo::DbActionNetServerInfo() : Sv2ClAction(kType) {}
 
 DbActionNetServerInfo::DbActionNetServerInfo(std::uint32_t requestNumber, const ServerWorldFigures* world,
                                              const Core::WideString& name, std::uint8_t players,
                                              std::uint8_t hostAvatar, bool flag, std::uint8_t rank)
-    : Sv2ClAction(kType), m_requestNumber(requestNumber)
+    : m_requestNumber(requestNumber)
 {
     m_info.fill(world, name, players, hostAvatar, flag, rank);
 }
@@ -18,7 +13,7 @@ DbActionNetServerInfo::DbActionNetServerInfo(std::uint32_t requestNumber, const 
 DbActionNetServerInfo::DbActionNetServerInfo(std::uint32_t requestNumber, const Database::World* world,
                                              const Core::WideString& name, std::uint8_t players,
                                              std::uint8_t hostAvatar, bool flag, std::uint8_t rank)
-    : Sv2ClAction(kType), m_requestNumber(requestNumber)
+    : m_requestNumber(requestNumber)
 {
     if (world == nullptr) {
         m_info.fill(nullptr, name, players, hostAvatar, flag, rank);
@@ -29,22 +24,5 @@ DbActionNetServerInfo::DbActionNetServerInfo(std::uint32_t requestNumber, const 
 }
 
 void DbActionNetServerInfo::execute(ActionContext&) {}
-
-// marker u32; request number u32; zero byte; the ServerInfo
-void DbActionNetServerInfo::write(Translation&, ActionWriter& out) const
-{
-    out.u32(kMarker);
-    out.u32(m_requestNumber);
-    out.zeroByte();
-    m_info.save(out.archive());
-}
-
-void DbActionNetServerInfo::read(Translation&, ActionReader& in)
-{
-    in.u32();
-    m_requestNumber = in.u32();
-    in.zeroByte();
-    m_info.load(in.archive());
-}
 
 } // namespace Shared

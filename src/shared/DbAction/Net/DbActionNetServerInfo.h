@@ -1,5 +1,5 @@
 #pragma once
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 #include "shared/DbAction/Net/ServerInfo.h"
 
 #include <cstdint>
@@ -7,21 +7,28 @@
 namespace Shared {
 
 // The host's answer to a client's query for its game: the summary of the hosted game.
-class DbActionNetServerInfo : public Sv2ClAction {
+class DbActionNetServerInfo : public FieldAction<DbActionNetServerInfo> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::NetServerInfo;
     static constexpr std::uint32_t kMarker = 0xB105BABE; // read and ignored
 
-    DbActionNetServerInfo();
+    DbActionNetServerInfo() = default;
     DbActionNetServerInfo(std::uint32_t requestNumber, const ServerWorldFigures* world, const Core::WideString& name,
                           std::uint8_t players, std::uint8_t hostAvatar, bool flag, std::uint8_t rank);
     // The summary of the host's own world (or none).
     DbActionNetServerInfo(std::uint32_t requestNumber, const Database::World* world, const Core::WideString& name,
                           std::uint8_t players, std::uint8_t hostAvatar, bool flag, std::uint8_t rank);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        std::uint32_t marker = kMarker;
+        v.field(marker, self.m_requestNumber);
+        v.zeroByte();
+        v.field(self.m_info);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
     std::uint32_t requestNumber() const { return m_requestNumber; }
     const ServerInfo& info() const { return m_info; }

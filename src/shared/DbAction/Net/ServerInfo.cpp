@@ -6,10 +6,6 @@
 #include "database/Town.h"
 #include "database/Trader.h"
 #include "database/World.h"
-#include "services/serialization/Archives/Binary/BinaryInArchive.h"
-#include "services/serialization/Archives/Binary/BinaryOutArchive.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 namespace Shared {
 
@@ -84,32 +80,6 @@ void ServerInfo::fill(const ServerWorldFigures* world, const Core::WideString& g
         rank = trader.rank;
         convoys = trader.convoys;
         ships += trader.convoyShips + trader.laidUpShips;
-    }
-}
-
-void ServerInfo::save(Serialization::BinaryOutArchive& archive) const
-{
-    archive.writeInt8(0);
-    ActionWriter::writeWideText(archive, name);
-    archive.saveScalar(worldTime);
-    archive.saveScalar(money);
-    archive.saveScalar(convoys);
-    archive.saveScalar(ships);
-    for (const std::uint8_t byte : {offices, homeTown, rank, players, state, hostAvatar, worldByte, worldBits, keptFlag, flag}) {
-        archive.saveScalar(byte);
-    }
-}
-
-void ServerInfo::load(Serialization::BinaryInArchive& archive)
-{
-    archive.loadScalar<std::int8_t>();
-    ActionReader::readWideText(archive, name);
-    worldTime = archive.loadScalar<std::uint32_t>();
-    money = archive.loadScalar<std::int32_t>();
-    convoys = archive.loadScalar<std::uint32_t>();
-    ships = archive.loadScalar<std::uint32_t>();
-    for (std::uint8_t* byte : {&offices, &homeTown, &rank, &players, &state, &hostAvatar, &worldByte, &worldBits, &keptFlag, &flag}) {
-        *byte = archive.loadScalar<std::uint8_t>();
     }
 }
 

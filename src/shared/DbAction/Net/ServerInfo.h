@@ -8,11 +8,6 @@ namespace Database {
 class World;
 } // namespace Database
 
-namespace Serialization {
-class BinaryInArchive;
-class BinaryOutArchive;
-} // namespace Serialization
-
 namespace Shared {
 
 // What a hosted game's summary takes from one human player's trader.
@@ -50,11 +45,14 @@ public:
     void fill(const ServerWorldFigures* world, const Core::WideString& gameName, std::uint8_t playerCount,
               std::uint8_t hostAvatar, bool flag, std::uint8_t rankIfNoWorld);
 
-    // The archive form: a zero byte, the name (s32 count, units when above 1), world time,
-    // money, convoys, ships, then the ten bytes from offices to flag.
-    void save(Serialization::BinaryOutArchive& archive) const;
-    // A name count of 0 or 1 leaves the name as it was.
-    void load(Serialization::BinaryInArchive& archive);
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.zeroByte();
+        v.field(self.name, self.worldTime, self.money, self.convoys, self.ships, self.offices, self.homeTown,
+                self.rank, self.players, self.state, self.hostAvatar, self.worldByte, self.worldBits, self.keptFlag,
+                self.flag);
+    }
 
     Core::WideString name;
     std::uint32_t worldTime = 0;
