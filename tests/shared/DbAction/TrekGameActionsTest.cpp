@@ -34,6 +34,15 @@ using TestSupport::ServerDbUpdate;
 
 class TrekGameActionsTest : public SharedTest::SeaMapActionFixture {
 protected:
+    // Both sides apply the trek actions with the world's rule tables.
+    TestSupport::SeaMapLoopback& start()
+    {
+        TestSupport::SeaMapLoopback& l = SeaMapActionFixture::start();
+        l.loop().serverContext().setRules(&world->tables());
+        l.loop().clientContext().setRules(&world->tables());
+        return l;
+    }
+
     // Countryway 0 from town a to town b: routes 0 (forward) and 1 (back).
     void addHighway()
     {
@@ -51,11 +60,6 @@ TEST_F(TrekGameActionsTest, TreksAreCreatedSentTurnedRenamedAndDestroyedAlike)
 {
     addHighway();
     auto& l = start();
-    l.addPlainClient<Shared::DbActionTrekCreate>();
-    l.addClient<Shared::DbActionTrekSend>();
-    l.addPlainClient<Shared::DbActionTrekTarget>();
-    l.addPlainClient<Shared::DbActionTrekRename>();
-    l.addPlainClient<Shared::DbActionTrekDestroy>();
 
     auto* computer = new ServerDbUpdate<Shared::DbActionTrekCreate>(pirate, a, 0);
     auto* players = new ServerDbUpdate<Shared::DbActionTrekCreate>(player, a, 3);
@@ -65,8 +69,8 @@ TEST_F(TrekGameActionsTest, TreksAreCreatedSentTurnedRenamedAndDestroyedAlike)
     l.push(computer);
     l.push(players);
     // Queued after the creation, a send finds the trek on both sides.
-    l.push(new ServerDbUpdate<Shared::DbActionTrekSend>(first.get(), b, 0, &l.server));
-    l.push(new ServerDbUpdate<Shared::DbActionTrekSend>(second.get(), b, 2, &l.server)); // a route without points
+    l.push(new ServerDbUpdate<Shared::DbActionTrekSend>(first.get(), b, 0));
+    l.push(new ServerDbUpdate<Shared::DbActionTrekSend>(second.get(), b, 2)); // a route without points
     l.run();
     EXPECT_TRUE(bothAlike());
     Trek& sent = onClient(*first);
@@ -114,7 +118,6 @@ TEST_F(TrekGameActionsTest, ACreationWithoutCartsOnTheWireNamesAnExistingCargo)
 {
     Database::Convoy& docked = convoy(*player, a);
     auto& l = start();
-    l.addPlainClient<Shared::DbActionTrekCreate>();
     Database::GoodsContainer& cargo = *onClient(docked).cargo();
     const std::uint32_t trekId = l.loop().clientTranslation().nextId();
     TestSupport::Bytes stream;
@@ -128,26 +131,81 @@ TEST_F(TrekGameActionsTest, ACreationWithoutCartsOnTheWireNamesAnExistingCargo)
     EXPECT_EQ(trek->location(), &onClient(*a));
 }
 
+TEST_F(TrekGameActionsTest, OnlyATurnFlagOfOneTurnsATrekRound)
+{
+    addHighway();
+    auto& l = start();
+    auto* create = new ServerDbUpdate<Shared::DbActionTrekCreate>(pirate, a, 1);
+    const Core::RefPtr<Trek> trek(create->trek());
+    l.push(create);
+    l.push(new ServerDbUpdate<Shared::DbActionTrekSend>(trek.get(), b, 0));
+    l.run();
+    Trek& copy = onClient(*trek);
+    for (int step = 0; step < 4; ++step) {
+        copy.mover().advance();
+    }
+    const auto turn = [&](std::uint8_t flag) {
+        TestSupport::Bytes stream;
+        stream.u8(static_cast<std::uint8_t>(Shared::Sv2ClActionType::TrekTarget)).u32(trek->id()).u32(a->id()).u8(flag);
+        ASSERT_TRUE(l.loop().receiveQueue().deserializePeer(stream.get(), l.loop().clientTranslation()).ok());
+        l.loop().receiveQueue().executeAll(l.loop().clientContext());
+    };
+    for (const std::uint8_t flag : {0, 2, 255}) {
+        turn(flag);
+        EXPECT_EQ(copy.valueAA(), 0) << int(flag);
+    }
+    turn(1);
+    EXPECT_EQ(copy.valueAA(), 1);
+}
+
+TEST_F(TrekGameActionsTest, AStormPathMayTakeTheBytesLeftButNoMore)
+{
+    auto& l = start();
+    // Two points, then speed and radius: 14 bytes after the count.
+    const auto storm = [](std::uint32_t count) {
+        return TestSupport::Bytes()
+            .u8(static_cast<std::uint8_t>(Shared::Sv2ClActionType::GameStormCreate))
+            .u32(0)
+            .u32(0)
+            .u32(count)
+            .u16(40)
+            .u16(20)
+            .u16(20)
+            .u16(20)
+            .u32(0)
+            .u16(8);
+    };
+    const struct {
+        std::uint32_t count;
+        Shared::ActionStreamError error;
+    } cases[] = {
+        {2, Shared::ActionStreamError::None},
+        {3, Shared::ActionStreamError::ShortRead}, // three points fit, the speed does not
+        {4, Shared::ActionStreamError::CountTooLarge},
+    };
+    for (const auto& c : cases) {
+        const Shared::ActionStreamResult result =
+            l.loop().receiveQueue().deserializePeer(storm(c.count).get(), l.loop().clientTranslation());
+        EXPECT_EQ(result.error(), c.error) << c.count;
+        l.loop().receiveQueue().executeAll(l.loop().clientContext());
+    }
+    EXPECT_TRUE(onClient(*world->world).storms().empty());
+}
+
 TEST_F(TrekGameActionsTest, StormsAndFlotsamEnterTheWorldAndTheSeaMapAlike)
 {
     auto& l = start();
-    l.addClient<Shared::DbActionGameStormCreate>();
-    l.addPlainClient<Shared::DbActionGameStormRemove>();
-    l.addClient<Shared::DbActionGameFlotsamCreate>();
-    l.addPlainClient<Shared::DbActionGameFlotsamRemove>();
-    l.addPlainClient<Shared::DbActionGameFlotsamTimer>();
-    l.addPlainClient<Shared::DbActionGamePauseInfo>();
 
-    auto* moving = new ServerDbUpdate<Shared::DbActionGameStormCreate>(world->world.get(), &l.server, 1.5f, 12);
+    auto* moving = new ServerDbUpdate<Shared::DbActionGameStormCreate>(world->world.get(), 1.5f, 12);
     moving->addPathPoint(Shared::MapPoint{40, 20}.packed());
     moving->addPathPoint(Shared::MapPoint{20, 20}.packed());
-    auto* still = new ServerDbUpdate<Shared::DbActionGameStormCreate>(world->world.get(), &l.server, 1.0f, 8);
+    auto* still = new ServerDbUpdate<Shared::DbActionGameStormCreate>(world->world.get(), 1.0f, 8);
     still->addPathPoint(Shared::MapPoint{5, 5}.packed());
     const Core::RefPtr<Database::Storm> onMap(moving->storm());
     const Core::RefPtr<Database::Storm> offMap(still->storm());
-    auto* flotsam = new ServerDbUpdate<Shared::DbActionGameFlotsamCreate>(&l.server);
+    auto* flotsam = new ServerDbUpdate<Shared::DbActionGameFlotsamCreate>();
     flotsam->set(world->world.get(), SeaMapCell{33, 3}, -1, 2);
-    auto* timed = new ServerDbUpdate<Shared::DbActionGameFlotsamCreate>(&l.server);
+    auto* timed = new ServerDbUpdate<Shared::DbActionGameFlotsamCreate>();
     timed->set(world->world.get(), SeaMapCell{34, 3}, 900, 1);
     const Core::RefPtr<Database::Flotsam> untimed(flotsam->flotsam());
     const Core::RefPtr<Database::Flotsam> withTimer(timed->flotsam());
@@ -193,9 +251,6 @@ TEST_F(TrekGameActionsTest, TheElderManActivityAndModeChangeTheWorldAlike)
     root.setSettingsFlags(0x40 | (2u << Database::World::kSettingCShift));
     root.setSettingB(4);
     auto& l = start();
-    l.addPlainClient<Shared::DbActionGameEldermann>();
-    l.addPlainClient<Shared::DbActionGameActivity>();
-    l.addPlainClient<Shared::DbActionGameModeChange>();
 
     l.push(new ServerDbUpdate<Shared::DbActionGameEldermann>(&root, pirate, 5000));
     l.push(new ServerDbUpdate<Shared::DbActionGameEldermann>(&root, nullptr, 5000));

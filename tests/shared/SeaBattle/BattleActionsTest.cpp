@@ -26,6 +26,7 @@
 #include "shared/SeaBattle/SeaBattleStep.h"
 #include "shared/Sync/Translation.h"
 #include "support/ActionLoopback.h"
+#include "support/Bytes.h"
 #include "support/SeaMapDoubles.h"
 #include "support/SeaMapLoopback.h"
 
@@ -42,7 +43,6 @@ using Shared::DbActionSeaBattleCreate;
 using Shared::DbActionSeaBattleDestroy;
 using Shared::DbActionTrekBattleCreate;
 using Shared::DbActionTrekBattleDestroy;
-using TestSupport::ClientDbUpdate;
 using TestSupport::ServerDbUpdate;
 
 constexpr SeaMapCell kCellA{100, 200};
@@ -91,15 +91,8 @@ protected:
     TestSupport::ActionLoopback& start()
     {
         loop = std::make_unique<TestSupport::ActionLoopback>(*world);
-        auto& queue = loop->receiveQueue();
-        queue.setCreator(DbActionSeaBattleCreate::kType,
-                         [this] { return new ClientDbUpdate<DbActionSeaBattleCreate>(&clientMap); });
-        queue.setCreator(DbActionSeaBattleDestroy::kType,
-                         [this] { return new ClientDbUpdate<DbActionSeaBattleDestroy>(&clientMap); });
-        queue.setCreator(DbActionTrekBattleCreate::kType,
-                         [this] { return new ClientDbUpdate<DbActionTrekBattleCreate>(&clientMap); });
-        queue.setCreator(DbActionTrekBattleDestroy::kType,
-                         [this] { return new ClientDbUpdate<DbActionTrekBattleDestroy>(&clientMap); });
+        loop->serverContext().setSeaMap(&serverMap);
+        loop->clientContext().setSeaMap(&clientMap);
         EXPECT_TRUE(clientMap.attachWorld(&clientWorld()));
         EXPECT_TRUE(TestSupport::sameIndexes(serverMap, clientMap));
         return *loop;
@@ -131,8 +124,7 @@ protected:
 
     ServerDbUpdate<DbActionSeaBattleCreate>* createAction(std::uint8_t kind)
     {
-        auto* action = new ServerDbUpdate<DbActionSeaBattleCreate>(&serverMap, world.get(), convoyA.get(),
-                                                                   convoyB.get(), kind);
+        auto* action = new ServerDbUpdate<DbActionSeaBattleCreate>(world.get(), convoyA.get(), convoyB.get(), kind);
         EXPECT_TRUE(action->shipSlot(convoyA.get(), DbActionSeaBattleCreate::kSideA));
         EXPECT_TRUE(action->shipSlot(convoyB.get(), DbActionSeaBattleCreate::kSideB));
         action->setFirstPoint(100.0f, 200.0f, 0.5f);
@@ -200,7 +192,7 @@ TEST_F(BattleActionsTest, OpeningABattleTakesBothPartiesOffTheMapAndPlacesTheFle
 
 TEST_F(BattleActionsTest, AnEmptySlotIsOneZeroWordAndAFilledSlotTwoWords)
 {
-    auto action = Core::makeRef<DbActionSeaBattleCreate>(&serverMap, world.get(), convoyA.get(), convoyB.get(), 1);
+    auto action = Core::makeRef<DbActionSeaBattleCreate>(world.get(), convoyA.get(), convoyB.get(), 1);
     EXPECT_TRUE(action->shipSlot(convoyA.get(), DbActionSeaBattleCreate::kSideA)); // two ships
     const std::vector<std::uint8_t> bytes = written(*action);
     // battle, world, A, B, 7 floats, 2 filled and 4 empty slots, kind, value
@@ -231,7 +223,7 @@ TEST_F(BattleActionsTest, ASideKeepsItsThreeFlaggedShipsOfGreatestRankingInDesce
         record->setFlag(entry.flagged);
         ships.push_back(record.get());
     }
-    auto action = Core::makeRef<DbActionSeaBattleCreate>(nullptr, world.get(), convoy.get(), convoyB.get(), 0);
+    auto action = Core::makeRef<DbActionSeaBattleCreate>(world.get(), convoy.get(), convoyB.get(), 0);
     EXPECT_TRUE(action->shipSlot(convoy.get(), DbActionSeaBattleCreate::kSideA));
     EXPECT_EQ(action->slotShip(0), ships[5]);
     EXPECT_EQ(action->slotShip(1), ships[1]) << "of equal rankings the earlier first";
@@ -255,8 +247,7 @@ TEST_F(BattleActionsTest, APartyInATownLeavesItOnlyForATownAttackYetIsInTheBattl
     convoyB->setLocation(town.get());
     town->dataPart->convoys.push_back(convoyB);
     for (const std::uint8_t kind : {0, 3}) {
-        auto action = Core::makeRef<DbActionSeaBattleCreate>(&serverMap, world.get(), convoyA.get(), convoyB.get(),
-                                                             kind);
+        auto action = Core::makeRef<DbActionSeaBattleCreate>(world.get(), convoyA.get(), convoyB.get(), kind);
         action->execute(serverContext);
         EXPECT_EQ(convoyB->mode(), Shared::kConvoyInSeaBattle) << int(kind);
         EXPECT_EQ(convoyB->location() != nullptr, kind != 3) << int(kind);
@@ -284,13 +275,12 @@ TEST_F(BattleActionsTest, ClosingByKindReturnsThePartiesToTheirPlaces)
     };
     world->setWorldTime(777);
     for (const Case& c : cases) {
-        auto create = Core::makeRef<DbActionSeaBattleCreate>(&serverMap, world.get(), convoyA.get(), convoyB.get(),
-                                                             c.kind);
+        auto create = Core::makeRef<DbActionSeaBattleCreate>(world.get(), convoyA.get(), convoyB.get(), c.kind);
         create->execute(serverContext);
         Core::RefPtr<SeaBattle> battle(create->battle());
         battle->setResultSide(c.outcome);
         convoyB->setValueK(0);
-        auto destroy = Core::makeRef<DbActionSeaBattleDestroy>(&serverMap, battle.get(), 2);
+        auto destroy = Core::makeRef<DbActionSeaBattleDestroy>(battle.get(), 2);
         destroy->execute(serverContext);
         EXPECT_EQ(convoyA->mode(), c.stateA) << int(c.kind);
         EXPECT_EQ(convoyB->mode(), c.stateB) << int(c.kind);
@@ -313,11 +303,10 @@ TEST_F(BattleActionsTest, ClosingATownAttackReturnsTheDefenceToItsTownWithOrWith
     for (const std::uint8_t outcome : {1, 0}) {
         town->setDefenceConvoy(convoyA.get(), 900);
         convoyA->setState(Shared::kConvoyGuarding);
-        auto create =
-            Core::makeRef<DbActionSeaBattleCreate>(&serverMap, world.get(), convoyA.get(), convoyB.get(), 3);
+        auto create = Core::makeRef<DbActionSeaBattleCreate>(world.get(), convoyA.get(), convoyB.get(), 3);
         create->execute(serverContext);
         create->battle()->setResultSide(outcome);
-        auto destroy = Core::makeRef<DbActionSeaBattleDestroy>(&serverMap, create->battle(), 0);
+        auto destroy = Core::makeRef<DbActionSeaBattleDestroy>(create->battle(), 0);
         destroy->execute(serverContext);
         EXPECT_EQ(convoyA->location(), town.get()) << int(outcome);
         EXPECT_EQ(convoyA->mode(), Shared::kConvoyNew) << int(outcome);
@@ -342,10 +331,10 @@ TEST_F(BattleActionsTest, ClosingAPortRaidSendsTheRaidedConvoyBackToItsPortOrOut
         convoyB->setLocation(town.get());
         town->dataPart->convoys.clear();
         town->setDefenceConvoy(defending ? convoyB.get() : nullptr, 0);
-        auto create = Core::makeRef<DbActionSeaBattleCreate>(&serverMap, world.get(), convoyA.get(), convoyB.get(), 2);
+        auto create = Core::makeRef<DbActionSeaBattleCreate>(world.get(), convoyA.get(), convoyB.get(), 2);
         create->execute(serverContext);
         EXPECT_EQ(convoyB->location(), town.get()) << "kept for a port raid";
-        auto destroy = Core::makeRef<DbActionSeaBattleDestroy>(&serverMap, create->battle(), 0);
+        auto destroy = Core::makeRef<DbActionSeaBattleDestroy>(create->battle(), 0);
         destroy->execute(serverContext);
         EXPECT_EQ(convoyB->mode(), defending ? Shared::kConvoyNew : Shared::kConvoyAtSea) << defending;
         EXPECT_EQ(holds(serverMap, *convoyB), !defending) << defending;
@@ -362,7 +351,7 @@ TEST_F(BattleActionsTest, ClosingAPortRaidSendsTheRaidedConvoyBackToItsPortOrOut
 TEST_F(BattleActionsTest, ClosingTravelsAlikeAndTheResultByteOnlyWithABattle)
 {
     SeaBattle& battle = openThroughStream(0);
-    loop->push(new ServerDbUpdate<DbActionSeaBattleDestroy>(&serverMap, &battle, 2));
+    loop->push(new ServerDbUpdate<DbActionSeaBattleDestroy>(&battle, 2));
     const std::vector<std::uint8_t> stream = loop->run();
     EXPECT_TRUE(bothAlike());
     EXPECT_TRUE(loop->sameIds());
@@ -371,9 +360,9 @@ TEST_F(BattleActionsTest, ClosingTravelsAlikeAndTheResultByteOnlyWithABattle)
     EXPECT_TRUE(holds(clientMap, clientConvoy(1)));
     EXPECT_EQ(clientConvoy(1).mode(), Shared::kConvoyAtSea);
 
-    EXPECT_EQ(written(DbActionSeaBattleDestroy(nullptr, nullptr, 2)).size(), 4u);
+    EXPECT_EQ(written(DbActionSeaBattleDestroy(nullptr, 2)).size(), 4u);
     auto another = Core::makeRef<SeaBattle>();
-    EXPECT_EQ(written(DbActionSeaBattleDestroy(nullptr, another.get(), 2)), (std::vector<std::uint8_t>{1, 0, 0, 0, 2}))
+    EXPECT_EQ(written(DbActionSeaBattleDestroy(another.get(), 2)), (std::vector<std::uint8_t>{1, 0, 0, 0, 2}))
         << "an id is given, written and taken back";
     EXPECT_EQ(writerIds.size(), 0u);
 }
@@ -390,7 +379,7 @@ TEST_F(BattleActionsTest, ATrekBattleTakesTheTrekOffTheMapUntilItCloses)
     world->setWorldTime(1000);
     clientWorld().setWorldTime(1000);
 
-    auto* open = new ServerDbUpdate<DbActionTrekBattleCreate>(&serverMap, world.get(), trek.get(), 0.75f, 3);
+    auto* open = new ServerDbUpdate<DbActionTrekBattleCreate>(world.get(), trek.get(), 0.75f, 3);
     Core::RefPtr<Database::TrekBattle> trekBattle(open->trekBattle());
     loop->push(open);
     loop->run();
@@ -402,7 +391,7 @@ TEST_F(BattleActionsTest, ATrekBattleTakesTheTrekOffTheMapUntilItCloses)
     EXPECT_FALSE(clientTrek.mover().isLinked());
     ASSERT_EQ(clientWorld().trekBattles().size(), 1u);
 
-    loop->push(new ServerDbUpdate<DbActionTrekBattleDestroy>(&serverMap, trekBattle.get()));
+    loop->push(new ServerDbUpdate<DbActionTrekBattleDestroy>(trekBattle.get()));
     loop->run();
     EXPECT_TRUE(bothAlike());
     EXPECT_TRUE(loop->sameIds());
@@ -413,7 +402,7 @@ TEST_F(BattleActionsTest, ATrekBattleTakesTheTrekOffTheMapUntilItCloses)
     EXPECT_EQ(clientTrek.mover().cell(), (SeaMapCell{70, 80}));
 
     // Without a world nothing is created: the battle's id is 0.
-    const std::vector<std::uint8_t> none = written(DbActionTrekBattleCreate(nullptr, nullptr, trek.get(), 1.0f, 0));
+    const std::vector<std::uint8_t> none = written(DbActionTrekBattleCreate(nullptr, trek.get(), 1.0f, 0));
     EXPECT_EQ(none.size(), 4u + 4 + 4 + 2 + 2 + 4 + 1);
     EXPECT_EQ(none[0], 0);
     Database::takeApart(trek.get());
@@ -439,6 +428,46 @@ TEST_F(BattleActionsTest, APeerStreamCutInsideASlotOrAFloatIsRefusedWhole)
     EXPECT_TRUE(clientWorld().seaBattles().empty());
     const Shared::ActionStreamResult whole = loop->receiveQueue().deserializePeer(stream, loop->clientTranslation());
     EXPECT_TRUE(whole.ok());
+    loop->receiveQueue().executeAll(loop->clientContext());
+    EXPECT_TRUE(loop->sameSaveForms());
+}
+
+TEST_F(BattleActionsTest, ASlotOrBattleUnderAnIdInUseRefusesThePeersStreamWhereItIsRead)
+{
+    start();
+    loop->push(createAction(0));
+    std::vector<std::uint8_t> stream;
+    loop->sendQueue().flush(stream);
+    const std::size_t idsBefore = loop->clientTranslation().size();
+    const std::uint32_t inUse = clientWorld().id();
+    // type byte, battle from 1; the first slot from 45
+    for (const std::size_t at : {std::size_t{1}, std::size_t{45}}) {
+        std::vector<std::uint8_t> clash = stream;
+        for (std::size_t i = 0; i < 4; ++i) {
+            clash[at + i] = static_cast<std::uint8_t>(inUse >> (8 * i));
+        }
+        const Shared::ActionStreamResult result = loop->receiveQueue().deserializePeer(clash, loop->clientTranslation());
+        EXPECT_EQ(result.error(), Shared::ActionStreamError::IdInUse) << at;
+        EXPECT_EQ(result.offset(), at + 4) << at;
+        EXPECT_TRUE(loop->receiveQueue().empty()) << at;
+        EXPECT_EQ(loop->clientTranslation().size(), idsBefore) << at;
+    }
+}
+
+TEST_F(BattleActionsTest, AClosingCarriesItsResultByteWithAnyBattleIdAndNoneWithZero)
+{
+    start();
+    const auto type = static_cast<std::uint8_t>(Shared::Sv2ClActionType::SeaBattleDestroy);
+    const std::uint32_t unknown = loop->clientTranslation().nextId() + 100;
+    TestSupport::Bytes stream;
+    stream.u8(type).u32(0).u8(type).u32(unknown).u8(2).u8(type).u32(0);
+    const Shared::ActionStreamResult result = loop->receiveQueue().deserializePeer(stream.get(), loop->clientTranslation());
+    ASSERT_TRUE(result.ok()) << result.describe();
+    ASSERT_EQ(loop->receiveQueue().size(), 3u);
+    const auto* closing = dynamic_cast<const DbActionSeaBattleDestroy*>(loop->receiveQueue().head()->next());
+    ASSERT_NE(closing, nullptr);
+    EXPECT_EQ(closing->battle(), nullptr);
+    EXPECT_EQ(closing->result(), 2);
     loop->receiveQueue().executeAll(loop->clientContext());
     EXPECT_TRUE(loop->sameSaveForms());
 }
@@ -511,7 +540,7 @@ TEST_F(BattleActionsTest, BothSidesSteppingTheSameBattleStayEqualOverHundredsOfS
                                        [](const auto& ship) { return ship->state() == SeaBattleShip::kStateSinking; });
     EXPECT_GT(sinking, 0);
 
-    loop->push(new ServerDbUpdate<DbActionSeaBattleDestroy>(&serverMap, &serverBattle, 1));
+    loop->push(new ServerDbUpdate<DbActionSeaBattleDestroy>(&serverBattle, 1));
     loop->run();
     EXPECT_TRUE(bothAlike());
 }

@@ -1,24 +1,29 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "database/World.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 
 namespace Shared {
 
 // The game's activity level, kept in the world's settings flags.
-class DbActionGameActivity : public Sv2ClAction {
+class DbActionGameActivity : public FieldAction<DbActionGameActivity> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::GameActivity;
     static constexpr std::uint8_t kLevels = 3; // 0..2; a higher value changes nothing
 
-    DbActionGameActivity();
+    DbActionGameActivity() = default;
     DbActionGameActivity(Database::World* world, std::uint8_t activity);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_world);
+        v.field(self.m_activity);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::World> m_world;

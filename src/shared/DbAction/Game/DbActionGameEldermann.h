@@ -2,24 +2,30 @@
 #include "core/RefPtr.h"
 #include "database/Trader.h"
 #include "database/World.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 
 namespace Shared {
 
 // Names the world's elder man.
-class DbActionGameEldermann : public Sv2ClAction {
+class DbActionGameEldermann : public FieldAction<DbActionGameEldermann> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::GameEldermann;
 
-    DbActionGameEldermann();
+    DbActionGameEldermann() = default;
     // The next election is the world step of the server's following election.
     DbActionGameEldermann(Database::World* world, Database::Trader* trader, std::int32_t nextElection);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.ref(self.m_world);
+        v.ref(self.m_trader);
+        v.field(self.m_nextElection);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
     std::int32_t nextElection() const { return m_nextElection; }
 

@@ -1,24 +1,8 @@
 #include "shared/DbAction/Game/DbActionGameModeChange.h"
 
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
-
 namespace Shared {
 
-DbActionGameModeChange::DbActionGameModeChange() : Sv2ClAction(kType) {}
-
-DbActionGameModeChange::DbActionGameModeChange(Database::World* world) : Sv2ClAction(kType), m_world(world) {}
-
-// id World
-void DbActionGameModeChange::write(Translation&, ActionWriter& out) const
-{
-    out.id(m_world.get());
-}
-
-void DbActionGameModeChange::read(Translation& translation, ActionReader& in)
-{
-    in.id(translation, m_world);
-}
+DbActionGameModeChange::DbActionGameModeChange(Database::World* world) : m_world(world) {}
 
 void DbActionGameModeChange::execute(ActionContext&)
 {

@@ -1,21 +1,25 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "database/World.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
 // Clears the world's setting B unless its flag is set.
-class DbActionGameModeChange : public Sv2ClAction {
+class DbActionGameModeChange : public FieldAction<DbActionGameModeChange> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::GameModeChange;
 
-    DbActionGameModeChange();
+    DbActionGameModeChange() = default;
     explicit DbActionGameModeChange(Database::World* world);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_world);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::World> m_world;

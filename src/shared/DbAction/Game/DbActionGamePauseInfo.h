@@ -1,21 +1,25 @@
 #pragma once
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 
 namespace Shared {
 
 // The pause state of a player's slot, for the client's screens; the database does not change.
-class DbActionGamePauseInfo : public Sv2ClAction {
+class DbActionGamePauseInfo : public FieldAction<DbActionGamePauseInfo> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::GamePauseInfo;
 
-    DbActionGamePauseInfo();
+    DbActionGamePauseInfo() = default;
     DbActionGamePauseInfo(std::uint8_t slot, std::int32_t value);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.field(self.m_slot, self.m_value);
+    }
+
     void execute(ActionContext&) override {}
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
     std::uint8_t slot() const { return m_slot; }
     std::int32_t value() const { return m_value; }

@@ -6,8 +6,7 @@
 #include "database/Ship.h"
 #include "database/Trader.h"
 #include "database/World.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
+#include "shared/DbAction/ActionContext.h"
 #include "shared/DbAction/SeaBattle/BattleConvoyFields.h"
 #include "shared/Map/SeaMap.h"
 #include "shared/SeaBattle/SeaBattleFields.h"
@@ -17,14 +16,9 @@
 
 namespace Shared {
 
-DbActionSeaBattleCreate::DbActionSeaBattleCreate(SeaMap* seaMap) : Sv2ClAction(kType), m_seaMap(seaMap) {}
-
-DbActionSeaBattleCreate::DbActionSeaBattleCreate(SeaMap* seaMap, Database::World* world,
-                                                 Database::Convoy* partyA, Database::Convoy* partyB,
-                                                 std::uint8_t kind)
-    : Sv2ClAction(kType)
-    , m_seaMap(seaMap)
-    , m_battle(Core::makeRef<Database::SeaBattle>())
+DbActionSeaBattleCreate::DbActionSeaBattleCreate(Database::World* world, Database::Convoy* partyA,
+                                                 Database::Convoy* partyB, std::uint8_t kind)
+    : m_battle(Core::makeRef<Database::SeaBattle>())
     , m_world(world)
     , m_partyA(partyA)
     , m_partyB(partyB)
@@ -83,7 +77,7 @@ void DbActionSeaBattleCreate::setSecondPoint(float x, float y, float angle)
     m_secondAngle = angle;
 }
 
-void DbActionSeaBattleCreate::execute(ActionContext&)
+void DbActionSeaBattleCreate::execute(ActionContext& context)
 {
     if (!m_battle || !m_partyA || !m_partyB) {
         return;
@@ -96,16 +90,17 @@ void DbActionSeaBattleCreate::execute(ActionContext&)
     if (m_world) {
         m_world->seaBattles().push_back(m_battle);
     }
-    if (m_seaMap != nullptr) {
-        m_seaMap->insertNode(battle.mapNode(), partyB.mover().cell());
+    SeaMap* seaMap = context.seaMap();
+    if (seaMap != nullptr) {
+        seaMap->insertNode(battle.mapNode(), partyB.mover().cell());
     }
-    if (m_seaMap != nullptr && isOnSeaMap(partyA)) {
-        m_seaMap->removeConvoy(&partyA);
+    if (seaMap != nullptr && isOnSeaMap(partyA)) {
+        seaMap->removeConvoy(&partyA);
     }
     setConvoyBattleState(partyA, kConvoyInSeaBattle);
     if (isOnSeaMap(partyB)) {
-        if (m_seaMap != nullptr) {
-            m_seaMap->removeConvoy(&partyB);
+        if (seaMap != nullptr) {
+            seaMap->removeConvoy(&partyB);
         }
     } else if (partyB.location() != nullptr && m_kind == Database::SeaBattle::kKindTownAttack) {
         leaveLocationList(partyB);
@@ -121,54 +116,6 @@ void DbActionSeaBattleCreate::execute(ActionContext&)
     }
     seaBattlePlaceFleets({m_secondX, m_secondY}, {m_firstX, m_firstY}, battle, m_firstAngle, m_secondAngle);
     battle.setWind(m_windAngle);
-}
-
-// new SeaBattle; ref World; ref Convoy A; ref Convoy B; first x, y, angle, second x, y, angle,
-// wind angle f32; six slots: new SeaBattleShip then ref Ship, or u32 0; kind u8; value u8
-void DbActionSeaBattleCreate::write(Translation& translation, ActionWriter& out) const
-{
-    if (m_battle) {
-        out.created(translation, *m_battle);
-    } else {
-        out.u32(0);
-    }
-    out.ref(translation, m_world.get());
-    out.ref(translation, m_partyA.get());
-    out.ref(translation, m_partyB.get());
-    for (const float value : {m_firstX, m_firstY, m_firstAngle, m_secondX, m_secondY, m_secondAngle, m_windAngle}) {
-        out.f32(value);
-    }
-    for (std::size_t i = 0; i < kSlots; ++i) {
-        if (m_slots[i]) {
-            out.created(translation, *m_slots[i]);
-            out.ref(translation, m_ships[i].get());
-        } else {
-            out.u32(0);
-        }
-    }
-    out.u8(m_kind);
-    out.u8(static_cast<std::uint8_t>(m_value));
-}
-
-void DbActionSeaBattleCreate::read(Translation& translation, ActionReader& in)
-{
-    if (const std::uint32_t id = in.u32(); id != 0) {
-        in.created(translation, id, m_battle);
-    }
-    in.ref(translation, m_world);
-    in.ref(translation, m_partyA);
-    in.ref(translation, m_partyB);
-    for (float* value : {&m_firstX, &m_firstY, &m_firstAngle, &m_secondX, &m_secondY, &m_secondAngle, &m_windAngle}) {
-        *value = in.f32();
-    }
-    for (std::size_t i = 0; i < kSlots; ++i) {
-        if (const std::uint32_t id = in.u32(); id != 0) {
-            in.created(translation, id, m_slots[i]);
-            in.ref(translation, m_ships[i]);
-        }
-    }
-    m_kind = in.u8();
-    m_value = in.u8();
 }
 
 } // namespace Shared

@@ -1,38 +1,33 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "shared/DbAction/ActionBase.h"
+#include "database/Convoy.h"
+#include "database/SeaBattle.h"
+#include "database/SeaBattleShip.h"
+#include "database/Ship.h"
+#include "database/World.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <array>
 #include <cstdint>
 
-namespace Database {
-class Convoy;
-class SeaBattle;
-class SeaBattleShip;
-class Ship;
-class World;
-} // namespace Database
-
 namespace Shared {
-
-class SeaMap;
 
 // Opens a sea battle between two convoys: takes them off the sea map, creates the battle with up
 // to three battle ships a side and places the fleets on the battle field.
-class DbActionSeaBattleCreate : public Sv2ClAction {
+class DbActionSeaBattleCreate : public FieldAction<DbActionSeaBattleCreate> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::SeaBattleCreate;
+    static constexpr bool kExecuteAtOnce = true;
     static constexpr std::size_t kSlots = 6; // 0..2 side A, 3..5 side B
     static constexpr std::uint32_t kSideA = 0;
     static constexpr std::uint32_t kSideB = 3;
     static constexpr std::uint32_t kSlotsPerSide = 3;
     static constexpr std::uint32_t kDefaultValue = 5;
 
-    // For the reader; the sea map is the reading side's.
-    explicit DbActionSeaBattleCreate(SeaMap* seaMap = nullptr);
+    DbActionSeaBattleCreate() = default;
     // A new battle of the kind between A (at the first point) and B (at the second point).
-    DbActionSeaBattleCreate(SeaMap* seaMap, Database::World* world, Database::Convoy* partyA,
-                            Database::Convoy* partyB, std::uint8_t kind);
+    DbActionSeaBattleCreate(Database::World* world, Database::Convoy* partyA, Database::Convoy* partyB,
+                            std::uint8_t kind);
     ~DbActionSeaBattleCreate() override;
 
     // Fills the side's slots (base 0 or 3) with the convoy's flagged ships of the greatest ranking,
@@ -44,17 +39,32 @@ public:
     // The battle's initial value: 0 fights it in real time. Only its low byte travels.
     void setValue(std::uint32_t value) { m_value = value; }
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.createdOrNone(self.m_battle);
+        v.ref(self.m_world);
+        v.ref(self.m_partyA);
+        v.ref(self.m_partyB);
+        v.field(self.m_firstX, self.m_firstY, self.m_firstAngle, self.m_secondX, self.m_secondY, self.m_secondAngle,
+                self.m_windAngle);
+        for (std::size_t i = 0; i < kSlots; ++i) {
+            v.createdOrNone(self.m_slots[i]);
+            if (self.m_slots[i]) {
+                v.ref(self.m_ships[i]);
+            }
+        }
+        v.field(self.m_kind);
+        v.template as<std::uint8_t>(self.m_value);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
-    bool executeAtOnce() const override { return true; }
 
     Database::SeaBattle* battle() const { return m_battle.get(); }
     Database::SeaBattleShip* slot(std::size_t i) const { return m_slots[i].get(); }
     Database::Ship* slotShip(std::size_t i) const { return m_ships[i].get(); }
 
 private:
-    SeaMap* m_seaMap;
     Core::RefPtr<Database::SeaBattle> m_battle;
     Core::RefPtr<Database::World> m_world;
     Core::RefPtr<Database::Convoy> m_partyA;

@@ -4,8 +4,7 @@
 #include "database/SeaBattle.h"
 #include "database/Town.h"
 #include "database/World.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
+#include "shared/DbAction/ActionContext.h"
 #include "shared/DbAction/SeaBattle/BattleConvoyFields.h"
 #include "shared/Map/SeaMap.h"
 #include "shared/Sync/Translation.h"
@@ -54,35 +53,31 @@ void settleInTown(Database::Town& town, Database::Convoy& convoy)
 
 } // namespace
 
-DbActionSeaBattleDestroy::DbActionSeaBattleDestroy(SeaMap* seaMap) : Sv2ClAction(kType), m_seaMap(seaMap) {}
-
-DbActionSeaBattleDestroy::DbActionSeaBattleDestroy(SeaMap* seaMap, Database::SeaBattle* battle,
-                                                   std::uint8_t result)
-    : Sv2ClAction(kType), m_seaMap(seaMap), m_battle(battle), m_result(result)
+DbActionSeaBattleDestroy::DbActionSeaBattleDestroy(Database::SeaBattle* battle, std::uint8_t result)
+    : m_battle(battle), m_result(result)
 {
 }
 
 DbActionSeaBattleDestroy::~DbActionSeaBattleDestroy() = default;
 
-void DbActionSeaBattleDestroy::apply()
+void DbActionSeaBattleDestroy::apply(ActionContext& context)
 {
     if (!m_battle) {
         return;
     }
     const Core::RefPtr<Database::SeaBattle> battle = m_battle;
-    if (m_seaMap != nullptr) {
-        returnParties(*battle);
+    if (SeaMap* seaMap = context.seaMap()) {
+        returnParties(*seaMap, *battle);
     }
     battle->dissolve();
 }
 
-void DbActionSeaBattleDestroy::returnParties(Database::SeaBattle& battle)
+void DbActionSeaBattleDestroy::returnParties(SeaMap& seaMap, Database::SeaBattle& battle)
 {
     const Core::RefPtr<Database::Convoy> a(battle.firstParty());
     const Core::RefPtr<Database::Convoy> b(battle.secondParty());
     const Database::SeaMapCell field = battle.mapNode().cell();
     const bool held = battle.resultSide() == kOutcomeHeld;
-    SeaMap& seaMap = *m_seaMap;
     switch (battle.kind()) {
     case kMeeting:
         seaMap.removeNode(battle.mapNode());
@@ -164,25 +159,25 @@ void DbActionSeaBattleDestroy::returnParties(Database::SeaBattle& battle)
     }
 }
 
-// gone SeaBattle; result u8 only with a battle id other than 0
-void DbActionSeaBattleDestroy::write(Translation& translation, ActionWriter& out) const
+void DbActionSeaBattleDestroy::writeBattle(const DbActionSeaBattleDestroy& self, Translation& translation,
+                                           ActionWriter& out)
 {
-    const std::uint32_t id = m_battle ? translation.getId(*m_battle) : 0;
+    const std::uint32_t id = self.m_battle ? translation.getId(*self.m_battle) : 0;
     out.u32(id);
-    if (m_battle) {
-        translation.remove(*m_battle);
+    if (self.m_battle) {
+        translation.remove(*self.m_battle);
     }
     if (id != 0) {
-        out.u8(m_result);
+        out.u8(self.m_result);
     }
 }
 
-void DbActionSeaBattleDestroy::read(Translation& translation, ActionReader& in)
+void DbActionSeaBattleDestroy::readBattle(DbActionSeaBattleDestroy& self, Translation& translation, ActionReader& in)
 {
     const std::uint32_t id = in.u32();
     if (id != 0) {
-        in.gone(translation, id, m_battle);
-        m_result = in.u8();
+        in.gone(translation, id, self.m_battle);
+        self.m_result = in.u8();
     }
 }
 

@@ -1,41 +1,41 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "database/SeaMapCell.h"
-#include "shared/DbAction/ActionBase.h"
+#include "database/Trek.h"
+#include "database/TrekBattle.h"
+#include "database/World.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 
-namespace Database {
-class Trek;
-class TrekBattle;
-class World;
-} // namespace Database
-
 namespace Shared {
-
-class SeaMap;
 
 // Opens an attack on a land trek: the battle is due half a day later and marks the trek's cell
 // on the sea map, from which the trek is taken while it lasts.
-class DbActionTrekBattleCreate : public Sv2ClAction {
+class DbActionTrekBattleCreate : public FieldAction<DbActionTrekBattleCreate> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::TrekBattleCreate;
+    static constexpr bool kExecuteAtOnce = true;
 
-    explicit DbActionTrekBattleCreate(SeaMap* seaMap = nullptr);
+    DbActionTrekBattleCreate() = default;
     // Creates the trek battle when a world is given; the cell is the trek's.
-    DbActionTrekBattleCreate(SeaMap* seaMap, Database::World* world, Database::Trek* trek, float value,
-                             std::uint8_t flag);
+    DbActionTrekBattleCreate(Database::World* world, Database::Trek* trek, float value, std::uint8_t flag);
     ~DbActionTrekBattleCreate() override;
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.createdOrNone(self.m_trekBattle);
+        v.id(self.m_world);
+        v.id(self.m_trek);
+        v.field(self.m_cell, self.m_value, self.m_flag);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
-    bool executeAtOnce() const override { return true; }
 
     Database::TrekBattle* trekBattle() const { return m_trekBattle.get(); }
 
 private:
-    SeaMap* m_seaMap;
     Core::RefPtr<Database::TrekBattle> m_trekBattle;
     Core::RefPtr<Database::World> m_world;
     Core::RefPtr<Database::Trek> m_trek;

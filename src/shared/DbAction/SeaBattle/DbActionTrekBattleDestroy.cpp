@@ -1,24 +1,17 @@
 #include "shared/DbAction/SeaBattle/DbActionTrekBattleDestroy.h"
 
 #include "database/Trek.h"
-#include "database/TrekBattle.h"
 #include "database/World.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
+#include "shared/DbAction/ActionContext.h"
 #include "shared/Map/SeaMap.h"
 
 namespace Shared {
 
-DbActionTrekBattleDestroy::DbActionTrekBattleDestroy(SeaMap* seaMap) : Sv2ClAction(kType), m_seaMap(seaMap) {}
-
-DbActionTrekBattleDestroy::DbActionTrekBattleDestroy(SeaMap* seaMap, Database::TrekBattle* trekBattle)
-    : Sv2ClAction(kType), m_seaMap(seaMap), m_trekBattle(trekBattle)
-{
-}
+DbActionTrekBattleDestroy::DbActionTrekBattleDestroy(Database::TrekBattle* trekBattle) : m_trekBattle(trekBattle) {}
 
 DbActionTrekBattleDestroy::~DbActionTrekBattleDestroy() = default;
 
-void DbActionTrekBattleDestroy::execute(ActionContext&)
+void DbActionTrekBattleDestroy::execute(ActionContext& context)
 {
     if (!m_trekBattle) {
         return;
@@ -31,18 +24,11 @@ void DbActionTrekBattleDestroy::execute(ActionContext&)
         }
     }
     Database::Trek* trek = trekBattle.trek();
-    if (trek != nullptr && !trek->mover().isLinked() && m_seaMap != nullptr) {
-        m_seaMap->addObject(trek, trek->mover().cell(), trek->mover().heading());
+    SeaMap* seaMap = context.seaMap();
+    if (trek != nullptr && !trek->mover().isLinked() && seaMap != nullptr) {
+        seaMap->addObject(trek, trek->mover().cell(), trek->mover().heading());
     }
     trekBattle.release();
 }
-
-// gone TrekBattle
-void DbActionTrekBattleDestroy::write(Translation& translation, ActionWriter& out) const
-{
-    out.gone(translation, m_trekBattle.get());
-}
-
-void DbActionTrekBattleDestroy::read(Translation& translation, ActionReader& in) { in.gone(translation, m_trekBattle); }
 
 } // namespace Shared

@@ -1,32 +1,30 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "shared/DbAction/ActionBase.h"
-
-namespace Database {
-class TrekBattle;
-}
+#include "database/TrekBattle.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
-class SeaMap;
-
 // Closes an attack on a land trek: the trek returns to the sea map where it stands.
-class DbActionTrekBattleDestroy : public Sv2ClAction {
+class DbActionTrekBattleDestroy : public FieldAction<DbActionTrekBattleDestroy> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::TrekBattleDestroy;
 
-    explicit DbActionTrekBattleDestroy(SeaMap* seaMap = nullptr);
-    DbActionTrekBattleDestroy(SeaMap* seaMap, Database::TrekBattle* trekBattle);
+    DbActionTrekBattleDestroy() = default;
+    explicit DbActionTrekBattleDestroy(Database::TrekBattle* trekBattle);
     ~DbActionTrekBattleDestroy() override;
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.gone(self.m_trekBattle);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
     Database::TrekBattle* trekBattle() const { return m_trekBattle.get(); }
 
 private:
-    SeaMap* m_seaMap;
     Core::RefPtr<Database::TrekBattle> m_trekBattle;
 };
 

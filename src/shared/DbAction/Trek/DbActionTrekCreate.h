@@ -4,7 +4,7 @@
 #include "database/Town.h"
 #include "database/Trader.h"
 #include "database/Trek.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 
@@ -12,26 +12,39 @@ namespace Shared {
 
 // A new trek of a trader in a town, with its cargo; in force before the actions queued after it.
 // The server's and client's classes call apply and add their own work.
-class DbActionTrekCreate : public Sv2ClAction {
+class DbActionTrekCreate : public FieldAction<DbActionTrekCreate> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::TrekCreate;
+    static constexpr bool kExecuteAtOnce = true;
     static constexpr std::uint8_t kComputerKind = 1;
     static constexpr std::uint8_t kPlayerKind = 2;
 
-    DbActionTrekCreate();
+    DbActionTrekCreate() = default;
     // Creates the trek and its cargo; a cart count of 0 becomes 1.
     DbActionTrekCreate(Database::Trader* owner, Database::Town* town, std::uint16_t carts);
 
-    void apply();
-    void execute(ActionContext&) override { apply(); }
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
-    bool executeAtOnce() const override { return true; }
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.createdOrNone(self.m_trek);
+        // The cart count after the cargo's id says whether the reader creates the cargo or names
+        // one that exists (0 carts).
+        v.custom(self, &writeCargo, &readCargo);
+        v.id(self.m_owner);
+        v.id(self.m_town);
+        v.field(self.m_nameSlot, self.m_kind);
+    }
+
+    void apply(ActionContext& context);
+    void execute(ActionContext& context) override { apply(context); }
 
     Database::Trek* trek() const { return m_trek.get(); }
     std::uint16_t carts() const { return m_carts; }
 
 private:
+    static void writeCargo(const DbActionTrekCreate& self, Translation& translation, ActionWriter& out);
+    static void readCargo(DbActionTrekCreate& self, Translation& translation, ActionReader& in);
+
     Core::RefPtr<Database::Trek> m_trek;
     Core::RefPtr<Database::GoodsContainer> m_cargo;
     Core::RefPtr<Database::Trader> m_owner;

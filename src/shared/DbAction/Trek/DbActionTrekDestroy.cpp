@@ -1,13 +1,8 @@
 #include "shared/DbAction/Trek/DbActionTrekDestroy.h"
 
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
-
 namespace Shared {
 
-DbActionTrekDestroy::DbActionTrekDestroy() : Sv2ClAction(kType) {}
-
-DbActionTrekDestroy::DbActionTrekDestroy(Database::Trek* trek) : Sv2ClAction(kType), m_trek(trek)
+DbActionTrekDestroy::DbActionTrekDestroy(Database::Trek* trek) : m_trek(trek)
 {
     if (trek != nullptr) {
         if (trek->mode() != 0) {
@@ -15,21 +10,6 @@ DbActionTrekDestroy::DbActionTrekDestroy(Database::Trek* trek) : Sv2ClAction(kTy
         }
         m_route = trek->autoTradeLogic();
     }
-}
-
-// gone Trek; gone GoodsContainer; gone AutoTradeLogic
-void DbActionTrekDestroy::write(Translation& translation, ActionWriter& out) const
-{
-    out.gone(translation, m_trek.get());
-    out.gone(translation, m_cargo.get());
-    out.gone(translation, m_route.get());
-}
-
-void DbActionTrekDestroy::read(Translation& translation, ActionReader& in)
-{
-    in.gone(translation, m_trek);
-    in.gone(translation, m_cargo);
-    in.gone(translation, m_route);
 }
 
 void DbActionTrekDestroy::execute(ActionContext&)

@@ -3,23 +3,31 @@
 #include "core/WideString.h"
 #include "database/Trader.h"
 #include "database/Trek.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 
 namespace Shared {
 
 // A trek takes a name slot, and a player's trek the custom name in that slot.
-class DbActionTrekRename : public Sv2ClAction {
+class DbActionTrekRename : public FieldAction<DbActionTrekRename> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::TrekRename;
 
-    DbActionTrekRename();
+    DbActionTrekRename() = default;
     DbActionTrekRename(Database::Trek* trek, const Core::WideString& name, std::uint16_t slot);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_trek);
+        v.id(self.m_owner);
+        v.field(self.m_slot);
+        v.zeroByte();
+        v.field(self.m_name);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Trek> m_trek;
