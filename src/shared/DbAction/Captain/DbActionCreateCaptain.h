@@ -25,7 +25,8 @@ public:
     void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
-    bool executeAtOnce() const override { return true; }
+    static constexpr bool kExecuteAtOnce = true;
+    bool executeAtOnce() const override { return kExecuteAtOnce; }
 
     Database::Captain* captain() const { return m_captain.get(); }
 

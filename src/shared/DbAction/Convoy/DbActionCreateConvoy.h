@@ -37,7 +37,8 @@ public:
     void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
-    bool executeAtOnce() const override { return true; }
+    static constexpr bool kExecuteAtOnce = true;
+    bool executeAtOnce() const override { return kExecuteAtOnce; }
 
     Database::Convoy* convoy() const { return m_convoy.get(); }
 

@@ -11,7 +11,8 @@ class DbActionRoad : public Sv2ClAction {
 public:
     static constexpr std::uint32_t kNoTown = 0xFFFFFFFF;
 
-    bool executeAtOnce() const override { return true; }
+    static constexpr bool kExecuteAtOnce = true;
+    bool executeAtOnce() const override { return kExecuteAtOnce; }
     Database::Town* town() const { return m_town.get(); }
 
 protected:

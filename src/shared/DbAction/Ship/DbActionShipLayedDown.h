@@ -21,7 +21,8 @@ public:
     void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
-    bool executeAtOnce() const override { return true; }
+    static constexpr bool kExecuteAtOnce = true;
+    bool executeAtOnce() const override { return kExecuteAtOnce; }
 
 private:
     Core::RefPtr<Database::ShipYard> m_yard;

@@ -16,7 +16,8 @@ public:
     DbActionJoinGuild();
     DbActionJoinGuild(Database::Trader* trader, Database::Guild* guild);
 
-    bool executeAtOnce() const override { return true; }
+    static constexpr bool kExecuteAtOnce = true;
+    bool executeAtOnce() const override { return kExecuteAtOnce; }
     void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;

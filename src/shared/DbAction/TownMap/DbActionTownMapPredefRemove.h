@@ -14,7 +14,8 @@ public:
     DbActionTownMapPredefRemove();
     DbActionTownMapPredefRemove(Database::Town* town, float x, float y, float heading);
 
-    bool executeAtOnce() const override { return true; }
+    static constexpr bool kExecuteAtOnce = true;
+    bool executeAtOnce() const override { return kExecuteAtOnce; }
     void execute(ActionContext& context) override;
     void write(Translation& translation, ActionWriter& out) const override;
     void read(Translation& translation, ActionReader& in) override;
