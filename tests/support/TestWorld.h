@@ -1,0 +1,247 @@
+#pragma once
+// Small authored worlds for tests, made the way the game links its records: towns with their
+// data parts (and a market, a mayor balance, a place on the sea map when asked), traders with
+// player data listed in the world, offices, convoys lying in a town or at sea with their ships,
+// cargo and captain, and buildings of a town. The world comes out in its owner, which takes it
+// apart when the test is done with it.
+//
+//     Database::WorldOwner world = TestSupport::TestWorld()
+//                                      .time(5000)
+//                                      .town({.market = true})
+//                                      .town({.region = 1})
+//                                      .trader({.home = 0, .player = true, .money = 1000})
+//                                      .convoy({.owner = 0, .town = 1, .ships = 2, .captain = true})
+//                                      .build();
+//
+// Records are named by the order they were made in (the first town is 0). A fixture that adds
+// to a world as its test goes uses the same additions on the world it owns (addTown, ...).
+#include "core/RefPtr.h"
+#include "database/Building.h"
+#include "database/Captain.h"
+#include "database/Convoy.h"
+#include "database/GoodsContainer.h"
+#include "database/HideoutData.h"
+#include "database/MayorBalance.h"
+#include "database/Office.h"
+#include "database/PlayerData.h"
+#include "database/Pose.h"
+#include "database/SeaMapCell.h"
+#include "database/Ship.h"
+#include "database/Town.h"
+#include "database/TradeContainer.h"
+#include "database/Trader.h"
+#include "database/World.h"
+#include "database/WorldOwner.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace TestSupport {
+
+// How a town enters the world's town list.
+enum class TownListing : std::uint8_t {
+    Added,    // World::addTown: with its town word and cleared site marks, as the game adds one
+    Appended, // only appended to the list
+    Unlisted, // not in the list: the world reaches it through its data part alone
+};
+
+struct TownSpec {
+    std::optional<std::uint8_t> index{}; // the length of the world's town list when not given
+    std::uint8_t region = 0;
+    std::uint8_t zone = 0;
+    bool market = false;       // a market of its own
+    bool mayorBalance = false; // an uninitialised mayor balance
+    std::optional<Database::SeaMapCell> cell{}; // standing on the sea map in the middle of the cell
+    TownListing listing = TownListing::Added;
+};
+
+struct TraderSpec {
+    std::uint32_t kind = Database::Trader::kHumanPlayer;
+    std::optional<std::size_t> home{}; // a town made before; none leaves the trader without a home
+    bool player = false;               // player data of its own
+    std::int32_t money = 0;
+    std::uint8_t rank = 0;
+    bool listed = true; // in the world's traders, a pirate in the pirates' list of its kind
+};
+
+struct ConvoySpec {
+    std::size_t owner = 0;
+    std::optional<std::size_t> town{}; // lying in the town (listed there); at sea otherwise
+    Database::SeaMapCell cell{};       // where it is at sea, with mode 7
+    bool cargo = false;                // a cargo container of its own
+    std::uint32_t ships = 0;
+    std::uint8_t shipType = 0;
+    bool captain = false;
+};
+
+struct BuildingSpec {
+    std::size_t town = 0;
+    std::optional<std::size_t> office{}; // an office made before, which the building then belongs to
+    std::uint8_t type = 0;
+    Database::Pose pose{};
+};
+
+class TestWorld {
+public:
+    TestWorld() : m_world(Core::makeRef<Database::World>()) {}
+    TestWorld(const TestWorld&) = delete;
+    TestWorld& operator=(const TestWorld&) = delete;
+
+    TestWorld& time(std::uint32_t step)
+    {
+        m_world->setWorldTime(step);
+        return *this;
+    }
+    TestWorld& town(const TownSpec& spec = {})
+    {
+        m_towns.push_back(addTown(*m_world, spec).get());
+        return *this;
+    }
+    TestWorld& trader(const TraderSpec& spec = {})
+    {
+        m_traders.push_back(addTrader(*m_world, spec, spec.home ? m_towns.at(*spec.home) : nullptr));
+        return *this;
+    }
+    TestWorld& office(std::size_t trader, std::size_t town)
+    {
+        m_offices.push_back(&addOffice(*m_traders.at(trader), *m_towns.at(town)));
+        return *this;
+    }
+    TestWorld& convoy(const ConvoySpec& spec)
+    {
+        m_convoys.push_back(
+            &addConvoy(*m_traders.at(spec.owner), spec.town ? m_towns.at(*spec.town) : nullptr, spec));
+        return *this;
+    }
+    TestWorld& building(const BuildingSpec& spec)
+    {
+        addBuilding(*m_towns.at(spec.town), spec.office ? m_offices.at(*spec.office) : nullptr, spec.type,
+                    spec.pose);
+        return *this;
+    }
+
+    Database::World& world() const { return *m_world; }
+    Database::Town& townAt(std::size_t i) const { return *m_towns.at(i); }
+    Database::Trader& traderAt(std::size_t i) const { return *m_traders.at(i); }
+    Database::Office& officeAt(std::size_t i) const { return *m_offices.at(i); }
+    Database::Convoy& convoyAt(std::size_t i) const { return *m_convoys.at(i); }
+
+    // The world made; the builder holds nothing afterwards.
+    Database::WorldOwner build()
+    {
+        m_towns.clear();
+        m_traders.clear();
+        m_offices.clear();
+        m_convoys.clear();
+        return std::move(m_world);
+    }
+
+    // A town with its data part (listed in the world's location data).
+    static Core::RefPtr<Database::Town> addTown(Database::World& world, const TownSpec& spec)
+    {
+        auto town = Core::makeRef<Database::Town>();
+        const auto index = spec.index.value_or(static_cast<std::uint8_t>(world.towns().size()));
+        const Core::RefPtr<Database::TradeContainer> market =
+            spec.market ? Core::makeRef<Database::TradeContainer>() : nullptr;
+        town->initialize(&world, market.get(), index, spec.region, spec.zone,
+                         Core::makeRef<Database::HideoutData>().get());
+        if (spec.mayorBalance) {
+            town->setMayorBalance(Core::makeRef<Database::MayorBalance>().get());
+        }
+        if (spec.cell) {
+            town->mapNode.setPosition(spec.cell->x + 0.5f, spec.cell->y + 0.5f, *spec.cell);
+        }
+        if (spec.listing == TownListing::Added) {
+            world.addTown(town.get());
+        } else if (spec.listing == TownListing::Appended) {
+            world.towns().push_back(town);
+        }
+        return town;
+    }
+
+    // A trader of the world, at home in the town when there is one. One listed nowhere lives as
+    // long as something holds it.
+    static Core::RefPtr<Database::Trader> addTrader(Database::World& world, const TraderSpec& spec,
+                                                    Database::Town* home)
+    {
+        auto trader = Core::makeRef<Database::Trader>();
+        const Core::RefPtr<Database::PlayerData> player = spec.player ? Core::makeRef<Database::PlayerData>() : nullptr;
+        trader->initialize(home, spec.kind, {}, player.get());
+        trader->world = &world;
+        trader->byteH = spec.rank;
+        if (spec.money != 0) {
+            trader->addMoney(spec.money, 0);
+        }
+        if (spec.listed) {
+            if (spec.kind >= Database::Trader::kFirstPirateKind && spec.kind <= Database::Trader::kLastPirateKind) {
+                world.pirates().traders[spec.kind - Database::Trader::kFirstPirateKind].push_back(trader);
+            } else {
+                world.traders().push_back(trader);
+            }
+        }
+        return trader;
+    }
+
+    static Database::Office& addOffice(Database::Trader& trader, Database::Town& town)
+    {
+        auto office = Core::makeRef<Database::Office>();
+        office->initialize(&trader, &town, nullptr, nullptr);
+        trader.offices.push_back(office);
+        town.addOffice(office.get());
+        return *office;
+    }
+
+    // A convoy of the owner lying in the town (listed there), or at sea at the spec's cell.
+    static Database::Convoy& addConvoy(Database::Trader& owner, Database::Town* town, const ConvoySpec& spec)
+    {
+        auto convoy = Core::makeRef<Database::Convoy>();
+        const Core::RefPtr<Database::GoodsContainer> cargo =
+            spec.cargo ? Core::makeRef<Database::GoodsContainer>() : nullptr;
+        convoy->initialize(&owner, cargo.get(), 0);
+        owner.convoys.push_back(convoy);
+        if (town != nullptr) {
+            convoy->setLocation(town);
+            town->dataPart->convoys.push_back(convoy);
+            convoy->mover().setPosition(town->mapNode.x(), town->mapNode.y(), town->mapNode.cell());
+        } else {
+            convoy->setMode(7);
+            convoy->mover().setPosition(spec.cell.x, spec.cell.y, spec.cell);
+        }
+        for (std::uint32_t i = 0; i < spec.ships; ++i) {
+            auto ship = Core::makeRef<Database::Ship>();
+            ship->setType(spec.shipType);
+            ship->setOwner(&owner);
+            ship->setConvoy(convoy.get());
+            convoy->addShip(ship.get());
+        }
+        if (spec.captain) {
+            auto captain = Core::makeRef<Database::Captain>();
+            captain->assignCommand(convoy.get());
+            convoy->setCaptain(captain.get());
+        }
+        return *convoy;
+    }
+
+    // A building of the town (and of the office when there is one) at the pose.
+    static Database::Building& addBuilding(Database::Town& town, Database::Office* office, std::uint8_t type,
+                                           const Database::Pose& pose)
+    {
+        auto building = Core::makeRef<Database::Building>();
+        building->initialize(&town, office, nullptr, pose, type, 0);
+        town.addBuilding(building.get());
+        if (office != nullptr) {
+            office->buildings.push_back(building);
+        }
+        return *building;
+    }
+
+private:
+    Database::WorldOwner m_world; // a world never built is taken apart with the builder
+    std::vector<Database::Town*> m_towns;
+    std::vector<Core::RefPtr<Database::Trader>> m_traders; // holds those listed nowhere until built
+    std::vector<Database::Office*> m_offices;
+    std::vector<Database::Convoy*> m_convoys;
+};
+
+} // namespace TestSupport
