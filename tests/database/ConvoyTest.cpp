@@ -6,6 +6,7 @@
 #include "database/Town.h"
 #include "database/Trader.h"
 #include "database/World.h"
+#include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -28,26 +29,18 @@ using FleetSamples::enlist;
 using FleetSamples::ship;
 using HullState = Ship::HullState;
 
-// A town with its data part in a world at a given time.
+// A town with its data part in a world at a given time; the world reaches the town through its
+// data part alone.
 struct Place {
-    Core::RefPtr<World> world = Core::makeRef<World>();
-    Core::RefPtr<Town> town = Core::makeRef<Town>();
+    Database::WorldOwner world;
+    Core::RefPtr<Town> town;
 
     explicit Place(std::uint32_t time, std::uint8_t index = 4, SeaMapCell cell = {30, 40})
     {
-        world->setWorldTime(time);
-        town->initialize(world.get(), nullptr, index, 0, 0, Core::makeRef<HideoutData>().get());
-        town->mapNode.setPosition(30.5f, 40.5f, cell);
-    }
-    Place(const Place&) = delete;
-    Place& operator=(const Place&) = delete;
-    // The data part is not reached through the town's references: taken apart on its own.
-    ~Place()
-    {
-        Database::takeApart(town->dataPart.get());
-        town->dataPart.reset();
-        Database::takeApart(town.get());
-        Database::takeApart(world.get());
+        TestSupport::TestWorld made;
+        made.time(time).town({.index = index, .cell = cell, .listing = TestSupport::TownListing::Unlisted});
+        town = &made.townAt(0);
+        world = made.build();
     }
 };
 

@@ -5,6 +5,7 @@
 #include "database/Town.h"
 #include "database/Trader.h"
 #include "database/World.h"
+#include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -19,31 +20,22 @@ using Database::SeaMapCell;
 using Database::Town;
 using Database::Trader;
 using Database::Trek;
-using Database::World;
 
+// Two towns without an index in a world that reaches them through their data parts alone.
 struct Towns {
-    Core::RefPtr<World> world = Core::makeRef<World>();
-    Core::RefPtr<Town> first = town({10, 11});
-    Core::RefPtr<Town> second = town({20, 21});
+    Database::WorldOwner world;
+    Core::RefPtr<Town> first;
+    Core::RefPtr<Town> second;
 
-    Core::RefPtr<Town> town(SeaMapCell cell)
+    Towns()
     {
-        auto town = Core::makeRef<Town>();
-        town->initialize(world.get(), nullptr, Town::kNoIndex, 0, 0, Core::makeRef<HideoutData>().get());
-        town->mapNode.setPosition(cell.x + 0.5f, cell.y + 0.5f, cell);
-        return town;
-    }
-    Towns() = default;
-    Towns(const Towns&) = delete;
-    Towns& operator=(const Towns&) = delete;
-    ~Towns()
-    {
-        for (Town* town : {first.get(), second.get()}) {
-            Database::takeApart(town->dataPart.get());
-            town->dataPart.reset();
-            Database::takeApart(town);
+        TestSupport::TestWorld made;
+        for (const SeaMapCell cell : {SeaMapCell{10, 11}, SeaMapCell{20, 21}}) {
+            made.town({.index = Town::kNoIndex, .cell = cell, .listing = TestSupport::TownListing::Unlisted});
         }
-        Database::takeApart(world.get());
+        first = &made.townAt(0);
+        second = &made.townAt(1);
+        world = made.build();
     }
 };
 

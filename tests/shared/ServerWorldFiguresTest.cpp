@@ -7,10 +7,10 @@
 #include "database/Office.h"
 #include "database/PlayerData.h"
 #include "database/Ship.h"
-#include "database/Teardown.h"
 #include "database/Town.h"
 #include "database/Trader.h"
 #include "database/World.h"
+#include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +20,7 @@ using Database::Trader;
 
 class ServerWorldFiguresTest : public ::testing::Test {
 protected:
-    void TearDown() override { Database::takeApart(world.get()); }
-
-    Database::Town& addTown(std::uint8_t index)
-    {
-        auto town = Core::makeRef<Database::Town>();
-        auto data = Core::makeRef<Database::HideoutData>();
-        town->initialize(world.get(), nullptr, index, 0, 0, data.get());
-        world->addTown(town.get());
-        return *town;
-    }
+    Database::Town& addTown(std::uint8_t index) { return *TestSupport::TestWorld::addTown(*world, {.index = index}); }
 
     // A trader of the kind with convoys of the given ship counts, and `offices` offices.
     Trader& addTrader(std::uint32_t kind, Database::Town& home, std::int32_t money, std::uint8_t rank,
@@ -65,7 +56,7 @@ protected:
         town.dataPart->laidUpShips.push_back(ship);
     }
 
-    Core::RefPtr<Database::World> world = Core::makeRef<Database::World>();
+    Database::WorldOwner world = TestSupport::TestWorld().build();
 };
 
 TEST_F(ServerWorldFiguresTest, TwoPlayerTradersGiveTheLastOnesFiguresAndAllTheirShips)

@@ -1,6 +1,6 @@
 #include "shared/Sync/Translation.h"
 
-#include "database/Teardown.h"
+#include "database/WorldOwner.h"
 #include "database/Town.h"
 #include "database/World.h"
 #include "platform/os/Fatal.h"
@@ -205,14 +205,13 @@ class RegisterWorldTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        world = Core::makeRef<Database::World>();
+        world = Database::WorldOwner(Core::makeRef<Database::World>());
         for (int i = 0; i < 2; ++i) {
             world->towns().push_back(Core::makeRef<Database::Town>());
         }
     }
-    void TearDown() override { Database::takeApart(world.get()); }
 
-    Core::RefPtr<Database::World> world;
+    Database::WorldOwner world;
 };
 
 TEST_F(RegisterWorldTest, AssignNumbersTheWorldInWalkingOrder)

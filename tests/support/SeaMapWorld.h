@@ -1,17 +1,16 @@
 #pragma once
 // What a sea map works on, for one test: rule tables with the sea-map values (installed as the
 // rule values and the ship figures), an open-water navigation map drawn from text ('.' water, 'N' a node, anything
-// else land), and a world whose towns, traders and convoys the test adds. Everything is taken
-// apart when it ends.
+// else land), and a world whose towns, traders and convoys the test adds, in its owner.
 #include "core/RefPtr.h"
 #include "database/Convoy.h"
 #include "database/HideoutData.h"
 #include "database/RuleValues.h"
-#include "database/Teardown.h"
 #include "database/Town.h"
 #include "database/Trader.h"
 #include "database/Trek.h"
 #include "database/World.h"
+#include "database/WorldOwner.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/ShipRuleValues.h"
 #include "shared/Map/NavMapCreator.h"
@@ -57,15 +56,7 @@ public:
 
     ~SeaMapWorld()
     {
-        for (const auto& town : m_towns) {
-            Database::takeApart(town->dataPart.get());
-            town->dataPart.reset();
-            Database::takeApart(town.get());
-        }
-        for (const auto& trader : m_traders) {
-            Database::takeApart(trader.get());
-        }
-        Database::takeApart(world.get());
+        world.reset(); // before the map its movers stand on
         Database::RuleValues::install(m_previousRules);
         Shared::DbAccess::ShipRuleValues::install(m_previousShipRules);
     }
@@ -93,7 +84,7 @@ public:
     {
         auto trader = Core::makeRef<Database::Trader>();
         trader->initialize(m_towns.empty() ? nullptr : m_towns.front().get(), kind, {}, nullptr);
-        trader->world = world;
+        trader->world = world.get();
         m_traders.push_back(trader);
         if (kind >= Database::Trader::kFirstPirateKind && kind <= Database::Trader::kLastPirateKind) {
             world->pirates().traders[kind - Database::Trader::kFirstPirateKind].push_back(trader);
@@ -133,7 +124,7 @@ public:
     const std::vector<Core::RefPtr<Database::Town>>& towns() const { return m_towns; }
     const std::vector<Core::RefPtr<Database::Trader>>& traders() const { return m_traders; }
 
-    Core::RefPtr<Database::World> world = Core::makeRef<Database::World>();
+    Database::WorldOwner world{Core::makeRef<Database::World>()};
 
 private:
     Core::RefPtr<Shared::DataMgr> m_tables = Core::makeRef<Shared::DataMgr>();

@@ -5,13 +5,13 @@
 #include "database/HideoutData.h"
 #include "database/Office.h"
 #include "database/PlayerData.h"
-#include "database/Teardown.h"
 #include "database/Town.h"
 #include "database/Trader.h"
 #include "database/World.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/ElectionRecords.h"
 #include "support/ReplacedInstance.h"
+#include "support/TestWorld.h"
 
 #include <cmath>
 
@@ -29,18 +29,14 @@ protected:
         m_data->gameRules.reputationAmplitude = {0.1f, 0.0f, 0.2f, 0.1f};
         m_data->gameRules.reputationPhase = {1.0f, 1.0f, 0.5f, 2.0f};
         m_installed = std::make_unique<TestSupport::ReplacedInstance<Shared::DataMgr>>(m_data.get());
-        m_world = Core::makeRef<Database::World>();
+        m_world = TestSupport::TestWorld().build();
         m_home = addTown(0);
         m_other = addTown(1);
     }
     void TearDown() override
     {
-        for (auto& trader : m_traders) {
-            trader->destroyContents();
-        }
-        m_traders.clear();
-        Database::takeApart(m_world.get());
         m_world.reset();
+        m_traders.clear();
         m_installed.reset();
         m_data.reset();
         SharedFixture::TearDown();
@@ -48,19 +44,17 @@ protected:
 
     Database::Town* addTown(std::uint8_t index)
     {
-        auto town = Core::makeRef<Database::Town>();
-        town->initialize(m_world.get(), nullptr, index, 0, 0, Core::makeRef<Database::HideoutData>().get());
-        m_world->towns().push_back(town);
-        return town.get();
+        const TestSupport::TownSpec spec{.index = index, .listing = TestSupport::TownListing::Appended};
+        return TestSupport::TestWorld::addTown(*m_world, spec).get();
     }
 
     // Rank, kind and standing in the home town; with player data for a human player.
     Database::Trader* trader(std::uint32_t kind, std::uint8_t rank, float standing)
     {
-        auto trader = Core::makeRef<Database::Trader>();
-        const auto player = kind == Database::Trader::kHumanPlayer ? Core::makeRef<Database::PlayerData>() : nullptr;
-        trader->initialize(m_home, kind, {}, player.get());
-        trader->byteH = rank;
+        Core::RefPtr<Database::Trader> trader = TestSupport::TestWorld::addTrader(
+            *m_world,
+            {.kind = kind, .player = kind == Database::Trader::kHumanPlayer, .rank = rank, .listed = false},
+            m_home);
         trader->setReputationFactor(m_home, standing);
         m_traders.push_back(trader);
         return trader.get();
@@ -68,15 +62,12 @@ protected:
 
     static void openOffice(Database::Trader* trader, Database::Town* town)
     {
-        auto office = Core::makeRef<Database::Office>();
-        office->initialize(trader, town, nullptr, nullptr);
-        trader->offices.push_back(office);
-        town->offices.push_back(office);
+        TestSupport::TestWorld::addOffice(*trader, *town);
     }
 
     Core::RefPtr<Shared::DataMgr> m_data;
     std::unique_ptr<TestSupport::ReplacedInstance<Shared::DataMgr>> m_installed;
-    Core::RefPtr<Database::World> m_world;
+    Database::WorldOwner m_world;
     Database::Town* m_home = nullptr;
     Database::Town* m_other = nullptr;
     std::vector<Core::RefPtr<Database::Trader>> m_traders;

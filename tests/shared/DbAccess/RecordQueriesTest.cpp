@@ -28,6 +28,7 @@
 #include "shared/DbAction/ActionWriter.h"
 #include "shared/Sync/Translation.h"
 #include "support/ReplacedInstance.h"
+#include "support/TestWorld.h"
 
 #include <vector>
 
@@ -51,17 +52,15 @@ protected:
         m_data->tradeSystem.cart.constructionCostsMaterial = 750;
         m_installed = std::make_unique<TestSupport::ReplacedInstance<Shared::DataMgr>>(m_data.get());
 
-        m_world = Core::makeRef<Database::World>();
-        m_town = Core::makeRef<Database::Town>();
-        m_town->initialize(m_world.get(), nullptr, 0, 0, 0, Core::makeRef<Database::HideoutData>().get());
-        m_world->towns().push_back(m_town);
-        m_trader = Core::makeRef<Database::Trader>();
-        m_trader->initialize(m_town.get(), Database::Trader::kComputerMerchant, {}, nullptr);
+        m_world = TestSupport::TestWorld()
+                      .town({.listing = TestSupport::TownListing::Appended})
+                      .trader({.kind = Database::Trader::kComputerMerchant, .home = 0})
+                      .build();
+        m_town = m_world->towns()[0];
+        m_trader = m_world->traders()[0];
     }
     void TearDown() override
     {
-        Database::takeApart(m_trader.get());
-        Database::takeApart(m_world.get());
         m_trader.reset();
         m_town.reset();
         m_world.reset();
@@ -83,7 +82,7 @@ protected:
 
     Core::RefPtr<Shared::DataMgr> m_data;
     std::unique_ptr<TestSupport::ReplacedInstance<Shared::DataMgr>> m_installed;
-    Core::RefPtr<Database::World> m_world;
+    Database::WorldOwner m_world;
     Core::RefPtr<Database::Town> m_town;
     Core::RefPtr<Database::Trader> m_trader;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // A town with its market, location part and mayor balance in a world, traders with offices and
 // buildings there, rule tables of the test's own and a double of the construction-cost rules.
-// Every record made here is taken apart when the test ends.
+// The world is taken apart when the test ends.
 #include "shared/SharedFixture.h"
 
 #include "core/RefPtr.h"
@@ -12,7 +12,6 @@
 #include "database/MayorBalance.h"
 #include "database/Office.h"
 #include "database/PlayerData.h"
-#include "database/Teardown.h"
 #include "database/Town.h"
 #include "database/TradeContainer.h"
 #include "database/Trader.h"
@@ -20,6 +19,7 @@
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/BuildingCostRules.h"
 #include "support/ReplacedInstance.h"
+#include "support/TestWorld.h"
 
 #include <map>
 #include <memory>
@@ -57,15 +57,11 @@ protected:
         SharedFixture::SetUp();
         m_tables = Core::makeRef<Shared::DataMgr>();
         m_replaced = std::make_unique<TestSupport::ReplacedInstance<Shared::DataMgr>>(m_tables.get());
-        world = Core::makeRef<Database::World>();
+        world = TestSupport::TestWorld().build();
         town = makeTown(2, 1);
     }
     void TearDown() override
     {
-        for (const auto& root : m_roots) {
-            Database::takeApart(root.get());
-        }
-        m_roots.clear();
         town.reset();
         world.reset();
         m_replaced.reset();
@@ -77,36 +73,27 @@ protected:
 
     Core::RefPtr<Database::Town> makeTown(std::uint8_t index, std::uint8_t region)
     {
-        auto made = Core::makeRef<Database::Town>();
-        made->initialize(world.get(), Core::makeRef<Database::TradeContainer>().get(), index, region, 0,
-                         Core::makeRef<Database::HideoutData>().get());
-        made->setMayorBalance(Core::makeRef<Database::MayorBalance>().get());
-        world->towns().push_back(made);
-        m_roots.emplace_back(made.get());
-        return made;
+        return TestSupport::TestWorld::addTown(*world, {.index = index,
+                                                        .region = region,
+                                                        .market = true,
+                                                        .mayorBalance = true,
+                                                        .listing = TestSupport::TownListing::Appended});
     }
 
-    // A trader of the kind; a human player gets player data with the wealth.
+    // A trader of the kind, listed nowhere; a human player gets player data with the wealth.
     Core::RefPtr<Database::Trader> makeTrader(std::uint32_t kind, std::uint64_t wealth = 0)
     {
-        auto trader = Core::makeRef<Database::Trader>();
-        trader->kind = kind;
-        trader->world = world.get();
-        if (kind == Database::Trader::kHumanPlayer) {
-            trader->playerData = Core::makeRef<Database::PlayerData>();
+        Core::RefPtr<Database::Trader> trader = TestSupport::TestWorld::addTrader(
+            *world, {.kind = kind, .player = kind == Database::Trader::kHumanPlayer, .listed = false}, nullptr);
+        if (trader->playerData) {
             trader->playerData->setValueA(wealth);
         }
-        m_roots.emplace_back(trader.get());
         return trader;
     }
 
-    Database::Office& makeOffice(Database::Trader& trader, Database::Town& place)
+    static Database::Office& makeOffice(Database::Trader& trader, Database::Town& place)
     {
-        auto office = Core::makeRef<Database::Office>();
-        office->initialize(&trader, &place, nullptr, nullptr);
-        trader.offices.push_back(office);
-        place.addOffice(office.get());
-        return *office;
+        return TestSupport::TestWorld::addOffice(trader, place);
     }
 
     Database::Building& makeBuilding(Database::Office& office, std::uint8_t type, std::uint8_t level = 0)
@@ -144,14 +131,13 @@ protected:
         trader.addMoney(money - trader.money(), 0);
     }
 
-    Core::RefPtr<Database::World> world;
+    Database::WorldOwner world;
     Core::RefPtr<Database::Town> town;
     CostRulesDouble costs;
 
 private:
     Core::RefPtr<Shared::DataMgr> m_tables;
     std::unique_ptr<TestSupport::ReplacedInstance<Shared::DataMgr>> m_replaced;
-    std::vector<Core::RefPtr<Core::ReferencedObject>> m_roots;
 };
 
 } // namespace SharedTest

@@ -61,8 +61,6 @@ protected:
         BattleFixture::SetUp();
         Shared::registerSharedTypes(*Serialization::TypeLibrary::instance());
         TestSupport::g_clientNotifications = 0;
-        world->traders().push_back(player);
-        world->pirates().traders[0].push_back(pirate);
         for (int i = 0; i < 2; ++i) {
             ship(*convoyA)->setFlag(true);
             ship(*convoyB)->setFlag(true);

@@ -1,6 +1,7 @@
 #pragma once
 // A small sea battle: rule tables with one ship type and the battle constants, a world with a
-// player (side B) and a pirate (side A), each with a convoy of ships, and a battle between them.
+// player (side B) and a pirate (side A) listed in it, each with a convoy of ships, and a battle
+// between them.
 // Constants are chosen so that most figures are exact in 32-bit reals.
 #include "core/MT19937.h"
 #include "core/RefPtr.h"
@@ -10,13 +11,13 @@
 #include "database/SeaBattle.h"
 #include "database/SeaBattleShip.h"
 #include "database/Ship.h"
-#include "database/Teardown.h"
 #include "database/Trader.h"
 #include "database/World.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/SeaBattle/SeaBattleShipMotion.h"
 #include "support/ReplacedInstance.h"
 #include "support/Singletons.h"
+#include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -92,34 +93,26 @@ protected:
         tables->shipTypes = {shipType()};
         m_replaced = std::make_unique<TestSupport::ReplacedInstance<Shared::DataMgr>>(tables.get());
 
-        world = Core::makeRef<Database::World>();
-        player = trader(Database::Trader::kHumanPlayer);
-        pirate = trader(Database::Trader::kFirstPirateKind);
+        world = TestSupport::TestWorld()
+                    .trader({.kind = Database::Trader::kHumanPlayer})
+                    .trader({.kind = Database::Trader::kFirstPirateKind})
+                    .build();
+        player = world->traders()[0];
+        pirate = world->pirates().traders[0][0];
         convoyB = convoy(*player);
         convoyA = convoy(*pirate);
     }
 
     void TearDown() override
     {
-        if (battle) {
-            battle->dissolve();
-        }
         battle.reset();
-        Database::takeApart(world.get());
-        for (auto* record : std::initializer_list<Database::Data*>{player.get(), pirate.get(), convoyA.get(),
-                                                                   convoyB.get()}) {
-            Database::takeApart(record);
-        }
+        convoyA.reset();
+        convoyB.reset();
+        player.reset();
+        pirate.reset();
+        world.reset();
         m_replaced.reset();
         m_singletons.reset();
-    }
-
-    Core::RefPtr<Database::Trader> trader(std::uint32_t kind)
-    {
-        auto result = Core::makeRef<Database::Trader>();
-        result->kind = kind;
-        result->world = world;
-        return result;
     }
 
     Core::RefPtr<Database::Convoy> convoy(Database::Trader& owner)
@@ -170,9 +163,9 @@ protected:
     }
 
     Core::RefPtr<Shared::DataMgr> tables;
-    Core::RefPtr<Database::World> world;
-    Core::RefPtr<Database::Trader> player;
-    Core::RefPtr<Database::Trader> pirate;
+    Database::WorldOwner world;
+    Core::RefPtr<Database::Trader> player; // listed in the world
+    Core::RefPtr<Database::Trader> pirate; // listed in the pirates' list of its kind
     Core::RefPtr<Database::Convoy> convoyA;
     Core::RefPtr<Database::Convoy> convoyB;
     Core::RefPtr<Database::SeaBattle> battle;

@@ -5,6 +5,7 @@
 #include "BattleFixture.h"
 
 #include "database/Captain.h"
+#include "database/Teardown.h"
 #include "shared/SeaBattle/SeaBattleFields.h"
 #include "shared/SeaBattle/SeaBattleGeometry.h"
 #include "shared/SeaBattle/SeaBattleGunnery.h"

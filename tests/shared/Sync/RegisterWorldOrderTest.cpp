@@ -28,13 +28,13 @@
 #include "database/Sovereign.h"
 #include "database/StoreKeeper.h"
 #include "database/Storm.h"
-#include "database/Teardown.h"
 #include "database/Town.h"
 #include "database/TownBattle.h"
 #include "database/TradeContainer.h"
 #include "database/Trader.h"
 #include "database/Trek.h"
 #include "database/World.h"
+#include "database/WorldOwner.h"
 
 #include "shared/SampleFixture.h"
 
@@ -61,7 +61,6 @@ class RegisterWorldOrderTest : public SharedTest::SampleFixture {
 protected:
     void TearDown() override
     {
-        Database::takeApart(world.get());
         world.reset();
         SampleFixture::TearDown();
     }
@@ -141,7 +140,7 @@ protected:
         }
     }
 
-    Core::RefPtr<World> world = make<World>();
+    Database::WorldOwner world{make<World>()};
     std::vector<TownRecords> m_towns;
 };
 
