@@ -21,6 +21,7 @@
 #include "platform/os/Clock.h"
 #include "platform/os/SystemInfo.h"
 #include "Vfs/VfsFixture.h"
+#include "support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -114,9 +115,9 @@ TEST_F(CoreStartupTest, BringsTheCoreUpAndDownInItsOrder)
         EXPECT_NE(Core::CoreInternals::instance(), nullptr);
         EXPECT_NE(Core::ThreadSystemQueue::get(), nullptr);
         ASSERT_NE(Core::TaskScheduler::instance(), nullptr);
-        for (int i = 0; i < 5000 && Core::TaskScheduler::instance()->runState() != Core::TaskScheduler::Running; ++i) {
-            os::sleepMs(1);
-        }
+        EXPECT_TRUE(TestSupport::eventually(
+            [] { return Core::TaskScheduler::instance()->runState() == Core::TaskScheduler::Running; },
+            "the task scheduler running"));
         EXPECT_EQ(Core::TaskScheduler::instance()->runState(), Core::TaskScheduler::Running);
         EXPECT_NE(dynamic_cast<Core::TsError*>(kit::Error::instance()), nullptr);
         EXPECT_NE(kit::SystemClock::instance(), nullptr);

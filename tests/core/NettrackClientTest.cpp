@@ -1,5 +1,6 @@
 #include "core/NettrackClient.h"
 #include "core/NettrackStreamReader.h"
+#include "support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -38,10 +39,10 @@ struct LinkState {
         gateClosed = false;
         gateChanged.notify_all();
     }
-    bool waitUntilConnecting()
+    bool isConnecting()
     {
-        std::unique_lock guard(gateLock);
-        return gateChanged.wait_for(guard, std::chrono::seconds(10), [&] { return connecting; });
+        const std::lock_guard guard(gateLock);
+        return connecting;
     }
 };
 
@@ -226,7 +227,7 @@ TEST_F(NettrackClientTest, OtherThreadsRecordWhileOneLooksForTheTracker)
     m_state.gateClosed = true;
     start();
     std::thread finder([&] { recordMany(152); });
-    ASSERT_TRUE(m_state.waitUntilConnecting());
+    ASSERT_TRUE(TestSupport::eventually([&] { return m_state.isConnecting(); }, "the client inside connect"));
     // The finder waits in connect: the lock is free for everyone else.
     std::promise<void> recorded;
     std::thread other([&] {

@@ -2,6 +2,7 @@
 #include "core/NettrackClient.h"
 #include "core/NettrackHookAllocator.h"
 #include "core/NettrackTrackerDouble.h"
+#include "support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -117,10 +118,12 @@ TEST_F(NettrackFeedTest, HookedThreadsFeedTheTrackerFoundOnLoopback)
     }
     Nettrack::setContext(0);
     EXPECT_EQ(Nettrack::builtInClient().droppedRecords(), 0u);
-    ASSERT_TRUE(tracker.waitForRecords(kThreads * kBlocks * 2, 10s));
+    ASSERT_TRUE(TestSupport::eventually([&] { return tracker.recordCount() >= kThreads * kBlocks * 2; },
+                                        "every thread's records at the tracker"));
 
     Nettrack::shutdown();
-    EXPECT_TRUE(tracker.waitForClose(10s)) << "shutdown closes the feed";
+    EXPECT_TRUE(TestSupport::eventually([&] { return tracker.closedConnections() > 0; },
+                                        "the feed closed by shutdown"));
     tracker.stop();
 
     EXPECT_FALSE(tracker.streamWasMalformed());
@@ -180,7 +183,8 @@ TEST_F(NettrackFeedTest, DiscoveryIsRetriedWhileNoTrackerAnswers)
         expected.push_back({low32(&marker), 0xFFFFFFFFu, 0, ""});
     }
     EXPECT_EQ(Nettrack::builtInClient().pendingRecords(), 0u);
-    ASSERT_TRUE(tracker.waitForRecords(expected.size(), 10s));
+    ASSERT_TRUE(TestSupport::eventually([&] { return tracker.recordCount() >= expected.size(); },
+                                        "the marked records at the tracker"));
     Nettrack::shutdown();
     tracker.stop();
 

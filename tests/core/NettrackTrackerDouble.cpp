@@ -146,16 +146,16 @@ bool TrackerDouble::readFeedConnection(os::TcpSocket& connection)
     return true;
 }
 
-bool TrackerDouble::waitForRecords(std::size_t count, std::chrono::milliseconds timeout)
+std::size_t TrackerDouble::recordCount() const
 {
-    std::unique_lock guard(m_lock);
-    return m_changed.wait_for(guard, timeout, [&] { return m_records.size() >= count; });
+    const std::lock_guard guard(m_lock);
+    return m_records.size();
 }
 
-bool TrackerDouble::waitForClose(std::chrono::milliseconds timeout)
+std::size_t TrackerDouble::closedConnections() const
 {
-    std::unique_lock guard(m_lock);
-    return m_changed.wait_for(guard, timeout, [&] { return m_closedConnections > 0; });
+    const std::lock_guard guard(m_lock);
+    return m_closedConnections;
 }
 
 std::vector<ReadRecord> TrackerDouble::records() const

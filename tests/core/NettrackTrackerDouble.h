@@ -28,10 +28,6 @@ public:
     // Without reading, the feed is accepted and held until stop, its bytes left unread.
     void setReading(bool reading) { m_reading.store(reading); }
 
-    // Waits until at least count records arrived; false on time-out.
-    bool waitForRecords(std::size_t count, std::chrono::milliseconds timeout);
-    // Waits until the feed connection closed; false on time-out.
-    bool waitForClose(std::chrono::milliseconds timeout);
     // Stops both threads and waits for them.
     void stop();
 
@@ -43,6 +39,8 @@ public:
     std::size_t emptyFrames() const;
     bool streamWasMalformed() const;
     std::size_t connections() const;
+    std::size_t recordCount() const;
+    std::size_t closedConnections() const;
 
 private:
     void answerDiscovery();

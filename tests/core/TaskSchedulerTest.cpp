@@ -11,6 +11,7 @@
 #include "platform/kit/SingletonList.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Thread.h"
+#include "support/Eventually.h"
 #include "support/ReplacedInstance.h"
 
 #include <gtest/gtest.h>
@@ -28,19 +29,6 @@ namespace {
 constexpr std::uint32_t kWorkId = 0x0042;
 constexpr std::uint32_t kConnectId = 0x0142;
 constexpr std::uint32_t kSystemId = 0x0242;
-
-// Waits up to ten seconds for the condition; the worker polls every millisecond.
-template <class F>
-bool eventually(F condition)
-{
-    for (int i = 0; i < 10000; ++i) {
-        if (condition()) {
-            return true;
-        }
-        os::sleepMs(1);
-    }
-    return condition();
-}
 
 class Recorder {
 public:
@@ -113,14 +101,15 @@ TEST_F(TaskSchedulerTest, PostedWorkRunsOnTheWorkerThread)
 {
     Recorder recorder;
     auto scheduler = Core::RefPtr<Core::TaskScheduler>::adopt(new Core::TaskScheduler(core));
-    ASSERT_TRUE(eventually([&] { return scheduler->runState() == Core::TaskScheduler::Running; }));
+    ASSERT_TRUE(TestSupport::eventually([&] { return scheduler->runState() == Core::TaskScheduler::Running; },
+                                        "the worker running"));
     auto connection = scheduler->queue().connect(kWorkId, &recorder, &Recorder::onWork);
 
     for (int i = 0; i < 3; ++i) {
         auto message = Core::makeRef<Core::Message>(kWorkId);
         scheduler->queue().postLocal(*message);
     }
-    ASSERT_TRUE(eventually([&] { return recorder.workCount() == 3; }));
+    ASSERT_TRUE(TestSupport::eventually([&] { return recorder.workCount() == 3; }, "three messages worked"));
     std::lock_guard lock(recorder.mutex);
     for (const std::string& name : recorder.threads) {
         EXPECT_EQ(name, "worker");
@@ -137,7 +126,7 @@ TEST_F(TaskSchedulerTest, TimedMessagesAreDeliveredOnceDue)
     auto due = Core::makeRef<Core::Message>(kWorkId);
     scheduler->postAt(now + 3600 * 1000, *later); // an hour away
     scheduler->postAt(now, *due);                  // due time equal to the clock
-    ASSERT_TRUE(eventually([&] { return recorder.workCount() == 1; }));
+    ASSERT_TRUE(TestSupport::eventually([&] { return recorder.workCount() == 1; }, "the due message worked"));
     os::sleepMs(20);
     std::lock_guard lock(recorder.mutex);
     EXPECT_EQ(recorder.ids, std::vector<std::uint32_t>{kWorkId});
@@ -149,12 +138,12 @@ TEST_F(TaskSchedulerTest, TheWorkerDispatchesItsOwnSystemQueue)
     auto scheduler = Core::RefPtr<Core::TaskScheduler>::adopt(new Core::TaskScheduler(core));
     auto connection = scheduler->queue().connect(kConnectId, &recorder, &Recorder::onConnect);
     scheduler->queue().postLocal(*Core::makeRef<Core::Message>(kConnectId));
-    ASSERT_TRUE(eventually([&] { return recorder.connected.load(); }));
+    ASSERT_TRUE(TestSupport::eventually([&] { return recorder.connected.load(); }, "the connect message"));
 
     // The main thread's "!System!" queue shares the channel with the worker's.
     auto mainSystem = Core::makeRef<Core::MessageQueue>(Core::MessageChannel::kSystem);
     mainSystem->post(*Core::makeRef<Core::Message>(kSystemId));
-    ASSERT_TRUE(eventually([&] { return recorder.systemCount() == 1; }));
+    ASSERT_TRUE(TestSupport::eventually([&] { return recorder.systemCount() == 1; }, "the system message"));
     {
         std::lock_guard lock(recorder.mutex);
         EXPECT_EQ(recorder.systemThreads[0], "worker");

@@ -1,11 +1,10 @@
 #include "platform/kit/JobQueue.h"
 #include "platform/kit/JobThreadPool.h"
+#include "support/Eventually.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -22,9 +21,7 @@ TEST(JobThreadPool, ThreadsRunEveryJobAndTheirHooks)
             queue.addJob([&] { ++done; });
         }
         queue.processJobs(); // the owner helps
-        while (done.load() < 200) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        EXPECT_TRUE(TestSupport::eventually([&] { return done.load() == 200; }, "every job done"));
     }
     EXPECT_EQ(done.load(), 200);
     EXPECT_EQ(setUps.load(), 3);
