@@ -27,7 +27,7 @@ protected:
                                  Database::Ship* ship = nullptr)
     {
         auto* action = new ServerDbUpdate<DbActionCreateConvoy>();
-        action->set(&loop->server, captain, player, location, {44, 33}, kind, 1, 12, ship);
+        action->set(captain, player, location, {44, 33}, kind, 1, 12, ship);
         return action;
     }
 };
@@ -41,8 +41,6 @@ TEST_F(CaptainActionsTest, ACreatedConvoysStateFollowsItsKindAndPlace)
     ship->setLayUpLocation(a);
     a->dataPart->laidUpShips.push_back(ship);
     auto& l = start();
-    l.addClient<DbActionCreateConvoy>();
-    l.addPlainClient<Shared::DbActionConvoyTargetPos>();
 
     struct Case {
         std::uint8_t kind;
@@ -86,10 +84,6 @@ TEST_F(CaptainActionsTest, CaptainsAreCreatedMovedTrainedAndDeletedAlike)
 {
     Convoy& ship = convoy(*player, nullptr, {20, 20});
     auto& l = start();
-    l.addPlainClient<Shared::DbActionCreateCaptain>();
-    l.addPlainClient<Shared::DbActionTransferCaptain>();
-    l.addPlainClient<Shared::DbActionDeleteCaptain>();
-    l.addPlainClient<Shared::DbActionCaptainUpdateSkill>();
 
     auto* inTown = new ServerDbUpdate<Shared::DbActionCreateCaptain>(a, Database::ByteTriple{{1, 2, 3}},
                                                                      Shared::DbActionCreateCaptain::Skills{1, 2, 3, 9});

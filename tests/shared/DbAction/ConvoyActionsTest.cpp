@@ -4,6 +4,7 @@
 #include "database/Captain.h"
 #include "database/HideoutData.h"
 #include "database/EventHideoutRaid.h"
+#include "database/Ship.h"
 #include "database/World.h"
 #include "shared/DbAction/Convoy/DbActionConvoyBattleReport.h"
 #include "shared/DbAction/Convoy/DbActionConvoyBlockade.h"
@@ -20,10 +21,14 @@
 #include "shared/DbAction/Convoy/DbActionConvoyStop.h"
 #include "shared/DbAction/Convoy/DbActionConvoySwapCaptains.h"
 #include "shared/DbAction/Convoy/DbActionConvoyTargetPos.h"
+#include "shared/DbAction/Convoy/DbActionCreateConvoy.h"
 #include "shared/DbAction/Convoy/DbActionFollowConvoy.h"
 #include "shared/Map/SeaMapIndex.h"
+#include "support/Bytes.h"
 
 #include <gtest/gtest.h>
+
+#include <bit>
 
 namespace {
 
@@ -37,11 +42,10 @@ TEST_F(ConvoyActionsTest, AMoveFromATownTakesTheCachedTownRouteAndFromSeaTheNavi
     Convoy& docked = convoy(*player, a);
     Convoy& atSea = convoy(*player, nullptr, {30, 12});
     auto& l = start();
-    l.addClient<Shared::DbActionConvoyMove>();
     EXPECT_TRUE(bothAlike());
 
-    l.push(new ServerDbUpdate<Shared::DbActionConvoyMove>(&docked, b, Database::SeaMapCell{}, &l.server));
-    l.push(new ServerDbUpdate<Shared::DbActionConvoyMove>(&atSea, b, Database::SeaMapCell{}, &l.server));
+    l.push(new ServerDbUpdate<Shared::DbActionConvoyMove>(&docked, b, Database::SeaMapCell{}));
+    l.push(new ServerDbUpdate<Shared::DbActionConvoyMove>(&atSea, b, Database::SeaMapCell{}));
     l.run();
     EXPECT_TRUE(bothAlike());
     for (Shared::SeaMap* side : {static_cast<Shared::SeaMap*>(&l.server), static_cast<Shared::SeaMap*>(&l.client)}) {
@@ -78,13 +82,12 @@ TEST_F(ConvoyActionsTest, DestroyLeavesAPlayersCaptainInTownAndClearsEveryQuickS
     player->playerData->setConvoyInSlot(7, &own);
     player->playerData->setConvoyInSlot(4, &other);
     auto& l = start();
-    l.addClient<Shared::DbActionConvoyDestroy>();
     const std::uint32_t ownId = own.id();
     const std::uint32_t cargoId = own.cargo()->id();
 
-    l.push(new ServerDbUpdate<Shared::DbActionConvoyDestroy>(&own, &l.server));
-    l.push(new ServerDbUpdate<Shared::DbActionConvoyDestroy>(&pirates, &l.server));
-    l.push(new ServerDbUpdate<Shared::DbActionConvoyDestroy>(&sailing, &l.server));
+    l.push(new ServerDbUpdate<Shared::DbActionConvoyDestroy>(&own));
+    l.push(new ServerDbUpdate<Shared::DbActionConvoyDestroy>(&pirates));
+    l.push(new ServerDbUpdate<Shared::DbActionConvoyDestroy>(&sailing));
     l.run();
     EXPECT_TRUE(bothAlike());
     EXPECT_EQ(l.loop().clientTranslation().find(ownId), nullptr);
@@ -108,8 +111,7 @@ TEST_F(ConvoyActionsTest, ABlockadeWithoutAConvoyOnlyEndsTheRunningOne)
 {
     Convoy& blockader = convoy(*pirate, nullptr, {12, 10});
     auto& l = start();
-    l.addClient<Shared::DbActionConvoyBlockade>();
-    l.push(new ServerDbUpdate<Shared::DbActionConvoyBlockade>(&blockader, a, 5, false, &l.server));
+    l.push(new ServerDbUpdate<Shared::DbActionConvoyBlockade>(&blockader, a, 5, false));
     l.run();
     EXPECT_TRUE(bothAlike());
     EXPECT_EQ(a->dataPart->blockade.get(), &blockader);
@@ -125,12 +127,12 @@ TEST_F(ConvoyActionsTest, ABlockadeWithoutAConvoyOnlyEndsTheRunningOne)
     };
     for (const Case& c : {Case{false, Convoy::kStateFlag, 4u}, Case{true, 0, 0u}}) {
         SCOPED_TRACE(c.broken);
-        l.push(new ServerDbUpdate<Shared::DbActionConvoyBlockade>(&blockader, a, 5, false, &l.server));
+        l.push(new ServerDbUpdate<Shared::DbActionConvoyBlockade>(&blockader, a, 5, false));
         blockader.setFlags(Convoy::kStateFlag, true);
         blockader.setState(4);
         onClient(blockader).setFlags(Convoy::kStateFlag, true);
         onClient(blockader).setState(4);
-        l.push(new ServerDbUpdate<Shared::DbActionConvoyBlockade>(nullptr, a, 0, c.broken, &l.server));
+        l.push(new ServerDbUpdate<Shared::DbActionConvoyBlockade>(nullptr, a, 0, c.broken));
         l.run();
         EXPECT_TRUE(bothAlike());
         EXPECT_EQ(a->dataPart->blockade, nullptr);
@@ -144,6 +146,79 @@ TEST_F(ConvoyActionsTest, ABlockadeWithoutAConvoyOnlyEndsTheRunningOne)
     }
 }
 
+TEST_F(ConvoyActionsTest, TheFormsThatBranchOrCountKeepTheirBytes)
+{
+    auto ship = Core::makeRef<Database::Ship>();
+    ship->setLayUpLocation(a);
+    a->dataPart->laidUpShips.push_back(ship);
+    Convoy& sailing = convoy(*player, nullptr, {20, 12});
+    auto& l = start();
+
+    auto* docked = new ServerDbUpdate<Shared::DbActionCreateConvoy>();
+    docked->set(nullptr, player, a, {44, 33}, 4, 1, 12, ship.get());
+    auto* atSea = new ServerDbUpdate<Shared::DbActionCreateConvoy>();
+    atSea->set(nullptr, player, nullptr, {44, 33}, 1, 2, 7, nullptr);
+    const Core::RefPtr<Convoy> first(docked->convoy());
+    const Core::RefPtr<Convoy> second(atSea->convoy());
+    Database::BattleReport report;
+    report.byteA = 1;
+    report.byteC = 3;
+    report.shortA = 0x1234;
+    report.valueA = 0x01020304;
+    report.shortE = 5;
+    report.real = 2.5f;
+    report.shortG = 6;
+    report.valueD = 7;
+    report.byteD = 9;
+    l.push(docked);
+    l.push(atSea);
+    const std::vector<Shared::MapPoint> points{{20, 12}, {30, 20}};
+    l.push(new ServerDbUpdate<Shared::DbActionConvoyEvade>(&sailing, points));
+    l.push(new ServerDbUpdate<Shared::DbActionConvoyEvade>(&sailing, std::vector<Shared::MapPoint>{}));
+    l.push(new ServerDbUpdate<Shared::DbActionConvoyBattleReport>(&sailing, report));
+    const std::vector<std::uint8_t> stream = l.run();
+    EXPECT_TRUE(bothAlike());
+
+    using Type = Shared::Sv2ClActionType;
+    const auto type = [](Type t) { return static_cast<std::uint8_t>(t); };
+    TestSupport::Bytes expected;
+    expected.u8(type(Type::CreateConvoy)).u32(first->id()).u32(first->cargo()->id()).u32(player->id());
+    expected.u32(0).u8(1).u32(ship->id()).u8(1).u32(a->id()).u8(4).u8(1).u16(12);
+    expected.u8(type(Type::CreateConvoy)).u32(second->id()).u32(second->cargo()->id()).u32(player->id());
+    expected.u32(0).u8(0).u8(0).u16(44).u16(33).u8(1).u8(2).u16(7);
+    expected.u8(type(Type::ConvoyEvade)).u32(sailing.id()).u32(2).u16(20).u16(12).u16(30).u16(20);
+    expected.u8(type(Type::ConvoyEvade)).u32(sailing.id()).u32(0);
+    expected.u8(type(Type::ConvoyBattleReport)).u32(sailing.id()).u8(0).u8(0);
+    expected.u8(1).u8(0).u8(3).u16(0x1234).u32(0x01020304).u16(0).u16(0).u16(0).u16(5);
+    expected.u32(std::bit_cast<std::uint32_t>(2.5f)).u16(0).u16(6).u32(0).u32(0).u32(7).u8(9);
+    EXPECT_EQ(TestSupport::hex(stream), TestSupport::hex(expected));
+}
+
+TEST_F(ConvoyActionsTest, OnlyABreakByteOf1BreaksABlockade)
+{
+    Convoy& blockader = convoy(*pirate, nullptr, {12, 10});
+    auto& l = start();
+    l.push(new ServerDbUpdate<Shared::DbActionConvoyBlockade>(&blockader, a, 5, false));
+    l.run();
+    Convoy& copy = onClient(blockader);
+    copy.setFlags(Convoy::kStateFlag, true);
+    copy.setState(4);
+
+    l.push(new ServerDbUpdate<Shared::DbActionConvoyBlockade>(nullptr, a, 0, true));
+    std::vector<std::uint8_t> stream;
+    l.loop().sendQueue().flush(stream);
+    ASSERT_EQ(stream.back(), 1);
+    stream.back() = 2;
+    const Shared::ActionStreamResult result =
+        l.loop().receiveQueue().deserializePeer(stream, l.loop().clientTranslation());
+    ASSERT_TRUE(result.ok()) << result.describe();
+    l.loop().receiveQueue().executeAll(l.loop().clientContext());
+    EXPECT_EQ(onClient(*a).dataPart->blockade, nullptr);
+    EXPECT_EQ(copy.mode(), 7u);
+    EXPECT_EQ(copy.flagWord() & Convoy::kStateFlag, Convoy::kStateFlag) << "ended, not broken";
+    EXPECT_EQ(copy.state(), 4u);
+}
+
 TEST_F(ConvoyActionsTest, ADefenceConvoyLeavesTheSeaMapThroughTheSeaMap)
 {
     Convoy& guard = convoy(*player, nullptr, {14, 12});
@@ -152,8 +227,7 @@ TEST_F(ConvoyActionsTest, ADefenceConvoyLeavesTheSeaMapThroughTheSeaMap)
     a->setDefenceConvoy(&former, 3);
     former.setState(5);
     auto& l = start();
-    l.addClient<Shared::DbActionConvoyDefence>();
-    l.push(new ServerDbUpdate<Shared::DbActionConvoyDefence>(&guard, a, 9, &l.server));
+    l.push(new ServerDbUpdate<Shared::DbActionConvoyDefence>(&guard, a, 9));
     l.run();
     EXPECT_TRUE(bothAlike());
     EXPECT_EQ(a->defenceConvoy.get(), &guard);
@@ -167,7 +241,7 @@ TEST_F(ConvoyActionsTest, ADefenceConvoyLeavesTheSeaMapThroughTheSeaMap)
     EXPECT_TRUE(Database::contains(a->dataPart->convoys, &guard));
 
     // Without a convoy the town only loses its defence.
-    l.push(new ServerDbUpdate<Shared::DbActionConvoyDefence>(nullptr, a, 0, &l.server));
+    l.push(new ServerDbUpdate<Shared::DbActionConvoyDefence>(nullptr, a, 0));
     l.run();
     EXPECT_TRUE(bothAlike());
     EXPECT_EQ(a->defenceConvoy, nullptr);
@@ -180,7 +254,6 @@ TEST_F(ConvoyActionsTest, AnEvadeRouteMustEndAtTheTargetTown)
     Convoy& free = convoy(*player, nullptr, {20, 30});
     bound.setTargetTown(b);
     auto& l = start();
-    l.addPlainClient<Shared::DbActionConvoyEvade>();
     l.push(new ServerDbUpdate<Shared::DbActionConvoyEvade>(&bound, std::vector<Shared::MapPoint>{{20, 12}, {30, 20}}));
     l.push(new ServerDbUpdate<Shared::DbActionConvoyEvade>(&free, std::vector<Shared::MapPoint>{{20, 30}, {30, 20}}));
     l.run();
@@ -200,8 +273,6 @@ TEST_F(ConvoyActionsTest, ARaidJoinsTheTownsEventsAgainAndItsReleaseFreesItsId)
     Convoy& raider = convoy(*pirate, nullptr, {30, 28});
     world->world->setWorldTime(500);
     auto& l = start();
-    l.addPlainClient<Shared::DbActionConvoyPirateAi>();
-    l.addPlainClient<Shared::DbActionConvoyReleaseAi>();
     auto* first = new ServerDbUpdate<Shared::DbActionConvoyPirateAi>(&raider, c, b);
     const Core::RefPtr<Database::EventHideoutRaid> raid(first->raid());
     l.push(first);
@@ -235,15 +306,6 @@ TEST_F(ConvoyActionsTest, TheSmallerConvoyActionsActAlikeOnBothSides)
     first.setCaptain(captain.get());
     player->playerData->setCustomName(3, u"Seewolf");
     auto& l = start();
-    l.addClient<Shared::DbActionConvoyEnterMapAt>();
-    l.addClient<Shared::DbActionConvoyIntoPort>();
-    l.addClient<Shared::DbActionConvoyStop>();
-    l.addClient<Shared::DbActionConvoyMoveVia>();
-    l.addPlainClient<Shared::DbActionConvoyRename>();
-    l.addPlainClient<Shared::DbActionConvoySwapCaptains>();
-    l.addPlainClient<Shared::DbActionConvoyTargetPos>();
-    l.addPlainClient<Shared::DbActionFollowConvoy>();
-    l.addPlainClient<Shared::DbActionConvoyBattleReport>();
 
     Database::BattleReport report;
     report.byteA = 1;
@@ -255,10 +317,10 @@ TEST_F(ConvoyActionsTest, TheSmallerConvoyActionsActAlikeOnBothSides)
     l.push(new ServerDbUpdate<Shared::DbActionConvoyTargetPos>(&second, Database::SeaMapCell{5, 6}));
     l.push(new ServerDbUpdate<Shared::DbActionFollowConvoy>(&first, &second));
     l.push(new ServerDbUpdate<Shared::DbActionConvoyBattleReport>(&second, report));
-    l.push(new ServerDbUpdate<Shared::DbActionConvoyIntoPort>(&second, b, 3, &l.server));
-    l.push(new ServerDbUpdate<Shared::DbActionConvoyStop>(&first, &l.server));
-    l.push(new ServerDbUpdate<Shared::DbActionConvoyMoveVia>(&first, c, b, &l.server));
-    l.push(new ServerDbUpdate<Shared::DbActionConvoyEnterMapAt>(&third, Database::SeaMapCell{60, 30}, &l.server));
+    l.push(new ServerDbUpdate<Shared::DbActionConvoyIntoPort>(&second, b, 3));
+    l.push(new ServerDbUpdate<Shared::DbActionConvoyStop>(&first));
+    l.push(new ServerDbUpdate<Shared::DbActionConvoyMoveVia>(&first, c, b));
+    l.push(new ServerDbUpdate<Shared::DbActionConvoyEnterMapAt>(&third, Database::SeaMapCell{60, 30}));
     EXPECT_TRUE(third.mover().isLinked()) << "entered at once, before the flush";
     l.run();
     EXPECT_TRUE(bothAlike());

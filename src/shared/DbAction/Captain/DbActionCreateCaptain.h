@@ -4,7 +4,7 @@
 #include "database/Captain.h"
 #include "database/Convoy.h"
 #include "database/Town.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <array>
 
@@ -12,21 +12,30 @@ namespace Shared {
 
 // A new captain, waiting in a town or commanding a convoy; in force before the actions queued
 // after it.
-class DbActionCreateCaptain : public Sv2ClAction {
+class DbActionCreateCaptain : public FieldAction<DbActionCreateCaptain> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::CreateCaptain;
+    static constexpr bool kExecuteAtOnce = true;
     using Skills = std::array<std::uint8_t, Database::Captain::kSkillCount>;
 
-    DbActionCreateCaptain();
+    DbActionCreateCaptain() = default;
     // Creates the captain record.
     DbActionCreateCaptain(Database::Town* town, const Database::ByteTriple& attributes, const Skills& skills,
                           Database::Convoy* convoy = nullptr);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_town);
+        v.id(self.m_convoy);
+        v.created(self.m_captain);
+        for (auto& skill : self.m_skills) {
+            v.field(skill);
+        }
+        v.field(self.m_attributes);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
-    static constexpr bool kExecuteAtOnce = true;
-    bool executeAtOnce() const override { return kExecuteAtOnce; }
 
     Database::Captain* captain() const { return m_captain.get(); }
 

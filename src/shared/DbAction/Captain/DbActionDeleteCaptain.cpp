@@ -3,22 +3,10 @@
 #include "database/Convoy.h"
 #include "database/HideoutData.h"
 #include "database/Town.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 namespace Shared {
 
-DbActionDeleteCaptain::DbActionDeleteCaptain() : Sv2ClAction(kType) {}
-
-DbActionDeleteCaptain::DbActionDeleteCaptain(Database::Captain* captain) : Sv2ClAction(kType), m_captain(captain) {}
-
-// gone Captain (0 none)
-void DbActionDeleteCaptain::write(Translation& translation, ActionWriter& out) const
-{
-    out.gone(translation, m_captain.get());
-}
-
-void DbActionDeleteCaptain::read(Translation& translation, ActionReader& in) { in.gone(translation, m_captain); }
+DbActionDeleteCaptain::DbActionDeleteCaptain(Database::Captain* captain) : m_captain(captain) {}
 
 void DbActionDeleteCaptain::execute(ActionContext&)
 {

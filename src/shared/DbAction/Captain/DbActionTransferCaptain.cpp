@@ -1,32 +1,13 @@
 #include "shared/DbAction/Captain/DbActionTransferCaptain.h"
 
 #include "database/HideoutData.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 namespace Shared {
 
-DbActionTransferCaptain::DbActionTransferCaptain() : Sv2ClAction(kType) {}
-
 DbActionTransferCaptain::DbActionTransferCaptain(Database::Captain* captain, Database::Town* town,
                                                  Database::Convoy* convoy)
-    : Sv2ClAction(kType), m_captain(captain), m_town(town), m_convoy(convoy)
+    : m_captain(captain), m_town(town), m_convoy(convoy)
 {
-}
-
-// id Captain; id Town; id Convoy
-void DbActionTransferCaptain::write(Translation&, ActionWriter& out) const
-{
-    out.id(m_captain.get());
-    out.id(m_town.get());
-    out.id(m_convoy.get());
-}
-
-void DbActionTransferCaptain::read(Translation& translation, ActionReader& in)
-{
-    in.id(translation, m_captain);
-    in.id(translation, m_town);
-    in.id(translation, m_convoy);
 }
 
 void DbActionTransferCaptain::execute(ActionContext&)

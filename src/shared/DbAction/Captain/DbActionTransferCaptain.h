@@ -3,21 +3,27 @@
 #include "database/Captain.h"
 #include "database/Convoy.h"
 #include "database/Town.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
 // A captain goes to wait in a town, or takes command of a convoy.
-class DbActionTransferCaptain : public Sv2ClAction {
+class DbActionTransferCaptain : public FieldAction<DbActionTransferCaptain> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::TransferCaptain;
 
-    DbActionTransferCaptain();
+    DbActionTransferCaptain() = default;
     DbActionTransferCaptain(Database::Captain* captain, Database::Town* town, Database::Convoy* convoy);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_captain);
+        v.id(self.m_town);
+        v.id(self.m_convoy);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Captain> m_captain;

@@ -2,21 +2,27 @@
 #include "core/RefPtr.h"
 #include "database/BattleReport.h"
 #include "database/Convoy.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
 // A convoy's battle report: the sixteen values of the block, stored as they come.
-class DbActionConvoyBattleReport : public Sv2ClAction {
+class DbActionConvoyBattleReport : public FieldAction<DbActionConvoyBattleReport> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::ConvoyBattleReport;
 
-    DbActionConvoyBattleReport();
+    DbActionConvoyBattleReport() = default;
     DbActionConvoyBattleReport(Database::Convoy* convoy, const Database::BattleReport& report);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_convoy);
+        v.zeroByte();
+        v.archived(self.m_report);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Convoy> m_convoy;

@@ -2,7 +2,7 @@
 #include "core/RefPtr.h"
 #include "database/Convoy.h"
 #include "database/Town.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 
@@ -12,22 +12,27 @@ class SeaMap;
 
 // Ends a town's running blockade (the former blockader back at sea; with the break flag also
 // without its state flag and order), then, with a convoy, starts the new one.
-class DbActionConvoyBlockade : public Sv2ClAction {
+class DbActionConvoyBlockade : public FieldAction<DbActionConvoyBlockade> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::ConvoyBlockade;
 
-    explicit DbActionConvoyBlockade(SeaMap* seaMap = nullptr);
-    DbActionConvoyBlockade(Database::Convoy* convoy, Database::Town* town, std::uint16_t value, bool broken,
-                           SeaMap* seaMap);
+    DbActionConvoyBlockade() = default;
+    DbActionConvoyBlockade(Database::Convoy* convoy, Database::Town* town, std::uint16_t value, bool broken);
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.ref(self.m_convoy);
+        v.ref(self.m_town);
+        v.field(self.m_value);
+        v.strictBool(self.m_broken);
+    }
 
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
-    void endBlockade(Database::Town& town);
+    void endBlockade(Database::Town& town, SeaMap* seaMap);
 
-    SeaMap* m_seaMap = nullptr;
     Core::RefPtr<Database::Convoy> m_convoy;
     Core::RefPtr<Database::Town> m_town;
     std::uint16_t m_value = 0;

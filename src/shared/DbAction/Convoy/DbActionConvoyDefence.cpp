@@ -1,38 +1,20 @@
 #include "shared/DbAction/Convoy/DbActionConvoyDefence.h"
 
 #include "database/HideoutData.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
+#include "shared/DbAction/ActionContext.h"
 #include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/Map/SeaMap.h"
 
 namespace Shared {
 
-DbActionConvoyDefence::DbActionConvoyDefence(SeaMap* seaMap) : Sv2ClAction(kType), m_seaMap(seaMap) {}
-
-DbActionConvoyDefence::DbActionConvoyDefence(Database::Convoy* convoy, Database::Town* town, std::uint32_t value,
-                                             SeaMap* seaMap)
-    : Sv2ClAction(kType), m_seaMap(seaMap), m_convoy(convoy), m_town(town), m_value(value)
+DbActionConvoyDefence::DbActionConvoyDefence(Database::Convoy* convoy, Database::Town* town, std::uint32_t value)
+    : m_convoy(convoy), m_town(town), m_value(value)
 {
 }
 
-// id Convoy; id Town; value u32
-void DbActionConvoyDefence::write(Translation&, ActionWriter& out) const
+void DbActionConvoyDefence::execute(ActionContext& context)
 {
-    out.id(m_convoy.get());
-    out.id(m_town.get());
-    out.u32(m_value);
-}
-
-void DbActionConvoyDefence::read(Translation& translation, ActionReader& in)
-{
-    in.id(translation, m_convoy);
-    in.id(translation, m_town);
-    m_value = in.u32();
-}
-
-void DbActionConvoyDefence::execute(ActionContext&)
-{
+    SeaMap* seaMap = context.seaMap();
     if (!m_town) {
         return;
     }
@@ -49,8 +31,8 @@ void DbActionConvoyDefence::execute(ActionContext&)
     Database::Convoy& convoy = *m_convoy;
     // Through the sea map, so that its convoy list (and a side's bookkeeping) stays right.
     if (convoy.mover().isLinked()) {
-        if (m_seaMap != nullptr) {
-            m_seaMap->removeConvoy(&convoy);
+        if (seaMap != nullptr) {
+            seaMap->removeConvoy(&convoy);
         } else {
             convoy.mover().unlink();
         }

@@ -2,29 +2,32 @@
 #include "core/RefPtr.h"
 #include "database/Convoy.h"
 #include "database/Town.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 
 namespace Shared {
 
-class SeaMap;
-
 // A convoy becomes a town's defence convoy (the former one released from guard duty); without a
 // convoy the town only loses its defence. A convoy at sea leaves the sea map through it.
-class DbActionConvoyDefence : public Sv2ClAction {
+class DbActionConvoyDefence : public FieldAction<DbActionConvoyDefence> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::ConvoyDefence;
 
-    explicit DbActionConvoyDefence(SeaMap* seaMap = nullptr);
-    DbActionConvoyDefence(Database::Convoy* convoy, Database::Town* town, std::uint32_t value, SeaMap* seaMap);
+    DbActionConvoyDefence() = default;
+    DbActionConvoyDefence(Database::Convoy* convoy, Database::Town* town, std::uint32_t value);
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_convoy);
+        v.id(self.m_town);
+        v.field(self.m_value);
+    }
 
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
-    SeaMap* m_seaMap = nullptr;
     Core::RefPtr<Database::Convoy> m_convoy;
     Core::RefPtr<Database::Town> m_town;
     std::uint32_t m_value = 0;

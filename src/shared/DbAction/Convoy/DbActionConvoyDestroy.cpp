@@ -1,20 +1,16 @@
 #include "shared/DbAction/Convoy/DbActionConvoyDestroy.h"
 
 #include "database/Captain.h"
-#include "database/HideoutData.h"
 #include "database/Hideout.h"
+#include "database/HideoutData.h"
 #include "database/PlayerData.h"
 #include "database/Trader.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
+#include "shared/DbAction/ActionContext.h"
 #include "shared/Map/SeaMap.h"
 
 namespace Shared {
 
-DbActionConvoyDestroy::DbActionConvoyDestroy(SeaMap* seaMap) : Sv2ClAction(kType), m_seaMap(seaMap) {}
-
-DbActionConvoyDestroy::DbActionConvoyDestroy(Database::Convoy* convoy, SeaMap* seaMap)
-    : Sv2ClAction(kType), m_seaMap(seaMap), m_convoy(convoy)
+DbActionConvoyDestroy::DbActionConvoyDestroy(Database::Convoy* convoy) : m_convoy(convoy)
 {
     if (convoy != nullptr) {
         m_cargo = convoy->cargo();
@@ -22,29 +18,15 @@ DbActionConvoyDestroy::DbActionConvoyDestroy(Database::Convoy* convoy, SeaMap* s
     }
 }
 
-// gone Convoy; gone GoodsContainer; gone AutoTradeLogic
-void DbActionConvoyDestroy::write(Translation& translation, ActionWriter& out) const
+void DbActionConvoyDestroy::execute(ActionContext& context)
 {
-    out.gone(translation, m_convoy.get());
-    out.gone(translation, m_cargo.get());
-    out.gone(translation, m_route.get());
-}
-
-void DbActionConvoyDestroy::read(Translation& translation, ActionReader& in)
-{
-    in.gone(translation, m_convoy);
-    in.gone(translation, m_cargo);
-    in.gone(translation, m_route);
-}
-
-void DbActionConvoyDestroy::execute(ActionContext&)
-{
+    SeaMap* seaMap = context.seaMap();
     if (!m_convoy) {
         return;
     }
     Database::Convoy& convoy = *m_convoy;
-    if (convoy.mover().isLinked() && m_seaMap != nullptr) {
-        m_seaMap->removeConvoy(&convoy);
+    if (convoy.mover().isLinked() && seaMap != nullptr) {
+        seaMap->removeConvoy(&convoy);
     }
     Database::Trader* owner = convoy.owner();
     Database::Hideout* location = convoy.location();

@@ -1,32 +1,48 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "database/Convoy.h"
-#include "database/Route.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 #include "shared/Map/MapPoint.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace Shared {
 
 // A convoy at sea takes the route the server found to evade; a route that does not end at the
 // convoy's target town is ignored.
-class DbActionConvoyEvade : public Sv2ClAction {
+class DbActionConvoyEvade : public FieldAction<DbActionConvoyEvade> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::ConvoyEvade;
-    // Bytes of one point on the wire.
-    static constexpr std::uint64_t kPointBytes = 4;
 
-    DbActionConvoyEvade();
+    struct Point {
+        static constexpr std::uint32_t kWireBytes = 4;
+
+        std::uint16_t x = 0;
+        std::uint16_t y = 0;
+
+        template <class Self, class V>
+        static void fields(Self& self, V& v)
+        {
+            v.field(self.x, self.y);
+        }
+    };
+
+    DbActionConvoyEvade() = default;
     DbActionConvoyEvade(Database::Convoy* convoy, const std::vector<MapPoint>& points);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.ref(self.m_convoy);
+        v.template list<std::uint32_t>(self.m_points);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Convoy> m_convoy;
-    Core::RefPtr<Database::Route> m_route; // none for no points
+    std::vector<Point> m_points;
 };
 
 } // namespace Shared

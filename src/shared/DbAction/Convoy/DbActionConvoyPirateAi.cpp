@@ -3,38 +3,12 @@
 #include "database/HideoutData.h"
 #include "database/Trader.h"
 #include "database/World.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 namespace Shared {
 
-DbActionConvoyPirateAi::DbActionConvoyPirateAi() : Sv2ClAction(kType) {}
-
 DbActionConvoyPirateAi::DbActionConvoyPirateAi(Database::Convoy* convoy, Database::Town* town, Database::Town* related)
-    : Sv2ClAction(kType), m_convoy(convoy), m_town(town), m_related(related),
-      m_raid(Core::makeRef<Database::EventHideoutRaid>())
+    : m_convoy(convoy), m_town(town), m_related(related), m_raid(Core::makeRef<Database::EventHideoutRaid>())
 {
-}
-
-// id Convoy; id Town; id Town (related, 0 none); new EventHideoutRaid
-void DbActionConvoyPirateAi::write(Translation& translation, ActionWriter& out) const
-{
-    out.id(m_convoy.get());
-    out.id(m_town.get());
-    out.id(m_related.get());
-    if (m_raid) {
-        out.created(translation, *m_raid);
-    } else {
-        out.u32(0);
-    }
-}
-
-void DbActionConvoyPirateAi::read(Translation& translation, ActionReader& in)
-{
-    in.id(translation, m_convoy);
-    in.id(translation, m_town);
-    in.id(translation, m_related);
-    in.created(translation, m_raid);
 }
 
 void DbActionConvoyPirateAi::execute(ActionContext&)

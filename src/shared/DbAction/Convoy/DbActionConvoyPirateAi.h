@@ -3,23 +3,30 @@
 #include "database/Convoy.h"
 #include "database/EventHideoutRaid.h"
 #include "database/Town.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
 // A pirate raid on a town starts: a new raid event joins the town's events (again, when it is
 // there already) and is due one step later.
-class DbActionConvoyPirateAi : public Sv2ClAction {
+class DbActionConvoyPirateAi : public FieldAction<DbActionConvoyPirateAi> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::ConvoyPirateAi;
 
-    DbActionConvoyPirateAi();
+    DbActionConvoyPirateAi() = default;
     // Creates the raid record.
     DbActionConvoyPirateAi(Database::Convoy* convoy, Database::Town* town, Database::Town* related);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_convoy);
+        v.id(self.m_town);
+        v.id(self.m_related);
+        v.created(self.m_raid);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
     Database::EventHideoutRaid* raid() const { return m_raid.get(); }
 

@@ -2,22 +2,10 @@
 
 #include "database/HideoutData.h"
 #include "database/Town.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 namespace Shared {
 
-DbActionConvoyReleaseAi::DbActionConvoyReleaseAi() : Sv2ClAction(kType) {}
-
-DbActionConvoyReleaseAi::DbActionConvoyReleaseAi(Database::EventHideoutRaid* raid) : Sv2ClAction(kType), m_raid(raid) {}
-
-// gone EventHideoutRaid
-void DbActionConvoyReleaseAi::write(Translation& translation, ActionWriter& out) const
-{
-    out.gone(translation, m_raid.get());
-}
-
-void DbActionConvoyReleaseAi::read(Translation& translation, ActionReader& in) { in.gone(translation, m_raid); }
+DbActionConvoyReleaseAi::DbActionConvoyReleaseAi(Database::EventHideoutRaid* raid) : m_raid(raid) {}
 
 void DbActionConvoyReleaseAi::execute(ActionContext&)
 {

@@ -1,35 +1,22 @@
 #include "shared/DbAction/Convoy/DbActionConvoyStop.h"
 
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
+#include "shared/DbAction/ActionContext.h"
 #include "shared/Map/SeaMap.h"
 
 namespace Shared {
 
-DbActionConvoyStop::DbActionConvoyStop(SeaMap* seaMap) : Sv2ClAction(kType), m_seaMap(seaMap) {}
+DbActionConvoyStop::DbActionConvoyStop(Database::Convoy* convoy) : m_convoy(convoy) {}
 
-DbActionConvoyStop::DbActionConvoyStop(Database::Convoy* convoy, SeaMap* seaMap)
-    : Sv2ClAction(kType), m_seaMap(seaMap), m_convoy(convoy)
+void DbActionConvoyStop::execute(ActionContext& context)
 {
-}
-
-// ref Convoy
-void DbActionConvoyStop::write(Translation& translation, ActionWriter& out) const
-{
-    out.ref(translation, m_convoy.get());
-}
-
-void DbActionConvoyStop::read(Translation& translation, ActionReader& in) { in.ref(translation, m_convoy); }
-
-void DbActionConvoyStop::execute(ActionContext&)
-{
+    SeaMap* seaMap = context.seaMap();
     if (!m_convoy) {
         return;
     }
     const Database::SeaMapCell here = m_convoy->mover().cell();
     m_convoy->setTargetPosition(here);
-    if (m_seaMap != nullptr) {
-        m_seaMap->routeConvoyTo(m_convoy.get(), here);
+    if (seaMap != nullptr) {
+        seaMap->routeConvoyTo(m_convoy.get(), here);
     }
 }
 

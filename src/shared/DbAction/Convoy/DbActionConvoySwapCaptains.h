@@ -1,21 +1,26 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "database/Convoy.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
 // Two convoys exchange their captains.
-class DbActionConvoySwapCaptains : public Sv2ClAction {
+class DbActionConvoySwapCaptains : public FieldAction<DbActionConvoySwapCaptains> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::ConvoySwapCaptains;
 
-    DbActionConvoySwapCaptains();
+    DbActionConvoySwapCaptains() = default;
     DbActionConvoySwapCaptains(Database::Convoy* first, Database::Convoy* second);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_first);
+        v.id(self.m_second);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Convoy> m_first;

@@ -2,21 +2,26 @@
 #include "core/RefPtr.h"
 #include "database/Convoy.h"
 #include "database/SeaMapCell.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
 // A convoy's target cell, without routing.
-class DbActionConvoyTargetPos : public Sv2ClAction {
+class DbActionConvoyTargetPos : public FieldAction<DbActionConvoyTargetPos> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::ConvoyTargetPos;
 
-    DbActionConvoyTargetPos();
+    DbActionConvoyTargetPos() = default;
     DbActionConvoyTargetPos(Database::Convoy* convoy, Database::SeaMapCell cell);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_convoy);
+        v.field(self.m_cell);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Convoy> m_convoy;

@@ -8,42 +8,52 @@
 #include "database/SeaMapCell.h"
 #include "database/Ship.h"
 #include "database/Trader.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 
 namespace Shared {
 
-class SeaMap;
-
 // A new convoy of ships, in a town or hideout or on the sea map at a cell; in force before the
 // actions queued after it.
-class DbActionCreateConvoy : public Sv2ClAction {
+class DbActionCreateConvoy : public FieldAction<DbActionCreateConvoy> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::CreateConvoy;
-    // Bytes of one ship reference on the wire.
-    static constexpr std::uint64_t kShipBytes = 4;
+    static constexpr bool kExecuteAtOnce = true;
 
-    explicit DbActionCreateConvoy(SeaMap* seaMap = nullptr);
+    DbActionCreateConvoy() = default;
 
-    // Fills the action once (nothing when it has a sea map already): a fresh convoy and cargo,
+    // Fills the action once (nothing when it holds a convoy already): a fresh convoy and cargo,
     // the given values and the first ship.
-    void set(SeaMap* seaMap, Database::Captain* captain, Database::Trader* owner, Database::Hideout* location,
+    void set(Database::Captain* captain, Database::Trader* owner, Database::Hideout* location,
              Database::SeaMapCell position, std::uint8_t kind, std::uint8_t selectingPlayer, std::uint16_t nameValue,
              Database::Ship* ship);
     // A further ship, unless listed.
     void addShip(Database::Ship* ship);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.created(self.m_convoy);
+        v.created(self.m_cargo);
+        v.ref(self.m_owner);
+        v.ref(self.m_captain);
+        v.template refs<std::uint8_t>(self.m_ships);
+        bool inLocation = static_cast<bool>(self.m_location);
+        v.strictBool(inLocation);
+        if (inLocation) {
+            v.id(self.m_location);
+        } else {
+            v.field(self.m_position);
+        }
+        v.field(self.m_kind, self.m_selectingPlayer, self.m_nameValue);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
-    static constexpr bool kExecuteAtOnce = true;
-    bool executeAtOnce() const override { return kExecuteAtOnce; }
 
     Database::Convoy* convoy() const { return m_convoy.get(); }
 
 private:
-    SeaMap* m_seaMap = nullptr;
     Core::RefPtr<Database::Convoy> m_convoy;
     Core::RefPtr<Database::Captain> m_captain;
     Core::RefPtr<Database::GoodsContainer> m_cargo;

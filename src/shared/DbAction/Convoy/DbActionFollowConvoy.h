@@ -1,21 +1,26 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "database/Convoy.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
 // A convoy follows another one.
-class DbActionFollowConvoy : public Sv2ClAction {
+class DbActionFollowConvoy : public FieldAction<DbActionFollowConvoy> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::FollowConvoy;
 
-    DbActionFollowConvoy();
+    DbActionFollowConvoy() = default;
     DbActionFollowConvoy(Database::Convoy* convoy, Database::Convoy* followed);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.ref(self.m_convoy);
+        v.ref(self.m_followed);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Convoy> m_convoy;
