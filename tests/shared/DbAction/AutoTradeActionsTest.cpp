@@ -18,7 +18,7 @@
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeOrder.h"
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeRoute.h"
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeSwitch.h"
-#include "shared/DbAction/AutoTrade/TradeRouteDays.h"
+#include "shared/Map/TradeRouteDays.h"
 
 #include <array>
 

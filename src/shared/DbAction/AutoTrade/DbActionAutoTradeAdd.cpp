@@ -7,7 +7,7 @@
 #include "database/Trader.h"
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/ActionWriter.h"
-#include "shared/DbAction/AutoTrade/TradeRouteDays.h"
+#include "shared/Map/TradeRouteDays.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "database/AutoTradeStop.h"
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/ActionWriter.h"
-#include "shared/DbAction/AutoTrade/TradeRouteDays.h"
+#include "shared/Map/TradeRouteDays.h"
 
 namespace Shared {
 
