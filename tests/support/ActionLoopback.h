@@ -25,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <unordered_set>
 #include <vector>
@@ -80,6 +82,20 @@ public:
     Shared::ActionContext& clientContext() { return m_clientContext; }
     ReceiveQueue<Shared::Sv2ClActionType>& receiveQueue() { return m_receiveQueue; }
 
+
+    static void dumpStream(const std::vector<std::uint8_t>& stream)
+    {
+        if (const char* path = std::getenv("MERCHANT_STREAM_DUMP")) {
+            std::FILE* file = std::fopen(path, "a");
+            const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            std::fprintf(file, "%s.%s:", info->test_suite_name(), info->name());
+            for (std::uint8_t byte : stream) {
+                std::fprintf(file, " %02x", byte);
+            }
+            std::fprintf(file, "\n");
+            std::fclose(file);
+        }
+    }
     // The server pushes an action (taking over the reference).
     void push(Shared::Sv2ClAction* action) { m_sendQueue.push(action); }
 
@@ -89,6 +105,7 @@ public:
     {
         std::vector<std::uint8_t> stream;
         m_sendQueue.flush(stream);
+        dumpStream(stream);
         m_receiveQueue.deserialize(stream, m_clientTranslation);
         m_receiveQueue.executeAll(m_clientContext);
         return stream;
@@ -98,6 +115,7 @@ public:
     {
         std::vector<std::uint8_t> stream;
         m_sendQueue.flush(stream);
+        dumpStream(stream);
         const Shared::ActionStreamResult result = m_receiveQueue.deserializePeer(stream, m_clientTranslation);
         m_receiveQueue.executeAll(m_clientContext);
         if (sent != nullptr) {

@@ -1,7 +1,7 @@
 #pragma once
 #include "database/SeaMapCell.h"
 #include "database/TownSiteSet.h"
-#include "shared/DbAction/AutoTrade/TradeRouteDays.h"
+#include "shared/Map/TradeRouteDays.h"
 #include "shared/Map/LandRouteGraph.h"
 
 #include <cstdint>

@@ -45,7 +45,7 @@ protected:
         ShipWorld::TearDown();
     }
 
-    // Starts the loopback over the world as it stands now.
+    // Starts the loopback over the world as it stands now; both sides apply the rule tables.
     TestSupport::ActionLoopback& start()
     {
         root = Core::makeRef<LoopRoot>();
@@ -56,13 +56,9 @@ protected:
         root->traders.emplace_back(player.get());
         root->traders.emplace_back(merchant.get());
         loop = std::make_unique<TestSupport::ActionLoopback>(*root);
+        loop->serverContext().setRules(tables.get());
+        loop->clientContext().setRules(tables.get());
         return *loop;
-    }
-
-    template <class A>
-    void receive()
-    {
-        loop->receiveQueue().add<TestSupport::ClientDbUpdate<A>>();
     }
 
     // The client's record of the server's.

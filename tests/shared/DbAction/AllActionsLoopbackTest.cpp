@@ -48,14 +48,7 @@ using TestSupport::ServerDbUpdate;
 using Order = DbActionAutoTradeOrder::Kind;
 using Change = DbActionAutoTradeChange::Kind;
 
-class AllActionsLoopbackTest : public SharedTest::ActionWorld {
-protected:
-    template <class... A>
-    void receiveAll()
-    {
-        (receive<A>(), ...);
-    }
-};
+class AllActionsLoopbackTest : public SharedTest::ActionWorld {};
 
 TEST_F(AllActionsLoopbackTest, EveryActionOfTheFamiliesLeavesBothWorldsAlike)
 {
@@ -73,19 +66,9 @@ TEST_F(AllActionsLoopbackTest, EveryActionOfTheFamiliesLeavesBothWorldsAlike)
     yard->addShip(offered.get());
 
     auto& l = start();
-    receiveAll<DbActionCreateShip, DbActionShipDestroy, DbActionShipUpgrade, DbActionShipTrade, DbActionShipBuild,
-               DbActionShipCompleted, DbActionShipLayedDown, DbActionShipCancel, DbActionShipTransfer,
-               DbActionShipScrap>();
-    receiveAll<DbActionAutoTradeCreate, DbActionAutoTradeDelete, DbActionAutoTradeName, DbActionAutoTradeAdd,
-               DbActionAutoTradeChange, DbActionAutoTradeOrder, DbActionAutoTradeSwitch, DbActionAutoTradeRoute,
-               DbActionAutoTradeError, DbActionAutoTradeCopy, DbActionAutoTradeMode>();
-    receiveAll<DbActionStoreKeeperCreate, DbActionStoreKeeperRemove, DbActionStoreKeeperUpdate,
-               DbActionStoreKeeperPriority, DbActionStoreKeeperLock, DbActionStoreKeeperCopy>();
-    receiveAll<DbActionReplyConvoyContent, DbActionReplyTrekContent, DbActionReplyConvoyState,
-               DbActionReplyWorldinfo, DbActionReplyConvoySpeed>();
 
     // Ships.
-    auto* create = new ServerDbUpdate<DbActionCreateShip>(player.get(), lubeck.get(), kCogType, false);
+    auto* create = new ServerDbUpdate<DbActionCreateShip>(*tables, player.get(), lubeck.get(), kCogType, false);
     const Core::RefPtr<Database::Ship> made(create->ship());
     l.push(create);
     l.push(new ServerDbUpdate<DbActionShipUpgrade>(made.get(), 1));
@@ -123,12 +106,12 @@ TEST_F(AllActionsLoopbackTest, EveryActionOfTheFamiliesLeavesBothWorldsAlike)
     l.push(new ServerDbUpdate<DbActionAutoTradeCreate>(fleet.get(), 1));
     Database::AutoTradeLogic* route = fleet->autoTradeLogic();
     l.push(new ServerDbUpdate<DbActionAutoTradeName>(route, u"Hanse"));
-    l.push(new ServerDbUpdate<DbActionAutoTradeAdd>(nullptr, route, player.get(), lubeck.get()));
-    l.push(new ServerDbUpdate<DbActionAutoTradeAdd>(nullptr, route, player.get(), visby.get()));
+    l.push(new ServerDbUpdate<DbActionAutoTradeAdd>(route, player.get(), lubeck.get()));
+    l.push(new ServerDbUpdate<DbActionAutoTradeAdd>(route, player.get(), visby.get()));
     l.push(new ServerDbUpdate<DbActionAutoTradeOrder>(route, 0, 3, Order::SetFirst, 10, 1.0f));
     l.push(new ServerDbUpdate<DbActionAutoTradeOrder>(route, 0, 4, Order::SuspendSecond, 10, 0.0f));
-    l.push(new ServerDbUpdate<DbActionAutoTradeChange>(nullptr, route, 0x0100, Change::MoveStop));
-    l.push(new ServerDbUpdate<DbActionAutoTradeChange>(nullptr, route, 0, Change::SetFlag2));
+    l.push(new ServerDbUpdate<DbActionAutoTradeChange>(route, 0x0100, Change::MoveStop));
+    l.push(new ServerDbUpdate<DbActionAutoTradeChange>(route, 0, Change::SetFlag2));
     l.push(new ServerDbUpdate<DbActionAutoTradeSwitch>(route, 1, 1));
     l.push(new ServerDbUpdate<DbActionAutoTradeMode>(route, 1, 4, Database::AutoTradeStop::kActive, 2.0f, 3.0f));
     Database::AutoTradeStop stop(visby.get());

@@ -18,7 +18,7 @@
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeOrder.h"
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeRoute.h"
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeSwitch.h"
-#include "shared/DbAction/AutoTrade/TradeRouteDays.h"
+#include "shared/Map/SeaMap.h"
 
 #include <array>
 
@@ -32,21 +32,13 @@ using Change = DbActionAutoTradeChange::Kind;
 
 constexpr std::uint32_t kActive = AutoTradeStop::kActive;
 
-// Three days a stop.
-class StopDays final : public TradeRouteDays {
+// A sea map whose routes take three days a stop.
+class StopDays final : public SeaMap {
 public:
     std::uint32_t tradeRouteDays(const Database::AutoTradeRoute& route) override
     {
         return static_cast<std::uint32_t>(3 * route.stopCount());
     }
-};
-
-// The client's classes set their own sea map.
-template <class A>
-class ClientWithSeaMap : public TestSupport::ClientDbUpdate<A> {
-public:
-    ClientWithSeaMap() { this->setSeaMap(&s_days); }
-    static inline StopDays s_days;
 };
 
 class AutoTradeActionsTest : public SharedTest::ActionWorld {
@@ -73,20 +65,12 @@ protected:
         NL10nIntern::shutdown();
     }
 
+    // Each side applies the actions with its own sea map.
     TestSupport::ActionLoopback& startRoutes()
     {
         auto& l = start();
-        receive<DbActionAutoTradeCreate>();
-        receive<DbActionAutoTradeDelete>();
-        receive<DbActionAutoTradeName>();
-        l.receiveQueue().add<ClientWithSeaMap<DbActionAutoTradeAdd>>();
-        l.receiveQueue().add<ClientWithSeaMap<DbActionAutoTradeChange>>();
-        receive<DbActionAutoTradeOrder>();
-        receive<DbActionAutoTradeSwitch>();
-        receive<DbActionAutoTradeRoute>();
-        receive<DbActionAutoTradeError>();
-        receive<DbActionAutoTradeCopy>();
-        receive<DbActionAutoTradeMode>();
+        l.serverContext().setSeaMap(&m_days);
+        l.clientContext().setSeaMap(&m_clientDays);
         return l;
     }
 
@@ -99,7 +83,7 @@ protected:
 
     void addStop(TestSupport::ActionLoopback& l, Database::AutoTradeLogic* route, Database::Town* town)
     {
-        l.push(new ServerDbUpdate<DbActionAutoTradeAdd>(&m_days, route, player.get(), town));
+        l.push(new ServerDbUpdate<DbActionAutoTradeAdd>(route, player.get(), town));
     }
 
     static std::vector<std::uint32_t> activeOrder(const AutoTradeStop& stop)
@@ -114,6 +98,7 @@ protected:
     Core::RefPtr<Database::Convoy> fleet;
     Core::RefPtr<Database::Trek> trek;
     StopDays m_days;
+    StopDays m_clientDays;
 };
 
 TEST_F(AutoTradeActionsTest, ARouteIsCreatedNamedAndGivenToAConvoyOrAFreeTrek)
@@ -160,17 +145,17 @@ TEST_F(AutoTradeActionsTest, StopsCarryTheDefaultsAndTheDurationFollowsTheList)
     EXPECT_EQ(route->startTime(), Database::AutoTradeLogic::kNotStarted) << "the running state starts afresh";
     EXPECT_EQ(route->currentStop(), 1) << "but the current stop stays";
 
-    l.push(new ServerDbUpdate<DbActionAutoTradeChange>(&m_days, route, 0x0200, Change::MoveStop));
-    l.push(new ServerDbUpdate<DbActionAutoTradeChange>(&m_days, route, 1, Change::RemoveStop));
+    l.push(new ServerDbUpdate<DbActionAutoTradeChange>(route, 0x0200, Change::MoveStop));
+    l.push(new ServerDbUpdate<DbActionAutoTradeChange>(route, 1, Change::RemoveStop));
     l.run();
     EXPECT_EQ(copy->stopCount(), 2u);
     EXPECT_EQ(copy->options(), 6u);
     EXPECT_EQ(copy->stop(0)->town(), client(visby.get()));
     copy->setOptions(99);
     route->setOptions(99);
-    l.push(new ServerDbUpdate<DbActionAutoTradeChange>(&m_days, route, 1, Change::ClearFlag1));
-    l.push(new ServerDbUpdate<DbActionAutoTradeChange>(&m_days, route, 1, Change::SetFlag2));
-    l.push(new ServerDbUpdate<DbActionAutoTradeChange>(&m_days, route, 5, Change::SetFlag2));
+    l.push(new ServerDbUpdate<DbActionAutoTradeChange>(route, 1, Change::ClearFlag1));
+    l.push(new ServerDbUpdate<DbActionAutoTradeChange>(route, 1, Change::SetFlag2));
+    l.push(new ServerDbUpdate<DbActionAutoTradeChange>(route, 5, Change::SetFlag2));
     l.run();
     EXPECT_EQ(copy->options(), 99u) << "flags leave the duration";
     EXPECT_FALSE(copy->stop(1)->flagA());

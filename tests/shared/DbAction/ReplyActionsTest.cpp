@@ -67,8 +67,6 @@ protected:
         auto& l = start();
         l.receiveQueue().add<Shown<DbActionReplyConvoyContent>>();
         l.receiveQueue().add<Shown<DbActionReplyTrekContent>>();
-        receive<DbActionReplyConvoyState>();
-        receive<DbActionReplyConvoySpeed>();
         l.receiveQueue().add<Shown<DbActionReplyWorldinfo>>();
         return l;
     }

@@ -31,26 +31,18 @@ protected:
         lubeck->addBuilding(building.get());
     }
 
-    TestSupport::ActionLoopback& startShips()
-    {
-        auto& l = start();
-        receive<DbActionCreateShip>();
-        receive<DbActionShipDestroy>();
-        receive<DbActionShipUpgrade>();
-        receive<DbActionShipTrade>();
-        receive<DbActionShipBuild>();
-        receive<DbActionShipCompleted>();
-        receive<DbActionShipLayedDown>();
-        receive<DbActionShipCancel>();
-        receive<DbActionShipTransfer>();
-        receive<DbActionShipScrap>();
-        return l;
-    }
+    TestSupport::ActionLoopback& startShips() { return start(); }
 
     static bool laidUpIn(const Database::Town& town, const Database::Ship* ship)
     {
         const auto& list = town.dataPart->laidUpShips;
         return std::find(list.begin(), list.end(), ship) != list.end();
+    }
+    // A destroy action with the count and one ship id.
+    static std::vector<std::uint8_t> destroyStream(std::uint8_t count, std::uint32_t id)
+    {
+        return {1, count, static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8),
+                static_cast<std::uint8_t>(id >> 16), static_cast<std::uint8_t>(id >> 24)};
     }
     static bool offeredAt(const Database::ShipYard& shipYard, const Database::Ship* ship)
     {
@@ -66,7 +58,7 @@ TEST_F(ShipActionsTest, EveryShipActionLeavesBothWorldsAlike)
     yard->addShip(offered.get());
     auto& l = startShips();
 
-    auto* create = new ServerDbUpdate<DbActionCreateShip>(player.get(), lubeck.get(), kCogType, true);
+    auto* create = new ServerDbUpdate<DbActionCreateShip>(*tables, player.get(), lubeck.get(), kCogType, true);
     const Core::RefPtr<Database::Ship> made(create->ship());
     l.push(create);
     ASSERT_TRUE(laidUpIn(*lubeck, made.get())) << "created at once";
@@ -119,8 +111,8 @@ TEST_F(ShipActionsTest, EveryShipActionLeavesBothWorldsAlike)
 TEST_F(ShipActionsTest, ACreateActionWithoutShipIsOneByte)
 {
     auto& l = startShips();
-    l.push(new ServerDbUpdate<DbActionCreateShip>(player.get(), lubeck.get(), 9, false));
-    l.push(new ServerDbUpdate<DbActionCreateShip>(nullptr, lubeck.get(), kCogType, false));
+    l.push(new ServerDbUpdate<DbActionCreateShip>(*tables, player.get(), lubeck.get(), 9, false));
+    l.push(new ServerDbUpdate<DbActionCreateShip>(*tables, nullptr, lubeck.get(), kCogType, false));
     const std::vector<std::uint8_t> stream = l.run();
     EXPECT_EQ(stream, (std::vector<std::uint8_t>{0x00, 0xFF, 0x00, 0xFF}));
     EXPECT_TRUE(l.sameSaveForms());
@@ -132,7 +124,7 @@ TEST_F(ShipActionsTest, AShipWhoseLocationIsUnknownIsCreatedWithoutLayingUp)
     auto& l = startShips();
     Database::Town* clientTown = client(visby.get());
     l.clientTranslation().remove(*clientTown);
-    auto* create = new ServerDbUpdate<DbActionCreateShip>(player.get(), visby.get(), kSmallType, false);
+    auto* create = new ServerDbUpdate<DbActionCreateShip>(*tables, player.get(), visby.get(), kSmallType, false);
     Database::Ship* made = create->ship();
     l.push(create);
     l.run();
@@ -200,6 +192,35 @@ TEST_F(ShipActionsTest, CancellingFindsAnOrderThatMovedUpByOne)
     ASSERT_EQ(orders.size(), 2u) << "the third order of four, now at index 2, is gone";
     EXPECT_EQ(orders[0]->flag, 1);
     EXPECT_EQ(orders[1]->flag, 2);
+}
+
+// A ship the server never numbered gets the next id before that id ends: the client knows no
+// record under it.
+TEST_F(ShipActionsTest, AShipWithoutIdIsNumberedBeforeItsIdEnds)
+{
+    auto unnumbered = ship(kCogType, nullptr, player.get());
+    auto& l = startShips();
+    const std::uint32_t next = l.serverTranslation().nextId();
+    l.push(new ServerDbUpdate<DbActionShipDestroy>(unnumbered.get()));
+    const std::vector<std::uint8_t> stream = l.run();
+    EXPECT_EQ(stream, destroyStream(1, next));
+    EXPECT_EQ(l.serverTranslation().nextId(), next + 1);
+    EXPECT_EQ(unnumbered->id(), 0u);
+    EXPECT_EQ(l.clientTranslation().find(next), nullptr);
+}
+
+// A peer's ship count is not held against the bytes left: a list cut short is refused where it
+// ends, and the refused stream ends no id.
+TEST_F(ShipActionsTest, APeersShipListCutShortIsRefusedWhereItEnds)
+{
+    auto laidUp = ship(kSmallType, visby.get(), player.get());
+    auto& l = startShips();
+    const std::uint32_t id = laidUp->id();
+    const ActionStreamResult result = l.receiveQueue().deserializePeer(destroyStream(3, id), l.clientTranslation());
+    EXPECT_EQ(result.error(), ActionStreamError::ShortRead);
+    l.receiveQueue().executeAll(l.clientContext());
+    ASSERT_NE(client(laidUp.get()), nullptr);
+    EXPECT_TRUE(laidUpIn(*client(visby.get()), client(laidUp.get())));
 }
 
 } // namespace

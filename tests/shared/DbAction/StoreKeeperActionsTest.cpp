@@ -35,17 +35,7 @@ protected:
         lubeck->addOffice(office.get());
     }
 
-    TestSupport::ActionLoopback& startKeepers()
-    {
-        auto& l = start();
-        receive<DbActionStoreKeeperCreate>();
-        receive<DbActionStoreKeeperRemove>();
-        receive<DbActionStoreKeeperUpdate>();
-        receive<DbActionStoreKeeperPriority>();
-        receive<DbActionStoreKeeperLock>();
-        receive<DbActionStoreKeeperCopy>();
-        return l;
-    }
+    TestSupport::ActionLoopback& startKeepers() { return start(); }
 
     Database::StoreKeeper& hire(TestSupport::ActionLoopback& l)
     {

@@ -1,23 +1,19 @@
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeAdd.h"
 
-#include "database/AutoTradeLogic.h"
 #include "database/AutoTradeStop.h"
 #include "database/PlayerData.h"
-#include "database/Town.h"
 #include "database/Trader.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
-#include "shared/DbAction/AutoTrade/TradeRouteDays.h"
+#include "shared/DbAction/ActionContext.h"
+#include "shared/Map/SeaMap.h"
+#include "shared/Map/TradeRouteDays.h"
 
 #include <cmath>
 
 namespace Shared {
 
-DbActionAutoTradeAdd::DbActionAutoTradeAdd() : Sv2ClAction(kType) {}
-
-DbActionAutoTradeAdd::DbActionAutoTradeAdd(TradeRouteDays* seaMap, Database::AutoTradeLogic* route,
-                                           const Database::Trader* trader, Database::Town* town)
-    : Sv2ClAction(kType), m_seaMap(seaMap), m_route(route), m_town(town)
+DbActionAutoTradeAdd::DbActionAutoTradeAdd(Database::AutoTradeLogic* route, const Database::Trader* trader,
+                                           Database::Town* town)
+    : m_route(route), m_town(town)
 {
     if (trader != nullptr && trader->playerData) {
         for (std::uint32_t good = 0; good < kGoodCount; ++good) {
@@ -27,9 +23,7 @@ DbActionAutoTradeAdd::DbActionAutoTradeAdd(TradeRouteDays* seaMap, Database::Aut
     }
 }
 
-DbActionAutoTradeAdd::~DbActionAutoTradeAdd() = default;
-
-void DbActionAutoTradeAdd::execute(ActionContext&)
+void DbActionAutoTradeAdd::execute(ActionContext& context)
 {
     if (!m_route || !m_town) {
         return;
@@ -44,32 +38,8 @@ void DbActionAutoTradeAdd::execute(ActionContext&)
         entry.price1 = std::fabs(m_secondDefaults[good]);
         stop->setEntry(good, entry);
     }
-    TradeRouteDays::refresh(m_seaMap, *m_route);
+    TradeRouteDays::refresh(context.seaMap(), *m_route);
     m_route->reset(true);
-}
-
-void DbActionAutoTradeAdd::write(Translation&, ActionWriter& out) const
-{
-    out.id(m_route.get());
-    out.id(m_town.get());
-    for (float price : m_secondDefaults) {
-        out.f32(price);
-    }
-    for (float price : m_firstDefaults) {
-        out.f32(price);
-    }
-}
-
-void DbActionAutoTradeAdd::read(Translation& translation, ActionReader& in)
-{
-    in.id(translation, m_route);
-    in.id(translation, m_town);
-    for (float& price : m_secondDefaults) {
-        price = in.f32();
-    }
-    for (float& price : m_firstDefaults) {
-        price = in.f32();
-    }
 }
 
 } // namespace Shared

@@ -1,24 +1,18 @@
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeChange.h"
 
-#include "database/AutoTradeLogic.h"
 #include "database/AutoTradeStop.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
-#include "shared/DbAction/AutoTrade/TradeRouteDays.h"
+#include "shared/DbAction/ActionContext.h"
+#include "shared/Map/SeaMap.h"
+#include "shared/Map/TradeRouteDays.h"
 
 namespace Shared {
 
-DbActionAutoTradeChange::DbActionAutoTradeChange() : Sv2ClAction(kType) {}
-
-DbActionAutoTradeChange::DbActionAutoTradeChange(TradeRouteDays* seaMap, Database::AutoTradeLogic* route,
-                                                 std::int32_t value, Kind kind)
-    : Sv2ClAction(kType), m_seaMap(seaMap), m_route(route), m_value(value), m_kind(static_cast<std::uint8_t>(kind))
+DbActionAutoTradeChange::DbActionAutoTradeChange(Database::AutoTradeLogic* route, std::int32_t value, Kind kind)
+    : m_route(route), m_value(value), m_kind(static_cast<std::uint8_t>(kind))
 {
 }
 
-DbActionAutoTradeChange::~DbActionAutoTradeChange() = default;
-
-void DbActionAutoTradeChange::execute(ActionContext&)
+void DbActionAutoTradeChange::execute(ActionContext& context)
 {
     if (!m_route) {
         return;
@@ -30,11 +24,11 @@ void DbActionAutoTradeChange::execute(ActionContext&)
     switch (static_cast<Kind>(m_kind)) {
     case Kind::RemoveStop:
         m_route->removeStop(low);
-        TradeRouteDays::refresh(m_seaMap, *m_route);
+        TradeRouteDays::refresh(context.seaMap(), *m_route);
         break;
     case Kind::MoveStop:
         m_route->moveStop(low, second);
-        TradeRouteDays::refresh(m_seaMap, *m_route);
+        TradeRouteDays::refresh(context.seaMap(), *m_route);
         break;
     case Kind::SetFlag1:
     case Kind::ClearFlag1:
@@ -51,20 +45,6 @@ void DbActionAutoTradeChange::execute(ActionContext&)
     default:
         break;
     }
-}
-
-void DbActionAutoTradeChange::write(Translation&, ActionWriter& out) const
-{
-    out.id(m_route.get());
-    out.s32(m_value);
-    out.u8(m_kind);
-}
-
-void DbActionAutoTradeChange::read(Translation& translation, ActionReader& in)
-{
-    in.id(translation, m_route);
-    m_value = in.s32();
-    m_kind = in.u8();
 }
 
 } // namespace Shared

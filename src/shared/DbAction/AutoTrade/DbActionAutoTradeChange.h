@@ -1,21 +1,15 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "shared/DbAction/ActionBase.h"
+#include "database/AutoTradeLogic.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 
-namespace Database {
-class AutoTradeLogic;
-}
-
 namespace Shared {
 
-class TradeRouteDays;
-
-// A change of a trade route's stop list or of a stop's flags. Removing and moving stops
-// recompute the route's duration.
-// id AutoTradeLogic; value s32; kind u8
-class DbActionAutoTradeChange : public Sv2ClAction {
+// A change of a trade route's stop list or of a stop's flags. Removing and moving stops let the
+// applying side's sea map recompute the route's duration.
+class DbActionAutoTradeChange : public FieldAction<DbActionAutoTradeChange> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::AutoTradeChange;
 
@@ -28,20 +22,19 @@ public:
         ClearFlag2 = 5,
     };
 
-    DbActionAutoTradeChange();
-    DbActionAutoTradeChange(TradeRouteDays* seaMap, Database::AutoTradeLogic* route, std::int32_t value,
-                            Kind kind);
-    ~DbActionAutoTradeChange() override;
+    DbActionAutoTradeChange() = default;
+    DbActionAutoTradeChange(Database::AutoTradeLogic* route, std::int32_t value, Kind kind);
 
-    // The applying side's sea map; not on the wire.
-    void setSeaMap(TradeRouteDays* seaMap) { m_seaMap = seaMap; }
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_route);
+        v.field(self.m_value, self.m_kind);
+    }
 
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
-    TradeRouteDays* m_seaMap = nullptr;
     Core::RefPtr<Database::AutoTradeLogic> m_route;
     std::int32_t m_value = 0;
     std::uint8_t m_kind = 0;

@@ -1,42 +1,44 @@
 #pragma once
 #include "core/RefPtr.h"
+#include "database/AutoTradeLogic.h"
 #include "database/OrderEntry.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <array>
 #include <cstdint>
-
-namespace Database {
-class AutoTradeLogic;
-class AutoTradeStop;
-} // namespace Database
 
 namespace Shared {
 
 // Every setting of one stop replaced by another stop's: flags, traded goods, order and prices.
 // The order is rebuilt by the same steps on both sides, not copied place by place.
-// id AutoTradeLogic; stop index u8; flag 1 bool; flag 2 bool; per good: order place u8,
-// action u8, first amount s32, second amount s32, first price f32, second price f32
-class DbActionAutoTradeCopy : public Sv2ClAction {
+class DbActionAutoTradeCopy : public FieldAction<DbActionAutoTradeCopy> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::AutoTradeCopy;
     static constexpr std::size_t kGoodCount = 20;
     static constexpr std::uint8_t kNoStop = 255;
 
-    DbActionAutoTradeCopy();
+    DbActionAutoTradeCopy() = default;
     DbActionAutoTradeCopy(Database::AutoTradeLogic* route, std::uint8_t stop, const Database::AutoTradeStop& source);
-    ~DbActionAutoTradeCopy() override;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_route);
+        v.field(self.m_stop, self.m_flag1, self.m_flag2);
+        for (std::size_t i = 0; i < kGoodCount; ++i) {
+            auto& entry = self.m_entries[i];
+            v.field(self.m_order[i], self.m_actions[i], entry.amount0, entry.amount1, entry.price0, entry.price1);
+        }
+    }
 
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::AutoTradeLogic> m_route;
     std::uint8_t m_stop = kNoStop;
     bool m_flag1 = false;
     bool m_flag2 = false;
-    std::array<std::uint8_t, kGoodCount> m_order = {};
+    std::array<std::uint8_t, kGoodCount> m_order = {}; // good per place
     std::array<std::uint8_t, kGoodCount> m_actions = {};
     std::array<Database::OrderEntry, kGoodCount> m_entries = {};
 };

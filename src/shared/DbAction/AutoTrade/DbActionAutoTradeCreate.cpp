@@ -3,28 +3,19 @@
 #include "core/TextPlaceholders.h"
 #include "core/WideFormat.h"
 #include "core/WideString.h"
-#include "database/AutoTradeLogic.h"
-#include "database/Convoy.h"
-#include "database/Trek.h"
 #include "l10n/L10n.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 namespace Shared {
 
-DbActionAutoTradeCreate::DbActionAutoTradeCreate() : Sv2ClAction(kType) {}
-
 DbActionAutoTradeCreate::DbActionAutoTradeCreate(Database::Convoy* convoy, std::uint32_t number)
-    : Sv2ClAction(kType), m_convoy(convoy), m_route(Core::makeRef<Database::AutoTradeLogic>()), m_number(number)
+    : m_convoy(convoy), m_route(Core::makeRef<Database::AutoTradeLogic>()), m_number(number)
 {
 }
 
 DbActionAutoTradeCreate::DbActionAutoTradeCreate(Database::Trek* trek, std::uint32_t number)
-    : Sv2ClAction(kType), m_trek(trek), m_route(Core::makeRef<Database::AutoTradeLogic>()), m_number(number)
+    : m_trek(trek), m_route(Core::makeRef<Database::AutoTradeLogic>()), m_number(number)
 {
 }
-
-DbActionAutoTradeCreate::~DbActionAutoTradeCreate() = default;
 
 void DbActionAutoTradeCreate::execute(ActionContext&)
 {
@@ -41,26 +32,6 @@ void DbActionAutoTradeCreate::execute(ActionContext&)
     } else if (m_trek && m_trek->autoTradeLogic() == nullptr) {
         m_trek->setAutoTradeLogic(m_route.get());
     }
-}
-
-void DbActionAutoTradeCreate::write(Translation& translation, ActionWriter& out) const
-{
-    out.id(m_convoy.get());
-    out.id(m_trek.get());
-    if (m_route) {
-        out.created(translation, *m_route);
-    } else {
-        out.u32(0);
-    }
-    out.u32(m_number);
-}
-
-void DbActionAutoTradeCreate::read(Translation& translation, ActionReader& in)
-{
-    in.id(translation, m_convoy);
-    in.id(translation, m_trek);
-    in.createdOrNone(translation, m_route);
-    m_number = in.u32();
 }
 
 } // namespace Shared

@@ -1,34 +1,35 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "shared/DbAction/ActionBase.h"
+#include "database/AutoTradeLogic.h"
+#include "database/Convoy.h"
+#include "database/Trek.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
-
-namespace Database {
-class AutoTradeLogic;
-class Convoy;
-class Trek;
-} // namespace Database
 
 namespace Shared {
 
 // A new trade route named after its number, given to a convoy or a trek without one.
-// id Convoy (0 none); id Trek (0 none); new AutoTradeLogic; route number u32
-class DbActionAutoTradeCreate : public Sv2ClAction {
+class DbActionAutoTradeCreate : public FieldAction<DbActionAutoTradeCreate> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::AutoTradeCreate;
+    static constexpr bool kExecuteAtOnce = true;
     static constexpr const char* kDefaultNameId = "ID_GUI_ROUTE_DEFAULT_NAME";
 
-    DbActionAutoTradeCreate();
+    DbActionAutoTradeCreate() = default;
     DbActionAutoTradeCreate(Database::Convoy* convoy, std::uint32_t number);
     DbActionAutoTradeCreate(Database::Trek* trek, std::uint32_t number);
-    ~DbActionAutoTradeCreate() override;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_convoy);
+        v.id(self.m_trek);
+        v.createdOrNone(self.m_route);
+        v.field(self.m_number);
+    }
 
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
-    static constexpr bool kExecuteAtOnce = true;
-    bool executeAtOnce() const override { return kExecuteAtOnce; }
 
     Database::AutoTradeLogic* route() const { return m_route.get(); }
 

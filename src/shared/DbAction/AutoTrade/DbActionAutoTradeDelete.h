@@ -1,29 +1,30 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "shared/DbAction/ActionBase.h"
-
-namespace Database {
-class AutoTradeLogic;
-class Convoy;
-class Trek;
-} // namespace Database
+#include "database/AutoTradeLogic.h"
+#include "database/Convoy.h"
+#include "database/Trek.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
 // A convoy or trek gives up its trade route; the route is emptied and its id ends on both sides.
-// id Convoy; id Trek; route id u32 (then unmapped)
-class DbActionAutoTradeDelete : public Sv2ClAction {
+class DbActionAutoTradeDelete : public FieldAction<DbActionAutoTradeDelete> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::AutoTradeDelete;
 
-    DbActionAutoTradeDelete();
+    DbActionAutoTradeDelete() = default;
     explicit DbActionAutoTradeDelete(Database::Convoy* convoy);
     explicit DbActionAutoTradeDelete(Database::Trek* trek);
-    ~DbActionAutoTradeDelete() override;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_convoy);
+        v.id(self.m_trek);
+        v.gone(self.m_route);
+    }
 
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Convoy> m_convoy;

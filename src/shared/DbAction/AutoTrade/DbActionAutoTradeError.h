@@ -1,29 +1,30 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "shared/DbAction/ActionBase.h"
+#include "database/Convoy.h"
+#include "database/Trek.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
-
-namespace Database {
-class Convoy;
-class Trek;
-} // namespace Database
 
 namespace Shared {
 
 // The convoy AI's report about the trade route of a convoy, or else of a trek.
-// ref Convoy (0 none); ref Trek (0 none); error code u8
-class DbActionAutoTradeError : public Sv2ClAction {
+class DbActionAutoTradeError : public FieldAction<DbActionAutoTradeError> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::AutoTradeError;
 
-    DbActionAutoTradeError();
+    DbActionAutoTradeError() = default;
     DbActionAutoTradeError(Database::Convoy* convoy, Database::Trek* trek, std::uint8_t code);
-    ~DbActionAutoTradeError() override;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.ref(self.m_convoy);
+        v.ref(self.m_trek);
+        v.field(self.m_code);
+    }
 
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Convoy> m_convoy;

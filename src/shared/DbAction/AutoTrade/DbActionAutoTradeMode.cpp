@@ -1,22 +1,15 @@
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeMode.h"
 
-#include "database/AutoTradeLogic.h"
 #include "database/AutoTradeStop.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 namespace Shared {
 
-DbActionAutoTradeMode::DbActionAutoTradeMode() : Sv2ClAction(kType) {}
-
 DbActionAutoTradeMode::DbActionAutoTradeMode(Database::AutoTradeLogic* route, std::uint8_t stop, std::uint8_t good,
                                              std::uint8_t action, float firstPrice, float secondPrice)
-    : Sv2ClAction(kType), m_route(route), m_secondPrice(secondPrice), m_firstPrice(firstPrice), m_stop(stop),
+    : m_route(route), m_secondPrice(secondPrice), m_firstPrice(firstPrice), m_stop(stop),
       m_action(action), m_good(good)
 {
 }
-
-DbActionAutoTradeMode::~DbActionAutoTradeMode() = default;
 
 void DbActionAutoTradeMode::execute(ActionContext&)
 {
@@ -44,26 +37,6 @@ void DbActionAutoTradeMode::execute(ActionContext&)
             stop->negateSecond(second.amount, m_good);
         }
     }
-}
-
-void DbActionAutoTradeMode::write(Translation&, ActionWriter& out) const
-{
-    out.id(m_route.get());
-    out.f32(m_secondPrice);
-    out.f32(m_firstPrice);
-    out.u8(m_stop);
-    out.u8(m_action);
-    out.u8(m_good);
-}
-
-void DbActionAutoTradeMode::read(Translation& translation, ActionReader& in)
-{
-    in.id(translation, m_route);
-    m_secondPrice = in.f32();
-    m_firstPrice = in.f32();
-    m_stop = in.u8();
-    m_action = in.u8();
-    m_good = in.u8();
 }
 
 } // namespace Shared

@@ -1,30 +1,30 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "shared/DbAction/ActionBase.h"
+#include "database/AutoTradeLogic.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
-
-namespace Database {
-class AutoTradeLogic;
-}
 
 namespace Shared {
 
 // Whether a good is traded at a stop; a traded good takes new prices for both halves of its
 // order, each half keeping its amount and whether it is in use or suspended.
-// id AutoTradeLogic; second price f32; first price f32; stop index u8; action u8; good u8
-class DbActionAutoTradeMode : public Sv2ClAction {
+class DbActionAutoTradeMode : public FieldAction<DbActionAutoTradeMode> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::AutoTradeMode;
 
-    DbActionAutoTradeMode();
+    DbActionAutoTradeMode() = default;
     DbActionAutoTradeMode(Database::AutoTradeLogic* route, std::uint8_t stop, std::uint8_t good, std::uint8_t action,
                           float firstPrice, float secondPrice);
-    ~DbActionAutoTradeMode() override;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_route);
+        v.field(self.m_secondPrice, self.m_firstPrice, self.m_stop, self.m_action, self.m_good);
+    }
 
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::AutoTradeLogic> m_route;

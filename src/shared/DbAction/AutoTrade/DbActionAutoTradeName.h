@@ -1,32 +1,33 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "shared/DbAction/ActionBase.h"
+#include "database/AutoTradeLogic.h"
+#include "shared/DbAction/FieldAction.h"
 
-#include <string>
-
-namespace Database {
-class AutoTradeLogic;
-}
+#include <string_view>
+#include <vector>
 
 namespace Shared {
 
 // A trade route's new name (a text to show, at most 1024 units).
-// id AutoTradeLogic; unit count u32; that many u16 units, the last one 0
-class DbActionAutoTradeName : public Sv2ClAction {
+class DbActionAutoTradeName : public FieldAction<DbActionAutoTradeName> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::AutoTradeName;
 
-    DbActionAutoTradeName();
+    DbActionAutoTradeName() = default;
     DbActionAutoTradeName(Database::AutoTradeLogic* route, std::u16string_view name);
-    ~DbActionAutoTradeName() override;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_route);
+        v.template list<std::uint32_t>(self.m_name);
+    }
 
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::AutoTradeLogic> m_route;
-    std::u16string m_name; // without the terminating 0
+    std::vector<char16_t> m_name; // the units and one terminating 0
 };
 
 } // namespace Shared

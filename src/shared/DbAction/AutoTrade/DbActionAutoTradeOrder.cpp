@@ -1,22 +1,15 @@
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeOrder.h"
 
-#include "database/AutoTradeLogic.h"
 #include "database/AutoTradeStop.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 namespace Shared {
 
-DbActionAutoTradeOrder::DbActionAutoTradeOrder() : Sv2ClAction(kType) {}
-
 DbActionAutoTradeOrder::DbActionAutoTradeOrder(Database::AutoTradeLogic* route, std::uint8_t stop, std::uint8_t good,
                                                Kind kind, std::int32_t amount, float price)
-    : Sv2ClAction(kType), m_route(route), m_price(price), m_amount(amount), m_stop(stop), m_good(good),
+    : m_route(route), m_price(price), m_amount(amount), m_stop(stop), m_good(good),
       m_kind(static_cast<std::uint8_t>(kind))
 {
 }
-
-DbActionAutoTradeOrder::~DbActionAutoTradeOrder() = default;
 
 void DbActionAutoTradeOrder::execute(ActionContext&)
 {
@@ -43,26 +36,6 @@ void DbActionAutoTradeOrder::execute(ActionContext&)
     default:
         break;
     }
-}
-
-void DbActionAutoTradeOrder::write(Translation&, ActionWriter& out) const
-{
-    out.id(m_route.get());
-    out.f32(m_price);
-    out.s32(m_amount);
-    out.u8(m_stop);
-    out.u8(m_good);
-    out.u8(m_kind);
-}
-
-void DbActionAutoTradeOrder::read(Translation& translation, ActionReader& in)
-{
-    in.id(translation, m_route);
-    m_price = in.f32();
-    m_amount = in.s32();
-    m_stop = in.u8();
-    m_good = in.u8();
-    m_kind = in.u8();
 }
 
 } // namespace Shared

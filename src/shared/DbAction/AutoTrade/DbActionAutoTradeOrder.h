@@ -1,18 +1,14 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "shared/DbAction/ActionBase.h"
+#include "database/AutoTradeLogic.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
-
-namespace Database {
-class AutoTradeLogic;
-}
 
 namespace Shared {
 
 // One good of one stop: set or suspend a half of its order, or move it in the stop's order.
-// id AutoTradeLogic; price f32; amount s32; stop index u8; good u8; kind u8
-class DbActionAutoTradeOrder : public Sv2ClAction {
+class DbActionAutoTradeOrder : public FieldAction<DbActionAutoTradeOrder> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::AutoTradeOrder;
 
@@ -24,14 +20,18 @@ public:
         Move = 4, // to the place in the amount's low byte
     };
 
-    DbActionAutoTradeOrder();
+    DbActionAutoTradeOrder() = default;
     DbActionAutoTradeOrder(Database::AutoTradeLogic* route, std::uint8_t stop, std::uint8_t good, Kind kind,
                            std::int32_t amount, float price);
-    ~DbActionAutoTradeOrder() override;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_route);
+        v.field(self.m_price, self.m_amount, self.m_stop, self.m_good, self.m_kind);
+    }
 
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::AutoTradeLogic> m_route;

@@ -1,16 +1,11 @@
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeRoute.h"
 
-#include "database/AutoTradeLogic.h"
-#include "database/Convoy.h"
 #include "database/RouteReadResult.h"
 #include "database/RouteTownList.h"
 #include "database/Trader.h"
-#include "database/Trek.h"
 #include "database/World.h"
 #include "platform/kit/ArrayStreamWriter.h"
 #include "platform/kit/MemoryStreamReader.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 #include <optional>
 
@@ -52,23 +47,19 @@ bool readWhole(const std::vector<std::uint8_t>& body, Database::AutoTradeLogic& 
 
 } // namespace
 
-DbActionAutoTradeRoute::DbActionAutoTradeRoute() : Sv2ClAction(kType) {}
-
 DbActionAutoTradeRoute::DbActionAutoTradeRoute(Database::Convoy* convoy, Database::AutoTradeLogic* route,
                                                const Database::AutoTradeRoute& content)
-    : Sv2ClAction(kType), m_convoy(convoy), m_route(route),
+    : m_convoy(convoy), m_route(route),
       m_body(routeFile(convoy != nullptr ? convoy->owner() : nullptr, content))
 {
 }
 
 DbActionAutoTradeRoute::DbActionAutoTradeRoute(Database::Trek* trek, Database::AutoTradeLogic* route,
                                                const Database::AutoTradeRoute& content)
-    : Sv2ClAction(kType), m_trek(trek), m_route(route),
+    : m_trek(trek), m_route(route),
       m_body(routeFile(trek != nullptr ? trek->owner() : nullptr, content))
 {
 }
-
-DbActionAutoTradeRoute::~DbActionAutoTradeRoute() = default;
 
 void DbActionAutoTradeRoute::apply()
 {
@@ -85,30 +76,6 @@ void DbActionAutoTradeRoute::apply()
             m_trek->setBytes(m_trek->byteY(), static_cast<std::uint8_t>(flags & ~Database::Trek::kRoutePendingBit));
             m_trek->markChanged(Database::Trek::kChangeByteZ);
         }
-    }
-}
-
-void DbActionAutoTradeRoute::write(Translation&, ActionWriter& out) const
-{
-    out.id(m_convoy.get());
-    out.id(m_trek.get());
-    out.id(m_route.get());
-    out.u32(static_cast<std::uint32_t>(m_body.size()));
-    for (std::uint8_t byte : m_body) {
-        out.u8(byte);
-    }
-}
-
-void DbActionAutoTradeRoute::read(Translation& translation, ActionReader& in)
-{
-    in.id(translation, m_convoy);
-    in.id(translation, m_trek);
-    in.id(translation, m_route);
-    const std::uint32_t count = in.archive().readCount(1);
-    m_body.clear();
-    m_body.reserve(in.archive().capacityFor(count, 1));
-    for (std::uint32_t i = 0; i < count && !in.failed(); ++i) {
-        m_body.push_back(in.u8());
     }
 }
 

@@ -1,40 +1,41 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "shared/DbAction/ActionBase.h"
+#include "database/AutoTradeLogic.h"
+#include "database/Convoy.h"
+#include "database/Trek.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 #include <vector>
-
-namespace Database {
-class AutoTradeLogic;
-class AutoTradeRoute;
-class Convoy;
-class Trek;
-} // namespace Database
 
 namespace Shared {
 
 // A whole trade route replaced by the one a route file body holds, for a convoy or a trek. The
 // body is read checked into a fresh route first: a damaged one changes nothing.
-// id Convoy; id Trek; id AutoTradeLogic; byte count u32; that many bytes
-class DbActionAutoTradeRoute : public Sv2ClAction {
+class DbActionAutoTradeRoute : public FieldAction<DbActionAutoTradeRoute> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::AutoTradeRoute;
 
-    DbActionAutoTradeRoute();
+    DbActionAutoTradeRoute() = default;
     // The content in the route-file form, its towns named as the owner's world numbers them.
     DbActionAutoTradeRoute(Database::Convoy* convoy, Database::AutoTradeLogic* route,
                            const Database::AutoTradeRoute& content);
     DbActionAutoTradeRoute(Database::Trek* trek, Database::AutoTradeLogic* route,
                            const Database::AutoTradeRoute& content);
-    ~DbActionAutoTradeRoute() override;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_convoy);
+        v.id(self.m_trek);
+        v.id(self.m_route);
+        v.template list<std::uint32_t>(self.m_body);
+    }
 
     // The effect both sides apply.
     void apply();
 
     void execute(ActionContext&) override { apply(); }
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
     const std::vector<std::uint8_t>& body() const { return m_body; }
 

@@ -1,20 +1,13 @@
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeSwitch.h"
 
-#include "database/AutoTradeLogic.h"
 #include "database/AutoTradeStop.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 namespace Shared {
 
-DbActionAutoTradeSwitch::DbActionAutoTradeSwitch() : Sv2ClAction(kType) {}
-
 DbActionAutoTradeSwitch::DbActionAutoTradeSwitch(Database::AutoTradeLogic* route, std::uint8_t stop, std::uint8_t side)
-    : Sv2ClAction(kType), m_route(route), m_stop(stop), m_side(side)
+    : m_route(route), m_stop(stop), m_side(side)
 {
 }
-
-DbActionAutoTradeSwitch::~DbActionAutoTradeSwitch() = default;
 
 void DbActionAutoTradeSwitch::execute(ActionContext&)
 {
@@ -30,20 +23,6 @@ void DbActionAutoTradeSwitch::execute(ActionContext&)
             stop->setEntry(good, entry);
         }
     }
-}
-
-void DbActionAutoTradeSwitch::write(Translation&, ActionWriter& out) const
-{
-    out.id(m_route.get());
-    out.u8(m_stop);
-    out.u8(m_side);
-}
-
-void DbActionAutoTradeSwitch::read(Translation& translation, ActionReader& in)
-{
-    in.id(translation, m_route);
-    m_stop = in.u8();
-    m_side = in.u8();
 }
 
 } // namespace Shared

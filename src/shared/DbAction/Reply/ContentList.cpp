@@ -1,8 +1,6 @@
 #include "shared/DbAction/Reply/ContentList.h"
 
-#include "database/Dataset.h"
 #include "database/GoodsContainer.h"
-#include "database/Trader.h"
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/ActionWriter.h"
 
@@ -25,40 +23,37 @@ void ContentList::add(Database::Dataset* record, Database::GoodsContainer* cargo
     values.push_back(cargo->synchronisedTotal());
 }
 
-void ContentList::write(const Database::Trader* trader, ActionWriter& out) const
+void ContentList::writePairs(const ContentList& self, Translation&, ActionWriter& out)
 {
-    if (trader == nullptr) {
-        out.u32(0);
+    if (!self.trader) {
         out.u32(0);
         return;
     }
-    out.id(trader);
-    out.u32(static_cast<std::uint32_t>(records.size()));
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const Database::Dataset* record = records[i].get();
+    out.u32(static_cast<std::uint32_t>(self.records.size()));
+    for (std::size_t i = 0; i < self.records.size(); ++i) {
+        const Database::Dataset* record = self.records[i].get();
         out.id(record);
-        out.u32(record != nullptr && i < values.size() ? values[i] : 0);
+        out.u32(record != nullptr && i < self.values.size() ? self.values[i] : 0);
     }
 }
 
-void ContentList::read(const Translation& translation, Core::RefPtr<Database::Trader>& trader, ActionReader& in)
+void ContentList::readPairs(ContentList& self, Translation& translation, ActionReader& in)
 {
-    in.id(translation, trader);
     const auto count = static_cast<std::int32_t>(in.u32());
     if (count <= 0 || in.failed()) {
         return;
     }
     const std::uint32_t admitted = in.archive().admitCount(static_cast<std::uint32_t>(count), kPairBytes);
     const std::size_t room = in.archive().capacityFor(admitted, kPairBytes);
-    records.reserve(room);
-    values.reserve(room);
+    self.records.reserve(room);
+    self.values.reserve(room);
     for (std::uint32_t i = 0; i < admitted && !in.failed(); ++i) {
         Core::RefPtr<Database::Dataset> record;
         in.id(translation, record);
         const std::uint32_t value = in.u32();
         if (record && !in.failed()) {
-            records.push_back(std::move(record));
-            values.push_back(value);
+            self.records.push_back(std::move(record));
+            self.values.push_back(value);
         }
     }
 }

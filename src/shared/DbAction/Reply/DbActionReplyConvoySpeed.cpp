@@ -2,17 +2,10 @@
 
 #include "database/Convoy.h"
 #include "database/Trader.h"
-#include "database/World.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 namespace Shared {
 
-DbActionReplyConvoySpeed::DbActionReplyConvoySpeed() : Sv2ClAction(kType) {}
-
-DbActionReplyConvoySpeed::DbActionReplyConvoySpeed(Database::World* world) : Sv2ClAction(kType), m_world(world) {}
-
-DbActionReplyConvoySpeed::~DbActionReplyConvoySpeed() = default;
+DbActionReplyConvoySpeed::DbActionReplyConvoySpeed(Database::World* world) : m_world(world) {}
 
 void DbActionReplyConvoySpeed::execute(ActionContext&)
 {
@@ -30,16 +23,6 @@ void DbActionReplyConvoySpeed::execute(ActionContext&)
             }
         }
     }
-}
-
-void DbActionReplyConvoySpeed::write(Translation&, ActionWriter& out) const
-{
-    out.id(m_world.get());
-}
-
-void DbActionReplyConvoySpeed::read(Translation& translation, ActionReader& in)
-{
-    in.id(translation, m_world);
 }
 
 } // namespace Shared

@@ -1,26 +1,25 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "shared/DbAction/ActionBase.h"
-
-namespace Database {
-class World;
-}
+#include "database/World.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
 // The world's convoy speeds are to be refreshed: the players' convoys recalculated.
-// id World
-class DbActionReplyConvoySpeed : public Sv2ClAction {
+class DbActionReplyConvoySpeed : public FieldAction<DbActionReplyConvoySpeed> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::ReplyConvoySpeed;
 
-    DbActionReplyConvoySpeed();
+    DbActionReplyConvoySpeed() = default;
     explicit DbActionReplyConvoySpeed(Database::World* world);
-    ~DbActionReplyConvoySpeed() override;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_world);
+    }
 
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::World> m_world;

@@ -1,20 +1,8 @@
 #include "shared/DbAction/Reply/DbActionReplyConvoyState.h"
 
-#include "database/Convoy.h"
-#include "database/Trader.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
-#include "shared/Sync/Translation.h"
-
 namespace Shared {
 
-DbActionReplyConvoyState::DbActionReplyConvoyState() : Sv2ClAction(kType) {}
-
-DbActionReplyConvoyState::DbActionReplyConvoyState(Database::Trader* trader) : Sv2ClAction(kType), m_trader(trader)
-{
-}
-
-DbActionReplyConvoyState::~DbActionReplyConvoyState() = default;
+DbActionReplyConvoyState::DbActionReplyConvoyState(Database::Trader* trader) : m_trader(trader) {}
 
 void DbActionReplyConvoyState::execute(ActionContext&)
 {
@@ -23,10 +11,10 @@ void DbActionReplyConvoyState::execute(ActionContext&)
     }
 }
 
-void DbActionReplyConvoyState::write(Translation&, ActionWriter& out) const
+void DbActionReplyConvoyState::writeConditions(const DbActionReplyConvoyState& self, Translation&, ActionWriter& out)
 {
-    if (m_trader) {
-        for (const Core::RefPtr<Database::Convoy>& convoy : m_trader->convoys) {
+    if (self.m_trader) {
+        for (const Core::RefPtr<Database::Convoy>& convoy : self.m_trader->convoys) {
             if (convoy && (convoy->changeBits() & Database::Convoy::kChangeCondition) != 0 &&
                 static_cast<std::int32_t>(convoy->id()) > 0) {
                 out.u32(convoy->id());
@@ -37,13 +25,14 @@ void DbActionReplyConvoyState::write(Translation&, ActionWriter& out) const
     out.u32(kEnd);
 }
 
-void DbActionReplyConvoyState::read(Translation& translation, ActionReader& in)
+void DbActionReplyConvoyState::readConditions(DbActionReplyConvoyState& self, Translation& translation,
+                                              ActionReader& in)
 {
     for (std::uint32_t id = in.u32(); static_cast<std::int32_t>(id) > 0 && !in.failed(); id = in.u32()) {
         const std::uint8_t condition = in.u8();
         auto* convoy = dynamic_cast<Database::Convoy*>(translation.find(id));
         if (convoy != nullptr && !in.failed()) {
-            m_conditions.emplace_back(convoy, condition);
+            self.m_conditions.emplace_back(convoy, condition);
         }
     }
 }

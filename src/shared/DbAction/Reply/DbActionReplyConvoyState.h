@@ -1,37 +1,41 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "shared/DbAction/ActionBase.h"
+#include "database/Convoy.h"
+#include "database/Trader.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-namespace Database {
-class Convoy;
-class Trader;
-} // namespace Database
-
 namespace Shared {
 
 // The changed conditions of a trader's convoys, applied in stream order.
-// pairs of id Convoy (above 0) and condition u8, ended by u32 -1 (any id of 0 or below ends them)
-class DbActionReplyConvoyState : public Sv2ClAction {
+class DbActionReplyConvoyState : public FieldAction<DbActionReplyConvoyState> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::ReplyConvoyState;
     static constexpr std::uint32_t kEnd = 0xFFFFFFFF;
 
-    DbActionReplyConvoyState();
+    DbActionReplyConvoyState() = default;
     explicit DbActionReplyConvoyState(Database::Trader* trader);
-    ~DbActionReplyConvoyState() override;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        // The writer takes the pairs from the trader's changed convoys, and the reader's list
+        // ends at an id of 0 or below and skips ids of no convoy: no list form does so.
+        v.custom(self, writeConditions, readConditions);
+    }
 
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
     using Condition = std::pair<Core::RefPtr<Database::Convoy>, std::uint8_t>;
     const std::vector<Condition>& conditions() const { return m_conditions; }
 
 private:
+    static void writeConditions(const DbActionReplyConvoyState& self, Translation& translation, ActionWriter& out);
+    static void readConditions(DbActionReplyConvoyState& self, Translation& translation, ActionReader& in);
+
     Core::RefPtr<Database::Trader> m_trader;
     std::vector<Condition> m_conditions; // as read
 };

@@ -1,28 +1,35 @@
 #pragma once
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace Shared {
 
 // A text about the world that the server composed for the client to show.
-// character count u32 (without the terminating 0); that many u16 units; u16 0
-class DbActionReplyWorldinfo : public Sv2ClAction {
+class DbActionReplyWorldinfo : public FieldAction<DbActionReplyWorldinfo> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::ReplyWorldinfo;
 
-    DbActionReplyWorldinfo();
+    DbActionReplyWorldinfo() = default;
     explicit DbActionReplyWorldinfo(std::u16string_view text);
-    ~DbActionReplyWorldinfo() override;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.template list<std::uint32_t>(self.m_text);
+        // The terminating 0 unit.
+        v.zeroByte();
+        v.zeroByte();
+    }
 
     void execute(ActionContext&) override {}
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
-    const std::u16string& text() const { return m_text; }
+    std::u16string text() const { return {m_text.begin(), m_text.end()}; }
 
 private:
-    std::u16string m_text; // without the terminating 0
+    std::vector<char16_t> m_text; // without the terminating 0
 };
 
 } // namespace Shared

@@ -1,15 +1,8 @@
 #include "shared/DbAction/Ship/DbActionShipCancel.h"
 
-#include "database/ShipYard.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
-
 namespace Shared {
 
-DbActionShipCancel::DbActionShipCancel() : Sv2ClAction(kType) {}
-
-DbActionShipCancel::DbActionShipCancel(Database::ShipYard* yard, std::uint32_t index)
-    : Sv2ClAction(kType), m_yard(yard)
+DbActionShipCancel::DbActionShipCancel(Database::ShipYard* yard, std::uint32_t index) : m_yard(yard)
 {
     if (yard == nullptr || index >= yard->orders().size() || index >= kNoIndex || !yard->orders()[index]) {
         return;
@@ -19,8 +12,6 @@ DbActionShipCancel::DbActionShipCancel(Database::ShipYard* yard, std::uint32_t i
     m_index = static_cast<std::uint16_t>(index);
     m_shipType = order.flag;
 }
-
-DbActionShipCancel::~DbActionShipCancel() = default;
 
 bool DbActionShipCancel::matches(std::uint32_t index) const
 {
@@ -41,22 +32,6 @@ void DbActionShipCancel::execute(ActionContext&)
             return;
         }
     }
-}
-
-void DbActionShipCancel::write(Translation& translation, ActionWriter& out) const
-{
-    out.ref(translation, m_yard.get());
-    out.ref(translation, m_orderer.get());
-    out.u16(m_index);
-    out.u8(m_shipType);
-}
-
-void DbActionShipCancel::read(Translation& translation, ActionReader& in)
-{
-    in.ref(translation, m_yard);
-    in.ref(translation, m_orderer);
-    m_index = in.u16();
-    m_shipType = in.u8();
 }
 
 } // namespace Shared

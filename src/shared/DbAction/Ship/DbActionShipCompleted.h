@@ -1,28 +1,26 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "shared/DbAction/ActionBase.h"
-
-namespace Database {
-class ShipYard;
-}
+#include "database/ShipYard.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
 // The ship on the slipway is finished: the yard's first order leaves the queue.
-// ref ShipYard (0 none)
-class DbActionShipCompleted : public Sv2ClAction {
+class DbActionShipCompleted : public FieldAction<DbActionShipCompleted> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::ShipCompleted;
+    static constexpr bool kExecuteAtOnce = true;
 
-    DbActionShipCompleted();
+    DbActionShipCompleted() = default;
     explicit DbActionShipCompleted(Database::ShipYard* yard);
-    ~DbActionShipCompleted() override;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.ref(self.m_yard);
+    }
 
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
-    static constexpr bool kExecuteAtOnce = true;
-    bool executeAtOnce() const override { return kExecuteAtOnce; }
 
 private:
     Core::RefPtr<Database::ShipYard> m_yard;

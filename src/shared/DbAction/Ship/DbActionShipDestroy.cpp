@@ -1,22 +1,15 @@
 #include "shared/DbAction/Ship/DbActionShipDestroy.h"
 
-#include "database/Ship.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 #include "shared/DbAction/Ship/ShipPlaces.h"
 
 #include <algorithm>
 
 namespace Shared {
 
-DbActionShipDestroy::DbActionShipDestroy() : Sv2ClAction(kType) {}
-
-DbActionShipDestroy::DbActionShipDestroy(Database::Ship* ship) : Sv2ClAction(kType)
+DbActionShipDestroy::DbActionShipDestroy(Database::Ship* ship)
 {
     addShip(ship);
 }
-
-DbActionShipDestroy::~DbActionShipDestroy() = default;
 
 void DbActionShipDestroy::addShip(Database::Ship* ship)
 {
@@ -38,36 +31,27 @@ void DbActionShipDestroy::execute(ActionContext&)
     }
 }
 
-void DbActionShipDestroy::write(Translation& translation, ActionWriter& out) const
+void DbActionShipDestroy::writeShips(const DbActionShipDestroy& self, Translation& translation, ActionWriter& out)
 {
-    out.u8(static_cast<std::uint8_t>(m_ships.size()));
-    for (const Core::RefPtr<Database::Ship>& ship : m_ships) {
-        const std::uint32_t id = translation.getId(*ship);
-        out.u32(id);
-        translation.removeId(id);
+    out.u8(static_cast<std::uint8_t>(self.m_ships.size()));
+    for (const Core::RefPtr<Database::Ship>& ship : self.m_ships) {
+        out.ref(translation, ship.get());
+        if (ship) {
+            translation.remove(*ship);
+        }
     }
 }
 
-void DbActionShipDestroy::read(Translation& translation, ActionReader& in)
+void DbActionShipDestroy::readShips(DbActionShipDestroy& self, Translation& translation, ActionReader& in)
 {
     const std::uint8_t count = in.u8();
     for (std::uint8_t i = 0; i < count && !in.failed(); ++i) {
         Core::RefPtr<Database::Ship> ship;
-        const std::uint32_t id = in.u32();
+        in.gone(translation, ship);
         if (in.failed()) {
             return;
         }
-        if (Database::Data* record = translation.find(id)) {
-            ship = dynamic_cast<Database::Ship*>(record);
-            if (!ship && in.checked()) {
-                in.refuse(ActionStreamError::WrongClass);
-                return;
-            }
-            if (ship) {
-                translation.removeId(id);
-            }
-        }
-        m_ships.push_back(std::move(ship));
+        self.m_ships.push_back(std::move(ship));
     }
 }
 

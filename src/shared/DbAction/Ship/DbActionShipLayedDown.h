@@ -1,28 +1,26 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "shared/DbAction/ActionBase.h"
-
-namespace Database {
-class ShipYard;
-}
+#include "database/ShipYard.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
 // The ship on the slipway is laid down: its order no longer holds the materials' cost.
-// ref ShipYard
-class DbActionShipLayedDown : public Sv2ClAction {
+class DbActionShipLayedDown : public FieldAction<DbActionShipLayedDown> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::ShipLayedDown;
+    static constexpr bool kExecuteAtOnce = true;
 
-    DbActionShipLayedDown();
+    DbActionShipLayedDown() = default;
     explicit DbActionShipLayedDown(Database::ShipYard* yard);
-    ~DbActionShipLayedDown() override;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.ref(self.m_yard);
+    }
 
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
-    static constexpr bool kExecuteAtOnce = true;
-    bool executeAtOnce() const override { return kExecuteAtOnce; }
 
 private:
     Core::RefPtr<Database::ShipYard> m_yard;

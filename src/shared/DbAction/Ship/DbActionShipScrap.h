@@ -1,27 +1,27 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "shared/DbAction/ActionBase.h"
-
-namespace Database {
-class Ship;
-class ShipYard;
-} // namespace Database
+#include "database/Ship.h"
+#include "database/ShipYard.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
 // A ship broken up, from a yard's offer or from wherever it lies. Its id ends on both sides.
-// ship id (then unmapped); id ShipYard (0 none)
-class DbActionShipScrap : public Sv2ClAction {
+class DbActionShipScrap : public FieldAction<DbActionShipScrap> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::ShipScrap;
 
-    DbActionShipScrap();
+    DbActionShipScrap() = default;
     DbActionShipScrap(Database::Ship* ship, Database::ShipYard* yard);
-    ~DbActionShipScrap() override;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.gone(self.m_ship);
+        v.id(self.m_yard);
+    }
 
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Ship> m_ship;

@@ -1,19 +1,9 @@
 #include "shared/DbAction/Ship/DbActionShipTrade.h"
 
-#include "database/Convoy.h"
-#include "database/Ship.h"
-#include "database/ShipYard.h"
 #include "database/Town.h"
-#include "database/Trader.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 #include "shared/DbAction/Ship/ShipPlaces.h"
 
 namespace Shared {
-
-DbActionShipTrade::DbActionShipTrade() : Sv2ClAction(kType) {}
-
-DbActionShipTrade::~DbActionShipTrade() = default;
 
 void DbActionShipTrade::setSale(Database::ShipYard* yard, Database::Ship* ship)
 {
@@ -77,24 +67,6 @@ void DbActionShipTrade::buy()
     if (Database::Town* town = m_yard->town()) {
         ShipPlaces::layUp(ship, *town);
     }
-}
-
-void DbActionShipTrade::write(Translation& translation, ActionWriter& out) const
-{
-    out.ref(translation, m_ship.get());
-    out.ref(translation, m_yard.get());
-    out.ref(translation, m_trader.get());
-    out.ref(translation, m_convoy.get());
-    out.boolean(m_sale);
-}
-
-void DbActionShipTrade::read(Translation& translation, ActionReader& in)
-{
-    in.ref(translation, m_ship);
-    in.ref(translation, m_yard);
-    in.ref(translation, m_trader);
-    in.ref(translation, m_convoy);
-    m_sale = in.booleanOne();
 }
 
 } // namespace Shared

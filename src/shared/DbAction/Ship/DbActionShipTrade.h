@@ -1,34 +1,37 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "shared/DbAction/ActionBase.h"
-
-namespace Database {
-class Convoy;
-class Ship;
-class ShipYard;
-class Trader;
-} // namespace Database
+#include "database/Convoy.h"
+#include "database/Ship.h"
+#include "database/ShipYard.h"
+#include "database/Trader.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
 // A ship changes hands at a shipyard: sold to the yard, or bought from it into the buyer's convoy
 // or laid up in the yard's town for the buyer.
-// ref Ship; ref ShipYard; ref Trader (0 none); ref Convoy (0 none); sale bool
-class DbActionShipTrade : public Sv2ClAction {
+class DbActionShipTrade : public FieldAction<DbActionShipTrade> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::ShipTrade;
 
-    DbActionShipTrade();
-    ~DbActionShipTrade() override;
+    DbActionShipTrade() = default;
 
     // The ship's owner sells it, from its convoy if it sails in one.
     void setSale(Database::ShipYard* yard, Database::Ship* ship);
     void setPurchase(Database::Ship* ship, Database::ShipYard* yard, Database::Trader* buyer,
                      Database::Convoy* convoy);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.ref(self.m_ship);
+        v.ref(self.m_yard);
+        v.ref(self.m_trader);
+        v.ref(self.m_convoy);
+        v.strictBool(self.m_sale);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
     bool sale() const { return m_sale; }
 
@@ -38,8 +41,8 @@ private:
 
     Core::RefPtr<Database::Ship> m_ship;
     Core::RefPtr<Database::ShipYard> m_yard;
-    Core::RefPtr<Database::Convoy> m_convoy;
     Core::RefPtr<Database::Trader> m_trader;
+    Core::RefPtr<Database::Convoy> m_convoy;
     bool m_sale = false;
 };
 

@@ -1,33 +1,24 @@
 #include "shared/DbAction/Ship/DbActionShipTransfer.h"
 
-#include "database/Convoy.h"
-#include "database/Hideout.h"
 #include "database/HideoutData.h"
-#include "database/Ship.h"
 #include "database/ShipYard.h"
 #include "database/Town.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 #include "shared/DbAction/Ship/ShipPlaces.h"
 
 namespace Shared {
 
-DbActionShipTransfer::DbActionShipTransfer() : Sv2ClAction(kType) {}
-
 DbActionShipTransfer::DbActionShipTransfer(Database::Ship* ship, Database::Convoy* convoy)
-    : Sv2ClAction(kType), m_ship(ship), m_convoy(convoy)
+    : m_ship(ship), m_convoy(convoy)
 {
 }
 
 DbActionShipTransfer::DbActionShipTransfer(Database::Ship* ship, Database::Hideout* location)
-    : Sv2ClAction(kType), m_ship(ship), m_location(location)
+    : m_ship(ship), m_location(location)
 {
     if (ship != nullptr && ship->convoy() != nullptr) {
         m_previousConvoyId = ship->convoy()->id();
     }
 }
-
-DbActionShipTransfer::~DbActionShipTransfer() = default;
 
 void DbActionShipTransfer::execute(ActionContext&)
 {
@@ -58,22 +49,6 @@ void DbActionShipTransfer::execute(ActionContext&)
         }
         ship.setLayUpLocation(m_location.get());
     }
-}
-
-void DbActionShipTransfer::write(Translation& translation, ActionWriter& out) const
-{
-    out.ref(translation, m_ship.get());
-    out.id(m_convoy.get());
-    out.id(m_location.get());
-    out.u32(m_previousConvoyId);
-}
-
-void DbActionShipTransfer::read(Translation& translation, ActionReader& in)
-{
-    in.ref(translation, m_ship);
-    in.id(translation, m_convoy);
-    in.id(translation, m_location);
-    m_previousConvoyId = in.u32();
 }
 
 } // namespace Shared

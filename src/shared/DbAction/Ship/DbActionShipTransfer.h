@@ -1,35 +1,36 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "shared/DbAction/ActionBase.h"
+#include "database/Convoy.h"
+#include "database/Hideout.h"
+#include "database/Ship.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
-
-namespace Database {
-class Convoy;
-class Hideout;
-class Ship;
-} // namespace Database
 
 namespace Shared {
 
 // A ship moves into a convoy or is laid up at a town or hideout. It leaves its convoy or its
 // laid-up list (and the yard's offer) first.
-// ref Ship; id Convoy (0 none); id location (0 none); previous convoy id u32
-class DbActionShipTransfer : public Sv2ClAction {
+class DbActionShipTransfer : public FieldAction<DbActionShipTransfer> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::ShipTransfer;
+    static constexpr bool kExecuteAtOnce = true;
 
-    DbActionShipTransfer();
+    DbActionShipTransfer() = default;
     DbActionShipTransfer(Database::Ship* ship, Database::Convoy* convoy);
     // Notes the convoy the ship is in now.
     DbActionShipTransfer(Database::Ship* ship, Database::Hideout* location);
-    ~DbActionShipTransfer() override;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.ref(self.m_ship);
+        v.id(self.m_convoy);
+        v.id(self.m_location);
+        v.field(self.m_previousConvoyId);
+    }
 
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
-    static constexpr bool kExecuteAtOnce = true;
-    bool executeAtOnce() const override { return kExecuteAtOnce; }
 
     std::uint32_t previousConvoyId() const { return m_previousConvoyId; }
 

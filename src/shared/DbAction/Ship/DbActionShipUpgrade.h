@@ -1,30 +1,29 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "shared/DbAction/ActionBase.h"
+#include "database/Ship.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
-
-namespace Database {
-class Ship;
-}
 
 namespace Shared {
 
 // A ship upgraded to a level: its guns, gun crew, hull and capacity become those of the level.
-// ref Ship; level u8
-class DbActionShipUpgrade : public Sv2ClAction {
+class DbActionShipUpgrade : public FieldAction<DbActionShipUpgrade> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::ShipUpgrade;
+    static constexpr bool kExecuteAtOnce = true;
 
-    DbActionShipUpgrade();
+    DbActionShipUpgrade() = default;
     DbActionShipUpgrade(Database::Ship* ship, std::uint8_t level);
-    ~DbActionShipUpgrade() override;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.ref(self.m_ship);
+        v.field(self.m_level);
+    }
 
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
-    static constexpr bool kExecuteAtOnce = true;
-    bool executeAtOnce() const override { return kExecuteAtOnce; }
 
 private:
     Core::RefPtr<Database::Ship> m_ship;

@@ -1,33 +1,39 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "shared/DbAction/ActionBase.h"
+#include "database/Office.h"
+#include "database/StoreKeeper.h"
+#include "shared/DbAction/FieldAction.h"
 
 #include <array>
-
-namespace Database {
-class Office;
-class StoreKeeper;
-} // namespace Database
 
 namespace Shared {
 
 // An office hires a store keeper. His prices start as the owner's default prices, negated: each
 // holds its price but is not in use.
-// ref Office; new StoreKeeper; defaults 1 f32 x 20; defaults 0 f32 x 20
-class DbActionStoreKeeperCreate : public Sv2ClAction {
+class DbActionStoreKeeperCreate : public FieldAction<DbActionStoreKeeperCreate> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::StoreKeeperCreate;
     static constexpr std::size_t kGoodCount = 20;
     using Prices = std::array<float, kGoodCount>;
 
-    DbActionStoreKeeperCreate();
+    DbActionStoreKeeperCreate() = default;
     // Nothing for no office or one that has a store keeper.
     explicit DbActionStoreKeeperCreate(Database::Office* office);
-    ~DbActionStoreKeeperCreate() override;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.ref(self.m_office);
+        v.createdOrNone(self.m_storeKeeper);
+        for (auto& price : self.m_defaults1) {
+            v.field(price);
+        }
+        for (auto& price : self.m_defaults0) {
+            v.field(price);
+        }
+    }
 
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
     Database::StoreKeeper* storeKeeper() const { return m_storeKeeper.get(); }
 

@@ -1,31 +1,31 @@
 #pragma once
-#include "core/RefPtr.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
+#include "shared/DbAction/StoreKeeper/StoreKeeperRef.h"
 
 #include <cstdint>
-
-namespace Database {
-class StoreKeeper;
-}
 
 namespace Shared {
 
 // Turns one setting of a good on or off: its bit in mask 1 (side 1) or mask 0 (side 0).
-// store keeper; good u8; side bool (1 only); on bool (1 only)
-class DbActionStoreKeeperLock : public Sv2ClAction {
+class DbActionStoreKeeperLock : public FieldAction<DbActionStoreKeeperLock> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::StoreKeeperLock;
 
-    DbActionStoreKeeperLock();
+    DbActionStoreKeeperLock() = default;
     DbActionStoreKeeperLock(Database::StoreKeeper* keeper, std::uint8_t good, bool side, bool on);
-    ~DbActionStoreKeeperLock() override;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.field(self.m_storeKeeper, self.m_good);
+        v.strictBool(self.m_side);
+        v.strictBool(self.m_on);
+    }
 
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
-    Core::RefPtr<Database::StoreKeeper> m_storeKeeper;
+    StoreKeeperRef m_storeKeeper;
     std::uint8_t m_good = 0;
     bool m_side = false;
     bool m_on = false;

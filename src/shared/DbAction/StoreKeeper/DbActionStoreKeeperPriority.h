@@ -1,33 +1,32 @@
 #pragma once
-#include "core/RefPtr.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
+#include "shared/DbAction/StoreKeeper/StoreKeeperIndex.h"
+#include "shared/DbAction/StoreKeeper/StoreKeeperRef.h"
 
 #include <cstdint>
-
-namespace Database {
-class StoreKeeper;
-}
 
 namespace Shared {
 
 // A good moves to a place of the store keeper's priority order.
-// store keeper; good u8; place u8
-class DbActionStoreKeeperPriority : public Sv2ClAction {
+class DbActionStoreKeeperPriority : public FieldAction<DbActionStoreKeeperPriority> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::StoreKeeperPriority;
 
-    DbActionStoreKeeperPriority();
+    DbActionStoreKeeperPriority() = default;
     DbActionStoreKeeperPriority(Database::StoreKeeper* keeper, std::uint8_t good, std::uint8_t place);
-    ~DbActionStoreKeeperPriority() override;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.field(self.m_storeKeeper, self.m_good, self.m_place);
+    }
 
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
-    Core::RefPtr<Database::StoreKeeper> m_storeKeeper;
-    std::uint8_t m_good = 0;
-    std::uint8_t m_place = 0;
+    StoreKeeperRef m_storeKeeper;
+    StoreKeeperIndex<StoreKeeperRef::kGoodCount - 1> m_good;
+    StoreKeeperIndex<StoreKeeperRef::kGoodCount - 1> m_place;
 };
 
 } // namespace Shared

@@ -1,24 +1,14 @@
 #include "shared/DbAction/StoreKeeper/DbActionStoreKeeperRemove.h"
 
-#include "database/Office.h"
-#include "database/StoreKeeper.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
-#include "shared/Sync/Translation.h"
-
 namespace Shared {
 
-DbActionStoreKeeperRemove::DbActionStoreKeeperRemove() : Sv2ClAction(kType) {}
-
-DbActionStoreKeeperRemove::DbActionStoreKeeperRemove(Database::Office* office) : Sv2ClAction(kType)
+DbActionStoreKeeperRemove::DbActionStoreKeeperRemove(Database::Office* office)
 {
     if (office != nullptr && office->storeKeeper) {
         m_office = office;
         m_storeKeeper = office->storeKeeper;
     }
 }
-
-DbActionStoreKeeperRemove::~DbActionStoreKeeperRemove() = default;
 
 void DbActionStoreKeeperRemove::execute(ActionContext&)
 {
@@ -30,19 +20,19 @@ void DbActionStoreKeeperRemove::execute(ActionContext&)
     }
 }
 
-void DbActionStoreKeeperRemove::write(Translation& translation, ActionWriter& out) const
+void DbActionStoreKeeperRemove::writeStoreKeeper(const DbActionStoreKeeperRemove& self, Translation& translation,
+                                                 ActionWriter& out)
 {
-    out.ref(translation, m_office.get());
-    out.ref(translation, m_storeKeeper.get());
-    if (m_storeKeeper) {
-        translation.remove(*m_storeKeeper);
+    out.ref(translation, self.m_storeKeeper.get());
+    if (self.m_storeKeeper) {
+        translation.remove(*self.m_storeKeeper);
     }
 }
 
-void DbActionStoreKeeperRemove::read(Translation& translation, ActionReader& in)
+void DbActionStoreKeeperRemove::readStoreKeeper(DbActionStoreKeeperRemove& self, Translation& translation,
+                                                ActionReader& in)
 {
-    in.ref(translation, m_office);
-    in.gone(translation, m_storeKeeper);
+    in.gone(translation, self.m_storeKeeper);
 }
 
 } // namespace Shared

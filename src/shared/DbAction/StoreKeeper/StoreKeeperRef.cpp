@@ -1,11 +1,10 @@
 #include "shared/DbAction/StoreKeeper/StoreKeeperRef.h"
 
-#include "database/StoreKeeper.h"
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/ActionWriter.h"
 #include "shared/Sync/Translation.h"
 
-namespace Shared::StoreKeeperRef {
+namespace Shared {
 
 namespace {
 
@@ -13,26 +12,19 @@ constexpr std::uint32_t kUnmapped = 0xFFFFFFFF;
 
 } // namespace
 
-void write(const Translation& translation, ActionWriter& out, const Database::StoreKeeper* keeper)
+void StoreKeeperRef::write(const StoreKeeperRef& self, Translation& translation, ActionWriter& out)
 {
-    if (keeper == nullptr) {
+    if (!self.keeper) {
         out.u32(0);
         return;
     }
-    const std::uint32_t id = translation.idOf(*keeper);
+    const std::uint32_t id = translation.idOf(*self.keeper);
     out.u32(id != 0 ? id : kUnmapped);
 }
 
-void read(const Translation& translation, ActionReader& in, Core::RefPtr<Database::StoreKeeper>& keeper)
+void StoreKeeperRef::read(StoreKeeperRef& self, Translation& translation, ActionReader& in)
 {
-    in.ref(translation, keeper);
+    in.ref(translation, self.keeper);
 }
 
-void checkGood(ActionReader& in, std::uint32_t good)
-{
-    if (good >= kGoodCount && in.checked()) {
-        in.refuse(ActionStreamError::Malformed);
-    }
-}
-
-} // namespace Shared::StoreKeeperRef
+} // namespace Shared

@@ -2,12 +2,9 @@
 // The store keeper of the settings actions on the wire: its network id, -1 while it has none,
 // 0 for no store keeper. Read back, 0, -1 and an id the reader does not know are all none.
 #include "core/RefPtr.h"
+#include "database/StoreKeeper.h"
 
 #include <cstdint>
-
-namespace Database {
-class StoreKeeper;
-}
 
 namespace Shared {
 
@@ -15,14 +12,22 @@ class ActionReader;
 class ActionWriter;
 class Translation;
 
-namespace StoreKeeperRef {
+struct StoreKeeperRef {
+    // Goods and places of the settings: 20 entries.
+    static constexpr std::uint32_t kGoodCount = 20;
 
-void write(const Translation& translation, ActionWriter& out, const Database::StoreKeeper* keeper);
-void read(const Translation& translation, ActionReader& in, Core::RefPtr<Database::StoreKeeper>& keeper);
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        // A record without an id is written as -1, not mapped: no record form writes so.
+        v.custom(self, write, read);
+    }
 
-// Goods and places of the settings: 20 entries; a checked stream holding a larger one is refused.
-inline constexpr std::uint32_t kGoodCount = 20;
-void checkGood(ActionReader& in, std::uint32_t good);
+    Core::RefPtr<Database::StoreKeeper> keeper;
 
-} // namespace StoreKeeperRef
+private:
+    static void write(const StoreKeeperRef& self, Translation& translation, ActionWriter& out);
+    static void read(StoreKeeperRef& self, Translation& translation, ActionReader& in);
+};
+
 } // namespace Shared

@@ -1,4 +1,4 @@
-#include "shared/DbAction/AutoTrade/TradeRouteDays.h"
+#include "shared/Map/TradeRouteDays.h"
 
 #include "database/AutoTradeRoute.h"
 
