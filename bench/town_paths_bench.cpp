@@ -7,7 +7,6 @@
 #include "database/Teardown.h"
 #include "database/Town.h"
 #include "shared/Data/Files/DataMgr.h"
-#include "shared/DbAction/Town/DbActionTownConstructWall.h"
 #include "shared/DbAction/Town/DbActionTownCreateTown.h"
 #include "shared/Roads/RoadTypes.h"
 #include "shared/Roads/TownPaths.h"
@@ -167,7 +166,7 @@ void BM_WallGatesOfEveryWalledTown(benchmark::State& state)
     std::vector<Core::RefPtr<Database::Town>> towns;
     for (std::size_t i = 0; i < dataSet().tables->towns.size(); ++i) {
         Core::RefPtr<Database::Town> town = laidTown(i);
-        town->status.flagWord |= Shared::DbActionTownConstructWall::kWallBuiltFlag;
+        town->status.flagWord |= Database::TownStatus::kWallBuiltFlag;
         // The built-up hull: a building at the start of each wall and outer ring.
         for (const std::uint32_t type : {2u, 3u, 4u, 18u, 19u, 20u}) {
             const std::uint16_t id = town->map.roads().getGateSlot(type);

@@ -5,6 +5,8 @@ namespace Database {
 
 // A point or direction on a float map (town maps, battles), in map units.
 struct Vector2 {
+    static constexpr std::uint32_t kWireBytes = 8; // x and y on an action stream
+
     float x = 0.0f;
     float y = 0.0f;
 

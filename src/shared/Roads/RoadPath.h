@@ -7,9 +7,6 @@
 
 namespace Shared {
 
-class ActionReader;
-class ActionWriter;
-
 // A new road as it travels in the road actions: its points from the start, the roads at its two
 // ends and how it is to be laid. Server and clients commit the same path to their own town map.
 class RoadPath {
@@ -31,12 +28,6 @@ public:
     void setStart(std::uint16_t road, std::uint16_t edge);
     void setEnd(std::uint16_t road, std::uint16_t edge);
     void setGateRoad(std::span<const Database::Vector2> points, std::uint16_t gateIndex);
-
-    // Start road u16 (kNone ends the record), state u8, start edge, end road, end edge and
-    // committed id u16, point count s32, points as f32 pairs.
-    void write(ActionWriter& out) const;
-    // A checked stream refuses a negative count, one beyond the bytes left and a state above 3.
-    void read(ActionReader& in);
 
     std::vector<Database::Vector2> points;
     std::uint16_t startRoad = kNone; // the gate index for a gate path

@@ -7,7 +7,6 @@
 #include "database/RoadSpline.h"
 #include "database/Town.h"
 #include "shared/Data/Files/TownMapData.h"
-#include "shared/DbAction/Town/DbActionTownConstructWall.h"
 #include "shared/Roads/InitialRoads.h"
 #include "shared/Roads/RoadGeometry.h"
 #include "shared/Roads/RoadQueries.h"
@@ -30,7 +29,7 @@ constexpr float kTrackEnd = 0.999f;
 
 bool hasWall(const Database::Town& town)
 {
-    return (town.status.flagWord & DbActionTownConstructWall::kWallBuiltFlag) != 0;
+    return (town.status.flagWord & Database::TownStatus::kWallBuiltFlag) != 0;
 }
 
 bool closedWall(const Database::Town& town) { return (town.stickyFlags & kClosedWallFlag) != 0; }

@@ -23,14 +23,7 @@ using namespace Shared;
 constexpr std::uint8_t kHouse = Database::Building::kHouseType;
 constexpr std::uint8_t kTower = 42;
 
-class BuildingActions : public ActionTest::TownWorldFixture {
-protected:
-    TestSupport::ActionLoopback& start()
-    {
-        return TownWorldFixture::start<DbActionBuildingDestroy, DbActionBuildingRemove, DbActionBuildingDamaged,
-                                       DbActionBuildingFinished, DbActionBuildingRebuild, DbActionUpgradeTower>();
-    }
-};
+using BuildingActions = ActionTest::TownWorldFixture;
 
 // Ids of a town's building chain from its head.
 std::vector<std::uint32_t> chainIds(const Database::Town& town)

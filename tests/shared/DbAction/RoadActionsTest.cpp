@@ -1,4 +1,4 @@
-// Road actions from the server's town map to a client's copy.
+// Road actions from the server's town map to a client's copy, and the road path's wire form.
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/ActionWriter.h"
 #include "shared/DbAction/Road/DbActionRoadCreate.h"
@@ -22,6 +22,103 @@ namespace {
 using Database::Vector2;
 using namespace Shared;
 
+constexpr std::uint16_t kNoRoad = 0xFFFF;
+// A road create without a town: the town's four bytes, then the path.
+constexpr std::size_t kTownBytes = 4;
+
+std::vector<std::uint8_t> actionBytesOf(const RoadPath& path)
+{
+    std::vector<std::uint8_t> bytes;
+    Translation ids;
+    ActionWriter out(bytes);
+    DbActionRoadCreate(nullptr, path).write(ids, out);
+    return bytes;
+}
+
+std::vector<std::uint8_t> bytesOf(const RoadPath& path)
+{
+    const std::vector<std::uint8_t> bytes = actionBytesOf(path);
+    return {bytes.begin() + kTownBytes, bytes.end()};
+}
+
+TEST(RoadPathWire, AnEmptyRecordIsTwoBytesAndAFullOneComesBackAsWritten)
+{
+    RoadPath empty;
+    EXPECT_EQ(bytesOf(empty), (std::vector<std::uint8_t>{0xFF, 0xFF}));
+
+    RoadPath path;
+    path.points = {{1, 2}, {3.5f, -4}};
+    path.setStart(3, 1);
+    path.setEnd(7, 2);
+    path.committedId = 9;
+    const std::vector<std::uint8_t> bytes = bytesOf(path);
+    ASSERT_EQ(bytes.size(), 2u + 1 + 8 + 4 + 16);
+    EXPECT_EQ(bytes[2], 1); // planned
+
+    RoadPath other;
+    other.points = {{9, 9}};
+    DbActionRoadCreate back(nullptr, other);
+    Translation ids;
+    const std::vector<std::uint8_t> actionBytes = actionBytesOf(path);
+    ActionReader in(actionBytes, Serialization::ReadMode::Checked);
+    back.read(ids, in);
+    EXPECT_FALSE(in.failed());
+    EXPECT_EQ(back.path().points, path.points);
+    EXPECT_EQ(back.path().startRoad, 3);
+    EXPECT_EQ(back.path().startEdge, 1);
+    EXPECT_EQ(back.path().endRoad, 7);
+    EXPECT_EQ(back.path().endEdge, 2);
+    EXPECT_EQ(back.path().committedId, 9);
+    EXPECT_EQ(back.path().state, RoadPath::Planned);
+
+    const std::vector<std::uint8_t> emptyBytes = actionBytesOf(empty);
+    DbActionRoadCreate backEmpty;
+    ActionReader again(emptyBytes, Serialization::ReadMode::Checked);
+    backEmpty.read(ids, again);
+    EXPECT_EQ(backEmpty.path().startRoad, kNoRoad);
+    EXPECT_EQ(backEmpty.path().endRoad, kNoRoad);
+    EXPECT_EQ(backEmpty.path().state, RoadPath::New);
+    EXPECT_TRUE(backEmpty.path().points.empty());
+}
+
+TEST(RoadPathWire, ACheckedStreamRefusesBadCountsAndStates)
+{
+    RoadPath path;
+    path.points = {{1, 2}, {3, 4}};
+    path.setStart(0, 0);
+    path.state = RoadPath::Gate;
+    const std::vector<std::uint8_t> good = actionBytesOf(path);
+    const std::size_t countAt = kTownBytes + 2 + 1 + 8;
+    struct Case {
+        const char* name;
+        std::size_t at;
+        std::int32_t value;
+        std::size_t width;
+        ActionStreamError error;
+    };
+    const std::vector<Case> cases = {
+        {"negative count", countAt, -1, 4, ActionStreamError::CountTooLarge},
+        {"count beyond the bytes", countAt, 3, 4, ActionStreamError::CountTooLarge},
+        {"huge count", countAt, 0x7FFFFFFF, 4, ActionStreamError::CountTooLarge},
+        {"state 4", kTownBytes + 2, 4, 1, ActionStreamError::Malformed},
+    };
+    Translation ids;
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bytes = good;
+        std::memcpy(bytes.data() + c.at, &c.value, c.width);
+        DbActionRoadCreate back;
+        ActionReader in(bytes, Serialization::ReadMode::Checked);
+        back.read(ids, in);
+        EXPECT_TRUE(in.failed()) << c.name;
+        EXPECT_EQ(in.error(), c.error) << c.name;
+    }
+    std::vector<std::uint8_t> cut(good.begin(), good.end() - 3);
+    DbActionRoadCreate back;
+    ActionReader in(cut, Serialization::ReadMode::Checked);
+    back.read(ids, in);
+    EXPECT_TRUE(in.failed());
+}
+
 class RoadActions : public ActionTest::TownWorldFixture {
 protected:
     void SetUp() override
@@ -30,12 +127,6 @@ protected:
         roads().addSegment(DbAccessRoads::MainRing0, std::vector<Vector2>{{0, 0}, {100, 0}});      // 0
         roads().addSegment(DbAccessRoads::Street, std::vector<Vector2>{{50, 0}, {50, 20}, {50, 40}}); // 1: dead end
         roads().addSegment(DbAccessRoads::Street, std::vector<Vector2>{{80, 0}, {80, 39}});        // 2: dead end
-    }
-
-    TestSupport::ActionLoopback& start()
-    {
-        return TownWorldFixture::start<DbActionRoadCreate, DbActionRoadRemove, DbActionRoadExpand,
-                                       DbActionRoadExpandMerge, DbActionRoadSplit, DbActionRoadTransform>();
     }
 
     Database::TownMap& roads() { return town->map.roads(); }

@@ -129,7 +129,7 @@ TEST_F(TownCreation, OfficesBuildingsAndTownRecordsReachTheClient)
     EXPECT_EQ(first->links[1].get(), secondBuilding.get());
     EXPECT_EQ(secondBuilding->links[0].get(), first);
     EXPECT_FALSE(town->mayorBalance);
-    EXPECT_NE(town->status.flagWord & DbActionTownConstructWall::kWallBuiltFlag, 0u);
+    EXPECT_NE(town->status.flagWord & Database::TownStatus::kWallBuiltFlag, 0u);
     EXPECT_TRUE(l.sameSaveForms());
     EXPECT_TRUE(l.sameIds());
 }

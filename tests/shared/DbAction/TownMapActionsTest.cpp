@@ -17,18 +17,10 @@
 
 namespace {
 
-using TestSupport::ClientDbUpdate;
 using TestSupport::ServerDbUpdate;
 
 class TownMapActions : public ActionTest::TownWorldFixture {
 protected:
-    TestSupport::ActionLoopback& start()
-    {
-        return TownWorldFixture::start<Shared::DbActionTownMapStreetAdd, Shared::DbActionTownMapDecoAdd,
-                                       Shared::DbActionTownMapDecoRemove, Shared::DbActionTownMapPredefAdd,
-                                       Shared::DbActionTownMapPredefRemove, Shared::DbActionJoinGuild>();
-    }
-
     static Core::RefPtr<Database::RoadSpline> spline(std::uint32_t kind, std::uint16_t slot, std::size_t points)
     {
         auto made = Core::makeRef<Database::RoadSpline>();

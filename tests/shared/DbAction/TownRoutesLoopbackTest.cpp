@@ -6,7 +6,6 @@
 #include "shared/Data/Files/DataMgrHandle.h"
 #include "shared/Data/Files/IniValues.h"
 #include "shared/Data/Files/TownListReader.h"
-#include "shared/DbAction/Town/DbActionTownConstructWall.h"
 #include "shared/DbAction/Town/DbActionTownCreateBuilding.h"
 #include "shared/DbAction/Town/DbActionTownCreateTown.h"
 #include "shared/Roads/TownPaths.h"
@@ -137,8 +136,8 @@ TEST_F(TownRoutesLoopback, TheClientPlansTheSameWallsAndFindsTheSamePaths)
         }
         for (const bool walled : {false, true}) {
             if (walled) {
-                server.status.flagWord |= DbActionTownConstructWall::kWallBuiltFlag;
-                client.status.flagWord |= DbActionTownConstructWall::kWallBuiltFlag;
+                server.status.flagWord |= Database::TownStatus::kWallBuiltFlag;
+                client.status.flagWord |= Database::TownStatus::kWallBuiltFlag;
             }
             GatePoints serverGates;
             GatePoints clientGates;

@@ -1,7 +1,5 @@
-// Road paths: their wire form, preparation, commit and the renumbering of the buildings that
-// face a split road; the planners of roads beside buildings.
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
+// Road paths: their preparation, commit and the renumbering of the buildings that face a split
+// road; the planners of roads beside buildings.
 #include "shared/Roads/RoadPath.h"
 #include "shared/Roads/RoadPathCommit.h"
 #include "shared/Roads/RoadTypes.h"
@@ -10,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 namespace {
 
 using namespace Shared::DbAccessRoads;
@@ -19,87 +15,6 @@ using RoadTest::RoadMapFixture;
 using Shared::RoadPath;
 
 constexpr std::uint16_t kNoRoad = 0xFFFF;
-
-std::vector<std::uint8_t> bytesOf(const RoadPath& path)
-{
-    std::vector<std::uint8_t> bytes;
-    Shared::ActionWriter out(bytes);
-    path.write(out);
-    return bytes;
-}
-
-TEST(RoadPathWire, AnEmptyRecordIsTwoBytesAndAFullOneComesBackAsWritten)
-{
-    RoadPath empty;
-    EXPECT_EQ(bytesOf(empty), (std::vector<std::uint8_t>{0xFF, 0xFF}));
-
-    RoadPath path;
-    path.points = {{1, 2}, {3.5f, -4}};
-    path.setStart(3, 1);
-    path.setEnd(7, 2);
-    path.committedId = 9;
-    const std::vector<std::uint8_t> bytes = bytesOf(path);
-    ASSERT_EQ(bytes.size(), 2u + 1 + 8 + 4 + 16);
-    EXPECT_EQ(bytes[2], 1); // planned
-
-    RoadPath back;
-    back.points = {{9, 9}};
-    Shared::ActionReader in(bytes, Serialization::ReadMode::Checked);
-    back.read(in);
-    EXPECT_FALSE(in.failed());
-    EXPECT_EQ(back.points, path.points);
-    EXPECT_EQ(back.startRoad, 3);
-    EXPECT_EQ(back.startEdge, 1);
-    EXPECT_EQ(back.endRoad, 7);
-    EXPECT_EQ(back.endEdge, 2);
-    EXPECT_EQ(back.committedId, 9);
-    EXPECT_EQ(back.state, RoadPath::Planned);
-
-    const std::vector<std::uint8_t> emptyBytes = bytesOf(empty);
-    Shared::ActionReader again(emptyBytes, Serialization::ReadMode::Checked);
-    back.read(again);
-    EXPECT_EQ(back.startRoad, kNoRoad);
-    EXPECT_EQ(back.endRoad, kNoRoad);
-    EXPECT_EQ(back.state, RoadPath::New);
-    EXPECT_TRUE(back.points.empty());
-}
-
-TEST(RoadPathWire, ACheckedStreamRefusesBadCountsAndStates)
-{
-    RoadPath path;
-    path.points = {{1, 2}, {3, 4}};
-    path.setStart(0, 0);
-    path.state = RoadPath::Gate;
-    const std::vector<std::uint8_t> good = bytesOf(path);
-    const std::size_t countAt = 2 + 1 + 8;
-    struct Case {
-        const char* name;
-        std::size_t at;
-        std::int32_t value;
-        std::size_t width;
-        Shared::ActionStreamError error;
-    };
-    const std::vector<Case> cases = {
-        {"negative count", countAt, -1, 4, Shared::ActionStreamError::CountTooLarge},
-        {"count beyond the bytes", countAt, 3, 4, Shared::ActionStreamError::CountTooLarge},
-        {"huge count", countAt, 0x7FFFFFFF, 4, Shared::ActionStreamError::CountTooLarge},
-        {"state 4", 2, 4, 1, Shared::ActionStreamError::Malformed},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::uint8_t> bytes = good;
-        std::memcpy(bytes.data() + c.at, &c.value, c.width);
-        RoadPath back;
-        Shared::ActionReader in(bytes, Serialization::ReadMode::Checked);
-        back.read(in);
-        EXPECT_TRUE(in.failed()) << c.name;
-        EXPECT_EQ(in.error(), c.error) << c.name;
-    }
-    std::vector<std::uint8_t> cut(good.begin(), good.end() - 3);
-    RoadPath back;
-    Shared::ActionReader in(cut, Serialization::ReadMode::Checked);
-    back.read(in);
-    EXPECT_TRUE(in.failed());
-}
 
 TEST(RoadPathRecord, GatePathsIgnoreStartAndEnd)
 {

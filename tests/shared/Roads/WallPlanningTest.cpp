@@ -3,7 +3,7 @@
 #include "database/ConvexPolygon.h"
 #include "database/Geometry.h"
 #include "database/RoadSpline.h"
-#include "shared/DbAction/Town/DbActionTownConstructWall.h"
+#include "database/Town.h"
 #include "shared/Roads/InitialRoads.h"
 #include "shared/Roads/RoadGeometry.h"
 #include "shared/Roads/RoadTypes.h"
@@ -146,7 +146,7 @@ protected:
     // Walled, with three buildings on a wall ring about the map's centre as its built-up hull.
     static void setWalled(Database::Town& town)
     {
-        town.status.flagWord |= Shared::DbActionTownConstructWall::kWallBuiltFlag;
+        town.status.flagWord |= Database::TownStatus::kWallBuiltFlag;
         const Vector2 c = town.map.centre();
         for (const Vector2 at : {c + Vector2{-20, -20}, c + Vector2{20, -20}, c + Vector2{0, 20}}) {
             auto building = Core::makeRef<Database::Building>();
@@ -215,7 +215,7 @@ TEST_F(WallPlanning, OnAClearTrackTheGateTakesTheFirstSearchedPoint)
     const auto towns = trackedTowns();
     ASSERT_FALSE(towns.empty());
     Database::Town& town = layTown(towns.front());
-    town.status.flagWord |= Shared::DbActionTownConstructWall::kWallBuiltFlag;
+    town.status.flagWord |= Database::TownStatus::kWallBuiltFlag;
     // A built-up hull far off the map: every wall position is clear.
     for (const Vector2 at : {Vector2{5000, 5000}, Vector2{5100, 5000}}) {
         auto building = Core::makeRef<Database::Building>();

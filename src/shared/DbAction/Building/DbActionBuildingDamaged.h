@@ -2,23 +2,28 @@
 #include "core/RefPtr.h"
 #include "database/Building.h"
 #include "database/BuildingConstruction.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/Building/HeldId.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
 // A damaged building gets a repair site.
-// new BuildingConstruction (0 none); building: held id (0 none, 0xFFFFFFFF unmapped)
-class DbActionBuildingDamaged : public Sv2ClAction {
+class DbActionBuildingDamaged : public FieldAction<DbActionBuildingDamaged> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::BuildingDamaged;
 
-    DbActionBuildingDamaged();
+    DbActionBuildingDamaged() = default;
     explicit DbActionBuildingDamaged(Database::Building* building);
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.createdOrNone(self.m_construction);
+        heldId(v, self.m_building);
+    }
 
     void apply();
     void execute(ActionContext&) override { apply(); }
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
     Database::BuildingConstruction* construction() const { return m_construction.get(); }
 

@@ -2,22 +2,26 @@
 #include "core/RefPtr.h"
 #include "database/Building.h"
 #include "database/BuildingConstruction.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
 // A building destroyed with its construction site; both lose their ids on both sides.
-// gone Building; gone BuildingConstruction
-class DbActionBuildingDestroy : public Sv2ClAction {
+class DbActionBuildingDestroy : public FieldAction<DbActionBuildingDestroy> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::BuildingDestroy;
 
-    DbActionBuildingDestroy();
+    DbActionBuildingDestroy() = default;
     DbActionBuildingDestroy(Database::Building* building, Database::BuildingConstruction* construction);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.gone(self.m_building);
+        v.gone(self.m_construction);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Building> m_building;

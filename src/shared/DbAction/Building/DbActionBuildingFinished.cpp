@@ -1,9 +1,5 @@
 #include "shared/DbAction/Building/DbActionBuildingFinished.h"
 
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
-#include "shared/DbAction/Building/BuildingSteps.h"
-
 namespace Shared {
 
 namespace {
@@ -13,13 +9,10 @@ constexpr std::uint32_t kKeptBits = 0x3;
 
 } // namespace
 
-DbActionBuildingFinished::DbActionBuildingFinished() : Sv2ClAction(kType) {}
-
 DbActionBuildingFinished::DbActionBuildingFinished(Database::BuildingConstruction* construction,
                                                    Database::Building* building, Database::Town* town,
                                                    std::int32_t time, std::uint8_t byte)
-    : Sv2ClAction(kType), m_construction(construction), m_building(building), m_town(town), m_time(time),
-      m_byte(byte)
+    : m_construction(construction), m_building(building), m_town(town), m_time(time), m_byte(byte)
 {
 }
 
@@ -40,24 +33,6 @@ void DbActionBuildingFinished::apply()
         }
     }
     m_construction->clear();
-}
-
-void DbActionBuildingFinished::write(Translation& translation, ActionWriter& out) const
-{
-    out.gone(translation, m_construction.get());
-    out.id(m_building.get());
-    out.id(m_town.get());
-    out.s32(m_time);
-    out.u8(m_byte);
-}
-
-void DbActionBuildingFinished::read(Translation& translation, ActionReader& in)
-{
-    in.gone(translation, m_construction);
-    in.id(translation, m_building);
-    in.id(translation, m_town);
-    m_time = in.s32();
-    m_byte = in.u8();
 }
 
 } // namespace Shared

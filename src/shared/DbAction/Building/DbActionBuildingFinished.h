@@ -3,24 +3,32 @@
 #include "database/Building.h"
 #include "database/BuildingConstruction.h"
 #include "database/Town.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
+
+#include <cstdint>
 
 namespace Shared {
 
 // A construction or repair finished: the site is released and loses its id on both sides.
-// gone BuildingConstruction; id Building; id Town; time value s32; byte u8
-class DbActionBuildingFinished : public Sv2ClAction {
+class DbActionBuildingFinished : public FieldAction<DbActionBuildingFinished> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::BuildingFinished;
 
-    DbActionBuildingFinished();
+    DbActionBuildingFinished() = default;
     DbActionBuildingFinished(Database::BuildingConstruction* construction, Database::Building* building,
                              Database::Town* town, std::int32_t time, std::uint8_t byte);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.gone(self.m_construction);
+        v.id(self.m_building);
+        v.id(self.m_town);
+        v.field(self.m_time, self.m_byte);
+    }
+
     void apply();
     void execute(ActionContext&) override { apply(); }
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::BuildingConstruction> m_construction;

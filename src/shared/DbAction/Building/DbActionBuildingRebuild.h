@@ -2,23 +2,30 @@
 #include "core/RefPtr.h"
 #include "database/Building.h"
 #include "database/BuildingConstruction.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
+
+#include <cstdint>
 
 namespace Shared {
 
 // A building rebuilt: a new construction site. The variant bytes choose the costs on the server.
-// new BuildingConstruction (0 none); id Building; variant flag u8; variant u8
-class DbActionBuildingRebuild : public Sv2ClAction {
+class DbActionBuildingRebuild : public FieldAction<DbActionBuildingRebuild> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::BuildingRebuild;
 
-    DbActionBuildingRebuild();
+    DbActionBuildingRebuild() = default;
     DbActionBuildingRebuild(Database::Building* building, std::uint8_t variantFlag, std::uint8_t variant);
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.createdOrNone(self.m_construction);
+        v.id(self.m_building);
+        v.field(self.m_variantFlag, self.m_variant);
+    }
 
     void apply();
     void execute(ActionContext&) override { apply(); }
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
     Database::BuildingConstruction* construction() const { return m_construction.get(); }
 

@@ -1,15 +1,9 @@
 #include "shared/DbAction/Building/DbActionUpgradeTower.h"
 
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
-#include "shared/DbAction/Building/HeldId.h"
-
 namespace Shared {
 
-DbActionUpgradeTower::DbActionUpgradeTower() : Sv2ClAction(kType) {}
-
 DbActionUpgradeTower::DbActionUpgradeTower(Database::Building* tower, std::uint8_t kind)
-    : Sv2ClAction(kType), m_tower(tower), m_kind(kind)
+    : m_tower(tower), m_kind(kind)
 {
 }
 
@@ -30,18 +24,6 @@ void DbActionUpgradeTower::execute(ActionContext&)
     default:
         break;
     }
-}
-
-void DbActionUpgradeTower::write(Translation& translation, ActionWriter& out) const
-{
-    writeHeldId(translation, out, m_tower.get());
-    out.u8(m_kind);
-}
-
-void DbActionUpgradeTower::read(Translation& translation, ActionReader& in)
-{
-    in.ref(translation, m_tower);
-    m_kind = in.u8();
 }
 
 } // namespace Shared

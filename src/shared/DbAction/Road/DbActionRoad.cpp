@@ -1,20 +1,20 @@
 #include "shared/DbAction/Road/DbActionRoad.h"
 
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
-
 namespace Shared {
 
-void DbActionRoad::writeTown(Translation& translation, ActionWriter& out) const
+void DbActionRoad::writeTown(const Core::RefPtr<Database::Town>& town, Translation& translation, ActionWriter& out)
 {
-    if (m_town) {
-        out.ref(translation, m_town.get());
+    if (town) {
+        out.ref(translation, town.get());
     } else {
         out.u32(kNoTown);
     }
 }
 
-void DbActionRoad::readTown(Translation& translation, ActionReader& in) { in.ref(translation, m_town); }
+void DbActionRoad::readTown(Core::RefPtr<Database::Town>& town, Translation& translation, ActionReader& in)
+{
+    in.ref(translation, town);
+}
 
 Database::TownMap* DbActionRoad::roadsWith(std::uint16_t road) const
 {

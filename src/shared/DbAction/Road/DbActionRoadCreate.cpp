@@ -1,16 +1,12 @@
 #include "shared/DbAction/Road/DbActionRoadCreate.h"
 
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 #include "shared/Roads/RoadPathCommit.h"
 
 namespace Shared {
 
-DbActionRoadCreate::DbActionRoadCreate() : DbActionRoad(kType, nullptr) {}
-
-DbActionRoadCreate::DbActionRoadCreate(Database::Town* town, const RoadPath& path)
-    : DbActionRoad(kType, town), m_path(path)
+DbActionRoadCreate::DbActionRoadCreate(Database::Town* town, const RoadPath& path) : m_path(path)
 {
+    m_town = town;
 }
 
 void DbActionRoadCreate::execute(ActionContext&)
@@ -20,16 +16,18 @@ void DbActionRoadCreate::execute(ActionContext&)
     }
 }
 
-void DbActionRoadCreate::write(Translation& translation, ActionWriter& out) const
+void DbActionRoadCreate::writeState(const std::int32_t& state, Translation&, ActionWriter& out)
 {
-    writeTown(translation, out);
-    m_path.write(out);
+    out.u8(static_cast<std::uint8_t>(state));
 }
 
-void DbActionRoadCreate::read(Translation& translation, ActionReader& in)
+void DbActionRoadCreate::readState(std::int32_t& state, Translation&, ActionReader& in)
 {
-    readTown(translation, in);
-    m_path.read(in);
+    const std::uint8_t stateByte = in.u8();
+    if (stateByte > RoadPath::Gate && in.checked()) {
+        in.refuse(ActionStreamError::Malformed);
+    }
+    state = stateByte;
 }
 
 } // namespace Shared

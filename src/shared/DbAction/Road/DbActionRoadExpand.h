@@ -1,21 +1,28 @@
 #pragma once
+#include "shared/DbAction/FieldAction.h"
 #include "shared/DbAction/Road/DbActionRoad.h"
+
+#include <cstdint>
 
 namespace Shared {
 
 // A road's end moved: a dead end cut to a point count, then its last point set.
-// ref Town (0xFFFFFFFF none); road u16; point count u16; end point x, y f32
-class DbActionRoadExpand : public DbActionRoad {
+class DbActionRoadExpand : public FieldAction<DbActionRoadExpand, DbActionRoad> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::RoadExpand;
 
-    DbActionRoadExpand();
+    DbActionRoadExpand() = default;
     DbActionRoadExpand(Database::Town* town, std::uint16_t road, std::uint16_t pointCount, Database::Vector2 end);
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        townField(v, self.m_town);
+        v.field(self.m_road, self.m_pointCount, self.m_end);
+    }
 
     void apply();
     void execute(ActionContext&) override { apply(); }
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     std::uint16_t m_road = 0;

@@ -1,17 +1,13 @@
 #include "shared/DbAction/Road/DbActionRoadExpandMerge.h"
 
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
-
 #include <array>
 
 namespace Shared {
 
-DbActionRoadExpandMerge::DbActionRoadExpandMerge() : DbActionRoad(kType, nullptr) {}
-
 DbActionRoadExpandMerge::DbActionRoadExpandMerge(Database::Town* town, std::uint16_t roadA, std::uint16_t roadB)
-    : DbActionRoad(kType, town), m_roadA(roadA), m_roadB(roadB)
+    : m_roadA(roadA), m_roadB(roadB)
 {
+    m_town = town;
 }
 
 void DbActionRoadExpandMerge::execute(ActionContext&)
@@ -27,20 +23,6 @@ void DbActionRoadExpandMerge::execute(ActionContext&)
     const std::array<Database::Vector2, 2> piece = {b->points().front(), b->points().back()};
     roads->extendSegment(m_roadA, piece);
     roads->mergeEnds(m_roadB, m_roadA);
-}
-
-void DbActionRoadExpandMerge::write(Translation& translation, ActionWriter& out) const
-{
-    writeTown(translation, out);
-    out.u16(m_roadA);
-    out.u16(m_roadB);
-}
-
-void DbActionRoadExpandMerge::read(Translation& translation, ActionReader& in)
-{
-    readTown(translation, in);
-    m_roadA = in.u16();
-    m_roadB = in.u16();
 }
 
 } // namespace Shared

@@ -1,20 +1,27 @@
 #pragma once
+#include "shared/DbAction/FieldAction.h"
 #include "shared/DbAction/Road/DbActionRoad.h"
+
+#include <cstdint>
 
 namespace Shared {
 
 // A dead end (road A) extended onto road B's end and joined to it.
-// ref Town (0xFFFFFFFF none); road A u16; road B u16
-class DbActionRoadExpandMerge : public DbActionRoad {
+class DbActionRoadExpandMerge : public FieldAction<DbActionRoadExpandMerge, DbActionRoad> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::RoadExpandMerge;
 
-    DbActionRoadExpandMerge();
+    DbActionRoadExpandMerge() = default;
     DbActionRoadExpandMerge(Database::Town* town, std::uint16_t roadA, std::uint16_t roadB);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        townField(v, self.m_town);
+        v.field(self.m_roadA, self.m_roadB);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     std::uint16_t m_roadA = 0;

@@ -1,20 +1,27 @@
 #pragma once
+#include "shared/DbAction/FieldAction.h"
 #include "shared/DbAction/Road/DbActionRoad.h"
+
+#include <cstdint>
 
 namespace Shared {
 
 // A road taken off the map.
-// ref Town (0xFFFFFFFF none); road u16
-class DbActionRoadRemove : public DbActionRoad {
+class DbActionRoadRemove : public FieldAction<DbActionRoadRemove, DbActionRoad> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::RoadRemove;
 
-    DbActionRoadRemove();
+    DbActionRoadRemove() = default;
     DbActionRoadRemove(Database::Town* town, std::uint16_t road);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        townField(v, self.m_town);
+        v.field(self.m_road);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     std::uint16_t m_road = 0;

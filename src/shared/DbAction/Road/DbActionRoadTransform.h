@@ -1,21 +1,28 @@
 #pragma once
+#include "shared/DbAction/FieldAction.h"
 #include "shared/DbAction/Road/DbActionRoad.h"
+
+#include <cstdint>
 
 namespace Shared {
 
 // A road's type changed.
-// ref Town (0xFFFFFFFF none); road u16; type u8
-class DbActionRoadTransform : public DbActionRoad {
+class DbActionRoadTransform : public FieldAction<DbActionRoadTransform, DbActionRoad> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::RoadTransform;
     static constexpr std::uint8_t kDefaultType = 6;
 
-    DbActionRoadTransform();
+    DbActionRoadTransform() = default;
     DbActionRoadTransform(Database::Town* town, std::uint16_t road, std::uint8_t type = kDefaultType);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        townField(v, self.m_town);
+        v.field(self.m_road, self.m_type);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     std::uint16_t m_road = 0;

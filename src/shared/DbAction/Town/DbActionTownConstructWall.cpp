@@ -120,8 +120,8 @@ void DbActionTownConstructWall::apply(const DataMgr& rules)
             building->markChanged(Database::Building::kOnStreetChanged);
         }
     }
-    if ((town.status.flagWord & kWallBuiltFlag) == 0) {
-        town.status.flagWord |= kWallBuiltFlag;
+    if ((town.status.flagWord & Database::TownStatus::kWallBuiltFlag) == 0) {
+        town.status.flagWord |= Database::TownStatus::kWallBuiltFlag;
         town.status.changeWord |= Database::TownStatus::kFlagsChanged;
     }
 }

@@ -12,7 +12,6 @@ namespace Shared {
 class DbActionTownConstructWall : public FieldAction<DbActionTownConstructWall> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::TownConstructWall;
-    static constexpr std::uint32_t kWallBuiltFlag = 0x40;
 
     DbActionTownConstructWall() = default;
     explicit DbActionTownConstructWall(Database::Town* town);

@@ -2,22 +2,32 @@
 #include "core/RefPtr.h"
 #include "database/DecoObject.h"
 #include "database/Town.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
+
+#include <cstdint>
 
 namespace Shared {
 
 // A decoration placed on a town map.
-// new DecoObject; ref Town; transform 16 f32 (rows in order); kind u8
-class DbActionTownMapDecoAdd : public Sv2ClAction {
+class DbActionTownMapDecoAdd : public FieldAction<DbActionTownMapDecoAdd> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::TownMapDecoAdd;
 
-    DbActionTownMapDecoAdd();
+    DbActionTownMapDecoAdd() = default;
     DbActionTownMapDecoAdd(Database::Town* town, const Database::DecoObject::Transform& transform, std::uint8_t kind);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.createdOrNone(self.m_decoration);
+        v.ref(self.m_town);
+        for (auto& row : self.m_transform) {
+            v.field(row[0], row[1], row[2], row[3]);
+        }
+        v.field(self.m_kind);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
     Database::DecoObject* decoration() const { return m_decoration.get(); }
 

@@ -2,22 +2,25 @@
 #include "core/RefPtr.h"
 #include "database/DecoObject.h"
 #include "database/Town.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
 // A decoration taken off its town map; the record stays.
-// ref DecoObject
-class DbActionTownMapDecoRemove : public Sv2ClAction {
+class DbActionTownMapDecoRemove : public FieldAction<DbActionTownMapDecoRemove> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::TownMapDecoRemove;
 
-    DbActionTownMapDecoRemove();
+    DbActionTownMapDecoRemove() = default;
     explicit DbActionTownMapDecoRemove(Database::DecoObject* decoration);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.ref(self.m_decoration);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::DecoObject> m_decoration;

@@ -1,22 +1,27 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "database/Town.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
 // A predefined building plot added to a town map, unless the list holds it already.
-// id Town; x, y, angle f32; list flag bool (1: the first list)
-class DbActionTownMapPredefAdd : public Sv2ClAction {
+class DbActionTownMapPredefAdd : public FieldAction<DbActionTownMapPredefAdd> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::TownMapPredefAdd;
 
-    DbActionTownMapPredefAdd();
+    DbActionTownMapPredefAdd() = default;
     DbActionTownMapPredefAdd(Database::Town* town, float x, float y, float angle, bool firstList);
 
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_town);
+        v.field(self.m_x, self.m_y, self.m_angle);
+        v.strictBool(self.m_firstList);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Town> m_town;

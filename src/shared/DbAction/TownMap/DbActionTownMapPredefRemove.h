@@ -1,24 +1,27 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "database/Town.h"
-#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/FieldAction.h"
 
 namespace Shared {
 
 // The predefined plots of a town map that a building's pose hits are removed.
-// id Town; x, y, heading f32
-class DbActionTownMapPredefRemove : public Sv2ClAction {
+class DbActionTownMapPredefRemove : public FieldAction<DbActionTownMapPredefRemove> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::TownMapPredefRemove;
+    static constexpr bool kExecuteAtOnce = true;
 
-    DbActionTownMapPredefRemove();
+    DbActionTownMapPredefRemove() = default;
     DbActionTownMapPredefRemove(Database::Town* town, float x, float y, float heading);
 
-    static constexpr bool kExecuteAtOnce = true;
-    bool executeAtOnce() const override { return kExecuteAtOnce; }
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.id(self.m_town);
+        v.field(self.m_x, self.m_y, self.m_heading);
+    }
+
     void execute(ActionContext& context) override;
-    void write(Translation& translation, ActionWriter& out) const override;
-    void read(Translation& translation, ActionReader& in) override;
 
 private:
     Core::RefPtr<Database::Town> m_town;

@@ -1,33 +1,23 @@
 #include "shared/DbAction/TownMap/DbActionTownMapStreet.h"
 
 #include "shared/Data/Files/TownMapData.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 #include <algorithm>
 
 namespace Shared {
 
-DbActionTownMapStreet::DbActionTownMapStreet(Sv2ClActionType type) : Sv2ClAction(type) {}
-
-DbActionTownMapStreet::DbActionTownMapStreet(Sv2ClActionType type, Database::Town* town,
-                                             Database::RoadSpline* spline)
-    : Sv2ClAction(type), m_town(town), m_spline(spline)
+void DbActionTownMapStreet::writeSpline(const Core::RefPtr<Database::RoadSpline>& spline, Translation&,
+                                        ActionWriter& out)
 {
-}
-
-void DbActionTownMapStreet::write(Translation& translation, ActionWriter& out) const
-{
-    out.ref(translation, m_town.get());
-    const std::size_t count = m_spline ? std::max(m_spline->points().size(), m_spline->tangents().size()) : 0;
+    const std::size_t count = spline ? std::max(spline->points().size(), spline->tangents().size()) : 0;
     out.u32(static_cast<std::uint32_t>(count));
     if (count == 0) {
         return;
     }
-    out.u16(m_spline->slot());
-    out.u8(static_cast<std::uint8_t>(m_spline->kind()));
-    const auto& points = m_spline->points();
-    const auto& tangents = m_spline->tangents();
+    out.u16(spline->slot());
+    out.u8(static_cast<std::uint8_t>(spline->kind()));
+    const auto& points = spline->points();
+    const auto& tangents = spline->tangents();
     for (std::size_t i = 0; i < count; ++i) {
         const Database::Vector2 point = i < points.size() ? points[i] : Database::Vector2{};
         const Database::Vector2 tangent = i < tangents.size() ? tangents[i] : Database::Vector2{};
@@ -38,9 +28,8 @@ void DbActionTownMapStreet::write(Translation& translation, ActionWriter& out) c
     }
 }
 
-void DbActionTownMapStreet::read(Translation& translation, ActionReader& in)
+void DbActionTownMapStreet::readSpline(Core::RefPtr<Database::RoadSpline>& spline, Translation&, ActionReader& in)
 {
-    in.ref(translation, m_town);
     const std::uint32_t count = in.u32();
     if (count < 1 || in.failed()) {
         return;
@@ -51,23 +40,22 @@ void DbActionTownMapStreet::read(Translation& translation, ActionReader& in)
         in.refuse(ActionStreamError::CountTooLarge);
         return;
     }
-    m_spline = TownMapData::newSpline();
-    m_spline->reset(static_cast<std::uint32_t>(std::min<std::uint64_t>(count, in.remaining() / kPointBytes)), kind);
-    m_spline->setSlot(number);
+    spline = TownMapData::newSpline();
+    spline->reset(static_cast<std::uint32_t>(std::min<std::uint64_t>(count, in.remaining() / kPointBytes)), kind);
+    spline->setSlot(number);
     for (std::uint32_t i = 0; i < count && !in.failed(); ++i) {
         const float x = in.f32();
         const float y = in.f32();
         const float tx = in.f32();
         const float ty = in.f32();
-        m_spline->appendPoint({x, y}, {tx, ty});
+        spline->appendPoint({x, y}, {tx, ty});
     }
 }
 
-DbActionTownMapStreetAdd::DbActionTownMapStreetAdd() : DbActionTownMapStreet(kType) {}
-
 DbActionTownMapStreetAdd::DbActionTownMapStreetAdd(Database::Town* town, Database::RoadSpline* spline)
-    : DbActionTownMapStreet(kType, town, spline)
 {
+    m_town = town;
+    m_spline = spline;
 }
 
 void DbActionTownMapStreetAdd::execute(ActionContext&)
