@@ -40,3 +40,18 @@ function(merchant_test target folder)
       PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1"
                  LABELS "${labels}")
 endfunction()
+
+# Gives tests found by the discovery of the targets above a cost, so that a parallel ctest run
+# starts them first. They exist only once ctest has run that discovery, so the cost is set by a
+# script ctest includes after it; a cost replaces the times ctest measured in earlier runs.
+function(merchant_test_cost cost)
+  get_property(scripts DIRECTORY PROPERTY TEST_INCLUDE_FILES)
+  list(LENGTH scripts index)
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/test_cost_${index}.cmake")
+  set(lines "")
+  foreach(name IN LISTS ARGN)
+    string(APPEND lines "set_tests_properties([==[${name}]==] PROPERTIES COST ${cost})\n")
+  endforeach()
+  file(WRITE "${script}" "${lines}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()

@@ -4,7 +4,7 @@
 #include "core/Messaging/MessageChannel.h"
 #include "core/Messaging/MessageQueue.h"
 #include "core/Messaging/ThreadSystemQueue.h"
-#include "core/NettrackHookAllocator.h"
+#include "core/Nettrack/NettrackHookAllocator.h"
 #include "core/RefPtr.h"
 #include "core/Report.h"
 #include "platform/kit/CheckingMemorySystem.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/NettrackSettings.h"
+#include "core/Nettrack/NettrackSettings.h"
 #include "core/ReferencedObject.h"
 
 #include <memory>

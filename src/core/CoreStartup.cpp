@@ -6,8 +6,8 @@
 #include "core/Messaging/MessageChannel.h"
 #include "core/Messaging/MessageQueue.h"
 #include "core/Messaging/ThreadSystemQueue.h"
-#include "core/Nettrack.h"
-#include "core/NettrackHookAllocator.h"
+#include "core/Nettrack/Nettrack.h"
+#include "core/Nettrack/NettrackHookAllocator.h"
 #include "core/RefPtr.h"
 #include "core/Report.h"
 #include "core/SystemClock.h"
@@ -21,7 +21,7 @@
 #include "platform/kit/JobThreadPool.h"
 #include "platform/kit/MemoryRouter.h"
 #include "platform/kit/SingletonList.h"
-#include "platform/kit/SystemClock.h"
+#include "platform/kit/TickSource.h"
 #include "platform/os/SystemInfo.h"
 
 #include <mutex>
@@ -79,7 +79,7 @@ bool Core::startup(int memoryMode, bool tracking)
     HavokFileManager::replaceInstance(makeRef<HavokFileManager>(HavokFileManager::kStatusPageName, HavokFileManager::kManagerId).get());
 
     // 9: the system clock.
-    kit::SystemClock::replaceInstance(std::make_unique<tsWindowsSystemClock>());
+    kit::TickSource::replaceInstance(std::make_unique<tsWindowsSystemClock>());
     return baseSystemReady;
 }
 
@@ -132,7 +132,7 @@ void Core::shutdown()
     }
 
     // 10: the system clock.
-    kit::SystemClock::replaceInstance(nullptr);
+    kit::TickSource::replaceInstance(nullptr);
     m_started = false;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
-#include "platform/kit/SystemClock.h"
+#include "platform/kit/TickSource.h"
 
 namespace Core {
 
 // The system clock: the platform's high-resolution counter.
-class tsWindowsSystemClock : public kit::SystemClock {
+class tsWindowsSystemClock : public kit::TickSource {
 public:
     std::uint64_t tickCounter() const override;
     std::uint64_t ticksPerSecond() const override;

@@ -3,7 +3,7 @@
 #include "database/CartOrders.h"
 #include "database/Hideout.h"
 #include "database/RecordArray.h"
-#include "database/TownMapData.h"
+#include "database/TownMapContents.h"
 #include "database/TownStatus.h"
 #include "database/TownUpgradeList.h"
 #include "database/TradeContainer.h"
@@ -171,7 +171,7 @@ public:
     Core::RefPtr<Guild> guild;
     Core::RefPtr<Convoy> defenceConvoy;
     Core::RefPtr<MayorBalance> mayorBalance;
-    TownMapData map;
+    TownMapContents map;
     TownUpgradeList upgrades;
     CartOrders cartOrders;
     TownStatus status;

@@ -17,7 +17,7 @@
 #include "platform/kit/JobThreadPool.h"
 #include "platform/kit/MemoryRouter.h"
 #include "platform/kit/SingletonList.h"
-#include "platform/kit/SystemClock.h"
+#include "platform/kit/TickSource.h"
 #include "platform/os/Clock.h"
 #include "platform/os/SystemInfo.h"
 #include "Vfs/VfsFixture.h"
@@ -120,7 +120,7 @@ TEST_F(CoreStartupTest, BringsTheCoreUpAndDownInItsOrder)
             "the task scheduler running"));
         EXPECT_EQ(Core::TaskScheduler::instance()->runState(), Core::TaskScheduler::Running);
         EXPECT_NE(dynamic_cast<Core::TsError*>(kit::Error::instance()), nullptr);
-        EXPECT_NE(kit::SystemClock::instance(), nullptr);
+        EXPECT_NE(kit::TickSource::instance(), nullptr);
 
         // The tree holds the working folder, the built-in resources and the managers' pages.
         EXPECT_EQ(readFile("/readme.txt"), "hello");
@@ -145,7 +145,7 @@ TEST_F(CoreStartupTest, BringsTheCoreUpAndDownInItsOrder)
     EXPECT_EQ(Core::Registry::instance(), nullptr);
     EXPECT_EQ(Core::ThreadSystemQueue::get(), nullptr);
     EXPECT_EQ(kit::Error::instance(), nullptr);
-    EXPECT_EQ(kit::SystemClock::instance(), nullptr);
+    EXPECT_EQ(kit::TickSource::instance(), nullptr);
     EXPECT_EQ(kit::MemoryRouter::current(), nullptr);
 }
 
@@ -164,7 +164,7 @@ TEST_F(CoreStartupTest, WhenTheSingletonsCannotAllBeMadeNoThreadsStartButTheTree
         EXPECT_NE(Core::FsRoot::instance(), nullptr);
         EXPECT_NE(Core::GenericManager::instance(), nullptr);
         EXPECT_NE(Core::HavokFileManager::instance(), nullptr);
-        EXPECT_NE(kit::SystemClock::instance(), nullptr);
+        EXPECT_NE(kit::TickSource::instance(), nullptr);
         core.shutdown();
     }
     EXPECT_EQ(Core::FsRoot::instance(), nullptr);

@@ -1,5 +1,5 @@
 #include "core/Core.h"
-#include "core/NettrackHookAllocator.h"
+#include "core/Nettrack/NettrackHookAllocator.h"
 #include "core/ReferencedObject.h"
 #include "platform/kit/CheckingMemorySystem.h"
 #include "platform/kit/FreeListMemorySystem.h"

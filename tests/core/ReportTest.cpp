@@ -110,10 +110,17 @@ TEST_F(RecordingSink, TsErrorKindsMapToLevelsAndNames)
 TEST(ErrorReport, InstalledSinkDropsEverythingButErrors)
 {
     const Core::ReportSink sink = Core::reportSink();
-    sink(1, Core::ReportLevelReport, "r", 1);
-    sink(1, Core::ReportLevelAssert, "a", 1);
-    sink(1, Core::ReportLevelWarning, "w", 1);
-    SUCCEED(); // still running
+    // The child ends with 0 only when every call returned, and shows nothing.
+    EXPECT_EXIT(
+        {
+            sink(1, Core::ReportLevelReport, "r", 1);
+            sink(1, Core::ReportLevelAssert, "a", 1);
+            sink(1, Core::ReportLevelWarning, "w", 1);
+            os::exitProcess(0);
+        },
+        ::testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(sink(1, Core::ReportLevelError, "e", 1), ::testing::ExitedWithCode(os::kFatalExitCode),
+                "^Internal Error\ne\n$");
 }
 
 TEST(SystemClock, TicksNeverDecrease)

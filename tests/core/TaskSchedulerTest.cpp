@@ -121,13 +121,20 @@ TEST_F(TaskSchedulerTest, TimedMessagesAreDeliveredOnceDue)
     Recorder recorder;
     auto scheduler = Core::RefPtr<Core::TaskScheduler>::adopt(new Core::TaskScheduler(core));
     auto connection = scheduler->queue().connect(kWorkId, &recorder, &Recorder::onWork);
+    auto laterConnection = scheduler->queue().connect(kWorkId | 0x10000, &recorder, &Recorder::onWork);
     const std::uint32_t now = os::processClockMs();
     auto later = Core::makeRef<Core::Message>(kWorkId | 0x10000);
     auto due = Core::makeRef<Core::Message>(kWorkId);
     scheduler->postAt(now + 3600 * 1000, *later); // an hour away
     scheduler->postAt(now, *due);                  // due time equal to the clock
     ASSERT_TRUE(TestSupport::eventually([&] { return recorder.workCount() == 1; }, "the due message worked"));
-    os::sleepMs(20);
+    // A message due now, delivered on a later pass of the worker: by then that pass has kept the
+    // hour-away one back and has not handed the first one over again.
+    constexpr std::uint32_t kPassId = 0x0342;
+    Recorder laterPass;
+    auto passConnection = scheduler->queue().connect(kPassId, &laterPass, &Recorder::onWork);
+    scheduler->postAt(os::processClockMs(), *Core::makeRef<Core::Message>(kPassId));
+    ASSERT_TRUE(TestSupport::eventually([&] { return laterPass.workCount() == 1; }, "a later pass of the worker"));
     std::lock_guard lock(recorder.mutex);
     EXPECT_EQ(recorder.ids, std::vector<std::uint32_t>{kWorkId});
 }

@@ -4,7 +4,7 @@
 #include "Holder.h"
 #include "database/Convoy.h"
 #include "database/Town.h"
-#include "database/TownMapData.h"
+#include "database/TownMapContents.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ using TestSupport::Bytes;
 using TestSupport::hex;
 using Points = std::vector<Vector2>;
 
-using MapHolder = Holder<TownMapData, "MapHolder">;
+using MapHolder = Holder<TownMapContents, "MapHolder">;
 
 constexpr std::uint16_t kNone = 0xFFFF;
 
@@ -196,7 +196,7 @@ TEST_F(TownMapFormTest, EmptyMapIsItsExampleBytes)
 TEST_F(TownMapFormTest, PopulatedMapLoadsBackToTheSameBytes)
 {
     auto holder = Core::makeRef<MapHolder>();
-    TownMapData& map = holder->held;
+    TownMapContents& map = holder->held;
     TownMap& roads = map.roads();
     roads.createRing(Points{{-100, -100}, {100, -100}, {100, 100}, {-100, 100}});
     const std::uint16_t gate = roads.addSegment(2, Points{{0, -100}, {0, -50}});
@@ -251,7 +251,7 @@ TEST_F(TownMapFormTest, PopulatedMapLoadsBackToTheSameBytes)
     EXPECT_EQ(hex(save(*loaded)), hex(bytes));
     expectEveryCutRefused<MapHolder>(bytes);
 
-    const TownMapData& back = loaded->held;
+    const TownMapContents& back = loaded->held;
     EXPECT_EQ(back.specialBuilding(), nullptr);
     EXPECT_EQ(back.roads().segmentCount(), 5u);
     EXPECT_EQ(back.roads().freeSegments(), (std::vector<std::uint16_t>{lane}));

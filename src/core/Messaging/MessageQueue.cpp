@@ -4,7 +4,7 @@
 #include "core/Messaging/MessageChannel.h"
 #include "core/SystemClock.h"
 #include "platform/kit/MemoryRouter.h"
-#include "platform/kit/SystemClock.h"
+#include "platform/kit/TickSource.h"
 
 #include <mutex>
 #include <new>
@@ -111,7 +111,7 @@ void MessageQueue::dispatchAll()
 void MessageQueue::dispatchFor(std::uint32_t seconds)
 {
     static const tsWindowsSystemClock s_fallbackClock;
-    const kit::SystemClock* clock = kit::SystemClock::instance();
+    const kit::TickSource* clock = kit::TickSource::instance();
     if (clock == nullptr) {
         clock = &s_fallbackClock;
     }

@@ -4,7 +4,7 @@
 #include "core/Messaging/MessageCentral.h"
 #include "core/Messaging/Method.h"
 #include "core/Messaging/ThreadSystemQueue.h"
-#include "core/Nettrack.h"
+#include "core/Nettrack/Nettrack.h"
 #include "core/Vfs/Buffer.h"
 #include "core/Vfs/FsCustomHandleFactory.h"
 #include "core/Vfs/FsCustomHandleProvider.h"

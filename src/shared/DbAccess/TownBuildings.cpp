@@ -2,7 +2,7 @@
 
 #include "database/Building.h"
 #include "database/Town.h"
-#include "database/TownMapData.h"
+#include "database/TownMapContents.h"
 
 #include <vector>
 
@@ -12,7 +12,7 @@ namespace {
 
 // The map's buildings that pass the test, from the last of its chain to the first.
 template <class Test>
-Database::Building* pickFromLast(const Database::TownMapData& map, std::uint32_t random, Test test)
+Database::Building* pickFromLast(const Database::TownMapContents& map, std::uint32_t random, Test test)
 {
     std::vector<Database::Building*> found;
     Database::Building* last = map.specialBuilding();
@@ -39,12 +39,12 @@ Database::Building* lastBuildingOfType(const Database::Town& town, std::uint8_t 
     return nullptr;
 }
 
-Database::Building* pickBuildingOfType(const Database::TownMapData& map, std::uint8_t type, std::uint32_t random)
+Database::Building* pickBuildingOfType(const Database::TownMapContents& map, std::uint8_t type, std::uint32_t random)
 {
     return pickFromLast(map, random, [type](const Database::Building& b) { return b.type == type; });
 }
 
-Database::Building* pickTraderHousing(const Database::TownMapData& map, std::uint32_t random)
+Database::Building* pickTraderHousing(const Database::TownMapContents& map, std::uint32_t random)
 {
     return pickFromLast(map, random, [](const Database::Building& b) {
         // The upgrade level is the building's state byte.

@@ -104,7 +104,7 @@ Vector2 plotFarCorner(const Database::CollisionBox& p, bool beyond)
 }
 
 // Refines the road point o at vertex v of road r with x as the reference point.
-void refineRoadPoint(const Database::TownMapData& map, Vector2 x, std::uint16_t& road, std::uint16_t& vertex,
+void refineRoadPoint(const Database::TownMapContents& map, Vector2 x, std::uint16_t& road, std::uint16_t& vertex,
                      Vector2& o, bool street)
 {
     const Database::RoadSegment* segment = map.roads().segment(road);
@@ -116,7 +116,7 @@ void refineRoadPoint(const Database::TownMapData& map, Vector2 x, std::uint16_t&
     }
 }
 
-std::uint16_t edgeAt(const Database::TownMapData& map, std::uint16_t road, std::uint16_t vertex)
+std::uint16_t edgeAt(const Database::TownMapContents& map, std::uint16_t road, std::uint16_t vertex)
 {
     const std::size_t n = map.roads().segment(road)->points().size();
     return static_cast<std::uint16_t>(std::min<std::size_t>(vertex, n - 2));
@@ -146,7 +146,7 @@ bool planSideLink(const Database::Building& building, RoadPath& path, bool side,
     if (!building.town) {
         return false;
     }
-    const Database::TownMapData& map = building.town->map;
+    const Database::TownMapContents& map = building.town->map;
     const auto& b = building.plot;
     const Vector2 s = side ? midpoint(corner(b, 0), corner(b, 3)) : midpoint(corner(b, 1), corner(b, 2));
     const Vector2 k = side ? corner(b, 0) + (normal(b, 0) + normal(b, 3)) * kClearance
@@ -205,7 +205,7 @@ bool planPlotAccess(const Database::Building& building, const Database::Collisio
     if (!building.town) {
         return false;
     }
-    const Database::TownMapData& map = building.town->map;
+    const Database::TownMapContents& map = building.town->map;
     std::uint16_t frontEdge = kNone;
     std::uint16_t frontRoad = kNone;
     roadInFrontOfPlot(plot, frontEdge, frontRoad, map.roads());
@@ -345,7 +345,7 @@ bool planAccessPath(const Database::Building& building, const Database::Collisio
     if (!building.town) {
         return false;
     }
-    const Database::TownMapData& map = building.town->map;
+    const Database::TownMapContents& map = building.town->map;
     std::uint16_t frontEdge = kNone;
     std::uint16_t frontRoad = kNone;
     roadInFrontOfPlot(plot, frontEdge, frontRoad, map.roads());
@@ -372,7 +372,7 @@ bool planAccessPath(const Database::Building& building, const Database::Collisio
     return usable;
 }
 
-void pathFromPolyline(RoadPath& path, const Database::TownMapData& map, std::span<Vector2> points, std::size_t k,
+void pathFromPolyline(RoadPath& path, const Database::TownMapContents& map, std::span<Vector2> points, std::size_t k,
                       std::uint16_t fallbackRoad)
 {
     path.reset();
@@ -423,7 +423,7 @@ void accessParallel(const Database::Building& building, const Database::Collisio
     }
     list.push_back(frame.g);
     list.push_back(frame.g + normal(b, 0) * kClearance);
-    const Database::TownMapData& map = building.town->map;
+    const Database::TownMapContents& map = building.town->map;
     pathFromPolyline(path, map, list, list.size() - 1, static_cast<std::uint16_t>(building.road));
     if (path.endRoad == kNone) {
         extendToRoad(path, map, streetUnder(building));
@@ -434,7 +434,7 @@ void accessParallelBeside(const Database::Building& building, const Database::Co
                           std::uint16_t beside)
 {
     path.reset();
-    const Database::TownMapData& map = building.town->map;
+    const Database::TownMapContents& map = building.town->map;
     const PlotFrame frame(building, plot);
     Points list = {frame.a};
     if (frame.l > frame.t) {
@@ -561,7 +561,7 @@ void nearestPointAtInnerVertex(Vector2 x, const Database::RoadSegment& segment, 
     }
 }
 
-void nearestPointAtRoadEnd(Vector2 x, const Database::TownMapData& map, std::uint16_t& road, std::uint16_t& vertex,
+void nearestPointAtRoadEnd(Vector2 x, const Database::TownMapContents& map, std::uint16_t& road, std::uint16_t& vertex,
                            Vector2& out, bool street)
 {
     const Database::TownMap& roads = map.roads();
@@ -651,7 +651,7 @@ bool planAroundRow(Vector2 x, const Database::Building& building, std::uint8_t s
     return planSideLink(*current, path, left, outer + away * kClearance, edge, road);
 }
 
-bool planPathToNearestRoad(const Database::TownMapData& map, const Database::CollisionBox& plot, RoadPath& path,
+bool planPathToNearestRoad(const Database::TownMapContents& map, const Database::CollisionBox& plot, RoadPath& path,
                            bool street)
 {
     path.reset();

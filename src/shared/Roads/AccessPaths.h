@@ -9,7 +9,7 @@ namespace Database {
 class Building;
 class CollisionBox;
 class RoadSegment;
-class TownMapData;
+class TownMapContents;
 } // namespace Database
 
 namespace Shared {
@@ -35,7 +35,7 @@ bool planPlotAccess(const Database::Building& building, const Database::Collisio
 // beside the building.
 bool planAccessPath(const Database::Building& building, const Database::CollisionBox& plot, RoadPath& path);
 // The path from the road met by the probe p[k-2] to p[k] (or the fallback road) down to p[0].
-void pathFromPolyline(RoadPath& path, const Database::TownMapData& map, std::span<Vector2> points, std::size_t k,
+void pathFromPolyline(RoadPath& path, const Database::TownMapContents& map, std::span<Vector2> points, std::size_t k,
                       std::uint16_t fallbackRoad);
 // The four cases of planAccessPath; `beside` is the road beside the building.
 void accessParallel(const Database::Building& building, const Database::CollisionBox& plot, RoadPath& path);
@@ -48,13 +48,13 @@ void accessAcrossBeside(const Database::Building& building, const Database::Coll
 bool accessIsAcross(float frontDot);
 
 // A path from the nearest road of the class to a freely placed plot.
-bool planPathToNearestRoad(const Database::TownMapData& map, const Database::CollisionBox& plot, RoadPath& path,
+bool planPathToNearestRoad(const Database::TownMapContents& map, const Database::CollisionBox& plot, RoadPath& path,
                            bool street);
 // The point nearest to x on the two edges at inner vertex v; v moves back for the earlier edge.
 void nearestPointAtInnerVertex(Vector2 x, const Database::RoadSegment& segment, std::uint16_t& vertex, Vector2& out);
 // The point nearest to x on the first edges of the roads of the class at the end vertex's
 // junction; the road and vertex move with it.
-void nearestPointAtRoadEnd(Vector2 x, const Database::TownMapData& map, std::uint16_t& road, std::uint16_t& vertex,
+void nearestPointAtRoadEnd(Vector2 x, const Database::TownMapContents& map, std::uint16_t& road, std::uint16_t& vertex,
                            Vector2& out, bool street);
 // Two or three points around the plot's front towards the road point o; the count.
 std::size_t approachPoints(Vector2 s, std::array<Vector2, 3>& out, Vector2 o, const Database::CollisionBox& plot);

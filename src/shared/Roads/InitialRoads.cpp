@@ -199,7 +199,7 @@ Vector2 rightNormal(const Points& coast, std::size_t edge)
 
 } // namespace
 
-void connectPoints(Vector2 from, Database::TownMapData& map, Vector2 to)
+void connectPoints(Vector2 from, Database::TownMapContents& map, Vector2 to)
 {
     Database::TownMap& roads = map.roads();
     Vector2 start = from;
@@ -233,7 +233,7 @@ void connectPoints(Vector2 from, Database::TownMapData& map, Vector2 to)
     }
 }
 
-void addLotRoad(Database::TownMapData& map, const Database::RoadSpline& spline)
+void addLotRoad(Database::TownMapContents& map, const Database::RoadSpline& spline)
 {
     Database::TownMap& roads = map.roads();
     Points samples;

@@ -7,7 +7,7 @@
 namespace Database {
 class RoadSpline;
 class Town;
-class TownMapData;
+class TownMapContents;
 } // namespace Database
 
 namespace Shared {
@@ -29,9 +29,9 @@ constexpr std::uint32_t kGateDataError = 10008;
 // Rings along the main road splines, plot roads, the wall, the outer wall.
 void createInitialRoads(Database::Town& town, const Shared::TownMapData& tables);
 // A plot road along the spline, joined to the roads it meets.
-void addLotRoad(Database::TownMapData& map, const Database::RoadSpline& spline);
+void addLotRoad(Database::TownMapContents& map, const Database::RoadSpline& spline);
 // Straight plot-road pieces from a towards b, split where they meet roads.
-void connectPoints(Vector2 from, Database::TownMapData& map, Vector2 to);
+void connectPoints(Vector2 from, Database::TownMapContents& map, Vector2 to);
 // Cuts the rings at the gates of the wall kind and lays the gate roads; 0 for another kind.
 int createInitialWall(Database::Town& town, const Shared::TownMapData& tables, std::uint32_t kind);
 // The coast from its start to the wall gate's end point (gate 0 for coast 0, gate 3 for coast 1).

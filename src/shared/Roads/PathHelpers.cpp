@@ -50,7 +50,7 @@ bool probeMeetsRoad(const Database::TownMap& roads, Vector2 start, Vector2 end)
     return nextRoadCrossing(edge, roads, start, end, road);
 }
 
-bool pieceHitsBuilding(const Database::TownMapData& map, Vector2 a, Vector2 b)
+bool pieceHitsBuilding(const Database::TownMapContents& map, Vector2 a, Vector2 b)
 {
     Database::CollisionBox piece;
     piece.setFromSegment(a, b);

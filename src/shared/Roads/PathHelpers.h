@@ -9,7 +9,7 @@ class Building;
 class CollisionBox;
 class RoadSegment;
 class TownMap;
-class TownMapData;
+class TownMapContents;
 } // namespace Database
 
 namespace Shared {
@@ -35,7 +35,7 @@ bool probeOfClass(const Database::TownMap& roads, Vector2 start, Vector2 end, bo
 bool probeMeetsRoad(const Database::TownMap& roads, Vector2 start, Vector2 end);
 
 // The road piece from a to b overlaps a building of the map.
-bool pieceHitsBuilding(const Database::TownMapData& map, Vector2 a, Vector2 b);
+bool pieceHitsBuilding(const Database::TownMapContents& map, Vector2 a, Vector2 b);
 // The road a building faces when its id names a segment in use.
 const Database::RoadSegment* roadOf(const Database::Building& building);
 // The point of the road nearest to p, put at the path's end unless p lies on the road; the

@@ -202,7 +202,7 @@ bool plotBehindWithSidePath(Shared::RoadPlan& plan, const Database::Building& bu
     if (!sideOf(building, a, side) || !building.town) {
         return false;
     }
-    const Database::TownMapData& map = building.town->map;
+    const Database::TownMapContents& map = building.town->map;
     const auto& plot = building.plot;
     const Vector2 m = a == 0 ? midpoint(corner(plot, 1), corner(plot, 2)) : midpoint(corner(plot, 0), corner(plot, 3));
     const Vector2 f = side.back + kRoadGap * normal(plot, 2) + kNear * side.normal;
@@ -237,7 +237,7 @@ bool plotBehindWithFrontPath(const Database::Building& building, Database::Colli
     if (!sideOf(building, a, side) || !building.town) {
         return false;
     }
-    const Database::TownMapData& map = building.town->map;
+    const Database::TownMapContents& map = building.town->map;
     const auto& plot = building.plot;
     const Vector2 n0 = normal(plot, 0);
     const Vector2 f = side.back + kRoadGap * normal(plot, 2) + kNear * side.normal;

@@ -109,7 +109,7 @@ bool probeRoadsOfClass(const Database::TownMap& roads, Vector2 start, Vector2& e
 
 } // namespace
 
-bool roadsCrossPlotMargin(const Database::CollisionBox& box, const Database::TownMapData& map)
+bool roadsCrossPlotMargin(const Database::CollisionBox& box, const Database::TownMapContents& map)
 {
     return marginCrossed(box, map.roads(), false);
 }
@@ -119,7 +119,7 @@ bool streetsCrossPlotMargin(const Database::CollisionBox& box, const Database::T
     return marginCrossed(box, roads, true);
 }
 
-bool roadsHitBox(const Database::TownMapData& map, const Database::CollisionBox& box)
+bool roadsHitBox(const Database::TownMapContents& map, const Database::CollisionBox& box)
 {
     const Widened widened(box);
     Database::CollisionBox wide = box;
@@ -200,7 +200,7 @@ bool plotSidesFree(const Database::Town& town, const Database::CollisionBox& box
     return true;
 }
 
-bool pathIsFree(const Database::TownMapData& map, std::span<const Vector2> points)
+bool pathIsFree(const Database::TownMapContents& map, std::span<const Vector2> points)
 {
     for (std::size_t i = points.size(); i-- > 1;) {
         Database::CollisionBox piece;
@@ -213,7 +213,7 @@ bool pathIsFree(const Database::TownMapData& map, std::span<const Vector2> point
 }
 
 bool probeIsFree(Vector2 start, std::uint16_t& road, std::uint16_t& edge, bool street, Vector2& end,
-                 const Database::TownMapData& map)
+                 const Database::TownMapContents& map)
 {
     road = kNone;
     if (!probeRoadsOfClass(map.roads(), start, end, street, road, edge)) {
@@ -224,7 +224,7 @@ bool probeIsFree(Vector2 start, std::uint16_t& road, std::uint16_t& edge, bool s
 }
 
 bool planRoadSplit(Vector2 start, std::uint16_t& road, std::uint16_t ignored, std::uint16_t& edge, bool street,
-                   Vector2& end, const Database::TownMapData& map)
+                   Vector2& end, const Database::TownMapContents& map)
 {
     road = kNone;
     const Database::TownMap& roads = map.roads();

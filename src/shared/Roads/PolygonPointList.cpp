@@ -2,7 +2,7 @@
 
 #include "database/ConvexPolygon.h"
 #include "database/Geometry.h"
-#include "database/TownMapData.h"
+#include "database/TownMapContents.h"
 
 #include <cmath>
 
@@ -232,7 +232,7 @@ bool PolygonPointList::diagonalCrossesEdge(Vector2 start, Vector2 direction, std
     return false;
 }
 
-void PolygonPointList::addBlockedAreas(Database::TownMapData& map, std::uint32_t kind)
+void PolygonPointList::addBlockedAreas(Database::TownMapContents& map, std::uint32_t kind)
 {
     for (PolygonPointList* list = this; list != nullptr; list = list->m_next.get()) {
         if (!list->m_edgesComputed) {
@@ -270,7 +270,7 @@ void PolygonPointList::clearChain()
     m_points.shrink_to_fit();
 }
 
-void PolygonPointList::blockRing(std::span<const Vector2> ring, Database::TownMapData& map, std::uint32_t kind)
+void PolygonPointList::blockRing(std::span<const Vector2> ring, Database::TownMapContents& map, std::uint32_t kind)
 {
     PolygonPointList head(ring.size());
     for (const Vector2 p : ring) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace Database {
-class TownMapData;
+class TownMapContents;
 }
 
 namespace Shared {
@@ -42,7 +42,7 @@ public:
     // chain; false when no cut was found.
     bool splitConvex();
     // One blocked area of the kind for each list of the chain with more than two points.
-    void addBlockedAreas(Database::TownMapData& map, std::uint32_t kind);
+    void addBlockedAreas(Database::TownMapContents& map, std::uint32_t kind);
     // Empties the list and frees the lists behind it.
     void clearChain();
 
@@ -54,7 +54,7 @@ public:
                              std::uint16_t b) const;
 
     // The whole procedure for one ring: split into convex pieces, blocked areas of the kind added.
-    static void blockRing(std::span<const Database::Vector2> ring, Database::TownMapData& map, std::uint32_t kind);
+    static void blockRing(std::span<const Database::Vector2> ring, Database::TownMapContents& map, std::uint32_t kind);
 
     const std::vector<PolygonPoint>& points() const { return m_points; }
     PolygonPointList* next() const { return m_next.get(); }

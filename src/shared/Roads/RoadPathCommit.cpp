@@ -2,7 +2,7 @@
 
 #include "database/Building.h"
 #include "database/Geometry.h"
-#include "database/TownMapData.h"
+#include "database/TownMapContents.h"
 #include "shared/Roads/PlotTests.h"
 #include "shared/Roads/RoadGeometry.h"
 #include "shared/Roads/RoadPath.h"
@@ -21,12 +21,12 @@ constexpr float kFrontRay = 6.0f;
 // Buildings of this type stand on gate roads and keep their road when it is split.
 constexpr std::uint8_t kGateBuilding = 41;
 
-std::uint16_t lastSegmentId(const Database::TownMapData& map)
+std::uint16_t lastSegmentId(const Database::TownMapContents& map)
 {
     return static_cast<std::uint16_t>(map.roads().segmentCount() - 1);
 }
 
-void splitAndReassign(Database::TownMapData& map, std::uint16_t road, std::uint16_t edge, Vector2 point)
+void splitAndReassign(Database::TownMapContents& map, std::uint16_t road, std::uint16_t edge, Vector2 point)
 {
     std::size_t index = edge;
     if (map.roads().splitSegment(road, index, point)) {
@@ -34,7 +34,7 @@ void splitAndReassign(Database::TownMapData& map, std::uint16_t road, std::uint1
     }
 }
 
-std::uint16_t commitPlanned(Database::TownMapData& map, RoadPath& path)
+std::uint16_t commitPlanned(Database::TownMapContents& map, RoadPath& path)
 {
     Database::TownMap& roads = map.roads();
     const Database::RoadSegment* start = roads.presentSegment(path.startRoad);
@@ -68,7 +68,7 @@ std::uint16_t commitPlanned(Database::TownMapData& map, RoadPath& path)
     return path.committedId;
 }
 
-void commitExtension(Database::TownMapData& map, RoadPath& path)
+void commitExtension(Database::TownMapContents& map, RoadPath& path)
 {
     Database::TownMap& roads = map.roads();
     if (roads.presentSegment(path.startRoad) == nullptr || path.points.empty()) {
@@ -83,7 +83,7 @@ void commitExtension(Database::TownMapData& map, RoadPath& path)
 
 } // namespace
 
-void snapPathStart(const Database::TownMapData& map, RoadPath& path)
+void snapPathStart(const Database::TownMapContents& map, RoadPath& path)
 {
     if (path.points.size() < 2) {
         path.state = RoadPath::New;
@@ -101,7 +101,7 @@ void snapPathStart(const Database::TownMapData& map, RoadPath& path)
     }
 }
 
-void extendPathEnd(RoadPath& path, const Database::TownMapData& map)
+void extendPathEnd(RoadPath& path, const Database::TownMapContents& map)
 {
     if (path.endRoad != kNone) {
         return;
@@ -133,7 +133,7 @@ void extendPathEnd(RoadPath& path, const Database::TownMapData& map)
     }
 }
 
-void extendToRoad(RoadPath& path, const Database::TownMapData& map, bool street)
+void extendToRoad(RoadPath& path, const Database::TownMapContents& map, bool street)
 {
     const std::size_t n = path.points.size();
     if (n < 2) {
@@ -154,7 +154,7 @@ void extendToRoad(RoadPath& path, const Database::TownMapData& map, bool street)
     }
 }
 
-std::uint16_t commitRoadPath(Database::TownMapData& map, RoadPath& path)
+std::uint16_t commitRoadPath(Database::TownMapContents& map, RoadPath& path)
 {
     switch (path.state) {
     case RoadPath::Planned:
@@ -163,7 +163,7 @@ std::uint16_t commitRoadPath(Database::TownMapData& map, RoadPath& path)
         commitExtension(map, path);
         break;
     case RoadPath::Gate:
-        if (path.startRoad < Database::TownMapData::kGateSlots) {
+        if (path.startRoad < Database::TownMapContents::kGateSlots) {
             const std::uint16_t id = map.roads().addSegment(GateRoad, path.points);
             map.roads().slotTableA()[path.startRoad][1] = id;
         }
@@ -174,7 +174,7 @@ std::uint16_t commitRoadPath(Database::TownMapData& map, RoadPath& path)
     return kNone;
 }
 
-void reassignBuildingsAfterSplit(Database::TownMapData& map, std::uint16_t splitEdge, std::uint16_t oldRoad,
+void reassignBuildingsAfterSplit(Database::TownMapContents& map, std::uint16_t splitEdge, std::uint16_t oldRoad,
                                  std::uint16_t newRoad)
 {
     const Database::RoadSegment* old = map.roads().presentSegment(oldRoad);

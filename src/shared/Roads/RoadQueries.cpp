@@ -73,7 +73,7 @@ bool isRingType(std::uint32_t type)
 
 } // namespace
 
-void nearestRoadVertex(const Database::TownMapData& map, Vector2 point, std::uint16_t& road, std::uint16_t& vertex,
+void nearestRoadVertex(const Database::TownMapContents& map, Vector2 point, std::uint16_t& road, std::uint16_t& vertex,
                        bool street)
 {
     road = kNone;

@@ -10,7 +10,7 @@ class CollisionBox;
 class RoadSegment;
 class Town;
 class TownMap;
-class TownMapData;
+class TownMapContents;
 } // namespace Database
 
 namespace Shared::DbAccessRoads {
@@ -19,7 +19,7 @@ using Database::Vector2;
 
 // The vertex of a road of the class (street with the flag) nearest to the point; ties go to
 // the higher road id and the lower vertex. Both kNone without such a road.
-void nearestRoadVertex(const Database::TownMapData& map, Vector2 point, std::uint16_t& road, std::uint16_t& vertex,
+void nearestRoadVertex(const Database::TownMapContents& map, Vector2 point, std::uint16_t& road, std::uint16_t& vertex,
                        bool street);
 // The dead end of type 6 (flag) or 5 whose last point lies nearest within the radius.
 void nearestDeadEnd(const Database::TownMap& roads, Vector2 point, float radius, std::uint16_t& road, bool street);

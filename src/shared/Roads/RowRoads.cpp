@@ -30,11 +30,11 @@ constexpr float kDeadEndJoin = 4.0f;
 
 enum class NeighbourMode : std::uint8_t { None, Wide, Near };
 
-bool pathFree(const Database::TownMapData& map, const RoadPath& path) { return pathIsFree(map, path.points); }
+bool pathFree(const Database::TownMapContents& map, const RoadPath& path) { return pathIsFree(map, path.points); }
 
 // The road behind the point: roads of the class found on the probe from u to h, which shortens
 // before crossings of other classes.
-bool reachRoadBehind(const Database::TownMapData& map, bool street, Vector2 u, Vector2 h, RoadPath& path)
+bool reachRoadBehind(const Database::TownMapContents& map, bool street, Vector2 u, Vector2 h, RoadPath& path)
 {
     const Database::TownMap& roads = map.roads();
     Vector2 end = h;
@@ -73,7 +73,7 @@ bool planBuildingAccess(const Database::Building& building, bool side, RoadPath&
     if (!building.town) {
         return false;
     }
-    const Database::TownMapData& map = building.town->map;
+    const Database::TownMapContents& map = building.town->map;
     const Database::TownMap& roads = map.roads();
     const Database::RoadSegment* ownRoad = roadOf(building);
     const bool street = ownRoad != nullptr && isStreetClass(ownRoad->type());
@@ -136,7 +136,7 @@ bool planRowRoad(const Database::Building& building, bool side, RoadPath& path)
     if (!building.town || building.links[2]) {
         return false;
     }
-    const Database::TownMapData& map = building.town->map;
+    const Database::TownMapContents& map = building.town->map;
     const bool street = building.onStreet != 0;
     const auto& box = building.plot;
     const std::size_t k = side ? 2 : 3;
@@ -228,7 +228,7 @@ bool planRowLink(const Database::Building& building, RoadPath& path)
     if (next == nullptr || !building.town || next->links[flag ? 0 : 1].get() != &building) {
         return false;
     }
-    const Database::TownMapData& map = building.town->map;
+    const Database::TownMapContents& map = building.town->map;
     const auto& box = building.plot;
     const auto& other = next->plot;
     const std::size_t k = flag ? 2 : 3;
@@ -274,7 +274,7 @@ bool planRowLink(const Database::Building& building, RoadPath& path)
     return true;
 }
 
-bool joinDeadEnds(const Database::TownMapData& map, std::uint16_t a, std::uint16_t b, RoadPath& path)
+bool joinDeadEnds(const Database::TownMapContents& map, std::uint16_t a, std::uint16_t b, RoadPath& path)
 {
     path.reset();
     const Database::TownMap& roads = map.roads();

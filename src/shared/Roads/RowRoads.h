@@ -3,7 +3,7 @@
 
 namespace Database {
 class Building;
-class TownMapData;
+class TownMapContents;
 } // namespace Database
 
 namespace Shared {
@@ -22,6 +22,6 @@ bool planRowRoad(const Database::Building& building, bool side, RoadPath& path);
 // The link from a road to the building's third row neighbour.
 bool planRowLink(const Database::Building& building, RoadPath& path);
 // The short piece that joins two dead ends whose last points lie less than 4 apart.
-bool joinDeadEnds(const Database::TownMapData& map, std::uint16_t a, std::uint16_t b, RoadPath& path);
+bool joinDeadEnds(const Database::TownMapContents& map, std::uint16_t a, std::uint16_t b, RoadPath& path);
 
 } // namespace Shared::DbAccessRoads

@@ -174,7 +174,7 @@ void createPredefinedSiteLots(Database::Town& town, const Shared::TownMapData& t
     }
 }
 
-void promoteMarketLotRoads(Database::TownMapData& map)
+void promoteMarketLotRoads(Database::TownMapContents& map)
 {
     Database::TownMap& roads = map.roads();
     for (std::size_t id = roads.segmentCount(); id-- > 0;) {

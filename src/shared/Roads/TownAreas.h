@@ -5,7 +5,7 @@
 
 namespace Database {
 class Town;
-class TownMapData;
+class TownMapContents;
 } // namespace Database
 
 namespace Shared {
@@ -32,6 +32,6 @@ int nearestMapBorder(Database::Vector2 point, Database::Vector2& border);
 // Plots at the town's predefined sites, the outermost first.
 void createPredefinedSiteLots(Database::Town& town, const Shared::TownMapData& tables);
 // Plot roads that reach into the market area become streets.
-void promoteMarketLotRoads(Database::TownMapData& map);
+void promoteMarketLotRoads(Database::TownMapContents& map);
 
 } // namespace Shared::DbAccessRoads

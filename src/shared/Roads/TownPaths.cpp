@@ -5,7 +5,7 @@
 #include "database/Geometry.h"
 #include "database/RoadSegment.h"
 #include "database/Town.h"
-#include "database/TownMapData.h"
+#include "database/TownMapContents.h"
 #include "shared/Roads/PathHelpers.h"
 #include "shared/Roads/RoadGeometry.h"
 #include "shared/Roads/RoadProbe.h"
@@ -134,7 +134,7 @@ bool walkRing(std::vector<Vector2>& out, const Database::TownMap& roads, std::ui
 // --- obstacle routes ---
 
 // The building box that blocks a to b, walking the x-ordered box list from `start`; none when clear.
-const Database::Building* sightBlocker(const Database::TownMapData& map, const Database::Building* start, Vector2 a,
+const Database::Building* sightBlocker(const Database::TownMapContents& map, const Database::Building* start, Vector2 a,
                                        Vector2 b)
 {
     const float minX = std::min(a.x, b.x);
@@ -206,7 +206,7 @@ struct CornerInfo {
 
 class RouteSearch {
 public:
-    RouteSearch(const Database::TownMapData& map, Vector2 goal) : m_map(map), m_goal(goal)
+    RouteSearch(const Database::TownMapContents& map, Vector2 goal) : m_map(map), m_goal(goal)
     {
         m_nodes.reserve(kRouteRoom);
     }
@@ -357,7 +357,7 @@ private:
         }
     }
 
-    const Database::TownMapData& m_map;
+    const Database::TownMapContents& m_map;
     Vector2 m_goal;
     std::vector<RouteNode> m_nodes;
     std::optional<RouteEnd> m_end;
@@ -758,7 +758,7 @@ void advanceAlongPath(float distance, std::vector<Vector2>& path)
     }
 }
 
-bool findObstacleRoute(const Database::TownMapData& map, Vector2 s, Vector2 e, std::vector<Vector2>& points)
+bool findObstacleRoute(const Database::TownMapContents& map, Vector2 s, Vector2 e, std::vector<Vector2>& points)
 {
     points.clear();
     const Database::Building* blocker = sightBlocker(map, nullptr, s, e);
@@ -775,7 +775,7 @@ bool findObstacleRoute(const Database::TownMapData& map, Vector2 s, Vector2 e, s
     return true;
 }
 
-bool findAreaRoute(const Database::TownMapData& map, Vector2 s, Vector2 e, std::vector<Vector2>& points)
+bool findAreaRoute(const Database::TownMapContents& map, Vector2 s, Vector2 e, std::vector<Vector2>& points)
 {
     const auto& sea = map.pieceListD();
     for (auto area = sea.rbegin(); area != sea.rend(); ++area) {
@@ -816,7 +816,7 @@ void addCorridorInterval(CorridorSide& side, float width, float start, float end
     side = std::move(out);
 }
 
-void buildCorridor(const Database::TownMapData& map, const std::vector<Vector2>& path, Corridor& corridor)
+void buildCorridor(const Database::TownMapContents& map, const std::vector<Vector2>& path, Corridor& corridor)
 {
     corridor.entries.clear();
     const float w = corridor.width;

@@ -8,7 +8,7 @@
 namespace Database {
 class Building;
 class TownMap;
-class TownMapData;
+class TownMapContents;
 } // namespace Database
 
 // Paths of units through a town: along its roads between buildings and rings, around the
@@ -51,9 +51,9 @@ bool frontZoneContains(const Database::Building& building, Vector2 point);
 void advanceAlongPath(float distance, std::vector<Vector2>& path);
 
 // A route from s to e around the building boxes.
-bool findObstacleRoute(const Database::TownMapData& map, Vector2 s, Vector2 e, std::vector<Vector2>& points);
+bool findObstacleRoute(const Database::TownMapContents& map, Vector2 s, Vector2 e, std::vector<Vector2>& points);
 // The same, refused when s-e crosses the sea.
-bool findAreaRoute(const Database::TownMapData& map, Vector2 s, Vector2 e, std::vector<Vector2>& points);
+bool findAreaRoute(const Database::TownMapContents& map, Vector2 s, Vector2 e, std::vector<Vector2>& points);
 
 // The room on one side of a path edge: from `position` on it is `room`; before the first
 // breakpoint it is the corridor's width.
@@ -79,7 +79,7 @@ struct Corridor {
 
 // Narrows the side to `room` from start to end, keeping any narrower room already there.
 void addCorridorInterval(CorridorSide& side, float width, float start, float end, float room);
-void buildCorridor(const Database::TownMapData& map, const std::vector<Vector2>& path, Corridor& corridor);
+void buildCorridor(const Database::TownMapContents& map, const std::vector<Vector2>& path, Corridor& corridor);
 // The path at the lateral offset (right of the path when positive), scaled by the room.
 void corridorPath(std::vector<Vector2>& points, float offset, const Corridor& corridor);
 

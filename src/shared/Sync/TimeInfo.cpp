@@ -1,12 +1,12 @@
 #include "shared/Sync/TimeInfo.h"
 
-#include "platform/kit/SystemClock.h"
+#include "platform/kit/TickSource.h"
 
 namespace Shared {
 
 void TimeInfo::update(std::uint64_t startCounter)
 {
-    const kit::SystemClock* clock = kit::SystemClock::instance();
+    const kit::TickSource* clock = kit::TickSource::instance();
     if (clock == nullptr || clock->ticksPerSecond() == 0) {
         return;
     }

@@ -3,7 +3,7 @@
 #include "core/Messaging/MessageChannel.h"
 #include "core/Messaging/MessageId.h"
 #include "core/Messaging/MessageQueue.h"
-#include "platform/kit/SystemClock.h"
+#include "platform/kit/TickSource.h"
 
 #include <gtest/gtest.h>
 
@@ -226,7 +226,7 @@ TEST_F(MessageQueueTest, HandlerPostingToItsOwnQueueIsDispatchedInTheSameCall)
 }
 
 // A clock that advances one tick per reading, three ticks a second.
-class SteppingClock : public kit::SystemClock {
+class SteppingClock : public kit::TickSource {
 public:
     std::uint64_t tickCounter() const override { return m_now++; }
     std::uint64_t ticksPerSecond() const override { return 3; }
@@ -239,7 +239,7 @@ class DispatchForTest : public MessagingFixture {
 protected:
     void TearDown() override
     {
-        kit::SystemClock::replaceInstance(nullptr);
+        kit::TickSource::replaceInstance(nullptr);
         MessagingFixture::TearDown();
     }
 };
@@ -252,7 +252,7 @@ TEST_F(DispatchForTest, ChecksTheDeadlineBeforeEachMessage)
     for (int i = 0; i < 5; ++i) {
         q->postLocal(*makeMessage(kPing, i));
     }
-    kit::SystemClock::replaceInstance(std::make_unique<SteppingClock>());
+    kit::TickSource::replaceInstance(std::make_unique<SteppingClock>());
     q->dispatchFor(0);
     EXPECT_TRUE(r.values.empty()) << "a budget of 0 dispatches nothing";
     // Deadline = first reading + 3; the next two readings are before it, the third is not.
@@ -265,7 +265,7 @@ TEST_F(DispatchForTest, ChecksTheDeadlineBeforeEachMessage)
 
 TEST_F(DispatchForTest, WorksWithTheCounterWhenNoClockIsInstalled)
 {
-    kit::SystemClock::replaceInstance(nullptr);
+    kit::TickSource::replaceInstance(nullptr);
     auto q = Core::makeRef<MessageQueue>();
     Recorder r;
     auto c = q->connect(kPing, &r, &Recorder::onMessage);

@@ -1,5 +1,5 @@
 // Rings split into convex pieces and turned into blocked areas of a town map.
-#include "database/TownMapData.h"
+#include "database/TownMapContents.h"
 #include "shared/Roads/PolygonPointList.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +91,7 @@ TEST(PolygonPointList, TwoAdjacentReflexPointsGiveThreeConvexAreas)
                                       {{1, 1}, {1, 2}, {0, 2}, {0, 0}}};
     EXPECT_EQ(chainOf(head), (std::vector<Ring>{{}, {}, pieces[0], pieces[1], pieces[2]}));
 
-    Database::TownMapData map;
+    Database::TownMapContents map;
     head.addBlockedAreas(map, PolygonPointList::Market);
     ASSERT_EQ(map.pieceListA().size(), 3u);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -107,7 +107,7 @@ TEST(PolygonPointList, TwoAdjacentReflexPointsGiveThreeConvexAreas)
 TEST(PolygonPointList, EachKindGoesToItsListAndTinyRingsGiveNothing)
 {
     const Ring box = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
-    Database::TownMapData map;
+    Database::TownMapContents map;
     for (std::uint32_t kind : {0u, 1u, 2u, 3u, 9u}) {
         PolygonPointList::blockRing(box, map, kind);
     }
@@ -131,7 +131,7 @@ TEST(PolygonPointList, ListsBehindAFailedSplitGetTheirNormalsBeforeTheyBecomeAre
     PolygonPointList head;
     fill(head, {{0, 0}, {1, 0}, {0, 1}});
     head.cutPiece(0, 2); // a list that no split has visited
-    Database::TownMapData map;
+    Database::TownMapContents map;
     head.addBlockedAreas(map, PolygonPointList::Locks);
     ASSERT_EQ(map.pieceListC().size(), 2u);
     for (const auto& area : map.pieceListC()) {

@@ -20,7 +20,7 @@ class RoadMapFixture : public ::testing::Test {
 protected:
     ~RoadMapFixture() override { Database::takeApart(town.get()); }
 
-    Database::TownMapData& map() { return town->map; }
+    Database::TownMapContents& map() { return town->map; }
     Database::TownMap& roads() { return town->map.roads(); }
 
     std::uint16_t road(std::uint32_t type, std::initializer_list<Vector2> points)

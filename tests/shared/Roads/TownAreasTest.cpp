@@ -129,7 +129,7 @@ TEST_F(TownAreas, TheSeaLiesBetweenTheCoastsAndTheBorder)
     EXPECT_FALSE(above);
 
     town->stickyFlags |= kClosedWallFlag;
-    Database::TownMapData fresh;
+    Database::TownMapContents fresh;
     createTownAreas(*town, tables);
     EXPECT_EQ(map().pieceListD().size(), 1u); // a closed town gets no further sea
 }

@@ -5,7 +5,7 @@
 #include "shared/SharedFixture.h"
 
 #include "core/RefPtr.h"
-#include "platform/kit/SystemClock.h"
+#include "platform/kit/TickSource.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Sync/RtEventList.h"
 #include "shared/Sync/StepTimer.h"
@@ -21,7 +21,7 @@ using Shared::StepTimer;
 using Shared::TimeInfo;
 
 // A counter that moves only when told to.
-class ManualClock : public kit::SystemClock {
+class ManualClock : public kit::TickSource {
 public:
     ManualClock(std::uint64_t frequency, std::uint64_t counter) : m_frequency(frequency), m_counter(counter) {}
     std::uint64_t tickCounter() const override { return m_counter; }
@@ -42,7 +42,7 @@ protected:
         SharedFixture::SetUp();
         auto clock = std::make_unique<ManualClock>(kFrequency, 5000);
         m_clock = clock.get();
-        kit::SystemClock::replaceInstance(std::move(clock));
+        kit::TickSource::replaceInstance(std::move(clock));
         m_tables = Core::makeRef<Shared::DataMgr>();
         m_tables->gameRules.gameSpeeds = {0, 1, 10, 10, 10, 10, 10, 10, 10, 10, 10};
         m_replaced = std::make_unique<TestSupport::ReplacedInstance<Shared::DataMgr>>(m_tables.get());
@@ -51,7 +51,7 @@ protected:
     void TearDown() override
     {
         m_replaced.reset();
-        kit::SystemClock::replaceInstance(nullptr);
+        kit::TickSource::replaceInstance(nullptr);
         SharedFixture::TearDown();
     }
 
@@ -198,14 +198,14 @@ TEST_F(StepTimerTest, TheSnapshotCountsFromItsStartAndWraps)
     time.update(m_start + 2500001); // a start after the counter: the difference wraps
     EXPECT_EQ(time.ticks, ~std::uint64_t{0});
 
-    kit::SystemClock::replaceInstance(std::make_unique<ManualClock>(3, 10));
+    kit::TickSource::replaceInstance(std::make_unique<ManualClock>(3, 10));
     time.update(0);
     EXPECT_EQ(bits(time.seconds), bits(static_cast<float>(10.0L / 3.0L)));
 
-    kit::SystemClock::replaceInstance(std::make_unique<ManualClock>(0, 10));
+    kit::TickSource::replaceInstance(std::make_unique<ManualClock>(0, 10));
     time.update(0);
     EXPECT_EQ(time.ticks, 10u) << "a counter without frequency leaves the snapshot";
-    kit::SystemClock::replaceInstance(nullptr);
+    kit::TickSource::replaceInstance(nullptr);
     time.update(0);
     EXPECT_EQ(time.frequency, 3u);
 }

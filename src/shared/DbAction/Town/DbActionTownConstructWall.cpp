@@ -55,7 +55,7 @@ void DbActionTownConstructWall::apply(const DataMgr& rules)
         return;
     }
     Database::Town& town = *m_town;
-    Database::TownMapData& map = town.map;
+    Database::TownMapContents& map = town.map;
     Database::TownMap& roads = map.roads();
     for (auto& gate : roads.slotTableA()) {
         if (roads.presentSegment(gate[1]) != nullptr) {

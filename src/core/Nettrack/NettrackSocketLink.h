@@ -1,6 +1,6 @@
 #pragma once
-#include "core/NettrackLink.h"
-#include "core/NettrackSettings.h"
+#include "core/Nettrack/NettrackLink.h"
+#include "core/Nettrack/NettrackSettings.h"
 #include "platform/os/Socket.h"
 
 #include <optional>

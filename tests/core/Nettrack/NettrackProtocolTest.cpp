@@ -1,4 +1,4 @@
-#include "core/NettrackProtocol.h"
+#include "core/Nettrack/NettrackProtocol.h"
 
 #include <gtest/gtest.h>
 #include <lzf.h>

@@ -1,4 +1,4 @@
-#include "core/NettrackClient.h"
+#include "core/Nettrack/NettrackClient.h"
 
 #include "platform/os/Clock.h"
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "core/NettrackLink.h"
-#include "core/NettrackProtocol.h"
+#include "core/Nettrack/NettrackLink.h"
+#include "core/Nettrack/NettrackProtocol.h"
 
 #include <array>
 #include <atomic>

@@ -1,7 +1,7 @@
-#include "core/Nettrack.h"
-#include "core/NettrackClient.h"
-#include "core/NettrackHookAllocator.h"
-#include "core/NettrackTrackerDouble.h"
+#include "core/Nettrack/Nettrack.h"
+#include "core/Nettrack/NettrackClient.h"
+#include "core/Nettrack/NettrackHookAllocator.h"
+#include "core/Nettrack/NettrackTrackerDouble.h"
 #include "support/Eventually.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 // A small allocation tracker on loopback for the tests: it answers the discovery datagram on
 // 127.0.0.1, accepts the feed on the same port over TCP and reads the records out of it.
-#include "core/NettrackStreamReader.h"
+#include "core/Nettrack/NettrackStreamReader.h"
 #include "platform/os/Socket.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
-#include "core/Nettrack.h"
+#include "core/Nettrack/Nettrack.h"
 
-#include "core/NettrackClient.h"
-#include "core/NettrackSocketLink.h"
+#include "core/Nettrack/NettrackClient.h"
+#include "core/Nettrack/NettrackSocketLink.h"
 #include "platform/os/LoadedModule.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "core/NettrackSocketLink.h"
+#include "core/Nettrack/NettrackSocketLink.h"
 
 #include "platform/os/Clock.h"
 

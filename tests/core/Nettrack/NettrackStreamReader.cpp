@@ -1,4 +1,4 @@
-#include "core/NettrackStreamReader.h"
+#include "core/Nettrack/NettrackStreamReader.h"
 
 #include <lzf.h>
 

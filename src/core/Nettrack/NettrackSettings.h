@@ -1,5 +1,5 @@
 #pragma once
-#include "core/NettrackProtocol.h"
+#include "core/Nettrack/NettrackProtocol.h"
 
 #include <cstdint>
 #include <string>

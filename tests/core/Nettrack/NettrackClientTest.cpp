@@ -1,5 +1,5 @@
-#include "core/NettrackClient.h"
-#include "core/NettrackStreamReader.h"
+#include "core/Nettrack/NettrackClient.h"
+#include "core/Nettrack/NettrackStreamReader.h"
 #include "support/Eventually.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/NettrackTrackerDouble.h"
+#include "core/Nettrack/NettrackTrackerDouble.h"
 
 #include <array>
 #include <stdexcept>

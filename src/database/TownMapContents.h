@@ -19,15 +19,15 @@ namespace Database {
 // A town's whole map: the road network, the decorations and gate splines, the head of the
 // building chain, the static shapes as convex polygons (building, street, blocked and wall
 // pieces), the predefined building plots of two kinds and the centre of the built area.
-class TownMapData {
+class TownMapContents {
 public:
     static constexpr std::size_t kGateSlots = 4; // per half: slots in use, and pending ones
     using Polygons = std::vector<std::shared_ptr<ConvexPolygon>>;
 
-    TownMapData();
-    ~TownMapData();
-    TownMapData(const TownMapData&) = delete;
-    TownMapData& operator=(const TownMapData&) = delete;
+    TownMapContents();
+    ~TownMapContents();
+    TownMapContents(const TownMapContents&) = delete;
+    TownMapContents& operator=(const TownMapContents&) = delete;
 
     TownMap& roads() { return m_roads; }
     const TownMap& roads() const { return m_roads; }

@@ -1,4 +1,4 @@
-#include "database/TownMapData.h"
+#include "database/TownMapContents.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@ namespace {
 
 // The first polygon from the end of the list that passes the test.
 template <class Test>
-const ConvexPolygon* lastHit(const TownMapData::Polygons& polygons, Test test)
+const ConvexPolygon* lastHit(const TownMapContents::Polygons& polygons, Test test)
 {
     for (auto it = polygons.rbegin(); it != polygons.rend(); ++it) {
         if (*it && test(**it)) {
@@ -18,12 +18,12 @@ const ConvexPolygon* lastHit(const TownMapData::Polygons& polygons, Test test)
     return nullptr;
 }
 
-const ConvexPolygon* pointIn(const TownMapData::Polygons& polygons, Vector2 point)
+const ConvexPolygon* pointIn(const TownMapContents::Polygons& polygons, Vector2 point)
 {
     return lastHit(polygons, [point](const ConvexPolygon& polygon) { return polygon.containsPoint(point); });
 }
 
-bool boxHits(const TownMapData::Polygons& polygons, const CollisionBox& box)
+bool boxHits(const TownMapContents::Polygons& polygons, const CollisionBox& box)
 {
     const auto hits = [&box](const ConvexPolygon& polygon) { return box.intersectsPolygon(polygon); };
     return lastHit(polygons, hits) != nullptr;
@@ -36,11 +36,11 @@ bool boxHits(const std::vector<CollisionBox>& plots, const CollisionBox& box)
 
 } // namespace
 
-TownMapData::TownMapData() = default;
+TownMapContents::TownMapContents() = default;
 
-TownMapData::~TownMapData() { clearContents(); }
+TownMapContents::~TownMapContents() { clearContents(); }
 
-void TownMapData::clearContents()
+void TownMapContents::clearContents()
 {
     std::vector<Core::RefPtr<DecoObject>> decorations;
     decorations.swap(m_decorations);
@@ -61,7 +61,7 @@ void TownMapData::clearContents()
     m_lotListB.clear();
 }
 
-void TownMapData::attachGateSpline(RoadSpline* spline)
+void TownMapContents::attachGateSpline(RoadSpline* spline)
 {
     if (spline == nullptr || spline->kind() != RoadSpline::kGate || spline->slot() >= 2 * kGateSlots) {
         return;
@@ -74,7 +74,7 @@ void TownMapData::attachGateSpline(RoadSpline* spline)
     }
 }
 
-void TownMapData::promoteGateSplines()
+void TownMapContents::promoteGateSplines()
 {
     for (std::size_t i = 0; i < kGateSlots; ++i) {
         if (m_gateSplinesB[i]) {
@@ -84,7 +84,7 @@ void TownMapData::promoteGateSplines()
     }
 }
 
-RoadSpline* TownMapData::gateSpline(std::size_t slot) const
+RoadSpline* TownMapContents::gateSpline(std::size_t slot) const
 {
     if (slot < kGateSlots) {
         return m_gateSplinesA[slot].get();
@@ -95,21 +95,21 @@ RoadSpline* TownMapData::gateSpline(std::size_t slot) const
     return nullptr;
 }
 
-void TownMapData::addBuilding(Building* building)
+void TownMapContents::addBuilding(Building* building)
 {
     if (building != nullptr) {
         building->insertIntoChain(m_specialBuilding);
     }
 }
 
-void TownMapData::unlinkHead(const Building* building)
+void TownMapContents::unlinkHead(const Building* building)
 {
     if (building != nullptr && m_specialBuilding.get() == building) {
         m_specialBuilding = building->chainNext;
     }
 }
 
-void TownMapData::addDecoObject(DecoObject* decoration)
+void TownMapContents::addDecoObject(DecoObject* decoration)
 {
     if (decoration == nullptr ||
         std::find(m_decorations.begin(), m_decorations.end(), decoration) != m_decorations.end()) {
@@ -118,7 +118,7 @@ void TownMapData::addDecoObject(DecoObject* decoration)
     m_decorations.emplace_back(decoration);
 }
 
-void TownMapData::removeDecoObject(DecoObject* decoration)
+void TownMapContents::removeDecoObject(DecoObject* decoration)
 {
     if (decoration == nullptr) {
         return;
@@ -128,7 +128,7 @@ void TownMapData::removeDecoObject(DecoObject* decoration)
     held->dropTown();
 }
 
-void TownMapData::addPredefinedPlot(const Pose& pose, bool second)
+void TownMapContents::addPredefinedPlot(const Pose& pose, bool second)
 {
     std::vector<CollisionBox>& plots = second ? m_lotListB : m_lotListA;
     if (std::any_of(plots.begin(), plots.end(), [&pose](const CollisionBox& plot) { return plot.matchesPose(pose); })) {
@@ -139,7 +139,7 @@ void TownMapData::addPredefinedPlot(const Pose& pose, bool second)
     plots.push_back(plot);
 }
 
-bool TownMapData::removePlotsHit(const CollisionBox& box)
+bool TownMapContents::removePlotsHit(const CollisionBox& box)
 {
     bool removed = false;
     for (std::vector<CollisionBox>* plots : {&m_lotListA, &m_lotListB}) {
@@ -153,7 +153,7 @@ bool TownMapData::removePlotsHit(const CollisionBox& box)
     return removed;
 }
 
-std::vector<CollisionBox> TownMapData::collectLotsHit(const CollisionBox& box) const
+std::vector<CollisionBox> TownMapContents::collectLotsHit(const CollisionBox& box) const
 {
     std::vector<CollisionBox> hits;
     for (const std::vector<CollisionBox>* plots : {&m_lotListA, &m_lotListB}) {
@@ -163,23 +163,23 @@ std::vector<CollisionBox> TownMapData::collectLotsHit(const CollisionBox& box) c
     return hits;
 }
 
-void TownMapData::addStreetPolygon(std::shared_ptr<ConvexPolygon> polygon)
+void TownMapContents::addStreetPolygon(std::shared_ptr<ConvexPolygon> polygon)
 {
     if (polygon) {
         m_pieceListB.push_back(std::move(polygon));
     }
 }
 
-void TownMapData::addWallPolygon(std::shared_ptr<ConvexPolygon> polygon)
+void TownMapContents::addWallPolygon(std::shared_ptr<ConvexPolygon> polygon)
 {
     if (polygon) {
         m_pieceListD.push_back(std::move(polygon));
     }
 }
 
-void TownMapData::clearStreetPolygons() { Polygons().swap(m_pieceListB); }
+void TownMapContents::clearStreetPolygons() { Polygons().swap(m_pieceListB); }
 
-void TownMapData::updateCentre()
+void TownMapContents::updateCentre()
 {
     Vector2 sum;
     std::size_t count = 0;
@@ -198,31 +198,31 @@ void TownMapData::updateCentre()
     }
 }
 
-const ConvexPolygon* TownMapData::findBuildingAt(Vector2 point) const { return pointIn(m_pieceListA, point); }
+const ConvexPolygon* TownMapContents::findBuildingAt(Vector2 point) const { return pointIn(m_pieceListA, point); }
 
-const ConvexPolygon* TownMapData::findStreetAt(Vector2 point) const { return pointIn(m_pieceListB, point); }
+const ConvexPolygon* TownMapContents::findStreetAt(Vector2 point) const { return pointIn(m_pieceListB, point); }
 
-bool TownMapData::hitsStreet(const CollisionBox& box) const { return boxHits(m_pieceListB, box); }
+bool TownMapContents::hitsStreet(const CollisionBox& box) const { return boxHits(m_pieceListB, box); }
 
-bool TownMapData::hitsWall(const CollisionBox& box) const { return boxHits(m_pieceListD, box); }
+bool TownMapContents::hitsWall(const CollisionBox& box) const { return boxHits(m_pieceListD, box); }
 
-bool TownMapData::hitsBlocked(const CollisionBox& box) const { return boxHits(m_pieceListC, box); }
+bool TownMapContents::hitsBlocked(const CollisionBox& box) const { return boxHits(m_pieceListC, box); }
 
-bool TownMapData::hitsBuildingArea(const CollisionBox& box) const { return boxHits(m_pieceListA, box); }
+bool TownMapContents::hitsBuildingArea(const CollisionBox& box) const { return boxHits(m_pieceListA, box); }
 
-bool TownMapData::hitsLots(const CollisionBox& box) const
+bool TownMapContents::hitsLots(const CollisionBox& box) const
 {
     return boxHits(m_lotListA, box) || boxHits(m_lotListB, box);
 }
 
-bool TownMapData::isAreaBlocked(const CollisionBox& box) const
+bool TownMapContents::isAreaBlocked(const CollisionBox& box) const
 {
     return boxHits(m_pieceListA, box) || boxHits(m_pieceListD, box) || hitsLots(box) || boxHits(m_pieceListC, box);
 }
 
-bool TownMapData::hitsNodes(const CollisionBox& box) const { return hitsNodesFrom(box, nullptr) != nullptr; }
+bool TownMapContents::hitsNodes(const CollisionBox& box) const { return hitsNodesFrom(box, nullptr) != nullptr; }
 
-Building* TownMapData::hitsNodesFrom(const CollisionBox& box, Building* start) const
+Building* TownMapContents::hitsNodesFrom(const CollisionBox& box, Building* start) const
 {
     for (Building* building = start != nullptr ? start : m_specialBuilding.get(); building != nullptr;
          building = building->chainNext.get()) {

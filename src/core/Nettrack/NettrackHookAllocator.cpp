@@ -1,6 +1,6 @@
-#include "core/NettrackHookAllocator.h"
+#include "core/Nettrack/NettrackHookAllocator.h"
 
-#include "core/Nettrack.h"
+#include "core/Nettrack/Nettrack.h"
 #include "core/Report.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 // centre, and the building chain with its walks.
 #include "database/Teardown.h"
 #include "database/Town.h"
-#include "database/TownMapData.h"
+#include "database/TownMapContents.h"
 
 #include <gtest/gtest.h>
 
@@ -45,9 +45,9 @@ Core::RefPtr<RoadSpline> gateSpline(std::uint16_t slot, std::uint32_t kind = Roa
     return spline;
 }
 
-TEST(TownMapData, GateSplinesTakeTheirSlotsAndPendingOnesMoveIn)
+TEST(TownMapContents, GateSplinesTakeTheirSlotsAndPendingOnesMoveIn)
 {
-    TownMapData map;
+    TownMapContents map;
     const Core::RefPtr<RoadSpline> inUse = gateSpline(2);
     const Core::RefPtr<RoadSpline> pending = gateSpline(6);
     const Core::RefPtr<RoadSpline> pendingAlone = gateSpline(7);
@@ -79,10 +79,10 @@ TEST(TownMapData, GateSplinesTakeTheirSlotsAndPendingOnesMoveIn)
     EXPECT_EQ(map.gateSpline(3), again.get());
 }
 
-TEST(TownMapData, DecorationsAreListedOnceAndLetGoOfTheirTown)
+TEST(TownMapContents, DecorationsAreListedOnceAndLetGoOfTheirTown)
 {
     auto town = Core::makeRef<Town>();
-    TownMapData map;
+    TownMapContents map;
     auto tree = Core::makeRef<DecoObject>();
     auto well = Core::makeRef<DecoObject>();
     tree->initialize(town.get(), {}, 1);
@@ -115,9 +115,9 @@ TEST(TownMapData, DecorationsAreListedOnceAndLetGoOfTheirTown)
     EXPECT_EQ(town->referenceCount(), 1);
 }
 
-TEST(TownMapData, PlotsOfTwoKinds)
+TEST(TownMapContents, PlotsOfTwoKinds)
 {
-    TownMapData map;
+    TownMapContents map;
     map.addPredefinedPlot(Pose{0, 0, 0}, false);
     map.addPredefinedPlot(Pose{0, 0, 0}, false); // stands there already
     map.addPredefinedPlot(Pose{0, 0, 0.5f}, false);
@@ -143,9 +143,9 @@ TEST(TownMapData, PlotsOfTwoKinds)
     EXPECT_FALSE(map.removePlotsHit(wide));
 }
 
-TEST(TownMapData, ShapeQueriesSearchTheirListsAndStopAtTheFirstHit)
+TEST(TownMapContents, ShapeQueriesSearchTheirListsAndStopAtTheFirstHit)
 {
-    TownMapData map;
+    TownMapContents map;
     const auto inner = square(2, 2, 4);
     map.pieceListA() = {square(0, 0, 10), inner, nullptr, square(100, 0, 10)};
     map.addStreetPolygon(square(20, 0, 10));
@@ -187,9 +187,9 @@ TEST(TownMapData, ShapeQueriesSearchTheirListsAndStopAtTheFirstHit)
     EXPECT_FALSE(map.hitsStreet(boxAt(22, -4)));
 }
 
-TEST(TownMapData, CentreIsTheMeanOfTheBuildingPiecesVertices)
+TEST(TownMapContents, CentreIsTheMeanOfTheBuildingPiecesVertices)
 {
-    TownMapData map;
+    TownMapContents map;
     map.updateCentre();
     EXPECT_EQ(map.centre(), (Vector2{0, 0}));
     map.pieceListA() = {square(0, 0, 10), nullptr, square(20, 10, 2)};
@@ -200,9 +200,9 @@ TEST(TownMapData, CentreIsTheMeanOfTheBuildingPiecesVertices)
     EXPECT_EQ(map.centre(), (Vector2{13.0f, 8.0f}));
 }
 
-TEST(TownMapData, ClearContentsKeepsRoadsAndChain)
+TEST(TownMapContents, ClearContentsKeepsRoadsAndChain)
 {
-    TownMapData map;
+    TownMapContents map;
     map.roads().addSegment(5, std::vector<Vector2>{{0, 0}, {10, 0}});
     map.attachGateSpline(gateSpline(5).get());
     map.addDecoObject(Core::makeRef<DecoObject>().get());
@@ -217,8 +217,8 @@ TEST(TownMapData, ClearContentsKeepsRoadsAndChain)
     map.clearContents();
     EXPECT_EQ(map.gateSpline(5), nullptr);
     EXPECT_TRUE(map.decorations().empty());
-    const TownMapData& cleared = map;
-    for (const TownMapData::Polygons* list :
+    const TownMapContents& cleared = map;
+    for (const TownMapContents::Polygons* list :
          {&cleared.pieceListA(), &cleared.pieceListB(), &cleared.pieceListC(), &cleared.pieceListD()}) {
         EXPECT_TRUE(list->empty());
     }
@@ -255,7 +255,7 @@ protected:
         }
     }
 
-    TownMapData map;
+    TownMapContents map;
 
 private:
     std::vector<Core::RefPtr<Building>> m_buildings;

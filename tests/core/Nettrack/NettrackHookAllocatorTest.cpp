@@ -1,5 +1,5 @@
-#include "core/Nettrack.h"
-#include "core/NettrackHookAllocator.h"
+#include "core/Nettrack/Nettrack.h"
+#include "core/Nettrack/NettrackHookAllocator.h"
 #include "platform/os/Fatal.h"
 #include "support/NettrackHookDouble.h"
 
