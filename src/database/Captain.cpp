@@ -72,12 +72,5 @@ std::uint8_t Captain::levelOf(float skill)
     return skill < 255.0f ? static_cast<std::uint8_t>(skill) : 255;
 }
 
-void Captain::releaseReferences()
-{
-    m_town.reset();
-    m_convoy.reset();
-    m_owner.reset();
-    m_recordU.reset();
-}
 
 } // namespace Database

@@ -39,8 +39,6 @@ public:
     float getSkill(std::uint32_t skill) const;
     // Kept to 0..5; nothing for a skill that is not one of the four.
     void setSkill(std::uint32_t skill, float value);
-    // Drops town, convoy, owner and record U.
-    void releaseReferences();
     // The whole-number level of a skill value, truncated (a value beyond any level is kept to 255).
     static std::uint8_t levelOf(float skill);
 

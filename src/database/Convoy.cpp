@@ -276,11 +276,11 @@ void Convoy::dissolve()
         const Core::RefPtr<Ship> ship = std::move(m_ships.back());
         m_ships.pop_back();
         if (ship) {
-            ship->releaseReferences();
+            ship->dropReferences();
         }
     }
     if (const Core::RefPtr<Captain> captain = std::move(m_captain)) {
-        captain->releaseReferences();
+        captain->dropReferences();
     }
     if (m_location) {
         HideoutData* data = m_location->dataPart.get();

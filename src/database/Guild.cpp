@@ -38,15 +38,5 @@ void Guild::setMemberPrivilege(const Trader* trader, std::uint32_t n)
     markChanged(kChangePrivileges);
 }
 
-void Guild::releaseReferences()
-{
-    for (const std::shared_ptr<GuildMember>& member : m_members) {
-        if (member) {
-            member->trader.reset();
-        }
-    }
-    m_members.clear();
-    m_town.reset();
-}
 
 } // namespace Database

@@ -39,8 +39,6 @@ public:
     GuildMember& getOrAddMember(Trader* trader);
     // Grants privilege n (taken modulo 32) to a member; nothing for a trader who is none.
     void setMemberPrivilege(const Trader* trader, std::uint32_t n);
-    // Lets go of every member and of the town.
-    void releaseReferences();
 
     Town* town() const { return m_town.get(); }
     const Members& members() const { return m_members; }

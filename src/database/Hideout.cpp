@@ -85,14 +85,14 @@ void Hideout::detachAll()
             const Core::RefPtr<Ship> ship = data->laidUpShips.back();
             data->laidUpShips.pop_back();
             if (ship) {
-                ship->releaseReferences();
+                ship->dropReferences();
             }
         }
         while (!data->captains.empty()) {
             const Core::RefPtr<Captain> captain = data->captains.back();
             data->captains.pop_back();
             if (captain) {
-                captain->releaseReferences();
+                captain->dropReferences();
             }
         }
         while (!data->events.empty()) {

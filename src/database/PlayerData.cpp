@@ -31,13 +31,6 @@ void PlayerData::initialize(std::uint8_t byteA, std::uint8_t byteB, std::u16stri
     m_menaceCounters = {};
 }
 
-void PlayerData::releaseReferences()
-{
-    m_candidacies.clear();
-    for (Core::RefPtr<Convoy>& slot : m_quickSlots) {
-        slot.reset();
-    }
-}
 
 void PlayerData::addTown(Town* town)
 {

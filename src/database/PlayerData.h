@@ -59,8 +59,6 @@ public:
     // every region the menace limit 70 and the counter 0.
     void initialize(std::uint8_t byteA, std::uint8_t byteB, std::u16string_view firstName,
                     std::u16string_view secondName, std::uint8_t byteF);
-    // Lets go of every candidacy and quick slot.
-    void releaseReferences();
 
     // Towns where the player stands for mayor; a town is listed once.
     void addTown(Town* town);

@@ -38,10 +38,5 @@ void Port::setLevel(float value)
     }
 }
 
-void Port::releaseReferences()
-{
-    m_world.reset();
-    m_linked.reset();
-}
 
 } // namespace Database

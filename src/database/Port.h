@@ -36,8 +36,6 @@ public:
     World* world() const { return m_world.get(); }
     Dataset* linked() const { return m_linked.get(); }
     void setLinked(Dataset* record) { m_linked = record; }
-    // Lets go of the world and the linked record.
-    void releaseReferences();
     SeaMapCell cell() const { return m_cell; }
     std::uint16_t valueA() const { return m_valueA; }
     std::uint8_t definitionIndex() const { return m_definitionIndex; }

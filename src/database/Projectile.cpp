@@ -16,10 +16,5 @@ void Projectile::initialize(const Vector4& velocity, SeaBattleShip* shooter, std
     m_velocity = velocity;
 }
 
-void Projectile::releaseReferences()
-{
-    m_shooter.reset();
-    m_second.reset();
-}
 
 } // namespace Database

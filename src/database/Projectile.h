@@ -19,7 +19,6 @@ public:
     ~Projectile() override;
 
     void initialize(const Vector4& velocity, SeaBattleShip* shooter, std::uint8_t ammunition, const Vector4& position);
-    void releaseReferences();
 
     SeaBattleShip* shooter() const { return m_shooter.get(); }
     // A further record the flight step keeps with the shot.

@@ -51,7 +51,7 @@ void SeaBattle::dissolve()
     }
     while (!m_projectiles.empty()) {
         if (m_projectiles.back()) {
-            m_projectiles.back()->releaseReferences();
+            m_projectiles.back()->dropReferences();
         }
         m_projectiles.pop_back();
     }

@@ -52,11 +52,8 @@ void SeaBattleShip::initialize(SeaBattle* battle, Ship* ship)
 
 void SeaBattleShip::releaseReferences()
 {
+    dropReferences();
     m_guns.reset();
-    m_battle.reset();
-    m_ship.reset();
-    m_target.reset();
-    m_leader.reset();
 }
 
 void SeaBattleShip::setFiring(std::uint32_t side, SeaBattleShip* target)

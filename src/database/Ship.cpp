@@ -109,12 +109,6 @@ bool Ship::repairStep(std::uint16_t rate)
     return true;
 }
 
-void Ship::releaseReferences()
-{
-    m_owner.reset();
-    m_convoy.reset();
-    m_layUpLocation.reset();
-}
 
 void Ship::setSpeed(float speed)
 {

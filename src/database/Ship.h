@@ -54,8 +54,6 @@ public:
     HullState applyWear(std::uint32_t amount);
     // Repairs a ship at 5 % of its maximum or less by the rate; false (nothing done) above that.
     bool repairStep(std::uint16_t rate);
-    // Drops owner, convoy and lay-up location.
-    void releaseReferences();
 
     Trader* owner() const { return m_owner.get(); }
     Convoy* convoy() const { return m_convoy.get(); }

@@ -25,7 +25,7 @@ void ShipYard::releaseAll()
     m_town.reset();
     for (const Core::RefPtr<Ship>& ship : m_ships) {
         if (ship) {
-            ship->releaseReferences();
+            ship->dropReferences();
         }
     }
     m_ships.clear();

@@ -55,7 +55,7 @@ void Town::destroyContents()
     m_market = nullptr;
     if (const Core::RefPtr<Guild> ownGuild = guild) {
         guild = nullptr;
-        ownGuild->releaseReferences();
+        ownGuild->dropReferences();
     }
     if (const Core::RefPtr<ShipYard> yard = shipYard) {
         shipYard = nullptr;

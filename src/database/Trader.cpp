@@ -260,7 +260,7 @@ void Trader::destroyContents()
     guilds.clear();
     m_reputations.clear();
     if (playerData) {
-        playerData->releaseReferences();
+        playerData->dropReferences();
         playerData.reset();
     }
     pirateInfo.reset();

@@ -136,7 +136,7 @@ void World::destroyContents()
     m_specialRecord.reset();
     releaseEach(m_sovereigns, [](Sovereign& sovereign) { sovereign.releaseContents(); });
     releaseEach(m_flotsam, [](Flotsam& flotsam) { flotsam.unlinkFromSeaMap(); });
-    releaseEach(m_ports, [](Port& port) { port.releaseReferences(); });
+    releaseEach(m_ports, [](Port& port) { port.dropReferences(); });
     releaseEach(m_storms, [](Storm& storm) { storm.unlinkFromSeaMap(); });
     releaseEach(m_traders, [](Trader& trader) { trader.destroyContents(); });
     for (RecordArray<Trader>& traders : m_pirates.traders) {

@@ -517,7 +517,7 @@ TEST(CaptainTest, SkillsAndCommand)
     EXPECT_EQ(captain->convoy(), nullptr);
     EXPECT_EQ(captain->recordU(), nullptr);
     EXPECT_EQ(captain->owner(), owner.get());
-    captain->releaseReferences();
+    captain->dropReferences();
     EXPECT_EQ(captain->town(), nullptr);
     EXPECT_EQ(captain->owner(), nullptr);
     release(convoy);

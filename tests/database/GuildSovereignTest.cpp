@@ -47,7 +47,7 @@ TEST(GuildTest, AMemberIsListedOnce)
     EXPECT_EQ(guild->findMember(trader.get()), &first);
     EXPECT_EQ(trader->referenceCount(), 2u);
     EXPECT_EQ(guild->changeBits(), 0u);
-    guild->releaseReferences();
+    guild->dropReferences();
 }
 
 TEST(GuildTest, PrivilegesAreGrantedToMembersOnly)
@@ -66,7 +66,7 @@ TEST(GuildTest, PrivilegesAreGrantedToMembersOnly)
     EXPECT_EQ(guild->changeBits(), Guild::kChangePrivileges);
     guild->setMemberPrivilege(member.get(), 32 + Guild::kPrivilegeBaseProduction);
     EXPECT_EQ(guild->findMember(member.get())->privileges, 11u);
-    guild->releaseReferences();
+    guild->dropReferences();
 }
 
 TEST(GuildTest, ReleasingTheReferencesFreesTheMembersAndLeavesNothingAlive)
@@ -76,7 +76,7 @@ TEST(GuildTest, ReleasingTheReferencesFreesTheMembersAndLeavesNothingAlive)
     {
         Core::RefPtr<Guild> guild = TownRecordSamples::guild();
         entry = guild->members().front();
-        guild->releaseReferences();
+        guild->dropReferences();
         EXPECT_TRUE(guild->members().empty());
         EXPECT_EQ(guild->town(), nullptr);
         EXPECT_TRUE(entry.expired());
@@ -281,8 +281,8 @@ TEST_F(GuildSovereignBodyTest, GuildBodies)
     EXPECT_EQ(loaded->members()[0]->privileges, 4u);
     EXPECT_EQ(loaded->members()[1]->trader, nullptr);
     EXPECT_EQ(loaded->changeBits(), 0u);
-    loaded->releaseReferences();
-    guild->releaseReferences();
+    loaded->dropReferences();
+    guild->dropReferences();
 }
 
 Bytes sovereignBytes(std::uint8_t version)

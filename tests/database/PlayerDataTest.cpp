@@ -100,7 +100,7 @@ TEST_F(PlayerDataTest, CandidaciesHoldEachTownOnceAndRemovalMovesTheLastIn)
     EXPECT_EQ(player->convoyInSlot(9), convoy.get());
     EXPECT_EQ(player->convoyInSlot(10), nullptr);
     EXPECT_EQ(convoy->referenceCount(), 2);
-    player->releaseReferences();
+    player->dropReferences();
     EXPECT_TRUE(player->candidacies().empty());
     EXPECT_EQ(player->convoyInSlot(9), nullptr);
     EXPECT_EQ(convoy->referenceCount(), 1);

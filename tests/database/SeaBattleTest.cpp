@@ -183,7 +183,7 @@ TEST(SeaBattleShipTest, InitializeStartsEveryFigureAndTakesTheTacticFromTheOwner
         EXPECT_EQ(placed->manoeuvreUntil(), 0u);
         EXPECT_TRUE(placed->autoSteering());
         placed->releaseReferences();
-        ship->releaseReferences();
+        ship->dropReferences();
     }
     battle->dissolve();
 }
@@ -305,7 +305,7 @@ TEST(SeaBattleShipTest, FiringTakesTheSideModuloTwo)
     ship->setFiring(2, first.get());
     EXPECT_EQ(ship->guns().sideTargets[0], first.get());
     EXPECT_EQ(second->referenceCount(), 1);
-    shot->releaseReferences();
+    shot->dropReferences();
     ship->releaseReferences();
     EXPECT_EQ(first->referenceCount(), 1);
 }

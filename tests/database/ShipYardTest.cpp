@@ -207,8 +207,8 @@ TEST(ShipYardTest, ShipsOnOfferLieUpAtTheTownWithoutConvoyOwnerOrOffer)
     EXPECT_TRUE(yard->ships().empty());
     EXPECT_EQ(hulk->valueQ(), 0u);
     EXPECT_EQ(hulk->changeBits(), Ship::kChangeValueQ);
-    cog->releaseReferences();
-    hulk->releaseReferences();
+    cog->dropReferences();
+    hulk->dropReferences();
 }
 
 TEST(ShipYardTest, TheYardBuildingIsFoundOnceAndFreeWithoutConstructionSite)

@@ -585,10 +585,10 @@ TEST_F(TownTest, GuildAndShipYardAttachOnlyWhenTheTownHasNoneOfItsOwn)
     EXPECT_EQ(town->shipYard, yards[0]);
     town->destroyContents();
     for (std::size_t i = 0; i < 2; ++i) {
-        guilds[i]->releaseReferences();
+        guilds[i]->dropReferences();
         yards[i]->releaseAll();
     }
-    foreignGuild->releaseReferences();
+    foreignGuild->dropReferences();
     foreignYard->releaseAll();
 }
 

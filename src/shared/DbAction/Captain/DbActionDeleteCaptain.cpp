@@ -25,7 +25,7 @@ void DbActionDeleteCaptain::execute(ActionContext&)
     } else if (Database::Convoy* convoy = captain.convoy(); convoy != nullptr && convoy->captain() == &captain) {
         convoy->setCaptain(nullptr);
     }
-    captain.releaseReferences();
+    captain.dropReferences();
 }
 
 } // namespace Shared

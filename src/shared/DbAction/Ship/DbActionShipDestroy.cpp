@@ -26,7 +26,7 @@ void DbActionShipDestroy::execute(ActionContext&)
         if (Database::Ship* ship = it->get()) {
             ShipPlaces::leaveConvoyList(*ship);
             ShipPlaces::leaveLaidUpList(*ship);
-            ship->releaseReferences();
+            ship->dropReferences();
         }
     }
 }

@@ -17,7 +17,7 @@ void DbActionShipScrap::execute(ActionContext&)
     }
     ShipPlaces::leaveConvoyList(ship);
     ShipPlaces::leaveLaidUpList(ship);
-    ship.releaseReferences();
+    ship.dropReferences();
 }
 
 } // namespace Shared
