@@ -1,7 +1,7 @@
 #pragma once
 // The bundled data set's town tables for the town benchmarks, read once, and towns laid from them.
 #include "database/Teardown.h"
-#include "database/Town.h"
+#include "database/Towns/Town.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/Town/DbActionTownCreateTown.h"
 #include "support/DataSetTownMaps.h"

@@ -1,9 +1,9 @@
 // Town maps of the bundled data set: every town's network, areas and plots laid from the rule
 // tables (setUpTownMap), and the placement check over a grid of plots on the town with the most
 // roads; both beside compressing the town's map text with lzf (counter "per_lzf").
-#include "database/CollisionBox.h"
+#include "database/Geometry/CollisionBox.h"
 #include "database/Teardown.h"
-#include "database/Town.h"
+#include "database/Towns/Town.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/Town/DbActionTownCreateTown.h"
 #include "shared/Roads/Placement.h"

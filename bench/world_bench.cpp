@@ -5,7 +5,7 @@
 // "bytes" is the size of the saved world; the bytes per second are the archive's throughput.
 #include "core/StringDatabase.h"
 #include "database/DatabaseTypes.h"
-#include "database/World.h"
+#include "database/World/World.h"
 #include "services/serialization/ObjectBytes.h"
 #include "services/serialization/TypeLibrary.h"
 #include "support/WorldGenerator.h"

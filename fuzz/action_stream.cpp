@@ -7,12 +7,12 @@
 #include "shared/DbAction/ActionContext.h"
 #include "shared/Sync/Translation.h"
 #include "support/ActionQueueDoubles.h"
-#include "database/DecoObject.h"
-#include "database/Guild.h"
-#include "database/Town.h"
-#include "database/Trader.h"
-#include "database/BuildingConstruction.h"
-#include "database/Office.h"
+#include "database/TownMap/DecoObject.h"
+#include "database/Traders/Guild.h"
+#include "database/Towns/Town.h"
+#include "database/Traders/Trader.h"
+#include "database/TownMap/BuildingConstruction.h"
+#include "database/Traders/Office.h"
 #include "support/SampleActions.h"
 
 #include <array>

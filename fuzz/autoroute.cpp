@@ -1,7 +1,7 @@
 // Route files come from the user's folder and stops from peers. Reading one must never end the
 // process or leak; a refused file leaves its route empty; whatever is taken writes and reads
 // back to the same bytes; and whether a file is taken does not depend on the towns it finds.
-#include "database/AutoTradeRoute.h"
+#include "database/Trade/AutoTradeRoute.h"
 #include "platform/kit/ArrayStreamWriter.h"
 #include "platform/kit/MemoryStreamReader.h"
 #include "support/RouteTownsDouble.h"

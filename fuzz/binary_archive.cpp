@@ -6,7 +6,7 @@
 #include "core/StringDatabase.h"
 #include "database/DatabaseTypes.h"
 #include "database/Teardown.h"
-#include "database/World.h"
+#include "database/World/World.h"
 #include "platform/kit/MemoryRouter.h"
 #include "platform/kit/ArrayStreamWriter.h"
 #include "platform/kit/MemoryStreamReader.h"

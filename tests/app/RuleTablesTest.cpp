@@ -2,7 +2,7 @@
 #include "app/CoreSession.h"
 #include "app/RuleTables.h"
 #include "database/RuleValues.h"
-#include "database/TownSiteSet.h"
+#include "database/TownMap/TownSiteSet.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/ShipRuleValues.h"
 

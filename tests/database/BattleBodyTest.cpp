@@ -4,7 +4,7 @@
 #include "BattleSamples.h"
 #include "Holder.h"
 #include "database/Teardown.h"
-#include "database/World.h"
+#include "database/World/World.h"
 
 #include <gtest/gtest.h>
 

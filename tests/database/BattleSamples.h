@@ -3,15 +3,15 @@
 // battles, for the table check, the body tests and the fixture world, which hands in its world.
 #include "DatabaseSamples.h"
 #include "FleetSamples.h"
-#include "database/Flotsam.h"
-#include "database/Projectile.h"
-#include "database/SeaBattle.h"
-#include "database/SeaBattleObstacle.h"
-#include "database/SeaBattleShip.h"
-#include "database/ShipGuns.h"
-#include "database/Storm.h"
-#include "database/TrekBattle.h"
-#include "database/World.h"
+#include "database/SeaMap/Flotsam.h"
+#include "database/Battles/Projectile.h"
+#include "database/Battles/SeaBattle.h"
+#include "database/Battles/SeaBattleObstacle.h"
+#include "database/Battles/SeaBattleShip.h"
+#include "database/Battles/ShipGuns.h"
+#include "database/SeaMap/Storm.h"
+#include "database/Battles/TrekBattle.h"
+#include "database/World/World.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "TestRecords.h"
 #include "database/DatasetFactory.h"
-#include "database/Event.h"
+#include "database/Events/Event.h"
 #include "platform/kit/SingletonList.h"
 #include "services/serialization/ObjectBytes.h"
 

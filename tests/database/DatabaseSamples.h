@@ -1,16 +1,16 @@
 #pragma once
 // Populated records of the database, for the table check and the body tests.
-#include "database/Convoy.h"
-#include "database/GoodsContainer.h"
-#include "database/Guild.h"
-#include "database/LimitedContainer.h"
-#include "database/Office.h"
-#include "database/PirateInfo.h"
-#include "database/PlayerData.h"
-#include "database/Route.h"
-#include "database/TradeContainer.h"
-#include "database/Trader.h"
-#include "database/Trek.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Trade/GoodsContainer.h"
+#include "database/Traders/Guild.h"
+#include "database/Trade/LimitedContainer.h"
+#include "database/Traders/Office.h"
+#include "database/SeaMap/PirateInfo.h"
+#include "database/Traders/PlayerData.h"
+#include "database/SeaMap/Route.h"
+#include "database/Trade/TradeContainer.h"
+#include "database/Traders/Trader.h"
+#include "database/Fleet/Trek.h"
 #include "support/RuleValuesDouble.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // of derived classes, enumerations with their range, what outside input may not claim, and the
 // reference walks (drop, collect, teardown) that come from the same list.
 #include "TestRecords.h"
-#include "database/Event.h"
+#include "database/Events/Event.h"
 #include "database/Teardown.h"
 #include "platform/os/Fatal.h"
 #include "services/serialization/ObjectBytes.h"

@@ -2,10 +2,10 @@
 // layouts converted on load.
 #include "FleetSamples.h"
 #include "Holder.h"
-#include "database/HideoutData.h"
+#include "database/SeaMap/HideoutData.h"
 #include "database/Teardown.h"
-#include "database/Town.h"
-#include "database/World.h"
+#include "database/Towns/Town.h"
+#include "database/World/World.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "LiveObjects.h"
 #include "RecordThenMark.h"
 #include "TownRecordSamples.h"
-#include "database/Guild.h"
-#include "database/Sovereign.h"
-#include "database/TownBattle.h"
+#include "database/Traders/Guild.h"
+#include "database/Towns/Sovereign.h"
+#include "database/Battles/TownBattle.h"
 
 #include <gtest/gtest.h>
 

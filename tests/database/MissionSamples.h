@@ -1,12 +1,12 @@
 #pragma once
 // Populated missions, clan infos and ports for the tests that save them.
 #include "DatabaseSamples.h"
-#include "database/Mission.h"
-#include "database/PirateInfo.h"
-#include "database/Port.h"
-#include "database/Town.h"
-#include "database/Trader.h"
-#include "database/World.h"
+#include "database/Traders/Mission.h"
+#include "database/SeaMap/PirateInfo.h"
+#include "database/SeaMap/Port.h"
+#include "database/Towns/Town.h"
+#include "database/Traders/Trader.h"
+#include "database/World/World.h"
 
 namespace MissionSamples {
 

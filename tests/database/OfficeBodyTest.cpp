@@ -3,9 +3,9 @@
 #include "Holder.h"
 #include "RecordThenMark.h"
 #include "TownRecordSamples.h"
-#include "database/MayorBalance.h"
-#include "database/Office.h"
-#include "database/OfficeBalance.h"
+#include "database/Towns/MayorBalance.h"
+#include "database/Traders/Office.h"
+#include "database/Traders/OfficeBalance.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The save body of a player's record, byte by byte, in its current layout and in each of the
 // fourteen older ones, and what checked input may not claim.
 #include "Holder.h"
-#include "database/PlayerData.h"
+#include "database/Traders/PlayerData.h"
 #include "services/serialization/ObjectBytes.h"
 #include "support/Bytes.h"
 #include "support/RuleValuesDouble.h"

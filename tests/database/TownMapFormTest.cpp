@@ -2,9 +2,9 @@
 // loads back to the same bytes, shared polygons, null entries, and stored ids that point outside
 // the map's arrays.
 #include "Holder.h"
-#include "database/Convoy.h"
-#include "database/Town.h"
-#include "database/TownMapContents.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Towns/Town.h"
+#include "database/TownMap/TownMapContents.h"
 
 #include <gtest/gtest.h>
 

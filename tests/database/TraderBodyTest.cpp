@@ -2,11 +2,11 @@
 // populated trader that round-trips and is taken apart by its own release of what it holds.
 #include "DatabaseSamples.h"
 #include "FleetSamples.h"
-#include "database/EventWorldExpedition.h"
-#include "database/EventWorldTrekAttack.h"
+#include "database/Events/EventWorldExpedition.h"
+#include "database/Events/EventWorldTrekAttack.h"
 #include "Holder.h"
 #include "LiveObjects.h"
-#include "database/Trader.h"
+#include "database/Traders/Trader.h"
 #include "services/serialization/ObjectBytes.h"
 #include "support/Bytes.h"
 

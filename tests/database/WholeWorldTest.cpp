@@ -7,7 +7,7 @@
 #include "WorldSamples.h"
 #include "database/DatabaseTypes.h"
 #include "database/Teardown.h"
-#include "database/World.h"
+#include "database/World/World.h"
 #include "services/serialization/ObjectBytes.h"
 #include "support/WorldGenerator.h"
 

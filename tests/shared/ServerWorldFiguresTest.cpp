@@ -2,14 +2,14 @@
 #include "shared/DbAction/Net/DbActionNetServerInfo.h"
 #include "shared/DbAction/Net/ServerInfo.h"
 
-#include "database/Convoy.h"
-#include "database/HideoutData.h"
-#include "database/Office.h"
-#include "database/PlayerData.h"
-#include "database/Ship.h"
-#include "database/Town.h"
-#include "database/Trader.h"
-#include "database/World.h"
+#include "database/Fleet/Convoy.h"
+#include "database/SeaMap/HideoutData.h"
+#include "database/Traders/Office.h"
+#include "database/Traders/PlayerData.h"
+#include "database/Fleet/Ship.h"
+#include "database/Towns/Town.h"
+#include "database/Traders/Trader.h"
+#include "database/World/World.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The number of town sites is one value for the process and its first publication wins (the
 // town-list reader and the load publish the town count): every test of this binary runs with
 // the largest, so that town lists of any length keep their neighbours whatever ran first.
-#include "database/TownSiteSet.h"
+#include "database/TownMap/TownSiteSet.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "core/RefPtr.h"
 #include "database/Data.h"
 #include "database/Teardown.h"
-#include "database/World.h"
+#include "database/World/World.h"
 #include "services/serialization/ObjectBytes.h"
 #include "shared/DbAction/ActionBaseQueue.h"
 #include "shared/DbAction/ActionContext.h"

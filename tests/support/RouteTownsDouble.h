@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/RouteTowns.h"
-#include "database/Town.h"
+#include "database/SeaMap/RouteTowns.h"
+#include "database/Towns/Town.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -9,10 +9,10 @@
 //     EXPECT_TRUE(loop.sameSaveForms());
 //     EXPECT_TRUE(loop.sameIndexes());
 #include "database/DatabaseTypes.h"
-#include "database/Flotsam.h"
-#include "database/SeaBattle.h"
-#include "database/Storm.h"
-#include "database/TrekBattle.h"
+#include "database/SeaMap/Flotsam.h"
+#include "database/Battles/SeaBattle.h"
+#include "database/SeaMap/Storm.h"
+#include "database/Battles/TrekBattle.h"
 #include "services/serialization/TypeInfo.h"
 #include "shared/Map/SeaMapIndex.h"
 #include "shared/SharedTypes.h"

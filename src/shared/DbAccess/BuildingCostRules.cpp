@@ -1,9 +1,9 @@
 #include "shared/DbAccess/BuildingCostRules.h"
 
-#include "database/Building.h"
-#include "database/BuildingConstruction.h"
-#include "database/Office.h"
-#include "database/Town.h"
+#include "database/TownMap/Building.h"
+#include "database/TownMap/BuildingConstruction.h"
+#include "database/Traders/Office.h"
+#include "database/Towns/Town.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/BuildingCosts.h"
 

@@ -1,11 +1,11 @@
 #include "shared/DbAccess/ElectionRecords.h"
 
-#include "database/Office.h"
-#include "database/PlayerData.h"
-#include "database/ReputationEntry.h"
-#include "database/Town.h"
-#include "database/Trader.h"
-#include "database/World.h"
+#include "database/Traders/Office.h"
+#include "database/Traders/PlayerData.h"
+#include "database/Traders/ReputationEntry.h"
+#include "database/Towns/Town.h"
+#include "database/Traders/Trader.h"
+#include "database/World/World.h"
 
 #include <algorithm>
 

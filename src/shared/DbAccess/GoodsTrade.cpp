@@ -1,9 +1,9 @@
 #include "shared/DbAccess/GoodsTrade.h"
 
-#include "database/GoodsContainer.h"
-#include "database/Town.h"
-#include "database/Trader.h"
-#include "database/World.h"
+#include "database/Trade/GoodsContainer.h"
+#include "database/Towns/Town.h"
+#include "database/Traders/Trader.h"
+#include "database/World/World.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Truncate.h"
 

@@ -5,7 +5,7 @@
 // the good's four stock thresholds, F4 from the fourth on); the price of an amount is the area
 // under the curve times the good's base price, truncated toward zero. All factor arithmetic is
 // in 32-bit reals. A number that is no good (20 or more) prices 0 and moves nothing.
-#include "database/TradeContainer.h"
+#include "database/Trade/TradeContainer.h"
 
 #include <array>
 #include <cstdint>

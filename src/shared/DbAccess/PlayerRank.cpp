@@ -1,10 +1,10 @@
 #include "shared/DbAccess/PlayerRank.h"
 
-#include "database/Office.h"
-#include "database/PlayerData.h"
-#include "database/Town.h"
-#include "database/Trader.h"
-#include "database/World.h"
+#include "database/Traders/Office.h"
+#include "database/Traders/PlayerData.h"
+#include "database/Towns/Town.h"
+#include "database/Traders/Trader.h"
+#include "database/World/World.h"
 #include "shared/Data/Files/DataMgr.h"
 
 namespace Shared::DbAccess {

@@ -1,8 +1,8 @@
 #include "shared/DbAccess/TownBuildings.h"
 
-#include "database/Building.h"
-#include "database/Town.h"
-#include "database/TownMapContents.h"
+#include "database/TownMap/Building.h"
+#include "database/Towns/Town.h"
+#include "database/TownMap/TownMapContents.h"
 
 #include <vector>
 

@@ -2,12 +2,12 @@
 // Where the town, market, office and building records keep the values that the town, guild and
 // building rules read by name. The records name many of their members by place only; this is
 // the one file that says which member holds which value.
-#include "database/Building.h"
-#include "database/BuildingConstruction.h"
-#include "database/MayorBalance.h"
-#include "database/Office.h"
-#include "database/Town.h"
-#include "database/TradeContainer.h"
+#include "database/TownMap/Building.h"
+#include "database/TownMap/BuildingConstruction.h"
+#include "database/Towns/MayorBalance.h"
+#include "database/Traders/Office.h"
+#include "database/Towns/Town.h"
+#include "database/Trade/TradeContainer.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
-#include "database/SeaBattleShip.h"
+#include "database/Battles/SeaBattleShip.h"
 
 #include <cstdint>
 

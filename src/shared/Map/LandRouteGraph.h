@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/TownSiteSet.h"
-#include "database/World.h"
+#include "database/TownMap/TownSiteSet.h"
+#include "database/World/World.h"
 #include "shared/Map/LandRouteRow.h"
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "core/Vfs/Buffer.h"
 #include "core/Vfs/GenericManager.h"
 #include "core/Vfs/GenericResource.h"
-#include "database/Route.h"
+#include "database/SeaMap/Route.h"
 #include "platform/kit/ArrayStreamWriter.h"
 #include "platform/kit/MemoryStreamReader.h"
 #include "services/serialization/Archives/Binary/BinaryInArchive.h"

@@ -1,8 +1,8 @@
 #include "shared/Map/RouteMgr.h"
 
 #include "core/Report.h"
-#include "database/AutoTradeLogic.h"
-#include "database/AutoTradeStop.h"
+#include "database/Trade/AutoTradeLogic.h"
+#include "database/Trade/AutoTradeStop.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Map/NavMap.h"
 #include "shared/Map/SeaMap.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Route.h"
-#include "database/Town.h"
+#include "database/SeaMap/Route.h"
+#include "database/Towns/Town.h"
 
 #include <cstdint>
 #include <memory>

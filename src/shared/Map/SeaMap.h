@@ -1,6 +1,6 @@
 #pragma once
-#include "database/SeaMapCell.h"
-#include "database/TownSiteSet.h"
+#include "database/SeaMap/SeaMapCell.h"
+#include "database/TownMap/TownSiteSet.h"
 #include "shared/Map/TradeRouteDays.h"
 #include "shared/Map/LandRouteGraph.h"
 

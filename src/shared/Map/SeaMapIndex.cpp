@@ -1,12 +1,12 @@
 #include "shared/Map/SeaMapIndex.h"
 
-#include "database/Flotsam.h"
-#include "database/Hideout.h"
-#include "database/Mover.h"
-#include "database/SeaMapGrid.h"
-#include "database/Storm.h"
-#include "database/Town.h"
-#include "database/Trader.h"
+#include "database/SeaMap/Flotsam.h"
+#include "database/SeaMap/Hideout.h"
+#include "database/SeaMap/Mover.h"
+#include "database/SeaMap/SeaMapGrid.h"
+#include "database/SeaMap/Storm.h"
+#include "database/Towns/Town.h"
+#include "database/Traders/Trader.h"
 #include "shared/Data/Files/DataMgr.h"
 
 namespace Shared {

@@ -1,10 +1,10 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Convoy.h"
+#include "database/Fleet/Convoy.h"
 #include "database/RecordArray.h"
-#include "database/SeaMapNode.h"
-#include "database/Trek.h"
-#include "database/World.h"
+#include "database/SeaMap/SeaMapNode.h"
+#include "database/Fleet/Trek.h"
+#include "database/World/World.h"
 #include "shared/Map/RouteMgr.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "shared/Map/TradeRouteDays.h"
 
-#include "database/AutoTradeRoute.h"
+#include "database/Trade/AutoTradeRoute.h"
 
 namespace Shared {
 

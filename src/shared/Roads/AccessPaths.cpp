@@ -1,8 +1,8 @@
 #include "shared/Roads/AccessPaths.h"
 
-#include "database/Building.h"
-#include "database/Geometry.h"
-#include "database/Town.h"
+#include "database/TownMap/Building.h"
+#include "database/Geometry/Geometry.h"
+#include "database/Towns/Town.h"
 #include "shared/DirectionAngle.h"
 #include "shared/Roads/PathHelpers.h"
 #include "shared/Roads/PlotTests.h"

@@ -1,9 +1,9 @@
 #include "shared/Roads/InitialRoads.h"
 
 #include "core/Report.h"
-#include "database/CollisionBox.h"
-#include "database/Geometry.h"
-#include "database/Town.h"
+#include "database/Geometry/CollisionBox.h"
+#include "database/Geometry/Geometry.h"
+#include "database/Towns/Town.h"
 #include "shared/Data/Files/TownMapData.h"
 #include "shared/Roads/PolygonPointList.h"
 #include "shared/Roads/RoadBoxes.h"

@@ -1,7 +1,7 @@
 #include "shared/Roads/PathHelpers.h"
 
-#include "database/Building.h"
-#include "database/Town.h"
+#include "database/TownMap/Building.h"
+#include "database/Towns/Town.h"
 #include "shared/Roads/RoadPath.h"
 #include "shared/Roads/RoadProbe.h"
 #include "shared/Roads/RoadTypes.h"

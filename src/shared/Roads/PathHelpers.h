@@ -1,6 +1,6 @@
 #pragma once
 // Small steps that the road planners share.
-#include "database/Vector2.h"
+#include "database/Geometry/Vector2.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "database/Pose.h"
-#include "database/Vector2.h"
+#include "database/Geometry/Pose.h"
+#include "database/Geometry/Vector2.h"
 
 #include <cstdint>
 #include <span>

@@ -1,7 +1,7 @@
 #include "shared/Roads/PlotTests.h"
 
-#include "database/CollisionBox.h"
-#include "database/Town.h"
+#include "database/Geometry/CollisionBox.h"
+#include "database/Towns/Town.h"
 #include "shared/Roads/RoadGeometry.h"
 #include "shared/Roads/RoadProbe.h"
 #include "shared/Roads/RoadTypes.h"

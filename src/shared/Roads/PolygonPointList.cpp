@@ -1,8 +1,8 @@
 #include "shared/Roads/PolygonPointList.h"
 
-#include "database/ConvexPolygon.h"
-#include "database/Geometry.h"
-#include "database/TownMapContents.h"
+#include "database/Geometry/ConvexPolygon.h"
+#include "database/Geometry/Geometry.h"
+#include "database/TownMap/TownMapContents.h"
 
 #include <cmath>
 

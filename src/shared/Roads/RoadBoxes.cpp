@@ -1,6 +1,6 @@
 #include "shared/Roads/RoadBoxes.h"
 
-#include "database/CollisionBox.h"
+#include "database/Geometry/CollisionBox.h"
 #include "shared/DirectionAngle.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "shared/Roads/RoadGeometry.h"
 
-#include "database/RoadSegment.h"
+#include "database/TownMap/RoadSegment.h"
 
 #include <cmath>
 

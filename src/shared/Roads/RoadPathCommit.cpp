@@ -1,8 +1,8 @@
 #include "shared/Roads/RoadPathCommit.h"
 
-#include "database/Building.h"
-#include "database/Geometry.h"
-#include "database/TownMapContents.h"
+#include "database/TownMap/Building.h"
+#include "database/Geometry/Geometry.h"
+#include "database/TownMap/TownMapContents.h"
 #include "shared/Roads/PlotTests.h"
 #include "shared/Roads/RoadGeometry.h"
 #include "shared/Roads/RoadPath.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "database/Data.h"
-#include "database/Vector2.h"
+#include "database/Geometry/Vector2.h"
 
 #include <array>
 #include <cstdint>

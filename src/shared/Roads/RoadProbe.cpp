@@ -1,6 +1,6 @@
 #include "shared/Roads/RoadProbe.h"
 
-#include "database/TownMap.h"
+#include "database/TownMap/TownMap.h"
 #include "shared/Roads/RoadGeometry.h"
 
 #include <algorithm>

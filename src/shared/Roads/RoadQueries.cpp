@@ -1,8 +1,8 @@
 #include "shared/Roads/RoadQueries.h"
 
-#include "database/Building.h"
-#include "database/Geometry.h"
-#include "database/Town.h"
+#include "database/TownMap/Building.h"
+#include "database/Geometry/Geometry.h"
+#include "database/Towns/Town.h"
 #include "shared/Roads/RoadGeometry.h"
 #include "shared/Roads/RoadProbe.h"
 #include "shared/Roads/RoadTypes.h"

@@ -1,7 +1,7 @@
 #include "shared/Roads/SplineSampling.h"
 
-#include "database/Geometry.h"
-#include "database/RoadSpline.h"
+#include "database/Geometry/Geometry.h"
+#include "database/TownMap/RoadSpline.h"
 #include "shared/Roads/RoadGeometry.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "shared/Roads/TownAreas.h"
 
-#include "database/Geometry.h"
-#include "database/Town.h"
+#include "database/Geometry/Geometry.h"
+#include "database/Towns/Town.h"
 #include "shared/Data/Files/TownMapData.h"
 #include "shared/Roads/InitialRoads.h"
 #include "shared/Roads/PolygonPointList.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "database/Vector2.h"
+#include "database/Geometry/Vector2.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Vector2.h"
+#include "database/Geometry/Vector2.h"
 
 #include <array>
 #include <cstdint>

@@ -1,13 +1,13 @@
 #include "shared/SeaBattle/SeaBattleFields.h"
 
-#include "database/Captain.h"
-#include "database/Projectile.h"
-#include "database/Research.h"
-#include "database/SeaBattleShip.h"
-#include "database/Ship.h"
-#include "database/Trader.h"
-#include "database/UpgradeBonus.h"
-#include "database/World.h"
+#include "database/Fleet/Captain.h"
+#include "database/Battles/Projectile.h"
+#include "database/World/Research.h"
+#include "database/Battles/SeaBattleShip.h"
+#include "database/Fleet/Ship.h"
+#include "database/Traders/Trader.h"
+#include "database/Traders/UpgradeBonus.h"
+#include "database/World/World.h"
 
 #include <bit>
 

@@ -2,7 +2,7 @@
 // The gunnery of the real-time sea battle: reloading, broadsides fired one gun per step with a
 // lead on a moving target, the flight of the shots under gravity, the hit test, the damage a hit
 // does (the server's), the enemy each broadside can reach and the reference points around a ship.
-#include "database/Vector4.h"
+#include "database/Geometry/Vector4.h"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // How the ships of the real-time sea battle sail: placement of both fleets at the start, set-up
 // of a ship, speeds from damage, steering under the wind with the rudder, sinking, collisions,
 // targets and wanted headings.
-#include "database/Vector4.h"
+#include "database/Geometry/Vector4.h"
 
 #include <cstdint>
 

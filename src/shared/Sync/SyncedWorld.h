@@ -1,5 +1,5 @@
 #pragma once
-#include "database/WorldOwner.h"
+#include "database/World/WorldOwner.h"
 #include "services/serialization/Archives/Binary/LoadResult.h"
 #include "shared/Sync/Translation.h"
 

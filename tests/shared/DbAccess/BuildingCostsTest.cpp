@@ -2,11 +2,11 @@
 // pitch 20 a unit at the empty markets).
 #include "ShipWorld.h"
 
-#include "database/Building.h"
-#include "database/Guild.h"
-#include "database/Office.h"
-#include "database/ReputationEntry.h"
-#include "database/World.h"
+#include "database/TownMap/Building.h"
+#include "database/Traders/Guild.h"
+#include "database/Traders/Office.h"
+#include "database/Traders/ReputationEntry.h"
+#include "database/World/World.h"
 #include "shared/DbAccess/BuildingCosts.h"
 
 namespace {

@@ -2,12 +2,12 @@
 // trader's rank, home, listed towns, offices and reputation entry, and the trader who leads.
 #include "shared/SharedFixture.h"
 
-#include "database/HideoutData.h"
-#include "database/Office.h"
-#include "database/PlayerData.h"
-#include "database/Town.h"
-#include "database/Trader.h"
-#include "database/World.h"
+#include "database/SeaMap/HideoutData.h"
+#include "database/Traders/Office.h"
+#include "database/Traders/PlayerData.h"
+#include "database/Towns/Town.h"
+#include "database/Traders/Trader.h"
+#include "database/World/World.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/ElectionRecords.h"
 #include "support/ReplacedInstance.h"

@@ -2,8 +2,8 @@
 // the membership fee, the terms of joining and of each privilege, and the bits of the checks.
 #include "TownRulesFixture.h"
 
-#include "database/GuildMember.h"
-#include "database/ReputationEntry.h"
+#include "database/Traders/GuildMember.h"
+#include "database/Traders/ReputationEntry.h"
 #include "shared/DbAccess/GuildTerms.h"
 #include "shared/DbAccess/PlayerRank.h"
 

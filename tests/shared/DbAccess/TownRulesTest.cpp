@@ -3,8 +3,8 @@
 #include "TownRulesFixture.h"
 
 #include "core/Report.h"
-#include "database/EventTownPetition.h"
-#include "database/EventTownPoorRelief.h"
+#include "database/Events/EventTownPetition.h"
+#include "database/Events/EventTownPoorRelief.h"
 #include "shared/DbAccess/TownRules.h"
 
 #include <string>

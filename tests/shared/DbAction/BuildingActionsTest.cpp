@@ -1,5 +1,5 @@
 // Building actions from the server's database to a client's copy.
-#include "database/BuildingConstruction.h"
+#include "database/TownMap/BuildingConstruction.h"
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/ActionWriter.h"
 #include "shared/DbAction/Building/DbActionBuildingDamaged.h"

@@ -1,9 +1,9 @@
 // Convoy creation and captain actions through the sea-map loopback: states by kind and place,
 // captains leaving their town's list, skills that only rise, and ids free again after deletion.
 #include "SeaMapActionFixture.h"
-#include "database/Captain.h"
-#include "database/HideoutData.h"
-#include "database/Ship.h"
+#include "database/Fleet/Captain.h"
+#include "database/SeaMap/HideoutData.h"
+#include "database/Fleet/Ship.h"
 #include "shared/DbAction/Captain/DbActionCaptainUpdateSkill.h"
 #include "shared/DbAction/Captain/DbActionCreateCaptain.h"
 #include "shared/DbAction/Captain/DbActionDeleteCaptain.h"

@@ -1,11 +1,11 @@
 // Convoy actions through the loopback: both databases equal by their save form and both sea-map
 // indexes alike after each.
 #include "SeaMapActionFixture.h"
-#include "database/Captain.h"
-#include "database/HideoutData.h"
-#include "database/EventHideoutRaid.h"
-#include "database/Ship.h"
-#include "database/World.h"
+#include "database/Fleet/Captain.h"
+#include "database/SeaMap/HideoutData.h"
+#include "database/Events/EventHideoutRaid.h"
+#include "database/Fleet/Ship.h"
+#include "database/World/World.h"
 #include "shared/DbAction/Convoy/DbActionConvoyBattleReport.h"
 #include "shared/DbAction/Convoy/DbActionConvoyBlockade.h"
 #include "shared/DbAction/Convoy/DbActionConvoyDefence.h"

@@ -2,8 +2,8 @@
 // to a new clan pirate and moving to a site, and a defeated clan coming back.
 #include "shared/DbAction/RecordActionWorld.h"
 
-#include "database/Convoy.h"
-#include "database/PirateInfo.h"
+#include "database/Fleet/Convoy.h"
+#include "database/SeaMap/PirateInfo.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/ActionWriter.h"
 #include "shared/DbAction/Hideout/DbActionHideoutBlockade.h"

@@ -2,7 +2,7 @@
 // and removed, pirate traders of every kind made and removed, and the clan history of 16.
 #include "shared/DbAction/RecordActionWorld.h"
 
-#include "database/PirateInfo.h"
+#include "database/SeaMap/PirateInfo.h"
 #include "shared/DbAction/Hideout/DbActionClanToHistory.h"
 #include "shared/DbAction/Hideout/DbActionHideoutCreate.h"
 #include "shared/DbAction/Hideout/DbActionHideoutDestroy.h"

@@ -2,10 +2,10 @@
 // a peer's stream may not overstate for them.
 #include "shared/DbAction/RecordActionWorld.h"
 
-#include "database/Guild.h"
-#include "database/GuildMember.h"
-#include "database/PlayerData.h"
-#include "database/ReputationEntry.h"
+#include "database/Traders/Guild.h"
+#include "database/Traders/GuildMember.h"
+#include "database/Traders/PlayerData.h"
+#include "database/Traders/ReputationEntry.h"
 #include "shared/DbAction/ActionWriter.h"
 #include "shared/DbAction/Player/DbActionPlayerCreate.h"
 #include "shared/DbAction/World/DbActionWorldStatistics.h"

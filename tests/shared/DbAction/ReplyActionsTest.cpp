@@ -2,8 +2,8 @@
 // text, the players' convoy speeds refreshed, and the checked reading of their counts.
 #include "ActionWorld.h"
 
-#include "database/Trek.h"
-#include "database/World.h"
+#include "database/Fleet/Trek.h"
+#include "database/World/World.h"
 #include "shared/DbAction/Reply/DbActionReplyConvoyContent.h"
 #include "shared/DbAction/Reply/DbActionReplyConvoySpeed.h"
 #include "shared/DbAction/Reply/DbActionReplyConvoyState.h"

@@ -2,8 +2,8 @@
 // A world of three towns on open water with a player's trader and a pirate, indexed on both
 // sides of a sea-map loopback.
 #include "../SharedFixture.h"
-#include "database/GoodsContainer.h"
-#include "database/PlayerData.h"
+#include "database/Trade/GoodsContainer.h"
+#include "database/Traders/PlayerData.h"
 #include "support/SeaMapLoopback.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 // the stream, and both worlds come out alike.
 #include "ActionWorld.h"
 
-#include "database/Building.h"
+#include "database/TownMap/Building.h"
 #include "shared/DbAction/Ship/DbActionCreateShip.h"
 #include "shared/DbAction/Ship/DbActionShipBuild.h"
 #include "shared/DbAction/Ship/DbActionShipCancel.h"

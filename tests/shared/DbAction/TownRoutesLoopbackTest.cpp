@@ -1,7 +1,7 @@
 // Every data-set town created on the server and replayed on a client, with buildings on its
 // roads: the client's copy plans the same wall gates and wall and finds the same paths.
 #include "core/IniDocument.h"
-#include "database/RoadSpline.h"
+#include "database/TownMap/RoadSpline.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Data/Files/DataMgrHandle.h"
 #include "shared/Data/Files/IniValues.h"

@@ -1,9 +1,9 @@
 // Trek, storm and flotsam actions through the sea-map loopback, and the checked stream's bounds
 // on the counts and texts these actions carry.
 #include "SeaMapActionFixture.h"
-#include "database/Flotsam.h"
-#include "database/HideoutData.h"
-#include "database/Storm.h"
+#include "database/SeaMap/Flotsam.h"
+#include "database/SeaMap/HideoutData.h"
+#include "database/SeaMap/Storm.h"
 #include "shared/DbAction/Convoy/DbActionConvoyEvade.h"
 #include "shared/DbAction/Convoy/DbActionConvoyRename.h"
 #include "shared/DbAction/Convoy/DbActionCreateConvoy.h"

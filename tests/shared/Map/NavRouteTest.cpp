@@ -4,7 +4,7 @@
 #include "NavMapImages.h"
 #include "core/MT19937.h"
 #include "core/RefPtr.h"
-#include "database/Route.h"
+#include "database/SeaMap/Route.h"
 #include "shared/Map/NavMapCreator.h"
 
 #include <gtest/gtest.h>

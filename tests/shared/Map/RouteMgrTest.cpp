@@ -1,8 +1,8 @@
 // The town route cache: routes computed once per direction, towns off the map, travel days and
 // the duration of a trade route's round.
 #include "../SharedFixture.h"
-#include "database/AutoTradeLogic.h"
-#include "database/AutoTradeStop.h"
+#include "database/Trade/AutoTradeLogic.h"
+#include "database/Trade/AutoTradeStop.h"
 #include "platform/os/Fatal.h"
 #include "shared/Map/RouteMgr.h"
 #include "shared/Map/SeaMap.h"

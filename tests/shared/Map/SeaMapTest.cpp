@@ -2,11 +2,11 @@
 // taking them off, the convoys in sight, and routes between towns through the cache or the
 // navigation map.
 #include "../SharedFixture.h"
-#include "database/Flotsam.h"
-#include "database/Hideout.h"
-#include "database/Mover.h"
-#include "database/SeaBattle.h"
-#include "database/Storm.h"
+#include "database/SeaMap/Flotsam.h"
+#include "database/SeaMap/Hideout.h"
+#include "database/SeaMap/Mover.h"
+#include "database/Battles/SeaBattle.h"
+#include "database/SeaMap/Storm.h"
 #include "shared/Map/SeaMap.h"
 #include "shared/Map/SeaMapIndex.h"
 #include "core/Report.h"

@@ -3,7 +3,7 @@
 #include "core/IniDocument.h"
 #include "core/RefPtr.h"
 #include "database/Teardown.h"
-#include "database/Town.h"
+#include "database/Towns/Town.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Data/Files/DataMgrHandle.h"
 #include "shared/Data/Files/IniValues.h"

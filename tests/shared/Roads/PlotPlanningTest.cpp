@@ -1,6 +1,6 @@
 // Plots behind and beside a building on a hand-laid map. The building stands on (0, 0)..(12, 12)
 // with its front to -y; a road 4 past its right side runs along x = 16.
-#include "database/Building.h"
+#include "database/TownMap/Building.h"
 #include "shared/Data/Files/TradeSystemData.h"
 #include "shared/Roads/PlotPlanning.h"
 #include "shared/Roads/RoadPlan.h"

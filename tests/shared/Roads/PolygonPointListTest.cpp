@@ -1,5 +1,5 @@
 // Rings split into convex pieces and turned into blocked areas of a town map.
-#include "database/TownMapContents.h"
+#include "database/TownMap/TownMapContents.h"
 #include "shared/Roads/PolygonPointList.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The road probe, nearest points, plot probes, ring walks and the plot and path tests.
-#include "database/Geometry.h"
+#include "database/Geometry/Geometry.h"
 #include "shared/Roads/PlotTests.h"
 #include "shared/Roads/RoadGeometry.h"
 #include "shared/Roads/RoadProbe.h"

@@ -1,6 +1,6 @@
 // Paths through a town on hand-laid maps: road searches, ring walks, obstacle routes around the
 // building boxes and the corridor a path leaves between them.
-#include "database/ConvexPolygon.h"
+#include "database/Geometry/ConvexPolygon.h"
 #include "shared/DbAccess/TownBuildings.h"
 #include "shared/Roads/RoadTypes.h"
 #include "shared/Roads/TownPaths.h"

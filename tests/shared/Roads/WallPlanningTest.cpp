@@ -1,9 +1,9 @@
 // Wall gate planning: the hull and strip tests, gates placed on the wall parts, and the gate
 // search and wall plans of the data set's towns.
-#include "database/ConvexPolygon.h"
-#include "database/Geometry.h"
-#include "database/RoadSpline.h"
-#include "database/Town.h"
+#include "database/Geometry/ConvexPolygon.h"
+#include "database/Geometry/Geometry.h"
+#include "database/TownMap/RoadSpline.h"
+#include "database/Towns/Town.h"
 #include "shared/Roads/InitialRoads.h"
 #include "shared/Roads/RoadGeometry.h"
 #include "shared/Roads/RoadTypes.h"

@@ -4,7 +4,7 @@
 // heading pi faces +z with its starboard (side 1) towards +x, so its own axes are the battle's.
 #include "BattleFixture.h"
 
-#include "database/Captain.h"
+#include "database/Fleet/Captain.h"
 #include "database/Teardown.h"
 #include "shared/SeaBattle/SeaBattleFields.h"
 #include "shared/SeaBattle/SeaBattleGeometry.h"

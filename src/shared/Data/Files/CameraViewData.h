@@ -1,5 +1,5 @@
 #pragma once
-#include "database/Vector4.h"
+#include "database/Geometry/Vector4.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "shared/Data/Files/ChronicleData.h"
 
 #include "core/Report.h"
-#include "database/GameDate.h"
+#include "database/World/GameDate.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Data/Files/IniValues.h"
 

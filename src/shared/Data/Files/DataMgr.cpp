@@ -6,7 +6,7 @@
 #include "core/Vfs/Buffer.h"
 #include "core/Vfs/GenericManager.h"
 #include "core/Vfs/GenericResource.h"
-#include "database/TownSiteSet.h"
+#include "database/TownMap/TownSiteSet.h"
 #include "platform/kit/ArrayStreamWriter.h"
 #include "platform/kit/MemoryStreamReader.h"
 #include "services/serialization/Archives/Binary/BinaryInArchive.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Route.h"
-#include "database/TownSiteSet.h"
+#include "database/SeaMap/Route.h"
+#include "database/TownMap/TownSiteSet.h"
 #include "services/serialization/Fields.h"
 #include "shared/Data/Files/CountrywayEntry.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "database/TownSiteSet.h"
+#include "database/TownMap/TownSiteSet.h"
 #include "services/serialization/Fields.h"
 
 #include <array>

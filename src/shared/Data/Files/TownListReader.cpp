@@ -2,7 +2,7 @@
 
 #include "core/Report.h"
 #include "core/StringDatabase.h"
-#include "database/TownSiteSet.h"
+#include "database/TownMap/TownSiteSet.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Data/Files/IniValues.h"
 

@@ -1,8 +1,8 @@
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeAdd.h"
 
-#include "database/AutoTradeStop.h"
-#include "database/PlayerData.h"
-#include "database/Trader.h"
+#include "database/Trade/AutoTradeStop.h"
+#include "database/Traders/PlayerData.h"
+#include "database/Traders/Trader.h"
 #include "shared/DbAction/ActionContext.h"
 #include "shared/Map/SeaMap.h"
 #include "shared/Map/TradeRouteDays.h"

@@ -1,6 +1,6 @@
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeChange.h"
 
-#include "database/AutoTradeStop.h"
+#include "database/Trade/AutoTradeStop.h"
 #include "shared/DbAction/ActionContext.h"
 #include "shared/Map/SeaMap.h"
 #include "shared/Map/TradeRouteDays.h"

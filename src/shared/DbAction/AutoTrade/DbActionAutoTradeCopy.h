@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/AutoTradeLogic.h"
-#include "database/OrderEntry.h"
+#include "database/Trade/AutoTradeLogic.h"
+#include "database/Trade/OrderEntry.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeError.h"
 
-#include "database/AutoTradeLogic.h"
+#include "database/Trade/AutoTradeLogic.h"
 
 namespace Shared {
 

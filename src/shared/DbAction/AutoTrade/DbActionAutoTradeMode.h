@@ -1,6 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/AutoTradeLogic.h"
+#include "database/Trade/AutoTradeLogic.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeOrder.h"
 
-#include "database/AutoTradeStop.h"
+#include "database/Trade/AutoTradeStop.h"
 
 namespace Shared {
 

@@ -1,9 +1,9 @@
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeRoute.h"
 
-#include "database/RouteReadResult.h"
-#include "database/RouteTownList.h"
-#include "database/Trader.h"
-#include "database/World.h"
+#include "database/SeaMap/RouteReadResult.h"
+#include "database/SeaMap/RouteTownList.h"
+#include "database/Traders/Trader.h"
+#include "database/World/World.h"
 #include "platform/kit/ArrayStreamWriter.h"
 #include "platform/kit/MemoryStreamReader.h"
 

@@ -1,9 +1,9 @@
 #include "shared/DbAction/Building/BuildingSteps.h"
 
-#include "database/Building.h"
-#include "database/BuildingConstruction.h"
-#include "database/Office.h"
-#include "database/Town.h"
+#include "database/TownMap/Building.h"
+#include "database/TownMap/BuildingConstruction.h"
+#include "database/Traders/Office.h"
+#include "database/Towns/Town.h"
 
 namespace Shared::BuildingSteps {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Building.h"
-#include "database/BuildingConstruction.h"
+#include "database/TownMap/Building.h"
+#include "database/TownMap/BuildingConstruction.h"
 #include "shared/DbAction/FieldAction.h"
 
 namespace Shared {

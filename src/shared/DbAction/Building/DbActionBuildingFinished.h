@@ -1,8 +1,8 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Building.h"
-#include "database/BuildingConstruction.h"
-#include "database/Town.h"
+#include "database/TownMap/Building.h"
+#include "database/TownMap/BuildingConstruction.h"
+#include "database/Towns/Town.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "shared/DbAction/Building/DbActionBuildingRebuild.h"
 
-#include "database/Town.h"
+#include "database/Towns/Town.h"
 #include "shared/DbAction/Building/BuildingSteps.h"
 
 namespace Shared {

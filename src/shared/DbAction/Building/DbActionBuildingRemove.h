@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Building.h"
-#include "database/Town.h"
+#include "database/TownMap/Building.h"
+#include "database/Towns/Town.h"
 #include "shared/DbAction/Building/HeldId.h"
 #include "shared/DbAction/FieldAction.h"
 

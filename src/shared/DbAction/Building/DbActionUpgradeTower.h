@@ -1,6 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Building.h"
+#include "database/TownMap/Building.h"
 #include "shared/DbAction/Building/HeldId.h"
 #include "shared/DbAction/FieldAction.h"
 

@@ -1,6 +1,6 @@
 #include "shared/DbAction/Captain/DbActionCaptainUpdateSkill.h"
 
-#include "database/Convoy.h"
+#include "database/Fleet/Convoy.h"
 
 namespace Shared {
 

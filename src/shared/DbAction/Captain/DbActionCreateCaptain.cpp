@@ -1,6 +1,6 @@
 #include "shared/DbAction/Captain/DbActionCreateCaptain.h"
 
-#include "database/HideoutData.h"
+#include "database/SeaMap/HideoutData.h"
 
 namespace Shared {
 

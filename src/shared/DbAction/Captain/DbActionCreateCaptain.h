@@ -1,9 +1,9 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "database/ByteTriple.h"
-#include "database/Captain.h"
-#include "database/Convoy.h"
-#include "database/Town.h"
+#include "database/Fleet/Captain.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Towns/Town.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 #include "shared/DbAction/Captain/DbActionDeleteCaptain.h"
 
-#include "database/Convoy.h"
-#include "database/HideoutData.h"
-#include "database/Town.h"
+#include "database/Fleet/Convoy.h"
+#include "database/SeaMap/HideoutData.h"
+#include "database/Towns/Town.h"
 
 namespace Shared {
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Captain.h"
+#include "database/Fleet/Captain.h"
 #include "shared/DbAction/FieldAction.h"
 
 namespace Shared {

@@ -1,5 +1,5 @@
 #pragma once
-#include "database/Convoy.h"
+#include "database/Fleet/Convoy.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/BattleReport.h"
-#include "database/Convoy.h"
+#include "database/Battles/BattleReport.h"
+#include "database/Fleet/Convoy.h"
 #include "shared/DbAction/FieldAction.h"
 
 namespace Shared {

@@ -1,7 +1,7 @@
 #include "shared/DbAction/Convoy/DbActionConvoyBlockade.h"
 
-#include "database/HideoutData.h"
-#include "database/World.h"
+#include "database/SeaMap/HideoutData.h"
+#include "database/World/World.h"
 #include "shared/DbAction/ActionContext.h"
 #include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/Map/SeaMap.h"

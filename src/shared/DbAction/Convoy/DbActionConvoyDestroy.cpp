@@ -1,10 +1,10 @@
 #include "shared/DbAction/Convoy/DbActionConvoyDestroy.h"
 
-#include "database/Captain.h"
-#include "database/Hideout.h"
-#include "database/HideoutData.h"
-#include "database/PlayerData.h"
-#include "database/Trader.h"
+#include "database/Fleet/Captain.h"
+#include "database/SeaMap/Hideout.h"
+#include "database/SeaMap/HideoutData.h"
+#include "database/Traders/PlayerData.h"
+#include "database/Traders/Trader.h"
 #include "shared/DbAction/ActionContext.h"
 #include "shared/Map/SeaMap.h"
 

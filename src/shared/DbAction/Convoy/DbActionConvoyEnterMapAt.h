@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Convoy.h"
-#include "database/SeaMapCell.h"
+#include "database/Fleet/Convoy.h"
+#include "database/SeaMap/SeaMapCell.h"
 #include "shared/DbAction/FieldAction.h"
 
 namespace Shared {

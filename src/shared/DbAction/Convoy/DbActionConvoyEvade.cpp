@@ -1,7 +1,7 @@
 #include "shared/DbAction/Convoy/DbActionConvoyEvade.h"
 
-#include "database/Route.h"
-#include "database/Town.h"
+#include "database/SeaMap/Route.h"
+#include "database/Towns/Town.h"
 #include "shared/Map/NavMap.h"
 
 namespace Shared {

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Convoy.h"
+#include "database/Fleet/Convoy.h"
 #include "shared/DbAction/FieldAction.h"
 #include "shared/Map/MapPoint.h"
 

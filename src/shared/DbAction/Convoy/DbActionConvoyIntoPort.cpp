@@ -1,6 +1,6 @@
 #include "shared/DbAction/Convoy/DbActionConvoyIntoPort.h"
 
-#include "database/HideoutData.h"
+#include "database/SeaMap/HideoutData.h"
 #include "shared/DbAction/ActionContext.h"
 #include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/Map/SeaMap.h"

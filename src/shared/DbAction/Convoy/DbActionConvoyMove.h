@@ -1,8 +1,8 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Convoy.h"
-#include "database/SeaMapCell.h"
-#include "database/Town.h"
+#include "database/Fleet/Convoy.h"
+#include "database/SeaMap/SeaMapCell.h"
+#include "database/Towns/Town.h"
 #include "shared/DbAction/FieldAction.h"
 
 namespace Shared {

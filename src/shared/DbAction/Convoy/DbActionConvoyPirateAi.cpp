@@ -1,8 +1,8 @@
 #include "shared/DbAction/Convoy/DbActionConvoyPirateAi.h"
 
-#include "database/HideoutData.h"
-#include "database/Trader.h"
-#include "database/World.h"
+#include "database/SeaMap/HideoutData.h"
+#include "database/Traders/Trader.h"
+#include "database/World/World.h"
 
 namespace Shared {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Convoy.h"
-#include "database/EventHideoutRaid.h"
-#include "database/Town.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Events/EventHideoutRaid.h"
+#include "database/Towns/Town.h"
 #include "shared/DbAction/FieldAction.h"
 
 namespace Shared {

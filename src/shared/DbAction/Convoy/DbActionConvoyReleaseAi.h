@@ -1,6 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/EventHideoutRaid.h"
+#include "database/Events/EventHideoutRaid.h"
 #include "shared/DbAction/FieldAction.h"
 
 namespace Shared {

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "core/WideString.h"
-#include "database/Convoy.h"
+#include "database/Fleet/Convoy.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "shared/DbAction/Convoy/DbActionConvoySwapCaptains.h"
 
-#include "database/Captain.h"
+#include "database/Fleet/Captain.h"
 
 namespace Shared {
 

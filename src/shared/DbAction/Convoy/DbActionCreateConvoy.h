@@ -1,13 +1,13 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Captain.h"
-#include "database/Convoy.h"
-#include "database/GoodsContainer.h"
-#include "database/Hideout.h"
+#include "database/Fleet/Captain.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Trade/GoodsContainer.h"
+#include "database/SeaMap/Hideout.h"
 #include "database/RecordArray.h"
-#include "database/SeaMapCell.h"
-#include "database/Ship.h"
-#include "database/Trader.h"
+#include "database/SeaMap/SeaMapCell.h"
+#include "database/Fleet/Ship.h"
+#include "database/Traders/Trader.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/EventWorldEldermanEvent.h"
-#include "database/World.h"
+#include "database/Events/EventWorldEldermanEvent.h"
+#include "database/World/World.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/EventWorldEldermanEvent.h"
+#include "database/Events/EventWorldEldermanEvent.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

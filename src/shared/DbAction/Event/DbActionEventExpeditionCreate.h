@@ -1,9 +1,9 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Convoy.h"
-#include "database/EventWorldExpedition.h"
-#include "database/SeaMapCell.h"
-#include "database/World.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Events/EventWorldExpedition.h"
+#include "database/SeaMap/SeaMapCell.h"
+#include "database/World/World.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "shared/DbAction/Event/DbActionEventExpeditionDestroy.h"
 
-#include "database/Trader.h"
+#include "database/Traders/Trader.h"
 
 namespace Shared {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/EventWorldExpedition.h"
-#include "database/World.h"
+#include "database/Events/EventWorldExpedition.h"
+#include "database/World/World.h"
 #include "shared/DbAction/FieldAction.h"
 
 namespace Shared {

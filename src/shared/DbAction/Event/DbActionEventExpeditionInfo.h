@@ -1,6 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/EventWorldExpedition.h"
+#include "database/Events/EventWorldExpedition.h"
 #include "shared/DbAction/FieldAction.h"
 
 namespace Shared {

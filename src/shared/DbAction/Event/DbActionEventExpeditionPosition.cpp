@@ -1,6 +1,6 @@
 #include "shared/DbAction/Event/DbActionEventExpeditionPosition.h"
 
-#include "database/Port.h"
+#include "database/SeaMap/Port.h"
 
 namespace Shared {
 

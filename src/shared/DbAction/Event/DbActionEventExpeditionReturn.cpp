@@ -1,6 +1,6 @@
 #include "shared/DbAction/Event/DbActionEventExpeditionReturn.h"
 
-#include "database/Convoy.h"
+#include "database/Fleet/Convoy.h"
 #include "shared/DbAction/ActionContext.h"
 #include "shared/Map/SeaMap.h"
 

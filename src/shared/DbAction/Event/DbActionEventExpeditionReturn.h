@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/EventWorldExpedition.h"
-#include "database/SeaMapCell.h"
+#include "database/Events/EventWorldExpedition.h"
+#include "database/SeaMap/SeaMapCell.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/EventWorldExpedition.h"
-#include "database/Port.h"
+#include "database/Events/EventWorldExpedition.h"
+#include "database/SeaMap/Port.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <array>

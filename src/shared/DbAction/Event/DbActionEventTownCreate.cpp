@@ -1,9 +1,9 @@
 #include "shared/DbAction/Event/DbActionEventTownCreate.h"
 
-#include "database/EventTownElection.h"
-#include "database/HideoutData.h"
-#include "database/Town.h"
-#include "database/World.h"
+#include "database/Events/EventTownElection.h"
+#include "database/SeaMap/HideoutData.h"
+#include "database/Towns/Town.h"
+#include "database/World/World.h"
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/ActionWriter.h"
 #include "shared/DbAction/Event/EventRecordKinds.h"
@@ -38,32 +38,13 @@ void DbActionEventTownCreate::execute(ActionContext&)
 void DbActionEventTownCreate::writeEvent(const DbActionEventTownCreate& self, Translation& translation,
                                          ActionWriter& out)
 {
-    if (self.m_event) {
-        out.created(translation, *self.m_event);
-    } else {
-        out.u32(0);
-    }
-    out.id(self.m_town.get());
-    out.u32(self.m_dueTime);
+    EventRecordKinds::writeCreated(self.m_event.get(), self.m_town.get(), self.m_dueTime, translation, out);
 }
 
 void DbActionEventTownCreate::readEvent(DbActionEventTownCreate& self, Translation& translation, ActionReader& in)
 {
-    const std::uint32_t id = in.u32();
-    in.id(translation, self.m_town);
-    self.m_dueTime = in.u32();
-    if (in.failed()) {
-        return;
-    }
-    Core::RefPtr<Database::Event> event = EventRecordKinds::createTownEvent(self.m_kind);
-    if (!event) {
-        self.m_kind = 0;
-        return;
-    }
-    if (id >= 1 && !in.enter(translation, id, *event)) {
-        return;
-    }
-    self.m_event = std::move(event);
+    EventRecordKinds::readCreated(self.m_event, self.m_town, self.m_dueTime, self.m_kind,
+                                  &EventRecordKinds::createTownEvent, translation, in);
 }
 
 void DbActionEventTownCreate::setUpElection(Database::EventTownElection& election, const Database::Town& town,

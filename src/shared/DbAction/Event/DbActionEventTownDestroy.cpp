@@ -1,7 +1,7 @@
 #include "shared/DbAction/Event/DbActionEventTownDestroy.h"
 
-#include "database/HideoutData.h"
-#include "database/Town.h"
+#include "database/SeaMap/HideoutData.h"
+#include "database/Towns/Town.h"
 
 namespace Shared {
 

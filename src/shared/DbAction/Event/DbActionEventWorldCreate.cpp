@@ -24,32 +24,13 @@ void DbActionEventWorldCreate::execute(ActionContext&)
 void DbActionEventWorldCreate::writeEvent(const DbActionEventWorldCreate& self, Translation& translation,
                                           ActionWriter& out)
 {
-    if (self.m_event) {
-        out.created(translation, *self.m_event);
-    } else {
-        out.u32(0);
-    }
-    out.id(self.m_world.get());
-    out.u32(self.m_dueTime);
+    EventRecordKinds::writeCreated(self.m_event.get(), self.m_world.get(), self.m_dueTime, translation, out);
 }
 
 void DbActionEventWorldCreate::readEvent(DbActionEventWorldCreate& self, Translation& translation, ActionReader& in)
 {
-    const std::uint32_t id = in.u32();
-    in.id(translation, self.m_world);
-    self.m_dueTime = in.u32();
-    if (in.failed()) {
-        return;
-    }
-    Core::RefPtr<Database::Event> event = EventRecordKinds::createWorldEvent(self.m_kind);
-    if (!event) {
-        self.m_kind = 0;
-        return;
-    }
-    if (id >= 1 && !in.enter(translation, id, *event)) {
-        return;
-    }
-    self.m_event = std::move(event);
+    EventRecordKinds::readCreated(self.m_event, self.m_world, self.m_dueTime, self.m_kind,
+                                  &EventRecordKinds::createWorldEvent, translation, in);
 }
 
 } // namespace Shared

@@ -1,8 +1,8 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/EventWorldTrekAttack.h"
-#include "database/Trek.h"
-#include "database/World.h"
+#include "database/Events/EventWorldTrekAttack.h"
+#include "database/Fleet/Trek.h"
+#include "database/World/World.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

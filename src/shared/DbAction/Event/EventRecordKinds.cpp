@@ -1,12 +1,12 @@
 #include "shared/DbAction/Event/EventRecordKinds.h"
 
-#include "database/EventTownElection.h"
-#include "database/EventTownMenace.h"
-#include "database/EventTownPetition.h"
-#include "database/EventTownPoorRelief.h"
-#include "database/EventTownUpgrade.h"
-#include "database/EventWorldDiscovery.h"
-#include "database/EventWorldResearch.h"
+#include "database/Events/EventTownElection.h"
+#include "database/Events/EventTownMenace.h"
+#include "database/Events/EventTownPetition.h"
+#include "database/Events/EventTownPoorRelief.h"
+#include "database/Events/EventTownUpgrade.h"
+#include "database/Events/EventWorldDiscovery.h"
+#include "database/Events/EventWorldResearch.h"
 
 namespace Shared {
 

@@ -1,6 +1,6 @@
 #include "shared/DbAction/Game/DbActionGameEldermann.h"
 
-#include "database/PlayerData.h"
+#include "database/Traders/PlayerData.h"
 
 namespace Shared {
 

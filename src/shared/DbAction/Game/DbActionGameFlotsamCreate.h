@@ -1,8 +1,8 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Flotsam.h"
-#include "database/SeaMapCell.h"
-#include "database/World.h"
+#include "database/SeaMap/Flotsam.h"
+#include "database/SeaMap/SeaMapCell.h"
+#include "database/World/World.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Flotsam.h"
+#include "database/SeaMap/Flotsam.h"
 #include "shared/DbAction/FieldAction.h"
 
 namespace Shared {

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/World.h"
+#include "database/World/World.h"
 #include "shared/DbAction/FieldAction.h"
 
 namespace Shared {

@@ -1,8 +1,8 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Route.h"
-#include "database/Storm.h"
-#include "database/World.h"
+#include "database/SeaMap/Route.h"
+#include "database/SeaMap/Storm.h"
+#include "database/World/World.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Storm.h"
+#include "database/SeaMap/Storm.h"
 #include "shared/DbAction/FieldAction.h"
 
 namespace Shared {

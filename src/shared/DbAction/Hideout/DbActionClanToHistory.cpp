@@ -1,7 +1,7 @@
 #include "shared/DbAction/Hideout/DbActionClanToHistory.h"
 
-#include "database/PirateInfo.h"
-#include "database/World.h"
+#include "database/SeaMap/PirateInfo.h"
+#include "database/World/World.h"
 
 namespace Shared {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "database/Dataset.h"
-#include "database/Trader.h"
+#include "database/Traders/Trader.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "shared/DbAction/Hideout/DbActionHideoutBlockade.h"
 
-#include "database/HideoutData.h"
+#include "database/SeaMap/HideoutData.h"
 
 namespace Shared {
 

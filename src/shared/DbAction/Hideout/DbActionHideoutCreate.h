@@ -1,9 +1,9 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Hideout.h"
-#include "database/HideoutData.h"
-#include "database/SeaMapCell.h"
-#include "database/World.h"
+#include "database/SeaMap/Hideout.h"
+#include "database/SeaMap/HideoutData.h"
+#include "database/SeaMap/SeaMapCell.h"
+#include "database/World/World.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

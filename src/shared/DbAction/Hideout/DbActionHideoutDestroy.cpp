@@ -1,7 +1,7 @@
 #include "shared/DbAction/Hideout/DbActionHideoutDestroy.h"
 
-#include "database/Trader.h"
-#include "database/World.h"
+#include "database/Traders/Trader.h"
+#include "database/World/World.h"
 
 namespace Shared {
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Hideout.h"
+#include "database/SeaMap/Hideout.h"
 #include "shared/DbAction/FieldAction.h"
 
 namespace Shared {

@@ -1,6 +1,6 @@
 #include "shared/DbAction/Hideout/DbActionPirateCreate.h"
 
-#include "database/World.h"
+#include "database/World/World.h"
 #include "shared/DbAction/Hideout/PirateClan.h"
 #include "shared/DbAction/Hideout/PirateLists.h"
 

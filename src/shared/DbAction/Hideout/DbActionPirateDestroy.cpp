@@ -1,8 +1,8 @@
 #include "shared/DbAction/Hideout/DbActionPirateDestroy.h"
 
-#include "database/Hideout.h"
-#include "database/HideoutData.h"
-#include "database/World.h"
+#include "database/SeaMap/Hideout.h"
+#include "database/SeaMap/HideoutData.h"
+#include "database/World/World.h"
 #include "shared/DbAction/Hideout/PirateClan.h"
 #include "shared/DbAction/Hideout/PirateLists.h"
 

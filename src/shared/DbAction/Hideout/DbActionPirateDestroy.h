@@ -1,6 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Trader.h"
+#include "database/Traders/Trader.h"
 #include "shared/DbAction/FieldAction.h"
 
 namespace Shared {

@@ -1,10 +1,10 @@
 #include "shared/DbAction/Hideout/PirateClan.h"
 
-#include "database/Hideout.h"
-#include "database/HideoutData.h"
-#include "database/PirateInfo.h"
-#include "database/Trader.h"
-#include "database/World.h"
+#include "database/SeaMap/Hideout.h"
+#include "database/SeaMap/HideoutData.h"
+#include "database/SeaMap/PirateInfo.h"
+#include "database/Traders/Trader.h"
+#include "database/World/World.h"
 
 namespace Shared {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "database/NameBytes.h"
+#include "database/Traders/NameBytes.h"
 
 #include <cstdint>
 

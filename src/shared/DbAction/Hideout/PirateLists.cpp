@@ -1,6 +1,6 @@
 #include "shared/DbAction/Hideout/PirateLists.h"
 
-#include "database/World.h"
+#include "database/World/World.h"
 
 namespace Shared {
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "database/RecordArray.h"
-#include "database/Trader.h"
+#include "database/Traders/Trader.h"
 
 #include <cstdint>
 

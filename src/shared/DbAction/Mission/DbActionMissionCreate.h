@@ -1,9 +1,9 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Mission.h"
-#include "database/MissionObjects.h"
-#include "database/Town.h"
-#include "database/Trader.h"
+#include "database/Traders/Mission.h"
+#include "database/Traders/MissionObjects.h"
+#include "database/Towns/Town.h"
+#include "database/Traders/Trader.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "shared/DbAction/Mission/DbActionMissionDestroy.h"
 
-#include "database/Mission.h"
-#include "database/Trader.h"
-#include "database/World.h"
+#include "database/Traders/Mission.h"
+#include "database/Traders/Trader.h"
+#include "database/World/World.h"
 
 namespace Shared {
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Mission.h"
+#include "database/Traders/Mission.h"
 #include "shared/DbAction/FieldAction.h"
 
 namespace Shared {

@@ -1,6 +1,6 @@
 #include "shared/DbAction/Player/DbActionPlayerConvoyToSlot.h"
 
-#include "database/PlayerData.h"
+#include "database/Traders/PlayerData.h"
 
 namespace Shared {
 

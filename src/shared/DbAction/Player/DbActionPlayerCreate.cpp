@@ -1,7 +1,7 @@
 #include "shared/DbAction/Player/DbActionPlayerCreate.h"
 
-#include "database/Guild.h"
-#include "database/World.h"
+#include "database/Traders/Guild.h"
+#include "database/World/World.h"
 
 namespace Shared {
 

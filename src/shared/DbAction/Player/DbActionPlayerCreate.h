@@ -1,8 +1,8 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/PlayerData.h"
-#include "database/Town.h"
-#include "database/Trader.h"
+#include "database/Traders/PlayerData.h"
+#include "database/Towns/Town.h"
+#include "database/Traders/Trader.h"
 #include "shared/DbAction/FieldAction.h"
 #include "shared/DbAction/Player/PlayerProfile.h"
 

@@ -1,7 +1,7 @@
 #include "shared/DbAction/Player/DbActionPlayerFamilyDeath.h"
 
-#include "database/FamilyBlock.h"
-#include "database/PlayerData.h"
+#include "database/Traders/FamilyBlock.h"
+#include "database/Traders/PlayerData.h"
 
 namespace Shared {
 

@@ -1,7 +1,7 @@
 #include "shared/DbAction/Player/DbActionPlayerLogbookAdd.h"
 
-#include "database/PlayerData.h"
-#include "database/World.h"
+#include "database/Traders/PlayerData.h"
+#include "database/World/World.h"
 
 namespace Shared {
 

@@ -1,10 +1,10 @@
 #include "shared/DbAction/Player/DbActionPlayerRelocation.h"
 
-#include "database/EventTownElection.h"
-#include "database/Guild.h"
-#include "database/GuildMember.h"
-#include "database/HideoutData.h"
-#include "database/PlayerData.h"
+#include "database/Events/EventTownElection.h"
+#include "database/Traders/Guild.h"
+#include "database/Traders/GuildMember.h"
+#include "database/SeaMap/HideoutData.h"
+#include "database/Traders/PlayerData.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/PlayerStatistics.h"
-#include "database/Trader.h"
+#include "database/Traders/PlayerStatistics.h"
+#include "database/Traders/Trader.h"
 #include "shared/DbAction/FieldAction.h"
 
 namespace Shared {

@@ -1,6 +1,6 @@
 #include "shared/DbAction/Player/DbActionPlayerTradeBuilding.h"
 
-#include "database/Office.h"
+#include "database/Traders/Office.h"
 
 namespace Shared {
 

@@ -1,9 +1,9 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Building.h"
+#include "database/TownMap/Building.h"
 #include "database/RecordArray.h"
-#include "database/Town.h"
-#include "database/Trader.h"
+#include "database/Towns/Town.h"
+#include "database/Traders/Trader.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

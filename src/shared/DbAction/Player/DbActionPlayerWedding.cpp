@@ -1,8 +1,8 @@
 #include "shared/DbAction/Player/DbActionPlayerWedding.h"
 
-#include "database/FamilyBlock.h"
-#include "database/PlayerData.h"
-#include "database/World.h"
+#include "database/Traders/FamilyBlock.h"
+#include "database/Traders/PlayerData.h"
+#include "database/World/World.h"
 
 namespace Shared {
 

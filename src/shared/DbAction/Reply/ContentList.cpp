@@ -1,6 +1,6 @@
 #include "shared/DbAction/Reply/ContentList.h"
 
-#include "database/GoodsContainer.h"
+#include "database/Trade/GoodsContainer.h"
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/ActionWriter.h"
 

@@ -3,7 +3,7 @@
 // cargo, in the form both content replies share.
 #include "core/RefPtr.h"
 #include "database/Dataset.h"
-#include "database/Trader.h"
+#include "database/Traders/Trader.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
-#include "database/Convoy.h"
-#include "database/Trader.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Traders/Trader.h"
 #include "shared/DbAction/FieldAction.h"
 #include "shared/DbAction/Reply/ContentList.h"
 

@@ -1,7 +1,7 @@
 #include "shared/DbAction/Reply/DbActionReplyConvoySpeed.h"
 
-#include "database/Convoy.h"
-#include "database/Trader.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Traders/Trader.h"
 
 namespace Shared {
 

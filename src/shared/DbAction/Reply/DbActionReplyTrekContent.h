@@ -1,6 +1,6 @@
 #pragma once
-#include "database/Trader.h"
-#include "database/Trek.h"
+#include "database/Traders/Trader.h"
+#include "database/Fleet/Trek.h"
 #include "shared/DbAction/FieldAction.h"
 #include "shared/DbAction/Reply/ContentList.h"
 

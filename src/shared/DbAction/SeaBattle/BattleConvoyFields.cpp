@@ -1,8 +1,8 @@
 #include "shared/DbAction/SeaBattle/BattleConvoyFields.h"
 
-#include "database/Convoy.h"
-#include "database/Hideout.h"
-#include "database/HideoutData.h"
+#include "database/Fleet/Convoy.h"
+#include "database/SeaMap/Hideout.h"
+#include "database/SeaMap/HideoutData.h"
 
 namespace Shared {
 

@@ -1,10 +1,10 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Convoy.h"
-#include "database/SeaBattle.h"
-#include "database/SeaBattleShip.h"
-#include "database/Ship.h"
-#include "database/World.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Battles/SeaBattle.h"
+#include "database/Battles/SeaBattleShip.h"
+#include "database/Fleet/Ship.h"
+#include "database/World/World.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <array>

@@ -1,9 +1,9 @@
 #include "shared/DbAction/SeaBattle/DbActionSeaBattleDestroy.h"
 
-#include "database/Convoy.h"
-#include "database/SeaBattle.h"
-#include "database/Town.h"
-#include "database/World.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Battles/SeaBattle.h"
+#include "database/Towns/Town.h"
+#include "database/World/World.h"
 #include "shared/DbAction/ActionContext.h"
 #include "shared/DbAction/SeaBattle/BattleConvoyFields.h"
 #include "shared/Map/SeaMap.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/SeaBattle.h"
+#include "database/Battles/SeaBattle.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/SeaMapCell.h"
-#include "database/Trek.h"
-#include "database/TrekBattle.h"
-#include "database/World.h"
+#include "database/SeaMap/SeaMapCell.h"
+#include "database/Fleet/Trek.h"
+#include "database/Battles/TrekBattle.h"
+#include "database/World/World.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "shared/DbAction/SeaBattle/DbActionTrekBattleDestroy.h"
 
-#include "database/Trek.h"
-#include "database/World.h"
+#include "database/Fleet/Trek.h"
+#include "database/World/World.h"
 #include "shared/DbAction/ActionContext.h"
 #include "shared/Map/SeaMap.h"
 

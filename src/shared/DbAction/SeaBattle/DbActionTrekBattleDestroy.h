@@ -1,6 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/TrekBattle.h"
+#include "database/Battles/TrekBattle.h"
 #include "shared/DbAction/FieldAction.h"
 
 namespace Shared {

@@ -1,8 +1,8 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Hideout.h"
-#include "database/Ship.h"
-#include "database/Trader.h"
+#include "database/SeaMap/Hideout.h"
+#include "database/Fleet/Ship.h"
+#include "database/Traders/Trader.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

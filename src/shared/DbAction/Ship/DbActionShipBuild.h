@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/ShipYard.h"
-#include "database/Trader.h"
+#include "database/Fleet/ShipYard.h"
+#include "database/Traders/Trader.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "database/Dataset.h"
-#include "database/ShipYard.h"
+#include "database/Fleet/ShipYard.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Ship.h"
+#include "database/Fleet/Ship.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/ShipYard.h"
+#include "database/Fleet/ShipYard.h"
 #include "shared/DbAction/FieldAction.h"
 
 namespace Shared {

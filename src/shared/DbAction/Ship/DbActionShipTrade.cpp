@@ -1,6 +1,6 @@
 #include "shared/DbAction/Ship/DbActionShipTrade.h"
 
-#include "database/Town.h"
+#include "database/Towns/Town.h"
 #include "shared/DbAction/Ship/ShipPlaces.h"
 
 namespace Shared {

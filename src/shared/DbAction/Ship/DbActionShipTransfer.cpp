@@ -1,8 +1,8 @@
 #include "shared/DbAction/Ship/DbActionShipTransfer.h"
 
-#include "database/HideoutData.h"
-#include "database/ShipYard.h"
-#include "database/Town.h"
+#include "database/SeaMap/HideoutData.h"
+#include "database/Fleet/ShipYard.h"
+#include "database/Towns/Town.h"
 #include "shared/DbAction/Ship/ShipPlaces.h"
 
 namespace Shared {

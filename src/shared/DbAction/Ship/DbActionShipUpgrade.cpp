@@ -1,6 +1,6 @@
 #include "shared/DbAction/Ship/DbActionShipUpgrade.h"
 
-#include "database/Convoy.h"
+#include "database/Fleet/Convoy.h"
 #include "shared/DbAccess/ShipCosts.h"
 
 namespace Shared {

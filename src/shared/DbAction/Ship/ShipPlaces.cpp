@@ -1,10 +1,10 @@
 #include "shared/DbAction/Ship/ShipPlaces.h"
 
-#include "database/Convoy.h"
-#include "database/Hideout.h"
-#include "database/HideoutData.h"
+#include "database/Fleet/Convoy.h"
+#include "database/SeaMap/Hideout.h"
+#include "database/SeaMap/HideoutData.h"
 #include "database/RecordArray.h"
-#include "database/Ship.h"
+#include "database/Fleet/Ship.h"
 
 namespace Shared::ShipPlaces {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "database/OrderEntry.h"
+#include "database/Trade/OrderEntry.h"
 #include "shared/DbAction/FieldAction.h"
 #include "shared/DbAction/StoreKeeper/StoreKeeperIndex.h"
 #include "shared/DbAction/StoreKeeper/StoreKeeperRef.h"

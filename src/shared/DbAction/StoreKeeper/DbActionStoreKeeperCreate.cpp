@@ -1,7 +1,7 @@
 #include "shared/DbAction/StoreKeeper/DbActionStoreKeeperCreate.h"
 
-#include "database/PlayerData.h"
-#include "database/Trader.h"
+#include "database/Traders/PlayerData.h"
+#include "database/Traders/Trader.h"
 
 namespace Shared {
 

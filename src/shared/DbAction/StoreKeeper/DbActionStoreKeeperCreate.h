@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Office.h"
-#include "database/StoreKeeper.h"
+#include "database/Traders/Office.h"
+#include "database/Trade/StoreKeeper.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 // The store keeper of the settings actions on the wire: its network id, -1 while it has none,
 // 0 for no store keeper. Read back, 0, -1 and an id the reader does not know are all none.
 #include "core/RefPtr.h"
-#include "database/StoreKeeper.h"
+#include "database/Trade/StoreKeeper.h"
 
 #include <cstdint>
 

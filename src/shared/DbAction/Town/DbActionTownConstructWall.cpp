@@ -1,6 +1,7 @@
 #include "shared/DbAction/Town/DbActionTownConstructWall.h"
 
-#include "database/Office.h"
+#include "database/TownMap/Building.h"
+#include "shared/DbAction/Building/BuildingSteps.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Roads/RoadQueries.h"
 #include "shared/Roads/RoadTypes.h"
@@ -15,23 +16,6 @@ namespace {
 constexpr std::uint32_t kUnmapped = 0xFFFFFFFF;
 constexpr std::uint8_t kGateBuilding = 41;
 constexpr std::size_t kLevels = 3;
-
-// Out of its office's list (last into its place), out of its town's list, detached.
-void demolish(Database::Building& building)
-{
-    const Core::RefPtr<Database::Building> keep(&building);
-    if (building.office) {
-        auto& list = building.office->buildings;
-        const std::size_t at = Database::indexOf(list, &building);
-        if (at != list.size()) {
-            Database::removeUnordered(list, at);
-        }
-    }
-    if (building.town) {
-        building.town->removeBuilding(&building);
-    }
-    building.detach();
-}
 
 } // namespace
 
@@ -83,7 +67,7 @@ void DbActionTownConstructWall::apply(const DataMgr& rules)
     }
     for (std::size_t l = 0; l < kLevels; ++l) {
         if (first[l] && second[l]) {
-            demolish(*first[l]);
+            BuildingSteps::removeBuilding(*first[l]);
         }
     }
     for (std::size_t l = 0; l < kLevels; ++l) {

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/MayorBalance.h"
-#include "database/Town.h"
+#include "database/Towns/MayorBalance.h"
+#include "database/Towns/Town.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Building.h"
-#include "database/BuildingConstruction.h"
-#include "database/Office.h"
-#include "database/Pose.h"
-#include "database/Town.h"
+#include "database/TownMap/Building.h"
+#include "database/TownMap/BuildingConstruction.h"
+#include "database/Traders/Office.h"
+#include "database/Geometry/Pose.h"
+#include "database/Towns/Town.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <array>

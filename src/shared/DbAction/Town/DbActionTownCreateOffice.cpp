@@ -1,6 +1,6 @@
 #include "shared/DbAction/Town/DbActionTownCreateOffice.h"
 
-#include "database/World.h"
+#include "database/World/World.h"
 
 namespace Shared {
 

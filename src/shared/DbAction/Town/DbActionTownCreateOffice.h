@@ -1,10 +1,10 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/LimitedContainer.h"
-#include "database/Office.h"
-#include "database/OfficeBalance.h"
-#include "database/Town.h"
-#include "database/Trader.h"
+#include "database/Trade/LimitedContainer.h"
+#include "database/Traders/Office.h"
+#include "database/Traders/OfficeBalance.h"
+#include "database/Towns/Town.h"
+#include "database/Traders/Trader.h"
 #include "shared/DbAction/FieldAction.h"
 
 namespace Shared {

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/ShipYard.h"
-#include "database/Town.h"
+#include "database/Fleet/ShipYard.h"
+#include "database/Towns/Town.h"
 #include "shared/DbAction/FieldAction.h"
 
 namespace Shared {

@@ -1,8 +1,8 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/NameBytes.h"
-#include "database/Town.h"
-#include "database/Trader.h"
+#include "database/Traders/NameBytes.h"
+#include "database/Towns/Town.h"
+#include "database/Traders/Trader.h"
 #include "shared/DbAction/FieldAction.h"
 
 namespace Shared {

@@ -1,11 +1,11 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Guild.h"
-#include "database/HideoutData.h"
-#include "database/Town.h"
-#include "database/TradeContainer.h"
-#include "database/Trader.h"
-#include "database/World.h"
+#include "database/Traders/Guild.h"
+#include "database/SeaMap/HideoutData.h"
+#include "database/Towns/Town.h"
+#include "database/Trade/TradeContainer.h"
+#include "database/Traders/Trader.h"
+#include "database/World/World.h"
 #include "shared/DbAction/ActionContext.h"
 #include "shared/DbAction/FieldAction.h"
 

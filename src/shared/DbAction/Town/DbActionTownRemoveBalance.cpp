@@ -1,6 +1,6 @@
 #include "shared/DbAction/Town/DbActionTownRemoveBalance.h"
 
-#include "database/MayorBalance.h"
+#include "database/Towns/MayorBalance.h"
 
 namespace Shared {
 

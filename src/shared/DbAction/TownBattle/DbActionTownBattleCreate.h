@@ -1,9 +1,9 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Building.h"
+#include "database/TownMap/Building.h"
 #include "database/RecordArray.h"
-#include "database/Town.h"
-#include "database/TownBattle.h"
+#include "database/Towns/Town.h"
+#include "database/Battles/TownBattle.h"
 #include "shared/DbAction/ActionContext.h"
 #include "shared/DbAction/FieldAction.h"
 

@@ -1,9 +1,9 @@
 #include "shared/DbAction/TownBattle/DbActionTownBattleRemove.h"
 
-#include "database/Sovereign.h"
-#include "database/Town.h"
-#include "database/TownBattle.h"
-#include "database/World.h"
+#include "database/Towns/Sovereign.h"
+#include "database/Towns/Town.h"
+#include "database/Battles/TownBattle.h"
+#include "database/World/World.h"
 
 namespace Shared {
 

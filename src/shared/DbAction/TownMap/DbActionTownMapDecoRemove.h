@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/DecoObject.h"
-#include "database/Town.h"
+#include "database/TownMap/DecoObject.h"
+#include "database/Towns/Town.h"
 #include "shared/DbAction/FieldAction.h"
 
 namespace Shared {

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Town.h"
+#include "database/Towns/Town.h"
 #include "shared/DbAction/FieldAction.h"
 
 namespace Shared {

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/RoadSpline.h"
-#include "database/Town.h"
+#include "database/TownMap/RoadSpline.h"
+#include "database/Towns/Town.h"
 #include "shared/DbAction/ActionBase.h"
 #include "shared/DbAction/FieldAction.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/GoodsContainer.h"
-#include "database/Town.h"
-#include "database/Trader.h"
-#include "database/Trek.h"
+#include "database/Trade/GoodsContainer.h"
+#include "database/Towns/Town.h"
+#include "database/Traders/Trader.h"
+#include "database/Fleet/Trek.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Chronicle.h"
-#include "database/World.h"
+#include "database/World/Chronicle.h"
+#include "database/World/World.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "shared/DbAction/World/DbActionWorldChroniclePlayer.h"
 
-#include "database/Town.h"
-#include "database/World.h"
+#include "database/Towns/Town.h"
+#include "database/World/World.h"
 
 namespace Shared {
 

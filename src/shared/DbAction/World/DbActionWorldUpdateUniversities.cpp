@@ -1,6 +1,6 @@
 #include "shared/DbAction/World/DbActionWorldUpdateUniversities.h"
 
-#include "database/Town.h"
+#include "database/Towns/Town.h"
 
 namespace Shared {
 

@@ -1,0 +1,10 @@
+#include "database/Events/EventHideoutRaid.h"
+
+#include "database/Fleet/Convoy.h"
+
+namespace Database {
+
+EventHideoutRaid::EventHideoutRaid() : Record(kKind) {}
+EventHideoutRaid::~EventHideoutRaid() = default;
+
+} // namespace Database

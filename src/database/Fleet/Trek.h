@@ -1,0 +1,121 @@
+#pragma once
+#include "core/RefPtr.h"
+#include "database/Trade/LoadHistory.h"
+#include "database/SeaMap/Mover.h"
+#include "database/Record.h"
+
+#include <array>
+#include <cstdint>
+
+namespace Database {
+
+class AutoTradeLogic;
+class GoodsContainer;
+class Town;
+class Trader;
+
+// A cart caravan of a trader that travels overland between towns along a land route.
+class Trek : public Record<Trek> {
+public:
+    static constexpr const char* kTypeName = "Trek";
+    static constexpr std::uint32_t kTypeVersion = 5;
+
+    // Set by the trek rules; the operations here set none.
+    static constexpr std::uint32_t kChangeByteY = 0x1;
+    static constexpr std::uint32_t kChangeByteZ = 0x2;
+    // Bit of byte Z, cleared when a route is loaded.
+    static constexpr std::uint8_t kRoutePendingBit = 0x04;
+    static constexpr std::uint32_t kChangeValueBB = 0x4;
+    static constexpr std::uint32_t kChangeValueCC = 0x8;
+    static constexpr std::uint32_t kChangeValueDD = 0x10;
+
+    static constexpr std::uint32_t kDefaultMode = 3;
+    // The mode whose load history starts at kInitialLoad (every other starts at 0).
+    static constexpr std::uint32_t kLoadedMode = 1;
+    static constexpr std::uint8_t kInitialLoad = 60;
+    static constexpr std::int16_t kNoName = -1;
+    static constexpr std::int32_t kNoValueAA = -1;
+    static constexpr float kStartSpeed = 0.01f;
+
+
+    Trek();
+    ~Trek() override;
+
+    // Joins the owner's and the location's trek lists (each when given) and stands on the
+    // location's cell; record X and the trade logic are dropped.
+    void initialize(Trader* owner, std::uint32_t mode, Town* location, GoodsContainer* cargo, std::int16_t nameValue);
+    // Leaves the old location's list and joins the new one's, on its cell, at its world time;
+    // nothing when the town is the current location.
+    void setLocation(Town* town);
+    // Shifts the cargo's fill percentage into the load history.
+    void recordLoad();
+    void setAutoTradeLogic(AutoTradeLogic* logic);
+    // Leaves its owner's and location's lists and gives up all it holds.
+    void dissolve();
+
+    Trader* owner() const { return m_owner.get(); }
+    Town* location() const { return m_location.get(); }
+    Dataset* recordX() const { return m_recordX.get(); }
+    void setRecordX(Dataset* record) { m_recordX = record; }
+    GoodsContainer* cargo() const { return m_cargo.get(); }
+    AutoTradeLogic* autoTradeLogic() const { return m_autoTrade.get(); }
+    Mover& mover() { return m_mover; }
+    const Mover& mover() const { return m_mover; }
+    std::uint32_t mode() const { return m_mode; }
+    const LoadHistory& loadHistory() const { return m_loadHistory; }
+    std::int16_t nameValue() const { return m_nameValue; }
+    void setNameValue(std::int16_t value) { m_nameValue = value; }
+    std::uint8_t byteY() const { return m_byteY; }
+    std::uint8_t byteZ() const { return m_byteZ; }
+    void setBytes(std::uint8_t y, std::uint8_t z)
+    {
+        m_byteY = y;
+        m_byteZ = z;
+    }
+    std::int32_t valueAA() const { return m_valueAA; }
+    void setValueAA(std::int32_t value) { m_valueAA = value; }
+    std::uint32_t arrivalTime() const { return m_arrivalTime; }
+    std::uint16_t valueBB() const { return m_valueBB; }
+    std::uint16_t cartCount() const { return m_valueBB; }
+    std::uint16_t valueCC() const { return m_valueCC; }
+    std::uint16_t valueDD() const { return m_valueDD; }
+    void setValues(std::uint16_t bb, std::uint16_t cc, std::uint16_t dd)
+    {
+        m_valueBB = bb;
+        m_valueCC = cc;
+        m_valueDD = dd;
+    }
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t version)
+    {
+        v.base(self);
+        v.field(self.m_owner, self.m_location, self.m_recordX, self.m_cargo, self.m_autoTrade, self.m_mover);
+        v.field(self.m_mode, self.m_loadHistory, self.m_nameValue, self.m_byteY, self.m_byteZ);
+        v.since(version, 1, self.m_valueAA);
+        v.since(version, 2, self.m_valueBB);
+        v.since(version, 3, self.m_arrivalTime, 0u);
+        v.since(version, 4, self.m_valueCC, std::uint16_t{0});
+        v.since(version, 5, self.m_valueDD, std::uint16_t{0});
+    }
+
+private:
+    Core::RefPtr<Trader> m_owner;
+    Core::RefPtr<Town> m_location;
+    Core::RefPtr<Dataset> m_recordX;
+    Core::RefPtr<GoodsContainer> m_cargo;
+    Core::RefPtr<AutoTradeLogic> m_autoTrade;
+    Mover m_mover;
+    std::uint32_t m_mode = kDefaultMode;
+    LoadHistory m_loadHistory = {};
+    std::int16_t m_nameValue = kNoName;
+    std::uint8_t m_byteY = 0;
+    std::uint8_t m_byteZ = 0;
+    std::int32_t m_valueAA = kNoValueAA;
+    std::uint32_t m_arrivalTime = 0; // world time when the trek entered its location
+    std::uint16_t m_valueBB = 0;
+    std::uint16_t m_valueCC = 0;
+    std::uint16_t m_valueDD = 0;
+};
+
+} // namespace Database

@@ -1,8 +1,0 @@
-#include "database/SeaBattleObstacle.h"
-
-namespace Database {
-
-SeaBattleObstacle::SeaBattleObstacle() = default;
-SeaBattleObstacle::~SeaBattleObstacle() = default;
-
-} // namespace Database

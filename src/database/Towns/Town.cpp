@@ -1,0 +1,370 @@
+#include "database/Towns/Town.h"
+
+#include "database/TownMap/Building.h"
+#include "database/TownMap/BuildingConstruction.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Events/EventTownElection.h"
+#include "database/Traders/Guild.h"
+#include "database/SeaMap/HideoutData.h"
+#include "database/Towns/MayorBalance.h"
+#include "database/Traders/Office.h"
+#include "database/Fleet/ShipYard.h"
+#include "database/Battles/TownBattle.h"
+#include "database/World/World.h"
+
+namespace Database {
+
+Town::Town() = default;
+Town::~Town() = default;
+
+void Town::initialize(World* world, TradeContainer* newMarket, std::uint8_t newIndex, std::uint8_t newRegion,
+                      std::uint8_t newZone, HideoutData* data)
+{
+    map.clearContents();
+    attachData(world, newIndex, data);
+    m_market = newMarket;
+    region = newRegion;
+    zone = newZone;
+    visits = 0;
+}
+
+void Town::destroyContents()
+{
+    const Core::RefPtr<Town> self(this);
+    detachAll();
+    map.clearContents();
+    while (!constructions.empty()) {
+        const Core::RefPtr<BuildingConstruction> site = constructions.back();
+        constructions.pop_back();
+        if (site) {
+            site->clear();
+        }
+    }
+    while (!buildings.empty()) {
+        const Core::RefPtr<Building> building = buildings.back();
+        buildings.pop_back();
+        if (building) {
+            building->detach();
+        }
+    }
+    offices.clear();
+    if (const Core::RefPtr<TownBattle> battle = townBattle) {
+        townBattle = nullptr;
+        battle->releaseAll();
+    }
+    m_market = nullptr;
+    if (const Core::RefPtr<Guild> ownGuild = guild) {
+        guild = nullptr;
+        ownGuild->dropReferences();
+    }
+    if (const Core::RefPtr<ShipYard> yard = shipYard) {
+        shipYard = nullptr;
+        yard->releaseAll();
+    }
+    defenceConvoy = nullptr;
+    if (const Core::RefPtr<MayorBalance> balance = mayorBalance) {
+        mayorBalance = nullptr;
+        balance->setTown(nullptr);
+    }
+}
+
+namespace {
+
+float squaredDistance(const Building& building, Vector2 centre)
+{
+    const Vector2 corner = building.plot.corner(0).point;
+    const float dx = corner.x - centre.x;
+    const float dy = corner.y - centre.y;
+    return dx * dx + dy * dy;
+}
+
+} // namespace
+
+void Town::addBuilding(Building* building)
+{
+    if (building == nullptr) {
+        return;
+    }
+    const Vector2 centre = map.centre();
+    const float distance = squaredDistance(*building, centre);
+    std::size_t place = buildings.size();
+    while (place > 0 && distance < squaredDistance(*buildings[place - 1], centre)) {
+        --place;
+    }
+    buildings.insert(buildings.begin() + static_cast<std::ptrdiff_t>(place), Core::RefPtr<Building>(building));
+}
+
+void Town::removeBuilding(const Building* building) { removeRecord(buildings, building); }
+
+void Town::addOffice(Office* office)
+{
+    if (office != nullptr) {
+        appendUnique(offices, office);
+    }
+}
+
+void Town::attachGuild(Guild* newGuild)
+{
+    if (!guild && newGuild != nullptr && newGuild->town() == this) {
+        guild = newGuild;
+    }
+}
+
+void Town::attachShipYard(ShipYard* newShipYard)
+{
+    if (!shipYard && newShipYard != nullptr && newShipYard->town() == this) {
+        shipYard = newShipYard;
+    }
+}
+
+void Town::setTownBattle(TownBattle* battle)
+{
+    townBattle = battle;
+    const bool present = battle != nullptr;
+    setMarker(kMarkerBattle, present);
+    if (followStatusBit(kStatusBattle, present)) {
+        markChanged(kStatusChanged);
+    }
+}
+
+void Town::refreshBattleFlag()
+{
+    const bool active = townBattle && townBattle->state() < kBattleEndedState;
+    followStatusBit(kStatusBattle, active);
+    setMarker(kMarkerBattle, active);
+}
+
+void Town::setMayorBalance(MayorBalance* balance)
+{
+    if (mayorBalance) {
+        mayorBalance->setTown(nullptr);
+    }
+    mayorBalance = balance;
+}
+
+void Town::setDefenceConvoy(Convoy* convoy, std::uint32_t value)
+{
+    defenceConvoy = convoy;
+    defenceValue = value;
+}
+
+void Town::setBlockade(Convoy* convoy, std::uint32_t value)
+{
+    if (dataPart) {
+        dataPart->blockade = convoy;
+    }
+    if (convoy == nullptr) {
+        value = 0;
+    }
+    if (value != status.blockadeValue) {
+        status.blockadeValue = static_cast<std::uint16_t>(value);
+        status.blockadeCounter = 0;
+        status.changeWord |= TownStatus::kBlockadeChanged;
+    }
+    setMarker(kMarkerBlockade, convoy != nullptr);
+}
+
+std::uint8_t Town::setPercentValue(std::uint32_t value)
+{
+    actAlq = static_cast<std::uint8_t>(value > kPercentMax ? kPercentMax : value);
+    markChanged(kPercentChanged);
+    return actAlq;
+}
+
+void Town::incrementMarkerCount() { setMarkerCount(static_cast<std::uint8_t>(markerCount + 1)); }
+
+void Town::setMarkerCount(std::uint8_t value)
+{
+    markerCount = value;
+    setMarker(kMarkerCount, markerCount != 0);
+    markChanged(kMarkerCountChanged);
+}
+
+void Town::setStateValue(std::uint16_t value)
+{
+    if (stateValue != value) {
+        stateValue = value;
+        markChanged(kStateValueChanged);
+    }
+}
+
+std::uint32_t Town::addFlags(std::uint32_t bits)
+{
+    if ((bits & ~stickyFlags) != 0) {
+        stickyFlags |= bits;
+        markChanged(kStickyFlagsChanged);
+    }
+    return stickyFlags;
+}
+
+std::uint32_t Town::getStateCode() const
+{
+    if (countdowns[1] != 0) {
+        return 1;
+    }
+    return countdowns[0] == 0 ? 2 : 0;
+}
+
+void Town::setCountdown(std::uint32_t which)
+{
+    if (which < countdowns.size()) {
+        countdowns[which] = kCountdownStart;
+        markChanged(kCountdownsChanged);
+    } else if (countdowns[0] != 0 || countdowns[1] != 0) {
+        countdowns = {};
+        markChanged(kCountdownsChanged);
+    }
+}
+
+void Town::tickCountdowns()
+{
+    for (std::uint8_t& countdown : countdowns) {
+        if (countdown != 0 && --countdown == 0) {
+            markChanged(kCountdownsChanged);
+        }
+    }
+}
+
+Town::Candidate Town::getElectionCandidate(std::uint32_t candidate) const
+{
+    if (const EventTownElection* election = findElection()) {
+        const auto& stored = election->candidates[candidate & 3];
+        return {{stored.firstByte, stored.secondByte, stored.region}, election->candidateBytes[candidate & 3]};
+    }
+    return {{static_cast<std::uint8_t>((candidate + index) & 7), static_cast<std::uint8_t>((index - 2 * candidate) & 7),
+             region},
+            static_cast<std::uint8_t>((candidate + index) & 15)};
+}
+
+void Town::prepareBuildingIndices()
+{
+    for (std::size_t i = 0; i < buildings.size(); ++i) {
+        if (buildings[i]) {
+            buildings[i]->ownIndex = static_cast<std::uint16_t>(i);
+        }
+    }
+    for (const auto& building : buildings) {
+        if (!building) {
+            continue;
+        }
+        for (std::size_t slot = 0; slot < Building::kLinkCount; ++slot) {
+            if (building->links[slot]) {
+                building->linkIndex[slot] = building->links[slot]->ownIndex;
+            }
+        }
+    }
+}
+
+void Town::resolveBuildingLinks()
+{
+    for (const auto& building : buildings) {
+        if (building) {
+            building->resolveLinks();
+        }
+    }
+}
+
+void Town::setMarker(std::uint16_t mask, bool on)
+{
+    if (World* world = getWorld()) {
+        world->markerIndex().setBit(index, mask, on);
+    }
+}
+
+bool Town::followStatusBit(std::uint32_t bit, bool on)
+{
+    if (((status.flagWord & bit) != 0) == on) {
+        return false;
+    }
+    status.flagWord ^= bit;
+    status.changeWord |= TownStatus::kFlagsChanged;
+    return true;
+}
+
+void Town::setStatusFlag2(bool on)
+{
+    World* world = getWorld();
+    if (world == nullptr) {
+        return;
+    }
+    if (status.setFlag(on, world->worldTime())) {
+        setMarker(kMarkerFlag2, on);
+    }
+    markChanged(kStatusChanged);
+}
+
+void Town::setStatusFlag4(bool on)
+{
+    if (followStatusBit(kStatusFlag4, on)) {
+        setMarker(kMarkerFlag4, on);
+        markChanged(kStatusChanged);
+    }
+}
+
+void Town::setStatusType(std::uint8_t type, std::uint32_t value)
+{
+    const World* world = getWorld();
+    if (world == nullptr) {
+        status.statusType = type;
+        return;
+    }
+    status.setStatus(value, type, world->settingA() != 0);
+    markChanged(kStatusChanged);
+    const bool kind2 = (status.flagWord & kStatusKind2) != 0;
+    setMarker(kMarkerStatusActive, kind2 && (stickyFlags & kStickyStatusQuiet) == 0);
+    setMarker(kMarkerStatusKind2, kind2);
+    setMarker(kMarkerStatusType0, status.statusType == 0);
+    setMarker(kMarkerStatusType6, status.statusType == 6);
+}
+
+void Town::setOnFire(bool on)
+{
+    World* world = getWorld();
+    if (world == nullptr) {
+        return;
+    }
+    if (((status.flagWord & kStatusFire) != 0) != on) {
+        followStatusBit(kStatusFire, on);
+        status.fireTime = world->worldTime();
+        setMarker(kMarkerFire, on);
+        markChanged(kStatusChanged);
+    }
+}
+
+void Town::setStatusValues(std::uint32_t value)
+{
+    const World* world = getWorld();
+    if (status.setTriple(value, world != nullptr ? world->worldTime() : 0, actAlq)) {
+        setMarker(kMarkerTriple, status.tripleValue > 0);
+        markChanged(kStatusChanged);
+    }
+}
+
+void Town::setUniversityState(std::uint8_t value)
+{
+    if (status.universityState == value) {
+        return;
+    }
+    status.universityState = value;
+    status.changeWord |= TownStatus::kUniversityChanged;
+    followStatusBit(kStatusUniversity, value != 0);
+    markChanged(kStatusChanged);
+}
+
+void Town::setBuildingStage(std::uint8_t value)
+{
+    if (status.buildingStage != value) {
+        status.buildingStage = value;
+        status.changeWord |= TownStatus::kBuildingStageChanged;
+        markChanged(kStatusChanged);
+    }
+}
+
+void Town::setRecover(bool on)
+{
+    if (followStatusBit(kStatusRecover, on)) {
+        markChanged(kStatusChanged);
+    }
+}
+
+} // namespace Database

@@ -1,0 +1,212 @@
+#pragma once
+#include "core/RefPtr.h"
+#include "database/Trade/CartOrders.h"
+#include "database/SeaMap/Hideout.h"
+#include "database/RecordArray.h"
+#include "database/TownMap/TownMapContents.h"
+#include "database/Towns/TownStatus.h"
+#include "database/Towns/TownUpgradeList.h"
+#include "database/Trade/TradeContainer.h"
+
+#include <array>
+#include <cstdint>
+
+namespace Database {
+
+class Building;
+class BuildingConstruction;
+class Convoy;
+class Guild;
+class MayorBalance;
+class Office;
+class ShipYard;
+class TownBattle;
+
+// A town: a place with a market, offices, buildings and construction sites, its town map, its
+// cart-building order, a status block and the small state values the rules keep.
+class Town : public Record<Town, Hideout> {
+public:
+    static constexpr const char* kTypeName = "Town";
+    static constexpr std::uint32_t kTypeVersion = 5;
+
+    // The town's bits in the world's marker index.
+    static constexpr std::uint16_t kMarkerBlockade = 0x1;
+    static constexpr std::uint16_t kMarkerBattle = 0x2;
+    static constexpr std::uint16_t kMarkerFlag2 = 0x4;
+    static constexpr std::uint16_t kMarkerStatusActive = 0x8;
+    static constexpr std::uint16_t kMarkerFlag4 = 0x20;
+    static constexpr std::uint16_t kMarkerCount = 0x40;
+    static constexpr std::uint16_t kMarkerStatusKind2 = 0x80;
+    static constexpr std::uint16_t kMarkerStatusType0 = 0x100;
+    static constexpr std::uint16_t kMarkerStatusType6 = 0x200;
+    static constexpr std::uint16_t kMarkerFire = 0x400;
+    static constexpr std::uint16_t kMarkerTriple = 0x8000;
+
+    // Change bits of the town record.
+    static constexpr std::uint32_t kStickyFlagsChanged = 0x1;
+    static constexpr std::uint32_t kStatusChanged = 0x80;
+    static constexpr std::uint32_t kCountdownsChanged = 0x800;
+    static constexpr std::uint32_t kMarkerCountChanged = 0x1000;
+    static constexpr std::uint32_t kStateValueChanged = 0x2000;
+    static constexpr std::uint32_t kPercentChanged = 0x4000;
+
+    // A sticky flag that keeps the kind-2 status from counting as active in the markers.
+    static constexpr std::uint32_t kStickyStatusQuiet = 0x10;
+
+    // Status flag word bits the town operations keep.
+    static constexpr std::uint32_t kStatusFlag4 = 0x4;
+    static constexpr std::uint32_t kStatusFire = 0x8;
+    static constexpr std::uint32_t kStatusKind2 = 0x200;
+    static constexpr std::uint32_t kStatusUniversity = 0x800;
+    static constexpr std::uint32_t kStatusRecover = 0x2000;
+    static constexpr std::uint32_t kStatusBattle = 0x4000;
+
+    // A battle in this state or later is over.
+    static constexpr std::uint32_t kBattleEndedState = 5;
+
+    static constexpr std::uint8_t kCountdownStart = 11;
+    static constexpr std::uint8_t kPercentMax = 100;
+    static constexpr float kDefaultActElq = 61.0f;
+    static constexpr std::uint8_t kDefaultActAlq = 61;
+    static constexpr std::uint32_t kDefaultWealth = 4;
+
+    Town();
+    ~Town() override;
+
+    bool isTown() const override { return true; }
+
+    void initialize(World* world, TradeContainer* newMarket, std::uint8_t newIndex, std::uint8_t newRegion,
+                    std::uint8_t newZone, HideoutData* data);
+    // Lets go of everything the town holds: location contents, map, sites, buildings, offices,
+    // and the records that hang off it.
+    void destroyContents();
+
+    // Kept in order of squared distance of the plots' corner 0 from the map's centre; equal
+    // distances keep the order of insertion.
+    void addBuilding(Building* building);
+    void removeBuilding(const Building* building);
+    void addOffice(Office* office);
+    // Only when the town has none and the record belongs to this town.
+    void attachGuild(Guild* newGuild);
+    void attachShipYard(ShipYard* newShipYard);
+    void setTownBattle(TownBattle* battle);
+    // The battle flag follows whether an attached battle is still running.
+    void refreshBattleFlag();
+    // The old balance lets go of the town first.
+    void setMayorBalance(MayorBalance* balance);
+    void setDefenceConvoy(Convoy* convoy, std::uint32_t value);
+    // The value counts as 0 without a convoy.
+    void setBlockade(Convoy* convoy, std::uint32_t value);
+    // Values above 100 are stored as 100; the stored value.
+    std::uint8_t setPercentValue(std::uint32_t value);
+    void incrementMarkerCount();
+    void setMarkerCount(std::uint8_t value);
+    void setStateValue(std::uint16_t value);
+    std::uint32_t addFlags(std::uint32_t bits);
+    // 1 while the second countdown runs, else 2 when the first is zero, else 0.
+    std::uint32_t getStateCode() const;
+    // 0 or 1 starts that countdown; any other value clears both.
+    void setCountdown(std::uint32_t which);
+    void tickCountdowns();
+
+    struct Candidate {
+        std::array<std::uint8_t, 3> nameBytes = {};
+        std::uint8_t further = 0;
+        bool operator==(const Candidate&) const = default;
+    };
+    // From the town's election when it has one (candidate & 3), else made up from the index.
+    Candidate getElectionCandidate(std::uint32_t candidate) const;
+
+    // Numbers the buildings and stores each link's index, before a save.
+    void prepareBuildingIndices();
+    // After a load: the buildings' links from their indices, no chain neighbours.
+    void resolveBuildingLinks();
+
+    void setStatusFlag2(bool on);
+    void setStatusFlag4(bool on);
+    // The weather code; with a world the whole status, active while the world's setting A is
+    // not 0, and its marker bits.
+    void setStatusType(std::uint8_t type, std::uint32_t value);
+    // Needs the town's world; without one nothing changes.
+    void setOnFire(bool on);
+    // The triple takes the value, the world's step (0 without a world) and actAlq.
+    void setStatusValues(std::uint32_t value);
+    void setUniversityState(std::uint8_t value);
+    void setBuildingStage(std::uint8_t value);
+    void setRecover(bool on);
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t version)
+    {
+        v.repair(self, [](auto& town) { town.prepareBuildingIndices(); });
+        v.base(self);
+        v.field(self.offices, self.buildings, self.constructions, self.m_market, self.shipYard, self.townBattle,
+                self.guild, self.defenceConvoy, self.mayorBalance, self.mapNode, self.map, self.upgrades);
+        if (version >= 5) {
+            v.field(self.cartOrders);
+        } else {
+            v.onLoad(self, [](auto& town) {
+                town.cartOrders = CartOrders{};
+                town.cartOrders.changeWord = 0xFFFF;
+            });
+        }
+        v.field(self.status, self.stickyFlags, self.playerConvoys, self.visits, self.defenceValue, self.zone,
+                self.markerCount, self.rankValue, self.byteA, self.byteB, self.actElq, self.actAlq, self.countdowns,
+                self.wealth, self.realA);
+        v.since(version, 4, self.realB, 0.0f);
+        v.field(self.realPair, self.shortA, self.shortB);
+        v.since(version, 1, self.reals, std::array<float, 5>{});
+        v.since(version, 3, self.flagsB, 0u);
+        v.onLoad(self, [](auto& town) { town.resolveBuildingLinks(); });
+        if (version < 2) {
+            v.onLoad(self, [](auto& town) { town.refreshBattleFlag(); });
+        }
+    }
+
+    RecordArray<Office> offices;
+    RecordArray<Building> buildings;
+    RecordArray<BuildingConstruction> constructions;
+    Core::RefPtr<ShipYard> shipYard;
+    Core::RefPtr<TownBattle> townBattle;
+    Core::RefPtr<Guild> guild;
+    Core::RefPtr<Convoy> defenceConvoy;
+    Core::RefPtr<MayorBalance> mayorBalance;
+    TownMapContents map;
+    TownUpgradeList upgrades;
+    CartOrders cartOrders;
+    TownStatus status;
+    std::uint32_t stickyFlags = 0; // bits are only ever added
+    std::uint32_t defenceValue = 0; // given with the defence convoy
+    std::uint16_t playerConvoys = 0; // the local player's convoys in town; bit 15 apart
+    std::uint16_t visits = 0;
+    float actElq = kDefaultActElq;
+    std::array<std::uint8_t, 2> countdowns = {};
+    std::uint8_t actAlq = kDefaultActAlq; // percent
+    std::uint8_t zone = 0;               // row of the rule tables' zone table
+    std::uint8_t markerCount = 0;
+    std::uint8_t byteA = 0;
+    std::uint8_t byteB = 0;
+    std::uint32_t wealth = kDefaultWealth; // level 0..6
+    std::uint32_t rankValue = 0;
+    float realA = 0.0f;
+    float realB = 0.0f;
+    std::array<float, 2> realPair = {};
+    std::uint16_t shortA = 0;
+    std::uint16_t shortB = 0;
+    std::uint16_t stateValue = 0; // not part of the body
+    std::array<float, 5> reals = {};
+    std::uint32_t flagsB = 0;
+
+    // Null until the town's creation gives it one.
+    TradeContainer* market() const { return m_market.get(); }
+    void setMarket(TradeContainer* market) { m_market = market; }
+
+private:
+    void setMarker(std::uint16_t mask, bool on);
+    // Status flag word bit following `on`; true when it flipped.
+    bool followStatusBit(std::uint32_t bit, bool on);
+
+    Core::RefPtr<TradeContainer> m_market;
+};
+
+} // namespace Database

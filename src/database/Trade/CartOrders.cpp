@@ -1,0 +1,46 @@
+#include "database/Trade/CartOrders.h"
+
+#include <algorithm>
+
+namespace Database {
+
+void CartOrders::setAll(std::uint8_t newCountdown, const std::array<std::uint8_t, kSlotCount>& amounts)
+{
+    countdown = newCountdown;
+    slots = amounts;
+    const auto used = std::ranges::count_if(slots, [](std::uint8_t amount) { return amount != 0; });
+    usedSlots = static_cast<std::uint8_t>(used);
+    changeWord |= kAllButCarts;
+}
+
+void CartOrders::reduce(std::size_t slot, std::uint8_t amount)
+{
+    if (slot >= kSlotCount || slots[slot] == 0) {
+        return;
+    }
+    if (amount < slots[slot]) {
+        slots[slot] = static_cast<std::uint8_t>(slots[slot] - amount);
+    } else {
+        slots[slot] = 0;
+        if (usedSlots > 0) {
+            --usedSlots;
+        }
+    }
+    changeWord |= static_cast<std::uint16_t>(kSlotChanged << slot);
+}
+
+void CartOrders::set(std::size_t slot, std::uint8_t value)
+{
+    if (slot >= kSlotCount) {
+        return;
+    }
+    changeWord |= static_cast<std::uint16_t>(kSlotChanged << slot);
+    if (value != 0 && slots[slot] == 0) {
+        ++usedSlots;
+    } else if (value == 0 && slots[slot] != 0 && usedSlots > 0) {
+        --usedSlots;
+    }
+    slots[slot] = value;
+}
+
+} // namespace Database
