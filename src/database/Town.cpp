@@ -122,7 +122,7 @@ void Town::setTownBattle(TownBattle* battle)
     townBattle = battle;
     const bool present = battle != nullptr;
     setMarker(kMarkerBattle, present);
-    if (followStatusBit(kStatusBattle, present)) {
+    if (status.setFlags(kStatusBattle, present)) {
         markChanged(kStatusChanged);
     }
 }
@@ -130,7 +130,7 @@ void Town::setTownBattle(TownBattle* battle)
 void Town::refreshBattleFlag()
 {
     const bool active = townBattle && townBattle->state() < kBattleEndedState;
-    followStatusBit(kStatusBattle, active);
+    status.setFlags(kStatusBattle, active);
     setMarker(kMarkerBattle, active);
 }
 
@@ -277,11 +277,6 @@ void Town::setMarker(std::uint16_t mask, bool on)
     }
 }
 
-bool Town::followStatusBit(std::uint32_t bit, bool on)
-{
-    return status.setFlags(bit, on);
-}
-
 void Town::setStatusFlag2(bool on)
 {
     World* world = getWorld();
@@ -296,7 +291,7 @@ void Town::setStatusFlag2(bool on)
 
 void Town::setStatusFlag4(bool on)
 {
-    if (followStatusBit(kStatusFlag4, on)) {
+    if (status.setFlags(kStatusFlag4, on)) {
         setMarker(kMarkerFlag4, on);
         markChanged(kStatusChanged);
     }
@@ -325,7 +320,7 @@ void Town::setOnFire(bool on)
         return;
     }
     if (((status.flagWord & kStatusFire) != 0) != on) {
-        followStatusBit(kStatusFire, on);
+        status.setFlags(kStatusFire, on);
         status.fireTime = world->worldTime();
         setMarker(kMarkerFire, on);
         markChanged(kStatusChanged);
@@ -348,7 +343,7 @@ void Town::setUniversityState(std::uint8_t value)
     }
     status.universityState = value;
     status.changeWord |= TownStatus::kUniversityChanged;
-    followStatusBit(kStatusUniversity, value != 0);
+    status.setFlags(kStatusUniversity, value != 0);
     markChanged(kStatusChanged);
 }
 
@@ -363,7 +358,7 @@ void Town::setBuildingStage(std::uint8_t value)
 
 void Town::setRecover(bool on)
 {
-    if (followStatusBit(kStatusRecover, on)) {
+    if (status.setFlags(kStatusRecover, on)) {
         markChanged(kStatusChanged);
     }
 }

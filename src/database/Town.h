@@ -241,8 +241,6 @@ public:
 
 private:
     void setMarker(std::uint16_t mask, bool on);
-    // Status flag word bit following `on`; true when it flipped.
-    bool followStatusBit(std::uint32_t bit, bool on);
 
     Core::RefPtr<TradeContainer> m_market;
 };
