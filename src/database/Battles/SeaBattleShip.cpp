@@ -146,6 +146,20 @@ void SeaBattleShip::setHeading(float heading)
     }
 }
 
+float SeaBattleShip::push(float x, float z, float nx, float nz, float depth)
+{
+    const Vector4 position = m_pose.position;
+    const float heading = m_pose.heading;
+    const float along = m_pose.push(x, z, nx, nz, depth);
+    if (!(m_pose.position == position)) {
+        markChanged(kChangePosition);
+    }
+    if (m_pose.heading != heading) {
+        markChanged(kChangeHeading);
+    }
+    return along;
+}
+
 void SeaBattleShip::setCourse(float course)
 {
     if (course != m_course) {

@@ -62,6 +62,9 @@ public:
     void setDecayingValue(float value);
     void setPosition(const Vector4& position);
     void setHeading(float heading);
+    // The pose's own push off a contact; marks position and heading as they moved. Returns what
+    // the pose's push returns.
+    float push(float x, float z, float nx, float nz, float depth);
     void setCourse(float course);
     void setAmmunition(std::uint8_t ammunition);
     void setSailLevel(std::uint8_t level);

@@ -13,6 +13,13 @@ struct TowerEntry {
     static constexpr std::uint8_t kChangeValueA = 0x4; // valueA and index
     static constexpr std::uint8_t kChangeAll = 0xFF;
 
+    // Marks its bit even when the value stays.
+    void setRealA(float value)
+    {
+        realA = value;
+        changeBits = static_cast<std::uint8_t>(changeBits | kChangeRealA);
+    }
+
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t)
     {

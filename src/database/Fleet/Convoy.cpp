@@ -291,11 +291,7 @@ void Convoy::dissolve()
             auto& town = static_cast<Town&>(*m_location);
             if (data != nullptr && data->blockade.get() == this) {
                 data->blockade.reset();
-                if (town.status.blockadeValue != 0) {
-                    town.status.blockadeValue = 0;
-                    town.status.blockadeCounter = 0;
-                    town.status.changeWord |= TownStatus::kBlockadeChanged;
-                }
+                town.status.setBlockade(0);
                 if (World* world = town.getWorld()) {
                     world->markerIndex().setBit(town.index, Town::kMarkerBlockade, false);
                 }

@@ -122,6 +122,17 @@ void Ship::setValueQ(std::uint32_t value)
     markChanged(kChangeValueQ);
 }
 
+void Ship::applyUpgrade(std::uint8_t level, std::uint8_t guns, std::uint32_t maximumHitPoints, std::uint16_t capacity,
+                        std::uint16_t gunCrew)
+{
+    m_valueByte = guns;
+    m_byteT = level;
+    m_maximumHitPoints = maximumHitPoints;
+    m_capacity = capacity;
+    m_valueS = gunCrew;
+    markChanged(kChangeHitPoints);
+}
+
 void Ship::setValueR(std::uint32_t value)
 {
     m_valueR = value;

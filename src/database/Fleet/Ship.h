@@ -67,6 +67,9 @@ public:
     std::uint32_t hitPoints() const { return m_hitPoints; }
     std::uint32_t maximumHitPoints() const { return m_maximumHitPoints; }
     void setMaximumHitPoints(std::uint32_t value) { m_maximumHitPoints = value; }
+    // The figures of an upgrade level; marks the hit-point group, which carries the new maximum.
+    void applyUpgrade(std::uint8_t level, std::uint8_t guns, std::uint32_t maximumHitPoints, std::uint16_t capacity,
+                      std::uint16_t gunCrew);
     std::uint16_t wear() const { return m_wear; }
     void setWear(std::uint16_t wear) { m_wear = wear; }
     std::uint32_t valueR() const { return m_valueR; }

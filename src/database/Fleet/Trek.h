@@ -20,7 +20,7 @@ public:
     static constexpr const char* kTypeName = "Trek";
     static constexpr std::uint32_t kTypeVersion = 5;
 
-    // Set by the trek rules; the operations here set none.
+    // Change bits; each setter marks a field's bit when the field changes.
     static constexpr std::uint32_t kChangeByteY = 0x1;
     static constexpr std::uint32_t kChangeByteZ = 0x2;
     // Bit of byte Z, cleared when a route is loaded.
@@ -69,9 +69,11 @@ public:
     std::uint8_t byteZ() const { return m_byteZ; }
     void setBytes(std::uint8_t y, std::uint8_t z)
     {
-        m_byteY = y;
-        m_byteZ = z;
+        setByteY(y);
+        setByteZ(z);
     }
+    void setByteY(std::uint8_t value) { store(m_byteY, value, kChangeByteY); }
+    void setByteZ(std::uint8_t value) { store(m_byteZ, value, kChangeByteZ); }
     std::int32_t valueAA() const { return m_valueAA; }
     void setValueAA(std::int32_t value) { m_valueAA = value; }
     std::uint32_t arrivalTime() const { return m_arrivalTime; }
@@ -81,9 +83,9 @@ public:
     std::uint16_t valueDD() const { return m_valueDD; }
     void setValues(std::uint16_t bb, std::uint16_t cc, std::uint16_t dd)
     {
-        m_valueBB = bb;
-        m_valueCC = cc;
-        m_valueDD = dd;
+        store(m_valueBB, bb, kChangeValueBB);
+        store(m_valueCC, cc, kChangeValueCC);
+        store(m_valueDD, dd, kChangeValueDD);
     }
 
     template <class Self, class V>
@@ -100,6 +102,15 @@ public:
     }
 
 private:
+    template <class T>
+    void store(T& member, T value, std::uint32_t bit)
+    {
+        if (member != value) {
+            member = value;
+            markChanged(bit);
+        }
+    }
+
     Core::RefPtr<Trader> m_owner;
     Core::RefPtr<Town> m_location;
     Core::RefPtr<Dataset> m_recordX;

@@ -140,6 +140,12 @@ void Building::setState(std::uint8_t value)
     }
 }
 
+void Building::setOnStreet(bool on)
+{
+    onStreet = on ? 1 : 0;
+    markChanged(kOnStreetChanged);
+}
+
 void Building::insertIntoChain(Core::RefPtr<Building>& head)
 {
     if (head.get() == this || isChained()) {

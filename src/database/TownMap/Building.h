@@ -57,6 +57,8 @@ public:
     void resolveLinks();
     void setStateBytes(std::uint8_t newState, std::uint8_t newRenter);
     void setState(std::uint8_t value);
+    // Marks its bit even when the byte stays.
+    void setOnStreet(bool on);
 
     // The chain's order: the x of the plot's corner with the smallest x.
     float chainKey() const { return plot.minX(); }

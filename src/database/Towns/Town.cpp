@@ -122,7 +122,7 @@ void Town::setTownBattle(TownBattle* battle)
     townBattle = battle;
     const bool present = battle != nullptr;
     setMarker(kMarkerBattle, present);
-    if (followStatusBit(kStatusBattle, present)) {
+    if (status.setFlags(kStatusBattle, present)) {
         markChanged(kStatusChanged);
     }
 }
@@ -130,7 +130,7 @@ void Town::setTownBattle(TownBattle* battle)
 void Town::refreshBattleFlag()
 {
     const bool active = townBattle && townBattle->state() < kBattleEndedState;
-    followStatusBit(kStatusBattle, active);
+    status.setFlags(kStatusBattle, active);
     setMarker(kMarkerBattle, active);
 }
 
@@ -157,9 +157,7 @@ void Town::setBlockade(Convoy* convoy, std::uint32_t value)
         value = 0;
     }
     if (value != status.blockadeValue) {
-        status.blockadeValue = static_cast<std::uint16_t>(value);
-        status.blockadeCounter = 0;
-        status.changeWord |= TownStatus::kBlockadeChanged;
+        status.setBlockade(static_cast<std::uint16_t>(value));
     }
     setMarker(kMarkerBlockade, convoy != nullptr);
 }
@@ -195,6 +193,14 @@ std::uint32_t Town::addFlags(std::uint32_t bits)
         markChanged(kStickyFlagsChanged);
     }
     return stickyFlags;
+}
+
+void Town::setStickyFlags(std::uint32_t flags)
+{
+    if (flags != stickyFlags) {
+        stickyFlags = flags;
+        markChanged(kStickyFlagsChanged);
+    }
 }
 
 std::uint32_t Town::getStateCode() const
@@ -271,16 +277,6 @@ void Town::setMarker(std::uint16_t mask, bool on)
     }
 }
 
-bool Town::followStatusBit(std::uint32_t bit, bool on)
-{
-    if (((status.flagWord & bit) != 0) == on) {
-        return false;
-    }
-    status.flagWord ^= bit;
-    status.changeWord |= TownStatus::kFlagsChanged;
-    return true;
-}
-
 void Town::setStatusFlag2(bool on)
 {
     World* world = getWorld();
@@ -295,7 +291,7 @@ void Town::setStatusFlag2(bool on)
 
 void Town::setStatusFlag4(bool on)
 {
-    if (followStatusBit(kStatusFlag4, on)) {
+    if (status.setFlags(kStatusFlag4, on)) {
         setMarker(kMarkerFlag4, on);
         markChanged(kStatusChanged);
     }
@@ -324,7 +320,7 @@ void Town::setOnFire(bool on)
         return;
     }
     if (((status.flagWord & kStatusFire) != 0) != on) {
-        followStatusBit(kStatusFire, on);
+        status.setFlags(kStatusFire, on);
         status.fireTime = world->worldTime();
         setMarker(kMarkerFire, on);
         markChanged(kStatusChanged);
@@ -347,7 +343,7 @@ void Town::setUniversityState(std::uint8_t value)
     }
     status.universityState = value;
     status.changeWord |= TownStatus::kUniversityChanged;
-    followStatusBit(kStatusUniversity, value != 0);
+    status.setFlags(kStatusUniversity, value != 0);
     markChanged(kStatusChanged);
 }
 
@@ -362,8 +358,110 @@ void Town::setBuildingStage(std::uint8_t value)
 
 void Town::setRecover(bool on)
 {
-    if (followStatusBit(kStatusRecover, on)) {
+    if (status.setFlags(kStatusRecover, on)) {
         markChanged(kStatusChanged);
+    }
+}
+
+namespace {
+
+// Stores the value and marks the bit when it differs.
+template <class T>
+void store(Town& town, T& member, T value, std::uint32_t bit)
+{
+    if (member != value) {
+        member = value;
+        town.markChanged(bit);
+    }
+}
+
+} // namespace
+
+void Town::setWealth(std::uint32_t value) { store(*this, wealth, value, kWealthChanged); }
+
+void Town::setRankValue(std::uint32_t value) { store(*this, rankValue, value, kRankValueChanged); }
+
+void Town::setShortA(std::uint16_t value) { store(*this, shortA, value, kShortsChanged); }
+
+void Town::setShortB(std::uint16_t value) { store(*this, shortB, value, kShortsChanged); }
+
+void Town::setRealPair(std::size_t i, float value)
+{
+    if (i < realPair.size()) {
+        store(*this, realPair[i], value, kRealPairChanged);
+    }
+}
+
+void Town::setRealA(float value) { store(*this, realA, value, kRealABChanged); }
+
+void Town::setRealB(float value) { store(*this, realB, value, kRealABChanged); }
+
+void Town::setByteB(std::uint8_t value) { store(*this, byteB, value, kByteBChanged); }
+
+void Town::setActElq(float value) { store(*this, actElq, value, kPercentChanged); }
+
+void Town::setReal(std::size_t i, float value)
+{
+    if (i < reals.size()) {
+        store(*this, reals[i], value, kRealsChanged);
+    }
+}
+
+void Town::setFlagsB(std::uint32_t value) { store(*this, flagsB, value, kFlagsBChanged); }
+
+void Town::addUpgradeValue(std::uint32_t amount)
+{
+    if (amount != 0) {
+        upgrades.addValue(amount);
+        markChanged(kUpgradesChanged);
+    }
+}
+
+std::size_t Town::addUpgrade()
+{
+    markChanged(kUpgradesChanged);
+    return upgrades.add();
+}
+
+void Town::removeUpgrade(std::size_t i)
+{
+    if (i < upgrades.entries.size()) {
+        upgrades.remove(i);
+        markChanged(kUpgradesChanged);
+    }
+}
+
+void Town::setCartOrder(std::uint8_t countdown, const std::array<std::uint8_t, CartOrders::kSlotCount>& amounts)
+{
+    cartOrders.setAll(countdown, amounts);
+    markChanged(kCartOrdersChanged);
+}
+
+void Town::reduceCartSlot(std::size_t slot, std::uint8_t amount)
+{
+    if (cartOrders.reduce(slot, amount)) {
+        markChanged(kCartOrdersChanged);
+    }
+}
+
+void Town::setCartSlot(std::size_t slot, std::uint8_t value)
+{
+    if (cartOrders.set(slot, value)) {
+        markChanged(kCartOrdersChanged);
+    }
+}
+
+void Town::setCarts(std::uint16_t carts)
+{
+    if (cartOrders.setCarts(carts)) {
+        markChanged(kCartOrdersChanged);
+    }
+}
+
+void Town::setCartCountdown(std::uint8_t countdown)
+{
+    if (cartOrders.setCountdown(countdown)) {
+        markChanged(kCartOrdersChanged);
     }
 }
 

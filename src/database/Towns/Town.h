@@ -42,13 +42,25 @@ public:
     static constexpr std::uint16_t kMarkerFire = 0x400;
     static constexpr std::uint16_t kMarkerTriple = 0x8000;
 
-    // Change bits of the town record.
+    // Change bits of the town record; 0x2, the resident trader, is the location's kResidentChanged.
     static constexpr std::uint32_t kStickyFlagsChanged = 0x1;
+    static constexpr std::uint32_t kWealthChanged = 0x4;
+    static constexpr std::uint32_t kRankValueChanged = 0x8;
+    static constexpr std::uint32_t kUpgradesChanged = 0x10;
+    static constexpr std::uint32_t kShortsChanged = 0x20; // shortA and shortB
+    static constexpr std::uint32_t kRealPairChanged = 0x40;
     static constexpr std::uint32_t kStatusChanged = 0x80;
+    // Kind and due time of the town's election and upgrade events.
+    static constexpr std::uint32_t kTownEventsChanged = 0x100;
+    static constexpr std::uint32_t kRealABChanged = 0x200; // realA and realB
+    static constexpr std::uint32_t kByteBChanged = 0x400;
     static constexpr std::uint32_t kCountdownsChanged = 0x800;
     static constexpr std::uint32_t kMarkerCountChanged = 0x1000;
     static constexpr std::uint32_t kStateValueChanged = 0x2000;
-    static constexpr std::uint32_t kPercentChanged = 0x4000;
+    static constexpr std::uint32_t kPercentChanged = 0x4000; // actElq and actAlq
+    static constexpr std::uint32_t kRealsChanged = 0x8000;
+    static constexpr std::uint32_t kFlagsBChanged = 0x10000;
+    static constexpr std::uint32_t kCartOrdersChanged = 0x20000;
 
     // A sticky flag that keeps the kind-2 status from counting as active in the markers.
     static constexpr std::uint32_t kStickyStatusQuiet = 0x10;
@@ -103,6 +115,8 @@ public:
     void setMarkerCount(std::uint8_t value);
     void setStateValue(std::uint16_t value);
     std::uint32_t addFlags(std::uint32_t bits);
+    // Unlike addFlags, may clear bits.
+    void setStickyFlags(std::uint32_t flags);
     // 1 while the second countdown runs, else 2 when the first is zero, else 0.
     std::uint32_t getStateCode() const;
     // 0 or 1 starts that countdown; any other value clears both.
@@ -134,6 +148,30 @@ public:
     void setUniversityState(std::uint8_t value);
     void setBuildingStage(std::uint8_t value);
     void setRecover(bool on);
+
+    // Setters of the synchronised values; each marks its change bit when the value changes.
+    void setWealth(std::uint32_t value);
+    void setRankValue(std::uint32_t value);
+    void setShortA(std::uint16_t value);
+    void setShortB(std::uint16_t value);
+    void setRealPair(std::size_t i, float value);
+    void setRealA(float value);
+    void setRealB(float value);
+    void setByteB(std::uint8_t value);
+    void setActElq(float value);
+    void setReal(std::size_t i, float value);
+    void setFlagsB(std::uint32_t value);
+
+    // The upgrade list's and the cart order's operations; the town's bit for the list or the
+    // order is marked together with the list's or the order's own bits.
+    void addUpgradeValue(std::uint32_t amount);
+    std::size_t addUpgrade();
+    void removeUpgrade(std::size_t i);
+    void setCartOrder(std::uint8_t countdown, const std::array<std::uint8_t, CartOrders::kSlotCount>& amounts);
+    void reduceCartSlot(std::size_t slot, std::uint8_t amount);
+    void setCartSlot(std::size_t slot, std::uint8_t value);
+    void setCarts(std::uint16_t carts);
+    void setCartCountdown(std::uint8_t countdown);
 
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t version)
@@ -203,8 +241,6 @@ public:
 
 private:
     void setMarker(std::uint16_t mask, bool on);
-    // Status flag word bit following `on`; true when it flipped.
-    bool followStatusBit(std::uint32_t bit, bool on);
 
     Core::RefPtr<TradeContainer> m_market;
 };

@@ -134,4 +134,26 @@ bool TownStatus::setTriple(std::uint32_t newValue, std::uint32_t time, std::uint
     return true;
 }
 
+bool TownStatus::setFlags(std::uint32_t bits, bool on)
+{
+    const std::uint32_t flags = on ? flagWord | bits : flagWord & ~bits;
+    if (flags == flagWord) {
+        return false;
+    }
+    flagWord = flags;
+    changeWord |= kFlagsChanged;
+    return true;
+}
+
+bool TownStatus::setBlockade(std::uint16_t newValue)
+{
+    if (newValue == blockadeValue) {
+        return false;
+    }
+    blockadeValue = newValue;
+    blockadeCounter = 0;
+    changeWord |= kBlockadeChanged;
+    return true;
+}
+
 } // namespace Database

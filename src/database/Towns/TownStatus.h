@@ -42,6 +42,10 @@ struct TownStatus {
     bool setFlag(bool on, std::uint32_t time);
     // True when any of the three changed.
     bool setTriple(std::uint32_t value, std::uint32_t time, std::uint8_t byte);
+    // Sets or clears the bits of the flag word; true when the word changed.
+    bool setFlags(std::uint32_t bits, bool on);
+    // A changed value restarts the counter; true when it changed.
+    bool setBlockade(std::uint16_t value);
 
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t layout)

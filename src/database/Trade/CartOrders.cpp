@@ -13,10 +13,10 @@ void CartOrders::setAll(std::uint8_t newCountdown, const std::array<std::uint8_t
     changeWord |= kAllButCarts;
 }
 
-void CartOrders::reduce(std::size_t slot, std::uint8_t amount)
+bool CartOrders::reduce(std::size_t slot, std::uint8_t amount)
 {
     if (slot >= kSlotCount || slots[slot] == 0) {
-        return;
+        return false;
     }
     if (amount < slots[slot]) {
         slots[slot] = static_cast<std::uint8_t>(slots[slot] - amount);
@@ -27,12 +27,13 @@ void CartOrders::reduce(std::size_t slot, std::uint8_t amount)
         }
     }
     changeWord |= static_cast<std::uint16_t>(kSlotChanged << slot);
+    return true;
 }
 
-void CartOrders::set(std::size_t slot, std::uint8_t value)
+bool CartOrders::set(std::size_t slot, std::uint8_t value)
 {
     if (slot >= kSlotCount) {
-        return;
+        return false;
     }
     changeWord |= static_cast<std::uint16_t>(kSlotChanged << slot);
     if (value != 0 && slots[slot] == 0) {
@@ -41,6 +42,27 @@ void CartOrders::set(std::size_t slot, std::uint8_t value)
         --usedSlots;
     }
     slots[slot] = value;
+    return true;
+}
+
+bool CartOrders::setCarts(std::uint16_t value)
+{
+    if (value == carts) {
+        return false;
+    }
+    carts = value;
+    changeWord |= kCartsChanged;
+    return true;
+}
+
+bool CartOrders::setCountdown(std::uint8_t value)
+{
+    if (value == countdown) {
+        return false;
+    }
+    countdown = value;
+    changeWord |= kCountdownChanged;
+    return true;
 }
 
 } // namespace Database

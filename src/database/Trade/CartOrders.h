@@ -16,9 +16,13 @@ struct CartOrders {
     static constexpr std::uint16_t kAllButCarts = 0xFFFE;
 
     void setAll(std::uint8_t newCountdown, const std::array<std::uint8_t, kSlotCount>& amounts);
-    // Takes at most the slot's amount off it.
-    void reduce(std::size_t slot, std::uint8_t amount);
-    void set(std::size_t slot, std::uint8_t value);
+    // Takes at most the slot's amount off it; true when it marked the slot.
+    bool reduce(std::size_t slot, std::uint8_t amount);
+    // True when it marked the slot.
+    bool set(std::size_t slot, std::uint8_t value);
+    // Both mark their bit when the value changes; true when it did.
+    bool setCarts(std::uint16_t value);
+    bool setCountdown(std::uint8_t value);
 
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t)

@@ -209,6 +209,37 @@ void Trader::setStanding(float value)
     }
 }
 
+void Trader::setByteH(std::uint8_t value)
+{
+    if (byteH != value) {
+        byteH = value;
+        markChanged(kByteHChanged);
+    }
+}
+
+void Trader::setByteI(std::uint8_t value)
+{
+    if (byteI != value) {
+        byteI = value;
+        markChanged(kByteIChanged);
+    }
+}
+
+void Trader::setValueJ(float value)
+{
+    valueJ = value;
+    markChanged(kReputationsChanged);
+}
+
+Core::RefPtr<PirateInfo> Trader::takePirateInfo()
+{
+    Core::RefPtr<PirateInfo> info = std::move(pirateInfo);
+    if (info) {
+        markChanged(kPirateInfoChanged);
+    }
+    return info;
+}
+
 std::uint8_t Trader::getHomeRegion() const { return homeTown ? homeTown->region : kNoHomeRegion; }
 
 void Trader::collectPresenceSites(TownSiteSet& sites) const

@@ -103,6 +103,14 @@ public:
     void setStanding(float value);
     float standing() const { return m_standing; }
 
+    // Both mark their bit when the byte changes.
+    void setByteH(std::uint8_t value);
+    void setByteI(std::uint8_t value);
+    // Value J goes with the reputations: marks their bit even when the value stays.
+    void setValueJ(float value);
+    // The clan's info leaves the trader (its bit marked when there was one).
+    Core::RefPtr<PirateInfo> takePirateInfo();
+
     // The home town's region; kNoHomeRegion without one.
     std::uint8_t getHomeRegion() const;
     // Marks the site of every town where one of the trader's offices stands.

@@ -138,10 +138,7 @@ void LandRouteGraph::findNearestTowns(std::uint32_t i)
     }
     const std::uint32_t flags =
         row.nearestOpenTown ? town->stickyFlags & ~kClosedBit : town->stickyFlags | kClosedBit;
-    if (flags != town->stickyFlags) {
-        town->stickyFlags = flags;
-        town->markChanged(Database::Town::kStickyFlagsChanged);
-    }
+    town->setStickyFlags(flags);
 }
 
 void LandRouteGraph::clear()

@@ -72,21 +72,6 @@ void moveTo(SeaBattleShip& ship, const Vector4& position)
     ship.pose().outlineValid = 0;
 }
 
-// The pose's own push moved and turned the ship: the changes are marked on the battle ship.
-float pushOff(SeaBattleShip& ship, float x, float z, float nx, float nz, float depth)
-{
-    const Vector4 position = ship.pose().position;
-    const float heading = ship.pose().heading;
-    const float along = ship.pose().push(x, z, nx, nz, depth);
-    if (!(ship.pose().position == position)) {
-        ship.markChanged(SeaBattleShip::kChangePosition);
-    }
-    if (ship.pose().heading != heading) {
-        ship.markChanged(SeaBattleShip::kChangeHeading);
-    }
-    return along;
-}
-
 void sink(SeaBattleShip& ship, const SeaBattleData& data)
 {
     const float before = ship.upwindSpeed();
@@ -352,7 +337,7 @@ void seaBattleCollideShips(SeaBattleShip& a, SeaBattleShip& b)
         return;
     }
     for (SeaBattleShip* ship : {&a, &b}) {
-        const float along = pushOff(*ship, mx, mz, normal.x, normal.y, depth);
+        const float along = ship->push(mx, mz, normal.x, normal.y, depth);
         const float speed = ship->currentSpeed();
         if (along < 0.0f) {
             ship->setDecayingValue(std::max(speed * (0.1f * along + 1.0f), 0.0f));

@@ -73,8 +73,7 @@ void DbActionAutoTradeRoute::apply()
     } else if (m_trek && m_trek->owner() != nullptr) {
         const std::uint8_t flags = m_trek->byteZ();
         if (readWhole(m_body, *m_route, *m_trek->owner()) && (flags & Database::Trek::kRoutePendingBit) != 0) {
-            m_trek->setBytes(m_trek->byteY(), static_cast<std::uint8_t>(flags & ~Database::Trek::kRoutePendingBit));
-            m_trek->markChanged(Database::Trek::kChangeByteZ);
+            m_trek->setByteZ(static_cast<std::uint8_t>(flags & ~Database::Trek::kRoutePendingBit));
         }
     }
 }

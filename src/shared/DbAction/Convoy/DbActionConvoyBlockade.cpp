@@ -30,11 +30,7 @@ void DbActionConvoyBlockade::endBlockade(Database::Town& town, SeaMap* seaMap)
         ConvoyChanges::setOrder(*former, ConvoyChanges::kOrderNone);
     }
     data->blockade.reset();
-    if (town.status.blockadeValue != 0) {
-        town.status.blockadeValue = 0;
-        town.status.changeWord |= Database::TownStatus::kBlockadeChanged;
-        town.status.blockadeCounter = 0;
-    }
+    town.status.setBlockade(0);
     if (Database::World* world = town.getWorld()) {
         world->markerIndex().setBit(town.index, Database::Town::kMarkerBlockade, false);
     }

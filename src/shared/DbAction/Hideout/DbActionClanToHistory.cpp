@@ -15,18 +15,16 @@ void DbActionClanToHistory::execute(ActionContext&)
     if (!m_trader) {
         return;
     }
-    if (Database::PirateInfo* info = m_trader->pirateInfo.get()) {
+    if (const Core::RefPtr<Database::PirateInfo> info = m_trader->takePirateInfo()) {
         info->close(m_victor.get(), static_cast<std::uint32_t>(m_time));
-        m_trader->markChanged(Database::Trader::kPirateInfoChanged);
         if (m_trader->world) {
             auto& history = m_trader->world->pirates().clanHistory;
-            history.emplace_back(info);
+            history.emplace_back(info.get());
             if (history.size() > kHistoryLength) {
                 Database::removeOrdered(history, 0);
             }
         }
     }
-    m_trader->pirateInfo.reset();
 }
 
 } // namespace Shared

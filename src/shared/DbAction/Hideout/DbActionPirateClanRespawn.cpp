@@ -19,8 +19,7 @@ void DbActionPirateClanRespawn::execute(ActionContext&)
     PirateClan::settle(*m_trader, m_location.get());
     m_trader->setPointsWord(0);
     m_trader->addPoints(m_points);
-    m_trader->valueJ = 0.0f;
-    m_trader->markChanged(Database::Trader::kReputationsChanged);
+    m_trader->setValueJ(0.0f);
 }
 
 } // namespace Shared

@@ -20,12 +20,8 @@ void DbActionShipUpgrade::execute(ActionContext&)
         return;
     }
     Database::Ship& ship = *m_ship;
-    ship.setValueByte(stats->guns);
-    ship.setByteT(m_level);
-    ship.setMaximumHitPoints(stats->maximumHull);
-    ship.setCapacity(stats->capacity);
-    ship.setValueS(static_cast<std::uint16_t>(stats->gunCrew));
-    ship.markChanged(Database::Ship::kChangeHitPoints);
+    ship.applyUpgrade(m_level, stats->guns, stats->maximumHull, stats->capacity,
+                      static_cast<std::uint16_t>(stats->gunCrew));
     if (Database::Convoy* convoy = ship.convoy()) {
         convoy->recalculate();
     }

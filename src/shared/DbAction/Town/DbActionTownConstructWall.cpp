@@ -100,14 +100,10 @@ void DbActionTownConstructWall::apply(const DataMgr& rules)
     }
     for (const auto& building : town.buildings) {
         if (building && building->onStreet == 0 && map.hitsStreet(building->plot)) {
-            building->onStreet = 1;
-            building->markChanged(Database::Building::kOnStreetChanged);
+            building->setOnStreet(true);
         }
     }
-    if ((town.status.flagWord & Database::TownStatus::kWallBuiltFlag) == 0) {
-        town.status.flagWord |= Database::TownStatus::kWallBuiltFlag;
-        town.status.changeWord |= Database::TownStatus::kFlagsChanged;
-    }
+    town.status.setFlags(Database::TownStatus::kWallBuiltFlag, true);
 }
 
 } // namespace Shared

@@ -52,8 +52,7 @@ void DbActionTownCreateBuilding::execute(ActionContext& context)
         m_office->buildings.emplace_back(m_building.get());
     }
     m_town->addBuilding(m_building.get());
-    building.onStreet = m_town->map.hitsStreet(building.plot) ? 1 : 0;
-    building.markChanged(Database::Building::kOnStreetChanged);
+    building.setOnStreet(m_town->map.hitsStreet(building.plot));
     bool neighboured = false;
     for (const Neighbour& n : m_neighbours) {
         if (!n.building) {

@@ -97,17 +97,9 @@ void DbActionTownCreateTown::apply(const DataMgr& rules)
     }
     town.mapNode.setPosition(approach.x, approach.y, Database::SeaMapCell{approach.x, approach.y});
     // byteB is the day counter (change group 0x400) that the town's daily building rules count up to 10.
-    town.byteB = 0;
+    town.setByteB(0);
     town.setResidentTrader(m_resident.get(), m_resident ? kResidentMayor : 0);
-    const std::uint32_t before = town.status.flagWord;
-    if (m_resident) {
-        town.status.flagWord |= kResidentStatus;
-    } else {
-        town.status.flagWord &= ~kResidentStatus;
-    }
-    if (town.status.flagWord != before) {
-        town.status.changeWord |= Database::TownStatus::kFlagsChanged;
-    }
+    town.status.setFlags(kResidentStatus, m_resident.get() != nullptr);
 }
 
 } // namespace Shared

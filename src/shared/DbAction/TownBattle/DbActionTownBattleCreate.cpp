@@ -87,12 +87,9 @@ void DbActionTownBattleCreate::prepareBattle(const TownBattleData& rules)
         m_battle->setTowerCount(static_cast<std::uint32_t>(m_towers.size()));
         for (std::size_t i = 0; i < m_towers.size(); ++i) {
             Database::TowerEntry& tower = m_battle->towers()[i];
-            tower.changeBits = static_cast<std::uint8_t>(tower.changeBits | Database::TowerEntry::kChangeRealA);
-            tower.realA = 0.0f;
             const std::uint32_t stage = DbAccess::buildingStage(m_towers[i].get());
-            if (m_towers[i] && stage < TownBattleData::kUnits) {
-                tower.realA = static_cast<float>(rules.units[stage].hitpoints);
-            }
+            const bool known = m_towers[i] && stage < TownBattleData::kUnits;
+            tower.setRealA(known ? static_cast<float>(rules.units[stage].hitpoints) : 0.0f);
         }
     }
 }
