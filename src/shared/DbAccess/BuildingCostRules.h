@@ -1,6 +1,6 @@
 #pragma once
 // What the town, guild and building rules ask of the construction-cost rules. The program hands
-// in buildingCostRules(); tests hand in a small double.
+// in buildingCostRules(rules); tests hand in a small double.
 #include <cstdint>
 #include <memory>
 
