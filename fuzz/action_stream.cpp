@@ -4,6 +4,7 @@
 #include "database/DatabaseTypes.h"
 #include "database/Teardown.h"
 #include "services/serialization/TypeLibrary.h"
+#include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/ActionContext.h"
 #include "shared/Sync/Translation.h"
 #include "support/ActionQueueDoubles.h"
@@ -23,6 +24,9 @@
 
 namespace {
 
+// Empty rule tables: the actions that read rule tables find them, as on a side that has loaded its own.
+const Shared::DataMgr* g_rules = nullptr;
+
 void check(bool condition)
 {
     if (!condition) {
@@ -39,6 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     Serialization::TypeLibrary::replaceInstance(library);
     library->removeReference(); // the singleton's reference keeps it
     Database::registerDatabaseTypes(*library);
+    g_rules = new Shared::DataMgr(); // lives as long as the process
     return 0;
 }
 
@@ -49,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto world = Core::makeRef<Samples::World>();
         std::array<Core::RefPtr<Samples::Town>, 2> towns = {Core::makeRef<Samples::Town>(), Core::makeRef<Samples::Town>()};
         Shared::Translation ids;
-        Shared::ActionContext context(nullptr, &ids);
+        Shared::ActionContext context(nullptr, &ids, g_rules);
         ids.add(1, *world);
         for (std::size_t i = 0; i < towns.size(); ++i) {
             towns[i]->world = world;
@@ -117,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         town->constructions.push_back(site);
         town->map.addBuilding(house.get());
         Shared::Translation ids;
-        Shared::ActionContext context(nullptr, &ids);
+        Shared::ActionContext context(nullptr, &ids, g_rules);
         ids.add(1, *town);
         ids.add(2, *guild);
         ids.add(3, *trader);

@@ -31,7 +31,6 @@ bool RuleTables::load(CoreSession& session, int maxFrames)
         if (!tables && Shared::DataMgr::load()) {
             tables = true;
             Database::RuleValues::install(Shared::DataMgr::instance());
-            Shared::DbAccess::ShipRuleValues::install(Shared::DataMgr::instance());
         }
         seaMap = seaMap || Shared::NavMap::load();
         if (tables && seaMap) {

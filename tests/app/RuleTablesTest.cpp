@@ -4,7 +4,6 @@
 #include "database/RuleValues.h"
 #include "database/TownMap/TownSiteSet.h"
 #include "shared/Data/Files/DataMgr.h"
-#include "shared/DbAccess/ShipRuleValues.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +17,7 @@ namespace {
 
 // The program's start over a working folder with a town list of three towns and their maps, and
 // two goods with a standard price, sea-map and upgrade figures, and a small navigation image: the
-// tables give the game-state database its rule values and the ship routines their figures, and
+// tables give the game-state database its rule values and answer the ship figures themselves, and
 // the sea map is built from the image.
 TEST(RuleTablesTest, TheProgramBuildsTheTablesFromTheIniFilesAtStart)
 {
@@ -65,8 +64,7 @@ TEST(RuleTablesTest, TheProgramBuildsTheTablesFromTheIniFilesAtStart)
         EXPECT_EQ(values.standardPrice(20), 0);
         EXPECT_EQ(Database::TownSiteSet::siteCount(), 3u);
 
-        const Shared::DbAccess::ShipRuleValues& ship = Shared::DbAccess::ShipRuleValues::current();
-        EXPECT_EQ(&ship, Shared::DataMgr::instance());
+        const Shared::DataMgr& ship = *Shared::DataMgr::instance();
         EXPECT_EQ(ship.crewmenAtGun(), 4);
         EXPECT_FLOAT_EQ(ship.seaMapSpeedFactor(), 0.5f);
         EXPECT_EQ(ship.upgradeLevelCount(), 2u);
@@ -75,7 +73,6 @@ TEST(RuleTablesTest, TheProgramBuildsTheTablesFromTheIniFilesAtStart)
     }
     EXPECT_EQ(Shared::DataMgr::instance(), nullptr);
     EXPECT_EQ(Database::RuleValues::current().townCount(), 0) << "the released tables are no longer installed";
-    EXPECT_EQ(Shared::DbAccess::ShipRuleValues::current().crewmenAtGun(), 0);
     fs::current_path(previous);
     fs::remove_all(folder);
 }

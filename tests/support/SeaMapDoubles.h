@@ -10,6 +10,8 @@ namespace TestSupport {
 
 class NotingSeaMap : public Shared::SeaMap {
 public:
+    using SeaMap::SeaMap;
+
     void addConvoy(Database::Convoy* convoy, Database::SeaMapCell cell, float heading) override
     {
         SeaMap::addConvoy(convoy, cell, heading);
@@ -51,7 +53,13 @@ public:
 
 // Stand-ins for Server::ServerSeaMap and Client::ClientSeaMap until the server and the client
 // core are built.
-class ServerSeaMapDouble final : public NotingSeaMap {};
-class ClientSeaMapDouble final : public NotingSeaMap {};
+class ServerSeaMapDouble final : public NotingSeaMap {
+public:
+    using NotingSeaMap::NotingSeaMap;
+};
+class ClientSeaMapDouble final : public NotingSeaMap {
+public:
+    using NotingSeaMap::NotingSeaMap;
+};
 
 } // namespace TestSupport

@@ -64,6 +64,8 @@ inline ::testing::AssertionResult sameIndexes(const Shared::SeaMap& server, cons
 class SeaMapLoopback {
 public:
     explicit SeaMapLoopback(SeaMapWorld& world)
+        : server(world.tables()),
+          client(world.tables())
     {
         Serialization::TypeLibrary& library = *Serialization::TypeLibrary::instance();
         Database::registerDatabaseTypes(library);
@@ -73,6 +75,8 @@ public:
         client.attachWorld(&clientWorld());
         m_loop->serverContext().setSeaMap(&server);
         m_loop->clientContext().setSeaMap(&client);
+        m_loop->serverContext().setRules(&world.tables());
+        m_loop->clientContext().setRules(&world.tables());
     }
     ~SeaMapLoopback()
     {

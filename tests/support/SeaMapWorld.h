@@ -1,6 +1,6 @@
 #pragma once
 // What a sea map works on, for one test: rule tables with the sea-map values (installed as the
-// rule values and the ship figures), an open-water navigation map drawn from text ('.' water, 'N' a node, anything
+// rule values of the records), an open-water navigation map drawn from text ('.' water, 'N' a node, anything
 // else land), and a world whose towns, traders and convoys the test adds, in its owner.
 #include "core/RefPtr.h"
 #include "database/Fleet/Convoy.h"
@@ -12,7 +12,6 @@
 #include "database/World/World.h"
 #include "database/World/WorldOwner.h"
 #include "shared/Data/Files/DataMgr.h"
-#include "shared/DbAccess/ShipRuleValues.h"
 #include "shared/Map/NavMapCreator.h"
 #include "shared/Map/PixelImage.h"
 #include "support/ReplacedInstance.h"
@@ -32,7 +31,6 @@ public:
         m_tables->seaMapMovement.speedFactor = 0.1f;
         m_tables->seaMapMovement.rangeOfVision1 = 8;
         m_previousRules = Database::RuleValues::install(m_tables.get());
-        m_previousShipRules = Shared::DbAccess::ShipRuleValues::install(m_tables.get());
         Shared::PixelImage image;
         image.width = static_cast<std::uint16_t>(rows.empty() ? 0 : rows[0].size());
         image.height = static_cast<std::uint16_t>(rows.size());
@@ -58,7 +56,6 @@ public:
     {
         world.reset(); // before the map its movers stand on
         Database::RuleValues::install(m_previousRules);
-        Shared::DbAccess::ShipRuleValues::install(m_previousShipRules);
     }
     SeaMapWorld(const SeaMapWorld&) = delete;
     SeaMapWorld& operator=(const SeaMapWorld&) = delete;
@@ -128,11 +125,9 @@ public:
 
 private:
     Core::RefPtr<Shared::DataMgr> m_tables = Core::makeRef<Shared::DataMgr>();
-    ReplacedInstance<Shared::DataMgr> m_installedTables{m_tables.get()};
     Core::RefPtr<Shared::NavMapCreator> m_map = Core::makeRef<Shared::NavMapCreator>();
     ReplacedInstance<Shared::NavMap> m_installedMap{m_map.get()};
     const Database::RuleValues* m_previousRules = nullptr;
-    const Shared::DbAccess::ShipRuleValues* m_previousShipRules = nullptr;
     std::vector<Core::RefPtr<Database::Town>> m_towns;
     std::vector<Core::RefPtr<Database::Trader>> m_traders;
 };

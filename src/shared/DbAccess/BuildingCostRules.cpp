@@ -15,27 +15,30 @@ constexpr std::uint32_t kFirstTownBuilding = 19;
 
 class TableBuildingCosts final : public BuildingCostRules {
 public:
+    explicit TableBuildingCosts(const DataMgr& rules)
+        : m_rules(rules)
+    {
+    }
+
     std::int32_t buildingCost(std::uint32_t type, const Database::Town& town) const override
     {
-        return DbAccess::buildingCost(type, town);
+        return DbAccess::buildingCost(m_rules, type, town);
     }
     std::int32_t upgradeBuildingCost(std::uint32_t type, const Database::Town& town) const override
     {
-        return DbAccess::upgradeBuildingCost(type, town);
+        return DbAccess::upgradeBuildingCost(m_rules, type, town);
     }
     std::uint32_t officeBuildingCount(const Database::Office& office, std::uint32_t good) const override
     {
-        return DbAccess::officeBuildingCount(office, good);
+        return DbAccess::officeBuildingCount(m_rules, office, good);
     }
     // The office's finished buildings of the production type (any other type counts type 50)
     // times the workers one of them takes, at most cap.
     std::uint32_t buildingWorkplaces(const Database::Office& office, std::uint32_t type,
                                      std::uint32_t cap) const override
     {
-        const DataMgr* data = DataMgr::instance();
         const std::uint32_t counted = type < kFirstTownBuilding ? type : Database::Building::kNoType;
-        const std::uint32_t perBuilding =
-            data != nullptr && type < kFirstTownBuilding ? data->tradeSystem.workersPerBuilding[type] : 0;
+        const std::uint32_t perBuilding = type < kFirstTownBuilding ? m_rules.tradeSystem.workersPerBuilding[type] : 0;
         std::uint32_t buildings = 0;
         for (const auto& building : office.buildings) {
             if (building && building->type == counted &&
@@ -50,14 +53,16 @@ public:
     {
         return DbAccess::countDistinctLinks(building);
     }
+
+private:
+    const DataMgr& m_rules;
 };
 
 } // namespace
 
-const BuildingCostRules& buildingCostRules()
+std::unique_ptr<const BuildingCostRules> buildingCostRules(const DataMgr& rules)
 {
-    static const TableBuildingCosts rules;
-    return rules;
+    return std::make_unique<const TableBuildingCosts>(rules);
 }
 
 } // namespace Shared::DbAccess

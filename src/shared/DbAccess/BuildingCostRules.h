@@ -1,13 +1,18 @@
 #pragma once
 // What the town, guild and building rules ask of the construction-cost rules. The program hands
-// in buildingCostRules(); tests hand in a small double.
+// in buildingCostRules(rules); tests hand in a small double.
 #include <cstdint>
+#include <memory>
 
 namespace Database {
 class Building;
 class Office;
 class Town;
 } // namespace Database
+
+namespace Shared {
+class DataMgr;
+}
 
 namespace Shared::DbAccess {
 
@@ -28,7 +33,8 @@ public:
     virtual std::uint32_t countDistinctLinks(const Database::Building& building) const = 0;
 };
 
-// The construction-cost rules of the loaded rule tables, priced at the world's difficulty.
-const BuildingCostRules& buildingCostRules();
+// The construction-cost rules of the rule tables, priced at the world's difficulty; they read the
+// tables as long as they live.
+std::unique_ptr<const BuildingCostRules> buildingCostRules(const DataMgr& rules);
 
 } // namespace Shared::DbAccess

@@ -46,20 +46,14 @@ constexpr std::size_t kRightLink = 1;
 // Upgrade cost records in the trade system's order.
 enum class UpgradeKey : std::uint32_t { Minster = 0, Dome = 1, School = 2, ShipYard = 3 };
 
-const TradeSystemData* tradeSystem()
-{
-    const DataMgr* data = DataMgr::instance();
-    return data != nullptr ? &data->tradeSystem : nullptr;
-}
-
 // The building variant of the shortfall rule over the record's four materials.
-std::int32_t recordMaterials(const CostRecord& record, const Database::TradeContainer& market,
+std::int32_t recordMaterials(const DataMgr& rules, const CostRecord& record, const Database::TradeContainer& market,
                              const Database::World& world)
 {
     std::int32_t cost = 0;
     for (std::size_t i = 0; i < record.goods.size(); ++i) {
         if (record.goods[i] < CostRecord::kNoGood && record.amounts[i] > 0) {
-            cost += DbAccess::materialCost(world, record.goods[i], market, record.amounts[i],
+            cost += DbAccess::materialCost(rules, world, record.goods[i], market, record.amounts[i],
                                            ShortfallPrice::EmptyStockPrice);
         }
     }
@@ -91,80 +85,80 @@ bool hasNone(std::uint32_t state, std::uint32_t bits)
 
 } // namespace
 
-std::int32_t cartGoodsCost(const Database::Town& town)
+std::int32_t cartGoodsCost(const DataMgr& rules, const Database::Town& town)
 {
     const Database::TradeContainer* market = town.market();
     const Database::World* world = town.getWorld();
-    const TradeSystemData* trade = tradeSystem();
-    if (market == nullptr || world == nullptr || trade == nullptr) {
+    const TradeSystemData& trade = rules.tradeSystem;
+    if (market == nullptr || world == nullptr) {
         return 0;
     }
     std::int32_t cost = 0;
-    for (std::size_t i = 0; i < trade->cart.constructionGoods.size(); ++i) {
-        const std::uint32_t good = trade->cart.constructionGoods[i];
-        const std::uint32_t amount = trade->cart.constructionAmounts[i];
+    for (std::size_t i = 0; i < trade.cart.constructionGoods.size(); ++i) {
+        const std::uint32_t good = trade.cart.constructionGoods[i];
+        const std::uint32_t amount = trade.cart.constructionAmounts[i];
         if (good < CartData::kNoGood && amount > 0) {
-            cost += DbAccess::materialCost(*world, good, *market, amount, ShortfallPrice::UnitPriceAtEmptyStock);
+            cost += DbAccess::materialCost(rules, *world, good, *market, amount, ShortfallPrice::UnitPriceAtEmptyStock);
         }
     }
     return cost;
 }
 
-std::int32_t cartBuildCost(const Database::Town& town)
+std::int32_t cartBuildCost(const DataMgr& rules, const Database::Town& town)
 {
-    const TradeSystemData* trade = tradeSystem();
-    const std::int32_t worker = trade != nullptr ? static_cast<std::int32_t>(trade->cart.constructionCostsWorker) : 0;
-    return worker + cartGoodsCost(town);
+    const TradeSystemData& trade = rules.tradeSystem;
+    const std::int32_t worker = static_cast<std::int32_t>(trade.cart.constructionCostsWorker);
+    return worker + cartGoodsCost(rules, town);
 }
 
-std::uint8_t cartBuildDuration()
+std::uint8_t cartBuildDuration(const DataMgr& rules)
 {
-    const TradeSystemData* trade = tradeSystem();
-    const float capacity = trade != nullptr ? static_cast<float>(trade->cart.capacity) : 0.0f;
+    const TradeSystemData& trade = rules.tradeSystem;
+    const float capacity = static_cast<float>(trade.cart.capacity);
     const float days = 0.5f * (2.5f * std::sqrt(capacity));
     return static_cast<std::uint8_t>(static_cast<std::int32_t>(days));
 }
 
-std::int32_t cartRefund(const Database::Town& town)
+std::int32_t cartRefund(const DataMgr& rules, const Database::Town& town)
 {
-    const TradeSystemData* trade = tradeSystem();
-    const std::uint32_t worker = trade != nullptr ? trade->cart.constructionCostsWorker : 0;
-    const std::uint32_t duration = cartBuildDuration();
+    const TradeSystemData& trade = rules.tradeSystem;
+    const std::uint32_t worker = trade.cart.constructionCostsWorker;
+    const std::uint32_t duration = cartBuildDuration(rules);
     if (duration == 0) {
         return static_cast<std::int32_t>(worker);
     }
     return static_cast<std::int32_t>(worker * town.cartOrders.countdown / duration);
 }
 
-std::int32_t materialCost(const CostRecord& record, const Database::TradeContainer& market,
+std::int32_t materialCost(const DataMgr& rules, const CostRecord& record, const Database::TradeContainer& market,
                           const Database::World& world)
 {
     const std::uint32_t difficulty = world.settingA();
     const std::int32_t money = difficulty < record.money.size() ? record.money[difficulty] : 0;
-    return money + recordMaterials(record, market, world);
+    return money + recordMaterials(rules, record, market, world);
 }
 
-std::int32_t buildingCost(std::uint32_t buildingType, const Database::Town& town)
+std::int32_t buildingCost(const DataMgr& rules, std::uint32_t buildingType, const Database::Town& town)
 {
     const Database::World* world = town.getWorld();
     const Database::TradeContainer* market = town.market();
-    const TradeSystemData* trade = tradeSystem();
-    if (buildingType >= kNoBuildingType || world == nullptr || market == nullptr || trade == nullptr) {
+    const TradeSystemData& trade = rules.tradeSystem;
+    if (buildingType >= kNoBuildingType || world == nullptr || market == nullptr) {
         return -1;
     }
-    const CostRecord* record = trade->constructionCost(buildingType);
+    const CostRecord* record = trade.constructionCost(buildingType);
     if (record == nullptr) {
         return -1;
     }
-    return materialCost(*record, *market, *world);
+    return materialCost(rules, *record, *market, *world);
 }
 
-std::int32_t upgradeBuildingCost(std::uint32_t buildingType, const Database::Town& town)
+std::int32_t upgradeBuildingCost(const DataMgr& rules, std::uint32_t buildingType, const Database::Town& town)
 {
     const Database::World* world = town.getWorld();
     const Database::TradeContainer* market = town.market();
-    const TradeSystemData* trade = tradeSystem();
-    if (world == nullptr || market == nullptr || trade == nullptr) {
+    const TradeSystemData& trade = rules.tradeSystem;
+    if (world == nullptr || market == nullptr) {
         return 0;
     }
     UpgradeKey key{};
@@ -181,7 +175,7 @@ std::int32_t upgradeBuildingCost(std::uint32_t buildingType, const Database::Tow
     default:
         return 0;
     }
-    return materialCost(trade->upgradeCosts[static_cast<std::size_t>(key)], *market, *world);
+    return materialCost(rules, trade.upgradeCosts[static_cast<std::size_t>(key)], *market, *world);
 }
 
 bool buildingBelongsTo(const Database::Building& building, const Database::Trader& trader)
@@ -340,19 +334,16 @@ std::uint32_t officeWorkerTotal(const Database::Office& office)
     return total;
 }
 
-std::uint32_t officeBuildingCount(const Database::Office& office, std::uint32_t good)
+std::uint32_t officeBuildingCount(const DataMgr& rules, const Database::Office& office, std::uint32_t good)
 {
-    const TradeSystemData* trade = tradeSystem();
-    if (trade == nullptr) {
-        return 0;
-    }
+    const TradeSystemData& trade = rules.tradeSystem;
     std::uint32_t count = 0;
     for (std::size_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
         const std::uint32_t slotGood = office.settings.slotGood[slot];
-        if ((good != kAllGoods && slotGood != good) || slotGood >= trade->workersPerBuilding.size()) {
+        if ((good != kAllGoods && slotGood != good) || slotGood >= trade.workersPerBuilding.size()) {
             continue;
         }
-        const std::uint32_t perBuilding = trade->workersPerBuilding[slotGood];
+        const std::uint32_t perBuilding = trade.workersPerBuilding[slotGood];
         if (perBuilding != 0) {
             count += office.settings.workerMax[slot] / perBuilding;
         }

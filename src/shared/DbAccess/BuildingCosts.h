@@ -18,6 +18,10 @@ namespace Shared {
 struct CostRecord;
 }
 
+namespace Shared {
+class DataMgr;
+}
+
 namespace Shared::DbAccess {
 
 inline constexpr std::uint32_t kNoBuildingType = 50;
@@ -42,20 +46,20 @@ struct OfficeBuildingSplit {
 };
 
 // Carts.
-std::int32_t cartGoodsCost(const Database::Town& town);
-std::int32_t cartBuildCost(const Database::Town& town);
-std::uint8_t cartBuildDuration();
+std::int32_t cartGoodsCost(const DataMgr& rules, const Database::Town& town);
+std::int32_t cartBuildCost(const DataMgr& rules, const Database::Town& town);
+std::uint8_t cartBuildDuration(const DataMgr& rules);
 // The part of the worker cost returned when the cart in progress is cancelled.
-std::int32_t cartRefund(const Database::Town& town);
+std::int32_t cartRefund(const DataMgr& rules, const Database::Town& town);
 
 // Buildings, priced at the world's difficulty level (World::settingA, 0..2).
 // The cost of a new building; -1 for no building type, a town without world or market.
-std::int32_t buildingCost(std::uint32_t buildingType, const Database::Town& town);
+std::int32_t buildingCost(const DataMgr& rules, std::uint32_t buildingType, const Database::Town& town);
 // The money of the record at the world's level plus its materials at the market.
-std::int32_t materialCost(const CostRecord& record, const Database::TradeContainer& market,
+std::int32_t materialCost(const DataMgr& rules, const CostRecord& record, const Database::TradeContainer& market,
                           const Database::World& world);
 // The upgrade of a church, shipyard or school; 0 for other types.
-std::int32_t upgradeBuildingCost(std::uint32_t buildingType, const Database::Town& town);
+std::int32_t upgradeBuildingCost(const DataMgr& rules, std::uint32_t buildingType, const Database::Town& town);
 
 // Permissions.
 bool buildingBelongsTo(const Database::Building& building, const Database::Trader& trader);
@@ -72,7 +76,7 @@ bool buildingTypeAllowed(std::uint32_t buildingType, const Database::Town& town)
 std::uint32_t officeWorkerTotal(const Database::Office& office);
 // Worker maximum over workers per building, summed over the slots producing the good (every slot
 // for kAllGoods).
-std::uint32_t officeBuildingCount(const Database::Office& office, std::uint32_t good);
+std::uint32_t officeBuildingCount(const DataMgr& rules, const Database::Office& office, std::uint32_t good);
 OfficeBuildingSplit splitOfficeBuildings(const Database::Office& office);
 std::uint32_t countOfficeBuildings(const Database::Office& office);
 // Buildings reached through the link slots, the building itself included (at most 8).

@@ -33,16 +33,9 @@ bool isTrader(const Database::Trader* a, const Database::Trader* b)
     return a == b || (a != nullptr && b != nullptr && a->id() != 0 && a->id() == b->id());
 }
 
-std::uint8_t goodsFlags(std::uint32_t good)
+std::uint8_t goodsFlags(const DataMgr& rules, std::uint32_t good)
 {
-    const DataMgr* data = DataMgr::instance();
-    return data != nullptr && good < TradeSystemData::kGoods ? data->tradeSystem.goodsFlags[good] : 0;
-}
-
-std::int32_t standardPriceOf(std::uint32_t good)
-{
-    const DataMgr* data = DataMgr::instance();
-    return data != nullptr ? data->standardPrice(good) : 0;
+    return good < TradeSystemData::kGoods ? rules.tradeSystem.goodsFlags[good] : 0;
 }
 
 // A building of the type in a town at peace, with no work left on it.
@@ -54,16 +47,16 @@ bool readyBuilding(const Database::Building* building, std::uint8_t type)
 }
 
 // Computer traders give 1; a human player's building costs them half its price per linked building.
-std::int32_t priceForComputer(const Database::Trader& owner, const Database::Building& building,
+std::int32_t priceForComputer(const DataMgr& rules, const Database::Trader& owner, const Database::Building& building,
                               const BuildingCostRules& costs)
 {
     if (owner.kind != Database::Trader::kHumanPlayer) {
         return 1;
     }
-    return costs.buildingCost(building.type, *building.town) / 2 * buildingLinkFactor(&building, costs);
+    return costs.buildingCost(building.type, *building.town) / 2 * buildingLinkFactor(rules, &building, costs);
 }
 
-std::int32_t businessPrice(const Database::Trader& trader, const Database::Building& building,
+std::int32_t businessPrice(const DataMgr& rules, const Database::Trader& trader, const Database::Building& building,
                            const BuildingCostRules& costs)
 {
     const std::uint32_t good = building.type;
@@ -92,7 +85,7 @@ std::int32_t businessPrice(const Database::Trader& trader, const Database::Build
     if (all == 0 || local == 0) {
         return kNoPrice;
     }
-    const std::int32_t standard = standardPriceOf(good);
+    const std::int32_t standard = rules.standardPrice(good);
     if (standard == 0) {
         CORE_REPORT(DataMgr::kRuleTableErrorCode, "Shared::DbAccess::buildingTakeoverPrice",
                     "good %u has no standard price; no takeover price", good);
@@ -100,19 +93,19 @@ std::int32_t businessPrice(const Database::Trader& trader, const Database::Build
     }
     const Database::TradeContainer* market = building.town->market();
     const std::int32_t unit =
-        market != nullptr ? unitPrice(market->amount(good), *market, good, *trader.world) : 0;
+        market != nullptr ? unitPrice(rules, market->amount(good), *market, good, *trader.world) : 0;
     const float share = static_cast<float>(own) / static_cast<float>(all);
     const float localShare = static_cast<float>(ownLocal) / static_cast<float>(local);
     const float weight = building.town->getResidentTrader() == &trader ? 4.0f : 8.0f;
     const float price = weight * (share + 0.5f) * (localShare + 0.5f) *
-                        static_cast<float>(playerRank(&trader) + 30000) *
+                        static_cast<float>(playerRank(rules, &trader) + 30000) *
                         (static_cast<float>(unit) / static_cast<float>(standard)) *
-                        static_cast<float>(buildingLinkFactor(&building, costs)) *
+                        static_cast<float>(buildingLinkFactor(rules, &building, costs)) *
                         (2.0f - townStanding(trader, building.town.get()));
     return truncateToInt(price);
 }
 
-std::int32_t housePrice(const Database::Trader& trader, const Database::Building& building)
+std::int32_t housePrice(const DataMgr& rules, const Database::Trader& trader, const Database::Building& building)
 {
     std::uint32_t all = 0;
     std::uint32_t own = 0;
@@ -130,7 +123,7 @@ std::int32_t housePrice(const Database::Trader& trader, const Database::Building
     const std::uint8_t level = TownValues::level(building);
     const float levelFactor = level <= 3 ? 0.5f : level <= 6 ? 1.0f : 1.5f;
     const float weight = building.town->getResidentTrader() == &trader ? 4.0f : 8.0f;
-    const float price = weight * (levelFactor + share) * static_cast<float>(playerRank(&trader) + 10000) *
+    const float price = weight * (levelFactor + share) * static_cast<float>(playerRank(rules, &trader) + 10000) *
                         (2.0f - townStanding(trader, building.town.get()));
     return truncateToInt(price);
 }
@@ -155,7 +148,8 @@ bool townHasSpecialBuilding(const Database::Town* town, std::uint32_t type)
     return (type == kChurch || type == kShipyard || type == kSchool) && findTownBuildingOfType(town, type) != nullptr;
 }
 
-BuildingTakeover buildingTakeoverCheck(const Database::Building* building, const Database::Trader* trader)
+BuildingTakeover buildingTakeoverCheck(const DataMgr& rules, const Database::Building* building,
+                                       const Database::Trader* trader)
 {
     if (building == nullptr || trader == nullptr) {
         return BuildingTakeover::NotCandidate;
@@ -170,11 +164,11 @@ BuildingTakeover buildingTakeoverCheck(const Database::Building* building, const
     }
     const bool human = trader->kind == Database::Trader::kHumanPlayer;
     if (building->type == kHouse) {
-        return human || townHousingShort(town) ? BuildingTakeover::Allowed : BuildingTakeover::NoBuyer;
+        return human || townHousingShort(rules, town) ? BuildingTakeover::Allowed : BuildingTakeover::NoBuyer;
     }
     if (human) {
         const Database::GuildMember* member = town.guild ? town.guild->findMember(trader) : nullptr;
-        const std::uint32_t needed = (goodsFlags(building->type) & TradeSystemData::kGoodRegional) != 0
+        const std::uint32_t needed = (goodsFlags(rules, building->type) & TradeSystemData::kGoodRegional) != 0
                                          ? 1u << Database::Guild::kPrivilegeRegionalProduction
                                          : 1u << Database::Guild::kPrivilegeBaseProduction;
         if (member == nullptr || (member->privileges & needed) == 0) {
@@ -184,8 +178,8 @@ BuildingTakeover buildingTakeoverCheck(const Database::Building* building, const
     return BuildingTakeover::Allowed;
 }
 
-std::int32_t buildingTakeoverPrice(const Database::Trader* trader, const Database::Building* building,
-                                   const BuildingCostRules& costs)
+std::int32_t buildingTakeoverPrice(const DataMgr& rules, const Database::Trader* trader,
+                                   const Database::Building* building, const BuildingCostRules& costs)
 {
     if (trader == nullptr || !trader->world || building == nullptr || !building->office || !building->town) {
         return kNoPrice;
@@ -195,21 +189,22 @@ std::int32_t buildingTakeoverPrice(const Database::Trader* trader, const Databas
         return kNoPrice;
     }
     if (trader->kind != Database::Trader::kHumanPlayer) {
-        return priceForComputer(*owner, *building, costs);
+        return priceForComputer(rules, *owner, *building, costs);
     }
     if (building->type < kFirstTownBuilding) {
-        return businessPrice(*trader, *building, costs);
+        return businessPrice(rules, *trader, *building, costs);
     }
     if (building->type == kHouse) {
-        return housePrice(*trader, *building);
+        return housePrice(rules, *trader, *building);
     }
     return kNoPrice;
 }
 
-std::int32_t buildingLinkFactor(const Database::Building* building, const BuildingCostRules& costs)
+std::int32_t buildingLinkFactor(const DataMgr& rules, const Database::Building* building,
+                                const BuildingCostRules& costs)
 {
     if (building != nullptr && building->type < kFirstTownBuilding &&
-        (goodsFlags(building->type) & TradeSystemData::kGoodFarm) != 0) {
+        (goodsFlags(rules, building->type) & TradeSystemData::kGoodFarm) != 0) {
         return static_cast<std::int32_t>(costs.countDistinctLinks(*building));
     }
     return 1;

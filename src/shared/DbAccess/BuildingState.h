@@ -12,6 +12,10 @@ class Town;
 class Trader;
 } // namespace Database
 
+namespace Shared {
+class DataMgr;
+}
+
 namespace Shared::DbAccess {
 
 enum class BuildingTakeover : std::uint8_t {
@@ -25,12 +29,14 @@ Database::Building* findTownBuildingOfType(const Database::Town* town, std::uint
 // Only the church, the shipyard and the school count.
 bool townHasSpecialBuilding(const Database::Town* town, std::uint32_t type);
 
-BuildingTakeover buildingTakeoverCheck(const Database::Building* building, const Database::Trader* trader);
+BuildingTakeover buildingTakeoverCheck(const DataMgr& rules, const Database::Building* building,
+                                       const Database::Trader* trader);
 // -1 when no price applies.
-std::int32_t buildingTakeoverPrice(const Database::Trader* trader, const Database::Building* building,
-                                   const BuildingCostRules& costs);
+std::int32_t buildingTakeoverPrice(const DataMgr& rules, const Database::Trader* trader,
+                                   const Database::Building* building, const BuildingCostRules& costs);
 // A farm counts every building linked with it; any other building counts once.
-std::int32_t buildingLinkFactor(const Database::Building* building, const BuildingCostRules& costs);
+std::int32_t buildingLinkFactor(const DataMgr& rules, const Database::Building* building,
+                                const BuildingCostRules& costs);
 // 0 to 5: the unit kind of a defence tower's level; 6 for anything else.
 std::uint32_t buildingStage(const Database::Building* building);
 

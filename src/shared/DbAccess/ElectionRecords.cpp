@@ -65,13 +65,13 @@ ElectionTrader ElectionRecords::traderView(const Database::Town& town, const Dat
     return view;
 }
 
-float periodicFactor(const Database::Town* town, std::uint32_t party)
+float periodicFactor(const DataMgr& rules, const Database::Town* town, std::uint32_t party)
 {
     if (town == nullptr) {
-        return periodicFactor(static_cast<const ElectionTown*>(nullptr), party);
+        return periodicFactor(rules, static_cast<const ElectionTown*>(nullptr), party);
     }
     const ElectionTown view = ElectionRecords::townView(*town);
-    return periodicFactor(&view, party);
+    return periodicFactor(rules, &view, party);
 }
 
 float reputation(const Database::Town* town, const Database::Trader* trader, bool candidate)
@@ -89,10 +89,10 @@ CandidacyState councilCandidacyState(const Database::Town& town, const Database:
     return councilCandidacyState(ElectionRecords::traderView(town, trader));
 }
 
-const Database::Trader* strongestFactor(const Database::Town& town, std::uint8_t& winner)
+const Database::Trader* strongestFactor(const DataMgr& rules, const Database::Town& town, std::uint8_t& winner)
 {
     const ElectionRecords records(town);
-    const Leader leader = strongestFactor(records.town());
+    const Leader leader = strongestFactor(rules, records.town());
     winner = leader.winner;
     return records.traderOf(leader.trader);
 }

@@ -13,6 +13,10 @@ class Town;
 class Trader;
 } // namespace Database
 
+namespace Shared {
+class DataMgr;
+}
+
 namespace Shared::DbAccess {
 
 // The views of one town and the owners of its offices, built once and read as often as needed.
@@ -37,11 +41,11 @@ private:
 };
 
 // -1 without a town.
-float periodicFactor(const Database::Town* town, std::uint32_t party);
+float periodicFactor(const DataMgr& rules, const Database::Town* town, std::uint32_t party);
 // 0 without town or trader.
 float reputation(const Database::Town* town, const Database::Trader* trader, bool candidate);
 CandidacyState councilCandidacyState(const Database::Town& town, const Database::Trader& trader);
 // The leading trader, or null when a party leads; winner is the party or kTraderLeads.
-const Database::Trader* strongestFactor(const Database::Town& town, std::uint8_t& winner);
+const Database::Trader* strongestFactor(const DataMgr& rules, const Database::Town& town, std::uint8_t& winner);
 
 } // namespace Shared::DbAccess

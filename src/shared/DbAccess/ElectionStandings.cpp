@@ -14,23 +14,21 @@ constexpr std::uint32_t kParties = 4;
 
 } // namespace
 
-float periodicFactor(const ElectionTown* town, std::uint32_t party)
+float periodicFactor(const DataMgr& rules, const ElectionTown* town, std::uint32_t party)
 {
     if (town == nullptr) {
         return -1.0f;
     }
     const std::uint32_t k = party % kParties;
     float standing = town->partyOffsets[k];
-    if (const DataMgr* data = DataMgr::instance()) {
-        const GameRulesData& rules = data->gameRules;
-        const auto days = static_cast<float>(town->worldTime / kStepsPerDay);
-        float angle = days * kRadiansPerDay;
-        angle = angle * rules.reputationPhase[k];
-        float curve = std::sin(angle);
-        curve = curve * rules.reputationAmplitude[k];
-        curve = curve + rules.reputationOffset[k];
-        standing = curve + standing;
-    }
+    const GameRulesData& game = rules.gameRules;
+    const auto days = static_cast<float>(town->worldTime / kStepsPerDay);
+    float angle = days * kRadiansPerDay;
+    angle = angle * game.reputationPhase[k];
+    float curve = std::sin(angle);
+    curve = curve * game.reputationAmplitude[k];
+    curve = curve + game.reputationOffset[k];
+    standing = curve + standing;
     return standing;
 }
 
@@ -67,12 +65,12 @@ CandidacyState councilCandidacyState(const ElectionTrader& trader)
     return CandidacyState::MayStand;
 }
 
-Leader strongestFactor(const ElectionTown& town)
+Leader strongestFactor(const DataMgr& rules, const ElectionTown& town)
 {
     Leader leader;
     float best = 0.0f;
     for (std::uint32_t k = 0; k < kParties; ++k) {
-        const float standing = periodicFactor(&town, k);
+        const float standing = periodicFactor(rules, &town, k);
         if (standing > best) {
             leader.winner = static_cast<std::uint8_t>(k);
             best = standing;

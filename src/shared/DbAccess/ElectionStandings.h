@@ -8,6 +8,10 @@
 #include <optional>
 #include <vector>
 
+namespace Shared {
+class DataMgr;
+}
+
 namespace Shared::DbAccess {
 
 // A trader as the election sees him in one town.
@@ -45,8 +49,8 @@ constexpr std::uint8_t kMinimumPlayerCandidateRank = 7;
 constexpr float kMinimumCandidateStanding = 0.7f;
 
 // Party k's standing (k taken modulo 4): the rule tables' yearly curve plus the town's offset;
-// -1 without a town. Without rule tables only the town's offset counts.
-float periodicFactor(const ElectionTown* town, std::uint32_t party);
+// -1 without a town.
+float periodicFactor(const DataMgr& rules, const ElectionTown* town, std::uint32_t party);
 // The trader's standing in the town, 0 when it does not count. As a candidate a town's own
 // merchant counts only at home, and a player from rank 7 on only at home or in a listed town.
 float reputation(const ElectionTown* town, const ElectionTrader* trader, bool candidate);
@@ -58,6 +62,6 @@ struct Leader {
 };
 // The leading side: the parties first, then the office owners from the last office to the first;
 // only a strictly larger standing takes the lead.
-Leader strongestFactor(const ElectionTown& town);
+Leader strongestFactor(const DataMgr& rules, const ElectionTown& town);
 
 } // namespace Shared::DbAccess

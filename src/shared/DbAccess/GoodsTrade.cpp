@@ -93,10 +93,9 @@ std::int32_t chargedPrice(float basePrice, float cost, std::int32_t money)
 
 } // namespace
 
-std::int32_t basePrice(std::uint32_t good)
+std::int32_t basePrice(const DataMgr& rules, std::uint32_t good)
 {
-    const DataMgr* data = DataMgr::instance();
-    return data != nullptr ? data->goodsPrices.standardPrice(good) : 0;
+    return rules.goodsPrices.standardPrice(good);
 }
 
 PriceFactors priceCurve(const TradeContainer& market, std::uint32_t good, const World& world)
@@ -168,7 +167,8 @@ float curveIntegral(std::uint32_t from, std::uint32_t to, const PriceFactors& f,
     return sum + f[4] * real(to - c);
 }
 
-std::int32_t sellPrice(const World& world, std::uint32_t good, const TradeContainer& market, std::uint32_t amount)
+std::int32_t sellPrice(const DataMgr& rules, const World& world, std::uint32_t good, const TradeContainer& market,
+                       std::uint32_t amount)
 {
     if (!isGood(good)) {
         return 0;
@@ -178,10 +178,11 @@ std::int32_t sellPrice(const World& world, std::uint32_t good, const TradeContai
                                     ? std::numeric_limits<std::uint32_t>::max()
                                     : stock + amount;
     const float area = curveIntegral(stock, after, priceCurve(market, good, world), market.stockThresholds(good));
-    return truncateToInt(area * static_cast<float>(basePrice(good)));
+    return truncateToInt(area * static_cast<float>(basePrice(rules, good)));
 }
 
-std::int32_t buyPrice(const World& world, std::uint32_t good, const TradeContainer& market, std::uint32_t amount)
+std::int32_t buyPrice(const DataMgr& rules, const World& world, std::uint32_t good, const TradeContainer& market,
+                      std::uint32_t amount)
 {
     if (!isGood(good)) {
         return 0;
@@ -189,16 +190,17 @@ std::int32_t buyPrice(const World& world, std::uint32_t good, const TradeContain
     const std::uint32_t stock = market.amount(good);
     const std::uint32_t from = static_cast<std::uint32_t>(std::max<std::int64_t>(std::int64_t{stock} - amount, 0));
     const float area = curveIntegral(from, stock, priceCurve(market, good, world), market.stockThresholds(good));
-    return truncateToInt(area * static_cast<float>(basePrice(good)));
+    return truncateToInt(area * static_cast<float>(basePrice(rules, good)));
 }
 
-PricedAmount amountForBudget(const World& world, std::uint32_t good, const TradeContainer& market, std::int32_t money)
+PricedAmount amountForBudget(const DataMgr& rules, const World& world, std::uint32_t good, const TradeContainer& market,
+                             std::int32_t money)
 {
     if (!isGood(good) || money <= 0) {
         return {};
     }
     std::uint32_t stock = market.amount(good);
-    const std::int32_t base = basePrice(good);
+    const std::int32_t base = basePrice(rules, good);
     if (base <= 0) {
         return {stock, 0};
     }
@@ -253,15 +255,15 @@ PricedAmount amountForBudget(const World& world, std::uint32_t good, const Trade
     return {count + part, chargedPrice(p, cost + segmentCost, money)};
 }
 
-PricedAmount affordableAmount(const TradeContainer& market, std::uint32_t good, std::uint32_t amount,
-                              const Database::Trader& trader)
+PricedAmount affordableAmount(const DataMgr& rules, const TradeContainer& market, std::uint32_t good,
+                              std::uint32_t amount, const Database::Trader& trader)
 {
     const World* world = trader.world.get();
     if (world == nullptr) {
         return {};
     }
     PricedAmount wanted{std::min(amount, market.amount(good)), 0};
-    wanted.price = buyPrice(*world, good, market, wanted.amount);
+    wanted.price = buyPrice(rules, *world, good, market, wanted.amount);
     const std::int32_t money = trader.money();
     if (money >= wanted.price) {
         return wanted;
@@ -269,7 +271,7 @@ PricedAmount affordableAmount(const TradeContainer& market, std::uint32_t good, 
     if (money <= 0) {
         return {};
     }
-    return amountForBudget(*world, good, market, money);
+    return amountForBudget(rules, *world, good, market, money);
 }
 
 void transferGoods(std::uint32_t good, GoodsContainer& to, GoodsContainer& from, std::uint32_t amount,
@@ -296,21 +298,22 @@ PricedAmount stockValue(std::uint32_t amount, std::uint32_t good, const GoodsCon
     return {held, truncateToInt(container.price(good) * real(held))};
 }
 
-std::int32_t unitPrice(std::uint32_t stock, const TradeContainer& market, std::uint32_t good, const World& world)
+std::int32_t unitPrice(const DataMgr& rules, std::uint32_t stock, const TradeContainer& market, std::uint32_t good,
+                       const World& world)
 {
     if (!isGood(good)) {
         return 0;
     }
     const float factor = priceFactor(world, good, market, stock) + kUnitPriceLift;
-    return truncateToInt(factor * static_cast<float>(basePrice(good)));
+    return truncateToInt(factor * static_cast<float>(basePrice(rules, good)));
 }
 
-std::int32_t emptyStockPrice(const World& world, std::uint32_t good, const TradeContainer& market)
+std::int32_t emptyStockPrice(const DataMgr& rules, const World& world, std::uint32_t good, const TradeContainer& market)
 {
     if (!isGood(good)) {
         return 0;
     }
-    return truncateToInt(static_cast<float>(basePrice(good)) * priceCurve(market, good, world)[0]);
+    return truncateToInt(static_cast<float>(basePrice(rules, good)) * priceCurve(market, good, world)[0]);
 }
 
 namespace {
@@ -366,14 +369,14 @@ std::uint32_t amountBelowPrice(const World& world, std::uint32_t good, const Tra
     return 0;
 }
 
-std::int32_t scaledBasePrice(std::uint32_t good, float factor)
+std::int32_t scaledBasePrice(const DataMgr& rules, std::uint32_t good, float factor)
 {
-    return truncateToInt(static_cast<float>(basePrice(good)) * factor + kRoundingLift);
+    return truncateToInt(static_cast<float>(basePrice(rules, good)) * factor + kRoundingLift);
 }
 
-std::int32_t guaranteeCost(std::uint32_t good, std::uint32_t amount, float factor)
+std::int32_t guaranteeCost(const DataMgr& rules, std::uint32_t good, std::uint32_t amount, float factor)
 {
-    return truncateToInt(static_cast<float>(basePrice(good)) * factor * real(amount));
+    return truncateToInt(static_cast<float>(basePrice(rules, good)) * factor * real(amount));
 }
 
 void worldStockBandTotals(const World& world, std::array<std::int32_t, 20>& totals)
@@ -394,16 +397,18 @@ void worldStockBandTotals(const World& world, std::array<std::int32_t, 20>& tota
     }
 }
 
-std::int32_t materialCost(const World& world, std::uint32_t good, const TradeContainer& market, std::uint32_t amount,
-                          ShortfallPrice shortfall)
+std::int32_t materialCost(const DataMgr& rules, const World& world, std::uint32_t good, const TradeContainer& market,
+                          std::uint32_t amount, ShortfallPrice shortfall)
 {
     const std::uint32_t stock = market.amount(good);
     if (stock >= amount) {
-        return buyPrice(world, good, market, amount);
+        return buyPrice(rules, world, good, market, amount);
     }
-    const std::int32_t unit = shortfall == ShortfallPrice::UnitPriceAtEmptyStock ? unitPrice(0, market, good, world)
-                                                                                 : emptyStockPrice(world, good, market);
-    return clampedMoney(std::int64_t{buyPrice(world, good, market, stock)} + std::int64_t{amount - stock} * unit);
+    const std::int32_t unit = shortfall == ShortfallPrice::UnitPriceAtEmptyStock
+                                  ? unitPrice(rules, 0, market, good, world)
+                                  : emptyStockPrice(rules, world, good, market);
+    return clampedMoney(std::int64_t{buyPrice(rules, world, good, market, stock)} +
+                        std::int64_t{amount - stock} * unit);
 }
 
 } // namespace Shared::DbAccess

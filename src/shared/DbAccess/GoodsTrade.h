@@ -16,6 +16,10 @@ class Trader;
 class World;
 } // namespace Database
 
+namespace Shared {
+class DataMgr;
+}
+
 namespace Shared::DbAccess {
 
 using PriceFactors = std::array<float, 5>;
@@ -34,8 +38,8 @@ enum class ShortfallPrice : std::uint8_t {
     EmptyStockPrice,       // buildings and upgrades: emptyStockPrice
 };
 
-// The good's base price from the rule tables; 0 without them and for a number that is no good.
-std::int32_t basePrice(std::uint32_t good);
+// The good's base price from the rule tables; 0 for a number that is no good.
+std::int32_t basePrice(const DataMgr& rules, std::uint32_t good);
 
 // The market's curve for the good: its production entry's (searched up to the first empty one)
 // or the world's default.
@@ -47,19 +51,19 @@ float curveIntegral(std::uint32_t from, std::uint32_t to, const PriceFactors& cu
                     const Database::TradeContainer::Thresholds& thresholds);
 
 // What the market pays for an amount brought in.
-std::int32_t sellPrice(const Database::World& world, std::uint32_t good, const Database::TradeContainer& market,
-                       std::uint32_t amount);
+std::int32_t sellPrice(const DataMgr& rules, const Database::World& world, std::uint32_t good,
+                       const Database::TradeContainer& market, std::uint32_t amount);
 // What a buyer pays for an amount taken out; beyond the stock only the stock is priced.
-std::int32_t buyPrice(const Database::World& world, std::uint32_t good, const Database::TradeContainer& market,
-                      std::uint32_t amount);
+std::int32_t buyPrice(const DataMgr& rules, const Database::World& world, std::uint32_t good,
+                      const Database::TradeContainer& market, std::uint32_t amount);
 // The units that money buys from the top of the stock down, and their price (never above the
 // money). With a base price of 0 or less the whole stock at price 0; money of 0 or less buys nothing.
-PricedAmount amountForBudget(const Database::World& world, std::uint32_t good, const Database::TradeContainer& market,
-                             std::int32_t money);
+PricedAmount amountForBudget(const DataMgr& rules, const Database::World& world, std::uint32_t good,
+                             const Database::TradeContainer& market, std::int32_t money);
 // The wanted amount clamped to the stock and to the trader's money, with its price. A trader
 // without a world buys nothing.
-PricedAmount affordableAmount(const Database::TradeContainer& market, std::uint32_t good, std::uint32_t amount,
-                              const Database::Trader& trader);
+PricedAmount affordableAmount(const DataMgr& rules, const Database::TradeContainer& market, std::uint32_t good,
+                              std::uint32_t amount, const Database::Trader& trader);
 // Moves at most the giver's stock and carries the price into the receiver's average price; the
 // giver's average goes to 0 when it gives its whole stock.
 void transferGoods(std::uint32_t good, Database::GoodsContainer& to, Database::GoodsContainer& from,
@@ -68,10 +72,11 @@ void transferGoods(std::uint32_t good, Database::GoodsContainer& to, Database::G
 PricedAmount stockValue(std::uint32_t amount, std::uint32_t good, const Database::GoodsContainer& container);
 
 // One unit at that stock.
-std::int32_t unitPrice(std::uint32_t stock, const Database::TradeContainer& market, std::uint32_t good,
-                       const Database::World& world);
+std::int32_t unitPrice(const DataMgr& rules, std::uint32_t stock, const Database::TradeContainer& market,
+                       std::uint32_t good, const Database::World& world);
 // One unit at an empty market.
-std::int32_t emptyStockPrice(const Database::World& world, std::uint32_t good, const Database::TradeContainer& market);
+std::int32_t emptyStockPrice(const DataMgr& rules, const Database::World& world, std::uint32_t good,
+                             const Database::TradeContainer& market);
 // The units that can still be sold before the factor falls to the limit (a falling curve);
 // 2147483647 when it never does.
 std::int32_t amountAtPrice(const Database::World& world, std::uint32_t good, const Database::TradeContainer& market,
@@ -79,16 +84,16 @@ std::int32_t amountAtPrice(const Database::World& world, std::uint32_t good, con
 // The units that can still be bought before the factor rises to the limit.
 std::uint32_t amountBelowPrice(const Database::World& world, std::uint32_t good, const Database::TradeContainer& market,
                                float limit);
-std::int32_t scaledBasePrice(std::uint32_t good, float factor);
+std::int32_t scaledBasePrice(const DataMgr& rules, std::uint32_t good, float factor);
 // The cost of a price guarantee for an amount.
-std::int32_t guaranteeCost(std::uint32_t good, std::uint32_t amount, float factor);
+std::int32_t guaranteeCost(const DataMgr& rules, std::uint32_t good, std::uint32_t amount, float factor);
 // Per good, the width of the first stock band (second threshold minus first) summed over the
 // markets of the world's towns.
 void worldStockBandTotals(const Database::World& world, std::array<std::int32_t, 20>& totals);
 
 // The cost of an amount of a material bought in a market: its buying price where the market
 // holds it, and the missing units at the given unit price.
-std::int32_t materialCost(const Database::World& world, std::uint32_t good, const Database::TradeContainer& market,
-                          std::uint32_t amount, ShortfallPrice shortfall);
+std::int32_t materialCost(const DataMgr& rules, const Database::World& world, std::uint32_t good,
+                          const Database::TradeContainer& market, std::uint32_t amount, ShortfallPrice shortfall);
 
 } // namespace Shared::DbAccess

@@ -13,22 +13,14 @@ namespace Shared::DbAccess {
 
 namespace {
 
-const std::vector<GuildRankEntry>& noEntries()
+const std::vector<GuildRankEntry>& memberships(const DataMgr& rules)
 {
-    static const std::vector<GuildRankEntry> empty;
-    return empty;
+    return rules.gameRules.guildMemberships;
 }
 
-const std::vector<GuildRankEntry>& memberships()
+const std::vector<GuildRankEntry>& privileges(const DataMgr& rules)
 {
-    const DataMgr* data = DataMgr::instance();
-    return data != nullptr ? data->gameRules.guildMemberships : noEntries();
-}
-
-const std::vector<GuildRankEntry>& privileges()
-{
-    const DataMgr* data = DataMgr::instance();
-    return data != nullptr ? data->gameRules.guildPrivileges : noEntries();
+    return rules.gameRules.guildPrivileges;
 }
 
 std::uint32_t guildPosition(const Database::Trader& trader, const Database::Guild& guild)
@@ -37,10 +29,11 @@ std::uint32_t guildPosition(const Database::Trader& trader, const Database::Guil
 }
 
 // The bits of the terms the trader does not meet.
-std::uint32_t unmet(const Database::Trader& trader, const Database::Town* town, const GuildTerms& terms)
+std::uint32_t unmet(const DataMgr& rules, const Database::Trader& trader, const Database::Town* town,
+                    const GuildTerms& terms)
 {
     std::uint32_t result = kGuildAllowed;
-    if (playerRank(&trader) < terms.rank) {
+    if (playerRank(rules, &trader) < terms.rank) {
         result |= kGuildRankTooLow;
     }
     if (terms.standing > townStanding(trader, town)) {
@@ -60,19 +53,19 @@ float townStanding(const Database::Trader& trader, const Database::Town* town)
     return entry != nullptr ? entry->factor : 0.0f;
 }
 
-std::int32_t guildMembershipFee(const Database::Trader& trader, const Database::Town* town)
+std::int32_t guildMembershipFee(const DataMgr& rules, const Database::Trader& trader, const Database::Town* town)
 {
     const double lifeQuality = town != nullptr ? town->actAlq : 0;
     const auto factor = static_cast<float>(lifeQuality / 200.0 + 0.9 - 0.5 * townStanding(trader, town));
     const auto guilds = static_cast<std::int32_t>(trader.guilds.size());
-    return truncateToInt(static_cast<float>(playerRank(&trader) * guilds) * factor + 0.5f);
+    return truncateToInt(static_cast<float>(playerRank(rules, &trader) * guilds) * factor + 0.5f);
 }
 
-GuildTerms guildMembershipTerms(const Database::Guild& guild, const Database::Trader& trader)
+GuildTerms guildMembershipTerms(const DataMgr& rules, const Database::Guild& guild, const Database::Trader& trader)
 {
-    GuildTerms terms{guildMembershipFee(trader, guild.town()), playerRank(&trader), -1.0f};
+    GuildTerms terms{guildMembershipFee(rules, trader, guild.town()), playerRank(rules, &trader), -1.0f};
     const auto guilds = static_cast<std::int32_t>(trader.guilds.size());
-    for (const GuildRankEntry& entry : memberships()) {
+    for (const GuildRankEntry& entry : memberships(rules)) {
         if (entry.first <= guilds) {
             terms.rank = entry.second;
             terms.standing = entry.third;
@@ -81,11 +74,12 @@ GuildTerms guildMembershipTerms(const Database::Guild& guild, const Database::Tr
     return terms;
 }
 
-GuildTerms guildPrivilegeTerms(const Database::Trader& trader, const Database::Guild& guild, std::uint32_t privilege)
+GuildTerms guildPrivilegeTerms(const DataMgr& rules, const Database::Trader& trader, const Database::Guild& guild,
+                               std::uint32_t privilege)
 {
-    const std::int32_t rank = playerRank(&trader);
+    const std::int32_t rank = playerRank(rules, &trader);
     GuildTerms terms{privilege > 0 ? rank : 0, rank, -1.0f};
-    for (const GuildRankEntry& entry : privileges()) {
+    for (const GuildRankEntry& entry : privileges(rules)) {
         if (entry.first == static_cast<std::int32_t>(privilege)) {
             terms.standing = entry.third;
             terms.rank = entry.second;
@@ -93,7 +87,7 @@ GuildTerms guildPrivilegeTerms(const Database::Trader& trader, const Database::G
         }
     }
     // In a further guild the production privileges ask a little more than its membership did.
-    const auto& table = memberships();
+    const auto& table = memberships(rules);
     const std::uint32_t position = guildPosition(trader, guild);
     const bool production = privilege == Database::Guild::kPrivilegeBaseProduction ||
                             privilege == Database::Guild::kPrivilegeRegionalProduction;
@@ -107,7 +101,7 @@ GuildTerms guildPrivilegeTerms(const Database::Trader& trader, const Database::G
     return terms;
 }
 
-std::uint32_t canJoinGuild(const Database::Trader* trader, const Database::Guild* guild)
+std::uint32_t canJoinGuild(const DataMgr& rules, const Database::Trader* trader, const Database::Guild* guild)
 {
     if (trader == nullptr || guild == nullptr) {
         return kGuildNotPossible;
@@ -115,10 +109,10 @@ std::uint32_t canJoinGuild(const Database::Trader* trader, const Database::Guild
     if (guild->findMember(trader) != nullptr) {
         return kGuildAlreadyMember;
     }
-    return unmet(*trader, guild->town(), guildMembershipTerms(*guild, *trader));
+    return unmet(rules, *trader, guild->town(), guildMembershipTerms(rules, *guild, *trader));
 }
 
-std::uint32_t canUseGuildPrivilege(const Database::Trader* trader, const Database::Guild* guild,
+std::uint32_t canUseGuildPrivilege(const DataMgr& rules, const Database::Trader* trader, const Database::Guild* guild,
                                    std::uint32_t privilege)
 {
     if (trader == nullptr || guild == nullptr) {
@@ -131,7 +125,7 @@ std::uint32_t canUseGuildPrivilege(const Database::Trader* trader, const Databas
     if (privilege == Database::Guild::kPrivilegeExpedition && guild->town() != trader->homeTown.get()) {
         return kGuildNotPossible;
     }
-    return unmet(*trader, guild->town(), guildPrivilegeTerms(*trader, *guild, privilege));
+    return unmet(rules, *trader, guild->town(), guildPrivilegeTerms(rules, *trader, *guild, privilege));
 }
 
 } // namespace Shared::DbAccess

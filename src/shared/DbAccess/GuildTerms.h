@@ -10,6 +10,10 @@ class Town;
 class Trader;
 } // namespace Database
 
+namespace Shared {
+class DataMgr;
+}
+
 namespace Shared::DbAccess {
 
 // Bits of the guild checks' answers.
@@ -35,13 +39,14 @@ float townStanding(const Database::Trader& trader, const Database::Town* town);
 
 // Rank times the guilds he already belongs to times a factor of the town's life quality and his
 // standing there, rounded: his first guild costs nothing.
-std::int32_t guildMembershipFee(const Database::Trader& trader, const Database::Town* town);
-GuildTerms guildMembershipTerms(const Database::Guild& guild, const Database::Trader& trader);
+std::int32_t guildMembershipFee(const DataMgr& rules, const Database::Trader& trader, const Database::Town* town);
+GuildTerms guildMembershipTerms(const DataMgr& rules, const Database::Guild& guild, const Database::Trader& trader);
 // Privilege 0 office, 1 base production, 2 regional production, 3 expedition.
-GuildTerms guildPrivilegeTerms(const Database::Trader& trader, const Database::Guild& guild, std::uint32_t privilege);
+GuildTerms guildPrivilegeTerms(const DataMgr& rules, const Database::Trader& trader, const Database::Guild& guild,
+                               std::uint32_t privilege);
 
-std::uint32_t canJoinGuild(const Database::Trader* trader, const Database::Guild* guild);
-std::uint32_t canUseGuildPrivilege(const Database::Trader* trader, const Database::Guild* guild,
+std::uint32_t canJoinGuild(const DataMgr& rules, const Database::Trader* trader, const Database::Guild* guild);
+std::uint32_t canUseGuildPrivilege(const DataMgr& rules, const Database::Trader* trader, const Database::Guild* guild,
                                    std::uint32_t privilege);
 
 } // namespace Shared::DbAccess

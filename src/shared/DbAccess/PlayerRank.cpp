@@ -18,14 +18,13 @@ constexpr std::int32_t kSharePricePerPercent = 900000;
 
 } // namespace
 
-std::int32_t playerRank(const Database::Trader* trader)
+std::int32_t playerRank(const DataMgr& rules, const Database::Trader* trader)
 {
-    const DataMgr* data = DataMgr::instance();
-    if (trader == nullptr || trader->kind != Database::Trader::kHumanPlayer || data == nullptr) {
+    if (trader == nullptr || trader->kind != Database::Trader::kHumanPlayer) {
         return kLowestRank;
     }
     const std::uint64_t wealth = trader->playerData ? trader->playerData->valueA() : 0;
-    const auto& payments = data->gameRules.standardPayments;
+    const auto& payments = rules.gameRules.standardPayments;
     for (auto entry = payments.rbegin(); entry != payments.rend(); ++entry) {
         if (static_cast<std::uint64_t>(entry->value) <= wealth) {
             return entry->second;

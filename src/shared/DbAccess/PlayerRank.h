@@ -11,10 +11,14 @@ class Trader;
 class World;
 } // namespace Database
 
+namespace Shared {
+class DataMgr;
+}
+
 namespace Shared::DbAccess {
 
 // 1 for traders that are not human players and for a wealth below the first rank's.
-std::int32_t playerRank(const Database::Trader* trader);
+std::int32_t playerRank(const DataMgr& rules, const Database::Trader* trader);
 
 // The owner of the town's first office that belongs to one of its own merchants; null for none.
 Database::Trader* townPrimaryTrader(const Database::Town* town);

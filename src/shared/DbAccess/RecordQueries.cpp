@@ -37,9 +37,9 @@ std::int64_t goodsValue(const Database::GoodsContainer* goods)
 }
 
 // A ship in proportion to its hit points; nothing for a type the tables lack.
-std::int64_t shipValue(const DataMgr* data, const Database::Ship& ship)
+std::int64_t shipValue(const DataMgr& rules, const Database::Ship& ship)
 {
-    const ShipTypeData* type = data != nullptr ? data->shipType(ship.type()) : nullptr;
+    const ShipTypeData* type = rules.shipType(ship.type());
     if (type == nullptr || ship.maximumHitPoints() == 0) {
         return 0;
     }
@@ -49,15 +49,13 @@ std::int64_t shipValue(const DataMgr* data, const Database::Ship& ship)
 
 } // namespace
 
-std::uint64_t traderAssets(const Database::Trader* trader)
+std::uint64_t traderAssets(const DataMgr& rules, const Database::Trader* trader)
 {
     if (trader == nullptr) {
         return 0;
     }
-    const DataMgr* data = DataMgr::instance();
-    const std::int64_t cart = data != nullptr ? static_cast<std::int64_t>(data->tradeSystem.cart.constructionCostsWorker) +
-                                                    data->tradeSystem.cart.constructionCostsMaterial
-                                              : 0;
+    const std::int64_t cart = static_cast<std::int64_t>(rules.tradeSystem.cart.constructionCostsWorker) +
+                              rules.tradeSystem.cart.constructionCostsMaterial;
     std::int64_t sum = 0;
     for (const auto& office : trader->offices) {
         if (!office) {
@@ -78,7 +76,7 @@ std::uint64_t traderAssets(const Database::Trader* trader)
         sum += goodsValue(convoy->cargo());
         for (const auto& ship : convoy->ships()) {
             if (ship) {
-                sum += shipValue(data, *ship);
+                sum += shipValue(rules, *ship);
             }
         }
     }
@@ -100,7 +98,7 @@ std::uint64_t traderAssets(const Database::Trader* trader)
             if (town->dataPart) {
                 for (const auto& ship : town->dataPart->laidUpShips) {
                     if (ship && ship->owner() == trader) {
-                        sum += shipValue(data, *ship);
+                        sum += shipValue(rules, *ship);
                     }
                 }
             }
@@ -110,7 +108,7 @@ std::uint64_t traderAssets(const Database::Trader* trader)
                         continue;
                     }
                     sum += order->value;
-                    if (const ShipTypeData* type = data != nullptr ? data->shipType(order->flag) : nullptr) {
+                    if (const ShipTypeData* type = rules.shipType(order->flag)) {
                         sum += type->costs;
                     }
                 }

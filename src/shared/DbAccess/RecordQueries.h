@@ -13,12 +13,16 @@ class Mission;
 class Trader;
 } // namespace Database
 
+namespace Shared {
+class DataMgr;
+}
+
 namespace Shared::DbAccess {
 
 // A trader's total assets: goods in offices, convoys and treks at their prices, office balances,
 // ships by their state of repair, carts, ships on order and the money. Summed in signed 64 bits;
 // money owed beyond the rest gives 0. 0 without a trader.
-std::uint64_t traderAssets(const Database::Trader* trader);
+std::uint64_t traderAssets(const DataMgr& rules, const Database::Trader* trader);
 
 // Measures of an elder event's type, in the order the rules pick from: 0 to 5 add a chronicle
 // entry, 6 to 20 start a mission (kElderMissionNames). Nothing for a type without measures.

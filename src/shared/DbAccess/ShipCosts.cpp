@@ -15,7 +15,6 @@
 #include "database/World/World.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/GoodsTrade.h"
-#include "shared/DbAccess/ShipRuleValues.h"
 #include "shared/Map/LandRouteGraph.h"
 
 #include <algorithm>
@@ -42,10 +41,9 @@ constexpr std::uint16_t kConvoyNoGuardBit = 0x2;
 // Minimum total guns for lending a convoy to a town, by the owner's rank.
 constexpr std::uint32_t kGuardGunsByRank[] = {8, 8, 11, 14, 19, 22, 28, 28, 28, 28};
 
-const ShipTypeData* shipTypeData(std::uint32_t shipType)
+const ShipTypeData* shipTypeData(const DataMgr& rules, std::uint32_t shipType)
 {
-    const DataMgr* data = DataMgr::instance();
-    return data != nullptr ? data->shipType(shipType) : nullptr;
+    return rules.shipType(shipType);
 }
 
 const Database::World* worldOf(const Database::Town& town)
@@ -116,9 +114,9 @@ std::uint32_t wholePoints(std::uint32_t thousandths)
     return static_cast<std::uint32_t>((std::uint64_t{thousandths} + 999) / 1000);
 }
 
-std::int32_t shipMaterialsCost(std::uint32_t shipType, const Database::Town& town)
+std::int32_t shipMaterialsCost(const DataMgr& rules, std::uint32_t shipType, const Database::Town& town)
 {
-    const ShipTypeData* type = shipTypeData(shipType);
+    const ShipTypeData* type = shipTypeData(rules, shipType);
     const Database::TradeContainer* market = town.market();
     const Database::World* world = worldOf(town);
     if (type == nullptr || market == nullptr || world == nullptr) {
@@ -129,25 +127,25 @@ std::int32_t shipMaterialsCost(std::uint32_t shipType, const Database::Town& tow
         const std::uint32_t good = type->materialGoods[i];
         const std::int16_t amount = type->materialAmounts[i];
         if (good < Database::TradeContainer::kGoodCount && amount > 0) {
-            cost += materialCost(*world, good, *market, static_cast<std::uint32_t>(amount),
+            cost += materialCost(rules, *world, good, *market, static_cast<std::uint32_t>(amount),
                                  ShortfallPrice::UnitPriceAtEmptyStock);
         }
     }
     return cost;
 }
 
-std::int32_t shipBuildCost(const Database::Town& town, std::uint32_t shipType)
+std::int32_t shipBuildCost(const DataMgr& rules, const Database::Town& town, std::uint32_t shipType)
 {
-    const std::int32_t materials = shipMaterialsCost(shipType, town);
+    const std::int32_t materials = shipMaterialsCost(rules, shipType, town);
     if (materials < 0) {
         return materials;
     }
-    return materials + static_cast<std::int32_t>(shipTypeData(shipType)->costs);
+    return materials + static_cast<std::int32_t>(shipTypeData(rules, shipType)->costs);
 }
 
-std::uint8_t shipBuildDuration(std::uint32_t shipType, const Database::ShipYard& yard)
+std::uint8_t shipBuildDuration(const DataMgr& rules, std::uint32_t shipType, const Database::ShipYard& yard)
 {
-    const ShipTypeData* type = shipTypeData(shipType);
+    const ShipTypeData* type = shipTypeData(rules, shipType);
     if (type == nullptr) {
         return 0;
     }
@@ -169,33 +167,31 @@ std::uint32_t shipRepairTime(const Database::Ship& ship)
     return static_cast<std::uint32_t>(tenths) / 10;
 }
 
-std::int32_t shipUpgradeCost(const Database::Town& town, std::uint32_t shipType, std::uint32_t level)
+std::int32_t shipUpgradeCost(const DataMgr& rules, const Database::Town& town, std::uint32_t shipType,
+                             std::uint32_t level)
 {
-    std::int64_t cost = shipMaterialsCost(shipType, town);
+    std::int64_t cost = shipMaterialsCost(rules, shipType, town);
     if (cost >= 0) {
-        cost += shipTypeData(shipType)->costs;
+        cost += shipTypeData(rules, shipType)->costs;
     }
-    const ShipRuleValues& rules = ShipRuleValues::current();
     if (level < rules.upgradeLevelCount()) {
         cost = cost * rules.pricePerCent(level) / 100;
     }
     return clampToMoney(cost);
 }
 
-std::uint32_t upgradeGunCrew(std::uint32_t shipType, std::uint32_t level)
+std::uint32_t upgradeGunCrew(const DataMgr& rules, std::uint32_t shipType, std::uint32_t level)
 {
-    const ShipTypeData* type = shipTypeData(shipType);
-    const ShipRuleValues& rules = ShipRuleValues::current();
+    const ShipTypeData* type = shipTypeData(rules, shipType);
     if (type == nullptr || level >= rules.upgradeLevelCount()) {
         return 0;
     }
     return std::uint32_t{rules.crewmenAtGun()} * type->gunCount(level);
 }
 
-std::optional<ShipUpgradeStats> shipUpgradeStats(const Database::Ship& ship, std::uint32_t level)
+std::optional<ShipUpgradeStats> shipUpgradeStats(const DataMgr& rules, const Database::Ship& ship, std::uint32_t level)
 {
-    const ShipTypeData* type = shipTypeData(ship.type());
-    const ShipRuleValues& rules = ShipRuleValues::current();
+    const ShipTypeData* type = shipTypeData(rules, ship.type());
     if (type == nullptr || level >= rules.upgradeLevelCount()) {
         return std::nullopt;
     }
@@ -210,28 +206,28 @@ std::optional<ShipUpgradeStats> shipUpgradeStats(const Database::Ship& ship, std
     return stats;
 }
 
-std::int32_t shipSalePrice(const Database::Ship& ship)
+std::int32_t shipSalePrice(const DataMgr& rules, const Database::Ship& ship)
 {
     const Database::Town* town = shipTown(ship);
     const std::uint32_t maximum = wholePoints(ship.maximumHitPoints());
     if (town == nullptr || ship.owner() == nullptr || maximum == 0) {
         return -1;
     }
-    const std::int32_t materials = shipMaterialsCost(ship.type(), *town);
+    const std::int32_t materials = shipMaterialsCost(rules, ship.type(), *town);
     if (materials < 0) {
         return -1;
     }
-    const auto value = static_cast<std::uint32_t>(materials) + shipTypeData(ship.type())->costs;
+    const auto value = static_cast<std::uint32_t>(materials) + shipTypeData(rules, ship.type())->costs;
     return static_cast<std::int32_t>(wholePoints(ship.hitPoints()) * value / maximum);
 }
 
-std::int32_t shipOfferPrice(const Database::Ship& ship)
+std::int32_t shipOfferPrice(const DataMgr& rules, const Database::Ship& ship)
 {
     const Database::Town* town = ship.getTown();
     if (town == nullptr || ship.convoy() != nullptr || ship.owner() != nullptr || ship.maximumHitPoints() == 0) {
         return 0;
     }
-    const std::int64_t cost = std::max(shipBuildCost(*town, ship.type()), 0);
+    const std::int64_t cost = std::max(shipBuildCost(rules, *town, ship.type()), 0);
     const std::int64_t number = static_cast<std::int32_t>(ship.id());
     if (number < 1) {
         return clampToMoney(cost * 175 / 100);
@@ -241,14 +237,14 @@ std::int32_t shipOfferPrice(const Database::Ship& ship)
     return clampToMoney(cost * thousandths / 1000);
 }
 
-bool isNextUpgradeLevel(const Database::Ship& ship, std::uint32_t level)
+bool isNextUpgradeLevel(const DataMgr& rules, const Database::Ship& ship, std::uint32_t level)
 {
-    const ShipTypeData* type = shipTypeData(ship.type());
+    const ShipTypeData* type = shipTypeData(rules, ship.type());
     return type != nullptr && level == std::uint32_t{ship.byteT()} + 1 && level <= type->upgradeLevels &&
-           level < ShipRuleValues::current().upgradeLevelCount();
+           level < rules.upgradeLevelCount();
 }
 
-bool canUpgradeShip(const Database::Ship& ship, std::uint32_t level, bool free)
+bool canUpgradeShip(const DataMgr& rules, const Database::Ship& ship, std::uint32_t level, bool free)
 {
     const Database::Town* town = nullptr;
     if (const Database::Convoy* convoy = ship.convoy()) {
@@ -260,17 +256,18 @@ bool canUpgradeShip(const Database::Ship& ship, std::uint32_t level, bool free)
         town = ship.getTown();
     }
     if (!hasShipYard(town) || ship.owner() == nullptr || ship.valueQ() >= worldTime(*town) ||
-        !isNextUpgradeLevel(ship, level)) {
+        !isNextUpgradeLevel(rules, ship, level)) {
         return false;
     }
     if (free) {
         return true;
     }
-    const std::int32_t cost = shipUpgradeCost(*town, ship.type(), level);
+    const std::int32_t cost = shipUpgradeCost(rules, *town, ship.type(), level);
     return cost >= 0 && canAfford(ship.owner(), cost);
 }
 
-bool canBuildShip(const Database::Town& town, std::uint32_t shipType, const Database::Trader& trader)
+bool canBuildShip(const DataMgr& rules, const Database::Town& town, std::uint32_t shipType,
+                  const Database::Trader& trader)
 {
     const Database::ShipYard* yard = town.shipYard.get();
     if (yard == nullptr || shipType >= 16 || !trader.playerData) {
@@ -280,7 +277,7 @@ bool canBuildShip(const Database::Town& town, std::uint32_t shipType, const Data
     if ((yard->shortA() & bit) == 0 || (yard->shortB() & bit) == 0) {
         return false;
     }
-    const std::int32_t cost = shipBuildCost(town, shipType);
+    const std::int32_t cost = shipBuildCost(rules, town, shipType);
     return cost >= 0 && canAfford(&trader, cost);
 }
 
@@ -294,12 +291,12 @@ bool canRepairShip(const Database::Ship& ship, bool checkMoney)
     return !checkMoney || canAfford(ship.owner(), shipRepairCost(ship));
 }
 
-bool canBuyShip(const Database::Trader& trader, const Database::Ship& ship)
+bool canBuyShip(const DataMgr& rules, const Database::Trader& trader, const Database::Ship& ship)
 {
     if (ship.convoy() != nullptr || !hasShipYard(ship.getTown()) || ship.owner() != nullptr) {
         return false;
     }
-    return !trader.playerData || canAfford(&trader, shipOfferPrice(ship));
+    return !trader.playerData || canAfford(&trader, shipOfferPrice(rules, ship));
 }
 
 bool canSellShip(const Database::Ship& ship, const Database::Trader& trader)
@@ -420,21 +417,20 @@ ConvoyGunsAndCrew convoyGunsAndCrew(const Database::Convoy& convoy)
     return totals;
 }
 
-std::uint32_t convoyDailyCosts(const Database::Convoy& convoy, bool includeOffMap)
+std::uint32_t convoyDailyCosts(const DataMgr& rules, const Database::Convoy& convoy, bool includeOffMap)
 {
     const Database::Trader* owner = convoy.owner();
     if (owner == nullptr || !owner->playerData || (!includeOffMap && !convoy.mover().isLinked()) ||
         convoy.ships().empty()) {
         return 0;
     }
-    const DataMgr* data = DataMgr::instance();
-    const std::uint32_t wage = data != nullptr ? data->tradeSystem.wage : 0;
+    const std::uint32_t wage = rules.tradeSystem.wage;
     std::uint32_t costs = 0;
     for (const Core::RefPtr<Database::Ship>& ship : convoy.ships()) {
         if (!ship) {
             continue;
         }
-        if (const ShipTypeData* type = shipTypeData(ship->type())) {
+        if (const ShipTypeData* type = shipTypeData(rules, ship->type())) {
             costs += static_cast<std::uint16_t>(type->dailyCosts);
         }
         costs += wholePoints(ship->valueR()) * wage;
@@ -466,21 +462,21 @@ float remainingPathLength(const Database::Mover& mover)
     return length;
 }
 
-float daysAtSpeed(float length, float speed)
+float daysAtSpeed(const DataMgr& rules, float length, float speed)
 {
-    const float cellsPerDay = speed * ShipRuleValues::current().seaMapSpeedFactor() * static_cast<float>(kStepsPerDay);
+    const float cellsPerDay = speed * rules.seaMapSpeedFactor() * static_cast<float>(kStepsPerDay);
     return cellsPerDay != 0.0f ? length / cellsPerDay : 0.0f;
 }
 
 } // namespace
 
-float convoyArrivalDays(const Database::Convoy& convoy)
+float convoyArrivalDays(const DataMgr& rules, const Database::Convoy& convoy)
 {
     const Database::Mover& mover = convoy.mover();
     if (!mover.isLinked() || mover.speed() == 0.0f || mover.route() == nullptr) {
         return 0.0f;
     }
-    return daysAtSpeed(remainingPathLength(mover), mover.speed());
+    return daysAtSpeed(rules, remainingPathLength(mover), mover.speed());
 }
 
 bool isConvoyOverloaded(const Database::Convoy& convoy)
@@ -598,7 +594,7 @@ ExpeditionCheck canStartExpedition(const Database::Convoy& convoy)
     return ExpeditionCheck::Allowed;
 }
 
-float convoyPathDays(const Database::Trek& trek, const LandRouteGraph& graph)
+float convoyPathDays(const DataMgr& rules, const Database::Trek& trek, const LandRouteGraph& graph)
 {
     // A town battle runs in the town.
     constexpr std::uint32_t kTownBattleFlag = 0x4000;
@@ -619,9 +615,8 @@ float convoyPathDays(const Database::Trek& trek, const LandRouteGraph& graph)
     } else {
         length = remainingPathLength(trek.mover());
         // Land route 2k runs from countryway k's first town to its second, 2k + 1 back.
-        const DataMgr* data = DataMgr::instance();
         const std::int32_t route = trek.valueAA();
-        const CountrywayEntry* way = data != nullptr && route >= 0 ? data->landRoutes.countryway(route / 2) : nullptr;
+        const CountrywayEntry* way = route >= 0 ? rules.landRoutes.countryway(route / 2) : nullptr;
         if (way != nullptr && target != nullptr) {
             const std::uint8_t end = (route & 1) != 0 ? way->townA : way->townB;
             if (end != target->index) {
@@ -629,7 +624,7 @@ float convoyPathDays(const Database::Trek& trek, const LandRouteGraph& graph)
             }
         }
     }
-    return daysAtSpeed(length, speed);
+    return daysAtSpeed(rules, length, speed);
 }
 
 std::uint32_t trekGuardLimit(const Database::Trek& trek)

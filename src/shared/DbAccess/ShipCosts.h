@@ -25,6 +25,10 @@ namespace Shared {
 class LandRouteGraph;
 }
 
+namespace Shared {
+class DataMgr;
+}
+
 namespace Shared::DbAccess {
 
 // Captain skills that count by their whole part.
@@ -81,26 +85,28 @@ enum class ExpeditionCheck : std::uint8_t {
 std::uint32_t wholePoints(std::uint32_t thousandths);
 
 // Ship costs. A type is an index into the ship types of the rule tables.
-std::int32_t shipMaterialsCost(std::uint32_t shipType, const Database::Town& town);
-std::int32_t shipBuildCost(const Database::Town& town, std::uint32_t shipType);
-std::uint8_t shipBuildDuration(std::uint32_t shipType, const Database::ShipYard& yard);
+std::int32_t shipMaterialsCost(const DataMgr& rules, std::uint32_t shipType, const Database::Town& town);
+std::int32_t shipBuildCost(const DataMgr& rules, const Database::Town& town, std::uint32_t shipType);
+std::uint8_t shipBuildDuration(const DataMgr& rules, std::uint32_t shipType, const Database::ShipYard& yard);
 std::int32_t shipRepairCost(const Database::Ship& ship);
 std::uint32_t shipRepairTime(const Database::Ship& ship);
-std::int32_t shipUpgradeCost(const Database::Town& town, std::uint32_t shipType, std::uint32_t level);
-std::uint32_t upgradeGunCrew(std::uint32_t shipType, std::uint32_t level);
-std::optional<ShipUpgradeStats> shipUpgradeStats(const Database::Ship& ship, std::uint32_t level);
+std::int32_t shipUpgradeCost(const DataMgr& rules, const Database::Town& town, std::uint32_t shipType,
+                             std::uint32_t level);
+std::uint32_t upgradeGunCrew(const DataMgr& rules, std::uint32_t shipType, std::uint32_t level);
+std::optional<ShipUpgradeStats> shipUpgradeStats(const DataMgr& rules, const Database::Ship& ship, std::uint32_t level);
 // What the town pays; -1 when the ship cannot be sold there.
-std::int32_t shipSalePrice(const Database::Ship& ship);
+std::int32_t shipSalePrice(const DataMgr& rules, const Database::Ship& ship);
 // What a ship the town offers costs, between 1.75 and 2.25 times its building cost; 0 when not
 // offered.
-std::int32_t shipOfferPrice(const Database::Ship& ship);
+std::int32_t shipOfferPrice(const DataMgr& rules, const Database::Ship& ship);
 
 // Ship checks.
-bool isNextUpgradeLevel(const Database::Ship& ship, std::uint32_t level);
-bool canUpgradeShip(const Database::Ship& ship, std::uint32_t level, bool free);
-bool canBuildShip(const Database::Town& town, std::uint32_t shipType, const Database::Trader& trader);
+bool isNextUpgradeLevel(const DataMgr& rules, const Database::Ship& ship, std::uint32_t level);
+bool canUpgradeShip(const DataMgr& rules, const Database::Ship& ship, std::uint32_t level, bool free);
+bool canBuildShip(const DataMgr& rules, const Database::Town& town, std::uint32_t shipType,
+                  const Database::Trader& trader);
 bool canRepairShip(const Database::Ship& ship, bool checkMoney);
-bool canBuyShip(const Database::Trader& trader, const Database::Ship& ship);
+bool canBuyShip(const DataMgr& rules, const Database::Trader& trader, const Database::Ship& ship);
 bool canSellShip(const Database::Ship& ship, const Database::Trader& trader);
 // Hull over maximum, 0.01..1.0.
 float shipCondition(const Database::Ship& ship);
@@ -116,9 +122,9 @@ std::uint32_t convoyHullSum(const Database::Convoy& convoy);
 std::uint32_t convoyMaxHullSum(const Database::Convoy& convoy);
 float convoyCondition(const Database::Convoy& convoy);
 ConvoyGunsAndCrew convoyGunsAndCrew(const Database::Convoy& convoy);
-std::uint32_t convoyDailyCosts(const Database::Convoy& convoy, bool includeOffMap);
+std::uint32_t convoyDailyCosts(const DataMgr& rules, const Database::Convoy& convoy, bool includeOffMap);
 // Days until the convoy reaches the end of its route.
-float convoyArrivalDays(const Database::Convoy& convoy);
+float convoyArrivalDays(const DataMgr& rules, const Database::Convoy& convoy);
 bool isConvoyOverloaded(const Database::Convoy& convoy);
 
 // Convoy checks.
@@ -135,7 +141,7 @@ ExpeditionCheck canStartExpedition(const Database::Convoy& convoy);
 // Days until the trek reaches its target town over the graph's links at its speed; 0 for a trek
 // without speed, one lying at its target or without one, or one whose direct link leads into a
 // town battle.
-float convoyPathDays(const Database::Trek& trek, const LandRouteGraph& graph);
+float convoyPathDays(const DataMgr& rules, const Database::Trek& trek, const LandRouteGraph& graph);
 // Five guards a cart, at most 50000.
 std::uint32_t trekGuardLimit(const Database::Trek& trek);
 

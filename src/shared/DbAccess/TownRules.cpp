@@ -34,11 +34,6 @@ struct DisasterGoods {
     std::initializer_list<std::uint32_t> goods;
 };
 
-const DataMgr* rules()
-{
-    return DataMgr::instance();
-}
-
 // A quantity in barrels; a barrel size of 0 is reported and gives 0.
 std::uint32_t inBarrels(std::uint64_t units, std::uint64_t divisor, const char* function)
 {
@@ -49,10 +44,9 @@ std::uint32_t inBarrels(std::uint64_t units, std::uint64_t divisor, const char* 
     return static_cast<std::uint32_t>(units / divisor);
 }
 
-std::uint32_t barrelSize()
+std::uint32_t barrelSize(const DataMgr& rules)
 {
-    const DataMgr* data = rules();
-    return data != nullptr ? data->tradeSystem.barrelSize : 0;
+    return rules.tradeSystem.barrelSize;
 }
 
 bool countsForTown(const Database::Office& office)
@@ -107,16 +101,15 @@ TownGoodsList emptyList()
 
 } // namespace
 
-std::uint8_t missingLevelBuilding(const Database::Town& town)
+std::uint8_t missingLevelBuilding(const DataMgr& rules, const Database::Town& town)
 {
     const std::int32_t level = TownValues::level(town);
-    const DataMgr* data = rules();
-    if (level >= 2 || data == nullptr) {
+    if (level >= 2) {
         return kNoBuilding;
     }
     std::array<bool, kLastLevelBuilding + 1> wanted = {};
     for (std::uint32_t type = kFirstLevelBuilding; type <= kLastLevelBuilding; ++type) {
-        const std::uint8_t minimum = data->buildings.townType[type];
+        const std::uint8_t minimum = rules.buildings.townType[type];
         wanted[type] = minimum != BuildingData::kNoTownType && level + 1 >= minimum;
     }
     for (const auto& building : town.buildings) {
@@ -144,17 +137,14 @@ std::uint32_t citizensForNextLevel(const Database::Town& town, const TownUpgrade
     return needed > citizens ? needed - citizens : 0;
 }
 
-TownUpgradeSteps townUpgradeSteps()
+TownUpgradeSteps townUpgradeSteps(const DataMgr& rules)
 {
-    const DataMgr* data = rules();
-    return data != nullptr
-               ? TownUpgradeSteps{data->upgradeTables.townUpgradeCitizens, data->upgradeTables.townUpgradeFactor10}
-               : TownUpgradeSteps{};
+    return TownUpgradeSteps{rules.upgradeTables.townUpgradeCitizens, rules.upgradeTables.townUpgradeFactor10};
 }
 
-std::uint32_t citizensForNextLevel(const Database::Town& town)
+std::uint32_t citizensForNextLevel(const DataMgr& rules, const Database::Town& town)
 {
-    return citizensForNextLevel(town, townUpgradeSteps());
+    return citizensForNextLevel(town, townUpgradeSteps(rules));
 }
 
 UpgradeCheck canUpgradeChurch(const Database::Town& town, const BuildingCostRules& costs)
@@ -182,14 +172,10 @@ bool hasEntryOfKind5(const Database::Town& town)
     return false;
 }
 
-TownGoodsList townGoodsDemand(const Database::Town& town, const BuildingCostRules& costs)
+TownGoodsList townGoodsDemand(const DataMgr& rules, const Database::Town& town, const BuildingCostRules& costs)
 {
     TownGoodsList list = emptyList();
-    const DataMgr* data = rules();
-    if (data == nullptr) {
-        return list;
-    }
-    const TradeSystemData& trade = data->tradeSystem;
+    const TradeSystemData& trade = rules.tradeSystem;
     const std::uint64_t citizens = town.market() != nullptr ? TownValues::citizens(*town.market()) : 0;
     std::array<std::uint64_t, 20> now = {};
     std::array<std::uint64_t, 20> full = {};
@@ -198,8 +184,8 @@ TownGoodsList townGoodsDemand(const Database::Town& town, const BuildingCostRule
     }
     const std::uint32_t flags = town.status.flagWord;
     const DisasterGoods disasters[] = {{0x2, {10, 13}}, {0x4, {2, 12, 14, 17}}, {0x8, {0, 1}}};
-    const std::uint8_t raises[] = {data->gameRules.plagueConsumption, data->gameRules.ratConsumption,
-                                   data->gameRules.fireConsumption};
+    const std::uint8_t raises[] = {rules.gameRules.plagueConsumption, rules.gameRules.ratConsumption,
+                                   rules.gameRules.fireConsumption};
     for (std::size_t kind = 0; kind < std::size(disasters); ++kind) {
         if ((flags & disasters[kind].statusBit) == 0) {
             continue;
@@ -237,7 +223,7 @@ TownGoodsList townGoodsDemand(const Database::Town& town, const BuildingCostRule
             }
         }
     }
-    const std::uint32_t barrel = barrelSize();
+    const std::uint32_t barrel = barrelSize(rules);
     for (std::size_t good = 0; good < now.size(); ++good) {
         list[good].now = inBarrels(now[good], barrel, "Shared::DbAccess::townGoodsDemand");
         list[good].full = inBarrels(full[good], barrel, "Shared::DbAccess::townGoodsDemand");
@@ -248,14 +234,10 @@ TownGoodsList townGoodsDemand(const Database::Town& town, const BuildingCostRule
     return list;
 }
 
-TownGoodsList townGoodsSupply(const Database::Town& town, const BuildingCostRules& costs)
+TownGoodsList townGoodsSupply(const DataMgr& rules, const Database::Town& town, const BuildingCostRules& costs)
 {
     TownGoodsList list = emptyList();
-    const DataMgr* data = rules();
-    if (data == nullptr) {
-        return list;
-    }
-    const TradeSystemData& trade = data->tradeSystem;
+    const TradeSystemData& trade = rules.tradeSystem;
     std::array<std::uint64_t, 20> now = {};
     std::array<std::uint64_t, 20> full = {};
     for (const auto& office : town.offices) {
@@ -280,7 +262,7 @@ TownGoodsList townGoodsSupply(const Database::Town& town, const BuildingCostRule
             full[type] += output(office->settings.workerMax[slot], factor, perWorker) * 10;
         }
     }
-    const std::uint32_t barrel = barrelSize();
+    const std::uint32_t barrel = barrelSize(rules);
     for (std::size_t good = 0; good < now.size(); ++good) {
         list[good].now = inBarrels(now[good], barrel, "Shared::DbAccess::townGoodsSupply");
         list[good].full = inBarrels(full[good], barrel, "Shared::DbAccess::townGoodsSupply");
@@ -291,7 +273,8 @@ TownGoodsList townGoodsSupply(const Database::Town& town, const BuildingCostRule
     return list;
 }
 
-ReliefGoods poorReliefGoods(std::uint32_t step, const Database::TradeContainer& market, std::uint32_t kind)
+ReliefGoods poorReliefGoods(const DataMgr& rules, std::uint32_t step, const Database::TradeContainer& market,
+                            std::uint32_t kind)
 {
     static constexpr std::array<std::uint8_t, 3> kFirstKind = {2, 12, 9};
     static constexpr std::array<std::uint8_t, 4> kSecondKind = {2, 14, 17, 11};
@@ -304,13 +287,12 @@ ReliefGoods poorReliefGoods(std::uint32_t step, const Database::TradeContainer& 
         good = kSecondKind[step];
         divisor = 50;
     }
-    const DataMgr* data = rules();
-    if (good == kNoGood || data == nullptr) {
+    if (good == kNoGood) {
         return {};
     }
     const std::uint64_t units =
-        static_cast<std::uint64_t>(data->tradeSystem.consumption[good]) * TownValues::citizens(market);
-    return {good, inBarrels(units, barrelSize() * divisor, "Shared::DbAccess::poorReliefGoods")};
+        static_cast<std::uint64_t>(rules.tradeSystem.consumption[good]) * TownValues::citizens(market);
+    return {good, inBarrels(units, barrelSize(rules) * divisor, "Shared::DbAccess::poorReliefGoods")};
 }
 
 std::uint32_t poorReliefState(const Database::Town& town)
@@ -336,16 +318,12 @@ std::uint32_t poorReliefState(const Database::Town& town)
     return TownValues::poorReliefByte(town, 1) != 0 ? 1 : 3;
 }
 
-RentAndUpkeep houseRentAndUpkeep(const Database::Office& office)
+RentAndUpkeep houseRentAndUpkeep(const DataMgr& rules, const Database::Office& office)
 {
     // The rent class of each house size; the largest houses are the cheapest to rent.
     static constexpr std::array<std::uint8_t, 8> kRentClass = {3, 2, 2, 2, 1, 1, 1, 0};
     RentAndUpkeep total;
-    const DataMgr* data = rules();
-    if (data == nullptr) {
-        return total;
-    }
-    const BuildingData& buildings = data->buildings;
+    const BuildingData& buildings = rules.buildings;
     for (const auto& building : office.buildings) {
         if (!building || building->type != kHouse) {
             continue;
@@ -360,14 +338,13 @@ RentAndUpkeep houseRentAndUpkeep(const Database::Office& office)
     return total;
 }
 
-std::int32_t depotBaseCost(const Database::Office& office)
+std::int32_t depotBaseCost(const DataMgr& rules, const Database::Office& office)
 {
-    const DataMgr* data = rules();
     std::int32_t depots = 0;
     for (const auto& building : office.buildings) {
         depots += building && building->type == kDepot ? 1 : 0;
     }
-    return data != nullptr ? depots * data->tradeSystem.baseCosts : 0;
+    return depots * rules.tradeSystem.baseCosts;
 }
 
 DepotGuards depotGuardLevel(const Database::Office& office)
@@ -400,16 +377,15 @@ std::uint32_t taxRateFeedback(const Database::Town* town, std::uint32_t taxRate)
     return quotient > 1.1f ? 0 : quotient > 0.9f ? 1 : quotient > 0.7f ? 2 : 3;
 }
 
-bool townHousingShort(const Database::Town& town)
+bool townHousingShort(const DataMgr& rules, const Database::Town& town)
 {
     const Database::TradeContainer* market = town.market();
-    const DataMgr* data = rules();
-    if (market == nullptr || data == nullptr) {
+    if (market == nullptr) {
         return false;
     }
     const std::uint64_t homes =
         (static_cast<std::uint64_t>(TownValues::housing(*market, 0)) + TownValues::housing(*market, 1)) *
-        data->buildings.fillRate;
+        rules.buildings.fillRate;
     return homes < static_cast<std::uint64_t>(TownValues::citizens(*market)) * 100;
 }
 

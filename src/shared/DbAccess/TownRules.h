@@ -14,6 +14,10 @@ class TradeContainer;
 class Town;
 } // namespace Database
 
+namespace Shared {
+class DataMgr;
+}
+
 namespace Shared::DbAccess {
 
 // The town upgrade steps of the rule tables, per level 0 to 2.
@@ -27,11 +31,11 @@ constexpr std::uint8_t kNoGood = 20;
 
 // The lowest predefined building type (23 to 33) that the next level asks for and the town
 // lacks finished; 50 for none, and always from level 2 on.
-std::uint8_t missingLevelBuilding(const Database::Town& town);
+std::uint8_t missingLevelBuilding(const DataMgr& rules, const Database::Town& town);
 std::uint32_t citizensForNextLevel(const Database::Town& town, const TownUpgradeSteps& steps);
-// With the steps of the rule tables ("/ini/research.ini"); none without them.
-TownUpgradeSteps townUpgradeSteps();
-std::uint32_t citizensForNextLevel(const Database::Town& town);
+// With the steps of the rule tables ("/ini/research.ini").
+TownUpgradeSteps townUpgradeSteps(const DataMgr& rules);
+std::uint32_t citizensForNextLevel(const DataMgr& rules, const Database::Town& town);
 
 struct UpgradeCheck {
     bool affordable = false;
@@ -56,9 +60,9 @@ constexpr std::uint8_t kRaisedByDisaster = 1;
 constexpr std::uint8_t kLowered = 2;
 
 // What the citizens and the town's workshops use.
-TownGoodsList townGoodsDemand(const Database::Town& town, const BuildingCostRules& costs);
+TownGoodsList townGoodsDemand(const DataMgr& rules, const Database::Town& town, const BuildingCostRules& costs);
 // What the town's workshops make.
-TownGoodsList townGoodsSupply(const Database::Town& town, const BuildingCostRules& costs);
+TownGoodsList townGoodsSupply(const DataMgr& rules, const Database::Town& town, const BuildingCostRules& costs);
 
 struct ReliefGoods {
     std::uint8_t good = kNoGood;
@@ -67,7 +71,8 @@ struct ReliefGoods {
     bool operator==(const ReliefGoods&) const = default;
 };
 // Step 0 to 2 of a relief of kind 0, step 0 to 3 of kind 1; no good for any other.
-ReliefGoods poorReliefGoods(std::uint32_t step, const Database::TradeContainer& market, std::uint32_t kind);
+ReliefGoods poorReliefGoods(const DataMgr& rules, std::uint32_t step, const Database::TradeContainer& market,
+                            std::uint32_t kind);
 // 0 no relief, 1 and 2 under way, 3 over or unanswered.
 std::uint32_t poorReliefState(const Database::Town& town);
 
@@ -77,8 +82,8 @@ struct RentAndUpkeep {
 
     bool operator==(const RentAndUpkeep&) const = default;
 };
-RentAndUpkeep houseRentAndUpkeep(const Database::Office& office);
-std::int32_t depotBaseCost(const Database::Office& office);
+RentAndUpkeep houseRentAndUpkeep(const DataMgr& rules, const Database::Office& office);
+std::int32_t depotBaseCost(const DataMgr& rules, const Database::Office& office);
 
 struct DepotGuards {
     std::uint32_t depots = 0; // finished depots
@@ -92,6 +97,6 @@ DepotGuards depotGuardLevel(const Database::Office& office);
 std::uint32_t fireCoverage(const Database::Town* town);
 // 0 gladly borne to 3 hardly borne ("ID_GUI_TOWNHALL_TAXRATE_FEEDBACK_%u").
 std::uint32_t taxRateFeedback(const Database::Town* town, std::uint32_t taxRate);
-bool townHousingShort(const Database::Town& town);
+bool townHousingShort(const DataMgr& rules, const Database::Town& town);
 
 } // namespace Shared::DbAccess

@@ -66,11 +66,11 @@ Database::Town* humanPlayerHomeTown(const Database::World& world)
     return nullptr;
 }
 
-bool hasOpenMissionOfKind(const Database::Town& town, const Database::Trader& trader, std::uint32_t value)
+bool hasOpenMissionOfKind(const DataMgr& rules, const Database::Town& town, const Database::Trader& trader,
+                          std::uint32_t value)
 {
     const Database::World* world = town.getWorld();
-    const DataMgr* data = DataMgr::instance();
-    if (world == nullptr || data == nullptr) {
+    if (world == nullptr) {
         return false;
     }
     for (const auto& mission : world->missionBlock().missions) {
@@ -78,7 +78,7 @@ bool hasOpenMissionOfKind(const Database::Town& town, const Database::Trader& tr
             !mission->objects().townCondition.matches(&town)) {
             continue;
         }
-        const MissionData* kind = data->missionByHash(mission->kindKey());
+        const MissionData* kind = rules.missionByHash(mission->kindKey());
         if (kind != nullptr && kind->category == value) {
             return true;
         }
@@ -86,7 +86,7 @@ bool hasOpenMissionOfKind(const Database::Town& town, const Database::Trader& tr
     return false;
 }
 
-UpgradeCheck canUpgradeTown(const Database::Town& town, const TownUpgradeSteps& steps)
+UpgradeCheck canUpgradeTown(const DataMgr& rules, const Database::Town& town, const TownUpgradeSteps& steps)
 {
     const std::int32_t level = TownValues::level(town);
     const Database::World* world = town.getWorld();
@@ -100,22 +100,22 @@ UpgradeCheck canUpgradeTown(const Database::Town& town, const TownUpgradeSteps& 
             wealthiest = trader.get();
         }
     }
-    const std::int32_t rankFactor = wealthiest != nullptr ? playerRank(wealthiest) : kNoPlayerRankFactor;
+    const std::int32_t rankFactor = wealthiest != nullptr ? playerRank(rules, wealthiest) : kNoPlayerRankFactor;
     const std::int32_t cost = steps.factor10[static_cast<std::size_t>(level)] * rankFactor / 10;
     return {TownValues::treasury(town) >= cost, cost};
 }
 
-UpgradeCheck canUpgradeTown(const Database::Town& town)
+UpgradeCheck canUpgradeTown(const DataMgr& rules, const Database::Town& town)
 {
-    return canUpgradeTown(town, townUpgradeSteps());
+    return canUpgradeTown(rules, town, townUpgradeSteps(rules));
 }
 
-std::uint32_t eldermanCandidacyState(const Database::Trader& trader, bool flag)
+std::uint32_t eldermanCandidacyState(const DataMgr& rules, const Database::Trader& trader, bool flag)
 {
     if (!trader.world || !flag || !trader.playerData) {
         return kElderNotPossible;
     }
-    std::uint32_t state = playerRank(&trader) > kElderRank ? kElderMayStand : kElderRankTooLow;
+    std::uint32_t state = playerRank(rules, &trader) > kElderRank ? kElderMayStand : kElderRankTooLow;
     for (const auto& mission : trader.world->missionBlock().missions) {
         if (mission && mission->kindKey() == kElderMissionKey && mission->state() == kElderMissionState) {
             state += kElderElectionRunning;

@@ -13,6 +13,10 @@ class Trader;
 class World;
 } // namespace Database
 
+namespace Shared {
+class DataMgr;
+}
+
 namespace Shared::DbAccess {
 
 Database::Sovereign* findSovereign(const Database::World& world, std::uint8_t key);
@@ -23,11 +27,12 @@ Database::Trader* findMerchantOfSovereign(const Database::World& world, std::uin
 Database::Town* humanPlayerHomeTown(const Database::World& world);
 // The trader runs a mission for the town that has not started (state 0) and whose kind's
 // category is the value.
-bool hasOpenMissionOfKind(const Database::Town& town, const Database::Trader& trader, std::uint32_t value);
+bool hasOpenMissionOfKind(const DataMgr& rules, const Database::Town& town, const Database::Trader& trader,
+                          std::uint32_t value);
 
 // The cost grows with the rank of the wealthiest player (10000 without players).
-UpgradeCheck canUpgradeTown(const Database::Town& town, const TownUpgradeSteps& steps);
-UpgradeCheck canUpgradeTown(const Database::Town& town);
+UpgradeCheck canUpgradeTown(const DataMgr& rules, const Database::Town& town, const TownUpgradeSteps& steps);
+UpgradeCheck canUpgradeTown(const DataMgr& rules, const Database::Town& town);
 
 enum EldermanCandidacy : std::uint32_t {
     kElderMayStand = 0,
@@ -35,6 +40,6 @@ enum EldermanCandidacy : std::uint32_t {
     kElderNotPossible = 64,
     kElderElectionRunning = 128, // added to the others
 };
-std::uint32_t eldermanCandidacyState(const Database::Trader& trader, bool flag);
+std::uint32_t eldermanCandidacyState(const DataMgr& rules, const Database::Trader& trader, bool flag);
 
 } // namespace Shared::DbAccess

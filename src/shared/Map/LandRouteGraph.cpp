@@ -1,6 +1,5 @@
 #include "shared/Map/LandRouteGraph.h"
 
-#include "database/RuleValues.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Truncate.h"
 
@@ -8,6 +7,11 @@ namespace Shared {
 
 namespace {
 constexpr float kNoBest = 3.4e38f;
+}
+
+LandRouteGraph::LandRouteGraph(const DataMgr& rules)
+    : m_rules(rules)
+{
 }
 
 LandRouteEntry* LandRouteGraph::at(std::uint32_t r, std::uint32_t c)
@@ -26,34 +30,31 @@ void LandRouteGraph::rebuild(const Database::TownSiteSet& openCountryways)
     if (!m_world) {
         return;
     }
-    const std::uint32_t count = Database::RuleValues::current().townCount();
+    const std::uint32_t count = m_rules.townCount();
     m_rows.resize(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         m_rows[i].entries.assign(count, LandRouteEntry{});
         m_rows[i].entries[i] = {0.0f, 0, -1};
     }
 
-    const DataMgr* data = DataMgr::instance();
-    if (data != nullptr) {
-        const LandRouteData& land = data->landRoutes;
-        const std::size_t ways = std::min<std::size_t>(land.countryways.size(), Database::TownSiteSet::kMaxSites);
-        for (std::size_t k = 0; k < ways; ++k) {
-            const std::size_t forward = 2 * k;
-            if (!openCountryways.containsUnchecked(static_cast<std::uint8_t>(k)) || forward >= land.routes.size() ||
-                !land.routes[forward]) {
-                continue;
-            }
-            const float length = land.routes[forward]->getLength();
-            const CountrywayEntry& way = land.countryways[k];
-            if (LandRouteEntry* entry = at(way.townA, way.townB)) {
-                *entry = {length, 1, static_cast<std::int16_t>(forward)};
-            }
-            relax(way.townA, way.townB, true);
-            if (LandRouteEntry* entry = at(way.townB, way.townA)) {
-                *entry = {length, 1, static_cast<std::int16_t>(forward + 1)};
-            }
-            relax(way.townB, way.townA, true);
+    const LandRouteData& land = m_rules.landRoutes;
+    const std::size_t ways = std::min<std::size_t>(land.countryways.size(), Database::TownSiteSet::kMaxSites);
+    for (std::size_t k = 0; k < ways; ++k) {
+        const std::size_t forward = 2 * k;
+        if (!openCountryways.containsUnchecked(static_cast<std::uint8_t>(k)) || forward >= land.routes.size() ||
+            !land.routes[forward]) {
+            continue;
         }
+        const float length = land.routes[forward]->getLength();
+        const CountrywayEntry& way = land.countryways[k];
+        if (LandRouteEntry* entry = at(way.townA, way.townB)) {
+            *entry = {length, 1, static_cast<std::int16_t>(forward)};
+        }
+        relax(way.townA, way.townB, true);
+        if (LandRouteEntry* entry = at(way.townB, way.townA)) {
+            *entry = {length, 1, static_cast<std::int16_t>(forward + 1)};
+        }
+        relax(way.townB, way.townA, true);
     }
     for (std::uint32_t i = 0; i < count; ++i) {
         findNearestTowns(i);
@@ -201,8 +202,7 @@ std::int32_t LandRouteGraph::travelDays(std::uint32_t a, std::uint32_t b) const
     if (way < 0.0f) {
         return -1;
     }
-    const DataMgr* data = DataMgr::instance();
-    const float speed = data != nullptr ? data->landRoutes.trekSpeed * data->seaMapMovement.speedFactor : 0.0f;
+    const float speed = m_rules.landRoutes.trekSpeed * m_rules.seaMapMovement.speedFactor;
     return truncateToInt(way / (speed * 256.0f) + 1.8f);
 }
 

@@ -9,6 +9,8 @@
 
 namespace Shared {
 
+class DataMgr;
+
 // The land-route graph of a sea map: for every pair of towns the shortest distance over the open
 // countryways and the countryway route to take first (route 2k runs from townA to townB of
 // countryway k, 2k + 1 back). Rebuilt when a world is attached and whenever the open ways change.
@@ -19,6 +21,9 @@ public:
     static constexpr std::uint32_t kNotTrekTownBit = 0x10; // treks do not stop here
     // An improvement must beat the stored distance by more than this.
     static constexpr float kImprovementMargin = 0.1f;
+
+    // Reads the towns, the countryways and the trek speed from the rule tables as long as it lives.
+    explicit LandRouteGraph(const DataMgr& rules);
 
     void attach(Database::World* world) { m_world = world; }
     // Recomputes every row from the attached world, its towns and the open countryways (bit k:
@@ -52,6 +57,7 @@ private:
     Database::Town* townWithIndex(std::uint32_t index) const;
     void findNearestTowns(std::uint32_t i);
 
+    const DataMgr& m_rules;
     std::vector<LandRouteRow> m_rows;
     Core::RefPtr<Database::World> m_world;
 };

@@ -18,15 +18,11 @@ constexpr float kExtraDays = 1.8f;
 constexpr std::int32_t kRoundingSteps = 192;
 
 // The sea-map units a convoy of the first ship type covers in one step.
-float firstShipTypeSpeed()
+float firstShipTypeSpeed(const DataMgr& rules)
 {
-    const DataMgr* data = DataMgr::instance();
-    if (data == nullptr) {
-        return 0.0f;
-    }
-    const ShipTypeData* first = data->shipType(0);
+    const ShipTypeData* first = rules.shipType(0);
     const float speedMax = first != nullptr ? static_cast<float>(first->speedMax) : 0.0f;
-    return data->seaMapMovement.speedFactor * speedMax;
+    return rules.seaMapMovement.speedFactor * speedMax;
 }
 
 MapPoint pointOf(const Database::Town& town)
@@ -111,7 +107,7 @@ float RouteMgr::routeLength(const Database::Town* from, const Database::Town* to
 
 std::int32_t RouteMgr::travelDays(const Database::Town* from, const Database::Town* to, SeaMap& seaMap)
 {
-    return travelDaysAtSpeed(seaMap, to, firstShipTypeSpeed(), from);
+    return travelDaysAtSpeed(seaMap, to, firstShipTypeSpeed(seaMap.rules()), from);
 }
 
 std::int32_t RouteMgr::travelDaysAtSpeed(SeaMap& seaMap, const Database::Town* to, float speed,
@@ -140,10 +136,9 @@ std::int32_t RouteMgr::tradeRouteDays(const Database::AutoTradeRoute* route, Sea
             previous = town;
         }
     }
-    const DataMgr* data = DataMgr::instance();
-    const std::int32_t stopSteps =
-        data != nullptr ? data->tradeSystem.saleTime + data->tradeSystem.portTime : 0;
-    const std::int64_t sailing = truncateToInt(length / firstShipTypeSpeed());
+    const DataMgr& rules = seaMap->rules();
+    const std::int32_t stopSteps = rules.tradeSystem.saleTime + rules.tradeSystem.portTime;
+    const std::int64_t sailing = truncateToInt(length / firstShipTypeSpeed(rules));
     const std::int64_t steps = sailing + static_cast<std::int64_t>(stopSteps) * static_cast<std::int64_t>(stops) + kRoundingSteps;
     return static_cast<std::int32_t>(steps / static_cast<std::int64_t>(kStepsPerDay));
 }

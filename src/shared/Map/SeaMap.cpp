@@ -34,7 +34,11 @@ void leaveLocationList(Database::Convoy& convoy)
 
 } // namespace
 
-SeaMap::SeaMap() = default;
+SeaMap::SeaMap(const DataMgr& rules)
+    : m_rules(rules),
+      m_landRoutes(rules)
+{
+}
 
 SeaMap::~SeaMap()
 {
@@ -50,7 +54,7 @@ bool SeaMap::attachWorld(Database::World* world)
         return false;
     }
     m_index = std::make_unique<SeaMapIndex>();
-    m_index->build(*world);
+    m_index->build(*world, m_rules);
     m_landRoutes.attach(world);
     m_landRoutes.rebuild(world->thirdSites());
     return true;
@@ -186,8 +190,7 @@ void SeaMap::collectConvoysInSight(std::vector<Database::Convoy*>& out, const Da
     if (m_index == nullptr || !node.isLinked()) {
         return;
     }
-    const DataMgr* data = DataMgr::instance();
-    const std::int32_t range = data != nullptr ? data->seaMapMovement.rangeOfVision1 : 8;
+    const std::int32_t range = m_rules.seaMapMovement.rangeOfVision1;
     const auto& convoys = m_index->convoys();
     const auto count = static_cast<std::int32_t>(convoys.size());
     const bool checkRepeats = !out.empty();

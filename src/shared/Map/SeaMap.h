@@ -19,19 +19,20 @@ class World;
 
 namespace Shared {
 
+class DataMgr;
 class SeaMapIndex;
 
 // Everything that stands on one side's world map, in one proximity index ordered by map column,
 // with the land-route graph beside it. It places convoys and treks on the map and takes them
 // off, and gives convoys their routes through the navigation map or the town route cache. The
 // server's and the client's sea maps derive from it, call each operation's base and add their
-// own bookkeeping.
+// own bookkeeping. It reads the rule tables it is built with as long as it lives.
 class SeaMap : public TradeRouteDays {
 public:
     // Channel of the report written when a convoy is put on the map.
     static constexpr std::uint32_t kConvoyReportCode = 10001;
 
-    SeaMap();
+    explicit SeaMap(const DataMgr& rules);
     ~SeaMap() override;
     SeaMap(const SeaMap&) = delete;
     SeaMap& operator=(const SeaMap&) = delete;
@@ -71,6 +72,7 @@ public:
     // From its town by the cached town route; from anywhere else through the navigation map.
     void routeConvoyBetweenTowns(Database::Town* from, Database::Convoy* convoy, Database::Town* to);
 
+    const DataMgr& rules() const { return m_rules; }
     SeaMapIndex* index() const { return m_index.get(); }
     LandRouteGraph& landRoutes() { return m_landRoutes; }
     const LandRouteGraph& landRoutes() const { return m_landRoutes; }
@@ -78,6 +80,7 @@ public:
 private:
     void placeConvoy(Database::Convoy& convoy);
 
+    const DataMgr& m_rules;
     std::unique_ptr<SeaMapIndex> m_index;
     LandRouteGraph m_landRoutes;
 };

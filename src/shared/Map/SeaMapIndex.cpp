@@ -87,14 +87,12 @@ void SeaMapIndex::removeConvoyEntry(Database::Convoy& convoy)
     }
 }
 
-void SeaMapIndex::build(Database::World& world)
+void SeaMapIndex::build(Database::World& world, const DataMgr& rules)
 {
     unlinkAll();
     m_world = &world;
     resetAnchor();
-    if (const DataMgr* data = DataMgr::instance()) {
-        Database::Mover::setSpeedFactor(-data->seaMapMovement.speedFactor);
-    }
+    Database::Mover::setSpeedFactor(-rules.seaMapMovement.speedFactor);
     for (const auto& town : world.towns()) {
         if (town) {
             const std::uint16_t slot = m_routeCache.addTown(*town);

@@ -15,6 +15,8 @@ class Trader;
 
 namespace Shared {
 
+class DataMgr;
+
 // The proximity index of one world: every node on the world map in one list ordered by cellX
 // from high to low along next, linked through the index's own anchor; the convoys at sea (a
 // convoy's node index is its place in convoys), the treks on the way, and the route cache.
@@ -34,7 +36,7 @@ public:
     // Indexes the world: its towns (route slots in list order), its traders' convoys at sea and
     // treks on the way, storms, flotsam, the pirates' hideouts and their convoys at sea. Sets the
     // process-wide mover speed factor from the sea-map rules.
-    void build(Database::World& world);
+    void build(Database::World& world, const DataMgr& rules);
     // The convoys at sea of one trader (state 7 to 9, not yet on the map) and, with the flag, its
     // treks on the way (without a location).
     void indexTrader(Database::Trader& trader, bool withTreks);

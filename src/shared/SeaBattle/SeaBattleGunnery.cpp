@@ -28,12 +28,6 @@ using Database::Vector4;
 constexpr float kTwoTo32 = 4294967296.0f;
 constexpr float kFarAway = 3.4e38f;
 
-const SeaBattleData* rules()
-{
-    const DataMgr* data = DataMgr::instance();
-    return data != nullptr ? &data->seaBattle : nullptr;
-}
-
 // The ship's turn: heading + pi.
 float turnOf(const SeaBattleShip& ship) { return ship.pose().heading + kBattlePi; }
 
@@ -105,13 +99,13 @@ Vector4 aimedVelocity(const SeaBattleShip& ship, std::uint32_t side, const Vecto
 
 } // namespace
 
-const AmmoData* seaBattleAmmunition(std::uint8_t type)
+const AmmoData* seaBattleAmmunition(const DataMgr& rules, std::uint8_t type)
 {
-    const SeaBattleData* data = rules();
-    if (data == nullptr || data->ammunition.empty()) {
+    const SeaBattleData& data = rules.seaBattle;
+    if (data.ammunition.empty()) {
         return nullptr;
     }
-    return type < data->ammunition.size() ? &data->ammunition[type] : &data->ammunition.front();
+    return type < data.ammunition.size() ? &data.ammunition[type] : &data.ammunition.front();
 }
 
 float seaBattleReloadFactor(const SeaBattleShip& ship)
@@ -129,13 +123,10 @@ float seaBattleReloadFactor(const SeaBattleShip& ship)
     return 1.0f;
 }
 
-void seaBattleReload(SeaBattleShip& ship)
+void seaBattleReload(const DataMgr& rules, SeaBattleShip& ship)
 {
-    const SeaBattleData* data = rules();
-    if (data == nullptr) {
-        return;
-    }
-    const float step = seaBattleReloadFactor(ship) * data->reloadPerStep;
+    const SeaBattleData& data = rules.seaBattle;
+    const float step = seaBattleReloadFactor(ship) * data.reloadPerStep;
     for (float& reload : ship.guns().sideReload) {
         if (reload < ShipGuns::kReloaded) {
             reload = std::clamp(reload + step, 0.0f, ShipGuns::kReloaded);
@@ -143,11 +134,11 @@ void seaBattleReload(SeaBattleShip& ship)
     }
 }
 
-void seaBattleFireGuns(SeaBattleShip& ship, Core::MT19937& random)
+void seaBattleFireGuns(const DataMgr& rules, SeaBattleShip& ship, Core::MT19937& random)
 {
-    const SeaBattleData* data = rules();
+    const SeaBattleData& data = rules.seaBattle;
     Database::SeaBattle* battle = ship.battle();
-    if (data == nullptr || battle == nullptr) {
+    if (battle == nullptr) {
         return;
     }
     ShipGuns& guns = ship.guns();
@@ -164,16 +155,16 @@ void seaBattleFireGuns(SeaBattleShip& ship, Core::MT19937& random)
         guns.sideFiring[side] = gun + 2u >= count ? ShipGuns::kNotFiring : static_cast<std::uint8_t>(gun + 2);
         guns.sideReload[side] = 0.0f;
 
-        const AmmoData* ammunition = seaBattleAmmunition(guns.ammunition);
+        const AmmoData* ammunition = seaBattleAmmunition(rules, guns.ammunition);
         if (ammunition == nullptr) {
             continue;
         }
         const Vector4 from = muzzle(ship, gun);
-        const Vector4 velocity = aimedVelocity(ship, side, from, *ammunition, *data);
+        const Vector4 velocity = aimedVelocity(ship, side, from, *ammunition, data);
         auto shot = Core::makeRef<Database::Projectile>();
         shot->initialize(velocity, &ship, guns.ammunition, from);
         const float draw = static_cast<float>(random.nextUInt32()) / kTwoTo32;
-        setShotDelay(*shot, draw * data->firingDelay);
+        setShotDelay(*shot, draw * data.firingDelay);
         setShotHit(*shot, nullptr, 0);
         battle->projectiles().push_back(shot);
     }
@@ -203,17 +194,14 @@ void seaBattleMoveProjectile(Database::Projectile& shot, bool& launched, float g
     shot.setPosition(shot.position() + velocity);
 }
 
-bool seaBattleFlyProjectile(Database::Projectile& shot, bool& launched)
+bool seaBattleFlyProjectile(const DataMgr& rules, Database::Projectile& shot, bool& launched)
 {
     launched = false;
-    const SeaBattleData* data = rules();
+    const SeaBattleData& data = rules.seaBattle;
     const SeaBattleShip* shooter = shot.shooter();
     Database::SeaBattle* battle = shooter != nullptr ? shooter->battle() : nullptr;
-    if (data == nullptr) {
-        return false;
-    }
     const Vector4 from = shot.position();
-    seaBattleMoveProjectile(shot, launched, data->gravity);
+    seaBattleMoveProjectile(shot, launched, data.gravity);
     bool hit = false;
     if (battle != nullptr) {
         for (const Core::RefPtr<SeaBattleShip>& ship : battle->ships()) {
@@ -231,7 +219,7 @@ bool seaBattleFlyProjectile(Database::Projectile& shot, bool& launched)
     return hit || shot.position().y < 0.0f;
 }
 
-void seaBattleApplyHit(const AmmoData* ammunition, SeaBattleShip& shooter, SeaBattleShip& target)
+void seaBattleApplyHit(const DataMgr& rules, const AmmoData* ammunition, SeaBattleShip& shooter, SeaBattleShip& target)
 {
     Database::Ship* record = target.ship();
     if (ammunition == nullptr || record == nullptr) {
@@ -264,16 +252,16 @@ void seaBattleApplyHit(const AmmoData* ammunition, SeaBattleShip& shooter, SeaBa
     }
     const std::int64_t crewLeft = static_cast<std::int64_t>(shipCrew(*record)) - crew;
     setShipCrew(*record, static_cast<std::int32_t>(std::max<std::int64_t>(crewLeft, 0)));
-    seaBattleUpdateShipSpeeds(target);
+    seaBattleUpdateShipSpeeds(rules, target);
 }
 
-SectorTargets seaBattleShipSectors(SeaBattleShip& ship)
+SectorTargets seaBattleShipSectors(const DataMgr& rules, SeaBattleShip& ship)
 {
     SectorTargets result;
-    const SeaBattleData* data = rules();
-    const AmmoData* ammunition = seaBattleAmmunition(ship.guns().ammunition);
+    const SeaBattleData& data = rules.seaBattle;
+    const AmmoData* ammunition = seaBattleAmmunition(rules, ship.guns().ammunition);
     Database::SeaBattle* battle = ship.battle();
-    if (data == nullptr || ammunition == nullptr || battle == nullptr) {
+    if (ammunition == nullptr || battle == nullptr) {
         return result;
     }
     const float reach = 0.9f * ammunition->range;
@@ -307,7 +295,7 @@ SectorTargets seaBattleShipSectors(SeaBattleShip& ship)
             const float pz = position.z + mz * flight - muzzles[gun].z;
             const float distance = std::sqrt(px * px + pz * pz);
             const float along = (forward.x * px + forward.z * pz) / distance;
-            if (distance <= reach && along >= -data->maxCorrectionSin && along <= data->maxCorrectionSin) {
+            if (distance <= reach && along >= -data.maxCorrectionSin && along <= data.maxCorrectionSin) {
                 if (distance < best[side]) {
                     *found[side] = other.get();
                     best[side] = distance;

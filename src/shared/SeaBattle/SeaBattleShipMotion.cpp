@@ -29,12 +29,9 @@ constexpr float kPushApart = 0.02f;
 constexpr float kShallowContact = 0.001f;
 constexpr float kAfloatDepth = -0.6f; // times the sail height
 
-const DataMgr* tables() { return DataMgr::instance(); }
-
-const ShipTypeData* typeOf(const SeaBattleShip& ship)
+const ShipTypeData* typeOf(const DataMgr& tables, const SeaBattleShip& ship)
 {
-    const DataMgr* data = tables();
-    return data != nullptr && ship.ship() != nullptr ? data->shipType(ship.ship()->type()) : nullptr;
+    return ship.ship() != nullptr ? tables.shipType(ship.ship()->type()) : nullptr;
 }
 
 const Database::Trader* ownerOf(const SeaBattleShip* ship)
@@ -152,14 +149,10 @@ float nextSpeed(const SeaBattleShip& ship, float target)
 
 } // namespace
 
-void seaBattlePlaceFleets(FleetCentre centreA, FleetCentre centreB, Database::SeaBattle& battle, float headingA,
-                          float headingB)
+void seaBattlePlaceFleets(const DataMgr& tables, FleetCentre centreA, FleetCentre centreB, Database::SeaBattle& battle,
+                          float headingA, float headingB)
 {
-    const DataMgr* data = tables();
-    if (data == nullptr) {
-        return;
-    }
-    const SeaBattleData& rules = data->seaBattle;
+    const SeaBattleData& rules = tables.seaBattle;
     float ux = centreA.x - centreB.x;
     float uy = centreB.y - centreA.y;
     if (std::sqrt(ux * ux + uy * uy) < 1.0f) {
@@ -192,21 +185,20 @@ void seaBattlePlaceFleets(FleetCentre centreA, FleetCentre centreB, Database::Se
         const float heading = sideA ? headingA : headingB;
         Vector4 pose = sideA ? turnedAboutVertical(offset, heading) - spread : turnedAboutVertical(offset, heading) + spread;
         pose.w = 0.0f;
-        seaBattleInitShip(*ship, pose, heading);
+        seaBattleInitShip(tables, *ship, pose, heading);
     }
 }
 
-void seaBattleInitShip(SeaBattleShip& ship, const Vector4& pose, float heading)
+void seaBattleInitShip(const DataMgr& tables, SeaBattleShip& ship, const Vector4& pose, float heading)
 {
     ship.setCourse(heading);
     ship.setHeading(heading);
     moveTo(ship, pose);
-    const DataMgr* data = tables();
-    const ShipTypeData* type = typeOf(ship);
-    if (data == nullptr || type == nullptr) {
+    const ShipTypeData* type = typeOf(tables, ship);
+    if (type == nullptr) {
         return;
     }
-    const SeaBattleData& rules = data->seaBattle;
+    const SeaBattleData& rules = tables.seaBattle;
     ship.setTypeFigures(type->maxSailHp, type->maxSailHp);
 
     const float manoeuvrability = static_cast<float>(type->manoeuvrability) / 100.0f;
@@ -214,7 +206,7 @@ void seaBattleInitShip(SeaBattleShip& ship, const Vector4& pose, float heading)
     ship.setAcceleration(manoeuvrability * rules.maxAccel);
     ship.setTurnRate(manoeuvrability * rules.maxTurn * kBattlePi / 180.0f);
 
-    seaBattleUpdateShipSpeeds(ship);
+    seaBattleUpdateShipSpeeds(tables, ship);
     ship.setDecayingValue(ship.upwindSpeed());
 
     const std::uint8_t level = shipUpgradeLevel(*ship.ship());
@@ -231,14 +223,13 @@ void seaBattleInitShip(SeaBattleShip& ship, const Vector4& pose, float heading)
     ship.guns().setup(level, guns);
 }
 
-void seaBattleUpdateShipSpeeds(SeaBattleShip& ship)
+void seaBattleUpdateShipSpeeds(const DataMgr& tables, SeaBattleShip& ship)
 {
-    const DataMgr* data = tables();
-    const ShipTypeData* type = typeOf(ship);
-    if (data == nullptr || type == nullptr) {
+    const ShipTypeData* type = typeOf(tables, ship);
+    if (type == nullptr) {
         return;
     }
-    const SeaBattleData& rules = data->seaBattle;
+    const SeaBattleData& rules = tables.seaBattle;
     float baseMinimum = rules.stepSeconds * static_cast<float>(type->speedMin);
     float baseMaximum = rules.stepSeconds * static_cast<float>(type->speedMax);
 
@@ -265,13 +256,9 @@ void seaBattleUpdateShipSpeeds(SeaBattleShip& ship)
     ship.setTopSpeed(factor * baseMaximum);
 }
 
-void seaBattleSteerShip(SeaBattleShip& ship)
+void seaBattleSteerShip(const DataMgr& tables, SeaBattleShip& ship)
 {
-    const DataMgr* data = tables();
-    if (data == nullptr) {
-        return;
-    }
-    const SeaBattleData& rules = data->seaBattle;
+    const SeaBattleData& rules = tables.seaBattle;
     if (ship.state() == SeaBattleShip::kStateSinking) {
         sink(ship, rules);
         return;

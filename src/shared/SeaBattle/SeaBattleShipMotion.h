@@ -13,6 +13,8 @@ class SeaBattleShip;
 
 namespace Shared {
 
+class DataMgr;
+
 // Where a side stands on the world's sea map, in cells (x, y).
 struct FleetCentre {
     float x = 0.0f;
@@ -21,13 +23,14 @@ struct FleetCentre {
 
 // Each side's ships in formation around its centre, both sides spread apart along the line
 // between the centres (or, at one point, along their headings).
-void seaBattlePlaceFleets(FleetCentre centreA, FleetCentre centreB, Database::SeaBattle& battle, float headingA,
-                          float headingB);
-void seaBattleInitShip(Database::SeaBattleShip& ship, const Database::Vector4& pose, float heading);
+void seaBattlePlaceFleets(const DataMgr& tables, FleetCentre centreA, FleetCentre centreB, Database::SeaBattle& battle,
+                          float headingA, float headingB);
+void seaBattleInitShip(const DataMgr& tables, Database::SeaBattleShip& ship, const Database::Vector4& pose,
+                       float heading);
 // The smaller speed factor of the hull and the sail damage stages over the type's speeds.
-void seaBattleUpdateShipSpeeds(Database::SeaBattleShip& ship);
+void seaBattleUpdateShipSpeeds(const DataMgr& tables, Database::SeaBattleShip& ship);
 // One step of a sailing ship's movement, or of a sinking one's.
-void seaBattleSteerShip(Database::SeaBattleShip& ship);
+void seaBattleSteerShip(const DataMgr& tables, Database::SeaBattleShip& ship);
 void seaBattleCollideShips(Database::SeaBattleShip& a, Database::SeaBattleShip& b);
 // Mode 3 for a ship of the same owner (followed), 1 for an enemy (attacked).
 void seaBattleSetTarget(Database::SeaBattleShip& ship, Database::SeaBattleShip* target);

@@ -26,8 +26,8 @@ bool afloat(const SeaBattleShip& ship) { return ship.pose().position.y > kAfloat
 
 } // namespace
 
-void seaBattleStep(Database::SeaBattle& battle, bool authoritative, ShotList& launched, ShotList& finished,
-                   ShotList& cleared, Core::MT19937& random)
+void seaBattleStep(const DataMgr& rules, Database::SeaBattle& battle, bool authoritative, ShotList& launched,
+                   ShotList& finished, ShotList& cleared, Core::MT19937& random)
 {
     finished.clear();
     cleared.clear();
@@ -39,12 +39,12 @@ void seaBattleStep(Database::SeaBattle& battle, bool authoritative, ShotList& la
                 continue;
             }
             if (authoritative) {
-                seaBattleSteerShip(*ship);
+                seaBattleSteerShip(rules, *ship);
             }
-            seaBattleReload(*ship);
+            seaBattleReload(rules, *ship);
             const auto& firing = ship->guns().sideFiring;
             if (firing[0] != ShipGuns::kNotFiring || firing[1] != ShipGuns::kNotFiring) {
-                seaBattleFireGuns(*ship, random);
+                seaBattleFireGuns(rules, *ship, random);
             }
         }
         if (authoritative) {
@@ -63,7 +63,7 @@ void seaBattleStep(Database::SeaBattle& battle, bool authoritative, ShotList& la
         for (std::size_t i = 0; i < shots.size();) {
             const Core::RefPtr<Database::Projectile> shot = shots[i];
             bool wasLaunched = false;
-            const bool done = shot && seaBattleFlyProjectile(*shot, wasLaunched);
+            const bool done = shot && seaBattleFlyProjectile(rules, *shot, wasLaunched);
             if (wasLaunched) {
                 launched.push_back(shot);
             }
@@ -78,7 +78,7 @@ void seaBattleStep(Database::SeaBattle& battle, bool authoritative, ShotList& la
     battle.setBattleStep(battle.battleStep() + 1);
 }
 
-void seaBattleApplyFinishedShots(const ShotList& finished)
+void seaBattleApplyFinishedShots(const DataMgr& rules, const ShotList& finished)
 {
     for (const Core::RefPtr<Database::Projectile>& shot : finished) {
         SeaBattleShip* shooter = shot ? shot->shooter() : nullptr;
@@ -86,7 +86,7 @@ void seaBattleApplyFinishedShots(const ShotList& finished)
         if (shooter == nullptr || target == nullptr || shotHitKind(*shot) == 0) {
             continue;
         }
-        seaBattleApplyHit(seaBattleAmmunition(shot->ammunition()), *shooter, *target);
+        seaBattleApplyHit(rules, seaBattleAmmunition(rules, shot->ammunition()), *shooter, *target);
     }
 }
 

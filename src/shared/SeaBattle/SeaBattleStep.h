@@ -19,6 +19,8 @@ class SeaBattle;
 
 namespace Shared {
 
+class DataMgr;
+
 using ShotList = std::vector<Core::RefPtr<Database::Projectile>>;
 
 // The battle state in which it is fought in real time and steps.
@@ -27,10 +29,10 @@ inline constexpr std::uint32_t kSeaBattleRunning = 4;
 // Shots that left the muzzle in this step are appended to launched; finished (emptied first)
 // receives the shots that hit a ship or fell into the water, which leave the battle; cleared
 // is only emptied.
-void seaBattleStep(Database::SeaBattle& battle, bool authoritative, ShotList& launched, ShotList& finished,
-                   ShotList& cleared, Core::MT19937& random);
+void seaBattleStep(const DataMgr& rules, Database::SeaBattle& battle, bool authoritative, ShotList& launched,
+                   ShotList& finished, ShotList& cleared, Core::MT19937& random);
 // The server's part after a step: the damage of every finished shot that hit a ship.
-void seaBattleApplyFinishedShots(const ShotList& finished);
+void seaBattleApplyFinishedShots(const DataMgr& rules, const ShotList& finished);
 
 // How far the player may retreat: always 2 unless he is side B, and when his convoy may not
 // retreat; otherwise by the share of the opponent's hull lost: 0 under a tenth, 1 under six

@@ -20,24 +20,21 @@ std::uint64_t fixedSeconds(std::uint64_t ticks, std::uint64_t frequency)
     return (whole << 16) + (rest << 16) / frequency;
 }
 
-// The speed value at the index, taken as signed; 0 for an index the table does not have and
-// without rule tables.
-std::int32_t speedValue(std::int32_t index)
+// The speed value at the index, taken as signed; 0 for an index the table does not have.
+std::int32_t speedValue(const DataMgr& rules, std::int32_t index)
 {
-    const DataMgr* data = DataMgr::instance();
-    if (data == nullptr || index < 0 || static_cast<std::size_t>(index) >= GameRulesData::kSpeeds) {
+    if (index < 0 || static_cast<std::size_t>(index) >= GameRulesData::kSpeeds) {
         return 0;
     }
-    return static_cast<std::int32_t>(data->gameRules.gameSpeeds[static_cast<std::size_t>(index)]);
-}
-
-std::uint64_t battleStepsPerSecond()
-{
-    const DataMgr* data = DataMgr::instance();
-    return data != nullptr ? data->seaBattle.stepsPerSec : 1;
+    return static_cast<std::int32_t>(rules.gameRules.gameSpeeds[static_cast<std::size_t>(index)]);
 }
 
 } // namespace
+
+StepTimer::StepTimer(const DataMgr& rules)
+    : m_rules(rules)
+{
+}
 
 void StepTimer::setSpeed(std::int32_t index)
 {
@@ -52,15 +49,16 @@ void StepTimer::update(const TimeInfo& time, bool paused)
 {
     if (!paused && time.frequency != 0) {
         if (m_speedChanged) {
-            const std::int32_t v = speedValue(m_speedIndex);
+            const std::int32_t v = speedValue(m_rules, m_speedIndex);
             if (v <= 0) {
                 m_stepLength = kNoStep;
                 m_stepSeconds = kNoStepSeconds;
             } else {
                 const auto speed = static_cast<std::uint64_t>(v);
-                m_stepLength = m_speedIndex < kFirstBattleSpeed
-                                   ? time.frequency / speed
-                                   : time.frequency * kBattleRateScale / (battleStepsPerSecond() * speed);
+                m_stepLength =
+                    m_speedIndex < kFirstBattleSpeed
+                        ? time.frequency / speed
+                        : time.frequency * kBattleRateScale / (std::uint64_t{m_rules.seaBattle.stepsPerSec} * speed);
                 // A rate above the counter's frequency would owe a step every tick.
                 if (m_stepLength == 0) {
                     m_stepLength = 1;
@@ -68,7 +66,7 @@ void StepTimer::update(const TimeInfo& time, bool paused)
                 m_stepSeconds = static_cast<float>(fixedSeconds(m_stepLength, time.frequency)) / 65536.0f;
             }
         }
-        const std::int32_t v = speedValue(m_speedIndex);
+        const std::int32_t v = speedValue(m_rules, m_speedIndex);
         if (time.ticks > m_last && v > 0) {
             const std::uint64_t elapsed = time.ticks - m_last;
             m_backlog += elapsed;

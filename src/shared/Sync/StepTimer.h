@@ -3,6 +3,7 @@
 
 namespace Shared {
 
+class DataMgr;
 struct TimeInfo;
 
 // Turns elapsed counter ticks into simulation steps owed at the current game speed: the speed
@@ -16,11 +17,13 @@ public:
     static constexpr std::uint64_t kNoStep = ~std::uint64_t{0}; // the length at speed 0: no step is owed
     static constexpr float kNoStepSeconds = 3.40282e38f;
 
+    // Reads the speed table and the battle rate from the rule tables as long as it lives.
+    explicit StepTimer(const DataMgr& rules);
+
     // From the next update on the length follows the new speed; an index the speed table does
     // not have (above 10) changes nothing.
     void setSpeed(std::int32_t index);
-    // Reads the speed table and the battle rate from the rule tables. A snapshot without a
-    // frequency (no clock) counts as paused.
+    // A snapshot without a frequency (no clock) counts as paused.
     void update(const TimeInfo& time, bool paused);
     // Takes one step off the backlog when a whole one is owed, counting it.
     bool takeStep();
@@ -40,6 +43,7 @@ public:
     float gameSeconds() const { return m_gameSeconds; }
 
 private:
+    const DataMgr& m_rules;
     std::uint64_t m_stepLength = 1; // counter ticks per step
     std::uint64_t m_backlog = 0;    // ticks owed and not yet taken
     std::uint64_t m_last = 0;       // ticks at the previous update

@@ -62,33 +62,33 @@ protected:
 
 TEST_F(BuildingCostsTest, CartCostsTimeAndRefund)
 {
-    EXPECT_EQ(DbAccess::cartGoodsCost(*lubeck), 80);
-    EXPECT_EQ(DbAccess::cartBuildCost(*lubeck), 580);
-    EXPECT_EQ(DbAccess::cartBuildDuration(), 12) << "0.5 x 2.5 x 10 = 12.5";
+    EXPECT_EQ(DbAccess::cartGoodsCost(*tables, *lubeck), 80);
+    EXPECT_EQ(DbAccess::cartBuildCost(*tables, *lubeck), 580);
+    EXPECT_EQ(DbAccess::cartBuildDuration(*tables), 12) << "0.5 x 2.5 x 10 = 12.5";
     lubeck->cartOrders.countdown = 3;
-    EXPECT_EQ(DbAccess::cartRefund(*lubeck), 500 * 3 / 12);
+    EXPECT_EQ(DbAccess::cartRefund(*tables, *lubeck), 500 * 3 / 12);
     auto marketless = Core::makeRef<Database::Town>();
-    EXPECT_EQ(DbAccess::cartGoodsCost(*marketless), 0);
+    EXPECT_EQ(DbAccess::cartGoodsCost(*tables, *marketless), 0);
 }
 
 TEST_F(BuildingCostsTest, BuildingCostAtTheDifficultyWithTheMaterialsThatCount)
 {
     // A material with amount 0 and one that is no good are ignored.
-    EXPECT_EQ(DbAccess::buildingCost(30, *lubeck), 1000 + 7 * 10);
+    EXPECT_EQ(DbAccess::buildingCost(*tables, 30, *lubeck), 1000 + 7 * 10);
     // The level is bits 1 and 2 of the world's settings; bit 0 is another setting.
     world->setSettingsFlags(0x5);
-    EXPECT_EQ(DbAccess::buildingCost(30, *lubeck), 3000 + 7 * 10);
-    EXPECT_EQ(DbAccess::buildingCost(50, *lubeck), -1);
+    EXPECT_EQ(DbAccess::buildingCost(*tables, 30, *lubeck), 3000 + 7 * 10);
+    EXPECT_EQ(DbAccess::buildingCost(*tables, 50, *lubeck), -1);
     auto marketless = Core::makeRef<Database::Town>();
-    EXPECT_EQ(DbAccess::buildingCost(30, *marketless), -1);
+    EXPECT_EQ(DbAccess::buildingCost(*tables, 30, *marketless), -1);
 
     world->setSettingsFlags(0);
-    EXPECT_EQ(DbAccess::upgradeBuildingCost(24, *lubeck), 700 + 20) << "a church without the minster bit";
+    EXPECT_EQ(DbAccess::upgradeBuildingCost(*tables, 24, *lubeck), 700 + 20) << "a church without the minster bit";
     world->setSettingsFlags(0x2);
-    EXPECT_EQ(DbAccess::upgradeBuildingCost(24, *lubeck), 20) << "level 1 costs no money";
+    EXPECT_EQ(DbAccess::upgradeBuildingCost(*tables, 24, *lubeck), 20) << "level 1 costs no money";
     lubeck->setBuildingStage(1);
-    EXPECT_EQ(DbAccess::upgradeBuildingCost(24, *lubeck), 0) << "the minster's record is empty";
-    EXPECT_EQ(DbAccess::upgradeBuildingCost(30, *lubeck), 0);
+    EXPECT_EQ(DbAccess::upgradeBuildingCost(*tables, 24, *lubeck), 0) << "the minster's record is empty";
+    EXPECT_EQ(DbAccess::upgradeBuildingCost(*tables, 30, *lubeck), 0);
 }
 
 TEST_F(BuildingCostsTest, PrivilegeStatesFollowMembershipOfficeAndBits)
@@ -153,9 +153,9 @@ TEST_F(BuildingCostsTest, OfficeCountsAndLinks)
     own->settings.worker = {3, 4, 5, 0, 1};
     own->settings.workerMax = {8, 7, 10, 0, 0};
     EXPECT_EQ(DbAccess::officeWorkerTotal(*own), 13u);
-    EXPECT_EQ(DbAccess::officeBuildingCount(*own, kTimber), 2u + 1u);
-    EXPECT_EQ(DbAccess::officeBuildingCount(*own, kPitch), 0u) << "no workers per building";
-    EXPECT_EQ(DbAccess::officeBuildingCount(*own, DbAccess::kAllGoods), 3u);
+    EXPECT_EQ(DbAccess::officeBuildingCount(*tables, *own, kTimber), 2u + 1u);
+    EXPECT_EQ(DbAccess::officeBuildingCount(*tables, *own, kPitch), 0u) << "no workers per building";
+    EXPECT_EQ(DbAccess::officeBuildingCount(*tables, *own, DbAccess::kAllGoods), 3u);
 
     auto a = building(*lubeck, own.get(), 2);
     auto b = building(*lubeck, own.get(), 49);

@@ -78,32 +78,32 @@ TEST_F(BuildingStateTest, TakeoverCheck)
     Database::Building& hall = makeBuilding(*ownerOffice, 30);
     const auto rival = makeTrader(Trader::kComputerMerchant);
 
-    EXPECT_EQ(DbAccess::buildingTakeoverCheck(&workshop, owner.get()), BuildingTakeover::NotCandidate);
-    EXPECT_EQ(DbAccess::buildingTakeoverCheck(&hall, player.get()), BuildingTakeover::NotCandidate);
+    EXPECT_EQ(DbAccess::buildingTakeoverCheck(tables(), &workshop, owner.get()), BuildingTakeover::NotCandidate);
+    EXPECT_EQ(DbAccess::buildingTakeoverCheck(tables(), &hall, player.get()), BuildingTakeover::NotCandidate);
     // No office in the town comes before any guild test.
-    EXPECT_EQ(DbAccess::buildingTakeoverCheck(&workshop, player.get()), BuildingTakeover::NotAllowed);
-    EXPECT_EQ(DbAccess::buildingTakeoverCheck(&house, rival.get()), BuildingTakeover::NotAllowed);
+    EXPECT_EQ(DbAccess::buildingTakeoverCheck(tables(), &workshop, player.get()), BuildingTakeover::NotAllowed);
+    EXPECT_EQ(DbAccess::buildingTakeoverCheck(tables(), &house, rival.get()), BuildingTakeover::NotAllowed);
 
     makeOffice(*player, *town);
     makeOffice(*rival, *town);
-    EXPECT_EQ(DbAccess::buildingTakeoverCheck(&house, player.get()), BuildingTakeover::Allowed);
-    EXPECT_EQ(DbAccess::buildingTakeoverCheck(&house, rival.get()), BuildingTakeover::NoBuyer);
+    EXPECT_EQ(DbAccess::buildingTakeoverCheck(tables(), &house, player.get()), BuildingTakeover::Allowed);
+    EXPECT_EQ(DbAccess::buildingTakeoverCheck(tables(), &house, rival.get()), BuildingTakeover::NoBuyer);
     setCitizens(*town, 10);
-    EXPECT_EQ(DbAccess::buildingTakeoverCheck(&house, rival.get()), BuildingTakeover::Allowed);
+    EXPECT_EQ(DbAccess::buildingTakeoverCheck(tables(), &house, rival.get()), BuildingTakeover::Allowed);
 
-    EXPECT_EQ(DbAccess::buildingTakeoverCheck(&workshop, rival.get()), BuildingTakeover::Allowed);
-    EXPECT_EQ(DbAccess::buildingTakeoverCheck(&workshop, player.get()), BuildingTakeover::NotAllowed);
+    EXPECT_EQ(DbAccess::buildingTakeoverCheck(tables(), &workshop, rival.get()), BuildingTakeover::Allowed);
+    EXPECT_EQ(DbAccess::buildingTakeoverCheck(tables(), &workshop, player.get()), BuildingTakeover::NotAllowed);
     Database::Guild& guild = makeGuild(*town);
     guild.getOrAddMember(player.get());
-    EXPECT_EQ(DbAccess::buildingTakeoverCheck(&workshop, player.get()), BuildingTakeover::NotAllowed);
+    EXPECT_EQ(DbAccess::buildingTakeoverCheck(tables(), &workshop, player.get()), BuildingTakeover::NotAllowed);
     guild.setMemberPrivilege(player.get(), Database::Guild::kPrivilegeBaseProduction);
-    EXPECT_EQ(DbAccess::buildingTakeoverCheck(&workshop, player.get()), BuildingTakeover::Allowed);
-    EXPECT_EQ(DbAccess::buildingTakeoverCheck(&regional, player.get()), BuildingTakeover::NotAllowed);
+    EXPECT_EQ(DbAccess::buildingTakeoverCheck(tables(), &workshop, player.get()), BuildingTakeover::Allowed);
+    EXPECT_EQ(DbAccess::buildingTakeoverCheck(tables(), &regional, player.get()), BuildingTakeover::NotAllowed);
     guild.setMemberPrivilege(player.get(), Database::Guild::kPrivilegeRegionalProduction);
-    EXPECT_EQ(DbAccess::buildingTakeoverCheck(&regional, player.get()), BuildingTakeover::Allowed);
+    EXPECT_EQ(DbAccess::buildingTakeoverCheck(tables(), &regional, player.get()), BuildingTakeover::Allowed);
 
     workshop.office->owner.reset();
-    EXPECT_EQ(DbAccess::buildingTakeoverCheck(&workshop, rival.get()), BuildingTakeover::NotCandidate);
+    EXPECT_EQ(DbAccess::buildingTakeoverCheck(tables(), &workshop, rival.get()), BuildingTakeover::NotCandidate);
 }
 
 TEST_F(BuildingStateTest, ComputerTakersPayHalfAPlayersBuildingPerLinkedBuilding)
@@ -113,14 +113,14 @@ TEST_F(BuildingStateTest, ComputerTakersPayHalfAPlayersBuildingPerLinkedBuilding
     Database::Building& workshop = makeBuilding(*ownerOffice, kWorkshop);
     costs.newBuilding = 1001;
     costs.links = 3;
-    EXPECT_EQ(DbAccess::buildingTakeoverPrice(owner.get(), &farm, costs), 500 * 3);
-    EXPECT_EQ(DbAccess::buildingLinkFactor(&workshop, costs), 1);
+    EXPECT_EQ(DbAccess::buildingTakeoverPrice(tables(), owner.get(), &farm, costs), 500 * 3);
+    EXPECT_EQ(DbAccess::buildingLinkFactor(tables(), &workshop, costs), 1);
     const auto rival = makeTrader(Trader::kComputerMerchant);
-    EXPECT_EQ(DbAccess::buildingTakeoverPrice(rival.get(), &workshop, costs), 1);
-    EXPECT_EQ(DbAccess::buildingTakeoverPrice(owner.get(), &workshop, costs), -1);
-    EXPECT_EQ(DbAccess::buildingTakeoverPrice(player.get(), &makeBuilding(*ownerOffice, 30), costs), -1);
+    EXPECT_EQ(DbAccess::buildingTakeoverPrice(tables(), rival.get(), &workshop, costs), 1);
+    EXPECT_EQ(DbAccess::buildingTakeoverPrice(tables(), owner.get(), &workshop, costs), -1);
+    EXPECT_EQ(DbAccess::buildingTakeoverPrice(tables(), player.get(), &makeBuilding(*ownerOffice, 30), costs), -1);
     rival->world.reset();
-    EXPECT_EQ(DbAccess::buildingTakeoverPrice(rival.get(), &workshop, costs), -1);
+    EXPECT_EQ(DbAccess::buildingTakeoverPrice(tables(), rival.get(), &workshop, costs), -1);
 }
 
 TEST_F(BuildingStateTest, APlayerPaysForABusinessByHisSharesRankPriceAndStanding)
@@ -131,7 +131,7 @@ TEST_F(BuildingStateTest, APlayerPaysForABusinessByHisSharesRankPriceAndStanding
     Database::Office& playerHere = makeOffice(*player, *town);
     Database::Office& playerThere = makeOffice(*player, *other);
     Database::Building& workshop = makeBuilding(*ownerOffice, kWorkshop);
-    EXPECT_EQ(DbAccess::buildingTakeoverPrice(player.get(), &workshop, costs), -1);
+    EXPECT_EQ(DbAccess::buildingTakeoverPrice(tables(), player.get(), &workshop, costs), -1);
 
     costs.buildingsOf[ownerOffice] = 3;
     costs.buildingsOf[&playerHere] = 1;
@@ -140,15 +140,16 @@ TEST_F(BuildingStateTest, APlayerPaysForABusinessByHisSharesRankPriceAndStanding
     world->setDefaultPriceCurve({1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
     tables().tradeSystem.goodsFlags[kWorkshop] = 0;
     const float expected = 8.0f * (0.625f + 0.5f) * (0.25f + 0.5f) * 30005.0f * 1.0f * 1.0f * 2.0f;
-    EXPECT_EQ(DbAccess::buildingTakeoverPrice(player.get(), &workshop, costs), static_cast<std::int32_t>(expected));
+    EXPECT_EQ(DbAccess::buildingTakeoverPrice(tables(), player.get(), &workshop, costs),
+              static_cast<std::int32_t>(expected));
 
     town->setResidentTrader(player.get(), 0);
-    EXPECT_EQ(DbAccess::buildingTakeoverPrice(player.get(), &workshop, costs),
+    EXPECT_EQ(DbAccess::buildingTakeoverPrice(tables(), player.get(), &workshop, costs),
               static_cast<std::int32_t>(expected / 2));
 
     EXPECT_TRUE(g_reports.empty());
     tables().goodsPrices.standardPrices[kWorkshop] = 0;
-    EXPECT_EQ(DbAccess::buildingTakeoverPrice(player.get(), &workshop, costs), -1);
+    EXPECT_EQ(DbAccess::buildingTakeoverPrice(tables(), player.get(), &workshop, costs), -1);
     EXPECT_EQ(g_reports.size(), 1u);
 }
 
@@ -156,7 +157,7 @@ TEST_F(BuildingStateTest, APlayerPaysForAHouseByItsLevelAndHisShareOfTheTownsHou
 {
     Database::Office& playerOffice = makeOffice(*player, *town);
     Database::Building& house = makeBuilding(*ownerOffice, 49, 8);
-    EXPECT_EQ(DbAccess::buildingTakeoverPrice(player.get(), &house, costs), -1);
+    EXPECT_EQ(DbAccess::buildingTakeoverPrice(tables(), player.get(), &house, costs), -1);
     ownerOffice->settings.houses = 2;
     ownerOffice->settings.shortB = 1;
     playerOffice.settings.houses = 1;
@@ -168,7 +169,8 @@ TEST_F(BuildingStateTest, APlayerPaysForAHouseByItsLevelAndHisShareOfTheTownsHou
     for (const auto& c : cases) {
         house.state = c.level;
         const float expected = 8.0f * (c.factor + 0.25f) * 10005.0f * 1.5f;
-        EXPECT_EQ(DbAccess::buildingTakeoverPrice(player.get(), &house, costs), static_cast<std::int32_t>(expected))
+        EXPECT_EQ(DbAccess::buildingTakeoverPrice(tables(), player.get(), &house, costs),
+                  static_cast<std::int32_t>(expected))
             << int(c.level);
     }
 }

@@ -10,7 +10,6 @@
 #include "database/World/World.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/ElectionRecords.h"
-#include "support/ReplacedInstance.h"
 #include "support/TestWorld.h"
 
 #include <cmath>
@@ -28,7 +27,6 @@ protected:
         m_data->gameRules.reputationOffset = {0.5f, 0.25f, 0.375f, 0.125f};
         m_data->gameRules.reputationAmplitude = {0.1f, 0.0f, 0.2f, 0.1f};
         m_data->gameRules.reputationPhase = {1.0f, 1.0f, 0.5f, 2.0f};
-        m_installed = std::make_unique<TestSupport::ReplacedInstance<Shared::DataMgr>>(m_data.get());
         m_world = TestSupport::TestWorld().build();
         m_home = addTown(0);
         m_other = addTown(1);
@@ -37,7 +35,6 @@ protected:
     {
         m_world.reset();
         m_traders.clear();
-        m_installed.reset();
         m_data.reset();
         SharedFixture::TearDown();
     }
@@ -66,7 +63,6 @@ protected:
     }
 
     Core::RefPtr<Shared::DataMgr> m_data;
-    std::unique_ptr<TestSupport::ReplacedInstance<Shared::DataMgr>> m_installed;
     Database::WorldOwner m_world;
     Database::Town* m_home = nullptr;
     Database::Town* m_other = nullptr;
@@ -77,11 +73,11 @@ TEST_F(ElectionRecordsTest, PartiesReadTheWorldTimeAndTheTownsOffsets)
 {
     m_home->reals = {0.05f, -0.1f, 0.0f, 0.25f, 9.0f};
     for (std::uint32_t k = 0; k < 4; ++k) {
-        EXPECT_EQ(periodicFactor(m_home, k), m_data->gameRules.reputationOffset[k] + m_home->reals[k]) << k;
+        EXPECT_EQ(periodicFactor(*m_data, m_home, k), m_data->gameRules.reputationOffset[k] + m_home->reals[k]) << k;
     }
     m_world->setWorldTime(182 * 256 + 100);
-    EXPECT_EQ(periodicFactor(m_home, 0), std::sin(182.0f * 0.0086071035f) * 0.1f + 0.5f + 0.05f);
-    EXPECT_EQ(periodicFactor(static_cast<const Database::Town*>(nullptr), 0), -1.0f);
+    EXPECT_EQ(periodicFactor(*m_data, m_home, 0), std::sin(182.0f * 0.0086071035f) * 0.1f + 0.5f + 0.05f);
+    EXPECT_EQ(periodicFactor(*m_data, static_cast<const Database::Town*>(nullptr), 0), -1.0f);
 }
 
 TEST_F(ElectionRecordsTest, TradersAreSeenThroughTheirRecords)
@@ -117,7 +113,7 @@ TEST_F(ElectionRecordsTest, TradersAreSeenThroughTheirRecords)
 TEST_F(ElectionRecordsTest, TheLeaderIsTheOfficeOwnerBehindTheView)
 {
     std::uint8_t winner = 77;
-    EXPECT_EQ(strongestFactor(*m_home, winner), nullptr);
+    EXPECT_EQ(strongestFactor(*m_data, *m_home, winner), nullptr);
     EXPECT_EQ(winner, 0);
 
     Database::Trader* shownOnly = trader(Database::Trader::kHumanPlayer, 6, 0.95f);
@@ -125,15 +121,15 @@ TEST_F(ElectionRecordsTest, TheLeaderIsTheOfficeOwnerBehindTheView)
     Database::Trader* equal = trader(Database::Trader::kHumanPlayer, 7, 0.8f);
     openOffice(merchant, m_home);
     openOffice(shownOnly, m_home);
-    EXPECT_EQ(strongestFactor(*m_home, winner), merchant);
+    EXPECT_EQ(strongestFactor(*m_data, *m_home, winner), merchant);
     EXPECT_EQ(winner, kTraderLeads);
     openOffice(equal, m_home);
-    EXPECT_EQ(strongestFactor(*m_home, winner), equal);
+    EXPECT_EQ(strongestFactor(*m_data, *m_home, winner), equal);
 
     // The merchant's standing elsewhere does not lead there.
     merchant->setReputationFactor(m_other, 0.9f);
     openOffice(merchant, m_other);
-    EXPECT_EQ(strongestFactor(*m_other, winner), nullptr);
+    EXPECT_EQ(strongestFactor(*m_data, *m_other, winner), nullptr);
     EXPECT_EQ(winner, 0);
 }
 

@@ -4,7 +4,6 @@
 
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/ElectionStandings.h"
-#include "support/ReplacedInstance.h"
 
 #include <cmath>
 
@@ -21,11 +20,9 @@ protected:
         m_data->gameRules.reputationOffset = {0.5f, 0.25f, 0.375f, 0.125f};
         m_data->gameRules.reputationAmplitude = {0.1f, 0.0f, 0.2f, 0.1f};
         m_data->gameRules.reputationPhase = {1.0f, 1.0f, 0.5f, 2.0f};
-        m_installed = std::make_unique<TestSupport::ReplacedInstance<Shared::DataMgr>>(m_data.get());
     }
     void TearDown() override
     {
-        m_installed.reset();
         m_data.reset();
         SharedFixture::TearDown();
     }
@@ -36,7 +33,6 @@ protected:
     }
 
     Core::RefPtr<Shared::DataMgr> m_data;
-    std::unique_ptr<TestSupport::ReplacedInstance<Shared::DataMgr>> m_installed;
 };
 
 TEST_F(ElectionStandingsTest, PartiesFollowTheirYearlyCurvePlusTheTownsOffset)
@@ -44,24 +40,24 @@ TEST_F(ElectionStandingsTest, PartiesFollowTheirYearlyCurvePlusTheTownsOffset)
     ElectionTown town;
     town.partyOffsets = {0.05f, -0.1f, 0.0f, 0.25f};
     for (std::uint32_t k = 0; k < 4; ++k) {
-        EXPECT_EQ(periodicFactor(&town, k), m_data->gameRules.reputationOffset[k] + town.partyOffsets[k]) << k;
+        EXPECT_EQ(periodicFactor(*m_data, &town, k), m_data->gameRules.reputationOffset[k] + town.partyOffsets[k]) << k;
     }
-    EXPECT_EQ(periodicFactor(&town, 6), periodicFactor(&town, 2));
-    EXPECT_EQ(periodicFactor(nullptr, 0), -1.0f);
+    EXPECT_EQ(periodicFactor(*m_data, &town, 6), periodicFactor(*m_data, &town, 2));
+    EXPECT_EQ(periodicFactor(*m_data, nullptr, 0), -1.0f);
 
     // Party 1 has no amplitude and keeps its offset all year; party 0 peaks a quarter cycle on.
     for (const std::uint32_t day : {1u, 100u, 182u, 400u, 729u}) {
         town.worldTime = day * 256 + 255;
-        EXPECT_EQ(periodicFactor(&town, 1), 0.25f + -0.1f) << day;
+        EXPECT_EQ(periodicFactor(*m_data, &town, 1), 0.25f + -0.1f) << day;
     }
     town.worldTime = 182 * 256 + 100;
     const float angle = 182.0f * 0.0086071035f;
-    EXPECT_EQ(periodicFactor(&town, 0), std::sin(angle) * 0.1f + 0.5f + 0.05f);
-    EXPECT_NEAR(periodicFactor(&town, 0), 0.65f, 1e-4f);
+    EXPECT_EQ(periodicFactor(*m_data, &town, 0), std::sin(angle) * 0.1f + 0.5f + 0.05f);
+    EXPECT_NEAR(periodicFactor(*m_data, &town, 0), 0.65f, 1e-4f);
 
-    // Without rule tables only the town's own offset stands.
-    TestSupport::ReplacedInstance<Shared::DataMgr> none(nullptr);
-    EXPECT_EQ(periodicFactor(&town, 3), 0.25f);
+    // Empty rule tables have no curve: only the town's own offset stands.
+    const auto empty = Core::makeRef<Shared::DataMgr>();
+    EXPECT_EQ(periodicFactor(*empty, &town, 3), 0.25f);
 }
 
 TEST_F(ElectionStandingsTest, WhoseStandingCountsAsACandidate)
@@ -110,34 +106,34 @@ TEST_F(ElectionStandingsTest, CouncilCandidacyNeedsRankOfficeAndStanding)
 TEST_F(ElectionStandingsTest, TheStrongestSideLeadsAndTiesKeepTheFirst)
 {
     ElectionTown town; // parties at 0.5, 0.25, 0.375, 0.125
-    EXPECT_EQ(strongestFactor(town).winner, 0);
-    EXPECT_EQ(strongestFactor(town).trader, nullptr);
+    EXPECT_EQ(strongestFactor(*m_data, town).winner, 0);
+    EXPECT_EQ(strongestFactor(*m_data, town).trader, nullptr);
 
     town.partyOffsets = {0.0f, 0.25f, 0.0f, 0.0f}; // party 1 ties party 0 at 0.5
-    ASSERT_EQ(periodicFactor(&town, 1), periodicFactor(&town, 0));
-    EXPECT_EQ(strongestFactor(town).winner, 0);
+    ASSERT_EQ(periodicFactor(*m_data, &town, 1), periodicFactor(*m_data, &town, 0));
+    EXPECT_EQ(strongestFactor(*m_data, town).winner, 0);
     town.partyOffsets = {0.0f, 0.375f, 0.0f, 0.0f};
-    EXPECT_EQ(strongestFactor(town).winner, 1);
+    EXPECT_EQ(strongestFactor(*m_data, town).winner, 1);
 
     // A rank-6 player is shown but ignored; the merchant leads at home; among equals the last office leads.
     const ElectionTrader shownOnly = player(6, 0.95f);
     const ElectionTrader merchant{ElectionTrader::kComputerMerchant, 0, true, false, true, 0.8f};
     const ElectionTrader equal = player(7, 0.8f);
     town.officeOwners = {&merchant, &shownOnly};
-    EXPECT_EQ(strongestFactor(town).winner, kTraderLeads);
-    EXPECT_EQ(strongestFactor(town).trader, &merchant);
+    EXPECT_EQ(strongestFactor(*m_data, town).winner, kTraderLeads);
+    EXPECT_EQ(strongestFactor(*m_data, town).trader, &merchant);
     town.officeOwners = {&merchant, &equal};
-    EXPECT_EQ(strongestFactor(town).trader, &equal);
+    EXPECT_EQ(strongestFactor(*m_data, town).trader, &equal);
 
     const ElectionTrader away{ElectionTrader::kComputerMerchant, 0, false, false, true, 0.9f};
     town.officeOwners = {&away};
-    EXPECT_EQ(strongestFactor(town).winner, 1);
+    EXPECT_EQ(strongestFactor(*m_data, town).winner, 1);
 
     // Nobody above 0: party 0 and no trader.
     town.partyOffsets = {-1.0f, -1.0f, -1.0f, -1.0f};
     town.officeOwners.clear();
-    EXPECT_EQ(strongestFactor(town).winner, 0);
-    EXPECT_EQ(strongestFactor(town).trader, nullptr);
+    EXPECT_EQ(strongestFactor(*m_data, town).winner, 0);
+    EXPECT_EQ(strongestFactor(*m_data, town).trader, nullptr);
 }
 
 } // namespace

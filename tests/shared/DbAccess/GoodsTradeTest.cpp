@@ -12,7 +12,6 @@
 #include "database/World/World.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/GoodsTrade.h"
-#include "support/ReplacedInstance.h"
 
 #include <array>
 #include <memory>
@@ -48,7 +47,6 @@ protected:
         prices[kSalt] = 33;
         prices[kCloth] = 10;
         prices[kSpice] = 25;
-        m_replaced = std::make_unique<TestSupport::ReplacedInstance<Shared::DataMgr>>(m_tables.get());
 
         m_world = Core::makeRef<Database::World>();
         m_world->setDefaultPriceCurve(kFalling);
@@ -63,7 +61,6 @@ protected:
     }
     void TearDown() override
     {
-        m_replaced.reset();
         SharedFixture::TearDown();
     }
 
@@ -72,7 +69,6 @@ protected:
     void giveMoney(std::int32_t money) { m_trader->addMoney(money - m_trader->money(), 0); }
 
     Core::RefPtr<Shared::DataMgr> m_tables;
-    std::unique_ptr<TestSupport::ReplacedInstance<Shared::DataMgr>> m_replaced;
     Core::RefPtr<Database::World> m_world;
     Core::RefPtr<TradeContainer> m_market;
     Core::RefPtr<Database::Trader> m_trader;
@@ -97,7 +93,7 @@ TEST_F(GoodsTradeTest, TheFactorRunsLinearlyBetweenTheThresholds)
         EXPECT_EQ(bits(DbAccess::priceFactor(*m_world, kGrain, *m_market, c.stock)), bits(c.factor)) << c.stock;
     }
     EXPECT_EQ(bits(DbAccess::priceFactor(*m_world, kNoGood, *m_market, 4)), bits(0.0f));
-    EXPECT_EQ(DbAccess::unitPrice(4, *m_market, kNoGood, *m_world), 0);
+    EXPECT_EQ(DbAccess::unitPrice(*m_tables, 4, *m_market, kNoGood, *m_world), 0);
 }
 
 TEST_F(GoodsTradeTest, AreasSumTheTrapezoidsOfEverySegmentCrossed)
@@ -117,20 +113,21 @@ TEST_F(GoodsTradeTest, AreasSumTheTrapezoidsOfEverySegmentCrossed)
 TEST_F(GoodsTradeTest, SellingAndBuyingPriceTheAreaOnce)
 {
     stock(kGrain, 4);
-    EXPECT_EQ(DbAccess::sellPrice(*m_world, kGrain, *m_market, 8), 120) << "from below the first threshold past it";
-    EXPECT_EQ(DbAccess::buyPrice(*m_world, kGrain, *m_market, 4), 75);
-    EXPECT_EQ(DbAccess::buyPrice(*m_world, kGrain, *m_market, 10), 75) << "only the stock is priced";
-    EXPECT_EQ(DbAccess::buyPrice(*m_world, kGrain, *m_market, 0xFFFFFFFF), 75);
+    EXPECT_EQ(DbAccess::sellPrice(*m_tables, *m_world, kGrain, *m_market, 8), 120)
+        << "from below the first threshold past it";
+    EXPECT_EQ(DbAccess::buyPrice(*m_tables, *m_world, kGrain, *m_market, 4), 75);
+    EXPECT_EQ(DbAccess::buyPrice(*m_tables, *m_world, kGrain, *m_market, 10), 75) << "only the stock is priced";
+    EXPECT_EQ(DbAccess::buyPrice(*m_tables, *m_world, kGrain, *m_market, 0xFFFFFFFF), 75);
 
     // Above the fourth threshold each unit costs F4 times the base price, truncated once.
     stock(kSalt, 100);
-    EXPECT_EQ(DbAccess::buyPrice(*m_world, kSalt, *m_market, 3), 49);
-    EXPECT_EQ(DbAccess::sellPrice(*m_world, kSalt, *m_market, 3), 49);
-    EXPECT_EQ(DbAccess::sellPrice(*m_world, kSalt, *m_market, 0xFFFFFFFF),
-              DbAccess::sellPrice(*m_world, kSalt, *m_market, 0xFFFFFFFF - 100))
+    EXPECT_EQ(DbAccess::buyPrice(*m_tables, *m_world, kSalt, *m_market, 3), 49);
+    EXPECT_EQ(DbAccess::sellPrice(*m_tables, *m_world, kSalt, *m_market, 3), 49);
+    EXPECT_EQ(DbAccess::sellPrice(*m_tables, *m_world, kSalt, *m_market, 0xFFFFFFFF),
+              DbAccess::sellPrice(*m_tables, *m_world, kSalt, *m_market, 0xFFFFFFFF - 100))
         << "the stock after a sale stays within 32 bits";
-    EXPECT_EQ(DbAccess::sellPrice(*m_world, kNoGood, *m_market, 3), 0);
-    EXPECT_EQ(DbAccess::buyPrice(*m_world, kNoGood, *m_market, 3), 0);
+    EXPECT_EQ(DbAccess::sellPrice(*m_tables, *m_world, kNoGood, *m_market, 3), 0);
+    EXPECT_EQ(DbAccess::buyPrice(*m_tables, *m_world, kNoGood, *m_market, 3), 0);
 }
 
 TEST_F(GoodsTradeTest, ABudgetBuysFromTheTopOfTheStockDown)
@@ -148,48 +145,49 @@ TEST_F(GoodsTradeTest, ABudgetBuysFromTheTopOfTheStockDown)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.money);
-        EXPECT_EQ(DbAccess::amountForBudget(*m_world, kGrain, *m_market, c.money), c.bought);
+        EXPECT_EQ(DbAccess::amountForBudget(*m_tables, *m_world, kGrain, *m_market, c.money), c.bought);
     }
-    EXPECT_EQ(DbAccess::buyPrice(*m_world, kGrain, *m_market, 100), 760);
+    EXPECT_EQ(DbAccess::buyPrice(*m_tables, *m_world, kGrain, *m_market, 100), 760);
 
     // A rising curve: the units solve a quadratic within the segment (q about 4.3).
     stock(kCloth, 24);
-    EXPECT_EQ(DbAccess::amountForBudget(*m_world, kCloth, *m_market, 50), (PricedAmount{4, 50}));
+    EXPECT_EQ(DbAccess::amountForBudget(*m_tables, *m_world, kCloth, *m_market, 50), (PricedAmount{4, 50}));
 
     // With a first threshold of 0 the budget can reach an empty market: what it bought stands.
     m_market->setStockThresholds(kGrain, {0, 16, 32, 64});
     stock(kGrain, 20);
-    EXPECT_EQ(DbAccess::amountForBudget(*m_world, kGrain, *m_market, 1000), (PricedAmount{20, 238}));
-    EXPECT_EQ(DbAccess::buyPrice(*m_world, kGrain, *m_market, 20), 238);
+    EXPECT_EQ(DbAccess::amountForBudget(*m_tables, *m_world, kGrain, *m_market, 1000), (PricedAmount{20, 238}));
+    EXPECT_EQ(DbAccess::buyPrice(*m_tables, *m_world, kGrain, *m_market, 20), 238);
 
     // A good without a base price is free: the whole stock at 0, without dividing by it.
     stock(kUnpriced, 12);
-    EXPECT_EQ(DbAccess::amountForBudget(*m_world, kUnpriced, *m_market, 50), (PricedAmount{12, 0}));
-    EXPECT_EQ(DbAccess::amountForBudget(*m_world, kNoGood, *m_market, 50), (PricedAmount{}));
+    EXPECT_EQ(DbAccess::amountForBudget(*m_tables, *m_world, kUnpriced, *m_market, 50), (PricedAmount{12, 0}));
+    EXPECT_EQ(DbAccess::amountForBudget(*m_tables, *m_world, kNoGood, *m_market, 50), (PricedAmount{}));
 }
 
 TEST_F(GoodsTradeTest, ATraderGetsTheStockHisMoneyCovers)
 {
     stock(kGrain, 4);
     giveMoney(1000);
-    EXPECT_EQ(DbAccess::affordableAmount(*m_market, kGrain, 10, *m_trader), (PricedAmount{4, 75}));
+    EXPECT_EQ(DbAccess::affordableAmount(*m_tables, *m_market, kGrain, 10, *m_trader), (PricedAmount{4, 75}));
     giveMoney(75);
-    EXPECT_EQ(DbAccess::affordableAmount(*m_market, kGrain, 10, *m_trader), (PricedAmount{4, 75}));
+    EXPECT_EQ(DbAccess::affordableAmount(*m_tables, *m_market, kGrain, 10, *m_trader), (PricedAmount{4, 75}));
 
     stock(kGrain, 100);
     giveMoney(73);
-    const PricedAmount bought = DbAccess::affordableAmount(*m_market, kGrain, 50, *m_trader);
+    const PricedAmount bought = DbAccess::affordableAmount(*m_tables, *m_market, kGrain, 50, *m_trader);
     EXPECT_EQ(bought, (PricedAmount{14, 70}));
-    EXPECT_GT(DbAccess::buyPrice(*m_world, kGrain, *m_market, bought.amount + 1), 73) << "one more is beyond the money";
+    EXPECT_GT(DbAccess::buyPrice(*m_tables, *m_world, kGrain, *m_market, bought.amount + 1), 73)
+        << "one more is beyond the money";
 
     for (const std::int32_t money : {0, -40}) {
         giveMoney(money);
-        EXPECT_EQ(DbAccess::affordableAmount(*m_market, kGrain, 50, *m_trader), (PricedAmount{})) << money;
+        EXPECT_EQ(DbAccess::affordableAmount(*m_tables, *m_market, kGrain, 50, *m_trader), (PricedAmount{})) << money;
     }
     giveMoney(1000);
-    EXPECT_EQ(DbAccess::affordableAmount(*m_market, kNoGood, 5, *m_trader), (PricedAmount{}));
+    EXPECT_EQ(DbAccess::affordableAmount(*m_tables, *m_market, kNoGood, 5, *m_trader), (PricedAmount{}));
     m_trader->world.reset();
-    EXPECT_EQ(DbAccess::affordableAmount(*m_market, kGrain, 5, *m_trader), (PricedAmount{}));
+    EXPECT_EQ(DbAccess::affordableAmount(*m_tables, *m_market, kGrain, 5, *m_trader), (PricedAmount{}));
 }
 
 TEST_F(GoodsTradeTest, TransfersCarryThePriceIntoTheReceiversAverage)
@@ -254,15 +252,15 @@ TEST_F(GoodsTradeTest, TransfersCarryThePriceIntoTheReceiversAverage)
 TEST_F(GoodsTradeTest, UnitAndScaledPricesLiftTheProductOverItsRoundingError)
 {
     // 25 x 2.36 is 58.9999962 in 32-bit reals.
-    EXPECT_EQ(DbAccess::emptyStockPrice(*m_world, kSpice, *m_market), 58);
-    EXPECT_EQ(DbAccess::unitPrice(0, *m_market, kSpice, *m_world), 59);
-    EXPECT_EQ(DbAccess::scaledBasePrice(kSpice, 2.36f), 59);
-    EXPECT_EQ(DbAccess::unitPrice(12, *m_market, kGrain, *m_world), 12);
-    EXPECT_EQ(DbAccess::emptyStockPrice(*m_world, kGrain, *m_market), 20);
-    EXPECT_EQ(DbAccess::guaranteeCost(kGrain, 7, 1.5f), 105);
-    EXPECT_EQ(DbAccess::guaranteeCost(kSalt, 3, 0.5f), 49);
-    EXPECT_EQ(DbAccess::emptyStockPrice(*m_world, kNoGood, *m_market), 0);
-    EXPECT_EQ(DbAccess::scaledBasePrice(kNoGood, 2.0f), 0);
+    EXPECT_EQ(DbAccess::emptyStockPrice(*m_tables, *m_world, kSpice, *m_market), 58);
+    EXPECT_EQ(DbAccess::unitPrice(*m_tables, 0, *m_market, kSpice, *m_world), 59);
+    EXPECT_EQ(DbAccess::scaledBasePrice(*m_tables, kSpice, 2.36f), 59);
+    EXPECT_EQ(DbAccess::unitPrice(*m_tables, 12, *m_market, kGrain, *m_world), 12);
+    EXPECT_EQ(DbAccess::emptyStockPrice(*m_tables, *m_world, kGrain, *m_market), 20);
+    EXPECT_EQ(DbAccess::guaranteeCost(*m_tables, kGrain, 7, 1.5f), 105);
+    EXPECT_EQ(DbAccess::guaranteeCost(*m_tables, kSalt, 3, 0.5f), 49);
+    EXPECT_EQ(DbAccess::emptyStockPrice(*m_tables, *m_world, kNoGood, *m_market), 0);
+    EXPECT_EQ(DbAccess::scaledBasePrice(*m_tables, kNoGood, 2.0f), 0);
 }
 
 TEST_F(GoodsTradeTest, PriceLimitsFindTheStockWhereTheFactorReachesThem)
@@ -318,16 +316,18 @@ TEST_F(GoodsTradeTest, MissingMaterialsArePricedByTheShortfallRule)
 {
     using DbAccess::ShortfallPrice;
     stock(kGrain, 4);
-    EXPECT_EQ(DbAccess::materialCost(*m_world, kGrain, *m_market, 3, ShortfallPrice::EmptyStockPrice),
-              DbAccess::buyPrice(*m_world, kGrain, *m_market, 3));
-    EXPECT_EQ(DbAccess::materialCost(*m_world, kGrain, *m_market, 10, ShortfallPrice::UnitPriceAtEmptyStock),
+    EXPECT_EQ(DbAccess::materialCost(*m_tables, *m_world, kGrain, *m_market, 3, ShortfallPrice::EmptyStockPrice),
+              DbAccess::buyPrice(*m_tables, *m_world, kGrain, *m_market, 3));
+    EXPECT_EQ(DbAccess::materialCost(*m_tables, *m_world, kGrain, *m_market, 10, ShortfallPrice::UnitPriceAtEmptyStock),
               75 + 6 * 20);
 
     // Carts and ships price the missing units at unitPrice, buildings at emptyStockPrice.
-    EXPECT_EQ(DbAccess::materialCost(*m_world, kSpice, *m_market, 2, ShortfallPrice::UnitPriceAtEmptyStock), 118);
-    EXPECT_EQ(DbAccess::materialCost(*m_world, kSpice, *m_market, 2, ShortfallPrice::EmptyStockPrice), 116);
-    EXPECT_EQ(DbAccess::materialCost(*m_world, kSpice, *m_market, 0xFFFFFFFF, ShortfallPrice::EmptyStockPrice),
-              2147483647)
+    EXPECT_EQ(DbAccess::materialCost(*m_tables, *m_world, kSpice, *m_market, 2, ShortfallPrice::UnitPriceAtEmptyStock),
+              118);
+    EXPECT_EQ(DbAccess::materialCost(*m_tables, *m_world, kSpice, *m_market, 2, ShortfallPrice::EmptyStockPrice), 116);
+    EXPECT_EQ(
+        DbAccess::materialCost(*m_tables, *m_world, kSpice, *m_market, 0xFFFFFFFF, ShortfallPrice::EmptyStockPrice),
+        2147483647)
         << "a cost beyond 32 bits stops at the largest";
 }
 

@@ -27,7 +27,6 @@
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/ActionWriter.h"
 #include "shared/Sync/Translation.h"
-#include "support/ReplacedInstance.h"
 #include "support/TestWorld.h"
 
 #include <vector>
@@ -50,7 +49,6 @@ protected:
         m_data->shipTypes[kCog].costs = 4000;
         m_data->tradeSystem.cart.constructionCostsWorker = 250;
         m_data->tradeSystem.cart.constructionCostsMaterial = 750;
-        m_installed = std::make_unique<TestSupport::ReplacedInstance<Shared::DataMgr>>(m_data.get());
 
         m_world = TestSupport::TestWorld()
                       .town({.listing = TestSupport::TownListing::Appended})
@@ -64,7 +62,6 @@ protected:
         m_trader.reset();
         m_town.reset();
         m_world.reset();
-        m_installed.reset();
         SharedFixture::TearDown();
     }
 
@@ -81,7 +78,6 @@ protected:
     }
 
     Core::RefPtr<Shared::DataMgr> m_data;
-    std::unique_ptr<TestSupport::ReplacedInstance<Shared::DataMgr>> m_installed;
     Database::WorldOwner m_world;
     Core::RefPtr<Database::Town> m_town;
     Core::RefPtr<Database::Trader> m_trader;
@@ -89,7 +85,7 @@ protected:
 
 TEST_F(RecordQueriesTest, DebtsBeyondTheAssetsGiveZero)
 {
-    EXPECT_EQ(DbAccess::traderAssets(nullptr), 0u);
+    EXPECT_EQ(DbAccess::traderAssets(*m_data, nullptr), 0u);
     auto convoy = Core::makeRef<Database::Convoy>();
     auto cargo = Core::makeRef<Database::GoodsContainer>();
     cargo->setGoods(3, 30, 10.0f); // 300
@@ -97,12 +93,12 @@ TEST_F(RecordQueriesTest, DebtsBeyondTheAssetsGiveZero)
     m_trader->convoys.push_back(convoy);
 
     setMoney(-500);
-    EXPECT_EQ(DbAccess::traderAssets(m_trader.get()), 0u);
+    EXPECT_EQ(DbAccess::traderAssets(*m_data, m_trader.get()), 0u);
     cargo->setGoods(3, 80, 10.0f);
-    EXPECT_EQ(DbAccess::traderAssets(m_trader.get()), 300u);
+    EXPECT_EQ(DbAccess::traderAssets(*m_data, m_trader.get()), 300u);
     setMoney(2'000'000'000);
     cargo->setGoods(4, 1'000'000, 5000.0f);
-    EXPECT_EQ(DbAccess::traderAssets(m_trader.get()), 2'000'000'000ull + 800 + 5'000'000'000ull);
+    EXPECT_EQ(DbAccess::traderAssets(*m_data, m_trader.get()), 2'000'000'000ull + 800 + 5'000'000'000ull);
 }
 
 TEST_F(RecordQueriesTest, EveryHoldingCounts)
@@ -112,10 +108,10 @@ TEST_F(RecordQueriesTest, EveryHoldingCounts)
     convoy->initialize(m_trader.get(), nullptr, 0);
     m_trader->convoys.push_back(convoy);
     convoy->addShip(ship(kCog, 5000, 10000).get());
-    EXPECT_EQ(DbAccess::traderAssets(m_trader.get()), 5000u);
+    EXPECT_EQ(DbAccess::traderAssets(*m_data, m_trader.get()), 5000u);
     convoy->addShip(ship(kCog, 1, 3).get());
     convoy->addShip(ship(7, 10, 10).get()); // no such type
-    EXPECT_EQ(DbAccess::traderAssets(m_trader.get()), 5000u + 3333);
+    EXPECT_EQ(DbAccess::traderAssets(*m_data, m_trader.get()), 5000u + 3333);
 
     // An office: its storage, its balance and the town's carts on order.
     std::uint64_t expected = 5000 + 3333;
@@ -128,7 +124,7 @@ TEST_F(RecordQueriesTest, EveryHoldingCounts)
     m_trader->offices.push_back(office);
     m_town->cartOrders.carts = 2;
     expected += 17 - 40 + 2 * kCart;
-    EXPECT_EQ(DbAccess::traderAssets(m_trader.get()), expected);
+    EXPECT_EQ(DbAccess::traderAssets(*m_data, m_trader.get()), expected);
 
     // A trek with its carts, the player's carts per town.
     auto trek = Core::makeRef<Database::Trek>();
@@ -142,7 +138,7 @@ TEST_F(RecordQueriesTest, EveryHoldingCounts)
     player->setCartCount(1, 2);
     m_trader->playerData = player;
     expected += 5 * kCart;
-    EXPECT_EQ(DbAccess::traderAssets(m_trader.get()), expected);
+    EXPECT_EQ(DbAccess::traderAssets(*m_data, m_trader.get()), expected);
 
     // A ship of his laid up in a world town, not another's; his orders at the shipyard.
     m_town->dataPart->laidUpShips.push_back(ship(kCog, 10000, 10000));
@@ -156,7 +152,7 @@ TEST_F(RecordQueriesTest, EveryHoldingCounts)
     yard->addOrder(stranger.get(), 600, kCog, 10);
     yard->addOrder(m_trader.get(), 50, 9, 10); // an unknown type adds its value only
     expected += 10000 + 600 + 4000 + 50;
-    EXPECT_EQ(DbAccess::traderAssets(m_trader.get()), expected);
+    EXPECT_EQ(DbAccess::traderAssets(*m_data, m_trader.get()), expected);
     Database::takeApart(stranger.get());
 }
 

@@ -21,11 +21,11 @@ class ShipCostsTest : public SharedTest::ShipWorld {};
 
 TEST_F(ShipCostsTest, BuildCostsAreMaterialsAtTheMarketPlusTheTypesCosts)
 {
-    EXPECT_EQ(DbAccess::shipMaterialsCost(kSmallType, *lubeck), 100);
-    EXPECT_EQ(DbAccess::shipBuildCost(*lubeck, kCogType), 4500);
-    EXPECT_EQ(DbAccess::shipBuildCost(*lubeck, 3), -1) << "no such type";
+    EXPECT_EQ(DbAccess::shipMaterialsCost(*tables, kSmallType, *lubeck), 100);
+    EXPECT_EQ(DbAccess::shipBuildCost(*tables, *lubeck, kCogType), 4500);
+    EXPECT_EQ(DbAccess::shipBuildCost(*tables, *lubeck, 3), -1) << "no such type";
     auto marketless = Core::makeRef<Database::Town>();
-    EXPECT_EQ(DbAccess::shipMaterialsCost(kSmallType, *marketless), -1);
+    EXPECT_EQ(DbAccess::shipMaterialsCost(*tables, kSmallType, *marketless), -1);
 }
 
 TEST_F(ShipCostsTest, RepairCostAndTimeCountWholeHullPoints)
@@ -57,15 +57,15 @@ TEST_F(ShipCostsTest, YardLevelShortensBuildingInStepsOfTwenty)
     const Case cases[] = {{0, 50}, {19, 50}, {20, 45}, {39, 45}, {40, 41}, {60, 38}};
     for (const Case& c : cases) {
         yard->setByteA(c.level);
-        EXPECT_EQ(DbAccess::shipBuildDuration(kCogType, *yard), c.days) << int{c.level};
+        EXPECT_EQ(DbAccess::shipBuildDuration(*tables, kCogType, *yard), c.days) << int{c.level};
     }
-    EXPECT_EQ(DbAccess::shipBuildDuration(7, *yard), 0);
+    EXPECT_EQ(DbAccess::shipBuildDuration(*tables, 7, *yard), 0);
 }
 
 TEST_F(ShipCostsTest, OfferPriceIsFixedByTheShipsNumber)
 {
     auto offered = ship(kCogType, lubeck.get(), nullptr);
-    const std::int64_t cost = DbAccess::shipBuildCost(*lubeck, kCogType);
+    const std::int64_t cost = DbAccess::shipBuildCost(*tables, *lubeck, kCogType);
     struct Case {
         std::uint32_t number;
         std::int64_t thousandths;
@@ -73,79 +73,79 @@ TEST_F(ShipCostsTest, OfferPriceIsFixedByTheShipsNumber)
     const Case cases[] = {{0, 1750}, {12, 1876}, {1, 1752}, {9, 1750 + 10 * (81 % 51)}};
     for (const Case& c : cases) {
         offered->setId(c.number);
-        EXPECT_EQ(DbAccess::shipOfferPrice(*offered), cost * c.thousandths / 1000) << c.number;
+        EXPECT_EQ(DbAccess::shipOfferPrice(*tables, *offered), cost * c.thousandths / 1000) << c.number;
     }
     // Beyond 46340 the square leaves 32 bits; the price stays within the range.
     offered->setId(99999);
     const std::int64_t big = cost * ((99999 % 10 + 1) * (std::int64_t{99999} * 99999 % 51) + 1750) / 1000;
-    EXPECT_EQ(DbAccess::shipOfferPrice(*offered), big);
+    EXPECT_EQ(DbAccess::shipOfferPrice(*tables, *offered), big);
     offered->setOwner(player.get());
-    EXPECT_EQ(DbAccess::shipOfferPrice(*offered), 0) << "only ships without owner are offered";
+    EXPECT_EQ(DbAccess::shipOfferPrice(*tables, *offered), 0) << "only ships without owner are offered";
 }
 
 TEST_F(ShipCostsTest, SalePriceFollowsTheHull)
 {
     auto sold = ship(kCogType, lubeck.get(), player.get(), 10000);
-    EXPECT_EQ(DbAccess::shipSalePrice(*sold), 10 * 4500 / 20);
+    EXPECT_EQ(DbAccess::shipSalePrice(*tables, *sold), 10 * 4500 / 20);
     auto atSea = convoy(nullptr, player.get(), {ship(kSmallType, nullptr, player.get())});
-    EXPECT_EQ(DbAccess::shipSalePrice(*atSea->ships()[0]), -1);
+    EXPECT_EQ(DbAccess::shipSalePrice(*tables, *atSea->ships()[0]), -1);
     auto unowned = ship(kCogType, lubeck.get(), nullptr);
-    EXPECT_EQ(DbAccess::shipSalePrice(*unowned), -1);
+    EXPECT_EQ(DbAccess::shipSalePrice(*tables, *unowned), -1);
 }
 
 TEST_F(ShipCostsTest, UpgradesFollowTheTypeAndTheUpgradeTable)
 {
-    EXPECT_EQ(DbAccess::shipUpgradeCost(*lubeck, kCogType, 1), 4500 * 40 / 100);
-    EXPECT_EQ(DbAccess::shipUpgradeCost(*lubeck, kCogType, 3), 4500) << "beyond the table: the full cost";
-    EXPECT_EQ(DbAccess::upgradeGunCrew(kCogType, 2), 6u * 3);
-    EXPECT_EQ(DbAccess::upgradeGunCrew(kCogType, 3), 0u);
+    EXPECT_EQ(DbAccess::shipUpgradeCost(*tables, *lubeck, kCogType, 1), 4500 * 40 / 100);
+    EXPECT_EQ(DbAccess::shipUpgradeCost(*tables, *lubeck, kCogType, 3), 4500) << "beyond the table: the full cost";
+    EXPECT_EQ(DbAccess::upgradeGunCrew(*tables, kCogType, 2), 6u * 3);
+    EXPECT_EQ(DbAccess::upgradeGunCrew(*tables, kCogType, 3), 0u);
 
     auto cog = ship(kCogType, lubeck.get(), player.get());
-    const auto stats = DbAccess::shipUpgradeStats(*cog, 1);
+    const auto stats = DbAccess::shipUpgradeStats(*tables, *cog, 1);
     ASSERT_TRUE(stats.has_value());
     EXPECT_EQ(*stats, (DbAccess::ShipUpgradeStats{4, cog->maximumHitPoints(), 12, 370}));
     cog->setCapacity(30);
-    EXPECT_EQ(DbAccess::shipUpgradeStats(*cog, 1)->capacity, 0) << "the loss reaches the present capacity";
-    EXPECT_FALSE(DbAccess::shipUpgradeStats(*cog, 3).has_value());
+    EXPECT_EQ(DbAccess::shipUpgradeStats(*tables, *cog, 1)->capacity, 0) << "the loss reaches the present capacity";
+    EXPECT_FALSE(DbAccess::shipUpgradeStats(*tables, *cog, 3).has_value());
 
-    EXPECT_TRUE(DbAccess::isNextUpgradeLevel(*cog, 1));
-    EXPECT_FALSE(DbAccess::isNextUpgradeLevel(*cog, 2));
+    EXPECT_TRUE(DbAccess::isNextUpgradeLevel(*tables, *cog, 1));
+    EXPECT_FALSE(DbAccess::isNextUpgradeLevel(*tables, *cog, 2));
     cog->setByteT(1);
-    EXPECT_TRUE(DbAccess::isNextUpgradeLevel(*cog, 2));
+    EXPECT_TRUE(DbAccess::isNextUpgradeLevel(*tables, *cog, 2));
     cog->setByteT(2);
-    EXPECT_FALSE(DbAccess::isNextUpgradeLevel(*cog, 3)) << "beyond the type's levels";
+    EXPECT_FALSE(DbAccess::isNextUpgradeLevel(*tables, *cog, 3)) << "beyond the type's levels";
     auto hulk = ship(kHulkType, lubeck.get(), player.get());
     hulk->setByteT(2);
-    EXPECT_FALSE(DbAccess::isNextUpgradeLevel(*hulk, 3)) << "beyond the upgrade table";
+    EXPECT_FALSE(DbAccess::isNextUpgradeLevel(*tables, *hulk, 3)) << "beyond the upgrade table";
 }
 
 TEST_F(ShipCostsTest, UpgradeNeedsTheYardTheOwnerTimeAndMoney)
 {
     auto cog = ship(kCogType, lubeck.get(), player.get());
-    EXPECT_TRUE(DbAccess::canUpgradeShip(*cog, 1, false));
+    EXPECT_TRUE(DbAccess::canUpgradeShip(*tables, *cog, 1, false));
     setMoney(*player, 1799);
-    EXPECT_FALSE(DbAccess::canUpgradeShip(*cog, 1, false));
-    EXPECT_TRUE(DbAccess::canUpgradeShip(*cog, 1, true));
+    EXPECT_FALSE(DbAccess::canUpgradeShip(*tables, *cog, 1, false));
+    EXPECT_TRUE(DbAccess::canUpgradeShip(*tables, *cog, 1, true));
     cog->setValueQ(kStartTime);
-    EXPECT_FALSE(DbAccess::canUpgradeShip(*cog, 1, true)) << "busy";
+    EXPECT_FALSE(DbAccess::canUpgradeShip(*tables, *cog, 1, true)) << "busy";
     auto elsewhere = ship(kCogType, visby.get(), player.get());
-    EXPECT_FALSE(DbAccess::canUpgradeShip(*elsewhere, 1, true)) << "no shipyard";
+    EXPECT_FALSE(DbAccess::canUpgradeShip(*tables, *elsewhere, 1, true)) << "no shipyard";
 
     auto fleet = convoy(lubeck.get(), player.get(), {ship(kCogType, nullptr, player.get())});
     fleet->setMode(DbAccess::kConvoyStateDocked);
-    EXPECT_TRUE(DbAccess::canUpgradeShip(*fleet->ships()[0], 1, true));
+    EXPECT_TRUE(DbAccess::canUpgradeShip(*tables, *fleet->ships()[0], 1, true));
     fleet->setState(3);
-    EXPECT_FALSE(DbAccess::canUpgradeShip(*fleet->ships()[0], 1, true)) << "not docked";
+    EXPECT_FALSE(DbAccess::canUpgradeShip(*tables, *fleet->ships()[0], 1, true)) << "not docked";
 }
 
 TEST_F(ShipCostsTest, BuildingNeedsBothMasksAPlayerAndMoney)
 {
-    EXPECT_TRUE(DbAccess::canBuildShip(*lubeck, kCogType, *player));
-    EXPECT_FALSE(DbAccess::canBuildShip(*lubeck, kHulkType, *player)) << "in one mask only";
-    EXPECT_FALSE(DbAccess::canBuildShip(*lubeck, kCogType, *merchant)) << "no player data";
-    EXPECT_FALSE(DbAccess::canBuildShip(*visby, kCogType, *player));
+    EXPECT_TRUE(DbAccess::canBuildShip(*tables, *lubeck, kCogType, *player));
+    EXPECT_FALSE(DbAccess::canBuildShip(*tables, *lubeck, kHulkType, *player)) << "in one mask only";
+    EXPECT_FALSE(DbAccess::canBuildShip(*tables, *lubeck, kCogType, *merchant)) << "no player data";
+    EXPECT_FALSE(DbAccess::canBuildShip(*tables, *visby, kCogType, *player));
     setMoney(*player, 4499);
-    EXPECT_FALSE(DbAccess::canBuildShip(*lubeck, kCogType, *player));
+    EXPECT_FALSE(DbAccess::canBuildShip(*tables, *lubeck, kCogType, *player));
 }
 
 TEST_F(ShipCostsTest, RepairBuyAndSaleChecks)
@@ -161,11 +161,11 @@ TEST_F(ShipCostsTest, RepairBuyAndSaleChecks)
 
     auto offered = ship(kCogType, lubeck.get(), nullptr);
     offered->setId(12);
-    setMoney(*player, DbAccess::shipOfferPrice(*offered));
-    EXPECT_TRUE(DbAccess::canBuyShip(*player, *offered));
-    setMoney(*player, DbAccess::shipOfferPrice(*offered) - 1);
-    EXPECT_FALSE(DbAccess::canBuyShip(*player, *offered));
-    EXPECT_TRUE(DbAccess::canBuyShip(*merchant, *offered)) << "computer traders always may";
+    setMoney(*player, DbAccess::shipOfferPrice(*tables, *offered));
+    EXPECT_TRUE(DbAccess::canBuyShip(*tables, *player, *offered));
+    setMoney(*player, DbAccess::shipOfferPrice(*tables, *offered) - 1);
+    EXPECT_FALSE(DbAccess::canBuyShip(*tables, *player, *offered));
+    EXPECT_TRUE(DbAccess::canBuyShip(*tables, *merchant, *offered)) << "computer traders always may";
 
     EXPECT_TRUE(DbAccess::canSellShip(*damaged, *player));
     EXPECT_FALSE(DbAccess::canSellShip(*damaged, *merchant));
@@ -221,10 +221,10 @@ TEST_F(ShipCostsTest, ConvoyTotalsAndDailyCosts)
     EXPECT_EQ(DbAccess::convoyGunsAndCrew(*fleet), (DbAccess::ConvoyGunsAndCrew{6, 11, 18, 16, 4}));
     EXPECT_EQ(DbAccess::countArmedShips(*fleet), 1u);
 
-    EXPECT_EQ(DbAccess::convoyDailyCosts(*fleet, true), 20u + 10u + 11u * 2);
-    EXPECT_EQ(DbAccess::convoyDailyCosts(*fleet, false), 0u) << "not on the sea map";
+    EXPECT_EQ(DbAccess::convoyDailyCosts(*tables, *fleet, true), 20u + 10u + 11u * 2);
+    EXPECT_EQ(DbAccess::convoyDailyCosts(*tables, *fleet, false), 0u) << "not on the sea map";
     auto computer = convoy(visby.get(), merchant.get(), {ship(kSmallType, nullptr, merchant.get())});
-    EXPECT_EQ(DbAccess::convoyDailyCosts(*computer, true), 0u);
+    EXPECT_EQ(DbAccess::convoyDailyCosts(*tables, *computer, true), 0u);
 }
 
 TEST_F(ShipCostsTest, ArrivalDaysMeasureTheRestOfTheRoute)
@@ -235,16 +235,17 @@ TEST_F(ShipCostsTest, ArrivalDaysMeasureTheRestOfTheRoute)
     Database::Mover& mover = fleet->mover();
     mover.setSpeed(2.0f);
     mover.setRoute(route.get(), false);
-    EXPECT_FLOAT_EQ(DbAccess::convoyArrivalDays(*fleet), 0.0f) << "not on the sea map";
+    EXPECT_FLOAT_EQ(DbAccess::convoyArrivalDays(*tables, *fleet), 0.0f) << "not on the sea map";
 
     Database::SeaMapNode anchor;
     mover.linkBefore(anchor, 0);
     mover.setRoute(route.get(), false);
     tables->seaMapMovement.speedFactor = 0.5f;
     // From (0, 0), already at the first point: 5 to the second and 6 to the third.
-    EXPECT_FLOAT_EQ(DbAccess::convoyArrivalDays(*fleet), 11.0f / 256.0f);
+    EXPECT_FLOAT_EQ(DbAccess::convoyArrivalDays(*tables, *fleet), 11.0f / 256.0f);
     mover.setSpeed(0.0f);
-    EXPECT_FLOAT_EQ(DbAccess::convoyArrivalDays(*fleet), 11.0f / (0.01f * 0.5f * 256.0f)) << "the slowest speed";
+    EXPECT_FLOAT_EQ(DbAccess::convoyArrivalDays(*tables, *fleet), 11.0f / (0.01f * 0.5f * 256.0f))
+        << "the slowest speed";
     mover.unlink();
 }
 

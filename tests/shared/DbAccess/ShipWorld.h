@@ -23,7 +23,6 @@
 #include "database/World/World.h"
 #include "services/serialization/TypeInfo.h"
 #include "shared/Data/Files/DataMgr.h"
-#include "support/ReplacedInstance.h"
 #include "support/Singletons.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +47,6 @@ protected:
     {
         m_singletons = std::make_unique<TestSupport::FreshSingletons>();
         Database::registerDatabaseTypes(m_singletons->library());
-        tables = Core::makeRef<Shared::DataMgr>();
         tables->goodsPrices.standardPrices[kTimber] = 10;
         tables->goodsPrices.standardPrices[kPitch] = 20;
         tables->shipTypes.resize(3);
@@ -57,10 +55,8 @@ protected:
         addType(kHulkType, 9000, 900, 3, {{kTimber, 90}, {kPitch, 20}});
         tables->shipTypes[kCogType].capacityLosses = {30, 60};
         tables->tradeSystem.wage = 2;
-        m_tables = std::make_unique<TestSupport::ReplacedInstance<Shared::DataMgr>>(tables.get());
         tables->seaMapMovement.crewmenAtGun = 3;
         tables->upgradeTables.shipUpgrades = {{0, 0}, {40, 0}, {70, 0}};
-        m_previousShipRules = Shared::DbAccess::ShipRuleValues::install(tables.get());
 
         world = Core::makeRef<Database::World>();
         world->setWorldTime(kStartTime);
@@ -93,9 +89,6 @@ protected:
         lubeck.reset();
         visby.reset();
         world.reset();
-        Shared::DbAccess::ShipRuleValues::install(m_previousShipRules);
-        m_tables.reset();
-        tables.reset();
         m_singletons.reset();
     }
 
@@ -191,7 +184,8 @@ protected:
 
     Serialization::TypeLibrary& library() const { return m_singletons->library(); }
 
-    Core::RefPtr<Shared::DataMgr> tables;
+    // Made with the fixture: the sea maps of the tests keep it from their construction on.
+    const Core::RefPtr<Shared::DataMgr> tables = Core::makeRef<Shared::DataMgr>();
     Core::RefPtr<Database::World> world;
     Core::RefPtr<Database::Town> lubeck; // with the shipyard
     Core::RefPtr<Database::Town> visby;
@@ -201,9 +195,7 @@ protected:
 
 private:
     std::unique_ptr<TestSupport::FreshSingletons> m_singletons;
-    std::unique_ptr<TestSupport::ReplacedInstance<Shared::DataMgr>> m_tables;
     std::vector<Core::RefPtr<Database::Data>> m_held;
-    const Shared::DbAccess::ShipRuleValues* m_previousShipRules = nullptr;
 };
 
 } // namespace SharedTest

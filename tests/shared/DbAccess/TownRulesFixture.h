@@ -18,7 +18,6 @@
 #include "database/World/World.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/BuildingCostRules.h"
-#include "support/ReplacedInstance.h"
 #include "support/TestWorld.h"
 
 #include <map>
@@ -56,7 +55,6 @@ protected:
     {
         SharedFixture::SetUp();
         m_tables = Core::makeRef<Shared::DataMgr>();
-        m_replaced = std::make_unique<TestSupport::ReplacedInstance<Shared::DataMgr>>(m_tables.get());
         world = TestSupport::TestWorld().build();
         town = makeTown(2, 1);
     }
@@ -64,7 +62,6 @@ protected:
     {
         town.reset();
         world.reset();
-        m_replaced.reset();
         m_tables.reset();
         SharedFixture::TearDown();
     }
@@ -137,7 +134,6 @@ protected:
 
 private:
     Core::RefPtr<Shared::DataMgr> m_tables;
-    std::unique_ptr<TestSupport::ReplacedInstance<Shared::DataMgr>> m_replaced;
 };
 
 } // namespace SharedTest

@@ -65,21 +65,21 @@ TEST_F(TownRulesTest, TheNextLevelAsksForBuildingsAndCitizens)
     const auto merchant = makeTrader(Trader::kComputerMerchant);
     Database::Office& office = makeOffice(*merchant, *town);
     town->rankValue = 0;
-    EXPECT_EQ(DbAccess::missingLevelBuilding(*town), 23);
+    EXPECT_EQ(DbAccess::missingLevelBuilding(tables(), *town), 23);
     makeBuilding(office, 23);
-    EXPECT_EQ(DbAccess::missingLevelBuilding(*town), 30);
+    EXPECT_EQ(DbAccess::missingLevelBuilding(tables(), *town), 30);
     underConstruction(makeBuilding(office, 30), 4);
-    EXPECT_EQ(DbAccess::missingLevelBuilding(*town), 30);
+    EXPECT_EQ(DbAccess::missingLevelBuilding(tables(), *town), 30);
     town->buildings.back()->construction->counter = 0;
-    EXPECT_EQ(DbAccess::missingLevelBuilding(*town), DbAccess::kNoBuilding);
+    EXPECT_EQ(DbAccess::missingLevelBuilding(tables(), *town), DbAccess::kNoBuilding);
     town->rankValue = 1;
-    EXPECT_EQ(DbAccess::missingLevelBuilding(*town), 26);
+    EXPECT_EQ(DbAccess::missingLevelBuilding(tables(), *town), 26);
 
     const DbAccess::TownUpgradeSteps steps{{1000, 2500, 6000}, {10, 20, 30}};
     setCitizens(*town, 2000);
     EXPECT_EQ(DbAccess::citizensForNextLevel(*town, steps), 500u);
     town->rankValue = 2;
-    EXPECT_EQ(DbAccess::missingLevelBuilding(*town), DbAccess::kNoBuilding);
+    EXPECT_EQ(DbAccess::missingLevelBuilding(tables(), *town), DbAccess::kNoBuilding);
     EXPECT_EQ(DbAccess::citizensForNextLevel(*town, steps), 4000u);
     town->rankValue = 3;
     EXPECT_EQ(DbAccess::citizensForNextLevel(*town, steps), 0u);
@@ -127,7 +127,7 @@ TEST_F(TownRulesTest, DemandGrowsWithDisastersAndTheWorkshopsRawMaterials)
     own.settings.slotGood[0] = 6;
     own.settings.worker[0] = 100;
 
-    const DbAccess::TownGoodsList demand = DbAccess::townGoodsDemand(*town, costs);
+    const DbAccess::TownGoodsList demand = DbAccess::townGoodsDemand(tables(), *town, costs);
     // Good 2: 300 raised by 150 % to 750, /10 = 75; the workshop: (8 x 1024 x 64 / 1024) x 32 / 64 x 10
     // = 2560 (full 5120); then barrels.
     EXPECT_EQ(demand[2], (DbAccess::TownGoodsFigure{2, (75 + 2560) / 10, (75 + 5120) / 10, 1}));
@@ -141,7 +141,7 @@ TEST_F(TownRulesTest, DemandGrowsWithDisastersAndTheWorkshopsRawMaterials)
     // While the town is besieged only the workplaces of working buildings count.
     town->status.flagWord = Database::Town::kStatusBattle;
     costs.workplaces = 4;
-    const DbAccess::TownGoodsList besieged = DbAccess::townGoodsDemand(*town, costs);
+    const DbAccess::TownGoodsList besieged = DbAccess::townGoodsDemand(tables(), *town, costs);
     EXPECT_EQ(besieged[2].now, (30 + 1280) / 10u);
     EXPECT_EQ(besieged[2].full, (30 + 5120) / 10u);
 }
@@ -159,7 +159,7 @@ TEST_F(TownRulesTest, SupplyFollowsTheWorkersTheStatusAndTheSiege)
     town->status.statusType = 7;
     town->status.factor = 512;
 
-    const DbAccess::TownGoodsList supply = DbAccess::townGoodsSupply(*town, costs);
+    const DbAccess::TownGoodsList supply = DbAccess::townGoodsSupply(tables(), *town, costs);
     // (10 x 512 x 100 / 1024) x 10 = 5000.
     EXPECT_EQ(supply[3], (DbAccess::TownGoodsFigure{3, 500, 1000, DbAccess::kLowered}));
     EXPECT_EQ(supply[6], (DbAccess::TownGoodsFigure{6, 128, 128, 0}));
@@ -167,7 +167,7 @@ TEST_F(TownRulesTest, SupplyFollowsTheWorkersTheStatusAndTheSiege)
     town->status.statusType = 0;
     town->status.flagWord = Database::Town::kStatusBattle;
     costs.workplaces = 5;
-    const DbAccess::TownGoodsList besieged = DbAccess::townGoodsSupply(*town, costs);
+    const DbAccess::TownGoodsList besieged = DbAccess::townGoodsSupply(tables(), *town, costs);
     EXPECT_EQ(besieged[3], (DbAccess::TownGoodsFigure{3, 500, 2000, DbAccess::kLowered}));
     // Type 6 works at the status value while the status type is 0.
     EXPECT_EQ(besieged[6], (DbAccess::TownGoodsFigure{6, 64, 64, DbAccess::kLowered}));
@@ -185,15 +185,16 @@ TEST_F(TownRulesTest, PoorReliefGoodsPerStepAndKind)
         {1, 1, {14, 10}}, {2, 1, {17, 0}}, {3, 1, {11, 0}}, {4, 1, {20, 0}}, {0, 2, {20, 0}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DbAccess::poorReliefGoods(c.step, *town->market(), c.kind), c.relief) << c.step << " " << c.kind;
+        EXPECT_EQ(DbAccess::poorReliefGoods(tables(), c.step, *town->market(), c.kind), c.relief)
+            << c.step << " " << c.kind;
     }
     EXPECT_TRUE(g_reports.empty());
 
     tables().tradeSystem.barrelSize = 0;
-    EXPECT_EQ(DbAccess::poorReliefGoods(0, *town->market(), 0), (DbAccess::ReliefGoods{2, 0}));
+    EXPECT_EQ(DbAccess::poorReliefGoods(tables(), 0, *town->market(), 0), (DbAccess::ReliefGoods{2, 0}));
     ASSERT_EQ(g_reports.size(), 1u);
     EXPECT_NE(g_reports[0].find("1Fass"), std::string::npos);
-    EXPECT_EQ(DbAccess::townGoodsSupply(*town, costs)[2].now, 0u);
+    EXPECT_EQ(DbAccess::townGoodsSupply(tables(), *town, costs)[2].now, 0u);
 }
 
 TEST_F(TownRulesTest, PoorReliefStateFromTheLastReliefEvent)
@@ -228,14 +229,14 @@ TEST_F(TownRulesTest, HousesDepotsAndGuards)
     makeBuilding(office, 49, 7).renter = 2; // rent class 0
     makeBuilding(office, 49, 0).renter = 5; // rent class 3: beyond the table, no rent
     makeBuilding(office, 12, 1).renter = 9;
-    EXPECT_EQ(DbAccess::houseRentAndUpkeep(office), (DbAccess::RentAndUpkeep{9 * 3 + 4 * 2, 2 + 8 + 1}));
+    EXPECT_EQ(DbAccess::houseRentAndUpkeep(tables(), office), (DbAccess::RentAndUpkeep{9 * 3 + 4 * 2, 2 + 8 + 1}));
 
     EXPECT_EQ(DbAccess::depotGuardLevel(office), (DbAccess::DepotGuards{0, 1}));
     for (int i = 0; i < 8; ++i) {
         makeBuilding(office, 48);
     }
     underConstruction(makeBuilding(office, 48), 0);
-    EXPECT_EQ(DbAccess::depotBaseCost(office), 9 * 25);
+    EXPECT_EQ(DbAccess::depotBaseCost(tables(), office), 9 * 25);
     // 8 finished depots want 4 guards: 1 is too few, 2 to 4 enough, 5 more than enough.
     const struct {
         std::uint8_t guards;
@@ -271,9 +272,9 @@ TEST_F(TownRulesTest, FireCoverageTaxFeedbackAndHousing)
 
     town->market()->setThreeValue(0, 1000);
     town->market()->setThreeValue(1, 1999);
-    EXPECT_TRUE(DbAccess::townHousingShort(*town));
+    EXPECT_TRUE(DbAccess::townHousingShort(tables(), *town));
     town->market()->setThreeValue(1, 2000);
-    EXPECT_FALSE(DbAccess::townHousingShort(*town));
+    EXPECT_FALSE(DbAccess::townHousingShort(tables(), *town));
 }
 
 } // namespace
@@ -290,11 +291,11 @@ TEST_F(TownRulesTest, TheTablesCountTheWorkplacesOfFinishedBuildings)
     makeBuilding(office, 6);
     underConstruction(makeBuilding(office, 6), 3);
     makeBuilding(office, 7);
-    const DbAccess::BuildingCostRules& rules = DbAccess::buildingCostRules();
-    EXPECT_EQ(rules.buildingWorkplaces(office, 6, 100), 10u);
-    EXPECT_EQ(rules.buildingWorkplaces(office, 6, 7), 7u);
-    EXPECT_EQ(rules.buildingWorkplaces(office, 30, 100), 0u);
-    EXPECT_EQ(rules.buildingCost(50, *town), -1);
+    const auto rules = DbAccess::buildingCostRules(tables());
+    EXPECT_EQ(rules->buildingWorkplaces(office, 6, 100), 10u);
+    EXPECT_EQ(rules->buildingWorkplaces(office, 6, 7), 7u);
+    EXPECT_EQ(rules->buildingWorkplaces(office, 30, 100), 0u);
+    EXPECT_EQ(rules->buildingCost(50, *town), -1);
 }
 
 } // namespace

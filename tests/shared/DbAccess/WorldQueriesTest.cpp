@@ -87,12 +87,12 @@ TEST_F(WorldQueriesTest, OpenMissionsOfACategoryForTheTown)
     mission(*player, guildKey, 3, here);
     mission(*other, guildKey, 0, here);
     mission(*player, Shared::DataMgr::missionNameHash("TM01"), 0, here);
-    EXPECT_FALSE(DbAccess::hasOpenMissionOfKind(*town, *player, Shared::MissionData::kGuild));
-    EXPECT_TRUE(DbAccess::hasOpenMissionOfKind(*town, *player, Shared::MissionData::kTavern));
+    EXPECT_FALSE(DbAccess::hasOpenMissionOfKind(tables(), *town, *player, Shared::MissionData::kGuild));
+    EXPECT_TRUE(DbAccess::hasOpenMissionOfKind(tables(), *town, *player, Shared::MissionData::kTavern));
     mission(*player, guildKey, 0, Database::TownCondition::make(Database::TownCondition::kTownIndex, 9));
-    EXPECT_FALSE(DbAccess::hasOpenMissionOfKind(*town, *player, Shared::MissionData::kGuild));
+    EXPECT_FALSE(DbAccess::hasOpenMissionOfKind(tables(), *town, *player, Shared::MissionData::kGuild));
     mission(*player, guildKey, 0, here);
-    EXPECT_TRUE(DbAccess::hasOpenMissionOfKind(*town, *player, Shared::MissionData::kGuild));
+    EXPECT_TRUE(DbAccess::hasOpenMissionOfKind(tables(), *town, *player, Shared::MissionData::kGuild));
 }
 
 TEST_F(WorldQueriesTest, TheUpgradeCostFollowsTheWealthiestPlayer)
@@ -101,49 +101,50 @@ TEST_F(WorldQueriesTest, TheUpgradeCostFollowsTheWealthiestPlayer)
     town->rankValue = 0;
     town->mayorBalance->setTotal(15000);
     // Without players: 15 x 10000 / 10.
-    EXPECT_EQ(DbAccess::canUpgradeTown(*town, steps).cost, 15000);
-    EXPECT_TRUE(DbAccess::canUpgradeTown(*town, steps).affordable);
+    EXPECT_EQ(DbAccess::canUpgradeTown(tables(), *town, steps).cost, 15000);
+    EXPECT_TRUE(DbAccess::canUpgradeTown(tables(), *town, steps).affordable);
 
     listed(Trader::kHumanPlayer, 1000);
     listed(Trader::kHumanPlayer, 9000);
     listed(Trader::kHumanPlayer, 9000)->playerData->setValueA(9000);
     listed(Trader::kComputerMerchant);
     town->rankValue = 2;
-    EXPECT_EQ(DbAccess::canUpgradeTown(*town, steps).cost, 25 * 8 / 10);
+    EXPECT_EQ(DbAccess::canUpgradeTown(tables(), *town, steps).cost, 25 * 8 / 10);
     town->mayorBalance->setTotal(19);
-    EXPECT_FALSE(DbAccess::canUpgradeTown(*town, steps).affordable);
+    EXPECT_FALSE(DbAccess::canUpgradeTown(tables(), *town, steps).affordable);
     town->rankValue = 3;
-    EXPECT_EQ(DbAccess::canUpgradeTown(*town, steps).cost, 0);
-    EXPECT_FALSE(DbAccess::canUpgradeTown(*town, steps).affordable);
+    EXPECT_EQ(DbAccess::canUpgradeTown(tables(), *town, steps).cost, 0);
+    EXPECT_FALSE(DbAccess::canUpgradeTown(tables(), *town, steps).affordable);
 
     // The rule tables' steps.
     tables().upgradeTables.townUpgradeCitizens = {100, 200, 300};
     tables().upgradeTables.townUpgradeFactor10 = {10, 40, 50};
     town->rankValue = 1;
     town->mayorBalance->setTotal(32);
-    EXPECT_EQ(DbAccess::canUpgradeTown(*town).cost, 32);
-    EXPECT_TRUE(DbAccess::canUpgradeTown(*town).affordable);
+    EXPECT_EQ(DbAccess::canUpgradeTown(tables(), *town).cost, 32);
+    EXPECT_TRUE(DbAccess::canUpgradeTown(tables(), *town).affordable);
     setCitizens(*town, 150);
-    EXPECT_EQ(DbAccess::citizensForNextLevel(*town), 50u);
+    EXPECT_EQ(DbAccess::citizensForNextLevel(tables(), *town), 50u);
 }
 
 TEST_F(WorldQueriesTest, ElderCandidacy)
 {
     const auto player = listed(Trader::kHumanPlayer, 9000);
     const auto poorer = listed(Trader::kHumanPlayer, 1000);
-    EXPECT_EQ(DbAccess::eldermanCandidacyState(*player, false), DbAccess::kElderNotPossible);
-    EXPECT_EQ(DbAccess::eldermanCandidacyState(*listed(Trader::kComputerMerchant), true), DbAccess::kElderNotPossible);
-    EXPECT_EQ(DbAccess::eldermanCandidacyState(*player, true), DbAccess::kElderMayStand);
-    EXPECT_EQ(DbAccess::eldermanCandidacyState(*poorer, true), DbAccess::kElderRankTooLow);
+    EXPECT_EQ(DbAccess::eldermanCandidacyState(tables(), *player, false), DbAccess::kElderNotPossible);
+    EXPECT_EQ(DbAccess::eldermanCandidacyState(tables(), *listed(Trader::kComputerMerchant), true),
+              DbAccess::kElderNotPossible);
+    EXPECT_EQ(DbAccess::eldermanCandidacyState(tables(), *player, true), DbAccess::kElderMayStand);
+    EXPECT_EQ(DbAccess::eldermanCandidacyState(tables(), *poorer, true), DbAccess::kElderRankTooLow);
     mission(*poorer, 2, 0);
-    EXPECT_EQ(DbAccess::eldermanCandidacyState(*player, true), DbAccess::kElderMayStand);
+    EXPECT_EQ(DbAccess::eldermanCandidacyState(tables(), *player, true), DbAccess::kElderMayStand);
     mission(*poorer, 2, 1);
-    EXPECT_EQ(DbAccess::eldermanCandidacyState(*player, true),
+    EXPECT_EQ(DbAccess::eldermanCandidacyState(tables(), *player, true),
               DbAccess::kElderMayStand + DbAccess::kElderElectionRunning);
-    EXPECT_EQ(DbAccess::eldermanCandidacyState(*poorer, true),
+    EXPECT_EQ(DbAccess::eldermanCandidacyState(tables(), *poorer, true),
               DbAccess::kElderRankTooLow + DbAccess::kElderElectionRunning);
     player->world.reset();
-    EXPECT_EQ(DbAccess::eldermanCandidacyState(*player, true), DbAccess::kElderNotPossible);
+    EXPECT_EQ(DbAccess::eldermanCandidacyState(tables(), *player, true), DbAccess::kElderNotPossible);
 }
 
 } // namespace

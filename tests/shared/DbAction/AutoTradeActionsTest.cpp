@@ -35,6 +35,7 @@ constexpr std::uint32_t kActive = AutoTradeStop::kActive;
 // A sea map whose routes take three days a stop.
 class StopDays final : public SeaMap {
 public:
+    using SeaMap::SeaMap;
     std::uint32_t tradeRouteDays(const Database::AutoTradeRoute& route) override
     {
         return static_cast<std::uint32_t>(3 * route.stopCount());
@@ -97,8 +98,8 @@ protected:
 
     Core::RefPtr<Database::Convoy> fleet;
     Core::RefPtr<Database::Trek> trek;
-    StopDays m_days;
-    StopDays m_clientDays;
+    StopDays m_days{*tables};
+    StopDays m_clientDays{*tables};
 };
 
 TEST_F(AutoTradeActionsTest, ARouteIsCreatedNamedAndGivenToAConvoyOrAFreeTrek)

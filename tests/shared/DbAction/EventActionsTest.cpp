@@ -39,6 +39,7 @@ protected:
 
     // Puts the convoy on the sea map's list in place of a sea map.
     struct SeaMapDouble : SeaMap {
+        using SeaMap::SeaMap;
         void removeConvoy(Database::Convoy* convoy) override { convoy->mover().unlink(); }
         void addConvoy(Database::Convoy* convoy, Database::SeaMapCell cell, float heading) override
         {
@@ -51,8 +52,8 @@ protected:
         std::vector<Database::SeaMapCell> added;
     };
 
-    SeaMapDouble m_serverSeaMap;
-    SeaMapDouble m_clientSeaMap;
+    SeaMapDouble m_serverSeaMap{*tables};
+    SeaMapDouble m_clientSeaMap{*tables};
 };
 
 TEST_F(EventActionsTest, ElectionCandidatesComeFromTheTownAndTheDueTime)

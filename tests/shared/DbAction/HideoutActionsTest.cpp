@@ -9,7 +9,6 @@
 #include "shared/DbAction/Hideout/DbActionHideoutBlockade.h"
 #include "shared/DbAction/Hideout/DbActionHideoutTransfer.h"
 #include "shared/DbAction/Hideout/DbActionPirateClanRespawn.h"
-#include "support/ReplacedInstance.h"
 
 namespace {
 
@@ -23,7 +22,6 @@ protected:
         ActionWorldFixture::SetUp();
         m_data = Core::makeRef<DataMgr>();
         m_data->hideoutSites = {{10, 20, "cove"}, {300, 40, "reef"}};
-        m_installed = std::make_unique<TestSupport::ReplacedInstance<DataMgr>>(m_data.get());
         town = addTown(0, 1);
         hideout = Core::makeRef<Database::Hideout>();
         auto data = Core::makeRef<Database::HideoutData>();
@@ -34,7 +32,6 @@ protected:
     void TearDown() override
     {
         ActionWorldFixture::TearDown();
-        m_installed.reset();
     }
 
     TestSupport::ActionLoopback& begin()
@@ -48,7 +45,6 @@ protected:
     Database::Hideout& clientHideout() const { return *client().locationData.at(1)->owner; }
 
     Core::RefPtr<DataMgr> m_data;
-    std::unique_ptr<TestSupport::ReplacedInstance<DataMgr>> m_installed;
     Database::Town* town = nullptr;
     Core::RefPtr<Database::Hideout> hideout;
 };

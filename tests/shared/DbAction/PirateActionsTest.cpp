@@ -47,8 +47,8 @@ protected:
         return trader;
     }
 
-    SeaMap m_serverSeaMap;
-    SeaMap m_clientSeaMap;
+    SeaMap m_serverSeaMap{*tables};
+    SeaMap m_clientSeaMap{*tables};
 };
 
 TEST_F(PirateActionsTest, HideoutsAndPiratesOfEveryKind)

@@ -20,6 +20,7 @@
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "services/serialization/TypeInfo.h"
+#include "shared/Data/Files/DataMgr.h"
 #include "support/ActionLoopback.h"
 #include "support/Singletons.h"
 
@@ -97,9 +98,13 @@ protected:
     TestSupport::ActionLoopback& start()
     {
         loop = std::make_unique<TestSupport::ActionLoopback>(*root);
+        loop->serverContext().setRules(tables.get());
+        loop->clientContext().setRules(tables.get());
         return *loop;
     }
 
+    // Empty rule tables, from construction on: sea maps keep them.
+    const Core::RefPtr<Shared::DataMgr> tables = Core::makeRef<Shared::DataMgr>();
     Core::RefPtr<ActionRoot> root;
     std::unique_ptr<TestSupport::ActionLoopback> loop;
 

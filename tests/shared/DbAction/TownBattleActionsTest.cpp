@@ -18,7 +18,6 @@
 #include "shared/DbAction/TownBattle/DbActionTownBattleCreate.h"
 #include "shared/DbAction/TownBattle/DbActionTownBattleRemove.h"
 #include "support/Bytes.h"
-#include "support/ReplacedInstance.h"
 
 #include "shared/SharedFixture.h"
 
@@ -43,7 +42,6 @@ protected:
         m_tables->townBattle.gateHp = 25;
         m_tables->townBattle.units[1].hitpoints = 41;
         m_tables->townBattle.units[5].hitpoints = 90;
-        m_replaced = std::make_unique<TestSupport::ReplacedInstance<Shared::DataMgr>>(m_tables.get());
 
         world = Core::makeRef<Database::World>();
         world->setWorldTime(777);
@@ -63,7 +61,6 @@ protected:
         sovereign.reset();
         Database::takeApart(world.get());
         world.reset();
-        m_replaced.reset();
         SharedFixture::TearDown();
     }
 
@@ -114,7 +111,6 @@ protected:
 
 private:
     Core::RefPtr<Shared::DataMgr> m_tables;
-    std::unique_ptr<TestSupport::ReplacedInstance<Shared::DataMgr>> m_replaced;
 };
 
 TEST_F(TownBattleActionsTest, TheGateOnTheRingComesBeforeTheOuterRingsAndTowersDefend)

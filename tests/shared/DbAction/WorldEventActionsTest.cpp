@@ -30,6 +30,7 @@ using TestSupport::ServerDbUpdate;
 
 // Keeps the convoys it holds in a list of its own, in place of a sea map.
 struct SeaMapDouble : SeaMap {
+    using SeaMap::SeaMap;
     void removeConvoy(Database::Convoy* convoy) override
     {
         convoy->mover().unlink();
@@ -57,8 +58,8 @@ protected:
 
     Database::World& clientWorld() const { return *client().world; }
 
-    SeaMapDouble m_serverSeaMap;
-    SeaMapDouble m_clientSeaMap;
+    SeaMapDouble m_serverSeaMap{*tables};
+    SeaMapDouble m_clientSeaMap{*tables};
 };
 
 TEST_F(WorldEventActionsTest, WorldEventsKeepTheirOrderWhenOneGoes)

@@ -51,17 +51,19 @@ protected:
     {
         SharedFixture::SetUp();
         m_world = std::make_unique<SeaMapWorld>(SeaMapWorld::openSea(64, 32));
+        seaMap = std::make_unique<TestSupport::ServerSeaMapDouble>(m_world->tables());
     }
     void TearDown() override
     {
-        seaMap.attachWorld(nullptr);
+        seaMap->attachWorld(nullptr);
+        seaMap.reset();
         m_world.reset();
         SharedFixture::TearDown();
     }
 
     std::unique_ptr<SeaMapWorld> m_world;
     SeaMapWorld& world() { return *m_world; }
-    TestSupport::ServerSeaMapDouble seaMap;
+    std::unique_ptr<TestSupport::ServerSeaMapDouble> seaMap; // built in SetUp with the world's tables
 };
 
 TEST_F(SeaMapTest, AttachingAWorldIndexesTownsStormsFlotsamAndTheConvoysAndTreksAtSea)
@@ -91,9 +93,9 @@ TEST_F(SeaMapTest, AttachingAWorldIndexesTownsStormsFlotsamAndTheConvoysAndTreks
     Database::Trek& pirateTrek = world().addTrek(pirate, nullptr, {15, 6});
 
     Database::Mover::setSpeedFactor(0.5f);
-    EXPECT_FALSE(seaMap.attachWorld(nullptr));
-    EXPECT_EQ(seaMap.index(), nullptr);
-    ASSERT_TRUE(seaMap.attachWorld(world().world.get()));
+    EXPECT_FALSE(seaMap->attachWorld(nullptr));
+    EXPECT_EQ(seaMap->index(), nullptr);
+    ASSERT_TRUE(seaMap->attachWorld(world().world.get()));
     EXPECT_EQ(Database::Mover::speedFactor(), -0.1f);
 
     EXPECT_EQ(west.mapNode.listId(), -3);
@@ -103,21 +105,21 @@ TEST_F(SeaMapTest, AttachingAWorldIndexesTownsStormsFlotsamAndTheConvoysAndTreks
     EXPECT_FALSE(inTown.mover().isLinked());
     EXPECT_EQ(onTheWay.mover().listId(), SeaMapIndex::kPlacedTrek);
     EXPECT_FALSE(inTownTrek.mover().isLinked()) << "treks in a town are not indexed";
-    EXPECT_EQ(seaMap.index()->objects().size(), 1u);
-    EXPECT_EQ(seaMap.index()->routeCache().size(), 3u);
+    EXPECT_EQ(seaMap->index()->objects().size(), 1u);
+    EXPECT_EQ(seaMap->index()->routeCache().size(), 3u);
     EXPECT_EQ(pirateAtSea.mover().listId(), 1) << "the pirates' convoys after the traders'";
     EXPECT_FALSE(pirateDocked.mover().isLinked());
     EXPECT_FALSE(pirateTrek.mover().isLinked()) << "the pirates' treks are not indexed";
     EXPECT_EQ(hideout->mapNode.listId(), SeaMapIndex::kObject);
     const std::vector<std::pair<std::uint16_t, std::int16_t>> expected = {
         {50, -2}, {40, -4}, {30, -2}, {25, 0}, {25, 1}, {20, -5}, {20, -2}, {12, -13}, {5, -3}, {0, -2}};
-    EXPECT_EQ(listed(seaMap), expected);
+    EXPECT_EQ(listed(*seaMap), expected);
 
     // A second attach drops the old index first; detaching unlinks everything.
-    ASSERT_TRUE(seaMap.attachWorld(world().world.get()));
-    EXPECT_EQ(seaMap.index()->convoys().size(), 2u);
-    EXPECT_EQ(listed(seaMap), expected);
-    EXPECT_FALSE(seaMap.attachWorld(nullptr));
+    ASSERT_TRUE(seaMap->attachWorld(world().world.get()));
+    EXPECT_EQ(seaMap->index()->convoys().size(), 2u);
+    EXPECT_EQ(listed(*seaMap), expected);
+    EXPECT_FALSE(seaMap->attachWorld(nullptr));
     EXPECT_FALSE(atSea.mover().isLinked());
     EXPECT_FALSE(west.mapNode.isLinked());
     EXPECT_FALSE(storm->mover().isLinked());
@@ -131,42 +133,42 @@ TEST_F(SeaMapTest, AddingAConvoyTakesItOutOfItsTownAndRemovingSwapsTheLastIntoIt
     Convoy& second = world().addConvoy(trader, &town);
     Convoy& third = world().addConvoy(trader, &town);
 
-    seaMap.addConvoy(&first, {12, 10}, 1.0f);
+    seaMap->addConvoy(&first, {12, 10}, 1.0f);
     EXPECT_FALSE(first.mover().isLinked()) << "no index yet";
-    ASSERT_TRUE(seaMap.attachWorld(world().world.get()));
+    ASSERT_TRUE(seaMap->attachWorld(world().world.get()));
     world().world->setWorldTime(777);
 
-    seaMap.addConvoy(&first, {12, 10}, 1.0f);
+    seaMap->addConvoy(&first, {12, 10}, 1.0f);
     EXPECT_EQ(first.mover().listId(), 0);
     EXPECT_EQ(first.mover().cell(), (SeaMapCell{12, 10}));
     EXPECT_EQ(first.mover().heading(), 1.0f);
     EXPECT_EQ(first.location(), nullptr);
     EXPECT_EQ(first.arrivalTime(), 777u);
     EXPECT_EQ(town.dataPart->convoys.size(), 2u);
-    seaMap.addConvoy(&first, {30, 10}, 0.0f);
+    seaMap->addConvoy(&first, {30, 10}, 0.0f);
     EXPECT_EQ(first.mover().cell(), (SeaMapCell{12, 10})) << "already on the map";
 
-    seaMap.addConvoy(&second, {40, 3}, 0.0f);
-    seaMap.leavePort(&third);
+    seaMap->addConvoy(&second, {40, 3}, 0.0f);
+    seaMap->leavePort(&third);
     EXPECT_EQ(third.mover().listId(), 2);
     EXPECT_EQ(third.mover().next(), &town.mapNode) << "right before its town's node";
     EXPECT_EQ(third.mover().cell(), town.mapNode.cell());
     EXPECT_TRUE(town.dataPart->convoys.empty());
-    seaMap.leavePort(&third);
-    EXPECT_EQ(seaMap.index()->convoys().size(), 3u) << "on the map already";
+    seaMap->leavePort(&third);
+    EXPECT_EQ(seaMap->index()->convoys().size(), 3u) << "on the map already";
 
-    seaMap.removeConvoy(&first);
+    seaMap->removeConvoy(&first);
     EXPECT_FALSE(first.mover().isLinked());
-    ASSERT_EQ(seaMap.index()->convoys().size(), 2u);
-    EXPECT_EQ(seaMap.index()->convoys()[0].get(), &third);
+    ASSERT_EQ(seaMap->index()->convoys().size(), 2u);
+    EXPECT_EQ(seaMap->index()->convoys()[0].get(), &third);
     EXPECT_EQ(third.mover().listId(), 0);
     EXPECT_EQ(second.mover().listId(), 1);
-    seaMap.removeConvoy(&first);
-    EXPECT_EQ(seaMap.index()->convoys().size(), 2u);
+    seaMap->removeConvoy(&first);
+    EXPECT_EQ(seaMap->index()->convoys().size(), 2u);
     // Each placed convoy is reported with its whole address.
     g_reports.clear();
     const Core::ReportSink previous = Core::replaceReportSink(recordReport);
-    seaMap.addConvoy(&first, {12, 10}, 1.0f);
+    seaMap->addConvoy(&first, {12, 10}, 1.0f);
     Core::replaceReportSink(previous);
     ASSERT_EQ(g_reports.size(), 1u);
     char address[32];
@@ -174,15 +176,14 @@ TEST_F(SeaMapTest, AddingAConvoyTakesItOutOfItsTownAndRemovingSwapsTheLastIntoIt
     EXPECT_NE(g_reports[0].find(address), std::string::npos) << g_reports[0];
     EXPECT_NE(g_reports[0].find("Report from 'Shared::SeaMap::addConvoy'"), std::string::npos);
 
-    EXPECT_EQ(seaMap.calls, (std::vector<std::string>{"addConvoy", "addConvoy", "addConvoy", "addConvoy", "leavePort",
-                                                      "leavePort", "removeConvoy", "removeConvoy",
-                                                      "addConvoy"}));
+    EXPECT_EQ(seaMap->calls, (std::vector<std::string>{"addConvoy", "addConvoy", "addConvoy", "addConvoy", "leavePort",
+                                                       "leavePort", "removeConvoy", "removeConvoy", "addConvoy"}));
 }
 
 TEST_F(SeaMapTest, ConvoysInSightAreFewerThanTheRangeAway)
 {
     auto& trader = world().addTrader();
-    ASSERT_TRUE(seaMap.attachWorld(world().world.get()));
+    ASSERT_TRUE(seaMap->attachWorld(world().world.get()));
     struct Placed {
         SeaMapCell cell;
         bool seen;
@@ -197,28 +198,28 @@ TEST_F(SeaMapTest, ConvoysInSightAreFewerThanTheRangeAway)
         {{20, 17}, true},
     };
     Convoy& centre = world().addConvoy(trader, nullptr, {20, 10});
-    seaMap.addConvoy(&centre, {20, 10}, 0.0f);
+    seaMap->addConvoy(&centre, {20, 10}, 0.0f);
     std::vector<Convoy*> expected = {&centre};
     for (const Placed& p : placed) {
         Convoy& convoy = world().addConvoy(trader, nullptr, p.cell);
-        seaMap.addConvoy(&convoy, p.cell, 0.0f);
+        seaMap->addConvoy(&convoy, p.cell, 0.0f);
         if (p.seen) {
             expected.push_back(&convoy);
         }
     }
     std::vector<Convoy*> seen;
-    seaMap.collectConvoysInSight(seen, centre.mover());
+    seaMap->collectConvoysInSight(seen, centre.mover());
     std::sort(seen.begin(), seen.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(seen, expected);
 
     // A list that held entries already gets no repeats; a node off the map sees nothing.
     std::vector<Convoy*> again = {&centre};
-    seaMap.collectConvoysInSight(again, centre.mover());
+    seaMap->collectConvoysInSight(again, centre.mover());
     EXPECT_EQ(again.size(), expected.size());
     SeaMapNode off;
     std::vector<Convoy*> none;
-    seaMap.collectConvoysInSight(none, off);
+    seaMap->collectConvoysInSight(none, off);
     EXPECT_TRUE(none.empty());
 }
 
@@ -227,34 +228,34 @@ TEST_F(SeaMapTest, TreksNodesAndTownsComeAndGo)
     Town& town = world().addTown({10, 10});
     auto& trader = world().addTrader();
     Database::Trek& trek = world().addTrek(trader, &town);
-    ASSERT_TRUE(seaMap.attachWorld(world().world.get()));
+    ASSERT_TRUE(seaMap->attachWorld(world().world.get()));
 
-    seaMap.addObject(&trek, {14, 10}, 0.5f);
+    seaMap->addObject(&trek, {14, 10}, 0.5f);
     EXPECT_EQ(trek.mover().listId(), SeaMapIndex::kObject);
     EXPECT_EQ(trek.location(), nullptr);
     EXPECT_TRUE(town.dataPart->treks.empty());
-    EXPECT_EQ(seaMap.index()->objects().size(), 1u);
-    seaMap.removeObject(&trek);
+    EXPECT_EQ(seaMap->index()->objects().size(), 1u);
+    seaMap->removeObject(&trek);
     EXPECT_FALSE(trek.mover().isLinked());
-    EXPECT_TRUE(seaMap.index()->objects().empty());
+    EXPECT_TRUE(seaMap->index()->objects().empty());
 
     SeaMapNode marker;
-    seaMap.insertNode(marker, {50, 1});
+    seaMap->insertNode(marker, {50, 1});
     EXPECT_EQ(marker.listId(), SeaMapIndex::kObject);
-    EXPECT_EQ(seaMap.index()->head(), &marker);
-    seaMap.removeNode(marker);
+    EXPECT_EQ(seaMap->index()->head(), &marker);
+    seaMap->removeNode(marker);
     EXPECT_FALSE(marker.isLinked());
 
     Town& later = world().addTown({30, 30});
-    seaMap.addTown(later);
+    seaMap->addTown(later);
     EXPECT_EQ(later.mapNode.listId(), -4);
-    seaMap.addTown(later);
-    EXPECT_EQ(seaMap.index()->routeCache().size(), 2u);
+    seaMap->addTown(later);
+    EXPECT_EQ(seaMap->index()->routeCache().size(), 2u);
 
-    EXPECT_EQ(seaMap.findTownAt({30, 30}), &later);
+    EXPECT_EQ(seaMap->findTownAt({30, 30}), &later);
     later.stickyFlags |= Shared::LandRouteGraph::kNotTrekTownBit;
-    EXPECT_EQ(seaMap.findTownAt({30, 30}), nullptr);
-    EXPECT_EQ(seaMap.findTownAt({31, 30}), nullptr);
+    EXPECT_EQ(seaMap->findTownAt({30, 30}), nullptr);
+    EXPECT_EQ(seaMap->findTownAt({31, 30}), nullptr);
 }
 
 TEST_F(SeaMapTest, RoutesBetweenTownsComeFromTheCacheOnlyFromTheTownsCell)
@@ -263,11 +264,11 @@ TEST_F(SeaMapTest, RoutesBetweenTownsComeFromTheCacheOnlyFromTheTownsCell)
     Town& to = world().addTown({40, 20});
     auto& trader = world().addTrader();
     Convoy& convoy = world().addConvoy(trader, &from);
-    ASSERT_TRUE(seaMap.attachWorld(world().world.get()));
-    seaMap.leavePort(&convoy);
+    ASSERT_TRUE(seaMap->attachWorld(world().world.get()));
+    seaMap->leavePort(&convoy);
 
-    seaMap.routeConvoyBetweenTowns(&from, &convoy, &to);
-    const Shared::RouteMgr::CachedRoute* cached = seaMap.index()->routeCache().entry(0, 1);
+    seaMap->routeConvoyBetweenTowns(&from, &convoy, &to);
+    const Shared::RouteMgr::CachedRoute* cached = seaMap->index()->routeCache().entry(0, 1);
     ASSERT_NE(cached, nullptr);
     ASSERT_TRUE(cached->route);
     EXPECT_EQ(convoy.mover().route(), cached->route.get());
@@ -275,14 +276,14 @@ TEST_F(SeaMapTest, RoutesBetweenTownsComeFromTheCacheOnlyFromTheTownsCell)
 
     // Drifted off its town's cell: a fresh route through the navigation map, the cache untouched.
     Convoy& drifted = world().addConvoy(trader, nullptr, {7, 9});
-    seaMap.addConvoy(&drifted, {7, 9}, 0.0f);
-    seaMap.routeConvoyBetweenTowns(&from, &drifted, &to);
+    seaMap->addConvoy(&drifted, {7, 9}, 0.0f);
+    seaMap->routeConvoyBetweenTowns(&from, &drifted, &to);
     ASSERT_NE(drifted.mover().route(), nullptr);
     EXPECT_NE(drifted.mover().route(), cached->route.get());
     EXPECT_EQ(drifted.mover().route()->points().front(), (SeaMapCell{7, 9}));
-    EXPECT_FALSE(seaMap.index()->routeCache().entry(1, 0)->route);
+    EXPECT_FALSE(seaMap->index()->routeCache().entry(1, 0)->route);
 
-    seaMap.routeFinished(&convoy);
+    seaMap->routeFinished(&convoy);
     EXPECT_EQ(convoy.mover().route(), nullptr);
     EXPECT_EQ(convoy.mover().routeIndex(), Database::Mover::kStopped);
 }

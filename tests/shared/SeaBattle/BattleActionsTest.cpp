@@ -91,6 +91,8 @@ protected:
         loop = std::make_unique<TestSupport::ActionLoopback>(*world);
         loop->serverContext().setSeaMap(&serverMap);
         loop->clientContext().setSeaMap(&clientMap);
+        loop->serverContext().setRules(tables.get());
+        loop->clientContext().setRules(tables.get());
         EXPECT_TRUE(clientMap.attachWorld(&clientWorld()));
         EXPECT_TRUE(TestSupport::sameIndexes(serverMap, clientMap));
         return *loop;
@@ -154,10 +156,10 @@ protected:
     }
 
     Core::RefPtr<Database::Town> town;
-    TestSupport::ServerSeaMapDouble serverMap;
-    TestSupport::ClientSeaMapDouble clientMap;
+    TestSupport::ServerSeaMapDouble serverMap{*tables};
+    TestSupport::ClientSeaMapDouble clientMap{*tables};
     Shared::Translation writerIds;
-    Shared::ActionContext serverContext{&serverMap, &writerIds};
+    Shared::ActionContext serverContext{&serverMap, &writerIds, tables.get()};
     std::unique_ptr<TestSupport::ActionLoopback> loop;
 };
 
@@ -500,7 +502,7 @@ TEST_F(BattleActionsTest, BothSidesSteppingTheSameBattleStayEqualOverHundredsOfS
                 if (ship->state() != SeaBattleShip::kStateSailing) {
                     continue;
                 }
-                const Shared::SectorTargets reach = Shared::seaBattleShipSectors(*ship);
+                const Shared::SectorTargets reach = Shared::seaBattleShipSectors(*tables, *ship);
                 SeaBattleShip* targets[] = {reach.side0, reach.side1};
                 for (std::uint32_t s = 0; s < 2; ++s) {
                     if (targets[s] != nullptr && ship->guns().sideReload[s] >= 1.0f) {
@@ -517,11 +519,11 @@ TEST_F(BattleActionsTest, BothSidesSteppingTheSameBattleStayEqualOverHundredsOfS
                 }
             }
             const std::size_t before = side.battle->projectiles().size();
-            Shared::seaBattleStep(*side.battle, true, side.launched, side.finished, side.cleared, side.random);
+            Shared::seaBattleStep(*tables, *side.battle, true, side.launched, side.finished, side.cleared, side.random);
             side.shots += side.battle->projectiles().size() + side.finished.size() - before;
             side.hits += static_cast<std::size_t>(std::count_if(
                 side.finished.begin(), side.finished.end(), [](const auto& shot) { return shot->second() != nullptr; }));
-            Shared::seaBattleApplyFinishedShots(side.finished);
+            Shared::seaBattleApplyFinishedShots(*tables, side.finished);
             for (const auto& ship : side.battle->ships()) {
                 side.collisions += ship->pose().collisionCounter == Shared::kCollisionSteerDelay ? 1 : 0;
             }

@@ -15,7 +15,6 @@
 #include "database/World/World.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/SeaBattle/SeaBattleShipMotion.h"
-#include "support/ReplacedInstance.h"
 #include "support/Singletons.h"
 #include "support/TestWorld.h"
 
@@ -88,10 +87,8 @@ protected:
     {
         m_singletons = std::make_unique<TestSupport::FreshSingletons>();
         Database::registerDatabaseTypes(m_singletons->library());
-        tables = Core::makeRef<Shared::DataMgr>();
         tables->seaBattle = battleRules();
         tables->shipTypes = {shipType()};
-        m_replaced = std::make_unique<TestSupport::ReplacedInstance<Shared::DataMgr>>(tables.get());
 
         world = TestSupport::TestWorld()
                     .trader({.kind = Database::Trader::kHumanPlayer})
@@ -111,7 +108,6 @@ protected:
         player.reset();
         pirate.reset();
         world.reset();
-        m_replaced.reset();
         m_singletons.reset();
     }
 
@@ -157,12 +153,13 @@ protected:
         auto result = Core::makeRef<Database::SeaBattleShip>();
         result->initialize(battle.get(), ship(convoy).get());
         battle->ships().push_back(result);
-        Shared::seaBattleInitShip(*result, {x, 0.0f, z, 0.0f}, heading);
+        Shared::seaBattleInitShip(*tables, *result, {x, 0.0f, z, 0.0f}, heading);
         result->clearChangeBits();
         return *result;
     }
 
-    Core::RefPtr<Shared::DataMgr> tables;
+    // Made with the fixture: the sea maps of the tests keep it from their construction on.
+    const Core::RefPtr<Shared::DataMgr> tables = Core::makeRef<Shared::DataMgr>();
     Database::WorldOwner world;
     Core::RefPtr<Database::Trader> player; // listed in the world
     Core::RefPtr<Database::Trader> pirate; // listed in the pirates' list of its kind
@@ -173,7 +170,6 @@ protected:
 
 private:
     std::unique_ptr<TestSupport::FreshSingletons> m_singletons;
-    std::unique_ptr<TestSupport::ReplacedInstance<Shared::DataMgr>> m_replaced;
 };
 
 } // namespace BattleTest

@@ -71,7 +71,7 @@ TEST_F(GunneryTest, ReloadingFollowsTheShareOfTheRequiredCrew)
     ship.ship()->setValueR(0);
     ship.ship()->setValueS(8);
     ship.guns().sideReload = {0.5f, 0.99f};
-    Shared::seaBattleReload(ship);
+    Shared::seaBattleReload(*tables, ship);
     EXPECT_FLOAT_EQ(ship.guns().sideReload[0], 0.5f + 0.25f * 0.125f);
     EXPECT_FLOAT_EQ(ship.guns().sideReload[1], 1.0f);
 }
@@ -86,7 +86,7 @@ TEST_F(GunneryTest, ABroadsideFiresEveryOtherGunOfItsSideOneStepEachThenStops)
     const float gunZ[] = {-10.0f, 0.0f, 10.0f};
     for (std::size_t step = 0; step < 3; ++step) {
         ship.guns().sideReload[0] = 1.0f;
-        Shared::seaBattleFireGuns(ship, random);
+        Shared::seaBattleFireGuns(*tables, ship, random);
         ASSERT_EQ(battle->projectiles().size(), step + 1);
         const Projectile& fired = *battle->projectiles().back();
         expectNear(fired.position(), {94.0f, 3.0f, 200.0f + gunZ[step], 0.0f});
@@ -97,7 +97,7 @@ TEST_F(GunneryTest, ABroadsideFiresEveryOtherGunOfItsSideOneStepEachThenStops)
         EXPECT_EQ(ship.guns().sideReload[0], 0.0f);
         EXPECT_EQ(ship.guns().sideFiring[0], step < 2 ? 2 * step + 2 : ShipGuns::kNotFiring);
     }
-    Shared::seaBattleFireGuns(ship, random);
+    Shared::seaBattleFireGuns(*tables, ship, random);
     EXPECT_EQ(battle->projectiles().size(), 3u);
 }
 
@@ -106,7 +106,7 @@ TEST_F(GunneryTest, AShipWithoutGunsEndsItsBroadsideAtOnce)
     SeaBattleShip& ship = playerShip(0.0f, 0.0f);
     ship.guns().gunPoints.clear();
     ship.setFiring(1, nullptr);
-    Shared::seaBattleFireGuns(ship, random);
+    Shared::seaBattleFireGuns(*tables, ship, random);
     EXPECT_EQ(ship.guns().sideFiring[1], ShipGuns::kNotFiring);
     EXPECT_TRUE(battle->projectiles().empty());
 }
@@ -142,7 +142,7 @@ TEST_F(GunneryTest, AimingLeadsATargetAbeamAndHoldsATargetAheadAtTheCorrectionLi
     abeam.setDecayingValue(0.0f);
 
     ship.setFiring(1, &abeam);
-    Shared::seaBattleFireGuns(ship, random);
+    Shared::seaBattleFireGuns(*tables, ship, random);
     const Vector4 atAbeam = battle->projectiles().back()->velocity();
     EXPECT_NEAR(atAbeam.z / atAbeam.x, 10.0f / 294.0f, 1e-4f) << "from the gun at z -10 to the target's centre";
     EXPECT_GT(atAbeam.y, 0.0f);
@@ -150,11 +150,11 @@ TEST_F(GunneryTest, AimingLeadsATargetAbeamAndHoldsATargetAheadAtTheCorrectionLi
     // Moving ahead at 2.5 a step, the target is led: the shot goes further forward.
     abeam.setDecayingValue(2.5f);
     ship.setFiring(1, &abeam);
-    Shared::seaBattleFireGuns(ship, random);
+    Shared::seaBattleFireGuns(*tables, ship, random);
     EXPECT_GT(battle->projectiles().back()->velocity().z, atAbeam.z + 1.0f);
 
     ship.setFiring(1, &ahead);
-    Shared::seaBattleFireGuns(ship, random);
+    Shared::seaBattleFireGuns(*tables, ship, random);
     const Vector4 atAhead = battle->projectiles().back()->velocity();
     const float across = std::sqrt(atAhead.x * atAhead.x + atAhead.z * atAhead.z);
     EXPECT_NEAR(atAhead.z / across, 0.5f, 1e-4f) << "30 degrees off the beam, not straight ahead";
@@ -167,21 +167,21 @@ TEST_F(GunneryTest, AShotThroughAShipHitsItButNeverItsShooter)
     SeaBattleShip& target = pirateShip(60.0f, 0.0f);
     Projectile& through = shot(shooter, {40.0f, 2.0f, 0.0f, 0.0f}, {30.0f, 0.125f, 0.0f, 0.0f}, 0.0f);
     bool launched = false;
-    EXPECT_TRUE(Shared::seaBattleFlyProjectile(through, launched));
+    EXPECT_TRUE(Shared::seaBattleFlyProjectile(*tables, through, launched));
     EXPECT_EQ(Shared::shotHitShip(through), &target);
     EXPECT_EQ(Shared::shotHitKind(through), 1u);
     EXPECT_NEAR(through.position().x, 53.0f, kNear) << "stopped at the target's side";
 
     Projectile& throughTheSails = shot(shooter, {60.0f, 10.0f, -30.0f, 0.0f}, {0.0f, 0.0f, 40.0f, 0.0f}, 0.0f);
-    EXPECT_TRUE(Shared::seaBattleFlyProjectile(throughTheSails, launched));
+    EXPECT_TRUE(Shared::seaBattleFlyProjectile(*tables, throughTheSails, launched));
     EXPECT_EQ(Shared::shotHitShip(throughTheSails), &target);
     EXPECT_EQ(Shared::shotHitKind(throughTheSails), 2u) << "above the deck: the sails";
     EXPECT_NEAR(throughTheSails.position().z, -10.0f, kNear) << "the sternmost sail";
 
     Projectile& overTheSea = shot(shooter, {500.0f, 20.0f, 0.0f, 0.0f}, {10.0f, 0.0f, 0.0f, 0.0f}, 0.0f);
-    EXPECT_FALSE(Shared::seaBattleFlyProjectile(overTheSea, launched));
+    EXPECT_FALSE(Shared::seaBattleFlyProjectile(*tables, overTheSea, launched));
     Projectile& falling = shot(shooter, {500.0f, 0.0625f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, 0.0f);
-    EXPECT_TRUE(Shared::seaBattleFlyProjectile(falling, launched)) << "below the water";
+    EXPECT_TRUE(Shared::seaBattleFlyProjectile(*tables, falling, launched)) << "below the water";
     EXPECT_EQ(Shared::shotHitShip(falling), nullptr);
     EXPECT_EQ(Shared::shotHitKind(falling), 0u);
 }
@@ -211,7 +211,7 @@ TEST_F(GunneryTest, AHitTakesHullSailsAndCrewAndSinksTheShipAtItsLastHullPoint)
         target.setTypeFigures(c.sails, kMaxSails);
         target.clearChangeBits();
         target.ship()->clearChangeBits();
-        Shared::seaBattleApplyHit(&ammunition, shooter, target);
+        Shared::seaBattleApplyHit(*tables, &ammunition, shooter, target);
         EXPECT_EQ(target.ship()->hitPoints(), c.hullLeft) << c.hull;
         EXPECT_EQ(target.typeFigure(), c.sailsLeft) << c.hull;
         EXPECT_EQ(target.ship()->valueR(), c.crewLeft) << c.hull;
@@ -232,7 +232,7 @@ TEST_F(GunneryTest, ACaptainsBattleSkillAndThePlayersUpgradesRaiseTheDamage)
     captain->setBytes(5, 0);
     convoyB->setCaptain(captain.get());
     world->research().valueC = 0x0C;
-    Shared::seaBattleApplyHit(&ammunition, shooter, target);
+    Shared::seaBattleApplyHit(*tables, &ammunition, shooter, target);
     // 100 + 2 x 5 x 100 / 100 = 110, then x 11664 / 10000 = 128.
     EXPECT_EQ(target.ship()->hitPoints(), kMaxHull - 128);
     EXPECT_EQ(target.typeFigure(), kMaxSails - 12); // 10 + 1, then x 1.1664
@@ -242,7 +242,7 @@ TEST_F(GunneryTest, ACaptainsBattleSkillAndThePlayersUpgradesRaiseTheDamage)
     target.ship()->setHitPoints(450);
     world->research().valueC = 0;
     convoyB->setCaptain(nullptr);
-    Shared::seaBattleApplyHit(&ammunition, shooter, target);
+    Shared::seaBattleApplyHit(*tables, &ammunition, shooter, target);
     EXPECT_EQ(target.ship()->hitPoints(), 350u);
     EXPECT_EQ(target.byteA(), 1) << "below a half: the first hull stage";
     EXPECT_FLOAT_EQ(target.downwindSpeed(), 0.75f * 3.5f);
@@ -255,13 +255,13 @@ TEST_F(GunneryTest, WithoutAmmunitionNothingFiresNothingIsInReachAndNoHitDoesDam
     SeaBattleShip& enemy = pirateShip(100.0f, 0.0f);
     tables->seaBattle.ammunition.clear();
     ship.setFiring(1, &enemy);
-    Shared::seaBattleFireGuns(ship, random);
+    Shared::seaBattleFireGuns(*tables, ship, random);
     EXPECT_TRUE(battle->projectiles().empty());
     EXPECT_EQ(ship.guns().sideFiring[1], 3) << "the broadside goes on without shots";
-    const Shared::SectorTargets reach = Shared::seaBattleShipSectors(ship);
+    const Shared::SectorTargets reach = Shared::seaBattleShipSectors(*tables, ship);
     EXPECT_EQ(reach.side0, nullptr);
     EXPECT_EQ(reach.side1, nullptr);
-    Shared::seaBattleApplyHit(Shared::seaBattleAmmunition(0), ship, enemy);
+    Shared::seaBattleApplyHit(*tables, Shared::seaBattleAmmunition(*tables, 0), ship, enemy);
     EXPECT_EQ(enemy.ship()->hitPoints(), kMaxHull);
 }
 
@@ -275,7 +275,7 @@ TEST_F(GunneryTest, EachBroadsideReachesTheNearestEnemyWithinRangeAndCorrection)
     pirateShip(-380.0f, 0.0f); // beyond 0.9 of the range
     playerShip(-50.0f, 0.0f);  // the own side
     pirateShip(50.0f, 0.0f).setState(SeaBattleShip::kStateSinking);
-    const Shared::SectorTargets reach = Shared::seaBattleShipSectors(ship);
+    const Shared::SectorTargets reach = Shared::seaBattleShipSectors(*tables, ship);
     EXPECT_EQ(reach.side1, &nearStarboard);
     EXPECT_EQ(reach.side0, &port);
 }

@@ -34,7 +34,7 @@ protected:
 
     void step(bool authoritative = true)
     {
-        Shared::seaBattleStep(*battle, authoritative, launched, finished, cleared, random);
+        Shared::seaBattleStep(*tables, *battle, authoritative, launched, finished, cleared, random);
     }
 
     Shared::ShotList launched;
@@ -52,7 +52,7 @@ TEST_F(StepTest, FleetsAtOnePointSpreadAlongTheirHeadingsAndExtraShipsShareTheTh
     auto& ships = battle->ships();
 
     // Headings 0 and pi/2: u = ((1 - 0) x 100, (0 - 1) x 100), scaled to the offset 150.
-    Shared::seaBattlePlaceFleets({10.0f, 10.0f}, {10.0f, 10.0f}, *battle, 0.0f, kBattlePi / 2.0f);
+    Shared::seaBattlePlaceFleets(*tables, {10.0f, 10.0f}, {10.0f, 10.0f}, *battle, 0.0f, kBattlePi / 2.0f);
     const float v = 150.0f / std::sqrt(2.0f);
     const Vector4 sideA[] = {
         {-v, 0.0f, v, 0.0f},                  // the leader's slot
@@ -72,12 +72,12 @@ TEST_F(StepTest, FleetsAtOnePointSpreadAlongTheirHeadingsAndExtraShipsShareTheTh
     EXPECT_EQ(ships[5]->pose().heading, kBattlePi / 2.0f);
 
     // Opposite headings: the difference is (0, -200), the sum is 0 in x.
-    Shared::seaBattlePlaceFleets({10.0f, 10.0f}, {10.0f, 10.0f}, *battle, 0.0f, kBattlePi);
+    Shared::seaBattlePlaceFleets(*tables, {10.0f, 10.0f}, {10.0f, 10.0f}, *battle, 0.0f, kBattlePi);
     EXPECT_NEAR(ships[0]->pose().position.x, 0.0f, kNear);
     EXPECT_NEAR(ships[0]->pose().position.z, 150.0f, kNear);
 
     // Apart: along (A.x - B.x, B.y - A.y).
-    Shared::seaBattlePlaceFleets({0.0f, 0.0f}, {30.0f, 40.0f}, *battle, 0.0f, kBattlePi);
+    Shared::seaBattlePlaceFleets(*tables, {0.0f, 0.0f}, {30.0f, 40.0f}, *battle, 0.0f, kBattlePi);
     EXPECT_NEAR(ships[0]->pose().position.x, 90.0f, kNear);
     EXPECT_NEAR(ships[0]->pose().position.z, -120.0f, kNear);
     EXPECT_NEAR(ships[5]->pose().position.x, -90.0f, kNear);
@@ -105,7 +105,7 @@ TEST_F(StepTest, ASetUpShipHasItsTypesSailsSpeedsTurnRateHullAndGuns)
     Database::Ship* record = ship.ship();
     record->setByteT(1);
     other->initialize(battle.get(), record);
-    Shared::seaBattleInitShip(*other, {}, 0.0f);
+    Shared::seaBattleInitShip(*tables, *other, {}, 0.0f);
     ASSERT_EQ(other->guns().gunPoints.size(), 2u);
     EXPECT_EQ(other->guns().gunPoints[0].z, 5.0f);
     other->releaseReferences();
@@ -131,7 +131,7 @@ TEST_F(StepTest, SpeedsFollowTheWorseDamageStageAndThePlayersBonus)
     for (const Case& c : cases) {
         ship.ship()->setHitPoints(c.hull);
         ship.setTypeFigures(c.sails, kMaxSails);
-        Shared::seaBattleUpdateShipSpeeds(ship);
+        Shared::seaBattleUpdateShipSpeeds(*tables, ship);
         EXPECT_EQ(ship.byteA(), c.hullStage) << c.hull << " " << c.sails;
         EXPECT_EQ(ship.byteB(), c.sailStage) << c.hull << " " << c.sails;
         EXPECT_FLOAT_EQ(ship.upwindSpeed(), c.factor * 2.5f) << c.hull << " " << c.sails;
@@ -139,7 +139,7 @@ TEST_F(StepTest, SpeedsFollowTheWorseDamageStageAndThePlayersBonus)
     }
     ship.clearChangeBits();
     world->research().valueC = Shared::kBattleSpeedBonusBit;
-    Shared::seaBattleUpdateShipSpeeds(ship);
+    Shared::seaBattleUpdateShipSpeeds(*tables, ship);
     EXPECT_FLOAT_EQ(ship.downwindSpeed(), 0.25f * 3.5f * 1.1f);
     EXPECT_EQ(ship.changeBits(), SeaBattleShip::kChangeSpeeds);
 }
@@ -149,7 +149,7 @@ TEST_F(StepTest, TheRudderTurnsTowardsTheWantedHeadingAndALeftRudderComesBackToZ
     openBattle();
     battle->setWind(kBattlePi); // from astern of a ship heading pi
     SeaBattleShip& steady = playerShip(0.0f, 0.0f);
-    Shared::seaBattleSteerShip(steady);
+    Shared::seaBattleSteerShip(*tables, steady);
     EXPECT_EQ(steady.pose().heading, kBattlePi);
     EXPECT_EQ(steady.turnSteps(), 0);
 
@@ -157,7 +157,7 @@ TEST_F(StepTest, TheRudderTurnsTowardsTheWantedHeadingAndALeftRudderComesBackToZ
     left.setTurnSteps(2);
     std::vector<int> rudders;
     for (int i = 0; i < 6; ++i) {
-        Shared::seaBattleSteerShip(left);
+        Shared::seaBattleSteerShip(*tables, left);
         rudders.push_back(left.turnSteps());
     }
     EXPECT_EQ(rudders.front(), 1) << "turned by a notch";
@@ -171,7 +171,7 @@ TEST_F(StepTest, TheRudderTurnsTowardsTheWantedHeadingAndALeftRudderComesBackToZ
     turning.clearChangeBits();
     int steps = 0;
     while (std::fabs(turning.course() - turning.pose().heading) > 1e-6f && steps < 200) {
-        Shared::seaBattleSteerShip(turning);
+        Shared::seaBattleSteerShip(*tables, turning);
         EXPECT_LE(std::abs(turning.turnSteps()), 4);
         ++steps;
     }
@@ -186,12 +186,12 @@ TEST_F(StepTest, WithSailsDownAMovingShipSlowsToItsTargetSpeed)
     SeaBattleShip& ship = playerShip(0.0f, 0.0f);
     ship.setSailLevel(0);
     ship.setDecayingValue(3.0f);
-    Shared::seaBattleSteerShip(ship);
+    Shared::seaBattleSteerShip(*tables, ship);
     // max(minimum 2.5, speed 3) / maximum 3.5 x acceleration 0.25
     EXPECT_FLOAT_EQ(ship.currentSpeed(), 3.0f - (3.0f / 3.5f) * 0.25f);
     EXPECT_NEAR(ship.pose().position.z, ship.currentSpeed(), kNear) << "moved by the new speed";
     for (int i = 0; i < 40; ++i) {
-        Shared::seaBattleSteerShip(ship);
+        Shared::seaBattleSteerShip(*tables, ship);
     }
     EXPECT_FLOAT_EQ(ship.currentSpeed(), 0.0f) << "the target of sails down";
 }
@@ -209,7 +209,7 @@ TEST_F(StepTest, ASinkingShipKeeps975ThousandthsOfItsSpeedAndSinksFasterEachStep
     std::vector<float> depths;
     float speed = 2.0f;
     for (int i = 0; i < 3; ++i) {
-        Shared::seaBattleSteerShip(ship);
+        Shared::seaBattleSteerShip(*tables, ship);
         speed *= 0.975f;
         EXPECT_FLOAT_EQ(ship.currentSpeed(), speed);
         depths.push_back(ship.pose().position.y);
@@ -238,10 +238,10 @@ TEST_F(StepTest, CollidingShipsArePushedApartAndDoNotSteerForTenSteps)
     a.setCourse(kBattlePi + 1.0f);
     const float heading = a.pose().heading;
     for (int i = 0; i < 10; ++i) {
-        Shared::seaBattleSteerShip(a);
+        Shared::seaBattleSteerShip(*tables, a);
         EXPECT_EQ(a.pose().heading, heading) << i;
     }
-    Shared::seaBattleSteerShip(a);
+    Shared::seaBattleSteerShip(*tables, a);
     EXPECT_NE(a.pose().heading, heading);
 
     // A ship below the water takes no part.
@@ -261,7 +261,7 @@ TEST_F(StepTest, ShipsWithoutSpeedLimitsNeitherTurnNorBecomeNotANumber)
     ship.setTopSpeed(0.0f);
     for (const float speed : {0.0f, 1.5f}) {
         ship.setDecayingValue(speed);
-        Shared::seaBattleSteerShip(ship);
+        Shared::seaBattleSteerShip(*tables, ship);
         EXPECT_EQ(ship.pose().heading, kBattlePi) << speed;
         EXPECT_FLOAT_EQ(ship.currentSpeed(), 0.001f) << "straight to the target speed " << speed;
         EXPECT_FALSE(std::isnan(ship.pose().position.z)) << speed;
@@ -398,7 +398,7 @@ TEST_F(StepTest, FinishedShotsLeaveTheBattleAndTheServerAppliesTheirHits)
     EXPECT_EQ(finished[0], shot);
     EXPECT_TRUE(battle->projectiles().empty());
     EXPECT_EQ(target.ship()->hitPoints(), kMaxHull) << "the client does no damage";
-    Shared::seaBattleApplyFinishedShots(finished);
+    Shared::seaBattleApplyFinishedShots(*tables, finished);
     EXPECT_EQ(target.ship()->hitPoints(), kMaxHull - 100);
     step(false);
     EXPECT_TRUE(finished.empty());

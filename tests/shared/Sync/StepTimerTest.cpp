@@ -10,7 +10,6 @@
 #include "shared/Sync/RtEventList.h"
 #include "shared/Sync/StepTimer.h"
 #include "shared/Sync/TimeInfo.h"
-#include "support/ReplacedInstance.h"
 
 #include <memory>
 #include <vector>
@@ -45,12 +44,10 @@ protected:
         kit::TickSource::replaceInstance(std::move(clock));
         m_tables = Core::makeRef<Shared::DataMgr>();
         m_tables->gameRules.gameSpeeds = {0, 1, 10, 10, 10, 10, 10, 10, 10, 10, 10};
-        m_replaced = std::make_unique<TestSupport::ReplacedInstance<Shared::DataMgr>>(m_tables.get());
         m_start = m_clock->tickCounter();
     }
     void TearDown() override
     {
-        m_replaced.reset();
         kit::TickSource::replaceInstance(nullptr);
         SharedFixture::TearDown();
     }
@@ -65,7 +62,6 @@ protected:
 
     ManualClock* m_clock = nullptr;
     Core::RefPtr<Shared::DataMgr> m_tables;
-    std::unique_ptr<TestSupport::ReplacedInstance<Shared::DataMgr>> m_replaced;
     std::uint64_t m_start = 0;
     TimeInfo m_time;
 };
@@ -92,7 +88,7 @@ TEST_F(StepTimerTest, StepLengthAndSecondsFollowTheSpeedValue)
         SCOPED_TRACE(c.index);
         m_tables->gameRules.gameSpeeds[static_cast<std::size_t>(c.index)] = c.speed;
         m_tables->seaBattle.stepsPerSec = c.battleSteps;
-        StepTimer timer;
+        StepTimer timer(*m_tables);
         timer.setSpeed(c.index);
         EXPECT_TRUE(timer.speedChanged());
         timer.update(elapse(0), false);
@@ -103,7 +99,7 @@ TEST_F(StepTimerTest, StepLengthAndSecondsFollowTheSpeedValue)
 
 TEST_F(StepTimerTest, ALongFrameOwesNoMoreThanTheStepLimit)
 {
-    StepTimer timer;
+    StepTimer timer(*m_tables);
     timer.setSpeed(2);
     timer.update(elapse(0), false);
     timer.update(elapse(10 * kFrequency), false);
@@ -130,7 +126,7 @@ TEST_F(StepTimerTest, ALongFrameOwesNoMoreThanTheStepLimit)
 
 TEST_F(StepTimerTest, PausedOrAtSpeedZeroTheTimeIsDropped)
 {
-    StepTimer timer;
+    StepTimer timer(*m_tables);
     timer.setSpeed(2);
     timer.update(elapse(0), false);
     timer.update(elapse(150000), false);
@@ -153,7 +149,7 @@ TEST_F(StepTimerTest, PausedOrAtSpeedZeroTheTimeIsDropped)
 
 TEST_F(StepTimerTest, OnlySpeedsOfTheTableAreSet)
 {
-    StepTimer timer;
+    StepTimer timer(*m_tables);
     EXPECT_EQ(timer.speedIndex(), StepTimer::kSpeedUnset);
     timer.update(elapse(kFrequency), false);
     EXPECT_EQ(timer.backlog(), 0u) << "no speed yet";
@@ -171,7 +167,7 @@ TEST_F(StepTimerTest, OnlySpeedsOfTheTableAreSet)
 
 TEST_F(StepTimerTest, GameSecondsCountRealTimeScaledByTheSpeed)
 {
-    StepTimer timer;
+    StepTimer timer(*m_tables);
     timer.setSpeed(2);
     timer.update(elapse(0), false);
     timer.update(elapse(kFrequency), false);
@@ -215,7 +211,11 @@ TEST_F(StepTimerTest, TheSnapshotCountsFromItsStartAndWraps)
 // pre-simulates it keeps the backlog empty and takes the rules' step limit.
 class ServerLoop {
 public:
-    explicit ServerLoop(std::uint64_t start) : m_start(start) { m_timer.setSpeed(2); }
+    ServerLoop(const Shared::DataMgr& rules, std::uint64_t start)
+        : m_rules(rules), m_start(start), m_timer(rules)
+    {
+        m_timer.setSpeed(2);
+    }
 
     void frame(bool paused)
     {
@@ -223,7 +223,7 @@ public:
         m_timer.update(m_time, paused);
         if (m_preSimulating) {
             m_timer.clearBacklog();
-            m_timer.setStepLimit(Shared::DataMgr::instance()->gameRules.stepLimit);
+            m_timer.setStepLimit(m_rules.gameRules.stepLimit);
         }
         while (m_timer.takeStep()) {
             ++m_steps;
@@ -237,6 +237,7 @@ public:
     int steps() const { return m_steps; }
 
 private:
+    const Shared::DataMgr& m_rules;
     std::uint64_t m_start;
     TimeInfo m_time;
     StepTimer m_timer;
@@ -262,7 +263,7 @@ private:
 TEST_F(StepTimerTest, TheServerRunsTheStepsOwedAndItsEvents)
 {
     m_tables->gameRules.stepLimit = 7;
-    ServerLoop server(m_start);
+    ServerLoop server(*m_tables, m_start);
     int beats = 0;
     server.events().insert(Core::RefPtr<Shared::RtEvent<ServerLoop>>::adopt(new Heartbeat(beats)));
 

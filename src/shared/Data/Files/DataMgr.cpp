@@ -27,9 +27,6 @@ DataMgr::~DataMgr()
     if (&RuleValues::current() == this) {
         RuleValues::install(nullptr);
     }
-    if (&ShipRuleValues::current() == this) {
-        ShipRuleValues::install(nullptr);
-    }
 }
 
 bool DataMgr::load()

@@ -2,7 +2,6 @@
 #include "core/CountedSingleton.h"
 #include "core/ReferencedObject.h"
 #include "database/RuleValues.h"
-#include "shared/DbAccess/ShipRuleValues.h"
 #include "shared/Data/Files/BuildingData.h"
 #include "shared/Data/Files/CameraViewData.h"
 #include "shared/Data/Files/ChronicleData.h"
@@ -52,12 +51,11 @@ struct UnreadTable {
 // without locks. It is filled once at start-up by loading "/ini/constdata.dat" (load), whose
 // content the file tree generates from the ini files under "/ini" (DataMgrHandle) or takes from
 // a stored copy. The same field list is the cache body and the body of the registered type.
-// It gives the game-state database its rule values, and the ship routines their sea-map and
-// upgrade figures, once the program installs it.
+// It gives the game-state database its rule values once the program installs it; rule code gets
+// it from its caller.
 class DataMgr : public Core::ReferencedObjectUnchecked,
                 public Core::CountedSingleton<DataMgr, Core::SingletonCreation::ByList>,
-                public Database::RuleValues,
-                public DbAccess::ShipRuleValues {
+                public Database::RuleValues {
 public:
     static constexpr const char* kSingletonName = "DataMgr";
     static constexpr const char* kTypeName = "DataMgr";
@@ -73,7 +71,7 @@ public:
     static constexpr std::size_t kScenarioSets = 6;
 
     DataMgr();
-    // Takes itself out of the rule values and ship figures where it is the installed one.
+    // Takes itself out of the rule values where it is the installed one.
     ~DataMgr() override;
 
     // One step of the start-up load into the singleton; true once it holds the tables. Requests
@@ -112,14 +110,15 @@ public:
     std::int32_t standardPrice(std::uint32_t good) const override { return goodsPrices.standardPrice(good); }
     std::uint8_t townCount() const override { return static_cast<std::uint8_t>(towns.size()); }
 
-    // The ship routines' figures.
-    std::uint16_t crewmenAtGun() const override { return seaMapMovement.crewmenAtGun; }
-    float seaMapSpeedFactor() const override { return seaMapMovement.speedFactor; }
-    std::uint32_t upgradeLevelCount() const override
-    {
-        return static_cast<std::uint32_t>(upgradeTables.shipUpgrades.size());
-    }
-    std::uint32_t pricePerCent(std::uint32_t level) const override
+    // Sailors that serve one gun.
+    std::uint16_t crewmenAtGun() const { return seaMapMovement.crewmenAtGun; }
+    // The sea-map data's speed factor: map cells a convoy of speed 1 covers in one step.
+    float seaMapSpeedFactor() const { return seaMapMovement.speedFactor; }
+    // The number of levels of the ship upgrade table.
+    std::uint32_t upgradeLevelCount() const { return static_cast<std::uint32_t>(upgradeTables.shipUpgrades.size()); }
+    // The price of an upgrade to the level in percent of the ship's building cost; 0 beyond the
+    // table.
+    std::uint32_t pricePerCent(std::uint32_t level) const
     {
         return level < upgradeTables.shipUpgrades.size() ? upgradeTables.shipUpgrades[level].pricePerCent : 0;
     }

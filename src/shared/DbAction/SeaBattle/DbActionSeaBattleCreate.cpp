@@ -114,7 +114,8 @@ void DbActionSeaBattleCreate::execute(ActionContext& context)
             battle.ships().push_back(m_slots[i]);
         }
     }
-    seaBattlePlaceFleets({m_secondX, m_secondY}, {m_firstX, m_firstY}, battle, m_firstAngle, m_secondAngle);
+    seaBattlePlaceFleets(context.rules(), {m_secondX, m_secondY}, {m_firstX, m_firstY}, battle, m_firstAngle,
+                         m_secondAngle);
     battle.setWind(m_windAngle);
 }
 

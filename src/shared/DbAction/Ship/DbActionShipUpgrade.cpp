@@ -2,6 +2,7 @@
 
 #include "database/Fleet/Convoy.h"
 #include "shared/DbAccess/ShipCosts.h"
+#include "shared/DbAction/ActionContext.h"
 
 namespace Shared {
 
@@ -10,12 +11,13 @@ DbActionShipUpgrade::DbActionShipUpgrade(Database::Ship* ship, std::uint8_t leve
 {
 }
 
-void DbActionShipUpgrade::execute(ActionContext&)
+void DbActionShipUpgrade::execute(ActionContext& context)
 {
     if (!m_ship) {
         return;
     }
-    const std::optional<DbAccess::ShipUpgradeStats> stats = DbAccess::shipUpgradeStats(*m_ship, m_level);
+    const std::optional<DbAccess::ShipUpgradeStats> stats =
+        DbAccess::shipUpgradeStats(context.rules(), *m_ship, m_level);
     if (!stats) {
         return;
     }
