@@ -2,9 +2,9 @@
 // with the most roads, beside a plain Dijkstra over the same segment graph (counter "per_dijkstra");
 // obstacle routes across that town among buildings on its site plots and a field of houses, and the wall gate search of
 // every town with a wall, both beside compressing the towns' map text with lzf ("per_lzf").
-#include "database/TownMap/Building.h"
 #include "database/Geometry/Geometry.h"
 #include "database/Teardown.h"
+#include "database/TownMap/Building.h"
 #include "database/Towns/Town.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/Town/DbActionTownCreateTown.h"

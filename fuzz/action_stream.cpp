@@ -3,17 +3,17 @@
 // exactly as it was; a taken one executes.
 #include "database/DatabaseTypes.h"
 #include "database/Teardown.h"
+#include "database/TownMap/BuildingConstruction.h"
+#include "database/TownMap/DecoObject.h"
+#include "database/Towns/Town.h"
+#include "database/Traders/Guild.h"
+#include "database/Traders/Office.h"
+#include "database/Traders/Trader.h"
 #include "services/serialization/TypeLibrary.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/ActionContext.h"
 #include "shared/Sync/Translation.h"
 #include "support/ActionQueueDoubles.h"
-#include "database/TownMap/DecoObject.h"
-#include "database/Traders/Guild.h"
-#include "database/Towns/Town.h"
-#include "database/Traders/Trader.h"
-#include "database/TownMap/BuildingConstruction.h"
-#include "database/Traders/Office.h"
 #include "support/SampleActions.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "shared/SharedTypes.h"
 
-#include "database/TownMap/RoadSpline.h"
 #include "database/SeaMap/Route.h"
+#include "database/TownMap/RoadSpline.h"
 #include "services/serialization/TypeInfo.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Map/NavMap.h"

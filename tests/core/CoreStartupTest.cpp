@@ -1,3 +1,4 @@
+#include "Vfs/VfsFixture.h"
 #include "core/Core.h"
 #include "core/CoreInternals.h"
 #include "core/CoreSingletons.h"
@@ -20,7 +21,6 @@
 #include "platform/kit/TickSource.h"
 #include "platform/os/Clock.h"
 #include "platform/os/SystemInfo.h"
-#include "Vfs/VfsFixture.h"
 #include "support/Eventually.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // the logic after the route; older layouts of the stop and of the entry, and what checked input
 // may not claim.
 #include "TestRecords.h"
+#include "database/DatabaseTypes.h"
 #include "database/Trade/AutoTradeLogic.h"
 #include "database/Trade/AutoTradeRoute.h"
-#include "database/DatabaseTypes.h"
 #include "database/Trade/OrderEntry.h"
 #include "services/serialization/ObjectBytes.h"
 #include "support/Bytes.h"

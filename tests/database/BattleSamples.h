@@ -3,14 +3,14 @@
 // battles, for the table check, the body tests and the fixture world, which hands in its world.
 #include "DatabaseSamples.h"
 #include "FleetSamples.h"
-#include "database/SeaMap/Flotsam.h"
 #include "database/Battles/Projectile.h"
 #include "database/Battles/SeaBattle.h"
 #include "database/Battles/SeaBattleObstacle.h"
 #include "database/Battles/SeaBattleShip.h"
 #include "database/Battles/ShipGuns.h"
-#include "database/SeaMap/Storm.h"
 #include "database/Battles/TrekBattle.h"
+#include "database/SeaMap/Flotsam.h"
+#include "database/SeaMap/Storm.h"
 #include "database/World/World.h"
 
 #include <array>

@@ -1,16 +1,16 @@
 #pragma once
 // Populated records of the database, for the table check and the body tests.
 #include "database/Fleet/Convoy.h"
-#include "database/Trade/GoodsContainer.h"
-#include "database/Traders/Guild.h"
-#include "database/Trade/LimitedContainer.h"
-#include "database/Traders/Office.h"
-#include "database/SeaMap/PirateInfo.h"
-#include "database/Traders/PlayerData.h"
-#include "database/SeaMap/Route.h"
-#include "database/Trade/TradeContainer.h"
-#include "database/Traders/Trader.h"
 #include "database/Fleet/Trek.h"
+#include "database/SeaMap/PirateInfo.h"
+#include "database/SeaMap/Route.h"
+#include "database/Trade/GoodsContainer.h"
+#include "database/Trade/LimitedContainer.h"
+#include "database/Trade/TradeContainer.h"
+#include "database/Traders/Guild.h"
+#include "database/Traders/Office.h"
+#include "database/Traders/PlayerData.h"
+#include "database/Traders/Trader.h"
 #include "support/RuleValuesDouble.h"
 
 #include <cstdint>

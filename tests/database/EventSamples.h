@@ -1,8 +1,6 @@
 #pragma once
 // A populated, scheduled record of every event class, for the table check and the event tests.
 #include "DatabaseSamples.h"
-#include "database/TownMap/Building.h"
-#include "database/Fleet/Convoy.h"
 #include "database/Events/EventHideoutRaid.h"
 #include "database/Events/EventMissionIdle.h"
 #include "database/Events/EventMissionTimer.h"
@@ -25,10 +23,12 @@
 #include "database/Events/EventWorldShipCreation.h"
 #include "database/Events/EventWorldTrekAttack.h"
 #include "database/Events/EventWorldWeather.h"
-#include "database/Traders/Mission.h"
-#include "database/Trade/StoreKeeper.h"
-#include "database/Towns/Town.h"
+#include "database/Fleet/Convoy.h"
 #include "database/Fleet/Trek.h"
+#include "database/TownMap/Building.h"
+#include "database/Towns/Town.h"
+#include "database/Trade/StoreKeeper.h"
+#include "database/Traders/Mission.h"
 
 #include <cstdint>
 #include <functional>

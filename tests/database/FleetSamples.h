@@ -2,11 +2,11 @@
 // Populated convoys, ships, captains and treks, for the table check and the body tests. Their
 // owners and locations are left out: those records are not registered yet.
 #include "DatabaseSamples.h"
-#include "database/Trade/AutoTradeLogic.h"
 #include "database/Fleet/Captain.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
 #include "database/Fleet/Trek.h"
+#include "database/Trade/AutoTradeLogic.h"
 
 #include <cstdint>
 

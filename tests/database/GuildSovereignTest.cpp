@@ -4,9 +4,9 @@
 #include "LiveObjects.h"
 #include "RecordThenMark.h"
 #include "TownRecordSamples.h"
-#include "database/Traders/Guild.h"
-#include "database/Towns/Sovereign.h"
 #include "database/Battles/TownBattle.h"
+#include "database/Towns/Sovereign.h"
+#include "database/Traders/Guild.h"
 
 #include <gtest/gtest.h>
 

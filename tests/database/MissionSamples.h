@@ -1,10 +1,10 @@
 #pragma once
 // Populated missions, clan infos and ports for the tests that save them.
 #include "DatabaseSamples.h"
-#include "database/Traders/Mission.h"
 #include "database/SeaMap/PirateInfo.h"
 #include "database/SeaMap/Port.h"
 #include "database/Towns/Town.h"
+#include "database/Traders/Mission.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 

@@ -1,11 +1,11 @@
 // The structures a player's record holds: the family with its child slots, the statistics with
 // their quarter-month averages and daily histories, and the logbook.
 #include "TestRecords.h"
+#include "database/Towns/Statistics.h"
 #include "database/Traders/FamilyBlock.h"
-#include "database/World/GameDate.h"
 #include "database/Traders/Logbook.h"
 #include "database/Traders/PlayerStatistics.h"
-#include "database/Towns/Statistics.h"
+#include "database/World/GameDate.h"
 #include "platform/kit/ArrayStreamWriter.h"
 #include "platform/kit/MemoryStreamReader.h"
 #include "support/Bytes.h"

@@ -1,17 +1,17 @@
 // The save forms of the structures that records hold: bytes, older layouts, and the same bytes
 // after a load. Each structure sits in a holder record of its own.
 #include "Holder.h"
-#include "database/World/Chronicle.h"
 #include "database/Geometry/CollisionBox.h"
 #include "database/Geometry/ConvexPolygon.h"
-#include "database/Traders/NameUsage.h"
-#include "database/World/Research.h"
 #include "database/SeaMap/SeaMapNode.h"
-#include "database/Towns/Statistics.h"
 #include "database/TownMap/TownMarkerIndex.h"
 #include "database/TownMap/TownSiteSet.h"
+#include "database/Towns/Statistics.h"
 #include "database/Towns/TownStatus.h"
 #include "database/Towns/TownUpgradeList.h"
+#include "database/Traders/NameUsage.h"
+#include "database/World/Chronicle.h"
+#include "database/World/Research.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // the map's arrays.
 #include "Holder.h"
 #include "database/Fleet/Convoy.h"
-#include "database/Towns/Town.h"
 #include "database/TownMap/TownMapContents.h"
+#include "database/Towns/Town.h"
 
 #include <gtest/gtest.h>
 

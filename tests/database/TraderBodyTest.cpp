@@ -2,10 +2,10 @@
 // populated trader that round-trips and is taken apart by its own release of what it holds.
 #include "DatabaseSamples.h"
 #include "FleetSamples.h"
-#include "database/Events/EventWorldExpedition.h"
-#include "database/Events/EventWorldTrekAttack.h"
 #include "Holder.h"
 #include "LiveObjects.h"
+#include "database/Events/EventWorldExpedition.h"
+#include "database/Events/EventWorldTrekAttack.h"
 #include "database/Traders/Trader.h"
 #include "services/serialization/ObjectBytes.h"
 #include "support/Bytes.h"

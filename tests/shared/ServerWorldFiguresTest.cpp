@@ -3,11 +3,11 @@
 #include "shared/DbAction/Net/ServerInfo.h"
 
 #include "database/Fleet/Convoy.h"
+#include "database/Fleet/Ship.h"
 #include "database/SeaMap/HideoutData.h"
+#include "database/Towns/Town.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/PlayerData.h"
-#include "database/Fleet/Ship.h"
-#include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "support/TestWorld.h"

@@ -1,8 +1,8 @@
 #include "shared/Sync/Translation.h"
 
-#include "database/World/WorldOwner.h"
 #include "database/Towns/Town.h"
 #include "database/World/World.h"
+#include "database/World/WorldOwner.h"
 #include "platform/os/Fatal.h"
 #include "support/SampleRecords.h"
 

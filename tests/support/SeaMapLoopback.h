@@ -8,11 +8,11 @@
 //     loop.run();
 //     EXPECT_TRUE(loop.sameSaveForms());
 //     EXPECT_TRUE(loop.sameIndexes());
+#include "database/Battles/SeaBattle.h"
+#include "database/Battles/TrekBattle.h"
 #include "database/DatabaseTypes.h"
 #include "database/SeaMap/Flotsam.h"
-#include "database/Battles/SeaBattle.h"
 #include "database/SeaMap/Storm.h"
-#include "database/Battles/TrekBattle.h"
 #include "services/serialization/TypeInfo.h"
 #include "shared/Map/SeaMapIndex.h"
 #include "shared/SharedTypes.h"

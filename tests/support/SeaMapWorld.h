@@ -4,11 +4,11 @@
 // else land), and a world whose towns, traders and convoys the test adds, in its owner.
 #include "core/RefPtr.h"
 #include "database/Fleet/Convoy.h"
-#include "database/SeaMap/HideoutData.h"
+#include "database/Fleet/Trek.h"
 #include "database/RuleValues.h"
+#include "database/SeaMap/HideoutData.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
-#include "database/Fleet/Trek.h"
 #include "database/World/World.h"
 #include "database/World/WorldOwner.h"
 #include "shared/Data/Files/DataMgr.h"

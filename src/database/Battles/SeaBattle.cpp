@@ -1,9 +1,9 @@
 #include "database/Battles/SeaBattle.h"
 
-#include "database/Fleet/Convoy.h"
 #include "database/Battles/Projectile.h"
 #include "database/Battles/SeaBattleObstacle.h"
 #include "database/Battles/SeaBattleShip.h"
+#include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
 #include "database/World/World.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 #include "core/RefPtr.h"
+#include "database/Geometry/Vector4.h"
 #include "database/Record.h"
 #include "database/RecordArray.h"
 #include "database/SeaMap/SeaMapNode.h"
-#include "database/Geometry/Vector4.h"
 
 #include <cstdint>
 #include <span>

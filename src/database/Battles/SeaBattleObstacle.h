@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Record.h"
 #include "database/Geometry/Vector4.h"
+#include "database/Record.h"
 
 #include <cstdint>
 

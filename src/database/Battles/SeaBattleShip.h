@@ -1,8 +1,8 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Record.h"
 #include "database/Battles/ShipGuns.h"
 #include "database/Battles/ShipPose.h"
+#include "database/Record.h"
 
 #include <cstdint>
 

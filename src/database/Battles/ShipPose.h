@@ -1,6 +1,6 @@
 #pragma once
-#include "database/Geometry/PolygonEdge.h"
 #include "database/Battles/ShipShape.h"
+#include "database/Geometry/PolygonEdge.h"
 #include "database/Geometry/Vector2.h"
 #include "database/Geometry/Vector4.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Record.h"
-#include "database/RecordArray.h"
 #include "database/Battles/TowerEntry.h"
 #include "database/Battles/TownRam.h"
 #include "database/Battles/TownSoldier.h"
+#include "database/Record.h"
+#include "database/RecordArray.h"
 
 #include <cstdint>
 #include <span>

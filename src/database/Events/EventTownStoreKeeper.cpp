@@ -1,7 +1,7 @@
 #include "database/Events/EventTownStoreKeeper.h"
 
-#include "database/World/GameDate.h"
 #include "database/Trade/StoreKeeper.h"
+#include "database/World/GameDate.h"
 
 namespace Database {
 

@@ -1,11 +1,11 @@
 #include "database/Fleet/Convoy.h"
 
-#include "database/Trade/AutoTradeLogic.h"
 #include "database/Fleet/Captain.h"
-#include "database/Trade/GoodsContainer.h"
-#include "database/SeaMap/HideoutData.h"
 #include "database/Fleet/Ship.h"
+#include "database/SeaMap/HideoutData.h"
 #include "database/Towns/Town.h"
+#include "database/Trade/AutoTradeLogic.h"
+#include "database/Trade/GoodsContainer.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 

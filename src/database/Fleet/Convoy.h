@@ -1,11 +1,11 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "database/Battles/BattleReport.h"
-#include "database/Trade/LoadHistory.h"
-#include "database/SeaMap/Mover.h"
 #include "database/Record.h"
 #include "database/RecordArray.h"
+#include "database/SeaMap/Mover.h"
 #include "database/SeaMap/SeaMapCell.h"
+#include "database/Trade/LoadHistory.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "database/Fleet/ShipYard.h"
 
+#include "database/Fleet/Ship.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
-#include "database/Fleet/Ship.h"
 #include "database/Towns/Town.h"
 #include "database/World/World.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 #include "core/RefPtr.h"
+#include "database/Fleet/ShipOrder.h"
 #include "database/Record.h"
 #include "database/RecordArray.h"
-#include "database/Fleet/ShipOrder.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "database/Fleet/Trek.h"
 
-#include "database/Trade/AutoTradeLogic.h"
-#include "database/Trade/GoodsContainer.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/Towns/Town.h"
+#include "database/Trade/AutoTradeLogic.h"
+#include "database/Trade/GoodsContainer.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 

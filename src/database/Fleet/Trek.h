@@ -1,8 +1,8 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Trade/LoadHistory.h"
-#include "database/SeaMap/Mover.h"
 #include "database/Record.h"
+#include "database/SeaMap/Mover.h"
+#include "database/Trade/LoadHistory.h"
 
 #include <array>
 #include <cstdint>

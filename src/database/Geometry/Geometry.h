@@ -1,8 +1,8 @@
 #pragma once
 // Plane helpers of the float maps and the sea map. Single precision throughout: every
 // difference and product is rounded to float before it is used.
-#include "database/SeaMap/SeaMapCell.h"
 #include "database/Geometry/Vector2.h"
+#include "database/SeaMap/SeaMapCell.h"
 
 #include <cstdint>
 #include <optional>

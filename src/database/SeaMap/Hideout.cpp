@@ -1,12 +1,12 @@
 #include "database/SeaMap/Hideout.h"
 
+#include "database/Events/EventTownElection.h"
 #include "database/Fleet/Captain.h"
 #include "database/Fleet/Convoy.h"
-#include "database/Events/EventTownElection.h"
-#include "database/SeaMap/HideoutData.h"
 #include "database/Fleet/Ship.h"
-#include "database/Traders/Trader.h"
 #include "database/Fleet/Trek.h"
+#include "database/SeaMap/HideoutData.h"
+#include "database/Traders/Trader.h"
 #include "database/World/World.h"
 
 namespace Database {

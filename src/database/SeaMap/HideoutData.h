@@ -1,8 +1,8 @@
 #pragma once
 #include "database/Events/Event.h"
-#include "database/SeaMap/Hideout.h"
 #include "database/Record.h"
 #include "database/RecordArray.h"
+#include "database/SeaMap/Hideout.h"
 
 #include <cstdint>
 

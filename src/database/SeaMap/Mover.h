@@ -1,9 +1,9 @@
 #pragma once
 #include "core/RefPtr.h"
+#include "database/Geometry/Vector2.h"
 #include "database/SeaMap/Route.h"
 #include "database/SeaMap/SeaMapCell.h"
 #include "database/SeaMap/SeaMapNode.h"
-#include "database/Geometry/Vector2.h"
 #include "services/serialization/Fields.h"
 
 #include <array>

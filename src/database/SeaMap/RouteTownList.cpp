@@ -1,7 +1,7 @@
 #include "database/SeaMap/RouteTownList.h"
 
-#include "database/Traders/Office.h"
 #include "database/Towns/Town.h"
+#include "database/Traders/Office.h"
 
 #include <algorithm>
 

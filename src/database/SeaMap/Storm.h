@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/SeaMap/Mover.h"
 #include "database/Record.h"
+#include "database/SeaMap/Mover.h"
 #include "database/SeaMap/SeaMapCell.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
-#include "database/Record.h"
 #include "database/Geometry/Vector2.h"
+#include "database/Record.h"
 
 #include <cstdint>
 #include <vector>

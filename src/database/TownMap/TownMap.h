@@ -1,7 +1,7 @@
 #pragma once
+#include "database/Geometry/Vector2.h"
 #include "database/TownMap/RoadJunction.h"
 #include "database/TownMap/RoadSegment.h"
-#include "database/Geometry/Vector2.h"
 
 #include <array>
 #include <cstdint>

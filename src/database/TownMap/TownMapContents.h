@@ -1,13 +1,13 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/TownMap/Building.h"
 #include "database/Geometry/CollisionBox.h"
 #include "database/Geometry/ConvexPolygon.h"
-#include "database/TownMap/DecoObject.h"
 #include "database/Geometry/Pose.h"
+#include "database/Geometry/Vector2.h"
+#include "database/TownMap/Building.h"
+#include "database/TownMap/DecoObject.h"
 #include "database/TownMap/RoadSpline.h"
 #include "database/TownMap/TownMap.h"
-#include "database/Geometry/Vector2.h"
 
 #include <array>
 #include <cstdint>

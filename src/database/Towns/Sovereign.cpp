@@ -1,7 +1,7 @@
 #include "database/Towns/Sovereign.h"
 
-#include "database/Towns/Town.h"
 #include "database/Battles/TownBattle.h"
+#include "database/Towns/Town.h"
 #include "database/World/World.h"
 
 #include <algorithm>

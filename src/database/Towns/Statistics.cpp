@@ -1,7 +1,7 @@
 #include "database/Towns/Statistics.h"
 
-#include "database/World/GameDate.h"
 #include "database/Traders/PlayerStatistics.h"
+#include "database/World/GameDate.h"
 
 #include <limits>
 

@@ -1,15 +1,15 @@
 #include "database/Towns/Town.h"
 
+#include "database/Battles/TownBattle.h"
+#include "database/Events/EventTownElection.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Fleet/ShipYard.h"
+#include "database/SeaMap/HideoutData.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
-#include "database/Fleet/Convoy.h"
-#include "database/Events/EventTownElection.h"
-#include "database/Traders/Guild.h"
-#include "database/SeaMap/HideoutData.h"
 #include "database/Towns/MayorBalance.h"
+#include "database/Traders/Guild.h"
 #include "database/Traders/Office.h"
-#include "database/Fleet/ShipYard.h"
-#include "database/Battles/TownBattle.h"
 #include "database/World/World.h"
 
 namespace Database {

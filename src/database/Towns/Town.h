@@ -1,11 +1,11 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Trade/CartOrders.h"
-#include "database/SeaMap/Hideout.h"
 #include "database/RecordArray.h"
+#include "database/SeaMap/Hideout.h"
 #include "database/TownMap/TownMapContents.h"
 #include "database/Towns/TownStatus.h"
 #include "database/Towns/TownUpgradeList.h"
+#include "database/Trade/CartOrders.h"
 #include "database/Trade/TradeContainer.h"
 
 #include <array>

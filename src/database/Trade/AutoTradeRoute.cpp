@@ -1,7 +1,7 @@
 #include "database/Trade/AutoTradeRoute.h"
 
-#include "database/SeaMap/RouteTowns.h"
 #include "database/RuleValues.h"
+#include "database/SeaMap/RouteTowns.h"
 #include "platform/kit/StreamReader.h"
 #include "platform/kit/StreamWriter.h"
 #include "services/serialization/Archives/Binary/LittleEndian.h"

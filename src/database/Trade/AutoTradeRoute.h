@@ -1,7 +1,7 @@
 #pragma once
-#include "database/Trade/AutoTradeStop.h"
 #include "database/Record.h"
 #include "database/SeaMap/RouteReadResult.h"
+#include "database/Trade/AutoTradeStop.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Trade/OrderEntry.h"
 #include "database/Towns/Town.h"
+#include "database/Trade/OrderEntry.h"
 #include "services/serialization/Fields.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Trade/OrderEntry.h"
 #include "database/Record.h"
+#include "database/Trade/OrderEntry.h"
 
 #include <array>
 #include <cstdint>

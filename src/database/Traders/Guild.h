@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Traders/GuildMember.h"
 #include "database/Record.h"
+#include "database/Traders/GuildMember.h"
 
 #include <cstdint>
 #include <memory>

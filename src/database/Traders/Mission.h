@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Traders/MissionObjects.h"
 #include "database/Record.h"
+#include "database/Traders/MissionObjects.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 #include "database/Traders/Office.h"
 
 #include "database/TownMap/Building.h"
-#include "database/Trade/LimitedContainer.h"
-#include "database/Traders/OfficeBalance.h"
-#include "database/Trade/StoreKeeper.h"
 #include "database/Towns/Town.h"
+#include "database/Trade/LimitedContainer.h"
+#include "database/Trade/StoreKeeper.h"
+#include "database/Traders/OfficeBalance.h"
 #include "database/Traders/Trader.h"
 
 namespace Database {

@@ -1,13 +1,13 @@
 #pragma once
 #include "core/WideString.h"
 #include "database/Fleet/Convoy.h"
+#include "database/Record.h"
+#include "database/RecordArray.h"
+#include "database/Towns/Town.h"
 #include "database/Traders/FamilyBlock.h"
 #include "database/Traders/Logbook.h"
 #include "database/Traders/PlayerStatistics.h"
 #include "database/Traders/PlayerStatus.h"
-#include "database/Record.h"
-#include "database/RecordArray.h"
-#include "database/Towns/Town.h"
 
 #include <array>
 #include <cstdint>

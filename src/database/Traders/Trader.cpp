@@ -1,12 +1,12 @@
 #include "database/Traders/Trader.h"
 
 #include "database/Fleet/Convoy.h"
+#include "database/Fleet/Trek.h"
+#include "database/SeaMap/PirateInfo.h"
+#include "database/TownMap/TownSiteSet.h"
 #include "database/Traders/Guild.h"
 #include "database/Traders/Office.h"
-#include "database/SeaMap/PirateInfo.h"
 #include "database/Traders/PlayerData.h"
-#include "database/TownMap/TownSiteSet.h"
-#include "database/Fleet/Trek.h"
 #include "database/World/World.h"
 
 #include <algorithm>

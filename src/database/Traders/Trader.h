@@ -1,7 +1,7 @@
 #pragma once
-#include "database/Traders/NameBytes.h"
 #include "database/Record.h"
 #include "database/RecordArray.h"
+#include "database/Traders/NameBytes.h"
 #include "database/Traders/ReputationEntry.h"
 
 #include <cstdint>

@@ -1,18 +1,18 @@
 #include "database/World/World.h"
 
+#include "database/Battles/SeaBattle.h"
+#include "database/Battles/TrekBattle.h"
 #include "database/Events/Event.h"
 #include "database/SeaMap/Flotsam.h"
 #include "database/SeaMap/Hideout.h"
 #include "database/SeaMap/HideoutData.h"
-#include "database/Traders/Mission.h"
 #include "database/SeaMap/PirateInfo.h"
 #include "database/SeaMap/Port.h"
-#include "database/Battles/SeaBattle.h"
-#include "database/Towns/Sovereign.h"
 #include "database/SeaMap/Storm.h"
+#include "database/Towns/Sovereign.h"
 #include "database/Towns/Town.h"
+#include "database/Traders/Mission.h"
 #include "database/Traders/Trader.h"
-#include "database/Battles/TrekBattle.h"
 
 #include <algorithm>
 

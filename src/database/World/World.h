@@ -1,15 +1,15 @@
 #pragma once
-#include "database/World/Chronicle.h"
+#include "database/Record.h"
+#include "database/RecordArray.h"
+#include "database/SeaMap/SeaMapCell.h"
+#include "database/TownMap/TownMarkerIndex.h"
+#include "database/TownMap/TownSiteSet.h"
+#include "database/Towns/Statistics.h"
 #include "database/Trade/GoodsContainer.h"
 #include "database/Traders/NameBytes.h"
 #include "database/Traders/NameUsage.h"
-#include "database/Record.h"
-#include "database/RecordArray.h"
+#include "database/World/Chronicle.h"
 #include "database/World/Research.h"
-#include "database/SeaMap/SeaMapCell.h"
-#include "database/Towns/Statistics.h"
-#include "database/TownMap/TownMarkerIndex.h"
-#include "database/TownMap/TownSiteSet.h"
 
 #include <array>
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include "shared/DbAccess/BuildingCosts.h"
 
 #include "database/TownMap/Building.h"
+#include "database/Towns/Town.h"
 #include "database/Traders/Guild.h"
 #include "database/Traders/GuildMember.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/ReputationEntry.h"
-#include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "shared/Data/Files/CostRecord.h"

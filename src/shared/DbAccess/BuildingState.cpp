@@ -1,9 +1,9 @@
 #include "shared/DbAccess/BuildingState.h"
 
 #include "core/Report.h"
+#include "database/Fleet/ShipYard.h"
 #include "database/Traders/Guild.h"
 #include "database/Traders/GuildMember.h"
-#include "database/Fleet/ShipYard.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "shared/Data/Files/DataMgr.h"

@@ -1,9 +1,9 @@
 #include "shared/DbAccess/ElectionRecords.h"
 
+#include "database/Towns/Town.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/ReputationEntry.h"
-#include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 

@@ -1,7 +1,7 @@
 #include "shared/DbAccess/GoodsTrade.h"
 
-#include "database/Trade/GoodsContainer.h"
 #include "database/Towns/Town.h"
+#include "database/Trade/GoodsContainer.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "shared/Data/Files/DataMgr.h"

@@ -1,9 +1,9 @@
 #include "shared/DbAccess/GuildTerms.h"
 
+#include "database/Towns/Town.h"
 #include "database/Traders/Guild.h"
 #include "database/Traders/GuildMember.h"
 #include "database/Traders/ReputationEntry.h"
-#include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/PlayerRank.h"

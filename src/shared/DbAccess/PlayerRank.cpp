@@ -1,8 +1,8 @@
 #include "shared/DbAccess/PlayerRank.h"
 
+#include "database/Towns/Town.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/PlayerData.h"
-#include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "shared/Data/Files/DataMgr.h"

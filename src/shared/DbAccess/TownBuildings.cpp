@@ -1,8 +1,8 @@
 #include "shared/DbAccess/TownBuildings.h"
 
 #include "database/TownMap/Building.h"
-#include "database/Towns/Town.h"
 #include "database/TownMap/TownMapContents.h"
+#include "database/Towns/Town.h"
 
 #include <vector>
 

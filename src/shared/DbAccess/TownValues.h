@@ -5,9 +5,9 @@
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
 #include "database/Towns/MayorBalance.h"
-#include "database/Traders/Office.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/TradeContainer.h"
+#include "database/Traders/Office.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #include "shared/DbAccess/WorldQueries.h"
 
-#include "database/Traders/Mission.h"
-#include "database/Traders/PlayerData.h"
 #include "database/Towns/Sovereign.h"
 #include "database/Towns/Town.h"
+#include "database/Traders/Mission.h"
+#include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "shared/Data/Files/DataMgr.h"

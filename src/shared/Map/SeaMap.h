@@ -1,8 +1,8 @@
 #pragma once
 #include "database/SeaMap/SeaMapCell.h"
 #include "database/TownMap/TownSiteSet.h"
-#include "shared/Map/TradeRouteDays.h"
 #include "shared/Map/LandRouteGraph.h"
+#include "shared/Map/TradeRouteDays.h"
 
 #include <cstdint>
 #include <memory>

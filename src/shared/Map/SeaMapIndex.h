@@ -1,9 +1,9 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "database/Fleet/Convoy.h"
+#include "database/Fleet/Trek.h"
 #include "database/RecordArray.h"
 #include "database/SeaMap/SeaMapNode.h"
-#include "database/Fleet/Trek.h"
 #include "database/World/World.h"
 #include "shared/Map/RouteMgr.h"
 

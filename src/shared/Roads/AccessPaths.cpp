@@ -1,7 +1,7 @@
 #include "shared/Roads/AccessPaths.h"
 
-#include "database/TownMap/Building.h"
 #include "database/Geometry/Geometry.h"
+#include "database/TownMap/Building.h"
 #include "database/Towns/Town.h"
 #include "shared/DirectionAngle.h"
 #include "shared/Roads/PathHelpers.h"

@@ -1,8 +1,8 @@
 #include "shared/Roads/PlotPlanning.h"
 
-#include "database/TownMap/Building.h"
 #include "database/Geometry/CollisionBox.h"
 #include "database/Geometry/Geometry.h"
+#include "database/TownMap/Building.h"
 #include "database/TownMap/RoadSegment.h"
 #include "database/Towns/Town.h"
 #include "shared/Data/Files/TradeSystemData.h"

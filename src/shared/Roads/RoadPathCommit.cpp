@@ -1,7 +1,7 @@
 #include "shared/Roads/RoadPathCommit.h"
 
-#include "database/TownMap/Building.h"
 #include "database/Geometry/Geometry.h"
+#include "database/TownMap/Building.h"
 #include "database/TownMap/TownMapContents.h"
 #include "shared/Roads/PlotTests.h"
 #include "shared/Roads/RoadGeometry.h"

@@ -1,7 +1,7 @@
 #include "shared/Roads/RoadQueries.h"
 
-#include "database/TownMap/Building.h"
 #include "database/Geometry/Geometry.h"
+#include "database/TownMap/Building.h"
 #include "database/Towns/Town.h"
 #include "shared/Roads/RoadGeometry.h"
 #include "shared/Roads/RoadProbe.h"

@@ -1,11 +1,11 @@
 #include "shared/Roads/TownPaths.h"
 
-#include "database/TownMap/Building.h"
 #include "database/Geometry/CollisionBox.h"
 #include "database/Geometry/Geometry.h"
+#include "database/TownMap/Building.h"
 #include "database/TownMap/RoadSegment.h"
-#include "database/Towns/Town.h"
 #include "database/TownMap/TownMapContents.h"
+#include "database/Towns/Town.h"
 #include "shared/Roads/PathHelpers.h"
 #include "shared/Roads/RoadGeometry.h"
 #include "shared/Roads/RoadProbe.h"

@@ -1,8 +1,8 @@
 #include "shared/Roads/WallPlanning.h"
 
-#include "database/TownMap/Building.h"
 #include "database/Geometry/ConvexPolygon.h"
 #include "database/Geometry/Geometry.h"
+#include "database/TownMap/Building.h"
 #include "database/TownMap/RoadSegment.h"
 #include "database/TownMap/RoadSpline.h"
 #include "database/Towns/Town.h"

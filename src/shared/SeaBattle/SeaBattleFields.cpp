@@ -1,12 +1,12 @@
 #include "shared/SeaBattle/SeaBattleFields.h"
 
-#include "database/Fleet/Captain.h"
 #include "database/Battles/Projectile.h"
-#include "database/World/Research.h"
 #include "database/Battles/SeaBattleShip.h"
+#include "database/Fleet/Captain.h"
 #include "database/Fleet/Ship.h"
 #include "database/Traders/Trader.h"
 #include "database/Traders/UpgradeBonus.h"
+#include "database/World/Research.h"
 #include "database/World/World.h"
 
 #include <bit>

@@ -1,11 +1,11 @@
 #include "shared/SeaBattle/SeaBattleGunnery.h"
 
 #include "core/MT19937.h"
-#include "database/Fleet/Captain.h"
-#include "database/Fleet/Convoy.h"
 #include "database/Battles/Projectile.h"
 #include "database/Battles/SeaBattle.h"
 #include "database/Battles/SeaBattleShip.h"
+#include "database/Fleet/Captain.h"
+#include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
 #include "database/Traders/Trader.h"
 #include "shared/Data/Files/DataMgr.h"

@@ -1,8 +1,8 @@
 #include "shared/SeaBattle/SeaBattleShipMotion.h"
 
-#include "database/Fleet/Convoy.h"
 #include "database/Battles/SeaBattle.h"
 #include "database/Battles/SeaBattleShip.h"
+#include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
 #include "database/Traders/Trader.h"
 #include "shared/Data/Files/DataMgr.h"

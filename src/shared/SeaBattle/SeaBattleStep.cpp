@@ -1,9 +1,9 @@
 #include "shared/SeaBattle/SeaBattleStep.h"
 
-#include "database/Fleet/Convoy.h"
 #include "database/Battles/Projectile.h"
 #include "database/Battles/SeaBattle.h"
 #include "database/Battles/SeaBattleShip.h"
+#include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
 #include "database/Traders/Trader.h"
 #include "shared/SeaBattle/SeaBattleFields.h"

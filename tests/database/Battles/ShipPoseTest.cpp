@@ -1,7 +1,7 @@
 // The hull of a battle ship: heading and shape, the outline, the hull tests against points,
 // segments and shots, two hulls colliding and the push that separates them.
-#include "database/Geometry/Geometry.h"
 #include "database/Battles/ShipPose.h"
+#include "database/Geometry/Geometry.h"
 
 #include <gtest/gtest.h>
 

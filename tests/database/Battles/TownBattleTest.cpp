@@ -1,10 +1,10 @@
 // Town battles: walkers on their timed paths, soldiers, towers, the ram and its entries, the
 // battle's operations, taking it apart, and the body with its older layouts.
+#include "database/Battles/TownBattle.h"
 #include "database/Holder.h"
 #include "database/LiveObjects.h"
 #include "database/RecordThenMark.h"
 #include "database/TownRecordSamples.h"
-#include "database/Battles/TownBattle.h"
 
 #include <gtest/gtest.h>
 

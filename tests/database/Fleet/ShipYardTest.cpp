@@ -1,14 +1,14 @@
 // Shipyards: goods still needed, the order queue and its clock, ships on offer, the yard
 // building, taking a yard apart, and the body with its older layouts.
+#include "database/Fleet/ShipYard.h"
 #include "database/FleetSamples.h"
 #include "database/Holder.h"
 #include "database/LiveObjects.h"
 #include "database/RecordThenMark.h"
-#include "database/TownRecordSamples.h"
-#include "database/TownMap/BuildingConstruction.h"
 #include "database/SeaMap/HideoutData.h"
-#include "database/Fleet/ShipYard.h"
 #include "database/Teardown.h"
+#include "database/TownMap/BuildingConstruction.h"
+#include "database/TownRecordSamples.h"
 
 #include <gtest/gtest.h>
 

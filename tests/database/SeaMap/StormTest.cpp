@@ -1,10 +1,10 @@
 // Storms, flotsam and trek battles on the sea map: what a storm covers, joining and leaving the
 // world's lists, and a trek battle's due step and release.
+#include "database/Battles/TrekBattle.h"
 #include "database/FleetSamples.h"
 #include "database/SeaMap/Flotsam.h"
 #include "database/SeaMap/Storm.h"
 #include "database/Teardown.h"
-#include "database/Battles/TrekBattle.h"
 #include "database/World/World.h"
 
 #include <gtest/gtest.h>

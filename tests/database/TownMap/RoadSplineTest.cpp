@@ -1,6 +1,6 @@
 // Road splines (the Hermite curve and its sampling) and decorations, with their bodies.
-#include "database/Holder.h"
 #include "database/Fleet/Convoy.h"
+#include "database/Holder.h"
 #include "database/TownMap/DecoObject.h"
 #include "database/TownMap/RoadSpline.h"
 #include "database/Towns/Town.h"

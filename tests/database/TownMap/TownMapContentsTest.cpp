@@ -1,8 +1,8 @@
 // A town's whole map: gate splines, decorations, plots, the static shapes and their queries, the
 // centre, and the building chain with its walks.
 #include "database/Teardown.h"
-#include "database/Towns/Town.h"
 #include "database/TownMap/TownMapContents.h"
+#include "database/Towns/Town.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Sets of town sites and the world's per-town marker index. The number of town sites is one
 // value for the whole process; every test of this binary that needs it uses 40.
 #include "database/TownMap/RowTable.h"
-#include "database/Towns/Town.h"
 #include "database/TownMap/TownMarkerIndex.h"
 #include "database/TownMap/TownSiteSet.h"
+#include "database/Towns/Town.h"
 #include "database/World/World.h"
 
 #include <gtest/gtest.h>

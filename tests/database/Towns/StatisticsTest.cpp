@@ -1,6 +1,6 @@
 // The sampled world statistics: periods, slots of a quarter month and the sampling calendar.
-#include "database/World/GameDate.h"
 #include "database/Towns/Statistics.h"
+#include "database/World/GameDate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "database/Holder.h"
 #include "database/LiveObjects.h"
-#include "database/TownSamples.h"
 #include "database/Teardown.h"
+#include "database/TownSamples.h"
 #include "database/World/World.h"
 #include "services/serialization/ObjectBytes.h"
 

@@ -1,9 +1,9 @@
 // The route as the player edits it, its stops' stream form and its route-file form, which comes
 // from the user's folder and from peers: what the file holds is checked, a refused file leaves
 // the route empty and says why.
+#include "database/SeaMap/RouteTownList.h"
 #include "database/Trade/AutoTradeRoute.h"
 #include "database/Traders/Office.h"
-#include "database/SeaMap/RouteTownList.h"
 #include "database/Traders/Trader.h"
 #include "platform/kit/ArrayStreamWriter.h"
 #include "platform/kit/MemoryStreamReader.h"

@@ -3,8 +3,8 @@
 #include "database/Holder.h"
 #include "database/RecordThenMark.h"
 #include "database/TownRecordSamples.h"
-#include "database/Traders/Office.h"
 #include "database/Trade/StoreKeeper.h"
+#include "database/Traders/Office.h"
 #include "support/RuleValuesDouble.h"
 
 #include <gtest/gtest.h>

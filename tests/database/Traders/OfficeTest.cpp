@@ -1,14 +1,14 @@
 // Offices with their settings, and the office and mayor balances: efficiency changes, owner
 // value, taking an office apart, and the periods of a balance.
 #include "database/LiveObjects.h"
-#include "database/TownRecordSamples.h"
 #include "database/TownMap/Building.h"
-#include "database/Trade/LimitedContainer.h"
+#include "database/TownRecordSamples.h"
 #include "database/Towns/MayorBalance.h"
+#include "database/Towns/Town.h"
+#include "database/Trade/LimitedContainer.h"
+#include "database/Trade/StoreKeeper.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/OfficeBalance.h"
-#include "database/Trade/StoreKeeper.h"
-#include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
 
 #include <gtest/gtest.h>

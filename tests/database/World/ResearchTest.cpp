@@ -1,6 +1,6 @@
 // The world's research state and a town's upgrade list.
-#include "database/World/Research.h"
 #include "database/Towns/TownUpgradeList.h"
+#include "database/World/Research.h"
 
 #include <gtest/gtest.h>
 

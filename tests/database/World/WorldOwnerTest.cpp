@@ -3,8 +3,8 @@
 // outlives the world only as an empty shell, and moving hands the world on to exactly one owner.
 #include "database/Holder.h"
 #include "database/LiveObjects.h"
-#include "database/WorldSamples.h"
 #include "database/World/WorldOwner.h"
+#include "database/WorldSamples.h"
 #include "support/TestWorld.h"
 #include "support/WorldGenerator.h"
 

@@ -3,8 +3,8 @@
 #include "TownRulesFixture.h"
 
 #include "core/Report.h"
-#include "database/Traders/GuildMember.h"
 #include "database/Fleet/ShipYard.h"
+#include "database/Traders/GuildMember.h"
 #include "shared/DbAccess/BuildingState.h"
 
 #include <string>

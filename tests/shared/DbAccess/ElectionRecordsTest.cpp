@@ -3,9 +3,9 @@
 #include "shared/SharedFixture.h"
 
 #include "database/SeaMap/HideoutData.h"
+#include "database/Towns/Town.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/PlayerData.h"
-#include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "shared/Data/Files/DataMgr.h"

@@ -5,8 +5,8 @@
 #include "shared/SharedFixture.h"
 
 #include "core/RefPtr.h"
-#include "database/Trade/GoodsContainer.h"
 #include "database/Towns/Town.h"
+#include "database/Trade/GoodsContainer.h"
 #include "database/Trade/TradeContainer.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"

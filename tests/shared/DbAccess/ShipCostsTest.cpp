@@ -3,10 +3,10 @@
 // materials cost 100, a cog's 500 and a hulk's 1300.
 #include "ShipWorld.h"
 
+#include "database/Fleet/Trek.h"
+#include "database/SeaMap/Route.h"
 #include "database/Traders/Guild.h"
 #include "database/Traders/GuildMember.h"
-#include "database/SeaMap/Route.h"
-#include "database/Fleet/Trek.h"
 #include "shared/DbAccess/ShipCosts.h"
 
 #include <limits>

@@ -2,8 +2,8 @@
 // town, a trader's open missions, the cost of a town's next level and the elder candidacy.
 #include "TownRulesFixture.h"
 
-#include "database/Traders/Mission.h"
 #include "database/Towns/Sovereign.h"
+#include "database/Traders/Mission.h"
 #include "shared/DbAccess/WorldQueries.h"
 
 namespace {

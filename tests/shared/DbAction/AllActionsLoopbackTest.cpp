@@ -2,12 +2,12 @@
 // by the client from one stream: both worlds end alike, with the same ids.
 #include "ActionWorld.h"
 
+#include "database/TownMap/Building.h"
 #include "database/Trade/AutoTradeLogic.h"
 #include "database/Trade/AutoTradeRoute.h"
 #include "database/Trade/AutoTradeStop.h"
-#include "database/TownMap/Building.h"
-#include "database/Traders/Office.h"
 #include "database/Trade/StoreKeeper.h"
+#include "database/Traders/Office.h"
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeAdd.h"
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeChange.h"
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeCopy.h"

@@ -2,9 +2,9 @@
 // stop list, orders, flags and whole stops, and the route file body of a whole route.
 #include "ActionWorld.h"
 
+#include "database/Fleet/Trek.h"
 #include "database/Trade/AutoTradeLogic.h"
 #include "database/Trade/AutoTradeStop.h"
-#include "database/Fleet/Trek.h"
 #include "l10n/L10nLib.h"
 #include "l10n/TableFixtures.h"
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeAdd.h"

@@ -2,8 +2,8 @@
 // captains leaving their town's list, skills that only rise, and ids free again after deletion.
 #include "SeaMapActionFixture.h"
 #include "database/Fleet/Captain.h"
-#include "database/SeaMap/HideoutData.h"
 #include "database/Fleet/Ship.h"
+#include "database/SeaMap/HideoutData.h"
 #include "shared/DbAction/Captain/DbActionCaptainUpdateSkill.h"
 #include "shared/DbAction/Captain/DbActionCreateCaptain.h"
 #include "shared/DbAction/Captain/DbActionDeleteCaptain.h"

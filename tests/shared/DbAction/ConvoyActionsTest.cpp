@@ -1,10 +1,10 @@
 // Convoy actions through the loopback: both databases equal by their save form and both sea-map
 // indexes alike after each.
 #include "SeaMapActionFixture.h"
-#include "database/Fleet/Captain.h"
-#include "database/SeaMap/HideoutData.h"
 #include "database/Events/EventHideoutRaid.h"
+#include "database/Fleet/Captain.h"
 #include "database/Fleet/Ship.h"
+#include "database/SeaMap/HideoutData.h"
 #include "database/World/World.h"
 #include "shared/DbAction/Convoy/DbActionConvoyBattleReport.h"
 #include "shared/DbAction/Convoy/DbActionConvoyBlockade.h"

@@ -3,11 +3,11 @@
 // with equal save forms.
 #include "shared/DbAction/RecordActionWorld.h"
 
-#include "database/Fleet/Convoy.h"
 #include "database/Events/EventTownElection.h"
 #include "database/Events/EventTownUpgrade.h"
 #include "database/Events/EventWorldEldermanEvent.h"
 #include "database/Events/EventWorldExpedition.h"
+#include "database/Fleet/Convoy.h"
 #include "shared/DbAction/ActionWriter.h"
 #include "shared/DbAction/Event/DbActionEventEldermanEventUpdate.h"
 #include "shared/DbAction/Event/DbActionEventExpeditionDiscover.h"

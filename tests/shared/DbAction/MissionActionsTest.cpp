@@ -7,9 +7,9 @@
 #include "services/serialization/TypeLibrary.h"
 
 #include "database/SeaMap/HideoutData.h"
-#include "database/Traders/Mission.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/TradeContainer.h"
+#include "database/Traders/Mission.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "shared/DbAction/ActionWriter.h"

@@ -3,9 +3,9 @@
 // peer's stream may not carry.
 #include "shared/DbAction/RecordActionWorld.h"
 
-#include "database/TownMap/Building.h"
-#include "database/Fleet/Convoy.h"
 #include "database/Events/EventTownElection.h"
+#include "database/Fleet/Convoy.h"
+#include "database/TownMap/Building.h"
 #include "database/Traders/Guild.h"
 #include "database/Traders/GuildMember.h"
 #include "database/Traders/Office.h"

@@ -3,9 +3,9 @@
 // stream is then read and applied by the client like any other.
 #include "shared/DbAction/RecordActionWorld.h"
 
-#include "database/Fleet/Convoy.h"
 #include "database/Events/EventWorldEldermanEvent.h"
 #include "database/Events/EventWorldExpedition.h"
+#include "database/Fleet/Convoy.h"
 #include "database/Fleet/Trek.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/Event/DbActionEventEldermanEventCreate.h"

@@ -2,8 +2,8 @@
 // places.
 #include "ActionWorld.h"
 
-#include "database/Traders/Office.h"
 #include "database/Trade/StoreKeeper.h"
+#include "database/Traders/Office.h"
 #include "shared/DbAction/StoreKeeper/DbActionStoreKeeperCopy.h"
 #include "shared/DbAction/StoreKeeper/DbActionStoreKeeperCreate.h"
 #include "shared/DbAction/StoreKeeper/DbActionStoreKeeperLock.h"

@@ -3,10 +3,10 @@
 // in one batch, and attacks on treks.
 #include "shared/DbAction/RecordActionWorld.h"
 
-#include "database/Fleet/Convoy.h"
 #include "database/Events/EventWorldEldermanEvent.h"
 #include "database/Events/EventWorldExpedition.h"
 #include "database/Events/EventWorldTrekAttack.h"
+#include "database/Fleet/Convoy.h"
 #include "database/Fleet/Trek.h"
 #include "shared/DbAction/ActionWriter.h"
 #include "shared/DbAction/Event/DbActionEventEldermanEventCreate.h"

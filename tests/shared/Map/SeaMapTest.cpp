@@ -2,14 +2,14 @@
 // taking them off, the convoys in sight, and routes between towns through the cache or the
 // navigation map.
 #include "../SharedFixture.h"
+#include "core/Report.h"
+#include "database/Battles/SeaBattle.h"
 #include "database/SeaMap/Flotsam.h"
 #include "database/SeaMap/Hideout.h"
 #include "database/SeaMap/Mover.h"
-#include "database/Battles/SeaBattle.h"
 #include "database/SeaMap/Storm.h"
 #include "shared/Map/SeaMap.h"
 #include "shared/Map/SeaMapIndex.h"
-#include "core/Report.h"
 #include "support/SeaMapDoubles.h"
 #include "support/SeaMapWorld.h"
 

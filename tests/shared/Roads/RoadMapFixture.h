@@ -2,8 +2,8 @@
 // A town with a road network laid by hand, and buildings on 12 x 12 plots whose front (edge 0)
 // faces -y: corner 0 at the pose, corner 1 at +12 in x.
 #include "core/RefPtr.h"
-#include "database/TownMap/Building.h"
 #include "database/Teardown.h"
+#include "database/TownMap/Building.h"
 #include "database/Towns/Town.h"
 
 #include <gtest/gtest.h>

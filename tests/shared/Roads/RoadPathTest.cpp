@@ -1,10 +1,10 @@
 // Road paths: their preparation, commit and the renumbering of the buildings that face a split
 // road; the planners of roads beside buildings.
+#include "shared/Roads/RoadMapFixture.h"
 #include "shared/Roads/RoadPath.h"
 #include "shared/Roads/RoadPathCommit.h"
 #include "shared/Roads/RoadTypes.h"
 #include "shared/Roads/RowRoads.h"
-#include "shared/Roads/RoadMapFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 #include "database/Geometry/Geometry.h"
 #include "shared/Roads/PlotTests.h"
 #include "shared/Roads/RoadGeometry.h"
+#include "shared/Roads/RoadMapFixture.h"
 #include "shared/Roads/RoadProbe.h"
 #include "shared/Roads/RoadQueries.h"
 #include "shared/Roads/RoadTypes.h"
-#include "shared/Roads/RoadMapFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 // Constants are chosen so that most figures are exact in 32-bit reals.
 #include "core/MT19937.h"
 #include "core/RefPtr.h"
-#include "database/Fleet/Convoy.h"
-#include "database/DatabaseTypes.h"
 #include "database/Battles/Projectile.h"
 #include "database/Battles/SeaBattle.h"
 #include "database/Battles/SeaBattleShip.h"
+#include "database/DatabaseTypes.h"
+#include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/TownMap/RoadSpline.h"
 #include "database/Geometry/Vector2.h"
+#include "database/TownMap/RoadSpline.h"
 #include "shared/Data/Files/DecoObjectData.h"
 #include "shared/Data/Files/PredefPosition.h"
 

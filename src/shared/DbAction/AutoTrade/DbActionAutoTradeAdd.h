@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Trade/AutoTradeLogic.h"
 #include "database/Towns/Town.h"
+#include "database/Trade/AutoTradeLogic.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <array>

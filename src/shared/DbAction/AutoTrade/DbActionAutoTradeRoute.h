@@ -1,8 +1,8 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Trade/AutoTradeLogic.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Trek.h"
+#include "database/Trade/AutoTradeLogic.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

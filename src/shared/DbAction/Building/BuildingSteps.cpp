@@ -2,8 +2,8 @@
 
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
-#include "database/Traders/Office.h"
 #include "database/Towns/Town.h"
+#include "database/Traders/Office.h"
 
 namespace Shared::BuildingSteps {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Trade/AutoTradeLogic.h"
 #include "database/Fleet/Convoy.h"
+#include "database/Trade/AutoTradeLogic.h"
 #include "database/Trade/GoodsContainer.h"
 #include "shared/DbAction/FieldAction.h"
 

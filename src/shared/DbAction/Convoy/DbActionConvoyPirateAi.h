@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Fleet/Convoy.h"
 #include "database/Events/EventHideoutRaid.h"
+#include "database/Fleet/Convoy.h"
 #include "database/Towns/Town.h"
 #include "shared/DbAction/FieldAction.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Fleet/Convoy.h"
 #include "database/Events/EventWorldExpedition.h"
+#include "database/Fleet/Convoy.h"
 #include "database/SeaMap/SeaMapCell.h"
 #include "database/World/World.h"
 #include "shared/DbAction/FieldAction.h"

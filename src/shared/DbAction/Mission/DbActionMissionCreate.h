@@ -1,8 +1,8 @@
 #pragma once
 #include "core/RefPtr.h"
+#include "database/Towns/Town.h"
 #include "database/Traders/Mission.h"
 #include "database/Traders/MissionObjects.h"
-#include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
 #include "shared/DbAction/FieldAction.h"
 

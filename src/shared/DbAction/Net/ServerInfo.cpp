@@ -1,8 +1,8 @@
 #include "shared/DbAction/Net/ServerInfo.h"
 
 #include "database/Fleet/Convoy.h"
-#include "database/SeaMap/HideoutData.h"
 #include "database/Fleet/Ship.h"
+#include "database/SeaMap/HideoutData.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"

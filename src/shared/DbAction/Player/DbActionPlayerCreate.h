@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Traders/PlayerData.h"
 #include "database/Towns/Town.h"
+#include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
 #include "shared/DbAction/FieldAction.h"
 #include "shared/DbAction/Player/PlayerProfile.h"

@@ -1,9 +1,9 @@
 #include "shared/DbAction/Player/DbActionPlayerRelocation.h"
 
 #include "database/Events/EventTownElection.h"
+#include "database/SeaMap/HideoutData.h"
 #include "database/Traders/Guild.h"
 #include "database/Traders/GuildMember.h"
-#include "database/SeaMap/HideoutData.h"
 #include "database/Traders/PlayerData.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/TownMap/Building.h"
 #include "database/RecordArray.h"
+#include "database/TownMap/Building.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
 #include "shared/DbAction/FieldAction.h"

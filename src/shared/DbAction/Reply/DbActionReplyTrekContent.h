@@ -1,6 +1,6 @@
 #pragma once
-#include "database/Traders/Trader.h"
 #include "database/Fleet/Trek.h"
+#include "database/Traders/Trader.h"
 #include "shared/DbAction/FieldAction.h"
 #include "shared/DbAction/Reply/ContentList.h"
 

@@ -1,8 +1,8 @@
 #include "shared/DbAction/SeaBattle/DbActionSeaBattleCreate.h"
 
-#include "database/Fleet/Convoy.h"
 #include "database/Battles/SeaBattle.h"
 #include "database/Battles/SeaBattleShip.h"
+#include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"

@@ -1,8 +1,8 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Fleet/Convoy.h"
 #include "database/Battles/SeaBattle.h"
 #include "database/Battles/SeaBattleShip.h"
+#include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
 #include "database/World/World.h"
 #include "shared/DbAction/FieldAction.h"

@@ -1,7 +1,7 @@
 #include "shared/DbAction/SeaBattle/DbActionSeaBattleDestroy.h"
 
-#include "database/Fleet/Convoy.h"
 #include "database/Battles/SeaBattle.h"
+#include "database/Fleet/Convoy.h"
 #include "database/Towns/Town.h"
 #include "database/World/World.h"
 #include "shared/DbAction/ActionContext.h"

@@ -1,8 +1,8 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/SeaMap/SeaMapCell.h"
-#include "database/Fleet/Trek.h"
 #include "database/Battles/TrekBattle.h"
+#include "database/Fleet/Trek.h"
+#include "database/SeaMap/SeaMapCell.h"
 #include "database/World/World.h"
 #include "shared/DbAction/FieldAction.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/SeaMap/Hideout.h"
 #include "database/Fleet/Ship.h"
+#include "database/SeaMap/Hideout.h"
 #include "database/Traders/Trader.h"
 #include "shared/DbAction/FieldAction.h"
 

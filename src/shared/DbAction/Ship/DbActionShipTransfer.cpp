@@ -1,7 +1,7 @@
 #include "shared/DbAction/Ship/DbActionShipTransfer.h"
 
-#include "database/SeaMap/HideoutData.h"
 #include "database/Fleet/ShipYard.h"
+#include "database/SeaMap/HideoutData.h"
 #include "database/Towns/Town.h"
 #include "shared/DbAction/Ship/ShipPlaces.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "database/Fleet/Convoy.h"
-#include "database/SeaMap/Hideout.h"
 #include "database/Fleet/Ship.h"
+#include "database/SeaMap/Hideout.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "shared/DbAction/Ship/ShipPlaces.h"
 
 #include "database/Fleet/Convoy.h"
+#include "database/Fleet/Ship.h"
+#include "database/RecordArray.h"
 #include "database/SeaMap/Hideout.h"
 #include "database/SeaMap/HideoutData.h"
-#include "database/RecordArray.h"
-#include "database/Fleet/Ship.h"
 
 namespace Shared::ShipPlaces {
 

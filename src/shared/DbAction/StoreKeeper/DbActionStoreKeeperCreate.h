@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Traders/Office.h"
 #include "database/Trade/StoreKeeper.h"
+#include "database/Traders/Office.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 #include "shared/DbAction/Town/DbActionTownConstructWall.h"
 
 #include "database/TownMap/Building.h"
-#include "shared/DbAction/Building/BuildingSteps.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAction/Building/BuildingSteps.h"
 #include "shared/Roads/RoadQueries.h"
 #include "shared/Roads/RoadTypes.h"
 #include "shared/Roads/TownAreas.h"

@@ -1,10 +1,10 @@
 #pragma once
 #include "core/RefPtr.h"
+#include "database/Geometry/Pose.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
-#include "database/Traders/Office.h"
-#include "database/Geometry/Pose.h"
 #include "database/Towns/Town.h"
+#include "database/Traders/Office.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <array>

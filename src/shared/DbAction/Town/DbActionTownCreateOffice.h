@@ -1,9 +1,9 @@
 #pragma once
 #include "core/RefPtr.h"
+#include "database/Towns/Town.h"
 #include "database/Trade/LimitedContainer.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/OfficeBalance.h"
-#include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
 #include "shared/DbAction/FieldAction.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Traders/NameBytes.h"
 #include "database/Towns/Town.h"
+#include "database/Traders/NameBytes.h"
 #include "database/Traders/Trader.h"
 #include "shared/DbAction/FieldAction.h"
 

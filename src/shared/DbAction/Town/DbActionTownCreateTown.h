@@ -1,9 +1,9 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Traders/Guild.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/TradeContainer.h"
+#include "database/Traders/Guild.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "shared/DbAction/ActionContext.h"

@@ -1,10 +1,10 @@
 #include "shared/DbAction/TownBattle/DbActionTownBattleCreate.h"
 
+#include "database/Battles/TownBattle.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
 #include "database/Towns/Sovereign.h"
 #include "database/Towns/Town.h"
-#include "database/Battles/TownBattle.h"
 #include "database/World/World.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/BuildingState.h"

@@ -1,9 +1,9 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/TownMap/Building.h"
-#include "database/RecordArray.h"
-#include "database/Towns/Town.h"
 #include "database/Battles/TownBattle.h"
+#include "database/RecordArray.h"
+#include "database/TownMap/Building.h"
+#include "database/Towns/Town.h"
 #include "shared/DbAction/ActionContext.h"
 #include "shared/DbAction/FieldAction.h"
 

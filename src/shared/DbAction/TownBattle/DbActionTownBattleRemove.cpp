@@ -1,8 +1,8 @@
 #include "shared/DbAction/TownBattle/DbActionTownBattleRemove.h"
 
+#include "database/Battles/TownBattle.h"
 #include "database/Towns/Sovereign.h"
 #include "database/Towns/Town.h"
-#include "database/Battles/TownBattle.h"
 #include "database/World/World.h"
 
 namespace Shared {

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Towns/Town.h"
 #include "database/Battles/TownBattle.h"
+#include "database/Towns/Town.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "database/Trade/GoodsContainer.h"
-#include "database/Towns/Town.h"
-#include "database/Traders/Trader.h"
 #include "database/Fleet/Trek.h"
+#include "database/Towns/Town.h"
+#include "database/Trade/GoodsContainer.h"
+#include "database/Traders/Trader.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>

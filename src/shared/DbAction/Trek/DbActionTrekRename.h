@@ -1,8 +1,8 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "core/WideString.h"
-#include "database/Traders/Trader.h"
 #include "database/Fleet/Trek.h"
+#include "database/Traders/Trader.h"
 #include "shared/DbAction/FieldAction.h"
 
 #include <cstdint>
