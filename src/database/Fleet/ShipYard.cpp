@@ -110,9 +110,14 @@ void ShipYard::takeGood(std::uint32_t good, std::uint32_t amount)
         return;
     }
     std::uint16_t& needed = m_neededGoods[good];
-    needed = amount <= needed ? static_cast<std::uint16_t>(needed - amount) : 0;
-    // A good nothing is needed of any more is no longer missing.
-    if (needed == 0 && good < kFirstGoodWithoutBit) {
+    if (amount <= needed) {
+        needed = static_cast<std::uint16_t>(needed - amount);
+        return;
+    }
+    // More than was needed arrived: the good is no longer missing. Taking exactly the need
+    // leaves the bit as it is.
+    needed = 0;
+    if (good < kFirstGoodWithoutBit) {
         const auto bit = static_cast<std::uint16_t>(1u << good);
         if ((m_missingGoods & bit) != 0) {
             m_missingGoods = static_cast<std::uint16_t>(m_missingGoods & ~bit);

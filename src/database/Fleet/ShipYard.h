@@ -57,8 +57,8 @@ public:
     void cancelOrder(std::uint32_t index);
     // The order in progress leaves the queue, and any empty entries that then lead it.
     void popOrder();
-    // Takes an amount of a good from what the order in progress needs; a need that reaches 0
-    // clears the good's missing bit.
+    // Takes an amount of a good from what the order in progress needs; only an amount beyond
+    // the need clears the good's missing bit.
     void takeGood(std::uint32_t good, std::uint32_t amount);
     // Whether the town's shipyard building stands and is not under construction; the building
     // is looked up among the town's buildings once and kept.

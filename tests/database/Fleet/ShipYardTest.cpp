@@ -88,7 +88,9 @@ TEST(ShipYardTest, TakingAGoodLowersItsNeedAndANeedOf0ClearsItsMissingBit)
     };
     const Case cases[] = {
         {"8 needed, 5 taken", 3, 8, 5, 0x8, 3, 0x8, 0},
-        {"5 needed, 5 taken", 3, 5, 5, 0x8, 0, 0, ShipYard::kChangeMissingGoods},
+        {"5 needed, 5 taken: the bit stays", 3, 5, 5, 0x8, 0, 0x8, 0},
+        {"nothing needed, nothing taken: the bit stays", 3, 0, 0, 0x8, 0, 0x8, 0},
+        {"nothing needed, one taken", 3, 0, 1, 0x8, 0, 0, ShipYard::kChangeMissingGoods},
         {"4 needed, 5 taken", 3, 4, 5, 0x8, 0, 0, ShipYard::kChangeMissingGoods},
         {"4 needed, 5 taken, the bit not set", 3, 4, 5, 0x10, 0, 0x10, 0},
         {"the last good with a bit", 15, 1, 0x10000, 0x8000, 0, 0, ShipYard::kChangeMissingGoods},
