@@ -46,7 +46,7 @@ enum class TownListing : std::uint8_t {
     Unlisted, // not in the list: the world reaches it through its data part alone
 };
 
-struct TownSpec {
+struct TownPlan {
     std::optional<std::uint8_t> index{}; // the length of the world's town list when not given
     std::uint8_t region = 0;
     std::uint8_t zone = 0;
@@ -56,7 +56,7 @@ struct TownSpec {
     TownListing listing = TownListing::Added;
 };
 
-struct TraderSpec {
+struct TraderPlan {
     std::uint32_t kind = Database::Trader::kHumanPlayer;
     std::optional<std::size_t> home{}; // a town made before; none leaves the trader without a home
     bool player = false;               // player data of its own
@@ -65,7 +65,7 @@ struct TraderSpec {
     bool listed = true; // in the world's traders, a pirate in the pirates' list of its kind
 };
 
-struct ConvoySpec {
+struct ConvoyPlan {
     std::size_t owner = 0;
     std::optional<std::size_t> town{}; // lying in the town (listed there); at sea otherwise
     Database::SeaMapCell cell{};       // where it is at sea, with mode 7
@@ -75,7 +75,7 @@ struct ConvoySpec {
     bool captain = false;
 };
 
-struct BuildingSpec {
+struct BuildingPlan {
     std::size_t town = 0;
     std::optional<std::size_t> office{}; // an office made before, which the building then belongs to
     std::uint8_t type = 0;
@@ -93,14 +93,14 @@ public:
         m_world->setWorldTime(step);
         return *this;
     }
-    TestWorld& town(const TownSpec& spec = {})
+    TestWorld& town(const TownPlan& plan = {})
     {
-        m_towns.push_back(addTown(*m_world, spec).get());
+        m_towns.push_back(addTown(*m_world, plan).get());
         return *this;
     }
-    TestWorld& trader(const TraderSpec& spec = {})
+    TestWorld& trader(const TraderPlan& plan = {})
     {
-        m_traders.push_back(addTrader(*m_world, spec, spec.home ? m_towns.at(*spec.home) : nullptr));
+        m_traders.push_back(addTrader(*m_world, plan, plan.home ? m_towns.at(*plan.home) : nullptr));
         return *this;
     }
     TestWorld& office(std::size_t trader, std::size_t town)
@@ -108,16 +108,16 @@ public:
         m_offices.push_back(&addOffice(*m_traders.at(trader), *m_towns.at(town)));
         return *this;
     }
-    TestWorld& convoy(const ConvoySpec& spec)
+    TestWorld& convoy(const ConvoyPlan& plan)
     {
         m_convoys.push_back(
-            &addConvoy(*m_traders.at(spec.owner), spec.town ? m_towns.at(*spec.town) : nullptr, spec));
+            &addConvoy(*m_traders.at(plan.owner), plan.town ? m_towns.at(*plan.town) : nullptr, plan));
         return *this;
     }
-    TestWorld& building(const BuildingSpec& spec)
+    TestWorld& building(const BuildingPlan& plan)
     {
-        addBuilding(*m_towns.at(spec.town), spec.office ? m_offices.at(*spec.office) : nullptr, spec.type,
-                    spec.pose);
+        addBuilding(*m_towns.at(plan.town), plan.office ? m_offices.at(*plan.office) : nullptr, plan.type,
+                    plan.pose);
         return *this;
     }
 
@@ -138,23 +138,23 @@ public:
     }
 
     // A town with its data part (listed in the world's location data).
-    static Core::RefPtr<Database::Town> addTown(Database::World& world, const TownSpec& spec)
+    static Core::RefPtr<Database::Town> addTown(Database::World& world, const TownPlan& plan)
     {
         auto town = Core::makeRef<Database::Town>();
-        const auto index = spec.index.value_or(static_cast<std::uint8_t>(world.towns().size()));
+        const auto index = plan.index.value_or(static_cast<std::uint8_t>(world.towns().size()));
         const Core::RefPtr<Database::TradeContainer> market =
-            spec.market ? Core::makeRef<Database::TradeContainer>() : nullptr;
-        town->initialize(&world, market.get(), index, spec.region, spec.zone,
+            plan.market ? Core::makeRef<Database::TradeContainer>() : nullptr;
+        town->initialize(&world, market.get(), index, plan.region, plan.zone,
                          Core::makeRef<Database::HideoutData>().get());
-        if (spec.mayorBalance) {
+        if (plan.mayorBalance) {
             town->setMayorBalance(Core::makeRef<Database::MayorBalance>().get());
         }
-        if (spec.cell) {
-            town->mapNode.setPosition(spec.cell->x + 0.5f, spec.cell->y + 0.5f, *spec.cell);
+        if (plan.cell) {
+            town->mapNode.setPosition(plan.cell->x + 0.5f, plan.cell->y + 0.5f, *plan.cell);
         }
-        if (spec.listing == TownListing::Added) {
+        if (plan.listing == TownListing::Added) {
             world.addTown(town.get());
-        } else if (spec.listing == TownListing::Appended) {
+        } else if (plan.listing == TownListing::Appended) {
             world.towns().push_back(town);
         }
         return town;
@@ -162,20 +162,20 @@ public:
 
     // A trader of the world, at home in the town when there is one. One listed nowhere lives as
     // long as something holds it.
-    static Core::RefPtr<Database::Trader> addTrader(Database::World& world, const TraderSpec& spec,
+    static Core::RefPtr<Database::Trader> addTrader(Database::World& world, const TraderPlan& plan,
                                                     Database::Town* home)
     {
         auto trader = Core::makeRef<Database::Trader>();
-        const Core::RefPtr<Database::PlayerData> player = spec.player ? Core::makeRef<Database::PlayerData>() : nullptr;
-        trader->initialize(home, spec.kind, {}, player.get());
+        const Core::RefPtr<Database::PlayerData> player = plan.player ? Core::makeRef<Database::PlayerData>() : nullptr;
+        trader->initialize(home, plan.kind, {}, player.get());
         trader->world = &world;
-        trader->byteH = spec.rank;
-        if (spec.money != 0) {
-            trader->addMoney(spec.money, 0);
+        trader->byteH = plan.rank;
+        if (plan.money != 0) {
+            trader->addMoney(plan.money, 0);
         }
-        if (spec.listed) {
-            if (spec.kind >= Database::Trader::kFirstPirateKind && spec.kind <= Database::Trader::kLastPirateKind) {
-                world.pirates().traders[spec.kind - Database::Trader::kFirstPirateKind].push_back(trader);
+        if (plan.listed) {
+            if (plan.kind >= Database::Trader::kFirstPirateKind && plan.kind <= Database::Trader::kLastPirateKind) {
+                world.pirates().traders[plan.kind - Database::Trader::kFirstPirateKind].push_back(trader);
             } else {
                 world.traders().push_back(trader);
             }
@@ -192,12 +192,12 @@ public:
         return *office;
     }
 
-    // A convoy of the owner lying in the town (listed there), or at sea at the spec's cell.
-    static Database::Convoy& addConvoy(Database::Trader& owner, Database::Town* town, const ConvoySpec& spec)
+    // A convoy of the owner lying in the town (listed there), or at sea at the plan's cell.
+    static Database::Convoy& addConvoy(Database::Trader& owner, Database::Town* town, const ConvoyPlan& plan)
     {
         auto convoy = Core::makeRef<Database::Convoy>();
         const Core::RefPtr<Database::GoodsContainer> cargo =
-            spec.cargo ? Core::makeRef<Database::GoodsContainer>() : nullptr;
+            plan.cargo ? Core::makeRef<Database::GoodsContainer>() : nullptr;
         convoy->initialize(&owner, cargo.get(), 0);
         owner.convoys.push_back(convoy);
         if (town != nullptr) {
@@ -206,16 +206,16 @@ public:
             convoy->mover().setPosition(town->mapNode.x(), town->mapNode.y(), town->mapNode.cell());
         } else {
             convoy->setMode(7);
-            convoy->mover().setPosition(spec.cell.x, spec.cell.y, spec.cell);
+            convoy->mover().setPosition(plan.cell.x, plan.cell.y, plan.cell);
         }
-        for (std::uint32_t i = 0; i < spec.ships; ++i) {
+        for (std::uint32_t i = 0; i < plan.ships; ++i) {
             auto ship = Core::makeRef<Database::Ship>();
-            ship->setType(spec.shipType);
+            ship->setType(plan.shipType);
             ship->setOwner(&owner);
             ship->setConvoy(convoy.get());
             convoy->addShip(ship.get());
         }
-        if (spec.captain) {
+        if (plan.captain) {
             auto captain = Core::makeRef<Database::Captain>();
             captain->assignCommand(convoy.get());
             convoy->setCaptain(captain.get());

@@ -41,8 +41,8 @@ protected:
 
     Database::Town* addTown(std::uint8_t index)
     {
-        const TestSupport::TownSpec spec{.index = index, .listing = TestSupport::TownListing::Appended};
-        return TestSupport::TestWorld::addTown(*m_world, spec).get();
+        const TestSupport::TownPlan plan{.index = index, .listing = TestSupport::TownListing::Appended};
+        return TestSupport::TestWorld::addTown(*m_world, plan).get();
     }
 
     // Rank, kind and standing in the home town; with player data for a human player.
