@@ -33,47 +33,57 @@ TownMap::TownMap()
     }
 }
 
-TownMap::Total TownMap::totalOf(std::uint32_t type)
+TownMap::Share TownMap::shareOf(Operation operation, std::uint32_t type)
 {
+    using enum Operation;
+    constexpr Share none{};
+    constexpr Share street{Total::Street, kLengthWeight};
+    constexpr Share wall{Total::Wall, kLengthWeight};
     switch (type) {
     case 2:
     case 3:
     case 4:
     case 5:
-        return Total::Street;
+        return street;
     case 6:
+        return wall;
     case 7:
+        // Laid walls of this type count, but a rebuild of the totals leaves them out.
+        return operation == Recompute ? none : wall;
+    case 8:
+        return operation == Add ? street : none;
     case 11:
+        return operation == Add || operation == SetTypeOld || operation == SetTypeNew ? wall : none;
     case RoadSegment::kRing:
+        return operation == Recompute ? Share{Total::Wall, kRingWeight} : wall;
     case 15:
     case 16:
     case 17:
-        return Total::Wall;
+        // Gate roads are laid as streets and counted as walls from then on.
+        return operation == Add || operation == SetTypeOld ? street : wall;
     default:
-        return Total::None;
+        return none;
     }
 }
 
-float TownMap::weightOf(std::uint32_t type) { return type == RoadSegment::kRing ? kRingWeight : kLengthWeight; }
-
-void TownMap::addToTotal(std::uint32_t type, float length)
+void TownMap::addToTotal(Operation operation, std::uint32_t type, float length)
 {
-    const Total total = totalOf(type);
-    if (total == Total::None) {
+    const Share share = shareOf(operation, type);
+    if (share.total == Total::None) {
         return;
     }
-    float& sum = total == Total::Wall ? m_lengthTotalA : m_lengthTotalB;
-    sum += weightOf(type) * length;
+    float& sum = share.total == Total::Wall ? m_lengthTotalA : m_lengthTotalB;
+    sum += share.weight * length;
 }
 
-void TownMap::takeFromTotal(std::uint32_t type, float length)
+void TownMap::takeFromTotal(Operation operation, std::uint32_t type, float length)
 {
-    const Total total = totalOf(type);
-    if (total == Total::None) {
+    const Share share = shareOf(operation, type);
+    if (share.total == Total::None) {
         return;
     }
-    float& sum = total == Total::Wall ? m_lengthTotalA : m_lengthTotalB;
-    sum -= weightOf(type) * length;
+    float& sum = share.total == Total::Wall ? m_lengthTotalA : m_lengthTotalB;
+    sum -= share.weight * length;
     if (sum < 0.0f) {
         sum = 0.0f;
     }
@@ -106,7 +116,7 @@ void TownMap::createRing(std::span<const Vector2> points)
     ring->setJunctionA(0);
     ring->setJunctionB(0);
     ring->closeRing();
-    addToTotal(RoadSegment::kRing, ring->getLength());
+    m_lengthTotalA += kRingWeight * ring->getLength();
     m_segments.push_back(std::move(ring));
     RoadJunction junction;
     junction.addSegment(0);
@@ -120,7 +130,7 @@ void TownMap::recomputeTotals()
     m_lengthTotalB = 0.0f;
     for (const auto& segment : m_segments) {
         if (segment && !segment->isFree()) {
-            addToTotal(segment->type(), segment->getLength());
+            addToTotal(Operation::Recompute, segment->type(), segment->getLength());
         }
     }
 }
@@ -162,7 +172,7 @@ std::uint16_t TownMap::addSegment(std::uint32_t type, std::span<const Vector2> p
     segment.setJunctionB(kNone);
     segment.setJunctionA(junctionAt(points.front(), id));
     segment.setJunctionB(junctionAt(points.back(), id));
-    addToTotal(type, segment.getLength());
+    addToTotal(Operation::Add, type, segment.getLength());
     return id;
 }
 
@@ -196,9 +206,9 @@ void TownMap::setSegmentType(std::uint16_t id, std::uint32_t type)
         return;
     }
     const float length = segment->getLength();
-    takeFromTotal(segment->type(), length);
+    takeFromTotal(Operation::SetTypeOld, segment->type(), length);
     segment->setType(type);
-    addToTotal(type, length);
+    addToTotal(Operation::SetTypeNew, type, length);
 }
 
 void TownMap::moveEndPoint(std::uint16_t id, Vector2 point)
@@ -207,15 +217,9 @@ void TownMap::moveEndPoint(std::uint16_t id, Vector2 point)
     if (segment == nullptr || segment->points().size() < 2) {
         return;
     }
-    const float before = segment->getLength();
     segment->points().back() = point;
+    // Hit tests go by the bounds: they must take in the moved point.
     segment->updateBounds();
-    const float after = segment->getLength();
-    if (after >= before) {
-        addToTotal(segment->type(), after - before);
-    } else {
-        takeFromTotal(segment->type(), before - after);
-    }
 }
 
 void TownMap::extendSegment(std::uint16_t id, std::span<const Vector2> points)
@@ -233,7 +237,7 @@ void TownMap::extendSegment(std::uint16_t id, std::span<const Vector2> points)
         own.push_back(point);
     }
     segment->updateBounds();
-    addToTotal(segment->type(), added);
+    addToTotal(Operation::Extend, segment->type(), added);
 }
 
 void TownMap::leaveJunction(std::uint16_t junctionId, std::uint16_t id)
@@ -262,7 +266,7 @@ void TownMap::removeSegment(std::uint16_t id)
     if (segment->junctionB() != segment->junctionA()) {
         leaveJunction(segment->junctionB(), id);
     }
-    takeFromTotal(segment->type(), segment->getLength());
+    takeFromTotal(Operation::Remove, segment->type(), segment->getLength());
     segment->release();
     m_indexListA.push_back(id);
 }
@@ -286,9 +290,7 @@ void TownMap::truncateDeadEnd(std::uint16_t id, std::size_t count)
     if (segment.points().size() <= count) {
         return;
     }
-    const float before = segment.getLength();
     segment.truncate(count);
-    takeFromTotal(segment.type(), before - segment.getLength());
 }
 
 void TownMap::mergeEnds(std::uint16_t a, std::uint16_t b)

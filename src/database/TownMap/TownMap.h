@@ -24,13 +24,22 @@ public:
 
     // Which total a road type counts in.
     enum class Total : std::uint8_t { None, Wall, Street };
+    // The operations that move a total; each has its own type -> total mapping (a type may count
+    // where it is laid but not where the totals are rebuilt, or change total with its type).
+    enum class Operation : std::uint8_t { Recompute, Add, SetTypeOld, SetTypeNew, Extend, Remove };
+    struct Share {
+        Total total = Total::None;
+        float weight = 0.0f;
+
+        bool operator==(const Share&) const = default;
+    };
 
     TownMap();
     TownMap(const TownMap&) = delete;
     TownMap& operator=(const TownMap&) = delete;
 
-    static Total totalOf(std::uint32_t type);
-    static float weightOf(std::uint32_t type);
+    // The total and weight a segment of the type moves in the operation.
+    static Share shareOf(Operation operation, std::uint32_t type);
 
     // Frees every segment, the junctions and the free-id stacks.
     void clear();
@@ -48,11 +57,12 @@ public:
     // Appends the points from the second one on.
     void extendSegment(std::uint16_t id, std::span<const Vector2> points);
     void removeSegment(std::uint16_t id);
-    // Moves the last point of a segment of at least two points; bounds and total follow.
+    // Moves the last point of a segment of at least two points; the bounds follow, the totals
+    // are left as they are.
     void moveEndPoint(std::uint16_t id, Vector2 point);
     // A street of type 5 or 6 whose end junction joins no other segment.
     bool isDeadEnd(std::uint16_t id) const;
-    // Cuts a dead end down to its first `count` points.
+    // Cuts a dead end down to its first `count` points; the totals are left as they are.
     void truncateDeadEnd(std::uint16_t id, std::size_t count);
     // Joins b's end to a's end junction when both ends meet.
     void mergeEnds(std::uint16_t a, std::uint16_t b);
@@ -98,8 +108,8 @@ public:
 private:
     RoadJunction* editJunction(std::uint16_t id);
     // The weighted length of a type into its total, or out of it (never below 0).
-    void addToTotal(std::uint32_t type, float length);
-    void takeFromTotal(std::uint32_t type, float length);
+    void addToTotal(Operation operation, std::uint32_t type, float length);
+    void takeFromTotal(Operation operation, std::uint32_t type, float length);
     // Takes the segment out of its end junction; a junction it alone joined is freed and marked.
     void leaveJunction(std::uint16_t junction, std::uint16_t id);
     // The next reusable id of a stack, skipping ids beyond the array; kNone when there is none.

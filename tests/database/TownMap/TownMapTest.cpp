@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -212,63 +213,119 @@ TEST(TownMap, SplitJoinsTheTwoPartsAtANewJunction)
     EXPECT_EQ(map.junctionCount(), 4u);
 }
 
-// The wall and street totals one segment of the type and length gives.
-std::array<float, 2> totalsOf(std::uint32_t type, float length)
-{
-    const float weighted = (type == 12 ? 4.0f : 8.0f) * length;
-    switch (TownMap::totalOf(type)) {
-    case TownMap::Total::Wall:
-        return {weighted, 0.0f};
-    case TownMap::Total::Street:
-        return {0.0f, weighted};
-    case TownMap::Total::None:
-        break;
-    }
-    return {0.0f, 0.0f};
-}
-
 std::array<float, 2> totals(const TownMap& map) { return {map.lengthTotalA(), map.lengthTotalB()}; }
 
-// Each type counts in one total, with one weight, in every operation, so the totals always
-// equal the recomputed ones.
-TEST(TownMap, LengthTotalsFollowTheTypeInEveryOperation)
+// Which total each operation moves for a road type: S streets (B), W walls (A), w walls with
+// weight 4, - none. Columns: recompute, add, set type (old), set type (new), extend, remove.
+struct TotalsRow {
+    std::vector<std::uint32_t> types;
+    const char* columns;
+};
+
+const std::vector<TotalsRow>& totalsTable()
 {
-    for (std::uint32_t type = 0; type < 24; ++type) {
-        if (type == RoadSegment::kFree) {
-            continue;
-        }
-        SCOPED_TRACE(type);
-        if (type >= 2 && type <= 5) {
-            EXPECT_EQ(TownMap::totalOf(type), TownMap::Total::Street);
-        } else if (type == 6 || type == 7 || type == 11 || type == 12 || (type >= 15 && type <= 17)) {
-            EXPECT_EQ(TownMap::totalOf(type), TownMap::Total::Wall);
-        } else {
-            EXPECT_EQ(TownMap::totalOf(type), TownMap::Total::None);
-        }
+    static const std::vector<TotalsRow> table{
+        {{2, 3, 4, 5}, "SSSSSS"},
+        {{6}, "WWWWWW"},
+        {{7}, "-WWWWW"},
+        {{8}, "-S----"},
+        {{9, 10, 13, 14}, "------"},
+        {{11}, "-WWW--"},
+        {{12}, "wWWWWW"},
+        {{15, 16, 17}, "WSSWWW"},
+        {{0, 1, 18, 19, 20}, "------"},
+    };
+    return table;
+}
 
-        TownMap map;
-        const std::uint16_t id = map.addSegment(type, Points{{0, 0}, {0, 3}, {4, 3}});
-        EXPECT_EQ(totals(map), totalsOf(type, 7));
-        expectTotalsAsRecomputed(map);
-
-        map.extendSegment(id, Points{{4, 3}, {4, 8}, {4, 10}});
-        EXPECT_EQ(map.segment(id)->points().size(), 5u);
-        EXPECT_EQ(totals(map), totalsOf(type, 14));
-        expectTotalsAsRecomputed(map);
-
-        map.truncateDeadEnd(id, 3);
-        const float length = type == 5 || type == 6 ? 7.0f : 14.0f;
-        EXPECT_EQ(totals(map), totalsOf(type, length));
-        expectTotalsAsRecomputed(map);
-
-        const std::uint32_t other = TownMap::totalOf(type) == TownMap::Total::Street ? 15 : 2;
-        map.setSegmentType(id, other);
-        EXPECT_EQ(totals(map), totalsOf(other, length));
-        expectTotalsAsRecomputed(map);
-
-        map.removeSegment(id);
-        EXPECT_EQ(totals(map), (std::array<float, 2>{0, 0}));
+// What `length` of a segment moves under the column's letter: {wall, street}.
+std::array<float, 2> moved(char column, float length)
+{
+    switch (column) {
+    case 'S':
+        return {0, 8 * length};
+    case 'W':
+        return {8 * length, 0};
+    case 'w':
+        return {4 * length, 0};
+    default:
+        return {0, 0};
     }
+}
+
+std::array<float, 2> plus(std::array<float, 2> a, std::array<float, 2> b) { return {a[0] + b[0], a[1] + b[1]}; }
+std::array<float, 2> minus(std::array<float, 2> a, std::array<float, 2> b) { return {a[0] - b[0], a[1] - b[1]}; }
+
+// Each operation moves the totals by its own column of the type table, for a segment of length 7
+// laid as three points beside a wall and a street of length 100 (so that no subtraction reaches 0).
+TEST(TownMap, EachOperationCountsTheTypeInItsOwnTotal)
+{
+    const Points three{{0, 0}, {0, 3}, {4, 3}};
+    const Points onward{{4, 3}, {4, 10}};
+    constexpr std::uint32_t kCountsNowhere = 9;
+    for (const TotalsRow& row : totalsTable()) {
+        const std::string_view c = row.columns;
+        for (const std::uint32_t type : row.types) {
+            SCOPED_TRACE(type);
+            TownMap map;
+            map.addSegment(6, Points{{50, 0}, {50, 100}});
+            map.addSegment(2, Points{{60, 0}, {60, 100}});
+            const std::array<float, 2> base{800, 800};
+            ASSERT_EQ(totals(map), base);
+
+            const std::uint16_t id = map.addSegment(type, three);
+            EXPECT_EQ(totals(map), plus(base, moved(c[1], 7))) << "add";
+
+            std::array<float, 2> before = totals(map);
+            map.setSegmentType(id, kCountsNowhere);
+            EXPECT_EQ(totals(map), minus(before, moved(c[2], 7))) << "set type, old";
+            before = totals(map);
+            map.setSegmentType(id, type);
+            EXPECT_EQ(totals(map), plus(before, moved(c[3], 7))) << "set type, new";
+
+            before = totals(map);
+            map.extendSegment(id, onward);
+            EXPECT_EQ(totals(map), plus(before, moved(c[4], 7))) << "extend";
+
+            before = totals(map);
+            map.removeSegment(id);
+            EXPECT_EQ(totals(map), minus(before, moved(c[5], 14))) << "remove";
+
+            map.addSegment(type, three);
+            map.recomputeTotals();
+            EXPECT_EQ(totals(map), plus(base, moved(c[0], 7))) << "recompute";
+        }
+    }
+}
+
+TEST(TownMap, TotalsAreClampedAtZeroAndFollowATypeThroughItsChanges)
+{
+    // A street becomes a gate road (out of the streets, into the walls), then a plain road: the
+    // gate road leaves the streets, which hold nothing any more, and the road joins them.
+    TownMap map;
+    const std::uint16_t id = map.addSegment(5, Points{{0, 0}, {0, 3}, {4, 3}});
+    EXPECT_EQ(totals(map), (std::array<float, 2>{0, 56}));
+    map.setSegmentType(id, 15);
+    EXPECT_EQ(totals(map), (std::array<float, 2>{56, 0}));
+    map.setSegmentType(id, 2);
+    EXPECT_EQ(totals(map), (std::array<float, 2>{56, 56}));
+    map.recomputeTotals();
+    EXPECT_EQ(totals(map), (std::array<float, 2>{0, 56}));
+
+    // Removing a gate road laid as a street takes from the walls, which hold nothing.
+    TownMap gate;
+    const std::uint16_t laid = gate.addSegment(15, Points{{0, 0}, {0, 3}, {4, 3}});
+    EXPECT_EQ(totals(gate), (std::array<float, 2>{0, 56}));
+    gate.removeSegment(laid);
+    EXPECT_EQ(totals(gate), (std::array<float, 2>{0, 56}));
+
+    // Cutting a dead end or moving its end point leaves the totals as they are.
+    const std::uint16_t street = gate.addSegment(5, Points{{20, 0}, {20, 3}, {24, 3}});
+    EXPECT_EQ(totals(gate), (std::array<float, 2>{0, 112}));
+    gate.truncateDeadEnd(street, 2);
+    gate.moveEndPoint(street, Vector2{20, 50});
+    EXPECT_EQ(totals(gate), (std::array<float, 2>{0, 112}));
+    EXPECT_EQ(gate.segment(street)->bounds()[RoadSegment::MaxY], 50.0f);
 }
 
 // Ids that name no present segment (beyond the array, or freed) change nothing.

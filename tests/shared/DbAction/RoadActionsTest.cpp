@@ -151,14 +151,16 @@ TEST_F(RoadActions, EveryRoadChangeReachesTheClientAlike)
     EXPECT_EQ(clientTown().map.roads().segmentCount(), roads().segmentCount());
 }
 
-TEST_F(RoadActions, AnExpandedEndIsSeenByProbesAndCountedInTheTotal)
+TEST_F(RoadActions, AnExpandedEndIsSeenByProbesAndLeavesTheTotals)
 {
     auto& l = start();
-    const float before = roads().lengthTotalA() + roads().lengthTotalB();
+    const float walls = roads().lengthTotalA();
+    const float streets = roads().lengthTotalB();
     push<DbActionRoadExpand>(town.get(), 1, 3, Vector2{50, 60});
     l.run();
     EXPECT_EQ(roads().segment(1)->points().back(), (Vector2{50, 60}));
-    EXPECT_FLOAT_EQ(roads().lengthTotalA() + roads().lengthTotalB(), before + 20.0f * 8.0f);
+    EXPECT_EQ(roads().lengthTotalA(), walls);
+    EXPECT_EQ(roads().lengthTotalB(), streets);
     std::uint16_t road = 0;
     std::uint16_t edge = 0;
     Vector2 end{60, 55};
