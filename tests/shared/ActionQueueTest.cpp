@@ -215,8 +215,13 @@ TEST_F(ActionQueueTest, OwnStreamsEndTheProcessOnDamage)
     auto taken = Core::makeRef<Samples::Town>();
     clientIds.add(5, *taken);
     const Bytes clash{static_cast<std::uint8_t>(Samples::TownCreate::kType), 0, 0, 0, 0, 5, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-    EXPECT_EXIT(client.deserialize(clash, clientIds), ::testing::ExitedWithCode(os::kFatalExitCode),
-                "Error in 'Shared::Translation::add' :\nMap entry already used \\([0-9a-f]+,5\\)");
+    // Not damage: a record our own stream creates under an id in use takes the id.
+    client.deserialize(clash, clientIds);
+    EXPECT_NE(clientIds.find(5), nullptr);
+    EXPECT_NE(clientIds.find(5), taken.get());
+    EXPECT_EQ(taken->id(), 0u);
+    EXPECT_EQ(taken->referenceCount(), 1u);
+    client.clear();
     clientIds.clear();
 }
 

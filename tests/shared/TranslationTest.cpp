@@ -60,22 +60,72 @@ TEST_F(TranslationTest, AddMovesTheNextIdAndTwiceChangesNothing)
     EXPECT_EQ(t.nextId(), 9u);
 }
 
-// One id, one reference: a record added under a free id gives up its old one.
-TEST_F(TranslationTest, AddingAMappedRecordUnderAFreeIdMovesIt)
+// Our own streams: a mapped record added under a free id keeps its old id as well, and each id
+// holds a reference to it.
+TEST_F(TranslationTest, AMappedRecordAddedUnderAFreeIdHasBothIds)
 {
     Translation t;
     auto a = town();
     ASSERT_EQ(t.getId(*town()), 1u);
-    ASSERT_EQ(t.getId(*a), 2u);
+    ASSERT_EQ(t.getId(*town()), 2u);
+    ASSERT_EQ(t.getId(*a), 3u);
     t.add(5, *a);
     EXPECT_EQ(a->id(), 5u);
     EXPECT_EQ(t.find(5), a.get());
-    EXPECT_EQ(t.find(2), nullptr);
+    EXPECT_EQ(t.find(3), a.get());
     EXPECT_EQ(t.idOf(*a), 5u);
-    EXPECT_EQ(t.size(), 2u);
-    EXPECT_EQ(a->referenceCount(), 2u);
+    EXPECT_EQ(t.size(), 4u);
+    EXPECT_EQ(a->referenceCount(), 3u) << "the Translation holds two references";
+    t.add(5, *a); // the pair as it stands
+    EXPECT_EQ(a->referenceCount(), 3u);
+
     t.remove(*a);
-    EXPECT_EQ(a->referenceCount(), 1u) << "removing it lets go of every reference";
+    EXPECT_EQ(a->id(), 0u);
+    EXPECT_EQ(t.find(5), nullptr);
+    EXPECT_EQ(t.find(3), a.get()) << "the older id still names it";
+    EXPECT_EQ(a->referenceCount(), 2u);
+    t.removeId(3);
+    EXPECT_EQ(a->referenceCount(), 1u);
+
+    // Both ids let go of their references when the Translation is cleared.
+    t.add(7, *a);
+    t.add(8, *a);
+    EXPECT_EQ(a->referenceCount(), 3u);
+    t.clear();
+    EXPECT_EQ(a->referenceCount(), 1u);
+    EXPECT_EQ(a->id(), 0u);
+}
+
+// Our own streams: an unmapped record added under an id in use takes the id; the record it named
+// loses it, and the reference it held.
+TEST_F(TranslationTest, AnUnmappedRecordAddedUnderAnIdInUseTakesIt)
+{
+    Translation t;
+    auto a = town();
+    {
+        auto b = town();
+        t.add(5, *b);
+        t.add(5, *a);
+        EXPECT_EQ(t.find(5), a.get());
+        EXPECT_EQ(a->id(), 5u);
+        EXPECT_EQ(a->referenceCount(), 2u);
+        EXPECT_EQ(b->id(), 0u);
+        EXPECT_EQ(t.idOf(*b), 0u);
+        EXPECT_EQ(b->referenceCount(), 1u);
+        EXPECT_EQ(t.getId(*b), 6u) << "it is a record without an id";
+    }
+    t.clear();
+    EXPECT_EQ(Samples::g_live, 1);
+
+    // A record the Translation alone held is let go when its id is taken.
+    {
+        auto b = town();
+        t.add(4, *b);
+    }
+    EXPECT_EQ(Samples::g_live, 2);
+    t.add(4, *a);
+    EXPECT_EQ(Samples::g_live, 1);
+    EXPECT_EQ(t.size(), 1u);
 }
 
 TEST_F(TranslationTest, AClashingAddIsRefusedWithoutAChange)
@@ -87,7 +137,10 @@ TEST_F(TranslationTest, AClashingAddIsRefusedWithoutAChange)
     t.add(3, *a);
     t.add(5, *b);
     EXPECT_EQ(t.tryAdd(5, *a), Translation::AddResult::IdInUse);
+    // Outside input neither gives a record a second id nor takes an id from its record.
+    EXPECT_EQ(t.tryAdd(8, *a), Translation::AddResult::IdInUse);
     EXPECT_EQ(t.tryAdd(5, *fresh), Translation::AddResult::IdInUse);
+    EXPECT_EQ(t.tryAdd(5, *b), Translation::AddResult::Ok);
     EXPECT_EQ(t.tryAdd(0, *fresh), Translation::AddResult::IdOutOfRange);
     EXPECT_EQ(t.tryAdd(0xFFFFFFFF, *fresh), Translation::AddResult::IdOutOfRange);
     EXPECT_EQ(t.find(5), b.get());
@@ -95,6 +148,7 @@ TEST_F(TranslationTest, AClashingAddIsRefusedWithoutAChange)
     EXPECT_EQ(a->id(), 3u);
     EXPECT_EQ(fresh->id(), 0u);
     EXPECT_EQ(fresh->referenceCount(), 1u);
+    EXPECT_EQ(t.find(8), nullptr);
     EXPECT_EQ(t.nextId(), 6u);
 }
 
@@ -151,13 +205,15 @@ TEST_F(TranslationTest, TentativeChangesAreUndoneUnlessKept)
     auto a = town();
     auto b = town();
     auto c = town();
+    auto d = town();
     t.getId(*a);
     t.getId(*b);
     {
         Translation::Tentative tentative(t);
         t.add(9, *c);
         t.remove(*a);
-        t.add(7, *b); // moved
+        t.add(7, *b); // a second id
+        t.add(2, *d); // b's older id taken
         t.getId(*a);
     }
     EXPECT_EQ(t.size(), 2u);
@@ -167,9 +223,13 @@ TEST_F(TranslationTest, TentativeChangesAreUndoneUnlessKept)
     EXPECT_EQ(a->id(), 1u);
     EXPECT_EQ(b->id(), 2u);
     EXPECT_EQ(c->id(), 0u);
+    EXPECT_EQ(d->id(), 0u);
+    EXPECT_EQ(t.idOf(*b), 2u);
+    EXPECT_EQ(t.find(7), nullptr);
     EXPECT_EQ(a->referenceCount(), 2u);
     EXPECT_EQ(b->referenceCount(), 2u);
     EXPECT_EQ(c->referenceCount(), 1u);
+    EXPECT_EQ(d->referenceCount(), 1u);
     {
         Translation::Tentative tentative(t);
         t.add(9, *c);
@@ -194,10 +254,7 @@ TEST_F(TranslationTest, AClashInOwnInputIsFatal)
                   reinterpret_cast<std::uintptr_t>(a.get()));
     EXPECT_EXIT(t.add(5, *a), ::testing::ExitedWithCode(os::kFatalExitCode),
                 std::string("Error in 'Shared::Translation::add' :\n") + expected);
-    auto fresh = town();
-    std::snprintf(expected, sizeof expected, "Map entry already used \\(%" PRIxPTR ",3\\)",
-                  reinterpret_cast<std::uintptr_t>(fresh.get()));
-    EXPECT_EXIT(t.add(3, *fresh), ::testing::ExitedWithCode(os::kFatalExitCode), expected);
+    EXPECT_EXIT(t.add(0, *town()), ::testing::ExitedWithCode(os::kFatalExitCode), "Network id out of range");
 }
 
 // registerWorld over the game's own world root.

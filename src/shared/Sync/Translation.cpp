@@ -22,53 +22,77 @@ std::uint32_t Translation::getId(Database::Data& record)
         return it->second;
     }
     const std::uint32_t id = m_nextId++;
-    mapPair(id, record, true);
+    mapPair(id, record);
     return id;
 }
 
-void Translation::add(std::uint32_t id, Database::Data& record)
+namespace {
+
+constexpr bool inRange(std::uint32_t id)
 {
-    switch (tryAdd(id, record)) {
-    case AddResult::Ok:
-        return;
-    case AddResult::IdInUse:
-        CORE_ERROR(kErrorCode, "Shared::Translation::add", "Map entry already used (%" PRIxPTR ",%d)",
-                   reinterpret_cast<std::uintptr_t>(&record), static_cast<int>(id));
-    case AddResult::IdOutOfRange:
-        CORE_ERROR(kErrorCode, "Shared::Translation::add", "Network id out of range (%" PRIxPTR ",%u)",
-                   reinterpret_cast<std::uintptr_t>(&record), id);
-    }
+    return id != 0 && id != std::numeric_limits<std::uint32_t>::max();
 }
 
-Translation::AddResult Translation::tryAdd(std::uint32_t id, Database::Data& record)
+} // namespace
+
+void Translation::add(std::uint32_t id, Database::Data& record)
 {
-    if (id == 0 || id == std::numeric_limits<std::uint32_t>::max()) {
-        return AddResult::IdOutOfRange;
+    if (!inRange(id)) {
+        CORE_ERROR(kErrorCode, "Shared::Translation::add", "Network id out of range (%" PRIxPTR ",%u)",
+                   reinterpret_cast<std::uintptr_t>(&record), id);
     }
     if (id >= m_nextId) {
         m_nextId = id + 1;
     }
     const auto own = m_ids.find(&record);
-    if (own != m_ids.end() && own->second == id) {
-        return AddResult::Ok;
+    const auto held = m_records.find(id);
+    if (own == m_ids.end() && held != m_records.end() && held->second == &record) {
+        // An older id of the record, which has lost its newer one: it is the record's id again.
+        m_ids.emplace(&record, id);
+        record.setId(id);
+        return;
     }
-    if (m_records.contains(id)) {
+    if (own == m_ids.end() || held == m_records.end()) {
+        if (held != m_records.end()) {
+            // The id is taken from the record it named, with the reference it held for it.
+            Database::Data& former = *held->second;
+            unmapPair(id, former);
+        }
+        // A record mapped under another id keeps that id as well (it still finds the record, and
+        // holds its own reference); the new id is the record's id from now on.
+        mapPair(id, record);
+        return;
+    }
+    if (own->second != id) {
+        CORE_ERROR(kErrorCode, "Shared::Translation::add", "Map entry already used (%" PRIxPTR ",%d)",
+                   reinterpret_cast<std::uintptr_t>(&record), static_cast<int>(id));
+    }
+}
+
+Translation::AddResult Translation::tryAdd(std::uint32_t id, Database::Data& record)
+{
+    if (!inRange(id)) {
+        return AddResult::IdOutOfRange;
+    }
+    const auto own = m_ids.find(&record);
+    const bool same = own != m_ids.end() && own->second == id;
+    // Outside input neither renames a record nor takes an id from the record it names.
+    if (!same && (own != m_ids.end() || m_records.contains(id))) {
         return AddResult::IdInUse;
     }
-    if (own != m_ids.end()) {
-        // One id per record: the old id is given up, the reference stays.
-        unmapPair(own->second, record, false);
-        mapPair(id, record, false);
-        return AddResult::Ok;
+    if (id >= m_nextId) {
+        m_nextId = id + 1;
     }
-    mapPair(id, record, true);
+    if (!same) {
+        mapPair(id, record);
+    }
     return AddResult::Ok;
 }
 
 void Translation::remove(Database::Data& record)
 {
     if (const auto it = m_ids.find(&record); it != m_ids.end()) {
-        unmapPair(it->second, record, true);
+        unmapPair(it->second, record);
         return;
     }
     record.setId(0);
@@ -77,7 +101,7 @@ void Translation::remove(Database::Data& record)
 void Translation::removeId(std::uint32_t id)
 {
     if (const auto it = m_records.find(id); it != m_records.end()) {
-        unmapPair(id, *it->second, true);
+        unmapPair(id, *it->second);
     }
 }
 
@@ -125,33 +149,38 @@ Translation::AddResult Translation::registerWorld(Database::World* world, bool a
     return result;
 }
 
-void Translation::mapPair(std::uint32_t id, Database::Data& record, bool addReference)
+void Translation::mapPair(std::uint32_t id, Database::Data& record)
 {
-    m_records.emplace(id, &record);
-    m_ids.emplace(&record, id);
-    record.setId(id);
-    if (addReference) {
-        record.addReference();
+    std::uint32_t before = 0;
+    if (const auto own = m_ids.find(&record); own != m_ids.end()) {
+        before = own->second;
     }
+    m_records.insert_or_assign(id, &record);
+    m_ids.insert_or_assign(&record, id);
+    record.setId(id);
+    record.addReference();
     if (m_journal != nullptr) {
-        m_journal->push_back({true, id, &record});
+        m_journal->push_back({true, id, before, &record});
     }
 }
 
-void Translation::unmapPair(std::uint32_t id, Database::Data& record, bool dropReference)
+void Translation::unmapPair(std::uint32_t id, Database::Data& record)
 {
     m_records.erase(id);
-    m_ids.erase(&record);
-    record.setId(0);
+    // An older id of a record that has a newer one leaves the record its id.
+    std::uint32_t own = 0;
+    if (const auto it = m_ids.find(&record); it != m_ids.end() && it->second == id) {
+        m_ids.erase(it);
+        record.setId(0);
+        own = id;
+    }
     if (m_journal != nullptr) {
-        m_journal->push_back({false, id, &record});
+        m_journal->push_back({false, id, own, &record});
     }
-    if (dropReference) {
-        record.removeReference();
-    }
+    record.removeReference();
 }
 
-// Every change is undone in reverse; each mapping held one reference of the Translation.
+// Every change is undone in reverse; each id held one reference of the Translation.
 void Translation::undo(std::uint32_t nextId)
 {
     std::vector<Change>* journal = m_journal;
@@ -160,13 +189,19 @@ void Translation::undo(std::uint32_t nextId)
         Database::Data& record = *it->record;
         if (it->mapped) {
             m_records.erase(it->id);
-            m_ids.erase(&record);
-            record.setId(0);
+            if (it->own != 0) {
+                m_ids.insert_or_assign(&record, it->own);
+            } else {
+                m_ids.erase(&record);
+            }
+            record.setId(it->own);
             record.removeReference();
         } else {
             m_records.emplace(it->id, &record);
-            m_ids.emplace(&record, it->id);
-            record.setId(it->id);
+            if (it->own != 0) {
+                m_ids.insert_or_assign(&record, it->own);
+                record.setId(it->own);
+            }
             record.addReference();
         }
     }

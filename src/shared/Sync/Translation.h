@@ -14,8 +14,9 @@ namespace Shared {
 
 // The two-way map between records and the 32-bit network ids that name them on the wire. Ids
 // start at 1 (0 means none) and are not handed out again until clear. Every mapped record is
-// held with one reference and carries its id in its id field; one id maps one record and one
-// record has one id.
+// held with one reference per id and carries its id in its id field. One id maps one record; a
+// record normally has one id, but one of our own actions may give a mapped record a second id:
+// both ids then find it, the newer is its id, and each id holds its own reference.
 class Translation {
 public:
     static constexpr std::uint32_t kErrorCode = 10004;
@@ -33,14 +34,19 @@ public:
 
     // The record's id; a record not yet mapped receives the next id.
     std::uint32_t getId(Database::Data& record);
-    // Maps the record under a given id (the reader of a created record, a world keeping its
-    // stored ids). A record mapped under another id is moved to the new one. An id that maps
-    // another record, or one out of range, is a fatal report.
+    // Maps the record under a given id, for our own streams (the reader of a created record).
+    // A record mapped under another id gains the new id and keeps the old; an id that maps
+    // another record is taken from it (that record loses the id and the reference it held).
+    // A record mapped under another id, given an id that maps another record, or an id out of
+    // range, is a fatal report.
     void add(std::uint32_t id, Database::Data& record);
-    // The same for outside input: refused with the reason, nothing changed.
+    // Maps the record under a given id for outside input (a peer's stream, a world keeping its
+    // stored ids): only a fresh pair, or the pair as it stands, is taken. A record mapped under
+    // another id, or an id that maps another record, is refused with the reason, nothing changed.
     [[nodiscard]] AddResult tryAdd(std::uint32_t id, Database::Data& record);
-    // Unmaps the record (its id field becomes 0 in any case) and drops the reference.
+    // Unmaps the record's id (its id field becomes 0 in any case) and drops that id's reference.
     void remove(Database::Data& record);
+    // Unmaps the id and drops its reference; the record's id field becomes 0 when it was its id.
     void removeId(std::uint32_t id);
     Database::Data* find(std::uint32_t id) const;
     // The record's mapped id, 0 when it has none.
@@ -54,7 +60,7 @@ public:
     [[nodiscard]] AddResult registerWorld(Database::World* world, bool assign);
 
     std::uint32_t nextId() const { return m_nextId; }
-    // Visits every mapped record with its id, in no particular order.
+    // Visits every mapped id with its record, in no particular order.
     template <class F>
     void forEachRecord(F visit) const
     {
@@ -62,6 +68,7 @@ public:
             visit(id, *record);
         }
     }
+    // How many ids are mapped.
     std::size_t size() const { return m_records.size(); }
 
     // Changes made while outside input is read: undone when the input is refused (the object
@@ -84,11 +91,16 @@ private:
     struct Change {
         bool mapped; // false: unmapped
         std::uint32_t id;
+        // Mapped: the record's id before (0: none); unmapped: the id when it was the record's
+        // own, 0 when it was an older one.
+        std::uint32_t own;
         Core::RefPtr<Database::Data> record; // alive until the change is kept or undone
     };
 
-    void mapPair(std::uint32_t id, Database::Data& record, bool addReference);
-    void unmapPair(std::uint32_t id, Database::Data& record, bool dropReference);
+    // The id maps the record, which takes it as its id, with one more reference.
+    void mapPair(std::uint32_t id, Database::Data& record);
+    // The id no longer maps the record, and drops its reference.
+    void unmapPair(std::uint32_t id, Database::Data& record);
     void undo(std::uint32_t nextId);
 
     std::unordered_map<std::uint32_t, Database::Data*> m_records; // each holds one reference
