@@ -9,6 +9,7 @@
 #include "database/SeaMap/Route.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/GoodsContainer.h"
+#include "database/Trade/TradeContainer.h"
 #include "database/Traders/Guild.h"
 #include "database/Traders/GuildMember.h"
 #include "database/Traders/Trader.h"
@@ -16,6 +17,7 @@
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/GoodsTrade.h"
 #include "shared/Map/LandRouteGraph.h"
+#include "shared/Truncate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -232,7 +234,8 @@ std::int32_t shipOfferPrice(const DataMgr& rules, const Database::Ship& ship)
     if (number < 1) {
         return clampToMoney(cost * 175 / 100);
     }
-    // Fixed by the ship's number: between 1750 and 2250 thousandths of the building cost.
+    // Fixed by the ship's number: between 1750 and 2250 thousandths of the building cost. In 64
+    // bits: the number's square leaves 32 bits from number 46,341 on.
     const std::int64_t thousandths = (number % 10 + 1) * (number * number % 51) + 1750;
     return clampToMoney(cost * thousandths / 1000);
 }
@@ -625,6 +628,17 @@ float convoyPathDays(const DataMgr& rules, const Database::Trek& trek, const Lan
         }
     }
     return daysAtSpeed(rules, length, speed);
+}
+
+std::int32_t hireableSailors(const Database::Trader& trader, const Database::Town& town)
+{
+    const Database::ReputationEntry* entry = trader.findReputationEntry(&town);
+    const float standing = entry != nullptr ? entry->factor : 0.0f;
+    const std::uint32_t hiredLately = town.stateValue;
+    const Database::TradeContainer* market = town.market();
+    const std::uint64_t idle = market != nullptr ? market->sailors() : 0;
+    const std::int32_t share = truncateToInt(standing * static_cast<float>(hiredLately + idle));
+    return static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{share} - hiredLately, INT32_MIN));
 }
 
 std::uint32_t trekGuardLimit(const Database::Trek& trek)

@@ -136,6 +136,10 @@ std::uint32_t countArmedShips(const Database::Convoy& convoy);
 ArmingCheck shipArmingCheck(bool wanted, const Database::Ship& ship);
 bool canConvoyGuardTown(const Database::Convoy& convoy, const Database::Town& town);
 ExpeditionCheck canStartExpedition(const Database::Convoy& convoy);
+// The sailors the trader may still hire in the town: his standing there, times the sailors hired
+// there lately and those idle at the market, less those hired lately. Negative when the town
+// has already let him hire more than his standing allows.
+std::int32_t hireableSailors(const Database::Trader& trader, const Database::Town& town);
 
 // Treks.
 // Days until the trek reaches its target town over the graph's links at its speed; 0 for a trek

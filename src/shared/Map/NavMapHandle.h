@@ -15,7 +15,8 @@ namespace Shared {
 
 // The content of "/ini/navmapdata.dat", built from "/ini/map.bmp" and the optional
 // "/ini/river.ini". Each read that finds no content runs one step. The content is kept in memory
-// only; it is built again at each start.
+// only and built again at each start: the data folder is not the program's to write (it may be
+// read-only, or shared by several installs).
 class NavMapHandle : public Core::FsGeneratedHandleAsync {
 public:
     static constexpr const char* kImagePath = "/ini/map.bmp";

@@ -9,6 +9,7 @@
 #include "database/Traders/GuildMember.h"
 #include "shared/DbAccess/ShipCosts.h"
 
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -340,6 +341,46 @@ TEST_F(ShipCostsTest, ExpeditionCodesInTheirOrder)
     EXPECT_EQ(DbAccess::canStartExpedition(*fleet), ExpeditionCheck::Allowed);
     fleet->setMode(DbAccess::kConvoyStateBattle);
     EXPECT_EQ(DbAccess::canStartExpedition(*fleet), ExpeditionCheck::Busy);
+}
+
+// standing x (hired lately + idle at the market), truncated, less those hired lately.
+TEST_F(ShipCostsTest, HireableSailorsFollowTheTradersStandingInTheTown)
+{
+    struct Case {
+        const char* what;
+        bool entry;
+        float standing;
+        std::uint16_t hiredLately;
+        std::uint32_t idle;
+        std::int32_t hireable;
+    };
+    const Case cases[] = {
+        {"no standing in the town", false, 0.0f, 10, 30, -10},
+        {"no standing, nobody hired", false, 0.0f, 0, 30, 0},
+        {"half of the idle", true, 0.5f, 0, 30, 15},
+        {"half of all, less the hired", true, 0.5f, 10, 30, 10},
+        {"full standing", true, 1.0f, 10, 30, 30},
+        {"truncated", true, 0.5f, 0, 3, 1},
+        {"hired beyond the share", true, 0.25f, 40, 0, -30},
+        {"bad standing", true, -0.5f, 0, 10, -5},
+        {"every idle sailor of a huge market", true, 1.0f, 0, 0xFFFFFFFF, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto trader = Core::makeRef<Database::Trader>();
+        if (c.entry) {
+            trader->getReputationEntry(lubeck.get()).factor = c.standing;
+        }
+        trader->getReputationEntry(visby.get()).factor = 1.0f; // another town's standing counts not
+        lubeck->stateValue = c.hiredLately;
+        lubeck->market()->setSailors(c.idle);
+        EXPECT_EQ(DbAccess::hireableSailors(*trader, *lubeck), c.hireable);
+    }
+    auto marketless = Core::makeRef<Database::Town>();
+    marketless->stateValue = 4;
+    auto trader = Core::makeRef<Database::Trader>();
+    trader->getReputationEntry(marketless.get()).factor = 1.0f;
+    EXPECT_EQ(DbAccess::hireableSailors(*trader, *marketless), 0) << "only those hired lately";
 }
 
 TEST_F(ShipCostsTest, FiveGuardsACartUpToTheLimit)
