@@ -1,7 +1,14 @@
 #include "core/Hash.h"
+#include "core/IniDocument.h"
 #include "core/MT19937.h"
 
+#include "BenchReference.h"
+
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -22,5 +29,29 @@ void BM_MT19937(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MT19937);
+
+// An INI text of many sections, named and repeated, each with a few keys: the time per section
+// stays level as the count grows; per_lzf compares one parse with compressing the same text.
+void BM_IniManySections(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += i % 2 == 0 ? "[Town" + std::to_string(i) + "]\n" : "[+Ship]\n";
+        text += "Name = n" + std::to_string(i) + "\n+Good = 1\n+Good = 2\nSpeed = 3\n";
+    }
+    Core::IniDocument doc;
+    std::chrono::steady_clock::duration spent{};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        doc.parse(text.size(), text.data());
+        benchmark::DoNotOptimize(doc.selectSection("Town0"));
+        spent += std::chrono::steady_clock::now() - start;
+    }
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    state.counters["per_lzf"] = BenchReference::secondsPerIteration(state, spent) / BenchReference::lzfCompressSeconds(bytes);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_IniManySections)->Arg(1000)->Arg(64000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 } // namespace

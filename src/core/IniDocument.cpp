@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 namespace Core {
 
@@ -71,6 +72,43 @@ std::uint32_t toUInt32(const char* text)
     return negative ? static_cast<std::uint32_t>(0u - value) : value;
 }
 
+bool repeats(const std::string& name) { return !name.empty() && name[0] == '+'; }
+
+// Numbers the names that begin with "+", each in its turn: the first "+x" becomes "x0" and the
+// later names still equal to "+x" become "x1", "x2" ... in order. A name renamed to one that
+// begins with "+" (from "++x") takes its own turn later. The names waiting for their turn are
+// kept by name, so each is visited a bounded number of times.
+void numberRepeats(const std::vector<std::string*>& names)
+{
+    std::unordered_map<std::string, std::set<std::size_t>> waiting;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (repeats(*names[i])) {
+            waiting[*names[i]].insert(i);
+        }
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string& name = *names[i];
+        if (!repeats(name)) {
+            continue;
+        }
+        // Holds i and the later names equal to this one: the earlier ones had their turn.
+        auto same = waiting.extract(name);
+        const std::string base = name.substr(1);
+        unsigned number = 1;
+        for (const std::size_t j : same.mapped()) {
+            if (j == i) {
+                continue;
+            }
+            std::string renamed = base + std::to_string(number++);
+            if (repeats(renamed)) {
+                waiting[renamed].insert(j);
+            }
+            *names[j] = std::move(renamed);
+        }
+        name = base + "0";
+    }
+}
+
 } // namespace
 
 const char* IniSection::getValue(const char* key) const
@@ -95,19 +133,14 @@ void IniSection::enter(Pair pair)
 
 void IniSection::finish()
 {
-    for (std::size_t i = 0; i < m_pending.size(); ++i) {
-        if (!m_pending[i].key.empty() && m_pending[i].key[0] == '+') {
-            const std::string repeated = m_pending[i].key;
-            const std::string base = repeated.substr(1);
-            unsigned number = 1;
-            for (std::size_t j = i + 1; j < m_pending.size(); ++j) {
-                if (m_pending[j].key == repeated) {
-                    m_pending[j].key = base + std::to_string(number++);
-                }
-            }
-            m_pending[i].key = base + "0";
-        }
-        enter(std::move(m_pending[i]));
+    std::vector<std::string*> keys;
+    keys.reserve(m_pending.size());
+    for (Pair& pair : m_pending) {
+        keys.push_back(&pair.key);
+    }
+    numberRepeats(keys);
+    for (Pair& pair : m_pending) {
+        enter(std::move(pair));
     }
     m_pending.clear();
 }
@@ -116,6 +149,7 @@ void IniDocument::clear()
 {
     m_current = nullptr;
     m_sections.clear();
+    m_byName.clear();
     m_text.reset();
 }
 
@@ -178,34 +212,33 @@ void IniDocument::parseSectionLine(char* line)
         --nameEnd;
     }
     std::string name(p, nameEnd);
-    if (name.empty() || name[0] != '+') {
-        for (const auto& section : m_sections) {
-            if (section->name() == name) {
-                m_current = section.get();
-                return;
-            }
+    // While parsing, the index holds the one section of each name that does not repeat.
+    if (!repeats(name)) {
+        if (const auto it = m_byName.find(name); it != m_byName.end()) {
+            m_current = it->second;
+            return;
         }
     }
-    m_sections.push_back(std::make_unique<IniSection>(std::move(name)));
+    m_sections.push_back(std::make_unique<IniSection>(name));
     m_current = m_sections.back().get();
+    if (!repeats(name)) {
+        m_byName.emplace(std::move(name), m_current);
+    }
 }
 
 void IniDocument::finish()
 {
-    for (std::size_t i = 0; i < m_sections.size(); ++i) {
-        IniSection& section = *m_sections[i];
-        section.finish();
-        if (!section.m_name.empty() && section.m_name[0] == '+') {
-            const std::string repeated = section.m_name;
-            const std::string base = repeated.substr(1);
-            unsigned number = 1;
-            for (std::size_t j = i + 1; j < m_sections.size(); ++j) {
-                if (m_sections[j]->m_name == repeated) {
-                    m_sections[j]->m_name = base + std::to_string(number++);
-                }
-            }
-            section.m_name = base + "0";
-        }
+    std::vector<std::string*> names;
+    names.reserve(m_sections.size());
+    for (const auto& section : m_sections) {
+        section->finish();
+        names.push_back(&section->m_name);
+    }
+    numberRepeats(names);
+    // From now on the index holds the last section of each name, the one a look-up finds.
+    m_byName.clear();
+    for (const auto& section : m_sections) {
+        m_byName.insert_or_assign(section->m_name, section.get());
     }
 }
 
@@ -218,14 +251,9 @@ bool IniDocument::selectSection(const char* name)
     if (m_current != nullptr && m_current->name() == name) {
         return true;
     }
-    for (auto it = m_sections.rbegin(); it != m_sections.rend(); ++it) {
-        if ((*it)->name() == name) {
-            m_current = it->get();
-            return true;
-        }
-    }
-    m_current = nullptr;
-    return false;
+    const auto it = m_byName.find(name);
+    m_current = it != m_byName.end() ? it->second : nullptr;
+    return m_current != nullptr;
 }
 
 const char* IniDocument::findValue(const char* section, const char* key)
@@ -318,6 +346,7 @@ bool IniDocument::setValue(const char* section, const char* key, const char* val
     if (!selectSection(section)) {
         m_sections.push_back(std::make_unique<IniSection>(section));
         m_current = m_sections.back().get();
+        m_byName.insert_or_assign(section, m_current);
     }
     m_current->enter({key, value ? value : ""});
     return true;

@@ -81,6 +81,8 @@ private:
     std::unique_ptr<char[]> m_text;
     IniSection* m_current = nullptr;
     std::vector<std::unique_ptr<IniSection>> m_sections;
+    // Sections by name (see parseSectionLine and finish for which one a name gives).
+    std::unordered_map<std::string, IniSection*> m_byName;
 };
 
 } // namespace Core

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,6 +29,34 @@ TEST(IniDocument, RepeatedSectionsAreNumberedInTextOrder)
     EXPECT_EQ(valueOf(doc, "Ship1", "Speed"), "2");
     EXPECT_EQ(valueOf(doc, "Ship2", "Speed"), "3");
     EXPECT_FALSE(doc.selectSection("+Ship"));
+}
+
+// A repeated name numbered into one that repeats again ("++a" gives "+a1") takes its own turn,
+// and a numbered name may meet a plain one: a look-up finds the last section of a name.
+TEST(IniDocument, NumberedNamesTakeTheirTurnInOrder)
+{
+    Core::IniDocument doc;
+    parseInto(doc, "[++a]\n[++a]\n[+a1]\n[+a0]\n[++a]\n[+x]\nk = 1\n[x0]\nk = 2\n");
+    std::vector<std::string> names;
+    for (const auto& section : doc.sections()) {
+        names.push_back(section->name());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"+a0", "a10", "a11", "a00", "a20", "x0", "x0"}));
+    EXPECT_EQ(valueOf(doc, "x0", "k"), "2");
+    EXPECT_TRUE(doc.selectSection("+a0"));
+    EXPECT_FALSE(doc.selectSection("++a"));
+
+    parseInto(doc, "[S]\n++k = 1\n++k = 2\n+k1 = 3\n+k0 = 4\n");
+    ASSERT_TRUE(doc.selectSection("S"));
+    std::vector<std::string> keys;
+    for (const auto& pair : doc.currentSection()->pairs()) {
+        keys.push_back(pair.key + "=" + pair.value);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"+k0=1", "k10=2", "k11=3", "k00=4"}));
+
+    // A section set after parsing is found, and is the last of its name.
+    doc.setValue("T", "v", "1");
+    EXPECT_EQ(valueOf(doc, "T", "v"), "1");
 }
 
 TEST(IniDocument, RepeatedKeysAreNumberedAndHidden)
