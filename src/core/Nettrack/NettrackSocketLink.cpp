@@ -47,7 +47,7 @@ bool NettrackSocketLink::connect()
     if (!tracker) {
         return false;
     }
-    m_connection = os::TcpSocket::connect(*tracker);
+    m_connection = os::TcpSocket::connect(*tracker, kConnectWaitMs);
     if (!m_connection) {
         return false;
     }

@@ -18,6 +18,8 @@ public:
     static constexpr std::uint32_t kDiscoveryPauseMs = 10;
     static constexpr int kAnswerAttempts = 6;
     static constexpr std::uint32_t kAnswerWaitMs = 10;
+    // A tracker that answers the discovery but not the connection is given up after this.
+    static constexpr std::uint32_t kConnectWaitMs = 2000;
     static constexpr int kSendBufferBytes = 65536;
 
     explicit NettrackSocketLink(const NettrackSettings& settings);

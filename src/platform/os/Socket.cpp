@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -170,6 +172,44 @@ std::optional<TcpSocket> TcpSocket::connect(SocketAddress to)
         result = ::connect(handle.fd(), reinterpret_cast<const sockaddr*>(&native), sizeof(native));
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
+        return std::nullopt;
+    }
+    return TcpSocket(std::move(handle));
+}
+
+std::optional<TcpSocket> TcpSocket::connect(SocketAddress to, std::uint32_t timeoutMs)
+{
+    SocketHandle handle = openSocket(SOCK_STREAM);
+    if (!handle.isOpen()) {
+        return std::nullopt;
+    }
+    const int flags = fcntl(handle.fd(), F_GETFL);
+    if (flags < 0 || fcntl(handle.fd(), F_SETFL, flags | O_NONBLOCK) != 0) {
+        return std::nullopt;
+    }
+    const sockaddr_in native = toSockaddr(to);
+    if (::connect(handle.fd(), reinterpret_cast<const sockaddr*>(&native), sizeof(native)) != 0) {
+        if (errno != EINPROGRESS && errno != EINTR) {
+            return std::nullopt;
+        }
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        pollfd entry{handle.fd(), POLLOUT, 0};
+        int ready = 0;
+        do {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            ready = ::poll(&entry, 1, static_cast<int>(std::max<std::int64_t>(left, 0)));
+        } while (ready < 0 && errno == EINTR);
+        if (ready <= 0) {
+            return std::nullopt;
+        }
+        int error = 0;
+        socklen_t length = sizeof(error);
+        if (getsockopt(handle.fd(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+            return std::nullopt;
+        }
+    }
+    if (fcntl(handle.fd(), F_SETFL, flags) != 0) {
         return std::nullopt;
     }
     return TcpSocket(std::move(handle));

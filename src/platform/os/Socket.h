@@ -69,6 +69,9 @@ class TcpSocket {
 public:
     // Blocking connect; no value when it fails.
     static std::optional<TcpSocket> connect(SocketAddress to);
+    // The same, giving up after the time-out (a peer that drops packets would otherwise keep
+    // the caller for minutes); the socket blocks as usual once connected.
+    static std::optional<TcpSocket> connect(SocketAddress to, std::uint32_t timeoutMs);
 
     bool setSendBufferSize(int bytes);
     bool setReceiveBufferSize(int bytes);

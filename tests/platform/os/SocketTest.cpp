@@ -134,6 +134,47 @@ TEST(TcpSocket, ConnectToAPortNobodyListensOnFails)
     EXPECT_FALSE(os::TcpSocket::connect(*address));
 }
 
+// A listener whose queue of waiting connections is full drops further connection requests: a
+// connect with a time-out gives up, where a plain one would retry for minutes.
+TEST(TcpSocket, AConnectWithATimeOutGivesUpOnAPeerThatDropsPackets)
+{
+    os::TcpListener::Listening listening = os::TcpListener::listenNonBlocking(kLoopbackAnyPort, 0);
+    ASSERT_TRUE(listening.listener) << listening.error;
+    const os::SocketAddress address = *listening.listener->localAddress();
+    std::vector<os::TcpSocket> waiting;
+    bool gaveUp = false;
+    for (int i = 0; i < 16 && !gaveUp; ++i) {
+        std::optional<os::TcpSocket> client = os::TcpSocket::connect(address, 100);
+        if (client) {
+            waiting.push_back(std::move(*client));
+        } else {
+            gaveUp = true;
+        }
+    }
+    EXPECT_TRUE(gaveUp);
+    EXPECT_FALSE(waiting.empty()) << "the queue takes a connection first";
+
+    // Connected within the time, the socket blocks as usual: it waits for the answer.
+    std::optional<os::TcpListener> listener = os::TcpListener::listen(kLoopbackAnyPort);
+    ASSERT_TRUE(listener);
+    std::optional<os::TcpSocket> client = os::TcpSocket::connect(*listener->localAddress(), 2000);
+    ASSERT_TRUE(client);
+    std::optional<os::TcpSocket> server = listener->accept(2000);
+    ASSERT_TRUE(server);
+    const std::vector<std::uint8_t> hello{1, 2, 3};
+    std::thread answer([&] { EXPECT_TRUE(server->sendAll(hello)); });
+    std::array<std::uint8_t, 8> buffer{};
+    const os::TcpSocket::Received got = client->receive(buffer);
+    answer.join();
+    EXPECT_EQ(got.status, os::TcpSocket::Received::Status::Data);
+    EXPECT_GT(got.size, 0u);
+
+    // Nobody listening: refused at once.
+    const os::SocketAddress closed = *listener->localAddress();
+    listener.reset();
+    EXPECT_FALSE(os::TcpSocket::connect(closed, 2000));
+}
+
 TEST(TcpSocket, SendingToAClosedPeerFailsWithoutEndingTheProcess)
 {
     std::optional<os::TcpListener> listener = os::TcpListener::listen(kLoopbackAnyPort);
