@@ -1,5 +1,6 @@
 #include "platform/kit/FreeListPool.h"
 
+#include "platform/kit/PoolPoison.h"
 
 namespace kit {
 
@@ -11,9 +12,29 @@ FreeListPool::FreeListPool(MemoryAllocator& base, Usage* usage)
 FreeListPool::~FreeListPool()
 {
     for (void* slab : m_slabs) {
+        pool::show(slab, kSlabSize);
         m_base.blockFree(slab, kSlabSize);
     }
 }
+
+FreeListPool::FreeBlock* FreeListPool::nextOf(FreeBlock* block)
+{
+    pool::show(block, sizeof(FreeBlock));
+    FreeBlock* next = block->next;
+    pool::hide(block, sizeof(FreeBlock));
+    return next;
+}
+
+void FreeListPool::setNext(FreeBlock* block, FreeBlock* next)
+{
+    pool::show(block, sizeof(FreeBlock));
+    block->next = next;
+    pool::hide(block, sizeof(FreeBlock));
+}
+
+void FreeListPool::handOut(void* p, std::size_t numBytes) { pool::show(p, numBytes); }
+
+void FreeListPool::takeBack(void* p, std::size_t numBytes) { pool::hide(p, classSize(classOf(numBytes))); }
 
 void* FreeListPool::blockAlloc(std::size_t numBytes)
 {
@@ -25,6 +46,7 @@ void* FreeListPool::blockAlloc(std::size_t numBytes)
     std::size_t taken = 0;
     FreeBlock* block = take(classOf(numBytes), 1, taken);
     countAllocation(numBytes);
+    handOut(block, numBytes);
     return block;
 }
 
@@ -39,7 +61,8 @@ void FreeListPool::blockFree(void* p, std::size_t numBytes)
         return;
     }
     auto* block = static_cast<FreeBlock*>(p);
-    block->next = nullptr;
+    takeBack(block, numBytes);
+    setNext(block, nullptr);
     give(classOf(numBytes), block, block, 1);
 }
 
@@ -53,13 +76,13 @@ FreeListPool::FreeBlock* FreeListPool::take(std::size_t sizeClass, std::size_t c
     FreeBlock* first = list.head;
     FreeBlock* last = first;
     taken = 1;
-    while (taken < count && last->next != nullptr) {
-        last = last->next;
+    for (FreeBlock* next = nextOf(last); taken < count && next != nullptr; next = nextOf(last)) {
+        last = next;
         ++taken;
     }
-    list.head = last->next;
+    list.head = nextOf(last);
     list.count -= taken;
-    last->next = nullptr;
+    setNext(last, nullptr);
     return first;
 }
 
@@ -67,7 +90,7 @@ void FreeListPool::give(std::size_t sizeClass, FreeBlock* first, FreeBlock* last
 {
     std::lock_guard lock(m_mutex);
     List& list = m_lists[sizeClass];
-    last->next = list.head;
+    setNext(last, list.head);
     list.head = first;
     list.count += count;
 }
@@ -88,6 +111,7 @@ void FreeListPool::cutSlab(std::size_t sizeClass)
             break;
         }
     }
+    pool::hide(slab, kSlabSize);
 }
 
 void FreeListPool::countAllocation(std::size_t numBytes)

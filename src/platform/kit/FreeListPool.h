@@ -22,9 +22,16 @@ public:
     static constexpr std::size_t kClassCount = kLargestSmallBlock / kGranularity;
     static constexpr std::size_t kSlabSize = 64 * 1024;
 
+    // A free block starts with the link to the next one. In sanitizer builds a free block is
+    // hidden as a whole: the pool reaches its link through nextOf and setNext alone.
     struct FreeBlock {
         FreeBlock* next;
     };
+    static FreeBlock* nextOf(FreeBlock* block);
+    static void setNext(FreeBlock* block, FreeBlock* next);
+    // A block of the class goes out for numBytes (the rest of it stays hidden), or comes back.
+    static void handOut(void* p, std::size_t numBytes);
+    static void takeBack(void* p, std::size_t numBytes);
 
     // Per size class (the last entry counts the large blocks): how the blocks are used.
     struct ClassUsage {

@@ -1,6 +1,7 @@
 #include "platform/kit/ScratchStack.h"
 
 #include "platform/kit/Error.h"
+#include "platform/kit/PoolPoison.h"
 
 namespace kit {
 
@@ -23,6 +24,7 @@ ScratchStack::~ScratchStack()
         }
     }
     for (char* chunk : m_chunks) {
+        pool::show(chunk, m_chunkSize);
         m_source.blockFree(chunk, m_chunkSize);
     }
 }
@@ -46,12 +48,14 @@ void* ScratchStack::blockAlloc(std::size_t numBytes)
         if (chunk == m_chunks.size()) {
             m_chunks.reserve(m_chunks.size() + 1);
             m_chunks.push_back(static_cast<char*>(blockAllocOrFail(m_source, m_chunkSize)));
+            pool::hide(m_chunks.back(), m_chunkSize);
         }
     }
     char* p = m_chunks[chunk] + offset;
     m_blocks.push_back({p, size, m_chunk, m_offset, false, false});
     m_chunk = chunk;
     m_offset = offset + size;
+    pool::show(p, numBytes);
     return p;
 }
 
@@ -70,6 +74,9 @@ void ScratchStack::blockFree(void* p, std::size_t)
         return;
     }
     it->freed = true;
+    if (!it->large) {
+        pool::hide(it->p, it->size);
+    }
     while (!m_blocks.empty() && m_blocks.back().freed) {
         const Block& top = m_blocks.back();
         if (top.large) {

@@ -12,9 +12,10 @@ void* ThreadFreeList::blockAlloc(std::size_t numBytes)
         list.head = m_pool.take(FreeListPool::classOf(numBytes), kBatch, list.count);
     }
     FreeListPool::FreeBlock* block = list.head;
-    list.head = block->next;
+    list.head = FreeListPool::nextOf(block);
     --list.count;
     m_pool.countAllocation(numBytes);
+    FreeListPool::handOut(block, numBytes);
     return block;
 }
 
@@ -31,15 +32,16 @@ void ThreadFreeList::blockFree(void* p, std::size_t numBytes)
     const std::size_t sizeClass = FreeListPool::classOf(numBytes);
     List& list = m_lists[sizeClass];
     auto* block = static_cast<FreeListPool::FreeBlock*>(p);
-    block->next = list.head;
+    FreeListPool::takeBack(block, numBytes);
+    FreeListPool::setNext(block, list.head);
     list.head = block;
     if (++list.count > kMaxKept) {
         FreeListPool::FreeBlock* last = list.head;
         for (std::size_t i = 1; i < kBatch; ++i) {
-            last = last->next;
+            last = FreeListPool::nextOf(last);
         }
         FreeListPool::FreeBlock* first = list.head;
-        list.head = last->next;
+        list.head = FreeListPool::nextOf(last);
         list.count -= kBatch;
         m_pool.give(sizeClass, first, last, kBatch);
     }
@@ -53,8 +55,9 @@ void ThreadFreeList::returnAll()
             continue;
         }
         FreeListPool::FreeBlock* last = list.head;
-        while (last->next != nullptr) {
-            last = last->next;
+        for (FreeListPool::FreeBlock* next = FreeListPool::nextOf(last); next != nullptr;
+             next = FreeListPool::nextOf(last)) {
+            last = next;
         }
         m_pool.give(sizeClass, list.head, last, list.count);
         list = {};
