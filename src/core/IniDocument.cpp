@@ -80,6 +80,25 @@ bool repeats(const std::string& name) { return !name.empty() && name[0] == '+'; 
 // kept by name, so each is visited a bounded number of times.
 void numberRepeats(const std::vector<std::string*>& names)
 {
+    // Few names: comparing each with the later ones is cheaper than an index.
+    constexpr std::size_t kFewNames = 32;
+    if (names.size() <= kFewNames) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            std::string& name = *names[i];
+            if (!repeats(name)) {
+                continue;
+            }
+            const std::string base = name.substr(1);
+            unsigned number = 1;
+            for (std::size_t j = i + 1; j < names.size(); ++j) {
+                if (*names[j] == name) {
+                    *names[j] = base + std::to_string(number++);
+                }
+            }
+            name = base + "0";
+        }
+        return;
+    }
     std::unordered_map<std::string, std::set<std::size_t>> waiting;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (repeats(*names[i])) {
@@ -116,33 +135,67 @@ const char* IniSection::getValue(const char* key) const
     if (key == nullptr || key[0] == '+') {
         return nullptr;
     }
-    const auto it = m_index.find(key);
-    return it == m_index.end() ? nullptr : m_pairs[it->second].value.c_str();
+    const std::size_t i = findAmong(key, m_pairs.size());
+    return i < m_pairs.size() ? m_pairs[i].value.c_str() : nullptr;
+}
+
+std::size_t IniSection::findAmong(std::string_view key, std::size_t count) const
+{
+    if (m_index.empty()) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (m_pairs[i].key == key) {
+                return i;
+            }
+        }
+        return count;
+    }
+    const auto it = m_index.find(std::string(key));
+    return it != m_index.end() ? it->second : count;
+}
+
+void IniSection::indexUpTo(std::size_t count)
+{
+    if (!m_index.empty()) {
+        m_index.emplace(m_pairs[count - 1].key, count - 1);
+    } else if (count > kFewPairs) {
+        for (std::size_t i = 0; i < count; ++i) {
+            m_index.emplace(m_pairs[i].key, i);
+        }
+    }
 }
 
 void IniSection::enter(Pair pair)
 {
-    const auto it = m_index.find(pair.key);
-    if (it != m_index.end()) {
-        m_pairs[it->second].value = std::move(pair.value);
+    if (const std::size_t i = findAmong(pair.key, m_pairs.size()); i < m_pairs.size()) {
+        m_pairs[i].value = std::move(pair.value);
         return;
     }
-    m_index.emplace(pair.key, m_pairs.size());
     m_pairs.push_back(std::move(pair));
+    indexUpTo(m_pairs.size());
 }
 
 void IniSection::finish()
 {
+    // The pairs hold what was read: repeated keys are numbered, then a key read twice keeps its
+    // first place and takes the later value, in place.
     std::vector<std::string*> keys;
-    keys.reserve(m_pending.size());
-    for (Pair& pair : m_pending) {
+    keys.reserve(m_pairs.size());
+    for (Pair& pair : m_pairs) {
         keys.push_back(&pair.key);
     }
     numberRepeats(keys);
-    for (Pair& pair : m_pending) {
-        enter(std::move(pair));
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_pairs.size(); ++i) {
+        if (const std::size_t earlier = findAmong(m_pairs[i].key, kept); earlier < kept) {
+            m_pairs[earlier].value = std::move(m_pairs[i].value);
+            continue;
+        }
+        if (kept != i) {
+            m_pairs[kept] = std::move(m_pairs[i]);
+        }
+        indexUpTo(++kept);
     }
-    m_pending.clear();
+    m_pairs.resize(kept);
 }
 
 void IniDocument::clear()
@@ -150,6 +203,8 @@ void IniDocument::clear()
     m_current = nullptr;
     m_sections.clear();
     m_byName.clear();
+    m_parseIndex.clear();
+    m_read.clear();
     m_text.reset();
 }
 
@@ -195,7 +250,7 @@ void IniDocument::parseText(char* text, char* end)
         while (isSpaceOrTab(*value)) {
             ++value;
         }
-        m_current->addPending(std::string(static_cast<const char*>(line), keyEnd), value);
+        m_read.push_back({m_currentIndex, {std::string(static_cast<const char*>(line), keyEnd), value}});
     }
     finish();
 }
@@ -214,20 +269,34 @@ void IniDocument::parseSectionLine(char* line)
     std::string name(p, nameEnd);
     // While parsing, the index holds the one section of each name that does not repeat.
     if (!repeats(name)) {
-        if (const auto it = m_byName.find(name); it != m_byName.end()) {
-            m_current = it->second;
+        if (const auto it = m_parseIndex.find(name); it != m_parseIndex.end()) {
+            m_currentIndex = it->second;
+            m_current = m_sections[m_currentIndex].get();
             return;
         }
     }
+    m_currentIndex = m_sections.size();
     m_sections.push_back(std::make_unique<IniSection>(name));
     m_current = m_sections.back().get();
     if (!repeats(name)) {
-        m_byName.emplace(std::move(name), m_current);
+        m_parseIndex.emplace(std::move(name), m_currentIndex);
     }
 }
 
 void IniDocument::finish()
 {
+    // The pairs go to their sections in the order they were read, each section's in one block.
+    std::vector<std::size_t> counts(m_sections.size());
+    for (const Read& read : m_read) {
+        ++counts[read.section];
+    }
+    for (std::size_t i = 0; i < m_sections.size(); ++i) {
+        m_sections[i]->m_pairs.reserve(m_sections[i]->m_pairs.size() + counts[i]);
+    }
+    for (Read& read : m_read) {
+        m_sections[read.section]->m_pairs.push_back(std::move(read.pair));
+    }
+    std::vector<Read>().swap(m_read);
     std::vector<std::string*> names;
     names.reserve(m_sections.size());
     for (const auto& section : m_sections) {
@@ -236,6 +305,7 @@ void IniDocument::finish()
     }
     numberRepeats(names);
     // From now on the index holds the last section of each name, the one a look-up finds.
+    std::unordered_map<std::string, std::size_t>().swap(m_parseIndex);
     m_byName.clear();
     for (const auto& section : m_sections) {
         m_byName.insert_or_assign(section->m_name, section.get());

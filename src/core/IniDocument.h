@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -29,12 +30,18 @@ public:
 private:
     friend class IniDocument;
 
-    void addPending(std::string key, std::string value) { m_pending.push_back({std::move(key), std::move(value)}); }
+    // Numbers the repeated keys of the pairs as read and folds keys read twice.
     void finish();
     void enter(Pair pair);
+    // The index of the key's pair among the first `count`; `count` when it is not there.
+    std::size_t findAmong(std::string_view key, std::size_t count) const;
+    // The pair at count - 1 joins the index, which is built once a section has many pairs.
+    void indexUpTo(std::size_t count);
+
+    // A section of few pairs is searched in order; a larger one through the index.
+    static constexpr std::size_t kFewPairs = 16;
 
     std::string m_name;
-    std::vector<Pair> m_pending;
     std::vector<Pair> m_pairs;
     std::unordered_map<std::string, std::size_t> m_index;
 };
@@ -81,8 +88,16 @@ private:
     std::unique_ptr<char[]> m_text;
     IniSection* m_current = nullptr;
     std::vector<std::unique_ptr<IniSection>> m_sections;
-    // Sections by name (see parseSectionLine and finish for which one a name gives).
+    // The last section of each name, which a look-up finds.
     std::unordered_map<std::string, IniSection*> m_byName;
+    // While parsing: the one section of each name that does not repeat, and the pairs read.
+    struct Read {
+        std::size_t section;
+        IniSection::Pair pair;
+    };
+    std::unordered_map<std::string, std::size_t> m_parseIndex;
+    std::size_t m_currentIndex = 0;
+    std::vector<Read> m_read;
 };
 
 } // namespace Core
