@@ -110,6 +110,10 @@ void FsConversionProvider::update(FsNode& source)
             record->addReference(); // the node's count, dropped with the node's data
             const auto node = FsNode::Link::adopt(
                 new FsNode(this, reinterpret_cast<FsNode::ProviderData>(record.get()), false, name.c_str()));
+            // A file made from outside input is named after it: it counts as outside input too.
+            if (source.isOutsideInput()) {
+                node->markOutsideInput();
+            }
             if (!FsNode::insertInto(node.get(), FsNode::kInsertInFront, directory)) {
                 failed = true;
                 break;
