@@ -262,9 +262,11 @@ TEST_F(RuleTablesStartupTest, AMissingSourceOfAGeneratedCacheIsNamedInTheFatalRe
         const char* report;
     };
     const Case cases[] = {
-        {"no town list", "ini/townlist.ini", false, false, "/ini/townlist.ini is missing or empty: /ini/constdata.dat cannot be built"},
+        {"no town list", "ini/townlist.ini", false, false,
+         "/ini/townlist.ini is missing or empty: /ini/constdata.dat cannot be built"},
         {"an empty town list", "ini/townlist.ini", true, false, "/ini/townlist.ini is missing or empty"},
-        {"no navigation image", "ini/map.bmp", false, true, "/ini/map.bmp is missing or empty: /ini/navmapdata.dat cannot be built"},
+        {"no navigation image", "ini/map.bmp", false, true,
+         "/ini/map.bmp is missing or empty: /ini/navmapdata.dat cannot be built"},
         {"an empty navigation image", "ini/map.bmp", true, true, "/ini/map.bmp is missing or empty"},
     };
     for (const Case& c : cases) {

@@ -130,7 +130,8 @@ private:
     std::vector<FileRecord> m_records;
     // The disk folders of the directories the provider made; their provider data is the
     // index with kFolderTag set.
-    static constexpr FsNode::ProviderData kFolderTag = FsNode::ProviderData(1) << (sizeof(FsNode::ProviderData) * 8 - 1);
+    static constexpr FsNode::ProviderData kFolderTag = FsNode::ProviderData(1)
+                                                       << (sizeof(FsNode::ProviderData) * 8 - 1);
     std::vector<std::string> m_folderPaths;
     std::unordered_map<std::string, std::uint32_t> m_recordByPath;
     std::string m_baseFolder; // ends with "/"

@@ -107,8 +107,9 @@ void DirectoryWatch::watchTree(const std::string& relative, std::vector<Change>*
             std::error_code kindError;
             if (it->is_directory(kindError)) {
                 // A link is followed only when it leads to a folder inside the watched one.
-                const bool leadsOut = it->is_symlink(kindError) &&
-                                      !isInsideFolder(realPath(it->path().string()).value_or(std::string()), m_realFolder);
+                const bool leadsOut =
+                    it->is_symlink(kindError) &&
+                    !isInsideFolder(realPath(it->path().string()).value_or(std::string()), m_realFolder);
                 if (name[0] != '.' && !leadsOut) {
                     stack.push_back(join(folder, name));
                 }

@@ -182,11 +182,12 @@ TEST_F(FsStart, AUserEntryWithTheHashOfAGeneratedFileIsLeftOutWhateverComesFirst
         {"a folder at the top, generated file first", "edetodt", true, Order::GeneratedFirst},
     };
     static std::vector<std::string> reports;
-    const Core::ReportSink previous = Core::replaceReportSink([](std::uint32_t, int level, const char* text, int length) {
-        if (level == Core::ReportLevelReport) {
-            reports.emplace_back(text, static_cast<std::size_t>(length));
-        }
-    });
+    const Core::ReportSink previous =
+        Core::replaceReportSink([](std::uint32_t, int level, const char* text, int length) {
+            if (level == Core::ReportLevelReport) {
+                reports.emplace_back(text, static_cast<std::size_t>(length));
+            }
+        });
     auto game = Core::makeRef<VfsTest::TestProvider>();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
