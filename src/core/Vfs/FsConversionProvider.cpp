@@ -114,7 +114,8 @@ void FsConversionProvider::update(FsNode& source)
             if (source.isOutsideInput()) {
                 node->markOutsideInput();
             }
-            if (!FsNode::insertInto(node.get(), FsNode::kInsertInFront, directory)) {
+            // A file left out on a path-hash collision is in no directory: it counts as failed.
+            if (!FsNode::insertInto(node.get(), FsNode::kInsertInFront, directory) || node->parent() == nullptr) {
                 failed = true;
                 break;
             }
