@@ -19,6 +19,7 @@
 #include "shared/Data/Files/DataMgrHandle.h"
 #include "shared/Data/Files/IniValues.h"
 #include "shared/Data/Files/TownListReader.h"
+#include "shared/Map/NavMap.h"
 #include "shared/SharedTypes.h"
 #include "support/Singletons.h"
 
@@ -124,11 +125,11 @@ protected:
     }
 
     // Runs the load step once per frame until it is done; the number of steps, 0 on a timeout.
-    static int loadTables()
+    static int loadUntil(bool (*load)())
     {
         const std::uint32_t end = os::processClockMs() + kTimeoutMs;
         for (int steps = 1; os::processClockMs() < end; ++steps) {
-            if (DataMgr::load()) {
+            if (load()) {
                 return steps;
             }
             frame();
@@ -136,6 +137,7 @@ protected:
         }
         return 0;
     }
+    static int loadTables() { return loadUntil(&DataMgr::load); }
 
     static const DataMgr& tables() { return *DataMgr::instance(); }
 
@@ -247,6 +249,43 @@ TEST_F(RuleTablesStartupTest, ATownListWithoutTownsIsFatalInsteadOfRetriedForEve
     writeSources(0);
     start();
     EXPECT_EXIT(loadTables(), ::testing::ExitedWithCode(os::kFatalExitCode), "/ini/constdata.dat holds no towns");
+}
+
+TEST_F(RuleTablesStartupTest, AMissingSourceOfAGeneratedCacheIsNamedInTheFatalReport)
+{
+    kit::SingletonList::pushOnce(Shared::NavMap::singletonRecord());
+    struct Case {
+        const char* name;
+        const char* source;  // under the working folder
+        bool emptyInstead;   // written empty instead of left out
+        bool navigationMap;  // the navigation map is loaded instead of the rule tables
+        const char* report;
+    };
+    const Case cases[] = {
+        {"no town list", "ini/townlist.ini", false, false,
+         "/ini/townlist.ini is missing or empty: /ini/constdata.dat cannot be built"},
+        {"an empty town list", "ini/townlist.ini", true, false, "/ini/townlist.ini is missing or empty"},
+        {"no navigation image", "ini/map.bmp", false, true,
+         "/ini/map.bmp is missing or empty: /ini/navmapdata.dat cannot be built"},
+        {"an empty navigation image", "ini/map.bmp", true, true, "/ini/map.bmp is missing or empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                writeSources(2, {c.source});
+                if (c.emptyInstead) {
+                    m_folder.write(c.source, "");
+                }
+                start();
+                if (c.navigationMap) {
+                    loadUntil(&Shared::NavMap::load);
+                } else {
+                    loadUntil(&DataMgr::load);
+                }
+            },
+            ::testing::ExitedWithCode(os::kFatalExitCode), c.report);
+    }
 }
 
 // The world in data/ as the program loads it.

@@ -110,7 +110,12 @@ void FsConversionProvider::update(FsNode& source)
             record->addReference(); // the node's count, dropped with the node's data
             const auto node = FsNode::Link::adopt(
                 new FsNode(this, reinterpret_cast<FsNode::ProviderData>(record.get()), false, name.c_str()));
-            if (!FsNode::insertInto(node.get(), FsNode::kInsertInFront, directory)) {
+            // A file made from outside input is named after it: it counts as outside input too.
+            if (source.isOutsideInput()) {
+                node->markOutsideInput();
+            }
+            // A file left out on a path-hash collision is in no directory: it counts as failed.
+            if (!FsNode::insertInto(node.get(), FsNode::kInsertInFront, directory) || node->parent() == nullptr) {
                 failed = true;
                 break;
             }

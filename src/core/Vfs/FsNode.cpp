@@ -25,6 +25,28 @@ const char* internName(const char* name)
     return strings->intern(name != nullptr ? name : "");
 }
 
+// Marks a change of the tree for its whole length (see FsRoot::beginTreeChange).
+class TreeChange {
+public:
+    TreeChange() : m_root(FsRoot::instance())
+    {
+        if (m_root != nullptr) {
+            m_root->beginTreeChange();
+        }
+    }
+    ~TreeChange()
+    {
+        if (m_root != nullptr) {
+            m_root->endTreeChange();
+        }
+    }
+    TreeChange(const TreeChange&) = delete;
+    TreeChange& operator=(const TreeChange&) = delete;
+
+private:
+    FsRoot* m_root;
+};
+
 } // namespace
 
 struct FsNode::ChildIndex {
@@ -245,6 +267,7 @@ void FsNode::unindexChild(FsNode* child, FsNode* successor)
 
 void FsNode::updatePathHash(FsNode* node)
 {
+    const TreeChange change;
     FsRoot* root = FsRoot::instance();
     const std::uint32_t oldHash = node->m_pathHash;
     const bool wasLinked = node->isLinked();
@@ -285,6 +308,7 @@ bool FsNode::insertInto(FsNode* node, int mode, FsNode* directory)
     if (node == nullptr || directory == nullptr || !directory->isDirectory()) {
         return false;
     }
+    const TreeChange change;
     const bool inserted =
         node->isDirectory() ? insertDirectory(node, directory, mode) : insertFile(node, directory, mode);
     if (inserted && node->m_parent != nullptr && node->m_parent->isDirectory() && directory->isLinked()) {
@@ -375,6 +399,7 @@ bool FsNode::mergeDirectory(FsNode* target, FsNode* source, int mode)
         source == target) {
         return false;
     }
+    const TreeChange change;
     Link child = source->m_firstChild;
     while (child) {
         Link next = child->m_nextSibling;
@@ -401,6 +426,7 @@ bool FsNode::removeChild(FsNode* container, FsNode* node)
     if (container == nullptr || node == nullptr || node->m_parent != container) {
         return false;
     }
+    const TreeChange change;
     const Link hold(node);
     Link& link = linkTo(container, node);
     if (link.get() != node) {
@@ -457,6 +483,7 @@ bool FsNode::removeProviderNodes(FsNode* directory, FsProvider* provider)
     if (directory == nullptr || provider == nullptr) {
         return false;
     }
+    const TreeChange change;
     Link child = directory->m_firstChild;
     while (child) {
         Link next = child->m_nextSibling;

@@ -31,6 +31,10 @@ public:
     static constexpr std::uint32_t kFlagAnonymousId = 0x08000000u;
     static constexpr std::uint32_t kFlagDirectory = 0x10000000u;
     static constexpr std::uint32_t kFlagLinked = 0x20000000u;
+    // The node comes from outside the game's own data (a folder the user can write, an
+    // archive from there, or a file converted from such a node): on a path-hash collision
+    // it is the one left out, never a fatal error.
+    static constexpr std::uint32_t kFlagOutsideInput = 0x40000000u;
     static constexpr std::uint32_t kFlagEmbedded = 0x80000000u;
 
     // Insert modes: in front of an existing file of the same name, or behind it (callers
@@ -67,6 +71,9 @@ public:
     bool isLinked() const { return (flags() & kFlagLinked) != 0; }
     bool hasAnonymousId() const { return (flags() & kFlagAnonymousId) != 0; }
     bool isEmbedded() const { return (flags() & kFlagEmbedded) != 0; }
+    bool isOutsideInput() const { return (flags() & kFlagOutsideInput) != 0; }
+    // Set by the provider that makes the node, before the node joins the tree.
+    void markOutsideInput() { setFlag(kFlagOutsideInput, true); }
 
     FsNode* nextSibling() const { return m_nextSibling.get(); }
     FsNode* firstChild() const { return m_firstChild.get(); }

@@ -86,9 +86,9 @@ bool hashIsFree(const FsNode& directory, const std::string& name)
     return false;
 }
 
-// A directory child of the name, made when missing; none when a file holds the name or its
-// path's hash is taken.
-FsNode* directoryChild(FsNode* directory, const std::string& name)
+} // namespace
+
+FsNode* FsProviderWin32::directoryChild(FsNode* directory, const std::string& name, const std::string& diskFolder)
 {
     if (FsNode* child = directory->findChild(name)) {
         return child->isDirectory() ? child : nullptr;
@@ -96,14 +96,19 @@ FsNode* directoryChild(FsNode* directory, const std::string& name)
     if (!hashIsFree(*directory, name)) {
         return nullptr;
     }
-    const auto child = FsNode::Link::adopt(new FsNode(nullptr, 0, true, name.c_str()));
-    if (!FsNode::insertInto(child.get(), FsProviderWin32::kInsertMode, directory)) {
+    FsNode::ProviderData data = 0;
+    {
+        std::lock_guard lock(m_recordsLock);
+        data = kFolderTag | m_folderPaths.size();
+        m_folderPaths.push_back(diskFolder);
+    }
+    const auto child = FsNode::Link::adopt(new FsNode(this, data, true, name.c_str()));
+    child->markOutsideInput();
+    if (!FsNode::insertInto(child.get(), kInsertMode, directory)) {
         return nullptr;
     }
     return child.get();
 }
-
-} // namespace
 
 FsProviderWin32::FsProviderWin32(Core& core) : m_core(&core) {}
 
@@ -117,6 +122,7 @@ FsProviderWin32::~FsProviderWin32()
         std::lock_guard lock(m_recordsLock);
         m_records.clear();
         m_recordByPath.clear();
+        m_folderPaths.clear();
     }
     m_lock.reset();
     m_core.reset();
@@ -172,6 +178,9 @@ bool FsProviderWin32::mount(const char* folder, FsNode* mountDirectory)
 void FsProviderWin32::scan(const std::string& folder, FsNode* directory, std::vector<FolderId>& path)
 {
     for (const os::FolderEntry& entry : mountedEntries(folder)) {
+        if (entry.isLink && !leadsInside(folder + entry.name)) {
+            continue;
+        }
         const std::string name = lowered(entry.name);
         if (entry.isFolder) {
             // A folder reached again through a link is not entered a second time.
@@ -179,7 +188,7 @@ void FsProviderWin32::scan(const std::string& folder, FsNode* directory, std::ve
             if (std::find(path.begin(), path.end(), id) != path.end()) {
                 continue;
             }
-            FsNode* child = directoryChild(directory, name);
+            FsNode* child = directoryChild(directory, name, folder + entry.name);
             if (child == nullptr) {
                 continue;
             }
@@ -204,6 +213,7 @@ FsNode::Link FsProviderWin32::makeFileNode(const std::string& fullPath, std::uin
         m_recordByPath[fullPath] = index;
     }
     auto node = FsNode::Link::adopt(new FsNode(this, index, false, name.c_str()));
+    node->markOutsideInput();
     std::lock_guard lock(m_recordsLock);
     m_records[index].node = node.get();
     return node;
@@ -224,6 +234,7 @@ FsNode* FsProviderWin32::recordNode(std::int64_t index) const
 
 std::string FsProviderWin32::recordPath(FsNode::ProviderData index) const
 {
+    // A folder's record is no file's: nothing opens or deletes it.
     std::lock_guard lock(m_recordsLock);
     return index < m_records.size() ? m_records[index].path : std::string();
 }
@@ -231,6 +242,12 @@ std::string FsProviderWin32::recordPath(FsNode::ProviderData index) const
 void FsProviderWin32::releaseNodeData(FsNode&, FsNode::ProviderData data)
 {
     std::lock_guard lock(m_recordsLock);
+    if ((data & kFolderTag) != 0) {
+        if ((data & ~kFolderTag) < m_folderPaths.size()) {
+            m_folderPaths[data & ~kFolderTag].clear();
+        }
+        return;
+    }
     if (data >= m_records.size()) {
         return;
     }
@@ -266,7 +283,21 @@ std::optional<std::uint64_t> FsProviderWin32::getAttribute(const FsNode&, FsNode
 
 std::string FsProviderWin32::diskPath(const FsNode& node) const
 {
-    return node.provider() == this ? recordPath(node.providerData()) : std::string();
+    if (node.provider() != this) {
+        return {};
+    }
+    const FsNode::ProviderData data = node.providerData();
+    if ((data & kFolderTag) != 0) {
+        std::lock_guard lock(m_recordsLock);
+        return (data & ~kFolderTag) < m_folderPaths.size() ? m_folderPaths[data & ~kFolderTag] : std::string();
+    }
+    return recordPath(data);
+}
+
+bool FsProviderWin32::leadsInside(const std::string& fullPath) const
+{
+    const std::optional<std::string> real = os::canonicalPath(fullPath);
+    return real && !m_realBaseFolder.empty() && os::isInsideFolder(*real, m_realBaseFolder);
 }
 
 bool FsProviderWin32::liesInside(const FsNode& node) const
@@ -458,12 +489,15 @@ FsProviderWin32::Outcome FsProviderWin32::addFile(const PendingChange& change)
         return Outcome::FailedForGood; // gone again, or a folder: its files come on their own
     }
     const std::vector<std::string_view> parts = splitPath(change.relativePath);
-    if (parts.empty()) {
+    if (parts.empty() || !leadsInside(change.fullPath)) {
         return Outcome::FailedForGood;
     }
     FsNode* directory = m_mountDirectory;
+    std::string diskFolder = m_baseFolder;
     for (std::size_t i = 0; i + 1 < parts.size() && directory != nullptr; ++i) {
-        directory = directoryChild(directory, lowered(parts[i]));
+        diskFolder += parts[i];
+        directory = directoryChild(directory, lowered(parts[i]), diskFolder);
+        diskFolder += '/';
     }
     if (directory == nullptr) {
         return Outcome::FailedForGood;
@@ -539,6 +573,9 @@ void FsProviderWin32::resync()
         visited.push_back({self->device, self->inode});
         for (const os::FolderEntry& entry : mountedEntries(m_baseFolder + relative)) {
             const std::string path = relative.empty() ? entry.name : relative + "/" + entry.name;
+            if (entry.isLink && !leadsInside(m_baseFolder + path)) {
+                continue;
+            }
             if (entry.isFolder) {
                 folders.push_back(path);
             } else {

@@ -66,11 +66,15 @@ public:
     DiskResult deleteFile(std::string_view relativePath);
     DiskResult moveFile(std::string_view fromRelativePath, std::string_view toRelativePath);
 
-    // The disk path of one of the provider's files; empty for any other node.
+    // The disk path of one of the provider's files, or of a directory it made for a disk
+    // folder; empty for any other node.
     std::string diskPath(const FsNode& node) const;
     // True when the node is one of the provider's files and, every link resolved, really lies
     // inside the folder.
     bool liesInside(const FsNode& node) const;
+    // True when the disk path, every link resolved, lies inside the folder: a link is
+    // followed only then, so that no tree outside the folder is walked or mounted.
+    bool leadsInside(const std::string& fullPath) const;
 
     // Seconds since 1999-12-31 23:00:00 UTC, wrapping, from seconds since 1970.
     static std::uint32_t fileTime(std::int64_t unixSeconds);
@@ -101,6 +105,9 @@ private:
     void scan(const std::string& folder, FsNode* directory, std::vector<std::pair<std::uint64_t, std::uint64_t>>& path);
     FsNode::Link makeFileNode(const std::string& fullPath, std::uint64_t size, std::int64_t writeTime,
                               const std::string& name);
+    // A directory child of the name for the disk folder, made when missing; none when a file
+    // holds the name or its path's hash is taken.
+    FsNode* directoryChild(FsNode* directory, const std::string& name, const std::string& diskFolder);
     // The index of the newest live record of the path, or -1.
     std::int64_t findRecord(const std::string& fullPath) const;
     FsNode* recordNode(std::int64_t index) const;
@@ -121,6 +128,11 @@ private:
     RefPtr<Core> m_core;
     mutable std::mutex m_recordsLock; // nodes may die on any thread
     std::vector<FileRecord> m_records;
+    // The disk folders of the directories the provider made; their provider data is the
+    // index with kFolderTag set.
+    static constexpr FsNode::ProviderData kFolderTag = FsNode::ProviderData(1)
+                                                       << (sizeof(FsNode::ProviderData) * 8 - 1);
+    std::vector<std::string> m_folderPaths;
     std::unordered_map<std::string, std::uint32_t> m_recordByPath;
     std::string m_baseFolder; // ends with "/"
     std::string m_realBaseFolder; // every link resolved; ends with "/"

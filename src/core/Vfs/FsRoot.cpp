@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace Core {
 
@@ -33,6 +34,7 @@ FsRoot::FsRoot() = default;
 FsRoot::~FsRoot()
 {
     m_table.reset();
+    m_leftOut.clear();
     m_root.reset();
     m_dependencies.clear();
     {
@@ -105,10 +107,46 @@ void FsRoot::addHashLink(FsNode* node, std::uint32_t hash)
         return;
     }
     const auto [it, added] = m_table->emplace(hash, node);
-    if (!added && it->second != node) {
-        CORE_ERROR(kErrorCode, "Core::FsRoot::addHashLink", "hash collision %s == %s", node->path().c_str(),
-                   it->second->path().c_str());
+    if (added || it->second == node) {
+        return;
     }
+    FsNode* holder = it->second;
+    if (!node->isOutsideInput() && !holder->isOutsideInput()) {
+        CORE_ERROR(kErrorCode, "Core::FsRoot::addHashLink", "hash collision %s == %s", node->path().c_str(),
+                   holder->path().c_str());
+    }
+    // Outside input never stops the game: it gives way, whichever of the two came first.
+    FsNode* const leftOut = node->isOutsideInput() ? node : holder;
+    FsNode* const kept = leftOut == node ? holder : node;
+    const std::string leftOutPath = leftOut->path();
+    CORE_REPORT(kErrorCode, "Core::FsRoot::addHashLink", "hash collision %s == %s: %s left out", leftOutPath.c_str(),
+                kept->path().c_str(), leftOutPath.c_str());
+    it->second = kept;
+    m_leftOut.emplace_back(leftOut);
+    if (m_changeDepth == 0) {
+        beginTreeChange();
+        endTreeChange();
+    }
+}
+
+void FsRoot::endTreeChange()
+{
+    if (--m_changeDepth != 0 || m_removingLeftOut) {
+        return;
+    }
+    m_removingLeftOut = true;
+    ++m_changeDepth;
+    // Removing a node may uncover a shadowed copy that collides too: it joins the list.
+    for (std::size_t i = 0; i < m_leftOut.size(); ++i) {
+        const FsNode::Link node = m_leftOut[i];
+        FsNode* parent = node->parent();
+        if (parent != nullptr && node->isLinked() && findNodeByHash(node->pathHash()) != node.get()) {
+            FsNode::removeChild(parent, node.get());
+        }
+    }
+    m_leftOut.clear();
+    --m_changeDepth;
+    m_removingLeftOut = false;
 }
 
 void FsRoot::removeHashLink(const FsNode* node, std::uint32_t hash)

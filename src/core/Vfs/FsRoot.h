@@ -65,13 +65,21 @@ public:
     // No reference is added.
     FsNode* findNode(const char* path) const;
     FsNode* findNodeByHash(std::uint32_t hash) const;
-    // Enters the node; a hash held by another node already is a fatal error.
+    // Enters the node. A hash held by another node already is a fatal error between two of
+    // the game's own nodes; when either comes from outside (FsNode::isOutsideInput), the one
+    // from outside gives way (the newcomer when both do): it is reported and taken out of the
+    // tree once the change that linked it is done.
     void addHashLink(FsNode* node, std::uint32_t hash);
     // Removes the entry when it is the node's.
     void removeHashLink(const FsNode* node, std::uint32_t hash);
     // The node of another path that holds the hash a child of the name would get in the
     // directory; none when the hash is free or the directory is outside the tree.
     const FsNode* hashHolder(const FsNode& directory, const char* name) const;
+
+    // Every change of the tree runs between these (nested ones count); at the end of the
+    // outermost one the nodes left out by collisions leave the tree.
+    void beginTreeChange() { ++m_changeDepth; }
+    void endTreeChange();
 
     // Posts the change message of a file (of every file below a directory) on the calling
     // thread's system queue, and one more for each file that depends on it.
@@ -110,6 +118,10 @@ private:
     RefPtr<FsMemoryProvider> m_memoryProvider;
     RefPtr<FsConversionProvider> m_conversionProvider;
     std::int32_t m_suspendCount = 0;
+    std::int32_t m_changeDepth = 0;
+    bool m_removingLeftOut = false;
+    // Nodes that lost a path-hash collision, still to be taken out of the tree.
+    std::vector<FsNode::Link> m_leftOut;
     std::atomic<std::uint32_t> m_nextAnonymousId{kFirstAnonymousId};
     SpinInterLock m_releasedIdsLock;
     std::deque<std::uint32_t> m_releasedIds;

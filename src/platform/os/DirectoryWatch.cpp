@@ -1,6 +1,7 @@
 #include "platform/os/DirectoryWatch.h"
 
 #include "platform/os/Clock.h"
+#include "platform/os/FileSystem.h"
 
 #include <atomic>
 #include <cerrno>
@@ -53,6 +54,7 @@ std::unique_ptr<DirectoryWatch> DirectoryWatch::start(const std::string& folder)
 
 bool DirectoryWatch::open()
 {
+    m_realFolder = realPath(m_folder).value_or(std::string());
     m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0) {
         return false;
@@ -83,6 +85,10 @@ bool DirectoryWatch::rearm()
 
 void DirectoryWatch::watchTree(const std::string& relative, std::vector<Change>* report)
 {
+    // A new folder that is a link out of the watched one is not walked.
+    if (!relative.empty() && !isInsideFolder(realPath(m_folder + relative).value_or(std::string()), m_realFolder)) {
+        return;
+    }
     std::vector<std::string> stack{relative};
     while (!stack.empty()) {
         const std::string folder = std::move(stack.back());
@@ -100,7 +106,11 @@ void DirectoryWatch::watchTree(const std::string& relative, std::vector<Change>*
             const std::string name = it->path().filename().string();
             std::error_code kindError;
             if (it->is_directory(kindError)) {
-                if (name[0] != '.') {
+                // A link is followed only when it leads to a folder inside the watched one.
+                const bool leadsOut =
+                    it->is_symlink(kindError) &&
+                    !isInsideFolder(realPath(it->path().string()).value_or(std::string()), m_realFolder);
+                if (name[0] != '.' && !leadsOut) {
                     stack.push_back(join(folder, name));
                 }
             } else if (report != nullptr && it->is_regular_file(kindError)) {

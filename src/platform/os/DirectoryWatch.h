@@ -62,6 +62,7 @@ private:
     void handle(int wd, std::uint32_t mask, std::string_view name, std::vector<Change>& changes);
 
     std::string m_folder; // ends with "/"
+    std::string m_realFolder; // every link resolved; folders below links that leave it are not watched
     int m_fd = -1;
     std::unordered_map<int, std::string> m_folders; // watch descriptor -> relative folder ("" = top)
     std::map<std::string, std::uint32_t, std::less<>> m_writing; // path -> time of its last write (ms)

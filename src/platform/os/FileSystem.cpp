@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -49,6 +50,12 @@ std::optional<std::vector<FolderEntry>> listFolder(const std::string& path)
             continue; // a dangling link or an entry that went away meanwhile
         }
         if (auto entry = entryFromStat(name, st)) {
+            if (d->d_type == DT_LNK) {
+                entry->isLink = true;
+            } else if (d->d_type == DT_UNKNOWN) {
+                struct stat own {};
+                entry->isLink = ::fstatat(dirFd, d->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+            }
             entries.push_back(std::move(*entry));
         }
     }

@@ -16,6 +16,8 @@ struct FolderEntry {
     // Identity of the file or folder on its device: equal pairs are the same folder.
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    // The entry itself is a symbolic link (the rest describes its target).
+    bool isLink = false;
 };
 
 // The regular files and folders of a folder, in the order the system lists them ("." and

@@ -8,6 +8,7 @@
 #include "core/Vfs/GenericResource.h"
 #include "shared/Data/Files/IniValues.h"
 #include "shared/Data/Files/RuleFileRequest.h"
+#include "shared/Map/NavMap.h"
 #include "shared/Map/NavMapCreator.h"
 
 #include <cstdio>
@@ -22,6 +23,12 @@ Core::RefPtr<Core::Buffer> bufferOf(std::vector<std::uint8_t> bytes)
 }
 
 } // namespace
+
+void NavMapHandle::reportMissingImage()
+{
+    CORE_ERROR(NavMap::kErrorCode, "Shared::NavMapHandle::generateData", "%s is missing or empty: %s cannot be built",
+               kImagePath, NavMap::kCachePath);
+}
 
 NavMapHandle::NavMapHandle() = default;
 
@@ -49,7 +56,7 @@ Core::RefPtr<Core::Buffer> NavMapHandle::generateData()
         m_requested = true;
         m_image = requestRuleFile(kImagePath);
         if (!m_image) {
-            return bufferOf({});
+            reportMissingImage();
         }
         m_river = requestRuleFile(kRiverPath);
     }
@@ -62,7 +69,7 @@ Core::RefPtr<Core::Buffer> NavMapHandle::generateData()
     m_image.reset();
     m_river.reset();
     if (!image) {
-        return bufferOf({});
+        reportMissingImage();
     }
     return bufferOf(buildCache(reinterpret_cast<const std::uint8_t*>(image->data()), image->size(),
                                river ? river->data() : nullptr, river ? river->size() : 0));

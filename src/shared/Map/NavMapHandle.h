@@ -25,8 +25,8 @@ public:
     NavMapHandle();
     ~NavMapHandle() override;
 
-    // The cache's bytes; none while the sources are loading; an empty buffer without an image
-    // (or with one that cannot be read).
+    // The cache's bytes; none while the sources are loading; an empty buffer with an image that
+    // is no navigation image. Without the image (missing or empty) a fatal report names it.
     Core::RefPtr<Core::Buffer> generateData();
     Core::RefPtr<Core::Buffer> generate() override { return generateData(); }
 
@@ -35,6 +35,8 @@ public:
                                                 std::size_t riverSize);
 
 private:
+    [[noreturn]] static void reportMissingImage();
+
     bool m_requested = false;
     Core::RefPtr<Core::GenericResource> m_image;
     Core::RefPtr<Core::GenericResource> m_river;

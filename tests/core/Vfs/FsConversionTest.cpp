@@ -203,6 +203,33 @@ TEST_F(FsConversion, TheDerivedFileHidesAFileOfItsNameAndRecordsTheVisibleHash)
               std::vector<std::uint32_t>{hashOf("/wall.mat")});
 }
 
+TEST_F(FsConversion, AFileDerivedFromOutsideInputGivesWayOnACollisionInEitherOrder)
+{
+    ASSERT_EQ(hashOf("/aaedof.mat"), hashOf("/isaaaa.mat"));
+    for (const bool ownFileFirst : {true, false}) {
+        SCOPED_TRACE(ownFileFirst ? "own file first" : "derived file first");
+        // A source from outside: taken out, marked and put back.
+        const FsNode::Link source(addFile("", "aaedof.matsource", "brick"));
+        FsNode::removeChild(top(), source.get());
+        source->markOutsideInput();
+        ASSERT_TRUE(FsNode::insertInto(source.get(), FsNode::kInsertInFront, top()));
+        FsNode* own = ownFileFirst ? addFile("", "isaaaa.mat", "own") : nullptr;
+        auto converter = Core::makeRef<TestConverter>(".matsource", ".mat");
+        startConversion(converter.get());
+        if (!ownFileFirst) {
+            ASSERT_NE(top()->findChild("aaedof.mat"), nullptr);
+            own = addFile("", "isaaaa.mat", "own");
+        }
+
+        EXPECT_EQ(root().findNode("/aaedof.mat"), own);
+        EXPECT_EQ(top()->findChild("aaedof.mat"), nullptr);
+        EXPECT_EQ(contentOf(top()->findChild("isaaaa.mat")), "own");
+        FsNode::removeChild(top(), own);
+        FsNode::removeChild(top(), source.get());
+        conversion.reset();
+    }
+}
+
 TEST_F(FsConversion, LaterConvertersAreOfferedTheExistingFilesOnceAtTheNextRescan)
 {
     addFile("/a", "one.matsource", "1");

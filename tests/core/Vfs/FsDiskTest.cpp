@@ -350,6 +350,51 @@ TEST_F(FsDisk, APathWhoseHashAnotherPathHoldsIsReportedAndLeftOut)
     Core::replaceReportSink(previous);
 }
 
+TEST_F(FsDisk, LinksAreFollowedOnlyWhenTheirTargetLiesInsideTheFolder)
+{
+    VfsTest::TempFolder outside;
+    outside.write("tree/deep/far.txt", "far");
+    outside.write("lone.txt", "lone");
+    folder.write("data/sub/near.txt", "near");
+    fs::create_symlink(outside.path() / "tree", folder.path() / "data/outtree");
+    fs::create_symlink(outside.path() / "lone.txt", folder.path() / "data/outfile.txt");
+    fs::create_symlink("sub", folder.path() / "data/intree");
+    fs::create_symlink(folder.path() / "data/sub/near.txt", folder.path() / "data/infile.txt");
+    auto provider = mountFolder();
+    // Links made while the watch runs are judged alike.
+    fs::create_symlink(outside.path() / "tree", folder.path() / "data/latertree");
+    fs::create_symlink(outside.path() / "lone.txt", folder.path() / "data/laterfile.txt");
+    fs::create_symlink(folder.path() / "data/sub/near.txt", folder.path() / "data/laterin.txt");
+    ASSERT_TRUE(tickUntil([&] {
+        return root().findNode("/data/laterin.txt") != nullptr && provider->pendingChangeCount() == 0;
+    }));
+
+    struct Case {
+        const char* path;
+        const char* content; // nullptr: not mounted
+    };
+    const Case cases[] = {
+        {"/data/sub/near.txt", "near"},
+        {"/data/intree/near.txt", "near"},
+        {"/data/infile.txt", "near"},
+        {"/data/laterin.txt", "near"},
+        {"/data/outtree", nullptr},
+        {"/data/outtree/deep/far.txt", nullptr},
+        {"/data/outfile.txt", nullptr},
+        {"/data/latertree/deep/far.txt", nullptr},
+        {"/data/laterfile.txt", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        FsNode* node = root().findNode(c.path);
+        if (c.content == nullptr) {
+            EXPECT_EQ(node, nullptr);
+        } else {
+            EXPECT_EQ(contentOf(node), c.content);
+        }
+    }
+}
+
 TEST_F(FsDisk, AFileChangedOnDiskIsAnnouncedAndRefreshed)
 {
     folder.write("ini/rules.ini", "a=1");

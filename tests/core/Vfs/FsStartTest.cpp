@@ -1,6 +1,7 @@
 #include "VfsFixture.h"
 
 #include "core/Hash.h"
+#include "core/Report.h"
 #include "core/Vfs/Buffer.h"
 #include "core/Vfs/FsConversionProvider.h"
 #include "core/Vfs/FsCustomHandleProvider.h"
@@ -12,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -157,6 +160,89 @@ TEST_F(FsStart, OtherwiseTheProgramsFolderInTheUsersDataFolderIsMadeAndWatched)
     ASSERT_TRUE(tickUntil([&] { return root().findNodeByHash(hash) != nullptr; }));
     EXPECT_EQ(contentOf(root().findNode("/user/routes/baltic run.route")), "stops");
     EXPECT_FALSE(user->createWriter("../escape.route"));
+}
+
+TEST_F(FsStart, AUserEntryWithTheHashOfAGeneratedFileIsLeftOutWhateverComesFirst)
+{
+    ASSERT_EQ(Core::hashString(0, "/user/saves/elkfvnz.sav"), Core::hashString(0, "/ini/constdata.dat"));
+    ASSERT_EQ(Core::hashString(0, "/user/edetodt"), Core::hashString(0, "/ini/constdata.dat"));
+    enum class Order { GeneratedFirst, UserFolderFirst, UserEntryThroughTheWatch };
+    struct Case {
+        const char* name;
+        const char* entry;    // below the user folder
+        bool folderEntry;     // a folder with a file in it instead of a file
+        Order order;
+    };
+    const Case cases[] = {
+        {"a save, generated file first", "saves/elkfvnz.sav", false, Order::GeneratedFirst},
+        {"a save, user folder first", "saves/elkfvnz.sav", false, Order::UserFolderFirst},
+        {"a save through the watch", "saves/elkfvnz.sav", false, Order::UserEntryThroughTheWatch},
+        {"a file at the top, user folder first", "edetodt", false, Order::UserFolderFirst},
+        {"a folder at the top, user folder first", "edetodt", true, Order::UserFolderFirst},
+        {"a folder at the top, generated file first", "edetodt", true, Order::GeneratedFirst},
+    };
+    static std::vector<std::string> reports;
+    const Core::ReportSink previous =
+        Core::replaceReportSink([](std::uint32_t, int level, const char* text, int length) {
+            if (level == Core::ReportLevelReport) {
+                reports.emplace_back(text, static_cast<std::size_t>(length));
+            }
+        });
+    auto game = Core::makeRef<VfsTest::TestProvider>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        VfsTest::TempFolder work;
+        const WorkingFolder inside(work.path());
+        const std::string written = c.folderEntry ? std::string(c.entry) + "/inner.sav" : std::string(c.entry);
+        if (c.order != Order::UserEntryThroughTheWatch) {
+            work.write(".user/" + written, "");
+        } else {
+            fs::create_directories(work.path() / ".user");
+        }
+        work.write(".user/options.ini", "mine");
+
+        auto ini = makeNode(nullptr, "ini", true);
+        ASSERT_TRUE(FsNode::insertInto(ini.get(), FsNode::kInsertInFront, top()));
+        auto generated = makeNode(game.get(), "constdata.dat");
+        if (c.order == Order::GeneratedFirst) {
+            ASSERT_TRUE(FsNode::insertInto(generated.get(), FsNode::kInsertInFront, ini.get()));
+        }
+        auto user = Core::FsUserFolder::mount(core());
+        ASSERT_TRUE(user);
+        if (c.order != Order::GeneratedFirst) {
+            ASSERT_TRUE(FsNode::insertInto(generated.get(), FsNode::kInsertInFront, ini.get()));
+        }
+        if (c.order == Order::UserEntryThroughTheWatch) {
+            work.write(".user/" + written, "");
+            work.write(".user/marker", "");
+            ASSERT_TRUE(tickUntil([&] {
+                return root().findNode("/user/marker") != nullptr && user->pendingChangeCount() == 0;
+            }));
+        }
+
+        EXPECT_EQ(root().findNode("/ini/constdata.dat"), generated.get());
+        EXPECT_EQ(generated->parent(), ini.get());
+        EXPECT_EQ(contentOf(root().findNode("/user/options.ini")), "mine");
+        const std::string path = std::string("/user/") + c.entry;
+        const std::string folderPath = path.substr(0, path.find_last_of('/'));
+        const std::string name = path.substr(path.find_last_of('/') + 1);
+        const FsNode* folder = root().findNode(folderPath.c_str());
+        ASSERT_NE(folder, nullptr);
+        EXPECT_EQ(folder->findChild(name), nullptr);
+        EXPECT_EQ(root().findNode((path + "/inner.sav").c_str()), nullptr);
+        const std::string report = "hash collision " + path + " == /ini/constdata.dat: " + path + " left out";
+        EXPECT_TRUE(std::any_of(reports.begin(), reports.end(),
+                                [&](const std::string& r) { return r.find(report) != std::string::npos; }))
+            << report;
+
+        FsNode::removeProviderNodes(top(), user.get());
+        FsNode::removeChild(top(), ini.get());
+        if (FsNode* mount = top()->findChild("user")) {
+            FsNode::removeChild(top(), mount);
+        }
+    }
+    Core::replaceReportSink(previous);
 }
 
 } // namespace

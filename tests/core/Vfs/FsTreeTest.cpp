@@ -4,10 +4,12 @@
 #include "core/Vfs/FsMemoryProvider.h"
 #include "core/Vfs/FsSoftLinkProvider.h"
 #include "core/MallocBuffer.h"
+#include "core/Report.h"
 #include "platform/os/Fatal.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +21,8 @@ using VfsTest::TestProvider;
 
 class FsTree : public VfsTest::VfsFixture {
 protected:
+    static inline std::vector<std::string> s_reports;
+
     // Makes /ini (once) and a file sound.ini of the provider in it with the mode.
     FsNode* addSoundIni(Core::FsProvider* provider, int mode)
     {
@@ -452,6 +456,69 @@ TEST_F(FsTree, ACollisionOfTwoPathHashesIsFatal)
         },
         ::testing::ExitedWithCode(os::kFatalExitCode),
         "Error in 'Core::FsRoot::addHashLink' :\nhash collision /isaaaa == /aaedof");
+}
+
+TEST_F(FsTree, ANodeFromOutsideThatCollidesGivesWayInEitherOrder)
+{
+    // "/aaedof" and "/isaaaa" share the hash 3025910911.
+    ASSERT_EQ(Core::hashString(0, "/aaedof"), Core::hashString(0, "/isaaaa"));
+    struct Case {
+        const char* name;
+        bool firstOutside;
+        bool firstIsDirectory;
+        bool secondOutside;
+        const char* kept; // the name whose node holds the hash afterwards
+    };
+    const Case cases[] = {
+        {"outside file first, own file later", true, false, false, "isaaaa"},
+        {"own file first, outside file later", false, false, true, "aaedof"},
+        {"outside folder first, own file later", true, true, false, "isaaaa"},
+        {"two outside files: the later one", true, false, true, "aaedof"},
+    };
+    const Core::ReportSink previous = Core::replaceReportSink(
+        [](std::uint32_t, int level, const char* text, int length) {
+            if (level == Core::ReportLevelReport) {
+                s_reports.emplace_back(text, static_cast<std::size_t>(length));
+            }
+        });
+    auto p = Core::makeRef<TestProvider>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_reports.clear();
+        auto first = makeNode(c.firstIsDirectory ? nullptr : p.get(), "aaedof", c.firstIsDirectory);
+        if (c.firstOutside) {
+            first->markOutsideInput();
+        }
+        auto inside = makeNode(p.get(), "inside");
+        if (c.firstIsDirectory) {
+            FsNode::insertInto(inside.get(), 0, first.get());
+        }
+        ASSERT_TRUE(FsNode::insertInto(first.get(), 0, top()));
+        auto second = makeNode(p.get(), "isaaaa");
+        if (c.secondOutside) {
+            second->markOutsideInput();
+        }
+        FsNode::insertInto(second.get(), 0, top());
+
+        const bool firstKept = std::strcmp(c.kept, "aaedof") == 0;
+        FsNode* kept = firstKept ? first.get() : second.get();
+        FsNode* leftOut = firstKept ? second.get() : first.get();
+        EXPECT_EQ(root().findNode("/aaedof"), kept);
+        EXPECT_EQ(top()->findChild(c.kept), kept);
+        // The node left out is taken out of the tree, with whatever it holds.
+        EXPECT_EQ(top()->findChild(leftOut->name()), nullptr);
+        EXPECT_EQ(leftOut->parent(), nullptr);
+        EXPECT_FALSE(leftOut->isLinked());
+        EXPECT_EQ(root().findNode("/aaedof/inside"), nullptr);
+        const std::string report = std::string("hash collision /") + leftOut->name() + " == /" + c.kept + ": /" +
+                                   leftOut->name() + " left out";
+        EXPECT_TRUE(std::any_of(s_reports.begin(), s_reports.end(),
+                                [&](const std::string& r) { return r.find(report) != std::string::npos; }))
+            << report;
+        FsNode::removeChild(top(), kept);
+        EXPECT_EQ(root().findNode("/aaedof"), nullptr);
+    }
+    Core::replaceReportSink(previous);
 }
 
 } // namespace

@@ -361,6 +361,9 @@ FukProvider::MountResult FukProvider::load(FsNode* archive, FsNode* target, int 
     for (std::uint32_t i = 0; i < m_count; ++i) {
         const NodeRecord& record = records[i];
         new (&m_nodes[i]) FsNode(FsNode::Embedded{}, this, i, record.firstChild != kNoNode, names + record.nameOffset);
+        if (trust == Trust::Outside) {
+            m_nodes[i].markOutsideInput();
+        }
     }
     for (std::uint32_t i = 0; i < m_count; ++i) {
         const NodeRecord& record = records[i];

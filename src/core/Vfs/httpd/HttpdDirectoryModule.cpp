@@ -5,13 +5,16 @@
 #include "core/Vfs/FsMemoryHandle.h"
 #include "core/Vfs/FsNode.h"
 #include "core/Vfs/FsProvider.h"
+#include "core/Vfs/FsProviderWin32.h"
 #include "core/Vfs/httpd/HttpdRequest.h"
 #include "core/Vfs/httpd/HttpdUrl.h"
+#include "platform/os/FileSystem.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <set>
 #include <vector>
 
 namespace Core {
@@ -28,6 +31,32 @@ std::string timeText(const FsNode& node)
 {
     const auto time = node.getAttribute(FsProvider::kAttributeTime);
     return std::to_string(time ? static_cast<std::int32_t>(static_cast<std::uint32_t>(*time)) : -1);
+}
+
+// Whether every disk folder behind the directory lies inside the served folder, every link
+// resolved: the directory's own folder, and the folders that hold its disk entries (a
+// directory of the tree may gather several folders, or have none of its own).
+bool listsInside(const FsNode& directory, const std::string& realFolder)
+{
+    std::set<std::string> folders;
+    const auto addFolderOf = [&folders](const FsNode& node, bool holdingFolder) {
+        const auto* disk = dynamic_cast<const FsProviderWin32*>(node.provider());
+        std::string path = disk != nullptr ? disk->diskPath(node) : std::string();
+        if (holdingFolder && !path.empty()) {
+            path.erase(path.find_last_of('/'));
+        }
+        if (!path.empty()) {
+            folders.insert(std::move(path));
+        }
+    };
+    addFolderOf(directory, false);
+    for (const FsNode* child = directory.firstChild(); child != nullptr; child = child->nextSibling()) {
+        addFolderOf(*child, true);
+    }
+    return std::all_of(folders.begin(), folders.end(), [&realFolder](const std::string& folder) {
+        const auto real = os::realPath(folder);
+        return real && os::isInsideFolder(*real, realFolder);
+    });
 }
 
 void sortByName(std::vector<const FsNode*>& nodes)
@@ -47,13 +76,18 @@ std::string HttpdDirectoryModule::providerLabel(const FsProvider* provider)
     return escapeMarkup(name.substr(0, name.find(' ')));
 }
 
-void HttpdDirectoryModule::process(Httpd&, Httpd::Request& request)
+void HttpdDirectoryModule::process(Httpd& server, Httpd::Request& request)
 {
     if (request.status() != 0 || request.method() != "GET") {
         return;
     }
     const FsNode* directory = findNode(request);
     if (directory == nullptr || !directory->isDirectory()) {
+        return;
+    }
+    // As with files: nothing of a folder outside the working folder is shown.
+    if (!listsInside(*directory, server.servedFolder())) {
+        request.setStatus(403);
         return;
     }
     std::vector<const FsNode*> directories;

@@ -11,7 +11,8 @@ class FsProvider;
 
 // Answers GET on a directory with an HTML listing: its directories, then its files with size,
 // time, provider and the providers of the older versions each file shadows. Links carry the
-// names percent-encoded, the texts show them escaped.
+// names percent-encoded, the texts show them escaped. A directory with a disk folder behind
+// it that lies outside the working folder (every link resolved) is refused (403).
 class HttpdDirectoryModule : public HttpdModule {
 public:
     static constexpr std::int32_t kPriority = 1000;

@@ -106,10 +106,13 @@ void DataMgrHandle::readTownSources(DataMgr& data, SourceTexts sources)
 {
     Core::IniDocument document;
     const IniValues ini(document);
-    if (parse(sources[TownList], document)) {
-        TownListReader::readTownList(data, ini);
-        data.landRoutes.readCountryways(ini, data.towns.size());
+    // Without the town list the cache would hold no towns: the report names the file missing.
+    if (!parse(sources[TownList], document)) {
+        CORE_ERROR(DataMgr::kRuleTableErrorCode, "Shared::DataMgrHandle::generateData",
+                   "%s is missing or empty: %s cannot be built", kSourcePaths[TownList], DataMgr::kCachePath);
     }
+    TownListReader::readTownList(data, ini);
+    data.landRoutes.readCountryways(ini, data.towns.size());
     if (parse(sources[TownDetails], document)) {
         TownListReader::readTownDetails(data, ini);
     }

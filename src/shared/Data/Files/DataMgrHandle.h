@@ -38,7 +38,8 @@ public:
 
     // The sources' texts by index; a text without data is a missing source.
     using SourceTexts = std::span<const std::string_view, kSourceCount>;
-    // The tables of the first step: the town list, then the town details.
+    // The tables of the first step: the town list, then the town details. Without the town
+    // list (missing or empty) a fatal report names it.
     static void readTownSources(DataMgr& data, SourceTexts sources);
     // The town maps, one text per town index: a town without one is a fatal report.
     static void readTownMaps(DataMgr& data, std::span<const std::string_view> townMaps);

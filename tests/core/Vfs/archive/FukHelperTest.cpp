@@ -570,8 +570,9 @@ TEST_F(FukHelperTest, ArchivesAreMadeWithoutFollowingLinksFromWhatLiesInsideTheW
 
     std::vector<std::string> errors;
     ASSERT_TRUE(buildNew(&errors));
-    EXPECT_EQ(errors, std::vector<std::string>{
-                          "the description /far/far.fukdesc does not lie inside the working folder: not used"});
+    // The folder linked outside is not mounted at all: its description is never seen.
+    EXPECT_EQ(tree->findNode("/far/far.fukdesc"), nullptr);
+    EXPECT_EQ(errors, std::vector<std::string>{});
     EXPECT_EQ(archiveFiles("pack/pack.fuk"), kExampleArchive);
     EXPECT_EQ(archiveFiles("dangling/dangling.fuk"), (std::map<std::string, std::string>{{"d.xml", "<d/>"}}));
     EXPECT_EQ(archiveFiles("over/over.fuk"), (std::map<std::string, std::string>{{"o.xml", "<o/>"}}));

@@ -266,6 +266,17 @@ protected:
         ASSERT_TRUE(m_disk->mount(folder.string().c_str(), top()));
     }
 
+    // Mounts a folder of its own (outside the working folder) at a new directory of the root;
+    // the caller keeps the provider.
+    Core::RefPtr<Core::FsProviderWin32> mountOutside(const VfsTest::TempFolder& outside, const char* name)
+    {
+        auto directory = Core::FsNode::Link::adopt(new Core::FsNode(nullptr, 0, true, name));
+        EXPECT_TRUE(Core::FsNode::insertInto(directory.get(), Core::FsNode::kInsertInFront, top()));
+        auto provider = Core::makeRef<Core::FsProviderWin32>(core());
+        EXPECT_TRUE(provider->mount(outside.string().c_str(), directory.get()));
+        return provider;
+    }
+
     // A generated page node in the directory (made when missing below the root).
     Core::FsNode* addPage(const char* directory, const char* name, std::string text)
     {

@@ -866,6 +866,8 @@ TEST_F(HttpdServer, OnlyFilesWhoseRealLocationIsInsideTheWorkingFolderAreServed)
     std::filesystem::create_symlink(folder.path() / "data/inside.txt", folder.path() / "data/alias.txt");
     std::filesystem::create_symlink("sub", folder.path() / "data/near");
     mountFolder();
+    // A disk folder outside the working folder mounted into the tree.
+    const auto mounted = mountOutside(outside, "mounted");
     const os::SocketAddress address = startServer();
     struct Case {
         const char* path;
@@ -876,14 +878,58 @@ TEST_F(HttpdServer, OnlyFilesWhoseRealLocationIsInsideTheWorkingFolderAreServed)
         {"/data/inside.txt", 200, "inside"},
         {"/data/alias.txt", 200, "inside"},  // a link within the folder
         {"/data/near/deep.txt", 200, "deep"}, // through a linked folder within it
-        {"/data/secret.txt", 403, ""},
-        {"/data/linked/other.txt", 403, ""},
+        {"/mounted/secret.txt", 403, ""},
+        {"/mounted/dir/other.txt", 403, ""},
+        // Links that lead out of the folder are not mounted at all.
+        {"/data/secret.txt", 404, ""},
+        {"/data/linked/other.txt", 404, ""},
     };
     for (const Case& c : cases) {
         const auto response = get(address, c.path);
         ASSERT_TRUE(response) << c.path;
         EXPECT_EQ(response->status, c.status) << c.path;
         EXPECT_EQ(response->body, c.body) << c.path;
+    }
+}
+
+TEST_F(HttpdServer, OnlyFoldersWhoseRealLocationIsInsideTheWorkingFolderAreListed)
+{
+    VfsTest::TempFolder outside;
+    outside.write("secret-name.txt", "secret");
+    outside.write("deep/hidden-name.txt", "hidden");
+    folder.write("data/inside.txt", "inside");
+    folder.write("data/sub/deep.txt", "deep");
+    std::filesystem::create_symlink(outside.path(), folder.path() / "data/outlink");
+    std::filesystem::create_symlink("sub", folder.path() / "data/near");
+    mountFolder();
+    const auto mounted = mountOutside(outside, "mounted");
+    ensureDirectory("virtual");
+    const os::SocketAddress address = startServer();
+    struct Case {
+        const char* path;
+        int status;
+        const char* shown; // a name the listing shows
+    };
+    const Case cases[] = {
+        {"/", 200, "data/"},
+        {"/data/", 200, "inside.txt"},
+        {"/data/near/", 200, "deep.txt"}, // a link within the folder
+        {"/virtual/", 200, ""},           // no disk folder behind it
+        {"/data/outlink/", 404, ""},      // a link out of the folder is not mounted
+        {"/mounted/", 403, ""},
+        {"/mounted/deep/", 403, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto response = get(address, c.path);
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->status, c.status);
+        EXPECT_NE(response->body.find(c.shown), std::string::npos);
+        for (const char* name : {"secret-name", "hidden-name", "deep/"}) {
+            if (c.status != 200) {
+                EXPECT_EQ(response->body.find(name), std::string::npos) << name;
+            }
+        }
     }
 }
 
