@@ -1,160 +1,23 @@
 // Action streams come from peers: the host's actions to a joined client. Reading one must never
 // end the process or leak; a refused stream queues nothing and leaves the reader's Translation
-// exactly as it was; a taken one executes.
-#include "database/DatabaseTypes.h"
-#include "database/Teardown.h"
-#include "database/TownMap/BuildingConstruction.h"
-#include "database/TownMap/DecoObject.h"
-#include "database/Towns/Town.h"
-#include "database/Traders/Guild.h"
-#include "database/Traders/Office.h"
-#include "database/Traders/Trader.h"
-#include "services/serialization/TypeLibrary.h"
-#include "shared/Data/Files/DataMgr.h"
-#include "shared/DbAction/ActionContext.h"
-#include "shared/Sync/Translation.h"
-#include "support/ActionQueueDoubles.h"
-#include "support/SampleActions.h"
-
-#include <array>
-#include <cstddef>
-#include <cstdint>
-#include <span>
-#include <vector>
+// exactly as it was; a taken one executes. Here the rule tables are empty: the actions that read
+// them find them, as on a side that has loaded its own (action_stream_rules has the real ones).
+#include "ActionStreamRun.h"
 
 namespace {
 
-// Empty rule tables: the actions that read rule tables find them, as on a side that has loaded its own.
 const Shared::DataMgr* g_rules = nullptr;
-
-void check(bool condition)
-{
-    if (!condition) {
-        __builtin_trap();
-    }
-}
 
 } // namespace
 
-// Actions that read structures through the binary archives need the type library, as in the game.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    auto* library = new Serialization::TypeLibrary();
-    Serialization::TypeLibrary::replaceInstance(library);
-    library->removeReference(); // the singleton's reference keeps it
-    Database::registerDatabaseTypes(*library);
+    registerActionStreamTypes();
     g_rules = new Shared::DataMgr(); // lives as long as the process
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    {
-        // A client's copy of a world of two towns, mapped as 1, 2 and 3.
-        auto world = Core::makeRef<Samples::World>();
-        std::array<Core::RefPtr<Samples::Town>, 2> towns = {Core::makeRef<Samples::Town>(), Core::makeRef<Samples::Town>()};
-        Shared::Translation ids;
-        Shared::ActionContext context(nullptr, &ids, g_rules);
-        ids.add(1, *world);
-        for (std::size_t i = 0; i < towns.size(); ++i) {
-            towns[i]->world = world;
-            world->towns.push_back(towns[i]);
-            ids.add(static_cast<std::uint32_t>(i + 2), *towns[i]);
-        }
-
-        // Every shared action's client class, with the sample actions under three numbers.
-        TestSupport::ReceiveQueue<Shared::Sv2ClActionType> queue;
-        Samples::addSampleCreators(queue);
-
-        const int live = Samples::g_live;
-        const Shared::ActionStreamResult result = queue.deserializePeer(std::span(data, size), ids);
-        if (!result.ok()) {
-            check(queue.empty());
-            check(Samples::g_live == live);
-            check(ids.size() == 3 && ids.nextId() == 4);
-            check(ids.find(1) == world.get() && world->id() == 1);
-            for (std::size_t i = 0; i < towns.size(); ++i) {
-                check(ids.find(static_cast<std::uint32_t>(i + 2)) == towns[i].get());
-                check(towns[i]->id() == i + 2);
-                check(towns[i]->referenceCount() == 3); // the world's, the Translation's, ours
-            }
-        }
-        queue.executeAll(context);
-        // The records the actions created may hold each other: taken apart once unmapped.
-        std::vector<Core::RefPtr<Database::Data>> created;
-        ids.forEachRecord([&](std::uint32_t, Database::Data& record) {
-            if (record.id() > 3) {
-                created.emplace_back(&record);
-            }
-        });
-        ids.clear();
-        for (const auto& record : created) {
-            Database::takeApart(record.get());
-        }
-        Database::takeApart(world.get());
-        for (auto& town : towns) {
-            Database::takeApart(town.get());
-        }
-    }
-    check(Samples::g_live == 0);
-    {
-        // A client's town with its map (a ring, a street and a house on it), guild and a
-        // decoration, a trader, the house and its construction site: 1 to 6.
-        auto town = Core::makeRef<Database::Town>();
-        auto guild = Core::makeRef<Database::Guild>();
-        auto trader = Core::makeRef<Database::Trader>();
-        auto decoration = Core::makeRef<Database::DecoObject>();
-        auto house = Core::makeRef<Database::Building>();
-        auto site = Database::BuildingConstruction::create();
-        decoration->initialize(town.get(), {}, 1);
-        town->map.addDecoObject(decoration.get());
-        town->guild = guild;
-        town->map.roads().addSegment(15, std::vector<Database::Vector2>{{0, 0}, {100, 0}});
-        town->map.roads().addSegment(6, std::vector<Database::Vector2>{{50, 0}, {50, 20}, {50, 40}});
-        house->plot.setFromPoseDefault(Database::Pose{52, 10, 0});
-        house->town = town;
-        house->road = 1;
-        house->sect = 0;
-        house->construction = site;
-        site->building = house;
-        site->town = town;
-        town->buildings.push_back(house);
-        town->constructions.push_back(site);
-        town->map.addBuilding(house.get());
-        Shared::Translation ids;
-        Shared::ActionContext context(nullptr, &ids, g_rules);
-        ids.add(1, *town);
-        ids.add(2, *guild);
-        ids.add(3, *trader);
-        ids.add(4, *decoration);
-        ids.add(5, *house);
-        ids.add(6, *site);
-
-        TestSupport::ReceiveQueue<Shared::Sv2ClActionType> queue;
-
-        const Shared::ActionStreamResult result = queue.deserializePeer(std::span(data, size), ids);
-        if (!result.ok()) {
-            check(queue.empty());
-            check(ids.size() == 6 && ids.nextId() == 7);
-        }
-        queue.executeAll(context);
-        // Records the stream created may hold each other in cycles: each is taken apart too.
-        std::vector<Core::RefPtr<Database::Data>> created;
-        ids.forEachRecord([&created](std::uint32_t id, Database::Data& record) {
-            if (id > 6) {
-                created.emplace_back(&record);
-            }
-        });
-        ids.clear();
-        for (const auto& record : created) {
-            Database::takeApart(record.get());
-        }
-        Database::takeApart(town.get());
-        Database::takeApart(guild.get());
-        Database::takeApart(trader.get());
-        Database::takeApart(decoration.get());
-        Database::takeApart(house.get());
-        Database::takeApart(site.get());
-    }
-    return 0;
+    return runActionStream(g_rules, data, size);
 }

@@ -638,6 +638,20 @@ TEST_F(FieldListTest, ShortFormTextsStoreNoBytesForAnEmptyTextAndReadItAsNone)
     EXPECT_EQ(loaded->asset, "invalid");
     EXPECT_TRUE(loaded->colours.empty());
 
+    // Bytes that begin with the 0 are the empty text as well: the element keeps its value, and
+    // what was read saves as the bytes it read back from.
+    const std::vector<std::uint8_t> leadingZero = Bytes(head).u8(0).u32(3).raw({0, 'x', 0}).u8(0).u32(0).get();
+    loaded.reset();
+    ASSERT_TRUE(loadChecked(leadingZero, loaded).ok());
+    EXPECT_EQ(loaded->asset, "invalid");
+    std::vector<std::uint8_t> again;
+    Serialization::saveObjectToBytes(again, loaded.get());
+    Core::RefPtr<Pennant> reloaded;
+    ASSERT_TRUE(loadChecked(again, reloaded).ok());
+    std::vector<std::uint8_t> twice;
+    Serialization::saveObjectToBytes(twice, reloaded.get());
+    EXPECT_EQ(twice, again);
+
     for (const std::vector<std::uint8_t>& damaged :
          {Bytes(head).u8(0).u32(0x7FFFFFF0).text("ab").get(), Bytes(head).u8(0).u32(1).u8(0).u32(0x40000000).get()}) {
         Core::RefPtr<Pennant> refused;

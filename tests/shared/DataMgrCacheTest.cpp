@@ -232,4 +232,34 @@ TEST_F(DataMgrCacheTest, DamagedNewerOrTownlessCachesAreFatal)
     EXPECT_EXIT(loaded(many->saveCache()), ::testing::ExitedWithCode(os::kFatalExitCode), "holds 256 towns; at most 255");
 }
 
+// A stored cache whose first business cost is of layout 0 (one money value c for c, 2c and 3c):
+// a c whose 3c leaves 32 bits is damage, reported with the file's name and the byte.
+TEST_F(DataMgrCacheTest, ALayoutZeroCostBeyondThirtyTwoBitsIsDamage)
+{
+    Core::RefPtr<DataMgr> data = sample();
+    data->tradeSystem.businessCosts[0].money = {0x5A5A0001, 0x5A5A0002, 0x5A5A0003, 0x5A5A0004};
+    const std::vector<std::uint8_t> bytes = data->saveCache();
+    const std::vector<std::uint8_t> layoutOne =
+        Bytes().u8(1).u32(4).u32(0x5A5A0001).u32(0x5A5A0002).u32(0x5A5A0003).u32(0x5A5A0004);
+    const auto at = std::search(bytes.begin(), bytes.end(), layoutOne.begin(), layoutOne.end());
+    ASSERT_NE(at, bytes.end());
+    const auto withLayoutZero = [&](std::int32_t c) {
+        std::vector<std::uint8_t> cache(bytes.begin(), at);
+        const std::vector<std::uint8_t> zero = Bytes().u8(0).u32(static_cast<std::uint32_t>(c));
+        cache.insert(cache.end(), zero.begin(), zero.end());
+        cache.insert(cache.end(), at + static_cast<std::ptrdiff_t>(layoutOne.size()), bytes.end());
+        return cache;
+    };
+
+    EXPECT_EQ(loaded(withLayoutZero(1000))->tradeSystem.businessCosts[0].money,
+              (std::array<std::int32_t, 4>{1000, 2000, 3000, 0}));
+    EXPECT_EQ(loaded(withLayoutZero(-715827882))->tradeSystem.businessCosts[0].money,
+              (std::array<std::int32_t, 4>{-715827882, -1431655764, -2147483646, 0}));
+    for (const std::int32_t c : {715827883, -715827883, 2147483647}) {
+        SCOPED_TRACE(c);
+        EXPECT_EXIT(loaded(withLayoutZero(c)), ::testing::ExitedWithCode(os::kFatalExitCode),
+                    "/ini/constdata.dat is damaged: .* at byte");
+    }
+}
+
 } // namespace

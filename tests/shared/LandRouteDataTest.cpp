@@ -74,6 +74,29 @@ TEST_F(LandRouteDataTest, HighwayPointsRunForwardAndBackWithTheirValues)
     EXPECT_EQ(data.trekDailyCosts, 30u);
 }
 
+// Coordinates are truncated to 32 bits and keep their low 16; values beyond 32 bits take the
+// nearest end and what is no number gives 0, where a plain conversion would be undefined.
+TEST_F(LandRouteDataTest, HighwayCoordinatesBeyondThirtyTwoBitsTakeTheNearestEnd)
+{
+    struct Case {
+        const char* text;
+        std::uint16_t cell;
+    };
+    const Case cases[] = {
+        {"12.9", 12},         {"-1", 65535},        {"65536", 0},         {"70000.5", 4464},
+        {"2147483520", 65408}, {"1e20", 65535},      {"-1e20", 0},         {"3e38", 65535},
+        {"1e39", 65535},      {"-1e39", 0},         {"nan", 0},           {"inf", 65535},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.text);
+        const LandRouteData data = read("[Data]\ntowns = 2\n[Countrytowns]\ncountryway01 = 0, 1\n",
+                                        std::string("[highway00]\npos00 = ") + test.text + ", " + test.text + ", 1\n");
+        ASSERT_EQ(data.routes[0]->points().size(), 1u);
+        EXPECT_EQ(data.routes[0]->points()[0], (SeaMapCell{test.cell, test.cell}));
+        EXPECT_EQ(data.routes[1]->points()[0], (SeaMapCell{test.cell, test.cell}));
+    }
+}
+
 TEST_F(LandRouteDataTest, TheCacheFormAndOlderRecords)
 {
     Shared::registerSharedTypes(*Serialization::TypeLibrary::instance());

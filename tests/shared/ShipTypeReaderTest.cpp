@@ -153,6 +153,20 @@ TEST_F(ShipTypeTest, SailKindsEndAtAMissingTextureOrAKindOfFiveOrMore)
     EXPECT_TRUE(m_data->shipTypes[2].sailTypes.empty()) << "a missing kind is -1, whose low byte is 255";
 }
 
+// The cache keeps no empty name: an asset named by an empty text is no asset, so the type built
+// from the file is the type loaded from its cache.
+TEST_F(ShipTypeTest, AnEmptyAssetNameIsNoAssetAsInTheCache)
+{
+    const ShipTypeData type = read(ship(0, "BattleAsset =\nSeaMapAsset = \n")).shipTypes.at(0);
+    EXPECT_EQ(type.battleAsset, ShipTypeData::kNoAsset);
+    EXPECT_EQ(type.seaMapAsset, ShipTypeData::kNoAsset);
+    ShipTypeData loaded;
+    ASSERT_TRUE(fromCacheBytes(cacheBytes(type), loaded));
+    EXPECT_EQ(loaded.battleAsset, type.battleAsset);
+    EXPECT_EQ(loaded.seaMapAsset, type.seaMapAsset);
+    EXPECT_EQ(cacheBytes(loaded), cacheBytes(type));
+}
+
 TEST_F(ShipTypeTest, TheCacheFormOfATypeAndItsShortFormNames)
 {
     ShipTypeData type = read(ship(0,

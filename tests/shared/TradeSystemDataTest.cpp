@@ -11,6 +11,7 @@
 #include "support/Bytes.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -194,6 +195,54 @@ TEST_F(TradeSystemTest, OlderLayoutsLoadWithTheirConversions)
     EXPECT_EQ(cost.duration, 9);
     EXPECT_EQ(cost.goods[0], 1);
     EXPECT_EQ(cost.amounts[0], 5);
+}
+
+TEST_F(TradeSystemTest, LayoutZeroMoneyBeyondThirtyTwoBitsIsRefusedWhenCheckedAndClampedOtherwise)
+{
+    constexpr std::int32_t kMax = INT32_MAX;
+    constexpr std::int32_t kMin = INT32_MIN;
+    struct Case {
+        std::int32_t c;
+        bool fits; // 3c within 32 bits
+        std::array<std::int32_t, 4> money; // as game data takes it
+    };
+    const Case cases[] = {
+        {0, true, {0, 0, 0, 0}},
+        {-5, true, {-5, -10, -15, 0}},
+        {kMax / 3, true, {kMax / 3, kMax / 3 * 2, kMax / 3 * 3, 0}},
+        {kMax / 3 + 1, false, {kMax / 3 + 1, (kMax / 3 + 1) * 2, kMax, 0}},
+        {kMin / 3, true, {kMin / 3, kMin / 3 * 2, kMin / 3 * 3, 0}},
+        {kMin / 3 - 1, false, {kMin / 3 - 1, (kMin / 3 - 1) * 2, kMin, 0}},
+        {kMax / 2 + 1, false, {kMax / 2 + 1, kMax, kMax, 0}},
+        {kMax, false, {kMax, kMax, kMax, 0}},
+        {kMin, false, {kMin, kMin, kMin, 0}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.c);
+        TestSupport::Bytes old;
+        old.u32(static_cast<std::uint32_t>(test.c)).u8(9).u32(4).raw({1, 20, 20, 20});
+        old.u32(4).u16(5).u16(0).u16(0).u16(0);
+        EXPECT_EQ(CostRecord::layoutZeroMoney(test.c), test.money);
+
+        CostRecord checked;
+        kit::MemoryStreamReader checkedStream(old.get().data(), old.size());
+        Serialization::BinaryInArchive checkedArchive(checkedStream, Serialization::ReadMode::Checked);
+        Serialization::FieldReader checkedReader(checkedArchive);
+        CostRecord::fields(checked, checkedReader, 0);
+        EXPECT_EQ(checkedArchive.failed(), !test.fits);
+        if (test.fits) {
+            EXPECT_EQ(checked.money, test.money);
+        }
+
+        CostRecord taken;
+        kit::MemoryStreamReader stream(old.get().data(), old.size());
+        Serialization::BinaryInArchive archive(stream, Serialization::ReadMode::Fatal);
+        Serialization::FieldReader reader(archive);
+        CostRecord::fields(taken, reader, 0);
+        EXPECT_FALSE(archive.failed());
+        EXPECT_EQ(taken.money, test.money);
+        EXPECT_EQ(taken.amounts[0], 5);
+    }
 }
 
 } // namespace

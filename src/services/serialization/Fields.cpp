@@ -135,7 +135,9 @@ void FieldReader::readShort(std::string& text)
         return;
     }
     std::string stored = readTextBytes(count);
-    if (!m_in.failed()) {
+    // A text that is empty up to its first 0 is the empty text, which the writer stores without
+    // bytes: it reads as none too, so that what is read saves and reads back the same.
+    if (!m_in.failed() && !stored.empty()) {
         text = std::move(stored);
     }
 }

@@ -40,7 +40,8 @@
 //   Stored<CountedText>             version byte 0, then the TerminatedText form
 //   Stored<ShortText>               version byte 0, u32 byte count including the terminating
 //                                   0, the bytes and the 0 only when the count is 2 or more (a
-//                                   smaller count reads as no text: the member keeps its value);
+//                                   smaller count, or bytes that begin with the 0, read as no
+//                                   text: the member keeps its value);
 //                                   a growable array of them (std::vector<std::string>):
 //                                   version byte 0, u32 count, the texts
 //

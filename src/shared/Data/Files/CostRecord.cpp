@@ -1,6 +1,25 @@
 #include "shared/Data/Files/CostRecord.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace Shared {
+
+namespace {
+
+std::int32_t clampedLevel(std::int64_t value)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+} // namespace
+
+std::array<std::int32_t, 4> CostRecord::layoutZeroMoney(std::int32_t c)
+{
+    const std::int64_t wide = c;
+    return {c, clampedLevel(2 * wide), clampedLevel(3 * wide), 0};
+}
 
 CostRecord CostRecord::fromLists(std::span<const std::int32_t, kMoneyValues> money,
                                  std::span<const std::int32_t, kGoodsValues> goodsList)

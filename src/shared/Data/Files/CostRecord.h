@@ -23,14 +23,21 @@ struct CostRecord {
     static CostRecord fromLists(std::span<const std::int32_t, kMoneyValues> money,
                                 std::span<const std::int32_t, kGoodsValues> goodsList);
 
+    // The levels of layout 0's one money value c: c, 2c, 3c and 0, each 32-bit level clamped to
+    // the nearest end of the range where the product leaves it.
+    static std::array<std::int32_t, 4> layoutZeroMoney(std::int32_t c);
+
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t version)
     {
         if (version >= 1) {
             v.field(self.money);
         } else {
-            v.convert(self, Serialization::Stored<std::int32_t>{}, [](auto& record, std::int32_t c) {
-                record.money = {c, 2 * c, 3 * c, 0};
+            v.convert(self, Serialization::Stored<std::int32_t>{},
+                      [](auto& record, std::int32_t c) { record.money = layoutZeroMoney(c); });
+            // No writer stored a value whose third level leaves 32 bits: checked input is refused.
+            v.require(self, [](const auto& record) {
+                return std::int64_t{record.money[2]} == 3 * std::int64_t{record.money[0]};
             });
         }
         v.field(self.duration, self.goods, self.amounts);

@@ -1,6 +1,7 @@
 #include "shared/Data/Files/LandRouteData.h"
 
 #include "shared/Data/Files/IniValues.h"
+#include "shared/Truncate.h"
 
 #include <array>
 
@@ -22,6 +23,9 @@ std::uint8_t region(std::int32_t value)
 }
 
 std::uint8_t kind(std::int32_t value) { return value < 0 || value > 2 ? 0 : static_cast<std::uint8_t>(value); }
+
+// A point coordinate: truncated to 32 bits (beyond them the nearest end, NaN 0), then its low 16.
+std::uint16_t coordinate(float value) { return static_cast<std::uint16_t>(truncateToInt(value)); }
 
 } // namespace
 
@@ -76,8 +80,7 @@ void LandRouteData::readHighways(const IniValues& ini)
             if (!ini.reals(section.c_str(), IniValues::name("pos%02u", p).c_str(), point, 0.0f)) {
                 break;
             }
-            forward->points().push_back({static_cast<std::uint16_t>(static_cast<std::int32_t>(point[0])),
-                                         static_cast<std::uint16_t>(static_cast<std::int32_t>(point[1]))});
+            forward->points().push_back({coordinate(point[0]), coordinate(point[1])});
             values.push_back(point[2]);
         }
         backward->points().assign(forward->points().rbegin(), forward->points().rend());

@@ -15,6 +15,14 @@ constexpr std::size_t kGoodsListValues = 16; // eight pairs of good and amount
 constexpr std::uint32_t kGoods = 20;
 constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
 
+// The cache keeps no empty name (one reads back as the member's default): an empty asset name
+// is no asset, in the tables built from the file as in those loaded from the cache.
+std::string assetName(const IniValues& ini, const char* s, const char* key)
+{
+    std::string name = ini.text(s, key, ShipTypeData::kNoAsset);
+    return name.empty() ? std::string(ShipTypeData::kNoAsset) : name;
+}
+
 ShipSection readSection(const IniValues& ini, const char* s, std::uint32_t level)
 {
     ShipSection section;
@@ -60,8 +68,8 @@ ShipTypeData readType(const IniValues& ini, const char* s, std::uint8_t riverVal
     type.speedMax = static_cast<std::uint8_t>(ini.uintValue(s, "Vmax", 28));
     type.manoeuvrability = static_cast<std::uint8_t>(ini.uintValue(s, "Wendig", 60));
     type.upgradeLevels = static_cast<std::uint8_t>(ini.uintValue(s, "Ausbau", 255));
-    type.battleAsset = ini.text(s, "BattleAsset", ShipTypeData::kNoAsset);
-    type.seaMapAsset = ini.text(s, "SeaMapAsset", ShipTypeData::kNoAsset);
+    type.battleAsset = assetName(ini, s, "BattleAsset");
+    type.seaMapAsset = assetName(ini, s, "SeaMapAsset");
 
     std::array<std::int32_t, kGoodsListValues> goods{};
     ini.ints(s, "Goods", goods, -1);
