@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <set>
 
 namespace Core {
@@ -70,6 +71,20 @@ std::uint32_t toUInt32(const char* text)
     }
     const auto value = static_cast<std::uint32_t>(magnitude);
     return negative ? static_cast<std::uint32_t>(0u - value) : value;
+}
+
+// A double beyond the float range becomes the infinity of its sign, where the plain conversion
+// would be undefined.
+float toFloat(double value)
+{
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    if (value > kLargest) {
+        return std::numeric_limits<float>::infinity();
+    }
+    if (value < -kLargest) {
+        return -std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(value);
 }
 
 bool repeats(const std::string& name) { return !name.empty() && name[0] == '+'; }
@@ -373,7 +388,7 @@ bool IniDocument::getFloatArray(const char* section, const char* key, float* out
         return false;
     }
     for (int i = 0; i < count && text != nullptr && *text != '\0'; ++i) {
-        out[i] = static_cast<float>(std::strtod(text, nullptr));
+        out[i] = toFloat(std::strtod(text, nullptr));
         const char* comma = std::strchr(text, ',');
         text = comma ? comma + 1 : nullptr;
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,8 @@ TEST(IniDocument, StopsAtAZeroByte)
 TEST(IniDocument, TypedArrays)
 {
     Core::IniDocument doc;
-    parseInto(doc, "[N]\nInts = 1, 0x10, 010,,-1, 99999999999\nFloats = 1.5,2\nNames = a b , c,\t d\n");
+    parseInto(doc, "[N]\nInts = 1, 0x10, 010,,-1, 99999999999\nFloats = 1.5,2\nNames = a b , c,\t d\n"
+                   "Huge = 1e39, -1e39, 1e400, 3.4028234e38\n");
 
     std::uint32_t ints[7];
     EXPECT_TRUE(doc.getUIntArray("N", "Ints", ints, 7, 42));
@@ -128,6 +130,12 @@ TEST(IniDocument, TypedArrays)
     EXPECT_EQ(floats[3], -1.0f);
     EXPECT_FALSE(doc.getFloatArray("Nope", "Floats", floats, 1, 7.0f));
     EXPECT_EQ(floats[0], 7.0f);
+    // Beyond the float range: the infinity of the sign.
+    EXPECT_TRUE(doc.getFloatArray("N", "Huge", floats, 4, 0.0f));
+    EXPECT_EQ(floats[0], std::numeric_limits<float>::infinity());
+    EXPECT_EQ(floats[1], -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(floats[2], std::numeric_limits<float>::infinity());
+    EXPECT_EQ(floats[3], std::numeric_limits<float>::max());
 
     std::string names[4] = {"x", "x", "x", "x"};
     EXPECT_TRUE(doc.getStringArray("N", "Names", names, 4));
