@@ -3,7 +3,8 @@
 // tables given: a world of sample records, and a town with its map, guild, trader, decoration,
 // house and construction site. A refused stream queues nothing and leaves the reader's
 // Translation exactly as it was; every record a stream created is taken apart afterwards.
-#include "database/DatabaseTypes.h"
+#include "TypeSetup.h"
+
 #include "database/Teardown.h"
 #include "database/TownMap/BuildingConstruction.h"
 #include "database/TownMap/DecoObject.h"
@@ -11,7 +12,6 @@
 #include "database/Traders/Guild.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/Trader.h"
-#include "services/serialization/TypeLibrary.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/ActionContext.h"
 #include "shared/Sync/Translation.h"
@@ -34,10 +34,7 @@ inline void fuzzCheck(bool condition)
 // Actions that read structures through the binary archives need the type library, as in the game.
 inline void registerActionStreamTypes()
 {
-    auto* library = new Serialization::TypeLibrary();
-    Serialization::TypeLibrary::replaceInstance(library);
-    library->removeReference(); // the singleton's reference keeps it
-    Database::registerDatabaseTypes(*library);
+    Database::registerDatabaseTypes(installTypeLibrary());
 }
 
 inline int runActionStream(const Shared::DataMgr* rules, const std::uint8_t* data, std::size_t size)

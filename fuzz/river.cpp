@@ -3,10 +3,10 @@
 // save as the cache and load again to the same bytes, and its redirects, blocked lane points
 // and routes must answer for points on and off the map.
 #include "FatalReports.h"
+#include "TypeSetup.h"
 
 #include "core/RefPtr.h"
 #include "database/SeaMap/Route.h"
-#include "services/serialization/TypeLibrary.h"
 #include "shared/Map/NavMap.h"
 #include "shared/Map/NavMapHandle.h"
 #include "shared/SharedTypes.h"
@@ -72,10 +72,7 @@ volatile std::uint32_t g_sink;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // The cache is written through the binary archives, as in the game.
-    auto* library = new Serialization::TypeLibrary();
-    Serialization::TypeLibrary::replaceInstance(library);
-    library->removeReference(); // the singleton's reference keeps it
-    Shared::registerSharedTypes(*library);
+    Shared::registerSharedTypes(installTypeLibrary());
     g_image = new std::vector<std::uint8_t>(channelImage());
     if (Shared::NavMapHandle::buildCache(g_image->data(), g_image->size(), nullptr, 0).empty()) {
         __builtin_trap(); // the image must build a map

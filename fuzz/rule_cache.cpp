@@ -8,18 +8,15 @@
 // bundled data set's cache, a small cache of every version and leaves.
 #include "DataSetTables.h"
 #include "FatalReports.h"
+#include "TypeSetup.h"
 
 #include "core/IniDocument.h"
 #include "core/StringDatabase.h"
-#include "database/DatabaseTypes.h"
-#include "database/TownMap/TownSiteSet.h"
 #include "platform/kit/ArrayStreamWriter.h"
 #include "services/serialization/Archives/Binary/BinaryOutArchive.h"
 #include "services/serialization/Fields.h"
-#include "services/serialization/TypeLibrary.h"
 #include "shared/Data/Files/ShipTypeReader.h"
 #include "shared/Data/Files/TownListReader.h"
-#include "shared/SharedTypes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -127,12 +124,7 @@ void writeSeeds(const std::string& folder)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    auto* library = new Serialization::TypeLibrary();
-    Serialization::TypeLibrary::replaceInstance(library);
-    library->removeReference(); // the singleton's reference keeps it
-    Database::registerDatabaseTypes(*library);
-    Shared::registerSharedTypes(*library);
-    Database::TownSiteSet::setSiteCount(Database::TownSiteSet::kMaxSites);
+    installRuleTableTypes();
     if (const char* folder = std::getenv("MERCHANT_FUZZ_SEEDS")) {
         Core::StringDatabase::replaceInstance(Core::makeRef<Core::StringDatabase>().get());
         writeSeeds(folder);

@@ -4,13 +4,10 @@
 // cache, and the cache must load again to the same bytes. A town list of more than 255 towns
 // is a fatal report of the data's own and is not read.
 #include "DataSetTables.h"
+#include "TypeSetup.h"
 
 #include "core/IniDocument.h"
 #include "core/StringDatabase.h"
-#include "database/DatabaseTypes.h"
-#include "database/TownMap/TownSiteSet.h"
-#include "services/serialization/TypeLibrary.h"
-#include "shared/SharedTypes.h"
 
 #include <array>
 #include <cstddef>
@@ -48,13 +45,7 @@ void checkCacheRoundTrip(const DataMgr& tables)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    auto* library = new Serialization::TypeLibrary();
-    Serialization::TypeLibrary::replaceInstance(library);
-    library->removeReference(); // the singleton's reference keeps it
-    Database::registerDatabaseTypes(*library);
-    Shared::registerSharedTypes(*library);
-    // Town lists of any length keep their neighbours.
-    Database::TownSiteSet::setSiteCount(Database::TownSiteSet::kMaxSites);
+    installRuleTableTypes();
     g_sources = new std::array<std::string, DataMgrHandle::kSourceCount>();
     for (std::size_t source = 0; source < g_sources->size(); ++source) {
         (*g_sources)[source] = dataSetSource(DataMgrHandle::kSourcePaths[source]);
