@@ -306,7 +306,9 @@ private:
                 while ((fd = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0) {
                     const int on = 1;
                     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-                    m_connections.push_back({fd});
+                    Connection connection;
+                    connection.fd = fd;
+                    m_connections.push_back(std::move(connection));
                 }
             }
             std::size_t kept = 0;
