@@ -5,7 +5,8 @@
 #include "core/Registry.h"
 #include "core/StringDatabase.h"
 #include "core/Vfs/httpd/Httpd.h"
-#include "platform/os/Clock.h"
+#include "core/CoreInternals.h"
+#include "platform/os/Poller.h"
 #include "platform/os/Socket.h"
 #include "platform/os/StopSignal.h"
 
@@ -54,9 +55,13 @@ int WebFrontend::run(const CommandLine& commandLine)
 
     os::StopSignal::reset();
     os::StopSignal::watch();
+    os::Poller poller;
     while (!os::StopSignal::requested()) {
         session.frame();
-        os::sleepMs(kFrameSleepMs);
+        // A stop signal breaks the wait off.
+        if (const Core::CoreInternals* internals = Core::CoreInternals::instance()) {
+            internals->waitForWork(poller, kMaxWaitMs);
+        }
     }
     os::StopSignal::unwatch();
 

@@ -9,6 +9,7 @@
 #include "core/Vfs/Win32HddLock.h"
 #include "platform/os/DirectoryWatch.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/Poller.h"
 
 #include <algorithm>
 
@@ -116,6 +117,7 @@ FsProviderWin32::~FsProviderWin32()
 {
     m_watch.reset();
     m_frameConnection.reset();
+    m_waitConnection.reset();
     m_pending.clear();
     m_pendingPaths.clear();
     {
@@ -369,6 +371,18 @@ void FsProviderWin32::startWatch()
     m_watch = os::DirectoryWatch::start(m_baseFolder);
     if (m_watch) {
         m_frameConnection = internals->updateDelegate().connect(this, &FsProviderWin32::poll);
+        m_waitConnection = internals->waitDelegate().connect(this, &FsProviderWin32::addWaits);
+    }
+}
+
+void FsProviderWin32::addWaits(os::Poller& poller)
+{
+    if (m_watch) {
+        poller.watchRead(m_watch->waitHandle());
+    }
+    if (!m_pending.empty()) {
+        // Changes wait for their files to be quiet; the watch says nothing when that is.
+        poller.limitWaitMs(kPendingRecheckMs);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/Report.h"
 #include "core/StringDatabase.h"
 #include "core/Vfs/FsHandle.h"
+#include "core/Vfs/FsHandleWin32.h"
 #include "core/Vfs/httpd/ChunkedEncodingHandle.h"
 #include "core/Vfs/httpd/FileLoader.h"
 #include "core/Vfs/httpd/HttpdChunkedEncodingModule.h"
@@ -21,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <limits>
 #include <span>
 #include <utility>
 
@@ -102,6 +104,7 @@ bool Httpd::start(os::SocketAddress address)
     m_listener = std::move(listening.listener);
     m_servedFolder = os::realPath(os::currentDirectory()).value_or(std::string());
     m_updateConnection = internals->updateDelegate().connect(this, &Httpd::update);
+    m_waitConnection = internals->waitDelegate().connect(this, &Httpd::addWaits);
     m_startError.clear();
     return true;
 }
@@ -109,6 +112,7 @@ bool Httpd::start(os::SocketAddress address)
 void Httpd::stop()
 {
     m_updateConnection.reset();
+    m_waitConnection.reset();
     m_listener.reset();
     const auto closeAll = [this](auto& list) {
         while (!list.empty()) {
@@ -129,10 +133,37 @@ std::optional<os::SocketAddress> Httpd::localAddress() const
 void Httpd::update(std::uint32_t)
 {
     m_now = g_clock.load()();
+    m_wake->clear();
     updateListener();
     receiveHeads();
     processRequests();
     sendBodies();
+}
+
+void Httpd::addWaits(os::Poller& poller)
+{
+    poller.watchRead(m_wake->handle());
+    if (m_listener && m_openCount < kMaxConnections) {
+        poller.watchRead(m_listener->waitHandle());
+    }
+    for (const RefPtr<Request>& request : m_idle) {
+        poller.watchRead(request->socket()->waitHandle());
+    }
+    for (const RefPtr<Request>& request : m_sending) {
+        // A body still being read on the worker raises the wake signal once it has bytes.
+        const FileLoader* loader = request->loader();
+        bool ready = !request->unsentHeader().empty() || request->bodyFile() != nullptr;
+        if (!ready && loader != nullptr) {
+            const FileLoader::Progress body = loader->progress();
+            ready = !body.front.empty() || !body.next.empty() || loader->isComplete();
+        }
+        if (ready) {
+            poller.watchWrite(request->socket()->waitHandle());
+        }
+    }
+    if (!m_requests.empty() && m_sending.size() < kMaxResponsesInFlight) {
+        poller.limitWaitMs(0);
+    }
 }
 
 void Httpd::updateListener()
@@ -154,16 +185,36 @@ void Httpd::updateListener()
 
 void Httpd::receiveHeads()
 {
+    // Many connections are asked first which have anything at all.
+    const bool polled = m_idle.size() >= kPollIdleFrom;
+    if (polled) {
+        m_idlePoller.clear();
+        for (const RefPtr<Request>& request : m_idle) {
+            m_idlePoller.watchRead(request->socket()->waitHandle());
+        }
+        m_idlePoller.limitWaitMs(0);
+        m_idlePoller.wait();
+    }
     // In place and in order, so that heads of one frame are taken in the order of the list.
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < m_idle.size(); ++i) {
+    const std::size_t count = m_idle.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (polled && !m_idlePoller.isReadyAt(i)) {
+            // As a receive that finds nothing would judge it.
+            if (elapsed(m_now, m_idle[i]->timeStamp()) <= kHeadTimeoutMs) {
+                m_idle[kept++] = std::move(m_idle[i]);
+            } else {
+                destroyRequest(*m_idle[i]);
+            }
+            continue;
+        }
         switch (receiveHead(*m_idle[i])) {
         case HeadStep::Waiting: m_idle[kept++] = std::move(m_idle[i]); break;
         case HeadStep::Complete: addRequested(std::move(m_idle[i])); break;
         case HeadStep::Closed: destroyRequest(*m_idle[i]); break;
         }
     }
-    m_idle.resize(kept);
+    m_idle.erase(m_idle.begin() + static_cast<std::ptrdiff_t>(kept), m_idle.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 Httpd::HeadStep Httpd::receiveHead(Request& request)
@@ -260,7 +311,11 @@ void Httpd::sendHeader(RefPtr<Request> request)
                                dynamic_cast<ChunkedEncodingHandle*>(body) == nullptr;
     request->setCloseAfterResponse(request->version() == 0 || lengthUnknown || !request->hasKnownLength());
     request->startResponse(std::move(header), m_now);
-    if (body != nullptr) {
+    const auto* file = dynamic_cast<const FsHandleWin32*>(body);
+    if (file != nullptr && file->isOpen() && request->contentLength() > static_cast<std::int64_t>(FileLoader::kWindowSize)) {
+        // A disk file of more than a window goes from the system's file cache to the connection.
+        request->sendBodyFromFile(*file);
+    } else if (body != nullptr) {
         // A body that is ready at once (memory, a small disk file) goes out with the head.
         request->setLoader(makeRef<FileLoader>(*this, *request, RefPtr<FsHandle>(body), request->contentLength()));
     }
@@ -284,8 +339,55 @@ void Httpd::sendBodies()
     m_sending.resize(kept);
 }
 
+bool Httpd::sendFailed(const os::TcpSocket::Sent& result, const Request& request) const
+{
+    using Status = os::TcpSocket::Sent::Status;
+    return result.status == Status::Closed ||
+           (result.status == Status::WouldBlock && elapsed(m_now, request.timeStamp()) > kSendTimeoutMs);
+}
+
+Httpd::SendStep Httpd::sendFileResponse(Request& request)
+{
+    const std::string_view header = request.unsentHeader();
+    const std::uint64_t pending = header.size() + request.bodyFileLeft();
+    std::size_t sent = 0;
+    if (!header.empty()) {
+        const std::array<std::span<const std::uint8_t>, 1> pieces{bytesOf(header)};
+        const os::TcpSocket::Sent result = request.socket()->sendPieces(pieces, request.bodyFileLeft() > 0);
+        if (sendFailed(result, request)) {
+            return SendStep::Closed;
+        }
+        sent = result.size;
+        request.headerBytesSent(sent);
+    }
+    if (request.unsentHeader().empty() && request.bodyFileLeft() > 0) {
+        const std::uint64_t left = request.bodyFileLeft();
+        const os::TcpSocket::Sent result = request.socket()->sendFile(
+            request.bodyFile()->file(), request.bodyFileOffset(),
+            static_cast<std::size_t>(std::min<std::uint64_t>(left, std::numeric_limits<std::size_t>::max())));
+        if (sendFailed(result, request)) {
+            return SendStep::Closed;
+        }
+        if (result.status == os::TcpSocket::Sent::Status::Data && result.size == 0) {
+            // The file became shorter than it was: its announced length can never be met.
+            return SendStep::Closed;
+        }
+        sent += result.size;
+    }
+    if (sent > 0) {
+        request.setTimeStamp(m_now);
+    }
+    if (!request.keepsUpRate(sent, sent < pending, m_now)) {
+        return SendStep::Closed;
+    }
+    return request.unsentHeader().empty() && request.bodyFileLeft() == 0 ? SendStep::Finished : SendStep::Sending;
+}
+
 Httpd::SendStep Httpd::sendResponse(Request& request)
 {
+    if (request.bodyFile() != nullptr) {
+        return sendFileResponse(request);
+    }
     FileLoader* loader = request.loader();
     FileLoader::Progress body;
     if (loader != nullptr) {
@@ -299,9 +401,7 @@ Httpd::SendStep Httpd::sendResponse(Request& request)
     std::size_t sent = 0;
     if (pending > 0) {
         const os::TcpSocket::Sent result = request.socket()->sendPieces(pieces);
-        using Status = os::TcpSocket::Sent::Status;
-        if (result.status == Status::Closed ||
-            (result.status == Status::WouldBlock && elapsed(m_now, request.timeStamp()) > kSendTimeoutMs)) {
+        if (sendFailed(result, request)) {
             return SendStep::Closed;
         }
         sent = result.size;

@@ -2,10 +2,12 @@
 #include "core/CoreInternals.h"
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
+#include "platform/os/Poller.h"
 #include "platform/os/Socket.h"
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,10 +18,12 @@ class HttpdModule;
 
 // A small HTTP/1.0 and HTTP/1.1 server that shows the file tree to a browser. It has no
 // thread of its own: the listening socket and every connection are non-blocking and are
-// polled once per frame from the per-frame tick. What a request yields is decided by its
-// modules in priority order; response bodies stream through a `FileLoader`. Requests are
-// answered in the order their heads arrived; a head and the body bytes ready behind it
-// leave in one send.
+// polled once per frame from the per-frame tick; between frames a loop with nothing else to
+// do can wait for them (see addWaits). What a request yields is decided by its modules in
+// priority order; response bodies stream through a `FileLoader`, except disk files larger
+// than one of its windows, which go from the file to the connection without a copy.
+// Requests are answered in the order their heads arrived; a head and the body bytes ready
+// behind it leave in one send.
 class Httpd : public ReferencedObject {
 public:
     class Request;
@@ -84,6 +88,14 @@ public:
 
     // The per-frame step: accept, receive heads, answer requests, send bodies.
     void update(std::uint32_t frameArgument);
+    // What the next frame waits for: new connections, heads, room for unsent answer bytes, and
+    // bodies read on the worker (connected to the wait delegate while started).
+    void addWaits(os::Poller& poller);
+    // Raised when a body read on the worker has bytes ready; shared with the loaders.
+    const std::shared_ptr<os::WakeSignal>& wakeSignal() const { return m_wake; }
+    // From this many idle connections on, a frame asks the system which have bytes at all
+    // before receiving (one call instead of one per connection).
+    static constexpr std::size_t kPollIdleFrom = 8;
 
     static const char* reasonPhrase(std::int32_t code);
     // The address of the settings of the registry page "Application".
@@ -110,6 +122,10 @@ private:
     void sendBodies();
     // One send of the unsent head and the body bytes ready behind it.
     SendStep sendResponse(Request& request);
+    // The unsent head, then the file's bytes straight from the file.
+    SendStep sendFileResponse(Request& request);
+    // Closes on a failed send, or on one that blocks past the send limit.
+    bool sendFailed(const os::TcpSocket::Sent& result, const Request& request) const;
     void addRequested(RefPtr<Request> request);
     void sendHeader(RefPtr<Request> request);
     // Returns the connection to the idle list (a request that came behind the answered one
@@ -125,6 +141,9 @@ private:
     std::deque<RefPtr<Request>> m_requests;
     List m_sending;
     CoreInternals::UpdateDelegate::ConnectionRef m_updateConnection;
+    CoreInternals::WaitDelegate::ConnectionRef m_waitConnection;
+    std::shared_ptr<os::WakeSignal> m_wake = std::make_shared<os::WakeSignal>();
+    os::Poller m_idlePoller;
     std::string m_startError;
     std::string m_servedFolder;
 };
