@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <array>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -75,6 +77,41 @@ bool Poller::isReady(int handle) const
 {
     return std::any_of(m_entries.begin(), m_entries.end(),
                        [handle](const pollfd& entry) { return entry.fd == handle && entry.revents != 0; });
+}
+
+EventSet::EventSet() : m_fd(::epoll_create1(EPOLL_CLOEXEC)) {}
+
+EventSet::~EventSet()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+bool EventSet::add(int handle, std::uint64_t key)
+{
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
+    event.data.u64 = key;
+    return m_fd >= 0 && ::epoll_ctl(m_fd, EPOLL_CTL_ADD, handle, &event) == 0;
+}
+
+void EventSet::remove(int handle)
+{
+    epoll_event unused{};
+    ::epoll_ctl(m_fd, EPOLL_CTL_DEL, handle, &unused);
+}
+
+void EventSet::takeReady(std::vector<std::uint64_t>& keys)
+{
+    std::array<epoll_event, 256> events;
+    int count = 0;
+    do {
+        count = ::epoll_wait(m_fd, events.data(), static_cast<int>(events.size()), 0);
+        for (int i = 0; i < count; ++i) {
+            keys.push_back(events[static_cast<std::size_t>(i)].data.u64);
+        }
+    } while (count == static_cast<int>(events.size()));
 }
 
 } // namespace os

@@ -59,4 +59,27 @@ private:
     std::int32_t m_limitMs = kNoLimit;
 };
 
+// Tells which of many handles have news, without asking each one: a handle is reported once
+// after bytes arrive on it (or its peer closed, or it failed), and again only after more
+// arrive. Its own handle (see Poller) is readable while news waits to be taken. A handle
+// leaves the set when it is closed.
+class EventSet {
+public:
+    EventSet();
+    ~EventSet();
+    EventSet(const EventSet&) = delete;
+    EventSet& operator=(const EventSet&) = delete;
+
+    // Reports the handle under the key from now on; false when the system refuses.
+    bool add(int handle, std::uint64_t key);
+    // Reports the handle no more (closing it does so too).
+    void remove(int handle);
+    // Appends the keys of the handles with news since the last call; never waits.
+    void takeReady(std::vector<std::uint64_t>& keys);
+    int handle() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
+
 } // namespace os

@@ -440,6 +440,11 @@ std::optional<TcpListener::Accepted> TcpListener::acceptPending()
     if (::poll(&waiting, 1, 0) <= 0 || (waiting.revents & POLLIN) == 0) {
         return std::nullopt;
     }
+    return acceptReady();
+}
+
+std::optional<TcpListener::Accepted> TcpListener::acceptReady()
+{
     sockaddr_in peer{};
     socklen_t length = sizeof(peer);
     int fd = -1;

@@ -141,6 +141,8 @@ public:
     // A connection that is waiting already, made non-blocking; none when none waits (or the
     // system refused it).
     std::optional<Accepted> acceptPending();
+    // The same without asking first whether one waits (for a caller that was told so).
+    std::optional<Accepted> acceptReady();
 
 private:
     explicit TcpListener(SocketHandle handle) : m_handle(std::move(handle)) {}

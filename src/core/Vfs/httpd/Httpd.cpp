@@ -102,6 +102,8 @@ bool Httpd::start(os::SocketAddress address)
         return false;
     }
     m_listener = std::move(listening.listener);
+    m_events.add(m_listener->waitHandle(), 0);
+    m_listenerNews = true;
     m_servedFolder = os::realPath(os::currentDirectory()).value_or(std::string());
     m_updateConnection = internals->updateDelegate().connect(this, &Httpd::update);
     m_waitConnection = internals->waitDelegate().connect(this, &Httpd::addWaits);
@@ -134,6 +136,7 @@ void Httpd::update(std::uint32_t)
 {
     m_now = g_clock.load()();
     m_wake->clear();
+    takeEvents();
     updateListener();
     receiveHeads();
     processRequests();
@@ -143,11 +146,10 @@ void Httpd::update(std::uint32_t)
 void Httpd::addWaits(os::Poller& poller)
 {
     poller.watchRead(m_wake->handle());
-    if (m_listener && m_openCount < kMaxConnections) {
-        poller.watchRead(m_listener->waitHandle());
-    }
-    for (const RefPtr<Request>& request : m_idle) {
-        poller.watchRead(request->socket()->waitHandle());
+    poller.watchRead(m_events.handle());
+    const bool acceptsNow = m_listener && m_listenerNews && m_openCount < kMaxConnections;
+    if (acceptsNow || std::any_of(m_idle.begin(), m_idle.end(), [](const RefPtr<Request>& r) { return r->mayHaveBytes(); })) {
+        poller.limitWaitMs(0);
     }
     for (const RefPtr<Request>& request : m_sending) {
         // A body still being read on the worker raises the wake signal once it has bytes.
@@ -166,16 +168,32 @@ void Httpd::addWaits(os::Poller& poller)
     }
 }
 
+void Httpd::takeEvents()
+{
+    m_eventKeys.clear();
+    m_events.takeReady(m_eventKeys);
+    for (const std::uint64_t key : m_eventKeys) {
+        if (key == 0) {
+            m_listenerNews = true;
+        } else {
+            // A connection is in the set only while its socket is open, and so its request alive.
+            reinterpret_cast<Request*>(static_cast<std::uintptr_t>(key))->setMayHaveBytes(true);
+        }
+    }
+}
+
 void Httpd::updateListener()
 {
-    while (m_listener && m_openCount < kMaxConnections) {
-        std::optional<os::TcpListener::Accepted> accepted = m_listener->acceptPending();
+    while (m_listener && m_listenerNews && m_openCount < kMaxConnections) {
+        std::optional<os::TcpListener::Accepted> accepted = m_listener->acceptReady();
         if (!accepted) {
+            m_listenerNews = false;
             return;
         }
         // An answer's last small segment must not wait for the acknowledgement of the one before.
         accepted->socket.setNoDelay();
         auto request = makeRef<Request>(std::move(accepted->socket), accepted->peer, m_now);
+        m_events.add(request->socket()->waitHandle(), reinterpret_cast<std::uintptr_t>(request.get()));
         ++m_openCount;
         CORE_REPORT(kReportCode, "Core::Httpd::updateListener", "(%i) new connection (%i open connections)",
                     request->peerPortAsStored(), m_openCount);
@@ -185,21 +203,11 @@ void Httpd::updateListener()
 
 void Httpd::receiveHeads()
 {
-    // Many connections are asked first which have anything at all.
-    const bool polled = m_idle.size() >= kPollIdleFrom;
-    if (polled) {
-        m_idlePoller.clear();
-        for (const RefPtr<Request>& request : m_idle) {
-            m_idlePoller.watchRead(request->socket()->waitHandle());
-        }
-        m_idlePoller.limitWaitMs(0);
-        m_idlePoller.wait();
-    }
     // In place and in order, so that heads of one frame are taken in the order of the list.
     std::size_t kept = 0;
     const std::size_t count = m_idle.size();
     for (std::size_t i = 0; i < count; ++i) {
-        if (polled && !m_idlePoller.isReadyAt(i)) {
+        if (!m_idle[i]->mayHaveBytes()) {
             // As a receive that finds nothing would judge it.
             if (elapsed(m_now, m_idle[i]->timeStamp()) <= kHeadTimeoutMs) {
                 m_idle[kept++] = std::move(m_idle[i]);
@@ -223,6 +231,8 @@ Httpd::HeadStep Httpd::receiveHead(Request& request)
     const os::TcpSocket::Received received =
         request.socket()->receive({reinterpret_cast<std::uint8_t*>(space.data()), space.size()});
     using Status = os::TcpSocket::Received::Status;
+    // Fewer bytes than there was room for: the connection had no more.
+    request.setMayHaveBytes(received.status == Status::Data && received.size == space.size());
     if (received.status == Status::TimedOut && elapsed(m_now, request.timeStamp()) <= kHeadTimeoutMs) {
         return HeadStep::Waiting;
     }
@@ -449,6 +459,9 @@ void Httpd::destroyRequest(Request& request)
     --m_openCount;
     CORE_REPORT(kReportCode, "Core::Httpd::destroyRequest", "(%i) close connection (%i open connections)",
                 request.peerPortAsStored(), m_openCount);
+    if (os::TcpSocket* socket = request.socket(); socket != nullptr && socket->isOpen()) {
+        m_events.remove(socket->waitHandle());
+    }
     request.closeSocket();
     request.setLoader(nullptr);
     request.setBodyHandle(nullptr);

@@ -93,9 +93,7 @@ public:
     void addWaits(os::Poller& poller);
     // Raised when a body read on the worker has bytes ready; shared with the loaders.
     const std::shared_ptr<os::WakeSignal>& wakeSignal() const { return m_wake; }
-    // From this many idle connections on, a frame asks the system which have bytes at all
-    // before receiving (one call instead of one per connection).
-    static constexpr std::size_t kPollIdleFrom = 8;
+
 
     static const char* reasonPhrase(std::int32_t code);
     // The address of the settings of the registry page "Application".
@@ -113,6 +111,7 @@ private:
     enum class HeadStep { Waiting, Complete, Closed };
     enum class SendStep { Sending, Finished, Closed };
 
+    void takeEvents();
     void updateListener();
     void receiveHeads();
     HeadStep receiveHead(Request& request);
@@ -143,7 +142,11 @@ private:
     CoreInternals::UpdateDelegate::ConnectionRef m_updateConnection;
     CoreInternals::WaitDelegate::ConnectionRef m_waitConnection;
     std::shared_ptr<os::WakeSignal> m_wake = std::make_shared<os::WakeSignal>();
-    os::Poller m_idlePoller;
+    // News of the listener (key 0) and of every connection (its request's address): a frame
+    // receives only on connections that had news since their last receive found nothing.
+    os::EventSet m_events;
+    std::vector<std::uint64_t> m_eventKeys;
+    bool m_listenerNews = false;
     std::string m_startError;
     std::string m_servedFolder;
 };

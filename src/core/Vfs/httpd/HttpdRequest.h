@@ -98,6 +98,10 @@ public:
     const os::SocketAddress& peer() const { return m_peer; }
     // The peer's port as the system's address record stores it (network byte order).
     int peerPortAsStored() const;
+    // Whether bytes may be waiting on the connection: set by its news, cleared by a receive
+    // that took all there was.
+    bool mayHaveBytes() const { return m_mayHaveBytes; }
+    void setMayHaveBytes(bool may) { m_mayHaveBytes = may; }
     std::int32_t timeStamp() const { return m_timeStamp; }
     void setTimeStamp(std::int32_t now) { m_timeStamp = now; }
     FileLoader* loader() const { return m_loader.get(); }
@@ -126,6 +130,7 @@ private:
     std::optional<os::TcpSocket> m_socket;
     os::SocketAddress m_peer;
     std::int32_t m_timeStamp = 0;
+    bool m_mayHaveBytes = true;
     // Offsets of zero-terminated texts in the head buffer; the empty text lies at the end
     // of the received bytes until a head is parsed.
     std::size_t m_method = 0;
