@@ -378,7 +378,9 @@ void FsProviderWin32::startWatch()
 void FsProviderWin32::addWaits(os::Poller& poller)
 {
     if (m_watch) {
-        poller.watchRead(m_watch->waitHandle());
+        poller.watchRead(m_watch->waitHandle(), &m_watchReady);
+        m_watchWaited = true;
+        m_watchReady = true; // until the wait says otherwise
     }
     if (!m_pending.empty()) {
         // Changes wait for their files to be quiet; the watch says nothing when that is.
@@ -393,7 +395,9 @@ void FsProviderWin32::poll(std::uint32_t)
     if (FsRoot::instance() == nullptr) {
         return; // the tree is being taken down
     }
-    if (m_watch) {
+    const bool watchQuiet = m_watchWaited && !m_watchReady;
+    m_watchWaited = false;
+    if (m_watch && !watchQuiet) {
         std::vector<os::DirectoryWatch::Change> changes;
         switch (m_watch->poll(changes)) {
         case os::DirectoryWatch::PollResult::Idle: break;

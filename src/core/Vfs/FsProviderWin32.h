@@ -148,6 +148,10 @@ private:
     std::unordered_set<std::string> m_pendingPaths;
     CoreInternals::UpdateDelegate::ConnectionRef m_frameConnection;
     CoreInternals::WaitDelegate::ConnectionRef m_waitConnection;
+    // Set by a wait between frames: whether the watch had news at its end. Without such a
+    // wait the frame asks the watch itself.
+    bool m_watchWaited = false;
+    bool m_watchReady = false;
     std::string m_name;
 };
 

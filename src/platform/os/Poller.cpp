@@ -39,13 +39,15 @@ bool WakeSignal::clear()
 void Poller::clear()
 {
     m_entries.clear();
+    m_readyFlags.clear();
     m_limitMs = kNoLimit;
 }
 
-void Poller::watchRead(int handle)
+void Poller::watchRead(int handle, bool* ready)
 {
     if (handle >= 0) {
         m_entries.push_back(pollfd{handle, POLLIN, 0});
+        m_readyFlags.push_back(ready);
     }
 }
 
@@ -53,6 +55,7 @@ void Poller::watchWrite(int handle)
 {
     if (handle >= 0) {
         m_entries.push_back(pollfd{handle, POLLOUT, 0});
+        m_readyFlags.push_back(nullptr);
     }
 }
 
@@ -65,9 +68,12 @@ void Poller::limitWaitMs(std::int32_t milliseconds)
 int Poller::wait()
 {
     const int ready = ::poll(m_entries.data(), m_entries.size(), m_limitMs);
-    if (ready <= 0) {
-        for (pollfd& entry : m_entries) {
-            entry.revents = 0;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (ready <= 0) {
+            m_entries[i].revents = 0;
+        }
+        if (m_readyFlags[i] != nullptr) {
+            *m_readyFlags[i] = m_entries[i].revents != 0;
         }
     }
     return std::max(ready, 0);

@@ -38,7 +38,9 @@ public:
     // Forgets the handles and the bound of the previous wait.
     void clear();
     // The wait ends once the handle has bytes to read (or its peer closed, or it failed).
-    void watchRead(int handle);
+    // With `ready`, the wait stores there whether the handle was ready at its end; it must
+    // stay valid until then.
+    void watchRead(int handle, bool* ready = nullptr);
     // The wait ends once the handle takes bytes to send (or failed).
     void watchWrite(int handle);
     // The wait ends after at most this many milliseconds; the smallest bound given wins.
@@ -56,6 +58,7 @@ public:
 
 private:
     std::vector<pollfd> m_entries;
+    std::vector<bool*> m_readyFlags; // one per entry, null for none
     std::int32_t m_limitMs = kNoLimit;
 };
 

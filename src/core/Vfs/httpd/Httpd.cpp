@@ -146,7 +146,9 @@ void Httpd::update(std::uint32_t)
 void Httpd::addWaits(os::Poller& poller)
 {
     poller.watchRead(m_wake->handle());
-    poller.watchRead(m_events.handle());
+    poller.watchRead(m_events.handle(), &m_eventsReady);
+    m_eventsWaited = true;
+    m_eventsReady = true; // until the wait says otherwise
     const bool acceptsNow = m_listener && m_listenerNews && m_openCount < kMaxConnections;
     if (acceptsNow || std::any_of(m_idle.begin(), m_idle.end(), [](const RefPtr<Request>& r) { return r->mayHaveBytes(); })) {
         poller.limitWaitMs(0);
@@ -170,6 +172,11 @@ void Httpd::addWaits(os::Poller& poller)
 
 void Httpd::takeEvents()
 {
+    const bool quiet = m_eventsWaited && !m_eventsReady;
+    m_eventsWaited = false;
+    if (quiet) {
+        return;
+    }
     m_eventKeys.clear();
     m_events.takeReady(m_eventKeys);
     for (const std::uint64_t key : m_eventKeys) {

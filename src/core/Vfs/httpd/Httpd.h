@@ -147,6 +147,9 @@ private:
     os::EventSet m_events;
     std::vector<std::uint64_t> m_eventKeys;
     bool m_listenerNews = false;
+    // Set by a wait between frames: whether the event set had news at its end.
+    bool m_eventsWaited = false;
+    bool m_eventsReady = false;
     std::string m_startError;
     std::string m_servedFolder;
 };
