@@ -20,8 +20,8 @@
 #include "core/Vfs/httpd/Httpd.h"
 #include "platform/kit/MemoryRouter.h"
 #include "platform/kit/SingletonList.h"
+#include "platform/os/Poller.h"
 #include "platform/os/Socket.h"
-#include "platform/os/Clock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,6 +55,8 @@ constexpr std::size_t kSmallSize = 1000;
 constexpr std::size_t kLargeSize = 50u << 20;
 constexpr int kListingFiles = 100;
 constexpr int kManyClients = 256;
+// The serve mode's bound of its wait between frames (the benchmark stops within it).
+constexpr std::int32_t kServeWaitMs = 50;
 const char* const kSmallPath = "/bench/small.bin";
 const char* const kListingPath = "/bench/listing/";
 const char* const kLargePath = "/bench/large.bin";
@@ -169,9 +171,6 @@ private:
         std::ofstream(m_folder / relative, std::ios::binary) << content;
     }
 
-    // Between frames, as the serve mode does.
-    static void waitForWork() { os::sleepMs(1); }
-
     void run(std::promise<os::SocketAddress>& started)
     {
         Core::Core core;
@@ -198,11 +197,12 @@ private:
                 std::abort();
             }
             started.set_value(*server->localAddress());
+            os::Poller poller;
             while (!m_stop.load()) {
                 internals->tick();
                 systemQueue->dispatchAll();
                 m_frames.fetch_add(1, std::memory_order_relaxed);
-                waitForWork();
+                internals->waitForWork(poller, kServeWaitMs);
             }
             server.reset();
             std::filesystem::current_path(previous);
