@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -159,6 +160,63 @@ TEST(Poller, TheSmallestBoundWinsAndAWritableSocketEndsAWaitForRoom)
     EXPECT_EQ(poller.handleCount(), 1u);
     EXPECT_EQ(poller.wait(), 1);
     EXPECT_TRUE(poller.isReady(connection.server->waitHandle()));
+}
+
+// News is reported once per arrival, under the handle's key, whether or not the bytes were
+// read; its own handle is readable while news waits; a removed handle reports nothing.
+TEST(EventSet, ReportsEachArrivalOnceUnderItsKey)
+{
+    Connection first;
+    Connection second;
+    ASSERT_TRUE(first.server && second.server);
+    os::EventSet events;
+    ASSERT_GE(events.handle(), 0);
+    ASSERT_TRUE(events.add(first.server->waitHandle(), 1));
+    ASSERT_TRUE(events.add(second.server->waitHandle(), 2));
+    const auto take = [&events] {
+        std::vector<std::uint64_t> keys;
+        events.takeReady(keys);
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    const auto readable = [&events] {
+        os::Poller poller;
+        poller.watchRead(events.handle());
+        poller.limitWaitMs(0);
+        return poller.wait() == 1;
+    };
+    EXPECT_TRUE(take().empty());
+    EXPECT_FALSE(readable());
+
+    const std::array<std::uint8_t, 2> bytes{1, 2};
+    ASSERT_TRUE(second.client->sendAll(bytes));
+    os::Poller poller;
+    poller.watchRead(events.handle());
+    poller.limitWaitMs(kGuardMs);
+    ASSERT_EQ(poller.wait(), 1);
+    EXPECT_EQ(take(), std::vector<std::uint64_t>{2});
+    EXPECT_TRUE(take().empty()) << "the bytes are still unread, but their news was taken";
+    EXPECT_FALSE(readable());
+
+    ASSERT_TRUE(second.client->sendAll(bytes));
+    ASSERT_TRUE(first.client->sendAll(bytes));
+    ASSERT_EQ(poller.wait(), 1);
+    // Both arrivals may take a moment to show; the first news is there already.
+    std::vector<std::uint64_t> keys = take();
+    while (keys.size() < 2) {
+        ASSERT_EQ(poller.wait(), 1);
+        const std::vector<std::uint64_t> more = take();
+        keys.insert(keys.end(), more.begin(), more.end());
+    }
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::uint64_t>{1, 2}));
+
+    events.remove(first.server->waitHandle());
+    ASSERT_TRUE(first.client->sendAll(bytes));
+    first.client->close();
+    second.client->close(); // the peer's end is news too
+    ASSERT_EQ(poller.wait(), 1);
+    EXPECT_EQ(take(), std::vector<std::uint64_t>{2});
 }
 
 // The file's bytes from an offset go to the connection as they are, the offset moving on; a

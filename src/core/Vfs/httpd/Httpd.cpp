@@ -200,7 +200,8 @@ void Httpd::updateListener()
         // An answer's last small segment must not wait for the acknowledgement of the one before.
         accepted->socket.setNoDelay();
         auto request = makeRef<Request>(std::move(accepted->socket), accepted->peer, m_now);
-        m_events.add(request->socket()->waitHandle(), reinterpret_cast<std::uintptr_t>(request.get()));
+        // A connection the set refused is asked every frame.
+        request->setWatched(m_events.add(request->socket()->waitHandle(), reinterpret_cast<std::uintptr_t>(request.get())));
         ++m_openCount;
         CORE_REPORT(kReportCode, "Core::Httpd::updateListener", "(%i) new connection (%i open connections)",
                     request->peerPortAsStored(), m_openCount);
@@ -229,7 +230,7 @@ void Httpd::receiveHeads()
         case HeadStep::Closed: destroyRequest(*m_idle[i]); break;
         }
     }
-    m_idle.erase(m_idle.begin() + static_cast<std::ptrdiff_t>(kept), m_idle.begin() + static_cast<std::ptrdiff_t>(count));
+    m_idle.resize(kept);
 }
 
 Httpd::HeadStep Httpd::receiveHead(Request& request)
@@ -239,7 +240,7 @@ Httpd::HeadStep Httpd::receiveHead(Request& request)
         request.socket()->receive({reinterpret_cast<std::uint8_t*>(space.data()), space.size()});
     using Status = os::TcpSocket::Received::Status;
     // Fewer bytes than there was room for: the connection had no more.
-    request.setMayHaveBytes(received.status == Status::Data && received.size == space.size());
+    request.setMayHaveBytes((received.status == Status::Data && received.size == space.size()) || !request.watched());
     if (received.status == Status::TimedOut && elapsed(m_now, request.timeStamp()) <= kHeadTimeoutMs) {
         return HeadStep::Waiting;
     }

@@ -102,6 +102,9 @@ public:
     // that took all there was.
     bool mayHaveBytes() const { return m_mayHaveBytes; }
     void setMayHaveBytes(bool may) { m_mayHaveBytes = may; }
+    // Whether the server's event set reports the connection's news.
+    bool watched() const { return m_watched; }
+    void setWatched(bool watched) { m_watched = watched; }
     std::int32_t timeStamp() const { return m_timeStamp; }
     void setTimeStamp(std::int32_t now) { m_timeStamp = now; }
     FileLoader* loader() const { return m_loader.get(); }
@@ -131,6 +134,7 @@ private:
     os::SocketAddress m_peer;
     std::int32_t m_timeStamp = 0;
     bool m_mayHaveBytes = true;
+    bool m_watched = false;
     // Offsets of zero-terminated texts in the head buffer; the empty text lies at the end
     // of the received bytes until a head is parsed.
     std::size_t m_method = 0;
