@@ -9,8 +9,8 @@ namespace App {
 // folder, the resource managers with their status pages), puts the address settings into the
 // registry page "Application", serves the file tree over HTTP and runs the frame loop until
 // SIGINT or SIGTERM, then takes everything down again. Between frames it waits for the
-// server's sockets and the folder watches, at most kMaxWaitMs (the bound of the time-outs and
-// of the work that has nothing to wait for).
+// server's sockets, the folder watches and messages posted to the main thread, at most
+// kMaxWaitMs (the bound of the time-outs and of the work that has nothing to wait for).
 class WebFrontend {
 public:
     static constexpr std::int32_t kMaxWaitMs = 50;
