@@ -146,9 +146,24 @@ void Httpd::update(std::uint32_t)
 void Httpd::addWaits(os::Poller& poller)
 {
     poller.watchRead(m_wake->handle());
-    poller.watchRead(m_events.handle(), &m_eventsReady);
-    m_eventsWaited = true;
-    m_eventsReady = true; // until the wait says otherwise
+    // The flags say "ready" until the wait says otherwise.
+    m_directWaited = m_idle.size() <= kDirectWaitMax;
+    if (m_directWaited) {
+        // Watched one by one, as they are now: news of connections that are not idle waits in
+        // the event set for the next frame that looks there.
+        m_listenerReady = true;
+        if (m_listener) {
+            poller.watchRead(m_listener->waitHandle(), &m_listenerReady);
+        }
+        for (const RefPtr<Request>& request : m_idle) {
+            *request->waitReadyFlag() = true;
+            poller.watchRead(request->socket()->waitHandle(), request->waitReadyFlag());
+        }
+    } else {
+        poller.watchRead(m_events.handle(), &m_eventsReady);
+        m_eventsWaited = true;
+        m_eventsReady = true;
+    }
     const bool acceptsNow = m_listener && m_listenerNews && m_openCount < kMaxConnections;
     if (acceptsNow || std::any_of(m_idle.begin(), m_idle.end(), [](const RefPtr<Request>& r) { return r->mayHaveBytes(); })) {
         poller.limitWaitMs(0);
@@ -172,6 +187,16 @@ void Httpd::addWaits(os::Poller& poller)
 
 void Httpd::takeEvents()
 {
+    if (m_directWaited) {
+        m_directWaited = false;
+        m_listenerNews = m_listenerNews || m_listenerReady;
+        for (const RefPtr<Request>& request : m_idle) {
+            if (request->waitReady()) {
+                request->setMayHaveBytes(true);
+            }
+        }
+        return;
+    }
     const bool quiet = m_eventsWaited && !m_eventsReady;
     m_eventsWaited = false;
     if (quiet) {

@@ -91,6 +91,9 @@ public:
     // What the next frame waits for: new connections, heads, room for unsent answer bytes, and
     // bodies read on the worker (connected to the wait delegate while started).
     void addWaits(os::Poller& poller);
+    // Up to this many idle connections a wait watches them (and the listener) itself, and the
+    // frame after it needs no look at the event set.
+    static constexpr std::size_t kDirectWaitMax = 16;
     // Raised when a body read on the worker has bytes ready; shared with the loaders.
     const std::shared_ptr<os::WakeSignal>& wakeSignal() const { return m_wake; }
 
@@ -147,9 +150,12 @@ private:
     os::EventSet m_events;
     std::vector<std::uint64_t> m_eventKeys;
     bool m_listenerNews = false;
-    // Set by a wait between frames: whether the event set had news at its end.
+    // Set by a wait between frames: whether the event set had news at its end, or, when the
+    // wait watched the listener and the idle connections itself, whether the listener had.
     bool m_eventsWaited = false;
     bool m_eventsReady = false;
+    bool m_directWaited = false;
+    bool m_listenerReady = false;
     std::string m_startError;
     std::string m_servedFolder;
 };

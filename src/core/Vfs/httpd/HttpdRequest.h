@@ -102,6 +102,9 @@ public:
     // that took all there was.
     bool mayHaveBytes() const { return m_mayHaveBytes; }
     void setMayHaveBytes(bool may) { m_mayHaveBytes = may; }
+    // Where a wait between frames stores whether the connection had bytes at its end.
+    bool* waitReadyFlag() { return &m_waitReady; }
+    bool waitReady() const { return m_waitReady; }
     // Whether the server's event set reports the connection's news.
     bool watched() const { return m_watched; }
     void setWatched(bool watched) { m_watched = watched; }
@@ -135,6 +138,7 @@ private:
     std::int32_t m_timeStamp = 0;
     bool m_mayHaveBytes = true;
     bool m_watched = false;
+    bool m_waitReady = false;
     // Offsets of zero-terminated texts in the head buffer; the empty text lies at the end
     // of the received bytes until a head is parsed.
     std::size_t m_method = 0;

@@ -881,7 +881,8 @@ TEST_F(HttpdServer, AFileThatShrinksWhileItGoesOutEndsItsConnection)
 }
 
 // A loop that waits between frames wakes for a connection, for a head, and for a body read on
-// the worker; it does not wake while nothing is ready.
+// the worker; it does not wake while nothing is ready. With few idle connections the wait
+// watches them itself, with many it watches the server's event set.
 TEST_F(HttpdServer, AServerThatWaitsBetweenFramesWakesForEachStepOfAnAnswer)
 {
     // Never reached by a wake-up that comes: a wait that ends with nothing ready missed one.
@@ -903,30 +904,43 @@ TEST_F(HttpdServer, AServerThatWaitsBetweenFramesWakesForEachStepOfAnAnswer)
         poller.limitWaitMs(kGuardMs);
         return poller.wait();
     };
-    EXPECT_EQ(readyNow(), 0);
-
-    Client client(address);
-    ASSERT_TRUE(client.connected());
-    ASSERT_GT(waitForWork(), 0) << "the connection";
-    frame();
-    EXPECT_EQ(server().openConnectionCount(), 1);
-    EXPECT_EQ(readyNow(), 0);
-
-    client.send("GET /web/town.html?town=Riga HTTP/1.1\r\nH: 1\r\n\r\n");
-    ASSERT_GT(waitForWork(), 0) << "the head";
-    frame();
-    // The page is made on the worker; the wait ends once it has bytes to send.
-    int frames = 0;
-    while (server().answersInFlight() != 0 && frames++ < 100) {
-        ASSERT_GT(waitForWork(), 0) << "the body read on the worker";
+    for (const std::size_t others : {std::size_t{0}, Core::Httpd::kDirectWaitMax + 1}) {
+        SCOPED_TRACE(std::to_string(others) + " other idle connections");
+        std::vector<std::unique_ptr<Client>> idle;
+        for (std::size_t i = 0; i < others; ++i) {
+            idle.push_back(std::make_unique<Client>(address));
+        }
+        ASSERT_TRUE(tickUntil([&] { return server().openConnectionCount() == static_cast<std::int32_t>(others); }));
         frame();
+        EXPECT_EQ(readyNow(), 0);
+
+        Client client(address);
+        ASSERT_TRUE(client.connected());
+        ASSERT_GT(waitForWork(), 0) << "the connection";
+        frame();
+        EXPECT_EQ(server().openConnectionCount(), static_cast<std::int32_t>(others + 1));
+        EXPECT_EQ(readyNow(), 0);
+
+        client.send("GET /web/town.html?town=Riga HTTP/1.1\r\nH: 1\r\n\r\n");
+        ASSERT_GT(waitForWork(), 0) << "the head";
+        frame();
+        // The page is made on the worker; the wait ends once it has bytes to send.
+        int frames = 0;
+        while (server().answersInFlight() != 0 && frames++ < 100) {
+            ASSERT_GT(waitForWork(), 0) << "the body read on the worker";
+            frame();
+        }
+        EXPECT_EQ(server().answersInFlight(), 0u);
+        const auto answer = client.read();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->body, "worker:Riga:server");
+        frame(); // takes a wake-up back that came after the body went out with its head
+        EXPECT_EQ(readyNow(), 0);
+
+        idle.clear();
+        client.socket().close();
+        ASSERT_TRUE(tickUntil([this] { return server().openConnectionCount() == 0; }));
     }
-    EXPECT_EQ(server().answersInFlight(), 0u);
-    const auto answer = client.read();
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->body, "worker:Riga:server");
-    frame(); // takes a wake-up back that came after the body went out with its head
-    EXPECT_EQ(readyNow(), 0);
 }
 
 TEST_F(HttpdServer, SlowReadersLoseTheirSlotsAndNoRequestWaitsPastTheSendLimit)
