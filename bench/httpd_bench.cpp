@@ -89,20 +89,40 @@ public:
 
     bool ask(const std::string& path) { return m_socket->sendAll(bytesOf(requestFor(path))); }
 
+    // The size of the next answer, whose body is received into a scratch buffer and dropped
+    // (so that the client's own copying does not weigh on large answers); 0 when the
+    // connection failed.
+    std::size_t readSize()
+    {
+        const std::optional<std::size_t> total = answerSize();
+        if (!total) {
+            return 0;
+        }
+        if (m_pending.size() >= *total) {
+            m_pending.erase(0, *total);
+            return *total;
+        }
+        std::size_t have = m_pending.size();
+        m_pending.clear();
+        while (have < *total) {
+            const std::size_t wanted = std::min(m_buffer.size(), *total - have);
+            const auto received = m_socket->receive(std::span(m_buffer).first(wanted));
+            if (received.status != os::TcpSocket::Received::Status::Data) {
+                return 0;
+            }
+            have += received.size;
+        }
+        return *total;
+    }
+
     // The next answer, head and body; empty when the connection failed.
     std::string read()
     {
-        std::size_t headEnd;
-        while ((headEnd = m_pending.find("\r\n\r\n")) == std::string::npos) {
-            if (!fill()) {
-                return {};
-            }
-        }
-        const std::size_t at = m_pending.find("Content-Length: ");
-        if (at == std::string::npos || at > headEnd) {
+        const std::optional<std::size_t> size = answerSize();
+        if (!size) {
             return {};
         }
-        const std::size_t total = headEnd + 4 + std::stoull(m_pending.substr(at + 16, 20));
+        const std::size_t total = *size;
         while (m_pending.size() < total) {
             if (!fill()) {
                 return {};
@@ -114,6 +134,22 @@ public:
     }
 
 private:
+    // The whole size of the next answer, once its head is in.
+    std::optional<std::size_t> answerSize()
+    {
+        std::size_t headEnd;
+        while ((headEnd = m_pending.find("\r\n\r\n")) == std::string::npos) {
+            if (!fill()) {
+                return std::nullopt;
+            }
+        }
+        const std::size_t at = m_pending.find("Content-Length: ");
+        if (at == std::string::npos || at > headEnd) {
+            return std::nullopt;
+        }
+        return headEnd + 4 + std::stoull(m_pending.substr(at + 16, 20));
+    }
+
     bool fill()
     {
         const auto received = m_socket->receive(m_buffer);
@@ -433,12 +469,12 @@ void fetchBoth(benchmark::State& state, const char* path, bool countFrames)
     for (auto _ : state) {
         const std::uint64_t frameBefore = hosts.server.frames();
         const auto start = Clock::now();
-        const std::string answer = server.fetch(path);
+        const std::size_t answer = server.ask(path) ? server.readSize() : 0;
         const auto served = Clock::now();
         const std::uint64_t frameAfter = hosts.server.frames();
-        const std::string expected = reference.fetch(path);
+        const std::size_t expected = reference.ask(path) ? reference.readSize() : 0;
         const auto end = Clock::now();
-        if (answer.empty() || answer.size() != expected.size()) {
+        if (answer == 0 || answer != expected) {
             state.SkipWithError("the answers differ");
             return;
         }
@@ -447,7 +483,7 @@ void fetchBoth(benchmark::State& state, const char* path, bool countFrames)
         serverSeconds += seconds;
         referenceSeconds += std::chrono::duration<double>(end - served).count();
         frames += frameAfter - frameBefore;
-        bytes = answer.size();
+        bytes = answer;
     }
     const auto iterations = static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
@@ -479,7 +515,7 @@ void fetchManyBoth(benchmark::State& state, const char* path)
             }
         }
         for (auto& client : clients) {
-            const std::size_t size = client->read().size();
+            const std::size_t size = client->readSize();
             if (size == 0) {
                 return std::size_t{0};
             }
