@@ -114,7 +114,7 @@ std::string currentDirectory()
 std::optional<std::string> realPath(const std::string& path)
 {
     // The system resolves the whole path in one lookup and tells where the handle lies,
-    // instead of one look at every part of the path.
+    // instead of one look at every folder along the path.
     const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
     if (fd < 0) {
         return std::nullopt;

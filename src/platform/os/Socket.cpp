@@ -346,7 +346,7 @@ TcpSocket::Sent TcpSocket::sendFile(const File& file, std::uint64_t& offset, std
         sent = ::sendfile(m_handle.fd(), file.nativeHandle(), &position, count);
     } while (sent < 0 && errno == EINTR);
     const int error = errno;
-    // Also a call that sent part of its bytes before it met the closed connection raises it.
+    // Also a call that sent some of its bytes before it met the closed connection raises it.
     sigset_t pending;
     if (!sigismember(&previous, SIGPIPE) && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) {
         const timespec now{};
