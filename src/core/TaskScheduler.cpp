@@ -6,12 +6,14 @@
 #include "core/Messaging/ThreadSystemQueue.h"
 #include "platform/os/Clock.h"
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace Core {
 
-TaskScheduler::TaskScheduler(Core& core)
-    : m_queue(RefPtr<MessageQueue>::adopt(new MessageQueue())), m_core(&core),
+TaskScheduler::TaskScheduler(Core& core, std::uint32_t idleWaitMs)
+    : m_queue(RefPtr<MessageQueue>::adopt(new MessageQueue())), m_idleWaitMs(idleWaitMs), m_core(&core),
       m_thread(kThreadName, [this] { threadMain(); })
 {
 }
@@ -20,7 +22,9 @@ TaskScheduler::~TaskScheduler()
 {
     while (!m_thread.finished()) {
         std::uint32_t running = Running;
-        if (!m_runState.compare_exchange_strong(running, StopRequested)) {
+        if (m_runState.compare_exchange_strong(running, StopRequested)) {
+            wake();
+        } else {
             os::sleepMs(kPollMilliseconds);
         }
     }
@@ -31,8 +35,39 @@ TaskScheduler::~TaskScheduler()
 
 void TaskScheduler::postAt(std::uint32_t dueMilliseconds, const Message& message)
 {
-    std::lock_guard lock(m_timedLock);
-    m_timed.emplace(dueMilliseconds, RefPtr<const Message>(&message));
+    {
+        std::lock_guard lock(m_timedLock);
+        m_timed.emplace(dueMilliseconds, RefPtr<const Message>(&message));
+    }
+    wake();
+}
+
+void TaskScheduler::onPosted() { wake(); }
+
+void TaskScheduler::wake()
+{
+    {
+        std::lock_guard lock(m_wakeLock);
+        m_woken = true;
+    }
+    m_wakeCondition.notify_one();
+}
+
+void TaskScheduler::waitForWork()
+{
+    std::uint32_t waitMs = m_idleWaitMs;
+    {
+        std::lock_guard lock(m_timedLock);
+        if (!m_timed.empty()) {
+            const std::uint32_t now = os::processClockMs();
+            const std::uint32_t due = m_timed.begin()->first;
+            waitMs = due <= now ? 0 : std::min(m_idleWaitMs, due - now);
+        }
+    }
+    std::unique_lock lock(m_wakeLock);
+    m_wakeCondition.wait_for(lock, std::chrono::milliseconds(waitMs),
+                             [this] { return m_woken || m_runState.load() != Running; });
+    m_woken = false;
 }
 
 void TaskScheduler::threadMain()
@@ -44,15 +79,24 @@ void TaskScheduler::threadMain()
 
 void TaskScheduler::run()
 {
+    MessageQueue* const system = ThreadSystemQueue::get();
+    m_queue->setPostListener(this);
+    if (system != nullptr) {
+        system->setPostListener(this);
+    }
     m_runState.store(Running);
     while (m_runState.load() == Running) {
         deliverDue();
         m_queue->dispatchAll();
-        if (MessageQueue* system = ThreadSystemQueue::get()) {
+        if (system != nullptr) {
             system->dispatchAll();
         }
-        os::sleepMs(kPollMilliseconds);
+        waitForWork();
     }
+    if (system != nullptr) {
+        system->setPostListener(nullptr);
+    }
+    m_queue->setPostListener(nullptr);
     m_runState.store(Stopped);
 }
 

@@ -9,6 +9,7 @@
 #include "core/Vfs/Win32HddLock.h"
 #include "platform/os/DirectoryWatch.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/Poller.h"
 
 #include <algorithm>
 
@@ -116,6 +117,7 @@ FsProviderWin32::~FsProviderWin32()
 {
     m_watch.reset();
     m_frameConnection.reset();
+    m_waitConnection.reset();
     m_pending.clear();
     m_pendingPaths.clear();
     {
@@ -369,6 +371,20 @@ void FsProviderWin32::startWatch()
     m_watch = os::DirectoryWatch::start(m_baseFolder);
     if (m_watch) {
         m_frameConnection = internals->updateDelegate().connect(this, &FsProviderWin32::poll);
+        m_waitConnection = internals->waitDelegate().connect(this, &FsProviderWin32::addWaits);
+    }
+}
+
+void FsProviderWin32::addWaits(os::Poller& poller)
+{
+    if (m_watch) {
+        poller.watchRead(m_watch->waitHandle(), &m_watchReady);
+        m_watchWaited = true;
+        m_watchReady = true; // until the wait says otherwise
+    }
+    if (!m_pending.empty()) {
+        // Changes wait for their files to be quiet; the watch says nothing when that is.
+        poller.limitWaitMs(kPendingRecheckMs);
     }
 }
 
@@ -379,7 +395,9 @@ void FsProviderWin32::poll(std::uint32_t)
     if (FsRoot::instance() == nullptr) {
         return; // the tree is being taken down
     }
-    if (m_watch) {
+    const bool watchQuiet = m_watchWaited && !m_watchReady;
+    m_watchWaited = false;
+    if (m_watch && !watchQuiet) {
         std::vector<os::DirectoryWatch::Change> changes;
         switch (m_watch->poll(changes)) {
         case os::DirectoryWatch::PollResult::Idle: break;

@@ -14,6 +14,7 @@
 
 namespace os {
 class DirectoryWatch;
+class Poller;
 struct FolderEntry;
 } // namespace os
 
@@ -86,6 +87,9 @@ public:
 
     // The per-frame step of the watch (connected to the per-frame delegate while watching).
     void poll(std::uint32_t frameArgument);
+    // What the next frame waits for: the watch's handle, and the quiet time of changes held back.
+    void addWaits(os::Poller& poller);
+    static constexpr std::int32_t kPendingRecheckMs = 50;
 
 private:
     struct FileRecord {
@@ -143,6 +147,11 @@ private:
     std::vector<PendingChange> m_pending;
     std::unordered_set<std::string> m_pendingPaths;
     CoreInternals::UpdateDelegate::ConnectionRef m_frameConnection;
+    CoreInternals::WaitDelegate::ConnectionRef m_waitConnection;
+    // Set by a wait between frames: whether the watch had news at its end. Without such a
+    // wait the frame asks the watch itself.
+    bool m_watchWaited = false;
+    bool m_watchReady = false;
     std::string m_name;
 };
 

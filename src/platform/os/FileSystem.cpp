@@ -1,12 +1,14 @@
 #include "platform/os/FileSystem.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <pwd.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,6 +113,19 @@ std::string currentDirectory()
 
 std::optional<std::string> realPath(const std::string& path)
 {
+    // The system resolves the whole path in one lookup and tells where the handle lies,
+    // instead of one look at every folder along the path.
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    char target[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof(target));
+    ::close(fd);
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof(target) && target[0] == '/') {
+        return std::string(target, static_cast<std::size_t>(length));
+    }
     std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), &std::free);
     if (!resolved) {
         return std::nullopt;
