@@ -162,7 +162,7 @@ bool FsProviderWin32::mount(const char* folder, FsNode* mountDirectory)
 
     m_lock = Win32HddLock::acquire();
     m_baseFolder = path.back() == '/' ? path : path + "/";
-    m_realBaseFolder = os::canonicalPath(m_baseFolder).value_or(m_baseFolder);
+    m_realBaseFolder = os::realPath(m_baseFolder).value_or(m_baseFolder);
     if (m_realBaseFolder.back() != '/') {
         m_realBaseFolder += '/';
     }
@@ -298,14 +298,14 @@ std::string FsProviderWin32::diskPath(const FsNode& node) const
 
 bool FsProviderWin32::leadsInside(const std::string& fullPath) const
 {
-    const std::optional<std::string> real = os::canonicalPath(fullPath);
+    const std::optional<std::string> real = os::realPath(fullPath);
     return real && !m_realBaseFolder.empty() && os::isInsideFolder(*real, m_realBaseFolder);
 }
 
 bool FsProviderWin32::liesInside(const FsNode& node) const
 {
     const std::string path = diskPath(node);
-    const std::optional<std::string> real = path.empty() ? std::nullopt : os::canonicalPath(path);
+    const std::optional<std::string> real = path.empty() ? std::nullopt : os::realPath(path);
     return real && !m_realBaseFolder.empty() && real->starts_with(m_realBaseFolder);
 }
 

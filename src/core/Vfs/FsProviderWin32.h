@@ -2,6 +2,7 @@
 #include "core/CoreInternals.h"
 #include "core/RefPtr.h"
 #include "core/Vfs/FsProvider.h"
+#include "platform/os/FileSystem.h"
 
 #include <cstdint>
 #include <memory>
@@ -76,6 +77,8 @@ public:
     // True when the disk path, every link resolved, lies inside the folder: a link is
     // followed only then, so that no tree outside the folder is walked or mounted.
     bool leadsInside(const std::string& fullPath) const;
+    // For many questions like liesInside in one pass: each folder is resolved once.
+    os::InsideFolderCheck insideCheck() const { return os::InsideFolderCheck(m_realBaseFolder); }
 
     // Seconds since 1999-12-31 23:00:00 UTC, wrapping, from seconds since 1970.
     static std::uint32_t fileTime(std::int64_t unixSeconds);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <pwd.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,15 +97,6 @@ bool createFolders(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::optional<std::string> canonicalPath(const std::string& path)
-{
-    std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-    if (!resolved) {
-        return std::nullopt;
-    }
-    return std::string(resolved.get());
-}
-
 std::string currentDirectory()
 {
     std::unique_ptr<char, void (*)(void*)> cwd(::getcwd(nullptr, 0), &std::free);
@@ -139,6 +131,34 @@ bool isInsideFolder(const std::string& realPath, const std::string& realFolder)
         return false;
     }
     return realPath.size() == realFolder.size() || realFolder.back() == '/' || realPath[realFolder.size()] == '/';
+}
+
+bool InsideFolderCheck::liesInside(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash + 1 == path.size()) {
+        const std::optional<std::string> real = realPath(path);
+        return real && isInsideFolder(*real, m_realFolder);
+    }
+    const std::string folder = path.substr(0, slash == 0 ? 1 : slash);
+    auto known = m_folders.find(folder);
+    if (known == m_folders.end()) {
+        const std::optional<std::string> real = realPath(folder);
+        // The folder itself holds what lies inside it, so it counts with a slash at its end.
+        known = m_folders.emplace(folder, real && isInsideFolder(*real + "/", m_realFolder)).first;
+    }
+    if (!known->second) {
+        return false;
+    }
+    // Inside a folder that lies inside, a name that is no link lies inside too; "." and ".."
+    // are no names of their own.
+    const std::string_view name = std::string_view(path).substr(slash + 1);
+    struct stat st {};
+    if (name != "." && name != ".." && ::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+        return true;
+    }
+    const std::optional<std::string> real = realPath(path);
+    return real && isInsideFolder(*real, m_realFolder);
 }
 
 std::string userDataFolder()
