@@ -36,14 +36,28 @@ function(merchant_test target folder)
     set(labels threads)
     add_dependencies(thread_tests ${target})
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1"
-                 LABELS "${labels}")
+  # Linked at a fixed address: the programs are large, and relocating them at every start
+  # would cost more than most of their tests (the thread sanitizer needs a movable program).
+  if(NOT MERCHANT_TSAN)
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
+  # One ctest test per suite of the program, named "<program>:<suite>"; the output of a suite
+  # names each of its cases.
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+       "set(EXE [==[$<TARGET_FILE:${target}>]==])\n\
+set(TARGET [==[${target}]==])\n\
+set(LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])\n\
+set(LABELS [==[${labels}]==])\n\
+set(ENV [==[ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1]==])\n\
+include([==[${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake]==])\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
-# Gives tests found by the discovery of the targets above a cost, so that a parallel ctest run
-# starts them first. They exist only once ctest has run that discovery, so the cost is set by a
-# script ctest includes after it; a cost replaces the times ctest measured in earlier runs.
+# Gives tests found by the listing of the targets above ("<program>:<suite>") a cost, so that a
+# parallel ctest run starts them first. They exist only once ctest has listed the programs, so
+# the cost is set by a script ctest includes after it; a cost replaces the times ctest measured
+# in earlier runs.
 function(merchant_test_cost cost)
   get_property(scripts DIRECTORY PROPERTY TEST_INCLUDE_FILES)
   list(LENGTH scripts index)
