@@ -12,21 +12,29 @@ namespace Core {
 
 TaskScheduler::TaskScheduler(Core& core)
     : m_queue(RefPtr<MessageQueue>::adopt(new MessageQueue())), m_core(&core),
-      m_thread(kThreadName, [this] { threadMain(); })
+      m_builderQueue(RefPtr<MessageQueue>::adopt(new MessageQueue())),
+      m_thread(kThreadName, [this] { threadMain(*m_queue, m_runState, true); }),
+      m_builderThread(kBuilderThreadName, [this] { threadMain(*m_builderQueue, m_builderRunState, false); })
 {
 }
 
 TaskScheduler::~TaskScheduler()
 {
-    while (!m_thread.finished()) {
+    stop(m_builderThread, m_builderRunState);
+    stop(m_thread, m_runState);
+    std::lock_guard lock(m_timedLock);
+    m_timed.clear();
+}
+
+void TaskScheduler::stop(os::Thread& thread, std::atomic<std::uint32_t>& runState)
+{
+    while (!thread.finished()) {
         std::uint32_t running = Running;
-        if (!m_runState.compare_exchange_strong(running, StopRequested)) {
+        if (!runState.compare_exchange_strong(running, StopRequested)) {
             os::sleepMs(kPollMilliseconds);
         }
     }
-    m_thread.join();
-    std::lock_guard lock(m_timedLock);
-    m_timed.clear();
+    thread.join();
 }
 
 void TaskScheduler::postAt(std::uint32_t dueMilliseconds, const Message& message)
@@ -35,25 +43,27 @@ void TaskScheduler::postAt(std::uint32_t dueMilliseconds, const Message& message
     m_timed.emplace(dueMilliseconds, RefPtr<const Message>(&message));
 }
 
-void TaskScheduler::threadMain()
+void TaskScheduler::threadMain(MessageQueue& queue, std::atomic<std::uint32_t>& runState, bool timed)
 {
     m_core->initThread(true);
-    run();
+    run(queue, runState, timed);
     m_core->exitThread();
 }
 
-void TaskScheduler::run()
+void TaskScheduler::run(MessageQueue& queue, std::atomic<std::uint32_t>& runState, bool timed)
 {
-    m_runState.store(Running);
-    while (m_runState.load() == Running) {
-        deliverDue();
-        m_queue->dispatchAll();
+    runState.store(Running);
+    while (runState.load() == Running) {
+        if (timed) {
+            deliverDue();
+        }
+        queue.dispatchAll();
         if (MessageQueue* system = ThreadSystemQueue::get()) {
             system->dispatchAll();
         }
         os::sleepMs(kPollMilliseconds);
     }
-    m_runState.store(Stopped);
+    runState.store(Stopped);
 }
 
 void TaskScheduler::deliverDue()

@@ -14,9 +14,9 @@ class GenericResource;
 namespace Shared {
 
 // The content of "/ini/navmapdata.dat", built from "/ini/map.bmp" and the optional
-// "/ini/river.ini". Each read that finds no content runs one step. The content is kept in memory
-// only and built again at each start: the data folder is not the program's to write (it may be
-// read-only, or shared by several installs).
+// "/ini/river.ini". Each read that finds no content runs one step, on the "builder" thread. The
+// content is kept in memory only and built again at each start: the data folder is not the
+// program's to write (it may be read-only, or shared by several installs).
 class NavMapHandle : public Core::FsGeneratedHandleAsync {
 public:
     static constexpr const char* kImagePath = "/ini/map.bmp";
@@ -29,6 +29,11 @@ public:
     // is no navigation image. Without the image (missing or empty) a fatal report names it.
     Core::RefPtr<Core::Buffer> generateData();
     Core::RefPtr<Core::Buffer> generate() override { return generateData(); }
+    // On the builder thread: the rule tables' steps on the worker do not wait for the build.
+    ConnectionRef readAsync(const ReadMethod& method, const Core::Message& request) override
+    {
+        return readAsyncOnBuilder(method, request);
+    }
 
     // The cache built from the image's bytes and the river file's text (null: no river file).
     static std::vector<std::uint8_t> buildCache(const std::uint8_t* image, std::size_t imageSize, const char* river,
