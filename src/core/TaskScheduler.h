@@ -29,8 +29,8 @@ public:
     static constexpr const char* kBuilderThreadName = "builder";
     static constexpr std::uint32_t kPollMilliseconds = 1;
 
-    // Starts the worker thread; keeps a reference to the core object, whose memory system the
-    // worker's router comes from.
+    // Starts the worker and builder threads; keeps a reference to the core object, whose memory
+    // system their routers come from.
     explicit TaskScheduler(Core& core);
     // Waits for a worker (and builder) that has not started its loop yet, stops it after its
     // current pass and joins it.
