@@ -37,32 +37,32 @@ struct GeneratedImage {
     int nodes;
 };
 
-std::vector<std::string> generate(const GeneratedImage& spec)
+std::vector<std::string> generate(const GeneratedImage& drawn)
 {
-    std::mt19937 random(spec.seed);
-    std::vector<std::string> rows(static_cast<std::size_t>(spec.height), std::string(static_cast<std::size_t>(spec.width), '.'));
-    for (int y = 0; y < spec.height; ++y) {
-        for (int x = 0; x < spec.width; ++x) {
-            if (static_cast<int>(random() % 100) >= spec.landPercent) {
+    std::mt19937 random(drawn.seed);
+    std::vector<std::string> rows(static_cast<std::size_t>(drawn.height), std::string(static_cast<std::size_t>(drawn.width), '.'));
+    for (int y = 0; y < drawn.height; ++y) {
+        for (int x = 0; x < drawn.width; ++x) {
+            if (static_cast<int>(random() % 100) >= drawn.landPercent) {
                 continue;
             }
-            for (int by = y; by < std::min(y + spec.blot, spec.height); ++by) {
-                for (int bx = x; bx < std::min(x + spec.blot, spec.width); ++bx) {
+            for (int by = y; by < std::min(y + drawn.blot, drawn.height); ++by) {
+                for (int bx = x; bx < std::min(x + drawn.blot, drawn.width); ++bx) {
                     rows[static_cast<std::size_t>(by)][static_cast<std::size_t>(bx)] = '#';
                 }
             }
         }
     }
-    if (spec.wallEvery > 0) {
-        for (int x = spec.wallEvery; x < spec.width; x += spec.wallEvery) {
-            const int gap = static_cast<int>(random() % static_cast<unsigned>(spec.height));
-            for (int y = 0; y < spec.height; ++y) {
+    if (drawn.wallEvery > 0) {
+        for (int x = drawn.wallEvery; x < drawn.width; x += drawn.wallEvery) {
+            const int gap = static_cast<int>(random() % static_cast<unsigned>(drawn.height));
+            for (int y = 0; y < drawn.height; ++y) {
                 rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = y == gap ? '.' : '#';
             }
         }
     }
-    for (int placed = 0, tries = 0; placed < spec.nodes && tries < 100000; ++tries) {
-        char& cell = rows[random() % rows.size()][random() % static_cast<unsigned>(spec.width)];
+    for (int placed = 0, tries = 0; placed < drawn.nodes && tries < 100000; ++tries) {
+        char& cell = rows[random() % rows.size()][random() % static_cast<unsigned>(drawn.width)];
         if (cell == '.') {
             cell = 'N';
             ++placed;
@@ -109,9 +109,9 @@ std::vector<MapPoint> blockWater(const NavMapCreator& map, std::uint32_t block)
 
 TEST_F(NavBuildTest, SightBlocksMatchWalkingEveryCellPair)
 {
-    for (const GeneratedImage& spec : kImages) {
-        SCOPED_TRACE(spec.name);
-        const auto map = built(generate(spec));
+    for (const GeneratedImage& drawn : kImages) {
+        SCOPED_TRACE(drawn.name);
+        const auto map = built(generate(drawn));
         const NavSightBlocks& blocks = map->sightBlocks;
         std::size_t hidden = 0;
         for (std::uint32_t a = 0; a < blocks.blockCount(); ++a) {
@@ -129,7 +129,7 @@ TEST_F(NavBuildTest, SightBlocksMatchWalkingEveryCellPair)
                 hidden += sees ? 0 : 1;
             }
         }
-        if (spec.wallEvery > 0) {
+        if (drawn.wallEvery > 0) {
             EXPECT_GT(hidden, 0u) << "the walls hide some blocks from others";
         }
     }
@@ -144,15 +144,15 @@ TEST_F(NavBuildTest, TheStridingWalkAnswersAsTheCellWalk)
         {"many rocks", 130, 100, 13, 4, 1, 0, 0},
         {"walls", 150, 80, 14, 0, 1, 37, 0},
     };
-    for (const GeneratedImage& spec : kWide) {
-        SCOPED_TRACE(spec.name);
+    for (const GeneratedImage& drawn : kWide) {
+        SCOPED_TRACE(drawn.name);
         auto map = Core::makeRef<NavMapCreator>();
-        ASSERT_EQ(map->classify(SharedTest::drawnImage(generate(spec))), nullptr); // the water alone
+        ASSERT_EQ(map->classify(SharedTest::drawnImage(generate(drawn))), nullptr); // the water alone
         const Shared::NavSightWalk walk(*map);
-        std::mt19937 random(spec.seed);
+        std::mt19937 random(drawn.seed);
         const auto anyCell = [&] {
-            return MapPoint{static_cast<std::uint16_t>(random() % static_cast<unsigned>(spec.width)),
-                            static_cast<std::uint16_t>(random() % static_cast<unsigned>(spec.height))};
+            return MapPoint{static_cast<std::uint16_t>(random() % static_cast<unsigned>(drawn.width)),
+                            static_cast<std::uint16_t>(random() % static_cast<unsigned>(drawn.height))};
         };
         std::size_t seen = 0;
         for (int pair = 0; pair < 20000; ++pair) {
@@ -164,8 +164,8 @@ TEST_F(NavBuildTest, TheStridingWalkAnswersAsTheCellWalk)
         }
         EXPECT_GT(seen, 0u);
         // Corners and edges of the grid, both ways.
-        const auto w = static_cast<std::uint16_t>(spec.width - 1);
-        const auto h = static_cast<std::uint16_t>(spec.height - 1);
+        const auto w = static_cast<std::uint16_t>(drawn.width - 1);
+        const auto h = static_cast<std::uint16_t>(drawn.height - 1);
         const MapPoint corners[] = {{0, 0}, {w, 0}, {0, h}, {w, h}, {w, 1}, {1, h}, {static_cast<std::uint16_t>(w / 2), h}};
         for (const MapPoint a : corners) {
             for (const MapPoint b : corners) {
@@ -237,9 +237,9 @@ void expectSameTable(const NavMapCreator& map)
 
 TEST_F(NavBuildTest, TheRouteTableMatchesRelaxingEveryPairInRowOrder)
 {
-    for (const GeneratedImage& spec : kImages) {
-        SCOPED_TRACE(spec.name);
-        expectSameTable(*built(generate(spec)));
+    for (const GeneratedImage& drawn : kImages) {
+        SCOPED_TRACE(drawn.name);
+        expectSameTable(*built(generate(drawn)));
     }
     // Nodes on a lattice behind pillars: many ways of equal length, so the choice among them shows.
     std::vector<std::string> lattice(31, std::string(31, '.'));
