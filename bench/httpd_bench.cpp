@@ -1,9 +1,11 @@
-// The web server on loopback against a plain socket writer of the same bytes. One client on a
-// kept-open connection asks for a 1 KB file, a folder listing and a 50 MB file from the server
-// (which runs its frames on a thread of its own, as fast as it can) and, interleaved, from a
-// minimal loop that answers every request with the very bytes the server gave. Counters:
-// the rate of each, "ratio" (server rate / reference rate) and, for the small answers, the
-// server frames a request takes from its send to the end of its answer.
+// The web server on loopback against a plain socket server of the same bytes. Clients ask for a
+// 1 KB file (on one kept-open connection, and on 256 connections at once), a folder listing and a
+// 50 MB file from the server, which runs on a thread of its own the way the serve mode runs it
+// (a frame, then a wait for its sockets), and, interleaved, from a minimal single-threaded
+// poll loop that answers every request with the very bytes the server gave (the 50 MB body
+// straight from the file with sendfile). Counters: the rate of each, "ratio" (server rate /
+// reference rate) and, for the small answers, the server frames a request takes from its send
+// to the end of its answer.
 #include "core/Core.h"
 #include "core/CoreInternals.h"
 #include "core/Messaging/MessageCentral.h"
@@ -18,11 +20,22 @@
 #include "core/Vfs/httpd/Httpd.h"
 #include "platform/kit/MemoryRouter.h"
 #include "platform/kit/SingletonList.h"
+#include "platform/os/Poller.h"
 #include "platform/os/Socket.h"
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +54,9 @@ namespace {
 constexpr std::size_t kSmallSize = 1000;
 constexpr std::size_t kLargeSize = 50u << 20;
 constexpr int kListingFiles = 100;
+constexpr int kManyClients = 256;
+// The serve mode's bound of its wait between frames (the benchmark stops within it).
+constexpr std::int32_t kServeWaitMs = 50;
 const char* const kSmallPath = "/bench/small.bin";
 const char* const kListingPath = "/bench/listing/";
 const char* const kLargePath = "/bench/large.bin";
@@ -69,22 +85,44 @@ public:
     }
 
     // The whole answer, head and body; empty when the connection failed.
-    std::string fetch(const std::string& path)
+    std::string fetch(const std::string& path) { return ask(path) ? read() : std::string(); }
+
+    bool ask(const std::string& path) { return m_socket->sendAll(bytesOf(requestFor(path))); }
+
+    // The size of the next answer, whose body is received into a scratch buffer and dropped
+    // (so that the client's own copying does not weigh on large answers); 0 when the
+    // connection failed.
+    std::size_t readSize()
     {
-        if (!m_socket->sendAll(bytesOf(requestFor(path)))) {
-            return {};
+        const std::optional<std::size_t> total = answerSize();
+        if (!total) {
+            return 0;
         }
-        std::size_t headEnd;
-        while ((headEnd = m_pending.find("\r\n\r\n")) == std::string::npos) {
-            if (!fill()) {
-                return {};
+        if (m_pending.size() >= *total) {
+            m_pending.erase(0, *total);
+            return *total;
+        }
+        std::size_t have = m_pending.size();
+        m_pending.clear();
+        while (have < *total) {
+            const std::size_t wanted = std::min(m_buffer.size(), *total - have);
+            const auto received = m_socket->receive(std::span(m_buffer).first(wanted));
+            if (received.status != os::TcpSocket::Received::Status::Data) {
+                return 0;
             }
+            have += received.size;
         }
-        const std::size_t at = m_pending.find("Content-Length: ");
-        if (at == std::string::npos || at > headEnd) {
+        return *total;
+    }
+
+    // The next answer, head and body; empty when the connection failed.
+    std::string read()
+    {
+        const std::optional<std::size_t> size = answerSize();
+        if (!size) {
             return {};
         }
-        const std::size_t total = headEnd + 4 + std::stoull(m_pending.substr(at + 16, 20));
+        const std::size_t total = *size;
         while (m_pending.size() < total) {
             if (!fill()) {
                 return {};
@@ -96,6 +134,22 @@ public:
     }
 
 private:
+    // The whole size of the next answer, once its head is in.
+    std::optional<std::size_t> answerSize()
+    {
+        std::size_t headEnd;
+        while ((headEnd = m_pending.find("\r\n\r\n")) == std::string::npos) {
+            if (!fill()) {
+                return std::nullopt;
+            }
+        }
+        const std::size_t at = m_pending.find("Content-Length: ");
+        if (at == std::string::npos || at > headEnd) {
+            return std::nullopt;
+        }
+        return headEnd + 4 + std::stoull(m_pending.substr(at + 16, 20));
+    }
+
     bool fill()
     {
         const auto received = m_socket->receive(m_buffer);
@@ -144,6 +198,7 @@ public:
     }
 
     os::SocketAddress address() const { return m_address; }
+    std::filesystem::path pathOf(const char* served) const { return m_folder / (served + 1); }
     std::uint64_t frames() const { return m_frames.load(std::memory_order_relaxed); }
 
 private:
@@ -178,10 +233,12 @@ private:
                 std::abort();
             }
             started.set_value(*server->localAddress());
+            os::Poller poller;
             while (!m_stop.load()) {
                 internals->tick();
                 systemQueue->dispatchAll();
                 m_frames.fetch_add(1, std::memory_order_relaxed);
+                internals->waitForWork(poller, kServeWaitMs);
             }
             server.reset();
             std::filesystem::current_path(previous);
@@ -206,66 +263,162 @@ private:
     std::atomic<std::uint64_t> m_frames{0};
 };
 
-// The reference: a minimal loop that reads each request head and writes the answer's bytes
-// with one blocking send.
+// The reference: a minimal single-threaded server over non-blocking sockets and poll. Each
+// request head gets its answer's head and body from memory with one send, or the head and then
+// the body straight from its file with sendfile.
 class ReferenceHost {
 public:
-    explicit ReferenceHost(std::map<std::string, std::string> answers) : m_answers(std::move(answers))
+    struct Answer {
+        std::string head; // with the body when there is no file
+        std::string file; // the body's file, sent with sendfile
+        std::size_t fileSize = 0;
+    };
+
+    explicit ReferenceHost(std::map<std::string, Answer> answers) : m_answers(std::move(answers))
     {
-        m_listener = os::TcpListener::listen({os::kLoopbackIpv4, 0});
-        if (!m_listener) {
+        for (auto& [path, answer] : m_answers) {
+            if (!answer.file.empty()) {
+                const int fd = ::open(answer.file.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0) {
+                    std::fprintf(stderr, "httpd_bench: cannot open %s\n", answer.file.c_str());
+                    std::abort();
+                }
+                m_files[path] = fd;
+            }
+        }
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(os::kLoopbackIpv4);
+        socklen_t length = sizeof(address);
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(m_listener, 1024) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
             std::fprintf(stderr, "httpd_bench: cannot listen\n");
             std::abort();
         }
+        m_address = {os::kLoopbackIpv4, ntohs(address.sin_port)};
         m_thread = std::thread([this] { run(); });
     }
     ~ReferenceHost()
     {
         m_stop = true;
         m_thread.join();
+        for (auto& connection : m_connections) {
+            ::close(connection.fd);
+        }
+        ::close(m_listener);
+        for (const auto& [path, fd] : m_files) {
+            ::close(fd);
+        }
     }
 
-    os::SocketAddress address() const { return *m_listener->localAddress(); }
+    os::SocketAddress address() const { return m_address; }
 
 private:
+    struct Connection {
+        int fd = -1;
+        std::string pending;
+        const Answer* answer = nullptr;
+        int file = -1;
+        std::size_t headSent = 0;
+        off_t fileSent = 0;
+    };
+
     void run()
     {
-        while (!m_stop.load()) {
-            std::optional<os::TcpSocket> connection = m_listener->accept(50);
-            if (!connection) {
+        std::vector<pollfd> waits;
+        while (!m_stop.load(std::memory_order_relaxed)) {
+            waits.clear();
+            waits.push_back({m_listener, POLLIN, 0});
+            for (const Connection& connection : m_connections) {
+                waits.push_back({connection.fd, static_cast<short>(connection.answer != nullptr ? POLLOUT : POLLIN), 0});
+            }
+            if (::poll(waits.data(), waits.size(), 20) <= 0) {
                 continue;
             }
-            connection->setNoDelay();
-            connection->setReceiveTimeoutMs(100);
-            serve(*connection);
-        }
-    }
-
-    void serve(os::TcpSocket& connection)
-    {
-        std::string pending;
-        std::vector<std::uint8_t> buffer(4096);
-        while (!m_stop.load()) {
-            const std::size_t end = pending.find("\r\n\r\n");
-            if (end == std::string::npos) {
-                const auto received = connection.receive(buffer);
-                if (received.status == os::TcpSocket::Received::Status::Closed) {
-                    return;
+            if (waits[0].revents != 0) {
+                int fd;
+                while ((fd = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0) {
+                    const int on = 1;
+                    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+                    Connection connection;
+                    connection.fd = fd;
+                    m_connections.push_back(std::move(connection));
                 }
-                pending.append(reinterpret_cast<const char*>(buffer.data()), received.size);
-                continue;
             }
-            const std::string path = pending.substr(4, pending.find(' ', 4) - 4);
-            pending.erase(0, end + 4);
-            const auto answer = m_answers.find(path);
-            if (answer == m_answers.end() || !connection.sendAll(bytesOf(answer->second))) {
-                return;
+            std::size_t kept = 0;
+            const std::size_t polled = waits.size() - 1;
+            for (std::size_t i = 0; i < m_connections.size(); ++i) {
+                const bool ready = i >= polled || waits[i + 1].revents != 0;
+                if (!ready || serve(m_connections[i])) {
+                    m_connections[kept++] = std::move(m_connections[i]);
+                } else {
+                    ::close(m_connections[i].fd);
+                }
             }
+            m_connections.resize(kept);
         }
     }
 
-    std::map<std::string, std::string> m_answers;
-    std::optional<os::TcpListener> m_listener;
+    // False when the connection ends.
+    bool serve(Connection& connection)
+    {
+        for (;;) {
+            if (connection.answer == nullptr) {
+                const std::size_t end = connection.pending.find("\r\n\r\n");
+                if (end == std::string::npos) {
+                    char buffer[4096];
+                    const ssize_t received = ::recv(connection.fd, buffer, sizeof(buffer), 0);
+                    if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                        return true;
+                    }
+                    if (received <= 0) {
+                        return false;
+                    }
+                    connection.pending.append(buffer, static_cast<std::size_t>(received));
+                    continue;
+                }
+                const std::string path = connection.pending.substr(4, connection.pending.find(' ', 4) - 4);
+                connection.pending.erase(0, end + 4);
+                const auto answer = m_answers.find(path);
+                if (answer == m_answers.end()) {
+                    return false;
+                }
+                connection.answer = &answer->second;
+                connection.file = answer->second.file.empty() ? -1 : m_files[path];
+                connection.headSent = 0;
+                connection.fileSent = 0;
+            }
+            const Answer& answer = *connection.answer;
+            while (connection.headSent < answer.head.size()) {
+                const ssize_t sent = ::send(connection.fd, answer.head.data() + connection.headSent,
+                                            answer.head.size() - connection.headSent,
+                                            MSG_NOSIGNAL | (connection.file >= 0 ? MSG_MORE : 0));
+                if (sent < 0) {
+                    return errno == EAGAIN || errno == EWOULDBLOCK;
+                }
+                connection.headSent += static_cast<std::size_t>(sent);
+            }
+            while (connection.file >= 0 && static_cast<std::size_t>(connection.fileSent) < answer.fileSize) {
+                const ssize_t sent = ::sendfile(connection.fd, connection.file, &connection.fileSent,
+                                                answer.fileSize - static_cast<std::size_t>(connection.fileSent));
+                if (sent < 0) {
+                    return errno == EAGAIN || errno == EWOULDBLOCK;
+                }
+                if (sent == 0) {
+                    return false;
+                }
+            }
+            connection.answer = nullptr;
+        }
+    }
+
+    std::map<std::string, Answer> m_answers;
+    std::map<std::string, int> m_files;
+    int m_listener = -1;
+    os::SocketAddress m_address;
+    std::vector<Connection> m_connections;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
 };
@@ -277,12 +430,19 @@ struct Hosts {
     Hosts()
     {
         Client client(server.address());
-        std::map<std::string, std::string> answers;
+        std::map<std::string, ReferenceHost::Answer> answers;
         for (const char* path : {kSmallPath, kListingPath, kLargePath}) {
-            answers[path] = client.fetch(path);
-            if (answers[path].empty()) {
+            std::string answer = client.fetch(path);
+            if (answer.empty()) {
                 std::fprintf(stderr, "httpd_bench: no answer for %s\n", path);
                 std::abort();
+            }
+            if (path == kLargePath) {
+                // The body goes from the very file the server serves.
+                answer.resize(answer.size() - kLargeSize);
+                answers[path] = {std::move(answer), server.pathOf(path).string(), kLargeSize};
+            } else {
+                answers[path] = {std::move(answer), {}, 0};
             }
         }
         reference = std::make_unique<ReferenceHost>(std::move(answers));
@@ -309,12 +469,12 @@ void fetchBoth(benchmark::State& state, const char* path, bool countFrames)
     for (auto _ : state) {
         const std::uint64_t frameBefore = hosts.server.frames();
         const auto start = Clock::now();
-        const std::string answer = server.fetch(path);
+        const std::size_t answer = server.ask(path) ? server.readSize() : 0;
         const auto served = Clock::now();
         const std::uint64_t frameAfter = hosts.server.frames();
-        const std::string expected = reference.fetch(path);
+        const std::size_t expected = reference.ask(path) ? reference.readSize() : 0;
         const auto end = Clock::now();
-        if (answer.empty() || answer.size() != expected.size()) {
+        if (answer == 0 || answer != expected) {
             state.SkipWithError("the answers differ");
             return;
         }
@@ -323,7 +483,7 @@ void fetchBoth(benchmark::State& state, const char* path, bool countFrames)
         serverSeconds += seconds;
         referenceSeconds += std::chrono::duration<double>(end - served).count();
         frames += frameAfter - frameBefore;
-        bytes = answer.size();
+        bytes = answer;
     }
     const auto iterations = static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
@@ -335,11 +495,66 @@ void fetchBoth(benchmark::State& state, const char* path, bool countFrames)
     }
 }
 
+// Each iteration sends a request on every one of many kept-open connections, then reads every
+// answer; once to the server, once to the reference.
+void fetchManyBoth(benchmark::State& state, const char* path)
+{
+    using Clock = std::chrono::steady_clock;
+    Hosts& hosts = Hosts::get();
+    std::vector<std::unique_ptr<Client>> servers;
+    std::vector<std::unique_ptr<Client>> references;
+    for (int i = 0; i < kManyClients; ++i) {
+        servers.push_back(std::make_unique<Client>(hosts.server.address()));
+        references.push_back(std::make_unique<Client>(hosts.reference->address()));
+    }
+    const auto round = [path](std::vector<std::unique_ptr<Client>>& clients) {
+        std::size_t bytes = 0;
+        for (auto& client : clients) {
+            if (!client->ask(path)) {
+                return std::size_t{0};
+            }
+        }
+        for (auto& client : clients) {
+            const std::size_t size = client->readSize();
+            if (size == 0) {
+                return std::size_t{0};
+            }
+            bytes += size;
+        }
+        return bytes;
+    };
+    double serverSeconds = 0;
+    double referenceSeconds = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        bytes = round(servers);
+        const auto served = Clock::now();
+        const std::size_t expected = round(references);
+        const auto end = Clock::now();
+        if (bytes == 0 || bytes != expected) {
+            state.SkipWithError("the answers differ");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(served - start).count();
+        state.SetIterationTime(seconds);
+        serverSeconds += seconds;
+        referenceSeconds += std::chrono::duration<double>(end - served).count();
+    }
+    const auto answers = static_cast<double>(state.iterations()) * kManyClients;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+    state.counters["per_s"] = answers / serverSeconds;
+    state.counters["reference_per_s"] = answers / referenceSeconds;
+    state.counters["ratio"] = referenceSeconds / serverSeconds;
+}
+
 void BM_HttpdSmallFile(benchmark::State& state) { fetchBoth(state, kSmallPath, true); }
+void BM_HttpdSmallFileManyClients(benchmark::State& state) { fetchManyBoth(state, kSmallPath); }
 void BM_HttpdListing(benchmark::State& state) { fetchBoth(state, kListingPath, true); }
 void BM_HttpdLargeFile(benchmark::State& state) { fetchBoth(state, kLargePath, false); }
 
 BENCHMARK(BM_HttpdSmallFile)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HttpdSmallFileManyClients)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HttpdListing)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HttpdLargeFile)->UseManualTime()->Unit(benchmark::kMillisecond);
 

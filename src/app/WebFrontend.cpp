@@ -5,7 +5,10 @@
 #include "core/Registry.h"
 #include "core/StringDatabase.h"
 #include "core/Vfs/httpd/Httpd.h"
-#include "platform/os/Clock.h"
+#include "core/CoreInternals.h"
+#include "core/Messaging/MessageQueue.h"
+#include "core/Messaging/ThreadSystemQueue.h"
+#include "platform/os/Poller.h"
 #include "platform/os/Socket.h"
 #include "platform/os/StopSignal.h"
 
@@ -22,6 +25,14 @@ std::string addressText(const os::SocketAddress& address)
                   (address.ipv4 >> 8) & 0xFF, address.ipv4 & 0xFF, address.port);
     return text;
 }
+
+// Ends the wait between frames when a message is posted to the main thread's queue (the
+// worker's answers, for one). Never destroyed: a post may still be on its way at the end.
+class PostWake : public Core::MessageQueue::PostListener {
+public:
+    void onPosted() override { signal.raise(); }
+    os::WakeSignal signal;
+};
 
 } // namespace
 
@@ -54,9 +65,26 @@ int WebFrontend::run(const CommandLine& commandLine)
 
     os::StopSignal::reset();
     os::StopSignal::watch();
+    static PostWake* const postWake = new PostWake();
+    Core::MessageQueue* const mainQueue = Core::ThreadSystemQueue::get();
+    if (mainQueue != nullptr) {
+        mainQueue->setPostListener(postWake);
+    }
+    os::Poller poller;
     while (!os::StopSignal::requested()) {
         session.frame();
-        os::sleepMs(kFrameSleepMs);
+        // A stop signal breaks the wait off.
+        if (const Core::CoreInternals* internals = Core::CoreInternals::instance()) {
+            poller.clear();
+            internals->collectWaits(poller);
+            poller.watchRead(postWake->signal.handle());
+            poller.limitWaitMs(kMaxWaitMs);
+            poller.wait();
+            postWake->signal.clear();
+        }
+    }
+    if (mainQueue != nullptr) {
+        mainQueue->setPostListener(nullptr);
     }
     os::StopSignal::unwatch();
 

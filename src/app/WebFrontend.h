@@ -8,10 +8,12 @@ namespace App {
 // The program with "-webfrontend": starts the core services (the file tree over the working
 // folder, the resource managers with their status pages), puts the address settings into the
 // registry page "Application", serves the file tree over HTTP and runs the frame loop until
-// SIGINT or SIGTERM, then takes everything down again.
+// SIGINT or SIGTERM, then takes everything down again. Between frames it waits for the
+// server's sockets, the folder watches and messages posted to the main thread, at most
+// kMaxWaitMs (the bound of the time-outs and of the work that has nothing to wait for).
 class WebFrontend {
 public:
-    static constexpr std::uint32_t kFrameSleepMs = 1;
+    static constexpr std::int32_t kMaxWaitMs = 50;
 
     // Runs until stopped; the process exit code.
     static int run(const CommandLine& commandLine);

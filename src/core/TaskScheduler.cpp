@@ -6,31 +6,44 @@
 #include "core/Messaging/ThreadSystemQueue.h"
 #include "platform/os/Clock.h"
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace Core {
 
-TaskScheduler::TaskScheduler(Core& core)
-    : m_queue(RefPtr<MessageQueue>::adopt(new MessageQueue())), m_core(&core),
-      m_builderQueue(RefPtr<MessageQueue>::adopt(new MessageQueue())),
-      m_thread(kThreadName, [this] { threadMain(*m_queue, m_runState, true); }),
-      m_builderThread(kBuilderThreadName, [this] { threadMain(*m_builderQueue, m_builderRunState, false); })
+TaskScheduler::Lane::Lane() : queue(RefPtr<MessageQueue>::adopt(new MessageQueue())) {}
+
+void TaskScheduler::Lane::wake()
+{
+    {
+        std::lock_guard lock(wakeLock);
+        woken = true;
+    }
+    wakeCondition.notify_one();
+}
+
+TaskScheduler::TaskScheduler(Core& core, std::uint32_t idleWaitMs)
+    : m_idleWaitMs(idleWaitMs), m_core(&core), m_thread(kThreadName, [this] { threadMain(m_worker, true); }),
+      m_builderThread(kBuilderThreadName, [this] { threadMain(m_builder, false); })
 {
 }
 
 TaskScheduler::~TaskScheduler()
 {
-    stop(m_builderThread, m_builderRunState);
-    stop(m_thread, m_runState);
+    stop(m_builderThread, m_builder);
+    stop(m_thread, m_worker);
     std::lock_guard lock(m_timedLock);
     m_timed.clear();
 }
 
-void TaskScheduler::stop(os::Thread& thread, std::atomic<std::uint32_t>& runState)
+void TaskScheduler::stop(os::Thread& thread, Lane& lane)
 {
     while (!thread.finished()) {
         std::uint32_t running = Running;
-        if (!runState.compare_exchange_strong(running, StopRequested)) {
+        if (lane.runState.compare_exchange_strong(running, StopRequested)) {
+            lane.wake();
+        } else {
             os::sleepMs(kPollMilliseconds);
         }
     }
@@ -39,31 +52,60 @@ void TaskScheduler::stop(os::Thread& thread, std::atomic<std::uint32_t>& runStat
 
 void TaskScheduler::postAt(std::uint32_t dueMilliseconds, const Message& message)
 {
-    std::lock_guard lock(m_timedLock);
-    m_timed.emplace(dueMilliseconds, RefPtr<const Message>(&message));
+    {
+        std::lock_guard lock(m_timedLock);
+        m_timed.emplace(dueMilliseconds, RefPtr<const Message>(&message));
+    }
+    m_worker.wake();
 }
 
-void TaskScheduler::threadMain(MessageQueue& queue, std::atomic<std::uint32_t>& runState, bool timed)
+void TaskScheduler::waitForWork(Lane& lane, bool timed)
+{
+    std::uint32_t waitMs = m_idleWaitMs;
+    if (timed) {
+        std::lock_guard lock(m_timedLock);
+        if (!m_timed.empty()) {
+            const std::uint32_t now = os::processClockMs();
+            const std::uint32_t due = m_timed.begin()->first;
+            waitMs = due <= now ? 0 : std::min(m_idleWaitMs, due - now);
+        }
+    }
+    std::unique_lock lock(lane.wakeLock);
+    lane.wakeCondition.wait_for(lock, std::chrono::milliseconds(waitMs),
+                                [&lane] { return lane.woken || lane.runState.load() != Running; });
+    lane.woken = false;
+}
+
+void TaskScheduler::threadMain(Lane& lane, bool timed)
 {
     m_core->initThread(true);
-    run(queue, runState, timed);
+    run(lane, timed);
     m_core->exitThread();
 }
 
-void TaskScheduler::run(MessageQueue& queue, std::atomic<std::uint32_t>& runState, bool timed)
+void TaskScheduler::run(Lane& lane, bool timed)
 {
-    runState.store(Running);
-    while (runState.load() == Running) {
+    MessageQueue* const system = ThreadSystemQueue::get();
+    lane.queue->setPostListener(&lane);
+    if (system != nullptr) {
+        system->setPostListener(&lane);
+    }
+    lane.runState.store(Running);
+    while (lane.runState.load() == Running) {
         if (timed) {
             deliverDue();
         }
-        queue.dispatchAll();
-        if (MessageQueue* system = ThreadSystemQueue::get()) {
+        lane.queue->dispatchAll();
+        if (system != nullptr) {
             system->dispatchAll();
         }
-        os::sleepMs(kPollMilliseconds);
+        waitForWork(lane, timed);
     }
-    runState.store(Stopped);
+    if (system != nullptr) {
+        system->setPostListener(nullptr);
+    }
+    lane.queue->setPostListener(nullptr);
+    lane.runState.store(Stopped);
 }
 
 void TaskScheduler::deliverDue()
@@ -73,7 +115,7 @@ void TaskScheduler::deliverDue()
     while (!m_timed.empty() && m_timed.begin()->first <= now) {
         const RefPtr<const Message> message = std::move(m_timed.begin()->second);
         m_timed.erase(m_timed.begin());
-        m_queue->postLocal(*message);
+        m_worker.queue->postLocal(*message);
     }
 }
 

@@ -202,6 +202,36 @@ TEST_F(TaskSchedulerTest, TheWorkerDispatchesItsOwnSystemQueue)
     recorder.systemConnection.reset();
 }
 
+// With an idle wait of an hour, only the wake-up of each kind of post gets the worker going
+// again: a post to its queue, a timed post that is due, a post to the "!System!" channel, and
+// the stop (destroying it returns without waiting out the hour).
+TEST_F(TaskSchedulerTest, ASleepingWorkerWakesForEveryKindOfPostAndForItsStop)
+{
+    constexpr std::uint32_t kHourMs = 3600 * 1000;
+    Recorder recorder;
+    auto scheduler = Core::RefPtr<Core::TaskScheduler>::adopt(new Core::TaskScheduler(core, kHourMs));
+    ASSERT_TRUE(TestSupport::eventually([&] { return scheduler->runState() == Core::TaskScheduler::Running; },
+                                        "the worker running"));
+    auto connection = scheduler->queue().connect(kWorkId, &recorder, &Recorder::onWork);
+    auto connectConnection = scheduler->queue().connect(kConnectId, &recorder, &Recorder::onConnect);
+    for (std::size_t round = 1; round <= 3; ++round) {
+        scheduler->queue().postLocal(*Core::makeRef<Core::Message>(kWorkId));
+        ASSERT_TRUE(TestSupport::eventually([&] { return recorder.workCount() == round; }, "a posted message"));
+    }
+    scheduler->postAt(os::processClockMs(), *Core::makeRef<Core::Message>(kWorkId));
+    ASSERT_TRUE(TestSupport::eventually([&] { return recorder.workCount() == 4; }, "a due timed message"));
+
+    scheduler->queue().postLocal(*Core::makeRef<Core::Message>(kConnectId));
+    ASSERT_TRUE(TestSupport::eventually([&] { return recorder.connected.load(); }, "the connect message"));
+    auto mainSystem = Core::makeRef<Core::MessageQueue>(Core::MessageChannel::kSystem);
+    mainSystem->post(*Core::makeRef<Core::Message>(kSystemId));
+    ASSERT_TRUE(TestSupport::eventually([&] { return recorder.systemCount() == 1; }, "a system message"));
+
+    scheduler.reset();
+    recorder.systemConnection.reset();
+    EXPECT_EQ(core.referenceCount(), 1);
+}
+
 TEST(CoreInternals, EveryHandlerReceivesTheFrameTickArgument)
 {
     struct Handler {

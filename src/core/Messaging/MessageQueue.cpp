@@ -128,10 +128,15 @@ void MessageQueue::dispatchFor(std::uint32_t seconds)
 void MessageQueue::enqueue(RefPtr<const Message> message)
 {
     Node* node = newNode(message.release());
-    std::lock_guard lock(m_fifoLock);
-    Node* tail = m_tail.load(std::memory_order_relaxed);
-    tail->next.store(node, std::memory_order_release);
-    m_tail.store(node, std::memory_order_release);
+    {
+        std::lock_guard lock(m_fifoLock);
+        Node* tail = m_tail.load(std::memory_order_relaxed);
+        tail->next.store(node, std::memory_order_release);
+        m_tail.store(node, std::memory_order_release);
+    }
+    if (PostListener* listener = m_postListener.load(std::memory_order_acquire)) {
+        listener->onPosted();
+    }
 }
 
 RefPtr<const Message> MessageQueue::pop()

@@ -20,6 +20,16 @@ class MessageChannel;
 class MessageQueue : public ReferencedObject {
 public:
     using MessageDelegate = Delegate<const Message&>;
+
+    // Told after each message that enters the list, on the posting thread: the owner of a
+    // thread that sleeps while its queues are empty wakes it from here.
+    class PostListener {
+    public:
+        virtual void onPosted() = 0;
+
+    protected:
+        ~PostListener() = default;
+    };
     using ConnectionRef = MessageDelegate::ConnectionRef;
 
     // Count 1. With a name the queue joins that channel of the message central.
@@ -53,6 +63,9 @@ public:
     RefPtr<const Message> pop();
 
     bool isEmpty() const;
+    // The listener (none with null); it must stay alive until it is replaced, and no post may
+    // run while it is replaced.
+    void setPostListener(PostListener* listener) { m_postListener.store(listener, std::memory_order_release); }
     bool isDirectDispatch() const { return m_directDispatch; }
     MessageChannel* channel() const { return m_channel.get(); }
 
@@ -74,6 +87,7 @@ private:
     RefPtr<MessageChannel> m_channel;
     bool m_directDispatch;
     mutable SpinInterLock m_mapLock;
+    std::atomic<PostListener*> m_postListener{nullptr};
 };
 
 } // namespace Core

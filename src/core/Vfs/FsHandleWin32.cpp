@@ -8,10 +8,12 @@
 
 namespace Core {
 
-FsHandleWin32::FsHandleWin32(const std::string& path) : m_file(os::File::openRead(path))
+FsHandleWin32::FsHandleWin32(const std::string& path)
 {
-    if (const auto info = m_file.info()) {
-        m_size = info->size;
+    os::FileInfo info;
+    m_file = os::File::openRead(path, nullptr, &info);
+    if (m_file.isOpen()) {
+        m_size = info.size;
     }
 }
 

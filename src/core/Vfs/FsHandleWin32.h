@@ -30,6 +30,9 @@ public:
     std::int64_t skip64(std::int64_t count) override;
 
     bool isOpen() const { return m_file.isOpen(); }
+    // The open file and its size when it was opened, for sending it straight to a socket.
+    const os::File& file() const { return m_file; }
+    std::uint64_t size() const { return m_size; }
     // Where the opened file really lies, every link resolved.
     std::optional<std::string> realPath() const { return m_file.realPath(); }
 

@@ -9,6 +9,7 @@
 #include "core/Vfs/Win32HddLock.h"
 #include "platform/os/DirectoryWatch.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/Poller.h"
 
 #include <algorithm>
 
@@ -116,6 +117,7 @@ FsProviderWin32::~FsProviderWin32()
 {
     m_watch.reset();
     m_frameConnection.reset();
+    m_waitConnection.reset();
     m_pending.clear();
     m_pendingPaths.clear();
     {
@@ -160,7 +162,7 @@ bool FsProviderWin32::mount(const char* folder, FsNode* mountDirectory)
 
     m_lock = Win32HddLock::acquire();
     m_baseFolder = path.back() == '/' ? path : path + "/";
-    m_realBaseFolder = os::canonicalPath(m_baseFolder).value_or(m_baseFolder);
+    m_realBaseFolder = os::realPath(m_baseFolder).value_or(m_baseFolder);
     if (m_realBaseFolder.back() != '/') {
         m_realBaseFolder += '/';
     }
@@ -296,14 +298,14 @@ std::string FsProviderWin32::diskPath(const FsNode& node) const
 
 bool FsProviderWin32::leadsInside(const std::string& fullPath) const
 {
-    const std::optional<std::string> real = os::canonicalPath(fullPath);
+    const std::optional<std::string> real = os::realPath(fullPath);
     return real && !m_realBaseFolder.empty() && os::isInsideFolder(*real, m_realBaseFolder);
 }
 
 bool FsProviderWin32::liesInside(const FsNode& node) const
 {
     const std::string path = diskPath(node);
-    const std::optional<std::string> real = path.empty() ? std::nullopt : os::canonicalPath(path);
+    const std::optional<std::string> real = path.empty() ? std::nullopt : os::realPath(path);
     return real && !m_realBaseFolder.empty() && real->starts_with(m_realBaseFolder);
 }
 
@@ -369,6 +371,20 @@ void FsProviderWin32::startWatch()
     m_watch = os::DirectoryWatch::start(m_baseFolder);
     if (m_watch) {
         m_frameConnection = internals->updateDelegate().connect(this, &FsProviderWin32::poll);
+        m_waitConnection = internals->waitDelegate().connect(this, &FsProviderWin32::addWaits);
+    }
+}
+
+void FsProviderWin32::addWaits(os::Poller& poller)
+{
+    if (m_watch) {
+        poller.watchRead(m_watch->waitHandle(), &m_watchReady);
+        m_watchWaited = true;
+        m_watchReady = true; // until the wait says otherwise
+    }
+    if (!m_pending.empty()) {
+        // Changes wait for their files to be quiet; the watch says nothing when that is.
+        poller.limitWaitMs(kPendingRecheckMs);
     }
 }
 
@@ -379,7 +395,9 @@ void FsProviderWin32::poll(std::uint32_t)
     if (FsRoot::instance() == nullptr) {
         return; // the tree is being taken down
     }
-    if (m_watch) {
+    const bool watchQuiet = m_watchWaited && !m_watchReady;
+    m_watchWaited = false;
+    if (m_watch && !watchQuiet) {
         std::vector<os::DirectoryWatch::Change> changes;
         switch (m_watch->poll(changes)) {
         case os::DirectoryWatch::PollResult::Idle: break;

@@ -2,6 +2,7 @@
 #include "core/CoreInternals.h"
 #include "core/RefPtr.h"
 #include "core/Vfs/FsProvider.h"
+#include "platform/os/FileSystem.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,7 @@
 
 namespace os {
 class DirectoryWatch;
+class Poller;
 struct FolderEntry;
 } // namespace os
 
@@ -75,6 +77,8 @@ public:
     // True when the disk path, every link resolved, lies inside the folder: a link is
     // followed only then, so that no tree outside the folder is walked or mounted.
     bool leadsInside(const std::string& fullPath) const;
+    // For many questions like liesInside in one pass: each folder is resolved once.
+    os::InsideFolderCheck insideCheck() const { return os::InsideFolderCheck(m_realBaseFolder); }
 
     // Seconds since 1999-12-31 23:00:00 UTC, wrapping, from seconds since 1970.
     static std::uint32_t fileTime(std::int64_t unixSeconds);
@@ -86,6 +90,9 @@ public:
 
     // The per-frame step of the watch (connected to the per-frame delegate while watching).
     void poll(std::uint32_t frameArgument);
+    // What the next frame waits for: the watch's handle, and the quiet time of changes held back.
+    void addWaits(os::Poller& poller);
+    static constexpr std::int32_t kPendingRecheckMs = 50;
 
 private:
     struct FileRecord {
@@ -143,6 +150,11 @@ private:
     std::vector<PendingChange> m_pending;
     std::unordered_set<std::string> m_pendingPaths;
     CoreInternals::UpdateDelegate::ConnectionRef m_frameConnection;
+    CoreInternals::WaitDelegate::ConnectionRef m_waitConnection;
+    // Set by a wait between frames: whether the watch had news at its end. Without such a
+    // wait the frame asks the watch itself.
+    bool m_watchWaited = false;
+    bool m_watchReady = false;
     std::string m_name;
 };
 

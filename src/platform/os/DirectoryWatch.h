@@ -36,6 +36,8 @@ public:
     DirectoryWatch(const DirectoryWatch&) = delete;
     DirectoryWatch& operator=(const DirectoryWatch&) = delete;
 
+    // The system handle that turns readable when something happened (see os::Poller).
+    int waitHandle() const { return m_fd; }
     // Appends what happened since the last poll.
     PollResult poll(std::vector<Change>& changes);
     // Starts the watch anew over the whole folder tree (after an overflow); false when that

@@ -28,7 +28,7 @@ void File::close()
     }
 }
 
-File File::openRead(const std::string& path, OpenError* error)
+File File::openRead(const std::string& path, OpenError* error, FileInfo* info)
 {
     auto fail = [error](OpenError e) {
         if (error != nullptr) {
@@ -55,9 +55,9 @@ File File::openRead(const std::string& path, OpenError* error)
     if (!S_ISREG(st.st_mode)) {
         return fail(OpenError::NotAFile);
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) {
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // The flag stays: it changes nothing for the reads of a regular file.
+    if (info != nullptr) {
+        *info = FileInfo{static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec)};
     }
     if (error != nullptr) {
         *error = OpenError::None;

@@ -27,8 +27,9 @@ public:
     File& operator=(const File&) = delete;
     ~File() { close(); }
 
-    // An existing regular file for reading; a folder, a pipe or a device is NotAFile.
-    static File openRead(const std::string& path, OpenError* error = nullptr);
+    // An existing regular file for reading; a folder, a pipe or a device is NotAFile. With
+    // `info`, what the system keeps about the opened file is stored there.
+    static File openRead(const std::string& path, OpenError* error = nullptr, FileInfo* info = nullptr);
     // A file for writing, created or truncated to nothing; the folder must exist.
     static File createWrite(const std::string& path);
     // A new file for writing: fails when anything, a link included, has the name already.
@@ -36,6 +37,8 @@ public:
 
     bool isOpen() const { return m_fd >= 0; }
     void close();
+    // The system's descriptor (-1 when closed), for handing the file to a socket.
+    int nativeHandle() const { return m_fd; }
 
     std::optional<FileInfo> info() const;
     // Where the open file really lies (every link resolved); no value when the system

@@ -1,12 +1,15 @@
 #include "platform/os/FileSystem.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <pwd.h>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,15 +97,6 @@ bool createFolders(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::optional<std::string> canonicalPath(const std::string& path)
-{
-    std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-    if (!resolved) {
-        return std::nullopt;
-    }
-    return std::string(resolved.get());
-}
-
 std::string currentDirectory()
 {
     std::unique_ptr<char, void (*)(void*)> cwd(::getcwd(nullptr, 0), &std::free);
@@ -111,6 +105,19 @@ std::string currentDirectory()
 
 std::optional<std::string> realPath(const std::string& path)
 {
+    // The system resolves the whole path in one lookup and tells where the handle lies,
+    // instead of one look at every folder along the path.
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    char target[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof(target));
+    ::close(fd);
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof(target) && target[0] == '/') {
+        return std::string(target, static_cast<std::size_t>(length));
+    }
     std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), &std::free);
     if (!resolved) {
         return std::nullopt;
@@ -124,6 +131,34 @@ bool isInsideFolder(const std::string& realPath, const std::string& realFolder)
         return false;
     }
     return realPath.size() == realFolder.size() || realFolder.back() == '/' || realPath[realFolder.size()] == '/';
+}
+
+bool InsideFolderCheck::liesInside(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash + 1 == path.size()) {
+        const std::optional<std::string> real = realPath(path);
+        return real && isInsideFolder(*real, m_realFolder);
+    }
+    const std::string folder = path.substr(0, slash == 0 ? 1 : slash);
+    auto known = m_folders.find(folder);
+    if (known == m_folders.end()) {
+        const std::optional<std::string> real = realPath(folder);
+        // The folder itself holds what lies inside it, so it counts with a slash at its end.
+        known = m_folders.emplace(folder, real && isInsideFolder(*real + "/", m_realFolder)).first;
+    }
+    if (!known->second) {
+        return false;
+    }
+    // Inside a folder that lies inside, a name that is no link lies inside too; "." and ".."
+    // are no names of their own.
+    const std::string_view name = std::string_view(path).substr(slash + 1);
+    struct stat st {};
+    if (name != "." && name != ".." && ::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+        return true;
+    }
+    const std::optional<std::string> real = realPath(path);
+    return real && isInsideFolder(*real, m_realFolder);
 }
 
 std::string userDataFolder()

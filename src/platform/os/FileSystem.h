@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace os {
@@ -31,15 +33,26 @@ bool deleteFile(const std::string& path);
 bool moveFile(const std::string& from, const std::string& to);
 // Creates the folder and every missing folder above it; true when it exists afterwards.
 bool createFolders(const std::string& path);
-// The absolute path of what the path names, every link and "." or ".." step resolved; no
-// value when it does not exist.
-std::optional<std::string> canonicalPath(const std::string& path);
 // The process's working folder (no trailing slash unless it is "/").
 std::string currentDirectory();
 // The absolute path with every link resolved; no value when the path does not exist.
 std::optional<std::string> realPath(const std::string& path);
 // The real path lies in the folder's real path or below it.
 bool isInsideFolder(const std::string& realPath, const std::string& realFolder);
+
+// Tells whether paths really lie inside one folder, resolving every folder that holds them
+// once: a path lies inside when its folder does and it is itself no link, or when it is a link
+// that leads inside. For one pass over a tree; a folder changed since it was asked about is
+// answered as it was.
+class InsideFolderCheck {
+public:
+    explicit InsideFolderCheck(std::string realFolder) : m_realFolder(std::move(realFolder)) {}
+    bool liesInside(const std::string& path);
+
+private:
+    std::string m_realFolder;
+    std::unordered_map<std::string, bool> m_folders; // folder path to its answer
+};
 // The user's data folder: $XDG_DATA_HOME when it is an absolute path, otherwise
 // ~/.local/share; empty when neither can be found.
 std::string userDataFolder();

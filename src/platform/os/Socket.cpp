@@ -1,5 +1,7 @@
 #include "platform/os/Socket.h"
 
+#include "platform/os/File.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <algorithm>
@@ -9,6 +11,9 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <csignal>
+#include <pthread.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/uio.h>
@@ -285,7 +290,7 @@ TcpSocket::Sent TcpSocket::sendSome(std::span<const std::uint8_t> bytes)
     return {};
 }
 
-TcpSocket::Sent TcpSocket::sendPieces(std::span<const std::span<const std::uint8_t>> pieces)
+TcpSocket::Sent TcpSocket::sendPieces(std::span<const std::span<const std::uint8_t>> pieces, bool moreFollows)
 {
     if (!m_handle.isOpen()) {
         return {};
@@ -306,9 +311,52 @@ TcpSocket::Sent TcpSocket::sendPieces(std::span<const std::span<const std::uint8
     message.msg_iovlen = count;
     ssize_t sent = 0;
     do {
-        sent = ::sendmsg(m_handle.fd(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        sent = ::sendmsg(m_handle.fd(), &message, MSG_NOSIGNAL | MSG_DONTWAIT | (moreFollows ? MSG_MORE : 0));
     } while (sent < 0 && errno == EINTR);
     if (sent >= 0) {
+        return {Sent::Status::Data, static_cast<std::size_t>(sent)};
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        return {Sent::Status::WouldBlock, 0};
+    }
+    return {};
+}
+
+TcpSocket::Sent TcpSocket::sendFile(const File& file, std::uint64_t& offset, std::size_t count)
+{
+    if (!m_handle.isOpen() || !file.isOpen()) {
+        return {};
+    }
+    if (count == 0) {
+        return {Sent::Status::Data, 0};
+    }
+    // The system's own limit for one call.
+    count = std::min<std::size_t>(count, 0x7FFFF000);
+    auto position = static_cast<off_t>(offset);
+    // Unlike a send, sendfile has no flag against the signal of a peer that is gone: it is
+    // held back on this thread for the call, and taken back when the call raised it.
+    sigset_t pipeSignal;
+    sigset_t previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    ssize_t sent = 0;
+    do {
+        // The socket is non-blocking from its accept; sendfile has no per-call flag for it.
+        sent = ::sendfile(m_handle.fd(), file.nativeHandle(), &position, count);
+    } while (sent < 0 && errno == EINTR);
+    const int error = errno;
+    // Also a call that sent some of its bytes before it met the closed connection raises it.
+    sigset_t pending;
+    if (!sigismember(&previous, SIGPIPE) && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) {
+        const timespec now{};
+        while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    if (sent >= 0) {
+        offset = static_cast<std::uint64_t>(position);
         return {Sent::Status::Data, static_cast<std::size_t>(sent)};
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -392,6 +440,11 @@ std::optional<TcpListener::Accepted> TcpListener::acceptPending()
     if (::poll(&waiting, 1, 0) <= 0 || (waiting.revents & POLLIN) == 0) {
         return std::nullopt;
     }
+    return acceptReady();
+}
+
+std::optional<TcpListener::Accepted> TcpListener::acceptReady()
+{
     sockaddr_in peer{};
     socklen_t length = sizeof(peer);
     int fd = -1;

@@ -9,6 +9,8 @@
 
 namespace os {
 
+class File;
+
 // An IPv4 endpoint; the address is in host order (127.0.0.1 is 0x7F000001).
 struct SocketAddress {
     std::uint32_t ipv4 = 0;
@@ -96,13 +98,21 @@ public:
     // given), WouldBlock when its buffer is full, Closed when the connection failed.
     Sent sendSome(std::span<const std::uint8_t> bytes);
     // The same for pieces that leave in one send, in order, as if they were one run of bytes.
-    Sent sendPieces(std::span<const std::span<const std::uint8_t>> pieces);
+    // With `moreFollows` the system may hold a last small segment back for the bytes that
+    // the next send brings.
+    Sent sendPieces(std::span<const std::span<const std::uint8_t>> pieces, bool moreFollows = false);
+    // One send of up to `count` bytes of the file from the offset, straight from the system's
+    // file cache, that never waits for the connection; the offset moves past the bytes sent.
+    // Data with 0 bytes means the file ends before the offset + count.
+    Sent sendFile(const File& file, std::uint64_t& offset, std::size_t count);
     // Small writes leave at once instead of waiting for the acknowledgement of earlier ones.
     bool setNoDelay();
     // Ends the sending direction: the peer reads the end of the stream after the bytes sent.
     void shutdownSend();
     void close() { m_handle.close(); }
     bool isOpen() const { return m_handle.isOpen(); }
+    // The system handle, to wait for (see os::Poller).
+    int waitHandle() const { return m_handle.fd(); }
     std::optional<SocketAddress> localAddress() const;
 
 private:
@@ -122,6 +132,8 @@ public:
     static Listening listenNonBlocking(SocketAddress address, int backlog);
 
     std::optional<SocketAddress> localAddress() const;
+    // The system handle, to wait for (see os::Poller).
+    int waitHandle() const { return m_handle.fd(); }
     // Waits up to the time-out for a connection; no value when none came.
     std::optional<TcpSocket> accept(std::uint32_t timeoutMs);
 
@@ -129,6 +141,8 @@ public:
     // A connection that is waiting already, made non-blocking; none when none waits (or the
     // system refused it).
     std::optional<Accepted> acceptPending();
+    // The same without asking first whether one waits (for a caller that was told so).
+    std::optional<Accepted> acceptReady();
 
 private:
     explicit TcpListener(SocketHandle handle) : m_handle(std::move(handle)) {}

@@ -8,8 +8,9 @@ void saveObjectToBytes(std::vector<std::uint8_t>& array, const Core::ReferencedO
 {
     array.clear();
     kit::ArrayStreamWriter stream(array);
-    BinaryOutArchive archive(stream);
+    BinaryOutArchive archive(stream, BinaryOutArchive::Delivery::Staged);
     TypeLibrary::instance()->saveConstruct(archive, object);
+    archive.finish();
 }
 
 } // namespace Serialization

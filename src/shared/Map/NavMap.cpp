@@ -467,9 +467,10 @@ std::vector<std::uint8_t> NavMap::saveCache() const
 {
     std::vector<std::uint8_t> bytes;
     kit::ArrayStreamWriter stream(bytes);
-    Serialization::BinaryOutArchive archive(stream);
+    Serialization::BinaryOutArchive archive(stream, Serialization::BinaryOutArchive::Delivery::Staged);
     archive.saveScalar(kMarker);
     writeBody(archive);
+    archive.finish();
     return bytes;
 }
 

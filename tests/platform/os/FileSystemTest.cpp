@@ -97,6 +97,42 @@ TEST(FileSystem, CreatesFoldersOnTheWayAndListsFilesAndFolders)
     EXPECT_FALSE(os::listFolder((dir.path() / "none").string()));
 }
 
+TEST(FileSystem, InsideFolderCheckResolvesLinksAndFoldersLikeTheRealPath)
+{
+    TempDir outer;
+    outer.write("inside/top.txt", "x");
+    outer.write("inside/a/file.txt", "x");
+    outer.write("inside/a/b/deep.txt", "x");
+    outer.write("outside/secret.txt", "x");
+    const fs::path inside = outer.path() / "inside";
+    fs::create_symlink(inside / "a/file.txt", inside / "a/link-in.txt");
+    fs::create_symlink(outer.path() / "outside/secret.txt", inside / "a/link-out.txt");
+    fs::create_symlink(outer.path() / "outside", inside / "a/folder-out");
+    fs::create_symlink(inside / "a/b", inside / "folder-in");
+    fs::create_symlink(inside / "a/missing", inside / "a/dangling");
+
+    const std::string realInside = os::realPath(inside.string()).value() + "/";
+    os::InsideFolderCheck check(realInside);
+    const struct {
+        const char* path;
+        bool inside;
+    } cases[] = {
+        {"top.txt", true},             {"a/file.txt", true},           {"a/b/deep.txt", true},         {"a/link-in.txt", true},
+        {"a/link-out.txt", false},     {"a/folder-out", false},        {"a/folder-out/secret.txt", false},
+        {"folder-in/deep.txt", true},  {"a/missing.txt", false},       {"a/dangling", false},
+        {"a/b/../file.txt", true},     {"a/../file.txt", false},       {"a/../../outside/secret.txt", false},
+    };
+    // Twice: the second round is answered from what the first learnt about the folders.
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            const std::string path = (inside / c.path).string();
+            EXPECT_EQ(check.liesInside(path), c.inside) << c.path << " round " << round;
+            const std::optional<std::string> real = os::realPath(path);
+            EXPECT_EQ(real && os::isInsideFolder(*real, realInside), c.inside) << c.path;
+        }
+    }
+}
+
 TEST(FileSystem, MovesAndDeletesFiles)
 {
     TempDir dir;

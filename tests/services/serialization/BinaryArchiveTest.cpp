@@ -1,5 +1,6 @@
 #include "ArchiveTestObjects.h"
 #include "platform/kit/ArrayStreamWriter.h"
+#include "platform/kit/StreamWriter.h"
 #include "platform/kit/FileStreamReader.h"
 #include "platform/kit/FileStreamWriter.h"
 #include "platform/kit/MemoryStreamReader.h"
@@ -90,6 +91,70 @@ TEST(BinaryArchive, PrimitivesAreWrittenLittleEndianInTheirWidth)
     EXPECT_EQ(d, -2.0);
     EXPECT_EQ(std::string(text, 3), "xyz");
     EXPECT_FALSE(in.failed());
+}
+
+// A stream that is not an array: everything arrives through write.
+class CollectingStream final : public kit::StreamWriter {
+public:
+    void write(const void* data, std::size_t size) override
+    {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        bytes.insert(bytes.end(), p, p + size);
+        ++writes;
+    }
+    std::vector<std::uint8_t> bytes;
+    int writes = 0;
+};
+
+// Scalars of every width around blocks of several sizes, enough to cross the staging block
+// many times and to hold one block larger than it.
+void writeMixed(BinaryOutArchive& out)
+{
+    std::vector<std::uint8_t> block(200 * 1024);
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        block[i] = static_cast<std::uint8_t>(i * 31 + 7);
+    }
+    for (std::uint32_t i = 0; i < 40000; ++i) {
+        out.writeUInt32(i * 2654435761u);
+        out.writeUInt8(static_cast<std::uint8_t>(i));
+        out.writeInt16(static_cast<std::int16_t>(-static_cast<int>(i)));
+        out.writeDouble(i * 0.5);
+        if (i % 9000 == 0) {
+            out.saveBinary(block.data(), static_cast<int>(i == 18000 ? block.size() : i % 5000 + 1));
+        }
+    }
+}
+
+TEST(BinaryArchive, StagedDeliveryWritesTheSameBytesAsDirect)
+{
+    std::vector<std::uint8_t> direct;
+    {
+        kit::ArrayStreamWriter stream(direct);
+        BinaryOutArchive out(stream);
+        writeMixed(out);
+    }
+    ASSERT_GT(direct.size(), 600000u);
+
+    // Into an array, complete after finish; and into a plain stream, complete once the archive
+    // is gone, in far fewer writes than values.
+    std::vector<std::uint8_t> staged;
+    kit::ArrayStreamWriter stream(staged);
+    BinaryOutArchive out(stream, BinaryOutArchive::Delivery::Staged);
+    writeMixed(out);
+    out.finish();
+    EXPECT_TRUE(staged == direct);
+    out.writeUInt8(0xAB);
+    out.finish();
+    ASSERT_EQ(staged.size(), direct.size() + 1);
+    EXPECT_EQ(staged.back(), 0xAB);
+
+    CollectingStream plain;
+    {
+        BinaryOutArchive toPlain(plain, BinaryOutArchive::Delivery::Staged);
+        writeMixed(toPlain);
+    }
+    EXPECT_TRUE(plain.bytes == direct);
+    EXPECT_LT(plain.writes, 100);
 }
 
 TEST(BinaryArchive, SignedAndUnsignedReadsStoreTheSamePattern)

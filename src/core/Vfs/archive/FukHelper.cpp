@@ -15,6 +15,7 @@
 #include "core/Vfs/archive/FukWriter.h"
 #include "platform/os/FileSystem.h"
 
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -155,7 +156,7 @@ void FukHelper::addItem(FsNode* description)
         addError("the description " + chosen->path() + " does not lie inside the working folder: not used");
         return;
     }
-    const std::optional<std::string> folder = os::canonicalPath(diskPath.substr(0, diskPath.find_last_of('/')));
+    const std::optional<std::string> folder = os::realPath(diskPath.substr(0, diskPath.find_last_of('/')));
     if (!folder) {
         addError("the folder of " + path + " cannot be found");
         return;
@@ -251,7 +252,7 @@ void FukHelper::checkPolicy(FsNode* directory, std::uint32_t archiveTime,
     }
 }
 
-bool FukHelper::isGameSource(const FsNode& node) const
+bool FukHelper::isGameSource(const FsNode& node, os::InsideFolderCheck* inside) const
 {
     if (&node == userDirectory()) {
         return false;
@@ -260,7 +261,7 @@ bool FukHelper::isGameSource(const FsNode& node) const
     if (disk == nullptr) {
         return true; // archives, converted and generated files of the game's tree
     }
-    if (disk == diskProvider() && disk->liesInside(node)) {
+    if (disk == diskProvider() && inside != nullptr && inside->liesInside(disk->diskPath(node))) {
         return true;
     }
     CORE_REPORT(kReportCode, "Core::FukHelper::createArchive", "%s left out: it lies outside the working folder",
@@ -283,8 +284,14 @@ void FukHelper::createArchive(WorkItem& item)
         return;
     }
     auto writer = makeRef<FukWriter>();
+    const FsProviderWin32* disk = diskProvider();
+    std::optional<os::InsideFolderCheck> inside;
+    if (disk != nullptr) {
+        inside.emplace(disk->insideCheck());
+    }
+    os::InsideFolderCheck* check = inside ? &*inside : nullptr;
     if (!writer->writeArchive(m_output->stream(), item.description->parent(), suffixes,
-                              [this](const FsNode& node) { return isGameSource(node); })) {
+                              [this, check](const FsNode& node) { return isGameSource(node, check); })) {
         addError(writer->error().empty() ? "no file matches the description of " + item.archivePath
                                          : writer->error());
         unmountOldArchive();

@@ -4,6 +4,7 @@
 #include "core/Vfs/FsNode.h"
 #include "core/Vfs/archive/FukDescription.h"
 #include "core/Vfs/archive/FukTextSource.h"
+#include "platform/os/FileSystem.h"
 
 #include <cstdint>
 #include <memory>
@@ -74,7 +75,7 @@ private:
     void unmountOldArchive();
     // Lets in what may go into an archive: nothing of the user's folder, nothing whose real
     // location lies outside the working folder.
-    bool isGameSource(const FsNode& node) const;
+    bool isGameSource(const FsNode& node, os::InsideFolderCheck* inside) const;
     void addError(std::string text);
     FsProviderWin32* diskProvider() const;
     FsNode* userDirectory() const;

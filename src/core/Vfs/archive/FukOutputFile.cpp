@@ -41,7 +41,7 @@ const char* FukOutputFile::describe(Result result)
 
 FukOutputFile::State FukOutputFile::stateOf(const std::string& path) const
 {
-    const std::optional<std::string> real = os::canonicalPath(path);
+    const std::optional<std::string> real = os::realPath(path);
     if (!real) {
         return State::Missing; // a dangling link is no archive either
     }

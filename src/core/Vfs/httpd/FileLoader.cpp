@@ -22,7 +22,7 @@ private:
 };
 
 FileLoader::FileLoader(Httpd& server, Httpd::Request& request, RefPtr<FsHandle> body, std::int64_t knownSize)
-    : m_server(&server), m_request(&request), m_body(std::move(body))
+    : m_server(&server), m_wake(server.wakeSignal()), m_request(&request), m_body(std::move(body))
 {
     // A body of known size smaller than a window gets a window of its size.
     if (knownSize >= 0 && knownSize < kWindowSize) {
@@ -110,6 +110,9 @@ void FileLoader::onRead(const Message&)
         if (!next) {
             m_readInFlight = false;
             finished = std::move(m_readConnection);
+            if (std::this_thread::get_id() != m_serverThread) {
+                m_wake->raise();
+            }
             return;
         }
         target = *next;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 namespace Core {
 
@@ -23,6 +24,8 @@ class Message;
 // pages generated there, at once on the calling thread for other handles and for a disk file
 // that fits one window). Windows go out in the order they were read; a read only ever fills
 // a window whose bytes are all sent, and goes on into the other one when that is free too.
+// A read on another thread raises the server's wake signal when it ends, so that a server
+// that waits between frames sends the bytes at once.
 class FileLoader : public ReferencedObject {
 public:
     static constexpr std::uint32_t kWindowSize = 0x80000;
@@ -67,6 +70,8 @@ private:
     std::optional<std::size_t> freeWindow();
 
     Httpd* m_server;
+    std::shared_ptr<os::WakeSignal> m_wake;
+    std::thread::id m_serverThread = std::this_thread::get_id();
     // Counted, so that a read still running on the worker finds its request alive.
     RefPtr<Httpd::Request> m_request;
     MessageQueue::ConnectionRef m_readConnection;

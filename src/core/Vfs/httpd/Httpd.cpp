@@ -5,6 +5,7 @@
 #include "core/Report.h"
 #include "core/StringDatabase.h"
 #include "core/Vfs/FsHandle.h"
+#include "core/Vfs/FsHandleWin32.h"
 #include "core/Vfs/httpd/ChunkedEncodingHandle.h"
 #include "core/Vfs/httpd/FileLoader.h"
 #include "core/Vfs/httpd/HttpdChunkedEncodingModule.h"
@@ -21,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <limits>
 #include <span>
 #include <utility>
 
@@ -100,8 +102,11 @@ bool Httpd::start(os::SocketAddress address)
         return false;
     }
     m_listener = std::move(listening.listener);
+    m_events.add(m_listener->waitHandle(), 0);
+    m_listenerNews = true;
     m_servedFolder = os::realPath(os::currentDirectory()).value_or(std::string());
     m_updateConnection = internals->updateDelegate().connect(this, &Httpd::update);
+    m_waitConnection = internals->waitDelegate().connect(this, &Httpd::addWaits);
     m_startError.clear();
     return true;
 }
@@ -109,6 +114,7 @@ bool Httpd::start(os::SocketAddress address)
 void Httpd::stop()
 {
     m_updateConnection.reset();
+    m_waitConnection.reset();
     m_listener.reset();
     const auto closeAll = [this](auto& list) {
         while (!list.empty()) {
@@ -129,22 +135,98 @@ std::optional<os::SocketAddress> Httpd::localAddress() const
 void Httpd::update(std::uint32_t)
 {
     m_now = g_clock.load()();
+    m_wake->clear();
+    takeEvents();
     updateListener();
     receiveHeads();
     processRequests();
     sendBodies();
 }
 
+void Httpd::addWaits(os::Poller& poller)
+{
+    poller.watchRead(m_wake->handle());
+    // The flags say "ready" until the wait says otherwise.
+    m_directWaited = m_idle.size() <= kDirectWaitMax;
+    if (m_directWaited) {
+        // Watched one by one, as they are now: news of connections that are not idle waits in
+        // the event set for the next frame that looks there.
+        m_listenerReady = true;
+        if (m_listener) {
+            poller.watchRead(m_listener->waitHandle(), &m_listenerReady);
+        }
+        for (const RefPtr<Request>& request : m_idle) {
+            *request->waitReadyFlag() = true;
+            poller.watchRead(request->socket()->waitHandle(), request->waitReadyFlag());
+        }
+    } else {
+        poller.watchRead(m_events.handle(), &m_eventsReady);
+        m_eventsWaited = true;
+        m_eventsReady = true;
+    }
+    const bool acceptsNow = m_listener && m_listenerNews && m_openCount < kMaxConnections;
+    if (acceptsNow || std::any_of(m_idle.begin(), m_idle.end(), [](const RefPtr<Request>& r) { return r->mayHaveBytes(); })) {
+        poller.limitWaitMs(0);
+    }
+    for (const RefPtr<Request>& request : m_sending) {
+        // A body still being read on the worker raises the wake signal once it has bytes.
+        const FileLoader* loader = request->loader();
+        bool ready = !request->unsentHeader().empty() || request->bodyFile() != nullptr;
+        if (!ready && loader != nullptr) {
+            const FileLoader::Progress body = loader->progress();
+            ready = !body.front.empty() || !body.next.empty() || loader->isComplete();
+        }
+        if (ready) {
+            poller.watchWrite(request->socket()->waitHandle());
+        }
+    }
+    if (!m_requests.empty() && m_sending.size() < kMaxResponsesInFlight) {
+        poller.limitWaitMs(0);
+    }
+}
+
+void Httpd::takeEvents()
+{
+    if (m_directWaited) {
+        m_directWaited = false;
+        m_listenerNews = m_listenerNews || m_listenerReady;
+        for (const RefPtr<Request>& request : m_idle) {
+            if (request->waitReady()) {
+                request->setMayHaveBytes(true);
+            }
+        }
+        return;
+    }
+    const bool quiet = m_eventsWaited && !m_eventsReady;
+    m_eventsWaited = false;
+    if (quiet) {
+        return;
+    }
+    m_eventKeys.clear();
+    m_events.takeReady(m_eventKeys);
+    for (const std::uint64_t key : m_eventKeys) {
+        if (key == 0) {
+            m_listenerNews = true;
+        } else {
+            // A connection is in the set only while its socket is open, and so its request alive.
+            reinterpret_cast<Request*>(static_cast<std::uintptr_t>(key))->setMayHaveBytes(true);
+        }
+    }
+}
+
 void Httpd::updateListener()
 {
-    while (m_listener && m_openCount < kMaxConnections) {
-        std::optional<os::TcpListener::Accepted> accepted = m_listener->acceptPending();
+    while (m_listener && m_listenerNews && m_openCount < kMaxConnections) {
+        std::optional<os::TcpListener::Accepted> accepted = m_listener->acceptReady();
         if (!accepted) {
+            m_listenerNews = false;
             return;
         }
         // An answer's last small segment must not wait for the acknowledgement of the one before.
         accepted->socket.setNoDelay();
         auto request = makeRef<Request>(std::move(accepted->socket), accepted->peer, m_now);
+        // A connection the set refused is asked every frame.
+        request->setWatched(m_events.add(request->socket()->waitHandle(), reinterpret_cast<std::uintptr_t>(request.get())));
         ++m_openCount;
         CORE_REPORT(kReportCode, "Core::Httpd::updateListener", "(%i) new connection (%i open connections)",
                     request->peerPortAsStored(), m_openCount);
@@ -156,7 +238,17 @@ void Httpd::receiveHeads()
 {
     // In place and in order, so that heads of one frame are taken in the order of the list.
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < m_idle.size(); ++i) {
+    const std::size_t count = m_idle.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!m_idle[i]->mayHaveBytes()) {
+            // As a receive that finds nothing would judge it.
+            if (elapsed(m_now, m_idle[i]->timeStamp()) <= kHeadTimeoutMs) {
+                m_idle[kept++] = std::move(m_idle[i]);
+            } else {
+                destroyRequest(*m_idle[i]);
+            }
+            continue;
+        }
         switch (receiveHead(*m_idle[i])) {
         case HeadStep::Waiting: m_idle[kept++] = std::move(m_idle[i]); break;
         case HeadStep::Complete: addRequested(std::move(m_idle[i])); break;
@@ -172,6 +264,8 @@ Httpd::HeadStep Httpd::receiveHead(Request& request)
     const os::TcpSocket::Received received =
         request.socket()->receive({reinterpret_cast<std::uint8_t*>(space.data()), space.size()});
     using Status = os::TcpSocket::Received::Status;
+    // Fewer bytes than there was room for: the connection had no more.
+    request.setMayHaveBytes((received.status == Status::Data && received.size == space.size()) || !request.watched());
     if (received.status == Status::TimedOut && elapsed(m_now, request.timeStamp()) <= kHeadTimeoutMs) {
         return HeadStep::Waiting;
     }
@@ -260,7 +354,11 @@ void Httpd::sendHeader(RefPtr<Request> request)
                                dynamic_cast<ChunkedEncodingHandle*>(body) == nullptr;
     request->setCloseAfterResponse(request->version() == 0 || lengthUnknown || !request->hasKnownLength());
     request->startResponse(std::move(header), m_now);
-    if (body != nullptr) {
+    const auto* file = dynamic_cast<const FsHandleWin32*>(body);
+    if (file != nullptr && file->isOpen() && request->contentLength() > static_cast<std::int64_t>(FileLoader::kWindowSize)) {
+        // A disk file of more than a window goes from the system's file cache to the connection.
+        request->sendBodyFromFile(*file);
+    } else if (body != nullptr) {
         // A body that is ready at once (memory, a small disk file) goes out with the head.
         request->setLoader(makeRef<FileLoader>(*this, *request, RefPtr<FsHandle>(body), request->contentLength()));
     }
@@ -284,8 +382,55 @@ void Httpd::sendBodies()
     m_sending.resize(kept);
 }
 
+bool Httpd::sendFailed(const os::TcpSocket::Sent& result, const Request& request) const
+{
+    using Status = os::TcpSocket::Sent::Status;
+    return result.status == Status::Closed ||
+           (result.status == Status::WouldBlock && elapsed(m_now, request.timeStamp()) > kSendTimeoutMs);
+}
+
+Httpd::SendStep Httpd::sendFileResponse(Request& request)
+{
+    const std::string_view header = request.unsentHeader();
+    const std::uint64_t pending = header.size() + request.bodyFileLeft();
+    std::size_t sent = 0;
+    if (!header.empty()) {
+        const std::array<std::span<const std::uint8_t>, 1> pieces{bytesOf(header)};
+        const os::TcpSocket::Sent result = request.socket()->sendPieces(pieces, request.bodyFileLeft() > 0);
+        if (sendFailed(result, request)) {
+            return SendStep::Closed;
+        }
+        sent = result.size;
+        request.headerBytesSent(sent);
+    }
+    if (request.unsentHeader().empty() && request.bodyFileLeft() > 0) {
+        const std::uint64_t left = request.bodyFileLeft();
+        const os::TcpSocket::Sent result = request.socket()->sendFile(
+            request.bodyFile()->file(), request.bodyFileOffset(),
+            static_cast<std::size_t>(std::min<std::uint64_t>(left, std::numeric_limits<std::size_t>::max())));
+        if (sendFailed(result, request)) {
+            return SendStep::Closed;
+        }
+        if (result.status == os::TcpSocket::Sent::Status::Data && result.size == 0) {
+            // The file became shorter than it was: its announced length can never be met.
+            return SendStep::Closed;
+        }
+        sent += result.size;
+    }
+    if (sent > 0) {
+        request.setTimeStamp(m_now);
+    }
+    if (!request.keepsUpRate(sent, sent < pending, m_now)) {
+        return SendStep::Closed;
+    }
+    return request.unsentHeader().empty() && request.bodyFileLeft() == 0 ? SendStep::Finished : SendStep::Sending;
+}
+
 Httpd::SendStep Httpd::sendResponse(Request& request)
 {
+    if (request.bodyFile() != nullptr) {
+        return sendFileResponse(request);
+    }
     FileLoader* loader = request.loader();
     FileLoader::Progress body;
     if (loader != nullptr) {
@@ -299,9 +444,7 @@ Httpd::SendStep Httpd::sendResponse(Request& request)
     std::size_t sent = 0;
     if (pending > 0) {
         const os::TcpSocket::Sent result = request.socket()->sendPieces(pieces);
-        using Status = os::TcpSocket::Sent::Status;
-        if (result.status == Status::Closed ||
-            (result.status == Status::WouldBlock && elapsed(m_now, request.timeStamp()) > kSendTimeoutMs)) {
+        if (sendFailed(result, request)) {
             return SendStep::Closed;
         }
         sent = result.size;
@@ -349,6 +492,9 @@ void Httpd::destroyRequest(Request& request)
     --m_openCount;
     CORE_REPORT(kReportCode, "Core::Httpd::destroyRequest", "(%i) close connection (%i open connections)",
                 request.peerPortAsStored(), m_openCount);
+    if (os::TcpSocket* socket = request.socket(); socket != nullptr && socket->isOpen()) {
+        m_events.remove(socket->waitHandle());
+    }
     request.closeSocket();
     request.setLoader(nullptr);
     request.setBodyHandle(nullptr);

@@ -2,10 +2,12 @@
 #include "core/CoreInternals.h"
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
+#include "platform/os/Poller.h"
 #include "platform/os/Socket.h"
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,10 +18,12 @@ class HttpdModule;
 
 // A small HTTP/1.0 and HTTP/1.1 server that shows the file tree to a browser. It has no
 // thread of its own: the listening socket and every connection are non-blocking and are
-// polled once per frame from the per-frame tick. What a request yields is decided by its
-// modules in priority order; response bodies stream through a `FileLoader`. Requests are
-// answered in the order their heads arrived; a head and the body bytes ready behind it
-// leave in one send.
+// polled once per frame from the per-frame tick; between frames a loop with nothing else to
+// do can wait for them (see addWaits). What a request yields is decided by its modules in
+// priority order; response bodies stream through a `FileLoader`, except disk files larger
+// than one of its windows, which go from the file to the connection without a copy.
+// Requests are answered in the order their heads arrived; a head and the body bytes ready
+// behind it leave in one send.
 class Httpd : public ReferencedObject {
 public:
     class Request;
@@ -84,6 +88,15 @@ public:
 
     // The per-frame step: accept, receive heads, answer requests, send bodies.
     void update(std::uint32_t frameArgument);
+    // What the next frame waits for: new connections, heads, room for unsent answer bytes, and
+    // bodies read on the worker (connected to the wait delegate while started).
+    void addWaits(os::Poller& poller);
+    // Up to this many idle connections a wait watches them (and the listener) itself, and the
+    // frame after it needs no look at the event set.
+    static constexpr std::size_t kDirectWaitMax = 16;
+    // Raised when a body read on the worker has bytes ready; shared with the loaders.
+    const std::shared_ptr<os::WakeSignal>& wakeSignal() const { return m_wake; }
+
 
     static const char* reasonPhrase(std::int32_t code);
     // The address of the settings of the registry page "Application".
@@ -101,6 +114,7 @@ private:
     enum class HeadStep { Waiting, Complete, Closed };
     enum class SendStep { Sending, Finished, Closed };
 
+    void takeEvents();
     void updateListener();
     void receiveHeads();
     HeadStep receiveHead(Request& request);
@@ -110,6 +124,10 @@ private:
     void sendBodies();
     // One send of the unsent head and the body bytes ready behind it.
     SendStep sendResponse(Request& request);
+    // The unsent head, then the file's bytes straight from the file.
+    SendStep sendFileResponse(Request& request);
+    // Closes on a failed send, or on one that blocks past the send limit.
+    bool sendFailed(const os::TcpSocket::Sent& result, const Request& request) const;
     void addRequested(RefPtr<Request> request);
     void sendHeader(RefPtr<Request> request);
     // Returns the connection to the idle list (a request that came behind the answered one
@@ -125,6 +143,19 @@ private:
     std::deque<RefPtr<Request>> m_requests;
     List m_sending;
     CoreInternals::UpdateDelegate::ConnectionRef m_updateConnection;
+    CoreInternals::WaitDelegate::ConnectionRef m_waitConnection;
+    std::shared_ptr<os::WakeSignal> m_wake = std::make_shared<os::WakeSignal>();
+    // News of the listener (key 0) and of every connection (its request's address): a frame
+    // receives only on connections that had news since their last receive found nothing.
+    os::EventSet m_events;
+    std::vector<std::uint64_t> m_eventKeys;
+    bool m_listenerNews = false;
+    // Set by a wait between frames: whether the event set had news at its end, or, when the
+    // wait watched the listener and the idle connections itself, whether the listener had.
+    bool m_eventsWaited = false;
+    bool m_eventsReady = false;
+    bool m_directWaited = false;
+    bool m_listenerReady = false;
     std::string m_startError;
     std::string m_servedFolder;
 };

@@ -1,6 +1,7 @@
 #include "core/Vfs/httpd/HttpdRequest.h"
 
 #include "core/Vfs/FsHandle.h"
+#include "core/Vfs/FsHandleWin32.h"
 #include "core/Vfs/httpd/FileLoader.h"
 
 #include <algorithm>
@@ -212,7 +213,7 @@ Httpd::Request::HeadState Httpd::Request::resetForNextRequest(std::int32_t now)
     m_reason = nullptr;
     m_extraHeader.clear();
     m_contentLength = -1;
-    m_bodyHandle.reset();
+    setBodyHandle(nullptr);
     m_loader.reset();
     m_outgoingHeader.clear();
     m_headerSent = 0;
@@ -231,7 +232,20 @@ bool Httpd::Request::appendHeader(std::string_view lines)
     return true;
 }
 
-void Httpd::Request::setBodyHandle(RefPtr<FsHandle> handle) { m_bodyHandle = std::move(handle); }
+void Httpd::Request::setBodyHandle(RefPtr<FsHandle> handle)
+{
+    m_bodyHandle = std::move(handle);
+    m_bodyFile = nullptr;
+    m_bodyFileOffset = 0;
+    m_bodyFileEnd = 0;
+}
+
+void Httpd::Request::sendBodyFromFile(const FsHandleWin32& file)
+{
+    m_bodyFile = &file;
+    m_bodyFileOffset = static_cast<std::uint64_t>(std::max<std::int64_t>(file.tell64(), 0));
+    m_bodyFileEnd = std::max(file.size(), m_bodyFileOffset);
+}
 
 void Httpd::Request::closeSocket()
 {

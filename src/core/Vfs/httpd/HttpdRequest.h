@@ -17,6 +17,8 @@
 
 namespace Core {
 
+class FsHandleWin32;
+
 // One connection and the request it is on, reused for every request of a keep-alive
 // connection. The head is received into a fixed buffer and parsed in place: method, path,
 // query, header text and body are texts inside it. Bytes behind the body (a request sent
@@ -80,7 +82,15 @@ public:
     std::int64_t contentLength() const { return m_contentLength; }
     void setContentLength(std::int64_t length) { m_contentLength = length; }
     FsHandle* bodyHandle() const { return m_bodyHandle.get(); }
+    // Also ends a body sent from its file.
     void setBodyHandle(RefPtr<FsHandle> handle);
+
+    // A body that goes from the disk file of the body handle straight to the connection:
+    // the bytes from the handle's position to the file's size when it was opened.
+    void sendBodyFromFile(const FsHandleWin32& file);
+    const FsHandleWin32* bodyFile() const { return m_bodyFile; }
+    std::uint64_t bodyFileLeft() const { return m_bodyFileEnd - m_bodyFileOffset; }
+    std::uint64_t& bodyFileOffset() { return m_bodyFileOffset; }
 
     // The connection, as the server keeps it.
     os::TcpSocket* socket() { return m_socket ? &*m_socket : nullptr; }
@@ -88,6 +98,16 @@ public:
     const os::SocketAddress& peer() const { return m_peer; }
     // The peer's port as the system's address record stores it (network byte order).
     int peerPortAsStored() const;
+    // Whether bytes may be waiting on the connection: set by its news, cleared by a receive
+    // that took all there was.
+    bool mayHaveBytes() const { return m_mayHaveBytes; }
+    void setMayHaveBytes(bool may) { m_mayHaveBytes = may; }
+    // Where a wait between frames stores whether the connection had bytes at its end.
+    bool* waitReadyFlag() { return &m_waitReady; }
+    bool waitReady() const { return m_waitReady; }
+    // Whether the server's event set reports the connection's news.
+    bool watched() const { return m_watched; }
+    void setWatched(bool watched) { m_watched = watched; }
     std::int32_t timeStamp() const { return m_timeStamp; }
     void setTimeStamp(std::int32_t now) { m_timeStamp = now; }
     FileLoader* loader() const { return m_loader.get(); }
@@ -116,6 +136,9 @@ private:
     std::optional<os::TcpSocket> m_socket;
     os::SocketAddress m_peer;
     std::int32_t m_timeStamp = 0;
+    bool m_mayHaveBytes = true;
+    bool m_watched = false;
+    bool m_waitReady = false;
     // Offsets of zero-terminated texts in the head buffer; the empty text lies at the end
     // of the received bytes until a head is parsed.
     std::size_t m_method = 0;
@@ -138,6 +161,9 @@ private:
     std::int64_t m_contentLength = -1;
     RefPtr<FsHandle> m_bodyHandle;
     RefPtr<FileLoader> m_loader;
+    const FsHandleWin32* m_bodyFile = nullptr; // the body handle's own file
+    std::uint64_t m_bodyFileOffset = 0;
+    std::uint64_t m_bodyFileEnd = 0;
     std::string m_outgoingHeader;
     std::size_t m_headerSent = 0;
     bool m_closeAfterResponse = false;

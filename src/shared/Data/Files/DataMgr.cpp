@@ -73,10 +73,11 @@ std::vector<std::uint8_t> DataMgr::saveCache() const
 {
     std::vector<std::uint8_t> bytes;
     kit::ArrayStreamWriter stream(bytes);
-    Serialization::BinaryOutArchive archive(stream);
+    Serialization::BinaryOutArchive archive(stream, Serialization::BinaryOutArchive::Delivery::Staged);
     archive.saveScalar(static_cast<std::uint8_t>(kTypeVersion));
     Serialization::FieldWriter writer(archive);
     fields(*this, writer, kTypeVersion);
+    archive.finish();
     return bytes;
 }
 

@@ -8,6 +8,7 @@
 #include "core/Vfs/httpd/HttpCgi.h"
 #include "core/Vfs/httpd/HttpdModule.h"
 #include "core/Vfs/httpd/HttpdRequest.h"
+#include "platform/os/Poller.h"
 #include "platform/os/Thread.h"
 
 #include <gtest/gtest.h>
@@ -759,6 +760,187 @@ TEST_F(HttpdServer, ASmallAnswerLeavesWholeInTheFrameThatTakesItsRequest)
         }
     }
     EXPECT_EQ(server().answersInFlight(), 0u);
+}
+
+// Everything the connection brings until `size` bytes have arrived or it ends.
+std::string receiveBytes(os::TcpSocket& socket, std::size_t size)
+{
+    std::string bytes;
+    std::vector<std::uint8_t> buffer(1 << 16);
+    while (bytes.size() < size) {
+        const auto received = socket.receive(buffer);
+        if (received.status != os::TcpSocket::Received::Status::Data) {
+            break;
+        }
+        bytes.append(reinterpret_cast<const char*>(buffer.data()), received.size);
+    }
+    return bytes;
+}
+
+std::string fileAnswerHead(int version, std::size_t length)
+{
+    return "HTTP/1." + std::to_string(version) +
+           " 200 Success\r\nServer: TSL 1.0\r\nCache-Control: no-cache\r\nPragma: no-cache\r\nContent-Length: " +
+           std::to_string(length) + "\r\n" + (version == 1 ? "Connection: Keep-Alive\r\n" : "") +
+           "Content-Type: text/html\r\n\r\n";
+}
+
+// Disk files larger than a window go from the file to the connection; on the wire they look
+// like every other answer, and a request sent behind one is answered after it (HTTP/1.1; an
+// HTTP/1.0 answer ends its connection).
+TEST_F(HttpdServer, LargeDiskFilesGoStraightFromTheFileWithTheBytesOfAnyOtherAnswer)
+{
+    constexpr std::size_t kWindow = Core::FileLoader::kWindowSize;
+    struct Case {
+        std::size_t size;
+        int version;
+    };
+    const std::vector<Case> cases = {{kWindow, 1}, {kWindow + 1, 1}, {3 * kWindow + 7, 1}, {kWindow + 1, 0},
+                                     {2 * kWindow, 0}};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        folder.write("file" + std::to_string(i) + ".bin", binaryContent(cases[i].size));
+    }
+    folder.write("after.txt", "after");
+    mountFolder();
+    const os::SocketAddress address = startServer();
+
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const int version = cases[i].version;
+        expected.push_back(fileAnswerHead(version, cases[i].size) + folder.read("file" + std::to_string(i) + ".bin") +
+                           (version == 1 ? fileAnswerHead(version, 5) + "after" : std::string()));
+    }
+    const auto received = whileServing([&] {
+        std::vector<std::string> answers;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            std::optional<os::TcpSocket> socket = os::TcpSocket::connect(address);
+            if (!socket || !socket->setReceiveTimeoutMs(20000)) {
+                break;
+            }
+            const std::string version = std::to_string(cases[i].version);
+            const std::string requests = "GET /file" + std::to_string(i) + ".bin HTTP/1." + version +
+                                         "\r\nH: 1\r\n\r\nGET /after.txt HTTP/1." + version + "\r\nH: 1\r\n\r\n";
+            socket->sendAll({reinterpret_cast<const std::uint8_t*>(requests.data()), requests.size()});
+            // One byte more than expected: the end of the connection is waited for.
+            answers.push_back(receiveBytes(*socket, expected[i].size() + (cases[i].version == 0 ? 1 : 0)));
+        }
+        return answers;
+    });
+    ASSERT_EQ(received.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(std::to_string(cases[i].size) + " bytes over HTTP/1." + std::to_string(cases[i].version));
+        EXPECT_EQ(received[i].size(), expected[i].size());
+        EXPECT_TRUE(received[i] == expected[i]) << "the answers' bytes differ";
+    }
+    EXPECT_EQ(server().answersInFlight(), 0u);
+}
+
+// The length announced can no longer be met: the client gets the bytes sent so far, then the
+// end of the connection, instead of a connection that waits for ever.
+TEST_F(HttpdServer, AFileThatShrinksWhileItGoesOutEndsItsConnection)
+{
+    constexpr std::size_t kSize = 32u << 20;
+    folder.write("big.bin", std::string(kSize, 'b'));
+    mountFolder();
+    const os::SocketAddress address = startServer();
+    const std::filesystem::path path = folder.path() / "big.bin";
+    struct Outcome {
+        std::size_t bodyBytes = 0;
+        bool closed = false;
+    };
+    const auto outcome = whileServing([address, path] {
+        Outcome result;
+        std::optional<os::TcpSocket> socket = os::TcpSocket::connect(address);
+        if (!socket || !socket->setReceiveTimeoutMs(20000)) {
+            return result;
+        }
+        const std::string request = "GET /big.bin HTTP/1.1\r\nH: 1\r\n\r\n";
+        socket->sendAll({reinterpret_cast<const std::uint8_t*>(request.data()), request.size()});
+        std::string head;
+        std::uint8_t byte = 0;
+        while (head.size() < 4 || head.compare(head.size() - 4, 4, "\r\n\r\n") != 0) {
+            if (socket->receive({&byte, 1}).status != os::TcpSocket::Received::Status::Data) {
+                return result;
+            }
+            head.push_back(static_cast<char>(byte));
+        }
+        std::filesystem::resize_file(path, 1000);
+        std::vector<std::uint8_t> buffer(1 << 16);
+        for (;;) {
+            const auto received = socket->receive(buffer);
+            if (received.status != os::TcpSocket::Received::Status::Data) {
+                result.closed = received.status == os::TcpSocket::Received::Status::Closed;
+                return result;
+            }
+            result.bodyBytes += received.size;
+        }
+    });
+    EXPECT_TRUE(outcome.closed);
+    EXPECT_LT(outcome.bodyBytes, kSize);
+    EXPECT_TRUE(tickUntil([this] { return server().openConnectionCount() == 0; }));
+}
+
+// A loop that waits between frames wakes for a connection, for a head, and for a body read on
+// the worker; it does not wake while nothing is ready. With few idle connections the wait
+// watches them itself, with many it watches the server's event set.
+TEST_F(HttpdServer, AServerThatWaitsBetweenFramesWakesForEachStepOfAnAnswer)
+{
+    // Never reached by a wake-up that comes: a wait that ends with nothing ready missed one.
+    constexpr std::int32_t kGuardMs = 60000;
+    addFactory("web", "town.html",
+               RefPtr<Core::FsCustomHandleFactoryBase>::adopt(new Core::FsCustomHandleFactory<QueryPage>()));
+    const os::SocketAddress address = startServer();
+    Core::CoreInternals& internals = *Core::CoreInternals::instance();
+    os::Poller poller;
+    const auto readyNow = [&] {
+        poller.clear();
+        internals.collectWaits(poller);
+        poller.limitWaitMs(0);
+        return poller.wait();
+    };
+    const auto waitForWork = [&] {
+        poller.clear();
+        internals.collectWaits(poller);
+        poller.limitWaitMs(kGuardMs);
+        return poller.wait();
+    };
+    for (const std::size_t others : {std::size_t{0}, Core::Httpd::kDirectWaitMax + 1}) {
+        SCOPED_TRACE(std::to_string(others) + " other idle connections");
+        std::vector<std::unique_ptr<Client>> idle;
+        for (std::size_t i = 0; i < others; ++i) {
+            idle.push_back(std::make_unique<Client>(address));
+        }
+        ASSERT_TRUE(tickUntil([&] { return server().openConnectionCount() == static_cast<std::int32_t>(others); }));
+        frame();
+        EXPECT_EQ(readyNow(), 0);
+
+        Client client(address);
+        ASSERT_TRUE(client.connected());
+        ASSERT_GT(waitForWork(), 0) << "the connection";
+        frame();
+        EXPECT_EQ(server().openConnectionCount(), static_cast<std::int32_t>(others + 1));
+        EXPECT_EQ(readyNow(), 0);
+
+        client.send("GET /web/town.html?town=Riga HTTP/1.1\r\nH: 1\r\n\r\n");
+        ASSERT_GT(waitForWork(), 0) << "the head";
+        frame();
+        // The page is made on the worker; the wait ends once it has bytes to send.
+        int frames = 0;
+        while (server().answersInFlight() != 0 && frames++ < 100) {
+            ASSERT_GT(waitForWork(), 0) << "the body read on the worker";
+            frame();
+        }
+        EXPECT_EQ(server().answersInFlight(), 0u);
+        const auto answer = client.read();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->body, "worker:Riga:server");
+        frame(); // takes a wake-up back that came after the body went out with its head
+        EXPECT_EQ(readyNow(), 0);
+
+        idle.clear();
+        client.socket().close();
+        ASSERT_TRUE(tickUntil([this] { return server().openConnectionCount() == 0; }));
+    }
 }
 
 TEST_F(HttpdServer, SlowReadersLoseTheirSlotsAndNoRequestWaitsPastTheSendLimit)

@@ -6,12 +6,15 @@
 #include "services/serialization/ErrorCodes.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace Serialization {
 
 namespace {
 
 constexpr unsigned kInitialTableBits = 12;
+// A staged archive hands its bytes over in blocks of this size.
+constexpr std::size_t kStageSize = 64 * 1024;
 
 } // namespace
 
@@ -67,9 +70,51 @@ void BinaryOutArchive::ReferenceTable::grow()
     }
 }
 
-BinaryOutArchive::BinaryOutArchive(kit::StreamWriter& stream) : m_stream(stream), m_target(stream.appendTarget()) {}
+BinaryOutArchive::BinaryOutArchive(kit::StreamWriter& stream, Delivery delivery)
+    : m_stream(stream), m_target(stream.appendTarget())
+{
+    if (delivery == Delivery::Staged) {
+        m_stage = std::make_unique_for_overwrite<unsigned char[]>(kStageSize);
+        m_cursor = m_stage.get();
+        m_stageEnd = m_cursor + kStageSize;
+    }
+}
 
-void BinaryOutArchive::writeToStream(const void* data, std::size_t size) { m_stream.write(data, size); }
+BinaryOutArchive::~BinaryOutArchive() { finish(); }
+
+void BinaryOutArchive::finish() { flushStage(); }
+
+void BinaryOutArchive::flushStage()
+{
+    if (m_stage == nullptr || m_cursor == m_stage.get()) {
+        return;
+    }
+    const auto size = static_cast<std::size_t>(m_cursor - m_stage.get());
+    if (m_target != nullptr) {
+        m_target->insert(m_target->end(), m_stage.get(), m_cursor);
+    } else {
+        m_stream.write(m_stage.get(), size);
+    }
+    m_cursor = m_stage.get();
+}
+
+void BinaryOutArchive::saveOutsideStage(const void* data, std::size_t size)
+{
+    if (m_stage != nullptr) {
+        flushStage();
+        if (size < kStageSize) {
+            std::memcpy(m_cursor, data, size);
+            m_cursor += size;
+            return;
+        }
+    }
+    if (m_target != nullptr) {
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        m_target->insert(m_target->end(), bytes, bytes + size);
+    } else {
+        m_stream.write(data, size);
+    }
+}
 
 BinaryOutArchive::Numbered BinaryOutArchive::numberObject(const void* object)
 {

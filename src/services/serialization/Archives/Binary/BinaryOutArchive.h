@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace kit {
@@ -20,20 +21,31 @@ public:
         bool isNew; // the caller writes the body after the reference
     };
 
-    explicit BinaryOutArchive(kit::StreamWriter& stream);
+    // How the bytes reach the stream. Direct: at once, so that the stream holds every byte
+    // written so far while the archive lives (callers reading it in between). Staged: gathered
+    // in the archive's own block and handed over a block at a time; the stream is complete once
+    // finish() has run or the archive is gone.
+    enum class Delivery { Direct, Staged };
+
+    explicit BinaryOutArchive(kit::StreamWriter& stream, Delivery delivery = Delivery::Direct);
+    ~BinaryOutArchive();
     BinaryOutArchive(const BinaryOutArchive&) = delete;
     BinaryOutArchive& operator=(const BinaryOutArchive&) = delete;
+
+    // Hands the staged bytes to the stream. Nothing to do for a direct archive.
+    void finish();
 
     void saveBinary(const void* data, int n)
     {
         if (n <= 0) {
             return;
         }
-        if (m_target != nullptr) {
-            const auto* bytes = static_cast<const std::uint8_t*>(data);
-            m_target->insert(m_target->end(), bytes, bytes + n);
+        const auto size = static_cast<std::size_t>(n);
+        if (static_cast<std::size_t>(m_stageEnd - m_cursor) >= size) {
+            std::memcpy(m_cursor, data, size);
+            m_cursor += size;
         } else {
-            writeToStream(data, static_cast<std::size_t>(n));
+            saveOutsideStage(data, size);
         }
     }
     void writeDouble(double value) { saveScalar(value); }
@@ -53,12 +65,11 @@ public:
     {
         unsigned char bytes[sizeof(T)];
         encodeLittleEndian(value, bytes);
-        if (m_target != nullptr) {
-            const std::size_t size = m_target->size();
-            m_target->resize(size + sizeof(T));
-            std::memcpy(m_target->data() + size, bytes, sizeof(T));
+        if (static_cast<std::size_t>(m_stageEnd - m_cursor) >= sizeof(T)) [[likely]] {
+            std::memcpy(m_cursor, bytes, sizeof(T));
+            m_cursor += sizeof(T);
         } else {
-            writeToStream(bytes, sizeof(T));
+            saveOutsideStage(bytes, sizeof(T));
         }
     }
 
@@ -91,10 +102,15 @@ private:
         unsigned m_shift; // 64 - log2 of the table size
     };
 
-    void writeToStream(const void* data, std::size_t size);
+    // The bytes that do not fit in the stage's room (all of them for a direct archive).
+    void saveOutsideStage(const void* data, std::size_t size);
+    void flushStage();
 
     kit::StreamWriter& m_stream;
     std::vector<std::uint8_t>* m_target; // the stream's array, appended to directly
+    std::unique_ptr<unsigned char[]> m_stage; // staged delivery only
+    unsigned char* m_cursor = nullptr;        // next free byte of the stage
+    unsigned char* m_stageEnd = nullptr;
     std::uint32_t m_objectCount = 0;
     std::uint32_t m_importCount = 0;
     ReferenceTable m_references;
