@@ -1,6 +1,7 @@
-// Building the navigation map of the bundled world (data/ini/map.bmp): the route table beside a
-// plain Floyd-Warshall over the same direct edges (counter "per_floyd"), and the sight blocks
-// apart, over reading the image (counter "per_read").
+// Building the navigation map of the bundled world (data/ini/map.bmp): the whole build from the
+// image's bytes beside reading the image plus a plain Floyd-Warshall over the same direct edges
+// (counter "per_read_floyd"), the route table beside that Floyd-Warshall alone ("per_floyd"), and
+// the sight blocks apart, over reading the image ("per_read").
 #include "shared/Map/NavMapCreator.h"
 #include "shared/Map/ReadBitmap24.h"
 
@@ -91,6 +92,26 @@ void BM_RouteTable(benchmark::State& state)
     state.counters["per_floyd"] = seconds / reference;
 }
 BENCHMARK(BM_RouteTable)->Unit(benchmark::kMillisecond);
+
+void BM_NavBuild(benchmark::State& state)
+{
+    const std::vector<std::uint8_t> bytes = imageBytes();
+    Shared::NavMapCreator classified;
+    classified.classify(image());
+    std::vector<float> distance;
+    std::vector<std::uint16_t> next;
+    const double reference = referenceSeconds([&] {
+        benchmark::DoNotOptimize(Shared::readBitmap24(bytes.data(), bytes.size()));
+        floydWarshall(classified, distance, next);
+    });
+    const double seconds = timed(state, [&] {
+        Shared::NavMapCreator map;
+        benchmark::DoNotOptimize(map.buildFromBitmap(bytes.data(), bytes.size()));
+        benchmark::DoNotOptimize(map.sightBlocks.bits.data());
+    });
+    state.counters["per_read_floyd"] = seconds / reference;
+}
+BENCHMARK(BM_NavBuild)->Unit(benchmark::kMillisecond);
 
 void BM_SightBlocks(benchmark::State& state)
 {

@@ -1,6 +1,7 @@
 #include "app/RuleTables.h"
 
 #include "app/CoreSession.h"
+#include "core/Vfs/GenericManager.h"
 #include "database/RuleValues.h"
 #include "platform/os/Clock.h"
 #include "services/serialization/TypeLibrary.h"
@@ -14,8 +15,9 @@
 namespace App {
 
 namespace {
-constexpr std::uint32_t kFrameSleepMs = 1;
-}
+// The longest wait for a read to end before the loads are stepped anyway.
+constexpr std::uint32_t kMaxReadWaitMs = 50;
+} // namespace
 
 void RuleTables::initialize()
 {
@@ -25,19 +27,28 @@ void RuleTables::initialize()
 
 bool RuleTables::load(CoreSession& session, int maxFrames)
 {
+    const Core::GenericManager* const manager = Core::GenericManager::instance();
     bool tables = false;
     bool seaMap = false;
     for (int frame = 0; frame < maxFrames; ++frame) {
-        if (!tables && Shared::DataMgr::load()) {
+        // Reads ending from here on are finished by this frame or wake the wait below.
+        const std::uint64_t seen = manager != nullptr ? manager->endedReads() : 0;
+        session.frame();
+        // The step that reads a cache in reports the load done at the next call: both in one frame.
+        if (!tables && (Shared::DataMgr::load() || Shared::DataMgr::load())) {
             tables = true;
             Database::RuleValues::install(Shared::DataMgr::instance());
         }
-        seaMap = seaMap || Shared::NavMap::load();
+        seaMap = seaMap || Shared::NavMap::load() || Shared::NavMap::load();
         if (tables && seaMap) {
             return true;
         }
-        session.frame();
-        os::sleepMs(kFrameSleepMs);
+        // Every step of the loads waits for a read: the next frame is due when one ends.
+        if (manager != nullptr) {
+            manager->waitForEndedReads(seen, kMaxReadWaitMs);
+        } else {
+            os::sleepMs(kMaxReadWaitMs);
+        }
     }
     return false;
 }

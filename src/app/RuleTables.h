@@ -12,8 +12,9 @@ class RuleTables {
 public:
     // Once, after the archives are mounted and before loading. No folder "/ini" is fatal.
     static void initialize();
-    // Runs the session's frames until the tables and the sea map are loaded (damaged or townless
-    // rule data, a missing or nodeless sea map are fatal), then gives the game-state database its rule values from them; false when that
+    // Runs the session's frames, each after a read has ended (or a short wait), until the tables
+    // and the sea map are loaded (damaged or townless rule data, a missing or nodeless sea map are
+    // fatal), then gives the game-state database its rule values from them; false when that
     // takes more frames than given.
     static bool load(CoreSession& session, int maxFrames);
     // Towns of the loaded tables.

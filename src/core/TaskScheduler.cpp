@@ -12,25 +12,42 @@
 
 namespace Core {
 
+TaskScheduler::Lane::Lane() : queue(RefPtr<MessageQueue>::adopt(new MessageQueue())) {}
+
+void TaskScheduler::Lane::wake()
+{
+    {
+        std::lock_guard lock(wakeLock);
+        woken = true;
+    }
+    wakeCondition.notify_one();
+}
+
 TaskScheduler::TaskScheduler(Core& core, std::uint32_t idleWaitMs)
-    : m_queue(RefPtr<MessageQueue>::adopt(new MessageQueue())), m_idleWaitMs(idleWaitMs), m_core(&core),
-      m_thread(kThreadName, [this] { threadMain(); })
+    : m_idleWaitMs(idleWaitMs), m_core(&core), m_thread(kThreadName, [this] { threadMain(m_worker, true); }),
+      m_builderThread(kBuilderThreadName, [this] { threadMain(m_builder, false); })
 {
 }
 
 TaskScheduler::~TaskScheduler()
 {
-    while (!m_thread.finished()) {
+    stop(m_builderThread, m_builder);
+    stop(m_thread, m_worker);
+    std::lock_guard lock(m_timedLock);
+    m_timed.clear();
+}
+
+void TaskScheduler::stop(os::Thread& thread, Lane& lane)
+{
+    while (!thread.finished()) {
         std::uint32_t running = Running;
-        if (m_runState.compare_exchange_strong(running, StopRequested)) {
-            wake();
+        if (lane.runState.compare_exchange_strong(running, StopRequested)) {
+            lane.wake();
         } else {
             os::sleepMs(kPollMilliseconds);
         }
     }
-    m_thread.join();
-    std::lock_guard lock(m_timedLock);
-    m_timed.clear();
+    thread.join();
 }
 
 void TaskScheduler::postAt(std::uint32_t dueMilliseconds, const Message& message)
@@ -39,24 +56,13 @@ void TaskScheduler::postAt(std::uint32_t dueMilliseconds, const Message& message
         std::lock_guard lock(m_timedLock);
         m_timed.emplace(dueMilliseconds, RefPtr<const Message>(&message));
     }
-    wake();
+    m_worker.wake();
 }
 
-void TaskScheduler::onPosted() { wake(); }
-
-void TaskScheduler::wake()
-{
-    {
-        std::lock_guard lock(m_wakeLock);
-        m_woken = true;
-    }
-    m_wakeCondition.notify_one();
-}
-
-void TaskScheduler::waitForWork()
+void TaskScheduler::waitForWork(Lane& lane, bool timed)
 {
     std::uint32_t waitMs = m_idleWaitMs;
-    {
+    if (timed) {
         std::lock_guard lock(m_timedLock);
         if (!m_timed.empty()) {
             const std::uint32_t now = os::processClockMs();
@@ -64,40 +70,42 @@ void TaskScheduler::waitForWork()
             waitMs = due <= now ? 0 : std::min(m_idleWaitMs, due - now);
         }
     }
-    std::unique_lock lock(m_wakeLock);
-    m_wakeCondition.wait_for(lock, std::chrono::milliseconds(waitMs),
-                             [this] { return m_woken || m_runState.load() != Running; });
-    m_woken = false;
+    std::unique_lock lock(lane.wakeLock);
+    lane.wakeCondition.wait_for(lock, std::chrono::milliseconds(waitMs),
+                                [&lane] { return lane.woken || lane.runState.load() != Running; });
+    lane.woken = false;
 }
 
-void TaskScheduler::threadMain()
+void TaskScheduler::threadMain(Lane& lane, bool timed)
 {
     m_core->initThread(true);
-    run();
+    run(lane, timed);
     m_core->exitThread();
 }
 
-void TaskScheduler::run()
+void TaskScheduler::run(Lane& lane, bool timed)
 {
     MessageQueue* const system = ThreadSystemQueue::get();
-    m_queue->setPostListener(this);
+    lane.queue->setPostListener(&lane);
     if (system != nullptr) {
-        system->setPostListener(this);
+        system->setPostListener(&lane);
     }
-    m_runState.store(Running);
-    while (m_runState.load() == Running) {
-        deliverDue();
-        m_queue->dispatchAll();
+    lane.runState.store(Running);
+    while (lane.runState.load() == Running) {
+        if (timed) {
+            deliverDue();
+        }
+        lane.queue->dispatchAll();
         if (system != nullptr) {
             system->dispatchAll();
         }
-        waitForWork();
+        waitForWork(lane, timed);
     }
     if (system != nullptr) {
         system->setPostListener(nullptr);
     }
-    m_queue->setPostListener(nullptr);
-    m_runState.store(Stopped);
+    lane.queue->setPostListener(nullptr);
+    lane.runState.store(Stopped);
 }
 
 void TaskScheduler::deliverDue()
@@ -107,7 +115,7 @@ void TaskScheduler::deliverDue()
     while (!m_timed.empty() && m_timed.begin()->first <= now) {
         const RefPtr<const Message> message = std::move(m_timed.begin()->second);
         m_timed.erase(m_timed.begin());
-        m_queue->postLocal(*message);
+        m_worker.queue->postLocal(*message);
     }
 }
 

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -114,6 +115,48 @@ TEST_F(TaskSchedulerTest, PostedWorkRunsOnTheWorkerThread)
     for (const std::string& name : recorder.threads) {
         EXPECT_EQ(name, "worker");
     }
+}
+
+TEST_F(TaskSchedulerTest, TheBuilderWorksBesideTheWorker)
+{
+    // A build on the builder that lasts until the worker has done its own work: on one thread
+    // the two would never both finish.
+    struct Crossing {
+        void onBuild(const Core::Message&)
+        {
+            builderThread = os::currentThreadName();
+            std::unique_lock lock(mutex);
+            // Bounded only so that a failure ends the test instead of hanging it.
+            sawWork = changed.wait_for(lock, std::chrono::seconds(20), [&] { return workerDone; });
+            buildDone = true;
+        }
+        void onWork(const Core::Message&)
+        {
+            workerThread = os::currentThreadName();
+            std::lock_guard lock(mutex);
+            workerDone = true;
+            changed.notify_all();
+        }
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool workerDone = false;
+        bool sawWork = false;
+        std::atomic<bool> buildDone{false};
+        std::string builderThread;
+        std::string workerThread;
+    } crossing;
+    auto scheduler = Core::RefPtr<Core::TaskScheduler>::adopt(new Core::TaskScheduler(core));
+    auto build = scheduler->builderQueue().connect(kWorkId, &crossing, &Crossing::onBuild);
+    auto work = scheduler->queue().connect(kWorkId, &crossing, &Crossing::onWork);
+    scheduler->builderQueue().postLocal(*Core::makeRef<Core::Message>(kWorkId));
+    ASSERT_TRUE(TestSupport::eventually([&] { return scheduler->builderRunState() == Core::TaskScheduler::Running; },
+                                        "the builder running"));
+    scheduler->queue().postLocal(*Core::makeRef<Core::Message>(kWorkId));
+    ASSERT_TRUE(TestSupport::eventually([&] { return crossing.buildDone.load(); }, "the build finished"));
+    EXPECT_TRUE(crossing.sawWork) << "the worker's work waited behind the build";
+    EXPECT_EQ(crossing.builderThread, "builder");
+    EXPECT_EQ(crossing.workerThread, "worker");
+    scheduler.reset();
 }
 
 TEST_F(TaskSchedulerTest, TimedMessagesAreDeliveredOnceDue)

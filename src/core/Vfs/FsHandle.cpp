@@ -74,6 +74,18 @@ FsHandle::ConnectionRef FsHandle::readAsyncOnWorker(const ReadMethod& method, co
     return connection;
 }
 
+FsHandle::ConnectionRef FsHandle::readAsyncOnBuilder(const ReadMethod& method, const Message& request)
+{
+    TaskScheduler* scheduler = TaskScheduler::instance();
+    if (scheduler == nullptr) {
+        method.invoke(request);
+        return {};
+    }
+    ConnectionRef connection = scheduler->builderQueue().connect(request.id(), method);
+    scheduler->builderQueue().postLocal(request);
+    return connection;
+}
+
 RefPtr<Buffer> FsHandle::readAll()
 {
     if (seekTellSupported()) {

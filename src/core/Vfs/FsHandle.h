@@ -65,6 +65,8 @@ protected:
     // The asynchronous read on the "worker" thread: the method is subscribed to the request's
     // id on the task scheduler's queue and the request is posted there.
     static ConnectionRef readAsyncOnWorker(const ReadMethod& method, const Message& request);
+    // The same on the "builder" thread, for reads that take long to produce their content.
+    static ConnectionRef readAsyncOnBuilder(const ReadMethod& method, const Message& request);
 
 private:
     RefPtr<FsHandle> m_inner;

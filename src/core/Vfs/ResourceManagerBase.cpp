@@ -13,6 +13,7 @@
 #include "core/Vfs/ResourceBase.h"
 #include "core/Vfs/StatsPage.h"
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -380,8 +381,11 @@ bool ResourceManagerBase::requestRead(ResourceData& data)
 void ResourceManagerBase::onReadComplete(const MsgLoadResource& request, RefPtr<Buffer> buffer)
 {
     if (!buffer) {
-        std::lock_guard lock(m_parkedLock);
-        m_parked.emplace_back(&request);
+        {
+            std::lock_guard lock(m_parkedLock);
+            m_parked.emplace_back(&request);
+        }
+        countEndedRead();
         return;
     }
     const MessageId resultId(kReadResultId.type(), kReadResultId.subType(), static_cast<std::uint16_t>(m_dynamicId));
@@ -391,6 +395,28 @@ void ResourceManagerBase::onReadComplete(const MsgLoadResource& request, RefPtr<
     result->m_buffer = std::move(buffer);
     result->storeConnection(request.connection());
     m_queue->postLocal(*result);
+    countEndedRead();
+}
+
+void ResourceManagerBase::countEndedRead()
+{
+    {
+        std::lock_guard lock(m_endedLock);
+        ++m_endedReads;
+    }
+    m_readEnded.notify_all();
+}
+
+std::uint64_t ResourceManagerBase::endedReads() const
+{
+    std::lock_guard lock(m_endedLock);
+    return m_endedReads;
+}
+
+void ResourceManagerBase::waitForEndedReads(std::uint64_t seen, std::uint32_t milliseconds) const
+{
+    std::unique_lock lock(m_endedLock);
+    m_readEnded.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return m_endedReads > seen; });
 }
 
 void ResourceManagerBase::update(std::uint32_t)

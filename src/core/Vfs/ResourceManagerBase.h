@@ -11,9 +11,11 @@
 #include "platform/os/CriticalSection.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 namespace Core {
@@ -195,6 +197,12 @@ public:
     // produced no data yet.
     void update(std::uint32_t frameArgument);
 
+    // Reads that have ended so far, with data or without (parked to be restarted); a thread
+    // waiting for loads compares against it.
+    std::uint64_t endedReads() const;
+    // Returns once more than `seen` reads have ended, or after the milliseconds.
+    void waitForEndedReads(std::uint64_t seen, std::uint32_t milliseconds) const;
+
     // While suspended (any count above 0) the update does nothing.
     void suspendUpdates() { m_suspendCount.fetch_add(1); }
     void resumeUpdates() { m_suspendCount.fetch_sub(1); }
@@ -232,6 +240,7 @@ private:
     // The read's outcome, on the thread where the handle's read ran: the bytes go to the
     // private queue; a read without data is parked and restarted by the next update.
     void onReadComplete(const MsgLoadResource& request, RefPtr<Buffer> buffer);
+    void countEndedRead();
     void onLoadResult(const Message& message);
     void onNodeChanged(const Message& message);
     void finishLoad(ResourceData& data, Buffer* buffer);
@@ -250,6 +259,9 @@ private:
     ResourceData* m_tail = nullptr; // least recently used
     SpinInterLock m_parkedLock;
     std::deque<RefPtr<const MsgLoadResource>> m_parked;
+    mutable std::mutex m_endedLock;
+    mutable std::condition_variable m_readEnded;
+    std::uint64_t m_endedReads = 0; // under m_endedLock
     std::atomic<std::int32_t> m_suspendCount{0};
     std::uint32_t m_dispatchSeconds = 0;
     std::uint32_t m_budget = 0;

@@ -2,9 +2,14 @@
 
 #include "shared/Data/Files/IniValues.h"
 #include "shared/Map/PixelImage.h"
+#include "shared/Map/NavSightWalk.h"
 #include "shared/Map/ReadBitmap24.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
+#include <vector>
 
 namespace Shared {
 
@@ -61,56 +66,100 @@ const char* NavMapCreator::classify(const PixelImage& image)
     return nullptr;
 }
 
+namespace {
+
+constexpr float kNoWay = std::numeric_limits<float>::infinity();
+
+// The least of a[k] + b[k] over k; +inf when every sum is.
+float leastSum(const float* a, const float* b, std::size_t n)
+{
+    constexpr std::size_t kLanes = 8;
+    float lanes[kLanes];
+    std::fill(std::begin(lanes), std::end(lanes), kNoWay);
+    std::size_t k = 0;
+    for (; k + kLanes <= n; k += kLanes) {
+        for (std::size_t lane = 0; lane < kLanes; ++lane) {
+            const float sum = a[k + lane] + b[k + lane];
+            lanes[lane] = sum < lanes[lane] ? sum : lanes[lane];
+        }
+    }
+    for (; k < n; ++k) {
+        const float sum = a[k] + b[k];
+        lanes[0] = sum < lanes[0] ? sum : lanes[0];
+    }
+    float least = kNoWay;
+    for (const float lane : lanes) {
+        least = lane < least ? lane : least;
+    }
+    return least;
+}
+
+} // namespace
+
 void NavMapCreator::buildRouteTable()
 {
     const auto count = static_cast<std::uint16_t>(nodes.size());
+    const std::size_t n = count;
     routeTable.init(count);
-    for (std::uint32_t u = 0; u < count; ++u) {
-        for (std::uint32_t j = 0; j < count; ++j) {
-            if (!hasLineOfSight(nodes[u], nodes[j])) {
+    // The lengths twice, by rows (i x n + j) and by columns (j x n + i), so that both halves of a
+    // way through k are read in order; +inf stands for "no way yet".
+    std::vector<float> byRow(n * n, kNoWay);
+    std::vector<float> byColumn(n * n, kNoWay);
+    std::vector<std::uint16_t> next(n * n, kNoNode);
+    std::vector<std::uint8_t> direct(n * n, 0);
+    const NavSightWalk walk(*this);
+    for (std::size_t u = 0; u < n; ++u) {
+        for (std::size_t j = 0; j < n; ++j) {
+            if (!walk.sees(nodes[u], nodes[j])) {
                 continue;
             }
             const float dx = static_cast<float>(static_cast<int>(nodes[j].x) - nodes[u].x);
             const float dy = static_cast<float>(static_cast<int>(nodes[j].y) - nodes[u].y);
             const float d = std::sqrt(dx * dx + dy * dy);
-            NavRouteEntry& entry = routeTable.at(u, j);
-            if (entry.next == kNoNode || entry.distance > d) {
-                entry = {d, static_cast<std::uint16_t>(j), 1};
-            }
+            byRow[u * n + j] = d;
+            byColumn[j * n + u] = d;
+            next[u * n + j] = static_cast<std::uint16_t>(j);
+            direct[u * n + j] = 1;
         }
     }
 
-    for (std::uint32_t pass = 0; pass < count; ++pass) {
-        std::uint32_t changes = 0;
-        std::uint32_t unreached = 0;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            for (std::uint32_t j = 0; j < count; ++j) {
+    // Passes in row order, each pair (i, j) taking the first k with the shortest way i-k-j when
+    // that is shorter than the way it holds; the entries changed earlier in a pass are read by
+    // the pairs after them. The sums over k = i and k = j are the way (i, j) itself (a node's way
+    // to itself is 0) or +inf, never shorter, so they need no exclusion. A pass without changes
+    // ends the build: the next would find the same.
+    for (std::size_t pass = 0; pass < n; ++pass) {
+        bool changed = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            float* const row = &byRow[i * n];
+            for (std::size_t j = 0; j < n; ++j) {
                 if (j == i) {
                     continue;
                 }
-                NavRouteEntry& entry = routeTable.at(i, j);
-                for (std::uint32_t k = 0; k < count; ++k) {
-                    if (k == i || k == j) {
-                        continue;
-                    }
-                    const NavRouteEntry& first = routeTable.at(i, k);
-                    const NavRouteEntry& second = routeTable.at(k, j);
-                    if (first.next >= count || second.next >= count) {
-                        continue;
-                    }
-                    const float total = second.distance + first.distance;
-                    if (entry.next >= count || entry.distance > total) {
-                        entry = {total, first.next, 0};
-                        ++changes;
-                    }
+                const float* const column = &byColumn[j * n];
+                const float least = leastSum(row, column, n);
+                if (!(row[j] > least)) {
+                    continue;
                 }
-                if (entry.next >= count) {
-                    ++unreached;
+                std::size_t k = 0;
+                while (row[k] + column[k] != least) {
+                    ++k;
                 }
+                row[j] = least;
+                byColumn[j * n + i] = least;
+                next[i * n + j] = next[i * n + k];
+                direct[i * n + j] = 0;
+                changed = true;
             }
         }
-        if (changes == 0 && unreached == 0) {
+        if (!changed) {
             break;
+        }
+    }
+
+    for (std::size_t e = 0; e < n * n; ++e) {
+        if (next[e] != kNoNode) {
+            routeTable.entries[e] = {byRow[e], next[e], direct[e]};
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "core/Hash.h"
 #include "core/IniDocument.h"
 #include "core/Report.h"
+#include "core/TaskScheduler.h"
 #include "core/Vfs/ArrayBuffer.h"
 #include "core/Vfs/GenericManager.h"
 #include "core/Vfs/GenericResource.h"
@@ -50,6 +51,11 @@ std::vector<std::uint8_t> NavMapHandle::buildCache(const std::uint8_t* image, st
     return map->saveCache();
 }
 
+Core::FsHandle::ConnectionRef NavMapHandle::readAsync(const ReadMethod& method, const Core::Message& request)
+{
+    return m_sourcesReady.load() ? readAsyncOnBuilder(method, request) : readAsyncOnWorker(method, request);
+}
+
 Core::RefPtr<Core::Buffer> NavMapHandle::generateData()
 {
     if (!m_requested) {
@@ -62,6 +68,9 @@ Core::RefPtr<Core::Buffer> NavMapHandle::generateData()
     }
     if (!ruleFileSettled(m_image) || !ruleFileSettled(m_river)) {
         return {};
+    }
+    if (!m_sourcesReady.exchange(true) && Core::TaskScheduler::instance() != nullptr) {
+        return {}; // the next read builds, on the builder thread
     }
     const Core::RefPtr<Core::Buffer> image = m_image->isLoaded() ? m_image->buffer() : Core::RefPtr<Core::Buffer>();
     const Core::RefPtr<Core::Buffer> river =

@@ -37,6 +37,7 @@ struct NavSightBlocks {
     // False when either point lies outside the blocks.
     bool maySee(MapPoint p, MapPoint q) const;
 
+    // Every pair of blocks; the water cells are read from the map.
     void compute(const NavMap& map);
     // Only water cells are tried: a land cell sees nothing.
     bool computePair(const NavMap& map, std::uint32_t a, std::uint32_t b) const;

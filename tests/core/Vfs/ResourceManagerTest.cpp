@@ -650,6 +650,42 @@ TEST_F(Resources, DiskFilesAreReadOnTheWorkerOnceForTwoLoads)
     EXPECT_EQ(textOf(resource), "from the worker");
 }
 
+TEST_F(Resources, AWaitForEndedReadsReturnsOnceAWorkerReadEnds)
+{
+    startWorker();
+    Script slow;
+    slow.text = "ended";
+    slow.onWorker = true;
+    slow.gated = true;
+    Script empty;
+    empty.emptyReads = 1;
+    empty.text = "second read";
+    empty.onWorker = true;
+    const std::uint32_t slowId = addScripted("slow.bin", slow);
+    const std::uint32_t emptyId = addScripted("empty.bin", empty);
+    auto manager = Core::makeRef<TestManager>();
+    RefPtr<ResourceBase> resource = manager->getResource(slowId);
+    const std::uint64_t before = manager->endedReads();
+    EXPECT_TRUE(manager->load(slowId));
+    ASSERT_TRUE(slow.reading.wait());
+    EXPECT_EQ(manager->endedReads(), before) << "a read under way has not ended";
+    // The wait cannot end by its bound first: the read only ends when the gate opens.
+    std::thread opener([&] { slow.gateOpened.set(); });
+    manager->waitForEndedReads(before, 600000);
+    opener.join();
+    EXPECT_EQ(manager->endedReads(), before + 1);
+    ASSERT_TRUE(tickUntil([&] { return resource->isLoaded(); }));
+
+    // A read that gives no data ends too (parked for the next update).
+    RefPtr<ResourceBase> emptyResource = manager->getResource(emptyId);
+    EXPECT_TRUE(manager->load(emptyId));
+    manager->waitForEndedReads(before + 1, 600000);
+    EXPECT_EQ(manager->endedReads(), before + 2);
+    EXPECT_FALSE(emptyResource->isLoaded());
+    ASSERT_TRUE(tickUntil([&] { return emptyResource->isLoaded(); }));
+    EXPECT_EQ(manager->endedReads(), before + 3);
+}
+
 TEST_F(Resources, AManagerThatGoesWhileAReadRunsIsLeftAlone)
 {
     startWorker();
