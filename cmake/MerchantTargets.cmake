@@ -17,9 +17,10 @@ endfunction()
 
 # One GoogleTest binary per library; every .cpp below tests/<folder> belongs to it. THREADS marks
 # a binary whose tests start threads: its tests carry the label "threads" and the target
-# thread_tests builds it (the ThreadSanitizer run).
+# thread_tests builds it (the ThreadSanitizer run). ALONE names suites whose slow cases run as
+# tests of their own.
 function(merchant_test target folder)
-  cmake_parse_arguments(ARG "THREADS" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "" "DEPS;ALONE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
@@ -37,7 +38,7 @@ function(merchant_test target folder)
     add_dependencies(thread_tests ${target})
   endif()
   # Linked at a fixed address: the programs are large, and relocating them at every start
-  # would cost more than most of their tests (the thread sanitizer needs a movable program).
+  # would cost more than most of their tests (the thread sanitizer build links as usual).
   if(NOT MERCHANT_TSAN)
     target_link_options(${target} PRIVATE -no-pie)
   endif()
@@ -45,27 +46,14 @@ function(merchant_test target folder)
   # names each of its cases.
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT
-       "set(EXE [==[$<TARGET_FILE:${target}>]==])\n\
+       "cmake_policy(VERSION 3.25)\n\
+set(EXE [==[$<TARGET_FILE:${target}>]==])\n\
 set(TARGET [==[${target}]==])\n\
 set(LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])\n\
 set(LABELS [==[${labels}]==])\n\
+set(ALONE [==[${ARG_ALONE}]==])\n\
+set(SETTINGS [==[${include_file}]==])\n\
 set(ENV [==[ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1]==])\n\
 include([==[${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake]==])\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
-endfunction()
-
-# Gives tests found by the listing of the targets above ("<program>:<suite>") a cost, so that a
-# parallel ctest run starts them first. They exist only once ctest has listed the programs, so
-# the cost is set by a script ctest includes after it; a cost replaces the times ctest measured
-# in earlier runs.
-function(merchant_test_cost cost)
-  get_property(scripts DIRECTORY PROPERTY TEST_INCLUDE_FILES)
-  list(LENGTH scripts index)
-  set(script "${CMAKE_CURRENT_BINARY_DIR}/test_cost_${index}.cmake")
-  set(lines "")
-  foreach(name IN LISTS ARGN)
-    string(APPEND lines "set_tests_properties([==[${name}]==] PROPERTIES COST ${cost})\n")
-  endforeach()
-  file(WRITE "${script}" "${lines}")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()

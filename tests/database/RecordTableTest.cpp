@@ -261,7 +261,13 @@ TEST_F(RecordTableTest, SaveLoadSaveGivesTheSameBytesAndLeavesNothingAlive)
     }
 }
 
-TEST_F(RecordTableTest, EveryCutIsRefusedAndLeavesNothingAlive)
+// Every cut of every row, in interleaved slices that run side by side: slice k takes the
+// lengths k, k + kCutSlices, ... of each row.
+constexpr int kCutSlices = 8;
+
+class RecordTableCuts : public RecordTableTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RecordTableCuts, EveryCutIsRefusedAndLeavesNothingAlive)
 {
     for (const SampleRow& row : sampleRows()) {
         SCOPED_TRACE(row.name);
@@ -272,7 +278,7 @@ TEST_F(RecordTableTest, EveryCutIsRefusedAndLeavesNothingAlive)
             release(root);
         }
         RecordTest::LiveObjects live;
-        for (std::size_t length = 0; length < bytes.size(); ++length) {
+        for (std::size_t length = static_cast<std::size_t>(GetParam()); length < bytes.size(); length += kCutSlices) {
             Core::RefPtr<Core::ReferencedObject> loaded;
             const LoadResult result = Serialization::loadCheckedObjectFromBytes(bytes.data(), static_cast<int>(length), loaded);
             ASSERT_TRUE(result.error() == LoadError::ShortRead || result.error() == LoadError::CountTooLarge)
@@ -282,5 +288,7 @@ TEST_F(RecordTableTest, EveryCutIsRefusedAndLeavesNothingAlive)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Slices, RecordTableCuts, ::testing::Range(0, kCutSlices));
 
 } // namespace

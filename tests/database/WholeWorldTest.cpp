@@ -103,11 +103,17 @@ TEST_F(WholeWorldTest, RealisticWorldSavesLoadsAndSavesTheSameBytes)
     expectRoundTrip(bytes);
 }
 
-TEST_F(WholeWorldTest, EveryCutOfTheFixtureWorldIsRefusedWithItsOffset)
+// Every cut of the saved world, in interleaved slices that run side by side: slice k takes the
+// lengths k, k + kCutSlices, ...
+constexpr int kCutSlices = 8;
+
+class WholeWorldCuts : public WholeWorldTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WholeWorldCuts, EveryCutOfTheFixtureWorldIsRefusedWithItsOffset)
 {
     const std::vector<std::uint8_t> bytes = savedAndTakenApart(WorldSamples::fixtureWorld());
     RecordTest::LiveObjects live;
-    for (std::size_t length = 0; length < bytes.size(); ++length) {
+    for (std::size_t length = static_cast<std::size_t>(GetParam()); length < bytes.size(); length += kCutSlices) {
         Core::RefPtr<World> loaded;
         const LoadResult result = Serialization::loadCheckedObjectFromBytes(bytes.data(), static_cast<int>(length), loaded);
         // A cut right after a count leaves too few bytes for it: refused before the elements.
@@ -118,6 +124,8 @@ TEST_F(WholeWorldTest, EveryCutOfTheFixtureWorldIsRefusedWithItsOffset)
         ASSERT_EQ(live.count(), 0) << "cut at " << length;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Slices, WholeWorldCuts, ::testing::Range(0, kCutSlices));
 
 // Each damaged copy is refused with its reason and an offset within the data, or it is a world
 // that saves to bytes that load again to the same world; either way nothing of it survives.
