@@ -1,11 +1,12 @@
-// The web server on loopback against a plain socket server of the same bytes. Clients ask for a
-// 1 KB file (on one kept-open connection, and on 256 connections at once), a folder listing and a
-// 50 MB file from the server, which runs on a thread of its own the way the serve mode runs it
-// (a frame, then a wait for its sockets), and, interleaved, from a minimal single-threaded
-// poll loop that answers every request with the very bytes the server gave (the 50 MB body
-// straight from the file with sendfile). Counters: the rate of each, "ratio" (server rate /
-// reference rate) and, for the small answers, the server frames a request takes from its send
-// to the end of its answer.
+// The web server on loopback against a plain static file server. Clients ask for a 1 KB file (on
+// one kept-open connection, and on 256 connections at once), a folder listing and a 50 MB file
+// from the server, which runs on a thread of its own the way the serve mode runs it (a frame,
+// then a wait for its sockets), and, interleaved, from the reference (see ReferenceHost): a
+// single-threaded poll loop that serves the same files the way a conventional static file
+// server with one worker and sendfile does by default, opening, measuring and closing the file
+// for every request, and the listing from memory with the very bytes the server gave. Counters:
+// the rate of each, "ratio" (server rate / reference rate) and, for the small answers, the
+// server frames a request takes from its send to the end of its answer.
 #include "core/Core.h"
 #include "core/CoreInternals.h"
 #include "core/Messaging/MessageCentral.h"
@@ -31,6 +32,7 @@
 #include <poll.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -263,29 +265,22 @@ private:
     std::atomic<std::uint64_t> m_frames{0};
 };
 
-// The reference: a minimal single-threaded server over non-blocking sockets and poll. Each
-// request head gets its answer's head and body from memory with one send, or the head and then
-// the body straight from its file with sendfile.
+// The reference: a conventional static file server with one worker, single-threaded over
+// non-blocking sockets and poll. For each request head of a file it opens the file, takes its
+// size with fstat, formats the head around that size, sends the head (held back with MSG_MORE)
+// and then the body straight from the file with sendfile, and closes the file: no open file is
+// kept from one request to the next. A folder listing, which is no file, goes from memory with
+// one send.
 class ReferenceHost {
 public:
     struct Answer {
-        std::string head; // with the body when there is no file
+        std::string head; // the whole answer when there is no file; else the head up to its length
+        std::string headTail; // after the length
         std::string file; // the body's file, sent with sendfile
-        std::size_t fileSize = 0;
     };
 
     explicit ReferenceHost(std::map<std::string, Answer> answers) : m_answers(std::move(answers))
     {
-        for (auto& [path, answer] : m_answers) {
-            if (!answer.file.empty()) {
-                const int fd = ::open(answer.file.c_str(), O_RDONLY | O_CLOEXEC);
-                if (fd < 0) {
-                    std::fprintf(stderr, "httpd_bench: cannot open %s\n", answer.file.c_str());
-                    std::abort();
-                }
-                m_files[path] = fd;
-            }
-        }
         m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -305,12 +300,10 @@ public:
         m_stop = true;
         m_thread.join();
         for (auto& connection : m_connections) {
+            closeFile(connection);
             ::close(connection.fd);
         }
         ::close(m_listener);
-        for (const auto& [path, fd] : m_files) {
-            ::close(fd);
-        }
     }
 
     os::SocketAddress address() const { return m_address; }
@@ -319,11 +312,21 @@ private:
     struct Connection {
         int fd = -1;
         std::string pending;
-        const Answer* answer = nullptr;
-        int file = -1;
+        bool answering = false;
+        std::string head;
         std::size_t headSent = 0;
+        int file = -1;
+        std::size_t fileSize = 0;
         off_t fileSent = 0;
     };
+
+    static void closeFile(Connection& connection)
+    {
+        if (connection.file >= 0) {
+            ::close(connection.file);
+            connection.file = -1;
+        }
+    }
 
     void run()
     {
@@ -332,7 +335,7 @@ private:
             waits.clear();
             waits.push_back({m_listener, POLLIN, 0});
             for (const Connection& connection : m_connections) {
-                waits.push_back({connection.fd, static_cast<short>(connection.answer != nullptr ? POLLOUT : POLLIN), 0});
+                waits.push_back({connection.fd, static_cast<short>(connection.answering ? POLLOUT : POLLIN), 0});
             }
             if (::poll(waits.data(), waits.size(), 20) <= 0) {
                 continue;
@@ -354,6 +357,7 @@ private:
                 if (!ready || serve(m_connections[i])) {
                     m_connections[kept++] = std::move(m_connections[i]);
                 } else {
+                    closeFile(m_connections[i]);
                     ::close(m_connections[i].fd);
                 }
             }
@@ -361,11 +365,33 @@ private:
         }
     }
 
+    // Opens the answer's file and formats its head; false when the answer cannot be given.
+    static bool startAnswer(Connection& connection, const Answer& answer)
+    {
+        connection.answering = true;
+        connection.headSent = 0;
+        connection.fileSent = 0;
+        if (answer.file.empty()) {
+            connection.head = answer.head;
+            return true;
+        }
+        connection.file = ::open(answer.file.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat status{};
+        if (connection.file < 0 || ::fstat(connection.file, &status) != 0) {
+            return false;
+        }
+        connection.fileSize = static_cast<std::size_t>(status.st_size);
+        connection.head = answer.head;
+        connection.head += std::to_string(status.st_size);
+        connection.head += answer.headTail;
+        return true;
+    }
+
     // False when the connection ends.
     bool serve(Connection& connection)
     {
         for (;;) {
-            if (connection.answer == nullptr) {
+            if (!connection.answering) {
                 const std::size_t end = connection.pending.find("\r\n\r\n");
                 if (end == std::string::npos) {
                     char buffer[4096];
@@ -382,27 +408,22 @@ private:
                 const std::string path = connection.pending.substr(4, connection.pending.find(' ', 4) - 4);
                 connection.pending.erase(0, end + 4);
                 const auto answer = m_answers.find(path);
-                if (answer == m_answers.end()) {
+                if (answer == m_answers.end() || !startAnswer(connection, answer->second)) {
                     return false;
                 }
-                connection.answer = &answer->second;
-                connection.file = answer->second.file.empty() ? -1 : m_files[path];
-                connection.headSent = 0;
-                connection.fileSent = 0;
             }
-            const Answer& answer = *connection.answer;
-            while (connection.headSent < answer.head.size()) {
-                const ssize_t sent = ::send(connection.fd, answer.head.data() + connection.headSent,
-                                            answer.head.size() - connection.headSent,
+            while (connection.headSent < connection.head.size()) {
+                const ssize_t sent = ::send(connection.fd, connection.head.data() + connection.headSent,
+                                            connection.head.size() - connection.headSent,
                                             MSG_NOSIGNAL | (connection.file >= 0 ? MSG_MORE : 0));
                 if (sent < 0) {
                     return errno == EAGAIN || errno == EWOULDBLOCK;
                 }
                 connection.headSent += static_cast<std::size_t>(sent);
             }
-            while (connection.file >= 0 && static_cast<std::size_t>(connection.fileSent) < answer.fileSize) {
+            while (connection.file >= 0 && static_cast<std::size_t>(connection.fileSent) < connection.fileSize) {
                 const ssize_t sent = ::sendfile(connection.fd, connection.file, &connection.fileSent,
-                                                answer.fileSize - static_cast<std::size_t>(connection.fileSent));
+                                                connection.fileSize - static_cast<std::size_t>(connection.fileSent));
                 if (sent < 0) {
                     return errno == EAGAIN || errno == EWOULDBLOCK;
                 }
@@ -410,12 +431,12 @@ private:
                     return false;
                 }
             }
-            connection.answer = nullptr;
+            closeFile(connection);
+            connection.answering = false;
         }
     }
 
     std::map<std::string, Answer> m_answers;
-    std::map<std::string, int> m_files;
     int m_listener = -1;
     os::SocketAddress m_address;
     std::vector<Connection> m_connections;
@@ -437,13 +458,20 @@ struct Hosts {
                 std::fprintf(stderr, "httpd_bench: no answer for %s\n", path);
                 std::abort();
             }
-            if (path == kLargePath) {
-                // The body goes from the very file the server serves.
-                answer.resize(answer.size() - kLargeSize);
-                answers[path] = {std::move(answer), server.pathOf(path).string(), kLargeSize};
-            } else {
-                answers[path] = {std::move(answer), {}, 0};
+            if (path == kListingPath) {
+                answers[path] = {std::move(answer), {}, {}};
+                continue;
             }
+            // The reference formats the length from the file and sends the body from it.
+            const std::size_t headEnd = answer.find("\r\n\r\n") + 4;
+            const std::size_t lengthAt = answer.find("Content-Length: ") + 16;
+            const std::size_t lengthEnd = answer.find("\r\n", lengthAt);
+            if (lengthAt < 16 || lengthEnd >= headEnd) {
+                std::fprintf(stderr, "httpd_bench: no length in the answer for %s\n", path);
+                std::abort();
+            }
+            answers[path] = {answer.substr(0, lengthAt), answer.substr(lengthEnd, headEnd - lengthEnd),
+                             server.pathOf(path).string()};
         }
         reference = std::make_unique<ReferenceHost>(std::move(answers));
     }
@@ -553,9 +581,12 @@ void BM_HttpdSmallFileManyClients(benchmark::State& state) { fetchManyBoth(state
 void BM_HttpdListing(benchmark::State& state) { fetchBoth(state, kListingPath, true); }
 void BM_HttpdLargeFile(benchmark::State& state) { fetchBoth(state, kLargePath, false); }
 
-BENCHMARK(BM_HttpdSmallFile)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HttpdSmallFileManyClients)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HttpdListing)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HttpdLargeFile)->UseManualTime()->Unit(benchmark::kMillisecond);
+// With repetitions, the least of each counter is shown beside the mean and the median.
+double least(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
+BENCHMARK(BM_HttpdSmallFile)->UseManualTime()->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
+BENCHMARK(BM_HttpdSmallFileManyClients)->UseManualTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", least);
+BENCHMARK(BM_HttpdListing)->UseManualTime()->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
+BENCHMARK(BM_HttpdLargeFile)->UseManualTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", least);
 
 } // namespace

@@ -94,7 +94,9 @@ void raiseErrorF(std::uint32_t code, const char* file, int line, const char* fun
 
 void raiseReport(std::uint32_t code, const char* file, int line, const char* function, const char* fmt, ...)
 {
-    if (!reportFilter()(code)) {
+    const ReportSink sink = reportSink();
+    // The installed sink drops reports: no text is formatted for it.
+    if (sink == &installedSink || !reportFilter()(code)) {
         return;
     }
     va_list args;
@@ -102,7 +104,7 @@ void raiseReport(std::uint32_t code, const char* file, int line, const char* fun
     const std::string message = vformat(fmt, args);
     va_end(args);
     const std::string text = format("%s(%d) : Report from '%s' : %s\n", file, line, function, message.c_str());
-    reportSink()(code, ReportLevelReport, text.c_str(), static_cast<int>(text.size()));
+    sink(code, ReportLevelReport, text.c_str(), static_cast<int>(text.size()));
 }
 
 } // namespace Core

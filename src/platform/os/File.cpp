@@ -1,6 +1,7 @@
 #include "platform/os/File.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,14 +90,16 @@ std::optional<std::string> File::realPath() const
     if (m_fd < 0) {
         return std::nullopt;
     }
-    const std::string link = "/proc/self/fd/" + std::to_string(m_fd);
-    std::string target(PATH_MAX, '\0');
-    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
+    // Asked for every file served: the names are put together on the stack.
+    char link[32] = "/proc/self/fd/";
+    const auto digits = std::to_chars(link + 14, link + sizeof(link) - 1, m_fd);
+    *digits.ptr = '\0';
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link, target, sizeof(target));
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof(target)) {
         return std::nullopt;
     }
-    target.resize(static_cast<std::size_t>(length));
-    return target;
+    return std::string(target, static_cast<std::size_t>(length));
 }
 
 std::int64_t File::readAt(void* buffer, std::size_t count, std::uint64_t offset) const

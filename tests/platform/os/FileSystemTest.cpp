@@ -179,6 +179,19 @@ TEST(File, PositionedReadsAndWrites)
     EXPECT_EQ(os::File::openRead(path).info()->size, 0u);
 }
 
+TEST(File, RealPathIsWhereTheOpenFileLiesWithEveryLinkResolved)
+{
+    TempDir dir;
+    // A long name, so that the path is well past any small buffer.
+    const std::string name = std::string(200, 'n') + ".bin";
+    dir.write("inner/" + name, "x");
+    fs::create_directory_symlink(dir.path() / "inner", dir.path() / "link");
+    const std::string real = fs::canonical(dir.path() / "inner" / name).string();
+    EXPECT_EQ(os::File::openRead((dir.path() / "link" / name).string()).realPath(), real);
+    EXPECT_EQ(os::File::openRead(real).realPath(), real);
+    EXPECT_EQ(os::File().realPath(), std::nullopt);
+}
+
 TEST(ExecutableResources, TheProgramCarriesItsTenResourcesInNameOrder)
 {
     const auto resources = os::executableResources();

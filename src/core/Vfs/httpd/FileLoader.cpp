@@ -52,11 +52,12 @@ void FileLoader::readAhead()
     }
     m_readInto = *target;
     m_readInFlight = true;
-    const auto request = makeRef<ReadRequest>(this);
     if (m_readAtOnce) {
-        onRead(*request);
+        // Read here and now, for a caller that holds the loader: no message to carry it.
+        readWindows();
         return;
     }
+    const auto request = makeRef<ReadRequest>(this);
     // A read that completes at once enters the lock again inside.
     m_readConnection = m_body->readAsync(Method<FileLoader, const Message&>(this, &FileLoader::onRead), *request);
 }
@@ -78,7 +79,9 @@ std::optional<std::size_t> FileLoader::freeWindow()
     return target;
 }
 
-void FileLoader::onRead(const Message&)
+void FileLoader::onRead(const Message&) { readWindows(); }
+
+void FileLoader::readWindows()
 {
     std::size_t target = 0;
     {

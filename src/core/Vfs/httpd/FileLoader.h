@@ -65,6 +65,8 @@ private:
     };
 
     void onRead(const Message& message);
+    // Fills the window the read was started for, and the other one when it is free too.
+    void readWindows();
     // The window the next read may fill (allocated at its first use), or none while both
     // hold unsent bytes. Called under the lock.
     std::optional<std::size_t> freeWindow();

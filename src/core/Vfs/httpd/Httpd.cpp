@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <limits>
 #include <span>
@@ -54,6 +55,13 @@ std::string addressText(os::SocketAddress address)
     std::snprintf(text, sizeof(text), "%u.%u.%u.%u:%u", address.ipv4 >> 24, (address.ipv4 >> 16) & 0xFF,
                   (address.ipv4 >> 8) & 0xFF, address.ipv4 & 0xFF, address.port);
     return text;
+}
+
+void appendNumber(std::string& text, std::int64_t number)
+{
+    std::array<char, 24> digits;
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+    text.append(digits.data(), end);
 }
 
 // Bytes the client sent beyond what was read are dropped before the connection closes, so
@@ -335,13 +343,26 @@ void Httpd::closeOverdueResponses()
 void Httpd::sendHeader(RefPtr<Request> request)
 {
     const char* reason = request->reason() != nullptr ? request->reason() : reasonPhrase(request->status());
-    std::array<char, kHeaderBufferSize> line{};
-    std::snprintf(line.data(), line.size(),
-                  "HTTP/1.%i %i %s\r\nServer: %s\r\nCache-Control: no-cache\r\nPragma: no-cache\r\n",
-                  request->version(), request->status(), reason, kServerName);
-    std::string header = line.data();
+    // Put together piece by piece (no formatting pass per answer); the first lines are held to
+    // the header buffer's size, as they always were.
+    std::string header;
+    header.reserve(192 + request->extraHeader().size());
+    header += "HTTP/1.";
+    appendNumber(header, request->version());
+    header += ' ';
+    appendNumber(header, request->status());
+    header += ' ';
+    header += reason;
+    header += "\r\nServer: ";
+    header += kServerName;
+    header += "\r\nCache-Control: no-cache\r\nPragma: no-cache\r\n";
+    if (header.size() >= kHeaderBufferSize) {
+        header.resize(kHeaderBufferSize - 1);
+    }
     if (request->contentLength() != -1) {
-        header += "Content-Length: " + std::to_string(request->contentLength()) + "\r\n";
+        header += "Content-Length: ";
+        appendNumber(header, request->contentLength());
+        header += "\r\n";
     }
     if (request->version() == 1) {
         header += "Connection: Keep-Alive\r\n";
