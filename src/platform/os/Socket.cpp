@@ -274,20 +274,8 @@ TcpSocket::Received TcpSocket::receive(std::span<std::uint8_t> buffer)
 
 TcpSocket::Sent TcpSocket::sendSome(std::span<const std::uint8_t> bytes)
 {
-    if (!m_handle.isOpen()) {
-        return {};
-    }
-    ssize_t sent = 0;
-    do {
-        sent = ::send(m_handle.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    } while (sent < 0 && errno == EINTR);
-    if (sent >= 0) {
-        return {Sent::Status::Data, static_cast<std::size_t>(sent)};
-    }
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        return {Sent::Status::WouldBlock, 0};
-    }
-    return {};
+    const std::span<const std::uint8_t> pieces[] = {bytes};
+    return sendPieces(pieces, false);
 }
 
 TcpSocket::Sent TcpSocket::sendPieces(std::span<const std::span<const std::uint8_t>> pieces, bool moreFollows)

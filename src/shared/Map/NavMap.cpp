@@ -13,6 +13,7 @@
 #include "services/serialization/Archives/Binary/BinaryInArchive.h"
 #include "services/serialization/Archives/Binary/BinaryOutArchive.h"
 #include "services/serialization/Fields.h"
+#include "shared/Map/NavSightLine.h"
 
 #include <algorithm>
 #include <array>
@@ -84,29 +85,9 @@ bool NavMap::hasLineOfSight(MapPoint from, MapPoint to) const
     if (!isWater(from) || !isWater(to)) {
         return false;
     }
-    const std::int64_t dx = static_cast<std::int64_t>(to.x) - from.x;
-    const std::int64_t dy = static_cast<std::int64_t>(to.y) - from.y;
-    const std::int64_t n = std::max(std::llabs(dx), std::llabs(dy));
-    if (n <= 1) {
-        return true;
-    }
-    const bool xMajor = std::llabs(dx) >= std::llabs(dy);
-    // 16.16 fixed point from the cell's centre.
-    const std::int64_t stepX = dx * 65536 / n;
-    const std::int64_t stepY = dy * 65536 / n;
-    std::int64_t fx = static_cast<std::int64_t>(from.x) * 65536 + 32768;
-    std::int64_t fy = static_cast<std::int64_t>(from.y) * 65536 + 32768;
-    for (std::int64_t i = 1; i < n; ++i) {
-        const std::int64_t previousX = fx;
-        const std::int64_t previousY = fy;
-        fx += stepX;
-        fy += stepY;
-        if (isWaterCell(static_cast<std::uint32_t>(fx >> 16), static_cast<std::uint32_t>(fy >> 16))) {
-            continue;
-        }
-        const bool cornerWater = xMajor ? isWaterCell(static_cast<std::uint32_t>(fx >> 16), static_cast<std::uint32_t>(previousY >> 16))
-                                        : isWaterCell(static_cast<std::uint32_t>(previousX >> 16), static_cast<std::uint32_t>(fy >> 16));
-        if (!cornerWater) {
+    const NavSightLine line(from, to);
+    for (std::int64_t i = 1; i < line.steps; ++i) {
+        if (!line.passes(*this, i)) {
             return false;
         }
     }

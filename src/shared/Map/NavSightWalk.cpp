@@ -1,6 +1,7 @@
 #include "shared/Map/NavSightWalk.h"
 
 #include "shared/Map/NavMap.h"
+#include "shared/Map/NavSightLine.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -62,19 +63,11 @@ bool NavSightWalk::sees(MapPoint from, MapPoint to) const
     if (!m_map.isWater(from) || !m_map.isWater(to)) {
         return false;
     }
-    const std::int64_t dx = static_cast<std::int64_t>(to.x) - from.x;
-    const std::int64_t dy = static_cast<std::int64_t>(to.y) - from.y;
-    const std::int64_t n = std::max(std::llabs(dx), std::llabs(dy));
+    const NavSightLine line(from, to);
+    const std::int64_t n = line.steps;
     if (n <= 1) {
         return true;
     }
-    const bool xMajor = std::llabs(dx) >= std::llabs(dy);
-    // 16.16 fixed point from the cell's centre; the major axis moves one whole cell a step.
-    const std::int64_t stepX = dx * 65536 / n;
-    const std::int64_t stepY = dy * 65536 / n;
-    const std::int64_t startX = static_cast<std::int64_t>(from.x) * 65536 + 32768;
-    const std::int64_t startY = static_cast<std::int64_t>(from.y) * 65536 + 32768;
-    const std::int64_t majorSign = (xMajor ? dx : dy) > 0 ? 1 : -1;
     // Span by span, a span ending at a tile's edge on the major axis: the cells of its steps lie
     // in the tiles spanned by its first and last cell (the walk is monotone on both axes). When
     // those tiles are all water, so is every one of its steps; the spans grow while that holds
@@ -82,14 +75,13 @@ bool NavSightWalk::sees(MapPoint from, MapPoint to) const
     std::int64_t tiles = 1;
     std::int64_t i = 1;
     while (i < n) {
-        std::int64_t fx = startX + i * stepX;
-        std::int64_t fy = startY + i * stepY;
-        const auto major = static_cast<std::uint32_t>((xMajor ? fx : fy) >> 16);
-        const std::int64_t inTile = majorSign > 0 ? kTile - 1 - major % kTile : major % kTile;
+        const std::int64_t fx = line.xAt(i);
+        const std::int64_t fy = line.yAt(i);
+        const std::uint32_t major = NavSightLine::cell(line.xMajor ? fx : fy);
+        const std::int64_t inTile = line.majorSign > 0 ? kTile - 1 - major % kTile : major % kTile;
         const std::int64_t last = std::min(i + inTile + (tiles - 1) * kTile, n - 1);
-        if (allFull(static_cast<std::uint32_t>(fx >> 16), static_cast<std::uint32_t>(fy >> 16),
-                    static_cast<std::uint32_t>((startX + last * stepX) >> 16),
-                    static_cast<std::uint32_t>((startY + last * stepY) >> 16))) {
+        if (allFull(NavSightLine::cell(fx), NavSightLine::cell(fy), NavSightLine::cell(line.xAt(last)),
+                    NavSightLine::cell(line.yAt(last)))) {
             i = last + 1;
             tiles *= 2;
             continue;
@@ -98,17 +90,8 @@ bool NavSightWalk::sees(MapPoint from, MapPoint to) const
             tiles /= 2;
             continue;
         }
-        const std::int64_t end = std::min(i + inTile, n - 1);
-        for (; i <= end; ++i, fx += stepX, fy += stepY) {
-            const auto cellX = static_cast<std::uint32_t>(fx >> 16);
-            const auto cellY = static_cast<std::uint32_t>(fy >> 16);
-            if (m_map.isWaterCell(cellX, cellY)) {
-                continue;
-            }
-            const auto previousX = static_cast<std::uint32_t>((fx - stepX) >> 16);
-            const auto previousY = static_cast<std::uint32_t>((fy - stepY) >> 16);
-            const bool cornerWater = xMajor ? m_map.isWaterCell(cellX, previousY) : m_map.isWaterCell(previousX, cellY);
-            if (!cornerWater) {
+        for (const std::int64_t end = std::min(i + inTile, n - 1); i <= end; ++i) {
+            if (!line.passes(m_map, i)) {
                 return false;
             }
         }
