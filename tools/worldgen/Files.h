@@ -5,8 +5,6 @@
 
 namespace Worldgen {
 
-class SeaMap;
-
 std::string townListIni();
 std::string townPosIni();
 std::string tradeSystemIni();
@@ -20,7 +18,7 @@ std::string weatherIni();
 std::string cameraDataIni();
 std::string historyIni();
 std::string obstaclesIni();
-std::string hideoutIni(const SeaMap& seaMap);
+std::string hideoutIni();
 std::string seaMapDataIni();
 std::string highwayIni();
 std::string researchIni();

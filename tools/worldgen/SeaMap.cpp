@@ -1,5 +1,6 @@
 #include "SeaMap.h"
 
+#include "Geography.h"
 #include "IniText.h"
 #include "World.h"
 
@@ -11,44 +12,29 @@ namespace Worldgen {
 
 namespace {
 
-constexpr int kShore = 32; // one block of land around the basin
-constexpr int kTownRadius = 4;
-constexpr int kNodeSpacingX = 64;
-constexpr int kNodeSpacingY = 48;
-constexpr int kNodeClearance = 5;
+constexpr int kNodeSpacingX = 40;
+constexpr int kNodeSpacingY = 32;
+constexpr int kNodeClearance = 3;
 constexpr int kLaneSpacing = 128;
 
 } // namespace
 
 SeaMap SeaMap::generate()
 {
+    const Geography& world = Geography::world();
     SeaMap map;
     map.m_width = World::kSeaMapWidth;
     map.m_height = World::kSeaMapHeight;
     map.m_cells.assign(static_cast<std::size_t>(map.m_width) * static_cast<std::size_t>(map.m_height), Water);
-
-    // One open basin whose shores lie on the 32-cell blocks keeps block-to-block sight cheap: every
-    // block is all water or all land, and any two blocks of water see each other. Towns are small
-    // islands of land, with two islets offshore.
     for (int y = 0; y < map.m_height; ++y) {
         for (int x = 0; x < map.m_width; ++x) {
-            const bool basin = x >= kShore && y >= kShore && x < map.m_width - kShore && y < map.m_height - kShore;
-            const bool islet = std::hypot(x - 500, y - 250) < 8.0 || std::hypot(x - 720, y - 200) < 7.0;
-            if (!basin || islet) {
+            if (world.isLand(x, y)) {
                 map.at(x, y) = Land;
             }
         }
     }
-    for (const Town& town : World::towns()) {
-        for (int dy = -kTownRadius; dy <= kTownRadius; ++dy) {
-            for (int dx = -kTownRadius; dx <= kTownRadius; ++dx) {
-                if (dx * dx + dy * dy <= kTownRadius * kTownRadius) {
-                    map.at(town.x + dx, town.y + dy) = Land;
-                }
-            }
-        }
-    }
 
+    // Nodes on a grid over open water, one at every harbour, and one outside each river's mouth.
     for (int y = kNodeSpacingY / 2; y < map.m_height; y += kNodeSpacingY) {
         for (int x = kNodeSpacingX / 2; x < map.m_width; x += kNodeSpacingX) {
             if (map.openWater(x, y, kNodeClearance)) {
@@ -56,10 +42,14 @@ SeaMap SeaMap::generate()
             }
         }
     }
-    for (const Town& town : World::towns()) {
-        const auto cell = World::approachCell(town);
-        if (map.isWater(cell[0], cell[1])) {
-            map.at(cell[0], cell[1]) = Node;
+    for (const TownPlace& town : world.towns()) {
+        if (map.isWater(town.approach.x, town.approach.y)) {
+            map.at(town.approach.x, town.approach.y) = Node;
+        }
+    }
+    for (const Worldgen::Cell cell : world.passageNodes()) {
+        if (map.isWater(cell.x, cell.y)) {
+            map.at(cell.x, cell.y) = Node;
         }
     }
     for (int y = kLaneSpacing / 2; y < map.m_height; y += kLaneSpacing / 2) {
@@ -136,18 +126,21 @@ std::vector<std::string> SeaMap::check() const
     if (m_width % 4 != 0) {
         problems.push_back("the width is not a multiple of 4");
     }
-    const auto& towns = World::towns();
+    const auto& towns = Geography::world().towns();
     for (std::size_t i = 0; i < towns.size(); ++i) {
-        const auto cell = World::approachCell(towns[i]);
-        if (!isWater(cell[0], cell[1])) {
-            problems.push_back(format("town %zu: its sea cell (%d, %d) is land", i, cell[0], cell[1]));
+        const Worldgen::Cell cell = towns[i].approach;
+        if (!isWater(cell.x, cell.y)) {
+            problems.push_back(format("town %zu: its sea cell (%d, %d) is land", i, cell.x, cell.y));
             continue;
         }
         const bool seen = std::any_of(m_nodes.begin(), m_nodes.end(),
-                                      [&](const Point& node) { return sees(cell[0], cell[1], node.x, node.y); });
+                                      [&](const Point& node) { return sees(cell.x, cell.y, node.x, node.y); });
         if (!seen) {
-            problems.push_back(format("town %zu: its sea cell (%d, %d) sees no node", i, cell[0], cell[1]));
+            problems.push_back(format("town %zu: its sea cell (%d, %d) sees no node", i, cell.x, cell.y));
         }
+    }
+    for (const std::string& problem : Geography::world().problems()) {
+        problems.push_back(problem);
     }
     // One graph: every node reached from the first over lines of sight.
     std::vector<bool> reached(m_nodes.size(), false);
@@ -210,18 +203,20 @@ std::string SeaMap::bitmap() const
 std::string SeaMap::riverIni() const
 {
     IniText ini;
-    ini.comment("River redirects: a ship reaching Center (x0, y0, x1, y1) is sent on to EndPos; Area is the river's"
-                " stretch. Written by scripts/worldgen.");
+    ini.comment("River redirects: a ship that may not sail rivers and is sent into Center (x0, y0, x1, y1) is sent"
+                " to EndPos, outside the river's mouth, instead; Area is the river's stretch. Written by"
+                " scripts/worldgen.");
     int river = 0;
-    for (const Town& town : World::towns()) {
+    for (const TownPlace& town : Geography::world().towns()) {
         if (!town.river) {
             continue;
         }
-        const auto cell = World::approachCell(town);
         ini.section(format("River%d", river++));
-        ini.keyInts("Area", {town.x - 4, town.y - 4, town.x + 4, town.y + 4});
-        ini.keyInts("Center", {town.x - 1, town.y - 1, town.x + 1, town.y + 1});
-        ini.keyInts("EndPos", {cell[0], cell[1]});
+        const auto& area = town.riverArea;
+        const auto& trigger = town.riverTrigger;
+        ini.keyInts("Area", {area[0], area[1], area[2], area[3]});
+        ini.keyInts("Center", {trigger[0], trigger[1], trigger[2], trigger[3]});
+        ini.keyInts("EndPos", {town.mouth.x, town.mouth.y});
     }
     return ini.text();
 }

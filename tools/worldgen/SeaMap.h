@@ -9,7 +9,7 @@ namespace Worldgen {
 
 class SeaMap {
 public:
-    enum Cell : std::uint8_t { Land, Water, Node, Lane };
+    enum Kind : std::uint8_t { Land, Water, Node, Lane };
 
     static SeaMap generate();
 
@@ -23,18 +23,20 @@ public:
     bool sees(int x0, int y0, int x1, int y1) const;
     std::size_t nodeCount() const { return m_nodes.size(); }
 
-private:
     struct Point {
         int x;
         int y;
     };
-    Cell& at(int x, int y) { return m_cells[static_cast<std::size_t>(y) * m_width + static_cast<std::size_t>(x)]; }
-    Cell at(int x, int y) const { return m_cells[static_cast<std::size_t>(y) * m_width + static_cast<std::size_t>(x)]; }
+    const std::vector<Point>& nodes() const { return m_nodes; }
+
+private:
+    Kind& at(int x, int y) { return m_cells[static_cast<std::size_t>(y) * m_width + static_cast<std::size_t>(x)]; }
+    Kind at(int x, int y) const { return m_cells[static_cast<std::size_t>(y) * m_width + static_cast<std::size_t>(x)]; }
     bool openWater(int x, int y, int radius) const;
 
     int m_width = 0;
     int m_height = 0;
-    std::vector<Cell> m_cells;
+    std::vector<Kind> m_cells;
     std::vector<Point> m_nodes;
 };
 

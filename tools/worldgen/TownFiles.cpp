@@ -1,5 +1,6 @@
 // "/ini/townlist.ini" and "/ini/townpos.ini".
 #include "Files.h"
+#include "Geography.h"
 #include "IniText.h"
 #include "World.h"
 
@@ -31,9 +32,10 @@ std::string townListIni()
     ini.section("Data");
     ini.key("towns", static_cast<std::int64_t>(towns.size()));
     ini.key("production_per_town", kProductionPerTown);
+    const auto& places = Geography::world().towns();
     for (std::size_t i = 0; i < towns.size(); ++i) {
         const Town& town = towns[i];
-        std::vector<std::int64_t> line = {town.x, town.y};
+        std::vector<std::int64_t> line = {places[i].site.x, places[i].site.y};
         line.insert(line.end(), town.production.begin(), town.production.end());
         ini.keyInts(format("Town%zu", i), line);
     }
@@ -55,9 +57,9 @@ std::string townListIni()
 
     ini.section("Countrytowns");
     ini.comment("town A, town B, region A, region B, town on the way, town C, town D, kind A, kind B");
-    const auto& ways = World::countryways();
+    const auto& ways = Geography::world().ways();
     for (std::size_t i = 0; i < ways.size(); ++i) {
-        const Countryway& way = ways[i];
+        const LandWay& way = ways[i];
         const int regionA = towns[static_cast<std::size_t>(way.townA)].region;
         const int regionB = towns[static_cast<std::size_t>(way.townB)].region;
         ini.keyInts(format("countryway%02zu", i + 1),
@@ -71,16 +73,17 @@ std::string townPosIni()
     const auto& towns = World::towns();
     IniText ini;
     ini.comment("The towns on the sea map (1024 x 512 cells), written by scripts/worldgen.");
+    const auto& places = Geography::world().towns();
     for (std::size_t i = 0; i < towns.size(); ++i) {
         const Town& town = towns[i];
-        const auto approach = World::approachCell(town);
+        const TownPlace& place = places[i];
         ini.section(format("Stadt%zu", i));
         ini.comment(windows1252(town.name));
-        ini.key("AnfahrtXPos", approach[0]);
-        ini.key("AnfahrtYPos", approach[1]);
-        ini.keyReals("StadtSymbolPos", {static_cast<double>(town.x), 4.0, static_cast<double>(town.y)});
-        ini.key("MinimapSymbolXPos", town.x / 4);
-        ini.key("MinimapSymbolYPos", town.y / 4);
+        ini.key("AnfahrtXPos", place.approach.x);
+        ini.key("AnfahrtYPos", place.approach.y);
+        ini.keyReals("StadtSymbolPos", {static_cast<double>(place.site.x), 4.0, static_cast<double>(place.site.y)});
+        ini.key("MinimapSymbolXPos", place.site.x / 4);
+        ini.key("MinimapSymbolYPos", place.site.y / 4);
         ini.key("Region", town.region);
         ini.key("TownType", town.townType);
         ini.key("AusrichtungDesMeeres", town.seaDirection);

@@ -2,42 +2,37 @@
 
 namespace Worldgen {
 
-namespace {
-
-constexpr int kApproachDistance = 8;
-constexpr std::array<std::array<int, 2>, 8> kDirections = {{{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}}};
-
-} // namespace
-
 const std::vector<Town>& World::towns()
 {
-    // Region 1 the western coast, 2 to 4 the southern shore from west to east, 5 the eastern
-    // coast, 6 the northern shore, 7 the north-western islands.
+    // Region 1 the western island's eastern coast, 2 to 4 the continent's northern shore from
+    // west to east (2 with the peninsula), 5 the eastern shore, 6 the northern lands' southern
+    // shore, 7 the north-western islands. The place is where the town is wanted: the town goes
+    // to the coast nearest to it along its sea direction (river towns: the river's mouth).
     static const std::vector<Town> kTowns = {
-        {"Aldersund", 1, 80, 180, 2, 2, 0, {4, 2, 17, 11}},
-        {"Fennwick", 1, 95, 260, 2, 3, 0, {4, 10, 0, 15}},
-        {"Kelloby", 1, 70, 330, 2, 1, 0, {2, 11, 6, 9}},
-        {"Hamarvik", 1, 110, 390, 3, 2, 0, {0, 1, 4, 13}, true},
-        {"Brinehold", 2, 240, 455, 0, 2, 0, {7, 12, 2, 1}},
-        {"Saltmere", 2, 300, 470, 0, 3, 0, {7, 3, 17, 11}},
-        {"Torvhaven", 2, 360, 450, 0, 1, 0, {1, 0, 8, 15}},
-        {"Ketelm\xC3\xBCnde", 2, 410, 470, 1, 3, 0, {7, 10, 13, 2}, true, false, true},
-        {"Wendelmoor", 3, 470, 460, 0, 2, 0, {18, 6, 9, 3}},
-        {"Raskeby", 3, 540, 475, 0, 3, 0, {18, 2, 14, 1}},
-        {"Eskerhavn", 3, 600, 455, 0, 1, 0, {18, 17, 0, 11}},
-        {"Ostervang", 4, 670, 430, 0, 2, 0, {5, 8, 1, 2}},
-        {"Dunmarsk", 4, 750, 440, 7, 1, 0, {5, 0, 15, 3}},
-        {"Skellefrid", 4, 830, 400, 7, 3, 0, {5, 8, 17, 6}, false, false, true},
-        {"Marrowby", 5, 930, 330, 6, 2, 1, {12, 3, 11, 0}},
-        {"Lorvika", 5, 950, 260, 6, 3, 1, {12, 14, 4, 10}},
-        {"Holmsgrund", 5, 940, 190, 6, 1, 1, {12, 0, 15, 1}},
-        {"Vesterkai", 5, 915, 130, 5, 2, 1, {12, 2, 9, 13}},
-        {"Ravnsted", 6, 420, 60, 4, 2, 1, {16, 0, 17, 15}},
-        {"Quellhafen", 6, 540, 50, 4, 3, 1, {16, 8, 3, 11}, false, false, true},
-        {"Tallm\xC3\xBCnde", 6, 660, 70, 4, 2, 1, {16, 13, 1, 2}, true},
-        {"Iskerby", 7, 200, 70, 3, 1, 2, {14, 4, 17, 0}},
-        {"Norrvaag", 7, 260, 100, 4, 2, 2, {14, 12, 15, 6}},
-        {"Frostenholm", 7, 320, 50, 4, 3, 2, {14, 0, 3, 10}},
+        {"Aldersund", 1, 85, 150, 2, 2, 0, {4, 2, 17, 11}},
+        {"Fennwick", 1, 112, 255, 2, 3, 0, {4, 10, 0, 15}},
+        {"Kelloby", 1, 112, 340, 2, 1, 0, {2, 11, 6, 9}},
+        {"Hamarvik", 1, 126, 396, 2, 2, 0, {0, 1, 4, 13}, true},
+        {"Brinehold", 2, 185, 445, 0, 2, 0, {7, 12, 2, 1}},
+        {"Saltmere", 2, 255, 420, 0, 3, 0, {7, 3, 17, 11}},
+        {"Torvhaven", 2, 300, 300, 6, 1, 0, {1, 0, 8, 15}},
+        {"Ketelm\xC3\xBCnde", 2, 430, 380, 0, 3, 0, {7, 10, 13, 2}, true, false, true},
+        {"Wendelmoor", 3, 480, 390, 0, 2, 0, {18, 6, 9, 3}},
+        {"Raskeby", 3, 545, 395, 0, 3, 0, {18, 2, 14, 1}},
+        {"Eskerhavn", 3, 615, 400, 0, 1, 0, {18, 17, 0, 11}},
+        {"Ostervang", 4, 680, 392, 0, 2, 0, {5, 8, 1, 2}},
+        {"Dunmarsk", 4, 745, 350, 7, 1, 0, {5, 0, 15, 3}},
+        {"Skellefrid", 4, 815, 320, 7, 3, 0, {5, 8, 17, 6}, false, false, true},
+        {"Marrowby", 5, 860, 290, 7, 2, 1, {12, 3, 11, 0}},
+        {"Lorvika", 5, 878, 235, 6, 3, 1, {12, 14, 4, 10}},
+        {"Holmsgrund", 5, 882, 185, 6, 1, 1, {12, 0, 15, 1}},
+        {"Vesterkai", 5, 855, 110, 6, 2, 1, {12, 2, 9, 13}},
+        {"Ravnsted", 6, 380, 148, 4, 2, 1, {16, 0, 17, 15}},
+        {"Quellhafen", 6, 520, 252, 4, 3, 1, {16, 8, 3, 11}, false, false, true},
+        {"Tallm\xC3\xBCnde", 6, 660, 148, 4, 2, 1, {16, 13, 1, 2}, true},
+        {"Iskerby", 7, 190, 88, 6, 1, 2, {14, 4, 17, 0}},
+        {"Norrvaag", 7, 266, 95, 2, 2, 2, {14, 12, 15, 6}},
+        {"Frostenholm", 7, 296, 30, 0, 3, 2, {14, 0, 3, 10}},
     };
     return kTowns;
 }
@@ -67,24 +62,6 @@ const std::array<Good, 20>& World::goods()
         {"Gew\xFCrze", "Import", false, 1900},
     }};
     return kGoods;
-}
-
-const std::vector<Countryway>& World::countryways()
-{
-    static const std::vector<Countryway> kWays = {
-        {0, 1, -1, 0},   {1, 2, -1, 0},   {0, 2, 1, 0},    {2, 3, -1, 1},   {3, 4, -1, 1},   {4, 5, -1, 0},
-        {5, 6, -1, 0},   {6, 7, -1, 2},   {7, 8, -1, 1},   {8, 9, -1, 0},   {9, 10, -1, 0},  {8, 10, 9, 0},
-        {10, 11, -1, 1}, {11, 12, -1, 0}, {12, 13, -1, 2}, {13, 14, -1, 1}, {14, 15, -1, 0}, {15, 16, -1, 0},
-        {16, 17, -1, 1}, {18, 19, -1, 0}, {19, 20, -1, 0}, {21, 22, -1, 2}, {22, 23, -1, 2}, {18, 20, 19, 1},
-    };
-    return kWays;
-}
-
-std::array<int, 2> World::approachCell(const Town& town)
-{
-    const auto& d = kDirections[static_cast<std::size_t>(town.seaDirection)];
-    const int distance = d[0] != 0 && d[1] != 0 ? kApproachDistance - 2 : kApproachDistance;
-    return {town.x + d[0] * distance, town.y + d[1] * distance};
 }
 
 } // namespace Worldgen

@@ -1,11 +1,12 @@
-// worldgen [--data DIR] [--out DIR]: authors the world's rule-table files and the town names of
-// the string tables. The string-table sources are read from DIR (default "data") and every file
+// worldgen [--data DIR] [--out DIR] [--image PNG]: authors the world's rule-table files and the
+// town names of the string tables, and with --image draws the world map into a PNG file. The string-table sources are read from DIR (default "data") and every file
 // is written below the output folder (default the same), laid out as the file tree sees it.
 // Town maps that the world no longer has are removed. Nothing is written when a town map fails
 // its checks.
 #include "Files.h"
 #include "IniText.h"
 #include "LocaleBlock.h"
+#include "MapImage.h"
 #include "SeaMap.h"
 #include "TownMap.h"
 #include "World.h"
@@ -56,12 +57,13 @@ int main(int argc, char** argv)
 {
     fs::path data = "data";
     fs::path out;
+    fs::path image;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if ((argument == "--data" || argument == "--out") && i + 1 < argc) {
-            (argument == "--data" ? data : out) = argv[++i];
+        if ((argument == "--data" || argument == "--out" || argument == "--image") && i + 1 < argc) {
+            (argument == "--data" ? data : argument == "--out" ? out : image) = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: worldgen [--data DIR] [--out DIR]\n");
+            std::fprintf(stderr, "usage: worldgen [--data DIR] [--out DIR] [--image PNG]\n");
             return 2;
         }
     }
@@ -97,8 +99,11 @@ int main(int argc, char** argv)
     }
     files[out / "ini" / "map.bmp"] = seaMap.bitmap();
     files[out / "ini" / "river.ini"] = seaMap.riverIni();
+    if (!image.empty()) {
+        files[image] = worldMapPng(seaMap);
+    }
     files[out / "ini" / "obstacles.ini"] = obstaclesIni();
-    files[out / "ini" / "hideout.ini"] = hideoutIni(seaMap);
+    files[out / "ini" / "hideout.ini"] = hideoutIni();
     const auto& towns = World::towns();
     std::vector<std::string> names;
     for (std::size_t i = 0; i < towns.size(); ++i) {
