@@ -38,34 +38,34 @@ constexpr int kPitch = 15;
 //
 // The basic need that a town market keeps back is a week of a 2500-citizen town's use.
 struct GoodEconomy {
-    bool inLoads;     // heavy goods travel in loads, the others in barrels
-    int workers;      // per business
-    int output;       // per worker and day
-    int consumption;  // per citizen and day, hundredths of a thousandth
+    bool inLoads;    // heavy goods travel in loads, the others in barrels
+    int workers;     // per business
+    int output;      // per worker and day
+    int consumption; // per citizen and day, hundredths of a thousandth
     double buildModifier;
 };
 
 constexpr std::array<GoodEconomy, 20> kEconomy = {{
-    {true, 10, 320, 297, 1.0},   // wood
-    {true, 12, 150, 176, 1.0},   // bricks
-    {true, 8, 300, 221, 1.0},    // grain
-    {true, 10, 80, 94, 1.0},     // hemp
-    {false, 6, 60, 51, 1.2},     // wool
-    {true, 14, 60, 44, 1.2},     // ore
-    {false, 6, 70, 74, 1.0},     // honey
-    {true, 10, 240, 282, 1.0},   // salt
-    {false, 15, 40, 47, 0.8},    // metal goods
-    {false, 8, 25, 29, 1.0},     // mead
-    {false, 10, 30, 26, 1.0},    // cloth
-    {false, 8, 300, 352, 1.0},   // beer
-    {false, 10, 40, 47, 1.0},    // stockfish
-    {false, 12, 14, 16, 0.8},    // clothes
-    {false, 8, 40, 47, 1.0},     // cheese
-    {true, 8, 200, 235, 1.0},    // pitch
-    {false, 6, 20, 19, 1.2},     // pelts
-    {false, 10, 30, 35, 1.0},    // meat
-    {false, 12, 20, 23, 1.0},    // wine
-    {false, 0, 0, 10, 1.0},      // spices: imported, no business
+    {true, 10, 320, 297, 1.0}, // wood
+    {true, 12, 150, 176, 1.0}, // bricks
+    {true, 8, 300, 221, 1.0},  // grain
+    {true, 10, 80, 94, 1.0},   // hemp
+    {false, 6, 60, 51, 1.2},   // wool
+    {true, 14, 60, 44, 1.2},   // ore
+    {false, 6, 70, 74, 1.0},   // honey
+    {true, 10, 240, 282, 1.0}, // salt
+    {false, 15, 40, 47, 0.8},  // metal goods
+    {false, 8, 25, 29, 1.0},   // mead
+    {false, 10, 30, 26, 1.0},  // cloth
+    {false, 8, 300, 352, 1.0}, // beer
+    {false, 10, 40, 47, 1.0},  // stockfish
+    {false, 12, 14, 16, 0.8},  // clothes
+    {false, 8, 40, 47, 1.0},   // cheese
+    {true, 8, 200, 235, 1.0},  // pitch
+    {false, 6, 20, 19, 1.2},   // pelts
+    {false, 10, 30, 35, 1.0},  // meat
+    {false, 12, 20, 23, 1.0},  // wine
+    {false, 0, 0, 10, 1.0},    // spices: imported, no business
 }};
 constexpr int kReferenceCitizens = 2500;
 constexpr int kBasicNeedDays = 7;
@@ -87,7 +87,7 @@ struct Recipe {
 const std::vector<Recipe>& recipes()
 {
     static const std::vector<Recipe> kRecipes = {
-        {8, {5, 0.5, 0, 0.25}}, {9, {6, 0.25}},  {10, {4, 0.5}}, {11, {2, 0.25}},
+        {8, {5, 0.5, 0, 0.25}},    {9, {6, 0.25}},  {10, {4, 0.5}},  {11, {2, 0.25}},
         {13, {10, 0.5, 16, 0.25}}, {14, {2, 0.25}}, {15, {0, 0.25}}, {17, {2, 0.5}},
     };
     return kRecipes;

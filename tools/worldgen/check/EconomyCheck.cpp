@@ -31,12 +31,12 @@ constexpr const char* kShips = "shipdata.ini";
 constexpr const char* kPlayers = "playerdata.ini";
 
 constexpr int kGoods = 20;
-constexpr int kBusinesses = 19;   // goods 0-18 have a business of their own
-constexpr int kTownSteps = 3;     // town ranks that can be bought
-constexpr int kPrivileges = 4;    // office, base production, regional production, expedition
-constexpr int kMemberships = 3;   // rows for 0, 1 and 2 guilds already joined
+constexpr int kBusinesses = 19; // goods 0-18 have a business of their own
+constexpr int kTownSteps = 3;   // town ranks that can be bought
+constexpr int kPrivileges = 4;  // office, base production, regional production, expedition
+constexpr int kMemberships = 3; // rows for 0, 1 and 2 guilds already joined
 constexpr int kCitizensPerWorker = 4;
-constexpr int kStartShare = 76;   // a new world's workers per good: town size x towns / 76
+constexpr int kStartShare = 76;                  // a new world's workers per good: town size x towns / 76
 constexpr std::int64_t kNoPlayerPayment = 10000; // what the rules take without a human player
 
 // Ranges stated by the generator.
@@ -46,9 +46,11 @@ constexpr double kCostShareMin = 0.45; // what a unit costs to make, of its stan
 constexpr double kCostShareMax = 0.85;
 constexpr double kWorldBalanceMin = 1.0; // day one: what the world makes of a good / what it uses
 constexpr double kWorldBalanceMax = 1.35;
-constexpr double kInputShareMax = 0.5; // of a good's making that businesses use up
+constexpr double kInputShareMax = 0.5;  // of a good's making that businesses use up
 constexpr double kTownBalanceMin = 0.5; // a town's making of its own goods / its own use of them
 constexpr double kTownBalanceMax = 25.0;
+constexpr double kTownSizeMin = 500; // a new game's average citizens per town
+constexpr double kTownSizeMax = 10000;
 constexpr double kBusinessMoneyMin = 2000;
 constexpr double kBusinessMoneyMax = 20000;
 constexpr double kBuildingMoneyMin = 1000;
@@ -65,13 +67,37 @@ constexpr double kRentMax = 10;
 constexpr double kUpkeepMax = 100;
 
 const std::array<const char*, 31> kBuildingKeys = {
-    "BLD_TOWN_MARKETSTAND", "BLD_TOWN_CRANE", "BLD_TOWN_PIER", "BLD_TOWN_PREDEF_SITE", "BLD_TOWN_TOWNHALL",
-    "BLD_TOWN_CHURCH", "BLD_TOWN_SHIPYARD", "BLD_TOWN_TAVERN", "BLD_TOWN_GUILD", "BLD_TOWN_MARKETHALL",
-    "BLD_TOWN_BUILDER", "BLD_TOWN_MONUMENT", "BLD_TOWN_TREK_SQUARE", "BLD_TOWN_CART_SQUARE", "BLD_TOWN_CART_DEPOT",
-    "BLD_TOWN_CHAPEL", "BLD_TOWN_FOUNTAIN_SMALL", "BLD_TOWN_FOUNTAIN_BIG", "BLD_TOWN_SQUARE", "BLD_TOWN_HOSPITAL",
-    "BLD_TOWN_SCHOOL", "BLD_TOWN_COINAGE", "BLD_DEFENSE_GATE", "BLD_DEFENSE_SENTRY_TOWER",
-    "BLD_DEFENSE_SENTRY_TOWER_WALL", "BLD_DEFENSE_FORTIFIED_TOWER", "BLD_DEFENSE_FORTIFIED_TOWER_WALL",
-    "BLD_DEFENSE_WALL", "BLD_TRADER_OFFICE", "BLD_TRADER_DEPOT", "BLD_TRADER_HOUSING",
+    "BLD_TOWN_MARKETSTAND",
+    "BLD_TOWN_CRANE",
+    "BLD_TOWN_PIER",
+    "BLD_TOWN_PREDEF_SITE",
+    "BLD_TOWN_TOWNHALL",
+    "BLD_TOWN_CHURCH",
+    "BLD_TOWN_SHIPYARD",
+    "BLD_TOWN_TAVERN",
+    "BLD_TOWN_GUILD",
+    "BLD_TOWN_MARKETHALL",
+    "BLD_TOWN_BUILDER",
+    "BLD_TOWN_MONUMENT",
+    "BLD_TOWN_TREK_SQUARE",
+    "BLD_TOWN_CART_SQUARE",
+    "BLD_TOWN_CART_DEPOT",
+    "BLD_TOWN_CHAPEL",
+    "BLD_TOWN_FOUNTAIN_SMALL",
+    "BLD_TOWN_FOUNTAIN_BIG",
+    "BLD_TOWN_SQUARE",
+    "BLD_TOWN_HOSPITAL",
+    "BLD_TOWN_SCHOOL",
+    "BLD_TOWN_COINAGE",
+    "BLD_DEFENSE_GATE",
+    "BLD_DEFENSE_SENTRY_TOWER",
+    "BLD_DEFENSE_SENTRY_TOWER_WALL",
+    "BLD_DEFENSE_FORTIFIED_TOWER",
+    "BLD_DEFENSE_FORTIFIED_TOWER_WALL",
+    "BLD_DEFENSE_WALL",
+    "BLD_TRADER_OFFICE",
+    "BLD_TRADER_DEPOT",
+    "BLD_TRADER_HOUSING",
 };
 const std::array<const char*, 8> kUpgradeKeys = {"Upgrade_Minster",  "Upgrade_Dome",     "Upgrade_School",
                                                  "Upgrade_Shipyard", "Upgrade_Repeater", "Upgrade_Longbow",
@@ -103,11 +129,11 @@ std::string rangePercent(double low, double high) { return percent(low) + "-" + 
 
 struct Good {
     std::string name;
-    std::string kind;      // "Basis", "Regional", "Veredelung" or "Import"
+    std::string kind; // "Basis", "Regional", "Veredelung" or "Import"
     double price = 0;
-    double consumption = 0; // thousandths of a unit per citizen and day, as the rules store it
-    int workers = 0;        // per business
-    double output = 0;      // thousandths of a unit per worker and day
+    double consumption = 0;                     // thousandths of a unit per citizen and day, as the rules store it
+    int workers = 0;                            // per business
+    double output = 0;                          // thousandths of a unit per worker and day
     std::vector<std::pair<int, double>> inputs; // good, units per unit made
 };
 
@@ -132,6 +158,7 @@ public:
         }
         readGoods();
         readTowns();
+        readNewGame();
         checkProduced();
         checkCostShares();
         checkCostRecords();
@@ -161,8 +188,8 @@ private:
     {
         const auto value = m_files.number(file, section, key);
         if (!value) {
-            problem(file, "[" + section + "] " + key + (m_files.text(file, section, key) ? " is not a number"
-                                                                                           : " is missing"));
+            problem(file, "[" + section + "] " + key +
+                              (m_files.text(file, section, key) ? " is not a number" : " is missing"));
         }
         return value;
     }
@@ -228,8 +255,8 @@ private:
             const auto normal = need(kTrade, "Grundbedarf_Normal", name("Ware%d_GB", g));
             const auto shipyard = need(kTrade, "Grundbedarf_Werft", name("Ware%d_GB", g));
             if (normal && shipyard && *shipyard < *normal) {
-                problem(kTrade, "[Grundbedarf_Werft] " + name("Ware%d_GB", g) + " keeps back less of " +
-                                    goodName(g) + " than a town without a shipyard");
+                problem(kTrade, "[Grundbedarf_Werft] " + name("Ware%d_GB", g) + " keeps back less of " + goodName(g) +
+                                    " than a town without a shipyard");
             }
             need(kTrade, "Minimalmengen", key);
             if (g < kBusinesses) {
@@ -259,8 +286,8 @@ private:
                     }
                 }
             } else if (good.kind == "Veredelung") {
-                problem(kTrade, "[Rohstoffbedarf] " + name("Ware%d_Bedarf", g) + " is missing: refined " +
-                                    goodName(g) + " is made of nothing");
+                problem(kTrade, "[Rohstoffbedarf] " + name("Ware%d_Bedarf", g) + " is missing: refined " + goodName(g) +
+                                    " is made of nothing");
             }
         }
     }
@@ -282,8 +309,8 @@ private:
                     if (good < 0 || good >= kGoods) {
                         problem(kTownList, "[Data] " + name("Town%d", t) + " names good " + number((*line)[i]));
                     } else if (good >= kBusinesses) {
-                        problem(kTownList, "[Data] " + name("Town%d", t) + " makes " + goodName(good) +
-                                               ", which has no business");
+                        problem(kTownList,
+                                "[Data] " + name("Town%d", t) + " makes " + goodName(good) + ", which has no business");
                     } else {
                         town.goods.push_back(good);
                     }
@@ -322,20 +349,34 @@ private:
         return towns;
     }
 
-    std::vector<int> townCounts()
+    // The choices of a new game: town counts of a free game and average citizens per town.
+    void readNewGame()
     {
-        std::vector<int> counts;
         for (int n = 0;; ++n) {
             const auto count = m_files.number(kGamePlay, "NewGame", name("TownSet%d", n));
             if (!count || *count < 1) {
                 break;
             }
-            counts.push_back(static_cast<int>(*count));
+            within(kGamePlay, name("[NewGame] TownSet%d", n), *count, 1, static_cast<double>(m_towns.size()));
+            m_townCounts.push_back(static_cast<int>(std::min(*count, static_cast<double>(m_towns.size()))));
         }
-        if (counts.empty()) {
+        if (m_townCounts.empty()) {
             problem(kGamePlay, "[NewGame] TownSet0 is missing: a free game has no town count to choose");
         }
-        return counts;
+        for (int n = 0;; ++n) {
+            const auto size = m_files.number(kGamePlay, "NewGame", name("TownSize%d", n));
+            if (!size || *size < 1) {
+                break;
+            }
+            if (*size < kTownSizeMin || *size > kTownSizeMax) {
+                within(kGamePlay, name("[NewGame] TownSize%d", n), *size, kTownSizeMin, kTownSizeMax);
+            } else {
+                m_townSizes.push_back(*size);
+            }
+        }
+        if (m_townSizes.empty()) {
+            problem(kGamePlay, "[NewGame] TownSize0 is missing: a new world has no start production");
+        }
     }
 
     void checkProduced()
@@ -348,14 +389,16 @@ private:
         for (int g = 0; g < kGoods; ++g) {
             const bool imported = m_goods[static_cast<std::size_t>(g)].kind == "Import";
             if (!made.contains(g) && !imported) {
-                problem(kTownList, goodName(g) + " is made by no town and is not an import good of " + std::string(kTrade));
+                problem(kTownList,
+                        goodName(g) + " is made by no town and is not an import good of " + std::string(kTrade));
             }
             if (made.contains(g) && imported) {
-                problem(kTownList, goodName(g) + " is an import good of " + std::string(kTrade) + " but a town makes it");
+                problem(kTownList,
+                        goodName(g) + " is an import good of " + std::string(kTrade) + " but a town makes it");
             }
         }
         // A good that some town site makes is never imported, so every free game must make it.
-        for (const int n : townCounts()) {
+        for (const int n : m_townCounts) {
             const std::vector<int> towns = startTowns(n);
             const std::set<int> startMade = madeBy(towns);
             for (const int g : made) {
@@ -365,27 +408,28 @@ private:
                 }
             }
         }
-        // The regional good of every region is made there.
-        if (m_files.has(kTownPos)) {
-            for (int region = 1; region <= 7; ++region) {
-                const auto good = m_files.number(kTrade, "Regionalwaren", name("Region%d", region));
-                if (!good) {
-                    problem(kTrade, "[Regionalwaren] " + name("Region%d", region) + " is missing");
-                    continue;
-                }
-                bool madeThere = false;
-                bool hasTown = false;
-                for (const Town& town : m_towns) {
-                    if (m_files.number(kTownPos, name("Stadt%d", town.index), "Region") == region) {
-                        hasTown = true;
-                        madeThere = madeThere || std::ranges::find(town.goods, static_cast<int>(*good)) !=
-                                                     town.goods.end();
-                    }
-                }
-                if (hasTown && !madeThere) {
-                    problem(kTrade, "[Regionalwaren] the regional good of region " + number(region) + ", good " +
-                                        number(*good) + ", is made by no town of the region");
-                }
+        // The regional good of every region with towns is a regional good made there.
+        if (!m_files.has(kTownPos)) {
+            return;
+        }
+        std::map<int, std::set<int>> regions;
+        for (const Town& town : m_towns) {
+            if (const auto region = m_files.number(kTownPos, name("Stadt%d", town.index), "Region")) {
+                regions[static_cast<int>(*region)].insert(town.goods.begin(), town.goods.end());
+            }
+        }
+        for (const auto& [region, goods] : regions) {
+            const std::string key = name("Region%d", region);
+            const auto good = need(kTrade, "Regionalwaren", key);
+            if (!good) {
+                continue;
+            }
+            const int g = static_cast<int>(*good);
+            if (g < 0 || g >= kGoods || m_goods[static_cast<std::size_t>(g)].kind != "Regional") {
+                problem(kTrade, "[Regionalwaren] " + key + " is good " + number(*good) + ", not a regional good");
+            } else if (!goods.contains(g)) {
+                problem(kTrade, "[Regionalwaren] the regional good of region " + number(region) + ", " + goodName(g) +
+                                    ", is made by no town of the region");
             }
         }
     }
@@ -411,8 +455,8 @@ private:
             }
             const double share = cost / good.price;
             if (share < kCostShareMin || share > kCostShareMax) {
-                problem(kTrade, "a unit of " + goodName(g) + " costs " + number(std::round(cost)) +
-                                    " coins to make, " + percent(share) + " of its standard price (wanted " +
+                problem(kTrade, "a unit of " + goodName(g) + " costs " + number(std::round(cost)) + " coins to make, " +
+                                    percent(share) + " of its standard price (wanted " +
                                     rangePercent(kCostShareMin, kCostShareMax) + ")");
             }
         }
@@ -434,8 +478,8 @@ private:
                 if ((*goods)[i] < 0 || (*goods)[i] >= kGoods) {
                     problem(kTrade, "[" + goodsSection + "] " + key + " names good " + number((*goods)[i]));
                 } else {
-                    within(kTrade, "[" + goodsSection + "] " + key + " amount of " +
-                                       goodName(static_cast<int>((*goods)[i])),
+                    within(kTrade,
+                           "[" + goodsSection + "] " + key + " amount of " + goodName(static_cast<int>((*goods)[i])),
                            (*goods)[i + 1], 1, kMaterialMax);
                 }
             }
@@ -527,7 +571,8 @@ private:
         for (int level = 0; level < kTownSteps; ++level) {
             if (const auto citizens = need(kResearch, "TownUpgrades", name("Citizen%d", level))) {
                 if (*citizens <= lastCitizens) {
-                    problem(kResearch, "[TownUpgrades] " + name("Citizen%d", level) + " asks no more citizens than the rank before");
+                    problem(kResearch, "[TownUpgrades] " + name("Citizen%d", level) +
+                                           " asks no more citizens than the rank before");
                 }
                 lastCitizens = *citizens;
             }
@@ -544,17 +589,20 @@ private:
             for (std::size_t row = 0; row < m_payments.size(); ++row) {
                 const double cost = std::trunc(*factor * m_payments[row] / 10);
                 if (*factor * m_payments[row] > std::numeric_limits<std::int32_t>::max()) {
-                    problem(kResearch, "the rank-" + number(level + 1) + " cost of a town overflows 32 bits with the payment " +
+                    problem(kResearch, "the rank-" + number(level + 1) +
+                                           " cost of a town overflows 32 bits with the payment " +
                                            number(m_payments[row]) + " of " + kGamePlay);
                 } else if (cost < kTownRankCostMin || cost > kTownRankCostMax) {
                     problem(kResearch, "a town's rank " + number(level + 1) + " costs " + number(cost) +
-                                           " coins with a player of standard payment " + number(m_payments[row]) + " (" + kGamePlay + ")" +
-                                           " (wanted " + range(kTownRankCostMin, kTownRankCostMax) + ")");
+                                           " coins with a player of standard payment " + number(m_payments[row]) +
+                                           " (" + kGamePlay + ")" + " (wanted " +
+                                           range(kTownRankCostMin, kTownRankCostMax) + ")");
                 }
             }
             const double alone = *factor * static_cast<double>(kNoPlayerPayment);
             if (alone > std::numeric_limits<std::int32_t>::max()) {
-                problem(kResearch, "the rank-" + number(level + 1) + " cost of a town without players overflows 32 bits");
+                problem(kResearch,
+                        "the rank-" + number(level + 1) + " cost of a town without players overflows 32 bits");
             } else if (alone / 10 < kTownRankCostNoPlayerMin) {
                 problem(kResearch, "a town's rank " + number(level + 1) + " costs only " + number(alone / 10) +
                                        " coins without a human player (wanted at least " +
@@ -632,27 +680,16 @@ private:
         }
     }
 
-    // Day one of a new world, as its start economy builds it: every good 0-18 is to get town size
-    // x towns / 76 workers. Each town's own merchant first opens one business of each of its goods
-    // (two in the towns of "Townlist1"); then, pass after pass over the towns from the last to the
-    // first, each town opens one more business of its good that still wants the most workers
-    // (the smaller slot on a tie) until no good wants any. Every worker keeps 4 citizens.
+    // Day one of a new world, as its start economy builds it: every good 0-18 is to get town
+    // size x towns / 76 workers. The region's merchant first opens in each town one business of
+    // each of its goods (two in the towns of "Townlist1"); then, pass after pass over the towns
+    // from the last to the first, each town opens one more business of its good that still wants
+    // the most workers (the smaller slot on a tie) until no good wants any. Every worker keeps 4
+    // citizens.
     void checkDayOne()
     {
-        std::vector<double> sizes;
-        for (int n = 0;; ++n) {
-            const auto size = m_files.number(kGamePlay, "NewGame", name("TownSize%d", n));
-            if (!size || *size < 1) {
-                break;
-            }
-            sizes.push_back(*size);
-        }
-        if (sizes.empty()) {
-            problem(kGamePlay, "[NewGame] TownSize0 is missing: a new world has no start production");
-            return;
-        }
-        for (const int count : townCounts()) {
-            for (const double size : sizes) {
+        for (const int count : m_townCounts) {
+            for (const double size : m_townSizes) {
                 if (!dayOne(startTowns(count), size)) {
                     return; // one world's report is enough
                 }
@@ -749,9 +786,8 @@ private:
             }
             const double ratio = used[i] > 0 ? made[i] / used[i] : kWorldBalanceMax + 1;
             if (ratio < kWorldBalanceMin || ratio > kWorldBalanceMax) {
-                problem(kTrade, "on day one the world makes " + percent(ratio) + " of the " + goodName(g) +
-                                    " it uses" + world + " (wanted " + rangePercent(kWorldBalanceMin, kWorldBalanceMax) +
-                                    ")");
+                problem(kTrade, "on day one the world makes " + percent(ratio) + " of the " + goodName(g) + " it uses" +
+                                    world + " (wanted " + rangePercent(kWorldBalanceMin, kWorldBalanceMax) + ")");
                 sound = false;
             }
             if (usedByBusinesses[i] > kInputShareMax * made[i]) {
@@ -770,6 +806,8 @@ private:
     std::vector<Town> m_towns;
     std::set<int> m_doubled;
     std::vector<double> m_payments;
+    std::vector<int> m_townCounts;
+    std::vector<double> m_townSizes;
     double m_barrel = 1000;
     double m_wage = 5;
     double m_baseCost = 50;
