@@ -129,10 +129,10 @@ std::string buildingsIni()
     }
 
     // A house holds up to "Mieter" (100) people. Its size class follows its occupants (the
-    // first value for the largest); rent is paid per occupant and day by the rich, middle and
-    // poor (0 to 2), upkeep per house and day by its style (0 empty, 1-3 poor, 4-6 middle, 7-9
-    // rich). A full poor house earns about 90 coins a day, a rich one about 260; a house with
-    // its materials costs some 9,000 coins.
+    // first value for the largest); rent (1-10 coins) is paid per occupant and day by the rich,
+    // middle and poor (0 to 2), upkeep (1-100 coins) per house and day by its style (0 empty, 1-3
+    // poor, 4-6 middle, 7-9 rich). A full poor house earns about 90 coins a day, a rich one about
+    // 260; a house with its materials costs some 9,000 coins.
     ini.section("Residential");
     const std::array<int, 3> renters = {80, 40, 10};
     const std::array<int, 3> rent = {3, 2, 1};

@@ -36,9 +36,9 @@ struct GuildTerms {
 const std::array<GuildTerms, 3> kMemberships = {{{0.1, 1}, {0.25, 2}, {0.4, 3}}};
 const std::array<GuildTerms, 4> kPrivileges = {{{0.1, 1}, {0.25, 2}, {0.4, 3}, {0.6, 4}}};
 
-// New game: the average citizens per town at start (the start economy makes its businesses for
-// that many), and the number of towns of a free game (the first towns of the "Initial" list;
-// each set of them makes every good).
+// New game: the average citizens per town at start, 500-10000 (the start economy makes its
+// businesses for that many), and the number of towns of a free game (the first towns of the
+// "Initial" list; each set of them makes every good).
 constexpr std::array<std::int64_t, 4> kTownSizes = {1500, 2000, 2500, 3000};
 constexpr std::array<std::int64_t, 3> kTownCounts = {16, 20, 24};
 

@@ -19,7 +19,7 @@ constexpr int kCloth = 10;
 constexpr int kPitch = 15;
 
 // The economy of the goods. Amounts are counted in thousandths of a unit ("1Fass" = 1000 make
-// one load or barrel) per day.
+// one load or barrel) per day; standard prices (World.cpp) lie within 20-5000 coins a unit.
 //
 // A business of good g has `workers` workers, each making `output` thousandths a day; it pays
 // "Grundkosten" a day and "Lohn" a worker. What a unit costs to make (that plus its inputs at
@@ -110,9 +110,10 @@ const std::array<const char*, 8> kUpgradeKeys = {"Upgrade_Minster",  "Upgrade_Do
                                                  "Upgrade_Shipyard", "Upgrade_Repeater", "Upgrade_Longbow",
                                                  "Upgrade_Fortress", "Upgrade_Cannon"};
 
-// Construction money at the easiest difficulty: a business 3,000-10,000 coins plus materials worth
-// about as much again, a town building 1,500-15,000, a building upgrade 20,000-55,000; the harder
-// difficulties pay 5/4, 3/2 and 2 times that.
+// Construction money at the easiest difficulty: a business 2,000-20,000 coins (3,240-9,400 here)
+// plus materials worth about as much again, a town building 1,000-30,000 (1,500-15,000), a building
+// upgrade 10,000-100,000 (20,000-55,000); the harder difficulties pay 5/4, 3/2 and 2 times that.
+// Materials come in amounts of 1-500 units.
 std::vector<std::int64_t> money(int base, int duration) { return {base, base * 5 / 4, base * 3 / 2, duration, base * 2}; }
 
 } // namespace

@@ -595,7 +595,7 @@ private:
                 } else if (cost < kTownRankCostMin || cost > kTownRankCostMax) {
                     problem(kResearch, "a town's rank " + number(level + 1) + " costs " + number(cost) +
                                            " coins with a player of standard payment " + number(m_payments[row]) +
-                                           " (" + kGamePlay + ")" + " (wanted " +
+                                           " of " + kGamePlay + " (wanted " +
                                            range(kTownRankCostMin, kTownRankCostMax) + ")");
                 }
             }
