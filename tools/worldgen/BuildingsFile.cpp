@@ -128,15 +128,20 @@ std::string buildingsIni()
         ini.key(kTypes[t].key, kTypes[t].townType);
     }
 
+    // A house holds up to "Mieter" (100) people. Its size class follows its occupants (the
+    // first value for the largest); rent (1-10 coins) is paid per occupant and day by the rich,
+    // middle and poor (0 to 2), upkeep (1-100 coins) per house and day by its style (0 empty, 1-3
+    // poor, 4-6 middle, 7-9 rich). A full poor house earns about 90 coins a day, a rich one about
+    // 260; a house with its materials costs some 9,000 coins.
     ini.section("Residential");
-    const std::array<int, 3> renters = {4, 8, 14};
-    const std::array<int, 3> rent = {3, 5, 8};
+    const std::array<int, 3> renters = {80, 40, 10};
+    const std::array<int, 3> rent = {3, 2, 1};
     for (std::size_t size = 0; size < renters.size(); ++size) {
         ini.key(format("Size_%zu_Renter", size), renters[size]);
         ini.key(format("Rent%zu", size), rent[size]);
     }
     ini.key("FillRate", 65);
-    const std::array<int, 10> upkeep = {5, 6, 8, 10, 12, 14, 16, 20, 25, 30};
+    const std::array<int, 10> upkeep = {5, 8, 10, 12, 15, 20, 25, 30, 40, 50};
     for (std::size_t level = 0; level < upkeep.size(); ++level) {
         ini.key(format("Unterhalt%zu", level), upkeep[level]);
     }

@@ -19,6 +19,29 @@ const std::array<std::vector<int>, 4> kScience = {{
     {400, 600},
 }};
 
+// The standard payment of a trader by wealth: the rules scale by it what the richest player makes
+// a town pay for its next rank (research.ini), guild fees, tolls, bounties, plunder and mission
+// rewards. The rules take 10000 when no human plays, about the payment of a very rich player.
+// Wealth thresholds follow the company values of the rank table (playerdata.ini).
+const std::array<std::array<std::int64_t, 2>, 6> kPayments = {
+    {{0, 500}, {50000, 800}, {250000, 1500}, {1000000, 3000}, {4000000, 6000}, {15000000, 12000}}};
+
+struct GuildTerms {
+    double standing; // 0 to 1
+    double rank;     // the rank the guild hall names; the rules compare it with the standard
+                     // payment, so only the standing and the fee hold a trader back
+};
+// Each further guild asks a better standing; a privilege at most 0.2 more than the third guild
+// (the rules add 0.1 or 0.2 to the membership standing for the production privileges).
+const std::array<GuildTerms, 3> kMemberships = {{{0.1, 1}, {0.25, 2}, {0.4, 3}}};
+const std::array<GuildTerms, 4> kPrivileges = {{{0.1, 1}, {0.25, 2}, {0.4, 3}, {0.6, 4}}};
+
+// New game: the average citizens per town at start, 500-10000 (the start economy makes its
+// businesses for that many), and the number of towns of a free game (the first towns of the
+// "Initial" list; each set of them makes every good).
+constexpr std::array<std::int64_t, 4> kTownSizes = {1500, 2000, 2500, 3000};
+constexpr std::array<std::int64_t, 3> kTownCounts = {16, 20, 24};
+
 } // namespace
 
 std::string gamePlayIni()
@@ -33,23 +56,23 @@ std::string gamePlayIni()
     ini.keyReals("Phase", {0, 0.25, 0.5, 0.5});
 
     ini.section("StandardPaymentValue");
-    ini.comment("value of a trader's house from which a rank is held, and the rank");
-    const std::array<std::array<std::int64_t, 2>, 6> ranks = {
-        {{0, 1}, {50000, 2}, {200000, 3}, {600000, 4}, {1500000, 5}, {4000000, 6}}};
-    for (std::size_t n = 0; n < ranks.size(); ++n) {
-        ini.keyInts(format("spv%zu", n), {ranks[n][0], ranks[n][1]});
+    ini.comment("a trader's wealth from which a standard payment applies, and the payment in coins");
+    for (std::size_t n = 0; n < kPayments.size(); ++n) {
+        ini.keyInts(format("spv%zu", n), {kPayments[n][0], kPayments[n][1]});
     }
 
+    // Rows keyed by the number of guilds the trader already belongs to (membership) and by the
+    // privilege (0 office, 1 base production, 2 regional production, 3 expedition).
     ini.section("GuildMembership");
-    ini.comment("row key, standing, rank");
-    ini.keyReals("gms0", {1, 0.1, 1});
-    ini.keyReals("gms1", {2, 0.25, 2});
-    ini.keyReals("gms2", {3, 0.5, 3});
+    ini.comment("guilds already joined, standing in the town, rank");
+    for (std::size_t n = 0; n < kMemberships.size(); ++n) {
+        ini.keyReals(format("gms%zu", n), {static_cast<double>(n), kMemberships[n].standing, kMemberships[n].rank});
+    }
     ini.section("GuildPrivilege");
-    ini.keyReals("priv0", {1, 0.2, 2});
-    ini.keyReals("priv1", {2, 0.4, 3});
-    ini.keyReals("priv2", {4, 0.6, 4});
-    ini.keyReals("priv3", {8, 0.8, 5});
+    ini.comment("privilege, standing in the town, rank");
+    for (std::size_t n = 0; n < kPrivileges.size(); ++n) {
+        ini.keyReals(format("priv%zu", n), {static_cast<double>(n), kPrivileges[n].standing, kPrivileges[n].rank});
+    }
 
     ini.section("Science");
     ini.comment("two free values, two prerequisites within the group (-1 none), the value");
@@ -125,12 +148,11 @@ std::string gamePlayIni()
     ini.keyReals("Pesttote", {0.5, 1, 1.5});
 
     ini.section("NewGame");
-    const std::array<std::int64_t, 4> sizes = {12, 16, 20, 24};
-    for (std::size_t n = 0; n < sizes.size(); ++n) {
-        ini.key(format("TownSize%zu", n), sizes[n]);
+    for (std::size_t n = 0; n < kTownSizes.size(); ++n) {
+        ini.key(format("TownSize%zu", n), kTownSizes[n]);
     }
-    for (std::int64_t n = 0; n < 3; ++n) {
-        ini.key(format("TownSet%lld", static_cast<long long>(n)), n + 1);
+    for (std::size_t n = 0; n < kTownCounts.size(); ++n) {
+        ini.key(format("TownSet%zu", n), kTownCounts[n]);
     }
     ini.key("Emblems", 10);
     ini.key("Avatars", 16);

@@ -17,13 +17,20 @@ struct RankRow {
     std::int64_t goods;
 };
 
-const std::array<RankRow, 6> kRanks = {{
+// Ranks 0 to 9, as many as the game names: a trader rises when the company value, ships, office
+// workers and offices all reach the next row. The town hall lets rank 3 and up see the council,
+// rank 6 and up vote and donate, rank 7 and up stand for mayor.
+const std::array<RankRow, 10> kRanks = {{
     {20000, {0, 0, 1}, 0, 1, 6},
     {50000, {1, 10, 1}, 3, 2, 9},
-    {200000, {2, 20, 2}, 8, 4, 12},
-    {600000, {3, 35, 3}, 15, 6, 15},
-    {1500000, {4, 50, 4}, 25, 9, 18},
-    {4000000, {5, 70, 5}, 40, 12, 20},
+    {120000, {2, 40, 2}, 8, 4, 12},
+    {250000, {3, 80, 3}, 15, 6, 15},
+    {500000, {4, 150, 4}, 25, 9, 18},
+    {1000000, {6, 250, 5}, 40, 12, 20},
+    {2000000, {8, 400, 6}, 60, 15, 20},
+    {4000000, {10, 600, 8}, 85, 18, 20},
+    {8000000, {14, 900, 10}, 115, 21, 20},
+    {15000000, {18, 1300, 12}, 150, 24, 20},
 }};
 
 } // namespace

@@ -36,6 +36,8 @@ struct ShipType {
     bool initial;
 };
 
+// A ship with its materials at standard prices costs 100-1000 coins a unit of room (320-380 here,
+// 19,000 for the smallest to 110,000 for the largest).
 constexpr std::array<ShipType, 5> kTypes = {{
     {"snaikka", 6000, 4000, 40, 50, 400, 200, 20, 22, 32, 80, 2, 1, 14, 4, 1, true},
     {"crayer", 11000, 7000, 70, 90, 700, 350, 35, 20, 30, 70, 2, 2, 18, 5, 2, false},

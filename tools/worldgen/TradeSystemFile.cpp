@@ -4,6 +4,7 @@
 #include "IniText.h"
 #include "World.h"
 
+#include <algorithm>
 #include <array>
 
 namespace Worldgen {
@@ -17,31 +18,77 @@ constexpr int kMetal = 8;
 constexpr int kCloth = 10;
 constexpr int kPitch = 15;
 
-// Heavy goods travel in loads, the others in barrels.
-constexpr std::array<bool, 20> kInLoads = {true,  true,  true,  true,  false, true,  false, true,  false, false,
-                                           false, false, false, false, false, true,  false, false, false, false};
-constexpr std::array<double, 20> kConsumption = {0.4,  0.2, 0.8,  0.1,  0.05, 0.02, 0.1,  0.3, 0.15, 0.05,
-                                                 0.15, 0.9, 0.2,  0.05, 0.2,  0.05, 0.02, 0.15, 0.1, 0.03};
-// Workers per business and its daily output.
-constexpr std::array<std::array<int, 2>, 20> kProduction = {{{10, 60}, {12, 48}, {8, 64}, {10, 40}, {6, 18},
-                                                             {14, 28}, {6, 12}, {10, 50}, {15, 30}, {8, 16},
-                                                             {10, 30}, {8, 64}, {10, 30}, {12, 12}, {8, 24},
-                                                             {8, 40}, {6, 6}, {10, 20}, {12, 24}, {0, 0}}};
-constexpr std::array<int, 20> kBasicNeed = {20, 10, 40, 5, 2, 1, 4, 15, 6, 2, 6, 45, 10, 2, 8, 2, 1, 6, 4, 1};
-constexpr std::array<int, 20> kMinimum = {10, 10, 10, 5, 2, 2, 2, 10, 2, 1, 2, 10, 2, 1, 2, 5, 1, 2, 1, 1};
-constexpr std::array<double, 20> kBuildModifier = {1.0, 1.0, 1.0, 1.0, 1.2, 1.2, 1.0, 1.0, 0.8, 1.0,
-                                                   1.0, 1.0, 1.0, 0.8, 1.0, 1.0, 1.2, 1.0, 1.0, 1.0};
+// The economy of the goods. Amounts are counted in thousandths of a unit ("1Fass" = 1000 make
+// one load or barrel) per day; standard prices (World.cpp) lie within 20-5000 coins a unit.
+//
+// A business of good g has `workers` workers, each making `output` thousandths a day; it pays
+// "Grundkosten" a day and "Lohn" a worker. What a unit costs to make (that plus its inputs at
+// standard prices) is 45-85% of the good's standard price, so every business pays its way.
+//
+// A new world starts every good 0-18 with the same number of workers (the town size choice x
+// towns / 76, every worker keeping 4 citizens), so each good has 76 citizens per worker of it.
+// `consumption` (thousandths a citizen and day) is chosen so that on day one the world makes
+// 100-135% of what its citizens and its businesses use of every good, and businesses use at most
+// half of what is made of any good. A town makes 50%-2500% of its own use of each of its own
+// goods: the start economy lets the towns of rarely made goods grow on them, and the rest comes
+// by sea. A citizen's day of goods is worth about 4 coins at standard prices, 1 of them food
+// (grain, beer, stockfish, cheese, meat). Sample, 24 towns of 2500: Saltmere has 2616 citizens
+// and makes 43 units of salt a day (uses 7), 14 of hemp (uses 2.5), 4.8 of meat (uses 0.9) and 43
+// of beer (uses 9); it eats 5.8 units of grain a day, which it buys.
+//
+// The basic need that a town market keeps back is a week of a 2500-citizen town's use.
+struct GoodEconomy {
+    bool inLoads;    // heavy goods travel in loads, the others in barrels
+    int workers;     // per business
+    int output;      // per worker and day
+    int consumption; // per citizen and day, hundredths of a thousandth
+    double buildModifier;
+};
+
+constexpr std::array<GoodEconomy, 20> kEconomy = {{
+    {true, 10, 320, 297, 1.0}, // wood
+    {true, 12, 150, 176, 1.0}, // bricks
+    {true, 8, 300, 221, 1.0},  // grain
+    {true, 10, 80, 94, 1.0},   // hemp
+    {false, 6, 60, 51, 1.2},   // wool
+    {true, 14, 60, 44, 1.2},   // ore
+    {false, 6, 70, 74, 1.0},   // honey
+    {true, 10, 240, 282, 1.0}, // salt
+    {false, 15, 40, 47, 0.8},  // metal goods
+    {false, 8, 25, 29, 1.0},   // mead
+    {false, 10, 30, 26, 1.0},  // cloth
+    {false, 8, 300, 352, 1.0}, // beer
+    {false, 10, 40, 47, 1.0},  // stockfish
+    {false, 12, 14, 16, 0.8},  // clothes
+    {false, 8, 40, 47, 1.0},   // cheese
+    {true, 8, 200, 235, 1.0},  // pitch
+    {false, 6, 20, 19, 1.2},   // pelts
+    {false, 10, 30, 35, 1.0},  // meat
+    {false, 12, 20, 23, 1.0},  // wine
+    {false, 0, 0, 10, 1.0},    // spices: imported, no business
+}};
+constexpr int kReferenceCitizens = 2500;
+constexpr int kBasicNeedDays = 7;
+// A shipyard town keeps back more of what ships are built of.
+constexpr int kShipyardWood = 60;
+constexpr int kShipyardMaterial = 15;
+
+int basicNeed(std::size_t good)
+{
+    const int need = (kEconomy[good].consumption * kReferenceCitizens * kBasicNeedDays + 50000) / 100000;
+    return need < 1 ? 1 : need;
+}
 
 struct Recipe {
     int good;
-    std::vector<double> pairs; // raw good, amount per unit
+    std::vector<double> pairs; // raw good, units of it per unit made
 };
 
 const std::vector<Recipe>& recipes()
 {
     static const std::vector<Recipe> kRecipes = {
-        {8, {5, 0.5, 0, 0.25}}, {9, {6, 0.5}},  {10, {4, 0.5}}, {11, {2, 0.75}},
-        {13, {10, 0.5, 16, 0.25}}, {14, {2, 0.25}}, {15, {0, 0.5}}, {17, {2, 0.5}},
+        {8, {5, 0.5, 0, 0.25}},    {9, {6, 0.25}},  {10, {4, 0.5}},  {11, {2, 0.25}},
+        {13, {10, 0.5, 16, 0.25}}, {14, {2, 0.25}}, {15, {0, 0.25}}, {17, {2, 0.5}},
     };
     return kRecipes;
 }
@@ -63,6 +110,10 @@ const std::array<const char*, 8> kUpgradeKeys = {"Upgrade_Minster",  "Upgrade_Do
                                                  "Upgrade_Shipyard", "Upgrade_Repeater", "Upgrade_Longbow",
                                                  "Upgrade_Fortress", "Upgrade_Cannon"};
 
+// Construction money at the easiest difficulty: a business 2,000-20,000 coins (3,240-9,400 here)
+// plus materials worth about as much again, a town building 1,000-30,000 (1,500-15,000), a building
+// upgrade 10,000-100,000 (20,000-55,000); the harder difficulties pay 5/4, 3/2 and 2 times that.
+// Materials come in amounts of 1-500 units.
 std::vector<std::int64_t> money(int base, int duration) { return {base, base * 5 / 4, base * 3 / 2, duration, base * 2}; }
 
 } // namespace
@@ -99,27 +150,34 @@ std::string tradeSystemIni()
     ini.comment("name, class, unit, farm");
     for (std::size_t g = 0; g < goods.size(); ++g) {
         ini.key(format("Ware%zu", g), std::string(goods[g].name) + "," + goods[g].kind + "," +
-                                          (kInLoads[g] ? "Last" : "Fass") + "," + (goods[g].farm ? "Hof" : "Stadt"));
+                                          (kEconomy[g].inLoads ? "Last" : "Fass") + "," + (goods[g].farm ? "Hof" : "Stadt"));
     }
     ini.section("Warenverbrauch");
+    ini.comment("thousandths of a unit per citizen and day");
     for (std::size_t g = 0; g < goods.size(); ++g) {
-        ini.keyReal(format("Ware%zu_Verbrauch", g), kConsumption[g]);
+        ini.keyReal(format("Ware%zu_Verbrauch", g), kEconomy[g].consumption / 100.0);
     }
     ini.section("Produktion");
+    ini.comment("workers of one business, and what they make together in thousandths of a unit a day");
     for (std::size_t g = 0; g < goods.size(); ++g) {
-        ini.keyInts(format("Betrieb%zu", g), {kProduction[g][0], kProduction[g][1]});
+        ini.keyInts(format("Betrieb%zu", g), {kEconomy[g].workers, kEconomy[g].workers * kEconomy[g].output});
     }
     ini.section("Grundbedarf_Normal");
     for (std::size_t g = 0; g < goods.size(); ++g) {
-        ini.key(format("Ware%zu_GB", g), kBasicNeed[g]);
+        ini.key(format("Ware%zu_GB", g), basicNeed(g));
     }
     ini.section("Grundbedarf_Werft");
-    for (const int g : {kWood, kHemp, kMetal, kCloth, kPitch}) {
-        ini.key(format("Ware%d_GB", g), g == kWood ? 40 : 10);
+    ini.comment("a town with a shipyard reads its whole basic need here");
+    for (std::size_t g = 0; g < goods.size(); ++g) {
+        const int g32 = static_cast<int>(g);
+        const int extra = g32 == kWood ? kShipyardWood
+                          : g32 == kHemp || g32 == kMetal || g32 == kCloth || g32 == kPitch ? kShipyardMaterial
+                                                                                              : 0;
+        ini.key(format("Ware%zu_GB", g), basicNeed(g) + extra);
     }
     ini.section("Minimalmengen");
     for (std::size_t g = 0; g < goods.size(); ++g) {
-        ini.key(format("Ware%zu", g), kMinimum[g]);
+        ini.key(format("Ware%zu", g), std::max(1, basicNeed(g) / 4));
     }
     ini.section("Rohstoffbedarf");
     ini.comment("pairs of raw good and amount per unit");
@@ -158,7 +216,7 @@ std::string tradeSystemIni()
     ini.section("Bauquotient_Mod");
     ini.keyInts("Neubauwert", {4000, 3500, 3000});
     for (std::size_t g = 0; g < goods.size(); ++g) {
-        ini.keyReal(format("Ware%zu_MOD", g), kBuildModifier[g]);
+        ini.keyReal(format("Ware%zu_MOD", g), kEconomy[g].buildModifier);
     }
 
     ini.section("Data");

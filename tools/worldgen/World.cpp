@@ -39,25 +39,28 @@ const std::vector<Town>& World::towns()
 
 const std::array<Good, 20>& World::goods()
 {
+    // Standard prices in coins per unit (a load or a barrel): raw goods below what the goods
+    // made from them fetch, so that every business covers its wages, its daily cost and its
+    // inputs at standard prices (TradeSystemFile.cpp holds the production side).
     static const std::array<Good, 20> kGoods = {{
         {"Holz", "Basis", true, 60},
         {"Ziegel", "Basis", false, 90},
         {"Getreide", "Basis", true, 70},
         {"Hanf", "Basis", true, 200},
-        {"Wolle", "Regional", true, 800},
-        {"Erz", "Regional", false, 900},
-        {"Honig", "Basis", true, 500},
+        {"Wolle", "Regional", true, 350},
+        {"Erz", "Regional", false, 250},
+        {"Honig", "Basis", true, 300},
         {"Salz", "Regional", false, 60},
-        {"Eisenwaren", "Veredelung", false, 400},
-        {"Met", "Veredelung", false, 1100},
-        {"Tuch", "Veredelung", false, 350},
-        {"Bier", "Basis", false, 60},
-        {"Stockfisch", "Regional", false, 600},
+        {"Eisenwaren", "Veredelung", false, 550},
+        {"Met", "Veredelung", false, 900},
+        {"Tuch", "Veredelung", false, 700},
+        {"Bier", "Basis", false, 80},
+        {"Stockfisch", "Regional", false, 400},
         {"Kleidung", "Veredelung", false, 1600},
         {"K\xE4se", "Regional", false, 450},
         {"Pech", "Basis", false, 110},
-        {"Pelze", "Regional", false, 1500},
-        {"Fleisch", "Basis", true, 1000},
+        {"Pelze", "Regional", false, 1000},
+        {"Fleisch", "Basis", true, 500},
         {"Wein", "Regional", false, 700},
         {"Gew\xFCrze", "Import", false, 1900},
     }};
