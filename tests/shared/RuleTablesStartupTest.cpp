@@ -375,8 +375,8 @@ TEST_F(RuleTablesStartupTest, TheBundledWorldLoads)
     EXPECT_LT(seaMap.sailMinAngles[0], seaMap.sailMaxAngles[0]);
 
     const Shared::LandRouteData& land = data.landRoutes;
-    ASSERT_EQ(land.countryways.size(), 24u);
-    ASSERT_EQ(land.routes.size(), 48u);
+    ASSERT_EQ(land.countryways.size(), 20u);
+    ASSERT_EQ(land.routes.size(), 40u);
     for (std::size_t way = 0; way < land.countryways.size(); ++way) {
         const auto& forward = land.routes[2 * way]->points();
         const auto& backward = land.routes[2 * way + 1]->points();
@@ -384,7 +384,9 @@ TEST_F(RuleTablesStartupTest, TheBundledWorldLoads)
         EXPECT_TRUE(std::equal(forward.begin(), forward.end(), backward.rbegin(), backward.rend())) << "way " << way;
         EXPECT_LT(land.countryways[way].townB, 24) << "way " << way;
     }
-    EXPECT_FALSE(land.wayTownBits.isEmpty());
+    for (const auto& way : land.countryways) {
+        EXPECT_EQ(land.wayTownBits.contains(way.wayTown), way.wayTown != 255) << "way town " << int(way.wayTown);
+    }
     EXPECT_EQ(data.upgradeTables.shipUpgrades.size(), 4u);
     EXPECT_GT(data.upgradeTables.townUpgradeCitizens[2], data.upgradeTables.townUpgradeCitizens[0]);
 
@@ -416,9 +418,9 @@ TEST_F(RuleTablesStartupTest, TheBundledWorldLoads)
         EXPECT_NE(office->x, 0.0f) << "town " << town;
     }
 
-    ASSERT_EQ(data.rankRequirements.rows.size(), 6u);
+    ASSERT_EQ(data.rankRequirements.rows.size(), 10u);
     EXPECT_EQ(data.rankRequirements.rows[3].aiBuildings, 15) << "the key with the byte 0xE4";
-    EXPECT_EQ(data.rankRequirements.rowForBuildings(1000), 5u);
+    EXPECT_EQ(data.rankRequirements.rowForBuildings(1000), 9u);
     EXPECT_EQ(data.regions.ports.size(), 12u);
     EXPECT_EQ(data.regions.ports[11].region, 5);
     for (const Shared::WeatherKind& kind : data.weatherKinds.kinds) {

@@ -28,7 +28,7 @@ constexpr int kApproachDiagonal = 6;
 constexpr int kRiverLength = 36;
 constexpr int kRiverTownGap = 5; // from the river's head to the town's site
 // The coast winds by up to this many cells either way of the outline.
-constexpr double kCoastNoise = 7.0;
+constexpr double kCoastNoise = 9.0;
 // Land pieces below this many cells are noise, not islands; so are lakes of any size.
 constexpr int kSmallestIsland = 12;
 // Highway points lie at most this many cells apart.
@@ -109,14 +109,14 @@ double valueNoise(double x, double y, std::uint32_t seed)
     return top + (bottom - top) * ty;
 }
 
-// -1..1, three octaves from 28 cells down to 7.
+// -1..1, four octaves from 32 cells down to 4.
 double coastNoise(double x, double y, std::uint32_t seed)
 {
     double sum = 0.0;
     double amplitude = 1.0;
-    double scale = 1.0 / 28.0;
+    double scale = 1.0 / 32.0;
     double total = 0.0;
-    for (int octave = 0; octave < 3; ++octave) {
+    for (int octave = 0; octave < 4; ++octave) {
         sum += amplitude * valueNoise(x * scale, y * scale, seed + static_cast<std::uint32_t>(octave) * 101u);
         total += amplitude;
         amplitude *= 0.5;
@@ -458,8 +458,8 @@ void Geography::buildWays()
         }
     }
 
-    // Per land, the shortest tree joining its towns, and the shortcuts that save a third of the
-    // way round through the tree.
+    // Per land, the shortest tree joining its towns, and the shortcuts that save half of the way
+    // round through the tree.
     struct Edge {
         double length;
         std::size_t a;
@@ -508,7 +508,7 @@ void Geography::buildWays()
     for (const Edge& edge : edges) {
         const bool inTree = std::any_of(chosen.begin(), chosen.end(),
                                         [&](const Edge& c) { return c.a == edge.a && c.b == edge.b; });
-        if (!inTree && edge.length * 1.5 < treeLength(edge.a, edge.b)) {
+        if (!inTree && edge.length * 2.0 < treeLength(edge.a, edge.b)) {
             chosen.push_back(edge);
         }
     }

@@ -16,7 +16,7 @@ const std::vector<Town>& World::towns()
         {"Brinehold", 2, 185, 445, 0, 2, 0, {7, 12, 2, 1}},
         {"Saltmere", 2, 255, 420, 0, 3, 0, {7, 3, 17, 11}},
         {"Torvhaven", 2, 300, 300, 6, 1, 0, {1, 0, 8, 15}},
-        {"Ketelm\xC3\xBCnde", 2, 430, 380, 0, 3, 0, {7, 10, 13, 2}, true, false, true},
+        {"Ketelm\xC3\xBCnde", 2, 400, 372, 0, 3, 0, {7, 10, 13, 2}, true, false, true},
         {"Wendelmoor", 3, 480, 390, 0, 2, 0, {18, 6, 9, 3}},
         {"Raskeby", 3, 545, 395, 0, 3, 0, {18, 2, 14, 1}},
         {"Eskerhavn", 3, 615, 400, 0, 1, 0, {18, 17, 0, 11}},

@@ -56,6 +56,12 @@ WorldFiles::WorldFiles(const fs::path& dataFolder)
 
 bool WorldFiles::has(const std::string& file) const { return m_documents.contains(file); }
 
+Core::IniDocument* WorldFiles::document(const std::string& file) const
+{
+    const auto found = m_documents.find(file);
+    return found != m_documents.end() ? found->second.get() : nullptr;
+}
+
 const Core::IniSection* WorldFiles::section(const std::string& file, const std::string& name) const
 {
     const auto document = m_documents.find(file);

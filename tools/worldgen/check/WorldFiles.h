@@ -34,6 +34,9 @@ public:
     // The keys of a section in text order (empty when missing).
     std::vector<std::string> keys(const std::string& file, const std::string& section) const;
 
+    // The parsed file, for the program's own readers; null for a missing file.
+    Core::IniDocument* document(const std::string& file) const;
+
     const std::vector<std::uint8_t>& navigationImage() const { return m_image; }
 
 private:
