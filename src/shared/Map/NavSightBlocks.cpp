@@ -7,7 +7,6 @@
 #include <array>
 #include <bit>
 #include <climits>
-#include <limits>
 #include <cmath>
 #include <cstdlib>
 
@@ -131,14 +130,10 @@ MapPoint nearestTo(const BlockWater& block, std::int64_t x2, std::int64_t y2)
     return best;
 }
 
-// Whether some cell of `from` sees some cell of `to` among the cells facing each other and cells
-// spread over both blocks: in open water this settles the answer with a walk or a few.
-bool quickSight(const NavSightWalk& walk, const std::vector<MapPoint>& from, const std::vector<MapPoint>& to,
-                MapPoint fromFacing, MapPoint toFacing)
+// Whether some cell of `from` sees some cell of `to` among cells spread over both blocks: in open
+// water this settles most answers with a few walks.
+bool spreadSight(const NavSightWalk& walk, const std::vector<MapPoint>& from, const std::vector<MapPoint>& to)
 {
-    if (walk.sees(fromFacing, toFacing)) {
-        return true;
-    }
     constexpr std::size_t kSpread = 9;
     for (std::size_t i = 0; i < kSpread; ++i) {
         for (std::size_t j = 0; j < kSpread; ++j) {
@@ -157,164 +152,117 @@ struct Square {
     std::uint32_t side;
 };
 
+// The cell range [first, last] of the cells that touch the hull of the two squares (square `a`
+// swept along t x (b - a), t from 0 to 1, with a small margin for the walk's fixed-point
+// drift) in one line across the hull: a row (`across` false: the range is of columns) or a
+// column. Empty when last < first.
+std::pair<std::int64_t, std::int64_t> hullLine(Square a, Square b, std::uint32_t line, bool across,
+                                                      std::int64_t limit)
+{
+    constexpr double kMargin = 0.05;
+    const double side = a.side;
+    const double v = across ? static_cast<double>(b.x0) - a.x0 : static_cast<double>(b.y0) - a.y0;
+    const double w = across ? static_cast<double>(b.y0) - a.y0 : static_cast<double>(b.x0) - a.x0;
+    const double offset = static_cast<double>(line) - (across ? a.x0 : a.y0);
+    const double low = offset - side - kMargin;
+    const double high = offset + 1.0 + kMargin;
+    double t0 = 0.0;
+    double t1 = 1.0;
+    if (v == 0.0) {
+        if (low > 0.0 || high < 0.0) {
+            return {0, -1};
+        }
+    } else {
+        t0 = std::max(0.0, std::min(low / v, high / v));
+        t1 = std::min(1.0, std::max(low / v, high / v));
+        if (t0 > t1) {
+            return {0, -1};
+        }
+    }
+    const double start = across ? a.y0 : a.x0;
+    const double first = start + std::min(t0 * w, t1 * w) - 1.0 - kMargin;
+    const double last = start + side + std::max(t0 * w, t1 * w) + kMargin;
+    return {std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(first))),
+            std::min<std::int64_t>(limit - 1, static_cast<std::int64_t>(std::floor(last)))};
+}
+
 // Proves that two squares of cells cannot see each other without walking their cell pairs. A
 // sight walk steps from cell to neighbouring cell, and every cell it stands on is water or land
 // with water beside it (the corner it passes by). Its cells touch the straight line between the
-// centres of its two cells, so they lie among the cells that touch the hull of the two squares.
-// When no chain of such cells within that hull joins the water of one square to the water of the
-// other, no cell of either square sees any cell of the other, in either direction. The chain is
-// looked for first among 4 x 4-cell tiles (a tile counts when any of its cells does), which is
-// cheap and settles most pairs, then among the cells.
-class WalkReach {
+// centres of its two cells, so they lie among the cells that touch the hull of the two squares,
+// and it crosses every column between the squares' columns and every row between their rows. A
+// column or row whose cells within the hull are all land away from water therefore cuts the two
+// squares apart: no cell of either sees any cell of the other, in either direction.
+class SightCuts {
 public:
-    WalkReach(const NavMap& map, std::uint32_t width, std::uint32_t height)
-        : m_tiles(map, width, height, kTile), m_cells(map, width, height, 1)
+    SightCuts(const NavMap& map, std::uint32_t width, std::uint32_t height)
+        : m_width(width), m_height(height), m_columns(static_cast<std::size_t>(width) * (height + 1), 0),
+          m_rows(static_cast<std::size_t>(height) * (width + 1), 0)
     {
+        std::vector<std::uint8_t> stand(static_cast<std::size_t>(width) * height, 0);
+        for (std::uint32_t y = 0; y < height; ++y) {
+            for (std::uint32_t x = 0; x < width; ++x) {
+                if (!map.isWaterCell(x, y)) {
+                    continue;
+                }
+                for (std::uint32_t ny = y == 0 ? 0 : y - 1; ny <= std::min(y + 1, height - 1); ++ny) {
+                    for (std::uint32_t nx = x == 0 ? 0 : x - 1; nx <= std::min(x + 1, width - 1); ++nx) {
+                        stand[static_cast<std::size_t>(ny) * width + nx] = 1;
+                    }
+                }
+            }
+        }
+        for (std::uint32_t x = 0; x < width; ++x) {
+            for (std::uint32_t y = 0; y < height; ++y) {
+                m_columns[static_cast<std::size_t>(x) * (height + 1) + y + 1] =
+                    m_columns[static_cast<std::size_t>(x) * (height + 1) + y] + stand[static_cast<std::size_t>(y) * width + x];
+            }
+        }
+        for (std::uint32_t y = 0; y < height; ++y) {
+            for (std::uint32_t x = 0; x < width; ++x) {
+                m_rows[static_cast<std::size_t>(y) * (width + 1) + x + 1] =
+                    m_rows[static_cast<std::size_t>(y) * (width + 1) + x] + stand[static_cast<std::size_t>(y) * width + x];
+            }
+        }
     }
 
-    bool mayJoin(Square a, Square b) { return m_tiles.mayJoin(a, b) && m_cells.mayJoin(a, b); }
+    // True when no cell of either square can see any cell of the other.
+    bool apart(Square a, Square b) const { return !crossable(a, b, true) || !crossable(a, b, false); }
 
 private:
-    static constexpr std::uint32_t kTile = 4;
-
-    // The flood over units of scale x scale cells.
-    class Level {
-    public:
-        Level(const NavMap& map, std::uint32_t width, std::uint32_t height, std::uint32_t scale)
-            : m_scale(scale), m_cellWidth(width), m_cellHeight(height), m_width((width + scale - 1) / scale),
-              m_height((height + scale - 1) / scale), m_stand(static_cast<std::size_t>(m_width) * m_height, 0),
-              m_water(m_stand.size(), 0), m_seen(m_stand.size(), 0), m_unitFirst(m_height, 0), m_unitLast(m_height, -1)
-        {
-            for (std::uint32_t y = 0; y < height; ++y) {
-                for (std::uint32_t x = 0; x < width; ++x) {
-                    if (!map.isWaterCell(x, y)) {
-                        continue;
-                    }
-                    m_water[unit(x, y)] = 1;
-                    for (std::uint32_t ny = y == 0 ? 0 : y - 1; ny <= std::min(y + 1, height - 1); ++ny) {
-                        for (std::uint32_t nx = x == 0 ? 0 : x - 1; nx <= std::min(x + 1, width - 1); ++nx) {
-                            m_stand[unit(nx, ny)] = 1;
-                        }
-                    }
-                }
+    // Columns (`across` true) or rows between the two squares.
+    bool crossable(Square a, Square b, bool across) const
+    {
+        const std::uint32_t aStart = across ? a.x0 : a.y0;
+        const std::uint32_t bStart = across ? b.x0 : b.y0;
+        const std::uint32_t lineEnd = across ? m_width : m_height;
+        const std::uint32_t from = std::min(aStart, bStart) + a.side;
+        const std::uint32_t to = std::min(std::max(aStart, bStart), lineEnd);
+        const std::int64_t limit = across ? m_height : m_width;
+        for (std::uint32_t line = from; line < to; ++line) {
+            const auto [first, last] = hullLine(a, b, line, across, limit);
+            if (last < first) {
+                return false;
+            }
+            const std::vector<std::uint32_t>& counts = across ? m_columns : m_rows;
+            const std::size_t base = static_cast<std::size_t>(line) * static_cast<std::size_t>(limit + 1);
+            if (counts[base + static_cast<std::size_t>(last) + 1] == counts[base + static_cast<std::size_t>(first)]) {
+                return false;
             }
         }
+        return true;
+    }
 
-        bool mayJoin(Square a, Square b)
-        {
-            if (++m_stamp == 0) {
-                std::fill(m_seen.begin(), m_seen.end(), 0);
-                m_stamp = 1;
-            }
-            hullRows(a, b);
-            m_open.clear();
-            for (std::uint32_t y = a.y0; y < std::min(a.y0 + a.side, m_cellHeight); y += m_scale) {
-                for (std::uint32_t x = a.x0; x < std::min(a.x0 + a.side, m_cellWidth); x += m_scale) {
-                    const std::size_t at = unit(x, y);
-                    if (m_water[at] != 0 && m_seen[at] != m_stamp) {
-                        m_seen[at] = m_stamp;
-                        m_open.push_back(static_cast<std::uint32_t>(at));
-                    }
-                }
-            }
-            // The units holding water of b (a unit that b covers only in part counts too).
-            const std::uint32_t bx0 = b.x0 / m_scale;
-            const std::uint32_t by0 = b.y0 / m_scale;
-            const std::uint32_t bx1 = (b.x0 + b.side - 1) / m_scale;
-            const std::uint32_t by1 = (b.y0 + b.side - 1) / m_scale;
-            while (!m_open.empty()) {
-                const std::uint32_t at = m_open.back();
-                m_open.pop_back();
-                const std::uint32_t x = at % m_width;
-                const std::uint32_t y = at / m_width;
-                if (x >= bx0 && x <= bx1 && y >= by0 && y <= by1 && m_water[at] != 0) {
-                    return true;
-                }
-                for (std::uint32_t ny = y == 0 ? 0 : y - 1; ny <= std::min(y + 1, m_height - 1); ++ny) {
-                    const std::int64_t first = std::max<std::int64_t>(m_unitFirst[ny], static_cast<std::int64_t>(x) - 1);
-                    const std::int64_t last = std::min<std::int64_t>(m_unitLast[ny], static_cast<std::int64_t>(x) + 1);
-                    for (std::int64_t nx = first; nx <= last; ++nx) {
-                        const std::size_t next = static_cast<std::size_t>(ny) * m_width + static_cast<std::size_t>(nx);
-                        if (m_stand[next] != 0 && m_seen[next] != m_stamp) {
-                            m_seen[next] = m_stamp;
-                            m_open.push_back(static_cast<std::uint32_t>(next));
-                        }
-                    }
-                }
-            }
-            return false;
-        }
-
-    private:
-        std::size_t unit(std::uint32_t x, std::uint32_t y) const
-        {
-            return static_cast<std::size_t>(y / m_scale) * m_width + x / m_scale;
-        }
-
-        // Per cell row, the columns of the cells that touch the hull of the two squares (with a
-        // small margin for the walk's fixed-point drift): square `a` swept along t x (b - a), t
-        // from 0 to 1; then per row of units, the units holding any of those cells.
-        void hullRows(Square a, Square b)
-        {
-            constexpr double kMargin = 0.05;
-            const double side = a.side;
-            const double vx = static_cast<double>(b.x0) - a.x0;
-            const double vy = static_cast<double>(b.y0) - a.y0;
-            const auto along = [](double v, double low, double high, double& t0, double& t1) {
-                if (v == 0.0) {
-                    t0 = 0.0;
-                    t1 = low <= 0.0 && 0.0 <= high ? 1.0 : -1.0;
-                    return;
-                }
-                t0 = std::max(0.0, std::min(low / v, high / v));
-                t1 = std::min(1.0, std::max(low / v, high / v));
-            };
-            std::fill(m_unitFirst.begin(), m_unitFirst.end(), std::numeric_limits<std::int64_t>::max());
-            std::fill(m_unitLast.begin(), m_unitLast.end(), -1);
-            for (std::uint32_t y = 0; y < m_cellHeight; ++y) {
-                double t0 = 0.0;
-                double t1 = 0.0;
-                const double row = static_cast<double>(y) - a.y0;
-                along(vy, row - side - kMargin, row + 1.0 + kMargin, t0, t1);
-                if (t0 > t1) {
-                    continue;
-                }
-                const double low = a.x0 + std::min(t0 * vx, t1 * vx) - 1.0 - kMargin;
-                const double high = a.x0 + side + std::max(t0 * vx, t1 * vx) + kMargin;
-                const std::int64_t first = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(low)));
-                const std::int64_t last =
-                    std::min<std::int64_t>(m_cellWidth - 1, static_cast<std::int64_t>(std::floor(high)));
-                if (first > last) {
-                    continue;
-                }
-                const std::uint32_t unitRow = y / m_scale;
-                m_unitFirst[unitRow] = std::min(m_unitFirst[unitRow], first / m_scale);
-                m_unitLast[unitRow] = std::max(m_unitLast[unitRow], last / m_scale);
-            }
-        }
-
-        std::uint32_t m_scale;
-        std::uint32_t m_cellWidth;
-        std::uint32_t m_cellHeight;
-        std::uint32_t m_width;
-        std::uint32_t m_height;
-        std::vector<std::uint8_t> m_stand; // a unit holding a cell a walk may stand on
-        std::vector<std::uint8_t> m_water; // a unit holding water
-        std::vector<std::uint32_t> m_seen;
-        std::uint32_t m_stamp = 0;
-        std::vector<std::int64_t> m_unitFirst;
-        std::vector<std::int64_t> m_unitLast;
-        std::vector<std::uint32_t> m_open;
-    };
-
-    Level m_tiles;
-    Level m_cells;
+    std::uint32_t m_width;
+    std::uint32_t m_height;
+    std::vector<std::uint32_t> m_columns; // per column, the cells one may stand on above each row
+    std::vector<std::uint32_t> m_rows;    // per row, those left of each column
 };
 
 // Whether some water cell of square `from` sees some water cell of square `to` (squares of one
-// side). Squares that cannot reach each other are dropped whole; the others are split into
-// quarters down to 4 x 4 cells, whose pairs are walked.
-bool squareSight(const NavMap& map, const NavSightWalk& walk, WalkReach& reach, Square from, Square to)
+// side). Squares cut apart are dropped whole; the others are split into quarters down to 2 x 2
+// cells, whose pairs are walked.
+bool squareSight(const NavMap& map, const NavSightWalk& walk, const SightCuts& cuts, Square from, Square to)
 {
     const auto water = [&map](Square square) {
         std::vector<MapPoint> cells;
@@ -345,14 +293,14 @@ bool squareSight(const NavMap& map, const NavSightWalk& walk, WalkReach& reach, 
     if (walk.sees(fromCells[fromCells.size() / 2], toCells[toCells.size() / 2])) {
         return true;
     }
-    if (!reach.mayJoin(from, to)) {
+    if (cuts.apart(from, to)) {
         return false;
     }
     const std::uint32_t half = from.side / 2;
     for (std::uint32_t i = 0; i < 4; ++i) {
         const Square part{from.x0 + i % 2 * half, from.y0 + i / 2 * half, half};
         for (std::uint32_t j = 0; j < 4; ++j) {
-            if (squareSight(map, walk, reach, part, {to.x0 + j % 2 * half, to.y0 + j / 2 * half, half})) {
+            if (squareSight(map, walk, cuts, part, {to.x0 + j % 2 * half, to.y0 + j / 2 * half, half})) {
                 return true;
             }
         }
@@ -364,6 +312,21 @@ Square blockSquare(const BlockWater& block) { return {block.x0, block.y0, kSide}
 
 std::int64_t centre2(std::uint32_t firstCell) { return static_cast<std::int64_t>(firstCell) * 2 + 31; }
 
+// Whether some cell of `from` sees some cell of `to`, given the cells facing each other: the cheap
+// answers first (the facing cells, a line that cuts the two apart, cells spread over both), then
+// the search by quarters.
+bool blockSight(const NavMap& map, const NavSightWalk& walk, const SightCuts& cuts, const BlockWater& from,
+                const BlockWater& to, MapPoint fromFacing, MapPoint toFacing)
+{
+    if (walk.sees(fromFacing, toFacing)) {
+        return true;
+    }
+    if (cuts.apart(blockSquare(from), blockSquare(to))) {
+        return false;
+    }
+    return spreadSight(walk, from.cells, to.cells) || squareSight(map, walk, cuts, blockSquare(from), blockSquare(to));
+}
+
 } // namespace
 
 bool NavSightBlocks::computePair(const NavMap& map, std::uint32_t a, std::uint32_t b) const
@@ -374,12 +337,9 @@ bool NavSightBlocks::computePair(const NavMap& map, std::uint32_t a, std::uint32
         return false;
     }
     const NavSightWalk walk(map);
-    if (quickSight(walk, from.cells, to.cells, nearestTo(from, centre2(to.x0), centre2(to.y0)),
-                   nearestTo(to, centre2(from.x0), centre2(from.y0)))) {
-        return true;
-    }
-    WalkReach reach(map, width, height);
-    return squareSight(map, walk, reach, blockSquare(from), blockSquare(to));
+    const SightCuts cuts(map, width, height);
+    return blockSight(map, walk, cuts, from, to, nearestTo(from, centre2(to.x0), centre2(to.y0)),
+                      nearestTo(to, centre2(from.x0), centre2(from.y0)));
 }
 
 void NavSightBlocks::compute(const NavMap& map)
@@ -390,9 +350,7 @@ void NavSightBlocks::compute(const NavMap& map)
         water[block] = blockWater(map, block, blocksX, width, height);
     }
     const NavSightWalk walk(map);
-    WalkReach reach(map, width, height);
-    // Each pair of blocks once: the cells facing each other serve both ways, and so does a proof
-    // that the two cannot see each other.
+    const SightCuts cuts(map, width, height);
     for (std::uint32_t a = 0; a < count; ++a) {
         const BlockWater& first = water[a];
         for (std::uint32_t b = a; b < count; ++b) {
@@ -402,21 +360,12 @@ void NavSightBlocks::compute(const NavMap& map)
                 set(b, a, false);
                 continue;
             }
+            // Each pair of blocks once: the cells facing each other serve both ways.
             const MapPoint firstFacing = nearestTo(first, centre2(second.x0), centre2(second.y0));
             const MapPoint secondFacing = nearestTo(second, centre2(first.x0), centre2(first.y0));
-            bool forward = quickSight(walk, first.cells, second.cells, firstFacing, secondFacing);
-            bool backward = b == a ? forward : quickSight(walk, second.cells, first.cells, secondFacing, firstFacing);
-            if ((!forward || !backward) && !reach.mayJoin(blockSquare(first), blockSquare(second))) {
-                forward = false;
-                backward = false;
-            } else {
-                forward = forward || squareSight(map, walk, reach, blockSquare(first), blockSquare(second));
-                backward = b == a ? forward
-                                  : backward || squareSight(map, walk, reach, blockSquare(second), blockSquare(first));
-            }
-            set(a, b, forward);
+            set(a, b, blockSight(map, walk, cuts, first, second, firstFacing, secondFacing));
             if (b != a) {
-                set(b, a, backward);
+                set(b, a, blockSight(map, walk, cuts, second, first, secondFacing, firstFacing));
             }
         }
     }
