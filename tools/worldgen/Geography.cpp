@@ -61,8 +61,8 @@ const std::vector<std::vector<Point>>& outlines()
         {{170, 74}, {196, 60}, {234, 62}, {262, 72}, {270, 96}, {252, 114}, {218, 116}, {188, 108}, {174, 92}},
         {{282, 36}, {298, 26}, {312, 32}, {314, 52}, {302, 64}, {286, 58}},
         // The islands of the straits between the peninsula and the northern lands.
-        {{392, 280}, {408, 270}, {426, 274}, {432, 292}, {422, 310}, {402, 312}, {390, 298}},
-        {{376, 312}, {388, 306}, {394, 320}, {386, 332}, {376, 328}},
+        {{416, 264}, {436, 256}, {454, 262}, {462, 282}, {456, 308}, {442, 330}, {422, 336}, {412, 316}, {410, 288}},
+        {{374, 304}, {390, 298}, {400, 314}, {396, 336}, {380, 340}, {372, 322}},
         // Islands of the eastern sea.
         {{640, 272}, {652, 270}, {658, 300}, {652, 326}, {642, 328}, {636, 300}},
         {{508, 336}, {520, 334}, {526, 344}, {516, 352}, {506, 348}},
@@ -148,6 +148,9 @@ std::vector<Cell> lineCells(Cell a, Cell b)
     return cells;
 }
 
+// The middle of each strait: a graph node there keeps routes through it.
+constexpr std::array<Cell, 3> kStraits = {{{368, 322}, {404, 318}, {460, 254}}};
+
 struct Haunt {
     int x; // a spot in open water near which a skerry is raised, or a coast whose cove serves
     int y;
@@ -175,7 +178,39 @@ Geography::Geography() : m_land(static_cast<std::size_t>(kW) * kH, 0)
     placeSkerries();
     placeTowns();
     dropSpecksAndLakes();
+    placeStraitNodes();
     buildWays();
+}
+
+// The water cell nearest each strait's middle, preferring one with water all round.
+void Geography::placeStraitNodes()
+{
+    for (const Cell strait : kStraits) {
+        Cell best{-1, -1};
+        int bestScore = std::numeric_limits<int>::max();
+        for (int dy = -8; dy <= 8; ++dy) {
+            for (int dx = -8; dx <= 8; ++dx) {
+                const Cell c{strait.x + dx, strait.y + dy};
+                if (!isWater(c.x, c.y)) {
+                    continue;
+                }
+                int land = 0;
+                for (const Cell d : kSteps) {
+                    land += isWater(c.x + d.x, c.y + d.y) ? 0 : 1;
+                }
+                const int score = land * 100 + dx * dx + dy * dy;
+                if (score < bestScore) {
+                    bestScore = score;
+                    best = c;
+                }
+            }
+        }
+        if (best.x < 0) {
+            m_problems.push_back(format("the strait at (%d, %d) is closed", strait.x, strait.y));
+            continue;
+        }
+        m_passageNodes.push_back(best);
+    }
 }
 
 bool Geography::isLand(int x, int y) const

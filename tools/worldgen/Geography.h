@@ -72,6 +72,7 @@ private:
     void dropSpecksAndLakes();
     void placeTowns();
     void placeSkerries();
+    void placeStraitNodes();
     void buildWays();
     void setLand(int x, int y, bool land);
 
