@@ -3,10 +3,21 @@
 // it, runs the world forward one frame at a time on the server thread, executes the clients'
 // requests and writes the actions that tell the clients what changed.
 #include "core/MT19937.h"
+#include "server/ClientList.h"
 #include "server/EventQueue.h"
+#include "server/ReceiveActionQueue.h"
+#include "server/SendActionQueue.h"
+#include "server/Simulation.h"
+#include "shared/DbAction/ActionContext.h"
+#include "shared/Sync/TimeInfo.h"
+#include "shared/Sync/Translation.h"
 
 #include <array>
 #include <cstdint>
+
+namespace Shared {
+class DataMgr;
+}
 
 namespace Server {
 
@@ -17,25 +28,49 @@ public:
     static constexpr std::uint32_t kSystemPause = 0x1;
     static constexpr std::uint32_t kSeaBattlePause = 0x2;
 
-    ServerData() = default;
+    // The rule tables serve the server as long as it lives.
+    explicit ServerData(const Shared::DataMgr& rules);
     ServerData(const ServerData&) = delete;
     ServerData& operator=(const ServerData&) = delete;
 
+    const Shared::DataMgr& rules() const { return m_rules; }
+
     std::uint32_t pauseReasons() const { return m_pauseReasons; }
+    void setPauseReasons(std::uint32_t reasons) { m_pauseReasons = reasons; }
     bool preSimulating() const { return m_preSimulating; }
     bool initialised() const { return m_initialised; }
 
+    const Shared::TimeInfo& frameTime() const { return m_frameTime; }
+    void setFrameTime(const Shared::TimeInfo& time) { m_frameTime = time; }
+
     EventQueue& eventQueue() { return m_events; }
+    SendActionQueue& sendQueue() { return m_send; }
+    ReceiveActionQueue& receiveQueue() { return m_receive; }
+    Shared::Translation& translation() { return m_translation; }
+    Shared::ActionContext& context() { return m_context; }
+    Simulation& simulation() { return m_simulation; }
+    ClientList& clients() { return m_clients; }
     Core::MT19937& random() { return m_random; }
+    // The normal speed to return to after a sea battle, and the speed to return to from fast
+    // forward.
+    std::array<std::int32_t, 2>& savedSpeeds() { return m_savedSpeeds; }
 
 private:
+    const Shared::DataMgr& m_rules;
     std::uint32_t m_pauseReasons = kSystemPause;
     bool m_preSimulating = false;
     bool m_initialised = false;
     EventQueue m_events;
+    Shared::Translation m_translation;
     Core::MT19937 m_random{Core::MT19937::kDefaultSeed};
+    Shared::ActionContext m_context;
+    SendActionQueue m_send{m_context, m_translation};
+    ReceiveActionQueue m_receive;
+    ClientList m_clients{*this};
+    Simulation m_simulation;
     std::uint32_t m_startStep = 0;
     std::array<std::int32_t, 2> m_savedSpeeds{2, 2};
+    Shared::TimeInfo m_frameTime{0.0f, 0, 1};
 };
 
 } // namespace Server

@@ -7,6 +7,7 @@
 #include "server/DbEvent.h"
 #include "server/LogicEvent.h"
 #include "server/ServerData.h"
+#include "ServerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -49,18 +50,17 @@ private:
     int m_runs = 0;
 };
 
-class EventQueueTest : public ::testing::Test {
+class EventQueueTest : public ServerTest::ServerFixture {
 protected:
-    EventQueueTest() { queue().setServer(&m_server); }
-
     EventQueue& queue() { return m_server.eventQueue(); }
     void add(const std::string& name, std::uint32_t due, NotingEvent::Plan plan = {})
     {
         queue().insert(std::make_unique<NotingEvent>(name, due, m_log, std::move(plan)));
     }
 
-    std::vector<std::string> m_log; // outlives the server, whose events note their end in it
-    ServerData m_server;
+    void TearDown() override { queue().clear(); } // while the log the events note their end in lives
+
+    std::vector<std::string> m_log;
 };
 
 TEST_F(EventQueueTest, RunsDueEventsByStepThenByInsertion)

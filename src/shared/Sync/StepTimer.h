@@ -30,6 +30,14 @@ public:
 
     // The server's pre-simulation keeps the backlog empty and sets the limit from the rules.
     void clearBacklog() { m_backlog = 0; }
+    // Owes nothing for the time up to the counter reading: a paused or waiting server makes up
+    // none of it later. The step limit starts again from the rules' value.
+    void holdAt(std::uint64_t ticks, std::uint32_t limit)
+    {
+        m_last = ticks > m_last ? ticks : m_last;
+        m_backlog = 0;
+        m_stepLimit = limit;
+    }
     void setStepLimit(std::uint32_t limit) { m_stepLimit = limit; }
 
     std::uint64_t stepLength() const { return m_stepLength; }

@@ -1,0 +1,205 @@
+#pragma once
+// The actions that carry the server's own state to the clients rather than single records:
+// the whole world, whether the game runs, its speed, which client plays which trader, the world
+// step, a saved game and a failed load.
+#include "core/RefPtr.h"
+#include "database/Traders/Trader.h"
+#include "database/World/World.h"
+#include "shared/DbAction/FieldAction.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Server {
+
+class ServerData;
+
+// The whole world for clients that have none: the world and every record it references in the
+// save form, taken when the action is applied, so later actions apply on top of it.
+class ServerActionSyncWorld final : public Shared::FieldAction<ServerActionSyncWorld> {
+public:
+    static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SyncWorld;
+    static constexpr std::uint32_t kEndMarker = 0xBADEAFFE;
+
+    ServerActionSyncWorld() = default;
+    explicit ServerActionSyncWorld(Database::World* world) : m_world(world) {}
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.template list<std::int32_t>(self.m_blob);
+        v.field(self.m_endMarker);
+    }
+
+    void execute(Shared::ActionContext& context) override;
+    const std::vector<std::uint8_t>& blob() const { return m_blob; }
+
+private:
+    Core::RefPtr<Database::World> m_world;
+    std::vector<std::uint8_t> m_blob;
+    std::uint32_t m_endMarker = kEndMarker;
+};
+
+// Changes the server's pause reasons; the clients learn only whether the game runs, from the
+// action it queues.
+class ServerActionSystemPause final : public Shared::FieldAction<ServerActionSystemPause> {
+public:
+    static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SystemPauseNoAction;
+
+    ServerActionSystemPause() = default;
+    // The bits are set with `set`, else cleared.
+    ServerActionSystemPause(std::uint32_t bits, ServerData& server, bool set)
+        : m_server(&server), m_set(set ? bits : 0), m_clear(set ? 0 : bits)
+    {
+    }
+    ServerActionSystemPause(ServerData& server, std::uint32_t setBits, std::uint32_t clearBits)
+        : m_server(&server), m_set(setBits), m_clear(clearBits)
+    {
+    }
+
+    template <class Self, class V>
+    static void fields(Self&, V&)
+    {
+    }
+
+    void execute(Shared::ActionContext& context) override;
+
+private:
+    ServerData* m_server = nullptr;
+    std::uint32_t m_set = 0;
+    std::uint32_t m_clear = 0;
+};
+
+class ServerActionSystemPauseSend final : public Shared::FieldAction<ServerActionSystemPauseSend> {
+public:
+    static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SystemPause;
+
+    ServerActionSystemPauseSend() = default;
+    explicit ServerActionSystemPauseSend(bool paused) : m_paused(paused) {}
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.field(self.m_paused);
+    }
+
+    void execute(Shared::ActionContext&) override {}
+    bool paused() const { return m_paused; }
+
+private:
+    bool m_paused = false;
+};
+
+// The game speed: in force on the server the moment it is queued.
+class ServerActionSystemSpeed final : public Shared::FieldAction<ServerActionSystemSpeed> {
+public:
+    static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SystemSpeed;
+    static constexpr bool kExecuteAtOnce = true;
+
+    ServerActionSystemSpeed() = default;
+    ServerActionSystemSpeed(ServerData& server, std::int32_t speed) : m_server(&server), m_speed(speed) {}
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.template as<std::uint8_t>(self.m_speed);
+    }
+
+    void execute(Shared::ActionContext& context) override;
+    std::int32_t speed() const { return m_speed; }
+
+private:
+    ServerData* m_server = nullptr;
+    std::int32_t m_speed = 0;
+};
+
+// Which trader a client slot plays.
+class ServerActionSystemLink final : public Shared::FieldAction<ServerActionSystemLink> {
+public:
+    static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SystemLink;
+
+    ServerActionSystemLink() = default;
+    ServerActionSystemLink(ServerData& server, Database::Trader* trader, std::uint8_t slot)
+        : m_server(&server), m_trader(trader), m_slot(slot)
+    {
+    }
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.ref(self.m_trader);
+        v.field(self.m_slot);
+    }
+
+    void execute(Shared::ActionContext& context) override;
+
+private:
+    ServerData* m_server = nullptr;
+    Core::RefPtr<Database::Trader> m_trader;
+    std::uint8_t m_slot = 0;
+};
+
+// The world step, after every step.
+class ServerActionSystemTime final : public Shared::FieldAction<ServerActionSystemTime> {
+public:
+    static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SystemTime;
+
+    ServerActionSystemTime() = default;
+    explicit ServerActionSystemTime(std::uint32_t step) : m_step(step) {}
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.field(self.m_step);
+    }
+
+    void execute(Shared::ActionContext&) override {}
+    std::uint32_t step() const { return m_step; }
+
+private:
+    std::uint32_t m_step = 0;
+};
+
+// A saved game for the client that asked for it (it goes to that client's slot only).
+class ServerActionSystemSaved final : public Shared::FieldAction<ServerActionSystemSaved> {
+public:
+    static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SystemSaved;
+
+    ServerActionSystemSaved() = default;
+    ServerActionSystemSaved(std::vector<std::uint8_t> bytes, std::uint32_t playedSeconds, std::uint8_t flag,
+                            std::uint8_t slot)
+        : m_bytes(std::move(bytes)), m_playedSeconds(playedSeconds), m_flag(flag), m_slot(slot)
+    {
+    }
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.template list<std::int32_t>(self.m_bytes);
+        v.field(self.m_playedSeconds, self.m_flag);
+    }
+
+    void execute(Shared::ActionContext&) override {}
+    std::uint8_t slot() const { return m_slot; }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+    std::uint32_t m_playedSeconds = 0;
+    std::uint8_t m_flag = 0;
+    std::uint8_t m_slot = 0; // the client it goes to, not written
+};
+
+// A load that failed.
+class ServerActionSystemFailure final : public Shared::FieldAction<ServerActionSystemFailure> {
+public:
+    static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SystemFailure;
+
+    template <class Self, class V>
+    static void fields(Self&, V&)
+    {
+    }
+
+    void execute(Shared::ActionContext&) override {}
+};
+
+} // namespace Server

@@ -1,0 +1,104 @@
+// The system actions: the pause reasons and what the clients see of them, the speed, the whole
+// world, and the speed bookkeeping the speed action hands its index to.
+#include "ServerFixture.h"
+
+#include "core/Report.h"
+#include "server/GameSpeed.h"
+#include "server/SystemActions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using ServerTest::ServerFixture;
+
+class SystemActionsTest : public ServerFixture {
+protected:
+    static std::vector<std::string>& reports()
+    {
+        static std::vector<std::string> seen;
+        return seen;
+    }
+    void SetUp() override
+    {
+        reports().clear();
+        m_previous = Core::replaceReportSink([](std::uint32_t code, int, const char* text, int length) {
+            reports().push_back(std::to_string(code) + " " + std::string(text, static_cast<std::size_t>(length)));
+        });
+    }
+    void TearDown() override { Core::replaceReportSink(m_previous); }
+
+    Core::ReportSink m_previous = nullptr;
+};
+
+TEST_F(SystemActionsTest, PauseReasonsAddUpAndOnlyTheLastOneClearedResumes)
+{
+    m_server.setFrameTime({1.0f, 5000, 1000});
+    m_rules->gameRules.stepLimit = 33;
+
+    m_server.sendQueue().push(new Server::ServerActionSystemPause(4, m_server, true));
+    EXPECT_EQ(flush(), (Bytes{0x81, 0x82, 0x01}));
+    EXPECT_EQ(m_server.pauseReasons(), 5u);
+
+    m_server.sendQueue().push(new Server::ServerActionSystemPause(1, m_server, false));
+    EXPECT_EQ(flush(), (Bytes{0x81, 0x82, 0x01}));
+    EXPECT_EQ(m_server.pauseReasons(), 4u);
+    EXPECT_EQ(m_server.simulation().timer().last(), 0u) << "still paused: the timer is left alone";
+
+    m_server.sendQueue().push(new Server::ServerActionSystemPause(m_server, 0, 4));
+    EXPECT_EQ(flush(), (Bytes{0x81, 0x82, 0x00}));
+    EXPECT_EQ(m_server.pauseReasons(), 0u);
+    EXPECT_EQ(m_server.simulation().timer().last(), 5000u) << "the paused time is not made up";
+    EXPECT_EQ(m_server.simulation().timer().stepLimit(), 33u);
+
+    ASSERT_EQ(reports().size(), 3u);
+    for (const char* reasons : {"5", "4", "0"}) {
+        const std::string& report = reports()[static_cast<std::size_t>(reasons[0] == '5' ? 0 : reasons[0] == '4' ? 1 : 2)];
+        EXPECT_EQ(report.rfind("40010 ", 0), 0u) << report;
+        EXPECT_NE(report.find(std::string("Server action send ") + reasons), std::string::npos) << report;
+    }
+}
+
+TEST_F(SystemActionsTest, TheWholeWorldWithoutAWorld)
+{
+    m_server.sendQueue().push(new Server::ServerActionSyncWorld(nullptr));
+    EXPECT_EQ(flush(), (Bytes{0x7D, 0x05, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xAF, 0xDE, 0xBA}));
+}
+
+TEST_F(SystemActionsTest, ASavedGameAndAFailedLoad)
+{
+    m_server.sendQueue().push(new Server::ServerActionSystemSaved({9, 8}, 300, 1, 2));
+    m_server.sendQueue().push(new Server::ServerActionSystemSaved({}, 5, 0, 0));
+    m_server.sendQueue().push(new Server::ServerActionSystemFailure());
+    EXPECT_EQ(flush(), (Bytes{0x86, 2, 0, 0, 0, 9, 8, 0x2C, 0x01, 0, 0, 1, 0x86, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0x87}));
+}
+
+TEST_F(SystemActionsTest, TheSpeedFollowsTheBookkeeping)
+{
+    struct Case {
+        const char* name;
+        std::int32_t from;
+        std::int32_t wanted;
+        std::int32_t speed;     // after
+        std::int32_t afterFast; // the speed to return to from fast forward, after
+    };
+    const Case cases[] = {
+        {"a new game's first speed", Shared::StepTimer::kSpeedUnset, 2, 2, 2},
+        {"fast forward keeps the speed to return to", 3, 4, 4, 3},
+        {"from fast to faster keeps it", 4, 5, 5, 2},
+        {"a battle speed outside a battle", 2, 7, 2, 2},
+        {"above the table", 2, 12, 2, 2},
+        {"the same speed", 1, 1, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Server::ServerData server(*m_rules);
+        server.simulation().timer().setSpeed(c.from);
+        Server::DbAccess::changeGameSpeed(server, c.wanted);
+        EXPECT_EQ(server.simulation().timer().speedIndex(), c.speed);
+        EXPECT_EQ(server.savedSpeeds()[1], c.afterFast);
+    }
+}
+
+} // namespace
