@@ -21,6 +21,8 @@ public:
     bool linkTrader(std::uint8_t slot, Database::Trader* trader);
     // Shows every client the host's avatar, the one of the trader the host plays.
     void shareHostAvatar(Database::Trader& trader);
+    // Collects the changed records for the clients; whether it queued them.
+    bool syncChanges();
 
 private:
     ServerData& m_server;

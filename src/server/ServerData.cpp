@@ -1,10 +1,208 @@
 #include "server/ServerData.h"
 
+#include "core/Report.h"
+
+#include "server/SystemActions.h"
+#include "server/WorldInfoUpdate.h"
+#include "shared/Data/Files/DataMgr.h"
+
+#include <array>
+
 namespace Server {
+
+namespace {
+
+constexpr std::uint32_t kStepsPerDay = 256;
+constexpr std::uint32_t kDaysPerYear = 365;
+constexpr std::array<std::uint32_t, 12> kMonthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+constexpr int kBatchSteps = 64;
+
+} // namespace
 
 ServerData::ServerData(const Shared::DataMgr& rules)
     : m_rules(rules), m_context(nullptr, &m_translation, &rules, &m_random), m_simulation(rules)
 {
+    m_simulation.setServer(this);
+}
+
+ServerData::~ServerData()
+{
+    // The events and queued actions hold records of the world: they go before it is taken apart.
+    m_events.clear();
+    m_send.clear();
+    m_receive.clear();
+    m_simulation.dropWorld();
+    m_translation.clear();
+}
+
+void ServerData::initialize(const Shared::TimeInfo& time)
+{
+    if (m_initialised) {
+        return;
+    }
+    m_frameTime = time;
+    m_simulation.setServer(this);
+    m_simulation.reset(time.ticks);
+    m_events.setServer(this);
+    m_send.setOwner(this);
+    m_receive.setOwner(this);
+    if (m_missions.server() == nullptr) {
+        m_missions.setServer(this);
+        m_missions.registerScripts();
+    }
+    m_translation.clear();
+    m_replies.clear();
+    m_initialised = true;
+}
+
+void ServerData::shutdown()
+{
+    if (!m_initialised) {
+        return;
+    }
+    m_send.clear();
+    m_send.setOwner(nullptr);
+    m_receive.setOwner(nullptr);
+    m_replies.clear();
+    clearGame();
+    m_missions.clear();
+    m_initialised = false;
+}
+
+void ServerData::clearGame()
+{
+    m_messages->dispatchAll();
+    m_missions.stopAll();
+    m_events.clear();
+    m_events.setServer(nullptr);
+    m_realtime.clear();
+    m_simulation.dropWorld();
+    m_translation.clear();
+    m_pauseReasons = kSystemPause;
+}
+
+std::uint32_t ServerData::startStepOf(const Shared::DataMgr& rules)
+{
+    const Shared::GameRulesData& game = rules.gameRules;
+    std::uint32_t days = game.startYear * kDaysPerYear + game.startDay - 1;
+    for (std::uint32_t month = 1; month < game.startMonth && month <= kMonthDays.size(); ++month) {
+        days += kMonthDays[month - 1];
+    }
+    std::uint32_t step = days * kStepsPerDay;
+    const std::uint32_t ahead = game.preSteps;
+    if (ahead + kStepsPerDay > step) {
+        step = ahead + kStepsPerDay;
+    }
+    return step & ~(kStepsPerDay - 1);
+}
+
+void ServerData::startNewGame(const Shared::NewGameSettings& settings)
+{
+    m_random.seed(static_cast<std::uint32_t>(m_simulation.timer().last()));
+    m_pauseReasons = kSystemPause;
+    m_preSimulating = true;
+    m_translation.clear();
+    m_simulation.reset(m_frameTime.ticks);
+    m_startStep = startStepOf(m_rules);
+    m_simulation.createWorld(m_startStep - m_rules.gameRules.preSteps, settings);
+    m_events.setServer(this);
+}
+
+void ServerData::finishPreSimulation()
+{
+    m_preSimulating = false;
+    Database::World* world = m_simulation.world();
+    // A world the server made numbers its records afresh; one it cannot is a fault of the server.
+    if (world != nullptr && m_translation.registerWorld(world, true) != Shared::Translation::AddResult::Ok) {
+        CORE_ERROR(Shared::Translation::kErrorCode, "Server::ServerData::finishPreSimulation",
+                   "the new world's records cannot be numbered");
+    }
+    m_send.push(new ServerActionSyncWorld(world));
+    m_send.push(new ServerActionSystemSpeed(*this, m_simulation.timer().speedIndex()));
+    m_send.push(new ServerActionSystemPause(kSystemPause, *this, false));
+    RtEventWorldInfoUpdate::schedule(*this);
+}
+
+void ServerData::loadGame(const std::uint8_t* bytes, std::int32_t count)
+{
+    if (bytes == nullptr || count <= 0) {
+        return;
+    }
+    m_pauseReasons |= kSystemPause;
+    m_translation.clear();
+    m_simulation.reset(m_frameTime.ticks);
+    if (!m_simulation.loadWorld({bytes, static_cast<std::size_t>(count)})) {
+        m_send.push(new ServerActionSystemFailure());
+        return;
+    }
+    m_events.setServer(this);
+    m_random.seed(static_cast<std::uint32_t>(m_simulation.timer().last()));
+    m_send.push(new ServerActionSyncWorld(m_simulation.world()));
+    m_send.push(new ServerActionSystemSpeed(*this, m_simulation.timer().speedIndex()));
+    m_send.push(new ServerActionSystemPause(kSystemPause, *this, false));
+    RtEventWorldInfoUpdate::schedule(*this);
+}
+
+void ServerData::update(const Shared::TimeInfo& time, std::vector<std::uint8_t>& stream)
+{
+    m_frameTime = time;
+    if (m_pauseReasons == 0) {
+        m_simulation.addPlayedSeconds(time.seconds - m_simulation.lastFrameSeconds());
+    }
+    m_simulation.setLastFrameSeconds(time.seconds);
+    m_receive.executeAll(m_context);
+    m_messages->dispatchAll();
+    Shared::StepTimer& timer = m_simulation.timer();
+    if (checkPreSimulation()) {
+        timer.update(time, m_pauseReasons != 0);
+        while (timer.backlog() > timer.stepLength()) {
+            timer.takeStep();
+            m_simulation.step();
+            m_messages->dispatchAll();
+            m_missions.update();
+            while (!m_send.empty()) {
+                m_send.flush(stream);
+            }
+        }
+    } else {
+        timer.holdAt(time.ticks, m_rules.gameRules.stepLimit);
+    }
+    m_send.flush(stream);
+    m_realtime.runDue(time.seconds);
+    if (m_clients.syncChanges()) {
+        m_send.flush(stream);
+    }
+}
+
+bool ServerData::checkPreSimulation()
+{
+    if (m_pauseReasons == 0 || !m_preSimulating) {
+        return true;
+    }
+    if (!m_send.empty()) {
+        return false;
+    }
+    Database::World* world = m_simulation.world();
+    if (world == nullptr) {
+        m_preSimulating = false;
+        return true;
+    }
+    if (world->worldTime() < m_startStep) {
+        runPreSimulationBatch();
+        return false;
+    }
+    finishPreSimulation();
+    return false;
+}
+
+void ServerData::runPreSimulationBatch()
+{
+    for (int i = 0; i < kBatchSteps; ++i) {
+        m_simulation.step();
+        while (!m_send.empty()) {
+            m_send.applyAndDiscard();
+        }
+    }
 }
 
 } // namespace Server

@@ -3,16 +3,22 @@
 // it, runs the world forward one frame at a time on the server thread, executes the clients'
 // requests and writes the actions that tell the clients what changed.
 #include "core/MT19937.h"
+#include "core/Messaging/MessageQueue.h"
+#include "core/RefPtr.h"
 #include "server/ClientList.h"
 #include "server/EventQueue.h"
+#include "server/MissionManager.h"
 #include "server/ReceiveActionQueue.h"
 #include "server/SendActionQueue.h"
 #include "server/Simulation.h"
 #include "shared/DbAction/ActionContext.h"
+#include "shared/NewGameSettings.h"
+#include "shared/Sync/RtEventList.h"
 #include "shared/Sync/TimeInfo.h"
 #include "shared/Sync/Translation.h"
 
 #include <array>
+#include <vector>
 #include <cstdint>
 
 namespace Shared {
@@ -30,10 +36,36 @@ public:
 
     // The rule tables serve the server as long as it lives.
     explicit ServerData(const Shared::DataMgr& rules);
+    ~ServerData();
     ServerData(const ServerData&) = delete;
     ServerData& operator=(const ServerData&) = delete;
 
     const Shared::DataMgr& rules() const { return m_rules; }
+
+    // One-time start-up: the server owns its queues and client list from here on.
+    void initialize(const Shared::TimeInfo& time);
+    // Ends any game and lets the clients and every queued action go.
+    void shutdown();
+    // One frame: the requests received, the steps owed, the real-time events, the changes for
+    // the clients; what the clients are to see is written into the stream.
+    void update(const Shared::TimeInfo& time, std::vector<std::uint8_t>& stream);
+    // Makes a new world and starts running it forward to its start step.
+    void startNewGame(const Shared::NewGameSettings& settings);
+    // Replaces the world by a saved one; a failed load is told to the clients.
+    void loadGame(const std::uint8_t* bytes, std::int32_t count);
+    // Ends the running game: no world, the system pause alone.
+    void clearGame();
+    // The world has reached its start step: the clients get it whole and the game runs.
+    void finishPreSimulation();
+    // True when normal stepping may run this frame; otherwise it did the frame's running forward.
+    bool checkPreSimulation();
+    // 64 steps whose actions nobody sees.
+    void runPreSimulationBatch();
+
+    // The first step of the start day of a new game: the rules' start date, at least the steps
+    // run forward before it plus a day.
+    static std::uint32_t startStepOf(const Shared::DataMgr& rules);
+    std::uint32_t startStep() const { return m_startStep; }
 
     std::uint32_t pauseReasons() const { return m_pauseReasons; }
     void setPauseReasons(std::uint32_t reasons) { m_pauseReasons = reasons; }
@@ -50,6 +82,16 @@ public:
     Shared::ActionContext& context() { return m_context; }
     Simulation& simulation() { return m_simulation; }
     ClientList& clients() { return m_clients; }
+    Shared::RtEventList<ServerData>& realtimeEvents() { return m_realtime; }
+    Core::MessageQueue& messages() { return *m_messages; }
+    MissionManager& missions() { return m_missions; }
+
+    // An action for one client only (a saved game), by its slot.
+    struct Reply {
+        Core::RefPtr<Shared::Sv2ClAction> action;
+        std::uint8_t slot;
+    };
+    std::vector<Reply>& replies() { return m_replies; }
     Core::MT19937& random() { return m_random; }
     // The normal speed to return to after a sea battle, and the speed to return to from fast
     // forward.
@@ -67,6 +109,10 @@ private:
     SendActionQueue m_send{m_context, m_translation};
     ReceiveActionQueue m_receive;
     ClientList m_clients{*this};
+    Shared::RtEventList<ServerData> m_realtime{*this};
+    MissionManager m_missions;
+    std::vector<Reply> m_replies;
+    Core::RefPtr<Core::MessageQueue> m_messages = Core::RefPtr<Core::MessageQueue>::adopt(new Core::MessageQueue());
     Simulation m_simulation;
     std::uint32_t m_startStep = 0;
     std::array<std::int32_t, 2> m_savedSpeeds{2, 2};

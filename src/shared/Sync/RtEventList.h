@@ -18,7 +18,10 @@ public:
     RtEventList(const RtEventList&) = delete;
     RtEventList& operator=(const RtEventList&) = delete;
     // Unlinks one event at a time: a long chain is not released recursively.
-    ~RtEventList()
+    ~RtEventList() { clear(); }
+
+    // Lets every event go.
+    void clear()
     {
         Core::RefPtr<Event> event = std::move(m_head);
         while (event) {

@@ -1,0 +1,242 @@
+#include "server/Simulation.h"
+
+#include "server/RuntimeEvents.h"
+#include "server/ServerData.h"
+#include "server/SystemActions.h"
+#include "server/WorldRules.h"
+#include "services/serialization/ObjectBytes.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAction/World/DbActionWorldChronicle.h"
+#include "database/Battles/Projectile.h"
+#include "database/Battles/SeaBattle.h"
+#include "database/Battles/TrekBattle.h"
+#include "shared/SeaBattle/SeaBattleStep.h"
+
+#include <algorithm>
+
+namespace Server {
+
+namespace {
+
+constexpr std::int32_t kFastSpeed = 4;
+constexpr std::int32_t kNormalSpeed = 2;
+
+} // namespace
+
+Simulation::Simulation(const Shared::DataMgr& rules) : m_rules(rules), m_timer(rules)
+{
+    m_timer.setSpeed(kNormalSpeed);
+    m_creator = [](ServerData& server, std::uint32_t step, const Shared::NewGameSettings& settings) {
+        return Database::WorldOwner(DbAccess::createWorld(server, step, settings));
+    };
+}
+
+void Simulation::dropWorld()
+{
+    m_world.reset();
+}
+
+bool Simulation::reset(std::uint64_t ticks)
+{
+    m_playedSeconds = 0.0f;
+    dropWorld();
+    m_timer.holdAt(ticks, m_rules.gameRules.stepLimit);
+    if (m_timer.speedIndex() >= kFastSpeed) {
+        m_timer.setSpeed(kNormalSpeed);
+    }
+    resetChronicle();
+    return true;
+}
+
+void Simulation::resetChronicle()
+{
+    m_chronicleNext = 0;
+    m_chronicleIndex = -1;
+    m_chronicleRunning = -1;
+}
+
+void Simulation::createWorld(std::uint32_t step, const Shared::NewGameSettings& settings)
+{
+    dropWorld();
+    m_world = m_creator(*m_server, step, settings);
+    if (m_world) {
+        createRuntimeEvents(*m_server, *m_world);
+    }
+    resetChronicle();
+}
+
+bool Simulation::loadWorld(std::span<const std::uint8_t> bytes)
+{
+    dropWorld();
+    Core::RefPtr<Database::World> loaded;
+    const auto result = Serialization::loadCheckedObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), loaded);
+    resetChronicle();
+    // Every location's data part and its owner know each other from the load.
+    Database::WorldOwner world(std::move(loaded));
+    if (!result.ok() || !world || world->isRefused()) {
+        return false;
+    }
+    m_world = std::move(world);
+    createRuntimeEvents(*m_server, *m_world);
+    upgradeWorldTables();
+    if (m_server->translation().registerWorld(m_world.get(), true) != Shared::Translation::AddResult::Ok) {
+        m_server->eventQueue().clear();
+        dropWorld();
+        return false;
+    }
+    return true;
+}
+
+void Simulation::upgradeWorldTables()
+{
+    DbAccess::addMissingTownSites(*m_server, *m_world);
+}
+
+void Simulation::step()
+{
+    if (!m_world) {
+        return;
+    }
+    ServerData& server = *m_server;
+    // A real-time sea battle is the only thing that moves while it lasts: the world clock stands.
+    for (const auto& battle : m_world->seaBattles()) {
+        if (battle && battle->realTime()) {
+            const Core::RefPtr<Database::SeaBattle> held = battle;
+            DbAccess::stepRealtimeSeaBattle(server, *held);
+            Shared::ShotList launched;
+            Shared::ShotList finished;
+            Shared::ShotList cleared;
+            Shared::seaBattleStep(m_rules, *held, true, launched, finished, cleared, server.random());
+            Shared::seaBattleApplyFinishedShots(m_rules, finished);
+            DbAccess::updateSeaBattle(server, *held);
+            return;
+        }
+    }
+    const std::vector<Core::RefPtr<Database::SeaBattle>> battles(m_world->seaBattles().begin(), m_world->seaBattles().end());
+    for (const auto& battle : battles) {
+        DbAccess::updateSeaBattle(server, *battle);
+    }
+    const std::vector<Core::RefPtr<Database::TrekBattle>> trekBattles(m_world->trekBattles().begin(),
+                                                                      m_world->trekBattles().end());
+    for (const auto& battle : trekBattles) {
+        if (battle->trek() == nullptr) {
+            DbAccess::removeTrekBattle(server, *battle);
+        } else if (battle->world() == nullptr || m_world->worldTime() > battle->dueStep()) {
+            DbAccess::settleTrekBattle(server, *battle);
+        }
+    }
+    DbAccess::moveConvoys(server);
+    const std::uint32_t now = m_world->worldTime() + 1;
+    m_world->setWorldTime(now);
+    server.sendQueue().push(new ServerActionSystemTime(now));
+    server.eventQueue().runDue(now);
+    if (m_world && now >= m_chronicleNext) {
+        runChronicle(now);
+    }
+}
+
+void Simulation::runChronicle(std::uint32_t step)
+{
+    if (!m_world || m_world->settingB() >= kNoHistoryStage) {
+        return;
+    }
+    const auto& rows = m_rules.chronicle.entries;
+    const auto count = static_cast<std::int32_t>(rows.size());
+    for (std::int32_t& i = m_chronicleIndex; i >= 0 && i < count; ++i) {
+        const std::uint32_t date = rows[static_cast<std::size_t>(i)].date;
+        if (date > step) {
+            m_chronicleNext = date;
+            return;
+        }
+        if (date == step) {
+            m_chronicleRunning = i;
+            DbAccess::runChronicleEntry(*m_server, i);
+            m_chronicleRunning = -1;
+        }
+    }
+    // Past the table's end (or not in it yet): the first row still to come, if any.
+    const auto later = std::find_if(rows.begin(), rows.end(), [step](const auto& row) { return row.date > step; });
+    if (later == rows.end()) {
+        m_chronicleIndex = -1;
+        m_chronicleNext = kNever;
+    } else {
+        m_chronicleIndex = static_cast<std::int32_t>(later - rows.begin());
+        m_chronicleNext = later->date;
+    }
+}
+
+namespace DbAccess {
+
+namespace {
+
+constexpr std::uint8_t kChronicleKind = 62;
+constexpr std::uint8_t kEndsHere = 6;
+constexpr std::uint8_t kWarElderman = 10;
+constexpr std::uint8_t kFirstRegionTarget = 100;
+constexpr std::uint8_t kFirstNoTown = 108;
+
+} // namespace
+
+void runChronicleEntry(ServerData& server, std::int32_t row)
+{
+    Database::World* world = server.simulation().world();
+    const auto& rows = server.rules().chronicle.entries;
+    if (world == nullptr || row < 0 || row >= static_cast<std::int32_t>(rows.size()) ||
+        world->settingB() >= Simulation::kNoHistoryStage) {
+        return;
+    }
+    const Shared::ChronicleEntry& entry = rows[static_cast<std::size_t>(row)];
+    if ((entry.campaignMask >> world->settingB() & 1) == 0) {
+        return;
+    }
+    auto* line = new Shared::DbActionWorldChronicle(world);
+    line->set(kChronicleKind, static_cast<std::uint32_t>(row), 0, entry.video);
+    server.sendQueue().push(line);
+    if (entry.action == kEndsHere) {
+        return;
+    }
+    if (entry.action == kWarElderman) {
+        triggerWarEldermanEvent(server);
+        return;
+    }
+    const std::vector<Core::RefPtr<Database::Town>> towns(world->towns().begin(), world->towns().end());
+    for (const auto& town : towns) {
+        const bool chosen = entry.info >= kFirstNoTown         ? false
+                            : entry.info >= kFirstRegionTarget ? town->region == entry.info - kFirstRegionTarget
+                                                               : town->index == entry.info;
+        if (chosen) {
+            applyChronicleAction(row, server, *town);
+            if (entry.info < kFirstRegionTarget) {
+                return;
+            }
+        }
+    }
+}
+
+void applyChronicleAction(std::int32_t row, ServerData& server, Database::Town& town)
+{
+    const Shared::ChronicleEntry& entry = server.rules().chronicle.entries[static_cast<std::size_t>(row)];
+    // How long the weather the history brings lasts: to the end of the season at most.
+    const auto until = [&] {
+        const std::uint32_t r = server.random().nextUInt32();
+        const std::uint32_t now = server.simulation().currentStep();
+        return std::min(townSeasonEnd(server, town), now + 2560 + 256 * (r % 11));
+    };
+    constexpr std::uint8_t kDrought = 0;
+    switch (entry.action) {
+    case 0: startTownPlague(server, town); break;
+    case 1: letItSnow(server, town, until()); break;
+    case 2: prolongFamine(server, town); break;
+    case 3: startTownRats(server, town); break;
+    case 4: setTownWeather(server, town, kDrought, until()); break;
+    case 5: startTownFire(server, town); break;
+    case 7: setRegionValue(server, town, 0.0f); break;
+    case 8: setRegionValue(server, town, 1.0f); break;
+    case 9: redistributeCitizensAt70(server, town); break;
+    default: break;
+    }
+}
+
+} // namespace DbAccess
+
+} // namespace Server
