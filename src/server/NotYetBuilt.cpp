@@ -1,13 +1,313 @@
-// What the server calls before it is built: each body does no work and answers "nothing
-// happened". The work named beside each comes later and replaces the body.
+// Stand-ins for the event rules that are still to be written. Each does no work and answers that
+// nothing happened: 0, so the event finishes. The comment of each names the rule that replaces it;
+// a rule that is written moves out of this file into its own.
+#include "server/AiEvents.h"
 #include "server/ClientList.h"
+#include "server/EventRules.h"
 #include "server/GameSpeed.h"
-#include "server/RuntimeEvents.h"
 #include "server/Simulation.h"
 #include "server/WorldInfoUpdate.h"
 #include "server/WorldRules.h"
 
 namespace Server {
+
+// The town's road planning: joining the open ends of its roads to the road network.
+std::uint32_t runTownRoads(ServerData&, EventTownRoads&)
+{
+    return 0;
+}
+
+// The convoy trade AI: trading in port, choosing the next port and sending the convoy on.
+std::uint32_t runConvoyTradeAi(ServerData&, EventConvoyTradeAi&)
+{
+    return 0;
+}
+
+// The trek AI: selling, buying and sending a land trek on along its land routes.
+std::uint32_t runTrekAi(ServerData&, EventTrekAi&)
+{
+    return 0;
+}
+
+// The town's daily update.
+template <>
+std::uint32_t runLogicEvent<Database::Town, kTownDaily>(ServerData&, Database::Town&, std::uint32_t)
+{
+    return 0;
+}
+
+// The step of a town battle.
+template <>
+std::uint32_t runLogicEvent<Database::Town, kTownBattle>(ServerData&, Database::Town&, std::uint32_t)
+{
+    return 0;
+}
+
+// A convoy's pursuit of the convoy it follows.
+template <>
+std::uint32_t runLogicEvent<Database::Convoy, kConvoyPursuit>(ServerData&, Database::Convoy&, std::uint32_t)
+{
+    return 0;
+}
+
+// A convoy's escort and watch duty.
+template <>
+std::uint32_t runLogicEvent<Database::Convoy, kConvoyEscort>(ServerData&, Database::Convoy&, std::uint32_t)
+{
+    return 0;
+}
+
+// A convoy's repair stop at sea.
+template <>
+std::uint32_t runLogicEvent<Database::Convoy, kConvoyRepairAtSea>(ServerData&, Database::Convoy&, std::uint32_t)
+{
+    return 0;
+}
+
+// The construction of a ship laid up at a shipyard.
+template <>
+std::uint32_t runLogicEvent<Database::Ship, kShipConstruction>(ServerData&, Database::Ship&, std::uint32_t)
+{
+    return 0;
+}
+
+// The monthly ship demand of the world.
+template <>
+std::uint32_t runLogicEvent<Database::World, kWorldShipDemand>(ServerData&, Database::World&, std::uint32_t)
+{
+    return 0;
+}
+
+// The founding of computer businesses.
+template <>
+std::uint32_t runLogicEvent<Database::World, kWorldBusinessFounding>(ServerData&, Database::World&, std::uint32_t)
+{
+    return 0;
+}
+
+// The daily update of the sovereigns.
+template <>
+std::uint32_t runLogicEvent<Database::World, kWorldSovereigns>(ServerData&, Database::World&, std::uint32_t)
+{
+    return 0;
+}
+
+// The weekly decay of the world's goods.
+template <>
+std::uint32_t runLogicEvent<Database::World, kWorldGoodsDecay>(ServerData&, Database::World&, std::uint32_t)
+{
+    return 0;
+}
+
+// The daily world statistics.
+template <>
+std::uint32_t runLogicEvent<Database::World, kWorldStatistics>(ServerData&, Database::World&, std::uint32_t)
+{
+    return 0;
+}
+
+// The world's daily tasks.
+template <>
+std::uint32_t runLogicEvent<Database::World, kWorldDailyTasks>(ServerData&, Database::World&, std::uint32_t)
+{
+    return 0;
+}
+
+// The trigger of elderman events.
+template <>
+std::uint32_t runLogicEvent<Database::World, kWorldEldermanTrigger>(ServerData&, Database::World&, std::uint32_t)
+{
+    return 0;
+}
+
+// The daily ranking of the traders in each town.
+template <>
+std::uint32_t runLogicEvent<Database::World, kWorldTownTraderRanks>(ServerData&, Database::World&, std::uint32_t)
+{
+    return 0;
+}
+
+// The expiry of flotsam.
+template <>
+std::uint32_t runLogicEvent<Database::Flotsam, kFlotsamExpiry>(ServerData&, Database::Flotsam&, std::uint32_t)
+{
+    return 0;
+}
+
+// The daily update of a pirate hideout.
+template <>
+std::uint32_t runLogicEvent<Database::Hideout, kHideoutUpdate>(ServerData&, Database::Hideout&, std::uint32_t)
+{
+    return 0;
+}
+
+// The daily update of a player trader.
+template <>
+std::uint32_t runLogicEvent<Database::Trader, kTraderDaily>(ServerData&, Database::Trader&, std::uint32_t)
+{
+    return 0;
+}
+
+// A town status event: setting and clearing status bits.
+template <>
+std::uint32_t runStoredEvent<Database::Town, Database::EventTownStatus>(ServerData&, Database::Town&,
+                                                                        Database::EventTownStatus&)
+{
+    return 0;
+}
+
+// The town's mayor election.
+template <>
+std::uint32_t runStoredEvent<Database::Town, Database::EventTownElection>(ServerData&, Database::Town&,
+                                                                          Database::EventTownElection&)
+{
+    return 0;
+}
+
+// A town upgrade project's step.
+template <>
+std::uint32_t runStoredEvent<Database::Town, Database::EventTownUpgrade>(ServerData&, Database::Town&,
+                                                                         Database::EventTownUpgrade&)
+{
+    return 0;
+}
+
+// A store keeper's daily trade.
+template <>
+std::uint32_t runStoredEvent<Database::Town, Database::EventTownStoreKeeper>(ServerData&, Database::Town&,
+                                                                             Database::EventTownStoreKeeper&)
+{
+    return 0;
+}
+
+// A town petition.
+template <>
+std::uint32_t runStoredEvent<Database::Town, Database::EventTownPetition>(ServerData&, Database::Town&,
+                                                                          Database::EventTownPetition&)
+{
+    return 0;
+}
+
+// The town's poor relief.
+template <>
+std::uint32_t runStoredEvent<Database::Town, Database::EventTownPoorRelief>(ServerData&, Database::Town&,
+                                                                            Database::EventTownPoorRelief&)
+{
+    return 0;
+}
+
+// The fire of a town.
+template <>
+std::uint32_t runStoredEvent<Database::Town, Database::EventTownFire>(ServerData&, Database::Town&,
+                                                                      Database::EventTownFire&)
+{
+    return 0;
+}
+
+// A menace to a town.
+template <>
+std::uint32_t runStoredEvent<Database::Town, Database::EventTownMenace>(ServerData&, Database::Town&,
+                                                                        Database::EventTownMenace&)
+{
+    return 0;
+}
+
+// A raid's step at a town or hideout.
+template <>
+std::uint32_t runStoredEvent<Database::Hideout, Database::EventHideoutRaid>(ServerData&, Database::Hideout&,
+                                                                            Database::EventHideoutRaid&)
+{
+    return 0;
+}
+
+// The league elder election.
+template <>
+std::uint32_t runStoredEvent<Database::World, Database::EventWorldElection>(ServerData&, Database::World&,
+                                                                            Database::EventWorldElection&)
+{
+    return 0;
+}
+
+// The world's daily import of goods.
+template <>
+std::uint32_t runStoredEvent<Database::World, Database::EventWorldImport>(ServerData&, Database::World&,
+                                                                          Database::EventWorldImport&)
+{
+    return 0;
+}
+
+// The weather of the world.
+template <>
+std::uint32_t runStoredEvent<Database::World, Database::EventWorldWeather>(ServerData&, Database::World&,
+                                                                           Database::EventWorldWeather&)
+{
+    return 0;
+}
+
+// The return of an ended pirate clan.
+template <>
+std::uint32_t runStoredEvent<Database::World, Database::EventWorldPirateClanRespawn>(
+    ServerData&, Database::World&, Database::EventWorldPirateClanRespawn&)
+{
+    return 0;
+}
+
+// The hunt for the named pirate.
+template <>
+std::uint32_t runStoredEvent<Database::World, Database::EventWorldBunteKuh>(ServerData&, Database::World&,
+                                                                            Database::EventWorldBunteKuh&)
+{
+    return 0;
+}
+
+// The world's creation of computer ships.
+template <>
+std::uint32_t runStoredEvent<Database::World, Database::EventWorldShipCreation>(ServerData&, Database::World&,
+                                                                               Database::EventWorldShipCreation&)
+{
+    return 0;
+}
+
+// An expedition's stages.
+template <>
+std::uint32_t runStoredEvent<Database::World, Database::EventWorldExpedition>(ServerData&, Database::World&,
+                                                                              Database::EventWorldExpedition&)
+{
+    return 0;
+}
+
+// A discovery.
+template <>
+std::uint32_t runStoredEvent<Database::World, Database::EventWorldDiscovery>(ServerData&, Database::World&,
+                                                                             Database::EventWorldDiscovery&)
+{
+    return 0;
+}
+
+// The progress of research.
+template <>
+std::uint32_t runStoredEvent<Database::World, Database::EventWorldResearch>(ServerData&, Database::World&,
+                                                                            Database::EventWorldResearch&)
+{
+    return 0;
+}
+
+// An elderman event's stages.
+template <>
+std::uint32_t runStoredEvent<Database::World, Database::EventWorldEldermanEvent>(
+    ServerData&, Database::World&, Database::EventWorldEldermanEvent&)
+{
+    return 0;
+}
+
+// An attack on a land trek.
+template <>
+std::uint32_t runStoredEvent<Database::World, Database::EventWorldTrekAttack>(ServerData&, Database::World&,
+                                                                              Database::EventWorldTrekAttack&)
+{
+    return 0;
+}
+
 
 // The client list and its slots come with the change synchronisation.
 bool ClientList::linkTrader(std::uint8_t, Database::Trader*)
@@ -33,9 +333,6 @@ Core::RefPtr<Database::World> DbAccess::createWorld(ServerData&, std::uint32_t, 
 }
 // The missing town sites of an older world come with the rules of a new world.
 void DbAccess::addMissingTownSites(ServerData&, Database::World&) {}
-
-// The world's runtime events come with the event queue's world walk.
-void createRuntimeEvents(ServerData&, Database::World&) {}
 
 // Sea battles and their steps come with the sea-battle rules.
 void DbAccess::stepRealtimeSeaBattle(ServerData&, Database::SeaBattle&) {}

@@ -2,7 +2,7 @@
 // within a pass, events inserted while the pass runs, finished events, the guard against an
 // event that never leaves its step; and the two event shapes over database records.
 #include "core/Report.h"
-#include "database/Events/EventTownPetition.h"
+#include "database/Events/Event.h"
 #include "database/Towns/Town.h"
 #include "server/DbEvent.h"
 #include "server/LogicEvent.h"
@@ -127,6 +127,27 @@ TEST_F(EventQueueTest, AnEventThatNeverLeavesItsStepMovesOnAfterEightRuns)
 }
 
 }
+
+namespace {
+
+// A stored event class of this test only.
+class TestStoredEvent final : public Database::Record<TestStoredEvent, Database::Event> {
+public:
+    static constexpr const char* kTypeName = "TestStoredEvent";
+    static constexpr std::uint32_t kTypeVersion = 0;
+    static constexpr std::uint32_t kKind = 98;
+
+    TestStoredEvent() : Record(kKind) {}
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.base(self);
+    }
+};
+
+} // namespace
+
 namespace Server {
 // A logic event kind of this test only, over a town: due again 256 steps later, twice.
 template <>
@@ -134,10 +155,9 @@ std::uint32_t runLogicEvent<Database::Town, 99>(ServerData&, Database::Town&, st
 {
     return due < 600 ? due + 256 : 0;
 }
-// A stored petition runs once.
+// The stored event of this test only runs once.
 template <>
-std::uint32_t runStoredEvent<Database::Town, Database::EventTownPetition>(ServerData&, Database::Town&,
-                                                                          Database::EventTownPetition&)
+std::uint32_t runStoredEvent<Database::Town, TestStoredEvent>(ServerData&, Database::Town&, TestStoredEvent&)
 {
     return 0;
 }
@@ -164,18 +184,18 @@ TEST_F(EventQueueTest, ALogicEventKeepsItsDueStepAndItsRecord)
 TEST_F(EventQueueTest, AStoredEventTakesKindAndScheduleFromItsRecord)
 {
     auto town = Core::makeRef<Database::Town>();
-    auto petition = Core::makeRef<Database::EventTownPetition>();
-    petition->setDueTime(50);
-    queue().insert(std::make_unique<Server::DbEvent<Database::Town, Database::EventTownPetition>>(town.get(), petition.get()));
+    auto stored = Core::makeRef<TestStoredEvent>();
+    stored->setDueTime(50);
+    queue().insert(std::make_unique<Server::DbEvent<Database::Town, TestStoredEvent>>(town.get(), stored.get()));
     queue().forEach([](const Event& event) {
-        EXPECT_EQ(event.kind(), 5u);
+        EXPECT_EQ(event.kind(), 98u);
         EXPECT_EQ(event.dueStep(), 50u);
     });
     queue().runDue(49);
     EXPECT_EQ(queue().size(), 1u);
     queue().runDue(50);
     EXPECT_TRUE(queue().empty());
-    EXPECT_EQ(petition->dueTime(), 50u) << "a finished event leaves its record's schedule as it ran";
+    EXPECT_EQ(stored->dueTime(), 50u) << "a finished event leaves its record's schedule as it ran";
 }
 
 } // namespace
