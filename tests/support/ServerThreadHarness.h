@@ -1,0 +1,341 @@
+#pragma once
+// A real server on a thread of its own named "server", as the game runs it: each pass reads the
+// request streams that arrived (each naming its sender: the host's own client in slot 0, or a
+// peer by its transport GUID), runs one frame whose clock owes exactly k step lengths, hands the
+// reply list out by slot and passes the frame's action stream to a client double, which reads it
+// into a world of its own as a joined client would.
+//
+//     TestSupport::ServerThreadHarness harness(rules);          // rules outlive the harness
+//     harness.onServer([](Server::ServerData& server) { server.startNewGame({}); });
+//     harness.runPasses(400);
+//     EXPECT_NE(harness.clientWorld(), nullptr);
+//
+// Everything the server owns is touched on its thread only; the test thread waits on a
+// condition for each job it hands over. The record classes must be registered with the type
+// library before the client reads a whole world.
+#include "core/RefPtr.h"
+#include "database/Teardown.h"
+#include "database/World/World.h"
+#include "database/World/WorldOwner.h"
+#include "platform/os/Thread.h"
+#include "server/ServerData.h"
+#include "server/SystemActions.h"
+#include "services/serialization/ObjectBytes.h"
+#include "shared/DbAction/ActionContext.h"
+#include "shared/Sync/Translation.h"
+#include "support/ActionQueueDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace TestSupport {
+
+// A client that reads the server's streams: the shared actions applied to its copy of the world,
+// the server's own actions noted.
+class ClientDouble {
+public:
+    ClientDouble() : m_context(nullptr, &m_translation)
+    {
+        m_queue.setCreator(Shared::Sv2ClActionType::SyncWorld, [this] { return new WholeWorld(*this); });
+        m_queue.add<Server::ServerActionSystemPause>();
+        m_queue.setCreator(Shared::Sv2ClActionType::SystemPause, [this] { return new Paused(*this); });
+        m_queue.add<Server::ServerActionSystemSpeed>();
+        m_queue.add<Server::ServerActionSystemLink>();
+        m_queue.setCreator(Shared::Sv2ClActionType::SystemTime, [this] { return new Clock(*this); });
+        m_queue.add<Server::ServerActionSystemSaved>();
+        m_queue.add<Server::ServerActionSystemFailure>();
+    }
+    ~ClientDouble()
+    {
+        m_queue.clear();
+        m_translation.clear();
+    }
+    ClientDouble(const ClientDouble&) = delete;
+    ClientDouble& operator=(const ClientDouble&) = delete;
+
+    // Reads and applies one stream of the server (an own side's stream: damage is fatal).
+    void read(std::span<const std::uint8_t> stream)
+    {
+        m_queue.deserialize(stream, m_translation);
+        m_queue.executeAll(m_context);
+    }
+
+    Database::World* world() const { return m_world.get(); }
+    std::optional<bool> paused() const { return m_paused; }
+
+private:
+    // The whole world: the client's copy is rebuilt from it and numbered as the server's.
+    class WholeWorld final : public Shared::FieldAction<WholeWorld> {
+    public:
+        static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SyncWorld;
+        explicit WholeWorld(ClientDouble& client) : m_client(client) {}
+        template <class Self, class V>
+        static void fields(Self& self, V& v)
+        {
+            v.template list<std::int32_t>(self.m_blob);
+            v.field(self.m_marker);
+        }
+        void execute(Shared::ActionContext&) override
+        {
+            EXPECT_EQ(m_marker, Server::ServerActionSyncWorld::kEndMarker);
+            m_client.m_translation.clear();
+            m_client.m_world.reset();
+            if (m_blob.size() <= 1) {
+                return;
+            }
+            Core::RefPtr<Database::World> world;
+            Serialization::loadObjectFromBytes(m_blob.data() + 1, static_cast<int>(m_blob.size() - 1), world);
+            m_client.m_world = Database::WorldOwner(std::move(world));
+            if (m_client.m_world) {
+                EXPECT_EQ(m_client.m_translation.registerWorld(m_client.m_world.get(), true),
+                          Shared::Translation::AddResult::Ok);
+            }
+        }
+
+    private:
+        ClientDouble& m_client;
+        std::vector<std::uint8_t> m_blob;
+        std::uint32_t m_marker = 0;
+    };
+
+    class Paused final : public Shared::FieldAction<Paused> {
+    public:
+        static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SystemPause;
+        explicit Paused(ClientDouble& client) : m_client(client) {}
+        template <class Self, class V>
+        static void fields(Self& self, V& v)
+        {
+            v.field(self.m_paused);
+        }
+        void execute(Shared::ActionContext&) override { m_client.m_paused = m_paused; }
+
+    private:
+        ClientDouble& m_client;
+        bool m_paused = false;
+    };
+
+    // The world step: the client's world keeps the server's time.
+    class Clock final : public Shared::FieldAction<Clock> {
+    public:
+        static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SystemTime;
+        explicit Clock(ClientDouble& client) : m_client(client) {}
+        template <class Self, class V>
+        static void fields(Self& self, V& v)
+        {
+            v.field(self.m_step);
+        }
+        void execute(Shared::ActionContext&) override
+        {
+            if (m_client.m_world) {
+                m_client.m_world->setWorldTime(m_step);
+            }
+        }
+
+    private:
+        ClientDouble& m_client;
+        std::uint32_t m_step = 0;
+    };
+
+    Shared::Translation m_translation;
+    Shared::ActionContext m_context;
+    ReceiveQueue<Shared::Sv2ClActionType> m_queue;
+    Database::WorldOwner m_world;
+    std::optional<bool> m_paused;
+};
+
+class ServerThreadHarness {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+    static constexpr std::uint8_t kHostSlot = 0;
+    static constexpr std::uint64_t kTicksPerSecond = 1000000;
+
+    // The server is made, initialised, run and taken down on its own thread.
+    explicit ServerThreadHarness(const Shared::DataMgr& rules, std::uint32_t stepsPerPass = 1)
+        : m_stepsPerPass(stepsPerPass), m_thread("server", [this, &rules] { serve(rules); })
+    {
+        onServer([](Server::ServerData& server) { server.initialize(frameAt(0)); });
+    }
+    ~ServerThreadHarness()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    ServerThreadHarness(const ServerThreadHarness&) = delete;
+    ServerThreadHarness& operator=(const ServerThreadHarness&) = delete;
+
+    // Runs the function on the server thread and waits for it.
+    void onServer(std::function<void(Server::ServerData&)> job) { runJob([job = std::move(job)](ServerThreadHarness& harness) {
+        job(*harness.m_server);
+    }); }
+
+    // A request stream of the host's own client, or of a peer; it is read in the next pass.
+    void sendFromHost(Bytes stream) { post({kHostSlot, std::nullopt, std::move(stream)}); }
+    void sendFromPeer(std::uint64_t guid, Bytes stream) { post({0, guid, std::move(stream)}); }
+
+    // Runs passes of the server thread and waits for them.
+    void runPasses(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            runJob([](ServerThreadHarness& harness) { harness.pass(); });
+        }
+    }
+
+    // What the passes wrote for every client, stream by stream (empty frames left out).
+    std::vector<Bytes> streams() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_streams;
+    }
+    // What the reply list handed to each slot.
+    std::map<std::uint8_t, std::vector<Bytes>> replies() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_replies;
+    }
+    std::vector<std::uint64_t> droppedPeers() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_dropped;
+    }
+    // The client double, read on the server thread: look at it only between passes.
+    const ClientDouble& client() const { return *m_client; }
+    std::uint64_t ticks() const { return m_ticks; }
+
+    static Shared::TimeInfo frameAt(std::uint64_t ticks)
+    {
+        return {static_cast<float>(static_cast<double>(ticks) / kTicksPerSecond), ticks, kTicksPerSecond};
+    }
+
+private:
+    struct Incoming {
+        std::uint8_t slot;
+        std::optional<std::uint64_t> peer;
+        Bytes stream;
+    };
+    using Job = std::function<void(ServerThreadHarness&)>;
+
+    void post(Incoming incoming)
+    {
+        std::lock_guard lock(m_mutex);
+        m_incoming.push_back(std::move(incoming));
+    }
+
+    void runJob(Job job)
+    {
+        std::uint64_t ticket = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+            ticket = ++m_posted;
+        }
+        m_wake.notify_all();
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [&] { return m_finished >= ticket; });
+    }
+
+    // The server thread: jobs in order until the harness goes.
+    void serve(const Shared::DataMgr& rules)
+    {
+        Server::ServerData server(rules);
+        ClientDouble client;
+        m_server = &server;
+        m_client = &client;
+        while (true) {
+            Job job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_stopping || !m_jobs.empty(); });
+                if (m_jobs.empty()) {
+                    break;
+                }
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job(*this);
+            {
+                std::lock_guard lock(m_mutex);
+                ++m_finished;
+            }
+            m_done.notify_all();
+        }
+        server.shutdown();
+        m_server = nullptr;
+        m_client = nullptr;
+    }
+
+    // One pass: the streams that arrived, one frame, the replies, the client.
+    void pass()
+    {
+        Server::ServerData& server = *m_server;
+        std::deque<Incoming> incoming;
+        {
+            std::lock_guard lock(m_mutex);
+            incoming.swap(m_incoming);
+        }
+        for (const Incoming& request : incoming) {
+            if (!request.peer) {
+                server.receiveQueue().deserialize(request.stream, server.translation());
+            } else if (!server.receiveQueue().deserializePeer(request.stream, server.translation()).ok()) {
+                std::lock_guard lock(m_mutex);
+                m_dropped.push_back(*request.peer);
+            }
+        }
+        m_ticks += m_stepsPerPass * std::max<std::uint64_t>(server.simulation().timer().stepLength(), 1);
+        Bytes stream;
+        server.update(frameAt(m_ticks), stream);
+        std::map<std::uint8_t, std::vector<Bytes>> replies;
+        for (const Server::ServerData::Reply& reply : server.replies()) {
+            Shared::Sv2ClActionQueue one;
+            reply.action->addReference();
+            one.append(reply.action.get());
+            Bytes bytes;
+            one.serialize(server.translation(), bytes);
+            replies[reply.slot].push_back(std::move(bytes));
+        }
+        server.replies().clear();
+        if (!stream.empty()) {
+            m_client->read(stream);
+        }
+        std::lock_guard lock(m_mutex);
+        if (!stream.empty()) {
+            m_streams.push_back(std::move(stream));
+        }
+        for (auto& [slot, list] : replies) {
+            for (Bytes& bytes : list) {
+                m_replies[slot].push_back(std::move(bytes));
+            }
+        }
+    }
+
+    const std::uint32_t m_stepsPerPass;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::deque<Job> m_jobs;
+    std::uint64_t m_posted = 0;
+    std::uint64_t m_finished = 0;
+    bool m_stopping = false;
+    std::deque<Incoming> m_incoming;
+    std::vector<Bytes> m_streams;
+    std::map<std::uint8_t, std::vector<Bytes>> m_replies;
+    std::vector<std::uint64_t> m_dropped;
+    Server::ServerData* m_server = nullptr; // the server thread's
+    ClientDouble* m_client = nullptr;       // the server thread's
+    std::uint64_t m_ticks = 0;              // the server thread's
+    os::Thread m_thread;
+};
+
+} // namespace TestSupport
