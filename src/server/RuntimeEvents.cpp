@@ -77,10 +77,12 @@ std::uint32_t listIndex(const Database::RecordArray<T>& list, const U* record)
 
 class Builder {
 public:
-    Builder(ServerData& server, Database::World& world)
-        : m_queue(server.eventQueue()), m_world(world), m_now(world.worldTime())
+    Builder(ServerData& server, Database::World& world, StoredEventCheck check)
+        : m_queue(server.eventQueue()), m_world(world), m_now(world.worldTime()), m_check(check)
     {
     }
+
+    bool refused() const { return m_refused; }
 
     void worldEvents();
     void townEvents(Database::Town& town);
@@ -95,23 +97,34 @@ private:
         m_queue.insert(std::make_unique<LogicEvent<Record, N>>(&record, due));
     }
 
-    // The stored event as the class its kind names; a record of another class is as fatal as an
-    // unknown kind.
+    // A stored event of a kind its owner cannot have: fatal in a world the server made, a refusal
+    // of a saved one.
+    void refuse(const Database::Event& event)
+    {
+        if (m_check == StoredEventCheck::Fatal) {
+            unsupported(event);
+        }
+        m_refused = true;
+    }
+
+    // The stored event as the class its kind names; a record of another class is refused as an
+    // unknown kind is (none then).
     template <class Stored>
-    static Stored& stored(Database::Event& event)
+    Stored* stored(Database::Event& event)
     {
         auto* typed = dynamic_cast<Stored*>(&event);
         if (typed == nullptr) {
-            unsupported(event);
+            refuse(event);
         }
-        return *typed;
+        return typed;
     }
 
     template <class Stored, class Owner>
     void dbEvent(Owner& owner, Database::Event& event)
     {
-        Stored& typed = stored<Stored>(event);
-        m_queue.insert(std::make_unique<DbEvent<Owner, Stored>>(&owner, &typed));
+        if (Stored* typed = stored<Stored>(event)) {
+            m_queue.insert(std::make_unique<DbEvent<Owner, Stored>>(&owner, typed));
+        }
     }
 
     void worldStoredEvent(Database::Event& event);
@@ -121,6 +134,8 @@ private:
     EventQueue& m_queue;
     Database::World& m_world;
     std::uint32_t m_now;
+    StoredEventCheck m_check;
+    bool m_refused = false;
 };
 
 void Builder::worldEvents()
@@ -162,10 +177,10 @@ void Builder::worldStoredEvent(Database::Event& event)
         dbEvent<EventWorldShipCreation>(m_world, event);
         break;
     case EventWorldExpedition::kKind: {
-        auto& expedition = stored<EventWorldExpedition>(event);
-        if (expedition.stage() < kFirstExpeditionStageWithoutEvent) {
+        auto* expedition = stored<EventWorldExpedition>(event);
+        if (expedition != nullptr && expedition->stage() < kFirstExpeditionStageWithoutEvent) {
             // The report at the expedition's end names the convoy as the player called it.
-            expedition.copyConvoyName();
+            expedition->copyConvoyName();
             dbEvent<EventWorldExpedition>(m_world, event);
         }
         break;
@@ -178,7 +193,7 @@ void Builder::worldStoredEvent(Database::Event& event)
         break;
     case EventWorldEldermanEvent::kKind:
         // A task that has ended keeps its record with a due step of 0.
-        if (stored<EventWorldEldermanEvent>(event).dueTime() != 0) {
+        if (auto* task = stored<EventWorldEldermanEvent>(event); task != nullptr && task->dueTime() != 0) {
             dbEvent<EventWorldEldermanEvent>(m_world, event);
         }
         break;
@@ -186,7 +201,7 @@ void Builder::worldStoredEvent(Database::Event& event)
         dbEvent<EventWorldTrekAttack>(m_world, event);
         break;
     default:
-        unsupported(event);
+        refuse(event);
     }
 }
 
@@ -223,7 +238,7 @@ void Builder::townStoredEvent(Database::Town& town, Database::Event& event)
         dbEvent<EventTownMenace>(town, event);
         break;
     default:
-        unsupported(event);
+        refuse(event);
     }
 }
 
@@ -321,7 +336,8 @@ void Builder::hideoutEvents(Database::Hideout& hideout, std::uint32_t index)
     if (hideout.dataPart) {
         for (const auto& event : hideout.dataPart->events) {
             if (event->kind() != Database::EventHideoutRaid::kKind) {
-                unsupported(*event);
+                refuse(*event);
+                continue;
             }
             dbEvent<Database::EventHideoutRaid>(hideout, *event);
         }
@@ -337,9 +353,9 @@ void Builder::flotsamEvents(Database::Flotsam& flotsam)
 
 } // namespace
 
-void createRuntimeEvents(ServerData& server, Database::World& world)
+bool createRuntimeEvents(ServerData& server, Database::World& world, StoredEventCheck check)
 {
-    Builder builder(server, world);
+    Builder builder(server, world, check);
     builder.worldEvents();
     for (const auto& town : world.towns()) {
         builder.townEvents(*town);
@@ -354,6 +370,11 @@ void createRuntimeEvents(ServerData& server, Database::World& world)
     for (const auto& flotsam : world.flotsam()) {
         builder.flotsamEvents(*flotsam);
     }
+    if (builder.refused()) {
+        server.eventQueue().clear();
+        return false;
+    }
+    return true;
 }
 
 } // namespace Server

@@ -14,9 +14,13 @@ class ServerData;
 // The error raised for a stored event of a kind the server cannot run; it ends the process.
 inline constexpr std::uint32_t kUnsupportedEventError = 40008;
 
+// How a stored event of a kind its owner cannot have is met: fatal in a world the server made
+// itself, a refusal of a saved world (outside input), which then leaves the queue empty.
+enum class StoredEventCheck { Fatal, Refuse };
+
 // Inserts into the server's queue the world's own events, then those of every town, trader and
-// hideout of the world's lists, and one for every flotsam that expires. A stored event of a kind
-// its owner cannot have is fatal.
-void createRuntimeEvents(ServerData& server, Database::World& world);
+// hideout of the world's lists, and one for every flotsam that expires. False when a saved world
+// was refused.
+bool createRuntimeEvents(ServerData& server, Database::World& world, StoredEventCheck check = StoredEventCheck::Fatal);
 
 } // namespace Server

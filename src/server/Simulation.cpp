@@ -77,7 +77,10 @@ bool Simulation::loadWorld(std::span<const std::uint8_t> bytes)
         return false;
     }
     m_world = std::move(world);
-    createRuntimeEvents(*m_server, *m_world);
+    if (!createRuntimeEvents(*m_server, *m_world, StoredEventCheck::Refuse)) {
+        dropWorld();
+        return false;
+    }
     upgradeWorldTables();
     if (m_server->translation().registerWorld(m_world.get(), true) != Shared::Translation::AddResult::Ok) {
         m_server->eventQueue().clear();

@@ -4,6 +4,8 @@
 #include "ServerFixture.h"
 
 #include "database/DatabaseTypes.h"
+#include "database/Events/EventTownPetition.h"
+#include "services/serialization/ObjectBytes.h"
 #include "server/SystemActions.h"
 #include "support/Singletons.h"
 #include "support/TestWorld.h"
@@ -140,6 +142,30 @@ TEST_F(ServerDataTest, LoadingNothingOrDamagedBytesAndEndingAGame)
     m_server.setPauseReasons(0x1C);
     m_server.clearGame();
     EXPECT_EQ(m_server.pauseReasons(), 1u);
+}
+
+TEST_F(ServerDataTest, ASavedWorldLoadsUnlessAStoredEventIsInAListItCannotBeIn)
+{
+    Database::WorldOwner saved = TestSupport::TestWorld().time(5000).town({}).build();
+    const auto petition = Core::makeRef<Database::EventTownPetition>();
+    saved->worldEvents().push_back(Core::RefPtr<Database::Event, Database::Event>(petition.get()));
+    Bytes bytes;
+    Serialization::saveObjectToBytes(bytes, saved.get());
+    m_server.loadGame(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    EXPECT_EQ(frame(0), (Bytes{0x87}));
+    EXPECT_EQ(m_server.simulation().world(), nullptr);
+    EXPECT_TRUE(m_server.eventQueue().empty());
+
+    saved->worldEvents().clear();
+    Serialization::saveObjectToBytes(bytes, saved.get());
+    m_server.loadGame(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    const Bytes sent = frame(0);
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 3), (Bytes{0x83, 0x02, 0x7D}));
+    ASSERT_NE(m_server.simulation().world(), nullptr);
+    EXPECT_EQ(m_server.simulation().currentStep(), 5000u);
+    EXPECT_EQ(m_server.pauseReasons(), 0u);
+    EXPECT_FALSE(m_server.eventQueue().empty());
 }
 
 } // namespace
