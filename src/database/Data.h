@@ -20,6 +20,8 @@ public:
     void markChanged(std::uint32_t bits) { m_changeBits |= bits; }
     // The synchronisation clears the word once it has sent the fields the bits select.
     void clearChangeBits() { m_changeBits = 0; }
+    // Clears only the given bits, for a sender of some of the fields.
+    void clearChangeBits(std::uint32_t bits) { m_changeBits &= ~bits; }
 
     // 0 until the id translation registers the record or a body restores it.
     std::uint32_t id() const { return m_id; }

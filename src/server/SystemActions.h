@@ -3,10 +3,12 @@
 // the whole world, whether the game runs, its speed, which client plays which trader, the world
 // step, a saved game and a failed load.
 #include "core/RefPtr.h"
+#include "database/Traders/Office.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "shared/DbAction/FieldAction.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -38,6 +40,56 @@ private:
     Core::RefPtr<Database::World> m_world;
     std::vector<std::uint8_t> m_blob;
     std::uint32_t m_endMarker = kEndMarker;
+};
+
+// The citizens and satisfaction of every town whose figures changed, as a list ending in 255.
+class ServerActionSyncWorldCitizen final : public Shared::Sv2ClAction {
+public:
+    static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SyncWorldCitizen;
+    static constexpr std::uint8_t kEnd = 255;
+
+    struct Figures {
+        std::uint8_t town;
+        std::uint32_t citizens;
+        std::uint8_t satisfaction;
+        friend bool operator==(const Figures&, const Figures&) = default;
+    };
+
+    explicit ServerActionSyncWorldCitizen(Database::World* world = nullptr) : Shared::Sv2ClAction(kType), m_world(world) {}
+
+    void execute(Shared::ActionContext&) override {}
+    // Writes the towns whose figures changed and clears their change bits.
+    void write(Shared::Translation& translation, Shared::ActionWriter& out) const override;
+    void read(Shared::Translation& translation, Shared::ActionReader& in) override;
+
+    std::uint32_t worldId() const { return m_worldId; }
+    const std::vector<Figures>& figures() const { return m_figures; }
+
+private:
+    Core::RefPtr<Database::World> m_world;
+    std::uint32_t m_worldId = 0;   // as read
+    std::vector<Figures> m_figures; // as read
+};
+
+// The worker maximum of each of an office's five business slots.
+class ServerActionSyncWorldProduction final : public Shared::Sv2ClAction {
+public:
+    static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SyncWorldProduction;
+
+    explicit ServerActionSyncWorldProduction(Database::Office* office = nullptr) : Shared::Sv2ClAction(kType), m_office(office) {}
+
+    void execute(Shared::ActionContext&) override {}
+    // Writes the slots and clears their change bits.
+    void write(Shared::Translation& translation, Shared::ActionWriter& out) const override;
+    void read(Shared::Translation& translation, Shared::ActionReader& in) override;
+
+    std::int32_t officeId() const { return m_officeId; }
+    const std::array<std::uint16_t, 5>& slots() const { return m_slots; }
+
+private:
+    Core::RefPtr<Database::Office> m_office;
+    std::int32_t m_officeId = 0; // as read
+    std::array<std::uint16_t, 5> m_slots{};
 };
 
 // Changes the server's pause reasons; the clients learn only whether the game runs, from the

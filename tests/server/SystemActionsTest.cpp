@@ -5,6 +5,7 @@
 #include "core/Report.h"
 #include "server/GameSpeed.h"
 #include "server/SystemActions.h"
+#include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,44 @@ TEST_F(SystemActionsTest, TheWholeWorldWithoutAWorld)
 {
     m_server.sendQueue().push(new Server::ServerActionSyncWorld(nullptr));
     EXPECT_EQ(flush(), (Bytes{0x7D, 0x05, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xAF, 0xDE, 0xBA}));
+}
+
+TEST_F(SystemActionsTest, CitizensOfTheTownsWhoseFiguresChanged)
+{
+    m_server.sendQueue().push(new Server::ServerActionSyncWorldCitizen(nullptr));
+    EXPECT_EQ(flush(), (Bytes{0x7E, 0, 0, 0, 0, 0xFF}));
+
+    Database::WorldOwner world = TestSupport::TestWorld().town({.market = true}).town({.market = true}).town({.market = true}).build();
+    world->setId(7);
+    for (const auto& town : world->towns()) {
+        town->market()->clearSecondChangeBits();
+        town->clearChangeBits();
+    }
+    auto& towns = world->towns();
+    towns[0]->market()->setCountValue(1200);
+    towns[2]->setWealth(5);
+    towns[2]->market()->setCountValue(300);
+    towns[2]->market()->clearSecondChangeBits();
+    towns[2]->markChanged(0x1); // another change of the town stays
+    m_server.sendQueue().push(new Server::ServerActionSyncWorldCitizen(world.get()));
+    EXPECT_EQ(flush(), (Bytes{0x7E, 7, 0, 0, 0, 0, 0xB0, 0x04, 0, 0, static_cast<std::uint8_t>(towns[0]->wealth), 2, 0x2C,
+                              0x01, 0, 0, 5, 0xFF}));
+    EXPECT_EQ(towns[2]->changeBits(), 0x1u);
+    m_server.sendQueue().push(new Server::ServerActionSyncWorldCitizen(world.get()));
+    EXPECT_EQ(flush(), (Bytes{0x7E, 7, 0, 0, 0, 0xFF})) << "sent once";
+}
+
+TEST_F(SystemActionsTest, WorkerMaximaOfAnOffice)
+{
+    m_server.sendQueue().push(new Server::ServerActionSyncWorldProduction(nullptr));
+    EXPECT_EQ(flush(), (Bytes{0x7F, 0, 0, 0, 0}));
+    auto office = Core::makeRef<Database::Office>();
+    office->setId(0x21);
+    office->settings.workerMax = {1, 2, 3, 0x100, 5};
+    office->settings.changeMask = 0x3E1;
+    m_server.sendQueue().push(new Server::ServerActionSyncWorldProduction(office.get()));
+    EXPECT_EQ(flush(), (Bytes{0x7F, 0x21, 0, 0, 0, 1, 0, 2, 0, 3, 0, 0, 1, 5, 0}));
+    EXPECT_EQ(office->settings.changeMask, 0x1u) << "only the slots' worker maxima are sent";
 }
 
 TEST_F(SystemActionsTest, ASavedGameAndAFailedLoad)

@@ -80,6 +80,7 @@ public:
     const ProductionEntry& productionEntry(std::size_t i) const { return m_productionEntries[i]; }
     std::uint32_t secondChangeBits() const { return m_secondChangeBits; }
     void clearSecondChangeBits() { m_secondChangeBits = 0; }
+    void clearSecondChangeBits(std::uint32_t bits) { m_secondChangeBits &= ~bits; }
 
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t version)
