@@ -4,7 +4,9 @@
 
 #include "server/SystemActions.h"
 #include "server/WorldInfoUpdate.h"
+#include "core/Vfs/FsRoot.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/WebPages.h"
 
 #include <array>
 
@@ -52,6 +54,10 @@ void ServerData::initialize(const Shared::TimeInfo& time)
     }
     m_translation.clear();
     m_replies.clear();
+    if (Core::FsRoot* files = Core::FsRoot::instance(); files != nullptr && files->root() != nullptr) {
+        m_webDirectory = Core::FsNode::Link::adopt(new Core::FsNode(nullptr, 0, true, "server"));
+        Core::FsNode::insertInto(m_webDirectory.get(), Core::FsNode::kInsertInFront, files->root());
+    }
     m_initialised = true;
 }
 
@@ -66,6 +72,12 @@ void ServerData::shutdown()
     m_replies.clear();
     clearGame();
     m_missions.clear();
+    if (m_webDirectory) {
+        if (Core::FsNode* parent = m_webDirectory->parent()) {
+            Core::FsNode::removeChild(parent, m_webDirectory.get());
+        }
+        m_webDirectory.reset();
+    }
     m_initialised = false;
 }
 
@@ -79,6 +91,7 @@ void ServerData::clearGame()
     m_simulation.dropWorld();
     m_translation.clear();
     m_pauseReasons = kSystemPause;
+    Shared::unregisterWebPages(m_webDirectory.get());
 }
 
 std::uint32_t ServerData::startStepOf(const Shared::DataMgr& rules)
@@ -106,6 +119,7 @@ void ServerData::startNewGame(const Shared::NewGameSettings& settings)
     m_startStep = startStepOf(m_rules);
     m_simulation.createWorld(m_startStep - m_rules.gameRules.preSteps, settings);
     m_events.setServer(this);
+    Shared::registerWebPages(m_webDirectory.get(), m_simulation.world());
 }
 
 void ServerData::finishPreSimulation()
@@ -137,6 +151,7 @@ void ServerData::loadGame(const std::uint8_t* bytes, std::int32_t count)
     }
     m_events.setServer(this);
     m_random.seed(static_cast<std::uint32_t>(m_simulation.timer().last()));
+    Shared::registerWebPages(m_webDirectory.get(), m_simulation.world());
     m_send.push(new ServerActionSyncWorld(m_simulation.world()));
     m_send.push(new ServerActionSystemSpeed(*this, m_simulation.timer().speedIndex()));
     m_send.push(new ServerActionSystemPause(kSystemPause, *this, false));

@@ -5,6 +5,7 @@
 #include "core/MT19937.h"
 #include "core/Messaging/MessageQueue.h"
 #include "core/RefPtr.h"
+#include "core/Vfs/FsNode.h"
 #include "server/ClientList.h"
 #include "server/EventQueue.h"
 #include "server/MissionManager.h"
@@ -92,6 +93,9 @@ public:
         std::uint8_t slot;
     };
     std::vector<Reply>& replies() { return m_replies; }
+    // The file-tree directory "server" the world's web pages go under; none before initialize
+    // or without a file tree.
+    Core::FsNode* webDirectory() const { return m_webDirectory.get(); }
     Core::MT19937& random() { return m_random; }
     // The normal speed to return to after a sea battle, and the speed to return to from fast
     // forward.
@@ -112,6 +116,7 @@ private:
     Shared::RtEventList<ServerData> m_realtime{*this};
     MissionManager m_missions;
     std::vector<Reply> m_replies;
+    Core::FsNode::Link m_webDirectory;
     Core::RefPtr<Core::MessageQueue> m_messages = Core::RefPtr<Core::MessageQueue>::adopt(new Core::MessageQueue());
     Simulation m_simulation;
     std::uint32_t m_startStep = 0;
