@@ -3,6 +3,7 @@
 // std::multimap by due step (counter "per_multimap").
 #include "server/EventQueue.h"
 #include "server/ServerData.h"
+#include "shared/Data/Files/DataMgr.h"
 
 #include "BenchReference.h"
 
@@ -45,7 +46,8 @@ private:
 std::uint64_t runQueue()
 {
     std::uint64_t runs = 0;
-    Server::ServerData server;
+    static const Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
+    Server::ServerData server(*rules);
     Server::EventQueue& queue = server.eventQueue();
     queue.setServer(&server);
     for (int i = 0; i < kEvents; ++i) {

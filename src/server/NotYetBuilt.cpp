@@ -5,6 +5,7 @@
 #include "server/ClientList.h"
 #include "server/EventRules.h"
 #include "server/GameSpeed.h"
+#include "server/ServerSeaMap.h"
 #include "server/Simulation.h"
 #include "server/WorldInfoUpdate.h"
 #include "server/WorldRules.h"
@@ -338,10 +339,11 @@ void DbAccess::addMissingTownSites(ServerData&, Database::World&) {}
 void DbAccess::stepRealtimeSeaBattle(ServerData&, Database::SeaBattle&) {}
 void DbAccess::updateSeaBattle(ServerData&, Database::SeaBattle&) {}
 // Trek battles come with the trek rules.
-void DbAccess::removeTrekBattle(ServerData&, Database::TrekBattle&) {}
-void DbAccess::settleTrekBattle(ServerData&, Database::TrekBattle&) {}
-// Convoys move with the sea-map rules.
+void DbAccess::resolveTrekBattle(ServerData&, Database::TrekBattle&) {}
+// Convoys move with the sea-map rules, which index them on the server's sea map.
 void DbAccess::moveConvoys(ServerData&) {}
+void ServerSeaMap::initialize(ServerData&, Database::World*) {}
+void ServerSeaMap::clear() {}
 
 // The history's actions on towns come with the town status, weather, population and elder rules.
 void DbAccess::startTownPlague(ServerData&, Database::Town&) {}

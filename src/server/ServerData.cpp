@@ -45,6 +45,7 @@ void ServerData::initialize(const Shared::TimeInfo& time)
     m_frameTime = time;
     m_simulation.setServer(this);
     m_simulation.reset(time.ticks);
+    m_seaMap.initialize(*this, nullptr);
     m_events.setServer(this);
     m_send.setOwner(this);
     m_receive.setOwner(this);
@@ -88,6 +89,7 @@ void ServerData::clearGame()
     m_events.clear();
     m_events.setServer(nullptr);
     m_realtime.clear();
+    m_seaMap.clear();
     m_simulation.dropWorld();
     m_translation.clear();
     m_pauseReasons = kSystemPause;
@@ -118,6 +120,7 @@ void ServerData::startNewGame(const Shared::NewGameSettings& settings)
     m_simulation.reset(m_frameTime.ticks);
     m_startStep = startStepOf(m_rules);
     m_simulation.createWorld(m_startStep - m_rules.gameRules.preSteps, settings);
+    m_seaMap.initialize(*this, m_simulation.world());
     m_events.setServer(this);
     Shared::registerWebPages(m_webDirectory.get(), m_simulation.world());
 }
@@ -149,6 +152,7 @@ void ServerData::loadGame(const std::uint8_t* bytes, std::int32_t count)
         m_send.push(new ServerActionSystemFailure());
         return;
     }
+    m_seaMap.initialize(*this, m_simulation.world());
     m_events.setServer(this);
     m_random.seed(static_cast<std::uint32_t>(m_simulation.timer().last()));
     Shared::registerWebPages(m_webDirectory.get(), m_simulation.world());

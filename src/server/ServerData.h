@@ -11,6 +11,7 @@
 #include "server/MissionManager.h"
 #include "server/ReceiveActionQueue.h"
 #include "server/SendActionQueue.h"
+#include "server/ServerSeaMap.h"
 #include "server/Simulation.h"
 #include "shared/DbAction/ActionContext.h"
 #include "shared/NewGameSettings.h"
@@ -83,6 +84,7 @@ public:
     Shared::ActionContext& context() { return m_context; }
     Simulation& simulation() { return m_simulation; }
     ClientList& clients() { return m_clients; }
+    ServerSeaMap& seaMap() { return m_seaMap; }
     Shared::RtEventList<ServerData>& realtimeEvents() { return m_realtime; }
     Core::MessageQueue& messages() { return *m_messages; }
     MissionManager& missions() { return m_missions; }
@@ -106,6 +108,7 @@ private:
     std::uint32_t m_pauseReasons = kSystemPause;
     bool m_preSimulating = false;
     bool m_initialised = false;
+    ServerSeaMap m_seaMap;
     EventQueue m_events;
     Shared::Translation m_translation;
     Core::MT19937 m_random{Core::MT19937::kDefaultSeed};

@@ -10,6 +10,8 @@
 #include "database/Battles/Projectile.h"
 #include "database/Battles/SeaBattle.h"
 #include "database/Battles/TrekBattle.h"
+#include "database/Fleet/Trek.h"
+#include "shared/DbAction/SeaBattle/DbActionTrekBattleDestroy.h"
 #include "shared/SeaBattle/SeaBattleStep.h"
 
 #include <algorithm>
@@ -122,10 +124,13 @@ void Simulation::step()
     const std::vector<Core::RefPtr<Database::TrekBattle>> trekBattles(m_world->trekBattles().begin(),
                                                                       m_world->trekBattles().end());
     for (const auto& battle : trekBattles) {
-        if (battle->trek() == nullptr) {
-            DbAccess::removeTrekBattle(server, *battle);
+        Database::Trek* trek = battle->trek();
+        if (trek == nullptr) {
+            server.sendQueue().push(new Shared::DbActionTrekBattleDestroy(battle.get()));
         } else if (battle->world() == nullptr || m_world->worldTime() > battle->dueStep()) {
-            DbAccess::settleTrekBattle(server, *battle);
+            DbAccess::resolveTrekBattle(server, *battle);
+            trek->setValues(trek->valueBB(), trek->valueCC(), static_cast<std::uint16_t>(trek->valueDD() + 1));
+            server.sendQueue().push(new Shared::DbActionTrekBattleDestroy(battle.get()));
         }
     }
     DbAccess::moveConvoys(server);

@@ -7,6 +7,7 @@
 #include "database/Events/EventTownPetition.h"
 #include "services/serialization/ObjectBytes.h"
 #include "server/SystemActions.h"
+#include "server/WorldInfoUpdate.h"
 #include "support/Singletons.h"
 #include "support/TestWorld.h"
 
@@ -94,6 +95,13 @@ TEST_F(ServerDataTest, ANewWorldRunsForwardUnseenAndThenGoesToTheClientsWhole)
     EXPECT_EQ(Bytes(handover.begin() + 7 + blob, handover.end()), (Bytes{0xFE, 0xAF, 0xDE, 0xBA, 0x81, 0x82, 0x00}));
     EXPECT_FALSE(m_server.preSimulating());
     EXPECT_EQ(m_server.pauseReasons(), 0u);
+
+    // The towns' information is brought up to date a second after the start, then every ten.
+    const auto* update = dynamic_cast<const Server::RtEventWorldInfoUpdate*>(m_server.realtimeEvents().head());
+    ASSERT_NE(update, nullptr);
+    EXPECT_EQ(update->dueTime(), 1.0f);
+    frame(1500);
+    EXPECT_EQ(m_server.realtimeEvents().head()->dueTime(), 11.5f);
 }
 
 TEST_F(ServerDataTest, AFrameWithQueuedActionsRunsNoBatch)

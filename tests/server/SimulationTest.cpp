@@ -3,6 +3,8 @@
 #include "ServerFixture.h"
 
 #include "database/Battles/SeaBattle.h"
+#include "database/Battles/TrekBattle.h"
+#include "database/Fleet/Trek.h"
 #include "database/DatabaseTypes.h"
 #include "support/Singletons.h"
 #include "support/TestWorld.h"
@@ -89,6 +91,32 @@ TEST_F(SimulationTest, ARealTimeSeaBattleHoldsTheWorldStill)
     m_server.simulation().step();
     EXPECT_EQ(world.worldTime(), 1001u);
     EXPECT_EQ(runs, 1);
+}
+
+TEST_F(SimulationTest, ATrekBattleIsFoughtOutTheStepAfterItsOwnAndOneWithoutTrekGoes)
+{
+    Database::World& world = worldAt(1000);
+    auto trek = Core::makeRef<Database::Trek>();
+    auto due = Core::makeRef<Database::TrekBattle>();
+    due->initialize(&world, trek.get(), 1.0f, 0);
+    auto orphan = Core::makeRef<Database::TrekBattle>();
+    orphan->initialize(&world, nullptr, 1.0f, 0);
+    world.trekBattles().push_back(due);
+    world.trekBattles().push_back(orphan);
+    while (world.worldTime() < due->dueStep()) {
+        m_server.simulation().step();
+        flush();
+    }
+    ASSERT_EQ(world.trekBattles().size(), 1u) << "the one without a trek went at once";
+    EXPECT_EQ(world.trekBattles()[0], due);
+    m_server.simulation().step();
+    flush();
+    EXPECT_EQ(world.trekBattles().size(), 1u) << "due now: it waits a step";
+    m_server.simulation().step();
+    flush();
+    EXPECT_TRUE(world.trekBattles().empty());
+    EXPECT_EQ(trek->valueDD(), 1u) << "one more battle fought by the trek";
+    EXPECT_NE(trek->changeBits() & Database::Trek::kChangeValueDD, 0u);
 }
 
 TEST_F(SimulationTest, HistoryRowsOfAStepRunInTableOrderAndEarlierOnesNever)
