@@ -121,6 +121,14 @@ void ServerActionSystemSpeed::execute(Shared::ActionContext&)
     DbAccess::changeGameSpeed(*m_server, m_speed);
 }
 
+void ServerActionSystemLink::write(Shared::Translation& translation, Shared::ActionWriter& out) const
+{
+    constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
+    const std::uint32_t id = m_trader ? translation.idOf(*m_trader) : 0;
+    out.u32(id != 0 ? id : kUnknown);
+    out.u8(m_slot);
+}
+
 void ServerActionSystemLink::execute(Shared::ActionContext&)
 {
     if (m_server == nullptr || !m_server->clients().linkTrader(m_slot, m_trader.get())) {

@@ -184,6 +184,9 @@ public:
     }
 
     void execute(Shared::ActionContext& context) override;
+    // A trader the Translation does not know (or none) is written as FF FF FF FF, never mapped
+    // here.
+    void write(Shared::Translation& translation, Shared::ActionWriter& out) const override;
 
 private:
     ServerData* m_server = nullptr;

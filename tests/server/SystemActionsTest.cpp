@@ -105,6 +105,18 @@ TEST_F(SystemActionsTest, WorkerMaximaOfAnOffice)
     EXPECT_EQ(office->settings.changeMask, 0x1u) << "only the slots' worker maxima are sent";
 }
 
+TEST_F(SystemActionsTest, ALinkNamesTheTraderByItsIdOrAsUnknown)
+{
+    auto trader = Core::makeRef<Database::Trader>();
+    m_server.sendQueue().push(new Server::ServerActionSystemLink(m_server, trader.get(), 3));
+    EXPECT_EQ(flush(), (Bytes{0x84, 0xFF, 0xFF, 0xFF, 0xFF, 3})) << "not mapped: not mapped by the link either";
+    EXPECT_EQ(m_server.translation().idOf(*trader), 0u);
+    m_server.translation().add(9, *trader);
+    m_server.sendQueue().push(new Server::ServerActionSystemLink(m_server, trader.get(), 0));
+    EXPECT_EQ(flush(), (Bytes{0x84, 9, 0, 0, 0, 0}));
+    m_server.translation().clear();
+}
+
 TEST_F(SystemActionsTest, ASavedGameAndAFailedLoad)
 {
     m_server.sendQueue().push(new Server::ServerActionSystemSaved({9, 8}, 300, 1, 2));
