@@ -35,6 +35,7 @@ struct GeneratedImage {
     int blot;        // side of a land square
     int wallEvery;   // a wall of land every n columns, with one gap row; 0: none
     int nodes;
+    bool peninsula = false; // a tongue of land from the bottom edge, slanting, with an island off its tip
 };
 
 std::vector<std::string> generate(const GeneratedImage& drawn)
@@ -61,6 +62,21 @@ std::vector<std::string> generate(const GeneratedImage& drawn)
             }
         }
     }
+    if (drawn.peninsula) {
+        // Seen past the tip some cells see round it and others do not: the case that cuts across
+        // a hull decide.
+        for (int y = drawn.height / 4; y < drawn.height; ++y) {
+            const int middle = drawn.width / 2 + (drawn.height - y) / 3;
+            for (int x = middle - 3; x <= middle + 3; ++x) {
+                rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = '#';
+            }
+        }
+        for (int y = 2; y < 6; ++y) {
+            for (int x = drawn.width / 2 + 8; x < drawn.width / 2 + 14; ++x) {
+                rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = '#';
+            }
+        }
+    }
     for (int placed = 0, tries = 0; placed < drawn.nodes && tries < 100000; ++tries) {
         char& cell = rows[random() % rows.size()][random() % static_cast<unsigned>(drawn.width)];
         if (cell == '.') {
@@ -79,6 +95,7 @@ const GeneratedImage kImages[] = {
     {"walls with gaps", 90, 33, 5, 1, 1, 23, 30},
     {"land almost everywhere", 50, 70, 6, 70, 3, 0, 6},
     {"block-aligned open water", 64, 64, 7, 0, 1, 0, 16},
+    {"a slanting peninsula and an island", 96, 64, 8, 1, 2, 0, 20, true},
 };
 
 class NavBuildTest : public SharedTest::SharedFixture {
@@ -129,8 +146,8 @@ TEST_F(NavBuildTest, SightBlocksMatchWalkingEveryCellPair)
                 hidden += sees ? 0 : 1;
             }
         }
-        if (drawn.wallEvery > 0) {
-            EXPECT_GT(hidden, 0u) << "the walls hide some blocks from others";
+        if (drawn.wallEvery > 0 || drawn.peninsula) {
+            EXPECT_GT(hidden, 0u) << "the land hides some blocks from others";
         }
     }
 }
