@@ -4,6 +4,8 @@
 // GamePlayFile.cpp, ResearchFile.cpp, BuildingsFile.cpp, ShipDataFile.cpp).
 #include "WorldFiles.h"
 
+#include "shared/Data/Files/TradeSystemData.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -65,50 +67,6 @@ constexpr double kShipCostPerUnitMin = 100; // building cost at standard prices 
 constexpr double kShipCostPerUnitMax = 1000;
 constexpr double kRentMax = 10;
 constexpr double kUpkeepMax = 100;
-
-const std::array<const char*, 31> kBuildingKeys = {
-    "BLD_TOWN_MARKETSTAND",
-    "BLD_TOWN_CRANE",
-    "BLD_TOWN_PIER",
-    "BLD_TOWN_PREDEF_SITE",
-    "BLD_TOWN_TOWNHALL",
-    "BLD_TOWN_CHURCH",
-    "BLD_TOWN_SHIPYARD",
-    "BLD_TOWN_TAVERN",
-    "BLD_TOWN_GUILD",
-    "BLD_TOWN_MARKETHALL",
-    "BLD_TOWN_BUILDER",
-    "BLD_TOWN_MONUMENT",
-    "BLD_TOWN_TREK_SQUARE",
-    "BLD_TOWN_CART_SQUARE",
-    "BLD_TOWN_CART_DEPOT",
-    "BLD_TOWN_CHAPEL",
-    "BLD_TOWN_FOUNTAIN_SMALL",
-    "BLD_TOWN_FOUNTAIN_BIG",
-    "BLD_TOWN_SQUARE",
-    "BLD_TOWN_HOSPITAL",
-    "BLD_TOWN_SCHOOL",
-    "BLD_TOWN_COINAGE",
-    "BLD_DEFENSE_GATE",
-    "BLD_DEFENSE_SENTRY_TOWER",
-    "BLD_DEFENSE_SENTRY_TOWER_WALL",
-    "BLD_DEFENSE_FORTIFIED_TOWER",
-    "BLD_DEFENSE_FORTIFIED_TOWER_WALL",
-    "BLD_DEFENSE_WALL",
-    "BLD_TRADER_OFFICE",
-    "BLD_TRADER_DEPOT",
-    "BLD_TRADER_HOUSING",
-};
-const std::array<const char*, 8> kUpgradeKeys = {"Upgrade_Minster",  "Upgrade_Dome",     "Upgrade_School",
-                                                 "Upgrade_Shipyard", "Upgrade_Repeater", "Upgrade_Longbow",
-                                                 "Upgrade_Fortress", "Upgrade_Cannon"};
-
-std::string name(const char* pattern, int n)
-{
-    char text[96];
-    std::snprintf(text, sizeof(text), pattern, n);
-    return text;
-}
 
 std::string number(double value)
 {
@@ -178,7 +136,7 @@ private:
 
     std::string goodName(int g) const
     {
-        return name("good %d", g) + (m_goods[static_cast<std::size_t>(g)].name.empty()
+        return format("good %d", g) + (m_goods[static_cast<std::size_t>(g)].name.empty()
                                          ? std::string()
                                          : " (" + m_goods[static_cast<std::size_t>(g)].name + ")");
     }
@@ -221,7 +179,7 @@ private:
         const double factor = m_files.number(kTrade, "Data", "Faktor").value_or(1.0);
         for (int g = 0; g < kGoods; ++g) {
             Good& good = m_goods[static_cast<std::size_t>(g)];
-            const std::string key = name("Ware%d", g);
+            const std::string key = format("Ware%d", g);
             if (const auto line = m_files.text(kTrade, "Warenliste", key)) {
                 std::vector<std::string> parts(1);
                 for (const char c : *line) {
@@ -244,49 +202,49 @@ private:
             } else {
                 problem(kTrade, "[Warenliste] " + key + " is missing");
             }
-            if (const auto price = need(kTrade, "Standardpreise", name("Ware%d_SWP", g))) {
+            if (const auto price = need(kTrade, "Standardpreise", format("Ware%d_SWP", g))) {
                 good.price = *price;
                 within(kTrade, "the standard price of " + goodName(g), *price, kPriceMin, kPriceMax);
             }
-            if (const auto consumption = need(kTrade, "Warenverbrauch", name("Ware%d_Verbrauch", g))) {
+            if (const auto consumption = need(kTrade, "Warenverbrauch", format("Ware%d_Verbrauch", g))) {
                 // Stored as hundredths, rounded as the rules round it.
                 good.consumption = std::trunc(factor * 100.0 * *consumption + 0.75) / 100.0;
             }
-            const auto normal = need(kTrade, "Grundbedarf_Normal", name("Ware%d_GB", g));
-            const auto shipyard = need(kTrade, "Grundbedarf_Werft", name("Ware%d_GB", g));
+            const auto normal = need(kTrade, "Grundbedarf_Normal", format("Ware%d_GB", g));
+            const auto shipyard = need(kTrade, "Grundbedarf_Werft", format("Ware%d_GB", g));
             if (normal && shipyard && *shipyard < *normal) {
-                problem(kTrade, "[Grundbedarf_Werft] " + name("Ware%d_GB", g) + " keeps back less of " + goodName(g) +
+                problem(kTrade, "[Grundbedarf_Werft] " + format("Ware%d_GB", g) + " keeps back less of " + goodName(g) +
                                     " than a town without a shipyard");
             }
             need(kTrade, "Minimalmengen", key);
             if (g < kBusinesses) {
-                if (const auto business = needList(kTrade, "Produktion", name("Betrieb%d", g), 2)) {
+                if (const auto business = needList(kTrade, "Produktion", format("Betrieb%d", g), 2)) {
                     good.workers = static_cast<int>((*business)[0]);
                     if (good.workers < 1 || good.workers > 255) {
-                        problem(kTrade, "[Produktion] " + name("Betrieb%d", g) + " has " + number((*business)[0]) +
+                        problem(kTrade, "[Produktion] " + format("Betrieb%d", g) + " has " + number((*business)[0]) +
                                             " workers, wants 1-255");
                         good.workers = 0;
                     } else {
                         good.output = std::trunc((*business)[1] / good.workers);
                         if (good.output < 1) {
-                            problem(kTrade, "[Produktion] " + name("Betrieb%d", g) + " makes nothing per worker");
+                            problem(kTrade, "[Produktion] " + format("Betrieb%d", g) + " makes nothing per worker");
                         }
                     }
                 }
             }
-            if (const auto pairs = m_files.numbers(kTrade, "Rohstoffbedarf", name("Ware%d_Bedarf", g))) {
+            if (const auto pairs = m_files.numbers(kTrade, "Rohstoffbedarf", format("Ware%d_Bedarf", g))) {
                 for (std::size_t i = 0; i + 1 < pairs->size(); i += 2) {
                     const int input = static_cast<int>((*pairs)[i]);
                     const double amount = std::trunc((*pairs)[i + 1] * 64.0) / 64.0;
                     if (input < 0 || input >= kGoods || amount <= 0) {
-                        problem(kTrade, "[Rohstoffbedarf] " + name("Ware%d_Bedarf", g) + " names good " +
+                        problem(kTrade, "[Rohstoffbedarf] " + format("Ware%d_Bedarf", g) + " names good " +
                                             number((*pairs)[i]) + " with amount " + number((*pairs)[i + 1]));
                     } else {
                         good.inputs.emplace_back(input, amount);
                     }
                 }
             } else if (good.kind == "Veredelung") {
-                problem(kTrade, "[Rohstoffbedarf] " + name("Ware%d_Bedarf", g) + " is missing: refined " + goodName(g) +
+                problem(kTrade, "[Rohstoffbedarf] " + format("Ware%d_Bedarf", g) + " is missing: refined " + goodName(g) +
                                     " is made of nothing");
             }
         }
@@ -303,14 +261,14 @@ private:
         for (int t = 0; t < static_cast<int>(*count); ++t) {
             Town town;
             town.index = t;
-            if (const auto line = needList(kTownList, "Data", name("Town%d", t), 2 + goods)) {
+            if (const auto line = needList(kTownList, "Data", format("Town%d", t), 2 + goods)) {
                 for (std::size_t i = 2; i < 2 + goods; ++i) {
                     const int good = static_cast<int>((*line)[i]);
                     if (good < 0 || good >= kGoods) {
-                        problem(kTownList, "[Data] " + name("Town%d", t) + " names good " + number((*line)[i]));
+                        problem(kTownList, "[Data] " + format("Town%d", t) + " names good " + number((*line)[i]));
                     } else if (good >= kBusinesses) {
                         problem(kTownList,
-                                "[Data] " + name("Town%d", t) + " makes " + goodName(good) + ", which has no business");
+                                "[Data] " + format("Town%d", t) + " makes " + goodName(good) + ", which has no business");
                     } else {
                         town.goods.push_back(good);
                     }
@@ -353,23 +311,23 @@ private:
     void readNewGame()
     {
         for (int n = 0;; ++n) {
-            const auto count = m_files.number(kGamePlay, "NewGame", name("TownSet%d", n));
+            const auto count = m_files.number(kGamePlay, "NewGame", format("TownSet%d", n));
             if (!count || *count < 1) {
                 break;
             }
-            within(kGamePlay, name("[NewGame] TownSet%d", n), *count, 1, static_cast<double>(m_towns.size()));
+            within(kGamePlay, format("[NewGame] TownSet%d", n), *count, 1, static_cast<double>(m_towns.size()));
             m_townCounts.push_back(static_cast<int>(std::min(*count, static_cast<double>(m_towns.size()))));
         }
         if (m_townCounts.empty()) {
             problem(kGamePlay, "[NewGame] TownSet0 is missing: a free game has no town count to choose");
         }
         for (int n = 0;; ++n) {
-            const auto size = m_files.number(kGamePlay, "NewGame", name("TownSize%d", n));
+            const auto size = m_files.number(kGamePlay, "NewGame", format("TownSize%d", n));
             if (!size || *size < 1) {
                 break;
             }
             if (*size < kTownSizeMin || *size > kTownSizeMax) {
-                within(kGamePlay, name("[NewGame] TownSize%d", n), *size, kTownSizeMin, kTownSizeMax);
+                within(kGamePlay, format("[NewGame] TownSize%d", n), *size, kTownSizeMin, kTownSizeMax);
             } else {
                 m_townSizes.push_back(*size);
             }
@@ -414,12 +372,12 @@ private:
         }
         std::map<int, std::set<int>> regions;
         for (const Town& town : m_towns) {
-            if (const auto region = m_files.number(kTownPos, name("Stadt%d", town.index), "Region")) {
+            if (const auto region = m_files.number(kTownPos, format("Stadt%d", town.index), "Region")) {
                 regions[static_cast<int>(*region)].insert(town.goods.begin(), town.goods.end());
             }
         }
         for (const auto& [region, goods] : regions) {
-            const std::string key = name("Region%d", region);
+            const std::string key = format("Region%d", region);
             const auto good = need(kTrade, "Regionalwaren", key);
             if (!good) {
                 continue;
@@ -489,13 +447,14 @@ private:
     void checkCostRecords()
     {
         for (int b = 0; b < kBusinesses; ++b) {
-            checkCostRecord("Bauplatzkosten", "Baukosten Betriebe", name("Betrieb%d", b), kBusinessMoneyMin,
+            checkCostRecord("Bauplatzkosten", "Baukosten Betriebe", format("Betrieb%d", b), kBusinessMoneyMin,
                             kBusinessMoneyMax);
         }
-        for (const char* key : kBuildingKeys) {
+        // The keys the rule tables read the costs by.
+        for (const char* key : Shared::TradeSystemData::kBuildingKeys) {
             checkCostRecord("Hausbau Kosten", "Hausbau Waren", key, kBuildingMoneyMin, kBuildingMoneyMax);
         }
-        for (const char* key : kUpgradeKeys) {
+        for (const char* key : Shared::TradeSystemData::kUpgradeKeys) {
             checkCostRecord("AusbauKosten", "AusbauWaren", key, kUpgradeMoneyMin, kUpgradeMoneyMax);
         }
     }
@@ -514,7 +473,7 @@ private:
         double lastWealth = -1;
         double lastPayment = 0;
         for (int n = 0;; ++n) {
-            const auto row = m_files.numbers(kGamePlay, "StandardPaymentValue", name("spv%d", n));
+            const auto row = m_files.numbers(kGamePlay, "StandardPaymentValue", format("spv%d", n));
             if (!row || row->size() < 2 || (*row)[0] < 0) {
                 break;
             }
@@ -523,7 +482,7 @@ private:
                                        ", so a poor trader has no standard payment");
             }
             if ((*row)[0] <= lastWealth || (*row)[1] < lastPayment || (*row)[1] < 1) {
-                problem(kGamePlay, "[StandardPaymentValue] " + name("spv%d", n) +
+                problem(kGamePlay, "[StandardPaymentValue] " + format("spv%d", n) +
                                        " does not rise in wealth and payment over the row before it");
             }
             lastWealth = (*row)[0];
@@ -540,7 +499,7 @@ private:
     {
         double lastStanding = 0;
         for (int n = 0; n < wanted; ++n) {
-            const std::string key = name(pattern, n);
+            const std::string key = format(pattern, n);
             const auto row = needList(kGamePlay, section, key, 3);
             if (!row) {
                 return;
@@ -569,19 +528,19 @@ private:
     {
         double lastCitizens = 0;
         for (int level = 0; level < kTownSteps; ++level) {
-            if (const auto citizens = need(kResearch, "TownUpgrades", name("Citizen%d", level))) {
+            if (const auto citizens = need(kResearch, "TownUpgrades", format("Citizen%d", level))) {
                 if (*citizens <= lastCitizens) {
-                    problem(kResearch, "[TownUpgrades] " + name("Citizen%d", level) +
+                    problem(kResearch, "[TownUpgrades] " + format("Citizen%d", level) +
                                            " asks no more citizens than the rank before");
                 }
                 lastCitizens = *citizens;
             }
-            const auto factor = need(kResearch, "TownUpgrades", name("Factor*10_%d", level));
+            const auto factor = need(kResearch, "TownUpgrades", format("Factor*10_%d", level));
             if (!factor) {
                 continue;
             }
             if (*factor < 1 || *factor > 255) {
-                problem(kResearch, "[TownUpgrades] " + name("Factor*10_%d", level) + " is " + number(*factor) +
+                problem(kResearch, "[TownUpgrades] " + format("Factor*10_%d", level) + " is " + number(*factor) +
                                        ", the rules keep it in a byte (1-255)");
                 continue;
             }
@@ -614,13 +573,13 @@ private:
     void checkResidential()
     {
         for (int i = 0; i < 3; ++i) {
-            if (const auto rent = need(kBuildings, "Residential", name("Rent%d", i))) {
-                within(kBuildings, name("[Residential] Rent%d", i), *rent, 1, kRentMax);
+            if (const auto rent = need(kBuildings, "Residential", format("Rent%d", i))) {
+                within(kBuildings, format("[Residential] Rent%d", i), *rent, 1, kRentMax);
             }
         }
         for (int i = 0; i < 10; ++i) {
-            if (const auto upkeep = need(kBuildings, "Residential", name("Unterhalt%d", i))) {
-                within(kBuildings, name("[Residential] Unterhalt%d", i), *upkeep, 1, kUpkeepMax);
+            if (const auto upkeep = need(kBuildings, "Residential", format("Unterhalt%d", i))) {
+                within(kBuildings, format("[Residential] Unterhalt%d", i), *upkeep, 1, kUpkeepMax);
             }
         }
         if (const auto fill = need(kBuildings, "Residential", "FillRate")) {
@@ -632,7 +591,7 @@ private:
     {
         int types = 0;
         for (int n = 0; n < 100; ++n) {
-            const std::string section = name("Ship%02d", n);
+            const std::string section = format("Ship%02d", n);
             if (!m_files.text(kShips, section, "Costs")) {
                 break;
             }
@@ -666,7 +625,7 @@ private:
     {
         double last = 0;
         for (int n = 0;; ++n) {
-            const auto row = m_files.numbers(kPlayers, "Rank", name("Requirements%d", n));
+            const auto row = m_files.numbers(kPlayers, "Rank", format("Requirements%d", n));
             if (!row || row->empty() || (*row)[0] == 0) {
                 if (n == 0) {
                     problem(kPlayers, "[Rank] Requirements0 is missing");
@@ -674,7 +633,7 @@ private:
                 break;
             }
             if ((*row)[0] <= last) {
-                problem(kPlayers, "[Rank] " + name("Requirements%d", n) + " asks no more than the rank before");
+                problem(kPlayers, "[Rank] " + format("Requirements%d", n) + " asks no more than the rank before");
             }
             last = (*row)[0];
         }

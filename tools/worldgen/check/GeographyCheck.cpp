@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
@@ -29,17 +28,6 @@ constexpr int kWayPointGap = 24;
 constexpr int kHideoutReach = 4;
 
 using Shared::MapPoint;
-
-std::string text(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string text(const char* pattern, ...)
-{
-    char buffer[512];
-    va_list arguments;
-    va_start(arguments, pattern);
-    std::vsnprintf(buffer, sizeof buffer, pattern, arguments);
-    va_end(arguments);
-    return buffer;
-}
 
 int chebyshev(MapPoint a, MapPoint b) { return std::max(std::abs(a.x - b.x), std::abs(a.y - b.y)); }
 
@@ -92,7 +80,7 @@ private:
         const auto width = m_files.number("seamapdata.ini", "Gui", "SeaMapWidth");
         const auto height = m_files.number("seamapdata.ini", "Gui", "SeaMapHeight");
         if (!width || !height || *width != m_width || *height != m_height) {
-            problem(text("map.bmp: %u x %u cells, but seamapdata.ini gives the sea map another size", m_width, m_height));
+            problem(format("map.bmp: %u x %u cells, but seamapdata.ini gives the sea map another size", m_width, m_height));
         }
         // Which node each node sees, once: the sea graph of the routes.
         const std::size_t count = m_map->nodes.size();
@@ -110,20 +98,20 @@ private:
         const int count = static_cast<int>(m_files.number("townlist.ini", "Data", "towns").value_or(0));
         for (int i = 0; i < count; ++i) {
             Town town;
-            const auto line = m_files.numbers("townlist.ini", "Data", text("Town%d", i));
-            const auto harbourX = m_files.number("townpos.ini", text("Stadt%d", i), "AnfahrtXPos");
-            const auto harbourY = m_files.number("townpos.ini", text("Stadt%d", i), "AnfahrtYPos");
+            const auto line = m_files.numbers("townlist.ini", "Data", format("Town%d", i));
+            const auto harbourX = m_files.number("townpos.ini", format("Stadt%d", i), "AnfahrtXPos");
+            const auto harbourY = m_files.number("townpos.ini", format("Stadt%d", i), "AnfahrtYPos");
             if (!line || line->size() < 2 || !harbourX || !harbourY) {
-                problem(text("town %d: townlist.ini or townpos.ini lacks its site or harbour", i));
+                problem(format("town %d: townlist.ini or townpos.ini lacks its site or harbour", i));
                 continue;
             }
             town.site = point((*line)[0], (*line)[1]);
             town.harbour = point(*harbourX, *harbourY);
-            town.region = static_cast<int>(m_files.number("townpos.ini", text("Stadt%d", i), "Region").value_or(0));
-            town.river = m_files.number("townpos.ini", text("Stadt%d", i), "AmFluss").value_or(0) != 0;
-            const auto symbol = m_files.numbers("townpos.ini", text("Stadt%d", i), "StadtSymbolPos");
+            town.region = static_cast<int>(m_files.number("townpos.ini", format("Stadt%d", i), "Region").value_or(0));
+            town.river = m_files.number("townpos.ini", format("Stadt%d", i), "AmFluss").value_or(0) != 0;
+            const auto symbol = m_files.numbers("townpos.ini", format("Stadt%d", i), "StadtSymbolPos");
             if (!symbol || symbol->size() != 3 || point((*symbol)[0], (*symbol)[2]) != town.site) {
-                problem(text("town %d: townpos.ini puts its symbol elsewhere than its site in townlist.ini", i));
+                problem(format("town %d: townpos.ini puts its symbol elsewhere than its site in townlist.ini", i));
             }
             m_towns.resize(static_cast<std::size_t>(i) + 1);
             m_towns[static_cast<std::size_t>(i)] = town;
@@ -151,18 +139,18 @@ private:
         for (std::size_t i = 0; i < m_towns.size(); ++i) {
             const Town& town = m_towns[i];
             if (!land(town.site)) {
-                problem(text("town %zu: its site (%u, %u) lies in water", i, town.site.x, town.site.y));
+                problem(format("town %zu: its site (%u, %u) lies in water", i, town.site.x, town.site.y));
             }
             if (!water(town.harbour)) {
-                problem(text("town %zu: its harbour (%u, %u) lies on land", i, town.harbour.x, town.harbour.y));
+                problem(format("town %zu: its harbour (%u, %u) lies on land", i, town.harbour.x, town.harbour.y));
             }
             const int distance = chebyshev(town.site, town.harbour);
             if (distance < kHarbourNearest || distance > kHarbourFarthest) {
-                problem(text("town %zu: its harbour lies %d cells from its site (%d to %d wanted)", i, distance,
+                problem(format("town %zu: its harbour lies %d cells from its site (%d to %d wanted)", i, distance,
                              kHarbourNearest, kHarbourFarthest));
             }
             if (town.region < 1 || town.region > 7) {
-                problem(text("town %zu: region %d is not one of 1 to 7", i, town.region));
+                problem(format("town %zu: region %d is not one of 1 to 7", i, town.region));
                 continue;
             }
             const auto away = [&](int region) {
@@ -170,7 +158,7 @@ private:
             };
             for (const auto& [region, centre] : middle) {
                 if (region != town.region && members[town.region] > 1 && away(region) < away(town.region)) {
-                    problem(text("town %zu: it lies nearer the towns of region %d than those of its region %d", i,
+                    problem(format("town %zu: it lies nearer the towns of region %d than those of its region %d", i,
                                  region, town.region));
                     break;
                 }
@@ -200,7 +188,7 @@ private:
             }
             const auto apart = std::count(reached.begin(), reached.end(), false);
             if (apart != 0) {
-                problem(text("map.bmp: %d of %zu sea nodes cannot %s the first", static_cast<int>(apart), count,
+                problem(format("map.bmp: %d of %zu sea nodes cannot %s the first", static_cast<int>(apart), count,
                              forward ? "be reached from" : "reach"));
             }
             for (std::size_t i = 0; i < count; ++i) {
@@ -216,7 +204,7 @@ private:
                 in = in || (main[node] && m_map->hasLineOfSight(m_map->nodes[node], harbour));
             }
             if (!out || !in) {
-                problem(text("town %zu: no sea route can reach its harbour (%u, %u)", i, harbour.x, harbour.y));
+                problem(format("town %zu: no sea route can reach its harbour (%u, %u)", i, harbour.x, harbour.y));
             }
         }
         m_mainSea = std::move(main);
@@ -240,11 +228,11 @@ private:
                 return inside(m_towns[i].site, area.triggerX0, area.triggerX1, area.triggerY0, area.triggerY1);
             });
             if (!served) {
-                problem(text("river.ini: no river area holds river town %zu", i));
+                problem(format("river.ini: no river area holds river town %zu", i));
             }
         }
         if (rivers != m_map->redirectAreas.size()) {
-            problem(text("river.ini: %zu river areas for %zu river towns", m_map->redirectAreas.size(), rivers));
+            problem(format("river.ini: %zu river areas for %zu river towns", m_map->redirectAreas.size(), rivers));
         }
         for (std::size_t r = 0; r < m_map->redirectAreas.size(); ++r) {
             const auto& area = m_map->redirectAreas[r];
@@ -255,12 +243,12 @@ private:
                 }
             }
             if (!river) {
-                problem(text("river.ini: River%zu's Center holds no water of a river", r));
+                problem(format("river.ini: River%zu's Center holds no water of a river", r));
             }
             const MapPoint end{area.endX, area.endY};
             const bool open = water(end) && seesMainSea(end);
             if (!open || inside(end, area.triggerX0, area.triggerX1, area.triggerY0, area.triggerY1)) {
-                problem(text("river.ini: River%zu's EndPos (%u, %u) is not open sea outside the river", r, end.x, end.y));
+                problem(format("river.ini: River%zu's EndPos (%u, %u) is not open sea outside the river", r, end.x, end.y));
             }
         }
     }
@@ -324,7 +312,7 @@ private:
             return i;
         };
         for (int k = 1;; ++k) {
-            const auto way = m_files.numbers("townlist.ini", "Countrytowns", text("countryway%02d", k));
+            const auto way = m_files.numbers("townlist.ini", "Countrytowns", format("countryway%02d", k));
             if (!way) {
                 break;
             }
@@ -332,39 +320,39 @@ private:
             const int b = way->size() == 9 ? static_cast<int>((*way)[1]) : -1;
             const int count = static_cast<int>(m_towns.size());
             if (a < 0 || b < 0 || a >= count || b >= count || a == b) {
-                problem(text("townlist.ini: countryway%02d does not join two towns", k));
+                problem(format("townlist.ini: countryway%02d does not join two towns", k));
                 continue;
             }
             const Town& townA = m_towns[static_cast<std::size_t>(a)];
             const Town& townB = m_towns[static_cast<std::size_t>(b)];
             if ((*way)[2] != townA.region || (*way)[3] != townB.region) {
-                problem(text("townlist.ini: countryway%02d gives other regions than its towns'", k));
+                problem(format("townlist.ini: countryway%02d gives other regions than its towns'", k));
             }
-            const std::string section = text("highway%02d", k - 1);
+            const std::string section = format("highway%02d", k - 1);
             std::vector<MapPoint> points;
             for (int p = 0; p < 255; ++p) {
-                const auto at = m_files.numbers("highway.ini", section, text("pos%02d", p));
+                const auto at = m_files.numbers("highway.ini", section, format("pos%02d", p));
                 if (!at || at->size() != 3) {
                     break;
                 }
                 points.push_back(point((*at)[0], (*at)[1]));
             }
             if (points.size() < 2) {
-                problem(text("highway.ini: %s has fewer than two points", section.c_str()));
+                problem(format("highway.ini: %s has fewer than two points", section.c_str()));
                 continue;
             }
             for (std::size_t p = 0; p < points.size(); ++p) {
                 if (!land(points[p])) {
-                    problem(text("highway.ini: %s point %zu (%u, %u) lies on water", section.c_str(), p, points[p].x,
+                    problem(format("highway.ini: %s point %zu (%u, %u) lies on water", section.c_str(), p, points[p].x,
                                  points[p].y));
                 }
                 if (p > 0 && chebyshev(points[p - 1], points[p]) > kWayPointGap) {
-                    problem(text("highway.ini: %s points %zu and %zu lie %d cells apart", section.c_str(), p - 1, p,
+                    problem(format("highway.ini: %s points %zu and %zu lie %d cells apart", section.c_str(), p - 1, p,
                                  chebyshev(points[p - 1], points[p])));
                 }
             }
             if (chebyshev(points.front(), townA.site) > kWayEndReach || chebyshev(points.back(), townB.site) > kWayEndReach) {
-                problem(text("highway.ini: %s does not run from town %d to town %d", section.c_str(), a, b));
+                problem(format("highway.ini: %s does not run from town %d to town %d", section.c_str(), a, b));
             }
             root[find(static_cast<std::size_t>(a))] = find(static_cast<std::size_t>(b));
         }
@@ -378,7 +366,7 @@ private:
                 const int pi = piece[static_cast<std::size_t>(m_towns[i].site.y) * m_width + m_towns[i].site.x];
                 const int pj = piece[static_cast<std::size_t>(m_towns[j].site.y) * m_width + m_towns[j].site.x];
                 if (pi == pj && find(i) != find(j)) {
-                    problem(text("townlist.ini: towns %zu and %zu share a land but no land way joins them", i, j));
+                    problem(format("townlist.ini: towns %zu and %zu share a land but no land way joins them", i, j));
                 }
             }
         }
@@ -387,7 +375,7 @@ private:
     void checkHideouts()
     {
         for (int i = 0;; ++i) {
-            const std::string section = text("Hideout%d", i);
+            const std::string section = format("Hideout%d", i);
             const auto x = m_files.number("hideout.ini", section, "MapPosX");
             const auto y = m_files.number("hideout.ini", section, "MapPosY");
             if (!x) {
@@ -398,7 +386,7 @@ private:
             }
             const MapPoint site = point(*x, y.value_or(0));
             if (!water(site)) {
-                problem(text("hideout.ini: %s (%u, %u) lies on land", section.c_str(), site.x, site.y));
+                problem(format("hideout.ini: %s (%u, %u) lies on land", section.c_str(), site.x, site.y));
                 continue;
             }
             bool nearLand = false;
@@ -410,11 +398,11 @@ private:
                 }
             }
             if (!nearLand) {
-                problem(text("hideout.ini: %s (%u, %u) lies more than %d cells from land", section.c_str(), site.x, site.y,
+                problem(format("hideout.ini: %s (%u, %u) lies more than %d cells from land", section.c_str(), site.x, site.y,
                              kHideoutReach));
             }
             if (!seesMainSea(site)) {
-                problem(text("hideout.ini: %s (%u, %u) cannot be reached by sea", section.c_str(), site.x, site.y));
+                problem(format("hideout.ini: %s (%u, %u) cannot be reached by sea", section.c_str(), site.x, site.y));
             }
         }
     }

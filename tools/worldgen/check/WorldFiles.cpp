@@ -1,6 +1,8 @@
 #include "WorldFiles.h"
 
 #include <charconv>
+#include <cstdarg>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -143,6 +145,16 @@ std::vector<std::string> WorldFiles::keys(const std::string& file, const std::st
         }
     }
     return names;
+}
+
+std::string format(const char* pattern, ...)
+{
+    char buffer[512];
+    va_list arguments;
+    va_start(arguments, pattern);
+    std::vsnprintf(buffer, sizeof buffer, pattern, arguments);
+    va_end(arguments);
+    return buffer;
 }
 
 std::vector<std::string> checkWorld(const fs::path& dataFolder)

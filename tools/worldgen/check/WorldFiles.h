@@ -46,6 +46,9 @@ private:
     std::vector<std::uint8_t> m_image;
 };
 
+// printf-style text for keys and problems.
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+
 // Every check; an empty list when the world is sound. Each problem names its file and what is wrong.
 std::vector<std::string> checkWorld(const std::filesystem::path& dataFolder);
 
