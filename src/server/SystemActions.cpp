@@ -6,8 +6,6 @@
 #include "server/ServerData.h"
 #include "services/serialization/ObjectBytes.h"
 #include "shared/Data/Files/DataMgr.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 
 namespace Server {
 
@@ -26,14 +24,13 @@ void ServerActionSyncWorld::execute(Shared::ActionContext&)
     m_blob.insert(m_blob.end(), world.begin(), world.end());
 }
 
-void ServerActionSyncWorldCitizen::write(Shared::Translation&, Shared::ActionWriter& out) const
+void ServerActionSyncWorldCitizen::execute(Shared::ActionContext&)
 {
     if (!m_world) {
-        out.u32(0);
-        out.u8(kEnd);
         return;
     }
-    out.u32(m_world->id());
+    m_worldId = m_world->id();
+    m_figures.clear();
     for (const auto& town : m_world->towns()) {
         Database::TradeContainer* market = town->market();
         if (town->index == kEnd || market == nullptr) {
@@ -44,55 +41,22 @@ void ServerActionSyncWorldCitizen::write(Shared::Translation&, Shared::ActionWri
         if (!citizens && !satisfaction) {
             continue;
         }
-        out.u8(town->index);
-        out.u32(market->countValue());
-        out.u8(static_cast<std::uint8_t>(town->wealth));
+        m_figures.push_back({town->index, market->countValue(), static_cast<std::uint8_t>(town->wealth)});
         market->clearSecondChangeBits(Database::TradeContainer::kCountValueChanged);
         town->clearChangeBits(Database::Town::kWealthChanged);
     }
-    out.u8(kEnd);
 }
 
-void ServerActionSyncWorldCitizen::read(Shared::Translation&, Shared::ActionReader& in)
-{
-    m_worldId = in.u32();
-    m_figures.clear();
-    while (!in.failed()) {
-        const std::uint8_t town = in.u8();
-        if (in.failed() || town == kEnd) {
-            return;
-        }
-        const std::uint32_t citizens = in.u32();
-        const std::uint8_t satisfaction = in.u8();
-        if (!in.failed()) {
-            m_figures.push_back({town, citizens, satisfaction});
-        }
-    }
-}
-
-void ServerActionSyncWorldProduction::write(Shared::Translation&, Shared::ActionWriter& out) const
+void ServerActionSyncWorldProduction::execute(Shared::ActionContext&)
 {
     if (!m_office || static_cast<std::int32_t>(m_office->id()) <= 0) {
-        out.s32(0);
         return;
     }
-    out.u32(m_office->id());
+    m_officeId = static_cast<std::int32_t>(m_office->id());
     Database::OfficeSettings& settings = m_office->settings;
-    for (const std::uint16_t workers : settings.workerMax) {
-        out.u16(workers);
-    }
+    m_slots = settings.workerMax;
     for (std::uint32_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
         settings.changeMask &= static_cast<std::uint16_t>(~(Database::OfficeSettings::kWorkerMaxChanged << slot));
-    }
-}
-
-void ServerActionSyncWorldProduction::read(Shared::Translation&, Shared::ActionReader& in)
-{
-    m_officeId = in.s32();
-    if (m_officeId > 0) {
-        for (std::uint16_t& workers : m_slots) {
-            workers = in.u16();
-        }
     }
 }
 
@@ -121,16 +85,10 @@ void ServerActionSystemSpeed::execute(Shared::ActionContext&)
     DbAccess::changeGameSpeed(*m_server, m_speed);
 }
 
-void ServerActionSystemLink::write(Shared::Translation& translation, Shared::ActionWriter& out) const
-{
-    constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
-    const std::uint32_t id = m_trader ? translation.idOf(*m_trader) : 0;
-    out.u32(id != 0 ? id : kUnknown);
-    out.u8(m_slot);
-}
-
 void ServerActionSystemLink::execute(Shared::ActionContext&)
 {
+    // A mapped record carries its network id; an unmapped one has none.
+    m_traderId = m_trader && m_trader->id() != 0 ? m_trader->id() : kUnknownTrader;
     if (m_server == nullptr || !m_server->clients().linkTrader(m_slot, m_trader.get())) {
         return;
     }

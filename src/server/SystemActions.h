@@ -18,7 +18,7 @@ class ServerData;
 
 // The whole world for clients that have none: the world and every record it references in the
 // save form, taken when the action is applied, so later actions apply on top of it.
-class ServerActionSyncWorld final : public Shared::FieldAction<ServerActionSyncWorld> {
+class ServerActionSyncWorld : public Shared::FieldAction<ServerActionSyncWorld> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SyncWorld;
     static constexpr std::uint32_t kEndMarker = 0xBADEAFFE;
@@ -35,6 +35,7 @@ public:
 
     void execute(Shared::ActionContext& context) override;
     const std::vector<std::uint8_t>& blob() const { return m_blob; }
+    std::uint32_t endMarker() const { return m_endMarker; }
 
 private:
     Core::RefPtr<Database::World> m_world;
@@ -42,53 +43,82 @@ private:
     std::uint32_t m_endMarker = kEndMarker;
 };
 
-// The citizens and satisfaction of every town whose figures changed, as a list ending in 255.
-class ServerActionSyncWorldCitizen final : public Shared::Sv2ClAction {
+// The citizens and satisfaction of every town whose figures changed, as a list ending in the
+// town index 255. Taken when the action is applied, which clears the change bits it sends.
+class ServerActionSyncWorldCitizen final : public Shared::FieldAction<ServerActionSyncWorldCitizen> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SyncWorldCitizen;
     static constexpr std::uint8_t kEnd = 255;
 
     struct Figures {
-        std::uint8_t town;
-        std::uint32_t citizens;
-        std::uint8_t satisfaction;
+        std::uint8_t town = kEnd;
+        std::uint32_t citizens = 0;
+        std::uint8_t satisfaction = 0;
         friend bool operator==(const Figures&, const Figures&) = default;
     };
 
-    explicit ServerActionSyncWorldCitizen(Database::World* world = nullptr) : Shared::Sv2ClAction(kType), m_world(world) {}
+    explicit ServerActionSyncWorldCitizen(Database::World* world = nullptr) : m_world(world) {}
 
-    void execute(Shared::ActionContext&) override {}
-    // Writes the towns whose figures changed and clears their change bits.
-    void write(Shared::Translation& translation, Shared::ActionWriter& out) const override;
-    void read(Shared::Translation& translation, Shared::ActionReader& in) override;
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.field(self.m_worldId);
+        if constexpr (V::kReads) {
+            // The towns run until the index that ends them.
+            self.m_figures.clear();
+            for (Figures figures;;) {
+                v.field(figures.town);
+                if (figures.town == kEnd || v.in().failed()) {
+                    break;
+                }
+                v.field(figures.citizens, figures.satisfaction);
+                self.m_figures.push_back(figures);
+            }
+        } else {
+            for (const Figures& figures : self.m_figures) {
+                v.field(figures.town, figures.citizens, figures.satisfaction);
+            }
+            v.field(self.m_end);
+        }
+    }
+
+    void execute(Shared::ActionContext& context) override;
 
     std::uint32_t worldId() const { return m_worldId; }
     const std::vector<Figures>& figures() const { return m_figures; }
 
 private:
     Core::RefPtr<Database::World> m_world;
-    std::uint32_t m_worldId = 0;   // as read
-    std::vector<Figures> m_figures; // as read
+    std::uint32_t m_worldId = 0; // 0 without a world
+    std::vector<Figures> m_figures;
+    std::uint8_t m_end = kEnd;
 };
 
-// The worker maximum of each of an office's five business slots.
-class ServerActionSyncWorldProduction final : public Shared::Sv2ClAction {
+// The worker maximum of each of an office's five business slots. Taken when the action is
+// applied, which clears the change bits it sends.
+class ServerActionSyncWorldProduction final : public Shared::FieldAction<ServerActionSyncWorldProduction> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SyncWorldProduction;
 
-    explicit ServerActionSyncWorldProduction(Database::Office* office = nullptr) : Shared::Sv2ClAction(kType), m_office(office) {}
+    explicit ServerActionSyncWorldProduction(Database::Office* office = nullptr) : m_office(office) {}
 
-    void execute(Shared::ActionContext&) override {}
-    // Writes the slots and clears their change bits.
-    void write(Shared::Translation& translation, Shared::ActionWriter& out) const override;
-    void read(Shared::Translation& translation, Shared::ActionReader& in) override;
+    template <class Self, class V>
+    static void fields(Self& self, V& v)
+    {
+        v.field(self.m_officeId);
+        if (self.m_officeId > 0) {
+            v.field(self.m_slots[0], self.m_slots[1], self.m_slots[2], self.m_slots[3], self.m_slots[4]);
+        }
+    }
+
+    void execute(Shared::ActionContext& context) override;
 
     std::int32_t officeId() const { return m_officeId; }
     const std::array<std::uint16_t, 5>& slots() const { return m_slots; }
 
 private:
     Core::RefPtr<Database::Office> m_office;
-    std::int32_t m_officeId = 0; // as read
+    std::int32_t m_officeId = 0; // 0 without an office or its id
     std::array<std::uint16_t, 5> m_slots{};
 };
 
@@ -122,7 +152,7 @@ private:
     std::uint32_t m_clear = 0;
 };
 
-class ServerActionSystemPauseSend final : public Shared::FieldAction<ServerActionSystemPauseSend> {
+class ServerActionSystemPauseSend : public Shared::FieldAction<ServerActionSystemPauseSend> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SystemPause;
 
@@ -165,10 +195,12 @@ private:
     std::int32_t m_speed = 0;
 };
 
-// Which trader a client slot plays.
+// Which trader a client slot plays. The trader goes by the id it has when the action is applied:
+// one the Translation does not know (or none) as FF FF FF FF, never mapped here.
 class ServerActionSystemLink final : public Shared::FieldAction<ServerActionSystemLink> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SystemLink;
+    static constexpr std::uint32_t kUnknownTrader = 0xFFFFFFFF;
 
     ServerActionSystemLink() = default;
     ServerActionSystemLink(ServerData& server, Database::Trader* trader, std::uint8_t slot)
@@ -179,23 +211,21 @@ public:
     template <class Self, class V>
     static void fields(Self& self, V& v)
     {
-        v.ref(self.m_trader);
-        v.field(self.m_slot);
+        v.field(self.m_traderId, self.m_slot);
     }
 
     void execute(Shared::ActionContext& context) override;
-    // A trader the Translation does not know (or none) is written as FF FF FF FF, never mapped
-    // here.
-    void write(Shared::Translation& translation, Shared::ActionWriter& out) const override;
+    std::uint32_t traderId() const { return m_traderId; }
 
 private:
     ServerData* m_server = nullptr;
     Core::RefPtr<Database::Trader> m_trader;
+    std::uint32_t m_traderId = kUnknownTrader;
     std::uint8_t m_slot = 0;
 };
 
 // The world step, after every step.
-class ServerActionSystemTime final : public Shared::FieldAction<ServerActionSystemTime> {
+class ServerActionSystemTime : public Shared::FieldAction<ServerActionSystemTime> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SystemTime;
 

@@ -73,27 +73,21 @@ public:
     std::optional<bool> paused() const { return m_paused; }
 
 private:
+    // The server's own classes read the fields; the client applies them to its copy.
     // The whole world: the client's copy is rebuilt from it and numbered as the server's.
-    class WholeWorld final : public Shared::FieldAction<WholeWorld> {
+    class WholeWorld final : public Server::ServerActionSyncWorld {
     public:
-        static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SyncWorld;
         explicit WholeWorld(ClientDouble& client) : m_client(client) {}
-        template <class Self, class V>
-        static void fields(Self& self, V& v)
-        {
-            v.template list<std::int32_t>(self.m_blob);
-            v.field(self.m_marker);
-        }
         void execute(Shared::ActionContext&) override
         {
-            EXPECT_EQ(m_marker, Server::ServerActionSyncWorld::kEndMarker);
+            EXPECT_EQ(endMarker(), Server::ServerActionSyncWorld::kEndMarker);
             m_client.m_translation.clear();
             m_client.m_world.reset();
-            if (m_blob.size() <= 1) {
+            if (blob().size() <= 1) {
                 return;
             }
             Core::RefPtr<Database::World> world;
-            Serialization::loadObjectFromBytes(m_blob.data() + 1, static_cast<int>(m_blob.size() - 1), world);
+            Serialization::loadObjectFromBytes(blob().data() + 1, static_cast<int>(blob().size() - 1), world);
             m_client.m_world = Database::WorldOwner(std::move(world));
             if (m_client.m_world) {
                 EXPECT_EQ(m_client.m_translation.registerWorld(m_client.m_world.get(), true),
@@ -103,46 +97,30 @@ private:
 
     private:
         ClientDouble& m_client;
-        std::vector<std::uint8_t> m_blob;
-        std::uint32_t m_marker = 0;
     };
 
-    class Paused final : public Shared::FieldAction<Paused> {
+    class Paused final : public Server::ServerActionSystemPauseSend {
     public:
-        static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SystemPause;
         explicit Paused(ClientDouble& client) : m_client(client) {}
-        template <class Self, class V>
-        static void fields(Self& self, V& v)
-        {
-            v.field(self.m_paused);
-        }
-        void execute(Shared::ActionContext&) override { m_client.m_paused = m_paused; }
+        void execute(Shared::ActionContext&) override { m_client.m_paused = paused(); }
 
     private:
         ClientDouble& m_client;
-        bool m_paused = false;
     };
 
     // The world step: the client's world keeps the server's time.
-    class Clock final : public Shared::FieldAction<Clock> {
+    class Clock final : public Server::ServerActionSystemTime {
     public:
-        static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SystemTime;
         explicit Clock(ClientDouble& client) : m_client(client) {}
-        template <class Self, class V>
-        static void fields(Self& self, V& v)
-        {
-            v.field(self.m_step);
-        }
         void execute(Shared::ActionContext&) override
         {
             if (m_client.m_world) {
-                m_client.m_world->setWorldTime(m_step);
+                m_client.m_world->setWorldTime(step());
             }
         }
 
     private:
         ClientDouble& m_client;
-        std::uint32_t m_step = 0;
     };
 
     Shared::Translation m_translation;
