@@ -7,6 +7,11 @@
 
 namespace Database {
 
+// The fields of a record that the change synchronisation carries, described once with the
+// synchronisation (src/shared/Sync); a record class with a body befriends its SyncBody.
+template <class R>
+struct SyncBody;
+
 // What every record of the game-state database shares: counting without locked instructions
 // (a database is changed by one thread), the change bits the synchronisation of clients reads
 // and the record id that crosses the wire. Abstract: only record classes are created, each

@@ -32,6 +32,8 @@ public:
     std::uint64_t remaining() const { return m_archive.remaining(); }
     // Bytes consumed.
     std::uint64_t offset() const { return m_stream.size() - m_archive.remaining(); }
+    // The whole stream being read.
+    std::span<const std::uint8_t> stream() const { return m_stream; }
 
     std::uint8_t u8() { return m_archive.loadScalar<std::uint8_t>(); }
     std::uint16_t u16() { return m_archive.loadScalar<std::uint16_t>(); }

@@ -21,6 +21,10 @@ const char* ActionStreamResult::describe() const
         return "the stream ends inside an action";
     case ActionStreamError::Malformed:
         return "malformed action";
+    case ActionStreamError::UnknownRecord:
+        return "a record the reader does not know";
+    case ActionStreamError::IndexOutOfRange:
+        return "an index beyond its list";
     }
     return "unknown error";
 }

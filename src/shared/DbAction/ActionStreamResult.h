@@ -13,6 +13,8 @@ enum class ActionStreamError : std::uint8_t {
     CountTooLarge, // a count beyond the bytes left, or negative
     ShortRead,    // the stream ends inside an action
     Malformed,    // a value no writer produces
+    UnknownRecord, // a record id the reader does not map, where only a mapped one can be read
+    IndexOutOfRange, // an index beyond the list it names
 };
 
 // The outcome of reading a peer's stream: the reason, the number of the action being read and

@@ -1,0 +1,59 @@
+#pragma once
+// The change synchronisation as a client reads it: the section mask, the sections in their
+// travelling order (SyncSections.h), the end marker. Reading checks the whole action before
+// anything of it applies: a negative count or one beyond the bytes left, a positive id the
+// Translation does not map to a record of the section's kind, an index beyond its list or a
+// missing end marker refuses the stream. What was read is kept and applied by applyStaged; the
+// server's class writes the same form, the clients' classes apply it in execute.
+#include "core/RefPtr.h"
+#include "database/Data.h"
+#include "shared/DbAction/ActionBase.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Database {
+class World;
+}
+
+namespace Shared {
+
+class SyncAction : public Sv2ClAction {
+public:
+    static constexpr Sv2ClActionType kType = Sv2ClActionType::Sync;
+    static constexpr std::uint32_t kEndMarker = 0xBADEAFFE;
+
+    void read(Translation& translation, ActionReader& in) override;
+    void collectReferences(std::vector<Database::Data*>& records) const override;
+    std::string describe() const override;
+
+    // Stores what was read in the records it names (the world parts in the world given, none
+    // when the side has no world); each record's change word gains the bits it received.
+    void applyStaged(const Translation& translation, Database::World* world);
+
+    std::uint32_t mask() const { return m_mask; }
+    // How many section entries were read (records and world parts).
+    std::size_t stagedCount() const { return m_staged.size(); }
+
+protected:
+    SyncAction() : Sv2ClAction(kType) {}
+    ~SyncAction() override = default;
+
+    // The world the world parts are checked against while reading; none: a blank one.
+    virtual Database::World* readingWorld() const { return nullptr; }
+
+private:
+    struct Staged {
+        Core::RefPtr<Database::Data> record; // none for a world part
+        std::uint8_t section = 0;            // index in the travelling order
+        std::uint32_t begin = 0;             // the body in m_bytes
+        std::uint32_t end = 0;
+    };
+
+    std::uint32_t m_mask = 0;
+    std::vector<std::uint8_t> m_bytes;
+    std::vector<Staged> m_staged;
+};
+
+} // namespace Shared
