@@ -310,17 +310,6 @@ std::uint32_t runStoredEvent<Database::World, Database::EventWorldTrekAttack>(Se
 }
 
 
-// The client list and its slots come with the change synchronisation.
-bool ClientList::linkTrader(std::uint8_t, Database::Trader*)
-{
-    return false;
-}
-void ClientList::shareHostAvatar(Database::Trader&) {}
-bool ClientList::syncChanges()
-{
-    return false;
-}
-
 // Real-time sea battles come with the sea-battle rules.
 bool DbAccess::realtimeSeaBattleRuns(const ServerData&)
 {

@@ -33,6 +33,7 @@ ServerData::~ServerData()
     m_events.clear();
     m_send.clear();
     m_receive.clear();
+    m_clients.clear();
     m_simulation.dropWorld();
     m_translation.clear();
 }
@@ -49,6 +50,7 @@ void ServerData::initialize(const Shared::TimeInfo& time)
     m_events.setServer(this);
     m_send.setOwner(this);
     m_receive.setOwner(this);
+    m_clients.createSyncSet();
     if (m_missions.server() == nullptr) {
         m_missions.setServer(this);
         m_missions.registerScripts();
@@ -71,6 +73,7 @@ void ServerData::shutdown()
     m_send.setOwner(nullptr);
     m_receive.setOwner(nullptr);
     m_replies.clear();
+    m_clients.clear();
     clearGame();
     m_missions.clear();
     if (m_webDirectory) {

@@ -19,14 +19,18 @@
 #include "database/World/WorldOwner.h"
 #include "platform/os/Thread.h"
 #include "server/ServerData.h"
+#include "server/SyncSet.h"
 #include "server/SystemActions.h"
 #include "services/serialization/ObjectBytes.h"
 #include "shared/DbAction/ActionContext.h"
+#include "shared/Sync/SyncAction.h"
+#include "shared/Sync/SyncSections.h"
 #include "shared/Sync/Translation.h"
 #include "support/ActionQueueDoubles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -35,6 +39,8 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace TestSupport {
@@ -53,6 +59,7 @@ public:
         m_queue.setCreator(Shared::Sv2ClActionType::SystemTime, [this] { return new Clock(*this); });
         m_queue.add<Server::ServerActionSystemSaved>();
         m_queue.add<Server::ServerActionSystemFailure>();
+        m_queue.setCreator(Shared::Sv2ClActionType::Sync, [this] { return new Changes(*this); });
     }
     ~ClientDouble()
     {
@@ -70,9 +77,26 @@ public:
     }
 
     Database::World* world() const { return m_world.get(); }
+    const Shared::Translation& translation() const { return m_translation; }
     std::optional<bool> paused() const { return m_paused; }
 
 private:
+    friend class ServerThreadHarness;
+
+    // The changed fields: checked when read, applied to the client's records when executed.
+    class Changes final : public Shared::SyncAction {
+    public:
+        explicit Changes(ClientDouble& client) : m_client(client) {}
+        void write(Shared::Translation&, Shared::ActionWriter&) const override {}
+        void execute(Shared::ActionContext&) override { applyStaged(m_client.m_translation, m_client.m_world.get()); }
+
+    protected:
+        Database::World* readingWorld() const override { return m_client.m_world.get(); }
+
+    private:
+        ClientDouble& m_client;
+    };
+
     // The server's own classes read the fields; the client applies them to its copy.
     // The whole world: the client's copy is rebuilt from it and numbered as the server's.
     class WholeWorld final : public Server::ServerActionSyncWorld {
@@ -171,6 +195,51 @@ public:
         }
     }
 
+    // Puts every record the server maps into the sync set, and the world parts: the next pass
+    // sends whatever change bits they hold, observed or not.
+    void forceSyncAll()
+    {
+        onServer([](Server::ServerData& server) {
+            Server::SyncSet* set = server.clients().syncSet();
+            ASSERT_NE(set, nullptr);
+            std::vector<std::pair<std::uint32_t, Database::Data*>> records;
+            server.translation().forEachRecord([&](std::uint32_t id, Database::Data& record) {
+                records.emplace_back(id, &record);
+            });
+            std::sort(records.begin(), records.end());
+            for (const auto& [id, record] : records) {
+                Shared::forEachSyncSection([&]<class Section, std::size_t>() {
+                    if constexpr (Section::kListed) {
+                        // A market is not also a cargo: each record goes by its own class.
+                        if (typeid(*record) == typeid(typename Section::Record)) {
+                            set->add(static_cast<typename Section::Record*>(record));
+                        }
+                    }
+                });
+            }
+            if (server.simulation().world() != nullptr) {
+                set->addBits(Shared::SyncBit::kWorldSites | Shared::SyncBit::kWorldResearch);
+            }
+        });
+    }
+
+    // What the server has pending is written and read; then the fields only the server keeps are
+    // copied into the client's records, and both worlds must have the same save form and both
+    // Translations the same ids.
+    ::testing::AssertionResult compareWorlds()
+    {
+        ::testing::AssertionResult result = ::testing::AssertionSuccess();
+        onServer([&](Server::ServerData& server) {
+            Bytes stream;
+            server.sendQueue().flush(stream);
+            if (!stream.empty()) {
+                m_client->read(stream);
+            }
+            result = compareWith(server, *m_client);
+        });
+        return result;
+    }
+
     // What the passes wrote for every client, stream by stream (empty frames left out).
     std::vector<Bytes> streams() const
     {
@@ -198,6 +267,71 @@ public:
     }
 
 private:
+    // A field of a record that no action and no synchronised body carries: the client cannot
+    // know it, so the comparison takes the server's value.
+    struct ServerOnlyField {
+        const char* field;
+        const char* reason;
+        void (*copy)(Database::Data& server, Database::Data& client);
+    };
+    static std::span<const ServerOnlyField> serverOnlyFields()
+    {
+        static const ServerOnlyField fields[] = {
+            {"the world's step", "the client keeps the step of the last time action; compared after a flush",
+             [](Database::Data& server, Database::Data& client) {
+                 if (auto* world = dynamic_cast<Database::World*>(&server)) {
+                     static_cast<Database::World&>(client).setWorldTime(world->worldTime());
+                 }
+             }},
+        };
+        return fields;
+    }
+
+    static ::testing::AssertionResult compareWith(Server::ServerData& server, ClientDouble& client)
+    {
+        Database::World* serverWorld = server.simulation().world();
+        Database::World* clientWorld = client.m_world.get();
+        if ((serverWorld == nullptr) != (clientWorld == nullptr)) {
+            return ::testing::AssertionFailure() << "only one side has a world";
+        }
+        if (server.translation().size() != client.m_translation.size() ||
+            server.translation().nextId() != client.m_translation.nextId()) {
+            return ::testing::AssertionFailure()
+                   << "server maps " << server.translation().size() << " (next " << server.translation().nextId()
+                   << "), client " << client.m_translation.size() << " (next " << client.m_translation.nextId() << ")";
+        }
+        bool sameKinds = true;
+        server.translation().forEachRecord([&](std::uint32_t id, Database::Data& record) {
+            Database::Data* other = client.m_translation.find(id);
+            if (other == nullptr || typeid(*other) != typeid(record)) {
+                sameKinds = false;
+                return;
+            }
+            for (const ServerOnlyField& field : serverOnlyFields()) {
+                field.copy(record, *other);
+            }
+        });
+        if (!sameKinds) {
+            return ::testing::AssertionFailure() << "an id maps records of different kinds";
+        }
+        if (serverWorld == nullptr) {
+            return ::testing::AssertionSuccess();
+        }
+        Bytes serverBytes;
+        Bytes clientBytes;
+        Serialization::saveObjectToBytes(serverBytes, serverWorld);
+        Serialization::saveObjectToBytes(clientBytes, clientWorld);
+        if (serverBytes == clientBytes) {
+            return ::testing::AssertionSuccess();
+        }
+        std::size_t at = 0;
+        while (at < serverBytes.size() && at < clientBytes.size() && serverBytes[at] == clientBytes[at]) {
+            ++at;
+        }
+        return ::testing::AssertionFailure() << "save forms differ at byte " << at << " (server "
+                                             << serverBytes.size() << " bytes, client " << clientBytes.size() << ")";
+    }
+
     struct Incoming {
         std::uint8_t slot;
         std::optional<std::uint64_t> peer;

@@ -75,6 +75,9 @@ struct SyncBody<Sovereign> {
 
 template <>
 struct SyncBody<World> {
+    // The change words of the two parts: a part goes when its word is not 0.
+    static std::uint32_t sitesWord(const World&) { return 0; }
+    static std::uint32_t researchWord(const World&) { return 0; }
     // The first part: the town sites.
     template <class V>
     static void sites(World&, V& v)
