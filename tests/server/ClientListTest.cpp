@@ -13,6 +13,7 @@
 #include "support/TestWorld.h"
 
 #include "ServerFixture.h"
+#include "SyncWorldFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -172,71 +173,7 @@ TEST_F(ClientListTest, LeavingASeaBattleDropsItAndTellsTheClients)
     EXPECT_EQ(stream[1], 0);
 }
 
-// Collection over a small world of two towns, a player and a computer merchant.
-class CollectionTest : public ClientListTest {
-protected:
-    CollectionTest()
-    {
-        Database::registerDatabaseTypes(m_singletons.library());
-        m_world.town({.market = true, .mayorBalance = true})
-            .town({.market = true})
-            .trader({.home = 0, .player = true})
-            .trader({.kind = Database::Trader::kComputerMerchant, .home = 1})
-            .convoy({.owner = 0, .town = 0, .cargo = true, .ships = 1, .captain = true})
-            .convoy({.owner = 1, .cell = {3, 4}, .cargo = true, .ships = 2});
-        for (std::size_t t = 0; t < 2; ++t) {
-            Database::Town& town = m_world.townAt(t);
-            town.guild = Core::makeRef<Database::Guild>();
-            town.shipYard = Core::makeRef<Database::ShipYard>();
-            town.constructions.push_back(Core::makeRef<Database::BuildingConstruction>());
-            town.townBattle = Core::makeRef<Database::TownBattle>();
-            m_world.building({.town = t});
-        }
-        clearAllBits();
-        EXPECT_EQ(m_server.translation().registerWorld(&m_world.world(), true), Shared::Translation::AddResult::Ok);
-    }
-    ~CollectionTest() override
-    {
-        set().clear();
-        clients().clear();
-        m_server.translation().clear();
-        m_world.world().destroyContents();
-    }
-
-    Database::Town& town(std::size_t i) { return m_world.townAt(i); }
-    Database::Convoy& convoy(std::size_t i) { return m_world.convoyAt(i); }
-
-    void clearAllBits()
-    {
-        std::vector<Database::Data*> open{&m_world.world()};
-        std::vector<Core::ReferencedObject*> held;
-        for (std::size_t i = 0; i < open.size(); ++i) {
-            open[i]->clearChangeBits();
-            if (auto* market = dynamic_cast<Database::TradeContainer*>(open[i])) {
-                market->clearSecondChangeBits();
-            }
-            held.clear();
-            open[i]->collectReferences(held);
-            for (Core::ReferencedObject* object : held) {
-                auto* next = dynamic_cast<Database::Data*>(object);
-                if (next != nullptr && std::find(open.begin(), open.end(), next) == open.end()) {
-                    open.push_back(next);
-                }
-            }
-        }
-    }
-
-    // Marks every town part that the open town alone sends.
-    void markOpenTownParts(Database::Town& t)
-    {
-        t.shipYard->markChanged(1);
-        t.buildings.front()->markChanged(1);
-        t.constructions.front()->markChanged(1);
-        t.townBattle->markChanged(1);
-    }
-
-    TestSupport::TestWorld m_world;
-};
+using CollectionTest = ServerTest::SyncWorldTest;
 
 TEST_F(CollectionTest, TheOpenTownAloneSendsItsShipyardBuildingsConstructionsAndBattle)
 {
