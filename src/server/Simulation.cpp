@@ -1,6 +1,7 @@
 #include "server/Simulation.h"
 
 #include "server/RuntimeEvents.h"
+#include "server/ServerActionDbUpdate.h"
 #include "server/ServerData.h"
 #include "server/SystemActions.h"
 #include "server/WorldRules.h"
@@ -126,11 +127,11 @@ void Simulation::step()
     for (const auto& battle : trekBattles) {
         Database::Trek* trek = battle->trek();
         if (trek == nullptr) {
-            server.sendQueue().push(new Shared::DbActionTrekBattleDestroy(battle.get()));
+            server.sendQueue().push(new ServerActionDbUpdate<Shared::DbActionTrekBattleDestroy>(server, battle.get()));
         } else if (battle->world() == nullptr || m_world->worldTime() > battle->dueStep()) {
             DbAccess::resolveTrekBattle(server, *battle);
             trek->setValues(trek->valueBB(), trek->valueCC(), static_cast<std::uint16_t>(trek->valueDD() + 1));
-            server.sendQueue().push(new Shared::DbActionTrekBattleDestroy(battle.get()));
+            server.sendQueue().push(new ServerActionDbUpdate<Shared::DbActionTrekBattleDestroy>(server, battle.get()));
         }
     }
     DbAccess::moveConvoys(server);
@@ -197,6 +198,8 @@ void runChronicleEntry(ServerData& server, std::int32_t row)
     if ((entry.campaignMask >> world->settingB() & 1) == 0) {
         return;
     }
+    // The shared line itself, not the server's form: it carries no server work and is in the
+    // chronicle the moment it is queued, before the row's own actions.
     auto* line = new Shared::DbActionWorldChronicle(world);
     line->set(kChronicleKind, static_cast<std::uint32_t>(row), 0, entry.video);
     server.sendQueue().push(line);

@@ -1,0 +1,147 @@
+#pragma once
+// The server's form of a shared database action: the same change and wire form as the shared
+// class, plus the work only the server does when the change is applied, and the one table of
+// which send actions apply the moment they are queued.
+//
+// The server's additions to a change are of five kinds, each with a small helper here or beside
+// its messages:
+//   1. an event due some steps after the world's current step     insertEventIn
+//   2. a message on the server's own queue (missions listen)      post (ServerMessages.h)
+//   3. a follow-up send action queued from inside the execute     queueAction
+//   4. direct record changes beyond the shared change             (plain record code; the
+//                                                                 change bits carry them)
+//   5. a user message or a video for the players                  sendUserMessage, sendVideo
+#include "server/EventQueue.h"
+#include "server/ServerData.h"
+#include "server/UserMessages.h"
+#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/Sv2ClActionType.h"
+
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace Database {
+class Trader;
+}
+
+namespace Server {
+
+// Whether a send action of the type is applied when it is queued: the actions that create records
+// which later actions of the same step name. Every server send action answers from here, whatever
+// the shared class states for the clients' and tests' queues.
+constexpr bool sendExecutesAtOnce(Shared::Sv2ClActionType type)
+{
+    using enum Shared::Sv2ClActionType;
+    switch (type) {
+    case CreateShip:
+    case ShipTransfer:
+    case CreateConvoy:
+    case TrekCreate:
+    case TownCreateTown:
+    case TownCreateOffice:
+    case TownCreateBuilding:
+    case TownCreateStaticTrader:
+    case RoadCreate:
+    case RoadExpand:
+    case JoinGuild:
+    case HideoutCreate:
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <class T>
+class ServerActionDbUpdate;
+
+// The server's work around the shared change of T: none unless specialised. A specialisation
+// derives from NoServerAddition<T> and states only the step it needs:
+//
+//     template <>
+//     struct ServerAddition<Shared::DbActionCreateShip> : NoServerAddition<Shared::DbActionCreateShip> {
+//         static void after(ServerActionDbUpdate<Shared::DbActionCreateShip>& action);
+//     };
+//
+// with the function defined in a source file. Declare every specialisation in this header, below
+// the class: a file that builds ServerActionDbUpdate<T> without seeing it would silently build the
+// action without its server work.
+template <class T>
+struct NoServerAddition {
+    // Before the shared change: for work that needs what the change takes away.
+    static void before(ServerActionDbUpdate<T>&) {}
+    // After the shared change: the usual place.
+    static void after(ServerActionDbUpdate<T>&) {}
+};
+
+template <class T>
+struct ServerAddition : NoServerAddition<T> {};
+
+// The shared action T as the server sends it. Its records are T's counted references, so a
+// record that the shared change removes from the world lives until the action has been written
+// and the send queue lets it go.
+template <class T>
+class ServerActionDbUpdate : public T {
+public:
+    // The server is not counted and never written; the other arguments are T's constructor's.
+    template <class... Args>
+    explicit ServerActionDbUpdate(ServerData& server, Args&&... args)
+        : T(std::forward<Args>(args)...), m_server(&server)
+    {
+    }
+
+    ServerData& server() const { return *m_server; }
+
+    // The shared change (the same code the clients run), with the server's work around it.
+    void execute(Shared::ActionContext& context) override
+    {
+        ServerAddition<T>::before(*this);
+        T::execute(context);
+        ServerAddition<T>::after(*this);
+    }
+
+    bool executeAtOnce() const override { return sendExecutesAtOnce(T::kType); }
+
+private:
+    ServerData* m_server;
+};
+
+// ---- The specialisations of ServerAddition go here ----
+
+// ---- Helpers for the server's additions ----
+
+// The step that lies `steps` after the world's current step (counted from 0 without a world).
+std::uint32_t stepsFromNow(ServerData& server, std::uint32_t steps);
+
+// Makes the event E due `steps` after the world's current step and hands it to the server's event
+// queue, which owns it from here. E takes its due step as the last constructor argument when it
+// has one (the logic events, the AI events); otherwise it is moved to the step after it is made
+// (an event over a stored record keeps its due step in that record, which is saved).
+template <class E, class... Args>
+E& insertEventIn(ServerData& server, std::uint32_t steps, Args&&... args)
+{
+    const std::uint32_t due = stepsFromNow(server, steps);
+    std::unique_ptr<E> event;
+    if constexpr (std::is_constructible_v<E, Args..., std::uint32_t>) {
+        event = std::make_unique<E>(std::forward<Args>(args)..., due);
+    } else {
+        event = std::make_unique<E>(std::forward<Args>(args)...);
+        event->setDueStep(due);
+    }
+    E& inserted = *event;
+    server.eventQueue().insert(std::move(event));
+    return inserted;
+}
+
+// Queues a follow-up send action on the server's send queue, which takes over the caller's
+// reference; an action that applies at once is applied before this returns.
+void queueAction(ServerData& server, Shared::Sv2ClAction* action);
+
+// A user message to the trader's player (the argument order is the message action's).
+void sendUserMessage(ServerData& server, Database::Trader* trader, std::uint8_t second, UserMessage kind,
+                     std::uint8_t first, std::int32_t value);
+// A video for the trader's player; without a trader, for every player.
+void sendVideo(ServerData& server, Database::Trader* trader, Video video, std::uint32_t parameter);
+
+} // namespace Server
