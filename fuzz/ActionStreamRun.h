@@ -12,7 +12,10 @@
 #include "database/Traders/Guild.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/Trader.h"
+#include "server/SystemActions.h"
+#include "services/serialization/ObjectBytes.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/Sync/SyncAction.h"
 #include "shared/DbAction/ActionContext.h"
 #include "shared/Sync/Translation.h"
 #include "support/ActionQueueDoubles.h"
@@ -37,6 +40,41 @@ inline void registerActionStreamTypes()
     Database::registerDatabaseTypes(installTypeLibrary());
 }
 
+// The host's change synchronisation as a joined client reads it: checked when read, applied to
+// the records it names when executed.
+class FuzzChanges final : public Shared::SyncAction {
+public:
+    explicit FuzzChanges(const Shared::Translation& ids) : m_ids(ids) {}
+    void write(Shared::Translation&, Shared::ActionWriter&) const override {}
+    void execute(Shared::ActionContext&) override { applyStaged(m_ids, nullptr); }
+
+private:
+    const Shared::Translation& m_ids;
+};
+
+// The host's whole world as a joined client takes it: the save form read checked, then let go.
+class FuzzWholeWorld final : public Server::ServerActionSyncWorld {
+public:
+    void execute(Shared::ActionContext&) override
+    {
+        if (blob().size() <= 1) {
+            return;
+        }
+        Core::RefPtr<Database::World> world;
+        if (Serialization::loadCheckedObjectFromBytes(blob().data() + 1, static_cast<int>(blob().size() - 1), world).ok() &&
+            world) {
+            Database::takeApart(world.get());
+        }
+    }
+};
+
+template <class Queue>
+void addHostCreators(Queue& queue, const Shared::Translation& ids)
+{
+    queue.setCreator(Shared::Sv2ClActionType::Sync, [&ids] { return new FuzzChanges(ids); });
+    queue.setCreator(Shared::Sv2ClActionType::SyncWorld, [] { return new FuzzWholeWorld(); });
+}
+
 inline int runActionStream(const Shared::DataMgr* rules, const std::uint8_t* data, std::size_t size)
 {
     {
@@ -56,6 +94,7 @@ inline int runActionStream(const Shared::DataMgr* rules, const std::uint8_t* dat
         // Every shared action's client class, with the sample actions under three numbers.
         TestSupport::ReceiveQueue<Shared::Sv2ClActionType> queue;
         Samples::addSampleCreators(queue);
+        addHostCreators(queue, ids);
 
         const int live = Samples::g_live;
         const Shared::ActionStreamResult result = queue.deserializePeer(std::span(data, size), ids);
@@ -122,6 +161,7 @@ inline int runActionStream(const Shared::DataMgr* rules, const std::uint8_t* dat
         ids.add(6, *site);
 
         TestSupport::ReceiveQueue<Shared::Sv2ClActionType> queue;
+        addHostCreators(queue, ids);
 
         const Shared::ActionStreamResult result = queue.deserializePeer(std::span(data, size), ids);
         if (!result.ok()) {

@@ -1,5 +1,6 @@
 #include "server/ClientList.h"
 
+#include "server/ServerActionDbUpdate.h"
 #include "server/ServerActionSync.h"
 #include "server/ServerData.h"
 #include "database/SeaMap/HideoutData.h"
@@ -139,7 +140,8 @@ void ClientList::shareHostAvatar(Database::Trader& trader)
 void ClientList::announce(std::uint8_t slot)
 {
     if (const ClientRecord* client = at(slot)) {
-        m_server.sendQueue().push(new Shared::DbActionNetClient(client->info, slot, static_cast<std::uint8_t>(slotCount())));
+        queueAction(m_server, new ServerActionDbUpdate<Shared::DbActionNetClient>(
+                                  m_server, client->info, slot, static_cast<std::uint8_t>(slotCount())));
     }
 }
 

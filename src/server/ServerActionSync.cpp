@@ -1,6 +1,7 @@
 #include "server/ServerActionSync.h"
 
 #include "server/ServerData.h"
+#include "server/ServerMessages.h"
 #include "server/SyncSet.h"
 #include "shared/DbAction/ActionWriter.h"
 #include "shared/Sync/SyncSections.h"
@@ -15,8 +16,12 @@ void afterBody(ServerData&, R&, std::uint32_t)
 {
 }
 
-void afterBody(ServerData&, Database::Trader&, std::uint32_t)
+// A player's money that went to the clients is told to the server's listeners.
+void afterBody(ServerData& server, Database::Trader& trader, std::uint32_t bits)
 {
+    if ((bits & Database::Trader::kMoneyChanged) != 0 && trader.kind == Database::Trader::kHumanPlayer) {
+        post(server, new ObjectMessage<Database::Trader>(MessageCode::TraderMoneyChanged, &trader, 0));
+    }
 }
 
 } // namespace

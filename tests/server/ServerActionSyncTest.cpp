@@ -2,6 +2,7 @@
 // unmapped record without a body, the end marker; and the reading side's refusals of a damaged
 // stream, which apply nothing.
 #include "server/ServerActionSync.h"
+#include "server/ServerMessages.h"
 #include "shared/DbAction/ActionBaseQueue.h"
 #include "shared/DbAction/ActionStreamResult.h"
 #include "shared/Sync/SyncAction.h"
@@ -62,6 +63,39 @@ TEST_F(ServerActionSyncTest, ARecordTheTranslationLacksGoesWithoutABodyAndKeepsI
         Bytes().u8(kSync).u32(Shared::SyncBit::kConvoy).u32(1).u32(0xFFFFFFFF).u32(kEnd);
     EXPECT_EQ(hex(writeSet()), hex(expected)) << "a record is listed once";
     EXPECT_EQ(convoy.changeBits(), Database::Convoy::kChangeFlags);
+}
+
+TEST_F(ServerActionSyncTest, APlayersMoneyWrittenIsToldToTheServersListeners)
+{
+    struct Listener {
+        void onMoney(const Core::Message& message)
+        {
+            const auto& about = static_cast<const Server::ObjectMessage<Database::Trader>&>(message);
+            traders.push_back(about.record());
+            values.push_back(about.value());
+        }
+        std::vector<Database::Trader*> traders;
+        std::vector<std::int32_t> values;
+    } listener;
+    const auto connection = m_server.messages().connect(
+        Server::serverMessageId(Server::MessageCode::TraderMoneyChanged), &listener, &Listener::onMoney);
+    Database::Trader& player = m_world.traderAt(0);
+    Database::Trader& merchant = m_world.traderAt(1);
+    player.addMoney(500, 0);
+    merchant.addMoney(500, 0);
+    m_world.traderAt(0).setByteH(3);
+    set().addTrader(&player);
+    set().addTrader(&merchant);
+    writeSet();
+    m_server.messages().dispatchAll();
+    EXPECT_EQ(listener.traders, (std::vector<Database::Trader*>{&player})) << "a player's only";
+    EXPECT_EQ(listener.values, (std::vector<std::int32_t>{0}));
+
+    player.setByteH(4);
+    set().addTrader(&player);
+    writeSet();
+    m_server.messages().dispatchAll();
+    EXPECT_EQ(listener.traders.size(), 1u) << "only when the money went";
 }
 
 // A client's side of the stream: the records it has, read checked as a peer's stream is.
