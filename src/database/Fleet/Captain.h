@@ -66,6 +66,8 @@ public:
     }
 
 private:
+    friend struct SyncBody<Captain>;
+
     Core::RefPtr<Town> m_town; // where he waits
     Core::RefPtr<Convoy> m_convoy;
     Core::RefPtr<Trader> m_owner;

@@ -189,6 +189,8 @@ public:
     }
 
 private:
+    friend struct SyncBody<Convoy>;
+
     // Fleet time: the world time of the location's world, when there is one.
     void noteFleetChange();
     // The older state byte read into the named town's place: its bit 0x2 clear means a ship

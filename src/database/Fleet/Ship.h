@@ -97,6 +97,8 @@ public:
     }
 
 private:
+    friend struct SyncBody<Ship>;
+
     Core::RefPtr<Trader> m_owner;
     Core::RefPtr<Convoy> m_convoy;
     Core::RefPtr<Hideout> m_layUpLocation; // only while in no convoy

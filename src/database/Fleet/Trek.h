@@ -102,6 +102,8 @@ public:
     }
 
 private:
+    friend struct SyncBody<Trek>;
+
     template <class T>
     void store(T& member, T value, std::uint32_t bit)
     {

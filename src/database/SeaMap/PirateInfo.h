@@ -9,6 +9,8 @@
 
 namespace Database {
 
+class Trader;
+
 // What a pirate clan keeps beyond its trader record. Counted and saved through
 // record references, but not synchronised on its own: its body has no head, and
 // its change bits and id stay unused. It derives from Data so that taking a
@@ -40,6 +42,9 @@ public:
     }
 
 private:
+    // The clan's values travel in its trader's body.
+    friend struct SyncBody<Trader>;
+
     std::uint32_t m_clanValue = 0;
     std::uint32_t m_foundingStep = 0;
     std::uint32_t m_endValue = 0;

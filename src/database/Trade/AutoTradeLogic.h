@@ -70,6 +70,8 @@ public:
     void setByteJ(std::uint8_t value) { m_byteJ = value; }
 
 private:
+    friend struct SyncBody<AutoTradeLogic>;
+
     template <class E>
     static constexpr std::size_t index(E e)
     {

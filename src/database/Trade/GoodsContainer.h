@@ -56,6 +56,8 @@ public:
     }
 
 protected:
+    friend struct SyncBody<GoodsContainer>;
+
     // After a change of the good: synchronised total, contents changed, the good's bit.
     void goodChanged(std::uint32_t good);
 

@@ -31,6 +31,8 @@ public:
     }
 
 private:
+    friend struct SyncBody<LimitedContainer>;
+
     std::array<std::uint32_t, kGoodCount> m_limits = {};
     std::array<std::uint16_t, kGoodCount> m_valuesD = {};
     std::uint32_t m_limitChangeBits = 0;

@@ -99,6 +99,8 @@ public:
     }
 
 private:
+    friend struct SyncBody<TradeContainer>;
+
     // Empties the last good when its amount is damaged.
     void repairLastGood();
 

@@ -51,6 +51,8 @@ public:
     }
 
 private:
+    friend struct SyncBody<Guild>;
+
     Core::RefPtr<Town> m_town;
     Members m_members;
 };

@@ -51,6 +51,8 @@ public:
     }
 
 private:
+    friend struct SyncBody<Mission>;
+
     std::uint32_t m_kindKey = 0;
     Core::RefPtr<Trader> m_trader;
     Core::RefPtr<Town> m_homeTown;

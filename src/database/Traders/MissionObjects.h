@@ -13,8 +13,16 @@ namespace Database {
 struct MissionObjects {
     static constexpr std::uint8_t kLayoutVersion = 1;
 
+    // Bits of the change word, one per member.
     static constexpr std::uint32_t kAllChanged = 0xFFFFFFFF;
+    static constexpr std::uint32_t kListAChanged = 0x1;
+    static constexpr std::uint32_t kListBChanged = 0x2;
+    static constexpr std::uint32_t kListCChanged = 0x4;
+    static constexpr std::uint32_t kListDChanged = 0x8;
+    static constexpr std::uint32_t kListEChanged = 0x10;
     static constexpr std::uint32_t kTownConditionChanged = 0x20;
+    static constexpr std::uint32_t kValueChanged = 0x40;
+    static constexpr std::uint32_t kThirdValueChanged = 0x80;
     static constexpr std::uint32_t kNoValue = 0xFFFFFFFF;
 
     // References to the source's records are taken before the ones held are

@@ -41,6 +41,11 @@ public:
 
     // Change bit of a category.
     static constexpr std::uint32_t categoryBit(std::uint32_t category) { return 1u << category; }
+    // Change bits of the single values: the byte pair, value C (the advisor's flag word) and
+    // value A (the building value).
+    static constexpr std::uint32_t kBytePairChanged = 0x80;
+    static constexpr std::uint32_t kValueCChanged = 0x100;
+    static constexpr std::uint32_t kValueAChanged = 0x200;
 
     Office* office() const { return m_office.get(); }
     Category& category(std::uint32_t k) { return m_categories.at(k); }
@@ -72,6 +77,8 @@ public:
     }
 
 private:
+    friend struct SyncBody<OfficeBalance>;
+
     Core::RefPtr<Office> m_office;
     std::array<Category, kCategoryCount> m_categories = {};
     std::uint32_t m_startValue = 0;

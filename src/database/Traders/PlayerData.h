@@ -27,9 +27,14 @@ public:
     // Change bits.
     static constexpr std::uint32_t kStatusChanged = 0x1;
     static constexpr std::uint32_t kValueAChanged = 0x2;
+    static constexpr std::uint32_t kElderManCandidateChanged = 0x4;
     static constexpr std::uint32_t kCandidaciesChanged = 0x8;
     static constexpr std::uint32_t kMissionsChanged = 0x10;
+    static constexpr std::uint32_t kByteCChanged = 0x20;
+    static constexpr std::uint32_t kByteDChanged = 0x40;
     static constexpr std::uint32_t kTownFlagsChanged = 0x80;
+    static constexpr std::uint32_t kByteEChanged = 0x100;
+    static constexpr std::uint32_t kValueCChanged = 0x200; // the tip-shown word
     static constexpr std::uint32_t kRegionSharesChanged = 0x400;
     static constexpr std::uint32_t kCartsChanged = 0x800;
 
@@ -203,6 +208,8 @@ public:
     }
 
 private:
+    friend struct SyncBody<PlayerData>;
+
     using FixedTownFlags = std::array<std::uint32_t, kFixedTownFlags>;
     using IntegerPrices = std::array<std::array<std::int32_t, kGoodCount>, kPriceSets>;
     // Layout 1 kept values in place of the factors that later layouts drop.

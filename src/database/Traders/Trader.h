@@ -147,6 +147,8 @@ public:
     Core::RefPtr<PirateInfo> pirateInfo; // pirates'
 
 private:
+    friend struct SyncBody<Trader>;
+
     void setPointHalves(std::uint16_t earned, std::uint16_t converted);
 
     std::int32_t m_money = 0; // merchants: money; pirates: points
