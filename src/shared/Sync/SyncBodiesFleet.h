@@ -214,9 +214,9 @@ struct SyncBody<TradeContainer> {
                 demandOrder(record.m_productionEntries[i], v);
             }
         }
-        // The clients' views read the market's own word as they read the record's.
+        // The market's own word is saved with it: a client's copy ends cleared as the server's does.
         if constexpr (V::kApplies) {
-            record.m_secondChangeBits |= bits;
+            record.m_secondChangeBits = 0;
         }
         v.clear(record.m_secondChangeBits);
         SyncBody<GoodsContainer>::fields(static_cast<GoodsContainer&>(record), v);

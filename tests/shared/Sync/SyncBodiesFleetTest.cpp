@@ -386,12 +386,11 @@ TEST(SyncBodiesFleet, AMarketsOwnWordAndItsGoodsTravelTogether)
 {
     Shared::Translation translation;
     const auto market = filledMarket();
-    const std::uint32_t own = market->secondChangeBits();
     const auto copy = Core::makeRef<TradeContainer>();
-    copy->clearSecondChangeBits();
+    ASSERT_NE(copy->secondChangeBits(), 0u);
     roundTrip(translation, *market, *copy);
     EXPECT_EQ(market->secondChangeBits(), 0u);
-    EXPECT_EQ(copy->secondChangeBits(), own) << "the copy is marked with the market's own bits it received";
+    EXPECT_EQ(copy->secondChangeBits(), 0u) << "the market's own word is saved: the copy ends cleared as the market";
     EXPECT_EQ(copy->countA(2), 11);
     EXPECT_EQ(copy->countB(2), 12);
     EXPECT_EQ(copy->stockThresholds(2), (TradeContainer::Thresholds{1, 2, 3, 4}));
