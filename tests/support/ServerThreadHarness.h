@@ -14,6 +14,7 @@
 // condition for each job it hands over. The record classes must be registered with the type
 // library before the client reads a whole world.
 #include "core/RefPtr.h"
+#include "database/Events/Event.h"
 #include "database/Teardown.h"
 #include "database/World/World.h"
 #include "database/World/WorldOwner.h"
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -276,14 +278,16 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const ServerOnlyField fields[] = {
-            {"the world's step", "the client keeps the step of the last time action; compared after a flush",
+        static const std::array<ServerOnlyField, 1> fields{{
+            {"a stored event's due step",
+             "the server's event queue schedules the events stored in towns and the world; no action carries "
+             "the step (the town's body sends those of its elections and upgrades alone)",
              [](Database::Data& server, Database::Data& client) {
-                 if (auto* world = dynamic_cast<Database::World*>(&server)) {
-                     static_cast<Database::World&>(client).setWorldTime(world->worldTime());
+                 if (const auto* event = dynamic_cast<const Database::Event*>(&server)) {
+                     static_cast<Database::Event&>(client).setDueTime(event->dueTime());
                  }
              }},
-        };
+        }};
         return fields;
     }
 
