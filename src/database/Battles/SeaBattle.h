@@ -120,6 +120,8 @@ public:
     }
 
 private:
+    friend struct SyncBody<SeaBattle>;
+
     std::uint32_t m_outcome = kNoOutcome; // the battle rules' end evaluation sets 6 or 7
     Core::RefPtr<World> m_world;
     Core::RefPtr<Convoy> m_firstParty;

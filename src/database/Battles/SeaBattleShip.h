@@ -126,6 +126,8 @@ public:
     }
 
 private:
+    friend struct SyncBody<SeaBattleShip>;
+
     ShipPose m_pose;
     ShipGuns m_guns;
     Core::RefPtr<SeaBattle> m_battle;

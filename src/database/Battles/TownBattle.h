@@ -88,6 +88,8 @@ public:
     }
 
 private:
+    friend struct SyncBody<TownBattle>;
+
     Core::RefPtr<Town> m_town;
     Core::RefPtr<Building> m_targetBuilding;
     RecordArray<Building> m_defenders;

@@ -7,6 +7,10 @@
 
 namespace Database {
 
+template <class R>
+struct SyncBody;
+class TownBattle;
+
 // Something that walks a town battle along a timed path (an attacking soldier, the battering
 // ram): its position at a world step and the points still ahead, each with the step at which it
 // is reached.
@@ -57,6 +61,9 @@ public:
     }
 
 private:
+    // The synchronisation reads the path and sets a soldier's position as the server sends them.
+    friend struct SyncBody<TownBattle>;
+
     // Velocity towards the next point, from the current position and step.
     void headForNextPoint();
     // Takes the points reached by step t as the position; t itself once none is left.

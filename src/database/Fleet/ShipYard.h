@@ -98,6 +98,8 @@ public:
     }
 
 private:
+    friend struct SyncBody<ShipYard>;
+
     // Layout 0 kept cumulative times: each order's duration counted from the first order.
     void convertOrderTimes();
 

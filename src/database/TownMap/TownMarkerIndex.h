@@ -8,12 +8,19 @@
 
 namespace Database {
 
+template <class R>
+struct SyncBody;
+class World;
+
 // The world's per-town bookkeeping: a 16-bit marker word per town site (state bits of the town
 // and its size class), the towns whose marker changed, a byte and a row of five keys per town,
 // and values of the world. Its change word is the synchronisation's (not saved).
 class TownMarkerIndex {
 public:
+    // Change word; the world adds its site sets' bits (World::kResearchSitesChanged, ...).
+    static constexpr std::uint32_t kWorldValuesChanged = 0x1;
     static constexpr std::uint32_t kMarkersChanged = 0x2;
+    static constexpr std::uint32_t kTownBytesChanged = 0x4; // the town bytes of the second set's towns
     static constexpr std::uint16_t kSizeClassMask = 0x7800;
     static constexpr std::uint8_t kNewTownByte = 20;
     static constexpr std::size_t kWorldValueCount = 20;
@@ -61,6 +68,8 @@ public:
     }
 
 private:
+    friend struct SyncBody<World>;
+
     // The town's marker changed: recorded in the changed towns and the change word.
     void markerChanged(std::uint32_t town);
 

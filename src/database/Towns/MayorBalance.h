@@ -21,8 +21,9 @@ public:
     static constexpr std::uint32_t kSum = kPeriodCount; // the place of a category's sum
     using Category = std::array<std::int32_t, kPeriodCount + 1>;
 
-    // Change bits: 1 << k for category k, and the total.
+    // Change bits: 1 << k for category k, the total and the rate.
     static constexpr std::uint32_t kTotalChanged = 0x20;
+    static constexpr std::uint32_t kRateChanged = 0x40;
     static constexpr std::uint32_t categoryBit(std::uint32_t category) { return 1u << category; }
 
     MayorBalance();
@@ -53,6 +54,8 @@ public:
     }
 
 private:
+    friend struct SyncBody<MayorBalance>;
+
     Core::RefPtr<Town> m_town;
     std::array<Category, kCategoryCount> m_categories = {};
     std::int32_t m_total = 0;

@@ -84,6 +84,8 @@ public:
     }
 
 private:
+    friend struct SyncBody<Sovereign>;
+
     void storeRatio(float ratio);
 
     float m_ratio = 0.0f; // 0..1

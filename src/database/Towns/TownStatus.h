@@ -13,11 +13,14 @@ struct TownStatus {
 
     // Change word.
     static constexpr std::uint32_t kTypeChanged = 0x1;
+    static constexpr std::uint32_t kByteAChanged = 0x2;
     static constexpr std::uint32_t kFlagsChanged = 0x4;
     static constexpr std::uint32_t kUniversityChanged = 0x8;
     static constexpr std::uint32_t kBuildingStageChanged = 0x10;
     static constexpr std::uint32_t kBlockadeChanged = 0x20;
     static constexpr std::uint32_t kTripleChanged = 0x40;
+    static constexpr std::uint32_t kCountersChanged = 0x80; // counterA and counterB
+    static constexpr std::uint32_t kByteCChanged = 0x100;
 
     // Flag word.
     static constexpr std::uint32_t kPressureFlag = 0x1;  // counter A reached 20

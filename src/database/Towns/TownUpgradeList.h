@@ -6,10 +6,13 @@ namespace Database {
 
 // A town's upgrade projects: a value and a list of project entries. The change word (0xFFFF,
 // everything, at construction) is the synchronisation's and is not saved: 0x1 the value, 0x2
-// the list, 16 << i entry i (entries past the twelfth have no bit of their own).
+// the list, 0x4 byteA, 0x8 byteB, 16 << i entry i (entries past the twelfth have no bit of their
+// own).
 struct TownUpgradeList {
     static constexpr std::uint16_t kValueChanged = 0x1;
     static constexpr std::uint16_t kListChanged = 0x2;
+    static constexpr std::uint16_t kByteAChanged = 0x4;
+    static constexpr std::uint16_t kByteBChanged = 0x8;
 
     struct Entry {
         std::uint32_t type = 0;

@@ -12,8 +12,13 @@ namespace Database {
 struct Research {
     static constexpr std::uint8_t kLayoutVersion = 1;
     static constexpr std::uint8_t kNone = 255;
+    // Change word; 0x40, the flag word valueC, is the world's kChangeStateFlags.
     static constexpr std::uint32_t kItemChanged = 0x1;
     static constexpr std::uint32_t kLevelChanged = 0x2;
+    static constexpr std::uint32_t kValueAChanged = 0x4;
+    static constexpr std::uint32_t kByteAChanged = 0x8;
+    static constexpr std::uint32_t kByteBChanged = 0x10;
+    static constexpr std::uint32_t kValueBChanged = 0x20;
 
     // No items yet (room for itemCount), level 0, no current item, the set-up values stored.
     void initialize(std::uint32_t itemCount, std::uint16_t a, std::uint16_t b, std::uint8_t c);

@@ -92,6 +92,7 @@ public:
     // Bits of the marker index's change word that the site operations set.
     static constexpr std::uint32_t kResearchSitesChanged = 0x8;
     static constexpr std::uint32_t kResearchedSitesChanged = 0x10;
+    static constexpr std::uint32_t kThirdSitesChanged = 0x20;
 
     // The flag word of the world's research (its third 16-bit value): bit 0x20 asks for the
     // convoys' speeds to be refreshed. Raising a bit sets the world's change bit 0x40.
