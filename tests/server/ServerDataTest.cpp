@@ -91,8 +91,12 @@ TEST_F(ServerDataTest, ANewWorldRunsForwardUnseenAndThenGoesToTheClientsWhole)
     ASSERT_GE(handover.size(), 2u + 5 + 4 + 3);
     EXPECT_EQ(Bytes(handover.begin(), handover.begin() + 3), (Bytes{0x83, 0x02, 0x7D}));
     const std::uint32_t blob = handover[3] | handover[4] << 8 | handover[5] << 16 | static_cast<std::uint32_t>(handover[6]) << 24;
-    ASSERT_EQ(handover.size(), 7u + blob + 4 + 3);
-    EXPECT_EQ(Bytes(handover.begin() + 7 + blob, handover.end()), (Bytes{0xFE, 0xAF, 0xDE, 0xBA, 0x81, 0x82, 0x00}));
+    ASSERT_GE(handover.size(), 7u + blob + 4 + 3);
+    EXPECT_EQ(Bytes(handover.begin() + 7 + blob, handover.begin() + 7 + blob + 7),
+              (Bytes{0xFE, 0xAF, 0xDE, 0xBA, 0x81, 0x82, 0x00}));
+    // The world's site sets, marked when the world was made, follow in the frame's synchronisation.
+    EXPECT_EQ(Bytes(handover.begin() + 7 + blob + 7, handover.end()),
+              (Bytes{0x80, 0x00, 0x00, 0x40, 0x00, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFE, 0xAF, 0xDE, 0xBA}));
     EXPECT_FALSE(m_server.preSimulating());
     EXPECT_EQ(m_server.pauseReasons(), 0u);
 

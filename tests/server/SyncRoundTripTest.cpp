@@ -8,6 +8,7 @@
 #include "database/Fleet/ShipYard.h"
 #include "database/Fleet/Trek.h"
 #include "database/TownMap/BuildingConstruction.h"
+#include "database/TownMap/TownSiteSet.h"
 #include "database/Towns/Sovereign.h"
 #include "database/Trade/AutoTradeLogic.h"
 #include "database/Trade/LimitedContainer.h"
@@ -69,6 +70,29 @@ Database::WorldOwner everyKindOfRecord(std::uint32_t step)
     trek->setAutoTradeLogic(Core::makeRef<Database::AutoTradeLogic>().get());
     player.treks.push_back(trek);
 
+    town.mayorBalance->initialize(&town, 15);
+    town.townBattle = Core::makeRef<Database::TownBattle>();
+    town.townBattle->initialize(&town, nullptr, {}, 25, 70, false);
+    town.townBattle->setTowerCount(2);
+    town.townBattle->setWalkerCount(2, 40);
+    world.markerIndex().grow({}, 64);
+
+    auto sovereign = Core::makeRef<Database::Sovereign>();
+    sovereign->initialize(0, &world, 0);
+    world.sovereigns().push_back(sovereign);
+
+    Database::Convoy& first = plan.convoyAt(0);
+    Database::Convoy& second = plan.convoyAt(1);
+    auto battle = Core::makeRef<Database::SeaBattle>();
+    // A decided battle: the world clock keeps going.
+    battle->initialize(&world, &first, &second, 0, 1);
+    for (Database::Convoy* party : {&first, &second}) {
+        auto battleShip = Core::makeRef<Database::SeaBattleShip>();
+        battleShip->initialize(battle.get(), party->ships()[0].get());
+        battle->ships().push_back(battleShip);
+    }
+    world.seaBattles().push_back(battle);
+
     auto mission = Core::makeRef<Database::Mission>();
     mission->assign(7, &player, &town, Database::Mission::kStateNew, {});
     world.missionBlock().missions.push_back(mission);
@@ -120,6 +144,76 @@ const std::vector<Row>& rows()
              r.trader.playerData->markChanged(Database::PlayerData::kByteDChanged);
          }},
         {"mission", [](Records& r) { r.trader.world->missionBlock().missions[0]->setState(Database::Mission::kStateSucceeded); }},
+        {"town",
+         [](Records& r) {
+             r.town.wealth = 6;
+             r.town.rankValue = 2;
+             r.town.markChanged(Database::Town::kWealthChanged | Database::Town::kRankValueChanged);
+             r.town.setCartSlot(1, 4);
+         }},
+        {"building", [](Records& r) { r.town.buildings[0]->setStateBytes(3, 4); r.town.buildings[0]->setOnStreet(true); }},
+        {"construction site",
+         [](Records& r) {
+             Database::BuildingConstruction& site = *r.town.constructions[0];
+             site.counter = 12;
+             site.markChanged(Database::BuildingConstruction::kCounterChanged);
+         }},
+        {"shipyard",
+         [](Records& r) {
+             r.town.shipYard->setShortA(5);
+             r.town.shipYard->setNeededGoods(2, 30);
+             r.town.shipYard->setMissingGoods(0x4);
+         }},
+        {"mayor balance",
+         [](Records& r) {
+             r.town.mayorBalance->category(1)[Database::MayorBalance::kSum] = -250;
+             r.town.mayorBalance->setTotal(3750);
+             r.town.mayorBalance->markChanged(Database::MayorBalance::categoryBit(1) | Database::MayorBalance::kTotalChanged);
+         }},
+        {"sovereign",
+         [](Records& r) {
+             Database::Sovereign& sovereign = *r.trader.world->sovereigns()[0];
+             sovereign.setRatioKeepPrevious(0.25f);
+             sovereign.setEntryTarget(0, 2.5f);
+         }},
+        {"the world's town sites",
+         [](Records& r) {
+             Database::TownMarkerIndex& index = r.trader.world->markerIndex();
+             index.setMarker(1, 0x0800);
+             index.markChanged(Database::TownMarkerIndex::kMarkersChanged);
+             r.trader.world->researchSites().set(1);
+             index.markChanged(Database::World::kResearchSitesChanged);
+         }},
+        {"the world's research",
+         [](Records& r) {
+             Database::Research& research = r.trader.world->research();
+             research.setLevel(9);
+             research.byteA = 11;
+             research.changeWord |= Database::Research::kLevelChanged | Database::Research::kByteAChanged;
+         }},
+        {"sea-battle ship",
+         [](Records& r) {
+             Database::SeaBattleShip& ship = *r.trader.world->seaBattles()[0]->ships()[0];
+             ship.setTactic(2);
+             ship.setAmmunition(3);
+             ship.setSailLevel(2);
+         }},
+        {"sea battle",
+         [](Records& r) {
+             Database::SeaBattle& battle = *r.trader.world->seaBattles()[0];
+             battle.setState(4);
+             battle.setWind(1.0f);
+         }},
+        {"town battle",
+         [](Records& r) {
+             Database::TownBattle& battle = *r.town.townBattle;
+             battle.setState(3);
+             battle.towers()[1].setRealA(41.0f);
+             battle.markChanged(Database::TownBattle::kChangeTowers);
+             battle.soldiers()[0].state = 4;
+             battle.soldiers()[0].changeBits = Database::TownSoldier::kChangeState;
+             battle.markChanged(Database::TownBattle::kChangeSoldiers);
+         }},
     };
     return table;
 }
@@ -129,6 +223,8 @@ protected:
     SyncRoundTripTest()
     {
         Database::registerDatabaseTypes(m_singletons.library());
+        // The rule tables' town count, which the process takes once: sites 0 to 63 exist.
+        Database::TownSiteSet::setSiteCount(64);
         m_rules->gameRules.gameSpeeds[2] = 10;
         m_rules->gameRules.preSteps = 256;
     }
@@ -140,7 +236,9 @@ protected:
                 [](Server::ServerData&, std::uint32_t step, const Shared::NewGameSettings&) { return everyKindOfRecord(step); });
             server.startNewGame({});
         });
-        harness.runPasses(6);
+        for (int pass = 0; pass < 50 && harness.client().world() == nullptr; ++pass) {
+            harness.runPasses(1);
+        }
         ASSERT_NE(harness.client().world(), nullptr);
         // What the world held before anyone looked goes once.
         harness.forceSyncAll();

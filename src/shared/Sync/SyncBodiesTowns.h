@@ -528,7 +528,8 @@ struct SyncBody<World> {
             SyncTowns::forEachSite(towns, [&](std::uint32_t site) {
                 SyncTowns::siteEntry(index.m_markers, site, std::uint16_t{0}, v);
             });
-            if constexpr (!V::kReads) {
+            // The set only says which markers follow; it is saved, so a client's copy is emptied too.
+            if constexpr (!V::kReads || V::kApplies) {
                 SyncTowns::empty(index.m_changedTowns);
             }
         }
@@ -537,7 +538,7 @@ struct SyncBody<World> {
             SyncTowns::forEachSite(towns, [&](std::uint32_t site) {
                 SyncTowns::siteEntry(index.m_townBytes, site, TownMarkerIndex::kNewTownByte, v);
             });
-            if constexpr (!V::kReads) {
+            if constexpr (!V::kReads || V::kApplies) {
                 SyncTowns::empty(index.m_secondSet);
             }
         }
