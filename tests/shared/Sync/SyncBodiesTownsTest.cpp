@@ -511,7 +511,7 @@ TEST_F(SyncWorldPartsTest, TheSitePartCarriesValuesMarkersTownBytesAndSetsAndEmp
     SyncTest::expectDamageHarmless(m_translation, client, bytes, kSites);
 }
 
-TEST_F(SyncWorldPartsTest, TheMarkersFollowTheClientsOwnSetOverlaidByTheChangedWords)
+TEST_F(SyncWorldPartsTest, TheMarkersFollowTheClientsOwnSetOverlaidByTheChangedWordsAndEmptyIt)
 {
     Database::World& client = *m_client;
     client.markerIndex().setMarker(33, 1); // the client's set holds site 33 in word 1
@@ -520,10 +520,12 @@ TEST_F(SyncWorldPartsTest, TheMarkersFollowTheClientsOwnSetOverlaidByTheChangedW
     EXPECT_EQ(client.markerIndex().marker(2), 0xAAAA);
     EXPECT_EQ(client.markerIndex().marker(33), 0xBBBB);
 
-    // A changed word that drops site 33 leaves one marker to read.
-    const auto dropped = Bytes().u32(0x2).u8(0x02).u32(0).u16(0xCCCC);
-    applyBody(m_translation, client, dropped.get(), kSites);
-    EXPECT_EQ(client.markerIndex().marker(2), 0xCCCC);
+    // Once its markers are read the set is emptied, as the server empties its own after writing.
+    EXPECT_TRUE(client.markerIndex().changedTowns().isEmpty());
+    const auto next = Bytes().u32(0x2).u8(0x01).u32(1u << 5).u16(0xCCCC);
+    applyBody(m_translation, client, next.get(), kSites);
+    EXPECT_EQ(client.markerIndex().marker(5), 0xCCCC);
+    EXPECT_EQ(client.markerIndex().marker(2), 0xAAAA);
     EXPECT_EQ(client.markerIndex().marker(33), 0xBBBB);
 }
 
