@@ -8,6 +8,23 @@ class ServerData;
 
 namespace DbAccess {
 
+// The speed commands of the clients' speed request.
+enum class SpeedCommand : std::uint8_t {
+    Faster = 0,      // one step, never into the fast speeds
+    Slower = 1,      // one step; from a fast normal speed straight to the fastest ordinary one
+    FastForward = 2, // the fast battle speed while a battle runs, else the fast normal speed
+    Back = 3,        // the speed used before fast forward
+};
+
+// Queues the speed action with the index the command leads to from the current one, even when
+// that is the current one; an unknown command keeps it.
+void sendGameSpeed(ServerData& server, std::uint8_t command);
+
+// Merges the clients' pause reasons into the server's and queues the pause action with the
+// reasons to set and to clear. The system's own reasons (bits 0 and 1) are neither taken from
+// a client nor cleared here. 0 when it queued one, 1 when nothing changed.
+std::uint32_t updateGamePause(ServerData& server);
+
 // Sets the speed index (when the speed action is applied): during a real-time sea battle only
 // the battle speeds count and outside one only the normal ones; the speeds to return to after a
 // battle and from fast forward are kept on the way.

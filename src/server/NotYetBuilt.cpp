@@ -310,11 +310,6 @@ std::uint32_t runStoredEvent<Database::World, Database::EventWorldTrekAttack>(Se
 }
 
 
-// Real-time sea battles come with the sea-battle rules.
-bool DbAccess::realtimeSeaBattleRuns(const ServerData&)
-{
-    return false;
-}
 
 // A new world is made by the rules of a new world.
 Core::RefPtr<Database::World> DbAccess::createWorld(ServerData&, std::uint32_t, const Shared::NewGameSettings&)

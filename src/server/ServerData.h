@@ -83,6 +83,7 @@ public:
     Shared::Translation& translation() { return m_translation; }
     Shared::ActionContext& context() { return m_context; }
     Simulation& simulation() { return m_simulation; }
+    const Simulation& simulation() const { return m_simulation; }
     ClientList& clients() { return m_clients; }
     ServerSeaMap& seaMap() { return m_seaMap; }
     Shared::RtEventList<ServerData>& realtimeEvents() { return m_realtime; }

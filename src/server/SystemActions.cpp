@@ -85,6 +85,13 @@ void ServerActionSystemSpeed::execute(Shared::ActionContext&)
     DbAccess::changeGameSpeed(*m_server, m_speed);
 }
 
+void ServerActionGameEnd::execute(Shared::ActionContext&)
+{
+    if (m_server != nullptr) {
+        m_server->clearGame();
+    }
+}
+
 void ServerActionSystemLink::execute(Shared::ActionContext&)
 {
     // A mapped record carries its network id; an unmapped one has none.

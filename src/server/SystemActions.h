@@ -224,6 +224,25 @@ private:
     std::uint8_t m_slot = 0;
 };
 
+// The end of the running game: the server lets its world go; the clients end theirs.
+class ServerActionGameEnd final : public Shared::FieldAction<ServerActionGameEnd> {
+public:
+    static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::GameEnd;
+
+    ServerActionGameEnd() = default;
+    explicit ServerActionGameEnd(ServerData& server) : m_server(&server) {}
+
+    template <class Self, class V>
+    static void fields(Self&, V&)
+    {
+    }
+
+    void execute(Shared::ActionContext& context) override;
+
+private:
+    ServerData* m_server = nullptr;
+};
+
 // The world step, after every step.
 class ServerActionSystemTime : public Shared::FieldAction<ServerActionSystemTime> {
 public:

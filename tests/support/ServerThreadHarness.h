@@ -61,6 +61,7 @@ public:
         m_queue.setCreator(Shared::Sv2ClActionType::SystemTime, [this] { return new Clock(*this); });
         m_queue.add<Server::ServerActionSystemSaved>();
         m_queue.add<Server::ServerActionSystemFailure>();
+        m_queue.add<Server::ServerActionGameEnd>();
         m_queue.setCreator(Shared::Sv2ClActionType::Sync, [this] { return new Changes(*this); });
     }
     ~ClientDouble()
