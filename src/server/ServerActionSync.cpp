@@ -24,44 +24,69 @@ void afterBody(ServerData& server, Database::Trader& trader, std::uint32_t bits)
     }
 }
 
+// The server's side of the frame: the set's records, each by the id the Translation knows.
+class SyncWriting {
+public:
+    SyncWriting(ServerData& server, SyncSet& set, Shared::Translation& translation, Shared::ActionWriter& out)
+        : m_server(server), m_set(set), m_translation(translation), m_out(out), m_writer(translation, out)
+    {
+    }
+
+    std::uint32_t mask()
+    {
+        m_out.u32(m_set.mask());
+        return m_set.mask();
+    }
+    template <class Section>
+    std::int32_t count()
+    {
+        const auto size = static_cast<std::int32_t>(m_set.template records<typename Section::Record>().size());
+        m_out.s32(size);
+        return size;
+    }
+    // A record the Translation does not map goes as FF FF FF FF without a body and keeps its bits.
+    template <class Section>
+    typename Section::Record* entry(std::int32_t i)
+    {
+        typename Section::Record* record = m_set.template records<typename Section::Record>()[static_cast<std::size_t>(i)].get();
+        const std::uint32_t id = m_translation.idOf(*record);
+        if (id == 0 || static_cast<std::int32_t>(id) < 0) {
+            m_out.u32(0xFFFFFFFF);
+            return nullptr;
+        }
+        m_out.u32(id);
+        return record;
+    }
+    template <class Section, std::size_t>
+    void body(typename Section::Record& record)
+    {
+        const std::uint32_t bits = record.changeBits();
+        Section::body(record, m_writer);
+        afterBody(m_server, record, bits);
+    }
+    Database::World* world() const { return m_server.simulation().world(); }
+    void noWorld() { m_out.s32(0); }
+    void end()
+    {
+        m_set.clear();
+        m_out.u32(ServerActionSync::kEndMarker);
+    }
+    static bool failed() { return false; }
+
+private:
+    ServerData& m_server;
+    SyncSet& m_set;
+    Shared::Translation& m_translation;
+    Shared::ActionWriter& m_out;
+    Shared::SyncWriter m_writer;
+};
+
 } // namespace
 
 void ServerActionSync::write(Shared::Translation& translation, Shared::ActionWriter& out) const
 {
-    SyncSet& set = *m_set;
-    const std::uint32_t mask = set.mask();
-    out.u32(mask);
-    Shared::SyncWriter writer(translation, out);
-    Shared::forEachSyncSection([&]<class Section, std::size_t>() {
-        if ((mask & Section::kBit) == 0) {
-            return;
-        }
-        if constexpr (Section::kListed) {
-            using Record = typename Section::Record;
-            const auto& records = set.template records<Record>();
-            out.s32(static_cast<std::int32_t>(records.size()));
-            for (const auto& record : records) {
-                const std::uint32_t id = translation.idOf(*record);
-                if (id == 0 || static_cast<std::int32_t>(id) < 0) {
-                    out.u32(0xFFFFFFFF);
-                    continue;
-                }
-                out.u32(id);
-                const std::uint32_t bits = record->changeBits();
-                Section::body(*record, writer);
-                afterBody(*m_server, *record, bits);
-            }
-        } else {
-            Database::World* world = m_server->simulation().world();
-            if (world == nullptr) {
-                out.s32(0);
-            } else {
-                Section::body(*world, writer);
-            }
-        }
-    });
-    set.clear();
-    out.u32(kEndMarker);
+    SyncWriting frame(*m_server, *m_set, translation, out);
+    Shared::walkSyncFrame(frame);
 }
 
 } // namespace Server

@@ -8,68 +8,98 @@
 
 namespace Shared {
 
-void SyncAction::read(Translation& translation, ActionReader& in)
-{
-    m_mask = in.u32();
-    m_bytes.clear();
-    m_staged.clear();
-    Core::RefPtr<Database::World> blankWorld;
-    const auto stage = [&](Database::Data* record, std::size_t section, std::uint64_t begin) {
-        const std::span<const std::uint8_t> body = in.stream().subspan(begin, in.offset() - begin);
-        Staged staged;
-        staged.record = record;
-        staged.section = static_cast<std::uint8_t>(section);
-        staged.begin = static_cast<std::uint32_t>(m_bytes.size());
-        m_bytes.insert(m_bytes.end(), body.begin(), body.end());
-        staged.end = static_cast<std::uint32_t>(m_bytes.size());
-        m_staged.push_back(std::move(staged));
-    };
-    forEachSyncSection([&]<class Section, std::size_t I>() {
-        if ((m_mask & Section::kBit) == 0 || in.failed()) {
+// A client's side of the frame: every body is checked and kept for applying; a positive id that
+// the Translation does not map to a record of the section's kind ends the stream, since a body
+// has no length of its own.
+class SyncAction::Reading {
+public:
+    Reading(SyncAction& action, Translation& translation, ActionReader& in)
+        : m_action(action), m_translation(translation), m_in(in), m_checker(translation, in)
+    {
+    }
+    ~Reading()
+    {
+        if (m_blankWorld) {
+            m_blankWorld->destroyContents();
+        }
+    }
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+
+    std::uint32_t mask() { return m_action.m_mask = m_in.u32(); }
+    template <class Section>
+    std::int32_t count()
+    {
+        // Every entry is at least its id.
+        return m_checker.template count<std::int32_t>(0, 4);
+    }
+    template <class Section>
+    typename Section::Record* entry(std::int32_t)
+    {
+        const std::int32_t id = m_in.s32();
+        if (id <= 0 || m_in.failed()) {
+            return nullptr;
+        }
+        auto* record = dynamic_cast<typename Section::Record*>(m_translation.find(static_cast<std::uint32_t>(id)));
+        if (record == nullptr) {
+            m_in.refuse(ActionStreamError::UnknownRecord);
+        }
+        return record;
+    }
+    template <class Section, std::size_t I>
+    void body(typename Section::Record& record)
+    {
+        const std::uint64_t begin = m_in.offset();
+        Section::body(record, m_checker);
+        if (m_in.failed()) {
             return;
         }
-        SyncChecker checker(translation, in);
+        const std::span<const std::uint8_t> bytes = m_in.stream().subspan(begin, m_in.offset() - begin);
+        Staged staged;
         if constexpr (Section::kListed) {
-            // Every entry is at least its id.
-            const auto count = checker.template count<std::int32_t>(0, 4);
-            for (std::int32_t i = 0; i < count && !in.failed(); ++i) {
-                const auto id = in.s32();
-                if (id <= 0 || in.failed()) {
-                    continue;
-                }
-                auto* record = dynamic_cast<typename Section::Record*>(translation.find(static_cast<std::uint32_t>(id)));
-                if (record == nullptr) {
-                    // A body has no length of its own: what follows cannot be found.
-                    in.refuse(ActionStreamError::UnknownRecord);
-                    return;
-                }
-                const std::uint64_t begin = in.offset();
-                Section::body(*record, checker);
-                if (!in.failed()) {
-                    stage(record, I, begin);
-                }
-            }
-        } else {
-            Database::World* world = readingWorld();
-            if (world == nullptr) {
-                if (!blankWorld) {
-                    blankWorld = Core::makeRef<Database::World>();
-                }
-                world = blankWorld.get();
-            }
-            const std::uint64_t begin = in.offset();
-            Section::body(*world, checker);
-            if (!in.failed()) {
-                stage(nullptr, I, begin);
-            }
+            staged.record = &record;
         }
-    });
-    const std::uint32_t end = in.u32();
-    if (!in.failed() && end != kEndMarker) {
-        in.refuse(ActionStreamError::Malformed);
+        staged.section = static_cast<std::uint8_t>(I);
+        staged.begin = static_cast<std::uint32_t>(m_action.m_bytes.size());
+        m_action.m_bytes.insert(m_action.m_bytes.end(), bytes.begin(), bytes.end());
+        staged.end = static_cast<std::uint32_t>(m_action.m_bytes.size());
+        m_action.m_staged.push_back(std::move(staged));
     }
-    if (blankWorld) {
-        blankWorld->destroyContents();
+    // The world parts are checked against the client's world, or a blank one without it.
+    Database::World* world()
+    {
+        if (Database::World* world = m_action.readingWorld()) {
+            return world;
+        }
+        if (!m_blankWorld) {
+            m_blankWorld = Core::makeRef<Database::World>();
+        }
+        return m_blankWorld.get();
+    }
+    static void noWorld() {}
+    void end()
+    {
+        if (m_in.u32() != kEndMarker && !m_in.failed()) {
+            m_in.refuse(ActionStreamError::Malformed);
+        }
+    }
+    bool failed() const { return m_in.failed(); }
+
+private:
+    SyncAction& m_action;
+    Translation& m_translation;
+    ActionReader& m_in;
+    SyncChecker m_checker;
+    Core::RefPtr<Database::World> m_blankWorld;
+};
+
+void SyncAction::read(Translation& translation, ActionReader& in)
+{
+    m_bytes.clear();
+    m_staged.clear();
+    {
+        Reading frame(*this, translation, in);
+        walkSyncFrame(frame);
     }
     if (in.failed()) {
         m_staged.clear();

@@ -44,6 +44,8 @@ protected:
     virtual Database::World* readingWorld() const { return nullptr; }
 
 private:
+    class Reading;
+
     struct Staged {
         Core::RefPtr<Database::Data> record; // none for a world part
         std::uint8_t section = 0;            // index in the travelling order

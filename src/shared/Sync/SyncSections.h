@@ -149,4 +149,42 @@ constexpr void withSyncSection(std::size_t index, F&& fn)
     });
 }
 
+// The frame of the change synchronisation, stated once for the server that writes it and the
+// clients that read it: the section mask; for each section of the mask in travelling order, a
+// listed section's count and per entry its id and, for an id above 0, the record's body, or a
+// world part's body; the end marker. The side walking it provides
+//   std::uint32_t mask()                the mask, written or read
+//   std::int32_t count<Section>()       a listed section's count
+//   Record* entry<Section>(i)           entry i's id; the record whose body follows, or none
+//   void body<Section, I>(record)       a record's or the world's body
+//   Database::World* world()            the world the parts belong to; none only on a server
+//   void noWorld()                      a world part without a world: a change word of 0
+//   void end()                          the end marker
+//   bool failed()                       reading stops at the first damage
+template <class Frame>
+void walkSyncFrame(Frame& frame)
+{
+    const std::uint32_t mask = frame.mask();
+    forEachSyncSection([&]<class Section, std::size_t I>() {
+        if ((mask & Section::kBit) == 0 || frame.failed()) {
+            return;
+        }
+        if constexpr (Section::kListed) {
+            const std::int32_t count = frame.template count<Section>();
+            for (std::int32_t i = 0; i < count && !frame.failed(); ++i) {
+                if (typename Section::Record* record = frame.template entry<Section>(i)) {
+                    frame.template body<Section, I>(*record);
+                }
+            }
+        } else if (Database::World* world = frame.world()) {
+            frame.template body<Section, I>(*world);
+        } else {
+            frame.noWorld();
+        }
+    });
+    if (!frame.failed()) {
+        frame.end();
+    }
+}
+
 } // namespace Shared
