@@ -1,7 +1,6 @@
 #pragma once
 // The synchronised fields of traders, their offices, guilds, office balances, player data and missions (the forms: SyncFields.h).
 #include "core/RefPtr.h"
-#include "database/RuleValues.h"
 #include "database/SeaMap/PirateInfo.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
@@ -247,17 +246,10 @@ struct SyncBody<PlayerData> {
             v.field(record.m_byteD);
         }
         if (v.has(bits, PlayerData::kTownFlagsChanged)) {
-            // One word per town of the rule data, on both sides: 0 beyond the stored ones, and
-            // words beyond them read and dropped.
-            auto& flags = record.m_townFlags;
-            const std::uint32_t towns = RuleValues::current().townCount();
-            for (std::uint32_t town = 0; town < towns; ++town) {
-                const auto word = v.template value<std::uint32_t>(town < flags.size() ? flags[town] : 0);
-                if constexpr (V::kApplies) {
-                    if (town < flags.size()) {
-                        flags[town] = word;
-                    }
-                }
+            // One word per town: the list is made that long with the record, and a client's copy
+            // is the server's save form, so both sides walk the same words.
+            for (std::uint32_t& word : record.m_townFlags) {
+                v.field(word);
             }
         }
         if (v.has(bits, PlayerData::kByteEChanged)) {
