@@ -14,6 +14,7 @@
 #include "support/WorldGenerator.h"
 
 #include "BenchReference.h"
+#include "RecordTypes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,20 +27,6 @@
 
 namespace {
 
-struct Setup {
-    Setup()
-    {
-        Serialization::TypeLibrary::replaceInstance(Core::makeRef<Serialization::TypeLibrary>().get());
-        Database::registerDatabaseTypes(*Serialization::TypeLibrary::instance());
-        Core::StringDatabase::replaceInstance(Core::makeRef<Core::StringDatabase>().get());
-    }
-    ~Setup()
-    {
-        Serialization::TypeLibrary::replaceInstance(nullptr);
-        Core::StringDatabase::replaceInstance(nullptr);
-    }
-};
-
 // Every tenth record in id order, with every change bit set.
 void markTenth(const std::vector<Database::Data*>& records)
 {
@@ -50,7 +37,7 @@ void markTenth(const std::vector<Database::Data*>& records)
 
 void BM_SyncFrame(benchmark::State& state)
 {
-    const Setup setup;
+    const RecordTypes types;
     const Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
     Server::ServerData server(*rules);
     server.sendQueue().setOwner(&server);

@@ -11,6 +11,7 @@
 #include "support/WorldGenerator.h"
 
 #include "BenchReference.h"
+#include "RecordTypes.h"
 #include "LoadInMode.h"
 
 #include <benchmark/benchmark.h>
@@ -25,20 +26,6 @@ using BenchReference::lzfCompressSeconds;
 using BenchReference::lzfDecompressSeconds;
 using BenchReference::referenceSeconds;
 using BenchReference::secondsPerIteration;
-
-struct Setup {
-    Setup()
-    {
-        Serialization::TypeLibrary::replaceInstance(Core::makeRef<Serialization::TypeLibrary>().get());
-        Database::registerDatabaseTypes(*Serialization::TypeLibrary::instance());
-        Core::StringDatabase::replaceInstance(Core::makeRef<Core::StringDatabase>().get());
-    }
-    ~Setup()
-    {
-        Serialization::TypeLibrary::replaceInstance(nullptr);
-        Core::StringDatabase::replaceInstance(nullptr);
-    }
-};
 
 double copySeconds(const std::vector<std::uint8_t>& bytes)
 {
@@ -70,7 +57,7 @@ std::vector<std::uint8_t> savedWorld()
 
 void BM_SaveWorld(benchmark::State& state)
 {
-    Setup setup;
+    const RecordTypes types;
     Core::RefPtr<Database::World> world = WorldGenerator::generate();
     std::vector<std::uint8_t> bytes;
     std::chrono::steady_clock::duration spent{};
@@ -88,7 +75,7 @@ BENCHMARK(BM_SaveWorld)->Unit(benchmark::kMillisecond);
 template <Serialization::ReadMode kMode>
 void BM_LoadWorld(benchmark::State& state)
 {
-    Setup setup;
+    const RecordTypes types;
     const std::vector<std::uint8_t> bytes = savedWorld();
     std::chrono::steady_clock::duration spent{};
     for (auto _ : state) {

@@ -181,12 +181,8 @@ private:
     template <class M>
     void write(const M& member)
     {
-        if constexpr (std::same_as<M, bool>) {
-            m_out.boolean(member);
-        } else if constexpr (std::is_enum_v<M>) {
-            write(static_cast<std::underlying_type_t<M>>(member));
-        } else if constexpr (std::is_arithmetic_v<M>) {
-            m_out.archive().saveScalar(member);
+        if constexpr (std::is_arithmetic_v<M> || std::is_enum_v<M>) {
+            m_out.scalar(member);
         } else if constexpr (std::same_as<M, Core::WideString>) {
             m_out.wstr(member);
         } else if constexpr (std::same_as<M, std::string>) {
@@ -326,14 +322,8 @@ private:
     template <class M>
     void read(M& member)
     {
-        if constexpr (std::same_as<M, bool>) {
-            member = m_in.boolean();
-        } else if constexpr (std::is_enum_v<M>) {
-            std::underlying_type_t<M> value{};
-            read(value);
-            member = static_cast<M>(value);
-        } else if constexpr (std::is_arithmetic_v<M>) {
-            member = m_in.archive().template loadScalar<M>();
+        if constexpr (std::is_arithmetic_v<M> || std::is_enum_v<M>) {
+            member = m_in.template scalar<M>();
         } else if constexpr (std::same_as<M, Core::WideString>) {
             m_in.wstr(member);
         } else if constexpr (std::same_as<M, std::string>) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <type_traits>
 
 namespace Core {
 class WideString;
@@ -44,6 +45,20 @@ public:
     float f32() { return m_archive.loadScalar<float>(); }
     // Any value but 0 is true.
     bool boolean() { return u8() != 0; }
+    // A plain value in its own width: bool from one byte (any value but 0 is true), an
+    // enumeration from its underlying type.
+    template <class M>
+        requires std::is_arithmetic_v<M> || std::is_enum_v<M>
+    M scalar()
+    {
+        if constexpr (std::is_same_v<M, bool>) {
+            return boolean();
+        } else if constexpr (std::is_enum_v<M>) {
+            return static_cast<M>(scalar<std::underlying_type_t<M>>());
+        } else {
+            return m_archive.loadScalar<M>();
+        }
+    }
     // A bool that only 1 makes true.
     bool booleanOne() { return u8() == 1; }
     // The byte 0 of an archive's signed-byte write: taken and ignored.

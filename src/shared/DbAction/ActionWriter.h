@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace Core {
@@ -33,6 +34,19 @@ public:
     void s32(std::int32_t value) { m_archive.saveScalar(value); }
     void f32(float value) { m_archive.saveScalar(value); }
     void boolean(bool value) { m_archive.saveScalar(static_cast<std::uint8_t>(value ? 1 : 0)); }
+    // A plain value in its own width: bool as one byte 1 or 0, an enumeration in its underlying type.
+    template <class M>
+        requires std::is_arithmetic_v<M> || std::is_enum_v<M>
+    void scalar(const M& value)
+    {
+        if constexpr (std::is_same_v<M, bool>) {
+            boolean(value);
+        } else if constexpr (std::is_enum_v<M>) {
+            scalar(static_cast<std::underlying_type_t<M>>(value));
+        } else {
+            m_archive.saveScalar(value);
+        }
+    }
     // A byte 0 of the archive's signed-byte write, which readers take and ignore.
     void zeroByte() { m_archive.writeInt8(0); }
 

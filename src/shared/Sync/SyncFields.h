@@ -197,14 +197,7 @@ private:
     template <class M>
     void put(const M& member)
     {
-        if constexpr (std::same_as<M, bool>) {
-            m_out.boolean(member);
-        } else if constexpr (std::is_enum_v<M>) {
-            put(static_cast<std::underlying_type_t<M>>(member));
-        } else {
-            static_assert(std::is_arithmetic_v<M>, "no wire form for this member type");
-            m_out.archive().saveScalar(member);
-        }
+        m_out.scalar(member);
     }
 
     Translation& m_translation;
@@ -344,14 +337,7 @@ private:
     template <class M>
     M take()
     {
-        if constexpr (std::same_as<M, bool>) {
-            return m_in.boolean();
-        } else if constexpr (std::is_enum_v<M>) {
-            return static_cast<M>(take<std::underlying_type_t<M>>());
-        } else {
-            static_assert(std::is_arithmetic_v<M>, "no wire form for this member type");
-            return m_in.archive().template loadScalar<M>();
-        }
+        return m_in.template scalar<M>();
     }
     template <class M>
     void store(M& member, M value)
