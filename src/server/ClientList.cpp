@@ -329,8 +329,8 @@ void ClientList::collect(ClientRecord& client)
             set.addRouteLogic(trek->autoTradeLogic());
         }
     }
+    // The world's own bits were taken once for every client before the records.
     if (world != nullptr) {
-        collectWorldBits();
         for (const auto& other : world->traders()) {
             if (other && (other->changeBits() & (Database::Trader::kReputationsChanged | Database::Trader::kPirateInfoChanged)) != 0) {
                 set.addTrader(other.get());

@@ -98,9 +98,6 @@ E& scratch()
 
 } // namespace SyncFieldsDetail
 
-template <class R>
-concept SyncRecord = std::derived_from<R, Database::Data>;
-
 // The server's side: the fields the change bits select, then the bits cleared.
 class SyncWriter {
 public:
