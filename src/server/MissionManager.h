@@ -1,9 +1,30 @@
 #pragma once
 // The missions of the running game: the registered mission scripts and the logics of the missions
-// that run. No mission script is registered yet, so no logic ever runs.
+// that run. The scripts decide whether a mission of a kind can start and which offers a town
+// makes; until scripts are registered, no mission starts, no offer is made and no logic runs.
+#include <cstdint>
+
+namespace Database {
+class Town;
+class Trader;
+} // namespace Database
+
 namespace Server {
 
 class ServerData;
+
+// What the registered mission scripts answer for the manager.
+class MissionScripts {
+public:
+    virtual ~MissionScripts() = default;
+    // Starts a mission of the kind (its key) for the trader in the town when the kind's limits and
+    // its setup allow it, queueing the mission's creation; whether a mission was created.
+    virtual bool createMission(ServerData& server, Database::Trader& trader, Database::Town* town,
+                               std::uint32_t kindKey) = 0;
+    // Makes the town's offers of the category to the trader.
+    virtual void offerMissions(ServerData& server, Database::Trader& trader, Database::Town& town,
+                               std::uint32_t category) = 0;
+};
 
 class MissionManager {
 public:
@@ -16,15 +37,36 @@ public:
 
     // Registers every mission script.
     void registerScripts() {}
+    // The scripts the manager asks; none leaves every mission unstarted. The manager does not own
+    // them.
+    void setScripts(MissionScripts* scripts) { m_scripts = scripts; }
     // Lets the logics of missions that have finished go.
     void update() {}
     // Stops and lets go every running logic.
     void stopAll() {}
     // Forgets the scripts and the server.
-    void clear() { m_server = nullptr; }
+    void clear()
+    {
+        m_server = nullptr;
+        m_scripts = nullptr;
+    }
+
+    // Tries to start a mission of the kind for the trader in the town; whether one was created.
+    bool createMission(Database::Trader& trader, Database::Town* town, std::uint32_t kindKey)
+    {
+        return m_server != nullptr && m_scripts != nullptr && m_scripts->createMission(*m_server, trader, town, kindKey);
+    }
+    // The town's mission offers of the category, for the trader.
+    void offerMissions(Database::Trader& trader, Database::Town& town, std::uint32_t category)
+    {
+        if (m_server != nullptr && m_scripts != nullptr) {
+            m_scripts->offerMissions(*m_server, trader, town, category);
+        }
+    }
 
 private:
     ServerData* m_server = nullptr;
+    MissionScripts* m_scripts = nullptr;
 };
 
 } // namespace Server
