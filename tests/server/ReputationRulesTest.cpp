@@ -8,6 +8,7 @@
 #include "server/ReputationRules.h"
 #include "server/ServerMessages.h"
 #include "support/MissionScriptsDouble.h"
+#include "support/RuleWorld.h"
 #include "support/Singletons.h"
 #include "support/TestWorld.h"
 
@@ -268,6 +269,7 @@ TEST_F(ReputationRulesTest, MerchantPopularityFollowsItsOfficeResidenceAndTheTow
         {"the mayor adds 100", 1000, 100, 200, true, {}, 0.0f, 0.7f},
         {"no citizens: the mayor alone", 0, 100, 200, true, {}, 0.0f, 0.1f},
         {"at most 1", 1000, 300, 0, false, {}, 0.0f, 1.0f},
+        {"a player at 0.5 takes nothing", 1000, 100, 200, false, 0.5f, 0.0f, 0.6f},
         {"a player at 0.9 takes nothing", 1000, 100, 200, false, 0.9f, 0.0f, 0.6f},
         {"a player at 0.95", 1000, 100, 200, false, 0.95f, 0.0f, 0.57f},
         {"a player at 1.0 leaves 0.9 of it", 1000, 100, 200, false, 1.0f, 0.0f, 0.54f},
@@ -557,6 +559,88 @@ TEST_F(ReputationRulesTest, ATownOffersItsMissionsAndNotesTheDay)
     EXPECT_EQ(scripts.offered.size(), 6u) << "unlisted towns offer too";
     EXPECT_EQ(days, (std::vector<std::uint32_t>{0, 0})) << "but note no day";
     m_server.missions().clear();
+}
+
+} // namespace
+
+namespace {
+
+using TestSupport::RuleWorld;
+
+// The rules on a running server: what they change reaches the client.
+TEST(ReputationRuleWorldTest, PopularitiesRankingAndLossesReachTheClient)
+{
+    // The merchant's office in town 0 gets storage, which gives it a popularity there.
+    RuleWorld world([](TestSupport::TestWorld& plan) { plan.officeAt(2).settings.workerMax[0] = 100; });
+    world.run([](Server::ServerData& server, Database::World& w) {
+        Trader& player = RuleWorld::trader(w, RuleWorld::Role::Player);
+        Trader& merchant = RuleWorld::trader(w, RuleWorld::Role::Merchant);
+        Database::Town& home = RuleWorld::town(w, 0);
+        player.changeReputation(&home, 300);
+        Server::DbAccess::updateReputation(server, player, home);
+        Server::DbAccess::updateReputation(server, merchant, home);
+        EXPECT_GT(player.findReputationEntry(&home)->factor, 0.3f) << "the office and home add to it";
+        EXPECT_FLOAT_EQ(merchant.findReputationEntry(&home)->factor, 0.4f);
+    });
+    EXPECT_TRUE(world.clientAgrees());
+
+    world.run([](Server::ServerData& server, Database::World& w) {
+        Trader& player = RuleWorld::trader(w, RuleWorld::Role::Player);
+        player.changeStanding(0.4f);
+        Server::DbAccess::updateOverallReputation(player, server);
+        EXPECT_GT(player.valueJ, 0.2f);
+    });
+    EXPECT_TRUE(world.clientAgrees());
+
+    world.run([](Server::ServerData& server, Database::World& w) {
+        RuleWorld::town(w, 0).setReal(kBonus, 0.2f);
+        Server::LogicEvent<Database::World, Server::kWorldTownTraderRanks> event(&w, 256);
+        EXPECT_EQ(event.execute(server), 512u);
+        EXPECT_FLOAT_EQ(RuleWorld::town(w, 0).reals[kBonus], 0.197f);
+        EXPECT_GT(RuleWorld::trader(w, RuleWorld::Role::Merchant).valueJ, 0.0f);
+    });
+    EXPECT_TRUE(world.clientAgrees());
+
+    world.run([](Server::ServerData& server, Database::World& w) {
+        Trader& player = RuleWorld::trader(w, RuleWorld::Role::Player);
+        Server::DbAccess::lowerReputationEverywhere(player, server);
+        EXPECT_EQ(player.findReputationEntry(&RuleWorld::town(w, 2))->value, -100);
+    });
+    EXPECT_TRUE(world.clientAgrees());
+}
+
+TEST(ReputationRuleWorldTest, FadedTownValuesAndOffersReachTheClient)
+{
+    RuleWorld world;
+    TestSupport::MissionScriptsDouble scripts;
+    world.run([&scripts](Server::ServerData& server, Database::World& w) {
+        server.missions().setScripts(&scripts);
+        Database::Town& town = RuleWorld::town(w, 1);
+        for (std::size_t i = 0; i < 4; ++i) {
+            town.setReal(i, 0.25f * static_cast<float>(i) - 0.3f);
+        }
+    });
+    ASSERT_TRUE(world.clientAgrees());
+
+    world.run([](Server::ServerData&, Database::World& w) {
+        Server::DbAccess::decayTownFactorOffsets(RuleWorld::town(w, 1));
+        Server::DbAccess::decayTownPopularityBonus(RuleWorld::town(w, 2));
+    });
+    EXPECT_TRUE(world.clientAgrees());
+
+    std::vector<std::uint32_t> lastOffers;
+    world.run([&scripts, &lastOffers](Server::ServerData& server, Database::World& w) {
+        Database::Town& town = RuleWorld::town(w, 1);
+        Server::DbAccess::offerTownMissions(server, town, RuleWorld::trader(w, RuleWorld::Role::Player));
+        EXPECT_EQ(scripts.offered.size(), 2u);
+        EXPECT_EQ(w.missionBlock().townWords.at(1), w.worldTime() & ~0xFFu);
+        server.missions().setScripts(nullptr);
+        lastOffers = w.missionBlock().townWords;
+    });
+    // The towns' last-offer days are the server's own, read by its mission scripts alone: no
+    // action carries them, so the client is given them before the worlds are compared.
+    world.harness().client().world()->missionBlock().townWords = lastOffers;
+    EXPECT_TRUE(world.clientAgrees());
 }
 
 } // namespace
