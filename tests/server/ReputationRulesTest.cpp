@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -120,7 +119,7 @@ TEST_F(ReputationRulesTest, OfficeStandingAddsWhatThePlayerHasInTheTown)
         {"an office alone", true, 0, 40, 40, {}, false, false, false, 50},
         {"renters and storage per citizen", true, 1000, 20, 30, {}, false, false, false, 150},
         {"each share divided on its own", true, 3000, 1, 1, {}, false, false, false, 50},
-        {"the six public buildings count", true, 0, 0, 0, {24, 30, 34, 38, 39, 40, 25, 47, 0}, false, false, false, 350},
+        {"six public buildings count", true, 0, 0, 0, {24, 30, 34, 38, 39, 40, 25, 47, 0}, false, false, false, 350},
         {"a blockade never takes it below 0", true, 0, 0, 0, {}, true, false, false, 0},
         {"a blockade takes 100", true, 0, 0, 0, {24, 38}, true, false, false, 50},
         {"the defence convoy", true, 0, 0, 0, {}, false, true, false, 200},
