@@ -627,18 +627,13 @@ TEST(ReputationRuleWorldTest, FadedTownValuesAndOffersReachTheClient)
     });
     EXPECT_TRUE(world.clientAgrees());
 
-    std::vector<std::uint32_t> lastOffers;
-    world.run([&scripts, &lastOffers](Server::ServerData& server, Database::World& w) {
+    world.run([&scripts](Server::ServerData& server, Database::World& w) {
         Database::Town& town = RuleWorld::town(w, 1);
         Server::DbAccess::offerTownMissions(server, town, RuleWorld::trader(w, RuleWorld::Role::Player));
         EXPECT_EQ(scripts.offered.size(), 2u);
         EXPECT_EQ(w.missionBlock().townWords.at(1), w.worldTime() & ~0xFFu);
         server.missions().setScripts(nullptr);
-        lastOffers = w.missionBlock().townWords;
     });
-    // The towns' last-offer days are the server's own, read by its mission scripts alone: no
-    // action carries them, so the client is given them before the worlds are compared.
-    world.harness().client().world()->missionBlock().townWords = lastOffers;
     EXPECT_TRUE(world.clientAgrees());
 }
 

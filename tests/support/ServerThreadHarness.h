@@ -303,7 +303,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 2> fields{{
+        static const std::array<ServerOnlyField, 3> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -318,6 +318,14 @@ private:
              [](Database::Data& server, Database::Data& client) {
                  if (const auto* player = dynamic_cast<const Database::PlayerData*>(&server)) {
                      static_cast<Database::PlayerData&>(client).statistics().dayValues = player->statistics().dayValues;
+                 }
+             }},
+            {"the towns' last mission-offer days",
+             "the server's mission scripts alone read when a town last offered its missions; no action carries "
+             "the days",
+             [](Database::Data& server, Database::Data& client) {
+                 if (const auto* world = dynamic_cast<const Database::World*>(&server)) {
+                     static_cast<Database::World&>(client).missionBlock().townWords = world->missionBlock().townWords;
                  }
              }},
         }};
