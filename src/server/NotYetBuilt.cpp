@@ -3,6 +3,7 @@
 // a rule that is written moves out of this file into its own.
 #include "server/AiEvents.h"
 #include "server/ClientList.h"
+#include "server/ConvoyOrders.h"
 #include "server/EventRules.h"
 #include "server/GameSpeed.h"
 #include "server/ServerSeaMap.h"
@@ -339,5 +340,26 @@ void DbAccess::triggerWarEldermanEvent(ServerData&) {}
 
 // The towns' information comes with the market rules.
 void DbAccess::refreshTownInfo(ServerData&) {}
+
+// A destroyed pirate convoy's elderman tasks come with the elderman events.
+void DbAccess::checkPirateEldermanEvents(ServerData&, Database::Convoy&) {}
+// A trading convoy's AI set-up comes with the convoy trade AI.
+void DbAccess::setUpConvoyAi(ServerData&, Database::Convoy&) {}
+// The port-exit battle comes with the sea-battle starts.
+bool DbAccess::startPortExitBattle(Database::Convoy&, ServerData&, bool)
+{
+    return false;
+}
+// New captains come with the captain rules.
+ServerActionDbUpdate<Shared::DbActionCreateCaptain>* DbAccess::createCaptain(ServerData&, Database::Town&,
+                                                                             const Shared::DbActionCreateCaptain::Skills&)
+{
+    return nullptr;
+}
+ServerActionDbUpdate<Shared::DbActionCreateCaptain>* DbAccess::createCaptainWithRandomSkills(ServerData&,
+                                                                                             Database::Town&)
+{
+    return nullptr;
+}
 
 } // namespace Server

@@ -26,6 +26,17 @@ namespace Database {
 class Trader;
 }
 
+namespace Shared {
+class DbActionConvoyBlockade;
+class DbActionConvoyDestroy;
+class DbActionConvoyIntoPort;
+class DbActionConvoyMove;
+class DbActionConvoyPirateAi;
+class DbActionConvoyStop;
+class DbActionCreateConvoy;
+class DbActionFollowConvoy;
+} // namespace Shared
+
 namespace Server {
 
 // Whether a send action of the type is applied when it is queued: the actions that create records
@@ -108,6 +119,43 @@ private:
 };
 
 // ---- The specialisations of ServerAddition go here ----
+
+// The convoy send actions (ConvoySendActions.cpp).
+template <>
+struct ServerAddition<Shared::DbActionCreateConvoy> : NoServerAddition<Shared::DbActionCreateConvoy> {
+    static void after(ServerActionDbUpdate<Shared::DbActionCreateConvoy>& action);
+};
+template <>
+struct ServerAddition<Shared::DbActionConvoyDestroy> : NoServerAddition<Shared::DbActionConvoyDestroy> {
+    static void before(ServerActionDbUpdate<Shared::DbActionConvoyDestroy>& action);
+    static void after(ServerActionDbUpdate<Shared::DbActionConvoyDestroy>& action);
+};
+template <>
+struct ServerAddition<Shared::DbActionConvoyMove> : NoServerAddition<Shared::DbActionConvoyMove> {
+    static void before(ServerActionDbUpdate<Shared::DbActionConvoyMove>& action);
+    static void after(ServerActionDbUpdate<Shared::DbActionConvoyMove>& action);
+};
+template <>
+struct ServerAddition<Shared::DbActionFollowConvoy> : NoServerAddition<Shared::DbActionFollowConvoy> {
+    static void after(ServerActionDbUpdate<Shared::DbActionFollowConvoy>& action);
+};
+template <>
+struct ServerAddition<Shared::DbActionConvoyIntoPort> : NoServerAddition<Shared::DbActionConvoyIntoPort> {
+    static void after(ServerActionDbUpdate<Shared::DbActionConvoyIntoPort>& action);
+};
+template <>
+struct ServerAddition<Shared::DbActionConvoyStop> : NoServerAddition<Shared::DbActionConvoyStop> {
+    static void before(ServerActionDbUpdate<Shared::DbActionConvoyStop>& action);
+};
+template <>
+struct ServerAddition<Shared::DbActionConvoyBlockade> : NoServerAddition<Shared::DbActionConvoyBlockade> {
+    static void before(ServerActionDbUpdate<Shared::DbActionConvoyBlockade>& action);
+    static void after(ServerActionDbUpdate<Shared::DbActionConvoyBlockade>& action);
+};
+template <>
+struct ServerAddition<Shared::DbActionConvoyPirateAi> : NoServerAddition<Shared::DbActionConvoyPirateAi> {
+    static void after(ServerActionDbUpdate<Shared::DbActionConvoyPirateAi>& action);
+};
 
 // ---- Helpers for the server's additions ----
 

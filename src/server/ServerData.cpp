@@ -22,7 +22,7 @@ constexpr int kBatchSteps = 64;
 } // namespace
 
 ServerData::ServerData(const Shared::DataMgr& rules)
-    : m_rules(rules), m_context(nullptr, &m_translation, &rules, &m_random), m_simulation(rules)
+    : m_rules(rules), m_context(&m_seaMap, &m_translation, &rules, &m_random), m_simulation(rules)
 {
     m_simulation.setServer(this);
 }

@@ -109,7 +109,7 @@ private:
     std::uint32_t m_pauseReasons = kSystemPause;
     bool m_preSimulating = false;
     bool m_initialised = false;
-    ServerSeaMap m_seaMap;
+    ServerSeaMap m_seaMap{m_rules};
     EventQueue m_events;
     Shared::Translation m_translation;
     Core::MT19937 m_random{Core::MT19937::kDefaultSeed};

@@ -43,7 +43,9 @@ enum class MessageCode : std::uint8_t {
     ReputationRecomputed = 12, // about a trader: its reputation in a town; value the town's id
     TraderCandidate = 13,      // about a trader: it stands for election in a town; value the town's id
     ShipTransferred = 15,      // about a ship: it changed convoy
+    ShipTraded = 16,           // about a ship: it was bought or sold
     ShipCreated = 17,          // about a ship: it was made
+    ConvoyCreated = 19,        // about a convoy: it was made
     ConvoyDestroyed = 20,      // about a convoy: it is gone
     ConvoyDefeated = 23,       // MsgConvoyDefeated
     ConvoyIntoPort = 24,       // about a convoy: it entered a port

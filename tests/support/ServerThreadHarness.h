@@ -15,16 +15,19 @@
 // library before the client reads a whole world.
 #include "core/RefPtr.h"
 #include "database/Events/Event.h"
+#include "database/Fleet/Convoy.h"
 #include "database/Teardown.h"
 #include "database/Traders/PlayerData.h"
 #include "database/World/World.h"
 #include "database/World/WorldOwner.h"
 #include "platform/os/Thread.h"
+#include "server/MessageActions.h"
 #include "server/ServerData.h"
 #include "server/SyncSet.h"
 #include "server/SystemActions.h"
 #include "services/serialization/ObjectBytes.h"
 #include "shared/DbAction/ActionContext.h"
+#include "shared/Map/SeaMap.h"
 #include "shared/Sync/SyncAction.h"
 #include "shared/Sync/SyncSections.h"
 #include "shared/Sync/Translation.h"
@@ -53,7 +56,8 @@ namespace TestSupport {
 // the server's own actions noted.
 class ClientDouble {
 public:
-    ClientDouble() : m_context(nullptr, &m_translation)
+    // A sea map over the rules, unindexed as the server's is, applies what the sea-map actions do.
+    explicit ClientDouble(const Shared::DataMgr& rules) : m_seaMap(rules), m_context(&m_seaMap, &m_translation, &rules)
     {
         m_queue.setCreator(Shared::Sv2ClActionType::SyncWorld, [this] { return new WholeWorld(*this); });
         m_queue.add<Server::ServerActionSystemPause>();
@@ -65,6 +69,9 @@ public:
         m_queue.add<Server::ServerActionSystemFailure>();
         m_queue.add<Server::ServerActionGameEnd>();
         m_queue.setCreator(Shared::Sv2ClActionType::Sync, [this] { return new Changes(*this); });
+        // What the players are told changes no record: read and passed over.
+        m_queue.add<Server::ServerActionMessageUserMessage>();
+        m_queue.add<Server::ServerActionMessageVideo>();
     }
     ~ClientDouble()
     {
@@ -174,6 +181,7 @@ private:
     };
 
     Shared::Translation m_translation;
+    Shared::SeaMap m_seaMap;
     Shared::ActionContext m_context;
     ReceiveQueue<Shared::Sv2ClActionType> m_queue;
     Database::WorldOwner m_world;
@@ -303,7 +311,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 3> fields{{
+        static const std::array<ServerOnlyField, 5> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -326,6 +334,22 @@ private:
              [](Database::Data& server, Database::Data& client) {
                  if (const auto* world = dynamic_cast<const Database::World*>(&server)) {
                      static_cast<Database::World&>(client).missionBlock().townWords = world->missionBlock().townWords;
+                 }
+             }},
+            {"a convoy's castaway home town",
+             "the server alone pays a castaway's reward by his home town; the convoy's flag word tells the clients "
+             "whether one is aboard",
+             [](Database::Data& server, Database::Data& client) {
+                 if (const auto* convoy = dynamic_cast<const Database::Convoy*>(&server)) {
+                     static_cast<Database::Convoy&>(client).setNamedTown(convoy->namedTown());
+                 }
+             }},
+            {"a convoy's load history",
+             "the server records a convoy's load as it leaves port, for the computer traders' fleet review; no "
+             "action carries it",
+             [](Database::Data& server, Database::Data& client) {
+                 if (const auto* convoy = dynamic_cast<const Database::Convoy*>(&server)) {
+                     static_cast<Database::Convoy&>(client).setLoadHistory(convoy->loadHistory());
                  }
              }},
         }};
@@ -407,7 +431,7 @@ private:
     void serve(const Shared::DataMgr& rules)
     {
         Server::ServerData server(rules);
-        ClientDouble client;
+        ClientDouble client(rules);
         m_server = &server;
         m_client = &client;
         while (true) {

@@ -125,6 +125,7 @@ public:
     std::uint32_t valueL() const { return m_valueL; }
     void setValueL(std::uint32_t value) { m_valueL = value; }
     const LoadHistory& loadHistory() const { return m_loadHistory; }
+    void setLoadHistory(const LoadHistory& history) { m_loadHistory = history; }
     // The town the rules named to the convoy; kNoTown while the flag word lacks kNamedTownValid.
     std::uint8_t namedTown() const { return m_namedTown; }
     // Names a town (kNoTown clears it) together with its flag bit.

@@ -30,6 +30,9 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Convoy* convoy() const { return m_convoy.get(); }
+    Database::Town* town() const { return m_town.get(); }
+
 private:
     void endBlockade(Database::Town& town, SeaMap* seaMap);
 

@@ -27,6 +27,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Convoy* convoy() const { return m_convoy.get(); }
+
 private:
     Core::RefPtr<Database::Convoy> m_convoy;
     Core::RefPtr<Database::GoodsContainer> m_cargo;

@@ -26,6 +26,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Convoy* convoy() const { return m_convoy.get(); }
+
 private:
     Core::RefPtr<Database::Convoy> m_convoy;
     Core::RefPtr<Database::Town> m_target;

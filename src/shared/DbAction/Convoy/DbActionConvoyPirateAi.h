@@ -28,6 +28,7 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Town* town() const { return m_town.get(); }
     Database::EventHideoutRaid* raid() const { return m_raid.get(); }
 
 private:

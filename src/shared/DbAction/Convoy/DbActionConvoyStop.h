@@ -21,6 +21,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Convoy* convoy() const { return m_convoy.get(); }
+
 private:
     Core::RefPtr<Database::Convoy> m_convoy;
 };

@@ -22,6 +22,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Convoy* convoy() const { return m_convoy.get(); }
+
 private:
     Core::RefPtr<Database::Convoy> m_convoy;
     Core::RefPtr<Database::Convoy> m_followed;

@@ -1,0 +1,306 @@
+#include "server/ConvoySendActions.h"
+
+#include "database/Events/EventHideoutRaid.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Fleet/Ship.h"
+#include "database/SeaMap/Hideout.h"
+#include "database/SeaMap/Mover.h"
+#include "database/Towns/Town.h"
+#include "database/Trade/GoodsContainer.h"
+#include "database/Traders/Trader.h"
+#include "server/AiEvents.h"
+#include "server/ClientList.h"
+#include "server/ConvoyOrders.h"
+#include "server/EventRules.h"
+#include "server/ServerMessages.h"
+#include "server/ServerSeaMap.h"
+#include "server/TraderRules.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAction/Town/DbActionTownCreateTown.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+namespace Server {
+
+namespace {
+
+// Order modes (the convoy record's state word) that the additions tell apart.
+constexpr std::uint32_t kOrderNone = 0;
+constexpr std::uint32_t kOrderTradingA = 1;
+constexpr std::uint32_t kOrderTradingB = 2;
+constexpr std::uint32_t kOrderTradeRoute = 3;
+constexpr std::uint32_t kOrderFollowing = 7;
+constexpr std::uint32_t kOrderEscort = 4;
+constexpr std::uint32_t kOrderExpedition = 9;
+// Activity states (the record's mode word).
+constexpr std::uint32_t kStateIdle = 3;
+// When a new trading convoy's AI first looks at it, and when a follower first looks for its lead.
+constexpr std::uint32_t kTradeAiDelay = 5;
+constexpr std::uint32_t kPursuitDelay = 1;
+
+constexpr std::uint32_t kPlayer = Database::Trader::kHumanPlayer;
+
+bool ownedByPlayer(const Database::Convoy& convoy)
+{
+    return convoy.owner() != nullptr && convoy.owner()->kind == kPlayer;
+}
+
+// A convoy on a route: the index of the point it approaches is set.
+bool underWay(const Database::Convoy& convoy) { return convoy.mover().routeIndex() != Database::Mover::kStopped; }
+
+// The old target's count goes before the target changes; only a convoy under way was counted.
+void dropIncoming(ServerData& server, const Database::Convoy* convoy)
+{
+    if (convoy != nullptr && underWay(*convoy)) {
+        server.seaMap().unregisterIncoming(*convoy);
+    }
+}
+
+std::int32_t toMoney(std::uint64_t amount)
+{
+    return static_cast<std::int32_t>(std::min<std::uint64_t>(amount, std::numeric_limits<std::int32_t>::max()));
+}
+
+} // namespace
+
+// ---- The sea map's table of incoming goods ----
+
+void ServerSeaMap::registerIncoming(const Database::Convoy& convoy)
+{
+    const Database::Town* target = convoy.getTargetTown();
+    const Database::GoodsContainer* cargo = convoy.cargo();
+    if (target == nullptr || cargo == nullptr) {
+        return;
+    }
+    if (m_incoming.entries.size() <= target->index) {
+        m_incoming.entries.resize(std::size_t{target->index} + 1);
+    }
+    IncomingGoods::Entry& entry = m_incoming.entries[target->index];
+    ++entry.count;
+    for (std::uint32_t good = 0; good < entry.amounts.size(); ++good) {
+        entry.amounts[good] += cargo->amount(good);
+    }
+    ++m_incoming.convoyCount;
+}
+
+void ServerSeaMap::unregisterIncoming(const Database::Convoy& convoy)
+{
+    const Database::Town* target = convoy.getTargetTown();
+    const Database::GoodsContainer* cargo = convoy.cargo();
+    if (target == nullptr || cargo == nullptr || target->index >= m_incoming.entries.size()) {
+        return;
+    }
+    IncomingGoods::Entry& entry = m_incoming.entries[target->index];
+    if (entry.count > 0) {
+        --entry.count;
+    }
+    for (std::uint32_t good = 0; good < entry.amounts.size(); ++good) {
+        entry.amounts[good] -= std::min(entry.amounts[good], cargo->amount(good));
+    }
+    if (m_incoming.convoyCount > 0) {
+        --m_incoming.convoyCount;
+    }
+}
+
+// ---- Constructors ----
+
+ServerActionConvoyCreate::ServerActionConvoyCreate(ServerData& server, Database::Trader* owner, Database::Ship* ship,
+                                                   Database::Captain* captain, Database::Hideout* location,
+                                                   Database::SeaMapCell cell, std::uint8_t kind,
+                                                   std::uint8_t selectingPlayer, std::uint16_t nameSlot)
+    : ServerActionDbUpdate(server)
+{
+    set(captain, owner, location, cell, kind, selectingPlayer, nameSlot, ship);
+}
+
+ServerActionConvoyMoveVia::ServerActionConvoyMoveVia(ServerData& server, Database::Convoy* convoy,
+                                                     Database::Town* target)
+    : ServerActionDbUpdate(server, convoy, viaTown(convoy, target, server.seaMap()), target)
+{
+}
+
+Database::Town* ServerActionConvoyMoveVia::viaTown(const Database::Convoy* convoy, Database::Town* target,
+                                                   const Shared::SeaMap& seaMap)
+{
+    if (target == nullptr || (target->stickyFlags & Shared::DbActionTownCreateTown::kNoHarbour) == 0) {
+        return target;
+    }
+    const bool barred = convoy != nullptr && (convoy->flagWord() & Database::Convoy::kShipLacksFlagBit) != 0;
+    Database::Town* via = seaMap.landRoutes().nearestTown(target->index, barred);
+    return via != nullptr ? via : target;
+}
+
+std::uint8_t ServerActionConvoyIntoPort::stateInPort(const Database::Convoy* convoy, const Database::Town* town)
+{
+    if (town == nullptr || (convoy != nullptr && ownedByPlayer(*convoy) && convoy->state() == kOrderNone)) {
+        return static_cast<std::uint8_t>(kStateIdle);
+    }
+    return 0;
+}
+
+ServerActionConvoyIntoPort::ServerActionConvoyIntoPort(ServerData& server, Database::Convoy* convoy,
+                                                       Database::Town* town)
+    : ServerActionDbUpdate(server, convoy, town, stateInPort(convoy, town))
+{
+    if (convoy == nullptr || town == nullptr || (convoy->flagWord() & Database::Convoy::kNamedTownValid) == 0) {
+        return;
+    }
+    const std::uint8_t home = convoy->namedTown();
+    if (Database::Trader* owner = convoy->owner(); owner != nullptr && owner->kind == kPlayer) {
+        const Shared::SeaMapData& rules = server.rules().seaMapMovement;
+        const std::int32_t reward = toMoney(home == town->index ? rules.castawayRewardHome : rules.castawayReward);
+        if (reward != 0) {
+            // A gift, not a payment: it books nothing in the player's day.
+            owner->addMoney(reward, 0);
+        }
+        sendUserMessage(server, owner, 0, UserMessage::Castaway, home, reward);
+    }
+    convoy->setNamedTown(kNoHomeTown);
+}
+
+ServerActionConvoyPirateAi::ServerActionConvoyPirateAi(ServerData& server, Database::Convoy* convoy,
+                                                       Database::Hideout* base, Database::Town* target)
+    : ServerActionDbUpdate(server, convoy,
+                           base != nullptr && base->isTown() ? static_cast<Database::Town*>(base) : nullptr, target)
+{
+}
+
+// ---- Server additions ----
+
+void ServerAddition<Shared::DbActionCreateConvoy>::after(ServerActionDbUpdate<Shared::DbActionCreateConvoy>& action)
+{
+    Database::Convoy* convoy = action.convoy();
+    if (convoy == nullptr) {
+        return;
+    }
+    ServerData& server = action.server();
+    convoy->updateCondition();
+    post(server, new ObjectMessage<Database::Convoy>(MessageCode::ConvoyCreated, convoy));
+    switch (convoy->state()) {
+    case kOrderNone:
+        if (convoy->location() != nullptr && convoy->mode() != kStateIdle) {
+            convoy->setMode(kStateIdle);
+        }
+        break;
+    case kOrderTradeRoute:
+        if (convoy->getTown() != nullptr) {
+            insertEventIn<EventConvoyTradeAi>(server, kTradeAiDelay, convoy);
+        }
+        break;
+    case kOrderTradingA:
+    case kOrderTradingB:
+        if (convoy->getTown() != nullptr) {
+            insertEventIn<EventConvoyTradeAi>(server, kTradeAiDelay, convoy);
+        }
+        // A trading convoy sails fully manned.
+        for (const auto& ship : convoy->ships()) {
+            if (ship) {
+                ship->setValueR(std::uint32_t{ship->valueS()} * 1000);
+            }
+        }
+        DbAccess::setUpConvoyAi(server, *convoy);
+        break;
+    default:
+        break;
+    }
+}
+
+void ServerAddition<Shared::DbActionConvoyDestroy>::before(ServerActionDbUpdate<Shared::DbActionConvoyDestroy>& action)
+{
+    if (Database::Convoy* convoy = action.convoy()) {
+        DbAccess::checkPirateEldermanEvents(action.server(), *convoy);
+    }
+}
+
+void ServerAddition<Shared::DbActionConvoyDestroy>::after(ServerActionDbUpdate<Shared::DbActionConvoyDestroy>& action)
+{
+    Database::Convoy* convoy = action.convoy();
+    if (convoy == nullptr) {
+        return;
+    }
+    post(action.server(), new ObjectMessage<Database::Convoy>(MessageCode::ConvoyDestroyed, convoy));
+    action.server().clients().forgetConvoy(convoy);
+}
+
+void ServerAddition<Shared::DbActionConvoyMove>::before(ServerActionDbUpdate<Shared::DbActionConvoyMove>& action)
+{
+    dropIncoming(action.server(), action.convoy());
+}
+
+void ServerAddition<Shared::DbActionConvoyMove>::after(ServerActionDbUpdate<Shared::DbActionConvoyMove>& action)
+{
+    if (const Database::Convoy* convoy = action.convoy()) {
+        action.server().seaMap().registerIncoming(*convoy);
+    }
+}
+
+void ServerAddition<Shared::DbActionFollowConvoy>::after(ServerActionDbUpdate<Shared::DbActionFollowConvoy>& action)
+{
+    Database::Convoy* convoy = action.convoy();
+    if (convoy == nullptr || convoy->followTarget() == nullptr || convoy->state() == kOrderFollowing) {
+        return;
+    }
+    convoy->setState(kOrderFollowing);
+    insertEventIn<LogicEvent<Database::Convoy, kConvoyPursuit>>(action.server(), kPursuitDelay, convoy);
+}
+
+void ServerAddition<Shared::DbActionConvoyIntoPort>::after(ServerActionDbUpdate<Shared::DbActionConvoyIntoPort>& action)
+{
+    Database::Convoy* convoy = action.convoy();
+    if (convoy == nullptr || !ownedByPlayer(*convoy)) {
+        return;
+    }
+    Database::Town* town = convoy->getTown();
+    if (town == nullptr) {
+        return;
+    }
+    ServerData& server = action.server();
+    Database::Trader& owner = *convoy->owner();
+    const std::uint32_t tollRate = town->status.tripleValue;
+    if (tollRate > 0 && convoy->cargo() != nullptr) {
+        const std::int32_t toll = toMoney(std::uint64_t{convoy->cargo()->total()} * tollRate);
+        if (toll > 0) {
+            // A payment, booked in the player's day with the other payments.
+            owner.addMoney(-toll, static_cast<std::uint32_t>(DbAccess::MoneyCategory::Payments));
+            sendUserMessage(server, &owner, 0, UserMessage::HarbourFee, town->index, toll);
+        }
+    }
+    const std::uint32_t order = convoy->state();
+    if (order < kOrderEscort || order == kOrderExpedition) {
+        post(server, new ObjectMessage<Database::Convoy>(MessageCode::ConvoyIntoPort, convoy));
+    }
+}
+
+void ServerAddition<Shared::DbActionConvoyStop>::before(ServerActionDbUpdate<Shared::DbActionConvoyStop>& action)
+{
+    dropIncoming(action.server(), action.convoy());
+}
+
+void ServerAddition<Shared::DbActionConvoyBlockade>::before(ServerActionDbUpdate<Shared::DbActionConvoyBlockade>& action)
+{
+    dropIncoming(action.server(), action.convoy());
+}
+
+void ServerAddition<Shared::DbActionConvoyBlockade>::after(ServerActionDbUpdate<Shared::DbActionConvoyBlockade>& action)
+{
+    if (Database::Town* town = action.town()) {
+        post(action.server(), new ObjectMessage<Database::Town>(MessageCode::TownBlockaded, town));
+    }
+}
+
+void ServerAddition<Shared::DbActionConvoyPirateAi>::after(ServerActionDbUpdate<Shared::DbActionConvoyPirateAi>& action)
+{
+    Database::Town* base = action.town();
+    Database::EventHideoutRaid* raid = action.raid();
+    if (base == nullptr || raid == nullptr) {
+        return;
+    }
+    // The raid record keeps its own due step, which the shared change set.
+    action.server().eventQueue().insert(
+        std::make_unique<DbEvent<Database::Hideout, Database::EventHideoutRaid>>(base, raid));
+}
+
+} // namespace Server
