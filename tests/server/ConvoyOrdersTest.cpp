@@ -55,6 +55,7 @@ protected:
     ~ConvoyOrdersTest() override
     {
         m_server.sendQueue().clear();
+        m_server.eventQueue().clear();
         m_world.world().destroyContents();
     }
 
@@ -230,6 +231,16 @@ TEST_F(ConvoyOrdersTest, ABlockadeCountsOnlyWhenAnotherOwnerHoldsIt)
     town(0).dataPart->blockade = &pirate();
     EXPECT_TRUE(Server::DbAccess::isPortBlockaded(inPort()));
     EXPECT_FALSE(Server::DbAccess::isPortBlockaded(atSea())) << "at sea no port holds it";
+}
+
+TEST_F(ConvoyOrdersTest, OnlyAConvoyLyingSomewhereSetsOutOnARaid)
+{
+    Server::DbAccess::sendPirateRaid(atSea(), m_server, &town(1));
+    EXPECT_EQ(pending(), 0u) << "no base at sea";
+    Server::DbAccess::sendPirateRaid(pirate(), m_server, &town(1));
+    EXPECT_EQ(pending(), 1u);
+    m_server.sendQueue().applyAndDiscard();
+    EXPECT_EQ(m_server.eventQueue().size(), 1u) << "the raid runs from the pirate's town";
 }
 
 // A target sailing east from (10,10) towards (30,10) at speed 1; the chaser at a cell and speed.
