@@ -383,8 +383,9 @@ void sendPlayerStatistics(ServerData& server, Database::Trader& trader)
         housing += split.housing;
         if (const Database::OfficeBalance* balance = office->balance.get()) {
             for (std::uint32_t k = 0; k < accounts.size(); ++k) {
+                const std::int32_t entry = balance->category(k)[balance->period()];
                 accounts[k] = static_cast<std::int32_t>(static_cast<std::uint32_t>(accounts[k]) +
-                                                        static_cast<std::uint32_t>(balance->category(k)[balance->period()]));
+                                                        static_cast<std::uint32_t>(entry));
             }
         }
         if (office->storage && storageUnit != 0) {
@@ -540,7 +541,8 @@ void startTreasureMission(ServerData& server, Database::Trader& trader, std::uin
     if (server.rules().missionByName(kTreasureMission) == nullptr) {
         return;
     }
-    if (server.missions().createMission(trader, trader.homeTown.get(), Shared::DataMgr::missionNameHash(kTreasureMission))) {
+    const std::uint32_t hunt = Shared::DataMgr::missionNameHash(kTreasureMission);
+    if (server.missions().createMission(trader, trader.homeTown.get(), hunt)) {
         sendUserMessage(server, &trader, 0, UserMessage::TreasureMapFound, mapNumber == 0 ? 2 : 0, 1);
     } else {
         post(server, new MsgTreasureMap(&trader, mapNumber));

@@ -247,7 +247,9 @@ TEST_F(PlayerStatisticsTest, TheDaysSampleCarriesBothBlocksInTheirOrder)
     // Per office the current period's entry of each account: office 0 has 10k, office 1 10k + 1.
     const auto account = [](std::uint32_t n) { return 20 * n + 1; };
     EXPECT_EQ(sentDayValues(), (std::array<std::uint32_t, 22>{
-                                   11, account(4), 13, account(1), account(2), account(3), account(7) + account(5), a, 17,
+                                   11, account(4), 13, // counter C, account 4, counter E
+                                   account(1), account(2), account(3), account(7) + account(5),
+                                   a, 17,      // counters A and B
                                    0,          // a zero word
                                    4,          // ships
                                    6,          // carts

@@ -110,7 +110,9 @@ TEST_F(TraderFamilyTest, PastTheLimitAChildIsBornIntoTheFirstFreeSlotWithAFreeNa
         home().actAlq = 61;
         // The gender's draw, then a first name tried that a living child has.
         const std::uint32_t names = c.son ? 2 : 3;
-        seed([&](Core::MT19937& g) { return (g.nextUInt32() % 1987 > 1100) == c.son && g.nextUInt32() % names != c.name; });
+        seed([&](Core::MT19937& g) {
+            return (g.nextUInt32() % 1987 > 1100) == c.son && g.nextUInt32() % names != c.name;
+        });
 
         familyDay();
         const std::vector<std::uint8_t> stream = flush();
@@ -290,7 +292,8 @@ TEST_F(TreasureMissionTest, AStartedHuntIsToldToThePlayerAnUnstartedOneToTheMiss
             c.starts ? Bytes().u8(114).u32(traderId()).u8(50).u8(c.first).u8(0).u32(1).get() : Bytes().get();
         EXPECT_EQ(flush(), told);
         EXPECT_EQ(listener.maps, c.starts ? std::vector<std::uint8_t>{} : std::vector<std::uint8_t>{c.map});
-        EXPECT_EQ(listener.traders, c.starts ? std::vector<Database::Trader*>{} : std::vector<Database::Trader*>{&trader()});
+        EXPECT_EQ(listener.traders,
+                  c.starts ? std::vector<Database::Trader*>{} : std::vector<Database::Trader*>{&trader()});
     }
 }
 
