@@ -20,6 +20,7 @@
 #include "database/World/World.h"
 #include "database/World/WorldOwner.h"
 #include "platform/os/Thread.h"
+#include "server/MessageActions.h"
 #include "server/ServerData.h"
 #include "server/SyncSet.h"
 #include "server/SystemActions.h"
@@ -65,6 +66,9 @@ public:
         m_queue.add<Server::ServerActionSystemFailure>();
         m_queue.add<Server::ServerActionGameEnd>();
         m_queue.setCreator(Shared::Sv2ClActionType::Sync, [this] { return new Changes(*this); });
+        // What the players are told changes no record: read and passed over.
+        m_queue.add<Server::ServerActionMessageUserMessage>();
+        m_queue.add<Server::ServerActionMessageVideo>();
     }
     ~ClientDouble()
     {
