@@ -3,7 +3,6 @@
 // a rule that is written moves out of this file into its own.
 #include "server/AiEvents.h"
 #include "server/ClientList.h"
-#include "server/EventCreateActions.h"
 #include "server/EventRules.h"
 #include "server/GameSpeed.h"
 #include "server/ServerSeaMap.h"
@@ -340,8 +339,5 @@ void DbAccess::triggerWarEldermanEvent(ServerData&) {}
 
 // The towns' information comes with the market rules.
 void DbAccess::refreshTownInfo(ServerData&) {}
-
-// The world's stored events are created by the event-creating send actions.
-void DbAccess::queueWorldEventCreate(ServerData&, Database::World&, std::uint32_t) {}
 
 } // namespace Server

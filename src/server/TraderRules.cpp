@@ -14,7 +14,7 @@
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
-#include "server/EventCreateActions.h"
+#include "server/EventSendActions.h"
 #include "server/ServerActionDbUpdate.h"
 #include "server/ServerMessages.h"
 #include "shared/Data/Files/DataMgr.h"
@@ -272,7 +272,7 @@ void updateTraderRank(const Shared::RankRequirement* row, ServerData& server, Da
         const auto risen = static_cast<std::uint8_t>(next - 1);
         trader.setByteH(risen);
         if (risen == kDiscoveryRank && !hasWorldEvent(*world, kDiscoveryEventKind)) {
-            queueWorldEventCreate(server, *world, kDiscoveryEventKind);
+            queueAction(server, new ServerActionEventWorldCreate(server, world, kDiscoveryEventKind));
         }
         post(server, new ObjectMessage<Database::Trader>(MessageCode::TraderRankRose, &trader));
     }

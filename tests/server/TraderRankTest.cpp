@@ -221,7 +221,7 @@ TEST_F(TraderRankTest, ARiseToSixInAWorldWithoutDiscoveryAsksOnce)
     rankUp();
     ASSERT_EQ(trader().byteH, 6);
     rankUp();
-    EXPECT_LE(discoveryEvents(), 1u) << "at most the one event the rise asked for";
+    EXPECT_EQ(discoveryEvents(), 1u) << "the one event the rise asked for";
 }
 
 TEST_F(TraderRankTest, NothingWithoutPlayerDataOrWorld)

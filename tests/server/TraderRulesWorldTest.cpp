@@ -13,7 +13,6 @@ namespace {
 using TestSupport::RuleWorld;
 
 // A pause reason of a client's, which keeps the world's clock where it is between passes.
-constexpr std::uint32_t kHeld = 0x10;
 
 Database::Trader& player(Database::World& w) { return RuleWorld::trader(w, RuleWorld::Role::Player); }
 
@@ -92,10 +91,6 @@ TEST(TraderRulesWorldTest, ABirthAndADeathInTheFamilyReachTheClient)
         family.lastValue = 280;
         plan.townAt(0).actAlq = 70;
     });
-    // The world's clock held: a birth takes the step it is applied at as its value, and a step the
-    // server ran between the rule and the writing of its actions would date the child a step later
-    // on the server than on the client.
-    world.run([](Server::ServerData& server, Database::World&) { server.setPauseReasons(kHeld); });
     world.run([](Server::ServerData& server, Database::World& w) {
         Server::DbAccess::updateFamily(server, player(w));
     });

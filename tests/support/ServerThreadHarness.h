@@ -15,7 +15,10 @@
 // library before the client reads a whole world.
 #include "core/RefPtr.h"
 #include "database/Events/Event.h"
+#include "database/Events/EventTownMenace.h"
+#include "database/Events/EventWorldResearch.h"
 #include "database/Teardown.h"
+#include "database/Trade/AutoTradeLogic.h"
 #include "database/Traders/PlayerData.h"
 #include "database/World/World.h"
 #include "database/World/WorldOwner.h"
@@ -307,7 +310,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 3> fields{{
+        static const std::array<ServerOnlyField, 6> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -322,6 +325,39 @@ private:
              [](Database::Data& server, Database::Data& client) {
                  if (const auto* player = dynamic_cast<const Database::PlayerData*>(&server)) {
                      static_cast<Database::PlayerData&>(client).statistics().dayValues = player->statistics().dayValues;
+                 }
+             }},
+            {"a stored event's value drawn on the server",
+             "a menace's seed and a research event's item are given to the record after its creation, for the "
+             "server's own run of the event; the creation action carries the due step alone",
+             [](Database::Data& server, Database::Data& client) {
+                 if (const auto* menace = dynamic_cast<const Database::EventTownMenace*>(&server)) {
+                     static_cast<Database::EventTownMenace&>(client).value = menace->value;
+                 } else if (const auto* research = dynamic_cast<const Database::EventWorldResearch*>(&server)) {
+                     static_cast<Database::EventWorldResearch&>(client).value = research->value;
+                 }
+             }},
+            {"a player's fertility counter",
+             "the family's daily step counts it on the server; the clients see its births and deaths, which "
+             "their actions carry",
+             [](Database::Data& server, Database::Data& client) {
+                 if (const auto* player = dynamic_cast<const Database::PlayerData*>(&server)) {
+                     static_cast<Database::PlayerData&>(client).family().lastValue = player->family().lastValue;
+                 }
+             }},
+            {"a trade route's sums of the running round",
+             "the route collects them on the server; the clients see a round's figures when it closes",
+             [](Database::Data& server, Database::Data& client) {
+                 if (const auto* route = dynamic_cast<const Database::AutoTradeLogic*>(&server)) {
+                     auto& copy = static_cast<Database::AutoTradeLogic&>(client);
+                     using Value = Database::AutoTradeLogic::Value;
+                     using Round = Database::AutoTradeLogic::Round;
+                     for (std::uint8_t v = 0; v < static_cast<std::uint8_t>(Value::Count); ++v) {
+                         const auto value = static_cast<Value>(v);
+                         // The sums only grow by additions: adding the difference (modulo 2^32)
+                         // makes the client's the server's.
+                         copy.addToValue(value, route->value(value, Round::Current) - copy.value(value, Round::Current));
+                     }
                  }
              }},
             {"the towns' last mission-offer days",
