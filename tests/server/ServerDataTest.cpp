@@ -6,6 +6,7 @@
 #include "database/DatabaseTypes.h"
 #include "database/Events/EventTownPetition.h"
 #include "services/serialization/ObjectBytes.h"
+#include "database/TownMap/TownSiteSet.h"
 #include "server/SystemActions.h"
 #include "server/WorldInfoUpdate.h"
 #include "support/Singletons.h"
@@ -95,8 +96,16 @@ TEST_F(ServerDataTest, ANewWorldRunsForwardUnseenAndThenGoesToTheClientsWhole)
     EXPECT_EQ(Bytes(handover.begin() + 7 + blob, handover.begin() + 7 + blob + 7),
               (Bytes{0xFE, 0xAF, 0xDE, 0xBA, 0x81, 0x82, 0x00}));
     // The world's site sets, marked when the world was made, follow in the frame's synchronisation.
-    EXPECT_EQ(Bytes(handover.begin() + 7 + blob + 7, handover.end()),
-              (Bytes{0x80, 0x00, 0x00, 0x40, 0x00, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFE, 0xAF, 0xDE, 0xBA}));
+    // Each set goes as its count of words in use, then the words (all clear); how many words are
+    // in use is the process's site count, which the first rule tables read in the process fix.
+    Bytes sync{0x80, 0x00, 0x00, 0x40, 0x00, 0x18, 0x00, 0x00, 0x00};
+    for (int set = 0; set < 2; ++set) {
+        const auto words = static_cast<std::uint8_t>(Database::TownSiteSet::wordsInUse());
+        sync.push_back(words);
+        sync.insert(sync.end(), 4u * words, 0x00);
+    }
+    sync.insert(sync.end(), {0xFE, 0xAF, 0xDE, 0xBA});
+    EXPECT_EQ(Bytes(handover.begin() + 7 + blob + 7, handover.end()), sync);
     EXPECT_FALSE(m_server.preSimulating());
     EXPECT_EQ(m_server.pauseReasons(), 0u);
 

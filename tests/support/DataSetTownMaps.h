@@ -1,11 +1,13 @@
 #pragma once
-// The bundled data set's town list and town maps, read from data/ini into a set of rule tables.
+// The bundled data set's town list and town maps, or all of its rule tables, read from data/ini
+// into a set of rule tables. Town names go into the string database in place.
 #include "core/IniDocument.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Data/Files/DataMgrHandle.h"
 #include "shared/Data/Files/IniValues.h"
 #include "shared/Data/Files/TownListReader.h"
 
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -37,6 +39,26 @@ inline std::vector<std::string> readDataSetTownMaps(Shared::DataMgr& tables)
     const std::vector<std::string_view> views(maps.begin(), maps.end());
     Shared::DataMgrHandle::readTownMaps(tables, views);
     return maps;
+}
+
+// Every rule table of the data set, read as the cache's generation reads its sources.
+inline void readDataSetRules(Shared::DataMgr& tables)
+{
+    std::array<std::string, Shared::DataMgrHandle::kSourceCount> texts;
+    std::array<std::string_view, Shared::DataMgrHandle::kSourceCount> views;
+    for (std::size_t source = 0; source < texts.size(); ++source) {
+        // Each path starts with "/ini/".
+        texts[source] = readDataSetFile(std::string(Shared::DataMgrHandle::kSourcePaths[source]).substr(5));
+        views[source] = texts[source];
+    }
+    Shared::DataMgrHandle::readTownSources(tables, views);
+    std::vector<std::string> maps;
+    for (std::size_t town = 0; town < tables.towns.size(); ++town) {
+        maps.push_back(readDataSetFile(Shared::IniValues::name("townmap%02u.ini", static_cast<std::uint32_t>(town))));
+    }
+    const std::vector<std::string_view> mapViews(maps.begin(), maps.end());
+    Shared::DataMgrHandle::readTownMaps(tables, mapViews);
+    Shared::DataMgrHandle::readTableSources(tables, views);
 }
 
 } // namespace TestSupport

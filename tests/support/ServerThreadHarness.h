@@ -16,6 +16,7 @@
 #include "core/RefPtr.h"
 #include "database/Events/Event.h"
 #include "database/Teardown.h"
+#include "database/Traders/PlayerData.h"
 #include "database/World/World.h"
 #include "database/World/WorldOwner.h"
 #include "platform/os/Thread.h"
@@ -279,13 +280,21 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 1> fields{{
+        static const std::array<ServerOnlyField, 2> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
              [](Database::Data& server, Database::Data& client) {
                  if (const auto* event = dynamic_cast<const Database::Event*>(&server)) {
                      static_cast<Database::Event&>(client).setDueTime(event->dueTime());
+                 }
+             }},
+            {"a player's money counters of the day",
+             "every money change books its amount on the server; the day's statistics sample hands the "
+             "day's figures to the clients once a day",
+             [](Database::Data& server, Database::Data& client) {
+                 if (const auto* player = dynamic_cast<const Database::PlayerData*>(&server)) {
+                     static_cast<Database::PlayerData&>(client).statistics().dayValues = player->statistics().dayValues;
                  }
              }},
         }};
