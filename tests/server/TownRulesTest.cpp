@@ -19,6 +19,7 @@
 #include "server/TownRules.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/TownValues.h"
+#include "support/RuleWorld.h"
 #include "support/Singletons.h"
 #include "support/TestWorld.h"
 
@@ -806,6 +807,157 @@ TEST_F(TownRulesTest, TheHistoryBringsPlagueRatsDroughtAndFire)
         }
         m_server.eventQueue().clear();
     }
+}
+
+} // namespace
+
+// ---- The clients follow ----
+
+namespace {
+
+using TestSupport::RuleWorld;
+using Role = RuleWorld::Role;
+
+// What the server alone keeps of an outbreak: the status and fire events of a town (no action
+// brings them to a client, whose towns list only their elections, councils, petitions and poor
+// relief) and the status block's steps of the last plague and the last fire (no body carries
+// them). The world is compared without the events and with the server's steps; the events go
+// back afterwards.
+::testing::AssertionResult clientAgreesBesidesServerOnly(RuleWorld& world)
+{
+    std::vector<std::pair<Database::HideoutData*, Core::RefPtr<Database::Event>>> aside;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> steps;
+    world.run([&](Server::ServerData&, Database::World& w) {
+        for (const auto& town : w.towns()) {
+            auto& events = town->dataPart->events;
+            for (auto it = events.begin(); it != events.end();) {
+                const std::uint32_t kind = (*it)->kind();
+                if (kind == Database::EventTownStatus::kKind || kind == Database::EventTownFire::kKind) {
+                    aside.emplace_back(town->dataPart.get(), *it);
+                    it = events.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            steps.emplace_back(town->status.flagTime, town->status.fireTime);
+        }
+    });
+    // Between passes the client's world is the test's to look at.
+    Database::World* client = world.harness().client().world();
+    for (std::size_t i = 0; client != nullptr && i < steps.size() && i < client->towns().size(); ++i) {
+        client->towns()[i]->status.flagTime = steps[i].first;
+        client->towns()[i]->status.fireTime = steps[i].second;
+    }
+    auto result = world.clientAgrees();
+    world.run([&aside](Server::ServerData&, Database::World&) {
+        for (auto& [data, event] : aside) {
+            data->events.push_back(event);
+        }
+    });
+    return result;
+}
+
+TEST(TownRulesWorldTest, TheClientsSeeOutbreaksAndWeather)
+{
+    RuleWorld world;
+    world.run([](Server::ServerData& server, Database::World& w) {
+        Database::Town& first = RuleWorld::town(w, 0);
+        Server::DbAccess::startTownFire(server, first, first.buildings.at(0).get());
+        Server::DbAccess::startTownPlague(server, RuleWorld::town(w, 1));
+        Server::DbAccess::startTownRats(server, RuleWorld::town(w, 2));
+        Server::DbAccess::startTownRats(server, first);
+    });
+    EXPECT_TRUE(clientAgreesBesidesServerOnly(world));
+    // The towns start in weather 0; only a change of type carries the new weather to a client,
+    // and the client takes the weather before it from what it last saw: one change a pass.
+    world.run([](Server::ServerData& server, Database::World& w) {
+        Server::DbAccess::setTownWeather(server, RuleWorld::town(w, 0), 3, 40000);
+    });
+    EXPECT_TRUE(clientAgreesBesidesServerOnly(world));
+    world.run([](Server::ServerData& server, Database::World& w) {
+        Server::DbAccess::setTownWeather(server, RuleWorld::town(w, 0), kWeatherDrought, 50000);
+        Server::DbAccess::setTownWeather(server, RuleWorld::town(w, 1), kWeatherSnowstorm, 50000);
+        Server::DbAccess::setTownWeather(server, RuleWorld::town(w, 2), 7, 50000);
+    });
+    EXPECT_TRUE(clientAgreesBesidesServerOnly(world));
+}
+
+TEST(TownRulesWorldTest, TheClientsSeeMayorsComeAndGo)
+{
+    RuleWorld world([](TestSupport::TestWorld& plan) {
+        auto balance = Core::makeRef<Database::MayorBalance>();
+        balance->initialize(&plan.townAt(2), 5);
+        plan.townAt(2).setMayorBalance(balance.get());
+    });
+    world.run([](Server::ServerData& server, Database::World& w) {
+        Server::DbAccess::setTownMayor(0, server, RuleWorld::town(w, 1), &RuleWorld::trader(w, Role::Player));
+        Server::DbAccess::setTownMayor(0, server, RuleWorld::town(w, 2), &RuleWorld::trader(w, Role::Merchant));
+    });
+    EXPECT_TRUE(world.clientAgrees());
+    world.run([](Server::ServerData& server, Database::World& w) {
+        EXPECT_TRUE(RuleWorld::town(w, 1).mayorBalance);
+        EXPECT_FALSE(RuleWorld::town(w, 2).mayorBalance);
+        Server::DbAccess::setTownMayor(1, server, RuleWorld::town(w, 1), nullptr);
+    });
+    EXPECT_TRUE(world.clientAgrees());
+}
+
+TEST(TownRulesWorldTest, TheClientsSeeTheFinalRankAndTheElderTaskWait)
+{
+    RuleWorld world([](TestSupport::TestWorld& plan) {
+        auto task = Core::makeRef<Database::EventWorldEldermanEvent>();
+        task->taskKind = 11;
+        task->valueA = 1;
+        task->setDueTime(1000000);
+        plan.world().worldEvents().emplace_back(task.get());
+        plan.townAt(1).setRankValue(1);
+        plan.townAt(1).setMarkerCount(2);
+    });
+    world.run([](Server::ServerData& server, Database::World& w) {
+        Server::DbAccess::raiseTownToRank3(server, RuleWorld::town(w, 1));
+    });
+    EXPECT_TRUE(world.clientAgrees());
+}
+
+TEST(TownRulesWorldTest, TheClientsSeeTheRecountedFigures)
+{
+    RuleWorld world;
+    world.run([&world](Server::ServerData&, Database::World& w) {
+        Database::Town& town = RuleWorld::town(w, 0);
+        for (const auto& office : town.offices) {
+            office->settings.slotGood[0] = 2;
+            office->settings.worker[0] = 12;
+            office->settings.houses = 3;
+            office->settings.changeMask |= Database::OfficeSettings::kSlotChanged | Database::OfficeSettings::kHousesChanged;
+        }
+        Server::DbAccess::recountTownTotals(world.rules(), town);
+        // The second town has a small fountain.
+        Server::DbAccess::countFireProtection(RuleWorld::town(w, 1));
+    });
+    EXPECT_TRUE(world.clientAgrees());
+}
+
+// The big fountains' and the hospitals' counts are kept where the shared town values read them,
+// but the town's synchronised body does not carry those two bytes yet: the status block's
+// fire-protection bits send other members. Enable once the body carries them.
+TEST(TownRulesWorldTest, DISABLED_TheClientsSeeTheBigFountainsAndHospitals)
+{
+    RuleWorld world([](TestSupport::TestWorld& plan) { plan.building({.town = 0, .type = kHospital}); });
+    world.run([](Server::ServerData&, Database::World& w) { Server::DbAccess::countFireProtection(RuleWorld::town(w, 0)); });
+    EXPECT_TRUE(world.clientAgrees());
+}
+
+TEST(TownRulesWorldTest, TheClientsSeeCartsOrderedAndGunMetalTaken)
+{
+    RuleWorld world([](TestSupport::TestWorld& plan) { plan.building({.town = 1, .type = kCartDepot}); });
+    world.run([&world](Server::ServerData&, Database::World& w) {
+        EXPECT_FALSE(Server::DbAccess::orderCart(world.rules(), RuleWorld::town(w, 0)));
+        EXPECT_TRUE(Server::DbAccess::orderCart(world.rules(), RuleWorld::town(w, 1)));
+        EXPECT_TRUE(Server::DbAccess::orderCart(world.rules(), RuleWorld::town(w, 1)));
+        Server::DbAccess::collectCartGoods(world.rules(), RuleWorld::town(w, 1), true);
+        Server::DbAccess::consumeGunMetal(world.rules(), 1, RuleWorld::town(w, 0), 1);
+    });
+    EXPECT_TRUE(world.clientAgrees());
 }
 
 } // namespace
