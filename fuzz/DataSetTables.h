@@ -20,22 +20,7 @@ inline std::string dataSetSource(const char* path)
 
 inline Core::RefPtr<Shared::DataMgr> loadDataSetTables()
 {
-    using Shared::DataMgrHandle;
-    std::array<std::string, DataMgrHandle::kSourceCount> texts;
-    std::array<std::string_view, DataMgrHandle::kSourceCount> views;
-    for (std::size_t source = 0; source < texts.size(); ++source) {
-        texts[source] = dataSetSource(DataMgrHandle::kSourcePaths[source]);
-        views[source] = texts[source];
-    }
     auto data = Core::makeRef<Shared::DataMgr>();
-    DataMgrHandle::readTownSources(*data, views);
-    std::vector<std::string> maps;
-    for (std::size_t town = 0; town < data->towns.size(); ++town) {
-        maps.push_back(TestSupport::readDataSetFile(
-            Shared::IniValues::name("townmap%02u.ini", static_cast<std::uint32_t>(town))));
-    }
-    const std::vector<std::string_view> mapViews(maps.begin(), maps.end());
-    DataMgrHandle::readTownMaps(*data, mapViews);
-    DataMgrHandle::readTableSources(*data, views);
+    TestSupport::readDataSetRules(*data);
     return data;
 }

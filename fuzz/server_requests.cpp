@@ -17,6 +17,7 @@
 namespace {
 
 const Shared::DataMgr* g_rules = nullptr;
+constexpr std::uint64_t kPeer = 0x1234'5678'9ABC'DEF0;
 
 void fuzzCheck(bool condition)
 {
@@ -52,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               Shared::Translation::AddResult::Ok);
     const std::size_t mapped = server.translation().size();
 
-    const auto result = server.receiveQueue().deserializePeer(std::span<const std::uint8_t>(data, size), server.translation());
+    const auto result =
+        server.receiveQueue().receiveFromPeer(std::span<const std::uint8_t>(data, size), server.translation(), kPeer);
     if (!result.ok()) {
         fuzzCheck(server.receiveQueue().empty());
         fuzzCheck(server.translation().size() == mapped);

@@ -137,6 +137,16 @@ void ClientList::shareHostAvatar(Database::Trader& trader)
     announce(0);
 }
 
+void ClientList::announceAll()
+{
+    const auto slots = static_cast<std::uint8_t>(slotCount());
+    for (std::uint8_t slot = 0; slot < slots; ++slot) {
+        const ClientRecord* client = at(slot);
+        queueAction(m_server, new ServerActionDbUpdate<Shared::DbActionNetClient>(
+                                  m_server, client != nullptr ? client->info : Shared::ClientInfo{}, slot, slots));
+    }
+}
+
 void ClientList::announce(std::uint8_t slot)
 {
     if (const ClientRecord* client = at(slot)) {

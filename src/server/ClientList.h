@@ -75,6 +75,8 @@ public:
     // Deletes every record, last slot first; the table becomes empty.
     void clear();
 
+    // Tells every client every slot's entry, an empty one for an empty slot.
+    void announceAll();
     // Links the slot's client to the trader when the slot holds a client without one; whether
     // it did.
     bool linkTrader(std::uint8_t slot, Database::Trader* trader);

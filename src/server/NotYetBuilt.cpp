@@ -122,13 +122,6 @@ std::uint32_t runLogicEvent<Database::World, kWorldEldermanTrigger>(ServerData&,
     return 0;
 }
 
-// The daily ranking of the traders in each town.
-template <>
-std::uint32_t runLogicEvent<Database::World, kWorldTownTraderRanks>(ServerData&, Database::World&, std::uint32_t)
-{
-    return 0;
-}
-
 // The expiry of flotsam.
 template <>
 std::uint32_t runLogicEvent<Database::Flotsam, kFlotsamExpiry>(ServerData&, Database::Flotsam&, std::uint32_t)

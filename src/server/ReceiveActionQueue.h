@@ -1,24 +1,66 @@
 #pragma once
 // The requests the server received, in arrival order, until the next frame executes them. The
 // request classes come from the server's request table: a number without a class creates nothing
-// (an own stream carrying it is a fatal report; a peer's stream is refused).
+// (an own stream carrying it is a fatal report; a peer's stream is refused). Every request read
+// holds the server and who sent its stream.
+#include "server/GameRequests.h"
+#include "server/ServerRequest.h"
 #include "shared/DbAction/ActionTable.h"
 #include "shared/DbAction/SharedActions.h"
+
+#include <cstdint>
+#include <span>
 
 namespace Server {
 
 class ServerData;
 
 // The server's request classes by number; each family of requests adds its rows.
-using ServerRequests = Shared::SharedCl2SvActions;
+using ServerRequests = Shared::SharedCl2SvActions::Extended<
+    Shared::ActionRow<ServerActionGameGuid>,       // 0
+    Shared::ActionRow<ServerActionGameLeave>,      // 1
+    Shared::ActionRow<ServerActionStartGame>,      // 2
+    Shared::ActionRow<ServerActionLoadGame>,       // 3
+    Shared::ActionRow<ServerActionQuitGame>,       // 4
+    Shared::ActionRow<ServerActionGameSpeed>,      // 5
+    Shared::ActionRow<ServerActionGameSave>,       // 6
+    Shared::ActionRow<ServerActionGamePause>,      // 7
+    Shared::ActionRow<ServerActionGameActivity>,   // 8
+    Shared::ActionRow<ServerActionGameChat>,       // 9
+    Shared::ActionRow<ServerActionGameKick>,       // 10
+    Shared::ActionRow<ServerActionGamePauseOnTrade>>; // 11
 
 class ReceiveActionQueue : public Shared::TableReceiveQueue<ServerRequests> {
 public:
     ServerData* owner() const { return m_owner; }
     void setOwner(ServerData* owner) { m_owner = owner; }
 
+    // The host's own client's stream, read as the server's own (a damaged one is a fatal report).
+    void receiveFromHost(std::span<const std::uint8_t> stream, Shared::Translation& translation)
+    {
+        m_sender = RequestSender::host();
+        deserialize(stream, translation);
+    }
+    // A peer's stream, read checked: a damaged one is refused whole with its reason.
+    [[nodiscard]] Shared::ActionStreamResult receiveFromPeer(std::span<const std::uint8_t> stream,
+                                                             Shared::Translation& translation, std::uint64_t guid)
+    {
+        m_sender = RequestSender::fromPeer(guid);
+        return deserializePeer(stream, translation);
+    }
+
+    Action* create(std::uint32_t number) override
+    {
+        Action* action = TableReceiveQueue::create(number);
+        if (auto* request = dynamic_cast<ServerRequest*>(action)) {
+            request->bind(m_owner, m_sender);
+        }
+        return action;
+    }
+
 private:
     ServerData* m_owner = nullptr;
+    RequestSender m_sender; // of the stream being read
 };
 
 } // namespace Server

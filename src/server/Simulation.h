@@ -58,6 +58,7 @@ public:
     void setLastFrameSeconds(float seconds) { m_lastFrameSeconds = seconds; }
     float playedSeconds() const { return m_playedSeconds; }
     void addPlayedSeconds(float seconds) { m_playedSeconds += seconds; }
+    void setPlayedSeconds(float seconds) { m_playedSeconds = seconds; }
     bool pauseOnTrade() const { return m_pauseOnTrade; }
     void setPauseOnTrade(bool on) { m_pauseOnTrade = on; }
 

@@ -47,8 +47,9 @@ inline void readDataSetRules(Shared::DataMgr& tables)
     std::array<std::string, Shared::DataMgrHandle::kSourceCount> texts;
     std::array<std::string_view, Shared::DataMgrHandle::kSourceCount> views;
     for (std::size_t source = 0; source < texts.size(); ++source) {
-        // Each path starts with "/ini/".
-        texts[source] = readDataSetFile(std::string(Shared::DataMgrHandle::kSourcePaths[source]).substr(5));
+        // "/ini/townlist.ini" is data/ini/townlist.ini.
+        texts[source] = readDataSetFile(
+            std::string(Shared::DataMgrHandle::kSourcePaths[source]).substr(std::string_view("/ini/").size()));
         views[source] = texts[source];
     }
     Shared::DataMgrHandle::readTownSources(tables, views);

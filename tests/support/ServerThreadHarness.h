@@ -42,6 +42,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -77,7 +78,28 @@ public:
     void read(std::span<const std::uint8_t> stream)
     {
         m_queue.deserialize(stream, m_translation);
+        for (const auto* action = m_queue.head(); action != nullptr; action = action->next()) {
+            m_read.push_back({action->typeByte(), action->describe()});
+        }
         m_queue.executeAll(m_context);
+    }
+
+    // Every action read so far: its number and its fields in readable form.
+    struct ReadAction {
+        std::uint8_t type;
+        std::string fields;
+    };
+    const std::vector<ReadAction>& actionsRead() const { return m_read; }
+    // The fields of the actions of the number read so far, in order.
+    std::vector<std::string> fieldsOf(Shared::Sv2ClActionType type) const
+    {
+        std::vector<std::string> found;
+        for (const ReadAction& action : m_read) {
+            if (action.type == static_cast<std::uint8_t>(type)) {
+                found.push_back(action.fields);
+            }
+        }
+        return found;
     }
 
     Database::World* world() const { return m_world.get(); }
@@ -156,6 +178,7 @@ private:
     ReceiveQueue<Shared::Sv2ClActionType> m_queue;
     Database::WorldOwner m_world;
     std::optional<bool> m_paused;
+    std::vector<ReadAction> m_read;
 };
 
 class ServerThreadHarness {
@@ -280,7 +303,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 2> fields{{
+        static const std::array<ServerOnlyField, 3> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -295,6 +318,14 @@ private:
              [](Database::Data& server, Database::Data& client) {
                  if (const auto* player = dynamic_cast<const Database::PlayerData*>(&server)) {
                      static_cast<Database::PlayerData&>(client).statistics().dayValues = player->statistics().dayValues;
+                 }
+             }},
+            {"the towns' last mission-offer days",
+             "the server's mission scripts alone read when a town last offered its missions; no action carries "
+             "the days",
+             [](Database::Data& server, Database::Data& client) {
+                 if (const auto* world = dynamic_cast<const Database::World*>(&server)) {
+                     static_cast<Database::World&>(client).missionBlock().townWords = world->missionBlock().townWords;
                  }
              }},
         }};
@@ -413,8 +444,8 @@ private:
         }
         for (const Incoming& request : incoming) {
             if (!request.peer) {
-                server.receiveQueue().deserialize(request.stream, server.translation());
-            } else if (!server.receiveQueue().deserializePeer(request.stream, server.translation()).ok()) {
+                server.receiveQueue().receiveFromHost(request.stream, server.translation());
+            } else if (!server.receiveQueue().receiveFromPeer(request.stream, server.translation(), *request.peer).ok()) {
                 std::lock_guard lock(m_mutex);
                 m_dropped.push_back(*request.peer);
             }

@@ -135,4 +135,11 @@ void TownSiteSet::addWorldTowns(const World& world)
 
 void TownSiteSet::updateEmpty() { m_empty = allWordsZero() ? 1 : 0; }
 
+void TownSiteSet::replaceAllWords(const TownSiteSet& other)
+{
+    m_words = other.m_words;
+    m_changedWords = 0xFF;
+    updateEmpty();
+}
+
 } // namespace Database

@@ -42,6 +42,8 @@ public:
     // Sets the site of every town of the world below the site count.
     void addWorldTowns(const World& world);
 
+    // Takes the other set's words, every word marked as changed, and the empty flag from them.
+    void replaceAllWords(const TownSiteSet& other);
     // The empty flag from the words (after loading).
     void updateEmpty();
 

@@ -334,6 +334,17 @@ std::uint32_t officeWorkerTotal(const Database::Office& office)
     return total;
 }
 
+std::uint32_t officeSlotTotal(const Database::Office* office)
+{
+    std::uint32_t total = 0;
+    if (office != nullptr) {
+        for (std::uint16_t value : office->settings.workerMax) {
+            total += value;
+        }
+    }
+    return total;
+}
+
 std::uint32_t officeBuildingCount(const DataMgr& rules, const Database::Office& office, std::uint32_t good)
 {
     const TradeSystemData& trade = rules.tradeSystem;

@@ -74,6 +74,8 @@ bool buildingTypeAllowed(std::uint32_t buildingType, const Database::Town& town)
 
 // Offices.
 std::uint32_t officeWorkerTotal(const Database::Office& office);
+// The five slots' production values (their worker maximums) added up; 0 for no office.
+std::uint32_t officeSlotTotal(const Database::Office* office);
 // Worker maximum over workers per building, summed over the slots producing the good (every slot
 // for kAllGoods).
 std::uint32_t officeBuildingCount(const DataMgr& rules, const Database::Office& office, std::uint32_t good);

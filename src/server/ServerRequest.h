@@ -1,0 +1,61 @@
+#pragma once
+// A client's request as the server reads it: the request classes hold the server they run on and
+// who sent the stream they came in. The host's own client sends from slot 0; a peer is known by
+// the GUID of its transport, which no field of its stream can change.
+#include "shared/DbAction/ActionBase.h"
+#include "shared/DbAction/Cl2SvActionType.h"
+#include "shared/DbAction/FieldAction.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace Server {
+
+class ServerData;
+
+// Who sent a request stream.
+struct RequestSender {
+    std::optional<std::uint64_t> peer; // none: the host's own client
+
+    static RequestSender host() { return {}; }
+    static RequestSender fromPeer(std::uint64_t guid) { return {guid}; }
+    bool isHost() const { return !peer.has_value(); }
+};
+
+class ServerRequest : public Shared::Cl2SvAction {
+public:
+    static constexpr std::uint8_t kHostSlot = 0;
+
+    // The server and the sender, given when the request is read from a stream; a request never
+    // read from one holds no server, and its execute does nothing.
+    void bind(ServerData* server, const RequestSender& sender)
+    {
+        m_server = server;
+        m_sender = sender;
+    }
+    ServerData* server() const { return m_server; }
+    const RequestSender& sender() const { return m_sender; }
+
+    // The slot the sender's client holds: the host's is 0; a peer's is the one holding its
+    // GUID, 255 when it holds none.
+    std::uint8_t senderSlot() const;
+    // The slot a request acts for: the host's own client's requests name it themselves; a peer
+    // acts for its own slot whatever slot its request names.
+    std::uint8_t actingSlot(std::uint8_t named) const { return m_sender.isHost() ? named : senderSlot(); }
+    // Whether the sender holds the host's slot, which the requests about the game as a whole need.
+    bool fromHostSlot() const { return senderSlot() == kHostSlot; }
+
+protected:
+    explicit ServerRequest(Shared::Cl2SvActionType type) : Shared::Cl2SvAction(type) {}
+    ~ServerRequest() override = default;
+
+private:
+    ServerData* m_server = nullptr;
+    RequestSender m_sender;
+};
+
+// A request whose fields are stated once in its field list.
+template <class Self>
+using FieldRequest = Shared::FieldAction<Self, ServerRequest>;
+
+} // namespace Server
