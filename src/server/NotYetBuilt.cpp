@@ -323,7 +323,7 @@ void DbAccess::moveConvoys(ServerData&) {}
 void ServerSeaMap::initialize(ServerData&, Database::World*) {}
 void ServerSeaMap::clear() {}
 
-// The history's actions on towns come with the town status, weather, population and elder rules.
+// The history's other actions on towns come with the weather, town day, population and elder rules.
 void DbAccess::letItSnow(ServerData&, Database::Town&, std::uint32_t) {}
 std::uint32_t DbAccess::townSeasonEnd(ServerData&, const Database::Town&)
 {
