@@ -92,8 +92,8 @@ constexpr std::uint8_t kHasBeenMayor = 0x1;
 // The good the guns' metal comes from.
 constexpr std::uint32_t kGunMetal = 8;
 // The status block's change bits of the fire protection counts: the fountains, the hospitals.
-constexpr std::uint32_t kFountainsChanged = Database::TownStatus::kCountersChanged;
-constexpr std::uint32_t kHospitalsChanged = Database::TownStatus::kByteCChanged;
+constexpr std::uint32_t kFountainsChanged = Database::TownStatus::kFountainsChanged;
+constexpr std::uint32_t kHospitalsChanged = Database::TownStatus::kHospitalsChanged;
 
 constexpr std::uint16_t kMostCarts = 0xFFFF;
 // Cart materials: a needed amount is half the recipe's, and at most this.
@@ -103,10 +103,11 @@ constexpr std::uint8_t kMostCartMaterial = 250;
 constexpr std::uint32_t kWorkersPerCitizen = 4;
 
 // The finished hospitals of the town. The town keeps the two fountain counts where the shared
-// town values read them; the hospitals in the status block's byte D, which nothing else uses.
+// town values read them; the hospitals in the status block's byte C, which its synchronisation
+// carries with them.
 std::uint8_t& hospitalCount(Database::Town& town)
 {
-    return town.status.byteD;
+    return town.status.byteC;
 }
 
 // A line of the world chronicle about the town, in the chronicle the moment it is queued (the

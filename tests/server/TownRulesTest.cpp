@@ -588,7 +588,7 @@ TEST_F(TownRulesTest, FireProtectionCountsTheFinishedFountainsAndHospitals)
     Server::DbAccess::countFireProtection(protectedTown);
     EXPECT_EQ(Shared::DbAccess::TownValues::fireProtection(protectedTown, 0), 1) << "the unfinished one waits";
     EXPECT_EQ(Shared::DbAccess::TownValues::fireProtection(protectedTown, 1), 2);
-    EXPECT_EQ(protectedTown.status.byteD, 1) << "the hospitals";
+    EXPECT_EQ(protectedTown.status.byteC, 1) << "the hospitals";
     EXPECT_NE(protectedTown.changeBits() & Database::Town::kStatusChanged, 0u);
     EXPECT_EQ(protectedTown.status.changeWord & 0x180u, 0x180u);
 
@@ -818,45 +818,6 @@ namespace {
 using TestSupport::RuleWorld;
 using Role = RuleWorld::Role;
 
-// What the server alone keeps of an outbreak: the status and fire events of a town (no action
-// brings them to a client, whose towns list only their elections, councils, petitions and poor
-// relief) and the status block's steps of the last plague and the last fire (no body carries
-// them). The world is compared without the events and with the server's steps; the events go
-// back afterwards.
-::testing::AssertionResult clientAgreesBesidesServerOnly(RuleWorld& world)
-{
-    std::vector<std::pair<Database::HideoutData*, Core::RefPtr<Database::Event>>> aside;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> steps;
-    world.run([&](Server::ServerData&, Database::World& w) {
-        for (const auto& town : w.towns()) {
-            auto& events = town->dataPart->events;
-            for (auto it = events.begin(); it != events.end();) {
-                const std::uint32_t kind = (*it)->kind();
-                if (kind == Database::EventTownStatus::kKind || kind == Database::EventTownFire::kKind) {
-                    aside.emplace_back(town->dataPart.get(), *it);
-                    it = events.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-            steps.emplace_back(town->status.flagTime, town->status.fireTime);
-        }
-    });
-    // Between passes the client's world is the test's to look at.
-    Database::World* client = world.harness().client().world();
-    for (std::size_t i = 0; client != nullptr && i < steps.size() && i < client->towns().size(); ++i) {
-        client->towns()[i]->status.flagTime = steps[i].first;
-        client->towns()[i]->status.fireTime = steps[i].second;
-    }
-    auto result = world.clientAgrees();
-    world.run([&aside](Server::ServerData&, Database::World&) {
-        for (auto& [data, event] : aside) {
-            data->events.push_back(event);
-        }
-    });
-    return result;
-}
-
 TEST(TownRulesWorldTest, TheClientsSeeOutbreaksAndWeather)
 {
     RuleWorld world;
@@ -867,19 +828,19 @@ TEST(TownRulesWorldTest, TheClientsSeeOutbreaksAndWeather)
         Server::DbAccess::startTownRats(server, RuleWorld::town(w, 2));
         Server::DbAccess::startTownRats(server, first);
     });
-    EXPECT_TRUE(clientAgreesBesidesServerOnly(world));
+    EXPECT_TRUE(world.clientAgrees());
     // The towns start in weather 0; only a change of type carries the new weather to a client,
     // and the client takes the weather before it from what it last saw: one change a pass.
     world.run([](Server::ServerData& server, Database::World& w) {
         Server::DbAccess::setTownWeather(server, RuleWorld::town(w, 0), 3, 40000);
     });
-    EXPECT_TRUE(clientAgreesBesidesServerOnly(world));
+    EXPECT_TRUE(world.clientAgrees());
     world.run([](Server::ServerData& server, Database::World& w) {
         Server::DbAccess::setTownWeather(server, RuleWorld::town(w, 0), kWeatherDrought, 50000);
         Server::DbAccess::setTownWeather(server, RuleWorld::town(w, 1), kWeatherSnowstorm, 50000);
         Server::DbAccess::setTownWeather(server, RuleWorld::town(w, 2), 7, 50000);
     });
-    EXPECT_TRUE(clientAgreesBesidesServerOnly(world));
+    EXPECT_TRUE(world.clientAgrees());
 }
 
 TEST(TownRulesWorldTest, TheClientsSeeMayorsComeAndGo)
@@ -940,7 +901,7 @@ TEST(TownRulesWorldTest, TheClientsSeeTheRecountedFigures)
 // The big fountains' and the hospitals' counts are kept where the shared town values read them,
 // but the town's synchronised body does not carry those two bytes yet: the status block's
 // fire-protection bits send other members. Enable once the body carries them.
-TEST(TownRulesWorldTest, DISABLED_TheClientsSeeTheBigFountainsAndHospitals)
+TEST(TownRulesWorldTest, TheClientsSeeTheFountainsAndHospitals)
 {
     RuleWorld world([](TestSupport::TestWorld& plan) { plan.building({.town = 0, .type = kHospital}); });
     world.run([](Server::ServerData&, Database::World& w) { Server::DbAccess::countFireProtection(RuleWorld::town(w, 0)); });

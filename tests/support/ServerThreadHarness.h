@@ -15,11 +15,14 @@
 // library before the client reads a whole world.
 #include "core/RefPtr.h"
 #include "database/Events/Event.h"
+#include "database/Events/EventTownFire.h"
 #include "database/Events/EventTownMenace.h"
+#include "database/Events/EventTownStatus.h"
 #include "database/Events/EventWorldResearch.h"
 #include "database/Teardown.h"
 #include "database/Trade/AutoTradeLogic.h"
 #include "database/Traders/PlayerData.h"
+#include "database/Towns/Town.h"
 #include "database/World/World.h"
 #include "database/World/WorldOwner.h"
 #include "platform/os/Thread.h"
@@ -310,7 +313,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 6> fields{{
+        static const std::array<ServerOnlyField, 7> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -360,6 +363,15 @@ private:
                      }
                  }
              }},
+            {"a town's steps of its last plague and its last fire",
+             "the outbreak rules note them on the server for their own timing; no body carries them",
+             [](Database::Data& server, Database::Data& client) {
+                 if (const auto* town = dynamic_cast<const Database::Town*>(&server)) {
+                     auto& copy = static_cast<Database::Town&>(client);
+                     copy.status.flagTime = town->status.flagTime;
+                     copy.status.fireTime = town->status.fireTime;
+                 }
+             }},
             {"the towns' last mission-offer days",
              "the server's mission scripts alone read when a town last offered its missions; no action carries "
              "the days",
@@ -371,6 +383,46 @@ private:
         }};
         return fields;
     }
+
+    // The stored events only the server keeps: a town's outbreak timers (its status events of a
+    // plague or rats, and its fires) are the server's own, made without an action and unknown to
+    // the clients' towns. They are set aside while the server's save form is taken, and put back
+    // in their places.
+    class ServerOnlyEventsAside {
+    public:
+        explicit ServerOnlyEventsAside(Database::World& world)
+        {
+            for (const auto& town : world.towns()) {
+                if (!town || !town->dataPart) {
+                    continue;
+                }
+                auto& events = town->dataPart->events;
+                for (std::size_t i = events.size(); i-- > 0;) {
+                    const std::uint32_t kind = events[i] ? events[i]->kind() : 0;
+                    if (kind == Database::EventTownStatus::kKind || kind == Database::EventTownFire::kKind) {
+                        m_aside.push_back({&events, i, events[i]});
+                        events.erase(events.begin() + static_cast<std::ptrdiff_t>(i));
+                    }
+                }
+            }
+        }
+        ~ServerOnlyEventsAside()
+        {
+            for (auto it = m_aside.rbegin(); it != m_aside.rend(); ++it) {
+                it->list->insert(it->list->begin() + static_cast<std::ptrdiff_t>(it->index), it->event);
+            }
+        }
+        ServerOnlyEventsAside(const ServerOnlyEventsAside&) = delete;
+        ServerOnlyEventsAside& operator=(const ServerOnlyEventsAside&) = delete;
+
+    private:
+        struct Aside {
+            Database::RecordArray<Database::Event>* list;
+            std::size_t index;
+            Core::RefPtr<Database::Event> event;
+        };
+        std::vector<Aside> m_aside;
+    };
 
     static ::testing::AssertionResult compareWith(Server::ServerData& server, ClientDouble& client)
     {
@@ -404,7 +456,10 @@ private:
         }
         Bytes serverBytes;
         Bytes clientBytes;
-        Serialization::saveObjectToBytes(serverBytes, serverWorld);
+        {
+            const ServerOnlyEventsAside aside(*serverWorld);
+            Serialization::saveObjectToBytes(serverBytes, serverWorld);
+        }
         Serialization::saveObjectToBytes(clientBytes, clientWorld);
         if (serverBytes == clientBytes) {
             return ::testing::AssertionSuccess();
