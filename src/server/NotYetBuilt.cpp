@@ -2,6 +2,7 @@
 // nothing happened: 0, so the event finishes. The comment of each names the rule that replaces it;
 // a rule that is written moves out of this file into its own.
 #include "server/AiEvents.h"
+#include "server/BuildingSendActions.h"
 #include "server/ClientList.h"
 #include "server/ConvoyOrders.h"
 #include "server/EventRules.h"
@@ -323,11 +324,7 @@ void DbAccess::moveConvoys(ServerData&) {}
 void ServerSeaMap::initialize(ServerData&, Database::World*) {}
 void ServerSeaMap::clear() {}
 
-// The history's actions on towns come with the town status, weather, population and elder rules.
-void DbAccess::startTownPlague(ServerData&, Database::Town&) {}
-void DbAccess::startTownRats(ServerData&, Database::Town&) {}
-void DbAccess::startTownFire(ServerData&, Database::Town&) {}
-void DbAccess::setTownWeather(ServerData&, Database::Town&, std::uint8_t, std::uint32_t) {}
+// The history's other actions on towns come with the weather, town day, population and elder rules.
 void DbAccess::letItSnow(ServerData&, Database::Town&, std::uint32_t) {}
 std::uint32_t DbAccess::townSeasonEnd(ServerData&, const Database::Town&)
 {
@@ -337,6 +334,12 @@ void DbAccess::prolongFamine(ServerData&, Database::Town&) {}
 void DbAccess::setRegionValue(ServerData&, Database::Town&, float) {}
 void DbAccess::redistributeCitizensAt70(ServerData&, Database::Town&) {}
 void DbAccess::triggerWarEldermanEvent(ServerData&) {}
+
+// The damage of a building comes with the building send actions.
+Shared::Sv2ClAction* ServerActionSendBuildingDamaged::create(ServerData&, Database::Building&)
+{
+    return nullptr;
+}
 
 // The towns' information comes with the market rules.
 void DbAccess::refreshTownInfo(ServerData&) {}

@@ -377,4 +377,10 @@ bool createRuntimeEvents(ServerData& server, Database::World& world, StoredEvent
     return true;
 }
 
+void createHideoutEvents(ServerData& server, Database::World& world, Database::Hideout& hideout)
+{
+    Builder builder(server, world, StoredEventCheck::Fatal);
+    builder.hideoutEvents(hideout, listIndex(world.pirates().hideouts, &hideout));
+}
+
 } // namespace Server

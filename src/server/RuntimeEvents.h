@@ -4,8 +4,9 @@
 #include <cstdint>
 
 namespace Database {
+class Hideout;
 class World;
-}
+} // namespace Database
 
 namespace Server {
 
@@ -22,5 +23,7 @@ enum class StoredEventCheck { Fatal, Refuse };
 // hideout of the world's lists, and one for every flotsam that expires. False when a saved world
 // was refused.
 bool createRuntimeEvents(ServerData& server, Database::World& world, StoredEventCheck check = StoredEventCheck::Fatal);
+// The events of a hideout that has just joined the world's hideouts, as a new world's are made.
+void createHideoutEvents(ServerData& server, Database::World& world, Database::Hideout& hideout);
 
 } // namespace Server

@@ -34,7 +34,13 @@ class DbActionConvoyMove;
 class DbActionConvoyPirateAi;
 class DbActionConvoyStop;
 class DbActionCreateConvoy;
+class DbActionEventEldermanEventCreate;
+class DbActionEventExpeditionCreate;
+class DbActionEventTownCreate;
+class DbActionEventWorldCreate;
+class DbActionEventWorldTrekAttackCreate;
 class DbActionFollowConvoy;
+class DbActionHideoutCreate;
 } // namespace Shared
 
 namespace Server {
@@ -119,6 +125,36 @@ private:
 };
 
 // ---- The specialisations of ServerAddition go here ----
+
+// The stored events' creations schedule the new record; a new hideout gets its events.
+template <>
+struct ServerAddition<Shared::DbActionEventTownCreate> : NoServerAddition<Shared::DbActionEventTownCreate> {
+    static void after(ServerActionDbUpdate<Shared::DbActionEventTownCreate>& action);
+};
+template <>
+struct ServerAddition<Shared::DbActionEventWorldCreate> : NoServerAddition<Shared::DbActionEventWorldCreate> {
+    static void after(ServerActionDbUpdate<Shared::DbActionEventWorldCreate>& action);
+};
+template <>
+struct ServerAddition<Shared::DbActionEventExpeditionCreate>
+    : NoServerAddition<Shared::DbActionEventExpeditionCreate> {
+    static void after(ServerActionDbUpdate<Shared::DbActionEventExpeditionCreate>& action);
+};
+template <>
+struct ServerAddition<Shared::DbActionEventEldermanEventCreate>
+    : NoServerAddition<Shared::DbActionEventEldermanEventCreate> {
+    static void after(ServerActionDbUpdate<Shared::DbActionEventEldermanEventCreate>& action);
+};
+template <>
+struct ServerAddition<Shared::DbActionEventWorldTrekAttackCreate>
+    : NoServerAddition<Shared::DbActionEventWorldTrekAttackCreate> {
+    static void after(ServerActionDbUpdate<Shared::DbActionEventWorldTrekAttackCreate>& action);
+};
+template <>
+struct ServerAddition<Shared::DbActionHideoutCreate> : NoServerAddition<Shared::DbActionHideoutCreate> {
+    static void after(ServerActionDbUpdate<Shared::DbActionHideoutCreate>& action);
+};
+
 
 // The convoy send actions (ConvoySendActions.cpp).
 template <>

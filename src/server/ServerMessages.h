@@ -35,13 +35,16 @@ inline constexpr std::uint8_t kServerMessageType = 9;
 // apart by the code alone.
 enum class MessageCode : std::uint8_t {
     TownBlockaded = 0,         // about a town: a convoy blockades it
+    TownRankRaised = 3,        // about a town: it rose in rank; value 0
     MissionUserAction = 5,     // MsgMissionUserAction
     TraderOpenedTown = 6,      // about a trader: its client opened a town; value the town's id
     PlayerTrade = 7,           // MsgPlayerTrade
     TraderOpenedConvoy = 8,    // about a trader: its client opened a convoy; value its id, -1 none
     TraderMoneyChanged = 9,    // about a player trader: its money changed; value 0
+    TraderRankRose = 10,       // about a player trader: its rank rose; value 0
     ReputationRecomputed = 12, // about a trader: its reputation in a town; value the town's id
     TraderCandidate = 13,      // about a trader: it stands for election in a town; value the town's id
+    TraderBecameMayor = 14,    // about a trader: it became a town's mayor; value the town's id
     ShipTransferred = 15,      // about a ship: it changed convoy
     ShipTraded = 16,           // about a ship: it was bought or sold
     ShipCreated = 17,          // about a ship: it was made

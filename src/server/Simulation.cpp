@@ -4,6 +4,7 @@
 #include "server/ServerActionDbUpdate.h"
 #include "server/ServerData.h"
 #include "server/SystemActions.h"
+#include "server/TownRules.h"
 #include "server/WorldRules.h"
 #include "services/serialization/ObjectBytes.h"
 #include "shared/Data/Files/DataMgr.h"
@@ -233,14 +234,13 @@ void applyChronicleAction(std::int32_t row, ServerData& server, Database::Town& 
         const std::uint32_t now = server.simulation().currentStep();
         return std::min(townSeasonEnd(server, town), now + 2560 + 256 * (r % 11));
     };
-    constexpr std::uint8_t kDrought = 0;
     switch (entry.action) {
     case 0: startTownPlague(server, town); break;
     case 1: letItSnow(server, town, until()); break;
     case 2: prolongFamine(server, town); break;
     case 3: startTownRats(server, town); break;
-    case 4: setTownWeather(server, town, kDrought, until()); break;
-    case 5: startTownFire(server, town); break;
+    case 4: setTownWeather(server, town, kWeatherDrought, until()); break;
+    case 5: startTownFire(server, town, nullptr); break;
     case 7: setRegionValue(server, town, 0.0f); break;
     case 8: setRegionValue(server, town, 1.0f); break;
     case 9: redistributeCitizensAt70(server, town); break;

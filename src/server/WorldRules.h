@@ -26,12 +26,6 @@ void moveConvoys(ServerData& server);
 // The missing town sites of an older saved world.
 void addMissingTownSites(ServerData& server, Database::World& world);
 
-// The history's actions on a town.
-void startTownPlague(ServerData& server, Database::Town& town);
-void startTownRats(ServerData& server, Database::Town& town);
-void startTownFire(ServerData& server, Database::Town& town);
-// Sets the town's weather until a step.
-void setTownWeather(ServerData& server, Database::Town& town, std::uint8_t weather, std::uint32_t until);
 // The history's snow: a snowstorm stays one, the easiest level gets snow, the others a snowstorm
 // with its chronicle line.
 void letItSnow(ServerData& server, Database::Town& town, std::uint32_t until);

@@ -469,20 +469,9 @@ TEST_F(ConvoyOrdersTest, ANewConvoyNeedsATraderATownAndAShipForEveryType)
 
 using TestSupport::RuleWorld;
 
-// The world's clock stands still: an action queued between frames is applied after the next
-// step has moved the server's clock but before the client hears of the step, so what it stamps
-// with the time (a convoy's arrival) would differ by a step.
-void holdTheClock(TestSupport::RuleWorld& world)
-{
-    world.run([](Server::ServerData& server, Database::World&) {
-        server.setPauseReasons(server.pauseReasons() | Server::ServerData::kSystemPause);
-    });
-}
-
 TEST(ConvoyOrdersWorldTest, OrdersAtSeaInPortAndFromABlockadeLeaveTheClientWithTheServersWorld)
 {
     RuleWorld world;
-    holdTheClock(world);
     world.run([](Server::ServerData& server, Database::World& w) {
         Database::Trader& player = RuleWorld::trader(w, RuleWorld::Role::Player);
         Database::Convoy& home = *player.convoys.at(0);

@@ -328,20 +328,9 @@ TEST_F(ConvoySendActionsTest, ARaidIsRunFromItsBase)
 
 using TestSupport::RuleWorld;
 
-// The world's clock stands still: an action queued between frames is applied after the next
-// step has moved the server's clock but before the client hears of the step, so what it stamps
-// with the time (a convoy's arrival) would differ by a step.
-void holdTheClock(TestSupport::RuleWorld& world)
-{
-    world.run([](Server::ServerData& server, Database::World&) {
-        server.setPauseReasons(server.pauseReasons() | Server::ServerData::kSystemPause);
-    });
-}
-
 TEST(ConvoySendActionsWorldTest, EnteringPortWithATollAndACastawayLeavesTheClientWithTheServersWorld)
 {
     RuleWorld world;
-    holdTheClock(world);
     const std::size_t toldBefore = world.harness().client().fieldsOf(Server::ServerActionMessageUserMessage::kType).size();
     world.run([](Server::ServerData& server, Database::World& w) {
         Database::Convoy& convoy = *RuleWorld::trader(w, RuleWorld::Role::Player).convoys.at(1);
@@ -364,7 +353,6 @@ TEST(ConvoySendActionsWorldTest, EnteringPortWithATollAndACastawayLeavesTheClien
 TEST(ConvoySendActionsWorldTest, CreatingAndDestroyingConvoysLeavesTheClientWithTheServersWorld)
 {
     RuleWorld world;
-    holdTheClock(world);
     world.run([](Server::ServerData& server, Database::World& w) {
         const std::uint8_t types[] = {0, 1};
         const std::uint32_t counts[] = {2, 1};
@@ -397,7 +385,6 @@ TEST(ConvoySendActionsWorldTest, CreatingAndDestroyingConvoysLeavesTheClientWith
 TEST(ConvoySendActionsWorldTest, ArmingAConvoyWithoutGunsUpgradesItsShips)
 {
     RuleWorld world;
-    holdTheClock(world);
     world.run([](Server::ServerData& server, Database::World& w) {
         Database::Convoy& convoy = *RuleWorld::trader(w, RuleWorld::Role::Player).convoys.at(0);
         for (const auto& ship : convoy.ships()) {

@@ -18,7 +18,8 @@
 //
 //     TestSupport::RuleWorld world([](TestSupport::TestWorld& plan) { plan.building({.town = 1, .type = 33}); });
 //
-// The game stays paused, so the world clock stands between rules; the world keeps no history.
+// The game is held by the system's pause, so the world clock stands between rules; the world keeps
+// no history.
 #include "database/DatabaseTypes.h"
 #include "database/Fleet/ShipYard.h"
 #include "database/Trade/LimitedContainer.h"
@@ -81,6 +82,10 @@ public:
             m_harness->runPasses(1);
         }
         EXPECT_NE(m_harness->client().world(), nullptr) << "the client never took the world over";
+        // The clock stands: the system's own pause, which no client and no bookkeeping lifts.
+        m_harness->onServer([](Server::ServerData& server) {
+            server.setPauseReasons(server.pauseReasons() | Server::ServerData::kSystemPause);
+        });
         // What the records held before anyone looked goes once.
         m_harness->forceSyncAll();
         m_harness->runPasses(1);

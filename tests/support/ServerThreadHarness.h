@@ -15,9 +15,15 @@
 // library before the client reads a whole world.
 #include "core/RefPtr.h"
 #include "database/Events/Event.h"
+#include "database/Events/EventTownFire.h"
+#include "database/Events/EventTownMenace.h"
+#include "database/Events/EventTownStatus.h"
+#include "database/Events/EventWorldResearch.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Teardown.h"
+#include "database/Trade/AutoTradeLogic.h"
 #include "database/Traders/PlayerData.h"
+#include "database/Towns/Town.h"
 #include "database/World/World.h"
 #include "database/World/WorldOwner.h"
 #include "platform/os/Thread.h"
@@ -311,7 +317,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 5> fields{{
+        static const std::array<ServerOnlyField, 9> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -326,6 +332,48 @@ private:
              [](Database::Data& server, Database::Data& client) {
                  if (const auto* player = dynamic_cast<const Database::PlayerData*>(&server)) {
                      static_cast<Database::PlayerData&>(client).statistics().dayValues = player->statistics().dayValues;
+                 }
+             }},
+            {"a stored event's value drawn on the server",
+             "a menace's seed and a research event's item are given to the record after its creation, for the "
+             "server's own run of the event; the creation action carries the due step alone",
+             [](Database::Data& server, Database::Data& client) {
+                 if (const auto* menace = dynamic_cast<const Database::EventTownMenace*>(&server)) {
+                     static_cast<Database::EventTownMenace&>(client).value = menace->value;
+                 } else if (const auto* research = dynamic_cast<const Database::EventWorldResearch*>(&server)) {
+                     static_cast<Database::EventWorldResearch&>(client).value = research->value;
+                 }
+             }},
+            {"a player's fertility counter",
+             "the family's daily step counts it on the server; the clients see its births and deaths, which "
+             "their actions carry",
+             [](Database::Data& server, Database::Data& client) {
+                 if (const auto* player = dynamic_cast<const Database::PlayerData*>(&server)) {
+                     static_cast<Database::PlayerData&>(client).family().lastValue = player->family().lastValue;
+                 }
+             }},
+            {"a trade route's sums of the running round",
+             "the route collects them on the server; the clients see a round's figures when it closes",
+             [](Database::Data& server, Database::Data& client) {
+                 if (const auto* route = dynamic_cast<const Database::AutoTradeLogic*>(&server)) {
+                     auto& copy = static_cast<Database::AutoTradeLogic&>(client);
+                     using Value = Database::AutoTradeLogic::Value;
+                     using Round = Database::AutoTradeLogic::Round;
+                     for (std::uint8_t v = 0; v < static_cast<std::uint8_t>(Value::Count); ++v) {
+                         const auto value = static_cast<Value>(v);
+                         // The sums only grow by additions: adding the difference (modulo 2^32)
+                         // makes the client's the server's.
+                         copy.addToValue(value, route->value(value, Round::Current) - copy.value(value, Round::Current));
+                     }
+                 }
+             }},
+            {"a town's steps of its last plague and its last fire",
+             "the outbreak rules note them on the server for their own timing; no body carries them",
+             [](Database::Data& server, Database::Data& client) {
+                 if (const auto* town = dynamic_cast<const Database::Town*>(&server)) {
+                     auto& copy = static_cast<Database::Town&>(client);
+                     copy.status.flagTime = town->status.flagTime;
+                     copy.status.fireTime = town->status.fireTime;
                  }
              }},
             {"the towns' last mission-offer days",
@@ -355,6 +403,46 @@ private:
         }};
         return fields;
     }
+
+    // The stored events only the server keeps: a town's outbreak timers (its status events of a
+    // plague or rats, and its fires) are the server's own, made without an action and unknown to
+    // the clients' towns. They are set aside while the server's save form is taken, and put back
+    // in their places.
+    class ServerOnlyEventsAside {
+    public:
+        explicit ServerOnlyEventsAside(Database::World& world)
+        {
+            for (const auto& town : world.towns()) {
+                if (!town || !town->dataPart) {
+                    continue;
+                }
+                auto& events = town->dataPart->events;
+                for (std::size_t i = events.size(); i-- > 0;) {
+                    const std::uint32_t kind = events[i] ? events[i]->kind() : 0;
+                    if (kind == Database::EventTownStatus::kKind || kind == Database::EventTownFire::kKind) {
+                        m_aside.push_back({&events, i, events[i]});
+                        events.erase(events.begin() + static_cast<std::ptrdiff_t>(i));
+                    }
+                }
+            }
+        }
+        ~ServerOnlyEventsAside()
+        {
+            for (auto it = m_aside.rbegin(); it != m_aside.rend(); ++it) {
+                it->list->insert(it->list->begin() + static_cast<std::ptrdiff_t>(it->index), it->event);
+            }
+        }
+        ServerOnlyEventsAside(const ServerOnlyEventsAside&) = delete;
+        ServerOnlyEventsAside& operator=(const ServerOnlyEventsAside&) = delete;
+
+    private:
+        struct Aside {
+            Database::RecordArray<Database::Event>* list;
+            std::size_t index;
+            Core::RefPtr<Database::Event> event;
+        };
+        std::vector<Aside> m_aside;
+    };
 
     static ::testing::AssertionResult compareWith(Server::ServerData& server, ClientDouble& client)
     {
@@ -388,7 +476,10 @@ private:
         }
         Bytes serverBytes;
         Bytes clientBytes;
-        Serialization::saveObjectToBytes(serverBytes, serverWorld);
+        {
+            const ServerOnlyEventsAside aside(*serverWorld);
+            Serialization::saveObjectToBytes(serverBytes, serverWorld);
+        }
         Serialization::saveObjectToBytes(clientBytes, clientWorld);
         if (serverBytes == clientBytes) {
             return ::testing::AssertionSuccess();

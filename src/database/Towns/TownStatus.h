@@ -19,8 +19,10 @@ struct TownStatus {
     static constexpr std::uint32_t kBuildingStageChanged = 0x10;
     static constexpr std::uint32_t kBlockadeChanged = 0x20;
     static constexpr std::uint32_t kTripleChanged = 0x40;
-    static constexpr std::uint32_t kCountersChanged = 0x80; // counterA and counterB
-    static constexpr std::uint32_t kByteCChanged = 0x100;
+    // The fire protection: the town's fountain counts (the town's bytes A and B), its hospitals
+    // (byte C here).
+    static constexpr std::uint32_t kFountainsChanged = 0x80;
+    static constexpr std::uint32_t kHospitalsChanged = 0x100;
 
     // Flag word.
     static constexpr std::uint32_t kPressureFlag = 0x1;  // counter A reached 20

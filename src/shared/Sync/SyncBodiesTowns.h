@@ -278,10 +278,11 @@ private:
             v.template as<std::int32_t>(status.tripleValue);
             v.field(status.tripleTime, status.tripleByte);
         }
-        if (v.has(word, TownStatus::kCountersChanged)) {
-            v.field(status.counterA, status.counterB);
+        // The fire protection's counts: the fountains where the town's values read them.
+        if (v.has(word, TownStatus::kFountainsChanged)) {
+            v.field(town.byteA, town.byteB);
         }
-        if (v.has(word, TownStatus::kByteCChanged)) {
+        if (v.has(word, TownStatus::kHospitalsChanged)) {
             v.field(status.byteC);
         }
         v.clear(status.changeWord);

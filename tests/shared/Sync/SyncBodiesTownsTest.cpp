@@ -77,8 +77,7 @@ void fillTown(Town& town)
     town.status.tripleValue = 9;
     town.status.tripleTime = 5000;
     town.status.tripleByte = 33;
-    town.status.counterA = 21;
-    town.status.counterB = 40;
+    town.byteA = 2; // big fountains
     town.status.byteC = 2;
     town.realA = 3.5f;
     town.realB = 4.5f;
@@ -141,8 +140,7 @@ TEST_F(SyncTownBodiesTest, EveryChangedFieldOfATownReachesTheClientsCopyAndTheSe
     EXPECT_EQ(copy.status.tripleValue, town.status.tripleValue);
     EXPECT_EQ(copy.status.tripleTime, town.status.tripleTime);
     EXPECT_EQ(copy.status.tripleByte, town.status.tripleByte);
-    EXPECT_EQ(copy.status.counterA, town.status.counterA);
-    EXPECT_EQ(copy.status.counterB, town.status.counterB);
+    EXPECT_EQ(copy.byteA, town.byteA);
     EXPECT_EQ(copy.status.byteC, town.status.byteC);
     EXPECT_EQ(clientElection.dueTime(), 4096u);
     EXPECT_EQ(clientUpgrade.dueTime(), 8192u);

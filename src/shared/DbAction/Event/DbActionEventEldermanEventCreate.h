@@ -30,6 +30,7 @@ public:
     }
 
     Database::EventWorldEldermanEvent* event() const { return m_event.get(); }
+    Database::World* world() const { return m_world.get(); }
 
     // Both sides' executes call it before their own work.
     void apply();

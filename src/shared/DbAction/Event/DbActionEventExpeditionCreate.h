@@ -38,6 +38,8 @@ public:
     void setStart(Database::SeaMapCell cell, const CargoValues& cargo, std::uint32_t dueTime, std::uint16_t value,
                   std::uint8_t firstByte, std::uint8_t secondByte);
     Database::EventWorldExpedition* expedition() const { return m_expedition.get(); }
+    Database::World* world() const { return m_world.get(); }
+    Database::Convoy* convoy() const { return m_convoy.get(); }
 
     void execute(ActionContext& context) override;
 

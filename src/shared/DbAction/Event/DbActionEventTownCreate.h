@@ -38,6 +38,7 @@ public:
                               std::uint32_t dueTime);
 
     Database::Event* event() const { return m_event.get(); }
+    Database::Town* town() const { return m_town.get(); }
     std::uint8_t kind() const { return m_kind; }
 
 private:

@@ -27,6 +27,7 @@ public:
     }
 
     Database::Event* event() const { return m_event.get(); }
+    Database::World* world() const { return m_world.get(); }
 
     void execute(ActionContext& context) override;
 

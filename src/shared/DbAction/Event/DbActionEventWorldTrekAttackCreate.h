@@ -28,6 +28,7 @@ public:
     }
 
     Database::EventWorldTrekAttack* attack() const { return m_attack.get(); }
+    Database::World* world() const { return m_world.get(); }
 
     void execute(ActionContext& context) override;
 

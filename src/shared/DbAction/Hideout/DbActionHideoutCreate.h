@@ -31,6 +31,7 @@ public:
     // navigation map when it lies on land.
     void set(Database::World* world, std::uint8_t index, Database::SeaMapCell position);
     Database::Hideout* hideout() const { return m_hideout.get(); }
+    Database::World* world() const { return m_world.get(); }
     Database::SeaMapCell position() const { return m_position; }
 
     // Does nothing without a world: the hideout would have no place to be taken apart from.
