@@ -48,6 +48,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -62,8 +63,11 @@ namespace TestSupport {
 // the server's own actions noted.
 class ClientDouble {
 public:
-    // A sea map over the rules, unindexed as the server's is, applies what the sea-map actions do.
-    explicit ClientDouble(const Shared::DataMgr& rules) : m_seaMap(rules), m_context(&m_seaMap, &m_translation, &rules)
+    // The rule tables, which some shared actions read when they apply, are the server's; with them
+    // a sea map over the tables, unindexed as the server's is, applies what the sea-map actions do.
+    explicit ClientDouble(const Shared::DataMgr* rules = nullptr)
+        : m_seaMap(rules != nullptr ? std::make_unique<Shared::SeaMap>(*rules) : nullptr),
+          m_context(m_seaMap.get(), &m_translation, rules)
     {
         m_queue.setCreator(Shared::Sv2ClActionType::SyncWorld, [this] { return new WholeWorld(*this); });
         m_queue.add<Server::ServerActionSystemPause>();
@@ -187,7 +191,7 @@ private:
     };
 
     Shared::Translation m_translation;
-    Shared::SeaMap m_seaMap;
+    std::unique_ptr<Shared::SeaMap> m_seaMap;
     Shared::ActionContext m_context;
     ReceiveQueue<Shared::Sv2ClActionType> m_queue;
     Database::WorldOwner m_world;
@@ -522,7 +526,7 @@ private:
     void serve(const Shared::DataMgr& rules)
     {
         Server::ServerData server(rules);
-        ClientDouble client(rules);
+        ClientDouble client(&rules);
         m_server = &server;
         m_client = &client;
         while (true) {
