@@ -3,12 +3,15 @@
 #include "ServerFixture.h"
 
 #include "database/DatabaseTypes.h"
+#include "database/Teardown.h"
 #include "database/TownMap/TownMap.h"
 #include "database/Towns/Town.h"
 #include "server/AiEvents.h"
 #include "server/TownRoadPlanning.h"
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/Sv2ClActionType.h"
+#include "shared/DbAction/Town/DbActionTownCreateTown.h"
+#include "support/DataSetTownMaps.h"
 #include "support/RuleWorld.h"
 #include "support/Singletons.h"
 
@@ -239,6 +242,29 @@ TEST_F(TownRoadPlanningTest, CloseEndsAreJoinedOnlyOverAFreePieceOfTheirClass)
     lay({kWallRing, {{-6, 5}, {-2, 5}}});
     Server::DbAccess::joinNearbyRoadEnds(*m_town, m_event, m_server, both, true);
     EXPECT_EQ(queued(), "");
+}
+
+// A data-set town as the game lays it out, with a street laid up to its main ring: the pass
+// joins the street to the ring across the town's real lots and areas.
+TEST_F(TownRoadPlanningTest, AStreetInADataSetTownJoinsTheMainRing)
+{
+    TestSupport::readDataSetTownMaps(*m_rules);
+    auto town = Core::makeRef<Database::Town>();
+    town->index = 0;
+    Shared::DbActionTownCreateTown::setUpTownMap(*town, m_rules->townMaps);
+    Database::TownMap& map = town->map.roads();
+    const std::uint16_t ring = 4;
+    ASSERT_EQ(map.segment(ring)->type(), 16u); // the main ring's middle level
+    const auto street = map.addSegment(kStreet, std::vector<Vector2>{{340, -400}, {375, -400}});
+    {
+        Server::EventTownRoads event(town.get(), 100);
+        EXPECT_EQ(event.execute(m_server), 0u);
+    }
+    EXPECT_EQ(queued(), "split 4/2 at (390.74, -400.00); merge " + std::to_string(street) + " into 4");
+    EXPECT_FALSE(map.isDeadEnd(street));
+    EXPECT_NEAR(map.segment(street)->points().back().x, 390.7f, 0.1f);
+    m_server.translation().clear();
+    Database::takeApart(town.get());
 }
 
 // In the running game: the joins reach the client, whose town map ends up as the server's.
