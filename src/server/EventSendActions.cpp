@@ -12,16 +12,19 @@
 #include "database/Events/EventWorldTrekAttack.h"
 #include "database/Fleet/Convoy.h"
 #include "database/SeaMap/Hideout.h"
+#include "database/World/World.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/GoodsContainer.h"
 #include "database/World/World.h"
 #include "server/DbEvent.h"
 #include "server/RuntimeEvents.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/Names/NameMgr.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace Server {
 
@@ -120,6 +123,36 @@ ServerActionEventEldermanEventCreate::ServerActionEventEldermanEventCreate(Serve
                                                                            std::uint32_t deadline)
     : ServerActionDbUpdate(server, world, kind, 0, parameter, std::max(deadline, dueStep), dueStep)
 {
+}
+
+ServerActionHideoutTransfer* ServerActionHideoutTransfer::create(ServerData& server, Database::Hideout& hideout)
+{
+    Database::World* world = hideout.getWorld();
+    if (world == nullptr) {
+        return nullptr;
+    }
+    std::vector<std::uint8_t> free;
+    const std::size_t sites = std::min<std::size_t>(server.rules().hideoutSites.size(), Database::Hideout::kNoIndex);
+    for (std::size_t site = 0; site < sites; ++site) {
+        const auto& hideouts = world->pirates().hideouts;
+        const bool taken = std::any_of(hideouts.begin(), hideouts.end(),
+                                       [site](const auto& other) { return other && other->index == site; });
+        if (!taken) {
+            free.push_back(static_cast<std::uint8_t>(site));
+        }
+    }
+    // No free site: no transfer, rather than a remainder by nothing.
+    if (free.empty()) {
+        return nullptr;
+    }
+    // The pirate names run on through the world, back to the first after the last.
+    std::uint32_t& counter = world->pirates().value;
+    const Database::NameBytes name{kPirateRegion, kNoFirstName, static_cast<std::uint8_t>(counter)};
+    const Shared::NameMgr* names = Shared::NameMgr::instance();
+    const std::uint32_t count = names != nullptr ? names->pirateNameCount : 0;
+    counter = counter + 1 >= count ? 0 : counter + 1;
+    const std::uint8_t site = free[server.random().nextUInt32() % free.size()];
+    return new ServerActionHideoutTransfer(server, hideout.getResidentTrader(), &hideout, name, site);
 }
 
 void ServerAddition<Shared::DbActionEventTownCreate>::after(ServerActionDbUpdate<Shared::DbActionEventTownCreate>& action)

@@ -8,11 +8,13 @@
 #include "shared/DbAction/Event/DbActionEventWorldCreate.h"
 #include "shared/DbAction/Event/DbActionEventWorldTrekAttackCreate.h"
 #include "shared/DbAction/Hideout/DbActionHideoutCreate.h"
+#include "shared/DbAction/Hideout/DbActionHideoutTransfer.h"
 
 #include <cstdint>
 
 namespace Database {
 class Convoy;
+class Hideout;
 class Town;
 class Trek;
 class World;
@@ -57,5 +59,23 @@ using ServerActionEventWorldTrekAttackCreate = ServerActionDbUpdate<Shared::DbAc
 
 // A pirate hideout, filled by its caller (world, region, position); made at once, with its events.
 using ServerActionHideoutCreate = ServerActionDbUpdate<Shared::DbActionHideoutCreate>;
+
+// A hideout passes to its resident trader, who becomes a pirate clan under the next pirate name of
+// the world, and moves to a hideout site of the rules that no hideout of the world holds.
+class ServerActionHideoutTransfer final : public ServerActionDbUpdate<Shared::DbActionHideoutTransfer> {
+public:
+    static constexpr std::uint8_t kNoFirstName = 255;
+    static constexpr std::uint8_t kPirateRegion = 8;
+
+    // The transfer, or none when every hideout site is taken (then nothing changes).
+    static ServerActionHideoutTransfer* create(ServerData& server, Database::Hideout& hideout);
+
+private:
+    ServerActionHideoutTransfer(ServerData& server, Database::Trader* trader, Database::Hideout* hideout,
+                                const Database::NameBytes& name, std::uint8_t site)
+        : ServerActionDbUpdate(server, trader, hideout, name, site)
+    {
+    }
+};
 
 } // namespace Server

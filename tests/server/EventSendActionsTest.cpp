@@ -9,6 +9,8 @@
 #include "database/Events/EventWorldExpedition.h"
 #include "database/Events/EventWorldResearch.h"
 #include "database/Fleet/Trek.h"
+#include "database/SeaMap/Hideout.h"
+#include "database/SeaMap/HideoutData.h"
 #include "server/EventSendActions.h"
 #include "server/SendActionQueue.h"
 #include "support/RuleWorld.h"
@@ -161,6 +163,45 @@ TEST_F(EventSendActionsTest, AnElderEventIsNeverDueAfterItsDeadline)
     EXPECT_EQ(event->waitingStep, kNow + 500) << "a deadline before the due step moves to it";
 }
 
+TEST_F(EventSendActionsTest, AHideoutPassesToItsTraderUnderTheNextPirateNameAtAFreeSite)
+{
+    m_rules->hideoutSites.resize(3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        m_rules->hideoutSites[i].mapX = static_cast<std::int16_t>(10 * i + 5);
+        m_rules->hideoutSites[i].mapY = 7;
+    }
+    Database::World& w = world();
+    Database::Trader& pirate = *w.traders()[0];
+    std::vector<Core::RefPtr<Database::Hideout>> hideouts;
+    for (std::uint8_t site : {0, 2}) {
+        auto hideout = Core::makeRef<Database::Hideout>();
+        hideout->attachData(&w, site, Core::makeRef<Database::HideoutData>().get());
+        w.pirates().hideouts.push_back(hideout);
+        hideouts.push_back(hideout);
+    }
+    hideouts[0]->setResidentTrader(&pirate, 0);
+    w.pirates().value = 6;
+
+    Server::ServerActionHideoutTransfer* transfer = Server::ServerActionHideoutTransfer::create(m_server, *hideouts[0]);
+    ASSERT_NE(transfer, nullptr);
+    EXPECT_EQ(transfer->site(), 1) << "the one free site";
+    EXPECT_EQ(transfer->name().region, 8);
+    EXPECT_EQ(transfer->name().firstName, 255);
+    EXPECT_EQ(transfer->name().familyName, 6) << "the world's next pirate name";
+    EXPECT_EQ(w.pirates().value, 0u) << "without pirate names the counter starts again";
+    m_server.sendQueue().push(transfer);
+    flush();
+    EXPECT_EQ(pirate.kind, Database::Trader::kFirstPirateKind) << "the trader founded a clan";
+
+    // Every site taken: no transfer, and the names do not move on.
+    w.pirates().value = 3;
+    auto third = Core::makeRef<Database::Hideout>();
+    third->attachData(&w, 1, Core::makeRef<Database::HideoutData>().get());
+    w.pirates().hideouts.push_back(third);
+    EXPECT_EQ(Server::ServerActionHideoutTransfer::create(m_server, *hideouts[1]), nullptr);
+    EXPECT_EQ(w.pirates().value, 3u);
+}
+
 TEST(EventSendActionsRuleWorldTest, TheClientsGetEveryNewRecord)
 {
     using Queue = std::function<void(Server::ServerData&, Database::World&)>;
@@ -199,6 +240,24 @@ TEST(EventSendActionsRuleWorldTest, TheClientsGetEveryNewRecord)
         world.run(queue);
         EXPECT_TRUE(world.clientAgrees()) << what;
     }
+}
+
+TEST(EventSendActionsRuleWorldTest, TheClientsSeeAHideoutPassToItsTrader)
+{
+    RuleWorld world([](TestSupport::TestWorld& plan) {
+        Database::World& w = plan.world();
+        auto hideout = Core::makeRef<Database::Hideout>();
+        hideout->attachData(&w, 0, Core::makeRef<Database::HideoutData>().get());
+        hideout->setResidentTrader(&plan.traderAt(2), 0);
+        w.pirates().hideouts.push_back(hideout);
+    });
+    world.run([](Server::ServerData& server, Database::World& w) {
+        Server::ServerActionHideoutTransfer* transfer =
+            Server::ServerActionHideoutTransfer::create(server, *w.pirates().hideouts.at(0));
+        ASSERT_NE(transfer, nullptr) << "the data set has free hideout sites";
+        queueAction(server, transfer);
+    });
+    EXPECT_TRUE(world.clientAgrees());
 }
 
 } // namespace

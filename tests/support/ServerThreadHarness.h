@@ -60,7 +60,8 @@ namespace TestSupport {
 // the server's own actions noted.
 class ClientDouble {
 public:
-    ClientDouble() : m_context(nullptr, &m_translation)
+    // The rule tables, which some shared actions read when they apply, are the server's.
+    explicit ClientDouble(const Shared::DataMgr* rules = nullptr) : m_context(nullptr, &m_translation, rules)
     {
         m_queue.setCreator(Shared::Sv2ClActionType::SyncWorld, [this] { return new WholeWorld(*this); });
         m_queue.add<Server::ServerActionSystemPause>();
@@ -502,7 +503,7 @@ private:
     void serve(const Shared::DataMgr& rules)
     {
         Server::ServerData server(rules);
-        ClientDouble client;
+        ClientDouble client(&rules);
         m_server = &server;
         m_client = &client;
         while (true) {

@@ -32,6 +32,9 @@ public:
 
     void execute(ActionContext& context) override { apply(context); }
 
+    const Database::NameBytes& name() const { return m_bytes; }
+    std::uint8_t site() const { return m_site; }
+
 private:
     Core::RefPtr<Database::Trader> m_trader;
     Core::RefPtr<Database::Hideout> m_hideout;
