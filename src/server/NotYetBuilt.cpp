@@ -14,12 +14,6 @@
 
 namespace Server {
 
-// The town's road planning: joining the open ends of its roads to the road network.
-std::uint32_t runTownRoads(ServerData&, EventTownRoads&)
-{
-    return 0;
-}
-
 // The convoy trade AI: trading in port, choosing the next port and sending the convoy on.
 std::uint32_t runConvoyTradeAi(ServerData&, EventConvoyTradeAi&)
 {
