@@ -31,6 +31,7 @@ struct Bench {
     TestSupport::FreshSingletons singletons;
     Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
     std::size_t largest = 0;
+    std::size_t segments = 0;
 
     Bench()
     {
@@ -42,6 +43,7 @@ struct Bench {
                 most = town->map.roads().segmentCount();
                 largest = i;
             }
+            segments = most;
             Database::takeApart(town.get());
         }
     }
@@ -123,6 +125,7 @@ void BM_BuildingActionsOnTheLargestTown(benchmark::State& state)
     const double withServer = std::chrono::duration<double>(serverTime).count();
     state.counters["server_share"] = shared > 0.0 ? withServer / shared : 0.0;
     state.counters["town"] = static_cast<double>(set.largest);
+    state.counters["road_segments"] = static_cast<double>(set.segments);
 }
 BENCHMARK(BM_BuildingActionsOnTheLargestTown)->Unit(benchmark::kMillisecond);
 
