@@ -8,6 +8,7 @@
 #include "server/GameSpeed.h"
 #include "server/OfficeRules.h"
 #include "server/ServerSeaMap.h"
+#include "server/ShipyardRules.h"
 #include "server/Simulation.h"
 #include "server/WorldInfoUpdate.h"
 #include "server/WorldRules.h"
@@ -352,6 +353,15 @@ void DbAccess::recomputeOfficeUpkeep(ServerData&, Database::Office&) {}
 void DbAccess::recomputeProductionFigures(ServerData&, Database::Office&) {}
 void DbAccess::raiseMerchantRankByOffices(ServerData&, Database::Office&) {}
 void DbAccess::setOfficeReviewStep(ServerData&, Database::Office&, std::uint32_t) {}
+// The ship types of a town's yard come with the shipyard rules.
+std::uint16_t DbAccess::researchedShipTypes(ServerData&, const Database::Town&)
+{
+    return 0;
+}
+std::uint16_t DbAccess::buildableShipTypes(ServerData&, const Database::Town&)
+{
+    return 0;
+}
 // The town's housing and workers come with the population rules.
 void DbAccess::shrinkTownToHousing(ServerData&, Database::Town&) {}
 void DbAccess::assignTownWorkers(ServerData&, Database::Town&) {}

@@ -38,6 +38,7 @@ class DbActionRoadCreate;
 class DbActionRoadExpand;
 class DbActionShipTrade;
 class DbActionTownCreateBuilding;
+class DbActionTownCreateShipYard;
 } // namespace Shared
 
 namespace Server {
@@ -174,6 +175,11 @@ struct ServerAddition<Shared::DbActionCreateShip> : NoServerAddition<Shared::DbA
 template <>
 struct ServerAddition<Shared::DbActionShipTrade> : NoServerAddition<Shared::DbActionShipTrade> {
     static void after(ServerActionDbUpdate<Shared::DbActionShipTrade>& action);
+};
+// A town's new shipyard takes the ship types the town may have built.
+template <>
+struct ServerAddition<Shared::DbActionTownCreateShipYard> : NoServerAddition<Shared::DbActionTownCreateShipYard> {
+    static void after(ServerActionDbUpdate<Shared::DbActionTownCreateShipYard>& action);
 };
 
 // ---- Helpers for the server's additions ----

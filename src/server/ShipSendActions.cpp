@@ -2,11 +2,14 @@
 
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
+#include "database/Fleet/ShipYard.h"
 #include "database/SeaMap/Hideout.h"
+#include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
 #include "server/EventRules.h"
 #include "server/LogicEvent.h"
 #include "server/ServerMessages.h"
+#include "server/ShipyardRules.h"
 
 #include <algorithm>
 #include <memory>
@@ -46,6 +49,24 @@ void ServerAddition<Shared::DbActionShipTrade>::after(ServerActionDbUpdate<Share
     if (Database::Ship* ship = action.ship()) {
         post(action.server(), new ObjectMessage<Database::Ship>(MessageCode::ShipTraded, ship));
     }
+}
+
+// ---- A town's shipyard ----
+
+void ServerAddition<Shared::DbActionTownCreateShipYard>::after(
+    ServerActionDbUpdate<Shared::DbActionTownCreateShipYard>& action)
+{
+    Database::Town* town = action.town();
+    Database::ShipYard* yard = action.yard();
+    if (town == nullptr || yard == nullptr) {
+        return;
+    }
+    ServerData& server = action.server();
+    if (yard->buildClock() != 0) {
+        yard->setBuildClock(0);
+    }
+    yard->setShortA(DbAccess::researchedShipTypes(server, *town));
+    yard->setShortB(DbAccess::buildableShipTypes(server, *town));
 }
 
 // ---- Destroy ships ----

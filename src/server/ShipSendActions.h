@@ -8,6 +8,7 @@
 #include "shared/DbAction/Ship/DbActionShipDestroy.h"
 #include "shared/DbAction/Ship/DbActionShipTrade.h"
 #include "shared/DbAction/Ship/DbActionShipTransfer.h"
+#include "shared/DbAction/Town/DbActionTownCreateShipYard.h"
 
 #include <vector>
 
@@ -25,6 +26,9 @@ using ServerActionCreateShip = ServerActionDbUpdate<Shared::DbActionCreateShip>;
 
 // A ship sold to or bought from a shipyard.
 using ServerActionShipTrade = ServerActionDbUpdate<Shared::DbActionShipTrade>;
+
+// A town's shipyard, with the ship types the town may have built.
+using ServerActionTownCreateShipYard = ServerActionDbUpdate<Shared::DbActionTownCreateShipYard>;
 
 // Ships come to an end: the first given, more with addShip.
 class ServerActionSendShipDestroy final : public ServerActionDbUpdate<Shared::DbActionShipDestroy> {

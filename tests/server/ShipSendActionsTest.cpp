@@ -202,6 +202,21 @@ TEST(ShipSendActionsWorldTest, TheClientFollowsEveryShipAction)
                                         server, player.convoys.front()->ships().back().get()));
     });
     EXPECT_TRUE(world.clientAgrees()) << "destroyed";
+    world.run([](Server::ServerData& server, Database::World& w) {
+        Database::Town& town = TestSupport::RuleWorld::town(w, 1);
+        ASSERT_FALSE(town.shipYard);
+        auto* action = new Server::ServerActionTownCreateShipYard(server);
+        action->set(&town);
+        Server::queueAction(server, action);
+    });
+    world.clientAgrees(); // the pass applies the step's actions
+    world.run([](Server::ServerData&, Database::World& w) {
+        Database::Town& town = TestSupport::RuleWorld::town(w, 1);
+        ASSERT_TRUE(town.shipYard);
+        EXPECT_EQ(town.shipYard->buildClock(), 0u);
+    });
+    world.clientAgrees();
+    EXPECT_TRUE(world.clientAgrees()) << "a town's new shipyard";
 }
 
 } // namespace
