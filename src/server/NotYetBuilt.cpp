@@ -2,12 +2,14 @@
 // nothing happened: 0, so the event finishes. The comment of each names the rule that replaces it;
 // a rule that is written moves out of this file into its own.
 #include "server/AiEvents.h"
-#include "server/BuildingSendActions.h"
+#include "server/BuildingRules.h"
 #include "server/ClientList.h"
 #include "server/ConvoyOrders.h"
 #include "server/EventRules.h"
 #include "server/GameSpeed.h"
+#include "server/OfficeRules.h"
 #include "server/ServerSeaMap.h"
+#include "server/ShipyardRules.h"
 #include "server/Simulation.h"
 #include "server/WorldInfoUpdate.h"
 #include "server/WorldRules.h"
@@ -329,11 +331,35 @@ void DbAccess::setRegionValue(ServerData&, Database::Town&, float) {}
 void DbAccess::redistributeCitizensAt70(ServerData&, Database::Town&) {}
 void DbAccess::triggerWarEldermanEvent(ServerData&) {}
 
-// The damage of a building comes with the building send actions.
-Shared::Sv2ClAction* ServerActionSendBuildingDamaged::create(ServerData&, Database::Building&)
+// The town's occupied area comes with the building-site rules.
+void DbAccess::updateOccupiedArea(ServerData&, Database::Town&) {}
+// A finished building's effects and its site's goods come with the building-effect rules.
+void DbAccess::applyBuildingEffect(ServerData&, Database::Building&) {}
+bool DbAccess::takeSiteGoods(ServerData&, Database::BuildingConstruction&)
 {
-    return nullptr;
+    return false;
 }
+// A building's roads come with the road-connection rules.
+void DbAccess::connectBuildingRoads(ServerData&, Database::Building&) {}
+// The offices' statistics, upkeep, production figures, review and the merchants' office ranks come
+// with the office rules.
+void DbAccess::refreshOfficeStatistics(ServerData&, Database::Office&) {}
+void DbAccess::recomputeOfficeUpkeep(ServerData&, Database::Office&) {}
+void DbAccess::recomputeProductionFigures(ServerData&, Database::Office&) {}
+void DbAccess::raiseMerchantRankByOffices(ServerData&, Database::Office&) {}
+void DbAccess::setOfficeReviewStep(ServerData&, Database::Office&, std::uint32_t) {}
+// The ship types of a town's yard come with the shipyard rules.
+std::uint16_t DbAccess::researchedShipTypes(ServerData&, const Database::Town&)
+{
+    return 0;
+}
+std::uint16_t DbAccess::buildableShipTypes(ServerData&, const Database::Town&)
+{
+    return 0;
+}
+// The town's housing and workers come with the population rules.
+void DbAccess::shrinkTownToHousing(ServerData&, Database::Town&) {}
+void DbAccess::assignTownWorkers(ServerData&, Database::Town&) {}
 
 // The towns' information comes with the market rules.
 void DbAccess::refreshTownInfo(ServerData&) {}

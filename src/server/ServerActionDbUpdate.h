@@ -41,6 +41,12 @@ class DbActionEventWorldCreate;
 class DbActionEventWorldTrekAttackCreate;
 class DbActionFollowConvoy;
 class DbActionHideoutCreate;
+class DbActionCreateShip;
+class DbActionRoadCreate;
+class DbActionRoadExpand;
+class DbActionShipTrade;
+class DbActionTownCreateBuilding;
+class DbActionTownCreateShipYard;
 } // namespace Shared
 
 namespace Server {
@@ -155,6 +161,34 @@ struct ServerAddition<Shared::DbActionHideoutCreate> : NoServerAddition<Shared::
     static void after(ServerActionDbUpdate<Shared::DbActionHideoutCreate>& action);
 };
 
+// A new building joins its town's economy; a road change starts the town's road planning.
+template <>
+struct ServerAddition<Shared::DbActionTownCreateBuilding> : NoServerAddition<Shared::DbActionTownCreateBuilding> {
+    static void after(ServerActionDbUpdate<Shared::DbActionTownCreateBuilding>& action);
+};
+template <>
+struct ServerAddition<Shared::DbActionRoadCreate> : NoServerAddition<Shared::DbActionRoadCreate> {
+    static void after(ServerActionDbUpdate<Shared::DbActionRoadCreate>& action);
+};
+template <>
+struct ServerAddition<Shared::DbActionRoadExpand> : NoServerAddition<Shared::DbActionRoadExpand> {
+    static void after(ServerActionDbUpdate<Shared::DbActionRoadExpand>& action);
+};
+
+// A new ship and a ship that changed hands are told to the missions.
+template <>
+struct ServerAddition<Shared::DbActionCreateShip> : NoServerAddition<Shared::DbActionCreateShip> {
+    static void after(ServerActionDbUpdate<Shared::DbActionCreateShip>& action);
+};
+template <>
+struct ServerAddition<Shared::DbActionShipTrade> : NoServerAddition<Shared::DbActionShipTrade> {
+    static void after(ServerActionDbUpdate<Shared::DbActionShipTrade>& action);
+};
+// A town's new shipyard takes the ship types the town may have built.
+template <>
+struct ServerAddition<Shared::DbActionTownCreateShipYard> : NoServerAddition<Shared::DbActionTownCreateShipYard> {
+    static void after(ServerActionDbUpdate<Shared::DbActionTownCreateShipYard>& action);
+};
 
 // The convoy send actions (ConvoySendActions.cpp).
 template <>

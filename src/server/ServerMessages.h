@@ -46,7 +46,7 @@ enum class MessageCode : std::uint8_t {
     TraderCandidate = 13,      // about a trader: it stands for election in a town; value the town's id
     TraderBecameMayor = 14,    // about a trader: it became a town's mayor; value the town's id
     ShipTransferred = 15,      // about a ship: it changed convoy
-    ShipTraded = 16,           // about a ship: it was bought or sold
+    ShipTraded = 16,           // about a ship: it was sold to or bought from a shipyard
     ShipCreated = 17,          // about a ship: it was made
     ConvoyCreated = 19,        // about a convoy: it was made
     ConvoyDestroyed = 20,      // about a convoy: it is gone

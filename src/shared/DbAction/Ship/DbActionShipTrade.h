@@ -34,6 +34,7 @@ public:
     void execute(ActionContext& context) override;
 
     bool sale() const { return m_sale; }
+    Database::Ship* ship() const { return m_ship.get(); }
 
 private:
     void sell();

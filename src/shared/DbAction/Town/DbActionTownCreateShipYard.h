@@ -33,6 +33,9 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Town* town() const { return m_town.get(); }
+    Database::ShipYard* yard() const { return m_yard.get(); }
+
 private:
     Core::RefPtr<Database::Town> m_town;
     Core::RefPtr<Database::ShipYard> m_yard;

@@ -1,0 +1,29 @@
+#pragma once
+// The rules of a town's building sites, building effects and road connections.
+#include <cstdint>
+
+namespace Database {
+class Building;
+class BuildingConstruction;
+class Town;
+} // namespace Database
+
+namespace Server {
+
+class ServerData;
+
+namespace DbAccess {
+
+// The town's occupied area, recomputed from its buildings.
+void updateOccupiedArea(ServerData& server, Database::Town& town);
+// What a finished building of its type does for its town and office.
+void applyBuildingEffect(ServerData& server, Database::Building& building);
+// The construction site takes the goods it still needs from the town's market; true when it has
+// all it needs.
+bool takeSiteGoods(ServerData& server, Database::BuildingConstruction& site);
+// The building's front joined to the town's roads.
+void connectBuildingRoads(ServerData& server, Database::Building& building);
+
+} // namespace DbAccess
+
+} // namespace Server

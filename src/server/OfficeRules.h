@@ -1,0 +1,33 @@
+#pragma once
+// The rules of a trader's offices and of the town's people around them.
+#include <cstdint>
+
+namespace Database {
+class Office;
+class Town;
+} // namespace Database
+
+namespace Server {
+
+class ServerData;
+
+namespace DbAccess {
+
+// The office's statistics, counted again from its buildings.
+void refreshOfficeStatistics(ServerData& server, Database::Office& office);
+// A player's office: the upkeep it pays, recomputed.
+void recomputeOfficeUpkeep(ServerData& server, Database::Office& office);
+// A town merchant's office: the production figures its businesses plan with.
+void recomputeProductionFigures(ServerData& server, Database::Office& office);
+// A town merchant rises in rank once the value of his offices reaches the next threshold.
+void raiseMerchantRankByOffices(ServerData& server, Database::Office& office);
+// The step at which the office's businesses are next reviewed.
+void setOfficeReviewStep(ServerData& server, Database::Office& office, std::uint32_t step);
+// The town's citizens reduced to what its housing holds.
+void shrinkTownToHousing(ServerData& server, Database::Town& town);
+// The town's workers assigned to its businesses again.
+void assignTownWorkers(ServerData& server, Database::Town& town);
+
+} // namespace DbAccess
+
+} // namespace Server

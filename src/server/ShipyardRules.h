@@ -1,0 +1,22 @@
+#pragma once
+// The rules of the towns' shipyards.
+#include <cstdint>
+
+namespace Database {
+class Town;
+}
+
+namespace Server {
+
+class ServerData;
+
+namespace DbAccess {
+
+// The ship types research has opened to the town, one bit per type.
+std::uint16_t researchedShipTypes(ServerData& server, const Database::Town& town);
+// The ship types the town's yard may build, one bit per type.
+std::uint16_t buildableShipTypes(ServerData& server, const Database::Town& town);
+
+} // namespace DbAccess
+
+} // namespace Server
