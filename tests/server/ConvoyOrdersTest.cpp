@@ -300,22 +300,22 @@ TEST_F(ConvoyOrdersTest, ATargetWithARouteButNoSpeedIsAtRest)
 
 // ---- Crews ----
 
-struct ShipSpec {
+struct ShipPlan {
     bool fighting;
     std::uint16_t required; // whole sailors
     std::uint32_t crew;     // thousandths
     std::uint8_t guns = 0;
 };
 
-Database::RecordArray<Database::Ship> makeShips(const std::vector<ShipSpec>& specs)
+Database::RecordArray<Database::Ship> makeShips(const std::vector<ShipPlan>& plans)
 {
     Database::RecordArray<Database::Ship> ships;
-    for (const ShipSpec& spec : specs) {
+    for (const ShipPlan& plan : plans) {
         auto ship = Core::makeRef<Database::Ship>();
-        ship->setFlag(spec.fighting);
-        ship->setValueS(spec.required);
-        ship->setValueR(spec.crew);
-        ship->setValueByte(spec.guns);
+        ship->setFlag(plan.fighting);
+        ship->setValueS(plan.required);
+        ship->setValueR(plan.crew);
+        ship->setValueByte(plan.guns);
         ships.push_back(ship);
     }
     return ships;
@@ -334,7 +334,7 @@ TEST(ConvoyCrewTest, AnUndermannedFightingShipGetsTheConvoysSailorsFirst)
 {
     struct Case {
         const char* what;
-        std::vector<ShipSpec> ships;
+        std::vector<ShipPlan> ships;
         std::vector<std::uint32_t> after;
     };
     const Case cases[] = {
@@ -373,7 +373,7 @@ TEST(ConvoyCrewTest, CrewIsAddedToFightingShipsFirstAndTakenFromTheOthersFirst)
     struct Case {
         const char* what;
         bool add;
-        std::vector<ShipSpec> ships;
+        std::vector<ShipPlan> ships;
         std::uint32_t amount;
         std::vector<std::uint32_t> after;
         std::uint32_t left;
