@@ -1,13 +1,14 @@
 #include "server/EventQueue.h"
 
 #include "core/Report.h"
+#include "server/ServerData.h"
 
 #include <unordered_map>
 
 namespace Server {
 
 namespace {
-constexpr std::uint32_t kServerReport = 40010;
+constexpr std::uint32_t kServerReport = ServerData::kReportChannel;
 }
 
 void EventQueue::insert(std::unique_ptr<Event> event)

@@ -225,13 +225,13 @@ void ServerActionGamePause::execute(Shared::ActionContext&)
     }
     const std::uint8_t slot = actingSlot(m_slot);
     const bool set = m_set == 1;
-    if ((m_bits & kClientReasons) != 0) {
+    if ((m_bits & ServerData::kClientPauseReasons) != 0) {
         if (ClientRecord* client = s->clients().at(slot)) {
             client->pauseBits = set ? client->pauseBits | m_bits : client->pauseBits & ~std::uint32_t{m_bits};
         }
         queueAction(*s, new ServerActionDbUpdate<Shared::DbActionGamePauseInfo>(*s, slot, 0));
     }
-    Core::raiseReport(kReportChannel, ".\\Action\\Receive\\ServerActionGame.cpp", 0,
+    Core::raiseReport(ServerData::kReportChannel, ".\\Action\\Receive\\ServerActionGame.cpp", 0,
                       "Server::ServerActionGamePause::execute", "Server pause %u %u %u", unsigned{slot},
                       unsigned{m_bits}, set ? 1u : 0u);
     DbAccess::updateGamePause(*s);

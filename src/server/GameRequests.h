@@ -175,9 +175,6 @@ private:
 class ServerActionGamePause final : public FieldRequest<ServerActionGamePause> {
 public:
     static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::GamePause;
-    // The reasons a client may hold: bit 4 and up; the system's own two are the server's.
-    static constexpr std::uint8_t kClientReasons = 0xFC;
-    static constexpr std::uint32_t kReportChannel = 40010;
 
     ServerActionGamePause() = default;
     ServerActionGamePause(std::uint8_t set, std::uint8_t bits, std::uint8_t slot) : m_set(set), m_bits(bits), m_slot(slot)

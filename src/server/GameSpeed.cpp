@@ -15,10 +15,9 @@ constexpr std::int32_t kFastestOrdinary = 3; // "GAMESPEED_5"
 constexpr std::int32_t kFastNormal = 4;      // "GAMESPEED_10"
 constexpr std::int32_t kFastBattle = 10;     // "BATTLESPEED_5"
 
-constexpr std::uint32_t kServerReport = 40010;
 // The reasons a client may report: the system's own pause and a sea battle's decision are the
 // server's alone.
-constexpr std::uint32_t kClientReasons = 0xFC;
+constexpr std::uint32_t kClientReasons = ServerData::kClientPauseReasons;
 constexpr std::uint32_t kTradePause = 0x20;
 
 bool isFast(std::int32_t index) { return index == 4 || index == 5 || index == 10; }
@@ -74,7 +73,7 @@ std::uint32_t updateGamePause(ServerData& server)
     const std::uint32_t reasons = server.pauseReasons();
     const std::uint32_t set = wanted & ~reasons;
     const std::uint32_t clear = reasons & ~wanted & kClientReasons;
-    Core::raiseReport(kServerReport, ".\\DbAccess\\DbAccess", 1099, "Server::DbAccess::updateGamePause",
+    Core::raiseReport(ServerData::kReportChannel, ".\\DbAccess\\DbAccess", 1099, "Server::DbAccess::updateGamePause",
                       "Server pause sets +%u -%u", set, clear);
     if (set == 0 && clear == 0) {
         return 1;

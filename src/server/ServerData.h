@@ -35,6 +35,10 @@ public:
     // battle awaiting its decision; the clients' reasons are the bits from 4 up.
     static constexpr std::uint32_t kSystemPause = 0x1;
     static constexpr std::uint32_t kSeaBattlePause = 0x2;
+    // The reasons a client may hold: every one but the server's own two.
+    static constexpr std::uint32_t kClientPauseReasons = 0xFC;
+    // The report channel of the server's own lines.
+    static constexpr std::uint32_t kReportChannel = 40010;
 
     // The rule tables serve the server as long as it lives.
     explicit ServerData(const Shared::DataMgr& rules);

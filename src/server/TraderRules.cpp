@@ -1,6 +1,7 @@
 #include "server/TraderRules.h"
 
 #include "database/Events/Event.h"
+#include "database/Events/EventWorldDiscovery.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
 #include "database/Fleet/Trek.h"
@@ -37,7 +38,7 @@ namespace {
 
 // Reaching this rank sets the world's discovery event going, once per world.
 constexpr std::uint8_t kDiscoveryRank = 6;
-constexpr std::uint32_t kDiscoveryEventKind = 15;
+constexpr std::uint8_t kDiscoveryEventKind = Database::EventWorldDiscovery::kKind;
 
 // A convoy's mode while it runs its trade route, and the bit of a cart train's flag byte that
 // says the same.

@@ -42,7 +42,7 @@ std::vector<std::string> g_reports;
 
 void recordReport(std::uint32_t code, int level, const char* text, int length)
 {
-    if (code == Server::ServerActionGamePause::kReportChannel && level == Core::ReportLevelReport) {
+    if (code == Server::ServerData::kReportChannel && level == Core::ReportLevelReport) {
         std::lock_guard lock(g_reportMutex);
         g_reports.emplace_back(text, static_cast<std::size_t>(length));
     }
