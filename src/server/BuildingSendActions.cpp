@@ -5,15 +5,23 @@
 #include "database/Towns/Town.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/Trader.h"
+#include "database/Battles/TownBattle.h"
 #include "server/AiEvents.h"
 #include "server/BuildingRules.h"
+#include "server/ClientList.h"
+#include "server/EventRules.h"
+#include "server/LogicEvent.h"
 #include "server/OfficeRules.h"
 #include "server/ServerMessages.h"
+#include "server/SyncSet.h"
 #include "server/TownRules.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAction/TownBattle/DbActionTownBattleCreate.h"
 #include "shared/DbAction/TownMap/DbActionTownMapPredefAdd.h"
+#include "shared/Roads/PathHelpers.h"
 #include "shared/Roads/Placement.h"
 #include "shared/Roads/RoadPathCommit.h"
+#include "shared/Roads/RoadPlan.h"
 
 #include <array>
 #include <memory>
@@ -40,6 +48,11 @@ constexpr std::uint32_t kReviewDelay = 2560;
 constexpr std::uint32_t kPredefinedSiteKind = 3;
 constexpr std::int32_t kOutsideMap = 5;
 constexpr std::uint8_t kUnlocked = 0;
+// A row of buildings: the two sides a neighbour joins at (link slots 0 and 1), one row width
+// apart.
+constexpr std::uint8_t kRowSides = 2;
+constexpr float kRowWidth = 12.025f;
+constexpr std::uint8_t kChronicleSiege = 11;
 
 // What taking a building down means for its town and office.
 enum class BuildingClass { Other, Housing, Production, ChainProduction };
@@ -96,6 +109,17 @@ void giveBackPredefinedSite(ServerData& server, const Building& building)
             return;
         }
     }
+}
+
+// A town whose school was taken down before it opened keeps the mark of it, once.
+void markSchoolLost(Town& town)
+{
+    if (town.status.byteA != 0) {
+        return;
+    }
+    town.status.byteA = 1;
+    town.status.changeWord |= Database::TownStatus::kByteAChanged;
+    town.markChanged(Town::kStatusChanged);
 }
 
 // A linked business of a chain left without any link stands alone again.
@@ -180,6 +204,60 @@ ServerActionTownCreateBuilding* DbAccess::fillCreateBuilding(ServerData& server,
                                               static_cast<std::int32_t>(stamp));
 }
 
+void DbAccess::fillCreateBuildingSite(ServerActionTownCreateBuilding& action, const Shared::RoadPlan& plan)
+{
+    using Neighbour = Shared::DbActionTownCreateBuilding;
+    action.setSite(Database::Pose{plan.position[0], plan.position[1], plan.position[2]}, plan.road,
+                   static_cast<std::uint16_t>(plan.edge));
+    if (auto* neighbour = dynamic_cast<Building*>(plan.record.get())) {
+        action.setNeighbour(0, neighbour, static_cast<std::uint8_t>(plan.countA), static_cast<std::uint8_t>(plan.countB));
+    } else {
+        action.setNeighbour(0, nullptr, Neighbour::kNoSlot, Neighbour::kNoSlot);
+    }
+    action.setNeighbour(1, nullptr, Neighbour::kNoSlot, Neighbour::kNoSlot);
+}
+
+bool DbAccess::linkNeighbourBuilding(const Shared::RoadPlan& site, ServerActionTownCreateBuilding& action)
+{
+    using Shared::DbActionTownCreateBuilding;
+    Town* town = action.town();
+    if (town == nullptr || site.road == Building::kNoIndex) {
+        return false;
+    }
+    // The entry of the action still free.
+    std::size_t entry = 0;
+    while (entry < 2 && action.neighbour(entry).building) {
+        ++entry;
+    }
+    if (entry == 2) {
+        return false;
+    }
+    Database::CollisionBox plot;
+    plot.setFromPose(Database::Pose{site.position[0], site.position[1], site.position[2]}, action.type());
+    const Database::Vector2 centre = plot.getCentre();
+    for (const auto& candidate : town->buildings) {
+        if (!candidate || candidate->road != static_cast<std::int16_t>(site.road) ||
+            candidate.get() == action.neighbour(0).building.get()) {
+            continue;
+        }
+        for (std::uint8_t side = 0; side < kRowSides; ++side) {
+            if (candidate->links[side]) {
+                continue;
+            }
+            // The plot a row continues with on that side: the building's own, one row width over.
+            Database::CollisionBox beside = candidate->plot;
+            const Database::Vector2 across = kRowWidth * Shared::DbAccessRoads::normal(beside, side == 0 ? 1 : 3);
+            beside.translate(across.x, across.y);
+            if (beside.containsPoint(centre)) {
+                const auto own = static_cast<std::uint8_t>(1 - side);
+                action.setNeighbour(entry, candidate.get(), side, own);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void ServerAddition<Shared::DbActionTownCreateBuilding>::after(
     ServerActionDbUpdate<Shared::DbActionTownCreateBuilding>& action)
 {
@@ -252,6 +330,7 @@ void ServerActionSendBuildingDestroy::execute(Shared::ActionContext& context)
     if (town) {
         if (type == BuildingTable::kSchool && town->status.universityState == kSchoolOpen) {
             town->setUniversityState(0);
+            markSchoolLost(*town);
         } else if (type == BuildingTable::kCoinage) {
             town->setStickyFlags(town->stickyFlags & ~kCoinageClearedFlags);
         }
@@ -278,6 +357,9 @@ void ServerActionSendBuildingDestroy::execute(Shared::ActionContext& context)
     }
     if (office) {
         DbAccess::refreshOfficeStatistics(server, *office);
+        if (SyncSet* sync = server.clients().syncSet()) {
+            sync->addOffice(office.get());
+        }
     }
     if (kind == BuildingClass::Housing) {
         DbAccess::shrinkTownToHousing(server, *town);
@@ -454,6 +536,27 @@ void ServerAddition<Shared::DbActionRoadCreate>::after(ServerActionDbUpdate<Shar
 void ServerAddition<Shared::DbActionRoadExpand>::after(ServerActionDbUpdate<Shared::DbActionRoadExpand>& action)
 {
     planTownRoads(action.server(), action.town());
+}
+
+// ---- Town battle ----
+
+void ServerAddition<Shared::DbActionTownBattleCreate>::after(
+    ServerActionDbUpdate<Shared::DbActionTownBattleCreate>& action)
+{
+    Database::TownBattle* battle = action.battle();
+    Town* town = battle != nullptr ? battle->town() : nullptr;
+    if (town == nullptr || town->townBattle.get() != battle) {
+        return;
+    }
+    ServerData& server = action.server();
+    insertEventIn<LogicEvent<Town, kTownBattle>>(server, 1, town);
+    // The clients take the first tower's figure again with the battle.
+    auto& towers = battle->towers();
+    if (!towers.empty()) {
+        towers.front().setRealA(towers.front().realA);
+        battle->markChanged(Database::TownBattle::kChangeTowers);
+    }
+    writeChronicle(server, town->getWorld(), kChronicleSiege, 0, town->region, town->index);
 }
 
 } // namespace Server

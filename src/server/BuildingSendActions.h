@@ -25,6 +25,7 @@ struct Pose;
 namespace Shared {
 class DataMgr;
 struct CostRecord;
+struct RoadPlan;
 } // namespace Shared
 
 namespace Server {
@@ -139,6 +140,14 @@ namespace DbAccess {
 ServerActionTownCreateBuilding* fillCreateBuilding(ServerData& server, Database::Town& town,
                                                    Database::Office* office, const Database::Pose& site,
                                                    std::uint8_t type, bool underConstruction);
+
+// The building takes the place the plan found for it, the plan's neighbour (whose row it
+// continues) as its first link with the plan's two slot numbers, no second link, and the road and
+// edge of the plan.
+void fillCreateBuildingSite(ServerActionTownCreateBuilding& action, const Shared::RoadPlan& plan);
+// A building of the site's road whose row the new building continues at a free side becomes the
+// action's next free neighbour, joined side to side; false when there is none or both are taken.
+bool linkNeighbourBuilding(const Shared::RoadPlan& site, ServerActionTownCreateBuilding& action);
 
 } // namespace DbAccess
 

@@ -12,13 +12,13 @@
 #include "database/Events/EventWorldTrekAttack.h"
 #include "database/Fleet/Convoy.h"
 #include "database/SeaMap/Hideout.h"
-#include "database/World/World.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/GoodsContainer.h"
 #include "database/World/World.h"
 #include "server/DbEvent.h"
 #include "server/RuntimeEvents.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/Map/NavMap.h"
 #include "shared/Names/NameMgr.h"
 
 #include <algorithm>
@@ -153,6 +153,36 @@ ServerActionHideoutTransfer* ServerActionHideoutTransfer::create(ServerData& ser
     counter = counter + 1 >= count ? 0 : counter + 1;
     const std::uint8_t site = free[server.random().nextUInt32() % free.size()];
     return new ServerActionHideoutTransfer(server, hideout.getResidentTrader(), &hideout, name, site);
+}
+
+void DbAccess::randomHideoutSite(ServerData& server, const Database::World& world, Shared::MapPoint& site)
+{
+    const auto& sites = server.rules().hideoutSites;
+    const auto& hideouts = world.pirates().hideouts;
+    std::vector<std::size_t> free;
+    for (std::size_t i = 0; i < sites.size(); ++i) {
+        const Database::SeaMapCell cell{static_cast<std::uint16_t>(sites[i].mapX),
+                                        static_cast<std::uint16_t>(sites[i].mapY)};
+        // A site is taken by the hideout that holds it and by any other standing on its cell.
+        const bool taken = std::any_of(hideouts.begin(), hideouts.end(), [i, cell](const auto& hideout) {
+            return hideout && (hideout->index == i || hideout->mapNode.cell() == cell);
+        });
+        if (!taken) {
+            free.push_back(i);
+        }
+    }
+    const Shared::NavMap* nav = Shared::NavMap::instance();
+    if (free.empty()) {
+        if (nav != nullptr) {
+            nav->randomWaterPosition(server.random(), site);
+        }
+        return;
+    }
+    const Shared::HideoutSite& chosen = sites[free[server.random().nextUInt32() % free.size()]];
+    site = {static_cast<std::uint16_t>(chosen.mapX), static_cast<std::uint16_t>(chosen.mapY)};
+    if (nav != nullptr && !nav->isWater(site)) {
+        nav->findNearestWater(site);
+    }
 }
 
 void ServerAddition<Shared::DbActionEventTownCreate>::after(ServerActionDbUpdate<Shared::DbActionEventTownCreate>& action)

@@ -9,6 +9,7 @@
 #include "shared/DbAction/Event/DbActionEventWorldTrekAttackCreate.h"
 #include "shared/DbAction/Hideout/DbActionHideoutCreate.h"
 #include "shared/DbAction/Hideout/DbActionHideoutTransfer.h"
+#include "shared/Map/MapPoint.h"
 
 #include <cstdint>
 
@@ -77,5 +78,14 @@ private:
     {
     }
 };
+
+namespace DbAccess {
+
+// A place for a new hideout of the world: one of the rules' hideout sites that no hideout holds
+// and no hideout stands on, drawn at random; with none free, a random water cell. A site on land
+// is moved to the nearest water.
+void randomHideoutSite(ServerData& server, const Database::World& world, Shared::MapPoint& site);
+
+} // namespace DbAccess
 
 } // namespace Server

@@ -1,6 +1,7 @@
 #include "server/ServerActionDbUpdate.h"
 
 #include "server/MessageActions.h"
+#include "shared/DbAction/World/DbActionWorldChronicle.h"
 
 namespace Server {
 
@@ -23,6 +24,18 @@ void sendUserMessage(ServerData& server, Database::Trader* trader, std::uint8_t 
 void sendVideo(ServerData& server, Database::Trader* trader, Video video, std::uint32_t parameter)
 {
     queueAction(server, new ServerActionMessageVideo(trader, video, parameter));
+}
+
+void writeChronicle(ServerData& server, Database::World* world, std::uint8_t kind, std::uint32_t value,
+                    std::uint16_t word, std::uint8_t byte)
+{
+    if (world == nullptr) {
+        return;
+    }
+    // The shared line itself: it carries no server work.
+    auto* line = new Shared::DbActionWorldChronicle(world);
+    line->set(kind, value, word, byte);
+    server.sendQueue().push(line);
 }
 
 } // namespace Server

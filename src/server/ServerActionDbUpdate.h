@@ -24,9 +24,11 @@
 
 namespace Database {
 class Trader;
-}
+class World;
+} // namespace Database
 
 namespace Shared {
+class DbActionAutoTradeRoute;
 class DbActionConvoyBlockade;
 class DbActionConvoyDestroy;
 class DbActionConvoyIntoPort;
@@ -45,6 +47,7 @@ class DbActionCreateShip;
 class DbActionRoadCreate;
 class DbActionRoadExpand;
 class DbActionShipTrade;
+class DbActionTownBattleCreate;
 class DbActionTownCreateBuilding;
 class DbActionTownCreateShipYard;
 } // namespace Shared
@@ -227,6 +230,18 @@ struct ServerAddition<Shared::DbActionConvoyPirateAi> : NoServerAddition<Shared:
     static void after(ServerActionDbUpdate<Shared::DbActionConvoyPirateAi>& action);
 };
 
+// A cart train's new route keeps only the stops its land routes reach (RouteSendActions.cpp).
+template <>
+struct ServerAddition<Shared::DbActionAutoTradeRoute> : NoServerAddition<Shared::DbActionAutoTradeRoute> {
+    static void after(ServerActionDbUpdate<Shared::DbActionAutoTradeRoute>& action);
+};
+
+// A siege that starts runs its first battle step at once (BuildingSendActions.cpp).
+template <>
+struct ServerAddition<Shared::DbActionTownBattleCreate> : NoServerAddition<Shared::DbActionTownBattleCreate> {
+    static void after(ServerActionDbUpdate<Shared::DbActionTownBattleCreate>& action);
+};
+
 // ---- Helpers for the server's additions ----
 
 // The step that lies `steps` after the world's current step (counted from 0 without a world).
@@ -261,5 +276,9 @@ void sendUserMessage(ServerData& server, Database::Trader* trader, std::uint8_t 
                      std::uint8_t first, std::int32_t value);
 // A video for the trader's player; without a trader, for every player.
 void sendVideo(ServerData& server, Database::Trader* trader, Video video, std::uint32_t parameter);
+// A line of the world's chronicle, dated today; in the chronicle the moment it is queued, so the
+// next line looks at it. Nothing without a world.
+void writeChronicle(ServerData& server, Database::World* world, std::uint8_t kind, std::uint32_t value,
+                    std::uint16_t word, std::uint8_t byte);
 
 } // namespace Server

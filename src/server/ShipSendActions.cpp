@@ -6,6 +6,7 @@
 #include "database/SeaMap/Hideout.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
+#include "server/ConvoyOrders.h"
 #include "server/EventRules.h"
 #include "server/LogicEvent.h"
 #include "server/ServerMessages.h"
@@ -22,18 +23,6 @@ namespace {
 constexpr std::uint32_t kRepairOrdered = 1;
 
 } // namespace
-
-void DbAccess::dropPiracyWithoutFighters(Database::Convoy& convoy)
-{
-    const Database::Trader* owner = convoy.owner();
-    if (owner == nullptr || owner->kind != Database::Trader::kHumanPlayer ||
-        (convoy.flagWord() & Database::Convoy::kStateFlag) == 0) {
-        return;
-    }
-    if (convoy.countFlaggedShips() == 0) {
-        convoy.setStateFlag(false);
-    }
-}
 
 // ---- Create ship, ship trade ----
 
@@ -89,7 +78,7 @@ void ServerActionSendShipDestroy::execute(Shared::ActionContext& context)
     }
     ServerActionDbUpdate::execute(context);
     for (const auto& convoy : losing) {
-        DbAccess::dropPiracyWithoutFighters(*convoy);
+        DbAccess::updateFightingFlag(*convoy);
     }
 }
 
@@ -116,7 +105,8 @@ void ServerActionSendShipTransfer::execute(Shared::ActionContext& context)
     const Core::RefPtr<Database::Convoy> left = ship.flag() ? ship.convoy() : nullptr;
     ServerActionDbUpdate::execute(context);
     if (left && left.get() != ship.convoy()) {
-        DbAccess::dropPiracyWithoutFighters(*left);
+        DbAccess::updateFightingFlag(*left);
+        DbAccess::distributeCrew(*left);
     }
     if (ship.valueQ() != 0) {
         ServerData& server = this->server();

@@ -50,11 +50,4 @@ private:
     Core::RefPtr<Database::Ship> m_ship;
 };
 
-namespace DbAccess {
-
-// A player's convoy that has none of its ships fighting any more gives up piracy.
-void dropPiracyWithoutFighters(Database::Convoy& convoy);
-
-} // namespace DbAccess
-
 } // namespace Server

@@ -8,7 +8,6 @@
 #include "server/WorldRules.h"
 #include "services/serialization/ObjectBytes.h"
 #include "shared/Data/Files/DataMgr.h"
-#include "shared/DbAction/World/DbActionWorldChronicle.h"
 #include "database/Battles/Projectile.h"
 #include "database/Battles/SeaBattle.h"
 #include "database/Battles/TrekBattle.h"
@@ -199,11 +198,8 @@ void runChronicleEntry(ServerData& server, std::int32_t row)
     if ((entry.campaignMask >> world->settingB() & 1) == 0) {
         return;
     }
-    // The shared line itself, not the server's form: it carries no server work and is in the
-    // chronicle the moment it is queued, before the row's own actions.
-    auto* line = new Shared::DbActionWorldChronicle(world);
-    line->set(kChronicleKind, static_cast<std::uint32_t>(row), 0, entry.video);
-    server.sendQueue().push(line);
+    // In the chronicle before the row's own actions.
+    writeChronicle(server, world, kChronicleKind, static_cast<std::uint32_t>(row), 0, entry.video);
     if (entry.action == kEndsHere) {
         return;
     }

@@ -28,7 +28,6 @@
 #include "shared/DbAction/Event/DbActionEventEldermanEventUpdate.h"
 #include "shared/DbAction/Town/DbActionTownCreateBalance.h"
 #include "shared/DbAction/Town/DbActionTownRemoveBalance.h"
-#include "shared/DbAction/World/DbActionWorldChronicle.h"
 
 #include <algorithm>
 #include <array>
@@ -112,15 +111,9 @@ std::uint8_t& hospitalCount(Database::Town& town)
 
 // A line of the world chronicle about the town, in the chronicle the moment it is queued (the
 // next line of the same kind looks at it); nothing without a world.
-void writeChronicle(ServerData& server, Database::Town& town, std::uint8_t kind)
+void writeTownChronicle(ServerData& server, Database::Town& town, std::uint8_t kind)
 {
-    Database::World* world = town.getWorld();
-    if (world == nullptr) {
-        return;
-    }
-    auto* line = new Shared::DbActionWorldChronicle(world);
-    line->set(kind, 0, 0, town.index);
-    server.sendQueue().push(line);
+    writeChronicle(server, town.getWorld(), kind, 0, 0, town.index);
 }
 
 // A status event of the town that clears the status bits when it comes due, kept in the
@@ -180,7 +173,7 @@ void startTownFire(ServerData& server, Database::Town& town, Database::Building*
     if (town.actAlq > kFireMoodThreshold) {
         town.setPercentValue(static_cast<std::uint32_t>(town.actAlq - kFireMoodLoss));
     }
-    writeChronicle(server, town, kChronicleFire);
+    writeTownChronicle(server, town, kChronicleFire);
     town.dataPart->events.emplace_back(fire.get());
     insertEventIn<DbEvent<Database::Town, Database::EventTownFire>>(server, 1, &town, fire.get());
 }
@@ -191,7 +184,7 @@ void startTownPlague(ServerData& server, Database::Town& town)
         return;
     }
     town.setStatusFlag2(true);
-    writeChronicle(server, town, kChroniclePlague);
+    writeTownChronicle(server, town, kChroniclePlague);
     const std::uint32_t r = server.random().nextUInt32();
     scheduleStatusEnd(server, town, kStatusPlague, kPlagueSteps + r % kPlagueSteps);
 }
@@ -203,7 +196,7 @@ void startTownRats(ServerData& server, Database::Town& town)
         return;
     }
     town.setStatusFlag4(true);
-    writeChronicle(server, town, kChronicleRats);
+    writeTownChronicle(server, town, kChronicleRats);
     const std::uint32_t r = server.random().nextUInt32();
     scheduleStatusEnd(server, town, kStatusRats, kRatsSteps + (r & kRatsRandomMask));
 
@@ -233,21 +226,21 @@ void setTownWeather(ServerData& server, Database::Town& town, std::uint8_t type,
         const std::uint32_t difficulty = world->settingA();
         switch (type) {
         case kWeatherDrought:
-            writeChronicle(server, town, kChronicleDrought);
+            writeTownChronicle(server, town, kChronicleDrought);
             break;
         case kWeatherStormy:
-            writeChronicle(server, town, kChronicleStorm);
+            writeTownChronicle(server, town, kChronicleStorm);
             break;
         case kWeatherIceSun:
         case kWeatherIceSun + 1:
         case kWeatherSnow:
             if (difficulty != 0 && current < kWeatherIceSun && !recentColdSpell(*world)) {
-                writeChronicle(server, town, kChronicleColdSpell);
+                writeTownChronicle(server, town, kChronicleColdSpell);
             }
             break;
         case kWeatherSnowstorm:
             if (difficulty > 0) {
-                writeChronicle(server, town, kChronicleSnowstorm);
+                writeTownChronicle(server, town, kChronicleSnowstorm);
             } else {
                 // The easiest level is spared the storm: it gets snow, and nobody writes of it.
                 type = kWeatherSnow;
@@ -293,7 +286,7 @@ void raiseTownToRank3(ServerData& server, Database::Town& town)
         return;
     }
     town.setRankValue(kFinalRank);
-    writeChronicle(server, town, kChronicleRank3);
+    writeTownChronicle(server, town, kChronicleRank3);
     post(server, new ObjectMessage<Database::Town>(MessageCode::TownRankRaised, &town, 0));
     if (town.markerCount > 0) {
         town.setMarkerCount(0);

@@ -3,16 +3,25 @@
 #include "ServerFixture.h"
 
 #include "database/DatabaseTypes.h"
+#include "database/Battles/TownBattle.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
+#include "database/Towns/Sovereign.h"
 #include "database/Towns/Town.h"
 #include "database/World/World.h"
 #include "server/AiEvents.h"
+#include "server/EventRules.h"
+#include "server/LogicEvent.h"
 #include "server/BuildingSendActions.h"
 #include "server/ServerMessages.h"
 #include "server/Simulation.h"
+#include "server/SyncSet.h"
+#include "server/ClientList.h"
 #include "server/TownRules.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAction/TownBattle/DbActionTownBattleCreate.h"
+#include "shared/Roads/PathHelpers.h"
+#include "shared/Roads/RoadPlan.h"
 #include "support/RuleWorld.h"
 #include "support/Singletons.h"
 #include "support/TestWorld.h"
@@ -297,8 +306,20 @@ TEST_F(BuildingSendActionsTest, TakingDownASchoolOrCoinageClearsWhatItGaveTheTow
     start();
     Building& school = addBuilding(kSchool);
     town(0).setUniversityState(1);
+    town(0).status.changeWord = 0;
     send(new Server::ServerActionSendBuildingDestroy(m_server, &school));
     EXPECT_EQ(town(0).status.universityState, 0);
+    EXPECT_EQ(town(0).status.byteA, 1) << "the town keeps the mark of a school lost before it opened";
+    EXPECT_NE(town(0).status.changeWord & Database::TownStatus::kByteAChanged, 0u);
+    EXPECT_NE(town(0).changeBits() & Database::Town::kStatusChanged, 0u);
+
+    // A school that ran longer leaves no mark; the mark is set only once.
+    Building& running = addBuilding(kSchool);
+    town(0).setUniversityState(2);
+    town(0).status.byteA = 0;
+    send(new Server::ServerActionSendBuildingDestroy(m_server, &running));
+    EXPECT_EQ(town(0).status.byteA, 0);
+    EXPECT_EQ(town(0).status.universityState, 2);
 
     Building& coinage = addBuilding(Server::BuildingTable::kCoinage);
     town(0).addFlags(0x1000 | 0x10 | 0x800);
@@ -306,7 +327,150 @@ TEST_F(BuildingSendActionsTest, TakingDownASchoolOrCoinageClearsWhatItGaveTheTow
     EXPECT_EQ(town(0).stickyFlags & 0x1810u, 0x800u);
 
     send(new Server::ServerActionSendBuildingDestroy(m_server, nullptr));
-    EXPECT_EQ(m_heard.removedTypes.size(), 2u) << "nothing without a building";
+    EXPECT_EQ(m_heard.removedTypes.size(), 3u) << "nothing without a building";
+}
+
+TEST_F(BuildingSendActionsTest, AnOfficeThatLostABusinessOrHouseIsSentToTheClients)
+{
+    start();
+    m_server.clients().createSyncSet();
+    const Server::SyncSet& sync = *m_server.clients().syncSet();
+    Building& church = addBuilding(kChurch, {}, &office());
+    send(new Server::ServerActionSendBuildingDestroy(m_server, &church));
+    EXPECT_FALSE(sync.contains(&office())) << "a building that is neither business nor house";
+    Building& house = addBuilding(kHousing, {}, &office());
+    send(new Server::ServerActionSendBuildingDestroy(m_server, &house));
+    EXPECT_TRUE(sync.contains(&office()));
+}
+
+// ---- A building on a found site ----
+
+TEST_F(BuildingSendActionsTest, ABuildingOnAFoundSiteTakesThePlansPlaceNeighbourAndRoad)
+{
+    start();
+    Building& row = addBuilding(kHousing, {50.0f, 60.0f, 0.0f}, &office());
+    Shared::RoadPlan plan;
+    plan.position = {62.025f, 60.0f, 0.0f};
+    plan.road = 4;
+    plan.edge = 2;
+    plan.record = &row;
+    plan.countA = 1;
+    plan.countB = 0;
+    Server::ServerActionTownCreateBuilding* action =
+        Server::DbAccess::fillCreateBuilding(m_server, town(0), &office(), {}, kHousing, false);
+    action->setNeighbour(1, &row, 2, 2); // a stale second link the site does not keep
+    Server::DbAccess::fillCreateBuildingSite(*action, plan);
+    EXPECT_EQ(action->pose().x, 62.025f);
+    EXPECT_EQ(action->road(), 4);
+    EXPECT_EQ(action->edge(), 2);
+    EXPECT_EQ(action->neighbour(0).building.get(), &row);
+    EXPECT_EQ(action->neighbour(0).slotOfNew, 1);
+    EXPECT_EQ(action->neighbour(0).slotOfNeighbour, 0);
+    EXPECT_FALSE(action->neighbour(1).building);
+    EXPECT_EQ(action->neighbour(1).slotOfNew, Shared::DbActionTownCreateBuilding::kNoSlot);
+    const Core::RefPtr<Building> created(action->building());
+    send(action);
+    EXPECT_EQ(row.links[1].get(), created.get());
+    EXPECT_EQ(created->links[0].get(), &row);
+
+    // A plan without a neighbour leaves both entries free.
+    plan.record = nullptr;
+    const auto lone = Core::RefPtr<Server::ServerActionTownCreateBuilding>::adopt(
+        Server::DbAccess::fillCreateBuilding(m_server, town(0), &office(), {}, kHousing, false));
+    Server::DbAccess::fillCreateBuildingSite(*lone, plan);
+    EXPECT_FALSE(lone->neighbour(0).building);
+    EXPECT_EQ(lone->neighbour(0).slotOfNew, Shared::DbActionTownCreateBuilding::kNoSlot);
+    EXPECT_EQ(lone->neighbour(0).slotOfNeighbour, Shared::DbActionTownCreateBuilding::kNoSlot);
+}
+
+TEST_F(BuildingSendActionsTest, ANewSiteJoinsTheRowOfABuildingOnItsRoad)
+{
+    start();
+    Building& row = addBuilding(kHousing, {50.0f, 60.0f, 0.0f}, &office());
+    row.road = 4;
+    Building& elsewhere = addBuilding(kHousing, {50.0f, 60.0f, 0.0f}, &office());
+    elsewhere.road = 5;
+    const Database::Vector2 side = Shared::DbAccessRoads::normal(row.plot, 1);
+
+    struct Case {
+        const char* name;
+        float across; // from the row's building, along its side's normal
+        std::int16_t road;
+        bool joins;
+    };
+    for (const Case& c : {Case{"beside on the road", 12.025f, 4, true}, Case{"on another road", 12.025f, 6, false},
+                          Case{"too far", 30.0f, 4, false}}) {
+        SCOPED_TRACE(c.name);
+        Shared::RoadPlan site;
+        site.position = {50.0f + c.across * side.x, 60.0f + c.across * side.y, 0.0f};
+        site.road = static_cast<std::uint16_t>(c.road);
+        const auto action = Core::RefPtr<Server::ServerActionTownCreateBuilding>::adopt(
+            Server::DbAccess::fillCreateBuilding(m_server, town(0), &office(), {}, kHousing, false));
+        Server::DbAccess::fillCreateBuildingSite(*action, site);
+        EXPECT_EQ(Server::DbAccess::linkNeighbourBuilding(site, *action), c.joins);
+        if (c.joins) {
+            EXPECT_EQ(action->neighbour(0).building.get(), &row);
+            EXPECT_EQ(action->neighbour(0).slotOfNew, 0) << "the row's side towards the site";
+            EXPECT_EQ(action->neighbour(0).slotOfNeighbour, 1) << "the new building's side back";
+        } else {
+            EXPECT_FALSE(action->neighbour(0).building);
+        }
+    }
+
+    // A side already joined takes no one more.
+    row.setLink(&elsewhere, 0);
+    Shared::RoadPlan site;
+    site.position = {50.0f + 12.025f * side.x, 60.0f + 12.025f * side.y, 0.0f};
+    site.road = 4;
+    const auto action = Core::RefPtr<Server::ServerActionTownCreateBuilding>::adopt(
+        Server::DbAccess::fillCreateBuilding(m_server, town(0), &office(), {}, kHousing, false));
+    EXPECT_FALSE(Server::DbAccess::linkNeighbourBuilding(site, *action));
+}
+
+// ---- A siege starts ----
+
+TEST_F(BuildingSendActionsTest, ASiegeThatStartsRunsItsFirstStepNextAndEntersTheChronicle)
+{
+    Database::World& w = start();
+    Database::Town& besieged = town(1);
+    besieged.region = 2;
+    Building& gate = TestSupport::TestWorld::addBuilding(besieged, nullptr, 41, {});
+    const std::array<Database::Vector2, 2> wall = {{{0.0f, 0.0f}, {10.0f, 0.0f}}};
+    gate.road = static_cast<std::int16_t>(besieged.map.roads().addSegment(2, wall));
+    TestSupport::TestWorld::addBuilding(besieged, nullptr, 42, {30.0f, 0.0f, 0.0f});
+    auto sovereign = Core::makeRef<Database::Sovereign>();
+    sovereign->initialize(0, &w, besieged.region);
+    w.sovereigns().push_back(sovereign);
+    sovereign->setEntryTarget(sovereign->findEntry(besieged.index), 4.0f);
+
+    auto* siege = new Server::ServerActionDbUpdate<Shared::DbActionTownBattleCreate>(m_server);
+    siege->set(&besieged, 2, false, *m_rules);
+    const Core::RefPtr<Database::TownBattle> battle(siege->battle());
+    ASSERT_TRUE(battle);
+    send(siege);
+    ASSERT_EQ(besieged.townBattle.get(), battle.get());
+
+    std::vector<std::uint32_t> steps;
+    m_server.eventQueue().forEach([&](const Server::Event& event) {
+        if (dynamic_cast<const Server::LogicEvent<Database::Town, Server::kTownBattle>*>(&event) != nullptr) {
+            steps.push_back(event.dueStep());
+        }
+    });
+    EXPECT_EQ(steps, std::vector<std::uint32_t>{kNow + 1});
+    EXPECT_NE(battle->changeBits() & Database::TownBattle::kChangeTowers, 0u);
+    ASSERT_FALSE(w.chronicle().entries.empty());
+    const Database::ChronicleEntry& line = w.chronicle().entries.back();
+    EXPECT_EQ(line.kind, 11);
+    EXPECT_EQ(line.value, 0u);
+    EXPECT_EQ(line.word, 2) << "the town's region";
+    EXPECT_EQ(line.extra, besieged.index);
+
+    // No soldiers ready: no battle, and none of the server's work.
+    auto* none = new Server::ServerActionDbUpdate<Shared::DbActionTownBattleCreate>(m_server);
+    none->set(&town(0), 2, false, *m_rules);
+    const std::size_t lines = w.chronicle().entries.size();
+    send(none);
+    EXPECT_EQ(w.chronicle().entries.size(), lines);
 }
 
 // ---- Roads ----

@@ -13,13 +13,17 @@
 #include "database/SeaMap/HideoutData.h"
 #include "server/EventSendActions.h"
 #include "server/SendActionQueue.h"
+#include "support/ReplacedInstance.h"
 #include "support/RuleWorld.h"
+#include "support/SeaMapWorld.h"
 #include "support/Singletons.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <memory>
 #include <utility>
 
@@ -200,6 +204,40 @@ TEST_F(EventSendActionsTest, AHideoutPassesToItsTraderUnderTheNextPirateNameAtAF
     w.pirates().hideouts.push_back(third);
     EXPECT_EQ(Server::ServerActionHideoutTransfer::create(m_server, *hideouts[1]), nullptr);
     EXPECT_EQ(w.pirates().value, 3u);
+}
+
+TEST_F(EventSendActionsTest, ANewHideoutGoesToAFreeSiteOnWaterElseAnywhereOnWater)
+{
+    // Open water but for a rock on the middle site.
+    std::vector<std::string> rows = TestSupport::SeaMapWorld::openSea(40, 12);
+    rows[7][15] = '#';
+    const auto map = Core::makeRef<Shared::NavMapCreator>();
+    TestSupport::SeaMapWorld::draw(*map, rows);
+    const TestSupport::ReplacedInstance<Shared::NavMap> installed(map.get());
+    ASSERT_FALSE(map->isWaterCell(15, 7));
+
+    m_rules->hideoutSites = {{5, 7, "a"}, {15, 7, "b"}, {25, 7, "c"}};
+    Database::World& w = world();
+    auto hideoutAt = [&w](std::uint8_t site, Database::SeaMapCell cell) {
+        auto hideout = Core::makeRef<Database::Hideout>();
+        hideout->attachData(&w, site, Core::makeRef<Database::HideoutData>().get());
+        hideout->mapNode.setPosition(cell.x, cell.y, cell);
+        w.pirates().hideouts.push_back(hideout);
+    };
+    hideoutAt(0, {5, 7});
+    hideoutAt(Database::Hideout::kNoIndex, {25, 7}); // stands on the last site without holding it
+    for (int draw = 0; draw < 5; ++draw) {
+        Shared::MapPoint site;
+        Server::DbAccess::randomHideoutSite(m_server, w, site);
+        EXPECT_TRUE(map->isWater(site)) << "the rock moves to the nearest water";
+        EXPECT_LE(std::abs(site.x - 15), 1);
+        EXPECT_LE(std::abs(site.y - 7), 1);
+    }
+
+    hideoutAt(1, {3, 3});
+    Shared::MapPoint anywhere;
+    Server::DbAccess::randomHideoutSite(m_server, w, anywhere);
+    EXPECT_TRUE(map->isWater(anywhere)) << "every site taken: a random water cell";
 }
 
 TEST(EventSendActionsRuleWorldTest, TheClientsGetEveryNewRecord)

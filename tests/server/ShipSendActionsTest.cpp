@@ -166,6 +166,34 @@ TEST_F(ShipSendActionsTest, AMovedShipKeepsItsPortWorkOnlyInTownOrWithARepairing
     EXPECT_EQ(m_heard.codes, (std::vector<int>{15, 15, 15}));
 }
 
+TEST_F(ShipSendActionsTest, AConvoyThatLostAFightingShipMansItsOtherFightersAgain)
+{
+    start();
+    Convoy& home = convoy(0);
+    while (home.ships().size() < 3) {
+        auto ship = Core::makeRef<Ship>();
+        ship->setOwner(home.owner());
+        ship->setConvoy(&home);
+        home.addShip(ship.get());
+    }
+    const Core::RefPtr<Ship> leaving = home.ships()[0];
+    Ship& fighter = *home.ships()[1];
+    Ship& trader = *home.ships()[2];
+    leaving->setFlag(true);
+    leaving->setValueS(5);
+    leaving->setValueR(5000);
+    fighter.setFlag(true);
+    fighter.setValueS(10);
+    fighter.setValueR(2000);
+    trader.setFlag(false);
+    trader.setValueS(5);
+    trader.setValueR(6000);
+
+    send(new Server::ServerActionSendShipTransfer(m_server, leaving.get(), &convoy(0, true)));
+    EXPECT_EQ(fighter.valueR(), 8000u) << "every sailor left goes to the fighting ship";
+    EXPECT_EQ(trader.valueR(), 0u);
+}
+
 TEST_F(ShipSendActionsTest, ANewShipAndATradedShipAreTold)
 {
     m_rules->shipTypes.resize(1);

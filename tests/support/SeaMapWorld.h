@@ -31,6 +31,12 @@ public:
         m_tables->seaMapMovement.speedFactor = 0.1f;
         m_tables->seaMapMovement.rangeOfVision1 = 8;
         m_previousRules = Database::RuleValues::install(m_tables.get());
+        draw(*m_map, rows);
+    }
+
+    // Builds the navigation map from text: '.' water, 'N' a node, anything else land.
+    static void draw(Shared::NavMapCreator& map, const std::vector<std::string>& rows)
+    {
         Shared::PixelImage image;
         image.width = static_cast<std::uint16_t>(rows.empty() ? 0 : rows[0].size());
         image.height = static_cast<std::uint16_t>(rows.size());
@@ -41,7 +47,7 @@ public:
                                                      : 0x808080u);
             }
         }
-        m_map->buildFromImage(image);
+        map.buildFromImage(image);
     }
 
     // An open sea of the size with a node in each corner.

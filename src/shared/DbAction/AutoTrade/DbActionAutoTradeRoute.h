@@ -38,6 +38,9 @@ public:
     void execute(ActionContext&) override { apply(); }
 
     const std::vector<std::uint8_t>& body() const { return m_body; }
+    Database::Convoy* convoy() const { return m_convoy.get(); }
+    Database::Trek* trek() const { return m_trek.get(); }
+    Database::AutoTradeLogic* route() const { return m_route.get(); }
 
 private:
     Core::RefPtr<Database::Convoy> m_convoy;

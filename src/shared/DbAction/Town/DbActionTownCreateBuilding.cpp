@@ -35,6 +35,13 @@ void DbActionTownCreateBuilding::setNeighbour(std::size_t k, Database::Building*
     }
 }
 
+void DbActionTownCreateBuilding::setSite(const Database::Pose& pose, std::uint16_t road, std::uint16_t edge)
+{
+    m_pose = pose;
+    m_road = road;
+    m_edge = edge;
+}
+
 void DbActionTownCreateBuilding::execute(ActionContext& context)
 {
     if (!m_building || !m_town) {

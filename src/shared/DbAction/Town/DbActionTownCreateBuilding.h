@@ -41,6 +41,8 @@ public:
                                std::int32_t value);
 
     void setNeighbour(std::size_t k, Database::Building* building, std::uint8_t slotOfNew, std::uint8_t slotOfNeighbour);
+    // The place of the new building and the road and edge it faces.
+    void setSite(const Database::Pose& pose, std::uint16_t road, std::uint16_t edge);
 
     template <class Self, class V>
     static void fields(Self& self, V& v)
@@ -57,6 +59,13 @@ public:
     void execute(ActionContext& context) override;
 
     Database::Building* building() const { return m_building.get(); }
+    Database::Town* town() const { return m_town.get(); }
+    const Database::Pose& pose() const { return m_pose; }
+    std::uint8_t type() const { return m_type; }
+    std::uint16_t road() const { return m_road; }
+    std::uint16_t edge() const { return m_edge; }
+    // k is 0 or 1.
+    const Neighbour& neighbour(std::size_t k) const { return m_neighbours[k]; }
 
 private:
     Core::RefPtr<Database::Building> m_building;
