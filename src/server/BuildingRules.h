@@ -1,5 +1,6 @@
 #pragma once
-// The rules of a town's building sites, building effects and road connections.
+// The rules of a town's building sites and building effects (the road connections are in
+// RoadConnections.h).
 #include <cstdint>
 
 namespace Database {
@@ -21,8 +22,6 @@ void applyBuildingEffect(ServerData& server, Database::Building& building);
 // The construction site takes the goods it still needs from the town's market; true when it has
 // all it needs.
 bool takeSiteGoods(ServerData& server, Database::BuildingConstruction& site);
-// The building's front joined to the town's roads.
-void connectBuildingRoads(ServerData& server, Database::Building& building);
 
 } // namespace DbAccess
 

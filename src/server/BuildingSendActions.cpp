@@ -12,6 +12,7 @@
 #include "server/EventRules.h"
 #include "server/LogicEvent.h"
 #include "server/OfficeRules.h"
+#include "server/RoadConnections.h"
 #include "server/ServerMessages.h"
 #include "server/SyncSet.h"
 #include "server/TownRules.h"
@@ -302,7 +303,7 @@ void ServerAddition<Shared::DbActionTownCreateBuilding>::after(
         post(server, new ObjectMessage<Building>(MessageCode::BuildingFinished, building));
     }
     DbAccess::updateOccupiedArea(server, town);
-    DbAccess::connectBuildingRoads(server, *building);
+    DbAccess::connectBuildingRoads(*building, &server);
 }
 
 // ---- Destroy building ----
