@@ -1,6 +1,6 @@
 #pragma once
-// The rules of a town's building sites and building effects (the road connections are in
-// RoadConnections.h).
+// The rules of a town's building sites (the road connections are in RoadConnections.h, the
+// effects of buildings in BuildingEffects.h).
 #include <cstdint>
 
 namespace Database {
@@ -17,11 +17,6 @@ namespace DbAccess {
 
 // The town's occupied area, recomputed from its buildings.
 void updateOccupiedArea(ServerData& server, Database::Town& town);
-// What a finished building of its type does for its town and office.
-void applyBuildingEffect(ServerData& server, Database::Building& building);
-// The construction site takes the goods it still needs from the town's market; true when it has
-// all it needs.
-bool takeSiteGoods(ServerData& server, Database::BuildingConstruction& site);
 
 } // namespace DbAccess
 

@@ -7,6 +7,7 @@
 #include "database/Traders/Trader.h"
 #include "database/Battles/TownBattle.h"
 #include "server/AiEvents.h"
+#include "server/BuildingEffects.h"
 #include "server/BuildingRules.h"
 #include "server/ClientList.h"
 #include "server/EventRules.h"
@@ -277,11 +278,13 @@ void ServerAddition<Shared::DbActionTownCreateBuilding>::after(
     if (Database::Office* office = building->office.get()) {
         DbAccess::refreshOfficeStatistics(server, *office);
         DbAccess::recountTownTotals(server.rules(), town);
+        DbAccess::updateOfficeInputNeeds(server, *office);
+        DbAccess::updateOfficeBuildingValue(server, *office);
         const std::uint32_t kind = ownerKind(office);
         if (kind == Database::Trader::kHumanPlayer) {
             DbAccess::recomputeOfficeUpkeep(server, *office);
         } else if (kind == Database::Trader::kComputerMerchant) {
-            DbAccess::raiseMerchantRankByOffices(server, *office);
+            DbAccess::raiseDynamicTraderRank(server, *office->owner);
             DbAccess::recomputeProductionFigures(server, *office);
         }
     }
@@ -351,6 +354,7 @@ void ServerActionSendBuildingDestroy::execute(Shared::ActionContext& context)
     DbAccess::updateOccupiedArea(server, *town);
     if (office) {
         DbAccess::recomputeOfficeUpkeep(server, *office);
+        DbAccess::updateOfficeBuildingValue(server, *office);
     }
     const BuildingClass kind = classOf(rules, type);
     if (kind == BuildingClass::Other) {
@@ -405,6 +409,7 @@ void ServerActionSendBuildingDamaged::execute(Shared::ActionContext& context)
     if (Database::Office* office = building.office.get()) {
         DbAccess::refreshOfficeStatistics(server, *office);
         DbAccess::recomputeOfficeUpkeep(server, *office);
+        DbAccess::updateOfficeBuildingValue(server, *office);
         if (building.type < BuildingTable::kFirstNonProduction) {
             DbAccess::assignTownWorkers(server, *building.town);
         } else if (building.type == BuildingTable::kHousing) {
@@ -461,6 +466,7 @@ void ServerActionSendBuildingFinished::execute(Shared::ActionContext& context)
     if (office == nullptr) {
         return;
     }
+    DbAccess::updateOfficeInputNeeds(server, *office);
     if (ownerKind(office) == Database::Trader::kComputerMerchant) {
         DbAccess::recomputeProductionFigures(server, *office);
     }

@@ -334,12 +334,6 @@ void DbAccess::triggerWarEldermanEvent(ServerData&) {}
 
 // The town's occupied area comes with the building-site rules.
 void DbAccess::updateOccupiedArea(ServerData&, Database::Town&) {}
-// A finished building's effects and its site's goods come with the building-effect rules.
-void DbAccess::applyBuildingEffect(ServerData&, Database::Building&) {}
-bool DbAccess::takeSiteGoods(ServerData&, Database::BuildingConstruction&)
-{
-    return false;
-}
 // A building's roads, a tower's wall and the planned roads' activation come with the
 // road-connection rules.
 std::uint8_t DbAccess::connectBuildingRoads(Database::Building&, ServerData*)
@@ -354,12 +348,10 @@ Database::RoadSegment* DbAccess::activateRoadChain(ServerData*, Database::Town&,
 {
     return nullptr;
 }
-// The offices' statistics, upkeep, production figures, review and the merchants' office ranks come
-// with the office rules.
+// The offices' statistics, upkeep, production figures and review come with the office rules.
 void DbAccess::refreshOfficeStatistics(ServerData&, Database::Office&) {}
 void DbAccess::recomputeOfficeUpkeep(ServerData&, Database::Office&) {}
 void DbAccess::recomputeProductionFigures(ServerData&, Database::Office&) {}
-void DbAccess::raiseMerchantRankByOffices(ServerData&, Database::Office&) {}
 void DbAccess::setOfficeReviewStep(ServerData&, Database::Office&, std::uint32_t) {}
 // The ship types of a town's yard come with the shipyard rules.
 std::uint16_t DbAccess::researchedShipTypes(ServerData&, const Database::Town&)
@@ -370,6 +362,7 @@ std::uint16_t DbAccess::buildableShipTypes(ServerData&, const Database::Town&)
 {
     return 0;
 }
+void DbAccess::refreshShipyardTypes(ServerData&, Database::World&) {}
 // The town's housing and workers come with the population rules.
 void DbAccess::shrinkTownToHousing(ServerData&, Database::Town&) {}
 void DbAccess::assignTownWorkers(ServerData&, Database::Town&) {}
