@@ -443,9 +443,9 @@ protected:
         settings.worker[1] = workers;
         settings.workerMax[1] = capacity;
     }
-    bool standing(const Building& building) const
+    bool standing(const Building& building)
     {
-        for (const auto& b : const_cast<SurplusReviewTest*>(this)->office(0).buildings) {
+        for (const auto& b : office(0).buildings) {
             if (b.get() == &building) {
                 return true;
             }
