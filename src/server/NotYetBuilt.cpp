@@ -8,7 +8,6 @@
 #include "server/EventRules.h"
 #include "server/GameSpeed.h"
 #include "server/OfficeRules.h"
-#include "server/RoadConnections.h"
 #include "server/ServerSeaMap.h"
 #include "server/ShipyardRules.h"
 #include "server/Simulation.h"
@@ -339,20 +338,6 @@ void DbAccess::applyBuildingEffect(ServerData&, Database::Building&) {}
 bool DbAccess::takeSiteGoods(ServerData&, Database::BuildingConstruction&)
 {
     return false;
-}
-// A building's roads, a tower's wall and the planned roads' activation come with the
-// road-connection rules.
-std::uint8_t DbAccess::connectBuildingRoads(Database::Building&, ServerData*)
-{
-    return 0;
-}
-bool DbAccess::attachTowerToWall(std::uint8_t, const Database::Pose&, ServerData*, Database::Town&)
-{
-    return false;
-}
-Database::RoadSegment* DbAccess::activateRoadChain(ServerData*, Database::Town&, std::uint16_t)
-{
-    return nullptr;
 }
 // The offices' statistics, upkeep, production figures, review and the merchants' office ranks come
 // with the office rules.
