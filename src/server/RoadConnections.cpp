@@ -69,7 +69,10 @@ constexpr std::uint8_t kLastRingGate = 3;
 // The pending gate-spline slots follow the four in use.
 constexpr std::uint16_t kPendingSplineSlot = 4;
 
-bool slotOpen(const Building& building, std::size_t slot) { return building.linkIndex[slot] == DbAccess::kLinkSlotOpen; }
+bool slotOpen(const Building& building, std::size_t slot)
+{
+    return building.linkIndex[slot] == DbAccess::kLinkSlotOpen;
+}
 
 // A slot no building is joined at is closed; the row and block planners leave it alone after that.
 void closeIfEmpty(Building& building, std::size_t slot)
@@ -205,7 +208,8 @@ bool edgeThrough(const Database::RoadSegment& segment, Vector2 point, std::uint1
 // A road laid earlier may have split the road a probe met: the point's road is found again.
 void relocate(const Database::TownMap& roads, Vector2 point, std::uint16_t& road, std::uint16_t& edge)
 {
-    if (const Database::RoadSegment* segment = roads.presentSegment(road); segment && edgeThrough(*segment, point, edge)) {
+    const Database::RoadSegment* recorded = roads.presentSegment(road);
+    if (recorded != nullptr && edgeThrough(*recorded, point, edge)) {
         return;
     }
     for (std::size_t id = 0; id < roads.segmentCount(); ++id) {

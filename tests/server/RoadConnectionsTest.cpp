@@ -4,6 +4,7 @@
 #include "ServerFixture.h"
 
 #include "database/DatabaseTypes.h"
+#include "database/Geometry/Geometry.h"
 #include "database/Teardown.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/RoadSpline.h"
@@ -14,7 +15,10 @@
 #include "server/Simulation.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/BuildingCosts.h"
+#include "shared/DbAction/Town/DbActionTownCreateTown.h"
+#include "shared/Roads/RoadQueries.h"
 #include "shared/Roads/RoadTypes.h"
+#include "support/DataSetTownMaps.h"
 #include "support/RuleWorld.h"
 #include "support/Singletons.h"
 #include "support/TestWorld.h"
@@ -166,7 +170,8 @@ void addWallGates(Server::DbAccess::WallPlan& plan, std::uint16_t ring)
 {
     plan.gates.push_back({.gate = 0, .segment = -1, .index = 0, .position = {300, -470}, .direction = {0, 1}});
     plan.gates.push_back(
-        {.gate = 1, .segment = static_cast<std::int16_t>(ring), .index = 0, .position = {300, -400}, .direction = {0, 1}});
+        {.gate = 1, .segment = static_cast<std::int16_t>(ring), .index = 0, .position = {300, -400},
+         .direction = {0, 1}});
 }
 
 // ---- The fixture: a server over a world of one town with a market ----
@@ -244,7 +249,8 @@ TEST_F(RoadConnectionsTest, FarmBlockCarrierTakesTheBlockSizeAndOnlyABlockOfFour
 
         EXPECT_EQ(Server::DbAccess::connectBuildingRoads(*block.back(), *m_rules), c.answer);
         EXPECT_EQ(block[c.carrier]->state, c.level);
-        EXPECT_EQ((block[c.carrier]->changeBits() & Building::kStateChanged) != 0, c.members != 5) << "a fifth farm changes no level";
+        EXPECT_EQ((block[c.carrier]->changeBits() & Building::kStateChanged) != 0, c.members != 5)
+            << "a fifth farm changes no level";
         for (std::size_t k = 0; k < block.size(); ++k) {
             if (k != c.carrier && static_cast<int>(k) != c.levelled) {
                 EXPECT_EQ(block[k]->state, 0) << k;
@@ -281,7 +287,8 @@ TEST_F(RoadConnectionsTest, ARowOfFourWorkshopsReachesTheStreetsAtTheNewcomerAnd
         bool atNewcomer;
         bool atRowEnd;
     };
-    const Case cases[] = {{3, true, false, false}, {4, true, true, true}, {5, true, true, true}, {5, false, true, false}};
+    const Case cases[] = {
+        {3, true, false, false}, {4, true, true, true}, {5, true, true, true}, {5, false, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.length << " workshops, returned " << c.returned);
         LooseTown loose;
@@ -458,6 +465,70 @@ TEST_F(RoadConnectionsTest, WallThatCannotStandIsRefusedWithItsCostSetAndNothing
     std::int32_t cost = -1;
     EXPECT_FALSE(Server::DbAccess::buildTownWall({}, cost, m_server, town()));
     EXPECT_EQ(cost, 0);
+}
+
+TEST_F(RoadConnectionsTest, WallThroughTheDataSetsGatePointsIsPlannedLaidAndCosted)
+{
+    TestSupport::readDataSetRules(*m_rules);
+    const Shared::TownMapData& tables = m_rules->townMaps;
+    bool built = false;
+    for (std::size_t t = 0; t < 2 && !built; ++t) {
+        Town& place = town(t);
+        Shared::DbActionTownCreateTown::setUpTownMap(place, tables);
+        for (const bool walled : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "town " << t << (walled ? " with its wall" : ""));
+            if (walled) {
+                place.status.flagWord |= Database::TownStatus::kWallBuiltFlag;
+            }
+            Roads::GatePoints gates;
+            Server::DbAccess::WallPlan plan;
+            if (!Roads::wallGatePositions(place, tables, 25, gates) ||
+                !Roads::planWallRing(place, tables, gates, plan.pieces, plan.gates)) {
+                continue;
+            }
+            const std::uint32_t pieces = Server::DbAccess::wallPieceCount(plan);
+            std::size_t ringGates = 0;
+            for (const auto& gate : plan.gates) {
+                ringGates += gate.gate >= 1 && gate.gate <= 3 ? 1 : 0;
+            }
+            const std::int32_t each = Shared::DbAccess::buildingCost(*m_rules, kWall, place);
+            std::int32_t cost = 0;
+            if (!Server::DbAccess::buildTownWall(gates, cost, m_server, place)) {
+                // A plan that collides is refused after its cost is known.
+                EXPECT_EQ(cost, static_cast<std::int32_t>(pieces) * each);
+                continue;
+            }
+            built = true;
+            EXPECT_GT(pieces, 0u);
+            EXPECT_GT(ringGates, 0u);
+            EXPECT_EQ(cost, static_cast<std::int32_t>(pieces) * each);
+            EXPECT_EQ(place.shortA, pieces * 10);
+            settle();
+            std::size_t gateBuildings = 0;
+            for (const auto& building : place.buildings) {
+                if (building->type == kGate) {
+                    ++gateBuildings;
+                    // On the ring piece that starts at the gate.
+                    const Database::RoadSegment* road =
+                        place.map.roads().presentSegment(static_cast<std::uint16_t>(building->road));
+                    ASSERT_NE(road, nullptr);
+                    EXPECT_GE(Roads::ringLevel(static_cast<std::uint16_t>(building->road), place.map.roads()), 0);
+                    EXPECT_LT(Database::squaredDistance(road->points().front(), building->plot.getCentre()), 1e-2f);
+                }
+            }
+            EXPECT_EQ(gateBuildings, ringGates);
+            for (const auto& piece : plan.pieces) {
+                const Database::TownMap& roads = place.map.roads();
+                const Database::RoadSegment* laid = roads.presentSegment(roads.slotTableA()[piece.part][1]);
+                ASSERT_NE(laid, nullptr);
+                EXPECT_EQ(laid->points(), piece.points);
+                ASSERT_NE(place.map.gateSpline(4 + piece.part), nullptr);
+                EXPECT_EQ(place.map.gateSpline(4 + piece.part)->points(), piece.spline->points());
+            }
+            break;
+        }
+    }
+    EXPECT_TRUE(built) << "no data-set town planned a wall that could stand";
 }
 
 // ---- Planned roads ----
