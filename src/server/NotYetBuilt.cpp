@@ -8,7 +8,6 @@
 #include "server/EventRules.h"
 #include "server/GameSpeed.h"
 #include "server/OfficeRules.h"
-#include "server/RoadConnections.h"
 #include "server/ServerSeaMap.h"
 #include "server/ShipyardRules.h"
 #include "server/Simulation.h"
@@ -334,20 +333,6 @@ void DbAccess::triggerWarEldermanEvent(ServerData&) {}
 
 // The town's occupied area comes with the building-site rules.
 void DbAccess::updateOccupiedArea(ServerData&, Database::Town&) {}
-// A building's roads, a tower's wall and the planned roads' activation come with the
-// road-connection rules.
-std::uint8_t DbAccess::connectBuildingRoads(Database::Building&, ServerData*)
-{
-    return 0;
-}
-bool DbAccess::attachTowerToWall(std::uint8_t, const Database::Pose&, ServerData*, Database::Town&)
-{
-    return false;
-}
-Database::RoadSegment* DbAccess::activateRoadChain(ServerData*, Database::Town&, std::uint16_t)
-{
-    return nullptr;
-}
 // The offices' statistics, upkeep, production figures and review come with the office rules.
 void DbAccess::refreshOfficeStatistics(ServerData&, Database::Office&) {}
 void DbAccess::recomputeOfficeUpkeep(ServerData&, Database::Office&) {}

@@ -21,6 +21,7 @@
 #include "database/Events/EventWorldResearch.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Teardown.h"
+#include "database/TownMap/Building.h"
 #include "database/Trade/AutoTradeLogic.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Towns/Town.h"
@@ -321,7 +322,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 9> fields{{
+        static const std::array<ServerOnlyField, 10> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -402,6 +403,19 @@ private:
              [](Database::Data& server, Database::Data& client) {
                  if (const auto* convoy = dynamic_cast<const Database::Convoy*>(&server)) {
                      static_cast<Database::Convoy&>(client).setLoadHistory(convoy->loadHistory());
+                 }
+             }},
+            {"a building's closed link slots",
+             "the server's row, block and site rules close the free link slots they have tried, for their own "
+             "later searches; no action carries the marks",
+             [](Database::Data& server, Database::Data& client) {
+                 if (const auto* building = dynamic_cast<const Database::Building*>(&server)) {
+                     auto& copy = static_cast<Database::Building&>(client);
+                     for (std::size_t slot = 0; slot < Database::Building::kLinkCount; ++slot) {
+                         if (!building->links[slot] && !copy.links[slot]) {
+                             copy.linkIndex[slot] = building->linkIndex[slot];
+                         }
+                     }
                  }
              }},
         }};
