@@ -124,21 +124,6 @@ void markSchoolLost(Town& town)
     town.markChanged(Town::kStatusChanged);
 }
 
-// A linked business of a chain left without any link stands alone again.
-void updateProductionChain(const Shared::DataMgr& rules, Building& building)
-{
-    constexpr std::uint8_t kLoneLevel = 1;
-    if (building.type >= BuildingTable::kFirstNonProduction || !BuildingTable::inProductionChain(rules, building.type)) {
-        return;
-    }
-    for (const auto& link : building.links) {
-        if (link) {
-            return;
-        }
-    }
-    building.setState(kLoneLevel);
-}
-
 } // namespace
 
 // ---- The building table ----
@@ -372,9 +357,10 @@ void ServerActionSendBuildingDestroy::execute(Shared::ActionContext& context)
     }
     DbAccess::assignTownWorkers(server, *town);
     if (kind == BuildingClass::ChainProduction) {
+        // The blocks the building held together count their members again.
         for (const auto& linked : links) {
             if (linked) {
-                updateProductionChain(rules, *linked);
+                DbAccess::updateFarmBlock(*linked);
             }
         }
     }
