@@ -22,10 +22,10 @@ inline std::int32_t treasury(const Database::Town& town)
 {
     return town.mayorBalance ? town.mayorBalance->total() : 0;
 }
-// 1 and 2: the stages of the church's upgrades.
+// 1 and 2: the stages of the church's upgrades, which the finished church sets.
 inline std::uint8_t churchStage(const Database::Town& town)
 {
-    return town.status.byteC;
+    return town.status.buildingStage;
 }
 inline std::uint8_t fireProtection(const Database::Town& town, std::uint32_t which)
 {

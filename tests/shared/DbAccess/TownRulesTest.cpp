@@ -92,7 +92,7 @@ TEST_F(TownRulesTest, TheChurchUpgradesAtItsLevelWhenReadyAndPaid)
     const auto merchant = makeTrader(Trader::kComputerMerchant);
     Database::Building& church = makeBuilding(makeOffice(*merchant, *town), 24);
     town->rankValue = 1;
-    town->status.byteC = 1;
+    town->status.buildingStage = 1;
     town->mayorBalance->setTotal(499);
     EXPECT_EQ(DbAccess::canUpgradeChurch(*town, costs).affordable, false);
     EXPECT_EQ(DbAccess::canUpgradeChurch(*town, costs).cost, 500);
@@ -103,7 +103,7 @@ TEST_F(TownRulesTest, TheChurchUpgradesAtItsLevelWhenReadyAndPaid)
     EXPECT_FALSE(DbAccess::canUpgradeChurch(*town, costs).affordable);
     town->rankValue = 3;
     EXPECT_FALSE(DbAccess::canUpgradeChurch(*town, costs).affordable);
-    town->status.byteC = 2;
+    town->status.buildingStage = 2;
     church.state = 1;
     town->stateValue = 3;
     EXPECT_TRUE(DbAccess::canUpgradeChurch(*town, costs).affordable);
