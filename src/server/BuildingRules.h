@@ -1,6 +1,6 @@
 #pragma once
-// The rules of a town's building sites and building effects (the road connections are in
-// RoadConnections.h).
+// The rules of a town's building effects (the building sites are in BuildingSites.h, the road
+// connections in RoadConnections.h).
 #include <cstdint>
 
 namespace Database {
@@ -15,8 +15,6 @@ class ServerData;
 
 namespace DbAccess {
 
-// The town's occupied area, recomputed from its buildings.
-void updateOccupiedArea(ServerData& server, Database::Town& town);
 // What a finished building of its type does for its town and office.
 void applyBuildingEffect(ServerData& server, Database::Building& building);
 // The construction site takes the goods it still needs from the town's market; true when it has

@@ -332,8 +332,6 @@ void DbAccess::setRegionValue(ServerData&, Database::Town&, float) {}
 void DbAccess::redistributeCitizensAt70(ServerData&, Database::Town&) {}
 void DbAccess::triggerWarEldermanEvent(ServerData&) {}
 
-// The town's occupied area comes with the building-site rules.
-void DbAccess::updateOccupiedArea(ServerData&, Database::Town&) {}
 // A finished building's effects and its site's goods come with the building-effect rules.
 void DbAccess::applyBuildingEffect(ServerData&, Database::Building&) {}
 bool DbAccess::takeSiteGoods(ServerData&, Database::BuildingConstruction&)
