@@ -65,6 +65,9 @@ protected:
         m_rules->buildings.spaceFactor = 0.18f;
         m_rules->buildings.fillRate = 65;
         m_rules->townMaps.predefPositions.assign(Shared::TownMapData::kPredefPerTown, {});
+        // A house takes some days to build.
+        auto* house = const_cast<Shared::CostRecord*>(Server::BuildingTable::entry(*m_rules, kHousing));
+        house->duration = 5;
     }
     ~BuildingSitesTest() override
     {
@@ -437,6 +440,56 @@ TEST_F(BuildingSitesTest, ACreatedSiteGivesUpItsLotJoinsItsNeighbourAndKeepsTheL
         EXPECT_LE(distanceFromCentre(*town().buildings[i - 1], centre), distanceFromCentre(*town().buildings[i], centre))
             << "building " << i;
     }
+
+    // The creation and the removal of a building count the town's occupied area again; the house
+    // still under construction takes no room yet.
+    EXPECT_EQ(town().realA, 3 * 144.0f + 384.0f);
+    Building* hall = nullptr;
+    for (const auto& building : town().buildings) {
+        hall = building->type == kTownHall ? building.get() : hall;
+    }
+    ASSERT_NE(hall, nullptr);
+    Server::queueAction(m_server, new Server::ServerActionSendBuildingDestroy(m_server, hall));
+    settle();
+    EXPECT_EQ(town().realA, 3 * 144.0f);
+}
+
+TEST_F(BuildingSitesTest, TowersGoBesideTheWallWithFewestTowersOrIntoAGateRoad)
+{
+    start();
+    const std::vector<Vector2> wall = {{100, -700}, {150, -700}, {200, -700}, {300, -700}, {400, -700}};
+    const std::uint16_t firstWall = addRoad(2, wall);
+    const std::uint16_t secondWall = addRoad(3, {{100, -100}, {150, -100}, {200, -100}, {300, -100}, {400, -100}});
+    const std::uint16_t longGate = addRoad(7, {{600, -100}, {600, -150}, {600, -200}, {600, -250}, {600, -300},
+                                              {600, -350}});
+    town().map.roads().setGateSlot(2, longGate);
+
+    auto plan = find(42);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->road, firstWall) << "equal counts take the first wall";
+    EXPECT_EQ(plan->edge, 2) << "from the wall's third point on";
+    Building& tower = addBuilding(42, {plan->position[0], plan->position[1], plan->position[2]});
+    tower.road = static_cast<std::int16_t>(firstWall);
+    plan = find(44);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->road, secondWall) << "the wall with fewer towers";
+
+    plan = find(43);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->road, longGate);
+    EXPECT_EQ(plan->edge, 3) << "three points before the end of a long gate road";
+    expectPose(*plan, {600.0f, -250.0f, plan->position[2]});
+
+    const std::uint16_t shortGate = addRoad(7, {{700, -100}, {700, -150}, {700, -200}});
+    town().map.roads().setGateSlot(2, shortGate);
+    plan = find(45);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->road, shortGate);
+    EXPECT_EQ(plan->edge, 1) << "a short gate road takes its second point";
+
+    town().map.roads().clear();
+    EXPECT_FALSE(find(42)) << "no wall";
+    EXPECT_FALSE(find(43)) << "no gate road";
 }
 
 TEST_F(BuildingSitesTest, ATownsShipYardSiteGivesItsYardAndATrekSquareTurnsItsPlotRoad)
