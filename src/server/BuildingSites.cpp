@@ -280,22 +280,23 @@ bool besideSameFarm(const Town& town, Office& office, std::uint8_t type, RoadPla
         if (group > kMaxGroup) {
             continue;
         }
+        // The three positions along the edge ahead, towards the side given: a lone farm fills the
+        // far one first, a farm of a group the near one.
         const float third = sizeOf(type).x / 3.0f;
-        if (slotFree(farm, kAhead)) {
-            // Ahead, towards the side the farm is already joined on.
-            const float side = farm.links[kLeft] ? 1.0f : -1.0f;
-            // A small group fills the far position first, a larger one the near one.
-            const std::array<float, 3> shifts = group < 2
-                                                    ? std::array<float, 3>{2.0f * third * side, third * side, 0.0f}
-                                                    : std::array<float, 3>{0.0f, third * side, 2.0f * third * side};
-            if (trySlot(town, farm, kAhead, type, shifts, false, plan)) {
-                return true;
-            }
+        const auto aheadShifts = [third, group](float side) {
+            return group < 2 ? std::array<float, 3>{2.0f * third * side, third * side, 0.0f}
+                             : std::array<float, 3>{0.0f, third * side, 2.0f * third * side};
+        };
+        const bool joined = farm.links[kLeft] || farm.links[kRight];
+        if (joined && slotFree(farm, kAhead) &&
+            trySlot(town, farm, kAhead, type, aheadShifts(farm.links[kLeft] ? 1.0f : -1.0f), false, plan)) {
+            return true;
         }
         const float depth = sizeOf(farm.type).y / 3.0f;
         const std::array<float, 3> alongSide = {0.0f, depth, 2.0f * depth};
         if (trySlot(town, farm, kLeft, type, alongSide, false, plan) ||
-            trySlot(town, farm, kRight, type, alongSide, false, plan)) {
+            trySlot(town, farm, kRight, type, alongSide, false, plan) ||
+            trySlot(town, farm, kAhead, type, aheadShifts(1.0f), false, plan)) {
             return true;
         }
     }

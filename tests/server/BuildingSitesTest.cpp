@@ -270,8 +270,18 @@ TEST_F(BuildingSitesTest, AFarmSiteGoesBesideAFarmOfItsKindFirstAndAWorkshopExte
     auto plan = find(kGrainFarm, &office(0));
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->record.get(), &farm) << "beside the office's farm of the same kind";
-    EXPECT_EQ(plan->countA, 2) << "a lone farm grows away from the road first";
+    EXPECT_EQ(plan->countA, 0) << "a lone farm is joined on its left first";
     EXPECT_EQ(plan->road, road);
+    expectPose(*plan, {212.025f, -295.975f, 0.0f});
+
+    // Once joined, the block grows ahead on the joined side, from the near position.
+    ASSERT_NE(Server::DbAccess::createOfficeBuilding(m_server, office(0), *plan, kGrainFarm, false), nullptr);
+    settle();
+    plan = find(kGrainFarm, &office(0));
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->record.get(), &farm);
+    EXPECT_EQ(plan->countA, 2);
+    expectPose(*plan, {200.0f, -283.95f, 0.0f});
 
     plan = find(kGrainFarm, &office(1));
     ASSERT_TRUE(plan);
