@@ -616,6 +616,8 @@ TEST(BuildingSitesWorldTest, EverySiteCreatedInEachTownIsReplayedByTheClient)
         Town& first = TestSupport::RuleWorld::town(w, 0);
         EXPECT_EQ(first.byteB, 0);
         EXPECT_TRUE(first.map.lotListA().empty()) << "the house took the lot";
+        const Town& third = TestSupport::RuleWorld::town(w, 2);
+        EXPECT_NE(third.map.roads().presentSegment(0)->bytes()[0], 0) << "the chapel's search walked the street";
         Server::DbAccess::updateOccupiedArea(server, first);
         Server::DbAccess::updateTownAreas(first);
     });
