@@ -79,7 +79,6 @@ constexpr std::uint32_t kMaxGroup = 3;
 // Site geometry: the gap kept to a neighbour, the distance from a road's centre line, the step
 // between candidates along a road, and the room kept free beside a site.
 constexpr float kGap = 0.025f;
-constexpr float kRowStep = 12.0f + kGap;
 constexpr float kRoadSide = 4.025f;
 constexpr float kCandidateStep = 6.0f;
 constexpr float kSecondSideStart = 12.0f;
@@ -92,7 +91,7 @@ constexpr float kTowerOut = 6.0f;
 constexpr std::uint8_t kFullBit = 0x80;
 constexpr std::uint8_t kFull = 255;
 
-// The town map's square, and the lots' share of it.
+// The area of the town map's square.
 constexpr float kMapArea = 768.0f * 768.0f;
 // The two lots of a list a search takes: its last, or the one this many places before its end.
 constexpr std::size_t kLotsBack = 50;
