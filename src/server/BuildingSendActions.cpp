@@ -7,7 +7,7 @@
 #include "database/Traders/Trader.h"
 #include "database/Battles/TownBattle.h"
 #include "server/AiEvents.h"
-#include "server/BuildingRules.h"
+#include "server/BuildingEffects.h"
 #include "server/BuildingSites.h"
 #include "server/ClientList.h"
 #include "server/EventRules.h"
@@ -122,21 +122,6 @@ void markSchoolLost(Town& town)
     town.status.byteA = 1;
     town.status.changeWord |= Database::TownStatus::kByteAChanged;
     town.markChanged(Town::kStatusChanged);
-}
-
-// A linked business of a chain left without any link stands alone again.
-void updateProductionChain(const Shared::DataMgr& rules, Building& building)
-{
-    constexpr std::uint8_t kLoneLevel = 1;
-    if (building.type >= BuildingTable::kFirstNonProduction || !BuildingTable::inProductionChain(rules, building.type)) {
-        return;
-    }
-    for (const auto& link : building.links) {
-        if (link) {
-            return;
-        }
-    }
-    building.setState(kLoneLevel);
 }
 
 } // namespace
@@ -278,11 +263,13 @@ void ServerAddition<Shared::DbActionTownCreateBuilding>::after(
     if (Database::Office* office = building->office.get()) {
         DbAccess::refreshOfficeStatistics(server, *office);
         DbAccess::recountTownTotals(server.rules(), town);
+        DbAccess::updateOfficeInputNeeds(server, *office);
+        DbAccess::updateOfficeBuildingValue(server, *office);
         const std::uint32_t kind = ownerKind(office);
         if (kind == Database::Trader::kHumanPlayer) {
             DbAccess::recomputeOfficeUpkeep(server, *office);
         } else if (kind == Database::Trader::kComputerMerchant) {
-            DbAccess::raiseMerchantRankByOffices(server, *office);
+            DbAccess::raiseDynamicTraderRank(server, *office->owner);
             DbAccess::recomputeProductionFigures(server, *office);
         }
     }
@@ -352,6 +339,7 @@ void ServerActionSendBuildingDestroy::execute(Shared::ActionContext& context)
     DbAccess::updateOccupiedArea(server, *town);
     if (office) {
         DbAccess::recomputeOfficeUpkeep(server, *office);
+        DbAccess::updateOfficeBuildingValue(server, *office);
     }
     const BuildingClass kind = classOf(rules, type);
     if (kind == BuildingClass::Other) {
@@ -369,9 +357,10 @@ void ServerActionSendBuildingDestroy::execute(Shared::ActionContext& context)
     }
     DbAccess::assignTownWorkers(server, *town);
     if (kind == BuildingClass::ChainProduction) {
+        // The blocks the building held together count their members again.
         for (const auto& linked : links) {
             if (linked) {
-                updateProductionChain(rules, *linked);
+                DbAccess::updateFarmBlock(*linked);
             }
         }
     }
@@ -406,6 +395,7 @@ void ServerActionSendBuildingDamaged::execute(Shared::ActionContext& context)
     if (Database::Office* office = building.office.get()) {
         DbAccess::refreshOfficeStatistics(server, *office);
         DbAccess::recomputeOfficeUpkeep(server, *office);
+        DbAccess::updateOfficeBuildingValue(server, *office);
         if (building.type < BuildingTable::kFirstNonProduction) {
             DbAccess::assignTownWorkers(server, *building.town);
         } else if (building.type == BuildingTable::kHousing) {
@@ -462,6 +452,7 @@ void ServerActionSendBuildingFinished::execute(Shared::ActionContext& context)
     if (office == nullptr) {
         return;
     }
+    DbAccess::updateOfficeInputNeeds(server, *office);
     if (ownerKind(office) == Database::Trader::kComputerMerchant) {
         DbAccess::recomputeProductionFigures(server, *office);
     }

@@ -73,7 +73,6 @@ constexpr std::uint32_t kPlotRoad = 11;
 constexpr std::size_t kLeft = 0;
 constexpr std::size_t kRight = 1;
 constexpr std::size_t kAhead = 2;
-constexpr std::uint16_t kClosedSlot = 0xFFFE;
 constexpr std::uint32_t kMaxGroup = 3;
 
 // Site geometry: the gap kept to a neighbour, the distance from a road's centre line, the step
@@ -115,7 +114,7 @@ bool isFarm(const Shared::DataMgr& rules, std::uint8_t type)
 
 bool slotFree(const Building& building, std::size_t slot)
 {
-    return !building.links[slot] && building.linkIndex[slot] != kClosedSlot;
+    return !building.links[slot] && building.linkIndex[slot] != DbAccess::kLinkSlotClosed;
 }
 
 Database::Pose poseOf(const CollisionBox& box)
@@ -250,7 +249,7 @@ bool trySlot(const Town& town, Building& neighbour, std::size_t slot, std::uint8
             return true;
         }
     }
-    neighbour.linkIndex[slot] = kClosedSlot;
+    neighbour.linkIndex[slot] = DbAccess::kLinkSlotClosed;
     return false;
 }
 

@@ -2,13 +2,11 @@
 // nothing happened: 0, so the event finishes. The comment of each names the rule that replaces it;
 // a rule that is written moves out of this file into its own.
 #include "server/AiEvents.h"
-#include "server/BuildingRules.h"
 #include "server/ClientList.h"
 #include "server/ConvoyOrders.h"
 #include "server/EventRules.h"
 #include "server/GameSpeed.h"
 #include "server/OfficeRules.h"
-#include "server/RoadConnections.h"
 #include "server/ServerSeaMap.h"
 #include "server/ShipyardRules.h"
 #include "server/Simulation.h"
@@ -332,32 +330,10 @@ void DbAccess::setRegionValue(ServerData&, Database::Town&, float) {}
 void DbAccess::redistributeCitizensAt70(ServerData&, Database::Town&) {}
 void DbAccess::triggerWarEldermanEvent(ServerData&) {}
 
-// A finished building's effects and its site's goods come with the building-effect rules.
-void DbAccess::applyBuildingEffect(ServerData&, Database::Building&) {}
-bool DbAccess::takeSiteGoods(ServerData&, Database::BuildingConstruction&)
-{
-    return false;
-}
-// A building's roads, a tower's wall and the planned roads' activation come with the
-// road-connection rules.
-std::uint8_t DbAccess::connectBuildingRoads(Database::Building&, ServerData*)
-{
-    return 0;
-}
-bool DbAccess::attachTowerToWall(std::uint8_t, const Database::Pose&, ServerData*, Database::Town&)
-{
-    return false;
-}
-Database::RoadSegment* DbAccess::activateRoadChain(ServerData*, Database::Town&, std::uint16_t)
-{
-    return nullptr;
-}
-// The offices' statistics, upkeep, production figures, review and the merchants' office ranks come
-// with the office rules.
+// The offices' statistics, upkeep, production figures and review come with the office rules.
 void DbAccess::refreshOfficeStatistics(ServerData&, Database::Office&) {}
 void DbAccess::recomputeOfficeUpkeep(ServerData&, Database::Office&) {}
 void DbAccess::recomputeProductionFigures(ServerData&, Database::Office&) {}
-void DbAccess::raiseMerchantRankByOffices(ServerData&, Database::Office&) {}
 void DbAccess::setOfficeReviewStep(ServerData&, Database::Office&, std::uint32_t) {}
 // The ship types of a town's yard come with the shipyard rules.
 std::uint16_t DbAccess::researchedShipTypes(ServerData&, const Database::Town&)
@@ -368,6 +344,7 @@ std::uint16_t DbAccess::buildableShipTypes(ServerData&, const Database::Town&)
 {
     return 0;
 }
+void DbAccess::refreshShipyardTypes(ServerData&, Database::World&) {}
 // The town's housing and workers come with the population rules.
 void DbAccess::shrinkTownToHousing(ServerData&, Database::Town&) {}
 void DbAccess::assignTownWorkers(ServerData&, Database::Town&) {}

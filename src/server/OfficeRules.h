@@ -19,8 +19,6 @@ void refreshOfficeStatistics(ServerData& server, Database::Office& office);
 void recomputeOfficeUpkeep(ServerData& server, Database::Office& office);
 // A town merchant's office: the production figures its businesses plan with.
 void recomputeProductionFigures(ServerData& server, Database::Office& office);
-// A town merchant rises in rank once the value of his offices reaches the next threshold.
-void raiseMerchantRankByOffices(ServerData& server, Database::Office& office);
 // The step at which the office's businesses are next reviewed.
 void setOfficeReviewStep(ServerData& server, Database::Office& office, std::uint32_t step);
 // The town's citizens reduced to what its housing holds.

@@ -4,7 +4,8 @@
 
 namespace Database {
 class Town;
-}
+class World;
+} // namespace Database
 
 namespace Server {
 
@@ -16,6 +17,8 @@ namespace DbAccess {
 std::uint16_t researchedShipTypes(ServerData& server, const Database::Town& town);
 // The ship types the town's yard may build, one bit per type.
 std::uint16_t buildableShipTypes(ServerData& server, const Database::Town& town);
+// Every shipyard of the world takes the ship types research and its town allow.
+void refreshShipyardTypes(ServerData& server, Database::World& world);
 
 } // namespace DbAccess
 

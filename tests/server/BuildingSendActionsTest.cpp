@@ -250,29 +250,37 @@ TEST_F(BuildingSendActionsTest, ARebuildTakesTheUpgradedEntryOnlyWithTheFlag)
 
 // ---- Destroy ----
 
-TEST_F(BuildingSendActionsTest, DestroyingAChainBusinessLeavesItsLinkedBusinessesStandingAlone)
+TEST_F(BuildingSendActionsTest, DestroyingAChainBusinessCountsTheFarmBlocksItHeldTogetherAgain)
 {
     start();
+    auto join = [](Building& a, std::size_t slotOfA, Building& b, std::size_t slotOfB) {
+        a.setLink(&b, slotOfA);
+        b.setLink(&a, slotOfB);
+    };
     for (const std::uint8_t type : {kGrainFarm, kMetalWorks}) {
         SCOPED_TRACE(static_cast<int>(type));
+        // left - destroyed - right, with left and right also joined ahead; and a lone farm on the
+        // destroyed building's third side.
         Building& destroyed = addBuilding(type, {}, &office());
         Building& left = addBuilding(kGrainFarm);
         Building& right = addBuilding(kGrainFarm);
-        destroyed.setLink(&left, 0);
-        destroyed.setLink(&right, 1);
-        left.setLink(&destroyed, 1);
-        right.setLink(&destroyed, 0);
-        right.setLink(&left, 1);
-        left.state = 0;
-        right.state = 0;
+        Building& lone = addBuilding(kGrainFarm);
+        join(destroyed, 0, left, 1);
+        join(destroyed, 1, right, 0);
+        join(left, 2, right, 2);
+        join(destroyed, 2, lone, 0);
+        for (Building* farm : {&left, &right, &lone}) {
+            farm->state = 0;
+        }
 
         send(new Server::ServerActionSendBuildingDestroy(m_server, &destroyed));
         EXPECT_FALSE(left.links[1]) << "the shared change drops the links to it";
         if (type == kGrainFarm) {
-            EXPECT_EQ(left.state, 1) << "left without any link";
-            EXPECT_EQ(right.state, 0) << "still linked to the other";
+            EXPECT_EQ(lone.state, 1) << "a block of one";
+            EXPECT_EQ(left.state + right.state, 2) << "the block of two carries its size on one member";
+            EXPECT_TRUE(left.state == 0 || right.state == 0);
         } else {
-            EXPECT_EQ(left.state, 0) << "a business outside the chain changes no link states";
+            EXPECT_EQ(left.state + right.state + lone.state, 0) << "a business outside the chain counts no blocks";
         }
     }
     EXPECT_EQ(m_heard.removedTypes, (std::vector<int>{kGrainFarm, kMetalWorks}));

@@ -21,6 +21,7 @@
 #include "database/Events/EventWorldResearch.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Teardown.h"
+#include "database/TownMap/Building.h"
 #include "database/Trade/AutoTradeLogic.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Towns/Town.h"
@@ -421,9 +422,9 @@ private:
                      }
                  }
              }},
-            {"a building's closed row slots",
-             "the server's building-site search closes a building's free slot once no site fits there; no action "
-             "carries the mark",
+            {"a building's closed link slots",
+             "the server's row, block and site rules close the free link slots they have tried, for their own "
+             "later searches; no action carries the marks",
              [](Database::Data& server, Database::Data& client) {
                  if (const auto* building = dynamic_cast<const Database::Building*>(&server)) {
                      auto& copy = static_cast<Database::Building&>(client);

@@ -5,6 +5,7 @@
 #include "IniText.h"
 
 #include <array>
+#include <vector>
 
 namespace Worldgen {
 
@@ -15,6 +16,7 @@ constexpr int kHemp = 3;
 constexpr int kMetal = 8;
 constexpr int kCloth = 10;
 constexpr int kPitch = 15;
+constexpr int kPelts = 16;
 
 struct ShipType {
     const char* asset;
@@ -57,8 +59,14 @@ std::string shipDataIni()
         ini.section(format("Ship%02zu", n));
         ini.key("Costs", type.costs);
         ini.key("MatCosts", type.materialCosts);
-        ini.keyInts("Goods", {kWood, type.wood, kHemp, type.wood / 4, kCloth, type.wood / 5, kPitch, type.wood / 8,
-                              kMetal, type.wood / 10});
+        std::vector<std::int64_t> goods = {kWood,  type.wood,     kHemp,  type.wood / 4, kCloth,
+                                           type.wood / 5, kPitch, type.wood / 8, kMetal, type.wood / 10};
+        if (n + 1 == kTypes.size()) {
+            // The largest ship's cabins are lined with pelts: a material that the yard takes from
+            // the market as it comes, without holding the ship back for it.
+            goods.insert(goods.end(), {kPelts, type.wood / 20});
+        }
+        ini.keyInts("Goods", goods);
         ini.key("Capacity", type.capacity);
         ini.key("MaxHp", type.hitPoints);
         ini.key("MaxSailHp", type.sailHitPoints);
