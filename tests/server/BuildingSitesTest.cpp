@@ -308,6 +308,41 @@ TEST_F(BuildingSitesTest, AFarmSiteGoesBesideAFarmOfItsKindFirstAndAWorkshopExte
     expectPose(*plan, {287.975f, -295.975f, 0.0f});
 }
 
+struct FarmStreetCase {
+    const char* name;
+    std::vector<Vector2> wallRing; // the first gate slot's ring road; none when empty
+    bool onStreet;
+};
+
+TEST_F(BuildingSitesTest, AFarmTakesAStreetSideOnlyWhileTheTownWallIsUnbuilt)
+{
+    const std::vector<FarmStreetCase> cases = {
+        {"no ring road", {}, true},
+        {"a ring road of two close points", {{700, -700}, {705, -700}}, true},
+        {"a ring road of three points", {{700, -700}, {702, -700}, {704, -700}}, false},
+        {"a ring road longer than 12", {{600, -700}, {620, -700}}, false},
+    };
+    start();
+    for (const FarmStreetCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        town().map.roads().clear();
+        std::uint16_t ring = Database::TownMap::kNone;
+        if (!c.wallRing.empty()) {
+            // Too short for any site of its own, so that only the street can serve.
+            ring = addRoad(2, c.wallRing);
+            town().map.roads().presentSegment(ring)->setSideMarker(0, 255);
+            town().map.roads().presentSegment(ring)->setSideMarker(1, 255);
+        }
+        town().map.roads().setGateSlot(2, ring);
+        const std::uint16_t street = addRoad(kStreet, {{100, -200}, {200, -200}});
+        const auto plan = find(kGrainFarm, &office(0));
+        EXPECT_EQ(plan.has_value(), c.onStreet);
+        if (plan) {
+            EXPECT_EQ(plan->road, street);
+        }
+    }
+}
+
 TEST_F(BuildingSitesTest, AProductionSiteTakesTheStreetLotsUntilTheTownIsFull)
 {
     start();
