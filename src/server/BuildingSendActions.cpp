@@ -8,7 +8,7 @@
 #include "database/Battles/TownBattle.h"
 #include "server/AiEvents.h"
 #include "server/BuildingEffects.h"
-#include "server/BuildingRules.h"
+#include "server/BuildingSites.h"
 #include "server/ClientList.h"
 #include "server/EventRules.h"
 #include "server/LogicEvent.h"

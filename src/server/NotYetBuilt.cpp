@@ -2,7 +2,6 @@
 // nothing happened: 0, so the event finishes. The comment of each names the rule that replaces it;
 // a rule that is written moves out of this file into its own.
 #include "server/AiEvents.h"
-#include "server/BuildingRules.h"
 #include "server/ClientList.h"
 #include "server/ConvoyOrders.h"
 #include "server/EventRules.h"
@@ -331,8 +330,6 @@ void DbAccess::setRegionValue(ServerData&, Database::Town&, float) {}
 void DbAccess::redistributeCitizensAt70(ServerData&, Database::Town&) {}
 void DbAccess::triggerWarEldermanEvent(ServerData&) {}
 
-// The town's occupied area comes with the building-site rules.
-void DbAccess::updateOccupiedArea(ServerData&, Database::Town&) {}
 // The offices' statistics, upkeep, production figures and review come with the office rules.
 void DbAccess::refreshOfficeStatistics(ServerData&, Database::Office&) {}
 void DbAccess::recomputeOfficeUpkeep(ServerData&, Database::Office&) {}

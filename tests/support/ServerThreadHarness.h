@@ -322,7 +322,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 10> fields{{
+        static const std::array<ServerOnlyField, 11> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -403,6 +403,23 @@ private:
              [](Database::Data& server, Database::Data& client) {
                  if (const auto* convoy = dynamic_cast<const Database::Convoy*>(&server)) {
                      static_cast<Database::Convoy&>(client).setLoadHistory(convoy->loadHistory());
+                 }
+             }},
+            {"a town road's side markers",
+             "the server's building-site search notes on each road how far its two sides are taken; no action "
+             "carries the marks",
+             [](Database::Data& server, Database::Data& client) {
+                 if (const auto* town = dynamic_cast<const Database::Town*>(&server)) {
+                     auto& roads = static_cast<Database::Town&>(client).map.roads();
+                     const auto& own = town->map.roads();
+                     for (std::uint16_t id = 0; id < own.segmentCount() && id < roads.segmentCount(); ++id) {
+                         const Database::RoadSegment* segment = own.segment(id);
+                         Database::RoadSegment* copy = roads.segment(id);
+                         if (segment != nullptr && copy != nullptr) {
+                             copy->setSideMarker(0, segment->bytes()[0]);
+                             copy->setSideMarker(1, segment->bytes()[1]);
+                         }
+                     }
                  }
              }},
             {"a building's closed link slots",

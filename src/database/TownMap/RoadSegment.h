@@ -66,6 +66,9 @@ public:
     void setJunctionA(std::uint16_t junction) { m_junctionA = junction; }
     void setJunctionB(std::uint16_t junction) { m_junctionB = junction; }
     const std::array<std::uint8_t, 2>& bytes() const { return m_bytes; }
+    // The server's building-site search keeps in these two bytes, one per road side, the point
+    // from which that side is still open.
+    void setSideMarker(std::size_t side, std::uint8_t value) { m_bytes[side % 2] = value; }
     std::uint32_t type() const { return m_type; }
     void setType(std::uint32_t type) { m_type = type; }
     bool isFree() const { return m_type == kFree; }
