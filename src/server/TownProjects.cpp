@@ -344,13 +344,13 @@ void advanceWallConstruction(Town& town, ServerData& server)
     std::uint32_t workLeft = town.shortA;
     std::uint32_t material = town.shortB;
     if (material > 0) {
-        std::uint32_t daily = 0;
-        if (entry->duration == 0) {
+        std::uint32_t divisor = entry->duration;
+        if (divisor == 0) {
             CORE_REPORT(ServerData::kReportChannel, "Server::DbAccess::advanceWallConstruction",
-                        "The wall's progress divisor is 0 in the rules: the wall does not grow");
-        } else {
-            daily = kWallDailyWork / entry->duration;
+                        "The wall's progress divisor is 0 in the rules: it counts as 1");
+            divisor = 1;
         }
+        const std::uint32_t daily = kWallDailyWork / divisor;
         const std::uint32_t progress = std::min({daily, material, workLeft});
         workLeft -= progress;
         material -= progress;

@@ -464,7 +464,7 @@ TEST_F(ShipYardAndTownProjectsTest, TheWallGrowsByItsMaterialAndTakesMoreFromThe
     }
 }
 
-TEST_F(ShipYardAndTownProjectsTest, TheWallRestsUnderSiegeAndWithADivisorOf0)
+TEST_F(ShipYardAndTownProjectsTest, TheWallRestsUnderSiegeAndADivisorOf0CountsAs1)
 {
     start();
     auto* wall = const_cast<Shared::CostRecord*>(Server::BuildingTable::entry(*m_rules, kWall));
@@ -474,10 +474,11 @@ TEST_F(ShipYardAndTownProjectsTest, TheWallRestsUnderSiegeAndWithADivisorOf0)
     {
         const RecordedReports reports;
         Server::DbAccess::advanceWallConstruction(town(), m_server);
-        EXPECT_EQ(town().shortA, 200);
+        EXPECT_EQ(town().shortA, 190) << "a day's full progress, as with a divisor of 1";
         EXPECT_FALSE(RecordedReports::lines().empty()) << "the divisor of 0 is reported";
     }
     wall->duration = 1;
+    town().shortA = 200;
     town().townBattle = Core::makeRef<Database::TownBattle>();
     Server::DbAccess::advanceWallConstruction(town(), m_server);
     EXPECT_EQ(town().shortA, 200) << "no wall grows in a siege";
