@@ -25,6 +25,7 @@
 #include "server/TownProjects.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/Ship/DbActionShipBuild.h"
+#include "support/RecordedReports.h"
 #include "support/RuleWorld.h"
 #include "support/Singletons.h"
 #include "support/TestWorld.h"
@@ -55,28 +56,7 @@ constexpr std::uint8_t kWall = 46;
 constexpr std::uint8_t kHousing = 49;
 constexpr std::uint8_t kShipType = 4;
 
-// Keeps the reports raised while it lives.
-class RecordedReports {
-public:
-    RecordedReports() : m_previous(Core::replaceReportSink(&record)) { lines().clear(); }
-    ~RecordedReports() { Core::replaceReportSink(m_previous); }
-    RecordedReports(const RecordedReports&) = delete;
-    RecordedReports& operator=(const RecordedReports&) = delete;
-
-    static std::vector<std::string>& lines()
-    {
-        static std::vector<std::string> recorded;
-        return recorded;
-    }
-
-private:
-    static void record(std::uint32_t, int, const char* text, int length)
-    {
-        lines().emplace_back(text, static_cast<std::size_t>(length));
-    }
-
-    Core::ReportSink m_previous;
-};
+using TestSupport::RecordedReports;
 
 class ShipYardAndTownProjectsTest : public ServerTest::ServerFixture {
 protected:
