@@ -10,6 +10,7 @@
 #include "database/Trade/GoodsContainer.h"
 #include "database/Traders/Trader.h"
 #include "l10n/L10n.h"
+#include "server/CaptainRules.h"
 #include "server/ClientList.h"
 #include "server/ConvoySendActions.h"
 #include "server/SyncSet.h"

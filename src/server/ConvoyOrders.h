@@ -4,7 +4,6 @@
 #include "database/RecordArray.h"
 #include "database/SeaMap/SeaMapCell.h"
 #include "server/ServerActionDbUpdate.h"
-#include "shared/DbAction/Captain/DbActionCreateCaptain.h"
 
 #include <cstdint>
 #include <span>
@@ -80,12 +79,6 @@ void checkPirateEldermanEvents(ServerData& server, Database::Convoy& convoy);
 void setUpConvoyAi(ServerData& server, Database::Convoy& convoy);
 // A convoy leaving a blockaded port fights the blockader; true when the battle was begun.
 bool startPortExitBattle(Database::Convoy& convoy, ServerData& server, bool automatic);
-// A new captain for the town with the given skill points, or with a few random ones; the action is
-// for the caller to queue (null when none is made).
-ServerActionDbUpdate<Shared::DbActionCreateCaptain>* createCaptain(ServerData& server, Database::Town& town,
-                                                                   const Shared::DbActionCreateCaptain::Skills& skills);
-ServerActionDbUpdate<Shared::DbActionCreateCaptain>* createCaptainWithRandomSkills(ServerData& server,
-                                                                                   Database::Town& town);
 
 } // namespace DbAccess
 

@@ -361,16 +361,5 @@ bool DbAccess::startPortExitBattle(Database::Convoy&, ServerData&, bool)
 {
     return false;
 }
-// New captains come with the captain rules.
-ServerActionDbUpdate<Shared::DbActionCreateCaptain>* DbAccess::createCaptain(ServerData&, Database::Town&,
-                                                                             const Shared::DbActionCreateCaptain::Skills&)
-{
-    return nullptr;
-}
-ServerActionDbUpdate<Shared::DbActionCreateCaptain>* DbAccess::createCaptainWithRandomSkills(ServerData&,
-                                                                                             Database::Town&)
-{
-    return nullptr;
-}
 
 } // namespace Server

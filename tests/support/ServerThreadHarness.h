@@ -19,6 +19,7 @@
 #include "database/Events/EventTownMenace.h"
 #include "database/Events/EventTownStatus.h"
 #include "database/Events/EventWorldResearch.h"
+#include "database/Fleet/Captain.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Teardown.h"
 #include "database/TownMap/Building.h"
@@ -322,7 +323,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 11> fields{{
+        static const std::array<ServerOnlyField, 12> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -395,6 +396,22 @@ private:
              [](Database::Data& server, Database::Data& client) {
                  if (const auto* convoy = dynamic_cast<const Database::Convoy*>(&server)) {
                      static_cast<Database::Convoy&>(client).setNamedTown(convoy->namedTown());
+                 }
+             }},
+            {"a captain's learning between whole levels",
+             "the server keeps the fractions of a captain's skills, his step and repair counters and the town "
+             "of his last trade lesson; the clients are sent the skills when a whole level changes",
+             [](Database::Data& server, Database::Data& client) {
+                 if (const auto* captain = dynamic_cast<const Database::Captain*>(&server)) {
+                     auto& copy = static_cast<Database::Captain&>(client);
+                     const std::uint32_t bits = copy.changeBits();
+                     for (std::uint32_t skill = 0; skill < Database::Captain::kSkillCount; ++skill) {
+                         copy.setSkill(skill, captain->getSkill(skill));
+                     }
+                     copy.clearChangeBits();
+                     copy.markChanged(bits);
+                     copy.setBytes(captain->byteV(), captain->byteW());
+                     copy.setRecordU(captain->recordU());
                  }
              }},
             {"a convoy's load history",
