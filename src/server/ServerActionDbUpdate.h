@@ -62,6 +62,7 @@ constexpr bool sendExecutesAtOnce(Shared::Sv2ClActionType type)
     using enum Shared::Sv2ClActionType;
     switch (type) {
     case CreateShip:
+    case CreateCaptain:
     case ShipTransfer:
     case CreateConvoy:
     case TrekCreate:

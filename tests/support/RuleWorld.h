@@ -103,9 +103,12 @@ public:
         });
     }
 
-    // Every record into the sync set, one pass, and the client must have the server's world.
+    // One pass for the actions still queued (records they create get their ids as they are
+    // written), then every record into the sync set, one pass, and the client must have the
+    // server's world.
     ::testing::AssertionResult clientAgrees()
     {
+        m_harness->runPasses(1);
         m_harness->forceSyncAll();
         m_harness->runPasses(1);
         return m_harness->compareWorlds();

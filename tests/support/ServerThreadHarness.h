@@ -319,7 +319,8 @@ private:
     struct ServerOnlyField {
         const char* field;
         const char* reason;
-        void (*copy)(Database::Data& server, Database::Data& client);
+        // Records the server's field names are found on the client by their ids.
+        void (*copy)(Database::Data& server, Database::Data& client, const Shared::Translation& clientIds);
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
@@ -327,7 +328,7 @@ private:
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
-             [](Database::Data& server, Database::Data& client) {
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
                  if (const auto* event = dynamic_cast<const Database::Event*>(&server)) {
                      static_cast<Database::Event&>(client).setDueTime(event->dueTime());
                  }
@@ -335,7 +336,7 @@ private:
             {"a player's money counters of the day",
              "every money change books its amount on the server; the day's statistics sample hands the "
              "day's figures to the clients once a day",
-             [](Database::Data& server, Database::Data& client) {
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
                  if (const auto* player = dynamic_cast<const Database::PlayerData*>(&server)) {
                      static_cast<Database::PlayerData&>(client).statistics().dayValues = player->statistics().dayValues;
                  }
@@ -343,7 +344,7 @@ private:
             {"a stored event's value drawn on the server",
              "a menace's seed and a research event's item are given to the record after its creation, for the "
              "server's own run of the event; the creation action carries the due step alone",
-             [](Database::Data& server, Database::Data& client) {
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
                  if (const auto* menace = dynamic_cast<const Database::EventTownMenace*>(&server)) {
                      static_cast<Database::EventTownMenace&>(client).value = menace->value;
                  } else if (const auto* research = dynamic_cast<const Database::EventWorldResearch*>(&server)) {
@@ -353,14 +354,14 @@ private:
             {"a player's fertility counter",
              "the family's daily step counts it on the server; the clients see its births and deaths, which "
              "their actions carry",
-             [](Database::Data& server, Database::Data& client) {
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
                  if (const auto* player = dynamic_cast<const Database::PlayerData*>(&server)) {
                      static_cast<Database::PlayerData&>(client).family().lastValue = player->family().lastValue;
                  }
              }},
             {"a trade route's sums of the running round",
              "the route collects them on the server; the clients see a round's figures when it closes",
-             [](Database::Data& server, Database::Data& client) {
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
                  if (const auto* route = dynamic_cast<const Database::AutoTradeLogic*>(&server)) {
                      auto& copy = static_cast<Database::AutoTradeLogic&>(client);
                      using Value = Database::AutoTradeLogic::Value;
@@ -375,7 +376,7 @@ private:
              }},
             {"a town's steps of its last plague and its last fire",
              "the outbreak rules note them on the server for their own timing; no body carries them",
-             [](Database::Data& server, Database::Data& client) {
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
                  if (const auto* town = dynamic_cast<const Database::Town*>(&server)) {
                      auto& copy = static_cast<Database::Town&>(client);
                      copy.status.flagTime = town->status.flagTime;
@@ -385,7 +386,7 @@ private:
             {"the towns' last mission-offer days",
              "the server's mission scripts alone read when a town last offered its missions; no action carries "
              "the days",
-             [](Database::Data& server, Database::Data& client) {
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
                  if (const auto* world = dynamic_cast<const Database::World*>(&server)) {
                      static_cast<Database::World&>(client).missionBlock().townWords = world->missionBlock().townWords;
                  }
@@ -393,7 +394,7 @@ private:
             {"a convoy's castaway home town",
              "the server alone pays a castaway's reward by his home town; the convoy's flag word tells the clients "
              "whether one is aboard",
-             [](Database::Data& server, Database::Data& client) {
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
                  if (const auto* convoy = dynamic_cast<const Database::Convoy*>(&server)) {
                      static_cast<Database::Convoy&>(client).setNamedTown(convoy->namedTown());
                  }
@@ -401,23 +402,28 @@ private:
             {"a captain's learning between whole levels",
              "the server keeps the fractions of a captain's skills, his step and repair counters and the town "
              "of his last trade lesson; the clients are sent the skills when a whole level changes",
-             [](Database::Data& server, Database::Data& client) {
+             [](Database::Data& server, Database::Data& client, const Shared::Translation& clientIds) {
                  if (const auto* captain = dynamic_cast<const Database::Captain*>(&server)) {
                      auto& copy = static_cast<Database::Captain&>(client);
                      const std::uint32_t bits = copy.changeBits();
                      for (std::uint32_t skill = 0; skill < Database::Captain::kSkillCount; ++skill) {
-                         copy.setSkill(skill, captain->getSkill(skill));
+                         const float value = captain->getSkill(skill);
+                         if (Database::Captain::levelOf(value) == Database::Captain::levelOf(copy.getSkill(skill))) {
+                             copy.setSkill(skill, value);
+                         }
                      }
                      copy.clearChangeBits();
                      copy.markChanged(bits);
                      copy.setBytes(captain->byteV(), captain->byteW());
-                     copy.setRecordU(captain->recordU());
+                     const Database::Dataset* town = captain->recordU();
+                     copy.setRecordU(town != nullptr ? dynamic_cast<Database::Dataset*>(clientIds.find(town->id()))
+                                                     : nullptr);
                  }
              }},
             {"a convoy's load history",
              "the server records a convoy's load as it leaves port, for the computer traders' fleet review; no "
              "action carries it",
-             [](Database::Data& server, Database::Data& client) {
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
                  if (const auto* convoy = dynamic_cast<const Database::Convoy*>(&server)) {
                      static_cast<Database::Convoy&>(client).setLoadHistory(convoy->loadHistory());
                  }
@@ -425,7 +431,7 @@ private:
             {"a town road's side markers",
              "the server's building-site search notes on each road how far its two sides are taken; no action "
              "carries the marks",
-             [](Database::Data& server, Database::Data& client) {
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
                  if (const auto* town = dynamic_cast<const Database::Town*>(&server)) {
                      auto& roads = static_cast<Database::Town&>(client).map.roads();
                      const auto& own = town->map.roads();
@@ -442,7 +448,7 @@ private:
             {"a building's closed link slots",
              "the server's row, block and site rules close the free link slots they have tried, for their own "
              "later searches; no action carries the marks",
-             [](Database::Data& server, Database::Data& client) {
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
                  if (const auto* building = dynamic_cast<const Database::Building*>(&server)) {
                      auto& copy = static_cast<Database::Building&>(client);
                      for (std::size_t slot = 0; slot < Database::Building::kLinkCount; ++slot) {
@@ -517,7 +523,7 @@ private:
                 return;
             }
             for (const ServerOnlyField& field : serverOnlyFields()) {
-                field.copy(record, *other);
+                field.copy(record, *other, client.m_translation);
             }
         });
         if (!sameKinds) {

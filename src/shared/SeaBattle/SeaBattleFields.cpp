@@ -36,7 +36,11 @@ std::uint8_t shipUpgradeLevel(const Database::Ship& ship) { return ship.byteT();
 
 std::uint8_t shipRanking(const Database::Ship& ship) { return ship.valueByte(); }
 
-std::uint8_t captainBattleSkill(const Database::Captain& captain) { return captain.byteV(); }
+// The whole level of his sea-battle skill, the one he learns by fighting.
+std::uint8_t captainBattleSkill(const Database::Captain& captain)
+{
+    return Database::Captain::levelOf(captain.getSkill(0));
+}
 
 bool hasBattleSpeedBonus(const Database::Trader& owner)
 {

@@ -229,7 +229,8 @@ TEST_F(GunneryTest, ACaptainsBattleSkillAndThePlayersUpgradesRaiseTheDamage)
     SeaBattleShip& target = pirateShip(100.0f, 0.0f);
     const Shared::AmmoData& ammunition = tables->seaBattle.ammunition.front();
     auto captain = Core::makeRef<Database::Captain>();
-    captain->setBytes(5, 0);
+    captain->setSkill(0, 5.0f);
+    captain->setBytes(200, 100); // the navigation and repair counters play no part
     convoyB->setCaptain(captain.get());
     world->research().valueC = 0x0C;
     Shared::seaBattleApplyHit(*tables, &ammunition, shooter, target);
