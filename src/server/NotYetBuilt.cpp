@@ -9,6 +9,7 @@
 #include "server/OfficeRules.h"
 #include "server/ServerSeaMap.h"
 #include "server/ShipyardRules.h"
+#include "server/StartEconomy.h"
 #include "server/Simulation.h"
 #include "server/WorldInfoUpdate.h"
 #include "server/WorldRules.h"
@@ -306,6 +307,25 @@ Core::RefPtr<Database::World> DbAccess::createWorld(ServerData&, std::uint32_t, 
 {
     return nullptr;
 }
+// A new world's start economy comes with the start-economy rules.
+void DbAccess::createTownStartBuildings(ServerData&, Database::Town&) {}
+Database::Trader* DbAccess::createTownTrader(ServerData&, Database::Town&)
+{
+    return nullptr;
+}
+Database::Trader* DbAccess::createRegionTrader(ServerData&, Database::World&, std::uint32_t)
+{
+    return nullptr;
+}
+void DbAccess::createRegionSovereign(ServerData&, Database::World&, std::uint32_t) {}
+void DbAccess::createExpeditionPorts(ServerData&, Database::World&) {}
+void DbAccess::initResearch(ServerData&, Database::World&) {}
+void DbAccess::createInitialBusinesses(ServerData&, Database::World&, std::uint64_t, std::vector<std::int64_t>&) {}
+void DbAccess::createInitialHousing(ServerData&, Database::World&) {}
+void DbAccess::settleRegionTraders(ServerData&, Database::World&) {}
+void DbAccess::createInitialConvoys(ServerData&, Database::World&) {}
+void DbAccess::setInitialStocks(ServerData&, Database::World&) {}
+void DbAccess::developScenarioTown(ServerData&, Database::Town&) {}
 // The missing town sites of an older world come with the rules of a new world.
 void DbAccess::addMissingTownSites(ServerData&, Database::World&) {}
 

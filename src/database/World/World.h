@@ -172,6 +172,7 @@ public:
     const TownSiteSet& researchedSites() const { return m_researchedSites; }
     TownSiteSet& thirdSites() { return m_thirdSites; }
     const TownSiteSet& thirdSites() const { return m_thirdSites; }
+    NameUsage& nameUsage() { return m_nameUsage; }
     const NameUsage& nameUsage() const { return m_nameUsage; }
     MissionBlock& missionBlock() { return m_missions; }
     const MissionBlock& missionBlock() const { return m_missions; }
