@@ -4,6 +4,7 @@
 #include "server/AiEvents.h"
 #include "server/ClientList.h"
 #include "server/ConvoyOrders.h"
+#include "server/EldermanEvents.h"
 #include "server/EventRules.h"
 #include "server/GameSpeed.h"
 #include "server/OfficeRules.h"
@@ -11,7 +12,6 @@
 #include "server/ShipyardRules.h"
 #include "server/StartEconomy.h"
 #include "server/Simulation.h"
-#include "server/WorldInfoUpdate.h"
 #include "server/WorldRules.h"
 
 namespace Server {
@@ -369,9 +369,9 @@ void DbAccess::refreshShipyardTypes(ServerData&, Database::World&) {}
 void DbAccess::shrinkTownToHousing(ServerData&, Database::Town&) {}
 void DbAccess::assignTownWorkers(ServerData&, Database::Town&) {}
 
-// The towns' information comes with the market rules.
-void DbAccess::refreshTownInfo(ServerData&) {}
-
+// The elderman's tasks resolve with the elderman events.
+void DbAccess::completeEldermanEvent(ServerData&, Database::EventWorldEldermanEvent&) {}
+void DbAccess::chronicleEldermanOutcome(ServerData&, Database::EventWorldEldermanEvent&, std::uint32_t) {}
 // A destroyed pirate convoy's elderman tasks come with the elderman events.
 void DbAccess::checkPirateEldermanEvents(ServerData&, Database::Convoy&) {}
 // A trading convoy's AI set-up comes with the convoy trade AI.

@@ -1,6 +1,14 @@
 #pragma once
 // Every ten seconds of real time while a game runs, the towns' information is brought up to date.
+// It runs by the clock, whatever the game's speed.
 #include "shared/Sync/RtEvent.h"
+
+#include <cstdint>
+
+namespace Database {
+class TradeContainer;
+class World;
+} // namespace Database
 
 namespace Server {
 
@@ -15,11 +23,16 @@ public:
 
     // Starts it one second from the list's current time.
     static void schedule(ServerData& server);
+    // Brings the towns' information up to date and answers the time it is due next; without a
+    // world it ends.
     float run(ServerData& server, float now) override;
 };
 
 namespace DbAccess {
-// The towns' information: the good each town wants most.
+// The good the market wants most: the one of the highest price factor above 0, the lowest
+// number among equals (bricks count 0.05 lower); 20 when none lies above 0.
+std::uint32_t mostWantedGood(const Database::World& world, const Database::TradeContainer& market);
+// The towns' information: the world's byte per town of the good each town's market wants most.
 void refreshTownInfo(ServerData& server);
 } // namespace DbAccess
 

@@ -24,6 +24,7 @@
 #include "database/Teardown.h"
 #include "database/TownMap/Building.h"
 #include "database/Trade/AutoTradeLogic.h"
+#include "database/Traders/OfficeBalance.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Towns/Town.h"
 #include "database/World/World.h"
@@ -324,7 +325,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 12> fields{{
+        static const std::array<ServerOnlyField, 13> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -455,6 +456,17 @@ private:
                          if (!building->links[slot] && !copy.links[slot]) {
                              copy.linkIndex[slot] = building->linkIndex[slot];
                          }
+                     }
+                 }
+             }},
+            {"an office balance's values per period",
+             "the server books each period's value for its own rolling sums; the clients are sent the sums",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* balance = dynamic_cast<const Database::OfficeBalance*>(&server)) {
+                     auto& copy = static_cast<Database::OfficeBalance&>(client);
+                     for (std::uint32_t k = 0; k < Database::OfficeBalance::kCategoryCount; ++k) {
+                         std::copy_n(balance->category(k).begin(), Database::OfficeBalance::kPeriodCount,
+                                     copy.category(k).begin());
                      }
                  }
              }},
