@@ -222,7 +222,8 @@ TEST_F(MarketTradeTest, ASaleMeetsTheMarketsDemandOrderForItsGood)
         std::optional<std::uint32_t> changedSlots{}; // the slots whose change bits are set
     };
     const Case cases[] = {
-        {"a sale below the wanted amount lowers the order", {{5, 30}, {7, 10}}, 5, 20, {{{5, 10}, {7, 10}, {20, 0}}}, 0b001},
+        {"a sale below the wanted amount lowers the order", {{5, 30}, {7, 10}}, 5, 20,
+         {{{5, 10}, {7, 10}, {20, 0}}}, 0b001},
         {"selling the exact amount removes the order and moves the later ones up",
          {{3, 10}, {5, 20}, {7, 40}}, 5, 20, {{{3, 10}, {7, 40}, {20, 0}}}, 0b110},
         {"selling more removes it as well", {{5, 20}, {7, 40}}, 5, 30, {{{7, 40}, {20, 0}, {20, 0}}}},
@@ -321,12 +322,13 @@ TEST_F(MarketTradeTest, OfficeMovesBookTheOfficesBalanceAndTheRunningRoute)
         convoy(0).setMode(c.routeRuns ? 3 : 0);
         trek().setByteZ(c.routeRuns ? 0x04 : 0);
 
+        using namespace Server::DbAccess;
         std::uint32_t moved = 0;
         switch (c.move) {
-        case Move::OfficeToConvoy: moved = Server::DbAccess::moveOfficeToConvoy(c.amount, office(), convoy(0), c.good); break;
-        case Move::ConvoyToOffice: moved = Server::DbAccess::moveConvoyToOffice(c.amount, office(), convoy(0), c.good); break;
-        case Move::OfficeToTrek: moved = Server::DbAccess::moveOfficeToTrek(c.amount, office(), trek(), c.good); break;
-        case Move::TrekToOffice: moved = Server::DbAccess::moveTrekToOffice(c.amount, office(), trek(), c.good); break;
+        case Move::OfficeToConvoy: moved = moveOfficeToConvoy(c.amount, office(), convoy(0), c.good); break;
+        case Move::ConvoyToOffice: moved = moveConvoyToOffice(c.amount, office(), convoy(0), c.good); break;
+        case Move::OfficeToTrek: moved = moveOfficeToTrek(c.amount, office(), trek(), c.good); break;
+        case Move::TrekToOffice: moved = moveTrekToOffice(c.amount, office(), trek(), c.good); break;
         }
 
         EXPECT_EQ(moved, c.moved);
@@ -416,7 +418,8 @@ TEST_F(MarketTradeTest, FreeSpaceIsTheRoomLeftAndNeverLess)
         std::uint32_t held;
         std::uint32_t room;
     };
-    const Case cases[] = {{100, 30, 70}, {100, 100, 0}, {20, 30, 0}, {Database::GoodsContainer::kUnlimited, 30, 0xFFFFFFE1}};
+    const Case cases[] = {
+        {100, 30, 70}, {100, 100, 0}, {20, 30, 0}, {Database::GoodsContainer::kUnlimited, 30, 0xFFFFFFE1}};
     for (const Case& c : cases) {
         Database::GoodsContainer container;
         container.setGoods(kGood, c.held, 1.0f);
@@ -571,12 +574,13 @@ TEST(MarketTradeWorldTest, EveryTradeAndMoveReachesTheClient)
          }},
         {"from convoy to convoy",
          [&](Server::ServerData&, Database::World& w) {
-             EXPECT_EQ(Server::DbAccess::moveConvoyToConvoy(100, *player(w).convoys.at(0), *player(w).convoys.at(1), 14),
-                       44u);
+             Database::Trader& owner = player(w);
+             EXPECT_EQ(Server::DbAccess::moveConvoyToConvoy(100, *owner.convoys.at(0), *owner.convoys.at(1), 14), 44u);
          }},
         {"from the office into a cart train",
          [&](Server::ServerData&, Database::World& w) {
-             EXPECT_EQ(Server::DbAccess::moveOfficeToTrek(15, *player(w).offices.at(0), *player(w).treks.at(0), 8), 15u);
+             Database::Trader& owner = player(w);
+             EXPECT_EQ(Server::DbAccess::moveOfficeToTrek(15, *owner.offices.at(0), *owner.treks.at(0), 8), 15u);
          }},
         {"from a cart train into the office",
          [&](Server::ServerData&, Database::World& w) {
