@@ -155,6 +155,7 @@ TEST_F(MarketTradeTest, MarketTradesMoveWhatTheyCanAndPayAndWeighOnTheReputation
         {"a sale wholly below the threshold earns for all of it", Trade::Sell, 0, 0, 50, 50, -5000, 50, 0, 60},
         {"a sale is limited to the seller's stock", Trade::Sell, 300, 0, 50, 5, -500, 0, 0, 5},
         {"a sale adds to the money", Trade::Sell, 300, 1000, 10, 10, -1000, 0, 0, 60},
+        {"proceeds stop at the largest money", Trade::Sell, 300, 2147483000, 10, 10, -647, 0, 0, 60},
         {"no good is bought", Trade::Buy, 150, 5000, 10, 0, 0, 0, 1000, 0, kNoGood},
         {"no good is sold", Trade::Sell, 150, 0, 10, 0, 0, 0, 0, 60, kNoGood},
     };
@@ -198,6 +199,21 @@ TEST_F(MarketTradeTest, MarketTradesMoveWhatTheyCanAndPayAndWeighOnTheReputation
             }
         }
     }
+}
+
+// Stocks and thresholds near the 32-bit range: the products are not cut to 32 bits.
+TEST_F(MarketTradeTest, LargeStocksWeighOnTheReputationInFull)
+{
+    market().setStockThresholds(kGood, {3'500'000'000u, 3'600'000'000u, 3'700'000'000u, 3'800'000'000u});
+    market().setGoods(kGood, 3'000'000'000u, 1.0f);
+    player().setReputation(&town(), 0);
+    Server::DbAccess::reputationAfterSale(&player(), kGood, m_server, &town(), 3'000'000'000u);
+    EXPECT_EQ(reputation(), 85) << "100 x 3e9 / 3.5e9";
+
+    market().setGoods(kGood, 0, 0.0f);
+    player().setReputation(&town(), 0);
+    Server::DbAccess::reputationAfterPurchase(kGood, &player(), &town(), m_server, 3'000'000'000u);
+    EXPECT_EQ(reputation(), -85);
 }
 
 TEST_F(MarketTradeTest, AReputationNeedsATraderAndATown)
