@@ -11,6 +11,10 @@
 #include "server/ServerSeaMap.h"
 #include "server/ShipyardRules.h"
 #include "server/StartEconomy.h"
+#include "server/TownDay.h"
+#include "server/TownPopulation.h"
+#include "server/WorldCreation.h"
+#include "server/WorldWeather.h"
 #include "server/Simulation.h"
 #include "server/WorldRules.h"
 
@@ -380,6 +384,27 @@ void DbAccess::setUpConvoyAi(ServerData&, Database::Convoy&) {}
 bool DbAccess::startPortExitBattle(Database::Convoy&, ServerData&, bool)
 {
     return false;
+}
+
+// The town day's stock thresholds and the housing of the town's people come with the town rules.
+void DbAccess::refreshStockThresholds(ServerData&, Database::Town&) {}
+void DbAccess::distributeTownHousing(ServerData&, Database::Town&) {}
+// Names and professions of new people and convoys come with the rules of a new world.
+void DbAccess::pickPersonName(Database::NameUsage&, Core::MT19937&, Database::NameBytes&, std::uint32_t) {}
+std::uint32_t DbAccess::pickProfession(Database::NameUsage&, Core::MT19937&)
+{
+    return 0;
+}
+std::uint16_t DbAccess::pickConvoyName(const Database::Trader&, Database::NameUsage&, Core::MT19937&)
+{
+    return 0xFFFF;
+}
+// Storms and flotsam come with the weather rules.
+void DbAccess::spawnStorm(ServerData&) {}
+void DbAccess::collectFlotsam(Database::Convoy&, ServerData&, Database::Flotsam&) {}
+Database::Storm* DbAccess::findStormAt(ServerData&, std::int32_t, std::int32_t)
+{
+    return nullptr;
 }
 
 } // namespace Server
