@@ -6,10 +6,11 @@
 #include "database/Fleet/Convoy.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
+#include "database/World/World.h"
 #include "server/ServerActionDbUpdate.h"
 #include "server/ServerData.h"
+#include "server/WorldCreation.h"
 #include "shared/Data/Files/DataMgr.h"
-#include "shared/Names/NameMgr.h"
 
 namespace Server::DbAccess {
 
@@ -41,23 +42,16 @@ void teach(Database::Captain& captain, CaptainSkill skill, float lesson)
     captain.setSkill(index(skill), value);
 }
 
-// A first name and a family name of the town's region, each drawn from the server's generator; the
-// third byte names the region. Without names for the region the first two bytes stay 0.
+// The least used names of the town's region, counted in the world's name use; without a world
+// (or for a region without names) only the region is named.
 Database::ByteTriple pickCaptainName(ServerData& server, const Database::Town& town)
 {
-    Database::ByteTriple name;
-    const std::uint32_t region = town.region & 7u;
-    name.bytes[2] = static_cast<std::uint8_t>(region);
-    const Shared::NameMgr* names = Shared::NameMgr::instance();
-    const std::uint32_t firstNames = names != nullptr ? names->firstNameCount[region] : 0;
-    const std::uint32_t surnames = names != nullptr ? names->surnameCount[region] : 0;
-    if (firstNames > 0) {
-        name.bytes[0] = static_cast<std::uint8_t>(server.random().nextUInt32() % firstNames);
+    Database::NameBytes name;
+    name.region = static_cast<std::uint8_t>(town.region & 7u);
+    if (Database::World* world = town.getWorld()) {
+        pickPersonName(world->nameUsage(), server.random(), name, town.region);
     }
-    if (surnames > 0) {
-        name.bytes[1] = static_cast<std::uint8_t>(server.random().nextUInt32() % surnames);
-    }
-    return name;
+    return Database::ByteTriple{{name.firstName, name.familyName, name.region}};
 }
 
 } // namespace

@@ -13,7 +13,6 @@
 #include "server/StartEconomy.h"
 #include "server/TownDay.h"
 #include "server/TownPopulation.h"
-#include "server/WorldCreation.h"
 #include "server/WorldWeather.h"
 #include "server/Simulation.h"
 #include "server/WorldRules.h"
@@ -306,11 +305,6 @@ std::uint32_t runStoredEvent<Database::World, Database::EventWorldTrekAttack>(Se
 
 
 
-// A new world is made by the rules of a new world.
-Core::RefPtr<Database::World> DbAccess::createWorld(ServerData&, std::uint32_t, const Shared::NewGameSettings&)
-{
-    return nullptr;
-}
 // A new world's start economy comes with the start-economy rules.
 void DbAccess::createTownStartBuildings(ServerData&, Database::Town&) {}
 Database::Trader* DbAccess::createTownTrader(ServerData&, Database::Town&)
@@ -330,8 +324,6 @@ void DbAccess::settleRegionTraders(ServerData&, Database::World&) {}
 void DbAccess::createInitialConvoys(ServerData&, Database::World&) {}
 void DbAccess::setInitialStocks(ServerData&, Database::World&) {}
 void DbAccess::developScenarioTown(ServerData&, Database::Town&) {}
-// The missing town sites of an older world come with the rules of a new world.
-void DbAccess::addMissingTownSites(ServerData&, Database::World&) {}
 
 // Sea battles and their steps come with the sea-battle rules.
 void DbAccess::stepRealtimeSeaBattle(ServerData&, Database::SeaBattle&) {}
@@ -389,16 +381,6 @@ bool DbAccess::startPortExitBattle(Database::Convoy&, ServerData&, bool)
 // The town day's stock thresholds and the housing of the town's people come with the town rules.
 void DbAccess::refreshStockThresholds(ServerData&, Database::Town&) {}
 void DbAccess::distributeTownHousing(ServerData&, Database::Town&) {}
-// Names and professions of new people and convoys come with the rules of a new world.
-void DbAccess::pickPersonName(Database::NameUsage&, Core::MT19937&, Database::NameBytes&, std::uint32_t) {}
-std::uint32_t DbAccess::pickProfession(Database::NameUsage&, Core::MT19937&)
-{
-    return 0;
-}
-std::uint16_t DbAccess::pickConvoyName(const Database::Trader&, Database::NameUsage&, Core::MT19937&)
-{
-    return 0xFFFF;
-}
 // Storms and flotsam come with the weather rules.
 void DbAccess::spawnStorm(ServerData&) {}
 void DbAccess::collectFlotsam(Database::Convoy&, ServerData&, Database::Flotsam&) {}

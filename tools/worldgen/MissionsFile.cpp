@@ -20,7 +20,7 @@ struct Kind {
     int minRank;
 };
 
-const std::array<Kind, 27> kKinds = {{
+const std::array<Kind, 28> kKinds = {{
     {"TM01", "MCAT_TAVERN", nullptr, 10, 40, 5, 3, 0},
     {"TM02", "MCAT_TAVERN", nullptr, 10, 30, 5, 2, 1},
     {"TM03", "MCAT_TAVERN", "TM01", 8, 60, 10, 1, 2},
@@ -49,6 +49,9 @@ const std::array<Kind, 27> kKinds = {{
     {"SM01", "MCAT_TREASURE", "SM00", 5, 120, 0, 1, 3},
     // The hunt a found treasure map starts: offered to the finder alone, at any rank.
     {"TM00", "MCAT_TREASURE", nullptr, 0, 60, 0, 4, 0},
+    // The scenario of reputation: a year to win the home town over. Its run also sets the first
+    // election of the scenario's town.
+    {"CM03", "MCAT_CAMPAIGN", nullptr, 0, 365, 0, 1, 0},
 }};
 
 } // namespace

@@ -35,14 +35,14 @@ const std::array<Names, kRegions> kSurnames = {{
     {"Hald", "Lund", "Nyberg", "Strand"},
 }};
 const std::array<Names, kRegions> kConvoyNames = {{
-    {"Salt Road", "Grey Gull"},
-    {"Amber Wind", "Herring Run"},
-    {"Tide Keeper", "Red Cog"},
-    {"Stone Harbour", "North Star"},
-    {"Copper Sail", "Quiet Sound"},
-    {"Iron Anchor", "Long Reach"},
-    {"Fjord Runner", "White Hare"},
-    {"Ice Wake", "Whale Path"},
+    {"Salt Road", "Grey Gull", "Morning Tide"},
+    {"Amber Wind", "Herring Run", "Linden Bough"},
+    {"Tide Keeper", "Red Cog", "Good Hope"},
+    {"Stone Harbour", "North Star", "Swift Otter"},
+    {"Copper Sail", "Quiet Sound", "Silver Pike"},
+    {"Iron Anchor", "Long Reach", "Faithful Heart"},
+    {"Fjord Runner", "White Hare", "Sea Raven"},
+    {"Ice Wake", "Whale Path", "Snow Goose"},
 }};
 const Names kFemale = {"Adelheid", "Beke", "Geseke", "Margarete", "Tale", "Wobbeke"};
 const Names kMale = {"Bernd", "Claus", "Gerd", "Hans", "Lorenz", "Tonnies"};
