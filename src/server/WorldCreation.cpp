@@ -456,7 +456,7 @@ void createTownStartEvents(ServerData& server, Database::Town& town, std::uint32
 void createWorldEvents(ServerData&, Database::World& world)
 {
     const std::uint32_t now = world.worldTime();
-    const auto add = [&world](const Core::RefPtr<Database::Event>& event, std::uint32_t due) {
+    const auto add = [&world](const auto& event, std::uint32_t due) {
         event->setDueTime(due);
         world.worldEvents().emplace_back(event.get());
     };

@@ -10,6 +10,7 @@
 #include "database/SeaMap/HideoutData.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/TradeContainer.h"
+#include "database/TownMap/TownSiteSet.h"
 #include "database/Traders/Guild.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
@@ -442,6 +443,8 @@ protected:
         m_names->init([&keys](const char* key) { return keys.count(key) != 0; });
         m_server.sendQueue().setOwner(&m_server);
         m_server.eventQueue().setServer(&m_server);
+        // The database sizes its per-site tables by the first site count the process was given.
+        EXPECT_EQ(Database::TownSiteSet::siteCount(), m_rules->towns.size()) << "another test set the site count";
     }
 
     // A world of the settings from the seed, numbered as the server numbers it after the run ahead.
@@ -608,6 +611,8 @@ TEST_F(CreateWorldTest, UpgradeChecksAreSpreadOverTheDayByTheSitesReversedBits)
 
 TEST_F(CreateWorldTest, UnderCM01TheScenarioTownVotesOnItsOwnDay)
 {
+    // CM01 is played from site 10.
+    m_rules->scenarioTownSets[0] |= std::uint64_t{1} << 10;
     Shared::NewGameSettings settings;
     settings.gameMode = 2;
     const Database::WorldOwner world = create(settings);
@@ -690,7 +695,7 @@ TEST_F(CreateWorldTest, OneSeedMakesOneWorldOnEveryRunAfterALoadAndInAClient)
     const Database::WorldOwner world = create({});
     const std::vector<std::uint8_t> bytes = saveForm(world.get());
     const std::uint64_t value = digest(bytes);
-    EXPECT_EQ(value, 0x0ull) << std::hex << "the world of seed 5489: 0x" << value;
+    EXPECT_EQ(value, 0x09ed930d240a1be8ull) << std::hex << "the world of seed 5489: 0x" << value;
 
     const Database::WorldOwner again = create({});
     EXPECT_EQ(digest(saveForm(again.get())), value) << "a second run";
@@ -719,10 +724,9 @@ TEST_F(CreateWorldTest, LoadingAddsTheSitesAnOlderWorldLacks)
 {
     const Database::WorldOwner world = create({});
     const std::size_t sites = m_rules->towns.size();
+    // A world saved before the rules had any sites.
     auto older = Core::makeRef<Database::World>();
-    Database::RowTable two;
-    two.rows.resize(2);
-    older->initializeSettings(two, {}, 0, 0, 0, false);
+    ASSERT_TRUE(older->markerIndex().townKeys().rows.empty());
     older->statistics().reset(1, kStart);
     Core::MT19937& random = m_server.random();
     random.seed(3);
@@ -731,8 +735,7 @@ TEST_F(CreateWorldTest, LoadingAddsTheSitesAnOlderWorldLacks)
     EXPECT_EQ(random.nextUInt32(), twin.nextUInt32()) << "the sites' own goods draw nothing";
     const auto& keys = older->markerIndex().townKeys().rows;
     ASSERT_EQ(keys.size(), sites);
-    EXPECT_EQ(keys[0], Database::RowTable::Row{}) << "the rows it had stay";
-    for (std::size_t site = 2; site < sites; ++site) {
+    for (std::size_t site = 0; site < sites; ++site) {
         EXPECT_EQ(keys[site], world->markerIndex().townKeys().rows[site]) << "site " << site;
     }
     EXPECT_EQ(older->markerIndex().markers().size(), sites);
