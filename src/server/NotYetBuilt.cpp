@@ -11,8 +11,6 @@
 #include "server/ServerSeaMap.h"
 #include "server/ShipyardRules.h"
 #include "server/StartEconomy.h"
-#include "server/TownDay.h"
-#include "server/TownPopulation.h"
 #include "server/WorldCreation.h"
 #include "server/WorldWeather.h"
 #include "server/Simulation.h"
@@ -354,8 +352,7 @@ void DbAccess::setRegionValue(ServerData&, Database::Town&, float) {}
 void DbAccess::redistributeCitizensAt70(ServerData&, Database::Town&) {}
 void DbAccess::triggerWarEldermanEvent(ServerData&) {}
 
-// The offices' statistics, upkeep, production figures and review come with the office rules.
-void DbAccess::refreshOfficeStatistics(ServerData&, Database::Office&) {}
+// The offices' upkeep, production figures and review come with the office rules.
 void DbAccess::recomputeOfficeUpkeep(ServerData&, Database::Office&) {}
 void DbAccess::recomputeProductionFigures(ServerData&, Database::Office&) {}
 void DbAccess::setOfficeReviewStep(ServerData&, Database::Office&, std::uint32_t) {}
@@ -386,9 +383,6 @@ bool DbAccess::startPortExitBattle(Database::Convoy&, ServerData&, bool)
     return false;
 }
 
-// The town day's stock thresholds and the housing of the town's people come with the town rules.
-void DbAccess::refreshStockThresholds(ServerData&, Database::Town&) {}
-void DbAccess::distributeTownHousing(ServerData&, Database::Town&) {}
 // Names and professions of new people and convoys come with the rules of a new world.
 void DbAccess::pickPersonName(Database::NameUsage&, Core::MT19937&, Database::NameBytes&, std::uint32_t) {}
 std::uint32_t DbAccess::pickProfession(Database::NameUsage&, Core::MT19937&)
