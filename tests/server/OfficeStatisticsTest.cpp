@@ -3,7 +3,10 @@
 #include "TownEconomyFixture.h"
 
 #include "database/Traders/OfficeSettings.h"
+#include "server/BuildingSendActions.h"
 #include "server/OfficeRules.h"
+#include "server/ServerActionDbUpdate.h"
+#include "shared/Data/Files/DataMgr.h"
 #include "support/RuleWorld.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +120,24 @@ TEST_F(OfficeStatisticsTest, WithoutAWorldTheStorageUnitIsTheRulesOne)
     }
     EXPECT_EQ(Server::DbAccess::refreshOfficeStatistics(m_server, *office), 600u);
     EXPECT_EQ(office->storage->capacity(), 600u);
+}
+
+TEST_F(OfficeStatisticsTest, AHouseBuiltOrTakenDownIsCountedInItsOffice)
+{
+    const_cast<Shared::CostRecord*>(m_rules->tradeSystem.constructionCost(kHouse))->duration = 3;
+    Database::Office& office = merchantOffice();
+    Server::queueAction(m_server, Server::DbAccess::fillCreateBuilding(m_server, town(), &office, {}, kHouse, true));
+    flush();
+    flush();
+    ASSERT_EQ(office.buildings.size(), 1u);
+    EXPECT_EQ(office.settings.shortB, 1) << "a house still to be built";
+    EXPECT_EQ(office.settings.houses, 0);
+
+    Server::queueAction(m_server, new Server::ServerActionSendBuildingDestroy(m_server, office.buildings.back().get()));
+    flush();
+    flush();
+    EXPECT_EQ(office.settings.shortB, 0) << "the office counts again when the house is gone";
+    EXPECT_EQ(office.storage->capacity(), 5000u) << "a merchant's five units of storage";
 }
 
 TEST(OfficeStatisticsWorldTest, TheClientFollowsTheRecountedOffices)

@@ -34,6 +34,8 @@ protected:
         start();
         m_rules->tradeSystem.barrelSize = 1000;
     }
+
+public:
     TradeSystemData& trade() { return m_rules->tradeSystem; }
 };
 

@@ -51,6 +51,8 @@ protected:
         return *m_server.simulation().world();
     }
 
+public:
+    // Open to the set-up steps of the tests' case tables.
     Database::World& world() { return *m_server.simulation().world(); }
     Database::Town& town(std::size_t i = 0) { return *world().towns().at(i); }
     Database::TradeContainer& market() { return *town().market(); }
@@ -76,6 +78,7 @@ protected:
         return *building.construction;
     }
 
+protected:
     TestSupport::FreshSingletons m_singletons;
     TestSupport::TestWorld m_plan;
 };
