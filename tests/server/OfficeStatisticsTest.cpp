@@ -130,8 +130,12 @@ TEST_F(OfficeStatisticsTest, AHouseBuiltOrTakenDownIsCountedInItsOffice)
     flush();
     flush();
     ASSERT_EQ(office.buildings.size(), 1u);
-    EXPECT_EQ(office.settings.shortB, 1) << "a house still to be built";
+    // The office is counted before its new site has its build days: the house counts as standing.
+    EXPECT_EQ(office.settings.houses, 1);
+    EXPECT_EQ(office.settings.shortB, 0);
+    Server::DbAccess::refreshOfficeStatistics(m_server, office);
     EXPECT_EQ(office.settings.houses, 0);
+    EXPECT_EQ(office.settings.shortB, 1) << "a house still to be built";
 
     Server::queueAction(m_server, new Server::ServerActionSendBuildingDestroy(m_server, office.buildings.back().get()));
     flush();
@@ -149,6 +153,7 @@ TEST(OfficeStatisticsWorldTest, TheClientFollowsTheRecountedOffices)
     });
     world.run([](Server::ServerData& server, Database::World& w) {
         w.research().valueA = 1000;
+        w.research().changeWord |= Database::Research::kValueAChanged;
         for (const auto& town : w.towns()) {
             for (const auto& office : town->offices) {
                 Server::DbAccess::refreshOfficeStatistics(server, *office);
