@@ -11,8 +11,6 @@
 #include "server/ServerSeaMap.h"
 #include "server/ShipyardRules.h"
 #include "server/StartEconomy.h"
-#include "server/TownDay.h"
-#include "server/TownPopulation.h"
 #include "server/WorldWeather.h"
 #include "server/Simulation.h"
 #include "server/WorldRules.h"
@@ -346,8 +344,7 @@ void DbAccess::setRegionValue(ServerData&, Database::Town&, float) {}
 void DbAccess::redistributeCitizensAt70(ServerData&, Database::Town&) {}
 void DbAccess::triggerWarEldermanEvent(ServerData&) {}
 
-// The offices' statistics, upkeep, production figures and review come with the office rules.
-void DbAccess::refreshOfficeStatistics(ServerData&, Database::Office&) {}
+// The offices' upkeep, production figures and review come with the office rules.
 void DbAccess::recomputeOfficeUpkeep(ServerData&, Database::Office&) {}
 void DbAccess::recomputeProductionFigures(ServerData&, Database::Office&) {}
 void DbAccess::setOfficeReviewStep(ServerData&, Database::Office&, std::uint32_t) {}
@@ -378,9 +375,6 @@ bool DbAccess::startPortExitBattle(Database::Convoy&, ServerData&, bool)
     return false;
 }
 
-// The town day's stock thresholds and the housing of the town's people come with the town rules.
-void DbAccess::refreshStockThresholds(ServerData&, Database::Town&) {}
-void DbAccess::distributeTownHousing(ServerData&, Database::Town&) {}
 // Storms and flotsam come with the weather rules.
 void DbAccess::spawnStorm(ServerData&) {}
 void DbAccess::collectFlotsam(Database::Convoy&, ServerData&, Database::Flotsam&) {}

@@ -13,8 +13,10 @@ class ServerData;
 
 namespace DbAccess {
 
-// The office's statistics, counted again from its buildings.
-void refreshOfficeStatistics(ServerData& server, Database::Office& office);
+// The office's statistics counted again from its buildings: the workers of its production slots,
+// its renters by class, its finished houses and those still being built, and its storage
+// capacity, which it answers.
+std::uint32_t refreshOfficeStatistics(ServerData& server, Database::Office& office);
 // A player's office: the upkeep it pays, recomputed.
 void recomputeOfficeUpkeep(ServerData& server, Database::Office& office);
 // A town merchant's office: the production figures its businesses plan with.

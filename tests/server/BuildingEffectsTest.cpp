@@ -565,6 +565,7 @@ TEST_F(BuildingEffectsTest, TheBuildingActionsKeepTheOfficesNeedsValueAndTheMerc
     trade.stockDays = 10;
     trade.barrelSize = 100;
     trade.productionPerWorker[kMetalWorks] = 10;
+    trade.workersPerBuilding[kMetalWorks] = 20; // the office counts its slot's workers from its businesses
     trade.rawGoods[kMetalWorks] = {kWood, 20, 20, 20};
     trade.rawAmounts[kMetalWorks] = {64, 0, 0, 0};
     const_cast<Shared::CostRecord*>(trade.constructionCost(kMetalWorks))->money = {500, 600, 700, 50};

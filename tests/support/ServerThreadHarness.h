@@ -24,6 +24,7 @@
 #include "database/Teardown.h"
 #include "database/TownMap/Building.h"
 #include "database/Trade/AutoTradeLogic.h"
+#include "database/Trade/TradeContainer.h"
 #include "database/Traders/OfficeBalance.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Towns/Town.h"
@@ -325,7 +326,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 13> fields{{
+        static const std::array<ServerOnlyField, 14> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -467,6 +468,17 @@ private:
                      for (std::uint32_t k = 0; k < Database::OfficeBalance::kCategoryCount; ++k) {
                          std::copy_n(balance->category(k).begin(), Database::OfficeBalance::kPeriodCount,
                                      copy.category(k).begin());
+                     }
+                 }
+             }},
+            {"a market's daily demand per good",
+             "the town's threshold rule works it out on the server for the server's own traders and events; the "
+             "market's body carries the thresholds but not the demand",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* market = dynamic_cast<const Database::TradeContainer*>(&server)) {
+                     auto& copy = static_cast<Database::TradeContainer&>(client);
+                     for (std::uint32_t good = 0; good < Database::TradeContainer::kGoodCount; ++good) {
+                         copy.setValueC(good, market->valueC(good));
                      }
                  }
              }},

@@ -81,6 +81,13 @@ public:
     std::uint32_t secondChangeBits() const { return m_secondChangeBits; }
     void clearSecondChangeBits() { m_secondChangeBits = 0; }
     void clearSecondChangeBits(std::uint32_t bits) { m_secondChangeBits &= ~bits; }
+    // Marks the good's bit of the second change word whether or not anything changed.
+    void markGoodChanged(std::uint32_t good)
+    {
+        if (isGood(good)) {
+            m_secondChangeBits |= goodBit(good);
+        }
+    }
 
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t version)
