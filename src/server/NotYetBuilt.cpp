@@ -14,7 +14,6 @@
 #include "server/TownDay.h"
 #include "server/TownPopulation.h"
 #include "server/WorldCreation.h"
-#include "server/WorldWeather.h"
 #include "server/Simulation.h"
 #include "server/WorldRules.h"
 
@@ -232,14 +231,6 @@ std::uint32_t runStoredEvent<Database::World, Database::EventWorldImport>(Server
     return 0;
 }
 
-// The weather of the world.
-template <>
-std::uint32_t runStoredEvent<Database::World, Database::EventWorldWeather>(ServerData&, Database::World&,
-                                                                           Database::EventWorldWeather&)
-{
-    return 0;
-}
-
 // The return of an ended pirate clan.
 template <>
 std::uint32_t runStoredEvent<Database::World, Database::EventWorldPirateClanRespawn>(
@@ -398,13 +389,6 @@ std::uint32_t DbAccess::pickProfession(Database::NameUsage&, Core::MT19937&)
 std::uint16_t DbAccess::pickConvoyName(const Database::Trader&, Database::NameUsage&, Core::MT19937&)
 {
     return 0xFFFF;
-}
-// Storms and flotsam come with the weather rules.
-void DbAccess::spawnStorm(ServerData&) {}
-void DbAccess::collectFlotsam(Database::Convoy&, ServerData&, Database::Flotsam&) {}
-Database::Storm* DbAccess::findStormAt(ServerData&, std::int32_t, std::int32_t)
-{
-    return nullptr;
 }
 
 } // namespace Server
