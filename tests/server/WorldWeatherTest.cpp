@@ -650,10 +650,7 @@ TEST_F(WorldWeatherFindsTest, TheClientsFollowTheWeatherStepsWithTheirStormsAndF
     // Autumn in the bundled rules' first zone, and a storm timer due at every run.
     auto weather = Core::makeRef<Database::EventWorldWeather>();
     weather->setDueTime(300 * kDay + 3 * kYear);
-    m_world.run([](Server::ServerData& server, Database::World& w) {
-        w.setSettingsFlags(w.settingsFlags() | Database::World::kMissionAccomplishedFlag);
-        Server::DbAccess::spawnStorm(server);
-    });
+    m_world.run([](Server::ServerData& server, Database::World&) { Server::DbAccess::spawnStorm(server); });
     for (int run = 0; run < 20; ++run) {
         m_world.run([&weather](Server::ServerData& server, Database::World& w) {
             Server::runStoredEvent<Database::World, Database::EventWorldWeather>(server, w, *weather);
