@@ -11,7 +11,6 @@
 #include "server/ServerSeaMap.h"
 #include "server/ShipyardRules.h"
 #include "server/StartEconomy.h"
-#include "server/WorldWeather.h"
 #include "server/Simulation.h"
 #include "server/WorldRules.h"
 
@@ -229,14 +228,6 @@ std::uint32_t runStoredEvent<Database::World, Database::EventWorldImport>(Server
     return 0;
 }
 
-// The weather of the world.
-template <>
-std::uint32_t runStoredEvent<Database::World, Database::EventWorldWeather>(ServerData&, Database::World&,
-                                                                           Database::EventWorldWeather&)
-{
-    return 0;
-}
-
 // The return of an ended pirate clan.
 template <>
 std::uint32_t runStoredEvent<Database::World, Database::EventWorldPirateClanRespawn>(
@@ -373,14 +364,6 @@ void DbAccess::setUpConvoyAi(ServerData&, Database::Convoy&) {}
 bool DbAccess::startPortExitBattle(Database::Convoy&, ServerData&, bool)
 {
     return false;
-}
-
-// Storms and flotsam come with the weather rules.
-void DbAccess::spawnStorm(ServerData&) {}
-void DbAccess::collectFlotsam(Database::Convoy&, ServerData&, Database::Flotsam&) {}
-Database::Storm* DbAccess::findStormAt(ServerData&, std::int32_t, std::int32_t)
-{
-    return nullptr;
 }
 
 } // namespace Server

@@ -74,6 +74,7 @@ constexpr bool sendExecutesAtOnce(Shared::Sv2ClActionType type)
     case RoadExpand:
     case JoinGuild:
     case HideoutCreate:
+    case GameFlotsamCreate:
         return true;
     default:
         return false;

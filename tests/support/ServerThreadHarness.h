@@ -326,7 +326,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 14> fields{{
+        static const std::array<ServerOnlyField, 15> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -383,6 +383,14 @@ private:
                      auto& copy = static_cast<Database::Town&>(client);
                      copy.status.flagTime = town->status.flagTime;
                      copy.status.fireTime = town->status.fireTime;
+                 }
+             }},
+            {"a town's season end step",
+             "the server's weather step works out when a town's season ends, for its own timing; the clients are "
+             "sent the season alone",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* town = dynamic_cast<const Database::Town*>(&server)) {
+                     static_cast<Database::Town&>(client).status.valueB = town->status.valueB;
                  }
              }},
             {"the towns' last mission-offer days",

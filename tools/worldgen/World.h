@@ -13,7 +13,7 @@ struct Town {
     int y;              // on the coast near it
     int seaDirection;   // 0 north, clockwise in eighths
     int townType;       // 1 village to 3 city
-    int climate;        // 0 mild, 1 cool, 2 cold
+    int climate;        // the weather zone: 0 mild, 1 cool, 2 cold, 3 harsh, 4 arctic
     std::array<int, 4> production; // goods indexes
     bool river = false;
     bool closedWall = false;
