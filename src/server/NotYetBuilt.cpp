@@ -10,7 +10,6 @@
 #include "server/OfficeRules.h"
 #include "server/ServerSeaMap.h"
 #include "server/ShipyardRules.h"
-#include "server/StartEconomy.h"
 #include "server/TownDay.h"
 #include "server/TownPopulation.h"
 #include "server/WorldCreation.h"
@@ -311,25 +310,6 @@ Core::RefPtr<Database::World> DbAccess::createWorld(ServerData&, std::uint32_t, 
 {
     return nullptr;
 }
-// A new world's start economy comes with the start-economy rules.
-void DbAccess::createTownStartBuildings(ServerData&, Database::Town&) {}
-Database::Trader* DbAccess::createTownTrader(ServerData&, Database::Town&)
-{
-    return nullptr;
-}
-Database::Trader* DbAccess::createRegionTrader(ServerData&, Database::World&, std::uint32_t)
-{
-    return nullptr;
-}
-void DbAccess::createRegionSovereign(ServerData&, Database::World&, std::uint32_t) {}
-void DbAccess::createExpeditionPorts(ServerData&, Database::World&) {}
-void DbAccess::initResearch(ServerData&, Database::World&) {}
-void DbAccess::createInitialBusinesses(ServerData&, Database::World&, std::uint64_t, std::vector<std::int64_t>&) {}
-void DbAccess::createInitialHousing(ServerData&, Database::World&) {}
-void DbAccess::settleRegionTraders(ServerData&, Database::World&) {}
-void DbAccess::createInitialConvoys(ServerData&, Database::World&) {}
-void DbAccess::setInitialStocks(ServerData&, Database::World&) {}
-void DbAccess::developScenarioTown(ServerData&, Database::Town&) {}
 // The missing town sites of an older world come with the rules of a new world.
 void DbAccess::addMissingTownSites(ServerData&, Database::World&) {}
 
@@ -359,15 +339,7 @@ void DbAccess::refreshOfficeStatistics(ServerData&, Database::Office&) {}
 void DbAccess::recomputeOfficeUpkeep(ServerData&, Database::Office&) {}
 void DbAccess::recomputeProductionFigures(ServerData&, Database::Office&) {}
 void DbAccess::setOfficeReviewStep(ServerData&, Database::Office&, std::uint32_t) {}
-// The ship types of a town's yard come with the shipyard rules.
-std::uint16_t DbAccess::researchedShipTypes(ServerData&, const Database::Town&)
-{
-    return 0;
-}
-std::uint16_t DbAccess::buildableShipTypes(ServerData&, const Database::Town&)
-{
-    return 0;
-}
+// The shipyards' ship types after research come with the research rules.
 void DbAccess::refreshShipyardTypes(ServerData&, Database::World&) {}
 // The town's housing and workers come with the population rules.
 void DbAccess::shrinkTownToHousing(ServerData&, Database::Town&) {}
