@@ -431,8 +431,8 @@ void createInitialBusinesses(ServerData& server, World& world, std::uint64_t tar
     for (std::size_t site = 0; site < citizenLimits.size(); ++site) {
         limited[site] = citizenLimits[site] != -1;
     }
-    const auto useCitizens = [&citizenLimits](const Town& town, std::int64_t workerCount) {
-        if (town.index < citizenLimits.size()) {
+    const auto useCitizens = [&citizenLimits, &limited](const Town& town, std::int64_t workerCount) {
+        if (town.index < citizenLimits.size() && limited[town.index]) {
             citizenLimits[town.index] -= kCitizensPerWorker * workerCount;
         }
     };
