@@ -25,6 +25,7 @@
 #include "server/Simulation.h"
 #include "server/StartEconomy.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/Roads/RoadPlan.h"
 #include "support/RecordedReports.h"
 #include "support/Singletons.h"
 #include "support/TestWorld.h"
@@ -159,6 +160,109 @@ protected:
     std::unique_ptr<TestSupport::TestWorld> m_plan = std::make_unique<TestSupport::TestWorld>();
     std::size_t m_towns = 0;
 };
+
+// ---- Town buildings and placement ----
+
+TEST_F(NewWorldStartEconomyTest, ATownStartsWithTheBuildingsOfItsLevelItsChurchStageYardAndGates)
+{
+    constexpr std::uint8_t kChurch = 24;
+    constexpr std::uint8_t kShipYard = 25;
+    constexpr std::uint8_t kGate = 41;
+    m_rules->buildings.townType.fill(Shared::BuildingData::kNoTownType);
+    m_rules->buildings.townType[kChurch] = 1;
+    m_rules->buildings.townType[kShipYard] = 2;
+    m_rules->townMaps.predefPositions.assign(Shared::TownMapData::kPredefPerTown, {});
+    auto& church = m_rules->townMaps.predefPositions.at(kChurch - 23);
+    church.x = 300.0f;
+    church.y = -300.0f;
+    auto& yard = m_rules->townMaps.predefPositions.at(kShipYard - 23);
+    yard.x = 450.0f;
+    yard.y = -600.0f;
+    struct Case {
+        std::int32_t level;
+        std::size_t churches;
+        std::uint8_t stage;
+        std::uint8_t churchState;
+        bool yard;
+    };
+    for (const Case& c : {Case{0, 0, 0, 0, false}, Case{1, 1, 1, 0, false}, Case{2, 1, 2, 1, true}}) {
+        restart();
+        addTown(0, 0);
+        start();
+        Town& t = town(0);
+        t.setRankValue(static_cast<std::uint32_t>(c.level));
+        Trader& mayor = merchant(0);
+        Database::Office& mayorsOffice = TestSupport::TestWorld::addOffice(mayor, t);
+        t.setResidentTrader(&mayor, 0);
+        const std::uint16_t gateRoad =
+            t.map.roads().addSegment(2, std::vector<Vector2>{{600.0f, -300.0f}, {700.0f, -300.0f}});
+        t.map.roads().setGateSlot(2, gateRoad);
+
+        Server::DbAccess::createTownStartBuildings(m_server, t);
+        std::size_t churches = 0;
+        std::size_t gates = 0;
+        for (const auto& building : t.buildings) {
+            EXPECT_EQ(building->office.get(), &mayorsOffice) << "the mayor's office holds the town's buildings";
+            if (building->type == kChurch) {
+                ++churches;
+                EXPECT_EQ(building->state, c.churchState) << "level " << c.level;
+            } else if (building->type == kGate) {
+                ++gates;
+                EXPECT_EQ(building->road, static_cast<std::int16_t>(gateRoad));
+            }
+        }
+        EXPECT_EQ(churches, c.churches) << "level " << c.level;
+        EXPECT_EQ(t.status.buildingStage, c.stage) << "level " << c.level;
+        EXPECT_EQ(static_cast<bool>(t.shipYard), c.yard) << "level " << c.level;
+        EXPECT_EQ(gates, 1u) << "one gate road of the three exists";
+        EXPECT_NE(t.status.flagWord & 0x40, 0u) << "the gates stand";
+        EXPECT_NE(t.changeBits() & Town::kStatusChanged, 0u);
+    }
+}
+
+TEST_F(NewWorldStartEconomyTest, AStartBuildingTakesItsSiteLotNeighbourAndRoad)
+{
+    addTown(0, 0);
+    start();
+    Town& t = town(0);
+    Trader& trader = merchant(0);
+    Database::Office& office = TestSupport::TestWorld::addOffice(trader, t);
+    Database::Building& neighbour = TestSupport::TestWorld::addBuilding(t, &office, kCloth, {100.0f, -200.0f, 0.0f});
+    const Database::Pose pose{200.0f, -200.0f, 0.0f};
+    t.map.addPredefinedPlot(pose, false);
+    ASSERT_EQ(t.map.lotListA().size(), 1u);
+    const std::uint16_t road = t.map.roads().addSegment(kStreet, std::vector<Vector2>{{150.0f, -190.0f}, {260.0f, -190.0f}});
+
+    Shared::RoadPlan site;
+    site.position = {pose.x, pose.y, pose.heading};
+    site.record = &neighbour;
+    site.countA = 0;
+    site.countB = 1;
+    site.flag = 1;
+    site.road = road;
+    site.edge = 0;
+    Database::Building* house = Server::DbAccess::placeStartOfficeBuilding(m_server, office, site, kHousing);
+    ASSERT_NE(house, nullptr);
+    EXPECT_EQ(house->office.get(), &office);
+    EXPECT_EQ(office.buildings.back().get(), house);
+    EXPECT_NE(std::find(t.buildings.begin(), t.buildings.end(), house), t.buildings.end());
+    EXPECT_EQ(house->valueA, kNow);
+    EXPECT_EQ(house->road, static_cast<std::int16_t>(road));
+    EXPECT_EQ(house->sect, 0);
+    EXPECT_NE(house->changeBits() & Database::Building::kOnStreetChanged, 0u) << "marked new";
+    EXPECT_EQ(house->onStreet, 1u);
+    EXPECT_EQ(neighbour.links[0].get(), house);
+    EXPECT_EQ(house->links[1].get(), &neighbour);
+    EXPECT_TRUE(t.map.lotListA().empty()) << "the lot it stands on is gone";
+
+    // A town's own building without a mayor belongs to no office and carries no stamp.
+    Shared::RoadPlan square;
+    square.position = {400.0f, -400.0f, 0.0f};
+    Database::Building* fountain = Server::DbAccess::placeStartTownBuilding(m_server, t, square, 35);
+    ASSERT_NE(fountain, nullptr);
+    EXPECT_FALSE(fountain->office);
+    EXPECT_EQ(fountain->valueA, 0u);
+}
 
 // ---- Traders and offices ----
 
