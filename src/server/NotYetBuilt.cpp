@@ -10,7 +10,6 @@
 #include "server/OfficeRules.h"
 #include "server/ServerSeaMap.h"
 #include "server/ShipyardRules.h"
-#include "server/StartEconomy.h"
 #include "server/Simulation.h"
 #include "server/WorldRules.h"
 
@@ -292,28 +291,6 @@ std::uint32_t runStoredEvent<Database::World, Database::EventWorldTrekAttack>(Se
     return 0;
 }
 
-
-
-// A new world's start economy comes with the start-economy rules.
-void DbAccess::createTownStartBuildings(ServerData&, Database::Town&) {}
-Database::Trader* DbAccess::createTownTrader(ServerData&, Database::Town&)
-{
-    return nullptr;
-}
-Database::Trader* DbAccess::createRegionTrader(ServerData&, Database::World&, std::uint32_t)
-{
-    return nullptr;
-}
-void DbAccess::createRegionSovereign(ServerData&, Database::World&, std::uint32_t) {}
-void DbAccess::createExpeditionPorts(ServerData&, Database::World&) {}
-void DbAccess::initResearch(ServerData&, Database::World&) {}
-void DbAccess::createInitialBusinesses(ServerData&, Database::World&, std::uint64_t, std::vector<std::int64_t>&) {}
-void DbAccess::createInitialHousing(ServerData&, Database::World&) {}
-void DbAccess::settleRegionTraders(ServerData&, Database::World&) {}
-void DbAccess::createInitialConvoys(ServerData&, Database::World&) {}
-void DbAccess::setInitialStocks(ServerData&, Database::World&) {}
-void DbAccess::developScenarioTown(ServerData&, Database::Town&) {}
-
 // Sea battles and their steps come with the sea-battle rules.
 void DbAccess::stepRealtimeSeaBattle(ServerData&, Database::SeaBattle&) {}
 void DbAccess::updateSeaBattle(ServerData&, Database::SeaBattle&) {}
@@ -339,15 +316,7 @@ void DbAccess::triggerWarEldermanEvent(ServerData&) {}
 void DbAccess::recomputeOfficeUpkeep(ServerData&, Database::Office&) {}
 void DbAccess::recomputeProductionFigures(ServerData&, Database::Office&) {}
 void DbAccess::setOfficeReviewStep(ServerData&, Database::Office&, std::uint32_t) {}
-// The ship types of a town's yard come with the shipyard rules.
-std::uint16_t DbAccess::researchedShipTypes(ServerData&, const Database::Town&)
-{
-    return 0;
-}
-std::uint16_t DbAccess::buildableShipTypes(ServerData&, const Database::Town&)
-{
-    return 0;
-}
+// The shipyards' ship types after research come with the research rules.
 void DbAccess::refreshShipyardTypes(ServerData&, Database::World&) {}
 // The town's housing and workers come with the population rules.
 void DbAccess::shrinkTownToHousing(ServerData&, Database::Town&) {}

@@ -7,12 +7,18 @@ class Town;
 class World;
 } // namespace Database
 
+namespace Shared {
+struct ShipTypeData;
+}
+
 namespace Server {
 
 class ServerData;
 
 namespace DbAccess {
 
+// Whether ships of the type may sail the rivers.
+bool isRiverGoing(const Shared::ShipTypeData& type);
 // The ship types research has opened to the town, one bit per type.
 std::uint16_t researchedShipTypes(ServerData& server, const Database::Town& town);
 // The ship types the town's yard may build, one bit per type.

@@ -58,7 +58,7 @@ const std::array<Good, 20>& World::goods()
         {"Stockfisch", "Regional", false, 400},
         {"Kleidung", "Veredelung", false, 1600},
         {"K\xE4se", "Regional", false, 450},
-        {"Pech", "Basis", false, 110},
+        {"Pech", "Regional", false, 110},
         {"Pelze", "Regional", false, 1000},
         {"Fleisch", "Basis", true, 500},
         {"Wein", "Regional", false, 700},
