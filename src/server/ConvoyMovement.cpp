@@ -277,7 +277,7 @@ void arriveAtSea(ServerSeaMap& seaMap, ServerData& server, Database::Convoy& con
             target != nullptr && DbAccess::sendConvoyTo(server, convoy, target, target->mapNode.cell())) {
             return;
         }
-        const Database::World* world = server.simulation().world();
+        const Database::World* world = seaMap.world();
         if (world == nullptr) {
             return;
         }
@@ -446,7 +446,7 @@ void ServerSeaMap::onArrival(Database::Convoy& convoy)
     }
     ServerData& server = *m_server;
     const Core::RefPtr<Database::Convoy> hold(&convoy);
-    Database::Town* town = arrivalTown(convoy, server.simulation().world());
+    Database::Town* town = arrivalTown(convoy, world());
     if (town == nullptr) {
         arriveAtSea(*this, server, convoy);
         return;
@@ -487,37 +487,34 @@ void flagStormArea(Database::Storm& storm)
     }
 }
 
-void evadeStorm(ServerData& server, Database::Convoy& convoy)
+std::vector<Shared::MapPoint> stormDetour(const Database::Storm& storm, const Database::Convoy& convoy)
 {
     const Database::Mover& mover = convoy.mover();
     const Database::Route* route = mover.route();
     const Shared::NavMap* nav = Shared::NavMap::instance();
     if (!mover.isLinked() || route == nullptr || nav == nullptr) {
-        return;
+        return {};
     }
     const Database::SeaMapCell here = mover.cell();
-    const Database::Storm* storm = findStormAt(server, here.x, here.y);
-    if (storm == nullptr) {
-        return;
-    }
     const auto& points = route->points();
     std::size_t exitIndex = mover.routeIndex();
-    while (exitIndex < points.size() && storm->covers(points[exitIndex])) {
+    while (exitIndex < points.size() && storm.covers(points[exitIndex])) {
         ++exitIndex;
     }
     if (exitIndex >= points.size()) {
-        return;
+        return {};
     }
     const Database::SeaMapCell exit = points[exitIndex];
 
-    const Database::SeaMapCell centre = storm->mover().cell();
-    const Database::Vector2 direction = storm->mover().step();
+    const Database::SeaMapCell centre = storm.mover().cell();
+    const Database::Vector2 direction = storm.mover().step();
     const double cx = here.x;
     const double cy = here.y;
     const double ex = exit.x;
     const double ey = exit.y;
     const double sx = centre.x;
     const double sy = centre.y;
+    // The side of the storm's path the convoy is on gives the way round.
     const double turn = static_cast<double>(direction.x) * (cy - sy) - static_cast<double>(direction.y) * (cx - sx);
     const int sense = turn > 0.0 ? 1 : -1;
 
@@ -528,7 +525,7 @@ void evadeStorm(ServerData& server, Database::Convoy& convoy)
         double toExit = 0.0;
     };
     std::array<CirclePoint, kCirclePoints> circle;
-    const double reach = static_cast<double>(storm->radius()) + 1.0;
+    const double reach = static_cast<double>(storm.radius()) + 1.0;
     int nearConvoy = 0;
     int nearExit = 0;
     for (int j = 0; j < kCirclePoints; ++j) {
@@ -556,8 +553,8 @@ void evadeStorm(ServerData& server, Database::Convoy& convoy)
         detour.push_back(circle[static_cast<std::size_t>(nearExit)].cell);
     } else {
         const int ahead = wrap(nearConvoy + sense);
-        const int behind = wrap(nearConvoy - sense);
-        if (circle[static_cast<std::size_t>(ahead)].toConvoy > circle[static_cast<std::size_t>(behind)].toConvoy) {
+        const int back = wrap(nearConvoy - sense);
+        if (circle[static_cast<std::size_t>(ahead)].toConvoy > circle[static_cast<std::size_t>(back)].toConvoy) {
             detour.push_back(circle[static_cast<std::size_t>(nearConvoy)].cell);
         }
         // At most once round the circle: the walk meets the point nearest the exit on the way.
@@ -571,12 +568,28 @@ void evadeStorm(ServerData& server, Database::Convoy& convoy)
     }
     detour.push_back(exitPoint);
     if (!nav->isPathClear(detour)) {
-        return;
+        return {};
     }
     for (std::size_t k = exitIndex + 1; k < points.size(); ++k) {
         detour.push_back({points[k].x, points[k].y});
     }
-    queueAction(server, new ServerActionDbUpdate<Shared::DbActionConvoyEvade>(server, &convoy, detour));
+    return detour;
+}
+
+void evadeStorm(ServerData& server, Database::Convoy& convoy)
+{
+    const Database::Mover& mover = convoy.mover();
+    if (!mover.isLinked() || mover.route() == nullptr) {
+        return;
+    }
+    const Database::Storm* storm = findStormAt(server, mover.cell().x, mover.cell().y);
+    if (storm == nullptr) {
+        return;
+    }
+    const std::vector<Shared::MapPoint> detour = stormDetour(*storm, convoy);
+    if (!detour.empty()) {
+        queueAction(server, new ServerActionDbUpdate<Shared::DbActionConvoyEvade>(server, &convoy, detour));
+    }
 }
 
 bool canBreakBlockade(const Database::Convoy& convoy, const Database::Town& town)
@@ -601,8 +614,8 @@ bool canBreakBlockade(const Database::Convoy& convoy, const Database::Town& town
 void collectFlotsamAt(ServerSeaMap& seaMap, Database::Convoy& convoy)
 {
     ServerData* server = seaMap.server();
-    const Database::World* world = server != nullptr ? server->simulation().world() : nullptr;
-    if (world == nullptr) {
+    const Database::World* world = seaMap.world();
+    if (server == nullptr || world == nullptr) {
         return;
     }
     const Database::SeaMapCell cell = convoy.mover().cell();
@@ -636,7 +649,7 @@ void arriveAtMapEdge(ServerSeaMap& seaMap, Database::Convoy& convoy)
     const Shared::SeaMapData& band = seaMap.rules().seaMapMovement;
     const Database::SeaMapCell cell = convoy.mover().cell();
     if (cell.x == 0 && cell.y >= band.expeditionYMin && cell.y <= band.expeditionYMax) {
-        Database::World* world = server->simulation().world();
+        Database::World* world = seaMap.world();
         if (Shared::DbAccess::canStartExpedition(convoy) == Shared::DbAccess::ExpeditionCheck::Allowed) {
             queueAction(*server, new ServerActionEventExpeditionCreate(*server, &convoy, world));
         } else if (Database::Trader* owner = convoy.owner()) {

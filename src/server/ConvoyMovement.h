@@ -2,7 +2,10 @@
 // The steps of convoys, treks and storms at sea: storm areas and the computer convoys' evasion of
 // them, what ships wear, and what a convoy does when its route ends (into port, a blockade, at
 // sea, at the map's edge). The step itself is ServerSeaMap::moveConvoys.
+#include "shared/Map/MapPoint.h"
+
 #include <cstdint>
+#include <vector>
 
 namespace Database {
 class Convoy;
@@ -24,6 +27,10 @@ void flagStormArea(Database::Storm& storm);
 // A computer trading convoy inside a storm turns around it: a detour along the storm's edge to the
 // first point of its route outside, sent to the clients when the whole detour is sailable.
 void evadeStorm(ServerData& server, Database::Convoy& convoy);
+// The evasion's way round the storm from the convoy's cell: along twelve points on a circle just
+// outside the storm to the first point of its route outside it, then the rest of the route. Empty
+// when no route point lies outside the storm or the detour is not sailable.
+std::vector<Shared::MapPoint> stormDetour(const Database::Storm& storm, const Database::Convoy& convoy);
 // Whether the convoy, arriving at the blockaded town, fights the blockader.
 bool canBreakBlockade(const Database::Convoy& convoy, const Database::Town& town);
 // A player's convoy stopped at sea takes up the flotsam lying on its cell.

@@ -64,6 +64,8 @@ void ServerSeaMap::initialize(ServerData& server, Database::World* world)
     buildWearTables();
 }
 
+Database::World* ServerSeaMap::world() const { return index() != nullptr ? index()->world() : nullptr; }
+
 void ServerSeaMap::clear()
 {
     attachWorld(nullptr);

@@ -83,6 +83,8 @@ public:
     std::uint16_t stormWearPerStep(std::uint8_t shipType) const;
 
     ServerData* server() const { return m_server; }
+    // The world the map is built over; null before.
+    Database::World* world() const;
     const IncomingGoods& incoming() const { return m_incoming; }
     // The town's entry; an empty one for a town never counted.
     IncomingGoods::Entry incomingFor(std::uint8_t townIndex) const
