@@ -477,11 +477,12 @@ void flagStormArea(Database::Storm& storm)
         }
     };
     // Along next the columns fall, along prev they rise.
-    for (Database::SeaMapNode* other = node.next(); other != nullptr && centre.x - std::int64_t{other->cell().x} <= radius;
+    const std::int64_t x = centre.x;
+    for (Database::SeaMapNode* other = node.next(); other != nullptr && x - other->cell().x <= radius;
          other = other->next()) {
         flag(*other);
     }
-    for (Database::SeaMapNode* other = node.prev(); other != nullptr && std::int64_t{other->cell().x} - centre.x <= radius;
+    for (Database::SeaMapNode* other = node.prev(); other != nullptr && other->cell().x - x <= radius;
          other = other->prev()) {
         flag(*other);
     }
@@ -655,7 +656,8 @@ void arriveAtMapEdge(ServerSeaMap& seaMap, Database::Convoy& convoy)
         } else if (Database::Trader* owner = convoy.owner()) {
             Database::Town* home = owner->homeTown.get();
             if (home != nullptr && riverTown(*home) && world != nullptr) {
-                home = nearestTown(*world, home->mapNode.cell(), [](const Database::Town& town) { return !riverTown(town); });
+                home = nearestTown(*world, home->mapNode.cell(),
+                                   [](const Database::Town& town) { return !riverTown(town); });
             }
             if (home != nullptr) {
                 queueAction(*server, new ServerActionConvoyMove(*server, &convoy, home, home->mapNode.cell()));

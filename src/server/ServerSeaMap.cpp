@@ -32,7 +32,8 @@ void addAmounts(IncomingGoods::Entry& entry, const Database::GoodsContainer& goo
     ++entry.count;
     for (std::uint32_t good = 0; good < entry.amounts.size(); ++good) {
         const std::uint64_t sum = std::uint64_t{entry.amounts[good]} + goods.amount(good);
-        entry.amounts[good] = static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, std::numeric_limits<std::uint32_t>::max()));
+        constexpr std::uint64_t kMost = std::numeric_limits<std::uint32_t>::max();
+        entry.amounts[good] = static_cast<std::uint32_t>(std::min(sum, kMost));
     }
 }
 
@@ -80,7 +81,8 @@ void ServerSeaMap::buildWearTables()
     for (std::size_t type = 0; type < types.size(); ++type) {
         const std::uint64_t storm = std::uint64_t{types[type].maxHp} * kStormWearNumerator / kStormWearDenominator;
         // A hit-point maximum far beyond the data's keeps the largest wear the table can hold.
-        const auto wear = static_cast<std::uint16_t>(std::min<std::uint64_t>(storm, std::numeric_limits<std::uint16_t>::max()));
+        constexpr std::uint64_t kMost = std::numeric_limits<std::uint16_t>::max();
+        const auto wear = static_cast<std::uint16_t>(std::min(storm, kMost));
         m_stormWear[type] = wear;
         m_wear[type] = static_cast<std::uint16_t>(wear / kCalmWearDivisor);
     }

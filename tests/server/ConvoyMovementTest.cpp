@@ -15,6 +15,7 @@
 #include "database/Towns/Town.h"
 #include "database/Trade/GoodsContainer.h"
 #include "database/World/World.h"
+#include "server/AiEvents.h"
 #include "server/ConvoyMovement.h"
 #include "server/ConvoyOrders.h"
 #include "server/EventRules.h"
@@ -25,8 +26,10 @@
 #include "server/WorldRules.h"
 #include "shared/DbAction/Sv2ClActionType.h"
 #include "shared/Map/NavMapCreator.h"
+#include "shared/Map/ReadBitmap24.h"
 #include "shared/Map/SeaMapIndex.h"
 #include "support/ActionQueueDoubles.h"
+#include "support/DataSetTownMaps.h"
 #include "support/ReplacedInstance.h"
 #include "support/RuleWorld.h"
 #include "support/SeaMapWorld.h"
@@ -133,7 +136,8 @@ protected:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> events()
     {
         std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
-        m_server.eventQueue().forEach([&](const Server::Event& event) { out.emplace_back(event.kind(), event.dueStep()); });
+        m_server.eventQueue().forEach(
+            [&](const Server::Event& event) { out.emplace_back(event.kind(), event.dueStep()); });
         return out;
     }
     Core::RefPtr<Database::Storm> addStorm(SeaMapCell cell, std::uint16_t radius)
@@ -614,7 +618,10 @@ TEST(ConvoyMovementDataTest, TheExpeditionBandIsWaterAtTheWesternEdge)
     TestSupport::readDataSetRules(*rules);
     const std::string bitmap = TestSupport::readDataSetFile("map.bmp");
     const auto nav = Core::makeRef<Shared::NavMapCreator>();
-    ASSERT_TRUE(nav->buildFromBitmap(reinterpret_cast<const std::uint8_t*>(bitmap.data()), bitmap.size()));
+    // Classifying the pixels is enough to tell water from land.
+    const Shared::PixelImage image =
+        Shared::readBitmap24(reinterpret_cast<const std::uint8_t*>(bitmap.data()), bitmap.size()).image;
+    ASSERT_EQ(nav->classify(image), nullptr);
     const Shared::SeaMapData& band = rules->seaMapMovement;
     ASSERT_LT(band.expeditionYMin, band.expeditionYMax);
     std::uint32_t water = 0;
