@@ -104,19 +104,26 @@ public:
     ClientDouble& operator=(const ClientDouble&) = delete;
 
     // Reads and applies one stream of the server (an own side's stream: damage is fatal). The
-    // server moves what is on its sea map before it applies what its step queued, so the client's
-    // copies take their step first too: exact while a pass runs one step, as the harness's do
-    // unless told otherwise.
+    // server moves what is on its sea map and advances its clock before it applies what its step
+    // queued, so the client's copies take their step and its clock moves on first too: exact while
+    // a pass runs one step, as the harness's do unless told otherwise.
     void read(std::span<const std::uint8_t> stream)
     {
         m_queue.deserialize(stream, m_translation);
         int steps = 0;
+        std::optional<std::uint32_t> now;
         for (const auto* action = m_queue.head(); action != nullptr; action = action->next()) {
             m_read.push_back({action->typeByte(), action->describe()});
-            steps += action->typeByte() == static_cast<std::uint8_t>(Shared::Sv2ClActionType::SystemTime) ? 1 : 0;
+            if (const auto* time = dynamic_cast<const Clock*>(action)) {
+                ++steps;
+                now = time->step();
+            }
         }
         for (int step = 0; step < steps; ++step) {
             stepSeaMap();
+        }
+        if (now && m_world) {
+            m_world->setWorldTime(*now);
         }
         m_queue.executeAll(m_context);
     }
