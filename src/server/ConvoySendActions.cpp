@@ -66,45 +66,6 @@ std::int32_t toMoney(std::uint64_t amount)
 
 } // namespace
 
-// ---- The sea map's table of incoming goods ----
-
-void ServerSeaMap::registerIncoming(const Database::Convoy& convoy)
-{
-    const Database::Town* target = convoy.getTargetTown();
-    const Database::GoodsContainer* cargo = convoy.cargo();
-    if (target == nullptr || cargo == nullptr) {
-        return;
-    }
-    if (m_incoming.entries.size() <= target->index) {
-        m_incoming.entries.resize(std::size_t{target->index} + 1);
-    }
-    IncomingGoods::Entry& entry = m_incoming.entries[target->index];
-    ++entry.count;
-    for (std::uint32_t good = 0; good < entry.amounts.size(); ++good) {
-        entry.amounts[good] += cargo->amount(good);
-    }
-    ++m_incoming.convoyCount;
-}
-
-void ServerSeaMap::unregisterIncoming(const Database::Convoy& convoy)
-{
-    const Database::Town* target = convoy.getTargetTown();
-    const Database::GoodsContainer* cargo = convoy.cargo();
-    if (target == nullptr || cargo == nullptr || target->index >= m_incoming.entries.size()) {
-        return;
-    }
-    IncomingGoods::Entry& entry = m_incoming.entries[target->index];
-    if (entry.count > 0) {
-        --entry.count;
-    }
-    for (std::uint32_t good = 0; good < entry.amounts.size(); ++good) {
-        entry.amounts[good] -= std::min(entry.amounts[good], cargo->amount(good));
-    }
-    if (m_incoming.convoyCount > 0) {
-        --m_incoming.convoyCount;
-    }
-}
-
 // ---- Constructors ----
 
 ServerActionConvoyCreate::ServerActionConvoyCreate(ServerData& server, Database::Trader* owner, Database::Ship* ship,

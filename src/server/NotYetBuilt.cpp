@@ -3,12 +3,12 @@
 // a rule that is written moves out of this file into its own.
 #include "server/AiEvents.h"
 #include "server/ClientList.h"
+#include "server/ConvoyMovement.h"
 #include "server/ConvoyOrders.h"
 #include "server/EldermanEvents.h"
 #include "server/EventRules.h"
 #include "server/GameSpeed.h"
 #include "server/OfficeRules.h"
-#include "server/ServerSeaMap.h"
 #include "server/ShipyardRules.h"
 #include "server/Simulation.h"
 #include "server/WorldRules.h"
@@ -296,10 +296,17 @@ void DbAccess::stepRealtimeSeaBattle(ServerData&, Database::SeaBattle&) {}
 void DbAccess::updateSeaBattle(ServerData&, Database::SeaBattle&) {}
 // Trek battles come with the trek rules.
 void DbAccess::resolveTrekBattle(ServerData&, Database::TrekBattle&) {}
-// Convoys move with the sea-map rules, which index them on the server's sea map.
-void DbAccess::moveConvoys(ServerData&) {}
-void ServerSeaMap::initialize(ServerData&, Database::World*) {}
-void ServerSeaMap::clear() {}
+// A trade-route convoy's next stop comes with the trade-route rules; a trek's arrival action with
+// the trek send actions.
+void DbAccess::continueRoute(ServerData&, Database::Convoy&) {}
+void DbAccess::queueTrekArrival(ServerData&, Database::Trek&) {}
+// The battle at a blockaded town comes with the sea-battle starts.
+bool DbAccess::startBlockadeBattle(Database::Town&, ServerData&, Database::Convoy&, bool)
+{
+    return false;
+}
+// A computer convoy turned away at a port is re-targeted by the computer trade planning.
+void DbAccess::retargetComputerConvoy(ServerData&, Database::Convoy&) {}
 
 // The history's other actions on towns come with the weather, town day, population and elder rules.
 void DbAccess::letItSnow(ServerData&, Database::Town&, std::uint32_t) {}

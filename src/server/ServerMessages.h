@@ -50,6 +50,7 @@ enum class MessageCode : std::uint8_t {
     ShipCreated = 17,          // about a ship: it was made
     ConvoyCreated = 19,        // about a convoy: it was made
     ConvoyDestroyed = 20,      // about a convoy: it is gone
+    ConvoyAtHideout = 21,      // about a player's convoy: it reached a hideout whose pirate is in full standing
     ConvoyDefeated = 23,       // MsgConvoyDefeated
     ConvoyIntoPort = 24,       // about a convoy: it entered a port
     BuildingStarted = 25,      // about a building: its construction began

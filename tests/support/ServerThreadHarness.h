@@ -21,6 +21,9 @@
 #include "database/Events/EventWorldResearch.h"
 #include "database/Fleet/Captain.h"
 #include "database/Fleet/Convoy.h"
+#include "database/Fleet/Ship.h"
+#include "database/Fleet/Trek.h"
+#include "database/SeaMap/Storm.h"
 #include "database/Teardown.h"
 #include "database/TownMap/Building.h"
 #include "database/Trade/AutoTradeLogic.h"
@@ -38,6 +41,7 @@
 #include "services/serialization/ObjectBytes.h"
 #include "shared/DbAction/ActionContext.h"
 #include "shared/Map/SeaMap.h"
+#include "shared/Map/SeaMapIndex.h"
 #include "shared/Sync/SyncAction.h"
 #include "shared/Sync/SyncSections.h"
 #include "shared/Sync/Translation.h"
@@ -68,7 +72,9 @@ namespace TestSupport {
 class ClientDouble {
 public:
     // The rule tables, which some shared actions read when they apply, are the server's; with them
-    // a sea map over the tables, unindexed as the server's is, applies what the sea-map actions do.
+    // a sea map over the tables, indexed over the client's world as the server's is over its own,
+    // applies what the sea-map actions do and moves the client's copies a step with each step of
+    // the server.
     explicit ClientDouble(const Shared::DataMgr* rules = nullptr)
         : m_seaMap(rules != nullptr ? std::make_unique<Shared::SeaMap>(*rules) : nullptr),
           m_context(m_seaMap.get(), &m_translation, rules)
@@ -89,18 +95,36 @@ public:
     }
     ~ClientDouble()
     {
+        if (m_seaMap) {
+            m_seaMap->attachWorld(nullptr);
+        }
         m_queue.clear();
         m_translation.clear();
     }
     ClientDouble(const ClientDouble&) = delete;
     ClientDouble& operator=(const ClientDouble&) = delete;
 
-    // Reads and applies one stream of the server (an own side's stream: damage is fatal).
+    // Reads and applies one stream of the server (an own side's stream: damage is fatal). The
+    // server moves what is on its sea map and advances its clock before it applies what its step
+    // queued, so the client's copies take their step and its clock moves on first too: exact while
+    // a pass runs one step, as the harness's do unless told otherwise.
     void read(std::span<const std::uint8_t> stream)
     {
         m_queue.deserialize(stream, m_translation);
+        int steps = 0;
+        std::optional<std::uint32_t> now;
         for (const auto* action = m_queue.head(); action != nullptr; action = action->next()) {
             m_read.push_back({action->typeByte(), action->describe()});
+            if (const auto* time = dynamic_cast<const Clock*>(action)) {
+                ++steps;
+                now = time->step();
+            }
+        }
+        for (int step = 0; step < steps; ++step) {
+            stepSeaMap();
+        }
+        if (now && m_world) {
+            m_world->setWorldTime(*now);
         }
         m_queue.executeAll(m_context);
     }
@@ -125,10 +149,41 @@ public:
 
     Database::World* world() const { return m_world.get(); }
     const Shared::Translation& translation() const { return m_translation; }
+    const Shared::SeaMap* seaMap() const { return m_seaMap.get(); }
     std::optional<bool> paused() const { return m_paused; }
 
 private:
     friend class ServerThreadHarness;
+
+    // What the client's own clock does to its sea map in one step: storms, convoys and treks
+    // follow their routes; a convoy or trek at its route's end stops. Whatever else an arrival
+    // brings comes from the server.
+    void stepSeaMap()
+    {
+        const Shared::SeaMapIndex* index = m_seaMap ? m_seaMap->index() : nullptr;
+        if (index == nullptr || !m_world) {
+            return;
+        }
+        for (const auto& storm : m_world->storms()) {
+            if (storm) {
+                storm->mover().advance();
+            }
+        }
+        const auto& convoys = index->convoys();
+        for (std::size_t i = convoys.size(); i-- > 0;) {
+            const Core::RefPtr<Database::Convoy> convoy = convoys[i];
+            if (convoy && convoy->mover().advance()) {
+                m_seaMap->routeFinished(convoy.get());
+            }
+        }
+        const auto& treks = index->objects();
+        for (std::size_t i = treks.size(); i-- > 0;) {
+            const Core::RefPtr<Database::Trek> trek = treks[i];
+            if (trek && trek->mover().advance()) {
+                trek->mover().stop();
+            }
+        }
+    }
 
     // The changed fields: checked when read, applied to the client's records when executed.
     class Changes final : public Shared::SyncAction {
@@ -153,6 +208,9 @@ private:
         {
             EXPECT_EQ(endMarker(), Server::ServerActionSyncWorld::kEndMarker);
             m_client.m_translation.clear();
+            if (m_client.m_seaMap) {
+                m_client.m_seaMap->attachWorld(nullptr);
+            }
             m_client.m_world.reset();
             if (blob().size() <= 1) {
                 return;
@@ -163,6 +221,9 @@ private:
             if (m_client.m_world) {
                 EXPECT_EQ(m_client.m_translation.registerWorld(m_client.m_world.get(), true),
                           Shared::Translation::AddResult::Ok);
+                if (m_client.m_seaMap) {
+                    m_client.m_seaMap->attachWorld(m_client.m_world.get());
+                }
             }
         }
 
@@ -466,6 +527,22 @@ private:
                              copy.linkIndex[slot] = building->linkIndex[slot];
                          }
                      }
+                 }
+             }},
+            {"a ship's wear between hit points",
+             "the server adds each step's wear at sea to a ship's accumulator; the clients are sent the hit points "
+             "that whole units of it cost",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* ship = dynamic_cast<const Database::Ship*>(&server)) {
+                     static_cast<Database::Ship&>(client).setWear(ship->wear());
+                 }
+             }},
+            {"a convoy's storm-avoidance counter",
+             "the server counts a convoy's steps since its last storm, for the computer convoys' evasion; no "
+             "action carries it",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* convoy = dynamic_cast<const Database::Convoy*>(&server)) {
+                     static_cast<Database::Convoy&>(client).setByteM(convoy->byteM());
                  }
              }},
             {"an office balance's values per period",

@@ -1,0 +1,139 @@
+// The simulation rules' step at sea: 500 computer convoys under way between the data set's towns
+// on its navigation map (data/ini/map.bmp), one movement step of the server's sea map each (storm
+// flags, wear, arrivals), beside the same route followers advanced alone (counter
+// "per_advance"): the ratio is what the rules add to the bare movement. Counter "ns_per_convoy"
+// gives the time of one convoy's step.
+#include "database/DatabaseTypes.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Fleet/Ship.h"
+#include "database/SeaMap/Route.h"
+#include "database/World/WorldOwner.h"
+#include "server/ServerData.h"
+#include "server/ServerSeaMap.h"
+#include "server/WorldRules.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/Map/NavMapCreator.h"
+#include "shared/Map/SeaMapIndex.h"
+#include "support/DataSetTownMaps.h"
+#include "support/ReplacedInstance.h"
+#include "support/Singletons.h"
+#include "support/TestWorld.h"
+
+#include "BenchReference.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kConvoys = 500;
+constexpr std::size_t kTowns = 12;
+constexpr std::uint32_t kHitPoints = 400;
+constexpr float kShipSpeed = 6.0f;
+
+// A round trip between two towns: there by the navigation map and back the same way, so that a
+// convoy that loops on it never arrives.
+Core::RefPtr<Database::Route> roundTrip(const Shared::NavMap& nav, Database::SeaMapCell from, Database::SeaMapCell to)
+{
+    Core::RefPtr<Database::Route> there;
+    nav.findRoute(there, {from.x, from.y}, {to.x, to.y});
+    auto trip = Core::makeRef<Database::Route>();
+    if (!there) {
+        return trip;
+    }
+    const auto& points = there->points();
+    trip->points().push_back(from);
+    for (const Database::SeaMapCell point : points) {
+        trip->points().push_back(point);
+    }
+    for (std::size_t k = points.size(); k-- > 0;) {
+        trip->points().push_back(points[k]);
+    }
+    trip->points().push_back(from);
+    return trip;
+}
+
+struct Fleet {
+    Fleet()
+    {
+        Database::registerDatabaseTypes(singletons.library());
+        TestSupport::readDataSetRules(*rules);
+        const std::string bitmap = TestSupport::readDataSetFile("map.bmp");
+        nav->buildFromBitmap(reinterpret_cast<const std::uint8_t*>(bitmap.data()), bitmap.size());
+        server.sendQueue().setOwner(&server);
+        server.eventQueue().setServer(&server);
+
+        const std::size_t towns = std::min(kTowns, rules->towns.size());
+        for (std::size_t t = 0; t < towns; ++t) {
+            const Shared::TownData& data = rules->towns[t];
+            plan.town({.index = static_cast<std::uint8_t>(t),
+                       .market = true,
+                       .cell = Database::SeaMapCell{static_cast<std::uint16_t>(data.approachX),
+                                                   static_cast<std::uint16_t>(data.approachY)}});
+        }
+        plan.trader({.kind = Database::Trader::kComputerMerchant, .home = 0});
+        for (std::size_t i = 0; i < kConvoys; ++i) {
+            const Database::SeaMapCell from = plan.townAt(i % towns).mapNode.cell();
+            plan.convoy({.cell = from, .cargo = true, .ships = 1});
+        }
+        for (std::size_t i = 0; i < kConvoys; ++i) {
+            Database::Convoy& convoy = plan.convoyAt(i);
+            Database::Ship& ship = *convoy.ships().at(0);
+            ship.setMaximumHitPoints(kHitPoints);
+            ship.setHitPoints(kHitPoints);
+            ship.setSpeed(kShipSpeed);
+            convoy.recalculate();
+            convoy.setState(1);
+            convoys.push_back(&convoy);
+        }
+        server.seaMap().initialize(server, &plan.world());
+        for (std::size_t i = 0; i < kConvoys; ++i) {
+            Database::Convoy& convoy = *convoys[i];
+            const Database::SeaMapCell to = plan.townAt((i * 7 + 3) % towns).mapNode.cell();
+            convoy.mover().setRoute(roundTrip(*nav, convoy.mover().cell(), to).get(), true);
+        }
+    }
+    ~Fleet()
+    {
+        server.sendQueue().clear();
+        server.eventQueue().clear();
+        server.seaMap().clear();
+        plan.world().destroyContents();
+    }
+
+    TestSupport::FreshSingletons singletons;
+    Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
+    Core::RefPtr<Shared::NavMapCreator> nav = Core::makeRef<Shared::NavMapCreator>();
+    TestSupport::ReplacedInstance<Shared::NavMap> installed{nav.get()};
+    Server::ServerData server{*rules};
+    TestSupport::TestWorld plan;
+    std::vector<Database::Convoy*> convoys;
+};
+
+void BM_MoveConvoys(benchmark::State& state)
+{
+    Fleet fleet;
+    const double reference = BenchReference::referenceSeconds([&] {
+        for (Database::Convoy* convoy : fleet.convoys) {
+            benchmark::DoNotOptimize(convoy->mover().advance());
+        }
+    });
+    std::chrono::steady_clock::duration spent{};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        Server::DbAccess::moveConvoys(fleet.server);
+        fleet.server.sendQueue().applyAndDiscard();
+        spent += std::chrono::steady_clock::now() - start;
+    }
+    const double seconds = BenchReference::secondsPerIteration(state, spent);
+    state.counters["convoys"] = static_cast<double>(fleet.server.seaMap().index()->convoys().size());
+    state.counters["ns_per_convoy"] = seconds * 1e9 / static_cast<double>(kConvoys);
+    state.counters["per_advance"] = seconds / reference;
+}
+BENCHMARK(BM_MoveConvoys)->Unit(benchmark::kMicrosecond);
+
+} // namespace
