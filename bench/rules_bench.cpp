@@ -35,8 +35,9 @@ constexpr std::size_t kTowns = 12;
 constexpr std::uint32_t kHitPoints = 400;
 constexpr float kShipSpeed = 6.0f;
 
-// A round trip between two towns: there by the navigation map and back the same way, so that a
-// convoy that loops on it never arrives.
+// A round trip between two towns' waters: along the navigation map's route from one to the other
+// and back the same way, without the towns' own cells (a convoy reaching a town's cell puts into
+// port), so a convoy that loops on it stays at sea. Empty when the map joins no such points.
 Core::RefPtr<Database::Route> roundTrip(const Shared::NavMap& nav, Database::SeaMapCell from, Database::SeaMapCell to)
 {
     Core::RefPtr<Database::Route> there;
@@ -45,15 +46,23 @@ Core::RefPtr<Database::Route> roundTrip(const Shared::NavMap& nav, Database::Sea
     if (!there) {
         return trip;
     }
-    const auto& points = there->points();
-    trip->points().push_back(from);
-    for (const Database::SeaMapCell point : points) {
-        trip->points().push_back(point);
+    std::vector<Database::SeaMapCell> legs;
+    for (const Database::SeaMapCell point : there->points()) {
+        const bool town = (point.x == from.x && point.y == from.y) || (point.x == to.x && point.y == to.y);
+        // No point twice in a row: a point at the mover's own cell would count as reached.
+        if (!town && (legs.empty() || legs.back().x != point.x || legs.back().y != point.y)) {
+            legs.push_back(point);
+        }
     }
-    for (std::size_t k = points.size(); k-- > 0;) {
-        trip->points().push_back(points[k]);
+    if (legs.size() < 3) {
+        return trip;
     }
-    trip->points().push_back(from);
+    auto& points = trip->points();
+    points.assign(legs.begin(), legs.end());
+    // Back again, short of the first point: the loop itself turns to it.
+    for (std::size_t k = legs.size() - 1; k-- > 1;) {
+        points.push_back(legs[k]);
+    }
     return trip;
 }
 
@@ -75,12 +84,26 @@ struct Fleet {
                        .cell = Database::SeaMapCell{static_cast<std::uint16_t>(data.approachX),
                                                    static_cast<std::uint16_t>(data.approachY)}});
         }
-        plan.trader({.kind = Database::Trader::kComputerMerchant, .home = 0});
-        for (std::size_t i = 0; i < kConvoys; ++i) {
-            const Database::SeaMapCell from = plan.townAt(i % towns).mapNode.cell();
-            plan.convoy({.cell = from, .cargo = true, .ships = 1});
+        // Only the pairs of towns the navigation map joins: a convoy without a route would arrive
+        // at once and leave the map.
+        std::vector<Core::RefPtr<Database::Route>> trips;
+        for (std::size_t from = 0; from < towns; ++from) {
+            for (std::size_t to = 0; to < towns; ++to) {
+                if (to == from) {
+                    continue;
+                }
+                Core::RefPtr<Database::Route> trip =
+                    roundTrip(*nav, plan.townAt(from).mapNode.cell(), plan.townAt(to).mapNode.cell());
+                if (!trip->points().empty()) {
+                    trips.push_back(trip);
+                }
+            }
         }
-        for (std::size_t i = 0; i < kConvoys; ++i) {
+        plan.trader({.kind = Database::Trader::kComputerMerchant, .home = 0});
+        for (std::size_t i = 0; i < kConvoys && !trips.empty(); ++i) {
+            plan.convoy({.cell = trips[(i * 7) % trips.size()]->points().front(), .cargo = true, .ships = 1});
+        }
+        for (std::size_t i = 0; i < kConvoys && !trips.empty(); ++i) {
             Database::Convoy& convoy = plan.convoyAt(i);
             Database::Ship& ship = *convoy.ships().at(0);
             ship.setMaximumHitPoints(kHitPoints);
@@ -91,10 +114,8 @@ struct Fleet {
             convoys.push_back(&convoy);
         }
         server.seaMap().initialize(server, &plan.world());
-        for (std::size_t i = 0; i < kConvoys; ++i) {
-            Database::Convoy& convoy = *convoys[i];
-            const Database::SeaMapCell to = plan.townAt((i * 7 + 3) % towns).mapNode.cell();
-            convoy.mover().setRoute(roundTrip(*nav, convoy.mover().cell(), to).get(), true);
+        for (std::size_t i = 0; i < convoys.size(); ++i) {
+            convoys[i]->mover().setRoute(trips[(i * 7) % trips.size()].get(), true);
         }
     }
     ~Fleet()
