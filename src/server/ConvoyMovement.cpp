@@ -28,6 +28,7 @@
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/ShipCosts.h"
 #include "shared/DbAction/Captain/DbActionCaptainUpdateSkill.h"
+#include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/DbAction/Convoy/DbActionConvoyEvade.h"
 #include "shared/DbAction/Convoy/DbActionConvoyTargetPos.h"
 #include "shared/DbAction/Game/DbActionGameStormRemove.h"
@@ -46,17 +47,18 @@ namespace Server {
 
 namespace {
 
+using Shared::kOrderEscort;
+using Shared::kOrderExpedition;
+using Shared::kOrderFollowing;
+using Shared::kOrderGuarding;
+using Shared::kOrderNone;
+using Shared::kOrderPiracy;
+using Shared::kOrderRaider;
+using Shared::kOrderTradeRoute;
+using Shared::kOrderTradingA;
+using Shared::kOrderTradingB;
+
 // Order modes (the convoy record's state word).
-constexpr std::uint32_t kOrderNone = 0;
-constexpr std::uint32_t kOrderTradingA = 1;
-constexpr std::uint32_t kOrderTradingB = 2;
-constexpr std::uint32_t kOrderTradeRoute = 3;
-constexpr std::uint32_t kOrderPiracy = 4;
-constexpr std::uint32_t kOrderTownDefence = 5;
-constexpr std::uint32_t kOrderRaider = 6;
-constexpr std::uint32_t kOrderFollowing = 7;
-constexpr std::uint32_t kOrderEscort = 8;
-constexpr std::uint32_t kOrderExpedition = 9;
 
 // Activity states (the record's mode word).
 constexpr std::uint32_t kActivityIdle = 3;
@@ -601,7 +603,7 @@ bool canBreakBlockade(const Database::Convoy& convoy, const Database::Town& town
     switch (convoy.state()) {
     case kOrderNone:
     case kOrderPiracy:
-    case kOrderTownDefence:
+    case kOrderGuarding:
     case kOrderRaider:
         return true;
     case kOrderTradingA:

@@ -16,6 +16,7 @@
 #include "server/SyncSet.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/ShipCosts.h"
+#include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/DbAction/Convoy/DbActionConvoyDefence.h"
 #include "shared/DbAction/Convoy/DbActionConvoyRename.h"
 #include "shared/DbAction/Ship/DbActionCreateShip.h"
@@ -35,10 +36,11 @@ namespace Server::DbAccess {
 
 namespace {
 
+using Shared::kOrderNone;
+using Shared::kOrderPiracy;
+using Shared::kOrderTradingA;
+
 // Order modes (the convoy record's state word).
-constexpr std::uint32_t kOrderNone = 0;
-constexpr std::uint32_t kOrderTradingA = 1;
-constexpr std::uint32_t kOrderEscort = 4;
 // Activity states (the record's mode word).
 constexpr std::uint32_t kStateArrived = 0;
 constexpr std::uint32_t kStateRepairing = 1;
@@ -169,8 +171,8 @@ bool sendConvoyTo(ServerData& server, Database::Convoy& convoy, Database::Town* 
         queueAction(server, new ServerActionConvoyMove(server, &convoy, target, cell));
     }
     // A convoy under the piracy flag that sails for a town blockades it on arrival.
-    if (target != nullptr && (convoy.flagWord() & Database::Convoy::kStateFlag) != 0 && convoy.state() != kOrderEscort) {
-        convoy.setState(kOrderEscort);
+    if (target != nullptr && (convoy.flagWord() & Database::Convoy::kStateFlag) != 0 && convoy.state() != kOrderPiracy) {
+        convoy.setState(kOrderPiracy);
     }
     return true;
 }

@@ -16,6 +16,7 @@
 #include "server/ServerSeaMap.h"
 #include "server/TraderRules.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/DbAction/Town/DbActionTownCreateTown.h"
 
 #include <algorithm>
@@ -27,14 +28,15 @@ namespace Server {
 
 namespace {
 
+using Shared::kOrderExpedition;
+using Shared::kOrderFollowing;
+using Shared::kOrderNone;
+using Shared::kOrderPiracy;
+using Shared::kOrderTradeRoute;
+using Shared::kOrderTradingA;
+using Shared::kOrderTradingB;
+
 // Order modes (the convoy record's state word) that the additions tell apart.
-constexpr std::uint32_t kOrderNone = 0;
-constexpr std::uint32_t kOrderTradingA = 1;
-constexpr std::uint32_t kOrderTradingB = 2;
-constexpr std::uint32_t kOrderTradeRoute = 3;
-constexpr std::uint32_t kOrderFollowing = 7;
-constexpr std::uint32_t kOrderEscort = 4;
-constexpr std::uint32_t kOrderExpedition = 9;
 // Activity states (the record's mode word).
 constexpr std::uint32_t kStateIdle = 3;
 // When a new trading convoy's AI first looks at it, and when a follower first looks for its lead.
@@ -48,13 +50,11 @@ bool ownedByPlayer(const Database::Convoy& convoy)
     return convoy.owner() != nullptr && convoy.owner()->kind == kPlayer;
 }
 
-// A convoy on a route: the index of the point it approaches is set.
-bool underWay(const Database::Convoy& convoy) { return convoy.mover().routeIndex() != Database::Mover::kStopped; }
-
-// The old target's count goes before the target changes; only a convoy under way was counted.
+// The old target's count goes before the target changes; the table knows whether and for which
+// town the convoy was counted.
 void dropIncoming(ServerData& server, const Database::Convoy* convoy)
 {
-    if (convoy != nullptr && underWay(*convoy)) {
+    if (convoy != nullptr) {
         server.seaMap().unregisterIncoming(*convoy);
     }
 }
@@ -173,6 +173,7 @@ void ServerAddition<Shared::DbActionConvoyDestroy>::before(ServerActionDbUpdate<
 {
     if (Database::Convoy* convoy = action.convoy()) {
         DbAccess::checkPirateEldermanEvents(action.server(), *convoy);
+        dropIncoming(action.server(), convoy);
     }
 }
 
@@ -230,7 +231,7 @@ void ServerAddition<Shared::DbActionConvoyIntoPort>::after(ServerActionDbUpdate<
         }
     }
     const std::uint32_t order = convoy->state();
-    if (order < kOrderEscort || order == kOrderExpedition) {
+    if (order < kOrderPiracy || order == kOrderExpedition) {
         post(server, new ObjectMessage<Database::Convoy>(MessageCode::ConvoyIntoPort, convoy));
     }
 }

@@ -27,23 +27,34 @@ const Database::Town* targetTownOf(const Database::Trek& trek)
     return dynamic_cast<const Database::Town*>(trek.recordX());
 }
 
-void addAmounts(IncomingGoods::Entry& entry, const Database::GoodsContainer& goods)
+using Amounts = std::array<std::uint32_t, 20>;
+
+Amounts amountsOf(const Database::GoodsContainer& goods)
+{
+    Amounts amounts{};
+    for (std::uint32_t good = 0; good < amounts.size(); ++good) {
+        amounts[good] = goods.amount(good);
+    }
+    return amounts;
+}
+
+void addAmounts(IncomingGoods::Entry& entry, const Amounts& goods)
 {
     ++entry.count;
     for (std::uint32_t good = 0; good < entry.amounts.size(); ++good) {
-        const std::uint64_t sum = std::uint64_t{entry.amounts[good]} + goods.amount(good);
+        const std::uint64_t sum = std::uint64_t{entry.amounts[good]} + goods[good];
         constexpr std::uint64_t kMost = std::numeric_limits<std::uint32_t>::max();
         entry.amounts[good] = static_cast<std::uint32_t>(std::min(sum, kMost));
     }
 }
 
-void subtractAmounts(IncomingGoods::Entry& entry, const Database::GoodsContainer& goods)
+void subtractAmounts(IncomingGoods::Entry& entry, const Amounts& goods)
 {
     if (entry.count > 0) {
         --entry.count;
     }
     for (std::uint32_t good = 0; good < entry.amounts.size(); ++good) {
-        entry.amounts[good] -= std::min(entry.amounts[good], goods.amount(good));
+        entry.amounts[good] -= std::min(entry.amounts[good], goods[good]);
     }
 }
 
@@ -71,6 +82,7 @@ void ServerSeaMap::clear()
 {
     attachWorld(nullptr);
     m_incoming = {};
+    m_counted.clear();
 }
 
 void ServerSeaMap::buildWearTables()
@@ -101,6 +113,7 @@ std::uint16_t ServerSeaMap::stormWearPerStep(std::uint8_t shipType) const
 void ServerSeaMap::rebuildIncoming()
 {
     m_incoming.entries.assign(rules().towns.size(), IncomingGoods::Entry{});
+    m_counted.clear();
     m_incoming.convoyCount = 0;
     m_incoming.trekCount = 0;
     const Shared::SeaMapIndex* map = index();
@@ -127,26 +140,32 @@ void ServerSeaMap::resetIncomingEntry(std::uint8_t townIndex)
 
 void ServerSeaMap::registerIncoming(const Database::Convoy& convoy)
 {
+    unregisterIncoming(convoy);
     const Database::Town* target = convoy.getTargetTown();
     const Database::GoodsContainer* cargo = convoy.cargo();
     if (target == nullptr || cargo == nullptr) {
         return;
     }
-    addAmounts(entryFor(m_incoming, target->index), *cargo);
+    CountedConvoy counted{target->index, {}};
+    for (std::uint32_t good = 0; good < counted.amounts.size(); ++good) {
+        counted.amounts[good] = cargo->amount(good);
+    }
+    addAmounts(entryFor(m_incoming, counted.townIndex), counted.amounts);
     ++m_incoming.convoyCount;
+    m_counted.emplace(&convoy, counted);
 }
 
 void ServerSeaMap::unregisterIncoming(const Database::Convoy& convoy)
 {
-    const Database::Town* target = convoy.getTargetTown();
-    const Database::GoodsContainer* cargo = convoy.cargo();
-    if (target == nullptr || cargo == nullptr || target->index >= m_incoming.entries.size()) {
+    const auto it = m_counted.find(&convoy);
+    if (it == m_counted.end()) {
         return;
     }
-    subtractAmounts(m_incoming.entries[target->index], *cargo);
+    subtractAmounts(entryFor(m_incoming, it->second.townIndex), it->second.amounts);
     if (m_incoming.convoyCount > 0) {
         --m_incoming.convoyCount;
     }
+    m_counted.erase(it);
 }
 
 void ServerSeaMap::registerTrek(const Database::Trek& trek)
@@ -156,7 +175,7 @@ void ServerSeaMap::registerTrek(const Database::Trek& trek)
     if (target == nullptr || goods == nullptr) {
         return;
     }
-    addAmounts(entryFor(m_incoming, target->index), *goods);
+    addAmounts(entryFor(m_incoming, target->index), amountsOf(*goods));
     ++m_incoming.trekCount;
 }
 
@@ -167,7 +186,7 @@ void ServerSeaMap::unregisterTrek(const Database::Trek& trek)
     if (target == nullptr || goods == nullptr || target->index >= m_incoming.entries.size()) {
         return;
     }
-    subtractAmounts(m_incoming.entries[target->index], *goods);
+    subtractAmounts(m_incoming.entries[target->index], amountsOf(*goods));
     if (m_incoming.trekCount > 0) {
         --m_incoming.trekCount;
     }
@@ -199,7 +218,7 @@ void ServerSeaMap::addConvoyAtBattle(Database::Convoy* convoy, Database::SeaBatt
 
 void ServerSeaMap::removeConvoy(Database::Convoy* convoy)
 {
-    if (convoy != nullptr && convoy->mover().isLinked()) {
+    if (convoy != nullptr) {
         unregisterIncoming(*convoy);
     }
     Shared::SeaMap::removeConvoy(convoy);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace Database {
@@ -54,11 +55,14 @@ public:
     void resetIncomingEntry(std::uint8_t townIndex);
 
     // Counts the convoy's cargo for its target town, when it heads for a town with a cargo
-    // container.
+    // container. A convoy is counted once: counting it again first takes off what it was counted
+    // with before, for the town it was counted for.
     void registerIncoming(const Database::Convoy& convoy);
-    // Takes the convoy's cargo off its target town's entry again; an entry never falls below 0,
-    // even when the cargo grew after it was counted.
+    // Takes what the convoy was counted with off the entry of the town it was counted for; a
+    // convoy not counted leaves the table as it is.
     void unregisterIncoming(const Database::Convoy& convoy);
+    // Whether the convoy is counted for a town now.
+    bool countsIncoming(const Database::Convoy& convoy) const { return m_counted.contains(&convoy); }
 
     // Placing a convoy on the map counts its cargo for its target town; taking it off uncounts it.
     void addConvoy(Database::Convoy* convoy, Database::SeaMapCell cell, float heading) override;
@@ -97,8 +101,17 @@ private:
     void unregisterTrek(const Database::Trek& trek);
     void buildWearTables();
 
+    // What a counted convoy added, and to which town's entry: the move, stop and blockade actions
+    // and the map's own placing and removing of a convoy all report to the table, and cargo can
+    // change under way, so the table keeps what it must take off again.
+    struct CountedConvoy {
+        std::uint8_t townIndex = 0;
+        std::array<std::uint32_t, 20> amounts = {};
+    };
+
     ServerData* m_server = nullptr;
     IncomingGoods m_incoming;
+    std::unordered_map<const Database::Convoy*, CountedConvoy> m_counted;
     std::vector<std::uint16_t> m_wear;
     std::vector<std::uint16_t> m_stormWear;
 };

@@ -19,11 +19,13 @@
 #include "server/ConvoyMovement.h"
 #include "server/ConvoyOrders.h"
 #include "server/EventRules.h"
+#include "server/FlotsamActions.h"
 #include "server/MarketTrade.h"
 #include "server/MessageActions.h"
 #include "server/ServerActionDbUpdate.h"
 #include "server/ServerSeaMap.h"
 #include "server/WorldRules.h"
+#include "server/WorldWeather.h"
 #include "shared/DbAction/Sv2ClActionType.h"
 #include "shared/Map/NavMapCreator.h"
 #include "shared/Map/ReadBitmap24.h"
@@ -38,6 +40,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -607,6 +611,98 @@ TEST(ConvoyMovementWorldTest, DaysOfTradeAndVoyagesLeaveTheClientWithTheServersW
         EXPECT_EQ(merchant.location(), &RuleWorld::town(w, 0));
         EXPECT_EQ(server.seaMap().incomingFor(0).count + server.seaMap().incomingFor(1).count, 0u)
             << "nothing is on its way any more";
+    });
+}
+
+// A month of it: the player's and the merchant's convoys trade and sail to and fro between two
+// towns while storms cross the sea, and the player's other convoy sails out to a find and takes it
+// up. Every day the client holds the server's world, and the goods on their way are those of the
+// convoys under way to a town, each counted once.
+TEST(ConvoyMovementWorldTest, AMonthOfTradeVoyagesStormsAndFindsLeavesTheClientWithTheServersWorld)
+{
+    const auto nav = Core::makeRef<Shared::NavMapCreator>();
+    TestSupport::SeaMapWorld::draw(*nav, TestSupport::SeaMapWorld::openSea(1024, 512));
+    const TestSupport::ReplacedInstance<Shared::NavMap> installed(nav.get());
+    RuleWorld world([](TestSupport::TestWorld& plan) {
+        for (const std::size_t c : {0u, 1u, 2u}) {
+            for (const auto& s : plan.convoyAt(c).ships()) {
+                s->setSpeed(4.0f);
+                s->setCapacity(300);
+                s->setMaximumHitPoints(kMaxHp);
+                s->setHitPoints(kMaxHp);
+            }
+            plan.convoyAt(c).recalculate();
+        }
+    });
+    constexpr Database::SeaMapCell kFind{60, 44};
+    constexpr std::uint32_t kGood = 5;
+    world.run([&](Server::ServerData& server, Database::World&) {
+        for (int storm = 0; storm < 4; ++storm) {
+            Server::DbAccess::spawnStorm(server);
+        }
+        auto find = Core::makeRef<Server::ServerActionSv2ClGameFlotsamCreate>(server);
+        find->setFlotsam(kFind.x, kFind.y, 0, Server::ServerActionSv2ClGameFlotsamCreate::kNoEvent);
+        Server::queueAction(server, find.release());
+    });
+    world.run([&](Server::ServerData& server, Database::World& w) {
+        ASSERT_EQ(w.flotsam().size(), 1u);
+        Database::Convoy& out = *RuleWorld::trader(w, RuleWorld::Role::Player).convoys.at(1);
+        EXPECT_TRUE(Server::DbAccess::sendConvoyTo(server, out, nullptr, kFind));
+    });
+    world.harness().onServer([](Server::ServerData& server) { server.setPauseReasons(0); });
+
+    std::array<int, 2> voyages{};
+    std::size_t mostStorms = 0;
+    for (int day = 0; day < 30; ++day) {
+        world.run([&](Server::ServerData& server, Database::World& w) {
+            mostStorms = std::max(mostStorms, w.storms().size());
+            const std::array<RuleWorld::Role, 2> roles = {RuleWorld::Role::Player, RuleWorld::Role::Merchant};
+            for (std::size_t i = 0; i < roles.size(); ++i) {
+                Database::Trader& owner = RuleWorld::trader(w, roles[i]);
+                Database::Convoy& convoy = *owner.convoys.at(0);
+                const bool inPort = convoy.mover().routeIndex() == Database::Mover::kStopped;
+                const std::size_t here = convoy.location() == &RuleWorld::town(w, 0)   ? 0
+                                         : convoy.location() == &RuleWorld::town(w, 1) ? 1
+                                                                                        : 2;
+                if (!inPort || here == 2) {
+                    continue;
+                }
+                std::uint32_t sold = convoy.cargo()->amount(kGood);
+                Server::DbAccess::sellToMarket(server, *convoy.cargo(), owner, RuleWorld::town(w, here), kGood, sold,
+                                               Server::DbAccess::MoneyCategory::TradeC);
+                std::uint32_t bought = 10;
+                Server::DbAccess::buyFromMarket(server, *convoy.cargo(), RuleWorld::town(w, here), kGood,
+                                                Server::DbAccess::MoneyCategory::TradeC, bought, owner);
+                EXPECT_TRUE(Server::DbAccess::sendConvoyTo(server, convoy, &RuleWorld::town(w, 1 - here), {}))
+                    << "day " << day << ", convoy " << i;
+                ++voyages[i];
+            }
+        });
+        world.harness().runPasses(256);
+        ASSERT_TRUE(world.clientAgrees()) << "day " << day;
+        world.run([&](Server::ServerData& server, Database::World& w) {
+            std::uint32_t underWayToTowns = 0;
+            for (const auto& trader : w.traders()) {
+                for (const auto& convoy : trader->convoys) {
+                    if (convoy->getTargetTown() != nullptr && convoy->cargo() != nullptr &&
+                        convoy->mover().routeIndex() != Database::Mover::kStopped) {
+                        ++underWayToTowns;
+                    }
+                }
+            }
+            std::uint32_t counted = 0;
+            for (std::uint8_t t = 0; t < RuleWorld::kTowns; ++t) {
+                counted += server.seaMap().incomingFor(t).count;
+            }
+            EXPECT_EQ(counted, underWayToTowns) << "day " << day;
+            EXPECT_EQ(server.seaMap().incoming().convoyCount, underWayToTowns) << "day " << day;
+        });
+    }
+    EXPECT_GT(mostStorms, 0u);
+    EXPECT_GE(voyages[0], 3) << "the player's convoy went to and fro";
+    EXPECT_GE(voyages[1], 3) << "the merchant's convoy went to and fro";
+    world.run([](Server::ServerData&, Database::World& w) {
+        EXPECT_TRUE(w.flotsam().empty()) << "the find was taken up";
     });
 }
 

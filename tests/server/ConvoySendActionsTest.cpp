@@ -57,7 +57,8 @@ protected:
             .trader({.kind = Database::Trader::kFirstPirateKind})
             .convoy({.owner = 0, .cell = {20, 20}, .cargo = true, .ships = 1})
             .convoy({.owner = 1, .cell = {25, 20}, .cargo = true, .ships = 1})
-            .convoy({.owner = 0, .cell = {30, 20}});
+            .convoy({.owner = 0, .cell = {30, 20}})
+            .convoy({.owner = 0, .town = 0, .cargo = true, .ships = 1});
         for (const MessageCode code : {MessageCode::TownBlockaded, MessageCode::ConvoyCreated,
                                        MessageCode::ConvoyDestroyed, MessageCode::ConvoyIntoPort}) {
             m_connections.push_back(m_server.messages().connect(Server::serverMessageId(code), &m_heard, &Heard::on));
@@ -107,6 +108,41 @@ protected:
     std::vector<Core::MessageQueue::ConnectionRef> m_connections;
 };
 
+// The move, stop and blockade actions and the map's own placing and removing of a convoy all
+// report to the table: a convoy is still counted once, and taking it off leaves the others.
+TEST_F(ConvoySendActionsTest, EachConvoyIsCountedOnceForOneTown)
+{
+    Server::ServerSeaMap& seaMap = m_server.seaMap();
+    Database::Convoy& other = playerConvoy();
+    other.cargo()->setGoods(2, 10, 1.0f);
+    apply(new Server::ServerActionConvoyMove(m_server, &other, &town(1), SeaMapCell{}));
+    sail(other, SeaMapCell{40, 12});
+
+    Database::Convoy& leaving = m_world.convoyAt(3);
+    leaving.cargo()->setGoods(2, 30, 1.0f);
+    apply(new Server::ServerActionConvoyMove(m_server, &leaving, &town(1), SeaMapCell{}));
+    EXPECT_TRUE(seaMap.countsIncoming(leaving));
+    EXPECT_EQ(seaMap.incomingFor(1).count, 2u) << "leaving port counts it once";
+    EXPECT_EQ(seaMap.incomingFor(1).amounts[2], 40u);
+    EXPECT_EQ(seaMap.incomingFor(0).count, 0u);
+    EXPECT_EQ(seaMap.incoming().convoyCount, 2u);
+
+    // Goods taken aboard under way were never counted, so they are not taken off either.
+    sail(leaving, SeaMapCell{40, 12});
+    leaving.cargo()->setGoods(2, 90, 1.0f);
+    apply(new Server::ServerActionConvoyBlockade(m_server, &leaving, &town(1), 3, false));
+    EXPECT_FALSE(seaMap.countsIncoming(leaving));
+    EXPECT_EQ(seaMap.incomingFor(1).count, 1u) << "taken off once, not twice";
+    EXPECT_EQ(seaMap.incomingFor(1).amounts[2], 10u) << "the other convoy's cargo stays";
+    EXPECT_EQ(seaMap.incoming().convoyCount, 1u);
+
+    apply(new Server::ServerActionConvoyDestroy(m_server, &other));
+    EXPECT_EQ(seaMap.incomingFor(1).count, 0u);
+    EXPECT_EQ(seaMap.incomingFor(1).amounts[2], 0u);
+    EXPECT_EQ(seaMap.incoming().convoyCount, 0u);
+    heard();
+}
+
 TEST_F(ConvoySendActionsTest, TheIncomingGoodsFollowEveryChangeOfTarget)
 {
     Server::ServerSeaMap& seaMap = m_server.seaMap();
@@ -125,7 +161,7 @@ TEST_F(ConvoySendActionsTest, TheIncomingGoodsFollowEveryChangeOfTarget)
     convoy.cargo()->setGoods(3, 60, 1.0f);
     apply(new Server::ServerActionConvoyMove(m_server, &convoy, &town(0), SeaMapCell{}));
     EXPECT_EQ(seaMap.incomingFor(1).count, 0u);
-    EXPECT_EQ(seaMap.incomingFor(1).amounts[3], 0u) << "never below 0";
+    EXPECT_EQ(seaMap.incomingFor(1).amounts[3], 0u) << "what was counted goes, nothing more";
     EXPECT_EQ(seaMap.incomingFor(0).amounts[3], 60u);
     EXPECT_EQ(seaMap.incoming().convoyCount, 1u);
 

@@ -121,10 +121,10 @@ TEST_F(ServerSeaMapTest, ConvoysTakenOffAndPutOnTheMapFollowTheirTargets)
     EXPECT_EQ(entry(1).amounts[3], 35u);
     EXPECT_EQ(seaMap().incoming().convoyCount, 2u);
 
-    // Cargo that grew after it was counted takes the entry to 0, not below.
+    // Cargo that grew after it was counted: what was counted goes, the other convoy's stays.
     convoy(1).cargo()->setGoods(3, 500, 10.0f);
     seaMap().removeConvoy(&convoy(1));
-    EXPECT_EQ(entry(1).amounts[3], 0u);
+    EXPECT_EQ(entry(1).amounts[3], 30u);
     EXPECT_EQ(entry(1).amounts[7], 0u);
     EXPECT_EQ(entry(1).count, 1u);
 

@@ -5,15 +5,27 @@
 
 namespace Shared {
 
+// A convoy's order (the record's state), the one list every rule and action uses.
+inline constexpr std::uint32_t kOrderNone = 0;
+inline constexpr std::uint32_t kOrderTradingA = 1;   // computer trading
+inline constexpr std::uint32_t kOrderTradingB = 2;   // computer trading
+inline constexpr std::uint32_t kOrderTradeRoute = 3; // an automatic trade route
+inline constexpr std::uint32_t kOrderPiracy = 4;     // blockades its target town on arrival
+inline constexpr std::uint32_t kOrderGuarding = 5;   // defends a town
+inline constexpr std::uint32_t kOrderRaider = 6;
+inline constexpr std::uint32_t kOrderFollowing = 7; // pursues the convoy it follows
+inline constexpr std::uint32_t kOrderEscort = 8;
+inline constexpr std::uint32_t kOrderExpedition = 9;
+
 // The convoy's state (the record's mode: 3 new, 6 blockading, 7 at sea) and order (the record's
-// state: 5 guarding a town) as the convoy actions change them, marked only on a real change.
+// state, above) as the convoy actions change them, marked only on a real change.
 class ConvoyChanges {
 public:
     static constexpr std::uint32_t kStateNew = 3;
     static constexpr std::uint32_t kStateBlockading = 6;
     static constexpr std::uint32_t kStateAtSea = 7;
-    static constexpr std::uint32_t kOrderNone = 0;
-    static constexpr std::uint32_t kOrderGuarding = 5;
+    static constexpr std::uint32_t kOrderNone = Shared::kOrderNone;
+    static constexpr std::uint32_t kOrderGuarding = Shared::kOrderGuarding;
 
     static void setState(Database::Convoy& convoy, std::uint32_t state)
     {
