@@ -222,7 +222,7 @@ TEST_F(EventHandlersTest, OreMetalAndPitchWorksWeighThreeInTheFiresFirstChoice)
         Database::EventTownFire& record = fireOf(burning);
         record.setDueTime(kNow + 1);
         Database::Building* expected = weighted[nextDraw() % weighted.size()];
-        EXPECT_EQ(runStoredEvent<Database::Town, Database::EventTownFire>(m_server, burning, record), kNow + 2);
+        EXPECT_EQ((runStoredEvent<Database::Town, Database::EventTownFire>(m_server, burning, record)), kNow + 2);
         ASSERT_EQ(record.lists[0].size(), 1u);
         EXPECT_EQ(record.lists[0][0].get(), expected);
         EXPECT_EQ(record.endTime, kNow + 1 + 256) << "the first wave comes a day after the outbreak";
@@ -253,13 +253,13 @@ TEST_F(EventHandlersTest, AFireResumesInTheStageItWasSavedIn)
     fire.setDueTime(kNow);
 
     const std::uint32_t draw = nextDraw();
-    EXPECT_EQ(runStoredEvent<Database::Town, Database::EventTownFire>(m_server, town(0), fire),
+    EXPECT_EQ((runStoredEvent<Database::Town, Database::EventTownFire>(m_server, town(0), fire)),
               kNow + draw % 3 + 1);
     EXPECT_EQ(burning.byteC, 0) << "the building no longer burns";
     EXPECT_NE(burning.changeBits() & Database::Building::kByteCChanged, 0u);
     EXPECT_TRUE(fire.lists[2].empty());
     fire.setDueTime(kNow + 10);
-    EXPECT_EQ(runStoredEvent<Database::Town, Database::EventTownFire>(m_server, town(0), fire), kNow + 11)
+    EXPECT_EQ((runStoredEvent<Database::Town, Database::EventTownFire>(m_server, town(0), fire)), kNow + 11)
         << "a wave whose step has passed comes at the next step";
     EXPECT_EQ(fire.stage, 3u);
     EXPECT_EQ(fire.endTime, kNow + 11);
