@@ -23,6 +23,8 @@
 #include "database/Traders/Mission.h"
 #include "database/Traders/ReputationEntry.h"
 #include "server/EventRules.h"
+#include "server/EventSendActions.h"
+#include "server/ServerActionDbUpdate.h"
 #include "server/ServerMessages.h"
 #include "server/Simulation.h"
 #include "server/TownRules.h"
@@ -319,30 +321,39 @@ TEST_F(EventHandlersTest, AStatusEventSetsOrClearsPlagueAndRatsAndLeaves)
     }
 }
 
+// The town's stored event of the kind, made as the game makes one: on both sides, with its id.
+Database::Event* createTownEvent(RuleWorld& world, std::size_t town, std::uint8_t kind)
+{
+    Database::Event* made = nullptr;
+    world.run([&](Server::ServerData& server, Database::World& w) {
+        auto* create = new Server::ServerActionEventTownCreate(server, &RuleWorld::town(w, town), kind,
+                                                               w.worldTime() + 100000);
+        made = create->event();
+        Server::queueAction(server, create);
+    });
+    EXPECT_TRUE(world.clientAgrees());
+    return made;
+}
+
 TEST(EventHandlersWorldTest, APetitionMakesAMemberOfAnUnrankedTownAndRaisesAMember)
 {
-    Database::EventTownPetition* petitions[2] = {};
-    RuleWorld world([&petitions](TestSupport::TestWorld& plan) {
-        Database::World& w = plan.world();
-        for (std::size_t t = 1; t < 3; ++t) {
-            auto petition = Core::makeRef<Database::EventTownPetition>();
-            plan.townAt(t).dataPart->events.emplace_back(petition.get());
-            petitions[t - 1] = petition.get();
-        }
+    RuleWorld world([](TestSupport::TestWorld& plan) {
         plan.townAt(1).setRankValue(2);
         auto sovereign = Core::makeRef<Database::Sovereign>();
-        sovereign->initialize(0, &w, plan.townAt(2).region);
-        w.sovereigns().push_back(sovereign);
+        sovereign->initialize(0, &plan.world(), plan.townAt(2).region);
+        plan.world().sovereigns().push_back(sovereign);
     });
+    auto* member = static_cast<Database::EventTownPetition*>(createTownEvent(world, 1, 5));
+    auto* unranked = static_cast<Database::EventTownPetition*>(createTownEvent(world, 2, 5));
     Heard<Database::Town> heard;
     world.run([&](Server::ServerData& server, Database::World& w) {
         auto connection = server.messages().connect(Server::serverMessageId(Server::MessageCode::TownRankRaised),
                                                     &heard, &Heard<Database::Town>::on);
         EXPECT_EQ((runStoredEvent<Database::Town, Database::EventTownPetition>(server, RuleWorld::town(w, 2),
-                                                                                *petitions[1])),
+                                                                                *unranked)),
                   0u);
         EXPECT_EQ((runStoredEvent<Database::Town, Database::EventTownPetition>(server, RuleWorld::town(w, 1),
-                                                                                *petitions[0])),
+                                                                                *member)),
                   0u);
         server.messages().dispatchAll();
         connection.reset();
@@ -353,7 +364,7 @@ TEST(EventHandlersWorldTest, APetitionMakesAMemberOfAnUnrankedTownAndRaisesAMemb
             kinds.push_back(entry.kind);
         }
         EXPECT_EQ(kinds, (std::vector<std::uint8_t>{7, 8}));
-        EXPECT_EQ(petitions[1]->dueTime(), 0u);
+        EXPECT_EQ(unranked->dueTime(), 0u);
     });
     EXPECT_TRUE(world.clientAgrees());
     const auto& client = world.harness().client();
@@ -368,12 +379,8 @@ TEST(EventHandlersWorldTest, APetitionMakesAMemberOfAnUnrankedTownAndRaisesAMemb
 
 TEST(EventHandlersWorldTest, PoorReliefEndsAMonthAfterItStarts)
 {
-    Database::EventTownPoorRelief* relief = nullptr;
-    RuleWorld world([&relief](TestSupport::TestWorld& plan) {
-        auto made = Core::makeRef<Database::EventTownPoorRelief>();
-        plan.townAt(1).dataPart->events.emplace_back(made.get());
-        relief = made.get();
-    });
+    RuleWorld world;
+    auto* relief = static_cast<Database::EventTownPoorRelief*>(createTownEvent(world, 1, 6));
     world.run([&](Server::ServerData& server, Database::World& w) {
         relief->setDueTime(5000);
         EXPECT_EQ((runStoredEvent<Database::Town, Database::EventTownPoorRelief>(server, RuleWorld::town(w, 1), *relief)),
@@ -634,8 +641,9 @@ TEST_F(EventHandlersTest, EveryKindKeepsItsSchedule)
     EXPECT_EQ((runLogicEvent<Database::World, Server::kWorldShipDemand>(m_server, w, due)), due + 7680);
     EXPECT_EQ(w.valueE(), due + 7680);
     EXPECT_EQ(w.flagF(), toggle ^ 1u);
-    EXPECT_EQ((runLogicEvent<Database::World, Server::kWorldBusinessFounding>(m_server, w, due)), w.valueG());
-    EXPECT_GT(w.valueG(), due);
+    const std::uint32_t founding = runLogicEvent<Database::World, Server::kWorldBusinessFounding>(m_server, w, due);
+    EXPECT_GT(founding, due);
+    EXPECT_EQ(w.valueG(), founding) << "the world keeps the next founding's step";
 
     struct Periodic {
         std::uint32_t (*run)(Server::ServerData&, Database::World&, std::uint32_t);
