@@ -10,6 +10,8 @@
 namespace Database {
 class Convoy;
 class EventHideoutRaid;
+class EventMissionIdle;
+class EventMissionTimer;
 class EventTownElection;
 class EventTownFire;
 class EventTownMenace;
@@ -31,6 +33,8 @@ class EventWorldTrekAttack;
 class EventWorldWeather;
 class Flotsam;
 class Hideout;
+class Mission;
+class Office;
 class Ship;
 class Town;
 class Trader;
@@ -45,6 +49,7 @@ inline constexpr std::uint32_t kTownBattle = 24;
 inline constexpr std::uint32_t kConvoyPursuit = 27;
 inline constexpr std::uint32_t kConvoyEscort = 28;
 inline constexpr std::uint32_t kConvoyRepairAtSea = 29;
+inline constexpr std::uint32_t kOfficeReview = 30;
 inline constexpr std::uint32_t kShipConstruction = 31;
 inline constexpr std::uint32_t kWorldShipDemand = 32;
 inline constexpr std::uint32_t kWorldBusinessFounding = 33;
@@ -56,6 +61,7 @@ inline constexpr std::uint32_t kWorldEldermanTrigger = 38;
 inline constexpr std::uint32_t kFlotsamExpiry = 39;
 inline constexpr std::uint32_t kHideoutUpdate = 40;
 inline constexpr std::uint32_t kTraderDaily = 41;
+inline constexpr std::uint32_t kTraderStartUp = 42;
 inline constexpr std::uint32_t kWorldTownTraderRanks = 43;
 
 template <>
@@ -68,6 +74,8 @@ template <>
 std::uint32_t runLogicEvent<Database::Convoy, kConvoyEscort>(ServerData&, Database::Convoy&, std::uint32_t);
 template <>
 std::uint32_t runLogicEvent<Database::Convoy, kConvoyRepairAtSea>(ServerData&, Database::Convoy&, std::uint32_t);
+template <>
+std::uint32_t runLogicEvent<Database::Office, kOfficeReview>(ServerData&, Database::Office&, std::uint32_t);
 template <>
 std::uint32_t runLogicEvent<Database::Ship, kShipConstruction>(ServerData&, Database::Ship&, std::uint32_t);
 template <>
@@ -92,6 +100,8 @@ template <>
 std::uint32_t runLogicEvent<Database::Hideout, kHideoutUpdate>(ServerData&, Database::Hideout&, std::uint32_t);
 template <>
 std::uint32_t runLogicEvent<Database::Trader, kTraderDaily>(ServerData&, Database::Trader&, std::uint32_t);
+template <>
+std::uint32_t runLogicEvent<Database::Trader, kTraderStartUp>(ServerData&, Database::Trader&, std::uint32_t);
 
 template <>
 std::uint32_t runStoredEvent<Database::Town, Database::EventTownStatus>(ServerData&, Database::Town&,
@@ -153,5 +163,12 @@ std::uint32_t runStoredEvent<Database::World, Database::EventWorldEldermanEvent>
 template <>
 std::uint32_t runStoredEvent<Database::World, Database::EventWorldTrekAttack>(ServerData&, Database::World&,
                                                                               Database::EventWorldTrekAttack&);
+// The mission manager schedules these when a mission's logic starts a timer or a mission ends.
+template <>
+std::uint32_t runStoredEvent<Database::Mission, Database::EventMissionTimer>(ServerData&, Database::Mission&,
+                                                                             Database::EventMissionTimer&);
+template <>
+std::uint32_t runStoredEvent<Database::World, Database::EventMissionIdle>(ServerData&, Database::World&,
+                                                                          Database::EventMissionIdle&);
 
 } // namespace Server

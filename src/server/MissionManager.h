@@ -3,8 +3,10 @@
 // that run. The scripts decide whether a mission of a kind can start and which offers a town
 // makes; until scripts are registered, no mission starts, no offer is made and no logic runs.
 #include <cstdint>
+#include <optional>
 
 namespace Database {
+class Mission;
 class Town;
 class Trader;
 } // namespace Database
@@ -63,6 +65,11 @@ public:
             m_scripts->offerMissions(*m_server, trader, town, category);
         }
     }
+
+    // The index of the mission's running logic, the dynamic number of the messages for that logic
+    // alone. The manager runs one logic for each running mission of the world, in the order of the
+    // world's list; none for a mission that is not running.
+    std::optional<std::uint16_t> logicIndex(const Database::Mission& mission) const;
 
 private:
     ServerData* m_server = nullptr;

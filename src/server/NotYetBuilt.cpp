@@ -1,16 +1,38 @@
 // Stand-ins for the event rules that are still to be written. Each does no work and answers that
 // nothing happened: 0, so the event finishes. The comment of each names the rule that replaces it;
 // a rule that is written moves out of this file into its own.
+#include "database/Events/EventHideoutRaid.h"
+#include "database/Events/EventWorldBunteKuh.h"
+#include "database/Events/EventWorldDiscovery.h"
+#include "database/Events/EventWorldEldermanEvent.h"
+#include "database/Events/EventWorldExpedition.h"
+#include "database/Events/EventWorldResearch.h"
+#include "database/Events/EventWorldShipCreation.h"
+#include "database/Events/EventWorldTrekAttack.h"
 #include "server/AiEvents.h"
 #include "server/ClientList.h"
+#include "server/ConvoyAiAtSea.h"
 #include "server/ConvoyMovement.h"
 #include "server/ConvoyOrders.h"
+#include "server/DbTownBattle.h"
 #include "server/EldermanEvents.h"
+#include "server/Elections.h"
 #include "server/EventRules.h"
+#include "server/Expeditions.h"
 #include "server/GameSpeed.h"
+#include "server/OfficeFounding.h"
 #include "server/OfficeRules.h"
+#include "server/PirateRules.h"
+#include "server/Research.h"
 #include "server/ShipyardRules.h"
 #include "server/Simulation.h"
+#include "server/SovereignRules.h"
+#include "server/TownDay.h"
+#include "server/TownMenace.h"
+#include "server/TownUpgrades.h"
+#include "server/TradeRoutes.h"
+#include "server/TrekAttacks.h"
+#include "server/WorldEconomy.h"
 #include "server/WorldRules.h"
 
 namespace Server {
@@ -27,269 +49,119 @@ std::uint32_t runTrekAi(ServerData&, EventTrekAi&)
     return 0;
 }
 
-// The town's daily update.
-template <>
-std::uint32_t runLogicEvent<Database::Town, kTownDaily>(ServerData&, Database::Town&, std::uint32_t)
-{
-    return 0;
-}
+// The rules the event handlers hand their work to. Each does nothing; one that answers a period or a
+// due step answers the least that keeps its event's schedule sane, and one that sets its record's
+// due step ends the event.
 
-// The step of a town battle.
-template <>
-std::uint32_t runLogicEvent<Database::Town, kTownBattle>(ServerData&, Database::Town&, std::uint32_t)
+// The elections come with the town-day and election rules.
+void DbAccess::holdMayorElection(ServerData&, Database::Town&) {}
+std::uint32_t DbAccess::holdElderElection(ServerData&, Database::World&)
 {
     return 0;
 }
-
-// A convoy's pursuit of the convoy it follows.
-template <>
-std::uint32_t runLogicEvent<Database::Convoy, kConvoyPursuit>(ServerData&, Database::Convoy&, std::uint32_t)
+// The town's own upgrades come with the upgrade rules; a day until the next look.
+std::uint32_t DbAccess::runTownUpgrade(Database::Town&, ServerData&)
+{
+    return 256;
+}
+// The raids, clans, hideouts and the named pirate come with the pirate rules.
+void DbAccess::runRaidStep(Database::EventHideoutRaid& raid, ServerData&)
+{
+    raid.setDueTime(0);
+}
+bool DbAccess::respawnPirateClan(ServerData&, Database::Trader&)
+{
+    return false;
+}
+bool DbAccess::updatePirateHideout(Database::Hideout&, ServerData&)
+{
+    return false;
+}
+bool DbAccess::spawnPirates(ServerData&, Database::Trader&, bool, std::uint32_t)
+{
+    return false;
+}
+void DbAccess::runBunteKuhEvent(ServerData&, Database::World&, Database::EventWorldBunteKuh& event)
+{
+    event.setDueTime(0);
+}
+// The world's imports, computer ships and businesses and its goods pool come with the world
+// economy; a day until the next founding.
+void DbAccess::runWorldImport(ServerData&, Database::World&, Database::EventWorldImport&) {}
+void DbAccess::runShipCreation(Database::World&, Database::EventWorldShipCreation& event)
+{
+    event.setDueTime(0);
+}
+void DbAccess::monthlyShipDemand(ServerData&) {}
+std::uint32_t DbAccess::foundComputerBusiness(ServerData&)
+{
+    return 256;
+}
+void DbAccess::decayWorldGoods(Database::World&) {}
+// Expeditions and discoveries come with the expedition rules.
+void DbAccess::arriveAtExpeditionPort(ServerData&, Database::World&, Database::EventWorldExpedition& expedition)
+{
+    expedition.setDueTime(0);
+}
+void DbAccess::returnFromExpedition(ServerData&, Database::World&, Database::EventWorldExpedition& expedition)
+{
+    expedition.setDueTime(0);
+}
+void DbAccess::finishExpedition(ServerData&, Database::World&, Database::EventWorldExpedition& expedition)
+{
+    expedition.setDueTime(0);
+}
+void DbAccess::runDiscovery(ServerData&, Database::World&, Database::EventWorldDiscovery& discovery)
+{
+    discovery.setDueTime(0);
+}
+// Research comes with the research rules.
+void DbAccess::runResearch(ServerData&, Database::World&, Database::EventWorldResearch& research)
+{
+    research.setDueTime(0);
+}
+// The elderman's tasks and the world's daily calamities come with the elderman events.
+void DbAccess::runEldermanEvent(Database::World&, Database::EventWorldEldermanEvent& task, ServerData&)
+{
+    task.setDueTime(0);
+}
+void DbAccess::checkTownEldermanEvents(ServerData&, Database::Town&) {}
+void DbAccess::checkSovereignEldermanEvents(ServerData&) {}
+void DbAccess::triggerEldermanEvent(ServerData&) {}
+void DbAccess::runWorldDailyTasks(ServerData&) {}
+// A menace's end comes with the menace rules.
+void DbAccess::runTownMenace(ServerData&, Database::Town&) {}
+// Attacks on treks come with the trek attack rules.
+void DbAccess::runTrekAttack(ServerData&, Database::World&, Database::EventWorldTrekAttack& attack)
+{
+    attack.setDueTime(0);
+}
+// The town's day comes with the town-day rules.
+void DbAccess::updateTownDaily(Database::Town&, ServerData&) {}
+// Sieges come with the siege rules.
+std::uint32_t DbTownBattle::step(Database::Town&, ServerData&, std::uint32_t)
 {
     return 0;
 }
-
-// A convoy's escort and watch duty.
-template <>
-std::uint32_t runLogicEvent<Database::Convoy, kConvoyEscort>(ServerData&, Database::Convoy&, std::uint32_t)
+// The convoys' orders at sea come with the convoy AI at sea.
+std::int32_t DbAccess::pursueConvoy(ServerData&, Database::Convoy&)
 {
     return 0;
 }
-
-// A convoy's repair stop at sea.
-template <>
-std::uint32_t runLogicEvent<Database::Convoy, kConvoyRepairAtSea>(ServerData&, Database::Convoy&, std::uint32_t)
+std::uint32_t DbAccess::escortStep(Database::Convoy&, ServerData&)
 {
     return 0;
 }
-
-// The construction of a ship laid up at a shipyard.
-template <>
-std::uint32_t runLogicEvent<Database::Ship, kShipConstruction>(ServerData&, Database::Ship&, std::uint32_t)
+std::int32_t DbAccess::repairAtSea(ServerData&, Database::Convoy&)
 {
     return 0;
 }
-
-// The monthly ship demand of the world.
-template <>
-std::uint32_t runLogicEvent<Database::World, kWorldShipDemand>(ServerData&, Database::World&, std::uint32_t)
-{
-    return 0;
-}
-
-// The founding of computer businesses.
-template <>
-std::uint32_t runLogicEvent<Database::World, kWorldBusinessFounding>(ServerData&, Database::World&, std::uint32_t)
-{
-    return 0;
-}
-
-// The daily update of the sovereigns.
-template <>
-std::uint32_t runLogicEvent<Database::World, kWorldSovereigns>(ServerData&, Database::World&, std::uint32_t)
-{
-    return 0;
-}
-
-// The weekly decay of the world's goods.
-template <>
-std::uint32_t runLogicEvent<Database::World, kWorldGoodsDecay>(ServerData&, Database::World&, std::uint32_t)
-{
-    return 0;
-}
-
-// The daily world statistics.
-template <>
-std::uint32_t runLogicEvent<Database::World, kWorldStatistics>(ServerData&, Database::World&, std::uint32_t)
-{
-    return 0;
-}
-
-// The world's daily tasks.
-template <>
-std::uint32_t runLogicEvent<Database::World, kWorldDailyTasks>(ServerData&, Database::World&, std::uint32_t)
-{
-    return 0;
-}
-
-// The trigger of elderman events.
-template <>
-std::uint32_t runLogicEvent<Database::World, kWorldEldermanTrigger>(ServerData&, Database::World&, std::uint32_t)
-{
-    return 0;
-}
-
-// The expiry of flotsam.
-template <>
-std::uint32_t runLogicEvent<Database::Flotsam, kFlotsamExpiry>(ServerData&, Database::Flotsam&, std::uint32_t)
-{
-    return 0;
-}
-
-// The daily update of a pirate hideout.
-template <>
-std::uint32_t runLogicEvent<Database::Hideout, kHideoutUpdate>(ServerData&, Database::Hideout&, std::uint32_t)
-{
-    return 0;
-}
-
-// The daily update of a player trader.
-template <>
-std::uint32_t runLogicEvent<Database::Trader, kTraderDaily>(ServerData&, Database::Trader&, std::uint32_t)
-{
-    return 0;
-}
-
-// A town status event: setting and clearing status bits.
-template <>
-std::uint32_t runStoredEvent<Database::Town, Database::EventTownStatus>(ServerData&, Database::Town&,
-                                                                        Database::EventTownStatus&)
-{
-    return 0;
-}
-
-// The town's mayor election.
-template <>
-std::uint32_t runStoredEvent<Database::Town, Database::EventTownElection>(ServerData&, Database::Town&,
-                                                                          Database::EventTownElection&)
-{
-    return 0;
-}
-
-// A town upgrade project's step.
-template <>
-std::uint32_t runStoredEvent<Database::Town, Database::EventTownUpgrade>(ServerData&, Database::Town&,
-                                                                         Database::EventTownUpgrade&)
-{
-    return 0;
-}
-
-// A store keeper's daily trade.
-template <>
-std::uint32_t runStoredEvent<Database::Town, Database::EventTownStoreKeeper>(ServerData&, Database::Town&,
-                                                                             Database::EventTownStoreKeeper&)
-{
-    return 0;
-}
-
-// A town petition.
-template <>
-std::uint32_t runStoredEvent<Database::Town, Database::EventTownPetition>(ServerData&, Database::Town&,
-                                                                          Database::EventTownPetition&)
-{
-    return 0;
-}
-
-// The town's poor relief.
-template <>
-std::uint32_t runStoredEvent<Database::Town, Database::EventTownPoorRelief>(ServerData&, Database::Town&,
-                                                                            Database::EventTownPoorRelief&)
-{
-    return 0;
-}
-
-// The fire of a town.
-template <>
-std::uint32_t runStoredEvent<Database::Town, Database::EventTownFire>(ServerData&, Database::Town&,
-                                                                      Database::EventTownFire&)
-{
-    return 0;
-}
-
-// A menace to a town.
-template <>
-std::uint32_t runStoredEvent<Database::Town, Database::EventTownMenace>(ServerData&, Database::Town&,
-                                                                        Database::EventTownMenace&)
-{
-    return 0;
-}
-
-// A raid's step at a town or hideout.
-template <>
-std::uint32_t runStoredEvent<Database::Hideout, Database::EventHideoutRaid>(ServerData&, Database::Hideout&,
-                                                                            Database::EventHideoutRaid&)
-{
-    return 0;
-}
-
-// The league elder election.
-template <>
-std::uint32_t runStoredEvent<Database::World, Database::EventWorldElection>(ServerData&, Database::World&,
-                                                                            Database::EventWorldElection&)
-{
-    return 0;
-}
-
-// The world's daily import of goods.
-template <>
-std::uint32_t runStoredEvent<Database::World, Database::EventWorldImport>(ServerData&, Database::World&,
-                                                                          Database::EventWorldImport&)
-{
-    return 0;
-}
-
-// The return of an ended pirate clan.
-template <>
-std::uint32_t runStoredEvent<Database::World, Database::EventWorldPirateClanRespawn>(
-    ServerData&, Database::World&, Database::EventWorldPirateClanRespawn&)
-{
-    return 0;
-}
-
-// The hunt for the named pirate.
-template <>
-std::uint32_t runStoredEvent<Database::World, Database::EventWorldBunteKuh>(ServerData&, Database::World&,
-                                                                            Database::EventWorldBunteKuh&)
-{
-    return 0;
-}
-
-// The world's creation of computer ships.
-template <>
-std::uint32_t runStoredEvent<Database::World, Database::EventWorldShipCreation>(ServerData&, Database::World&,
-                                                                               Database::EventWorldShipCreation&)
-{
-    return 0;
-}
-
-// An expedition's stages.
-template <>
-std::uint32_t runStoredEvent<Database::World, Database::EventWorldExpedition>(ServerData&, Database::World&,
-                                                                              Database::EventWorldExpedition&)
-{
-    return 0;
-}
-
-// A discovery.
-template <>
-std::uint32_t runStoredEvent<Database::World, Database::EventWorldDiscovery>(ServerData&, Database::World&,
-                                                                             Database::EventWorldDiscovery&)
-{
-    return 0;
-}
-
-// The progress of research.
-template <>
-std::uint32_t runStoredEvent<Database::World, Database::EventWorldResearch>(ServerData&, Database::World&,
-                                                                            Database::EventWorldResearch&)
-{
-    return 0;
-}
-
-// An elderman event's stages.
-template <>
-std::uint32_t runStoredEvent<Database::World, Database::EventWorldEldermanEvent>(
-    ServerData&, Database::World&, Database::EventWorldEldermanEvent&)
-{
-    return 0;
-}
-
-// An attack on a land trek.
-template <>
-std::uint32_t runStoredEvent<Database::World, Database::EventWorldTrekAttack>(ServerData&, Database::World&,
-                                                                              Database::EventWorldTrekAttack&)
-{
-    return 0;
-}
+// The sovereigns' day comes with the sovereign rules.
+void DbAccess::updateSovereigns(ServerData&, Database::World&) {}
+// The store keepers' trade comes with the trade-route rules.
+void DbAccess::storeKeeperTrade(ServerData&, Database::Town&, Database::EventTownStoreKeeper&) {}
+// An office made by the rules comes with the town and office creation actions.
+void DbAccess::queueOfficeCreation(ServerData&, Database::Trader&, Database::Town&) {}
 
 // Sea battles and their steps come with the sea-battle rules.
 void DbAccess::stepRealtimeSeaBattle(ServerData&, Database::SeaBattle&) {}

@@ -36,6 +36,7 @@ inline constexpr std::uint8_t kServerMessageType = 9;
 enum class MessageCode : std::uint8_t {
     TownBlockaded = 0,         // about a town: a convoy blockades it
     TownRankRaised = 3,        // about a town: it rose in rank; value 0
+    MissionTimer = 4,          // about a mission: its logic's timer ran out; value the timer's value
     MissionUserAction = 5,     // MsgMissionUserAction
     TraderOpenedTown = 6,      // about a trader: its client opened a town; value the town's id
     PlayerTrade = 7,           // MsgPlayerTrade
@@ -48,6 +49,7 @@ enum class MessageCode : std::uint8_t {
     ShipTransferred = 15,      // about a ship: it changed convoy
     ShipTraded = 16,           // about a ship: it was sold to or bought from a shipyard
     ShipCreated = 17,          // about a ship: it was made
+    ShipBuilt = 18,            // about a player's ship: its construction is finished
     ConvoyCreated = 19,        // about a convoy: it was made
     ConvoyDestroyed = 20,      // about a convoy: it is gone
     ConvoyAtHideout = 21,      // about a player's convoy: it reached a hideout whose pirate is in full standing
@@ -80,8 +82,8 @@ public:
     Database::Data* recordData() const { return m_record.get(); }
 
 protected:
-    ObjectMessageBase(MessageCode code, Database::Data* record, std::int32_t value)
-        : Core::Message(serverMessageId(code)), m_value(value), m_record(record)
+    ObjectMessageBase(MessageCode code, Database::Data* record, std::int32_t value, std::uint16_t dynamicNumber)
+        : Core::Message(serverMessageId(code, dynamicNumber)), m_value(value), m_record(record)
     {
     }
 
@@ -97,11 +99,15 @@ concept ObjectMessageRecord =
     std::same_as<T, Database::Convoy> || std::same_as<T, Database::Town> || std::same_as<T, Database::Ship> ||
     std::same_as<T, Database::Mission> || std::same_as<T, Database::Building> || std::same_as<T, Database::World>;
 
-// A message about one record (a ship made, a convoy gone, a trader's money changed ...).
+// A message about one record (a ship made, a convoy gone, a trader's money changed ...). A message
+// for one mission's logic alone carries that logic's dynamic number.
 template <ObjectMessageRecord T>
 class ObjectMessage final : public ObjectMessageBase {
 public:
-    ObjectMessage(MessageCode code, T* record, std::int32_t value = 0) : ObjectMessageBase(code, record, value) {}
+    ObjectMessage(MessageCode code, T* record, std::int32_t value = 0, std::uint16_t dynamicNumber = 0)
+        : ObjectMessageBase(code, record, value, dynamicNumber)
+    {
+    }
 
     T* record() const { return static_cast<T*>(recordData()); }
 };

@@ -368,7 +368,10 @@ TEST(ConvoySendActionsWorldTest, EnteringPortWithATollAndACastawayLeavesTheClien
 {
     RuleWorld world;
     const std::size_t toldBefore = world.harness().client().fieldsOf(Server::ServerActionMessageUserMessage::kType).size();
-    world.run([](Server::ServerData& server, Database::World& w) {
+    // The player's money when the convoy arrives: the start money less the first day's wages.
+    std::int32_t before = 0;
+    world.run([&before](Server::ServerData& server, Database::World& w) {
+        before = RuleWorld::trader(w, RuleWorld::Role::Player).money();
         Database::Convoy& convoy = *RuleWorld::trader(w, RuleWorld::Role::Player).convoys.at(1);
         RuleWorld::town(w, 1).setStatusValues(3);
         convoy.setNamedTown(0);
@@ -377,12 +380,12 @@ TEST(ConvoySendActionsWorldTest, EnteringPortWithATollAndACastawayLeavesTheClien
     EXPECT_TRUE(world.clientAgrees());
     EXPECT_EQ(world.harness().client().fieldsOf(Server::ServerActionMessageUserMessage::kType).size(), toldBefore + 2)
         << "the castaway's reward and the toll";
-    world.run([](Server::ServerData&, Database::World& w) {
+    world.run([&before](Server::ServerData&, Database::World& w) {
         const Database::Convoy& convoy = *RuleWorld::trader(w, RuleWorld::Role::Player).convoys.at(1);
         EXPECT_EQ(convoy.location(), &RuleWorld::town(w, 1));
         // The cargo of goods 2, 12, 14 and 17 (30 + the good each) at 3 a unit, and the reward away
         // from the castaway's home.
-        EXPECT_EQ(RuleWorld::trader(w, RuleWorld::Role::Player).money(), RuleWorld::kPlayerMoney + 100 - 165 * 3);
+        EXPECT_EQ(RuleWorld::trader(w, RuleWorld::Role::Player).money(), before + 100 - 165 * 3);
     });
 }
 

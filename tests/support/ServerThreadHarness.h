@@ -387,7 +387,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 17> fields{{
+        static const std::array<ServerOnlyField, 18> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -535,6 +535,17 @@ private:
              [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
                  if (const auto* ship = dynamic_cast<const Database::Ship*>(&server)) {
                      static_cast<Database::Ship&>(client).setWear(ship->wear());
+                 }
+             }},
+            {"the world's schedule of its monthly ship demand and business founding",
+             "the two events keep their next due steps and the demand's alternating kind in the world for the "
+             "server's own schedule after a load; no action carries them",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* world = dynamic_cast<const Database::World*>(&server)) {
+                     auto& copy = static_cast<Database::World&>(client);
+                     copy.setValueE(world->valueE());
+                     copy.setFlagF(world->flagF());
+                     copy.setValueG(world->valueG());
                  }
              }},
             {"a convoy's storm-avoidance counter",

@@ -1,0 +1,33 @@
+#pragma once
+// The pirates: their clans and hideouts, their raids on towns and hideouts, and the named pirate's
+// hunt for the players' convoys.
+#include <cstdint>
+
+namespace Database {
+class EventHideoutRaid;
+class EventWorldBunteKuh;
+class Hideout;
+class Trader;
+class World;
+} // namespace Database
+
+namespace Server {
+
+class ServerData;
+
+namespace DbAccess {
+
+// One step of the raid; it sets the raid's next due step (0 when the raid is over).
+void runRaidStep(Database::EventHideoutRaid& raid, ServerData& server);
+// An ended clan returns at a free hideout place; false when none could be made.
+bool respawnPirateClan(ServerData& server, Database::Trader& clan);
+// The hideout's daily step; false without a data part, a world or a resident pirate.
+bool updatePirateHideout(Database::Hideout& hideout, ServerData& server);
+// New clans up to the number the player's rank wants; whether one was made.
+bool spawnPirates(ServerData& server, Database::Trader& player, bool announce, std::uint32_t value);
+// One step of the named pirate's hunt; it sets the record's next due step.
+void runBunteKuhEvent(ServerData& server, Database::World& world, Database::EventWorldBunteKuh& event);
+
+} // namespace DbAccess
+
+} // namespace Server
