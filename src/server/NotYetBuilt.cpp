@@ -11,6 +11,7 @@
 #include "server/OfficeRules.h"
 #include "server/ShipyardRules.h"
 #include "server/Simulation.h"
+#include "server/TrekSendActions.h"
 #include "server/WorldRules.h"
 
 namespace Server {
@@ -296,10 +297,15 @@ void DbAccess::stepRealtimeSeaBattle(ServerData&, Database::SeaBattle&) {}
 void DbAccess::updateSeaBattle(ServerData&, Database::SeaBattle&) {}
 // Trek battles come with the trek rules.
 void DbAccess::resolveTrekBattle(ServerData&, Database::TrekBattle&) {}
-// A trade-route convoy's next stop comes with the trade-route rules; a trek's arrival action with
-// the trek send actions.
+// A trade-route convoy's next stop comes with the trade-route rules.
 void DbAccess::continueRoute(ServerData&, Database::Convoy&) {}
-void DbAccess::queueTrekArrival(ServerData&, Database::Trek&) {}
+// The robbers' planning of an attack on a trek comes with the trek battle rules.
+void DbAccess::planTrekAttack(ServerData&, Database::Trek&, std::uint8_t) {}
+// A computer convoy's purchases for its next port come with the computer trade planning.
+void DbAccess::buyForDestination(Database::Town&, ServerData&, Database::GoodsContainer&, Database::Trader*,
+                                 Database::Town&)
+{
+}
 // The battle at a blockaded town comes with the sea-battle starts.
 bool DbAccess::startBlockadeBattle(Database::Town&, ServerData&, Database::Convoy&, bool)
 {
