@@ -51,7 +51,6 @@ class DbActionTownBattleCreate;
 class DbActionTownCreateBuilding;
 class DbActionTownCreateShipYard;
 class DbActionTownConstructWall;
-class DbActionTownCreateBalance;
 class DbActionTownCreateStaticTrader;
 class DbActionJoinGuild;
 class DbActionTrekCreate;
@@ -256,8 +255,7 @@ struct ServerAddition<Shared::DbActionTrekCreate> : NoServerAddition<Shared::DbA
 };
 
 // The town set-up (TownCreateActions.cpp): a resident trader gets his money and office, a new
-// member his privileges; a finished wall clears what stands on its roads and opens its gates; a
-// mayor's balance opens with the town's figures.
+// member his privileges; a finished wall clears what stands on its roads and opens its gates.
 template <>
 struct ServerAddition<Shared::DbActionTownCreateStaticTrader>
     : NoServerAddition<Shared::DbActionTownCreateStaticTrader> {
@@ -271,10 +269,6 @@ template <>
 struct ServerAddition<Shared::DbActionTownConstructWall> : NoServerAddition<Shared::DbActionTownConstructWall> {
     static void before(ServerActionDbUpdate<Shared::DbActionTownConstructWall>& action);
     static void after(ServerActionDbUpdate<Shared::DbActionTownConstructWall>& action);
-};
-template <>
-struct ServerAddition<Shared::DbActionTownCreateBalance> : NoServerAddition<Shared::DbActionTownCreateBalance> {
-    static void after(ServerActionDbUpdate<Shared::DbActionTownCreateBalance>& action);
 };
 
 // ---- Helpers for the server's additions ----

@@ -387,12 +387,6 @@ void ServerAddition<Shared::DbActionTownConstructWall>::after(
     }
 }
 
-// ---- Mayor balance ----
-
-void ServerAddition<Shared::DbActionTownCreateBalance>::after(ServerActionDbUpdate<Shared::DbActionTownCreateBalance>&)
-{
-}
-
 // ---- Fills ----
 
 namespace DbAccess {

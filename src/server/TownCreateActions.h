@@ -86,7 +86,7 @@ public:
 
 // The town's finished wall.
 using ServerActionTownConstructWall = ServerActionDbUpdate<Shared::DbActionTownConstructWall>;
-// A town's mayor balance, opened with the town's figures in every period.
+// A town's mayor balance at the period byte.
 using ServerActionTownCreateBalance = ServerActionDbUpdate<Shared::DbActionTownCreateBalance>;
 
 namespace DbAccess {

@@ -158,10 +158,12 @@ TEST_F(TownCreateActionsTest, AFinishedWallClearsTheWallWork)
         town.setShortA(7);
         town.setShortB(3);
         Server::queueAction(server, new Server::ServerActionTownConstructWall(server, &town));
-        EXPECT_EQ(town.shortA, 0);
-        EXPECT_EQ(town.shortB, 0);
     });
     EXPECT_TRUE(m_world.clientAgrees());
+    m_world.run([&](Server::ServerData&, Database::World& w) {
+        EXPECT_EQ(RuleWorld::town(w, 0).shortA, 0);
+        EXPECT_EQ(RuleWorld::town(w, 0).shortB, 0);
+    });
 }
 
 TEST_F(TownCreateActionsTest, AnAnnouncedOfficeOfAPlayerIsMadeAtOnce)

@@ -77,22 +77,26 @@ protected:
         return step;
     }
 
-    // The trek sent from its town toward the town; whether it went.
+    // The trek sent from its town toward the town; whether it went. The send applies with the
+    // next flush: the client is brought up to date with it.
     bool send(std::size_t to)
     {
         bool sent = false;
         m_world.run([&](Server::ServerData& server, Database::World& w) {
             sent = Server::DbAccess::sendTrekTo(*m_trek, server, &RuleWorld::town(w, to));
         });
+        EXPECT_TRUE(m_world.clientAgrees());
         return sent;
     }
 
-    // The trek reaches the end of the land route it is on, as the map's movement finds it there.
+    // The trek reaches the end of the land route it is on, as the map's movement finds it there;
+    // the arrival applies with the next flush, and the client is brought up to date with it.
     void arrive()
     {
         m_world.run([&](Server::ServerData& server, Database::World&) {
             Server::DbAccess::arriveTrek(*m_trek, server.seaMap());
         });
+        EXPECT_TRUE(m_world.clientAgrees());
     }
 
     std::size_t destroysRead() const
@@ -208,10 +212,8 @@ TEST_F(TrekSendActionsTest, ASentTrekArrivesAtTheEndOfItsRoute)
     m_world.run([&](Server::ServerData&, Database::World& w) {
         EXPECT_EQ(m_trek->recordX(), &RuleWorld::town(w, 1)) << "the target";
     });
-    EXPECT_TRUE(m_world.clientAgrees());
 
     arrive();
-    EXPECT_TRUE(m_world.clientAgrees());
     ASSERT_NE(m_trek->location(), nullptr);
     EXPECT_EQ(m_trek->location()->index, 1) << "the town the land route leads to";
     EXPECT_EQ(m_trek->valueAA(), Trek::kNoValueAA);
@@ -237,7 +239,6 @@ TEST_F(TrekSendActionsTest, AnArrivalByModeWakesTheAiOrEndsTheTrek)
     for (const Case& c : cases) {
         createTrek(c.role, 1);
         ASSERT_TRUE(send(1));
-        m_world.clientAgrees();
         m_world.run([&](Server::ServerData&, Database::World&) {
             // The creation's AI event lives on: only the arrival's own event is looked for.
             m_trek->setByteZ(c.flags);
@@ -254,7 +255,7 @@ TEST_F(TrekSendActionsTest, AnArrivalByModeWakesTheAiOrEndsTheTrek)
             });
         });
         EXPECT_EQ(found.has_value(), c.ai) << static_cast<int>(c.flags);
-        EXPECT_TRUE(m_world.clientAgrees());
+        EXPECT_EQ(m_trek->location()->index, 1);
         EXPECT_EQ(destroysRead(), 0u);
     }
 }
@@ -268,7 +269,6 @@ TEST_F(TrekSendActionsTest, ATrekShortOfItsTargetGoesOn)
     });
     EXPECT_TRUE(m_world.clientAgrees());
     arrive();
-    EXPECT_TRUE(m_world.clientAgrees());
     EXPECT_EQ(m_trek->location(), nullptr) << "sent on toward town 2";
     EXPECT_TRUE(m_trek->mover().isLinked());
     EXPECT_EQ(m_world.harness().client().fieldsOf(Shared::Sv2ClActionType::TrekSend).size(), 2u);
@@ -284,11 +284,10 @@ TEST_F(TrekSendActionsTest, ATrekUnderWayTurnsRoundForTheTownItLeft)
                                                                    server.seaMap().landRoutes()));
         Server::queueAction(server, new Server::ServerActionSv2ClTrekTarget(server, m_trek.get(), &RuleWorld::town(w, 0)));
     });
-    EXPECT_EQ(m_trek->valueAA(), route ^ 1);
     EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_EQ(m_trek->valueAA(), route ^ 1);
     arrive();
     EXPECT_EQ(m_trek->location()->index, 0);
-    EXPECT_TRUE(m_world.clientAgrees());
 }
 
 TEST_F(TrekSendActionsTest, ACarrierTrekHomeFreesItsConvoyAndEnds)
@@ -309,9 +308,7 @@ TEST_F(TrekSendActionsTest, ACarrierTrekHomeFreesItsConvoyAndEnds)
     });
     ASSERT_TRUE(convoy);
     ASSERT_TRUE(send(1));
-    m_world.clientAgrees();
     arrive();
-    EXPECT_TRUE(m_world.clientAgrees());
     EXPECT_EQ(convoy->state(), 4u) << "waiting for a free port";
     EXPECT_EQ(destroysRead(), 1u);
     EXPECT_EQ(m_trek->owner(), nullptr) << "dissolved";
