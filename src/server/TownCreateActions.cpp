@@ -164,6 +164,9 @@ void ServerActionTownCreateTown::execute(Shared::ActionContext& context)
         for (const auto& other : world->towns()) {
             if (other && other.get() != &created && other->zone == created.zone) {
                 created.setStatusType(other->status.statusType, other->status.value);
+                // The new town's type may be the lender's already while its weather's factor is
+                // not: the clients are sent the status whole.
+                created.status.changeWord |= Database::TownStatus::kTypeChanged;
                 break;
             }
         }

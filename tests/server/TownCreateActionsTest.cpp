@@ -70,7 +70,7 @@ protected:
         ASSERT_TRUE(m_town);
     }
 
-    std::size_t read(Shared::Sv2ClActionType type) const
+    std::size_t read(Shared::Sv2ClActionType type)
     {
         return m_world.harness().client().fieldsOf(type).size();
     }

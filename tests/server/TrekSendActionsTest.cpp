@@ -99,7 +99,7 @@ protected:
         EXPECT_TRUE(m_world.clientAgrees());
     }
 
-    std::size_t destroysRead() const
+    std::size_t destroysRead()
     {
         return m_world.harness().client().fieldsOf(Shared::Sv2ClActionType::TrekDestroy).size();
     }
@@ -293,13 +293,16 @@ TEST_F(TrekSendActionsTest, ATrekUnderWayTurnsRoundForTheTownItLeft)
 TEST_F(TrekSendActionsTest, ACarrierTrekHomeFreesItsConvoyAndEnds)
 {
     Core::RefPtr<Database::Convoy> convoy;
+    std::size_t to = 0;
     m_world.run([&](Server::ServerData& server, Database::World& w) {
         for (const auto& own : RuleWorld::trader(w, RuleWorld::Role::Merchant).convoys) {
-            if (own && own->location() == &RuleWorld::town(w, 0)) {
+            if (own && own->location() != nullptr && own->location()->isTown()) {
                 convoy = own;
+                break;
             }
         }
         ASSERT_TRUE(convoy);
+        to = convoy->location() == &RuleWorld::town(w, 1) ? 0 : 1;
         auto* create = new ServerActionSv2ClTrekCreate(server, convoy.get());
         m_trek = create->trek();
         Server::queueAction(server, create);
@@ -307,12 +310,12 @@ TEST_F(TrekSendActionsTest, ACarrierTrekHomeFreesItsConvoyAndEnds)
         convoy->setState(5);
     });
     ASSERT_TRUE(convoy);
-    ASSERT_TRUE(send(1));
+    ASSERT_TRUE(send(to));
     arrive();
     EXPECT_EQ(convoy->state(), 4u) << "waiting for a free port";
     EXPECT_EQ(destroysRead(), 1u);
     EXPECT_EQ(m_trek->owner(), nullptr) << "dissolved";
-    EXPECT_TRUE(convoy->cargo() != nullptr) << "the convoy keeps its cargo";
+    EXPECT_NE(convoy->cargo(), nullptr) << "the convoy keeps its cargo";
     bool convoyAi = false;
     m_world.run([&](Server::ServerData& server, Database::World&) {
         const std::uint32_t due = Server::stepsFromNow(server, 8);
