@@ -4,6 +4,7 @@
 // with the server's world.
 #include "database/Events/EventTownUpgrade.h"
 #include "database/Fleet/Trek.h"
+#include "server/TownProjects.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/Guild.h"
@@ -163,6 +164,25 @@ TEST_F(TownCreateActionsTest, AFinishedWallClearsTheWallWork)
     m_world.run([&](Server::ServerData&, Database::World& w) {
         EXPECT_EQ(RuleWorld::town(w, 0).shortA, 0);
         EXPECT_EQ(RuleWorld::town(w, 0).shortB, 0);
+    });
+}
+
+TEST_F(TownCreateActionsTest, TheWallTheTownsWorkFinishesReachesTheClients)
+{
+    m_world.run([&](Server::ServerData& server, Database::World& w) {
+        Database::Town& town = RuleWorld::town(w, 0);
+        town.setShortA(1);
+        town.setShortB(5);
+        Server::DbAccess::advanceWallConstruction(town, server);
+    });
+    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_EQ(read(Shared::Sv2ClActionType::TownConstructWall), 1u);
+    EXPECT_EQ(read(Shared::Sv2ClActionType::BuildingDestroy), 0u) << "no tower stands on a wall road";
+    m_world.run([&](Server::ServerData&, Database::World& w) {
+        const Database::Town& town = RuleWorld::town(w, 0);
+        EXPECT_NE(town.status.flagWord & Database::TownStatus::kWallBuiltFlag, 0u);
+        EXPECT_EQ(town.shortA, 0);
+        EXPECT_EQ(town.shortB, 0);
     });
 }
 
