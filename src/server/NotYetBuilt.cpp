@@ -20,7 +20,6 @@
 #include "server/EventRules.h"
 #include "server/Expeditions.h"
 #include "server/GameSpeed.h"
-#include "server/OfficeFounding.h"
 #include "server/OfficeRules.h"
 #include "server/PirateRules.h"
 #include "server/Research.h"
@@ -32,6 +31,7 @@
 #include "server/TownUpgrades.h"
 #include "server/TradeRoutes.h"
 #include "server/TrekAttacks.h"
+#include "server/TrekSendActions.h"
 #include "server/WorldEconomy.h"
 #include "server/WorldRules.h"
 
@@ -160,18 +160,21 @@ std::int32_t DbAccess::repairAtSea(ServerData&, Database::Convoy&)
 void DbAccess::updateSovereigns(ServerData&, Database::World&) {}
 // The store keepers' trade comes with the trade-route rules.
 void DbAccess::storeKeeperTrade(ServerData&, Database::Town&, Database::EventTownStoreKeeper&) {}
-// An office made by the rules comes with the town and office creation actions.
-void DbAccess::queueOfficeCreation(ServerData&, Database::Trader&, Database::Town&) {}
 
 // Sea battles and their steps come with the sea-battle rules.
 void DbAccess::stepRealtimeSeaBattle(ServerData&, Database::SeaBattle&) {}
 void DbAccess::updateSeaBattle(ServerData&, Database::SeaBattle&) {}
 // Trek battles come with the trek rules.
 void DbAccess::resolveTrekBattle(ServerData&, Database::TrekBattle&) {}
-// A trade-route convoy's next stop comes with the trade-route rules; a trek's arrival action with
-// the trek send actions.
+// A trade-route convoy's next stop comes with the trade-route rules.
 void DbAccess::continueRoute(ServerData&, Database::Convoy&) {}
-void DbAccess::queueTrekArrival(ServerData&, Database::Trek&) {}
+// The robbers' planning of an attack on a trek comes with the trek battle rules.
+void DbAccess::planTrekAttack(ServerData&, Database::Trek&, std::uint8_t) {}
+// A computer convoy's purchases for its next port come with the computer trade planning.
+void DbAccess::buyForDestination(Database::Town&, ServerData&, Database::GoodsContainer&, Database::Trader*,
+                                 Database::Town&)
+{
+}
 // The battle at a blockaded town comes with the sea-battle starts.
 bool DbAccess::startBlockadeBattle(Database::Town&, ServerData&, Database::Convoy&, bool)
 {

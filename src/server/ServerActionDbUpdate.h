@@ -50,6 +50,10 @@ class DbActionShipTrade;
 class DbActionTownBattleCreate;
 class DbActionTownCreateBuilding;
 class DbActionTownCreateShipYard;
+class DbActionTownConstructWall;
+class DbActionTownCreateStaticTrader;
+class DbActionJoinGuild;
+class DbActionTrekCreate;
 } // namespace Shared
 
 namespace Server {
@@ -242,6 +246,29 @@ struct ServerAddition<Shared::DbActionAutoTradeRoute> : NoServerAddition<Shared:
 template <>
 struct ServerAddition<Shared::DbActionTownBattleCreate> : NoServerAddition<Shared::DbActionTownBattleCreate> {
     static void after(ServerActionDbUpdate<Shared::DbActionTownBattleCreate>& action);
+};
+
+// A new trek takes its carts' capacity and, a computer trader's, its AI (TrekSendActions.cpp).
+template <>
+struct ServerAddition<Shared::DbActionTrekCreate> : NoServerAddition<Shared::DbActionTrekCreate> {
+    static void after(ServerActionDbUpdate<Shared::DbActionTrekCreate>& action);
+};
+
+// The town set-up (TownCreateActions.cpp): a resident trader gets his money and office, a new
+// member his privileges; a finished wall clears what stands on its roads and opens its gates.
+template <>
+struct ServerAddition<Shared::DbActionTownCreateStaticTrader>
+    : NoServerAddition<Shared::DbActionTownCreateStaticTrader> {
+    static void after(ServerActionDbUpdate<Shared::DbActionTownCreateStaticTrader>& action);
+};
+template <>
+struct ServerAddition<Shared::DbActionJoinGuild> : NoServerAddition<Shared::DbActionJoinGuild> {
+    static void after(ServerActionDbUpdate<Shared::DbActionJoinGuild>& action);
+};
+template <>
+struct ServerAddition<Shared::DbActionTownConstructWall> : NoServerAddition<Shared::DbActionTownConstructWall> {
+    static void before(ServerActionDbUpdate<Shared::DbActionTownConstructWall>& action);
+    static void after(ServerActionDbUpdate<Shared::DbActionTownConstructWall>& action);
 };
 
 // ---- Helpers for the server's additions ----

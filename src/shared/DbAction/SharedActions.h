@@ -137,6 +137,7 @@
 #include "shared/DbAction/TownMap/DbActionTownMapPredefAdd.h"
 #include "shared/DbAction/TownMap/DbActionTownMapPredefRemove.h"
 #include "shared/DbAction/TownMap/DbActionTownMapStreet.h"
+#include "shared/DbAction/Trek/DbActionTrekArrive.h"
 #include "shared/DbAction/Trek/DbActionTrekCreate.h"
 #include "shared/DbAction/Trek/DbActionTrekDestroy.h"
 #include "shared/DbAction/Trek/DbActionTrekRename.h"
@@ -185,6 +186,7 @@ using SharedSv2ClActions = ActionTable<Sv2ClActionType,
     ActionRow<DbActionTrekCreate>, // 31
     ActionRow<DbActionTrekDestroy>, // 32
     ActionRow<DbActionTrekSend>, // 33
+    ActionRow<DbActionTrekArrive>, // 34
     ActionRow<DbActionTrekTarget>, // 35
     ActionRow<DbActionTrekRename>, // 36
     ActionRow<DbActionTownCreateTown>, // 37

@@ -26,6 +26,8 @@ public:
     void apply(const DataMgr& rules);
     void execute(ActionContext& context) override { apply(context.rules()); }
 
+    Database::Town* town() const { return m_town.get(); }
+
 private:
     static void writeTown(const DbActionTownConstructWall& self, Translation& translation, ActionWriter& out);
     static void readTown(DbActionTownConstructWall& self, Translation& translation, ActionReader& in);

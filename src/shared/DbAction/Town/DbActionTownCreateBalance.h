@@ -26,6 +26,9 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Town* town() const { return m_town.get(); }
+    Database::MayorBalance* balance() const { return m_balance.get(); }
+
 private:
     Core::RefPtr<Database::Town> m_town;
     Core::RefPtr<Database::MayorBalance> m_balance;

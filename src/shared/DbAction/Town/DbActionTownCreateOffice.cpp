@@ -11,6 +11,22 @@ DbActionTownCreateOffice::DbActionTownCreateOffice(Database::Town* town, Databas
 {
 }
 
+void DbActionTownCreateOffice::set(Database::Town* town, Database::Trader* trader, bool withBalance)
+{
+    m_office = Core::makeRef<Database::Office>();
+    m_storage = Core::makeRef<Database::LimitedContainer>();
+    m_balance = withBalance ? Core::makeRef<Database::OfficeBalance>() : nullptr;
+    m_town = town;
+    m_trader = trader;
+}
+
+void DbActionTownCreateOffice::ensureBalance()
+{
+    if (!m_balance) {
+        m_balance = Core::makeRef<Database::OfficeBalance>();
+    }
+}
+
 void DbActionTownCreateOffice::apply()
 {
     if (!m_office) {

@@ -28,10 +28,18 @@ public:
         v.ref(self.m_trader);
     }
 
+    // The records of a new office of the trader in the town; a balance only when asked.
+    void set(Database::Town* town, Database::Trader* trader, bool withBalance);
+    // A balance for the new office when it has none.
+    void ensureBalance();
+
     void apply();
     void execute(ActionContext&) override { apply(); }
 
     Database::Office* office() const { return m_office.get(); }
+    Database::OfficeBalance* balance() const { return m_balance.get(); }
+    Database::Town* town() const { return m_town.get(); }
+    Database::Trader* trader() const { return m_trader.get(); }
 
 private:
     Core::RefPtr<Database::Office> m_office;

@@ -10,6 +10,13 @@ DbActionTownCreateStaticTrader::DbActionTownCreateStaticTrader(Database::Town* t
 {
 }
 
+void DbActionTownCreateStaticTrader::set(Database::Town* town, const Database::NameBytes& description)
+{
+    m_town = town;
+    m_trader = Core::makeRef<Database::Trader>();
+    m_description = description;
+}
+
 void DbActionTownCreateStaticTrader::execute(ActionContext&)
 {
     if (!m_trader) {

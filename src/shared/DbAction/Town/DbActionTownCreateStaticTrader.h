@@ -32,9 +32,13 @@ public:
         }
     }
 
+    // A new trader of the town with the description.
+    void set(Database::Town* town, const Database::NameBytes& description);
+
     void execute(ActionContext& context) override;
 
     Database::Trader* trader() const { return m_trader.get(); }
+    Database::Town* town() const { return m_town.get(); }
 
 private:
     Core::RefPtr<Database::Town> m_town;

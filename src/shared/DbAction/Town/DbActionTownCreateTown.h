@@ -33,6 +33,13 @@ public:
     // A town that never joined its world lets go of its data part.
     ~DbActionTownCreateTown() override;
 
+    // The world, the resident trader (none for a town without player) and the town's index.
+    void set(Database::World* world, Database::Trader* resident, std::uint8_t townIndex)
+    {
+        m_world = world;
+        m_resident = resident;
+        m_townIndex = townIndex;
+    }
     // Fresh town, market, data part and guild.
     void createRecords();
     void apply(const DataMgr& rules);
@@ -58,6 +65,9 @@ public:
     void execute(ActionContext& context) override { apply(context.rules()); }
 
     Database::Town* town() const { return m_town.get(); }
+    Database::World* world() const { return m_world.get(); }
+    Database::Trader* resident() const { return m_resident.get(); }
+    std::uint8_t townIndex() const { return m_townIndex; }
 
 private:
     // A town read from the stream gets a fresh data part in its world.

@@ -27,6 +27,9 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Trader* trader() const { return m_trader.get(); }
+    Database::Guild* guild() const { return m_guild.get(); }
+
 private:
     // A record by the id the writer's Translation holds, kUnmapped for none or one it does not
     // map; the reader looks up only ids that are not negative.

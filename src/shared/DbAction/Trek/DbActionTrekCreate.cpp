@@ -12,9 +12,18 @@ DbActionTrekCreate::DbActionTrekCreate(Database::Trader* owner, Database::Town* 
 {
 }
 
+DbActionTrekCreate::DbActionTrekCreate(Database::Trader* owner, Database::Town* town, Database::GoodsContainer* cargo)
+    : m_trek(Core::makeRef<Database::Trek>()), m_cargo(cargo), m_owner(owner), m_town(town), m_kind(kCarrierKind),
+      m_carts(0)
+{
+}
+
 void DbActionTrekCreate::writeCargo(const DbActionTrekCreate& self, Translation& translation, ActionWriter& out)
 {
-    if (self.m_cargo) {
+    if (self.m_cargo && self.m_carts == 0) {
+        // Without carts the trek carries a cargo that exists already.
+        out.id(self.m_cargo.get());
+    } else if (self.m_cargo) {
         out.created(translation, *self.m_cargo);
     } else {
         out.u32(0);

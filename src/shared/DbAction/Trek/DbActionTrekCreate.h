@@ -18,10 +18,13 @@ public:
     static constexpr bool kExecuteAtOnce = true;
     static constexpr std::uint8_t kComputerKind = 1;
     static constexpr std::uint8_t kPlayerKind = 2;
+    static constexpr std::uint8_t kCarrierKind = 0;
 
     DbActionTrekCreate() = default;
     // Creates the trek and its cargo; a cart count of 0 becomes 1.
     DbActionTrekCreate(Database::Trader* owner, Database::Town* town, std::uint16_t carts);
+    // A carrier trek of a convoy: it takes the convoy's cargo as it is, kind 0 and no carts.
+    DbActionTrekCreate(Database::Trader* owner, Database::Town* town, Database::GoodsContainer* cargo);
 
     template <class Self, class V>
     static void fields(Self& self, V& v)
@@ -39,6 +42,8 @@ public:
     void execute(ActionContext& context) override { apply(context); }
 
     Database::Trek* trek() const { return m_trek.get(); }
+    Database::GoodsContainer* cargo() const { return m_cargo.get(); }
+    std::uint8_t kind() const { return m_kind; }
     std::uint16_t carts() const { return m_carts; }
 
 private:

@@ -26,7 +26,19 @@ public:
         v.template as<std::uint32_t>(self.m_landRoute);
     }
 
+    // The trek, its target and the land route it takes.
+    void set(Database::Trek* trek, Database::Town* target, std::int32_t landRoute)
+    {
+        m_trek = trek;
+        m_target = target;
+        m_landRoute = landRoute;
+    }
+
     void apply(ActionContext& context);
+
+    Database::Trek* trek() const { return m_trek.get(); }
+    Database::Town* target() const { return m_target.get(); }
+    std::int32_t landRoute() const { return m_landRoute; }
     void execute(ActionContext& context) override { apply(context); }
 
 private:
