@@ -198,10 +198,10 @@ protected:
     }
 
     // The actions of the number the client read since the fixture was made.
-    std::vector<std::string> readSinceStart(Shared::Sv2ClActionType type) const
+    std::vector<std::string> readSinceStart(Shared::Sv2ClActionType type)
     {
         std::vector<std::string> found;
-        const auto& read = m_world.harness().client().actionsRead();
+        const auto& read = harness().client().actionsRead();
         for (std::size_t i = m_readBefore; i < read.size(); ++i) {
             if (read[i].type == static_cast<std::uint8_t>(type)) {
                 found.push_back(read[i].fields);
@@ -209,7 +209,7 @@ protected:
         }
         return found;
     }
-    std::vector<std::string> userMessages() const
+    std::vector<std::string> userMessages()
     {
         return readSinceStart(Shared::Sv2ClActionType::MessageUserMessage);
     }
@@ -306,7 +306,7 @@ TEST_F(TradeRequestTest, AConvoyBuysInItsTown)
     EXPECT_TRUE(m_world.clientAgrees());
 }
 
-TEST_F(TradeRequestTest, AConvoySellsAndItsCaptainLearnsFromTheTrade)
+TEST_F(TradeRequestTest, AConvoySellsFromItsCargo)
 {
     const Figures before = figures(kCargoGood);
     sendFromHost({.town = m_ids.town0, .convoy = m_ids.convoy, .good = kCargoGood, .amount = 20, .sell = 1});
