@@ -5,6 +5,7 @@
 // holds the server and who sent its stream.
 #include "server/GameRequests.h"
 #include "server/ServerRequest.h"
+#include "server/TradeRequest.h"
 #include "shared/DbAction/ActionTable.h"
 #include "shared/DbAction/SharedActions.h"
 
@@ -28,7 +29,8 @@ using ServerRequests = Shared::SharedCl2SvActions::Extended<
     Shared::ActionRow<ServerActionGameActivity>,   // 8
     Shared::ActionRow<ServerActionGameChat>,       // 9
     Shared::ActionRow<ServerActionGameKick>,       // 10
-    Shared::ActionRow<ServerActionGamePauseOnTrade>>; // 11
+    Shared::ActionRow<ServerActionGamePauseOnTrade>, // 11
+    Shared::ActionRow<ServerActionTrade>>;           // 83
 
 class ReceiveActionQueue : public Shared::TableReceiveQueue<ServerRequests> {
 public:

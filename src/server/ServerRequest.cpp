@@ -13,4 +13,13 @@ std::uint8_t ServerRequest::senderSlot() const
     return m_server != nullptr ? m_server->clients().slotOf(*m_sender.peer) : ClientList::kNoSlot;
 }
 
+Database::Trader* ServerRequest::senderTrader() const
+{
+    if (m_server == nullptr) {
+        return nullptr;
+    }
+    const ClientRecord* client = m_server->clients().at(senderSlot());
+    return client != nullptr ? client->trader.get() : nullptr;
+}
+
 } // namespace Server

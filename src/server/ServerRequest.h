@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <optional>
 
+namespace Database {
+class Trader;
+}
+
 namespace Server {
 
 class ServerData;
@@ -44,6 +48,8 @@ public:
     std::uint8_t actingSlot(std::uint8_t named) const { return m_sender.isHost() ? named : senderSlot(); }
     // Whether the sender holds the host's slot, which the requests about the game as a whole need.
     bool fromHostSlot() const { return senderSlot() == kHostSlot; }
+    // The trader the sender's client plays; none for a sender without a slot or a linked trader.
+    Database::Trader* senderTrader() const;
 
 protected:
     explicit ServerRequest(Shared::Cl2SvActionType type) : Shared::Cl2SvAction(type) {}

@@ -1,0 +1,203 @@
+#include "server/TradeRequest.h"
+
+#include "database/Fleet/Captain.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Fleet/Trek.h"
+#include "database/Towns/Town.h"
+#include "database/Trade/GoodsContainer.h"
+#include "database/Trade/LimitedContainer.h"
+#include "database/Traders/Office.h"
+#include "database/Traders/Trader.h"
+#include "server/CaptainRules.h"
+#include "server/MarketTrade.h"
+#include "server/ServerActionDbUpdate.h"
+#include "server/ServerData.h"
+#include "server/ServerMessages.h"
+#include "server/TraderRules.h"
+#include "server/UserMessages.h"
+#include "shared/Truncate.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace Server {
+
+namespace {
+
+// What a market trade is booked as in the player's day values.
+constexpr DbAccess::MoneyCategory kMarketTrade = DbAccess::MoneyCategory::TradeC;
+
+bool isPlayer(const Database::Trader* trader)
+{
+    return trader != nullptr && trader->kind == Database::Trader::kHumanPlayer;
+}
+
+// Two carriers of one owner lying in one town.
+bool together(const Database::Trader* firstOwner, const Database::Hideout* firstPlace,
+              const Database::Trader* secondOwner, const Database::Hideout* secondPlace)
+{
+    return firstOwner != nullptr && firstOwner == secondOwner && firstPlace != nullptr && firstPlace == secondPlace;
+}
+
+std::int32_t moneyDifference(std::int32_t after, std::int32_t before)
+{
+    const std::int64_t difference = static_cast<std::int64_t>(after) - before;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(difference, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+} // namespace
+
+ServerActionTrade::ServerActionTrade() = default;
+
+ServerActionTrade::ServerActionTrade(Database::Town* town, Database::Convoy* convoy, Database::Trek* trek,
+                                     Database::Office* office, Database::Convoy* secondConvoy, std::uint32_t good,
+                                     std::uint32_t amount, bool sell)
+    : m_town(town), m_convoy(convoy), m_trek(trek), m_office(office), m_secondConvoy(secondConvoy), m_good(good),
+      m_amount(amount), m_sell(sell)
+{
+}
+
+ServerActionTrade::~ServerActionTrade() = default;
+
+void ServerActionTrade::execute(Shared::ActionContext&)
+{
+    ServerData* s = server();
+    if (s == nullptr || !Database::GoodsContainer::isGood(m_good)) {
+        return;
+    }
+    const Carriers own = ownCarriers(senderTrader());
+    if (Database::Town* town = m_town.get()) {
+        if (tradeByConvoy(*s, *town, own.convoy) || tradeByTrek(*s, *town, own.trek) ||
+            tradeByOffice(*s, *town, own.office)) {
+            return;
+        }
+    }
+    moveOwnGoods(own);
+}
+
+ServerActionTrade::Carriers ServerActionTrade::ownCarriers(const Database::Trader* sender) const
+{
+    Carriers own;
+    if (sender == nullptr) {
+        return own;
+    }
+    if (m_convoy && m_convoy->owner() == sender) {
+        own.convoy = m_convoy.get();
+    }
+    if (m_trek && m_trek->owner() == sender) {
+        own.trek = m_trek.get();
+    }
+    if (m_office && m_office->owner.get() == sender) {
+        own.office = m_office.get();
+    }
+    if (m_secondConvoy && m_secondConvoy->owner() == sender) {
+        own.secondConvoy = m_secondConvoy.get();
+    }
+    return own;
+}
+
+bool ServerActionTrade::tradeByConvoy(ServerData& server, Database::Town& town, Database::Convoy* convoy)
+{
+    // The convoy trades with the market of the town it lies in, nowhere else.
+    if (convoy == nullptr || !isPlayer(convoy->owner()) || convoy->location() != &town || convoy->cargo() == nullptr) {
+        return false;
+    }
+    tradeWithMarket(server, *convoy->owner(), town, *convoy->cargo(), nullptr, convoy->captain(), true);
+    return true;
+}
+
+bool ServerActionTrade::tradeByTrek(ServerData& server, Database::Town& town, Database::Trek* trek)
+{
+    if (trek == nullptr || !isPlayer(trek->owner()) || trek->location() != &town || trek->cargo() == nullptr) {
+        return false;
+    }
+    tradeWithMarket(server, *trek->owner(), town, *trek->cargo(), nullptr, nullptr, false);
+    return true;
+}
+
+bool ServerActionTrade::tradeByOffice(ServerData& server, Database::Town& town, Database::Office* office)
+{
+    if (office == nullptr || !isPlayer(office->owner.get()) || office->town.get() != &town || !office->storage) {
+        return false;
+    }
+    tradeWithMarket(server, *office->owner, town, *office->storage, office, nullptr, true);
+    return true;
+}
+
+void ServerActionTrade::tradeWithMarket(ServerData& server, Database::Trader& owner, Database::Town& town,
+                                        Database::GoodsContainer& goods, Database::Office* office,
+                                        Database::Captain* captain, bool tellMoney)
+{
+    const std::int32_t moneyBefore = owner.money();
+    const float popularityBefore = popularityIn(owner, town);
+    if (m_sell) {
+        DbAccess::sellToMarket(server, goods, owner, town, m_good, m_amount, kMarketTrade);
+        DbAccess::reputationAfterSale(&owner, m_good, server, &town, m_amount);
+        DbAccess::updateTraderRank(nullptr, server, owner);
+    } else {
+        if (office != nullptr) {
+            DbAccess::buyFromMarketForOffice(server, town, m_good, kMarketTrade, m_amount, *office);
+        } else {
+            DbAccess::buyFromMarket(server, goods, town, m_good, kMarketTrade, m_amount, owner);
+        }
+        DbAccess::reputationAfterPurchase(m_good, &owner, &town, server, m_amount);
+    }
+    notifyPopularityChange(server, owner, town, popularityBefore);
+    if (captain != nullptr) {
+        DbAccess::trainCaptainTrading(*captain);
+    }
+    post(server, new MsgPlayerTrade(&owner, &town, static_cast<std::int32_t>(m_good),
+                                    static_cast<std::int32_t>(std::min<std::uint32_t>(
+                                        m_amount, std::numeric_limits<std::int32_t>::max())),
+                                    m_sell ? MsgPlayerTrade::kSell : MsgPlayerTrade::kBuy, true));
+    if (tellMoney && owner.money() != moneyBefore) {
+        sendUserMessage(server, &owner, 0, UserMessage::MoneyChanged, 0, moneyDifference(owner.money(), moneyBefore));
+    }
+}
+
+bool ServerActionTrade::moveOwnGoods(const Carriers& carriers)
+{
+    Database::Office* office = carriers.office;
+    Database::Convoy* convoy = carriers.convoy;
+    Database::Trek* trek = carriers.trek;
+    Database::Convoy* second = carriers.secondConvoy;
+    if (office != nullptr && convoy != nullptr &&
+        together(office->owner.get(), office->town.get(), convoy->owner(), convoy->location())) {
+        m_amount = m_sell ? DbAccess::moveConvoyToOffice(m_amount, *office, *convoy, m_good)
+                          : DbAccess::moveOfficeToConvoy(m_amount, *office, *convoy, m_good);
+        return true;
+    }
+    if (office != nullptr && trek != nullptr &&
+        together(office->owner.get(), office->town.get(), trek->owner(), trek->location())) {
+        m_amount = m_sell ? DbAccess::moveTrekToOffice(m_amount, *office, *trek, m_good)
+                          : DbAccess::moveOfficeToTrek(m_amount, *office, *trek, m_good);
+        return true;
+    }
+    if (convoy != nullptr && second != nullptr &&
+        together(convoy->owner(), convoy->location(), second->owner(), second->location())) {
+        m_amount = m_sell ? DbAccess::moveConvoyToConvoy(m_amount, *convoy, *second, m_good)
+                          : DbAccess::moveConvoyToConvoy(m_amount, *second, *convoy, m_good);
+        return true;
+    }
+    return false;
+}
+
+float popularityIn(const Database::Trader& trader, const Database::Town& town)
+{
+    const Database::ReputationEntry* entry = trader.findReputationEntry(&town);
+    return entry != nullptr ? entry->factor : 0.0f;
+}
+
+void notifyPopularityChange(ServerData& server, Database::Trader& trader, Database::Town& town, float before)
+{
+    const std::int32_t hundredthsBefore = Shared::truncateToInt(before * 100.0f);
+    const std::int32_t hundredthsAfter = Shared::truncateToInt(popularityIn(trader, town) * 100.0f);
+    if (hundredthsAfter == hundredthsBefore) {
+        return;
+    }
+    const UserMessage kind = hundredthsAfter > hundredthsBefore ? UserMessage::ReputationUp : UserMessage::ReputationDown;
+    sendUserMessage(server, &trader, 0, kind, town.index, 0);
+}
+
+} // namespace Server
