@@ -1,18 +1,40 @@
-// The server's event queue: 10,000 events with the periods the world's events have (a few steps,
+// The server over the bundled world (seed 5489, no players): game days per second over 30 days
+// after the run ahead, beside one save and one checked load of the same world in the same run
+// (counter "day_per_saveload", (time of a day) / (save + load), goal at most 1), and the client's
+// replay of the server's streams of those days as a share of the server's time ("client_share").
+// Both the day and the save and load walk the records of the same world on the same machine, so
+// the ratio holds across machines and world sizes; a bare step loop would flatter the figure.
+//
+// The event queue: 10,000 events with the periods the world's events have (a few steps,
 // a day, a week, a month) run through 100 days step by step, beside the same schedule kept in a
 // std::multimap by due step (counter "per_multimap").
+#include "database/DatabaseTypes.h"
+#include "database/RuleValues.h"
+#include "database/World/WorldOwner.h"
 #include "server/EventQueue.h"
+#include "server/HeadlessGame.h"
 #include "server/ServerData.h"
+#include "services/serialization/ObjectBytes.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/Map/NavMapCreator.h"
+#include "shared/Names/NameMgr.h"
+#include "support/DataSetTownMaps.h"
+#include "support/ReplacedInstance.h"
+#include "support/ServerThreadHarness.h"
+#include "support/Singletons.h"
 
 #include "BenchReference.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -92,5 +114,106 @@ void BM_EventQueue(benchmark::State& state)
     state.counters["per_multimap"] = BenchReference::secondsPerIteration(state, spent) / reference;
 }
 BENCHMARK(BM_EventQueue)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+constexpr std::uint32_t kSeed = 5489;
+constexpr std::uint32_t kDays = 30;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsOf(Clock::duration spent) { return std::chrono::duration<double>(spent).count(); }
+
+// The bundled data set as the program has it: its rule tables, the name counts of its shipped
+// texts, its navigation map and the database's rule values.
+struct BundledRules {
+    BundledRules()
+    {
+        Database::registerDatabaseTypes(singletons.library());
+        TestSupport::readDataSetRules(*rules);
+        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/enus/global.txt", std::ios::binary);
+        std::set<std::string> keys;
+        for (std::string line; std::getline(in, line);) {
+            if (const std::size_t at = line.find(" = "); at != std::string::npos) {
+                keys.insert(line.substr(0, at));
+            }
+        }
+        names->init([&keys](const char* key) { return keys.count(key) != 0; });
+        const std::string bitmap = TestSupport::readDataSetFile("map.bmp");
+        nav->buildFromBitmap(reinterpret_cast<const std::uint8_t*>(bitmap.data()), bitmap.size());
+        previousValues = Database::RuleValues::install(rules.get());
+    }
+    ~BundledRules() { Database::RuleValues::install(previousValues); }
+
+    TestSupport::FreshSingletons singletons;
+    Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
+    Core::RefPtr<Shared::NameMgr> names = Core::makeRef<Shared::NameMgr>();
+    TestSupport::ReplacedInstance<Shared::NameMgr> installedNames{names.get()};
+    Core::RefPtr<Shared::NavMapCreator> nav = Core::makeRef<Shared::NavMapCreator>();
+    TestSupport::ReplacedInstance<Shared::NavMap> installedNav{nav.get()};
+    const Database::RuleValues* previousValues = nullptr;
+};
+
+void BM_BundledWorldDays(benchmark::State& state)
+{
+    BundledRules bundled;
+    Clock::duration serverSpent{};
+    Clock::duration clientSpent{};
+    Clock::duration saveLoadSpent{};
+    std::size_t saved = 0;
+    for (auto _ : state) {
+        Server::ServerData server(*bundled.rules);
+        Server::HeadlessGame game(server);
+        std::vector<std::vector<std::uint8_t>> streams;
+        game.setStreamSink([&streams](std::span<const std::uint8_t> stream) { streams.emplace_back(stream.begin(), stream.end()); });
+        if (!game.start(kSeed)) {
+            state.SkipWithError("the bundled world did not start");
+            return;
+        }
+        TestSupport::ClientDouble client(bundled.rules.get());
+        for (const auto& stream : streams) {
+            client.read(stream);
+        }
+        streams.clear();
+
+        const Clock::time_point start = Clock::now();
+        const bool ran = game.runDays(kDays);
+        const Clock::duration server = Clock::now() - start;
+        if (!ran) {
+            state.SkipWithError("the bundled world stood still");
+            return;
+        }
+        serverSpent += server;
+        state.SetIterationTime(secondsOf(server));
+
+        const Clock::time_point replay = Clock::now();
+        for (const auto& stream : streams) {
+            client.read(stream);
+        }
+        clientSpent += Clock::now() - replay;
+
+        const Clock::time_point save = Clock::now();
+        std::vector<std::uint8_t> bytes;
+        Serialization::saveObjectToBytes(bytes, server.simulation().world());
+        Core::RefPtr<Database::World> loaded;
+        const auto result = Serialization::loadCheckedObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), loaded);
+        saveLoadSpent += Clock::now() - save;
+        if (!result.ok() || !loaded) {
+            state.SkipWithError("the saved world did not load");
+            return;
+        }
+        const Database::WorldOwner owner(std::move(loaded));
+        saved = bytes.size();
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    const double dayTime = secondsOf(serverSpent) / (iterations * kDays);
+    state.counters["days_per_s"] = 1.0 / dayTime;
+    state.counters["day_per_saveload"] = dayTime / (secondsOf(saveLoadSpent) / iterations);
+    state.counters["client_share"] = secondsOf(clientSpent) / secondsOf(serverSpent);
+    state.counters["save_bytes"] = static_cast<double>(saved);
+}
+BENCHMARK(BM_BundledWorldDays)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace

@@ -4,8 +4,24 @@
 #include "platform/os/Socket.h"
 
 #include <charconv>
+#include <string>
 
 namespace App {
+
+namespace {
+
+// The decimal number the whole text spells, when it is no greater than the most.
+std::optional<std::uint32_t> wholeNumber(std::string_view text, std::uint32_t most)
+{
+    std::uint32_t number = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || failure != std::errc() || end != text.data() + text.size() || number > most) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+} // namespace
 
 CommandLine CommandLine::parse(const std::vector<std::string_view>& arguments)
 {
@@ -32,6 +48,21 @@ CommandLine CommandLine::parse(const std::vector<std::string_view>& arguments)
             webFrontend = true;
         } else if (argument == kVersion) {
             line.version = true;
+        } else if (argument == kDays || argument == kSeed) {
+            if (i + 1 >= arguments.size()) {
+                line.error = std::string(argument) + " needs a value";
+                continue;
+            }
+            const std::string_view value = arguments[++i];
+            const std::uint32_t most = argument == kDays ? kMaxDays : 0xFFFFFFFFu;
+            const std::optional<std::uint32_t> number = wholeNumber(value, most);
+            if (!number) {
+                line.error = std::string(argument) + " takes a whole number from 0 to " + std::to_string(most);
+            } else if (argument == kDays) {
+                line.days = *number;
+            } else {
+                line.seed = *number;
+            }
         } else if (argument == kHttpAddress || argument == kHttpPort) {
             if (i + 1 >= arguments.size()) {
                 line.error = std::string(argument) + " needs a value";

@@ -21,6 +21,11 @@ struct CommandLine {
     static constexpr std::string_view kHttpAddress = "-httpaddress";
     static constexpr std::string_view kHttpPort = "-httpport";
     static constexpr std::string_view kVersion = "--version";
+    static constexpr std::string_view kDays = "-days";
+    static constexpr std::string_view kSeed = "-seed";
+    // Game days a run without a mode simulates unless told, and the most it takes.
+    static constexpr std::uint32_t kDefaultDays = 30;
+    static constexpr std::uint32_t kMaxDays = 1000000;
 
     int memoryMode = 0;         // 1 with "-d": the checking memory system
     bool nettrack = false;      // allocation tracking
@@ -32,6 +37,8 @@ struct CommandLine {
     std::optional<std::uint32_t> httpAddress; // IPv4, host order
     std::optional<std::int32_t> httpPort;
     bool version = false;
+    std::uint32_t days = kDefaultDays;  // "-days N"
+    std::optional<std::uint32_t> seed;  // "-seed N"; from the clock without it
     std::string error; // an option whose value cannot be used
 
     // The arguments without the program's name.

@@ -85,6 +85,8 @@ CoreSession::~CoreSession()
     m_core.shutdown();
 }
 
+std::string CoreSession::userFolderPath() const { return m_userFolder ? m_userFolder->baseFolder() : std::string(); }
+
 void CoreSession::frame()
 {
     if (Core::CoreInternals* internals = Core::CoreInternals::instance()) {

@@ -3,6 +3,7 @@
 #include "core/Core.h"
 #include "core/RefPtr.h"
 
+#include <string>
 #include <string_view>
 
 namespace Core {
@@ -31,6 +32,8 @@ public:
     Core::RegistryPage& applicationPage() const;
     void setInt(const char* key, std::int32_t value);
     bool userFolderMounted() const { return static_cast<bool>(m_userFolder); }
+    // The disk folder mounted at "/user"; empty when none is.
+    std::string userFolderPath() const;
 
     // Registers the singletons of the libraries the program is built from, in their order.
     static void registerSingletons();

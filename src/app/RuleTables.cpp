@@ -53,6 +53,8 @@ bool RuleTables::load(CoreSession& session, int maxFrames)
     return false;
 }
 
+const Shared::DataMgr* RuleTables::rules() { return Shared::DataMgr::instance(); }
+
 std::size_t RuleTables::townCount()
 {
     const Shared::DataMgr* data = Shared::DataMgr::instance();

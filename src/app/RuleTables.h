@@ -1,6 +1,10 @@
 #pragma once
 #include <cstddef>
 
+namespace Shared {
+class DataMgr;
+}
+
 namespace App {
 
 class CoreSession;
@@ -17,6 +21,8 @@ public:
     // fatal), then gives the game-state database its rule values from them; false when that
     // takes more frames than given.
     static bool load(CoreSession& session, int maxFrames);
+    // The loaded tables; none before the load.
+    static const Shared::DataMgr* rules();
     // Towns of the loaded tables.
     static std::size_t townCount();
     // Goods of the loaded tables that have a standard price.

@@ -1,6 +1,7 @@
 #include "app/Archiver.h"
 #include "app/CommandLine.h"
 #include "app/CoreSession.h"
+#include "app/HeadlessRun.h"
 #include "app/RuleTables.h"
 #include "app/WebFrontend.h"
 #include "l10n/L10n.h"
@@ -34,7 +35,8 @@ int main(int argc, char** argv)
     }
 
     // Without a mode: the core comes up over the working folder, with the user's folder and the
-    // main string table, the rule tables are built from "/ini", and everything goes down again.
+    // main string table, the rule tables are built from "/ini", a new game runs unattended for
+    // the days asked and is saved, and everything goes down again.
     App::CoreSession session(commandLine);
     if (!session.started()) {
         std::fprintf(stderr, "merchant: the core services could not start\n");
@@ -50,6 +52,8 @@ int main(int argc, char** argv)
     }
     std::printf("data: %zu towns, %zu goods, %zu sea nodes\n", App::RuleTables::townCount(),
                 App::RuleTables::goodsCount(), App::RuleTables::seaNodeCount());
+    std::fflush(stdout);
+    const int result = App::runHeadless(session, commandLine);
     App::RuleTables::shutdown();
-    return 0;
+    return result;
 }

@@ -14,7 +14,6 @@
 #include "server/ServerActionDbUpdate.h"
 #include "server/ServerData.h"
 #include "server/SystemActions.h"
-#include "services/serialization/ObjectBytes.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/Game/DbActionGameActivity.h"
 #include "shared/DbAction/Game/DbActionGamePauseInfo.h"
@@ -203,14 +202,11 @@ void ServerActionGameSpeed::execute(Shared::ActionContext&)
 void ServerActionGameSave::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::World* world = s != nullptr ? s->simulation().world() : nullptr;
-    if (world == nullptr) {
+    std::vector<std::uint8_t> bytes;
+    if (s == nullptr || !s->simulation().saveWorld(bytes)) {
         return;
     }
-    world->addPlayTime(s->simulation().playedSeconds());
-    s->simulation().setPlayedSeconds(0.0f);
-    std::vector<std::uint8_t> bytes;
-    Serialization::saveObjectToBytes(bytes, world);
+    const Database::World* world = s->simulation().world();
     const std::uint8_t slot = actingSlot(m_slot);
     s->replies().push_back(
         {Core::RefPtr<Shared::Sv2ClAction>::adopt(new ServerActionSystemSaved(std::move(bytes), world->playTime(), m_flag ? 1 : 0, slot)),

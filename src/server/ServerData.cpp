@@ -116,7 +116,12 @@ std::uint32_t ServerData::startStepOf(const Shared::DataMgr& rules)
 
 void ServerData::startNewGame(const Shared::NewGameSettings& settings)
 {
-    m_random.seed(static_cast<std::uint32_t>(m_simulation.timer().last()));
+    startNewGame(settings, static_cast<std::uint32_t>(m_simulation.timer().last()));
+}
+
+void ServerData::startNewGame(const Shared::NewGameSettings& settings, std::uint32_t seed)
+{
+    m_random.seed(seed);
     m_pauseReasons = kSystemPause;
     m_preSimulating = true;
     m_translation.clear();

@@ -55,8 +55,11 @@ public:
     // One frame: the requests received, the steps owed, the real-time events, the changes for
     // the clients; what the clients are to see is written into the stream.
     void update(const Shared::TimeInfo& time, std::vector<std::uint8_t>& stream);
-    // Makes a new world and starts running it forward to its start step.
+    // Makes a new world and starts running it forward to its start step; the random numbers are
+    // seeded from the clock.
     void startNewGame(const Shared::NewGameSettings& settings);
+    // The same from a given seed: one seed and one clock make one world.
+    void startNewGame(const Shared::NewGameSettings& settings, std::uint32_t seed);
     // Replaces the world by a saved one; a failed load is told to the clients.
     void loadGame(const std::uint8_t* bytes, std::int32_t count);
     // Ends the running game: no world, the system pause alone.

@@ -98,6 +98,17 @@ void Simulation::upgradeWorldTables()
     DbAccess::addMissingTownSites(*m_server, *m_world);
 }
 
+bool Simulation::saveWorld(std::vector<std::uint8_t>& bytes)
+{
+    if (!m_world) {
+        return false;
+    }
+    m_world->addPlayTime(m_playedSeconds);
+    m_playedSeconds = 0.0f;
+    Serialization::saveObjectToBytes(bytes, m_world.get());
+    return true;
+}
+
 void Simulation::step()
 {
     if (!m_world) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
 
 namespace Shared {
 class DataMgr;
@@ -44,6 +45,9 @@ public:
     // A saved world, read checked; false (and no world) for bytes that hold none or one of a
     // newer version.
     bool loadWorld(std::span<const std::uint8_t> bytes);
+    // The world's save form, as a saved game stores it: the real time played since the last save
+    // goes into the world's play time first. False (and nothing written) without a world.
+    bool saveWorld(std::vector<std::uint8_t>& bytes);
     // One step of the world.
     void step();
     // Plays the history rows due at the step.

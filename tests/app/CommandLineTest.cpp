@@ -50,4 +50,43 @@ TEST(CommandLine, ValuesThatCannotBeUsedAreErrors)
     EXPECT_FALSE(parse({"-httpport"}).error.empty());
 }
 
+TEST(CommandLine, DaysAndSeedOfTheRunWithoutAMode)
+{
+    const App::CommandLine defaults = parse({});
+    EXPECT_EQ(defaults.days, 30u);
+    EXPECT_FALSE(defaults.seed.has_value());
+
+    const App::CommandLine line = parse({"-days", "7", "-seed", "4294967295"});
+    EXPECT_TRUE(line.error.empty()) << line.error;
+    EXPECT_EQ(line.days, 7u);
+    EXPECT_EQ(line.seed, 4294967295u);
+    EXPECT_EQ(parse({"-days", "0"}).days, 0u);
+    EXPECT_EQ(parse({"-seed", "0"}).seed, 0u);
+    EXPECT_EQ(parse({"-days", "1000000"}).days, 1000000u);
+
+    struct Bad {
+        std::vector<std::string_view> arguments;
+        const char* why;
+    };
+    const std::vector<Bad> bad = {
+        {{"-days", "x"}, "not a number"},
+        {{"-days", "12x"}, "trailing text"},
+        {{"-days", "-3"}, "negative"},
+        {{"-days", "+3"}, "a sign"},
+        {{"-days", ""}, "empty"},
+        {{"-days", "1000001"}, "more days than a run takes"},
+        {{"-seed", "4294967296"}, "beyond 32 bits"},
+        {{"-seed", "0x10"}, "not decimal"},
+        {{"-days"}, "no value"},
+        {{"-seed"}, "no value"},
+    };
+    for (const Bad& c : bad) {
+        const App::CommandLine wrong = parse(c.arguments);
+        EXPECT_FALSE(wrong.error.empty()) << c.why;
+        EXPECT_EQ(wrong.days, 30u) << c.why << ": the default stays";
+        EXPECT_FALSE(wrong.seed.has_value()) << c.why;
+    }
+    EXPECT_NE(parse({"-days", "x"}).error.find("-days"), std::string::npos) << "the error names the option";
+}
+
 } // namespace

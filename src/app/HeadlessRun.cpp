@@ -1,0 +1,147 @@
+#include "app/HeadlessRun.h"
+
+#include "app/CommandLine.h"
+#include "app/CoreSession.h"
+#include "app/RuleTables.h"
+#include "app/SaveFile.h"
+#include "database/DatabaseTypes.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
+#include "database/World/World.h"
+#include "platform/os/FileSystem.h"
+#include "server/HeadlessGame.h"
+#include "server/ServerData.h"
+#include "services/serialization/TypeLibrary.h"
+#include "shared/NewGameSettings.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+namespace App {
+
+namespace {
+
+// Where in the user's folder the runs' worlds are saved.
+constexpr const char* kSaveFolder = "headless";
+constexpr const char* kSaveSuffix = ".world";
+
+std::uint32_t clockSeed()
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto count = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+    return static_cast<std::uint32_t>(count ^ (count >> 32));
+}
+
+std::size_t convoyCount(const Database::World& world)
+{
+    std::size_t convoys = 0;
+    for (const auto& trader : world.traders()) {
+        if (trader) {
+            convoys += trader->convoys.size();
+        }
+    }
+    return convoys;
+}
+
+} // namespace
+
+void ProgressLine::update(std::uint32_t days, std::uint32_t total)
+{
+    if (total == 0) {
+        return;
+    }
+    const auto percent = static_cast<std::int32_t>(std::uint64_t{std::min(days, total)} * 100 / total);
+    const std::int32_t shown = m_terminal ? percent : percent / 10;
+    if (shown <= m_shown) {
+        return;
+    }
+    m_shown = shown;
+    if (m_terminal) {
+        std::fprintf(m_out, "\rsimulating: %3d%% (day %u of %u)", percent, days, total);
+        m_open = true;
+    } else {
+        std::fprintf(m_out, "simulating: %d%% (day %u of %u)\n", shown * 10, days, total);
+    }
+    std::fflush(m_out);
+}
+
+void ProgressLine::finish()
+{
+    if (m_open) {
+        std::fputc('\n', m_out);
+        std::fflush(m_out);
+        m_open = false;
+    }
+}
+
+int runHeadless(CoreSession& session, const CommandLine& commandLine)
+{
+    if (!commandLine.error.empty()) {
+        std::fprintf(stderr, "merchant: %s\n", commandLine.error.c_str());
+        return 1;
+    }
+    const Shared::DataMgr* rules = RuleTables::rules();
+    const std::string userFolder = session.userFolderPath();
+    if (rules == nullptr || userFolder.empty()) {
+        std::fprintf(stderr, "merchant: %s\n", rules == nullptr ? "no rule tables" : "no user folder to save into");
+        return 1;
+    }
+    const std::string folder = userFolder + "/" + kSaveFolder;
+    if (!os::createFolders(folder)) {
+        std::fprintf(stderr, "merchant: the folder %s cannot be made\n", folder.c_str());
+        return 1;
+    }
+    Database::registerDatabaseTypes(*Serialization::TypeLibrary::instance());
+
+    const std::uint32_t seed = commandLine.seed.value_or(clockSeed());
+    std::printf("seed: %u\n", seed);
+    std::fflush(stdout);
+
+    Server::ServerData server(*rules);
+    Server::HeadlessGame game(server);
+    // A free game: the settings' defaults.
+    if (!game.start(seed, Shared::NewGameSettings{})) {
+        std::fprintf(stderr, "merchant: the new world did not start\n");
+        return 1;
+    }
+    const std::uint32_t days = commandLine.days;
+    const auto began = std::chrono::steady_clock::now();
+    bool ran = false;
+    {
+        ProgressLine progress(stdout, ::isatty(::fileno(stdout)) != 0);
+        ran = game.runDays(days, [&progress](std::uint32_t done, std::uint32_t total) {
+            progress.update(done / Server::HeadlessGame::kStepsPerDay, total / Server::HeadlessGame::kStepsPerDay);
+        });
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    if (!ran) {
+        std::fprintf(stderr, "merchant: the world stood still at step %u\n", game.currentStep());
+        return 1;
+    }
+
+    std::vector<std::uint8_t> bytes;
+    server.simulation().saveWorld(bytes);
+    const std::string path = folder + "/" + std::to_string(seed) + kSaveSuffix;
+    const std::string failure = saveFileReplacing(path, bytes);
+
+    const Database::World& world = *server.simulation().world();
+    Database::GameDate date;
+    date.fromStep(world.worldTime());
+    std::printf("simulated: %u days, %u-%02u-%02u, %zu towns, %zu traders, %zu convoys, %zu events, %.1f days/s\n",
+                days, static_cast<unsigned>(date.year()), static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()), world.towns().size(), world.traders().size(), convoyCount(world),
+                server.eventQueue().size(), seconds > 0.0 ? days / seconds : 0.0);
+    if (!failure.empty()) {
+        std::fprintf(stderr, "merchant: the world was not saved: %s\n", failure.c_str());
+        return 1;
+    }
+    std::printf("saved: %s, %zu bytes\n", path.c_str(), bytes.size());
+    return 0;
+}
+
+} // namespace App
