@@ -296,9 +296,7 @@ void DbAccess::stepRealtimeSeaBattle(ServerData&, Database::SeaBattle&) {}
 void DbAccess::updateSeaBattle(ServerData&, Database::SeaBattle&) {}
 // Trek battles come with the trek rules.
 void DbAccess::resolveTrekBattle(ServerData&, Database::TrekBattle&) {}
-// A trade-route convoy's next stop comes with the trade-route rules; a trek's arrival action with
-// the trek send actions.
-void DbAccess::continueRoute(ServerData&, Database::Convoy&) {}
+// A trek's arrival action comes with the trek send actions.
 void DbAccess::queueTrekArrival(ServerData&, Database::Trek&) {}
 // The battle at a blockaded town comes with the sea-battle starts.
 bool DbAccess::startBlockadeBattle(Database::Town&, ServerData&, Database::Convoy&, bool)
