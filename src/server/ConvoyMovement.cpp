@@ -332,9 +332,10 @@ void arriveAtHostileTown(ServerData& server, Database::Convoy& convoy, Database:
         server.seaMap().registerIncoming(convoy);
         return;
     case kOrderTradeRoute:
+        // The move that continues the route enters the cargo at its new target when it runs; a
+        // route that stops, or a convoy given up, is expected nowhere.
         server.seaMap().unregisterIncoming(convoy);
         DbAccess::continueRoute(server, convoy);
-        server.seaMap().registerIncoming(convoy);
         return;
     case kOrderPiracy:
     case kOrderFollowing:
