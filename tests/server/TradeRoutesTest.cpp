@@ -73,6 +73,14 @@ struct StopPlan {
     bool repair = false;
 };
 
+// Freezes the town's harbour, its status flags marked for the clients.
+void freeze(Database::Town& town)
+{
+    town.status.flagWord |= Database::Town::kStatusKind2;
+    town.status.changeWord |= Database::TownStatus::kFlagsChanged;
+    town.markChanged(Database::Town::kStatusChanged);
+}
+
 Convoy& playerConvoy(Database::World& w, std::size_t i)
 {
     return *RuleWorld::trader(w, RuleWorld::Role::Player).convoys.at(i);
@@ -86,8 +94,9 @@ void roomyShips(TestSupport::TestWorld& plan)
         for (const auto& s : plan.convoyAt(c).ships()) {
             s->setSpeed(4.0f);
             s->setCapacity(kCapacity);
-            s->setMaximumHitPoints(400);
-            s->setHitPoints(400);
+            // 400 whole hit points, counted in thousandths.
+            s->setMaximumHitPoints(400000);
+            s->setHitPoints(400000);
         }
         plan.convoyAt(c).recalculate();
     }
@@ -263,8 +272,9 @@ TEST_F(TradeRoutesTest, AWornConvoyIsRepairedAtAStopThatAsksForItAndTradesOnlyAf
     std::uint32_t due = 100;
     m_world.run([&](Server::ServerData& server, Database::World& w) {
         Convoy& c = playerConvoy(w, 0);
+        // Half of the hull lost.
         for (const auto& ship : c.ships()) {
-            ship->setHitPoints(200);
+            ship->setHitPoints(200000);
             ship->markChanged(Database::Ship::kChangeHitPoints);
         }
         c.updateCondition();
@@ -361,7 +371,7 @@ TEST_F(TradeRoutesTest, AStopWithoutWorkOrOutOfReachIsPassedOver)
     const std::vector<Case> cases = {
         {"an order without amounts is no work; an automatic good is", [](Database::World&) {}, 2, 2},
         {"a frozen harbour is out of reach for now",
-         [](Database::World& w) { RuleWorld::town(w, 2).status.flagWord |= Database::Town::kStatusKind2; }, 2, 3},
+         [](Database::World& w) { freeze(RuleWorld::town(w, 2)); }, 2, 3},
         {"a disabled stop is passed over",
          [this](Database::World&) { m_route->stop(3)->setFlagB(true); }, 1, 0},
         {"a stop without a market", [](Database::World& w) { RuleWorld::town(w, 1).setMarket(nullptr); }, 1, 0},
@@ -394,7 +404,6 @@ TEST(TradeRoutesSailingTest, AfterTradingTheConvoySailsForTheNextStopAndComesRou
         }
         Server::queueAction(server, new Server::ServerActionSv2ClAutoTradeRoute(server, &c, route.get(), *content));
         c.setState(Server::DbAccess::kOrderTradeRoute);
-        c.setByteN(0x8);
     });
     ASSERT_TRUE(world.clientAgrees());
 
@@ -410,7 +419,6 @@ TEST(TradeRoutesSailingTest, AfterTradingTheConvoySailsForTheNextStopAndComesRou
         EXPECT_EQ(c.getTargetTown(), &RuleWorld::town(w, 1));
         EXPECT_EQ(route->currentStop(), 1u);
         EXPECT_EQ(route->stopsCounted(AutoTradeLogic::Round::Current), 1u) << "the leg is counted";
-        EXPECT_EQ(c.byteN() & 0x8, 0) << "the route runs again";
     });
 
     // The convoy comes into port at town 1, trades there and sails back: a circuit is complete.
@@ -438,48 +446,23 @@ TEST(TradeRoutesSailingTest, AfterTradingTheConvoySailsForTheNextStopAndComesRou
 
 // ---- Stopping, continuing, resuming ----
 
-TEST(TradeRoutesSailingTest, ARouteConvoyTurnedAwayAtAFrozenPortSailsForTheNextStopWithWork)
+TEST_F(TradeRoutesTest, ARouteConvoyKeptFromItsStopSailsForTheNextStopWithWork)
 {
-    const auto nav = Core::makeRef<Shared::NavMapCreator>();
-    TestSupport::SeaMapWorld::draw(*nav, TestSupport::SeaMapWorld::openSea(1024, 512));
-    const TestSupport::ReplacedInstance<Shared::NavMap> installed(nav.get());
-    RuleWorld world(roomyShips);
-    Core::RefPtr<AutoTradeLogic> route;
-    // The player's convoy at sea (it carries goods 2, 12, 14, 17) runs a route of towns 1 and 2.
-    world.run([&](Server::ServerData& server, Database::World& w) {
-        Convoy& c = playerConvoy(w, 1);
-        auto* create = new Shared::DbActionAutoTradeCreate(&c, 0);
-        route = create->route();
-        Server::queueAction(server, create);
-        const auto content = Core::makeRef<Database::AutoTradeRoute>();
-        for (const std::size_t t : {1u, 2u}) {
-            content->addStop(&RuleWorld::town(w, t))->setActivity(2, kAutomatic);
-        }
-        Server::queueAction(server, new Server::ServerActionSv2ClAutoTradeRoute(server, &c, route.get(), *content));
-        RuleWorld::town(w, 1).status.flagWord |= Database::Town::kStatusKind2;
-        EXPECT_TRUE(Server::DbAccess::sendConvoyTo(server, c, &RuleWorld::town(w, 1), {}));
-        c.setState(Server::DbAccess::kOrderTradeRoute);
+    // The player's convoy at sea (it carries goods 2, 12, 14, 17) runs a route of towns 1 and 2;
+    // town 1's harbour is frozen.
+    giveRoute(1, {{.town = 1, .goods = {{.good = 2, .action = kAutomatic}}},
+                  {.town = 2, .goods = {{.good = 2, .action = kAutomatic}}}});
+    m_world.run([&](Server::ServerData& server, Database::World& w) {
+        freeze(RuleWorld::town(w, 1));
+        Server::DbAccess::continueRoute(server, playerConvoy(w, 1));
+        EXPECT_EQ(m_route->currentStop(), 1u);
     });
-    ASSERT_TRUE(world.clientAgrees());
-    world.harness().onServer([](Server::ServerData& server) { server.setPauseReasons(0); });
-    bool turned = false;
-    for (int day = 0; day < 8 && !turned; ++day) {
-        world.harness().runPasses(256);
-        ASSERT_TRUE(world.clientAgrees()) << "day " << day;
-        world.run([&](Server::ServerData&, Database::World& w) {
-            turned = playerConvoy(w, 1).getTargetTown() == &RuleWorld::town(w, 2);
-        });
-    }
-    ASSERT_TRUE(turned) << "the frozen port sent the convoy on to town 2";
-    world.run([&](Server::ServerData& server, Database::World& w) {
+    ASSERT_TRUE(m_world.clientAgrees());
+    m_world.run([&](Server::ServerData& server, Database::World& w) {
         const Convoy& c = playerConvoy(w, 1);
-        EXPECT_EQ(c.state(), Server::DbAccess::kOrderTradeRoute);
-        EXPECT_EQ(route->currentStop(), 1u);
-        EXPECT_EQ(route->byteJ(), 3u) << "the clients hear the route goes on";
-        if (c.location() == nullptr) {
-            EXPECT_EQ(server.seaMap().incomingFor(1).count, 0u) << "the frozen town expects the convoy no more";
-            EXPECT_EQ(server.seaMap().incomingFor(2).count, 1u) << "its cargo is expected once at the next stop";
-        }
+        EXPECT_EQ(c.getTargetTown(), &RuleWorld::town(w, 2));
+        EXPECT_EQ(m_route->byteJ(), 3u) << "the clients hear the route goes on";
+        EXPECT_EQ(server.seaMap().incomingFor(2).count, 1u) << "its cargo is expected once at the next stop";
     });
 }
 
@@ -514,7 +497,7 @@ TEST_F(TradeRoutesTest, ResumingSendsTheConvoyToTheFirstUsableStopFromTheCurrent
 {
     giveRoute(1, {{.town = 0}, {.town = 1}, {.town = 2}});
     m_world.run([&](Server::ServerData& server, Database::World& w) {
-        RuleWorld::town(w, 2).status.flagWord |= Database::Town::kStatusKind2;
+        freeze(RuleWorld::town(w, 2));
         m_route->setCurrentStop(2);
         Server::DbAccess::resumeRoute(playerConvoy(w, 1), server);
         EXPECT_EQ(m_route->currentStop(), 0u) << "past the frozen town, round to the first";

@@ -133,7 +133,7 @@ void AutoTradeLogic::takeRunningState(const AutoTradeLogic& other)
     m_load[kCurrent] = other.m_load[kCurrent];
     m_bestLoad[kCurrent] = other.m_bestLoad[kCurrent];
     m_bestStop[kCurrent] = other.m_bestStop[kCurrent];
-    m_stopsCounted[kCurrent] = other.m_stopsCounted[kCurrent];
+    m_stopsCounted = other.m_stopsCounted;
     m_previousStop = other.m_previousStop;
     m_currentStop = other.m_currentStop;
 }
