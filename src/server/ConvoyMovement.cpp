@@ -23,6 +23,7 @@
 #include "server/ServerMessages.h"
 #include "server/ServerSeaMap.h"
 #include "server/SyncSet.h"
+#include "server/TradeRoutes.h"
 #include "server/WorldRules.h"
 #include "server/WorldWeather.h"
 #include "shared/Data/Files/DataMgr.h"
@@ -298,8 +299,9 @@ void arriveAtSea(ServerSeaMap& seaMap, ServerData& server, Database::Convoy& con
         if (convoy.mode() != kActivityIdle) {
             convoy.setMode(kActivityIdle);
         }
-        convoy.setTargetTown(nullptr);
+        // Dropping the followed convoy drops the target town too; the clients drop both alike.
         convoy.setFollowTarget(nullptr);
+        queueAction(server, new ServerActionConvoyFollow(server, &convoy, nullptr));
         if ((convoy.byteN() & kNoticeRouteBroken) == 0) {
             convoy.setByteN(static_cast<std::uint8_t>(convoy.byteN() | kNoticeRouteBroken));
         }
@@ -332,9 +334,10 @@ void arriveAtHostileTown(ServerData& server, Database::Convoy& convoy, Database:
         server.seaMap().registerIncoming(convoy);
         return;
     case kOrderTradeRoute:
+        // The move that continues the route enters the cargo at its new target when it runs; a
+        // route that stops, or a convoy given up, is expected nowhere.
         server.seaMap().unregisterIncoming(convoy);
         DbAccess::continueRoute(server, convoy);
-        server.seaMap().registerIncoming(convoy);
         return;
     case kOrderPiracy:
     case kOrderFollowing:

@@ -49,8 +49,6 @@ std::uint16_t convoyStrength(const Database::Convoy& convoy);
 
 // ---- Rules of later work that these call (their interims answer that nothing happened) ----
 
-// A trade-route convoy turned away at a port sails on to the next stop of its route.
-void continueRoute(ServerData& server, Database::Convoy& convoy);
 // The trek's arrival at the end of its route, queued for the clients.
 void queueTrekArrival(ServerData& server, Database::Trek& trek);
 // A convoy arriving at a blockaded town fights the blockader; true when the battle was begun.

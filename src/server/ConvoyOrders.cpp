@@ -179,6 +179,11 @@ bool sendConvoyTo(ServerData& server, Database::Convoy& convoy, Database::Town* 
 
 bool leavePort(ServerData& server, Database::Convoy& convoy)
 {
+    return leavePortFor(server, convoy, convoy.getTargetTown());
+}
+
+bool leavePortFor(ServerData& server, Database::Convoy& convoy, Database::Town* target)
+{
     Database::Town* town = convoy.getTown();
     if (town == nullptr) {
         return true;
@@ -202,8 +207,8 @@ bool leavePort(ServerData& server, Database::Convoy& convoy)
                 }
             }
         }
-        if (Database::Town* targetTown = convoy.getTargetTown()) {
-            queueAction(server, new ServerActionConvoyMoveVia(server, &convoy, targetTown));
+        if (target != nullptr) {
+            queueAction(server, new ServerActionConvoyMoveVia(server, &convoy, target));
         } else {
             queueAction(server, new ServerActionConvoyMove(server, &convoy, nullptr, convoy.targetCell()));
         }

@@ -32,6 +32,10 @@ bool sendConvoyTo(ServerData& server, Database::Convoy& convoy, Database::Town* 
 // harbour and a blockade it cannot fight its way out of keep it in port, waiting (state 4) unless it
 // is being repaired.
 bool leavePort(ServerData& server, Database::Convoy& convoy);
+// The same departure for the given town (null: for the convoy's target cell). The town becomes the
+// convoy's target with the departure, which tells the clients; a convoy kept in port keeps the
+// target it had.
+bool leavePortFor(ServerData& server, Database::Convoy& convoy, Database::Town* target);
 
 // True when the convoy's town is blockaded by a convoy of another owner.
 bool isPortBlockaded(const Database::Convoy& convoy);

@@ -29,7 +29,6 @@
 #include "server/TownDay.h"
 #include "server/TownMenace.h"
 #include "server/TownUpgrades.h"
-#include "server/TradeRoutes.h"
 #include "server/TrekAttacks.h"
 #include "server/TrekSendActions.h"
 #include "server/WorldEconomy.h"
@@ -158,16 +157,12 @@ std::int32_t DbAccess::repairAtSea(ServerData&, Database::Convoy&)
 }
 // The sovereigns' day comes with the sovereign rules.
 void DbAccess::updateSovereigns(ServerData&, Database::World&) {}
-// The store keepers' trade comes with the trade-route rules.
-void DbAccess::storeKeeperTrade(ServerData&, Database::Town&, Database::EventTownStoreKeeper&) {}
 
 // Sea battles and their steps come with the sea-battle rules.
 void DbAccess::stepRealtimeSeaBattle(ServerData&, Database::SeaBattle&) {}
 void DbAccess::updateSeaBattle(ServerData&, Database::SeaBattle&) {}
 // Trek battles come with the trek rules.
 void DbAccess::resolveTrekBattle(ServerData&, Database::TrekBattle&) {}
-// A trade-route convoy's next stop comes with the trade-route rules.
-void DbAccess::continueRoute(ServerData&, Database::Convoy&) {}
 // The robbers' planning of an attack on a trek comes with the trek battle rules.
 void DbAccess::planTrekAttack(ServerData&, Database::Trek&, std::uint8_t) {}
 // A computer convoy's purchases for its next port come with the computer trade planning.

@@ -53,6 +53,7 @@ enum class MessageCode : std::uint8_t {
     ConvoyCreated = 19,        // about a convoy: it was made
     ConvoyDestroyed = 20,      // about a convoy: it is gone
     ConvoyAtHideout = 21,      // about a player's convoy: it reached a hideout whose pirate is in full standing
+    RouteCircuitDone = 22,     // about a convoy: it came round its trade route once more
     ConvoyDefeated = 23,       // MsgConvoyDefeated
     ConvoyIntoPort = 24,       // about a convoy: it entered a port
     BuildingStarted = 25,      // about a building: its construction began

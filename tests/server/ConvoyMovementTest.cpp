@@ -292,11 +292,12 @@ TEST_F(ConvoyMovementTest, ArrivalsByOrderMode)
     };
     const auto none = [](Database::Convoy&) {};
     const std::vector<Case> cases = {
-        {"a broken trade route at sea", false, 3, Where::Sea, none, {}, 0, false,
+        {"a broken trade route at sea", false, 3, Where::Sea, none, {Type::FollowConvoy}, 0, false,
          [](Database::Convoy& c) {
              EXPECT_EQ(c.mode(), 3u);
              EXPECT_EQ(c.byteN() & 0x8, 0x8);
              EXPECT_EQ(c.targetTown(), nullptr);
+             EXPECT_EQ(c.followTarget(), nullptr);
          }},
         {"a computer trader at a free town", false, 1, Where::FreeTown, none, {Type::ConvoyIntoPort}, 1, true, none},
         {"a trade route at a free town", false, 3, Where::FreeTown, none, {Type::ConvoyIntoPort}, 3, true, none},
@@ -317,7 +318,8 @@ TEST_F(ConvoyMovementTest, ArrivalsByOrderMode)
          false, none},
         {"a computer's convoy at a frozen harbour tells nobody", false, 0, Where::FrozenTown, none, {}, 0, false, none},
         {"an escort at a frozen harbour ends its order", true, 8, Where::FrozenTown, none, {}, 0, false, none},
-        {"a trade route at a frozen harbour", false, 3, Where::FrozenTown, none, {}, 3, false, none},
+        {"a computer's trade route at a frozen harbour gives way to its own trading", false, 3, Where::FrozenTown,
+         none, {}, 1, false, none},
         {"a weak computer trader at another's blockade", false, 1, Where::BlockadedTown, none, {}, 1, false, none},
         {"an expedition refused at the map's edge turns home", true, 9, Where::MapEdgeInBand, none,
          {Type::ConvoyMove, Type::MessageUserMessage}, 0, false, none},

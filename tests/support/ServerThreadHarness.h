@@ -422,19 +422,12 @@ private:
                      static_cast<Database::PlayerData&>(client).family().lastValue = player->family().lastValue;
                  }
              }},
-            {"a trade route's sums of the running round",
-             "the route collects them on the server; the clients see a round's figures when it closes",
+            {"a trade route's running round and the stops it is at",
+             "the route collects the round's sums, loads and legs and moves its current and last traded stop on "
+             "the server; the clients see a round's figures when it closes",
              [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
                  if (const auto* route = dynamic_cast<const Database::AutoTradeLogic*>(&server)) {
-                     auto& copy = static_cast<Database::AutoTradeLogic&>(client);
-                     using Value = Database::AutoTradeLogic::Value;
-                     using Round = Database::AutoTradeLogic::Round;
-                     for (std::uint8_t v = 0; v < static_cast<std::uint8_t>(Value::Count); ++v) {
-                         const auto value = static_cast<Value>(v);
-                         // The sums only grow by additions: adding the difference (modulo 2^32)
-                         // makes the client's the server's.
-                         copy.addToValue(value, route->value(value, Round::Current) - copy.value(value, Round::Current));
-                     }
+                     static_cast<Database::AutoTradeLogic&>(client).takeRunningState(*route);
                  }
              }},
             {"a town's steps of its last plague and its last fire",

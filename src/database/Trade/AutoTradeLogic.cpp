@@ -124,6 +124,20 @@ std::uint32_t AutoTradeLogic::addSale(std::uint32_t amount, float price)
 
 void AutoTradeLogic::addToValue(Value value, std::uint32_t amount) { m_values[index(value)][kCurrent] += amount; }
 
+void AutoTradeLogic::takeRunningState(const AutoTradeLogic& other)
+{
+    m_roundTime[kCurrent] = other.m_roundTime[kCurrent];
+    for (std::size_t v = 0; v < m_values.size(); ++v) {
+        m_values[v][kCurrent] = other.m_values[v][kCurrent];
+    }
+    m_load[kCurrent] = other.m_load[kCurrent];
+    m_bestLoad[kCurrent] = other.m_bestLoad[kCurrent];
+    m_bestStop[kCurrent] = other.m_bestStop[kCurrent];
+    m_stopsCounted = other.m_stopsCounted;
+    m_previousStop = other.m_previousStop;
+    m_currentStop = other.m_currentStop;
+}
+
 void AutoTradeLogic::setStartTime(std::int32_t time)
 {
     m_startTime = time;

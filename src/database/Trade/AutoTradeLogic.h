@@ -50,6 +50,10 @@ public:
     std::uint32_t addSale(std::uint32_t amount, float price);
     // Adds to the current round's sum of a value.
     void addToValue(Value value, std::uint32_t amount);
+    // Takes over the other copy's running round (its sums, start, stops counted and loads), the
+    // stops the last round counted (its average load's divisor) and its current and last traded
+    // stops: what the server keeps to itself.
+    void takeRunningState(const AutoTradeLogic& other);
 
     std::uint32_t value(Value value, Round round) const { return m_values[index(value)][index(round)]; }
     std::uint32_t roundStart() const { return m_roundTime[index(Round::Current)]; }
