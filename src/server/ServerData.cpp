@@ -6,9 +6,15 @@
 #include "server/WorldInfoUpdate.h"
 #include "core/Vfs/FsRoot.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAction/ActionWriter.h"
+#include "shared/Sync/SyncFields.h"
+#include "shared/Sync/SyncSections.h"
+#include "shared/Sync/Translation.h"
 #include "shared/WebPages.h"
 
 #include <array>
+#include <typeinfo>
+#include <vector>
 
 namespace Server {
 
@@ -18,6 +24,27 @@ constexpr std::uint32_t kStepsPerDay = 256;
 constexpr std::uint32_t kDaysPerYear = 365;
 constexpr std::array<std::uint32_t, 12> kMonthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr int kBatchSteps = 64;
+
+// The whole world is about to go to the clients: what its records marked as changed while no
+// client was there is in it already. Told again as a change, it would be applied a second time,
+// and not every change can be (a status remembers the type before it, a blockade restarts its
+// counter). The records' marks are written away as the change sync writes them, into nothing;
+// the world's own parts (its site sets) are plain words and go in the frame's synchronisation.
+void clearPendingChanges(Shared::Translation& translation)
+{
+    std::vector<std::uint8_t> discarded;
+    Shared::ActionWriter out(discarded);
+    Shared::SyncWriter writer(translation, out);
+    translation.forEachRecord([&](std::uint32_t, Database::Data& record) {
+        Shared::forEachSyncSection([&]<class Section, std::size_t>() {
+            if constexpr (Section::kListed) {
+                if (typeid(record) == typeid(typename Section::Record)) {
+                    Section::body(static_cast<typename Section::Record&>(record), writer);
+                }
+            }
+        });
+    });
+}
 
 } // namespace
 
@@ -141,6 +168,9 @@ void ServerData::finishPreSimulation()
     if (world != nullptr && m_translation.registerWorld(world, true) != Shared::Translation::AddResult::Ok) {
         CORE_ERROR(Shared::Translation::kErrorCode, "Server::ServerData::finishPreSimulation",
                    "the new world's records cannot be numbered");
+    }
+    if (world != nullptr) {
+        clearPendingChanges(m_translation);
     }
     m_send.push(new ServerActionSyncWorld(world));
     m_send.push(new ServerActionSystemSpeed(*this, m_simulation.timer().speedIndex()));

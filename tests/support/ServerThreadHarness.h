@@ -19,6 +19,7 @@
 #include "database/Events/EventTownMenace.h"
 #include "database/Events/EventTownStatus.h"
 #include "database/Events/EventWorldResearch.h"
+#include "database/Events/EventWorldWeather.h"
 #include "database/Fleet/Captain.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
@@ -387,7 +388,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 18> fields{{
+        static const std::array<ServerOnlyField, 19> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -406,12 +407,15 @@ private:
              }},
             {"a stored event's value drawn on the server",
              "a menace's seed and a research event's item are given to the record after its creation, for the "
-             "server's own run of the event; the creation action carries the due step alone",
+             "server's own run of the event; the creation action carries the due step alone; the weather's "
+             "storm timer is drawn anew by the server's weather runs",
              [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
                  if (const auto* menace = dynamic_cast<const Database::EventTownMenace*>(&server)) {
                      static_cast<Database::EventTownMenace&>(client).value = menace->value;
                  } else if (const auto* research = dynamic_cast<const Database::EventWorldResearch*>(&server)) {
                      static_cast<Database::EventWorldResearch&>(client).value = research->value;
+                 } else if (const auto* weather = dynamic_cast<const Database::EventWorldWeather*>(&server)) {
+                     static_cast<Database::EventWorldWeather&>(client).value = weather->value;
                  }
              }},
             {"a player's fertility counter",
@@ -445,6 +449,14 @@ private:
              [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
                  if (const auto* town = dynamic_cast<const Database::Town*>(&server)) {
                      static_cast<Database::Town&>(client).status.valueB = town->status.valueB;
+                 }
+             }},
+            {"a town's weather type before the current one",
+             "the clients are told the current weather type when they look at the town; the type it replaced "
+             "on the server is the one before the last change, which they see only when they looked in between",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* town = dynamic_cast<const Database::Town*>(&server)) {
+                     static_cast<Database::Town&>(client).status.previousType = town->status.previousType;
                  }
              }},
             {"the towns' last mission-offer days",

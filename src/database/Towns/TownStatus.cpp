@@ -6,11 +6,14 @@ namespace Database {
 
 void TownStatus::setStatus(std::uint32_t newValue, std::uint8_t type, bool active)
 {
-    previousType = statusType;
-    value = newValue;
-    if (type != statusType) {
+    // The clients set the status through this same operation, told the type and the value; they
+    // must be told whenever the call changes what it leaves behind, the previous type included,
+    // not only when the type changes.
+    if (type != statusType || newValue != value || previousType != statusType) {
         changeWord |= kTypeChanged;
     }
+    previousType = statusType;
+    value = newValue;
     statusType = type;
 
     std::uint32_t kind = 0;

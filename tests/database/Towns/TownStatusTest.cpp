@@ -50,10 +50,19 @@ TEST(TownStatus, StatusTypeSetsSlotKindAndFactor)
         EXPECT_EQ(status.changeWord, TownStatus::kTypeChanged | (c.kind != 0 ? TownStatus::kFlagsChanged : 0));
     }
 
-    // The same type again changes neither bit.
+    // The clients are told whatever the call changed: a new value of the same type, or the
+    // previous type catching up with a repeated type; a call that changes nothing is not told.
     TownStatus status;
     status.setStatus(1, 0, false);
-    EXPECT_EQ(status.changeWord, 0u);
+    EXPECT_EQ(status.changeWord, TownStatus::kTypeChanged) << "a new value";
+    status.changeWord = 0;
+    status.setStatus(1, 0, false);
+    EXPECT_EQ(status.changeWord, 0u) << "nothing changed";
+    status.setStatus(1, 9, false);
+    status.changeWord = 0;
+    status.setStatus(1, 9, false);
+    EXPECT_EQ(status.previousType, 9);
+    EXPECT_EQ(status.changeWord, TownStatus::kTypeChanged) << "the previous type moved from 0 to 9";
 }
 
 TEST(TownStatus, AdvisorValueByTopic)

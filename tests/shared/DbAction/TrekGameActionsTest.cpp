@@ -61,7 +61,7 @@ TEST_F(TrekGameActionsTest, TreksAreCreatedSentTurnedRenamedAndDestroyedAlike)
     addHighway();
     auto& l = start();
 
-    auto* computer = new ServerDbUpdate<Shared::DbActionTrekCreate>(pirate, a, 0);
+    auto* computer = new ServerDbUpdate<Shared::DbActionTrekCreate>(pirate, a, std::uint16_t{0});
     auto* players = new ServerDbUpdate<Shared::DbActionTrekCreate>(player, a, 3);
     const Core::RefPtr<Trek> first(computer->trek());
     const Core::RefPtr<Trek> second(players->trek());
