@@ -180,13 +180,13 @@ void BM_BundledWorldDays(benchmark::State& state)
 
         const Clock::time_point start = Clock::now();
         const bool ran = game.runDays(kDays);
-        const Clock::duration server = Clock::now() - start;
+        const Clock::duration played = Clock::now() - start;
         if (!ran) {
             state.SkipWithError("the bundled world stood still");
             return;
         }
-        serverSpent += server;
-        state.SetIterationTime(secondsOf(server));
+        serverSpent += played;
+        state.SetIterationTime(secondsOf(played));
 
         const Clock::time_point replay = Clock::now();
         for (const auto& stream : streams) {

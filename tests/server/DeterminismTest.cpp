@@ -40,20 +40,6 @@ std::uint64_t digest(const std::vector<std::uint8_t>& bytes, std::uint64_t value
     return value;
 }
 
-std::set<std::string> shippedTextKeys()
-{
-    std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/enus/global.txt", std::ios::binary);
-    std::set<std::string> keys;
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::size_t at = line.find(" = ");
-        if (at != std::string::npos) {
-            keys.insert(line.substr(0, at));
-        }
-    }
-    return keys;
-}
-
 // What one game left behind.
 struct Game {
     std::vector<std::uint64_t> dayDigests; // the action streams of each day
@@ -70,7 +56,7 @@ protected:
     {
         Database::registerDatabaseTypes(m_singletons.library());
         TestSupport::readDataSetRules(*m_rules);
-        const std::set<std::string> keys = shippedTextKeys();
+        const std::set<std::string> keys = TestSupport::shippedTextKeys();
         m_names->init([&keys](const char* key) { return keys.count(key) != 0; });
         const std::string bitmap = TestSupport::readDataSetFile("map.bmp");
         m_nav->buildFromBitmap(reinterpret_cast<const std::uint8_t*>(bitmap.data()), bitmap.size());

@@ -24,27 +24,13 @@
 
 namespace {
 
-std::set<std::string> shippedTextKeys()
-{
-    std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/enus/global.txt", std::ios::binary);
-    std::set<std::string> keys;
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::size_t at = line.find(" = ");
-        if (at != std::string::npos) {
-            keys.insert(line.substr(0, at));
-        }
-    }
-    return keys;
-}
-
 class HeadlessGameTest : public ::testing::Test {
 protected:
     HeadlessGameTest()
     {
         Database::registerDatabaseTypes(m_singletons.library());
         TestSupport::readDataSetRules(*m_rules);
-        const std::set<std::string> keys = shippedTextKeys();
+        const std::set<std::string> keys = TestSupport::shippedTextKeys();
         m_names->init([&keys](const char* key) { return keys.count(key) != 0; });
     }
 

@@ -401,21 +401,6 @@ TEST_F(NewWorldRules, FirstElectionsFallOnTheLastStepOfADayAndTheScenarioTownsHa
 // ---------------------------------------------------------------------------------------------
 // Whole worlds of the data set
 
-// The keys of the bundled English string table.
-std::set<std::string> shippedTextKeys()
-{
-    std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/enus/global.txt", std::ios::binary);
-    std::set<std::string> keys;
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::size_t at = line.find(" = ");
-        if (at != std::string::npos) {
-            keys.insert(line.substr(0, at));
-        }
-    }
-    return keys;
-}
-
 // 64-bit FNV-1a.
 std::uint64_t digest(const std::vector<std::uint8_t>& bytes)
 {
@@ -439,7 +424,7 @@ protected:
     {
         Database::registerDatabaseTypes(m_singletons.library());
         TestSupport::readDataSetRules(*m_rules);
-        const std::set<std::string> keys = shippedTextKeys();
+        const std::set<std::string> keys = TestSupport::shippedTextKeys();
         m_names->init([&keys](const char* key) { return keys.count(key) != 0; });
         m_server.sendQueue().setOwner(&m_server);
         m_server.eventQueue().setServer(&m_server);

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <set>
 #include <vector>
 
 namespace TestSupport {
@@ -60,6 +61,21 @@ inline void readDataSetRules(Shared::DataMgr& tables)
     const std::vector<std::string_view> mapViews(maps.begin(), maps.end());
     Shared::DataMgrHandle::readTownMaps(tables, mapViews);
     Shared::DataMgrHandle::readTableSources(tables, views);
+}
+
+// The keys of the bundled English string table: the names a new world of the data set draws from.
+inline std::set<std::string> shippedTextKeys()
+{
+    std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/enus/global.txt", std::ios::binary);
+    std::set<std::string> keys;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t at = line.find(" = ");
+        if (at != std::string::npos) {
+            keys.insert(line.substr(0, at));
+        }
+    }
+    return keys;
 }
 
 } // namespace TestSupport
