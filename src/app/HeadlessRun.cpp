@@ -91,7 +91,9 @@ int runHeadless(CoreSession& session, const CommandLine& commandLine)
         std::fprintf(stderr, "merchant: %s\n", rules == nullptr ? "no rule tables" : "no user folder to save into");
         return 1;
     }
-    const std::string folder = userFolder + "/" + kSaveFolder;
+    // The user's folder may end in a separator already.
+    const std::string folder =
+        userFolder + (userFolder.empty() || userFolder.back() != '/' ? "/" : "") + kSaveFolder;
     if (!os::createFolders(folder)) {
         std::fprintf(stderr, "merchant: the folder %s cannot be made\n", folder.c_str());
         return 1;
