@@ -2,7 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/CoreSession.h"
-#include "app/RuleTables.h"
+#include "shared/Data/Files/DataMgr.h"
 #include "app/SaveFile.h"
 #include "database/DatabaseTypes.h"
 #include "database/Fleet/Convoy.h"
@@ -79,16 +79,15 @@ void ProgressLine::finish()
     }
 }
 
-int runHeadless(CoreSession& session, const CommandLine& commandLine)
+int runHeadless(CoreSession& session, const CommandLine& commandLine, const Shared::DataMgr& rules)
 {
     if (!commandLine.error.empty()) {
         std::fprintf(stderr, "merchant: %s\n", commandLine.error.c_str());
         return 1;
     }
-    const Shared::DataMgr* rules = RuleTables::rules();
     const std::string userFolder = session.userFolderPath();
-    if (rules == nullptr || userFolder.empty()) {
-        std::fprintf(stderr, "merchant: %s\n", rules == nullptr ? "no rule tables" : "no user folder to save into");
+    if (userFolder.empty()) {
+        std::fprintf(stderr, "merchant: no user folder to save into\n");
         return 1;
     }
     // The user's folder may end in a separator already.
@@ -104,7 +103,7 @@ int runHeadless(CoreSession& session, const CommandLine& commandLine)
     std::printf("seed: %u\n", seed);
     std::fflush(stdout);
 
-    Server::ServerData server(*rules);
+    Server::ServerData server(rules);
     Server::HeadlessGame game(server);
     // A free game: the settings' defaults.
     if (!game.start(seed, Shared::NewGameSettings{})) {

@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <string>
 
+namespace Shared {
+class DataMgr;
+} // namespace Shared
+
 namespace App {
 
 class CoreSession;
@@ -14,7 +18,7 @@ struct CommandLine;
 // days as fast as the machine allows, with its progress shown; the world is then saved as a
 // saved game to "/user/headless/<seed>.world" and summed up. 0 when all went well; otherwise 1,
 // with the reason on stderr.
-int runHeadless(CoreSession& session, const CommandLine& commandLine);
+int runHeadless(CoreSession& session, const CommandLine& commandLine, const Shared::DataMgr& rules);
 
 // The progress of a long job on its own line: on a terminal one line, rewritten in place as the
 // share grows; otherwise a new line at each further tenth.

@@ -25,7 +25,7 @@ void RuleTables::initialize()
     Shared::registerSharedTypes(*Serialization::TypeLibrary::instance());
 }
 
-bool RuleTables::load(CoreSession& session, int maxFrames)
+const Shared::DataMgr* RuleTables::load(CoreSession& session, int maxFrames)
 {
     const Core::GenericManager* const manager = Core::GenericManager::instance();
     bool tables = false;
@@ -41,7 +41,7 @@ bool RuleTables::load(CoreSession& session, int maxFrames)
         }
         seaMap = seaMap || Shared::NavMap::load() || Shared::NavMap::load();
         if (tables && seaMap) {
-            return true;
+            return Shared::DataMgr::instance();
         }
         // Every step of the loads waits for a read: the next frame is due when one ends.
         if (manager != nullptr) {
@@ -50,10 +50,8 @@ bool RuleTables::load(CoreSession& session, int maxFrames)
             os::sleepMs(kMaxReadWaitMs);
         }
     }
-    return false;
+    return nullptr;
 }
-
-const Shared::DataMgr* RuleTables::rules() { return Shared::DataMgr::instance(); }
 
 std::size_t RuleTables::townCount()
 {

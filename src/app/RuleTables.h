@@ -18,11 +18,9 @@ public:
     static void initialize();
     // Runs the session's frames, each after a read has ended (or a short wait), until the tables
     // and the sea map are loaded (damaged or townless rule data, a missing or nodeless sea map are
-    // fatal), then gives the game-state database its rule values from them; false when that
-    // takes more frames than given.
-    static bool load(CoreSession& session, int maxFrames);
-    // The loaded tables; none before the load.
-    static const Shared::DataMgr* rules();
+    // fatal), then gives the game-state database its rule values from them and answers the
+    // tables; none when that takes more frames than given.
+    static const Shared::DataMgr* load(CoreSession& session, int maxFrames);
     // Towns of the loaded tables.
     static std::size_t townCount();
     // Goods of the loaded tables that have a standard price.

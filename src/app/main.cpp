@@ -46,14 +46,15 @@ int main(int argc, char** argv)
     std::printf("ID_TEST: %s\n", Core::fromTextId("ID_TEST").toUtf8Buffer().c_str());
     std::printf("user folder: %s\n", session.userFolderMounted() ? "mounted at /user" : "not available");
     App::RuleTables::initialize();
-    if (!App::RuleTables::load(session, kMaxRuleTableFrames)) {
+    const Shared::DataMgr* rules = App::RuleTables::load(session, kMaxRuleTableFrames);
+    if (rules == nullptr) {
         std::fprintf(stderr, "merchant: the rule tables did not load\n");
         return 1;
     }
     std::printf("data: %zu towns, %zu goods, %zu sea nodes\n", App::RuleTables::townCount(),
                 App::RuleTables::goodsCount(), App::RuleTables::seaNodeCount());
     std::fflush(stdout);
-    const int result = App::runHeadless(session, commandLine);
+    const int result = App::runHeadless(session, commandLine, *rules);
     App::RuleTables::shutdown();
     return result;
 }

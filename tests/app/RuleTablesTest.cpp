@@ -49,7 +49,7 @@ TEST(RuleTablesTest, TheProgramBuildsTheTablesFromTheIniFilesAtStart)
         App::CoreSession session(App::CommandLine::parse({}));
         ASSERT_TRUE(session.started());
         App::RuleTables::initialize();
-        EXPECT_TRUE(App::RuleTables::load(session, 20000));
+        EXPECT_NE(App::RuleTables::load(session, 20000), nullptr);
         EXPECT_EQ(App::RuleTables::townCount(), 3u);
         EXPECT_EQ(App::RuleTables::goodsCount(), 2u);
         EXPECT_EQ(App::RuleTables::seaNodeCount(), 2u);
