@@ -355,7 +355,7 @@ void ServerActionSendBuildingDestroy::execute(Shared::ActionContext& context)
         DbAccess::shrinkTownToHousing(server, *town);
         return;
     }
-    DbAccess::assignTownWorkers(server, *town);
+    DbAccess::assignTownWorkers(server, *town, true);
     if (kind == BuildingClass::ChainProduction) {
         // The blocks the building held together count their members again.
         for (const auto& linked : links) {
@@ -397,7 +397,7 @@ void ServerActionSendBuildingDamaged::execute(Shared::ActionContext& context)
         DbAccess::recomputeOfficeUpkeep(server, *office);
         DbAccess::updateOfficeBuildingValue(server, *office);
         if (building.type < BuildingTable::kFirstNonProduction) {
-            DbAccess::assignTownWorkers(server, *building.town);
+            DbAccess::assignTownWorkers(server, *building.town, false);
         } else if (building.type == BuildingTable::kHousing) {
             DbAccess::shrinkTownToHousing(server, *building.town);
         }

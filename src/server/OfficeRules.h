@@ -25,8 +25,9 @@ void recomputeProductionFigures(ServerData& server, Database::Office& office);
 void setOfficeReviewStep(ServerData& server, Database::Office& office, std::uint32_t step);
 // The town's citizens reduced to what its housing holds.
 void shrinkTownToHousing(ServerData& server, Database::Town& town);
-// The town's workers assigned to its businesses again.
-void assignTownWorkers(ServerData& server, Database::Town& town);
+// The town's workers assigned to its businesses again: with offerPool the town's idle people may
+// take the vacant places, else only the workers freed from over-staffed places move.
+void assignTownWorkers(ServerData& server, Database::Town& town, bool offerPool);
 
 } // namespace DbAccess
 

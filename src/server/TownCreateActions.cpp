@@ -266,7 +266,7 @@ void ServerActionTownCreateTown::setUpOwnTown(Town& town, Database::World* world
     }
     if (Database::TradeContainer* market = town.market()) {
         market->setCountValue(workforce);
-        DbAccess::assignTownWorkers(server, town);
+        DbAccess::assignTownWorkers(server, town, true);
         DbAccess::refreshStockThresholds(server, town);
         for (std::uint32_t good = 0; good < Database::TradeContainer::kGoodCount; ++good) {
             market->setGoods(good, market->stockThresholds(good)[1], 0.0f);
