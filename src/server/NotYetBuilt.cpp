@@ -136,7 +136,11 @@ void DbAccess::runTrekAttack(ServerData&, Database::World&, Database::EventWorld
     attack.setDueTime(0);
 }
 // The town's day comes with the town-day rules.
-void DbAccess::updateTownDaily(Database::Town&, ServerData&) {}
+// TEMP
+void DbAccess::produceOfficeGoods(ServerData&, Database::Town&) {}
+void DbAccess::balanceTownProducerStocks(ServerData&, Database::Town&) {}
+void DbAccess::updateTownPopulation(ServerData&, Database::Town&) {}
+void DbAccess::bookOfficeDailyCosts(ServerData&, Database::Town&) {}
 // Sieges come with the siege rules.
 std::uint32_t DbTownBattle::step(Database::Town&, ServerData&, std::uint32_t)
 {

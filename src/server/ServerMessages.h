@@ -35,6 +35,8 @@ inline constexpr std::uint8_t kServerMessageType = 9;
 // apart by the code alone.
 enum class MessageCode : std::uint8_t {
     TownBlockaded = 0,         // about a town: a convoy blockades it
+    TownContentment = 1,       // about a town: its people's contentment level changed; value 0
+    TownFamine = 2,            // about a town: a famine began; value 0
     TownRankRaised = 3,        // about a town: it rose in rank; value 0
     MissionTimer = 4,          // about a mission: its logic's timer ran out; value the timer's value
     MissionUserAction = 5,     // MsgMissionUserAction

@@ -1,17 +1,32 @@
 #include "server/TownDay.h"
 
 #include "core/Report.h"
+#include "database/Fleet/Captain.h"
 #include "database/Fleet/ShipYard.h"
+#include "database/SeaMap/HideoutData.h"
+#include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
+#include "database/TownMap/RoadSegment.h"
+#include "database/Towns/MayorBalance.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/TradeContainer.h"
+#include "database/Traders/Trader.h"
 #include "database/World/World.h"
+#include "server/BuildingSites.h"
+#include "server/ServerActionDbUpdate.h"
 #include "server/ServerData.h"
+#include "server/ServerMessages.h"
+#include "server/TownProjects.h"
+#include "server/TownRules.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAccess/TownValues.h"
+#include "shared/DbAction/Captain/DbActionDeleteCaptain.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 namespace Server::DbAccess {
 
@@ -195,6 +210,500 @@ void refreshStockThresholds(ServerData& server, Database::Town& town)
         quality += static_cast<float>(kSmallTown - citizens) * kSmallTownBonus;
     }
     town.setActElq(quality);
+}
+
+namespace {
+
+using Database::Town;
+using Database::TownStatus;
+
+constexpr std::uint32_t kStepsPerDay = 256;
+
+// ---- Weather ----
+
+constexpr std::uint8_t kSummer = 1;
+constexpr std::uint8_t kAutumn = 2;
+constexpr std::uint8_t kWinter = 3;
+constexpr std::uint8_t kLastFairWeather = 2; // drought and the two kinds of sun
+constexpr std::uint8_t kWeatherRain = 5;
+// A spell of the same kind comes again only after 60 days, and only while the season has ten
+// days to run; it lasts 10 to 20 days, never past the season's end.
+constexpr std::uint32_t kSpellGap = 60 * kStepsPerDay;
+constexpr std::uint32_t kSeasonLeft = 10 * kStepsPerDay;
+constexpr std::uint32_t kSpellDays = 10;
+constexpr std::uint32_t kSpellExtraDays = 11;
+constexpr std::uint32_t kChanceScale = 1001; // the zones' chances are per mille
+constexpr std::uint8_t kChronicleSnowstorm = 19;
+
+// ---- Consumption and famine ----
+
+constexpr std::uint32_t kPlagueFlag = 0x2;
+constexpr std::uint32_t kRatsFlag = 0x4;
+constexpr std::uint32_t kFireFlag = 0x8;
+constexpr std::uint32_t kCrisisFlag = Town::kStatusRecover;
+constexpr std::uint32_t kSiegeFlag = Town::kStatusBattle;
+constexpr std::array<std::uint32_t, 2> kPlagueGoods = {10, 13}; // cloth, clothes
+constexpr std::array<std::uint32_t, 4> kFoodGoods = {2, 12, 14, 17}; // grain, stockfish, cheese, meat
+constexpr std::array<std::uint32_t, 2> kFireGoods = {0, 1}; // wood, bricks
+constexpr std::uint64_t kPercentOfPerMille = 10000; // consumption is in hundredths, the share in percent
+constexpr std::uint64_t kConsumptionScale = 100;
+constexpr std::uint8_t kSupplyCountMask = 0x1F;
+constexpr std::uint8_t kSupplyCountMax = 25;
+constexpr std::uint8_t kSupplyCountFall = 2;
+constexpr int kShortageStart = -2;
+// Hamlets never starve: their counter falls by ten a day.
+constexpr std::uint32_t kHamlet = 300;
+constexpr int kHamletScore = -10;
+constexpr std::uint16_t kMarkerFamine = 0x10;
+constexpr std::uint8_t kChronicleFamine = 20;
+
+// ---- Mood ----
+
+constexpr std::uint8_t kLastProduction = 18;
+constexpr std::uint8_t kChurch = 24;
+constexpr std::uint8_t kChapel = 34;
+constexpr std::uint8_t kHospital = 38;
+constexpr std::uint8_t kSchool = 39;
+constexpr float kChurchPerLevel = 3.0f;
+constexpr float kHospitalBonus = 5.0f;
+constexpr float kSchoolBonus = 5.0f;
+constexpr std::uint32_t kCitizensPerChapel = 25000;
+constexpr std::uint32_t kChapelMost = 5;
+constexpr float kBusyBonus = 3.0f;
+// Without a mayor's balance the town expects what a tax rate of 1 would give.
+constexpr float kExpectationPerRate = 10.0f;
+constexpr float kCrisisEnds = 60.0f;
+constexpr std::uint8_t kCrisisMood = 59;
+constexpr float kQualityMost = 100.0f;
+constexpr std::uint8_t kMoodMost = 100;
+constexpr float kMoodSlump = -20.0f;
+constexpr std::uint32_t kMarkerDays = 50 * kStepsPerDay;
+constexpr std::uint8_t kMarkerMoodMargin = 10;
+
+// ---- Treasury ----
+
+constexpr std::uint32_t kWages = 0;
+constexpr std::uint32_t kBusinesses = 1;
+constexpr std::uint32_t kDefence = 2;
+constexpr std::uint32_t kWallUpkeep = 3;
+constexpr std::uint32_t kTowerUpkeep = 4;
+constexpr std::int64_t kBusinessTax = 10;
+constexpr std::int64_t kTowerCost = 100;
+constexpr std::uint8_t kFirstTower = 42;
+constexpr std::uint8_t kLastTower = 45;
+// Without a mayor the town takes 3/40 of a coin per citizen a day, an eighth under a town merchant.
+constexpr std::uint64_t kPlainTaxShare = 3;
+constexpr std::uint64_t kPlainTaxDivisor = 40;
+constexpr std::uint64_t kMerchantTaxDivisor = 8;
+
+// ---- Captains ----
+
+constexpr std::uint32_t kCaptainPatience = 7 * kStepsPerDay;
+
+std::int32_t clampMoney(std::int64_t value)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                               std::numeric_limits<std::int32_t>::max()));
+}
+
+std::uint32_t draw(ServerData& server, std::uint32_t range) { return server.random().nextUInt32() % range; }
+
+// Strictly more than the gap ago; a step still to come is not ago at all.
+bool longerAgo(std::uint32_t now, std::uint32_t then, std::uint32_t gap) { return now >= then && now - then > gap; }
+
+bool isFairWeather(std::uint8_t type) { return type <= kLastFairWeather; }
+
+bool hasFlag(const Town& town, std::uint32_t flag) { return (town.status.flagWord & flag) != 0; }
+
+std::uint32_t contentmentOf(std::uint8_t mood, bool crisis)
+{
+    if (mood <= 20) {
+        return 0;
+    }
+    if (mood <= 40) {
+        return 1;
+    }
+    if (mood <= 60) {
+        return crisis ? 3 : 2;
+    }
+    if (mood <= 80) {
+        return 4;
+    }
+    return mood <= 90 ? 5 : 6;
+}
+
+// The most a town of this size can be content.
+std::uint8_t moodCap(std::uint32_t citizens)
+{
+    if (citizens < 2000) {
+        return 80;
+    }
+    return citizens < 4000 ? 90 : 100;
+}
+
+// One day's entry of a block of the mayor's accounts replaces the entry of the same day ten days
+// ago. Income raises the balance, costs lower it; the upkeep blocks keep their sums at 0 or above
+// when the old entry goes.
+void bookEntry(Database::MayorBalance& balance, std::uint32_t block, std::int64_t amount, bool income, bool floorSum)
+{
+    Database::MayorBalance::Category& entries = balance.category(block);
+    const std::int32_t entry = clampMoney(amount);
+    const std::int32_t old = entries[balance.period()];
+    const std::int32_t oldSum = entries[Database::MayorBalance::kSum];
+    std::int64_t sum = static_cast<std::int64_t>(oldSum) - old;
+    if (floorSum) {
+        sum = std::max<std::int64_t>(sum, 0);
+    }
+    entries[balance.period()] = entry;
+    entries[Database::MayorBalance::kSum] = clampMoney(sum + entry);
+    if (entries[Database::MayorBalance::kSum] != oldSum) {
+        balance.markChanged(Database::MayorBalance::categoryBit(block));
+    }
+    const std::int64_t difference = static_cast<std::int64_t>(entry) - old;
+    const std::int32_t total = clampMoney(balance.total() + (income ? difference : -difference));
+    if (total != balance.total()) {
+        balance.setTotal(total);
+        balance.markChanged(Database::MayorBalance::kTotalChanged);
+    }
+}
+
+// The points of the town's wall, part by part.
+std::int64_t wallPoints(const Town& town)
+{
+    std::int64_t points = 0;
+    const Database::TownMap& roads = town.map.roads();
+    for (const auto& part : roads.slotTableA()) {
+        if (const Database::RoadSegment* wall = roads.presentSegment(part[0])) {
+            points += static_cast<std::int64_t>(wall->points().size());
+        }
+    }
+    return points;
+}
+
+} // namespace
+
+void checkWeatherExtremes(ServerData& server, Town& town)
+{
+    Database::World* world = town.getWorld();
+    if (world == nullptr) {
+        return;
+    }
+    const Shared::GameRulesData& rules = server.rules().gameRules;
+    const TownStatus& status = town.status;
+    const std::uint32_t now = world->worldTime();
+    const std::size_t zone = std::min<std::size_t>(town.zone, Shared::GameRulesData::kZones - 1);
+    const std::uint32_t seasonEnd = status.valueB;
+    const bool seasonRunsOn = seasonEnd > now && seasonEnd - now > kSeasonLeft;
+    const auto spellEnd = [&] {
+        const std::uint64_t end = now + static_cast<std::uint64_t>(kSpellDays + draw(server, kSpellExtraDays)) * kStepsPerDay;
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(seasonEnd, end));
+    };
+    switch (status.byteA) {
+    case kSummer:
+        if (isFairWeather(status.statusType) && isFairWeather(status.previousType) &&
+            longerAgo(now, status.slotType0, kSpellGap) && seasonRunsOn &&
+            draw(server, kChanceScale) < rules.zoneDrought[zone]) {
+            setTownWeather(server, town, kWeatherDrought, spellEnd());
+        }
+        break;
+    case kAutumn:
+        if (seasonRunsOn && status.statusType == kWeatherRain && status.previousType == kWeatherRain &&
+            longerAgo(now, status.slotType6, kSpellGap) && draw(server, kChanceScale) < rules.zoneStorm[zone]) {
+            setTownWeather(server, town, kWeatherStormy, spellEnd());
+        }
+        break;
+    case kWinter:
+        if (world->settingA() != 0 && status.previousType >= kWeatherIceSun && status.statusType >= kWeatherIceSun &&
+            status.statusType <= kWeatherSnow && longerAgo(now, status.slotType10, kSpellGap) && seasonRunsOn &&
+            draw(server, kChanceScale) < rules.zoneIce[zone]) {
+            const std::uint32_t until = spellEnd();
+            writeChronicle(server, world, kChronicleSnowstorm, 0, 0, town.index);
+            town.setStatusType(kWeatherSnowstorm, until);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void consumeTownGoods(ServerData& server, Town& town)
+{
+    Database::TradeContainer* market = town.market();
+    if (market == nullptr) {
+        return;
+    }
+    const TradeSystemData& trade = server.rules().tradeSystem;
+    const Shared::GameRulesData& rules = server.rules().gameRules;
+    const std::uint16_t barrel = trade.barrelSize;
+    if (barrel == 0) {
+        CORE_REPORT(ServerData::kReportChannel, "Server::DbAccess::consumeTownGoods",
+                    "The barrel size (\"1Fass\") is 0 in the rules: the town consumes nothing");
+    }
+    // What is left of the good once the amount (in parts of a unit) is eaten.
+    const auto consume = [&](std::uint64_t amount, std::uint32_t good) {
+        if (barrel == 0) {
+            return market->amount(good) != 0;
+        }
+        constexpr std::uint64_t kMost = std::numeric_limits<std::uint32_t>::max() - 0xFFFFu;
+        return market->consume(static_cast<std::uint32_t>(std::min(amount, kMost)), good, barrel);
+    };
+    const std::uint64_t citizens = market->countValue();
+    const auto emergency = [&](std::uint32_t flag, const auto& goods, std::uint8_t percent) {
+        if (!hasFlag(town, flag)) {
+            return;
+        }
+        for (const std::uint32_t good : goods) {
+            consume(trade.consumption[good] * citizens * percent / kPercentOfPerMille, good);
+        }
+    };
+    emergency(kPlagueFlag, kPlagueGoods, rules.plagueConsumption);
+    emergency(kRatsFlag, kFoodGoods, rules.ratConsumption);
+    emergency(kFireFlag, kFireGoods, rules.fireConsumption);
+
+    int score = kShortageStart;
+    for (std::uint32_t good = 0; good < kGoods; ++good) {
+        const bool left = consume(trade.consumption[good] * citizens / kConsumptionScale, good);
+        std::uint8_t& counter = town.status.twentyBytes[good];
+        auto count = static_cast<std::uint8_t>(counter & kSupplyCountMask);
+        if (left) {
+            count = std::min<std::uint8_t>(static_cast<std::uint8_t>(count + 1), kSupplyCountMax);
+        } else {
+            count = count <= kSupplyCountFall ? 0 : static_cast<std::uint8_t>(count - kSupplyCountFall);
+            if (std::find(kFoodGoods.begin(), kFoodGoods.end(), good) != kFoodGoods.end()) {
+                ++score;
+            }
+        }
+        counter = static_cast<std::uint8_t>((counter & ~kSupplyCountMask) | count);
+    }
+    if (citizens < kHamlet) {
+        score = kHamletScore;
+    }
+
+    Database::World* world = town.getWorld();
+    if (world == nullptr) {
+        return;
+    }
+    const bool famineBefore = hasFlag(town, TownStatus::kPressureFlag);
+    if (!town.status.addPressure(static_cast<std::int8_t>(score), world->worldTime())) {
+        return;
+    }
+    const bool famine = hasFlag(town, TownStatus::kPressureFlag);
+    town.markChanged(Town::kStatusChanged);
+    world->markerIndex().setBit(town.index, kMarkerFamine, famine);
+    if (famine && !famineBefore) {
+        writeChronicle(server, world, kChronicleFamine, 0, 0, town.index);
+        post(server, new ObjectMessage<Town>(MessageCode::TownFamine, &town));
+    }
+}
+
+void updateTownMood(ServerData& server, Town& town)
+{
+    const Database::TradeContainer* market = town.market();
+    const std::uint32_t citizens = market != nullptr ? market->countValue() : 0;
+    float quality = town.actElq;
+
+    std::uint32_t production = 0;
+    std::uint32_t active = 0;
+    std::uint32_t chapels = 0;
+    const Database::Building* church = nullptr;
+    bool hospital = false;
+    bool school = false;
+    for (const auto& building : town.buildings) {
+        if (!building) {
+            continue;
+        }
+        const std::uint8_t type = building->type;
+        if (type <= kLastProduction) {
+            ++production;
+            active += building->onStreet != 0 ? 1 : 0;
+        } else if (type == kChurch && church == nullptr) {
+            church = building.get();
+        } else if (type == kHospital) {
+            hospital = true;
+        } else if (type == kSchool) {
+            school = true;
+        } else if (type == kChapel) {
+            ++chapels;
+        }
+    }
+    if (church != nullptr) {
+        quality += kChurchPerLevel * static_cast<float>(Shared::DbAccess::TownValues::level(*church));
+    }
+    if (hospital) {
+        quality += kHospitalBonus;
+    }
+    if (school) {
+        quality += kSchoolBonus;
+    }
+    if (chapels != 0) {
+        // A town with chapels and nobody in it is as well served as it can be.
+        const std::uint64_t share =
+            citizens != 0 ? static_cast<std::uint64_t>(chapels) * kCitizensPerChapel / citizens : kChapelMost;
+        quality += static_cast<float>(std::min<std::uint64_t>(share, kChapelMost));
+    }
+    if (production < 2 * active) {
+        quality += kBusyBonus;
+    }
+
+    const float expected =
+        town.mayorBalance ? kExpectationPerRate * static_cast<float>(town.mayorBalance->rate()) : kExpectationPerRate;
+    if (quality > 1.1f * expected) {
+        quality += 2.0f;
+    } else if (quality > 0.9f * expected) {
+    } else if (quality > 0.7f * expected) {
+        quality -= 5.0f;
+    } else {
+        quality -= 10.0f;
+    }
+
+    if (hasFlag(town, kSiegeFlag) || hasFlag(town, TownStatus::kPressureFlag) || hasFlag(town, kPlagueFlag)) {
+        quality = std::min(quality, server.rules().gameRules.eventElq);
+        if (town.actAlq > kCrisisMood) {
+            town.setPercentValue(kCrisisMood);
+        }
+        town.setRecover(true);
+    }
+    if (quality > kQualityMost) {
+        quality = kQualityMost;
+    } else if (quality < 0.0f) {
+        quality = 0.0f;
+    } else if (quality >= kCrisisEnds) {
+        town.setRecover(false);
+    }
+    town.setActElq(quality);
+
+    std::uint8_t mood = town.actAlq;
+    const float diff = quality - static_cast<float>(mood);
+    if (diff >= 1.0f) {
+        mood = std::min<std::uint8_t>(static_cast<std::uint8_t>(mood + 1), kMoodMost);
+    } else if (diff < -1.0f) {
+        const std::uint8_t fall = diff <= kMoodSlump ? 2 : 1;
+        mood = mood > fall ? static_cast<std::uint8_t>(mood - fall) : 0;
+    }
+    mood = std::min(mood, moodCap(citizens));
+    if (mood != town.actAlq) {
+        town.setPercentValue(mood);
+    }
+
+    const std::uint32_t level = contentmentOf(mood, hasFlag(town, kCrisisFlag));
+    if (level != town.wealth) {
+        town.setWealth(level);
+        post(server, new ObjectMessage<Town>(MessageCode::TownContentment, &town));
+    }
+
+    if (town.status.tripleValue > 0) {
+        const Database::World* world = town.getWorld();
+        if (world == nullptr || longerAgo(world->worldTime(), town.status.tripleTime, kMarkerDays) ||
+            mood + kMarkerMoodMargin <= town.status.tripleByte) {
+            town.setStatusValues(0);
+        }
+    }
+}
+
+void bookTownTreasuryDaily(ServerData& server, Town& town)
+{
+    const Database::TradeContainer* market = town.market();
+    if (market == nullptr) {
+        return;
+    }
+    std::int64_t net = 0;
+    if (Database::MayorBalance* balance = town.mayorBalance.get()) {
+        std::int64_t workers = 0;
+        for (std::uint32_t good = 0; good < kGoods; ++good) {
+            workers += market->countA(good);
+        }
+        std::int64_t businesses = 0;
+        std::int64_t towers = 0;
+        for (const auto& building : town.buildings) {
+            if (!building) {
+                continue;
+            }
+            if (building->type <= kLastProduction && Shared::DbAccess::TownValues::finished(*building)) {
+                businesses += kBusinessTax;
+            } else if (building->type >= kFirstTower && building->type <= kLastTower) {
+                towers += kTowerCost;
+            }
+        }
+        const std::int64_t wages = workers * balance->rate() * server.rules().tradeSystem.wage / 100;
+        const std::int64_t defence = town.defenceConvoy ? static_cast<std::int64_t>(town.defenceValue) : 0;
+        const std::int64_t wall = wallPoints(town);
+        bookEntry(*balance, kWages, wages, true, false);
+        bookEntry(*balance, kBusinesses, businesses, true, false);
+        bookEntry(*balance, kDefence, defence, false, false);
+        bookEntry(*balance, kWallUpkeep, wall, false, true);
+        bookEntry(*balance, kTowerUpkeep, towers, false, true);
+        balance->setPeriod(static_cast<std::uint8_t>((balance->period() + 1) % Database::MayorBalance::kPeriodCount));
+        net = wages + businesses - defence - wall - towers;
+    } else {
+        const std::uint64_t citizens = market->countValue();
+        const Database::Trader* resident = town.getResidentTrader();
+        net = static_cast<std::int64_t>(resident != nullptr && resident->kind == Database::Trader::kComputerMerchant
+                                            ? citizens / kMerchantTaxDivisor
+                                            : citizens * kPlainTaxShare / kPlainTaxDivisor);
+    }
+    if (net != 0) {
+        const auto treasury = static_cast<std::int32_t>(town.upgrades.value);
+        const std::int32_t after = clampMoney(treasury + net);
+        town.addUpgradeValue(static_cast<std::uint32_t>(after) - static_cast<std::uint32_t>(treasury));
+    }
+    town.markChanged(Town::kUpgradesChanged);
+}
+
+void dismissIdleCaptains(ServerData& server, Town& town)
+{
+    const Database::World* world = town.getWorld();
+    if (world == nullptr || !town.dataPart) {
+        return;
+    }
+    const std::uint32_t now = world->worldTime();
+    auto& captains = town.dataPart->captains;
+    std::vector<Core::RefPtr<Database::Captain>> leaving;
+    for (const auto& captain : captains) {
+        if (captain && longerAgo(now, captain->waitingSince(), kCaptainPatience)) {
+            leaving.push_back(captain);
+        }
+    }
+    // The clients take each captain out of the town's list when his action reaches them; the
+    // server takes him out at once, in the same order, so that the lists stay alike.
+    for (const auto& captain : leaving) {
+        queueAction(server, new ServerActionDbUpdate<Shared::DbActionDeleteCaptain>(server, captain.get()));
+        const std::size_t index = Database::indexOf(captains, captain.get());
+        if (index < captains.size()) {
+            Database::removeUnordered(captains, index);
+        }
+        captain->leaveTown();
+    }
+}
+
+void updateTownDaily(Town& town, ServerData& server)
+{
+    const bool market = town.market() != nullptr;
+    if (market) {
+        refreshStockThresholds(server, town);
+    }
+    checkWeatherExtremes(server, town);
+    if (market) {
+        consumeTownGoods(server, town);
+    }
+    produceOfficeGoods(server, town);
+    balanceTownProducerStocks(server, town);
+    if (town.shipYard) {
+        updateShipYardDaily(*town.shipYard, server);
+    }
+    updateDefenceConvoyDaily(town, server);
+    advanceConstructionSites(town, server);
+    advanceWallConstruction(town, server);
+    advanceCartConstruction(town, server);
+    updateTownMood(server, town);
+    if (market) {
+        updateTownPopulation(server, town);
+    }
+    triggerTownHouseBuilding(town, server);
+    if (market) {
+        bookTownTreasuryDaily(server, town);
+    }
+    dismissIdleCaptains(server, town);
+    bookOfficeDailyCosts(server, town);
 }
 
 } // namespace Server::DbAccess

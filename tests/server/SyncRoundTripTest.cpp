@@ -62,7 +62,13 @@ Database::WorldOwner everyKindOfRecord(std::uint32_t step)
     town.guild = Core::makeRef<Database::Guild>();
     town.shipYard = Core::makeRef<Database::ShipYard>();
     town.shipYard->initialize(&town);
-    town.constructions.push_back(Database::BuildingConstruction::create());
+    // A site with a long way to go: the town's days in between leave it standing.
+    auto site = Database::BuildingConstruction::create();
+    site->counter = 1000;
+    site->town = &town;
+    site->building = town.buildings.at(0);
+    town.buildings[0]->construction = site;
+    town.constructions.push_back(site);
     plan.convoyAt(0).setAutoTradeLogic(Core::makeRef<Database::AutoTradeLogic>().get());
 
     auto trek = Core::makeRef<Database::Trek>();

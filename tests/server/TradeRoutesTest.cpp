@@ -184,8 +184,10 @@ TEST_F(TradeRoutesTest, ArrivingAtTheStopSellsByRuleAndByOrderWithinTheRanksGood
                   {.town = 1}});
     std::int32_t moneyBefore = 0;
     std::uint32_t due = 1000;
+    std::uint32_t marketBefore = 0;
     m_world.run([&](Server::ServerData& server, Database::World& w) {
         moneyBefore = RuleWorld::trader(w, RuleWorld::Role::Player).money();
+        marketBefore = RuleWorld::town(w, 0).market()->amount(2);
         Server::DbAccess::routeArrive(playerConvoy(w, 0), server, due);
     });
     ASSERT_TRUE(m_world.clientAgrees());
@@ -196,7 +198,7 @@ TEST_F(TradeRoutesTest, ArrivingAtTheStopSellsByRuleAndByOrderWithinTheRanksGood
         EXPECT_EQ(cargo.amount(12), 42u) << "good 12 lies beyond the rank's goods";
         EXPECT_EQ(cargo.amount(14), 44u) << "an order beyond the rank's goods is not carried out";
         EXPECT_EQ(cargo.amount(17), 47u);
-        EXPECT_EQ(RuleWorld::town(w, 0).market()->amount(2), 70u + 32u);
+        EXPECT_EQ(RuleWorld::town(w, 0).market()->amount(2), marketBefore + 32u);
         EXPECT_GT(RuleWorld::trader(w, RuleWorld::Role::Player).money(), moneyBefore);
         EXPECT_EQ(c.mode(), 2u) << "trading";
         EXPECT_EQ(due, 1000u + Server::DbAccess::captainStopDelay(server.rules(), c.captain()));
@@ -513,12 +515,15 @@ TEST_F(TradeRoutesTest, ResumingSendsTheConvoyToTheFirstUsableStopFromTheCurrent
 class TradeRoutesAheadTest : public TradeRoutesTest {
 protected:
     // Good 7 is plentiful in town 0 (its stock 120 lies above its second threshold 10).
-    TradeRoutesAheadTest()
-        : TradeRoutesTest([](TestSupport::TestWorld& plan) {
-              roomyShips(plan);
-              plan.townAt(0).market()->setStockThresholds(7, {5, 10, 20, 40});
-          })
+    TradeRoutesAheadTest() : TradeRoutesTest(roomyShips) {}
+
+    // Set again at the test's start: the town's first day, run before the game starts, has
+    // eaten into the stock and worked its thresholds out afresh.
+    static void plentyOfGood7(Database::World& w)
     {
+        Database::TradeContainer& market = *RuleWorld::town(w, 0).market();
+        market.setGoods(7, 120, -1.0f);
+        market.setStockThresholds(7, {5, 10, 20, 40});
     }
 };
 
@@ -536,6 +541,7 @@ TEST_F(TradeRoutesAheadTest, NoStopBeyondTenDaysIsBoughtForButTheLegThatCrossesT
     }
     giveRoute(0, stops);
     m_world.run([&](Server::ServerData& server, Database::World& w) {
+        plentyOfGood7(w);
         Convoy& c = playerConvoy(w, 0);
         const float speed = c.mover().speed() * server.rules().seaMapSpeedFactor();
         for (const auto& [from, to] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{2, 1}, std::pair{1, 1}}) {
@@ -557,6 +563,7 @@ TEST_F(TradeRoutesAheadTest, AStopThatConsumesTheGoodGetsWhatItLacks)
     giveRoute(0, {{.town = 0, .goods = {{.good = 7, .action = kAutomatic}}},
                   {.town = 1, .goods = {{.good = 7, .action = kAutomatic}}}});
     m_world.run([&](Server::ServerData& server, Database::World& w) {
+        plentyOfGood7(w);
         Convoy& c = playerConvoy(w, 0);
         Database::TradeContainer& market = *RuleWorld::town(w, 1).market();
         market.setStockThresholds(7, {100, 400, 800, 900});

@@ -31,6 +31,7 @@
 #include "database/Trade/TradeContainer.h"
 #include "database/Traders/OfficeBalance.h"
 #include "database/Traders/PlayerData.h"
+#include "database/Towns/MayorBalance.h"
 #include "database/Towns/Town.h"
 #include "database/World/World.h"
 #include "database/World/WorldOwner.h"
@@ -388,7 +389,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 19> fields{{
+        static const std::array<ServerOnlyField, 22> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -570,6 +571,42 @@ private:
                          std::copy_n(balance->category(k).begin(), Database::OfficeBalance::kPeriodCount,
                                      copy.category(k).begin());
                      }
+                 }
+             }},
+            {"a town's famine, shortage and supply counters and the end of its last famine",
+             "the town's consumption counts them on the server for its famine rule; the clients are sent the "
+             "flags they raise",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* town = dynamic_cast<const Database::Town*>(&server)) {
+                     auto& copy = static_cast<Database::Town&>(client).status;
+                     copy.counterA = town->status.counterA;
+                     copy.counterB = town->status.counterB;
+                     copy.twentyBytes = town->status.twentyBytes;
+                     copy.clearTime = town->status.clearTime;
+                 }
+             }},
+            {"a market's consumption remainders",
+             "the fractions of a unit the citizens have eaten are the server's to carry from day to day; the "
+             "clients are sent the whole units of the stock",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* market = dynamic_cast<const Database::TradeContainer*>(&server)) {
+                     auto& copy = static_cast<Database::TradeContainer&>(client);
+                     for (std::uint32_t good = 0; good < Database::TradeContainer::kGoodCount; ++good) {
+                         copy.setConsumptionRemainder(good, market->consumptionRemainder(good));
+                     }
+                 }
+             }},
+            {"a mayor's accounts per day and the day they are at",
+             "the town's day books each day's entries on the server for its ten-day sums; the clients are sent "
+             "the sums and the balance",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* balance = dynamic_cast<const Database::MayorBalance*>(&server)) {
+                     auto& copy = static_cast<Database::MayorBalance&>(client);
+                     for (std::uint32_t k = 0; k < Database::MayorBalance::kCategoryCount; ++k) {
+                         std::copy_n(balance->category(k).begin(), Database::MayorBalance::kPeriodCount,
+                                     copy.category(k).begin());
+                     }
+                     copy.setPeriod(balance->period());
                  }
              }},
             {"a market's daily demand per good",

@@ -35,6 +35,8 @@ void Captain::setTown(Town* town)
     m_recordU.reset();
 }
 
+void Captain::leaveTown() { m_town.reset(); }
+
 void Captain::assignCommand(Convoy* convoy)
 {
     if (convoy == nullptr) {

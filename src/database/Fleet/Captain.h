@@ -33,6 +33,8 @@ public:
     // Places him in a town (nothing without one): he waits there from its world time and
     // commands nothing.
     void setTown(Town* town);
+    // He no longer waits in his town (its list is the caller's to leave).
+    void leaveTown();
     // Gives him a convoy (nothing without one) and its owner; he leaves his town.
     void assignCommand(Convoy* convoy);
     // 0 for a skill that is not one of the four.
