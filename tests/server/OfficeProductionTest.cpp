@@ -358,6 +358,24 @@ TEST_F(OfficeProductionTest, APlayersMoneyStopsAtTheEndsOfItsRange)
     EXPECT_NE(player().changeBits() & Database::Trader::kMoneyChanged, 0u);
 }
 
+TEST_F(OfficeProductionTest, WithoutABarrelSizeNoWholeUnitsAreMadeAndTheRulesAreReported)
+{
+    const RecordedReports reports;
+    trade().barrelSize = 0;
+    setSlot(merchantOffice(), 0, kMetal, 10, 10, 700);
+    setSlot(playerOffice(), 0, kMetal, 10, 10, 700);
+    const std::int32_t before = player().money();
+
+    produce();
+
+    EXPECT_EQ(storage(merchantOffice()).amount(kMetal), 0u);
+    EXPECT_EQ(storage(playerOffice()).amount(kMetal), 0u);
+    EXPECT_EQ(merchantOffice().settings.slotValueA[0], 700u);
+    EXPECT_EQ(playerOffice().settings.slotValueA[0], 700u);
+    EXPECT_EQ(player().money(), before - 30 - 50) << "the day's costs are paid all the same";
+    EXPECT_EQ(RecordedReports::lines().size(), 1u);
+}
+
 // ---- The producers' stores against the market ----
 
 class ProducerStockTest : public OfficeProductionTest {
