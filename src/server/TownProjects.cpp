@@ -310,9 +310,9 @@ void advanceConstructionSites(Town& town, ServerData& server)
         }
         if (site->active != 0 && !takeSiteGoods(server, *site)) {
             Database::Office* office = building.office.get();
-            if (office != nullptr && office->balance && office->balance->bytePair()[0] != kWaitingForGoods) {
-                office->balance->bytePair()[0] = kWaitingForGoods;
-                office->balance->markChanged(Database::OfficeBalance::kBytePairChanged);
+            // The office's balance notes the wait; its day's flags tell the clients.
+            if (office != nullptr && office->balance) {
+                office->balance->setByteA(kWaitingForGoods);
             }
             continue;
         }

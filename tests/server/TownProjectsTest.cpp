@@ -366,12 +366,12 @@ TEST_F(ShipYardAndTownProjectsTest, ConstructionSitesCountTheirDaysOrWait)
         town().constructions.push_back(site);
         town().status.flagWord = c.status;
         Database::OfficeBalance& balance = *town().offices[0]->balance;
-        balance.bytePair()[0] = 0;
+        balance.setByteA(0);
 
         Server::DbAccess::advanceConstructionSites(town(), m_server);
         EXPECT_EQ(site->counter, c.daysAfter) << c.name;
         EXPECT_EQ(building.byteC, c.ownDaysAfter) << c.name;
-        EXPECT_EQ(balance.bytePair()[0], c.waitsForGoods ? 1 : 0) << c.name;
+        EXPECT_EQ(balance.byteA(), c.waitsForGoods ? 1 : 0) << c.name;
         EXPECT_EQ(m_server.sendQueue().pendingCount(), c.finished ? 1u : 0u) << c.name;
         applyQueued();
         EXPECT_EQ(!building.construction, c.finished) << c.name;

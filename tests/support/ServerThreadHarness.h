@@ -28,7 +28,9 @@
 #include "database/Teardown.h"
 #include "database/TownMap/Building.h"
 #include "database/Trade/AutoTradeLogic.h"
+#include "database/Trade/LimitedContainer.h"
 #include "database/Trade/TradeContainer.h"
+#include "database/Traders/Office.h"
 #include "database/Traders/OfficeBalance.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Towns/MayorBalance.h"
@@ -389,7 +391,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 22> fields{{
+        static const std::array<ServerOnlyField, 24> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -607,6 +609,29 @@ private:
                                      copy.category(k).begin());
                      }
                      copy.setPeriod(balance->period());
+            {"an office balance's day and its administrator and waiting marks",
+             "the server moves the balance to a new day and keeps the days an administrator was present and whether "
+             "a building site of the office waits for goods; the clients are sent the sums, the administrator's day "
+             "counts and the flag word that says the site waits",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* balance = dynamic_cast<const Database::OfficeBalance*>(&server)) {
+                     auto& copy = static_cast<Database::OfficeBalance&>(client);
+                     copy.setPeriod(balance->period());
+                     copy.setValueB(balance->valueB());
+                     copy.setByteA(balance->byteA());
+                 }
+             }},
+            {"the fractions of a unit that offices make and keep",
+             "the server carries a production slot's and the storage's parts of a unit from day to day; the clients "
+             "are sent the whole units",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* office = dynamic_cast<const Database::Office*>(&server)) {
+                     static_cast<Database::Office&>(client).settings.slotValueA = office->settings.slotValueA;
+                 } else if (const auto* storage = dynamic_cast<const Database::LimitedContainer*>(&server)) {
+                     auto& copy = static_cast<Database::LimitedContainer&>(client);
+                     for (std::uint32_t good = 0; good < Database::LimitedContainer::kGoodCount; ++good) {
+                         copy.setValueD(good, storage->valueD(good));
+                     }
                  }
              }},
             {"a market's daily demand per good",
