@@ -44,8 +44,8 @@ protected:
             [this](Server::ServerData&, std::uint32_t, const Shared::NewGameSettings&) { return m_plan.build(); });
         m_server.simulation().createWorld(kNow, {});
         m_server.eventQueue().clear();
-        m_rules->tradeSystem.tenants = 1000;
-        m_rules->buildings.renters = {800, 400, 100};
+        m_rules->tradeSystem.tenants = 250;
+        m_rules->buildings.renters = {200, 100, 25};
         m_rules->gameRules.migrationWorkers = {1.0f, 1.0f, 1.0f};
         m_rules->gameRules.migrationBeggars = {0.1f, 0.1f, 0.1f};
         m_rules->gameRules.migrationPlagueDead = {1.0f, 1.0f, 1.0f};
@@ -143,7 +143,11 @@ TEST_P(LayOffStartTest, TheDayPicksTheFirstOfficeAndPlaceAndTheQuotaSplitsThreeT
     EXPECT_EQ(workers(office(1)), c.player);
     EXPECT_EQ(citizens, 1000u);
     EXPECT_EQ(pool, 47u);
-    EXPECT_NE(merchantOffice().settings.changeMask & OfficeSettings::kSlotChanged, 0) << "the clients learn it";
+    int changed = 0;
+    for (std::size_t s = 0; s < c.merchant.size(); ++s) {
+        changed |= c.merchant[s] != 10 ? 1 << s : 0;
+    }
+    EXPECT_EQ(merchantOffice().settings.changeMask & 0x1F, changed) << "the clients learn every changed place";
 }
 
 // The merchant's share of 7 over its 50 workers: two from each place of 10, from the day's place on.
@@ -566,8 +570,8 @@ TEST_F(TownWorkforceTest, AssigningWorkersOffersThePoolOnlyWhenAsked)
 TEST_F(TownWorkforceTest, ShrinkingToTheHousesLaysOffWhoFindsNoRoom)
 {
     slot(merchantOffice(), 0, 0, 100, 100);
-    houses(1); // room for 1000
-    merchantOffice().settings.houses = 1;
+    houses(4); // room for 1000
+    merchantOffice().settings.houses = 4;
     settle(1040, 5, 0);
 
     Server::DbAccess::shrinkTownToHousing(m_server, town());
