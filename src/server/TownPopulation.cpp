@@ -206,7 +206,8 @@ bool isPlayerOffice(const Office& office) { return office.getOwnerValue() == Dat
 // How many a slot may employ at its efficiency.
 std::uint32_t allowedWorkers(const OfficeSettings& settings, std::uint32_t slot)
 {
-    return static_cast<std::uint32_t>(ceilDiv(std::uint64_t{settings.workerMax[slot]} * settings.efficiency[slot], 100));
+    const std::uint64_t capacity = settings.workerMax[slot];
+    return static_cast<std::uint32_t>(ceilDiv(capacity * settings.efficiency[slot], 100));
 }
 
 void setWorkers(OfficeSettings& settings, std::uint32_t slot, std::uint64_t workers)
@@ -449,7 +450,9 @@ void releaseTownWorkers(ServerData& server, Database::Town& town, std::uint32_t&
     const std::size_t firstOffice = day % count;
     const std::uint32_t firstSlot = day % OfficeSettings::kSlotCount;
     // The shares never exceed the workers of their class, which fit 16 bits per slot.
-    const auto narrow = [](std::uint64_t value) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, UINT32_MAX)); };
+    const auto narrow = [](std::uint64_t value) {
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, UINT32_MAX));
+    };
     std::uint32_t playersLeft = narrow(share.players);
     std::uint32_t othersLeft = narrow(share.others);
     for (std::size_t i = 0; i < count; ++i) {
@@ -561,7 +564,8 @@ void updateTownPopulation(ServerData& server, Database::Town& town)
     std::uint32_t arrivals = 0;
     const bool welcoming = mood >= 61 || (mood >= 41 && !crisis);
     if (pool < share && welcoming && !arrivalsStopped(town)) {
-        const auto growth = static_cast<std::uint64_t>(std::sqrt(static_cast<float>(std::uint64_t{citizens} + 625)) * rate);
+        const float root = std::sqrt(static_cast<float>(std::uint64_t{citizens} + 625));
+        const auto growth = static_cast<std::uint64_t>(root * rate);
         const std::uint64_t grown = std::min(pool + growth, share);
         arrivals = static_cast<std::uint32_t>(std::min<std::uint64_t>(grown - pool, kMostMoves));
         pool = static_cast<std::uint32_t>(grown);
