@@ -199,9 +199,6 @@ void DbAccess::recomputeProductionFigures(ServerData&, Database::Office&) {}
 void DbAccess::setOfficeReviewStep(ServerData&, Database::Office&, std::uint32_t) {}
 // The shipyards' ship types after research come with the research rules.
 void DbAccess::refreshShipyardTypes(ServerData&, Database::World&) {}
-// The town's housing and workers come with the population rules.
-void DbAccess::shrinkTownToHousing(ServerData&, Database::Town&) {}
-void DbAccess::assignTownWorkers(ServerData&, Database::Town&, bool) {}
 
 // The elderman's tasks resolve with the elderman events.
 void DbAccess::completeEldermanEvent(ServerData&, Database::EventWorldEldermanEvent&) {}
