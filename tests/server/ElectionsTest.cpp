@@ -153,6 +153,7 @@ TEST_F(ElectionsTest, TheStrongestSideBecomesMayorAndALaterCandidateNeedsAStrict
             trader(2 * i + t).setReputationFactor(&place, c.traders[t]);
         }
         Server::DbAccess::holdMayorElection(m_server, place);
+        flush();
 
         Database::Trader* mayor = c.winner >= 4 ? &trader(2 * i + static_cast<std::size_t>(c.winner - 4)) : nullptr;
         EXPECT_EQ(place.getResidentTrader(), mayor) << c.what;
@@ -209,6 +210,7 @@ TEST_F(ElectionsTest, APlayerMayorIsShownTheVideoMarkedTheFirstTimeAndEveryOffic
 
     const std::uint32_t draw = nextDraw();
     Server::DbAccess::holdMayorElection(m_server, town(0));
+    std::vector<std::uint8_t> stream = flush();
     EXPECT_EQ(town(0).getResidentTrader(), &winner);
     ASSERT_TRUE(town(0).mayorBalance) << "a player mayor keeps the accounts";
     EXPECT_EQ(town(0).mayorBalance->rate(), 4 + (draw & 3));
@@ -218,7 +220,6 @@ TEST_F(ElectionsTest, APlayerMayorIsShownTheVideoMarkedTheFirstTimeAndEveryOffic
         EXPECT_EQ(listed.at(0).get(), &town(1)) << "the other town stays listed";
     }
     EXPECT_EQ(lastChronicle(), (Database::ChronicleEntry{kDay, winner.id(), kCandidateRank, 6, kChroniclePlayerMayor}));
-    std::vector<std::uint8_t> stream = flush();
     EXPECT_TRUE(holds(stream, kVideo, {winnerId, kElectionVideo, 6 + 256})) << "the first time";
     EXPECT_FALSE(holds(stream, kVideo, {idOf(loser), kElectionVideo}));
 
@@ -285,6 +286,7 @@ TEST_F(ElectionsTest, TheElderIsTheStandingCandidateOfHighestStandingTheLaterOnA
         }
         start(plan);
         for (std::size_t i = 0; i < c.traders.size(); ++i) {
+            idOf(trader(i));
             trader(i).changeStanding(c.traders[i].standing);
             if (c.traders[i].candidate) {
                 trader(i).playerData->setElderManCandidate(1);
@@ -369,8 +371,9 @@ TEST(ElectionsWorldTest, TheClientSeesTheNewMayorAndElder)
         Database::Town& home = RuleWorld::town(w, 0);
         player.setByteH(kCandidateRank);
         player.playerData->addTown(&RuleWorld::town(w, 1));
-        player.setReputationFactor(&home, 0.9f);
+        player.setReputationFactor(&home, 1.0f);
         player.playerData->setElderManCandidate(1);
+        player.playerData->markChanged(Database::PlayerData::kElderManCandidateChanged);
         player.changeStanding(0.8f);
         Server::DbAccess::holdMayorElection(server, home);
         Server::DbAccess::holdMayorElection(server, RuleWorld::town(w, 1));

@@ -139,17 +139,19 @@ protected:
             }
         }
     }
-    // The chronicle's menace lines.
+    // The chronicle's menace lines since the lines were last forgotten.
     std::vector<Database::ChronicleEntry> menaceLines()
     {
         std::vector<Database::ChronicleEntry> lines;
-        for (const auto& entry : world().chronicle().entries) {
-            if (entry.kind == kChronicleMenace) {
-                lines.push_back(entry);
+        const auto& entries = world().chronicle().entries;
+        for (std::size_t i = m_seenLines; i < entries.size(); ++i) {
+            if (entries[i].kind == kChronicleMenace) {
+                lines.push_back(entries[i]);
             }
         }
         return lines;
     }
+    void forgetLines() { m_seenLines = world().chronicle().entries.size(); }
     Database::ChronicleEntry line(std::size_t t, std::uint8_t outcome, std::uint32_t value = 0)
     {
         return {kDay, value, town(t).index, outcome, kChronicleMenace};
@@ -170,6 +172,7 @@ protected:
 
     TestSupport::FreshSingletons m_singletons;
     TestSupport::TestWorld m_plan;
+    std::size_t m_seenLines = 0;
 };
 
 // ---- The target ----
@@ -248,7 +251,7 @@ TEST_F(TownMenaceTest, AnOfficeThatCannotBeStruckPassesTheMenaceToTheOwnersOffic
     // Town 1's office is passed over too; town 2's is struck, whichever the draw takes first;
     // town 3 lies in another region.
     for (std::uint32_t seed = 1; seed <= 6; ++seed) {
-        world().chronicle().entries.clear();
+        forgetLines();
         victim().playerData->setMenaceCounter(0, kRipeAt);
         m_server.random().seed(seed);
         equip(office(0), {40}, 200);
@@ -264,7 +267,7 @@ TEST_F(TownMenaceTest, AnOfficeThatCannotBeStruckPassesTheMenaceToTheOwnersOffic
     }
 
     // Nothing to strike anywhere in the region: nothing happens, and the menace stays ripe.
-    world().chronicle().entries.clear();
+    forgetLines();
     victim().playerData->setMenaceCounter(0, kRipeAt);
     equip(office(2), {40}, 0);
     Server::DbAccess::runTownMenace(m_server, town(0));
@@ -306,7 +309,7 @@ TEST_F(TownMenaceTest, EachLevelOfProtectionDrivesOffAQuarterOfTheAttemptsAndLev
             addBuilding(target, kDepot);
         }
         target.settings.byteA = c.guards;
-        world().chronicle().entries.clear();
+        forgetLines();
         victim().playerData->setMenaceCounter(0, kRipeAt);
         seedWhere([&](Core::MT19937& g) { return c.draw(g.nextUInt32()); });
         m_server.translation().getId(victim());
@@ -351,7 +354,7 @@ TEST_F(TownMenaceTest, TheOutcomeIsDrawnAmongThosePossibleCarriedOutAndReported)
         Database::Building& farm = addBuilding(target, kGrainFarm);
         victim().setReputation(&town(0), 500);
         town(0).market()->setSailors(100);
-        world().chronicle().entries.clear();
+        forgetLines();
         victim().playerData->setMenaceCounter(0, kRipeAt);
         seedWhere([&](Core::MT19937& g) { return g.nextUInt32() > kQuarter && g.nextUInt32() % c.possible == c.pick; });
         Core::MT19937 copy = m_server.random();
