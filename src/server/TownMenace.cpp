@@ -203,18 +203,18 @@ void strikeOffice(Database::Office& office, ServerData& server)
         }
     }
     Database::Town* town = office.town.get();
-    if (town == nullptr) {
-        return;
+    if (town != nullptr) {
+        // The cut lays off the workers above it; the idle people are not offered the places.
+        assignTownWorkers(server, *town, false);
     }
-    // The cut lays off the workers above it; the idle people are not offered the places.
-    assignTownWorkers(server, *town, false);
     for (std::uint32_t slot = 0; slot < OfficeSettings::kSlotCount; ++slot) {
         if (before[slot] > kStrikeEfficiency) {
             settings.efficiency[slot] = before[slot];
-            settings.changeMask = static_cast<std::uint16_t>(settings.changeMask | (OfficeSettings::kSlotChanged << slot));
+            const auto bit = static_cast<std::uint16_t>(OfficeSettings::kSlotChanged << slot);
+            settings.changeMask = static_cast<std::uint16_t>(settings.changeMask | bit);
         }
     }
-    Database::TradeContainer* market = town->market();
+    Database::TradeContainer* market = town != nullptr ? town->market() : nullptr;
     if (market == nullptr) {
         return;
     }
@@ -267,7 +267,8 @@ void reportMenace(ServerData& server, Database::Office& office, std::uint8_t out
         return;
     }
     const std::uint32_t told = std::min(value, kMostChronicleValue);
-    queueAction(server, new ServerActionMessageRival(office.owner.get(), town, static_cast<std::int32_t>(told), outcome));
+    queueAction(server,
+                new ServerActionMessageRival(office.owner.get(), town, static_cast<std::int32_t>(told), outcome));
     writeChronicle(server, world, kChronicleMenace, told, town->index, outcome);
 }
 

@@ -290,10 +290,10 @@ TEST_F(TownMenaceTest, EachLevelOfProtectionDrivesOffAQuarterOfTheAttemptsAndLev
         // Two finished depots want trunc(sqrt(4)) = 2 guards: none at all is level 0.
         {"level 0, a tiny draw", 2, 0, [](std::uint32_t x) { return x != 0 && x < (1u << 22); }, false},
         // Without depots and without guards: level 1.
-        {"level 1, just under a quarter", 0, 0, [](std::uint32_t x) { return x <= kQuarter && x > kQuarter - (1u << 23); },
-         true},
-        {"level 1, just over a quarter", 0, 0, [](std::uint32_t x) { return x > kQuarter && x < kQuarter + (1u << 23); },
-         false},
+        {"level 1, just under a quarter", 0, 0,
+         [](std::uint32_t x) { return x <= kQuarter && x > kQuarter - (1u << 23); }, true},
+        {"level 1, just over a quarter", 0, 0,
+         [](std::uint32_t x) { return x > kQuarter && x < kQuarter + (1u << 23); }, false},
         // More guards than the depots want: level 2.
         {"level 2, under a half", 0, 1, [](std::uint32_t x) { return x > kQuarter && x <= 2 * kQuarter; }, true},
         {"level 2, over a half", 0, 1, [](std::uint32_t x) { return x > 2 * kQuarter; }, false},
@@ -437,6 +437,14 @@ TEST_F(TownMenaceTest, AStrikeRestoresTheEfficienciesHalvesThePoolAndRewritesThe
         EXPECT_EQ(static_cast<std::int16_t>(market.smallValue()), c.change) << c.pool << " " << c.previous;
         EXPECT_EQ((market.secondChangeBits() & Database::TradeContainer::kSailorsChanged) != 0, c.pool != c.halved);
     }
+
+    // An office without a town still gets its efficiencies back.
+    const Core::RefPtr<Database::Town> kept = target.town;
+    target.town = nullptr;
+    target.settings.efficiency = {100, 60, 10, 4, 0};
+    Server::DbAccess::strikeOffice(target, m_server);
+    target.town = kept;
+    EXPECT_EQ(target.settings.efficiency, (std::array<std::uint8_t, 5>{100, 60, 10, 4, 0}));
 }
 
 TEST_F(TownMenaceTest, RumoursCostThreeTenthsOfAPositiveReputationInWholeTens)
