@@ -16,7 +16,6 @@
 #include "server/ConvoyOrders.h"
 #include "server/DbTownBattle.h"
 #include "server/EldermanEvents.h"
-#include "server/Elections.h"
 #include "server/EventRules.h"
 #include "server/Expeditions.h"
 #include "server/GameSpeed.h"
@@ -26,8 +25,6 @@
 #include "server/ShipyardRules.h"
 #include "server/Simulation.h"
 #include "server/SovereignRules.h"
-#include "server/TownDay.h"
-#include "server/TownMenace.h"
 #include "server/TownUpgrades.h"
 #include "server/TrekAttacks.h"
 #include "server/TrekSendActions.h"
@@ -52,12 +49,6 @@ std::uint32_t runTrekAi(ServerData&, EventTrekAi&)
 // due step answers the least that keeps its event's schedule sane, and one that sets its record's
 // due step ends the event.
 
-// The elections come with the town-day and election rules.
-void DbAccess::holdMayorElection(ServerData&, Database::Town&) {}
-std::uint32_t DbAccess::holdElderElection(ServerData&, Database::World&)
-{
-    return 0;
-}
 // The town's own upgrades come with the upgrade rules; a day until the next look.
 std::uint32_t DbAccess::runTownUpgrade(Database::Town&, ServerData&)
 {
@@ -128,19 +119,11 @@ void DbAccess::checkTownEldermanEvents(ServerData&, Database::Town&) {}
 void DbAccess::checkSovereignEldermanEvents(ServerData&) {}
 void DbAccess::triggerEldermanEvent(ServerData&) {}
 void DbAccess::runWorldDailyTasks(ServerData&) {}
-// A menace's end comes with the menace rules.
-void DbAccess::runTownMenace(ServerData&, Database::Town&) {}
 // Attacks on treks come with the trek attack rules.
 void DbAccess::runTrekAttack(ServerData&, Database::World&, Database::EventWorldTrekAttack& attack)
 {
     attack.setDueTime(0);
 }
-// The town's day comes with the town-day rules.
-// TEMP
-void DbAccess::produceOfficeGoods(ServerData&, Database::Town&) {}
-void DbAccess::balanceTownProducerStocks(ServerData&, Database::Town&) {}
-void DbAccess::updateTownPopulation(ServerData&, Database::Town&) {}
-void DbAccess::bookOfficeDailyCosts(ServerData&, Database::Town&) {}
 // Sieges come with the siege rules.
 std::uint32_t DbTownBattle::step(Database::Town&, ServerData&, std::uint32_t)
 {

@@ -2,6 +2,7 @@
 
 #include "core/Report.h"
 
+#include "server/SyncSet.h"
 #include "server/SystemActions.h"
 #include "server/WorldInfoUpdate.h"
 #include "core/Vfs/FsRoot.h"
@@ -171,6 +172,10 @@ void ServerData::finishPreSimulation()
     }
     if (world != nullptr) {
         clearPendingChanges(m_translation);
+    }
+    // The whole world goes over: what the run ahead put into the sync set is in it already.
+    if (SyncSet* sync = m_clients.syncSet()) {
+        sync->clear();
     }
     m_send.push(new ServerActionSyncWorld(world));
     m_send.push(new ServerActionSystemSpeed(*this, m_simulation.timer().speedIndex()));

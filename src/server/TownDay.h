@@ -26,11 +26,6 @@ void updateTownMood(ServerData& server, Database::Town& town);
 void bookTownTreasuryDaily(ServerData& server, Database::Town& town);
 // Captains who waited a week for a convoy go their way.
 void dismissIdleCaptains(ServerData& server, Database::Town& town);
-// TEMP until the office and people rules land.
-void produceOfficeGoods(ServerData& server, Database::Town& town);
-void balanceTownProducerStocks(ServerData& server, Database::Town& town);
-void updateTownPopulation(ServerData& server, Database::Town& town);
-void bookOfficeDailyCosts(ServerData& server, Database::Town& town);
 // The town's day: consumption, production, population and mood.
 void updateTownDaily(Database::Town& town, ServerData& server);
 

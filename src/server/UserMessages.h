@@ -71,8 +71,8 @@ inline constexpr std::uint8_t kLastShownUserMessage = 50;
 enum class Video : std::int32_t {
     PirateNewShips = 2,     // a pirate clan built new ships (every player); its name number
     PirateFirstSail = 3,    // a pirate clan sends its convoys out first (every player); its name number
-    Election = 5,           // a town election concerns the trader; town index in bits 0-7, bit 8 for a
-                            // trader without the player flag
+    Election = 5,           // the trader was elected mayor; town index in bits 0-7, bit 8 when the
+                            // player had never been a mayor before
     Wedding = 6,            // 0
     ChildBorn = 7,          // the child's slot 0..3
     ExpeditionNewPort = 29, // an expedition reached a port never visited; the port's index

@@ -680,6 +680,10 @@ TEST(OfficeProductionWorldTest, DaysOfProductionAndCostsLeaveTheClientWithTheSer
         }
     });
     ASSERT_TRUE(world.clientAgrees());
+    std::uint32_t firstPeriod = 0;
+    world.run([&](Server::ServerData&, Database::World& w) {
+        firstPeriod = TestSupport::RuleWorld::town(w, 0).offices.at(0)->balance->period();
+    });
     for (int day = 0; day < 3; ++day) {
         world.run([](Server::ServerData& server, Database::World& w) {
             for (const auto& town : w.towns()) {
@@ -690,9 +694,9 @@ TEST(OfficeProductionWorldTest, DaysOfProductionAndCostsLeaveTheClientWithTheSer
         });
         EXPECT_TRUE(world.clientAgrees()) << "day " << day;
     }
-    world.run([](Server::ServerData&, Database::World& w) {
+    world.run([&](Server::ServerData&, Database::World& w) {
         const Database::Office& office = *TestSupport::RuleWorld::town(w, 0).offices.at(0);
-        EXPECT_EQ(office.balance->period(), 3u) << "the player's office had three days";
+        EXPECT_EQ(office.balance->period(), (firstPeriod + 3) % 30) << "the player's office had three days";
         EXPECT_LT(office.balance->category(kWages)[OfficeBalance::kTotalSum], 0) << "and paid its workers";
     });
 }

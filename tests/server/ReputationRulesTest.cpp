@@ -575,6 +575,14 @@ TEST(ReputationRuleWorldTest, PopularitiesRankingAndLossesReachTheClient)
         Trader& player = RuleWorld::trader(w, RuleWorld::Role::Player);
         Trader& merchant = RuleWorld::trader(w, RuleWorld::Role::Merchant);
         Database::Town& home = RuleWorld::town(w, 0);
+        // The authored citizens and places again: the town's first day, before the game started,
+        // counted them anew from the buildings.
+        home.market()->setCountValue(RuleWorld::kCitizens[0]);
+        Database::OfficeSettings& places = merchant.findOffice(&home)->settings;
+        for (std::uint32_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
+            places.workerMax[slot] = slot == 0 ? 100 : 0;
+            places.changeMask |= Database::OfficeSettings::kWorkerMaxChanged << slot;
+        }
         player.changeReputation(&home, 300);
         Server::DbAccess::updateReputation(server, player, home);
         Server::DbAccess::updateReputation(server, merchant, home);

@@ -187,7 +187,9 @@ TEST_F(TradeRoutesTest, ArrivingAtTheStopSellsByRuleAndByOrderWithinTheRanksGood
     std::uint32_t marketBefore = 0;
     m_world.run([&](Server::ServerData& server, Database::World& w) {
         moneyBefore = RuleWorld::trader(w, RuleWorld::Role::Player).money();
-        marketBefore = RuleWorld::town(w, 0).market()->amount(2);
+        // The authored stock again: the town's first day, before the game started, moved it.
+        RuleWorld::town(w, 0).market()->setGoods(2, 70, -1.0f);
+        marketBefore = 70;
         Server::DbAccess::routeArrive(playerConvoy(w, 0), server, due);
     });
     ASSERT_TRUE(m_world.clientAgrees());

@@ -96,6 +96,7 @@ public:
         // What the players are told changes no record: read and passed over.
         m_queue.add<Server::ServerActionMessageUserMessage>();
         m_queue.add<Server::ServerActionMessageVideo>();
+        m_queue.add<Server::ServerActionMessageRival>();
     }
     ~ClientDouble()
     {
@@ -391,7 +392,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 24> fields{{
+        static const std::array<ServerOnlyField, 25> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -556,6 +557,17 @@ private:
                      copy.setValueG(world->valueG());
                  }
              }},
+            {"a player's menace counters",
+             "the menace requests raise a region's counter and the town menace lowers it on the server, which "
+             "alone decides when a menace is ripe; no body carries them",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* player = dynamic_cast<const Database::PlayerData*>(&server)) {
+                     auto& copy = static_cast<Database::PlayerData&>(client);
+                     for (std::uint32_t region = 0; region < Database::PlayerData::kRegionCount; ++region) {
+                         copy.setMenaceCounter(region, player->menaceCounter(region));
+                     }
+                 }
+             }},
             {"a convoy's storm-avoidance counter",
              "the server counts a convoy's steps since its last storm, for the computer convoys' evasion; no "
              "action carries it",
@@ -609,6 +621,8 @@ private:
                                      copy.category(k).begin());
                      }
                      copy.setPeriod(balance->period());
+                 }
+             }},
             {"an office balance's day and its administrator and waiting marks",
              "the server moves the balance to a new day and keeps the days an administrator was present and whether "
              "a building site of the office waits for goods; the clients are sent the sums, the administrator's day "
