@@ -3,13 +3,24 @@
 // flags, wear, arrivals), beside the same route followers advanced alone (counter
 // "per_advance"): the ratio is what the rules add to the bare movement. Counter "ns_per_convoy"
 // gives the time of one convoy's step.
+//
+// The town's day: one day of every town of the bundled world (seed 5489), beside a plain copy of
+// each town's market and office storage stocks and prices in the same run, the least memory the
+// day must touch (counter "per_copy"). Counter "us_per_town" gives the time of one town's day.
 #include "database/DatabaseTypes.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
 #include "database/SeaMap/Route.h"
+#include "database/Towns/Town.h"
+#include "database/Trade/LimitedContainer.h"
+#include "database/Trade/TradeContainer.h"
+#include "database/Traders/Office.h"
+#include "database/World/World.h"
 #include "database/World/WorldOwner.h"
 #include "server/ServerData.h"
+#include "server/HeadlessGame.h"
 #include "server/ServerSeaMap.h"
+#include "server/TownDay.h"
 #include "server/WorldRules.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Map/NavMapCreator.h"
@@ -20,6 +31,7 @@
 #include "support/TestWorld.h"
 
 #include "BenchReference.h"
+#include "BundledRules.h"
 
 #include <benchmark/benchmark.h>
 
@@ -156,5 +168,70 @@ void BM_MoveConvoys(benchmark::State& state)
     state.counters["per_advance"] = seconds / reference;
 }
 BENCHMARK(BM_MoveConvoys)->Unit(benchmark::kMicrosecond);
+
+constexpr std::uint32_t kSeed = 5489;
+
+// Every good's stock and price of the container into the buffer.
+void copyStocks(const Database::GoodsContainer& goods, std::vector<std::uint32_t>& amounts, std::vector<float>& prices)
+{
+    for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+        amounts.push_back(goods.amount(good));
+        prices.push_back(goods.price(good));
+    }
+}
+
+void BM_TownDay(benchmark::State& state)
+{
+    BenchSupport::BundledRules bundled;
+    Server::ServerData server(*bundled.rules);
+    Server::HeadlessGame game(server);
+    if (!game.start(kSeed)) {
+        state.SkipWithError("the bundled world did not start");
+        return;
+    }
+    Database::World& world = *server.simulation().world();
+    std::vector<Database::Town*> towns;
+    for (const auto& town : world.towns()) {
+        if (town) {
+            towns.push_back(town.get());
+        }
+    }
+    std::vector<std::uint32_t> amounts;
+    std::vector<float> prices;
+    const double reference = BenchReference::referenceSeconds([&] {
+        amounts.clear();
+        prices.clear();
+        for (const Database::Town* town : towns) {
+            if (const Database::TradeContainer* market = town->market()) {
+                copyStocks(*market, amounts, prices);
+            }
+            for (const auto& office : town->offices) {
+                if (office && office->storage) {
+                    copyStocks(*office->storage, amounts, prices);
+                }
+            }
+        }
+        benchmark::DoNotOptimize(amounts.data());
+        benchmark::DoNotOptimize(prices.data());
+    });
+    std::chrono::steady_clock::duration spent{};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (Database::Town* town : towns) {
+            Server::DbAccess::updateTownDaily(*town, server);
+        }
+        spent += std::chrono::steady_clock::now() - start;
+        // What the days queued goes, as a frame would send it.
+        server.sendQueue().applyAndDiscard();
+        server.messages().dispatchAll();
+        world.setWorldTime(world.worldTime() + 256);
+    }
+    const double seconds = BenchReference::secondsPerIteration(state, spent);
+    state.counters["towns"] = static_cast<double>(towns.size());
+    state.counters["us_per_town"] = seconds * 1e6 / static_cast<double>(towns.size());
+    state.counters["per_copy"] = seconds / reference;
+    server.eventQueue().clear();
+}
+BENCHMARK(BM_TownDay)->Unit(benchmark::kMicrosecond);
 
 } // namespace

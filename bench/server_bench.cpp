@@ -24,6 +24,7 @@
 #include "support/Singletons.h"
 
 #include "BenchReference.h"
+#include "BundledRules.h"
 
 #include <benchmark/benchmark.h>
 
@@ -126,39 +127,9 @@ using Clock = std::chrono::steady_clock;
 
 double secondsOf(Clock::duration spent) { return std::chrono::duration<double>(spent).count(); }
 
-// The bundled data set as the program has it: its rule tables, the name counts of its shipped
-// texts, its navigation map and the database's rule values.
-struct BundledRules {
-    BundledRules()
-    {
-        Database::registerDatabaseTypes(singletons.library());
-        TestSupport::readDataSetRules(*rules);
-        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/enus/global.txt", std::ios::binary);
-        std::set<std::string> keys;
-        for (std::string line; std::getline(in, line);) {
-            if (const std::size_t at = line.find(" = "); at != std::string::npos) {
-                keys.insert(line.substr(0, at));
-            }
-        }
-        names->init([&keys](const char* key) { return keys.count(key) != 0; });
-        const std::string bitmap = TestSupport::readDataSetFile("map.bmp");
-        nav->buildFromBitmap(reinterpret_cast<const std::uint8_t*>(bitmap.data()), bitmap.size());
-        previousValues = Database::RuleValues::install(rules.get());
-    }
-    ~BundledRules() { Database::RuleValues::install(previousValues); }
-
-    TestSupport::FreshSingletons singletons;
-    Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
-    Core::RefPtr<Shared::NameMgr> names = Core::makeRef<Shared::NameMgr>();
-    TestSupport::ReplacedInstance<Shared::NameMgr> installedNames{names.get()};
-    Core::RefPtr<Shared::NavMapCreator> nav = Core::makeRef<Shared::NavMapCreator>();
-    TestSupport::ReplacedInstance<Shared::NavMap> installedNav{nav.get()};
-    const Database::RuleValues* previousValues = nullptr;
-};
-
 void BM_BundledWorldDays(benchmark::State& state)
 {
-    BundledRules bundled;
+    BenchSupport::BundledRules bundled;
     Clock::duration serverSpent{};
     Clock::duration clientSpent{};
     Clock::duration saveLoadSpent{};

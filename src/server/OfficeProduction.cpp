@@ -81,7 +81,7 @@ constexpr std::uint32_t kHappyMood = 90;
 constexpr std::uint32_t kContentMood = 81;
 // A town this large that may not grow further.
 constexpr std::uint32_t kLargeTownCitizens = 9900;
-constexpr std::int32_t kGrowingRank = 3;
+constexpr std::uint8_t kGrowingStage = 3; // the church's stage a town must reach to grow on
 // The review of a producer's surplus businesses follows this many steps later.
 constexpr std::uint32_t kReviewDelay = 3;
 // The administrator's days are kept for the balance's two sums: 30 days and the last 10.
@@ -416,7 +416,7 @@ std::uint32_t townFlags(const Database::Town& town)
     flags |= trouble ? kTownInTrouble : 0;
     flags |= (status & kOvercrowded) != 0 ? kTownOvercrowded : 0;
     flags |= static_cast<std::int32_t>(town.wealth) <= kDiscontentLevel ? kTownDiscontent : 0;
-    flags |= citizens > kLargeTownCitizens && TownValues::level(town) < kGrowingRank ? kLargeTown : 0;
+    flags |= citizens > kLargeTownCitizens && TownValues::stageByte(town) < kGrowingStage ? kLargeTown : 0;
     return flags;
 }
 

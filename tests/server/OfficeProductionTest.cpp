@@ -623,10 +623,10 @@ TEST_F(OfficeCostTest, TheBalanceFlagsTellOfTheTownAndOnlyChangesAreSent)
         {"an overcrowded town", [](OfficeCostTest& t) { t.town().status.flagWord = 0x20; }, 0x10},
         {"a discontented town", [](OfficeCostTest& t) { t.town().wealth = 3; }, 0x20},
         {"a large town that may not grow", [](OfficeCostTest& t) { t.market().setCountValue(9901); }, 0x80},
-        {"a large town of the highest rank may",
+        {"a large town whose church has grown may",
          [](OfficeCostTest& t) {
              t.market().setCountValue(9901);
-             t.town().rankValue = 3;
+             t.town().status.buildingStage = 3;
          },
          0},
         {"a site of the office waits for goods", [](OfficeCostTest& t) { t.balance().setByteA(1); }, 0x40},
@@ -637,7 +637,7 @@ TEST_F(OfficeCostTest, TheBalanceFlagsTellOfTheTownAndOnlyChangesAreSent)
         town().status.statusType = 1;
         town().status.flagWord = 0;
         town().wealth = 4;
-        town().rankValue = 0;
+        town().status.buildingStage = 0;
         market().setCountValue(2000);
         balance().initialize(&playerOffice(), 0);
         balance().setValueC(0x1 | 0x2 | 0x8 | 0x1F0);

@@ -6,6 +6,8 @@
 #include "database/Fleet/ShipYard.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/Towns/MayorBalance.h"
+#include "database/Traders/OfficeBalance.h"
+#include "database/Traders/OfficeSettings.h"
 #include "server/ServerMessages.h"
 #include "server/TownDay.h"
 #include "shared/Data/Files/DataMgr.h"
@@ -666,6 +668,37 @@ TEST(TownDayWorldTest, TheDataSetsThresholdsAskForEveryGoodAndTheClientFollows)
         }
     });
     EXPECT_TRUE(world.clientAgrees());
+}
+
+TEST(TownDayWorldTest, SixtyDaysOfTownLifeWithThePlayersOfficesLeaveTheClientWithTheServersWorld)
+{
+    TestSupport::RuleWorld world;
+    world.run([&](Server::ServerData&, Database::World& w) {
+        Database::Office& office = *TestSupport::RuleWorld::town(w, 0).offices.at(0);
+        // The player's metal works with its workers in place.
+        office.settings.slotGood[0] = 8;
+        office.settings.workerMax[0] = 20;
+        office.settings.worker[0] = 20;
+        office.settings.changeMask |= Database::OfficeSettings::kSlotChanged | Database::OfficeSettings::kWorkerMaxChanged;
+    });
+    ASSERT_TRUE(world.clientAgrees());
+    world.harness().onServer([](Server::ServerData& server) { server.setPauseReasons(0); });
+    std::uint32_t firstDay = 0;
+    world.run([&](Server::ServerData&, Database::World& w) { firstDay = w.worldTime() / 256; });
+    for (int day = 1; day <= 60; ++day) {
+        world.harness().runPasses(256);
+        if (day % 5 == 0) {
+            ASSERT_TRUE(world.clientAgrees()) << "day " << day;
+        }
+    }
+    world.run([&](Server::ServerData&, Database::World& w) {
+        EXPECT_GE(w.worldTime() / 256, firstDay + 60);
+        for (const auto& town : w.towns()) {
+            EXPECT_LE(town->actAlq, 100);
+            EXPECT_LE(town->wealth, 6u);
+            EXPECT_GE(town->market()->countValue(), 1u) << "the town lives on";
+        }
+    });
 }
 
 } // namespace
