@@ -28,20 +28,21 @@ void RuleTables::initialize()
 const Shared::DataMgr* RuleTables::load(CoreSession& session, int maxFrames)
 {
     const Core::GenericManager* const manager = Core::GenericManager::instance();
-    bool tables = false;
+    const Shared::DataMgr* tables = nullptr;
     bool seaMap = false;
     for (int frame = 0; frame < maxFrames; ++frame) {
         // Reads ending from here on are finished by this frame or wake the wait below.
         const std::uint64_t seen = manager != nullptr ? manager->endedReads() : 0;
         session.frame();
         // The step that reads a cache in reports the load done at the next call: both in one frame.
-        if (!tables && (Shared::DataMgr::load() || Shared::DataMgr::load())) {
-            tables = true;
-            Database::RuleValues::install(Shared::DataMgr::instance());
+        if (tables == nullptr && (Shared::DataMgr::load() || Shared::DataMgr::load())) {
+            // The tables the load made: from here on they are handed on, not looked up.
+            tables = Shared::DataMgr::instance();
+            Database::RuleValues::install(tables);
         }
         seaMap = seaMap || Shared::NavMap::load() || Shared::NavMap::load();
-        if (tables && seaMap) {
-            return Shared::DataMgr::instance();
+        if (tables != nullptr && seaMap) {
+            return tables;
         }
         // Every step of the loads waits for a read: the next frame is due when one ends.
         if (manager != nullptr) {
@@ -53,11 +54,7 @@ const Shared::DataMgr* RuleTables::load(CoreSession& session, int maxFrames)
     return nullptr;
 }
 
-std::size_t RuleTables::townCount()
-{
-    const Shared::DataMgr* data = Shared::DataMgr::instance();
-    return data != nullptr ? data->towns.size() : 0;
-}
+std::size_t RuleTables::townCount(const Shared::DataMgr& tables) { return tables.towns.size(); }
 
 std::size_t RuleTables::seaNodeCount()
 {
@@ -67,13 +64,9 @@ std::size_t RuleTables::seaNodeCount()
 
 void RuleTables::shutdown() { Shared::NavMap::reset(); }
 
-std::size_t RuleTables::goodsCount()
+std::size_t RuleTables::goodsCount(const Shared::DataMgr& tables)
 {
-    const Shared::DataMgr* data = Shared::DataMgr::instance();
-    if (data == nullptr) {
-        return 0;
-    }
-    const auto& prices = data->goodsPrices.standardPrices;
+    const auto& prices = tables.goodsPrices.standardPrices;
     const auto priced = std::count_if(prices.begin(), prices.end(), [](std::int16_t price) { return price != 0; });
     return static_cast<std::size_t>(priced);
 }

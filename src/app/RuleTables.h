@@ -21,10 +21,10 @@ public:
     // fatal), then gives the game-state database its rule values from them and answers the
     // tables; none when that takes more frames than given.
     static const Shared::DataMgr* load(CoreSession& session, int maxFrames);
-    // Towns of the loaded tables.
-    static std::size_t townCount();
-    // Goods of the loaded tables that have a standard price.
-    static std::size_t goodsCount();
+    // Towns of the tables.
+    static std::size_t townCount(const Shared::DataMgr& tables);
+    // Goods of the tables that have a standard price.
+    static std::size_t goodsCount(const Shared::DataMgr& tables);
     // Nodes of the loaded sea navigation map.
     static std::size_t seaNodeCount();
     // Frees the navigation data before the process ends.

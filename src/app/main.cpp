@@ -51,8 +51,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "merchant: the rule tables did not load\n");
         return 1;
     }
-    std::printf("data: %zu towns, %zu goods, %zu sea nodes\n", App::RuleTables::townCount(),
-                App::RuleTables::goodsCount(), App::RuleTables::seaNodeCount());
+    std::printf("data: %zu towns, %zu goods, %zu sea nodes\n", App::RuleTables::townCount(*rules),
+                App::RuleTables::goodsCount(*rules), App::RuleTables::seaNodeCount());
     std::fflush(stdout);
     const int result = App::runHeadless(session, commandLine, *rules);
     App::RuleTables::shutdown();

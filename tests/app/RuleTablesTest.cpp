@@ -49,9 +49,12 @@ TEST(RuleTablesTest, TheProgramBuildsTheTablesFromTheIniFilesAtStart)
         App::CoreSession session(App::CommandLine::parse({}));
         ASSERT_TRUE(session.started());
         App::RuleTables::initialize();
-        EXPECT_NE(App::RuleTables::load(session, 20000), nullptr);
-        EXPECT_EQ(App::RuleTables::townCount(), 3u);
-        EXPECT_EQ(App::RuleTables::goodsCount(), 2u);
+        const Shared::DataMgr* tables = App::RuleTables::load(session, 20000);
+        EXPECT_NE(tables, nullptr);
+        if (tables != nullptr) {
+            EXPECT_EQ(App::RuleTables::townCount(*tables), 3u);
+            EXPECT_EQ(App::RuleTables::goodsCount(*tables), 2u);
+        }
         EXPECT_EQ(App::RuleTables::seaNodeCount(), 2u);
         EXPECT_FALSE(fs::exists(folder / "ini" / "navmapdata.dat")) << "the built sea map stays in memory";
         EXPECT_EQ(Shared::DataMgr::instance()->initialTownOrder.size(), 3u);
