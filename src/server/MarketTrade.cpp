@@ -15,6 +15,7 @@
 #include "server/EldermanEvents.h"
 #include "server/ReputationRules.h"
 #include "server/ServerData.h"
+#include "server/TraderRules.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/GoodsTrade.h"
 #include "shared/Truncate.h"
@@ -150,11 +151,6 @@ std::int32_t reputationFactor(const Shared::DataMgr& rules, const Database::Worl
     return level < factors.size() ? factors[level] : kPlainRepFactor;
 }
 
-std::int32_t withinInt(std::int64_t value)
-{
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
 
 // The elderman's unsettled task of this town being short of a good.
 Database::EventWorldEldermanEvent* townDemandTask(Database::World& world, const Database::Town& town)
@@ -284,7 +280,7 @@ void reputationAfterSale(Database::Trader* trader, std::uint32_t good, ServerDat
     const std::uint32_t filled = after > threshold ? threshold - before : amountSold;
     const std::int64_t factor = reputationFactor(server.rules(), town->getWorld()) / 10;
     const std::int64_t gain = factor * filled / threshold;
-    trader->changeReputation(town, withinInt(gain));
+    trader->changeReputation(town, clampMoney(gain));
     updateReputation(server, *trader, *town);
 }
 

@@ -93,11 +93,6 @@ std::uint32_t saturated32(std::uint64_t value)
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, std::numeric_limits<std::uint32_t>::max()));
 }
 
-std::int32_t clamped32(std::int64_t value)
-{
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
 
 bool underSiege(const Database::Town& town)
 {
@@ -178,7 +173,7 @@ void book(OfficeBalance& balance, std::uint32_t series, std::int32_t amount)
 bool payCost(ServerData& server, Database::Trader* trader, OfficeBalance* balance, std::uint32_t series,
              std::uint64_t cost)
 {
-    const std::int32_t amount = clamped32(-static_cast<std::int64_t>(std::min<std::uint64_t>(cost, INT32_MAX)));
+    const std::int32_t amount = clampMoney(-static_cast<std::int64_t>(std::min<std::uint64_t>(cost, INT32_MAX)));
     if (trader != nullptr) {
         changeMoney(*trader, MoneyCategory::Unbooked, server, amount, false);
     }
@@ -386,7 +381,7 @@ void closePlayerDay(ServerData& server, Database::Town& town, Database::Office& 
     if (trader != nullptr) {
         const std::uint64_t costs = day.businessCosts + day.wages;
         changeMoney(*trader, MoneyCategory::Unbooked, server,
-                    clamped32(-static_cast<std::int64_t>(std::min<std::uint64_t>(costs, INT32_MAX))), false);
+                    clampMoney(-static_cast<std::int64_t>(std::min<std::uint64_t>(costs, INT32_MAX))), false);
     }
     OfficeBalance* balance = office.balance.get();
     if (balance == nullptr) {
@@ -492,7 +487,7 @@ void bookOfficeDay(ServerData& server, Database::Town& town, Database::Office& o
     }
     if (trader != nullptr) {
         changeMoney(*trader, MoneyCategory::Unbooked, server,
-                    clamped32(static_cast<std::int64_t>(rent) - static_cast<std::int64_t>(upkeep)), false);
+                    clampMoney(static_cast<std::int64_t>(rent) - static_cast<std::int64_t>(upkeep)), false);
     }
     if (rent != 0) {
         book(balance, kRentSeries, static_cast<std::int32_t>(std::min<std::uint64_t>(rent, INT32_MAX)));

@@ -20,6 +20,7 @@
 #include "server/TownPopulation.h"
 #include "server/TownProjects.h"
 #include "server/TownRules.h"
+#include "server/TraderRules.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/TownValues.h"
 #include "shared/DbAction/Captain/DbActionDeleteCaptain.h"
@@ -302,11 +303,6 @@ constexpr std::uint64_t kMerchantTaxDivisor = 8;
 
 constexpr std::uint32_t kCaptainPatience = 7 * kStepsPerDay;
 
-std::int32_t clampMoney(std::int64_t value)
-{
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                               std::numeric_limits<std::int32_t>::max()));
-}
 
 std::uint32_t draw(ServerData& server, std::uint32_t range) { return server.random().nextUInt32() % range; }
 

@@ -41,9 +41,7 @@ bool together(const Database::Trader* firstOwner, const Database::Hideout* first
 
 std::int32_t moneyDifference(std::int32_t after, std::int32_t before)
 {
-    const std::int64_t difference = static_cast<std::int64_t>(after) - before;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(difference, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
+    return DbAccess::clampMoney(static_cast<std::int64_t>(after) - before);
 }
 
 } // namespace

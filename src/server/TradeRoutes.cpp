@@ -770,9 +770,7 @@ void storeKeeperTrade(ServerData& server, Database::Town& town, Database::EventT
 
     if (office->balance) {
         const std::int64_t income = std::int64_t{owner.money()} - moneyBefore;
-        addOfficeIncome(*office->balance,
-                        static_cast<std::int32_t>(std::clamp<std::int64_t>(income, std::numeric_limits<std::int32_t>::min(),
-                                                                           std::numeric_limits<std::int32_t>::max())));
+        addOfficeIncome(*office->balance, clampMoney(income));
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // A trader's money, rank and daily bookkeeping.
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace Database {
 class Trader;
@@ -15,6 +17,13 @@ namespace Server {
 class ServerData;
 
 namespace DbAccess {
+
+// An amount of money worked out in 64 bits, kept within the 32 bits money is held in.
+inline std::int32_t clampMoney(std::int64_t value)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
 
 // What a money change is booked as in the player's day values: 1 payments and refunds, 2 and 6
 // ship and crew costs, 3 to 5 market trades; 0 books nothing.
