@@ -1,0 +1,207 @@
+#pragma once
+// Four players in a game: the host's own client on seat 0 and three peers on seats 1 to 3. Each
+// creates its merchant house in one of two towns (seats 0 and 2 in the first town of the world's
+// list, seats 1 and 3 in the second), and each day every player trades: its office buys one good
+// and sells the one bought the day before, and its first convoy, when it lies in one of the two
+// towns, sells what it brought, buys and sails to the other town. Every order is a request stream
+// as the seat's client writes it; what a player does depends only on the server's world, so one
+// world makes the same orders.
+//
+//     TestSupport::FourPlayers players;
+//     players.seat(server);                              // on the server thread
+//     for (const auto& order : players.createOrders(server)) { deliver it }
+//     ... each day: players.dayOrders(server, day)
+#include "core/RefPtr.h"
+#include "database/Fleet/Convoy.h"
+#include "database/SeaMap/Hideout.h"
+#include "database/Trade/GoodsContainer.h"
+#include "database/Towns/Town.h"
+#include "database/Traders/Office.h"
+#include "database/Traders/Trader.h"
+#include "database/World/World.h"
+#include "server/ClientList.h"
+#include "server/ServerData.h"
+#include "server/Simulation.h"
+#include "shared/DbAction/Cl2SvActionType.h"
+#include "shared/DbAction/Net/ClientInfo.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace TestSupport {
+
+class FourPlayers {
+public:
+    static constexpr std::size_t kSeats = 4;
+    // The transport GUIDs of the seats' clients; seat 0's is the host's own.
+    static constexpr std::array<std::uint64_t, kSeats> kGuids = {0x0A00'0000'0000'0001ull, 0x0B00'0000'0000'0002ull,
+                                                                0x0C00'0000'0000'0003ull, 0x0D00'0000'0000'0004ull};
+    static constexpr std::uint32_t kOfficeAmount = 5;
+    static constexpr std::uint32_t kConvoyAmount = 10;
+
+    using Bytes = std::vector<std::uint8_t>;
+    // A request stream of one seat: from the host's own client when peer is empty.
+    struct Order {
+        std::uint8_t seat = 0;
+        std::optional<std::uint64_t> peer;
+        Bytes stream;
+    };
+
+    // The four clients take seats 0 to 3 (server thread).
+    static void seat(Server::ServerData& server)
+    {
+        for (std::size_t s = 0; s < kSeats; ++s) {
+            Shared::ClientInfo info;
+            info.peerId = kGuids[s];
+            server.clients().add(info);
+        }
+    }
+
+    // Each seat asks for its merchant house.
+    static std::vector<Order> createOrders(Server::ServerData& server)
+    {
+        std::vector<Order> orders;
+        const auto towns = twoTowns(server);
+        if (!towns) {
+            return orders;
+        }
+        for (std::uint8_t s = 0; s < kSeats; ++s) {
+            Bytes out;
+            byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::PlayerCreate));
+            byte(out, s);
+            byte(out, 0);
+            wide(out, u"Hanne");
+            wide(out, s % 2 == 0 ? u"Wittenborg" : u"Castorp");
+            const Database::Town& home = s % 2 == 0 ? *towns->first : *towns->second;
+            for (const std::uint8_t value : {static_cast<std::uint8_t>(s % 2), home.index, std::uint8_t{0}, s}) {
+                byte(out, value);
+            }
+            orders.push_back(order(s, std::move(out)));
+        }
+        return orders;
+    }
+
+    // The day's orders of the seats whose players exist.
+    static std::vector<Order> dayOrders(Server::ServerData& server, std::uint32_t day)
+    {
+        std::vector<Order> orders;
+        const auto towns = twoTowns(server);
+        if (!towns) {
+            return orders;
+        }
+        const Shared::Translation& ids = server.translation();
+        for (std::uint8_t s = 0; s < kSeats; ++s) {
+            const Server::ClientRecord* client = server.clients().at(s);
+            Database::Trader* trader = client != nullptr ? client->trader.get() : nullptr;
+            if (trader == nullptr) {
+                continue;
+            }
+            Bytes out;
+            // The office buys today's good and sells yesterday's.
+            const std::uint32_t good = (day + s) % Database::GoodsContainer::kGoodCount;
+            const std::uint32_t previous = (good + Database::GoodsContainer::kGoodCount - 1) %
+                                           Database::GoodsContainer::kGoodCount;
+            for (const auto& office : trader->offices) {
+                if (office && office->town) {
+                    trade(out, ids.idOf(*office->town), 0, ids.idOf(*office), good, kOfficeAmount, false);
+                    trade(out, ids.idOf(*office->town), 0, ids.idOf(*office), previous, kOfficeAmount, true);
+                    break;
+                }
+            }
+            // The first convoy sells what it brought, buys the seat's good and sails on.
+            if (!trader->convoys.empty() && trader->convoys.front()) {
+                Database::Convoy& convoy = *trader->convoys.front();
+                Database::Hideout* lying = convoy.location();
+                if (lying != nullptr && (lying == towns->first || lying == towns->second)) {
+                    Database::Town* other = lying == towns->first ? towns->second : towns->first;
+                    const std::uint32_t carried = s % Database::GoodsContainer::kGoodCount;
+                    const std::uint32_t convoyId = ids.idOf(convoy);
+                    const std::uint32_t here = ids.idOf(*lying);
+                    if (convoy.cargo() != nullptr && convoy.cargo()->amount(carried) > 0) {
+                        trade(out, here, convoyId, 0, carried, convoy.cargo()->amount(carried), true);
+                    }
+                    trade(out, here, convoyId, 0, carried, kConvoyAmount, false);
+                    byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::PlayerSendConvoy));
+                    u32(out, convoyId);
+                    u32(out, ids.idOf(*other));
+                    byte(out, 0); // a town
+                }
+            }
+            if (!out.empty()) {
+                orders.push_back(order(s, std::move(out)));
+            }
+        }
+        return orders;
+    }
+
+    // Reads the orders as the server's receive queue does for their senders (server thread).
+    static void deliver(Server::ServerData& server, const std::vector<Order>& orders)
+    {
+        for (const Order& order : orders) {
+            if (order.peer) {
+                (void)server.receiveQueue().receiveFromPeer(order.stream, server.translation(), *order.peer);
+            } else {
+                server.receiveQueue().receiveFromHost(order.stream, server.translation());
+            }
+        }
+    }
+
+private:
+    struct Towns {
+        Database::Town* first;
+        Database::Town* second;
+    };
+
+    static std::optional<Towns> twoTowns(Server::ServerData& server)
+    {
+        const Database::World* world = server.simulation().world();
+        if (world == nullptr || world->towns().size() < 2) {
+            return std::nullopt;
+        }
+        return Towns{world->towns().at(0).get(), world->towns().at(1).get()};
+    }
+
+    static Order order(std::uint8_t seat, Bytes stream)
+    {
+        Order made{.seat = seat, .peer = std::nullopt, .stream = std::move(stream)};
+        if (seat != 0) {
+            made.peer = kGuids[seat];
+        }
+        return made;
+    }
+
+    static void byte(Bytes& out, std::uint8_t value) { out.push_back(value); }
+    static void u32(Bytes& out, std::uint32_t value)
+    {
+        for (int shift = 0; shift < 32; shift += 8) {
+            out.push_back(static_cast<std::uint8_t>(value >> shift));
+        }
+    }
+    // A wide string: a marker byte, the count with the terminating zero, then the units.
+    static void wide(Bytes& out, std::u16string_view text)
+    {
+        byte(out, 0);
+        u32(out, static_cast<std::uint32_t>(text.size() + 1));
+        for (const char16_t unit : text) {
+            out.push_back(static_cast<std::uint8_t>(unit));
+            out.push_back(static_cast<std::uint8_t>(unit >> 8));
+        }
+        out.push_back(0);
+        out.push_back(0);
+    }
+    // The trade request: town, convoy, cart train (none), office, second convoy (none), good,
+    // amount, sell.
+    static void trade(Bytes& out, std::uint32_t town, std::uint32_t convoy, std::uint32_t office, std::uint32_t good,
+                      std::uint32_t amount, bool sell)
+    {
+        byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::Trade));
+        for (const std::uint32_t value : {town, convoy, 0u, office, 0u, good, amount, sell ? 1u : 0u}) {
+            u32(out, value);
+        }
+    }
+};
+
+} // namespace TestSupport
