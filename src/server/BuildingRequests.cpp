@@ -8,6 +8,7 @@
 #include "database/Traders/Office.h"
 #include "database/Traders/Trader.h"
 #include "server/BuildingSendActions.h"
+#include "server/BuildingTrades.h"
 #include "server/RoadConnections.h"
 #include "server/ServerActionDbUpdate.h"
 #include "server/ServerData.h"
@@ -16,6 +17,7 @@
 #include "shared/Data/Files/CostRecord.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/BuildingCosts.h"
+#include "shared/DbAccess/BuildingState.h"
 #include "shared/DbAction/Road/DbActionRoadRemove.h"
 #include "shared/DbAction/Town/DbActionTownCreateShipYard.h"
 #include "shared/DbAction/TownMap/DbActionTownMapDecoAdd.h"
@@ -43,6 +45,9 @@ constexpr std::uint8_t kFountainSmall = 35;
 constexpr std::uint8_t kSentryTower = 42;
 constexpr std::uint8_t kFortifiedTower = 44;
 constexpr std::uint8_t kTraderOffice = 47;
+
+// The kind of the town's own trader, who buys what players sell to the town.
+constexpr std::uint32_t kTownsOwnTraderKind = 1;
 
 constexpr DbAccess::MoneyCategory kPayment = DbAccess::MoneyCategory::Payments;
 
@@ -74,6 +79,40 @@ bool standsOnPredefinedLot(std::uint8_t type)
 bool isTower(std::uint8_t type)
 {
     return type == kSentryTower || type == kFortifiedTower;
+}
+
+// The building (with its production chain) passes from its owner to the buyer, at the server's
+// price for the buyer: a player seller receives it, a player buyer pays it. Nothing when the
+// buyer may not take the building over, no price applies, or a player buyer cannot pay.
+void tradeBuilding(ServerData& server, Building& building, Trader& buyer)
+{
+    const Shared::DataMgr& rules = server.rules();
+    if (!building.town || !building.office || !building.office->owner ||
+        Shared::DbAccess::buildingTakeoverCheck(rules, &building, &buyer) != Shared::DbAccess::BuildingTakeover::Allowed) {
+        return;
+    }
+    const std::int32_t price = Shared::DbAccess::buildingTakeoverPrice(rules, &buyer, &building,
+                                                                       *Shared::DbAccess::buildingCostRules(rules));
+    if (price < 0 || (isPlayer(&buyer) && buyer.money() < price)) {
+        return;
+    }
+    Trader& seller = *building.office->owner;
+    auto* trade = new ServerActionSv2ClPlayerTradeBuilding(server, &seller, &buyer, building.town.get(), false);
+    const bool chain = building.type < BuildingTable::kFirstNonProduction &&
+                       BuildingTable::inProductionChain(rules, building.type) &&
+                       Shared::DbAccess::countDistinctLinks(building) >= 2;
+    if (chain) {
+        trade->addBuildingGroup(&building);
+    } else {
+        trade->addBuilding(&building);
+    }
+    if (isPlayer(&seller)) {
+        DbAccess::changeMoney(seller, kPayment, server, price, true);
+    }
+    if (isPlayer(&buyer)) {
+        DbAccess::changeMoney(buyer, kPayment, server, -price, true);
+    }
+    queueAction(server, trade);
 }
 
 } // namespace
@@ -346,7 +385,21 @@ ServerActionPlayerTownSellBuilding::ServerActionPlayerTownSellBuilding(Building*
 {
 }
 
-void ServerActionPlayerTownSellBuilding::execute(Shared::ActionContext&) {}
+void ServerActionPlayerTownSellBuilding::execute(Shared::ActionContext&)
+{
+    ServerData* server = this->server();
+    Building* building = m_building.get();
+    if (server == nullptr || building == nullptr || !building->town || !sendersBuildingOwner(*this, *building)) {
+        return;
+    }
+    // The town's own trader buys: the owner of the first office of the town held by one.
+    for (const auto& office : building->town->offices) {
+        if (office && office->owner && office->owner->kind == kTownsOwnTraderKind) {
+            tradeBuilding(*server, *building, *office->owner);
+            return;
+        }
+    }
+}
 
 ServerActionPlayerTownBuyBuilding::ServerActionPlayerTownBuyBuilding(Building* building, Trader* buyer,
                                                                      std::int32_t price)
@@ -354,7 +407,14 @@ ServerActionPlayerTownBuyBuilding::ServerActionPlayerTownBuyBuilding(Building* b
 {
 }
 
-void ServerActionPlayerTownBuyBuilding::execute(Shared::ActionContext&) {}
+void ServerActionPlayerTownBuyBuilding::execute(Shared::ActionContext&)
+{
+    ServerData* server = this->server();
+    Trader* buyer = sendersTrader(*this, m_buyer.get());
+    if (server != nullptr && buyer != nullptr && m_building) {
+        tradeBuilding(*server, *m_building, *buyer);
+    }
+}
 
 // ---- Decorations ----
 
