@@ -12,6 +12,7 @@
 #include "server/BuildingRequests.h"
 #include "server/BuildingSendActions.h"
 #include "server/ClientList.h"
+#include "server/ServerMessages.h"
 #include "shared/Data/Files/CostRecord.h"
 #include "shared/DbAccess/BuildingCosts.h"
 #include "shared/DbAccess/BuildingState.h"
@@ -268,12 +269,12 @@ TEST_F(BuildingRequestsTest, TheBuildingRequestReadsItsRoadAndNeighboursOnlyWhen
     };
     const Case cases[] = {
         {"no road: nothing of it follows; a neighbour kind above 2 reads nothing more",
-         TestSupport::Bytes().u32(0).u32(0).u32(0).u32(0).u32(0).u8(8).u16(5).u16(0xFFFF).u8(7).u8(3).get(), 26,
+         TestSupport::Bytes().u32(0).u32(0).u32(0).u32(0).u32(0).u8(8).u16(5).u16(0xFFFF).u8(7).u8(3).get(), 27,
          "ref #0, ref #0, f32 0, f32 0, f32 0, u8 8, u16 5, s16 -1, u8 7, u8 3"},
         {"a road of no points",
          TestSupport::Bytes().u32(0).u32(0).u32(0).u32(0).u32(0).u8(8).u16(5).u16(2).u8(0).u16(0).u16(1).u16(2)
              .u16(3).u32(0).u8(3).u8(3).get(),
-         39, "ref #0, ref #0, f32 0, f32 0, f32 0, u8 8, u16 5, s16 2, u8 0, s16 0, s16 1, s16 2, s16 3, count 0, u8 3, u8 3"},
+         40, "ref #0, ref #0, f32 0, f32 0, f32 0, u8 8, u16 5, s16 2, u8 0, s16 0, s16 1, s16 2, s16 3, count 0, u8 3, u8 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -306,7 +307,18 @@ TEST_F(BuildingRequestsTest, APlayerPaysBeforeTheBuildingIsQueuedAndAComputerTra
     const std::int32_t price = cost(type);
     ASSERT_GT(price, 0);
     const std::int32_t before = money(RuleWorld::Role::Player);
-    const std::size_t from = harness().client().actionsRead().size();
+    // What the player held when the new building began: it is already paid for.
+    struct Started {
+        Trader* player = nullptr;
+        std::vector<std::int32_t> money;
+        void onStarted(const Core::Message&) { money.push_back(player->money()); }
+    } started;
+    Core::MessageQueue::ConnectionRef connection;
+    m_world.run([&](Server::ServerData& server, Database::World& w) {
+        started.player = &RuleWorld::trader(w, RuleWorld::Role::Player);
+        connection = server.messages().connect(Server::serverMessageId(Server::MessageCode::BuildingStarted),
+                                               &started, &Started::onStarted);
+    });
     fromHost(houseBytes({.trader = m_player, .town = m_town0, .pose = {300, -200, 0}, .type = type}));
 
     EXPECT_EQ(money(RuleWorld::Role::Player), before - price);
@@ -316,10 +328,10 @@ TEST_F(BuildingRequestsTest, APlayerPaysBeforeTheBuildingIsQueuedAndAComputerTra
         EXPECT_EQ(built->office.get(), RuleWorld::trader(w, RuleWorld::Role::Player).findOffice(&RuleWorld::town(w, 0)));
         EXPECT_TRUE(built->construction);
     });
-    const std::size_t paid = readAt(Shared::Sv2ClActionType::MessageUserMessage, from);
-    const std::size_t queued = readAt(Shared::Sv2ClActionType::TownCreateBuilding, from);
-    ASSERT_NE(queued, std::string::npos);
-    EXPECT_LT(paid, queued) << "the money message comes before the building";
+    m_world.run([&](Server::ServerData&, Database::World&) {
+        EXPECT_EQ(started.money, std::vector<std::int32_t>{before - price}) << "paid before the building began";
+        connection = {};
+    });
     EXPECT_TRUE(m_world.clientAgrees());
 
     const std::int32_t merchantBefore = money(RuleWorld::Role::Merchant);
@@ -486,15 +498,16 @@ TEST_F(BuildingRequestsTest, TearingDownRefundsAndCutsBackTheAccessRoad)
     };
 
     const std::int32_t before = money(RuleWorld::Role::Player);
+    const std::size_t count = buildings(1);
     fromPeer(kPeerGuid, request(site, m_merchant));
     fromPeer(kPeerGuid, request(site, m_player));
     EXPECT_EQ(money(RuleWorld::Role::Player), before);
-    EXPECT_EQ(buildings(1), 4u);
+    EXPECT_EQ(buildings(1), count);
 
     const std::size_t from = harness().client().actionsRead().size();
     fromHost(request(site, m_player));
     EXPECT_EQ(money(RuleWorld::Role::Player), before + refund);
-    EXPECT_EQ(buildings(1), 3u);
+    EXPECT_EQ(buildings(1), count - 1);
     EXPECT_NE(readAt(Shared::Sv2ClActionType::RoadExpand, from), std::string::npos);
     m_world.run([&](Server::ServerData&, Database::World& w) {
         const Database::RoadSegment* road = RuleWorld::town(w, 1).map.roads().presentSegment(
@@ -508,7 +521,7 @@ TEST_F(BuildingRequestsTest, TearingDownRefundsAndCutsBackTheAccessRoad)
     const std::int16_t roadId = other->road;
     fromHost(request(other, m_player));
     EXPECT_EQ(money(RuleWorld::Role::Player), before + refund) << "a finished building gives nothing back";
-    EXPECT_EQ(buildings(1), 2u);
+    EXPECT_EQ(buildings(1), count - 2);
     m_world.run([&](Server::ServerData&, Database::World& w) {
         EXPECT_EQ(RuleWorld::town(w, 1).map.roads().presentSegment(static_cast<std::uint16_t>(roadId)), nullptr);
     });
@@ -669,6 +682,11 @@ TEST_F(BuildingRequestsTest, ABuyerPaysTheServersPriceNotTheRequests)
     const auto buy = [&](std::uint32_t buyer) {
         return TestSupport::Bytes().u8(33).u32(idOf(*farm)).u32(buyer).u32(1).get();
     };
+    setMoney(RuleWorld::Role::Player, price - 1);
+    fromHost(buy(m_player));
+    EXPECT_EQ(money(RuleWorld::Role::Player), price - 1) << "a buyer who cannot pay buys nothing";
+
+    setMoney(RuleWorld::Role::Player, price + 1000);
     const std::int32_t before = money(RuleWorld::Role::Player);
     fromPeer(kPeerGuid, buy(m_player));
     EXPECT_EQ(money(RuleWorld::Role::Player), before);
