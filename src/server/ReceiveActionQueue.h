@@ -3,6 +3,7 @@
 // request classes come from the server's request table: a number without a class creates nothing
 // (an own stream carrying it is a fatal report; a peer's stream is refused). Every request read
 // holds the server and who sent its stream.
+#include "server/BuildingRequests.h"
 #include "server/GameRequests.h"
 #include "server/ServerRequest.h"
 #include "server/TradeRequest.h"
@@ -30,6 +31,13 @@ using ServerRequests = Shared::SharedCl2SvActions::Extended<
     Shared::ActionRow<ServerActionGameChat>,       // 9
     Shared::ActionRow<ServerActionGameKick>,       // 10
     Shared::ActionRow<ServerActionGamePauseOnTrade>, // 11
+    Shared::ActionRow<ServerActionPlayerBuildHouse>, // 27
+    Shared::ActionRow<ServerActionPlayerBuildWall>,  // 28
+    Shared::ActionRow<ServerActionPlayerTownRemoveBuilding>, // 31
+    Shared::ActionRow<ServerActionPlayerTownSellBuilding>,   // 32
+    Shared::ActionRow<ServerActionPlayerTownBuyBuilding>,    // 33
+    Shared::ActionRow<ServerActionPlayerTownCreateDeco>,     // 41
+    Shared::ActionRow<ServerActionPlayerTownRemoveDeco>,     // 42
     Shared::ActionRow<ServerActionTrade>>;           // 83
 
 class ReceiveActionQueue : public Shared::TableReceiveQueue<ServerRequests> {

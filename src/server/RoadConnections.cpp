@@ -408,14 +408,14 @@ void DbAccess::connectFarmBlockRoads(ServerData* server, Building& building)
 
 // ---- Towers ----
 
-bool DbAccess::attachTowerToWall(std::uint8_t type, const Database::Pose& plot, ServerData* server, Town& town)
+namespace {
+
+// The probes from the tower plot's four edges; false when one crosses a road the wall may not join.
+bool probeTowerEdges(const Database::CollisionBox& box, const Database::TownMap& roads,
+                     std::array<EdgeProbes, kEdges>& edges)
 {
     using Shared::DbAccessRoads::midpoint;
     using Shared::DbAccessRoads::normal;
-    Database::CollisionBox box;
-    box.setFromPose(plot, type);
-    const Database::TownMap& roads = town.map.roads();
-    std::array<EdgeProbes, kEdges> edges;
     for (std::size_t i = 0; i < kEdges; ++i) {
         const Vector2 m = midpoint(box.corner(i).point, box.corner((i + 1) % kEdges).point);
         const Vector2 n = normal(box, i);
@@ -434,6 +434,28 @@ bool DbAccess::attachTowerToWall(std::uint8_t type, const Database::Pose& plot, 
             }
             edges[i].sideEnd[k] = met.found() ? met.point : p + toward * kSideCut;
         }
+    }
+    return true;
+}
+
+} // namespace
+
+bool DbAccess::towerFitsWall(std::uint8_t type, const Database::Pose& plot, const Town& town)
+{
+    Database::CollisionBox box;
+    box.setFromPose(plot, type);
+    std::array<EdgeProbes, kEdges> edges;
+    return probeTowerEdges(box, town.map.roads(), edges);
+}
+
+bool DbAccess::attachTowerToWall(std::uint8_t type, const Database::Pose& plot, ServerData* server, Town& town)
+{
+    Database::CollisionBox box;
+    box.setFromPose(plot, type);
+    const Database::TownMap& roads = town.map.roads();
+    std::array<EdgeProbes, kEdges> edges;
+    if (!probeTowerEdges(box, roads, edges)) {
+        return false;
     }
     std::array<bool, kEdges> hasRoad{};
     for (std::size_t i = 0; i < kEdges; ++i) {

@@ -54,6 +54,9 @@ void connectFarmBlockRoads(ServerData* server, Database::Building& building);
 // A defence tower of the type at the plot leads the wall along its plot's edges; false, with nothing
 // laid, when a probe from the plot crosses a road the wall may not join.
 bool attachTowerToWall(std::uint8_t type, const Database::Pose& plot, ServerData* server, Database::Town& town);
+// Whether a tower of the type at the plot can be led into the wall (what attachTowerToWall asks
+// before it lays anything); nothing changes.
+bool towerFitsWall(std::uint8_t type, const Database::Pose& plot, const Database::Town& town);
 
 // A planned wall: its pieces (each a spline with its polyline) and its gates.
 struct WallPlan {
