@@ -5,6 +5,7 @@
 // holds the server and who sent its stream.
 #include "server/GameRequests.h"
 #include "server/ServerRequest.h"
+#include "server/ShipRequests.h"
 #include "server/TradeRequest.h"
 #include "shared/DbAction/ActionTable.h"
 #include "shared/DbAction/SharedActions.h"
@@ -30,7 +31,16 @@ using ServerRequests = Shared::SharedCl2SvActions::Extended<
     Shared::ActionRow<ServerActionGameChat>,       // 9
     Shared::ActionRow<ServerActionGameKick>,       // 10
     Shared::ActionRow<ServerActionGamePauseOnTrade>, // 11
-    Shared::ActionRow<ServerActionTrade>>;           // 83
+    Shared::ActionRow<ServerActionTrade>,            // 83
+    Shared::ActionRow<ServerActionShipTransfer>,     // 93
+    Shared::ActionRow<ServerActionShipCreateConvoy>, // 94
+    Shared::ActionRow<ServerActionShipUpgrade>,      // 95
+    Shared::ActionRow<ServerActionShipBuild>,        // 96
+    Shared::ActionRow<ServerActionShipBuy>,          // 97
+    Shared::ActionRow<ServerActionShipRepair>,       // 98
+    Shared::ActionRow<ServerActionShipSell>,         // 99
+    Shared::ActionRow<ServerActionShipBattleShip>,   // 100
+    Shared::ActionRow<ServerActionShipCancel>>;      // 101
 
 class ReceiveActionQueue : public Shared::TableReceiveQueue<ServerRequests> {
 public:
