@@ -6,6 +6,7 @@
 #include "server/BuildingRequests.h"
 #include "server/GameRequests.h"
 #include "server/ServerRequest.h"
+#include "server/ShipRequests.h"
 #include "server/TradeRequest.h"
 #include "shared/DbAction/ActionTable.h"
 #include "shared/DbAction/SharedActions.h"
@@ -19,26 +20,35 @@ class ServerData;
 
 // The server's request classes by number; each family of requests adds its rows.
 using ServerRequests = Shared::SharedCl2SvActions::Extended<
-    Shared::ActionRow<ServerActionGameGuid>,       // 0
-    Shared::ActionRow<ServerActionGameLeave>,      // 1
-    Shared::ActionRow<ServerActionStartGame>,      // 2
-    Shared::ActionRow<ServerActionLoadGame>,       // 3
-    Shared::ActionRow<ServerActionQuitGame>,       // 4
-    Shared::ActionRow<ServerActionGameSpeed>,      // 5
-    Shared::ActionRow<ServerActionGameSave>,       // 6
-    Shared::ActionRow<ServerActionGamePause>,      // 7
-    Shared::ActionRow<ServerActionGameActivity>,   // 8
-    Shared::ActionRow<ServerActionGameChat>,       // 9
-    Shared::ActionRow<ServerActionGameKick>,       // 10
+    Shared::ActionRow<ServerActionGameGuid>, // 0
+    Shared::ActionRow<ServerActionGameLeave>, // 1
+    Shared::ActionRow<ServerActionStartGame>, // 2
+    Shared::ActionRow<ServerActionLoadGame>, // 3
+    Shared::ActionRow<ServerActionQuitGame>, // 4
+    Shared::ActionRow<ServerActionGameSpeed>, // 5
+    Shared::ActionRow<ServerActionGameSave>, // 6
+    Shared::ActionRow<ServerActionGamePause>, // 7
+    Shared::ActionRow<ServerActionGameActivity>, // 8
+    Shared::ActionRow<ServerActionGameChat>, // 9
+    Shared::ActionRow<ServerActionGameKick>, // 10
     Shared::ActionRow<ServerActionGamePauseOnTrade>, // 11
     Shared::ActionRow<ServerActionPlayerBuildHouse>, // 27
-    Shared::ActionRow<ServerActionPlayerBuildWall>,  // 28
+    Shared::ActionRow<ServerActionPlayerBuildWall>, // 28
     Shared::ActionRow<ServerActionPlayerTownRemoveBuilding>, // 31
-    Shared::ActionRow<ServerActionPlayerTownSellBuilding>,   // 32
-    Shared::ActionRow<ServerActionPlayerTownBuyBuilding>,    // 33
-    Shared::ActionRow<ServerActionPlayerTownCreateDeco>,     // 41
-    Shared::ActionRow<ServerActionPlayerTownRemoveDeco>,     // 42
-    Shared::ActionRow<ServerActionTrade>>;           // 83
+    Shared::ActionRow<ServerActionPlayerTownSellBuilding>, // 32
+    Shared::ActionRow<ServerActionPlayerTownBuyBuilding>, // 33
+    Shared::ActionRow<ServerActionPlayerTownCreateDeco>, // 41
+    Shared::ActionRow<ServerActionPlayerTownRemoveDeco>, // 42
+    Shared::ActionRow<ServerActionTrade>, // 83
+    Shared::ActionRow<ServerActionShipTransfer>, // 93
+    Shared::ActionRow<ServerActionShipCreateConvoy>, // 94
+    Shared::ActionRow<ServerActionShipUpgrade>, // 95
+    Shared::ActionRow<ServerActionShipBuild>, // 96
+    Shared::ActionRow<ServerActionShipBuy>, // 97
+    Shared::ActionRow<ServerActionShipRepair>, // 98
+    Shared::ActionRow<ServerActionShipSell>, // 99
+    Shared::ActionRow<ServerActionShipBattleShip>, // 100
+    Shared::ActionRow<ServerActionShipCancel>>; // 101
 
 class ReceiveActionQueue : public Shared::TableReceiveQueue<ServerRequests> {
 public:

@@ -1,0 +1,432 @@
+#include "server/ShipRequests.h"
+
+#include "database/Fleet/Captain.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Fleet/Ship.h"
+#include "database/Fleet/ShipOrder.h"
+#include "database/Fleet/ShipYard.h"
+#include "database/SeaMap/HideoutData.h"
+#include "database/Towns/Town.h"
+#include "database/Trade/TradeContainer.h"
+#include "database/Traders/PlayerData.h"
+#include "database/Traders/Trader.h"
+#include "server/CaptainRules.h"
+#include "server/ClientList.h"
+#include "server/ConvoyOrders.h"
+#include "server/ConvoySendActions.h"
+#include "server/EventRules.h"
+#include "server/LogicEvent.h"
+#include "server/ServerActionDbUpdate.h"
+#include "server/ServerData.h"
+#include "server/ShipSendActions.h"
+#include "server/SyncSet.h"
+#include "server/TownRules.h"
+#include "server/TraderRules.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAccess/ShipCosts.h"
+#include "shared/DbAction/Convoy/DbActionConvoyRename.h"
+#include "shared/DbAction/Ship/DbActionShipBuild.h"
+#include "shared/DbAction/Ship/DbActionShipCancel.h"
+#include "shared/DbAction/Ship/DbActionShipUpgrade.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace Server {
+
+namespace {
+
+using DbAccess::MoneyCategory;
+
+// Whole sailors per crew value: crews are kept in thousandths of a sailor.
+constexpr std::uint32_t kThousandths = 1000;
+constexpr std::uint32_t kStepsPerDay = 256;
+// A convoy in battle formation waits for a battle ship; without one it has no order.
+constexpr std::uint32_t kBattleFormation = Database::Convoy::kStateAwaitingFlaggedShip;
+constexpr std::uint32_t kNoOrder = 0;
+
+// The one ownership rule of these requests: a record is the sender's when its owner is the
+// trader the sender's client plays (no trader, no record of his).
+bool sendersOwn(const ServerRequest& request, const Database::Trader* owner)
+{
+    const Database::Trader* sender = request.senderTrader();
+    return sender != nullptr && owner == sender;
+}
+
+bool isPlayer(const Database::Trader* trader)
+{
+    return trader != nullptr && trader->kind == Database::Trader::kHumanPlayer;
+}
+
+void addToSyncSet(ServerData& server, Database::Ship& ship)
+{
+    if (SyncSet* set = server.clients().syncSet()) {
+        set->addShip(&ship);
+    }
+}
+
+// The ship leaves its convoy for the convoy's town: its whole crew goes to the convoy's other
+// ships, in their order, as far as each has room; what none can take joins the town's sailors.
+void handOverCrew(ServerData& server, Database::Ship& leaving, Database::Convoy& convoy, Database::Town& town)
+{
+    std::uint32_t crew = Shared::DbAccess::wholePoints(leaving.valueR());
+    leaving.setValueR(0);
+    for (const auto& ship : convoy.ships()) {
+        if (!ship || ship.get() == &leaving) {
+            continue;
+        }
+        const std::uint32_t whole = Shared::DbAccess::wholePoints(ship->valueR());
+        const std::uint32_t maximum = ship->valueS();
+        if (whole >= maximum) {
+            continue;
+        }
+        addToSyncSet(server, *ship);
+        const std::uint32_t room = maximum - whole;
+        if (crew < room) {
+            ship->setValueR((whole + crew) * kThousandths);
+            return;
+        }
+        ship->setValueR(maximum * kThousandths);
+        crew -= room;
+    }
+    if (crew == 0) {
+        return;
+    }
+    if (Database::TradeContainer* market = town.market()) {
+        const std::uint64_t sailors = std::uint64_t{market->sailors()} + crew;
+        market->setSailors(static_cast<std::uint32_t>(std::min<std::uint64_t>(sailors, UINT32_MAX)));
+    }
+}
+
+// A convoy that a ship left without ships comes to an end.
+void removeIfEmpty(ServerData& server, Database::Convoy* convoy)
+{
+    if (convoy != nullptr && convoy->ships().empty()) {
+        queueAction(server, new ServerActionConvoyDestroy(server, convoy));
+    }
+}
+
+// The first captain waiting in the town for the trader.
+Database::Captain* waitingCaptain(const Database::Town& town, const Database::Trader& trader)
+{
+    if (!town.dataPart) {
+        return nullptr;
+    }
+    for (const auto& captain : town.dataPart->captains) {
+        if (captain && captain->owner() == &trader) {
+            return captain.get();
+        }
+    }
+    return nullptr;
+}
+
+// The lowest name slot none of the trader's convoys and cart trains uses; 0 when all are used.
+std::uint16_t unusedNameSlot(const Database::Trader& trader)
+{
+    const std::uint32_t slot = DbAccess::freeNameSlot(trader);
+    const std::uint32_t slots = trader.playerData ? static_cast<std::uint32_t>(trader.playerData->customNameSlots()) : 0;
+    return slot < slots ? static_cast<std::uint16_t>(slot) : 0;
+}
+
+} // namespace
+
+// ---- 93: a ship changes convoy or leaves its convoy for the town ----
+
+ServerActionShipTransfer::ServerActionShipTransfer() = default;
+ServerActionShipTransfer::ServerActionShipTransfer(Database::Ship* ship, Database::Convoy* convoy)
+    : m_ship(ship), m_convoy(convoy)
+{
+}
+ServerActionShipTransfer::ServerActionShipTransfer(Database::Ship* ship, Database::Town* town)
+    : m_ship(ship), m_town(town)
+{
+}
+ServerActionShipTransfer::~ServerActionShipTransfer() = default;
+
+void ServerActionShipTransfer::execute(Shared::ActionContext&)
+{
+    ServerData* s = server();
+    if (s == nullptr || !m_ship || !sendersOwn(*this, m_ship->owner())) {
+        return;
+    }
+    Database::Ship& ship = *m_ship;
+    const Core::RefPtr<Database::Convoy> former(ship.convoy());
+    if (m_convoy) {
+        if (!sendersOwn(*this, m_convoy->owner()) || !Shared::DbAccess::canJoinConvoy(ship, *m_convoy)) {
+            return;
+        }
+        queueAction(*s, new ServerActionSendShipTransfer(*s, &ship, m_convoy.get()));
+    } else {
+        Database::Town* town = m_town.get();
+        if (town == nullptr || !former || former->location() != town) {
+            return;
+        }
+        handOverCrew(*s, ship, *former, *town);
+        queueAction(*s, new ServerActionSendShipTransfer(*s, &ship, static_cast<Database::Hideout*>(town)));
+    }
+    removeIfEmpty(*s, former.get());
+}
+
+// ---- 94: a laid-up ship becomes a convoy ----
+
+ServerActionShipCreateConvoy::ServerActionShipCreateConvoy() = default;
+ServerActionShipCreateConvoy::ServerActionShipCreateConvoy(Database::Ship* ship, const Core::WideString& name,
+                                                           std::uint8_t selectingPlayer)
+    : m_ship(ship), m_name(name), m_selectingPlayer(selectingPlayer)
+{
+}
+ServerActionShipCreateConvoy::~ServerActionShipCreateConvoy() = default;
+
+void ServerActionShipCreateConvoy::execute(Shared::ActionContext&)
+{
+    ServerData* s = server();
+    if (s == nullptr || !m_ship || !sendersOwn(*this, m_ship->owner())) {
+        return;
+    }
+    Database::Ship& ship = *m_ship;
+    Database::Town* town = ship.getTown();
+    Database::Trader* owner = ship.owner();
+    if (town == nullptr || owner == nullptr) {
+        return;
+    }
+    Database::Captain* captain = waitingCaptain(*town, *owner);
+    if (captain == nullptr) {
+        // The creation applies at once; our reference keeps the applied action readable.
+        const Core::RefPtr<ServerActionDbUpdate<Shared::DbActionCreateCaptain>> create(
+            DbAccess::createCaptainWithRandomSkills(*s, *town));
+        if (create) {
+            queueAction(*s, create.get());
+            captain = create->captain();
+        }
+    }
+    const Core::RefPtr<ServerActionConvoyCreate> create(
+        new ServerActionConvoyCreate(*s, owner, &ship, captain, town, town->mapNode.cell(), 0,
+                                     actingSlot(m_selectingPlayer), kNoNameSlot));
+    queueAction(*s, create.get());
+    Database::Convoy* convoy = create->convoy();
+    if (convoy == nullptr || m_name.isEmpty() || !owner->playerData) {
+        return;
+    }
+    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionConvoyRename>(*s, convoy, unusedNameSlot(*owner), m_name));
+}
+
+// ---- 95: upgrade ----
+
+ServerActionShipUpgrade::ServerActionShipUpgrade() = default;
+ServerActionShipUpgrade::ServerActionShipUpgrade(Database::Ship* ship, std::uint8_t level) : m_ship(ship), m_level(level)
+{
+}
+ServerActionShipUpgrade::~ServerActionShipUpgrade() = default;
+
+void ServerActionShipUpgrade::execute(Shared::ActionContext&)
+{
+    ServerData* s = server();
+    if (s == nullptr || !m_ship || !sendersOwn(*this, m_ship->owner())) {
+        return;
+    }
+    Database::Ship& ship = *m_ship;
+    const Shared::DataMgr& rules = s->rules();
+    if (!Shared::DbAccess::canUpgradeShip(rules, ship, m_level, false)) {
+        return;
+    }
+    Database::Town* town = ship.convoy() != nullptr ? ship.convoy()->getTown() : ship.getTown();
+    if (town == nullptr || !Shared::DbAccess::shipUpgradeStats(rules, ship, m_level)) {
+        return;
+    }
+    const std::int32_t cost = Shared::DbAccess::shipUpgradeCost(rules, *town, ship.type(), m_level);
+    DbAccess::changeMoney(*ship.owner(), MoneyCategory::ShipCosts, *s, -cost, true);
+    ship.setValueQ(0);
+    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionShipUpgrade>(*s, &ship, m_level));
+    DbAccess::consumeGunMetal(rules, ship.type(), *town, m_level);
+}
+
+// ---- 96: a building order ----
+
+ServerActionShipBuild::ServerActionShipBuild() = default;
+ServerActionShipBuild::ServerActionShipBuild(Database::Town* town, Database::Trader* trader, std::uint8_t shipType)
+    : m_town(town), m_trader(trader), m_shipType(shipType)
+{
+}
+ServerActionShipBuild::~ServerActionShipBuild() = default;
+
+void ServerActionShipBuild::execute(Shared::ActionContext&)
+{
+    ServerData* s = server();
+    if (s == nullptr || !m_town || !m_trader || !sendersOwn(*this, m_trader.get())) {
+        return;
+    }
+    Database::Town& town = *m_town;
+    const Shared::DataMgr& rules = s->rules();
+    if (!Shared::DbAccess::canBuildShip(rules, town, m_shipType, *m_trader)) {
+        return;
+    }
+    Database::ShipYard& yard = *town.shipYard;
+    const std::int32_t cost = Shared::DbAccess::shipBuildCost(rules, town, m_shipType);
+    DbAccess::changeMoney(*m_trader, MoneyCategory::Payments, *s, -cost, true);
+    const std::int32_t materials = Shared::DbAccess::shipMaterialsCost(rules, m_shipType, town);
+    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionShipBuild>(
+                        *s, m_trader.get(), &yard, static_cast<std::uint32_t>(std::max(materials, 0)), m_shipType,
+                        Shared::DbAccess::shipBuildDuration(rules, m_shipType, yard)));
+}
+
+// ---- 97: a purchase from a shipyard ----
+
+ServerActionShipBuy::ServerActionShipBuy() = default;
+ServerActionShipBuy::ServerActionShipBuy(Database::Ship* ship, Database::Trader* trader)
+    : m_ship(ship), m_trader(trader)
+{
+}
+ServerActionShipBuy::~ServerActionShipBuy() = default;
+
+void ServerActionShipBuy::execute(Shared::ActionContext&)
+{
+    ServerData* s = server();
+    if (s == nullptr || !m_ship || !m_trader || !sendersOwn(*this, m_trader.get())) {
+        return;
+    }
+    Database::Ship& ship = *m_ship;
+    const Shared::DataMgr& rules = s->rules();
+    if (!Shared::DbAccess::canBuyShip(rules, *m_trader, ship)) {
+        return;
+    }
+    Database::ShipYard* yard = ship.getTown()->shipYard.get();
+    const std::int32_t price = Shared::DbAccess::shipOfferPrice(rules, ship);
+    DbAccess::changeMoney(*m_trader, MoneyCategory::Payments, *s, -price, true);
+    ship.setValueR(0);
+    addToSyncSet(*s, ship);
+    auto* trade = new ServerActionShipTrade(*s);
+    trade->setPurchase(&ship, yard, m_trader.get(), nullptr);
+    queueAction(*s, trade);
+}
+
+// ---- 98: repair ----
+
+ServerActionShipRepair::ServerActionShipRepair() = default;
+ServerActionShipRepair::ServerActionShipRepair(Database::Ship* ship) : m_ship(ship) {}
+ServerActionShipRepair::~ServerActionShipRepair() = default;
+
+void ServerActionShipRepair::execute(Shared::ActionContext&)
+{
+    ServerData* s = server();
+    if (s == nullptr || !m_ship || !sendersOwn(*this, m_ship->owner())) {
+        return;
+    }
+    Database::Ship& ship = *m_ship;
+    if (!Shared::DbAccess::canRepairShip(ship, true)) {
+        return;
+    }
+    DbAccess::changeMoney(*ship.owner(), MoneyCategory::ShipCosts, *s, -Shared::DbAccess::shipRepairCost(ship), true);
+    const std::uint64_t days = Shared::DbAccess::shipRepairTime(ship);
+    const auto steps = static_cast<std::uint32_t>(std::min<std::uint64_t>(days * kStepsPerDay, UINT32_MAX));
+    ship.setValueQ(stepsFromNow(*s, steps));
+    insertEventIn<LogicEvent<Database::Ship, kShipConstruction>>(*s, kWorkCheckSteps, &ship);
+}
+
+// ---- 99: a sale to a shipyard ----
+
+ServerActionShipSell::ServerActionShipSell() = default;
+ServerActionShipSell::ServerActionShipSell(Database::Ship* ship) : m_ship(ship) {}
+ServerActionShipSell::~ServerActionShipSell() = default;
+
+void ServerActionShipSell::execute(Shared::ActionContext&)
+{
+    ServerData* s = server();
+    if (s == nullptr || !m_ship || !sendersOwn(*this, m_ship->owner())) {
+        return;
+    }
+    Database::Ship& ship = *m_ship;
+    Database::Trader* owner = ship.owner();
+    if (!isPlayer(owner) || !Shared::DbAccess::canSellShip(ship, *owner)) {
+        return;
+    }
+    const Shared::DataMgr& rules = s->rules();
+    // The price is taken where the ship lies now; a ship the rules put no price on is not sold.
+    const std::int32_t price = Shared::DbAccess::shipSalePrice(rules, ship);
+    if (price < 0) {
+        return;
+    }
+    Database::Town* town = nullptr;
+    if (const Core::RefPtr<Database::Convoy> convoy{ship.convoy()}) {
+        town = convoy->getTown();
+        if (town == nullptr || !Shared::DbAccess::isShipConvoyAt(ship, *town)) {
+            return;
+        }
+        queueAction(*s, new ServerActionSendShipTransfer(*s, &ship, static_cast<Database::Hideout*>(town)));
+        removeIfEmpty(*s, convoy.get());
+    } else {
+        town = ship.getTown();
+    }
+    if (town == nullptr || !town->shipYard) {
+        return;
+    }
+    DbAccess::changeMoney(*owner, MoneyCategory::Payments, *s, price, true);
+    auto* trade = new ServerActionShipTrade(*s);
+    trade->setSale(town->shipYard.get(), &ship);
+    queueAction(*s, trade);
+}
+
+// ---- 100: battle ship or not ----
+
+ServerActionShipBattleShip::ServerActionShipBattleShip() = default;
+ServerActionShipBattleShip::ServerActionShipBattleShip(Database::Ship* ship, bool armed) : m_ship(ship), m_armed(armed)
+{
+}
+ServerActionShipBattleShip::~ServerActionShipBattleShip() = default;
+
+void ServerActionShipBattleShip::execute(Shared::ActionContext&)
+{
+    ServerData* s = server();
+    if (s == nullptr || !m_ship || !sendersOwn(*this, m_ship->owner())) {
+        return;
+    }
+    Database::Ship& ship = *m_ship;
+    if (!isPlayer(ship.owner()) ||
+        Shared::DbAccess::shipArmingCheck(m_armed, ship) != Shared::DbAccess::ArmingCheck::Allowed) {
+        return;
+    }
+    ship.setFlag(m_armed);
+    Database::Convoy* convoy = ship.convoy();
+    if (convoy == nullptr) {
+        return;
+    }
+    if (convoy->countFlaggedShips() == 0) {
+        if (convoy->state() == kBattleFormation) {
+            convoy->setState(kNoOrder);
+        }
+        convoy->setStateFlag(false);
+    }
+    DbAccess::distributeCrew(*convoy);
+}
+
+// ---- 101: a waiting order taken back ----
+
+ServerActionShipCancel::ServerActionShipCancel() = default;
+ServerActionShipCancel::ServerActionShipCancel(Database::ShipYard* yard, Database::Trader* trader,
+                                               std::uint32_t orderValue, std::uint16_t index, std::uint8_t orderType)
+    : m_yard(yard), m_trader(trader), m_orderValue(orderValue), m_index(index), m_orderType(orderType)
+{
+}
+ServerActionShipCancel::~ServerActionShipCancel() = default;
+
+void ServerActionShipCancel::execute(Shared::ActionContext&)
+{
+    ServerData* s = server();
+    if (s == nullptr || !m_yard || !m_trader || !sendersOwn(*this, m_trader.get()) || !m_trader->playerData) {
+        return;
+    }
+    const Database::ShipYard::Orders& orders = m_yard->orders();
+    // The order on the slipway (index 0) is being built and stays.
+    if (m_index == 0 || m_index >= orders.size() || !orders[m_index]) {
+        return;
+    }
+    const Database::ShipOrder& order = *orders[m_index];
+    if (order.value != m_orderValue || order.flag != m_orderType || order.orderer.get() != m_trader.get() ||
+        order.value == 0 || order.value > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+        return;
+    }
+    DbAccess::changeMoney(*m_trader, MoneyCategory::Unbooked, *s, static_cast<std::int32_t>(order.value), true);
+    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionShipCancel>(*s, m_yard.get(), m_index));
+}
+
+} // namespace Server
