@@ -4,6 +4,7 @@
 // (an own stream carrying it is a fatal report; a peer's stream is refused). Every request read
 // holds the server and who sent its stream.
 #include "server/BuildingRequests.h"
+#include "server/ConvoyRequests.h"
 #include "server/GameRequests.h"
 #include "server/ServerRequest.h"
 #include "server/ShipRequests.h"
@@ -32,6 +33,18 @@ using ServerRequests = Shared::SharedCl2SvActions::Extended<
     Shared::ActionRow<ServerActionGameChat>, // 9
     Shared::ActionRow<ServerActionGameKick>, // 10
     Shared::ActionRow<ServerActionGamePauseOnTrade>, // 11
+    Shared::ActionRow<ServerActionPlayerSendConvoy>, // 15
+    Shared::ActionRow<ServerActionPlayerFollowConvoy>, // 16
+    Shared::ActionRow<ServerActionPlayerRenameConvoy>, // 17
+    Shared::ActionRow<ServerActionPlayerRepairConvoy>, // 18
+    Shared::ActionRow<ServerActionPlayerSailorsConvoy>, // 19
+    Shared::ActionRow<ServerActionPlayerTransferSailors>, // 20
+    Shared::ActionRow<ServerActionPlayerSwapCaptains>, // 21
+    Shared::ActionRow<ServerActionPlayerPirateConvoy>, // 22
+    Shared::ActionRow<ServerActionPlayerWatchConvoy>, // 23
+    Shared::ActionRow<ServerActionPlayerFlotsamConvoy>, // 24
+    Shared::ActionRow<ServerActionPlayerExpeditionConvoy>, // 25
+    Shared::ActionRow<ServerActionPlayerConvoyToSlot>, // 26
     Shared::ActionRow<ServerActionPlayerBuildHouse>, // 27
     Shared::ActionRow<ServerActionPlayerBuildWall>, // 28
     Shared::ActionRow<ServerActionPlayerTownRemoveBuilding>, // 31

@@ -392,7 +392,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 25> fields{{
+        static const std::array<ServerOnlyField, 26> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -657,6 +657,14 @@ private:
                      for (std::uint32_t good = 0; good < Database::TradeContainer::kGoodCount; ++good) {
                          copy.setValueC(good, market->valueC(good));
                      }
+                 }
+             }},
+            {"a convoy's expedition target",
+             "the expedition order keeps the position to explore for the server's start of the expedition; "
+             "the clients learn it from the expedition's creation",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* convoy = dynamic_cast<const Database::Convoy*>(&server)) {
+                     static_cast<Database::Convoy&>(client).setValueL(convoy->valueL());
                  }
              }},
         }};

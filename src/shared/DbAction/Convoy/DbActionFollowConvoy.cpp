@@ -10,8 +10,13 @@ DbActionFollowConvoy::DbActionFollowConvoy(Database::Convoy* convoy, Database::C
 
 void DbActionFollowConvoy::execute(ActionContext&)
 {
-    if (m_convoy) {
-        m_convoy->setFollowTarget(m_followed.get());
+    if (!m_convoy) {
+        return;
+    }
+    m_convoy->setFollowTarget(m_followed.get());
+    if (!m_followed) {
+        // No convoy to follow ends the pursuit: the followed convoy goes with the target town.
+        m_convoy->setTargetTown(nullptr);
     }
 }
 

@@ -1,0 +1,644 @@
+// The player's convoy orders as the server reads them from a client's stream: their wire forms,
+// sailing to a position (land becomes the nearest water), following, renaming into the lowest
+// free name slot, repairing on credit, hiring and dismissing sailors, moving sailors, swapping
+// captains, piracy and watch duty, expeditions and the list slots, and that a sender can order
+// only his own trader's convoys.
+#include "database/DatabaseTypes.h"
+#include "database/Fleet/Captain.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Fleet/Ship.h"
+#include "database/Trade/TradeContainer.h"
+#include "database/Traders/Guild.h"
+#include "database/Traders/PlayerData.h"
+#include "database/Traders/ReputationEntry.h"
+#include "server/AiEvents.h"
+#include "server/ClientList.h"
+#include "server/ConvoyRequests.h"
+#include "server/EventQueue.h"
+#include "server/EventRules.h"
+#include "services/serialization/ObjectBytes.h"
+#include "shared/DbAction/ActionBaseQueue.h"
+#include "shared/DbAccess/ShipCosts.h"
+#include "shared/DbAction/Convoy/ConvoyChanges.h"
+#include "shared/Map/NavMapCreator.h"
+#include "support/Bytes.h"
+#include "support/ReplacedInstance.h"
+#include "support/RuleWorld.h"
+#include "support/SeaMapWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TestSupport::Bytes;
+using TestSupport::RuleWorld;
+
+constexpr std::uint64_t kHostGuid = 0x100;
+constexpr std::uint64_t kPeerGuid = 0xA0A0;
+
+// Plan indices of the convoys (RuleWorld's four, then the fixture's).
+constexpr std::size_t kInPort = 0;    // the player's, town 0, two ships (the first armed)
+constexpr std::size_t kAtSea = 1;     // the player's, at sea, one armed ship
+constexpr std::size_t kPirate = 3;    // the pirate's, at sea
+constexpr std::size_t kPeerOwn = 4;   // the second player's, town 0
+constexpr std::size_t kSecondOwn = 5; // the player's third, town 0, one ship
+
+// The sailors the town offers the player in town 0: trunc(0.5 x (10 + 40)) - 10 = 15.
+constexpr float kStanding = 0.5f;
+constexpr std::uint16_t kHiredLately = 10;
+constexpr std::uint32_t kIdleSailors = 40;
+
+// Open sea with an island of rock (cells 100..109 of rows 100..109).
+std::vector<std::string> islandSea()
+{
+    std::vector<std::string> rows = TestSupport::SeaMapWorld::openSea(1024, 512);
+    for (std::size_t y = 100; y < 110; ++y) {
+        rows[y].replace(100, 10, std::string(10, '#'));
+    }
+    return rows;
+}
+
+// The flag and the crew go to the clients; the maximum crew is set before the game starts.
+void crew(Database::Ship& ship, bool armed, std::uint32_t thousandths)
+{
+    ship.setFlag(armed);
+    ship.setValueR(thousandths);
+}
+
+Bytes wideText(Bytes bytes, const std::u16string& text)
+{
+    bytes.u8(0).u32(static_cast<std::uint32_t>(text.size() + 1));
+    for (const char16_t unit : text) {
+        bytes.u16(unit);
+    }
+    return bytes.u16(0);
+}
+
+class ConvoyRequestsTest : public ::testing::Test {
+protected:
+    ConvoyRequestsTest()
+        : m_world([](TestSupport::TestWorld& plan) {
+              plan.trader({.home = 0, .player = true, .money = 5000});
+              plan.convoy({.owner = 4, .town = 0, .cargo = true, .ships = 1})
+                  .convoy({.owner = 3, .town = 0, .cargo = true, .ships = 1, .captain = true});
+              plan.convoyAt(kInPort).ships().at(0)->setValueS(20);
+              plan.convoyAt(kInPort).ships().at(1)->setValueS(30);
+              plan.convoyAt(kAtSea).ships().at(0)->setValueS(10);
+              plan.convoyAt(kSecondOwn).ships().at(0)->setValueS(10);
+              for (const auto& ship : plan.convoyAt(kInPort).ships()) {
+                  ship->setMaximumHitPoints(400000);
+                  ship->setHitPoints(400000);
+              }
+              Database::Town& town = plan.townAt(0);
+              plan.traderAt(3).getReputationEntry(&town).factor = kStanding;
+              // Names for the renaming: three slots, the convoys in 0, 2 and 5.
+              for (std::uint16_t slot = 0; slot < 3; ++slot) {
+                  plan.traderAt(3).playerData->setCustomName(slot, u"alt");
+              }
+              plan.convoyAt(kInPort).setNameValue(0);
+              plan.convoyAt(kAtSea).setNameValue(2);
+              plan.convoyAt(kSecondOwn).setNameValue(5);
+              // The convoy at sea may go on an expedition: the guild's privilege, a seasoned
+              // captain, sound ships large enough.
+              if (!town.guild) {
+                  town.guild = Core::makeRef<Database::Guild>();
+              }
+              town.guild->getOrAddMember(&plan.traderAt(3));
+              town.guild->setMemberPrivilege(&plan.traderAt(3), Database::Guild::kPrivilegeExpedition);
+              Database::Convoy& explorer = plan.convoyAt(kAtSea);
+              explorer.captain()->setSkill(Shared::DbAccess::kExpeditionSkill, 3.0f);
+              for (const auto& ship : explorer.ships()) {
+                  ship->setType(2);
+                  ship->setMaximumHitPoints(200000);
+                  ship->setHitPoints(200000);
+              }
+              explorer.recalculate();
+              explorer.updateCondition();
+          })
+    {
+        m_world.run([this](Server::ServerData& server, Database::World& w) {
+            Server::ClientList& clients = server.clients();
+            Shared::ClientInfo host;
+            host.peerId = kHostGuid;
+            Shared::ClientInfo peer;
+            peer.peerId = kPeerGuid;
+            ASSERT_EQ(clients.add(host), 0);
+            ASSERT_EQ(clients.add(peer), 1);
+            clients.linkTrader(0, &player(w));
+            clients.linkTrader(1, w.traders().back().get());
+            // Crews and the town's sailors as the game stands now (the days run ahead of the start
+            // have moved them).
+            crew(*convoy(w, kInPort).ships().at(0), true, 5000);
+            crew(*convoy(w, kInPort).ships().at(1), false, 10000);
+            crew(*convoy(w, kAtSea).ships().at(0), true, 9500);
+            crew(*convoy(w, kSecondOwn).ships().at(0), false, 2000);
+            Database::Town& town = RuleWorld::town(w, 0);
+            town.market()->setSailors(kIdleSailors);
+            town.setStateValue(kHiredLately);
+            player(w).getReputationEntry(&town).factor = kStanding;
+            player(w).markChanged(Database::Trader::kReputationsChanged);
+            const Shared::Translation& ids = server.translation();
+            m_player = ids.idOf(player(w));
+            m_peerTrader = ids.idOf(*w.traders().back());
+            for (std::size_t t = 0; t < 3; ++t) {
+                m_town[t] = ids.idOf(RuleWorld::town(w, t));
+            }
+            for (std::size_t c = 0; c < 6; ++c) {
+                m_convoy[c] = ids.idOf(convoy(w, c));
+            }
+        });
+        harness().runPasses(1);
+    }
+
+    TestSupport::ServerThreadHarness& harness() { return m_world.harness(); }
+
+    static Database::Trader& player(Database::World& w) { return RuleWorld::trader(w, RuleWorld::Role::Player); }
+    // The convoy of the plan index.
+    static Database::Convoy& convoy(Database::World& w, std::size_t c)
+    {
+        switch (c) {
+        case kInPort:
+            return *player(w).convoys.at(0);
+        case kAtSea:
+            return *player(w).convoys.at(1);
+        case kSecondOwn:
+            return *player(w).convoys.at(2);
+        case 2:
+            return *RuleWorld::trader(w, RuleWorld::Role::Merchant).convoys.at(0);
+        case kPirate:
+            return *RuleWorld::trader(w, RuleWorld::Role::Pirate).convoys.at(0);
+        default:
+            return *w.traders().back()->convoys.at(0);
+        }
+    }
+
+    void fromHost(Bytes bytes)
+    {
+        harness().sendFromHost(std::move(bytes));
+        harness().runPasses(1);
+    }
+    void fromPeer(Bytes bytes)
+    {
+        harness().sendFromPeer(kPeerGuid, std::move(bytes));
+        harness().runPasses(1);
+    }
+
+    // Reads what the test needs from the server's world.
+    template <class F>
+    auto look(F&& read)
+    {
+        decltype(read(std::declval<Server::ServerData&>(), std::declval<Database::World&>())) value{};
+        m_world.run([&](Server::ServerData& server, Database::World& w) { value = read(server, w); });
+        return value;
+    }
+    std::uint32_t crewOf(std::size_t c)
+    {
+        return look([c](Server::ServerData&, Database::World& w) {
+            std::uint32_t sum = 0;
+            for (const auto& ship : convoy(w, c).ships()) {
+                sum += ship->valueR();
+            }
+            return sum;
+        });
+    }
+    std::vector<std::uint32_t> eventsOf(std::uint32_t kind)
+    {
+        return look([kind](Server::ServerData& server, Database::World&) {
+            std::vector<std::uint32_t> due;
+            server.eventQueue().forEach([&](const Server::Event& event) {
+                if (event.kind() == kind) {
+                    due.push_back(event.dueStep());
+                }
+            });
+            return due;
+        });
+    }
+    std::vector<std::uint8_t> saveForm()
+    {
+        return look([](Server::ServerData&, Database::World& w) {
+            std::vector<std::uint8_t> bytes;
+            Serialization::saveObjectToBytes(bytes, &w);
+            return bytes;
+        });
+    }
+
+    Core::RefPtr<Shared::NavMapCreator> m_nav = [] {
+        auto nav = Core::makeRef<Shared::NavMapCreator>();
+        TestSupport::SeaMapWorld::draw(*nav, islandSea());
+        return nav;
+    }();
+    TestSupport::ReplacedInstance<Shared::NavMap> m_installedNav{m_nav.get()};
+    RuleWorld m_world;
+    std::uint32_t m_player = 0;
+    std::uint32_t m_peerTrader = 0;
+    std::uint32_t m_town[3] = {};
+    std::uint32_t m_convoy[6] = {};
+};
+
+// Each request as the classes write it, against the bytes a client sends.
+TEST_F(ConvoyRequestsTest, TheRequestsWriteTheirFieldsInWireOrder)
+{
+    const std::u16string name = u"Kogge";
+    std::vector<std::uint8_t> written;
+    std::vector<std::uint8_t> expected;
+    m_world.run([&](Server::ServerData& server, Database::World& w) {
+        Database::Convoy* a = &convoy(w, kInPort);
+        Database::Convoy* b = &convoy(w, kAtSea);
+        Database::Town* town = &RuleWorld::town(w, 1);
+        Shared::Cl2SvActionQueue queue;
+        queue.append(new Server::ServerActionPlayerSendConvoy(a, 300, 200));
+        queue.append(new Server::ServerActionPlayerSendConvoy(a, town, 0));
+        queue.append(new Server::ServerActionPlayerFollowConvoy(a, b));
+        queue.append(new Server::ServerActionPlayerRenameConvoy(a, Core::WideString(name)));
+        queue.append(new Server::ServerActionPlayerRepairConvoy(a));
+        queue.append(new Server::ServerActionPlayerSailorsConvoy(a, 7, true));
+        queue.append(new Server::ServerActionPlayerTransferSailors(a, b, 3));
+        queue.append(new Server::ServerActionPlayerSwapCaptains(a, b));
+        queue.append(new Server::ServerActionPlayerPirateConvoy(a, true));
+        queue.append(new Server::ServerActionPlayerWatchConvoy(a, false));
+        queue.append(new Server::ServerActionPlayerFlotsamConvoy(a, nullptr));
+        queue.append(new Server::ServerActionPlayerExpeditionConvoy(a, town, 0x1234, 0x0567));
+        queue.append(new Server::ServerActionPlayerConvoyToSlot(&player(w), a, 9));
+        queue.serialize(server.translation(), written);
+        queue.clear();
+    });
+    const std::uint32_t a = m_convoy[kInPort];
+    const std::uint32_t b = m_convoy[kAtSea];
+    Bytes bytes;
+    bytes.u8(15).u32(a).u32(0).u16(300).u16(200);
+    bytes.u8(15).u32(a).u32(m_town[1]).u8(0);
+    bytes.u8(16).u32(a).u32(b);
+    bytes = wideText(bytes.u8(17).u32(a), name);
+    bytes.u8(18).u32(a);
+    bytes.u8(19).u32(a).u32(7).u8(1);
+    bytes.u8(20).u32(a).u32(b).u32(3);
+    bytes.u8(21).u32(a).u32(b);
+    bytes.u8(22).u32(a).u8(1);
+    bytes.u8(23).u32(a).u8(0);
+    bytes.u8(24).u32(a).u32(0);
+    bytes.u8(25).u32(a).u32(m_town[1]).u16(0x1234).u16(0x0567);
+    bytes.u8(26).u32(m_player).u32(a).u8(9);
+    expected = bytes.get();
+    EXPECT_EQ(written, expected);
+}
+
+// A peer names the first player's convoys and trader: nothing of the world changes. The same
+// requests from the host, whose client plays that player, do change it.
+TEST_F(ConvoyRequestsTest, OnlyTheSendersOwnConvoysTakeOrders)
+{
+    const std::uint32_t own = m_convoy[kInPort];
+    const std::uint32_t sea = m_convoy[kAtSea];
+    const std::uint32_t second = m_convoy[kSecondOwn];
+    const std::vector<Bytes> requests = {
+        Bytes().u8(15).u32(sea).u32(0).u16(400).u16(300),
+        Bytes().u8(16).u32(sea).u32(m_convoy[kPirate]),
+        wideText(Bytes().u8(17).u32(own), u"Fremd"),
+        Bytes().u8(19).u32(own).u32(5).u8(1),
+        Bytes().u8(20).u32(own).u32(second).u32(2),
+        Bytes().u8(21).u32(own).u32(second),
+        Bytes().u8(22).u32(sea).u8(1),
+        Bytes().u8(23).u32(sea).u8(1),
+        Bytes().u8(26).u32(m_player).u32(own).u8(2),
+        // The peer's own trader, with the other player's convoy.
+        Bytes().u8(26).u32(m_peerTrader).u32(own).u8(2),
+    };
+    const std::vector<std::uint8_t> before = saveForm();
+    for (const Bytes& request : requests) {
+        fromPeer(request);
+    }
+    harness().runPasses(1);
+    EXPECT_EQ(saveForm(), before) << "a peer moved another player's convoys";
+
+    for (const Bytes& request : requests) {
+        fromHost(request);
+    }
+    harness().runPasses(1);
+    EXPECT_NE(saveForm(), before);
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+// A sea position on land becomes the nearest water; a town is sailed for as the town; a kind
+// other than a location keeps the convoy's own cell.
+TEST_F(ConvoyRequestsTest, AConvoySentOntoLandSailsForTheNearestWater)
+{
+    ASSERT_FALSE(m_nav->isWaterCell(104, 104));
+    fromHost(Bytes().u8(15).u32(m_convoy[kAtSea]).u32(0).u16(104).u16(104));
+    const auto target = look([](Server::ServerData&, Database::World& w) { return convoy(w, kAtSea).targetCell(); });
+    EXPECT_TRUE(m_nav->isWaterCell(target.x, target.y)) << target.x << "," << target.y;
+    EXPECT_LE(std::max(std::abs(target.x - 104), std::abs(target.y - 104)), 6);
+    EXPECT_TRUE(m_world.clientAgrees());
+
+    fromHost(Bytes().u8(15).u32(m_convoy[kAtSea]).u32(0).u16(300).u16(200));
+    EXPECT_EQ(look([](Server::ServerData&, Database::World& w) { return convoy(w, kAtSea).targetCell(); }),
+              (Database::SeaMapCell{300, 200}))
+        << "water stays as it is";
+
+    fromHost(Bytes().u8(15).u32(m_convoy[kAtSea]).u32(m_town[1]).u8(1));
+    EXPECT_TRUE(look([](Server::ServerData&, Database::World& w) {
+        return convoy(w, kAtSea).targetTown() == &RuleWorld::town(w, 1);
+    }));
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+// The new name goes into the lowest slot that no convoy and no cart train of the owner holds, or
+// a new one after the last.
+TEST_F(ConvoyRequestsTest, ARenamedConvoyTakesTheLowestFreeNameSlot)
+{
+    struct Case {
+        std::size_t convoy;
+        std::u16string name;
+        std::int16_t slot;
+    };
+    const Case cases[] = {
+        {kAtSea, u"Seeadler", 1}, // slot 1 is free
+        {kSecondOwn, u"Wal", 2},  // slot 2 was given up by the convoy at sea
+        {kInPort, u"Hering", 3},  // 0 is its own, 1 and 2 are taken: a new slot
+    };
+    for (const Case& c : cases) {
+        fromHost(wideText(Bytes().u8(17).u32(m_convoy[c.convoy]), c.name));
+        const auto [slot, text] = look([&](Server::ServerData&, Database::World& w) {
+            const Core::WideString* named = player(w).playerData->customName(static_cast<std::size_t>(c.slot));
+            return std::pair{convoy(w, c.convoy).nameValue(), named != nullptr ? std::u16string(named->view()) : u""};
+        });
+        EXPECT_EQ(slot, c.slot);
+        EXPECT_EQ(text, c.name);
+    }
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+// The owner pays the whole repair even without the money for it; the ships are worked on for the
+// repair days, and an idle convoy's trade AI looks at it again.
+TEST_F(ConvoyRequestsTest, ARepairIsPaidOnCreditAndKeepsTheShipsBusy)
+{
+    struct Before {
+        std::int32_t cost;
+        std::uint32_t days;
+        std::uint32_t now;
+    };
+    const Before before = look([](Server::ServerData& server, Database::World& w) {
+        Database::Convoy& c = convoy(w, kInPort);
+        for (const auto& ship : c.ships()) {
+            ship->setHitPoints(100000);
+        }
+        c.setByteN(0x5);
+        c.setMode(3);
+        player(w).addMoney(100 - player(w).money(), 0);
+        return Before{Shared::DbAccess::convoyRepairCost(c), Shared::DbAccess::convoyRepairTime(c),
+                      server.simulation().currentStep()};
+    });
+    ASSERT_GT(before.cost, 100);
+    ASSERT_GT(before.days, 0u);
+    const std::size_t aiEvents = eventsOf(Server::EventConvoyTradeAi::kKind).size();
+
+    fromHost(Bytes().u8(18).u32(m_convoy[kInPort]));
+
+    const auto [money, busy, mode, notices] = look([](Server::ServerData&, Database::World& w) {
+        Database::Convoy& c = convoy(w, kInPort);
+        std::vector<std::uint32_t> until;
+        for (const auto& ship : c.ships()) {
+            until.push_back(ship->valueQ());
+        }
+        return std::tuple{player(w).money(), until, c.mode(), c.byteN()};
+    });
+    EXPECT_EQ(money, 100 - before.cost);
+    EXPECT_LT(money, 0);
+    const std::uint32_t until = before.now + before.days * 256;
+    EXPECT_EQ(busy, (std::vector<std::uint32_t>{until, until}));
+    EXPECT_EQ(mode, 1u);
+    EXPECT_EQ(notices, 0x1) << "the repair clears bit 2 only";
+    const std::vector<std::uint32_t> events = eventsOf(Server::EventConvoyTradeAi::kKind);
+    ASSERT_EQ(events.size(), aiEvents + 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), before.now + 32), 1);
+    EXPECT_TRUE(m_world.clientAgrees());
+
+    // At sea there is no shipyard: nothing happens.
+    const std::vector<std::uint8_t> unchanged = saveForm();
+    fromHost(Bytes().u8(18).u32(m_convoy[kAtSea]));
+    EXPECT_EQ(saveForm(), unchanged);
+}
+
+// Hiring takes at most what the town offers the player and what the ships have room for; the
+// rest stays in the town. Dismissed sailors go back to the town.
+TEST_F(ConvoyRequestsTest, SailorsAreHiredWithinTheOfferAndTheRoomAndDismissedToTheTown)
+{
+    struct Case {
+        const char* what;
+        std::size_t convoy;
+        std::uint32_t count;
+        bool hire;
+        std::uint32_t moved; // whole sailors
+    };
+    // Room: in port 15 + 20 = 35 sailors; the second convoy 8. The offer starts at 15.
+    const Case cases[] = {
+        {"more than offered: the offer", kInPort, 50, true, 15},
+        // Now 25 hired lately and 25 idle: trunc(0.5 x 50) - 25 = 0.
+        {"nothing more is offered", kInPort, 5, true, 0},
+        {"dismissing returns them to the town", kInPort, 6, false, 6},
+        // 19 lately, 31 idle: trunc(0.5 x 50) - 19 = 6, but the second convoy has room for 8.
+        {"the offer again", kSecondOwn, 9, true, 6},
+        {"a count of 0", kSecondOwn, 0, true, 0},
+    };
+    std::uint32_t idle = kIdleSailors;
+    std::uint32_t lately = kHiredLately;
+    for (const Case& c : cases) {
+        const std::uint32_t crewBefore = crewOf(c.convoy);
+        fromHost(Bytes().u8(19).u32(m_convoy[c.convoy]).u32(c.count).u8(c.hire ? 1 : 0));
+        const std::int64_t change = c.hire ? c.moved : -static_cast<std::int64_t>(c.moved);
+        idle = static_cast<std::uint32_t>(idle - change);
+        lately = static_cast<std::uint32_t>(lately + change);
+        EXPECT_EQ(static_cast<std::int64_t>(crewOf(c.convoy)) - crewBefore, change * 1000) << c.what;
+        const auto [pool, recent] = look([](Server::ServerData&, Database::World& w) {
+            return std::pair{RuleWorld::town(w, 0).market()->sailors(), std::uint32_t{RuleWorld::town(w, 0).stateValue}};
+        });
+        EXPECT_EQ(pool, idle) << c.what;
+        EXPECT_EQ(recent, lately) << c.what;
+    }
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+TEST_F(ConvoyRequestsTest, SailorsDoNotFitBeyondTheShipsAndAGuardStaysManned)
+{
+    // A generous town: everything is offered; the second convoy has room for 8.
+    m_world.run([](Server::ServerData&, Database::World& w) {
+        player(w).getReputationEntry(&RuleWorld::town(w, 0)).factor = 1.0f;
+        player(w).markChanged(Database::Trader::kReputationsChanged);
+    });
+    fromHost(Bytes().u8(19).u32(m_convoy[kSecondOwn]).u32(30).u8(1));
+    EXPECT_EQ(crewOf(kSecondOwn), 10000u);
+    EXPECT_EQ(look([](Server::ServerData&, Database::World& w) { return RuleWorld::town(w, 0).market()->sailors(); }),
+              kIdleSailors - 8);
+
+    // A convoy guarding the town keeps its sailors.
+    m_world.run([](Server::ServerData&, Database::World& w) { convoy(w, kSecondOwn).setState(Shared::kOrderGuarding); });
+    fromHost(Bytes().u8(19).u32(m_convoy[kSecondOwn]).u32(3).u8(0));
+    EXPECT_EQ(crewOf(kSecondOwn), 10000u);
+}
+
+// Sailors move between two of the owner's convoys in one town, at most the source's and what the
+// target has room for; captains are swapped there too. At sea neither happens.
+TEST_F(ConvoyRequestsTest, SailorsAndCaptainsMoveBetweenConvoysInOneTown)
+{
+    // The second convoy has 2 sailors and room for 8; the one in port has 15.
+    fromHost(Bytes().u8(20).u32(m_convoy[kInPort]).u32(m_convoy[kSecondOwn]).u32(12));
+    EXPECT_EQ(crewOf(kSecondOwn), 10000u);
+    EXPECT_EQ(crewOf(kInPort), 7000u);
+    fromHost(Bytes().u8(20).u32(m_convoy[kSecondOwn]).u32(m_convoy[kInPort]).u32(40));
+    EXPECT_EQ(crewOf(kSecondOwn), 0u);
+    EXPECT_EQ(crewOf(kInPort), 17000u);
+    fromHost(Bytes().u8(20).u32(m_convoy[kInPort]).u32(m_convoy[kAtSea]).u32(1));
+    EXPECT_EQ(crewOf(kAtSea), 9500u) << "not in one place";
+
+    const auto captains = [this] {
+        return look([](Server::ServerData&, Database::World& w) {
+            return std::pair{convoy(w, kInPort).captain(), convoy(w, kSecondOwn).captain()};
+        });
+    };
+    const auto before = captains();
+    fromHost(Bytes().u8(21).u32(m_convoy[kInPort]).u32(m_convoy[kSecondOwn]));
+    EXPECT_EQ(captains(), std::pair(before.second, before.first));
+    fromHost(Bytes().u8(21).u32(m_convoy[kInPort]).u32(m_convoy[kAtSea]));
+    EXPECT_EQ(captains(), std::pair(before.second, before.first)) << "not in one place";
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+// Piracy is switched on only at sea with an armed ship; off in any place. A convoy under way to a
+// town turns to blockading it.
+TEST_F(ConvoyRequestsTest, PiracyStartsOnlyAtSeaWithAnArmedShipAndAlwaysStops)
+{
+    const auto piracy = [this](std::size_t c) {
+        return look([c](Server::ServerData&, Database::World& w) {
+            const Database::Convoy& k = convoy(w, c);
+            return std::pair{(k.flagWord() & Database::Convoy::kStateFlag) != 0, k.state()};
+        });
+    };
+    fromHost(Bytes().u8(22).u32(m_convoy[kInPort]).u8(1));
+    EXPECT_EQ(piracy(kInPort), std::pair(false, 0u)) << "in port";
+
+    m_world.run([](Server::ServerData&, Database::World& w) { convoy(w, kAtSea).ships().at(0)->setFlag(false); });
+    fromHost(Bytes().u8(22).u32(m_convoy[kAtSea]).u8(1));
+    EXPECT_EQ(piracy(kAtSea), std::pair(false, 0u)) << "no armed ship";
+
+    m_world.run([](Server::ServerData&, Database::World& w) { convoy(w, kAtSea).ships().at(0)->setFlag(true); });
+    fromHost(Bytes().u8(22).u32(m_convoy[kAtSea]).u8(2));
+    EXPECT_EQ(piracy(kAtSea), std::pair(false, 0u)) << "only 1 switches on";
+    fromHost(Bytes().u8(22).u32(m_convoy[kAtSea]).u8(1));
+    EXPECT_EQ(piracy(kAtSea), std::pair(true, 0u)) << "at sea without a route: the flag alone";
+    fromHost(Bytes().u8(22).u32(m_convoy[kAtSea]).u8(0));
+    EXPECT_EQ(piracy(kAtSea), std::pair(false, 0u));
+
+    fromHost(Bytes().u8(15).u32(m_convoy[kAtSea]).u32(m_town[1]).u8(0));
+    fromHost(Bytes().u8(22).u32(m_convoy[kAtSea]).u8(1));
+    EXPECT_EQ(piracy(kAtSea), std::pair(true, Shared::kOrderPiracy)) << "under way to a town";
+    EXPECT_TRUE(m_world.clientAgrees());
+
+    // Switched on at sea, then in port: it still switches off.
+    m_world.run([](Server::ServerData&, Database::World& w) {
+        convoy(w, kInPort).setFlags(Database::Convoy::kStateFlag, true);
+    });
+    fromHost(Bytes().u8(22).u32(m_convoy[kInPort]).u8(0));
+    EXPECT_EQ(piracy(kInPort), std::pair(false, 0u));
+    fromHost(Bytes().u8(22).u32(m_convoy[kAtSea]).u8(0));
+    EXPECT_EQ(piracy(kAtSea), std::pair(false, Shared::kOrderNone));
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+// Following a convoy at sea (anyone's, never itself) and then taking the watch: the pursuit ends,
+// the convoy stops and its watch event comes a step later.
+TEST_F(ConvoyRequestsTest, AFollowerTakesTheWatchAndLeavesItAgain)
+{
+    const auto order = [this] {
+        return look([](Server::ServerData&, Database::World& w) { return convoy(w, kAtSea).state(); });
+    };
+    fromHost(Bytes().u8(16).u32(m_convoy[kAtSea]).u32(m_convoy[kAtSea]));
+    EXPECT_EQ(order(), Shared::kOrderNone) << "not itself";
+    fromHost(Bytes().u8(16).u32(m_convoy[kAtSea]).u32(m_convoy[kInPort]));
+    EXPECT_EQ(order(), Shared::kOrderNone) << "not a convoy in port";
+    fromHost(Bytes().u8(16).u32(m_convoy[kAtSea]).u32(m_convoy[kPirate]));
+    EXPECT_EQ(order(), Shared::kOrderFollowing);
+    EXPECT_TRUE(look([](Server::ServerData&, Database::World& w) {
+        return convoy(w, kAtSea).followTarget() == &convoy(w, kPirate);
+    }));
+    EXPECT_TRUE(m_world.clientAgrees());
+
+    const std::uint32_t now = look([](Server::ServerData& server, Database::World&) {
+        return server.simulation().currentStep();
+    });
+    fromHost(Bytes().u8(23).u32(m_convoy[kAtSea]).u8(1));
+    EXPECT_EQ(order(), Shared::kOrderEscort);
+    EXPECT_TRUE(look([](Server::ServerData&, Database::World& w) {
+        return convoy(w, kAtSea).followTarget() == nullptr;
+    })) << "the pursuit ends";
+    EXPECT_EQ(eventsOf(Server::kConvoyEscort), (std::vector<std::uint32_t>{now + 1}));
+    EXPECT_TRUE(m_world.clientAgrees());
+
+    fromHost(Bytes().u8(23).u32(m_convoy[kAtSea]).u8(0));
+    EXPECT_EQ(order(), Shared::kOrderNone);
+
+    // In port no watch is taken.
+    fromHost(Bytes().u8(23).u32(m_convoy[kInPort]).u8(1));
+    EXPECT_EQ(look([](Server::ServerData&, Database::World& w) { return convoy(w, kInPort).state(); }),
+              Shared::kOrderNone);
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+// An expedition sets out for a row of the western edge within the rules' band and keeps the
+// position and town it is for; a convoy that may not go stays as it is.
+TEST_F(ConvoyRequestsTest, AnExpeditionSailsForTheWesternEdgeAndKeepsItsTarget)
+{
+    const std::vector<std::uint8_t> before = saveForm();
+    fromHost(Bytes().u8(25).u32(m_convoy[kInPort]).u32(m_town[2]).u16(700).u16(90));
+    EXPECT_EQ(saveForm(), before) << "ships too small and no seasoned captain";
+
+    fromHost(Bytes().u8(25).u32(m_convoy[kAtSea]).u32(m_town[2]).u16(700).u16(90));
+    struct Seen {
+        std::uint32_t order;
+        std::uint8_t town;
+        std::uint16_t x;
+        std::uint16_t y;
+        Database::SeaMapCell edge;
+        std::uint16_t low;
+        std::uint16_t high;
+    };
+    const Seen seen = look([](Server::ServerData& server, Database::World& w) {
+        const Database::Convoy& c = convoy(w, kAtSea);
+        Seen s{c.state(), c.townIndex(), 0, 0, c.targetCell(), server.rules().seaMapMovement.expeditionYMin,
+               server.rules().seaMapMovement.expeditionYMax};
+        EXPECT_TRUE(Server::DbAccess::expeditionTargetOf(c, s.x, s.y));
+        return s;
+    });
+    EXPECT_EQ(seen.order, Shared::kOrderExpedition);
+    EXPECT_EQ(seen.town, 2);
+    EXPECT_EQ(seen.x, 700);
+    EXPECT_EQ(seen.y, 90);
+    EXPECT_EQ(seen.edge.x, 0);
+    EXPECT_GE(seen.edge.y, std::min(seen.low, seen.high));
+    EXPECT_LE(seen.edge.y, std::max(seen.low, seen.high));
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+// The list slots are the sender's own: a convoy of his or none; a slot past the last does nothing.
+TEST_F(ConvoyRequestsTest, AConvoyGoesIntoTheSendersListSlot)
+{
+    const auto slot = [this](std::size_t i) {
+        return look([i](Server::ServerData&, Database::World& w) {
+            return player(w).playerData->convoyInSlot(i);
+        });
+    };
+    fromHost(Bytes().u8(26).u32(m_player).u32(m_convoy[kAtSea]).u8(3));
+    EXPECT_TRUE(look([&](Server::ServerData&, Database::World& w) {
+        return player(w).playerData->convoyInSlot(3) == &convoy(w, kAtSea);
+    }));
+    fromHost(Bytes().u8(26).u32(m_player).u32(m_convoy[kPeerOwn]).u8(3));
+    EXPECT_TRUE(look([&](Server::ServerData&, Database::World& w) {
+        return player(w).playerData->convoyInSlot(3) == &convoy(w, kAtSea);
+    })) << "another trader's convoy";
+    fromHost(Bytes().u8(26).u32(m_player).u32(0).u8(3));
+    EXPECT_EQ(slot(3), nullptr);
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+} // namespace
