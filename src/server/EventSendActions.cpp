@@ -15,6 +15,7 @@
 #include "database/Towns/Town.h"
 #include "database/Trade/GoodsContainer.h"
 #include "database/World/World.h"
+#include "server/ConvoyRequests.h"
 #include "server/DbEvent.h"
 #include "server/RuntimeEvents.h"
 #include "shared/Data/Files/DataMgr.h"
@@ -78,7 +79,11 @@ ServerActionEventExpeditionCreate::ServerActionEventExpeditionCreate(ServerData&
     std::uint32_t load = kFullLoad;
     Database::SeaMapCell target{};
     if (convoy != nullptr) {
+        // The position the expedition was sent to explore; the cell it sails for when it keeps none.
         target = convoy->targetCell();
+        if (std::uint16_t x = 0, y = 0; DbAccess::expeditionTargetOf(*convoy, x, y)) {
+            target = Database::SeaMapCell{x, y};
+        }
         if (const Database::GoodsContainer* hold = convoy->cargo()) {
             std::uint64_t carried = 0;
             for (std::size_t i = 0; i < kExpeditionGoods.size(); ++i) {

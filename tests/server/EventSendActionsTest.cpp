@@ -11,6 +11,7 @@
 #include "database/Fleet/Trek.h"
 #include "database/SeaMap/Hideout.h"
 #include "database/SeaMap/HideoutData.h"
+#include "server/ConvoyRequests.h"
 #include "server/EventSendActions.h"
 #include "server/SendActionQueue.h"
 #include "support/ReplacedInstance.h"
@@ -21,10 +22,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -132,15 +135,18 @@ TEST_F(EventSendActionsTest, AnExpeditionsRegionLengthAndReturn)
         const char* what;
         Database::SeaMapCell target;
         std::uint8_t region;
+        std::optional<Database::SeaMapCell> kept{}; // the expedition target the convoy keeps
     };
     const Row rows[] = {
         {"within the first port's reach", {115, 120}, 2}, // 25 exactly
         {"within the second's", {210, 50}, 4},
         {"beyond every port", {150, 150}, 255},
+        {"the kept target, not the cell sailed for", {0, 120}, 4, Database::SeaMapCell{210, 50}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         convoy.setTargetPosition(row.target);
+        convoy.setValueL(row.kept ? Server::DbAccess::packExpeditionTarget(row.kept->x, row.kept->y) : 0);
         Core::MT19937 generator = m_server.random();
         auto* action = new Server::ServerActionEventExpeditionCreate(m_server, &convoy, &world());
         const Core::RefPtr<Database::EventWorldExpedition> expedition(action->expedition());
