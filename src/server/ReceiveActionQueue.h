@@ -4,6 +4,7 @@
 // (an own stream carrying it is a fatal report; a peer's stream is refused). Every request read
 // holds the server and who sent its stream.
 #include "server/GameRequests.h"
+#include "server/PlayerRequests.h"
 #include "server/ServerRequest.h"
 #include "server/TradeRequest.h"
 #include "shared/DbAction/ActionTable.h"
@@ -30,6 +31,14 @@ using ServerRequests = Shared::SharedCl2SvActions::Extended<
     Shared::ActionRow<ServerActionGameChat>,       // 9
     Shared::ActionRow<ServerActionGameKick>,       // 10
     Shared::ActionRow<ServerActionGamePauseOnTrade>, // 11
+    Shared::ActionRow<ServerActionPlayerCreate>,     // 12
+    Shared::ActionRow<ServerActionPlayerConnect>,    // 13
+    Shared::ActionRow<ServerActionPlayerUpdate>,     // 14
+    Shared::ActionRow<ServerActionPlayerTip>,        // 29
+    Shared::ActionRow<ServerActionPlayerLogbookRemove>, // 30
+    Shared::ActionRow<ServerActionPlayerChangeAvatar>,  // 58
+    Shared::ActionRow<ServerActionPlayerTownTrade>,  // 59
+    Shared::ActionRow<ServerActionPlayerVoice>,      // 60
     Shared::ActionRow<ServerActionTrade>>;           // 83
 
 class ReceiveActionQueue : public Shared::TableReceiveQueue<ServerRequests> {
