@@ -13,7 +13,9 @@
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
+#include "server/BuildingSendActions.h"
 #include "server/BuildingSites.h"
+#include "server/BuildingTrades.h"
 #include "server/ClientList.h"
 #include "server/ConvoyOrders.h"
 #include "server/EventRules.h"
@@ -41,6 +43,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 namespace Server {
 
@@ -458,6 +461,57 @@ void ServerActionPlayerCreate::grantOfficeGuildPrivilege(Office& office, std::ui
 {
     if (office.town) {
         grantPrivilege(office.town->guild.get(), office.owner.get(), bit);
+    }
+}
+
+void ServerActionPlayerCreate::takeOverTownBuildings(ServerData& server, Trader& trader, Town& town,
+                                                     std::uint32_t budget)
+{
+    Office* merchantOffice = firstOfficeOfKind(town, Trader::kComputerMerchant);
+    Office* own = trader.findOffice(&town);
+    if (merchantOffice == nullptr || own == nullptr) {
+        return;
+    }
+    Trader* merchant = merchantOffice->owner.get();
+    grantOfficeGuildPrivilege(*own, Database::Guild::kPrivilegeBaseProduction);
+    grantOfficeGuildPrivilege(*own, Database::Guild::kPrivilegeRegionalProduction);
+
+    std::vector<Database::Building*> candidates;
+    for (const auto& building : merchantOffice->buildings) {
+        if (building && building->type < kUnmadeGood) {
+            candidates.push_back(building.get());
+        }
+    }
+    while (budget > 0 && !candidates.empty()) {
+        const std::size_t pick = server.random().nextUInt32() % candidates.size();
+        Database::Building* building = candidates[pick];
+        const bool chain = BuildingTable::inProductionChain(server.rules(), building->type);
+        auto trade = Core::makeRef<ServerActionSv2ClPlayerTradeBuilding>(server, merchant, &trader, &town, true);
+        if (chain) {
+            trade->addBuildingGroup(building);
+        } else {
+            trade->addBuilding(building);
+        }
+        const auto cost = static_cast<std::uint32_t>(trade->listed().size());
+        if (cost == 0 || cost > budget) {
+            // Too dear now, and never cheaper later: the candidate is dropped.
+            candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(pick));
+            continue;
+        }
+        for (const auto& moved : trade->listed()) {
+            std::erase(candidates, moved.get());
+        }
+        budget -= cost;
+        queueAction(server, trade.release());
+    }
+
+    // The merchant's production slots left without a business get a new one.
+    const Database::OfficeSettings& settings = merchantOffice->settings;
+    for (std::uint32_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
+        const std::uint8_t good = settings.slotGood[slot];
+        if (good < kNoGood && settings.workerMax[slot] == 0) {
+            buildStartBuilding(server, *merchantOffice, good == kUnmadeGood ? kNoBuildingType : good);
+        }
     }
 }
 
