@@ -184,9 +184,10 @@ void ServerActionPlayerCreate::execute(Shared::ActionContext&)
 
     auto* create = new ServerActionDbUpdate<Shared::DbActionPlayerCreate>(server);
     create->set(home, seat, money, m_profile);
-    const Core::RefPtr<ServerActionDbUpdate<Shared::DbActionPlayerCreate>> created(create);
+    // The change lets go of its records once applied; the set-up holds the trader it made.
+    const Core::RefPtr<Trader> made(create->trader());
     queueAction(server, create);
-    Trader* trader = created->trader();
+    Trader* trader = made.get();
     if (trader != nullptr && trader->world) {
         server.clients().linkTrader(seat, trader);
         initPlayerTrader(server, *trader);

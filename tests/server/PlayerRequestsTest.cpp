@@ -75,10 +75,9 @@ public:
               }
           })
     {
-        m_world.run([](Server::ServerData& server, Database::World& w) {
+        m_world.run([](Server::ServerData& server, Database::World&) {
             ASSERT_EQ(server.clients().add(clientInfo(kHostGuid)), 0);
             ASSERT_EQ(server.clients().add(clientInfo(kPeerGuid)), 1);
-            w.setSettingB(0);
         });
         harness().runPasses(1);
         m_readBefore = harness().client().actionsRead().size();
@@ -97,6 +96,13 @@ public:
         harness().sendFromPeer(kPeerGuid, bytes);
         harness().runPasses(1);
         holdClock();
+    }
+    // A create request on the stage; the world keeps no history again after it.
+    void sendCreate(bool fromHost, const std::vector<std::uint8_t>& bytes, std::uint8_t stage = 0)
+    {
+        m_world.run([stage](Server::ServerData&, Database::World& w) { w.setSettingB(stage); });
+        fromHost ? sendFromHost(bytes) : sendFromPeer(bytes);
+        m_world.run([](Server::ServerData&, Database::World& w) { w.setSettingB(Server::Simulation::kNoHistoryStage); });
     }
     // A new player lifts the system's pause; the tests keep the clock standing.
     void holdClock()
@@ -176,7 +182,7 @@ TEST_F(PlayerRequestsTest, AFreeGamePlayerStartsWithRankZerosMoneyAnOfficeAndThe
     });
     const House before = house(0);
 
-    sendFromHost(createBytes(0, 0, 7));
+    sendCreate(true, createBytes(0, 0, 7));
 
     const House h = house(0);
     EXPECT_EQ(h.traders, before.traders + 1);
@@ -211,7 +217,7 @@ TEST_F(PlayerRequestsTest, AFreeGamePlayerStartsWithRankZerosMoneyAnOfficeAndThe
 
 TEST_F(PlayerRequestsTest, APeerCreatesItsHouseForItsOwnSeatWhateverSeatItNames)
 {
-    sendFromPeer(createBytes(0, 1, 3));
+    sendCreate(false, createBytes(0, 1, 3));
 
     EXPECT_FALSE(house(0).linked);
     const House h = house(1);
@@ -224,13 +230,12 @@ TEST_F(PlayerRequestsTest, APeerCreatesItsHouseForItsOwnSeatWhateverSeatItNames)
 void expectCreateIgnored(PlayerRequestsTest& test, std::uint8_t stage, std::uint8_t homeTown, bool seatPlays)
 {
     test.m_world.run([&](Server::ServerData& server, Database::World& w) {
-        w.setSettingB(stage);
         if (seatPlays) {
             server.clients().linkTrader(0, &RuleWorld::trader(w, RuleWorld::Role::Player));
         }
     });
     const House before = test.house(0);
-    test.sendFromHost(createBytes(0, homeTown, 1));
+    test.sendCreate(true, createBytes(0, homeTown, 1), stage);
     const House after = test.house(0);
     EXPECT_EQ(after.traders, before.traders);
     EXPECT_EQ(after.money, before.money);
