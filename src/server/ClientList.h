@@ -77,6 +77,8 @@ public:
 
     // Tells every client every slot's entry, an empty one for an empty slot.
     void announceAll();
+    // Tells every client the slot's entry; nothing for an empty slot.
+    void announce(std::uint8_t slot);
     // Links the slot's client to the trader when the slot holds a client without one; whether
     // it did.
     bool linkTrader(std::uint8_t slot, Database::Trader* trader);
@@ -100,8 +102,6 @@ public:
     bool syncChanges();
 
 private:
-    // Tells every client the slot's entry.
-    void announce(std::uint8_t slot);
     void collect(ClientRecord& client);
     void collectTown(ClientRecord& client, Database::Town& town, bool open);
     void collectConvoy(Database::Convoy& convoy);

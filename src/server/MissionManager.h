@@ -42,6 +42,10 @@ public:
     // The scripts the manager asks; none leaves every mission unstarted. The manager does not own
     // them.
     void setScripts(MissionScripts* scripts) { m_scripts = scripts; }
+    // Re-attaches a returning player's running missions to their logics. The logics follow the
+    // world's list of running missions (logicIndex), so a loaded world's missions are found as
+    // they are and nothing is kept apart to re-attach.
+    void restore(Database::Trader&) {}
     // Lets the logics of missions that have finished go.
     void update() {}
     // Stops and lets go every running logic.

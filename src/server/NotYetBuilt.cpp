@@ -71,6 +71,7 @@ bool DbAccess::spawnPirates(ServerData&, Database::Trader&, bool, std::uint32_t)
 {
     return false;
 }
+void DbAccess::sendPirateConvoysOut(ServerData&, Database::Hideout&, bool) {}
 void DbAccess::runBunteKuhEvent(ServerData&, Database::World&, Database::EventWorldBunteKuh& event)
 {
     event.setDueTime(0);
@@ -109,6 +110,12 @@ void DbAccess::runDiscovery(ServerData&, Database::World&, Database::EventWorldD
 void DbAccess::runResearch(ServerData&, Database::World&, Database::EventWorldResearch& research)
 {
     research.setDueTime(0);
+}
+void DbAccess::applyResearchBranch2(ServerData&, Database::World&, std::uint32_t) {}
+// The free town sites come with the highway rules; until then none is found.
+std::uint8_t DbAccess::pickUnusedTownIndex(ServerData&, Database::World&)
+{
+    return 255;
 }
 // The elderman's tasks and the world's daily calamities come with the elderman events.
 void DbAccess::runEldermanEvent(Database::World&, Database::EventWorldEldermanEvent& task, ServerData&)

@@ -25,6 +25,9 @@ bool respawnPirateClan(ServerData& server, Database::Trader& clan);
 bool updatePirateHideout(Database::Hideout& hideout, ServerData& server);
 // New clans up to the number the player's rank wants; whether one was made.
 bool spawnPirates(ServerData& server, Database::Trader& player, bool announce, std::uint32_t value);
+// The convoys lying in the hideout are crewed (fully with ignoreRank, else by the players' rank)
+// and sent out.
+void sendPirateConvoysOut(ServerData& server, Database::Hideout& hideout, bool ignoreRank);
 // One step of the named pirate's hunt; it sets the record's next due step.
 void runBunteKuhEvent(ServerData& server, Database::World& world, Database::EventWorldBunteKuh& event);
 

@@ -6,6 +6,7 @@
 #include "server/BuildingRequests.h"
 #include "server/ConvoyRequests.h"
 #include "server/GameRequests.h"
+#include "server/PlayerRequests.h"
 #include "server/ServerRequest.h"
 #include "server/ShipRequests.h"
 #include "server/TradeRequest.h"
@@ -33,6 +34,9 @@ using ServerRequests = Shared::SharedCl2SvActions::Extended<
     Shared::ActionRow<ServerActionGameChat>, // 9
     Shared::ActionRow<ServerActionGameKick>, // 10
     Shared::ActionRow<ServerActionGamePauseOnTrade>, // 11
+    Shared::ActionRow<ServerActionPlayerCreate>, // 12
+    Shared::ActionRow<ServerActionPlayerConnect>, // 13
+    Shared::ActionRow<ServerActionPlayerUpdate>, // 14
     Shared::ActionRow<ServerActionPlayerSendConvoy>, // 15
     Shared::ActionRow<ServerActionPlayerFollowConvoy>, // 16
     Shared::ActionRow<ServerActionPlayerRenameConvoy>, // 17
@@ -47,11 +51,16 @@ using ServerRequests = Shared::SharedCl2SvActions::Extended<
     Shared::ActionRow<ServerActionPlayerConvoyToSlot>, // 26
     Shared::ActionRow<ServerActionPlayerBuildHouse>, // 27
     Shared::ActionRow<ServerActionPlayerBuildWall>, // 28
+    Shared::ActionRow<ServerActionPlayerTip>, // 29
+    Shared::ActionRow<ServerActionPlayerLogbookRemove>, // 30
     Shared::ActionRow<ServerActionPlayerTownRemoveBuilding>, // 31
     Shared::ActionRow<ServerActionPlayerTownSellBuilding>, // 32
     Shared::ActionRow<ServerActionPlayerTownBuyBuilding>, // 33
     Shared::ActionRow<ServerActionPlayerTownCreateDeco>, // 41
     Shared::ActionRow<ServerActionPlayerTownRemoveDeco>, // 42
+    Shared::ActionRow<ServerActionPlayerChangeAvatar>, // 58
+    Shared::ActionRow<ServerActionPlayerTownTrade>, // 59
+    Shared::ActionRow<ServerActionPlayerVoice>, // 60
     Shared::ActionRow<ServerActionTrade>, // 83
     Shared::ActionRow<ServerActionShipTransfer>, // 93
     Shared::ActionRow<ServerActionShipCreateConvoy>, // 94

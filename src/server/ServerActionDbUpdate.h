@@ -74,6 +74,7 @@ constexpr bool sendExecutesAtOnce(Shared::Sv2ClActionType type)
     case TownCreateOffice:
     case TownCreateBuilding:
     case TownCreateStaticTrader:
+    case PlayerCreate:
     case RoadCreate:
     case RoadExpand:
     case JoinGuild:

@@ -75,7 +75,7 @@ TEST(SendActionTableTest, OnlyTheActionsThatCreateRecordsLaterOnesNameApplyWhenQ
         {Sv2ClActionType::ConvoyDestroy, false},
         {Sv2ClActionType::TownCreateShipYard, false},
         {Sv2ClActionType::RoadExpandMerge, false},
-        {Sv2ClActionType::PlayerCreate, false},
+        {Sv2ClActionType::PlayerCreate, true}, // a new player's set-up goes on with its trader
         {Sv2ClActionType::MessageBuildingUpgrade, false},
         {Sv2ClActionType::MessageMissionDialog, false},
         {Sv2ClActionType::MessageUserMessage, false},
@@ -98,7 +98,7 @@ TEST(SendActionTableTest, OnlyTheActionsThatCreateRecordsLaterOnesNameApplyWhenQ
             atOnce.insert(type);
         }
     }
-    EXPECT_EQ(atOnce, (std::set<std::uint32_t>{0, 8, 10, 27, 31, 37, 38, 39, 40, 56, 58, 65, 101, 154}));
+    EXPECT_EQ(atOnce, (std::set<std::uint32_t>{0, 8, 10, 27, 31, 37, 38, 39, 40, 56, 58, 65, 97, 101, 154}));
 }
 
 TEST_F(SendActionsTest, TheServerFormAnswersFromTheTableNotFromTheSharedClass)
