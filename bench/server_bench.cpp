@@ -1,7 +1,9 @@
-// The server over the bundled world (seed 5489, no players): game days per second over 30 days
-// after the run ahead, beside one save and one checked load of the same world in the same run
-// (counter "day_per_saveload", (time of a day) / (save + load), goal at most 1), and the client's
-// replay of the server's streams of those days as a share of the server's time ("client_share").
+// The server over the bundled world (seed 5489): game days per second over 30 days after the run
+// ahead, beside one save and one checked load of the same world in the same run (counter
+// "day_per_saveload", (time of a day) / (save + load), goal at most 1), and the client's replay of
+// the server's streams of those days as a share of the server's time ("client_share"). The world
+// runs without players (BM_BundledWorldDays) and with four, whose start convoys sail between two
+// towns while they trade each day (BM_BundledWorldFourPlayers, the headline figure).
 // Both the day and the save and load walk the records of the same world on the same machine, so
 // the ratio holds across machines and world sizes; a bare step loop would flatter the figure.
 //
@@ -19,6 +21,7 @@
 #include "shared/Map/NavMapCreator.h"
 #include "shared/Names/NameMgr.h"
 #include "support/DataSetTownMaps.h"
+#include "support/FourPlayers.h"
 #include "support/ReplacedInstance.h"
 #include "support/ServerThreadHarness.h"
 #include "support/Singletons.h"
@@ -127,7 +130,8 @@ using Clock = std::chrono::steady_clock;
 
 double secondsOf(Clock::duration spent) { return std::chrono::duration<double>(spent).count(); }
 
-void BM_BundledWorldDays(benchmark::State& state)
+// The days of the bundled world, with the four players when asked for.
+void runBundledWorld(benchmark::State& state, bool players)
 {
     BenchSupport::BundledRules bundled;
     Clock::duration serverSpent{};
@@ -144,13 +148,30 @@ void BM_BundledWorldDays(benchmark::State& state)
             return;
         }
         TestSupport::ClientDouble client(bundled.rules.get());
+        if (players) {
+            // The houses are set up in the first frame; their day does not count.
+            TestSupport::FourPlayers::seat(server);
+            TestSupport::FourPlayers::deliver(server, TestSupport::FourPlayers::createOrders(server));
+            if (!game.runDays(1)) {
+                state.SkipWithError("the bundled world stood still");
+                return;
+            }
+        }
         for (const auto& stream : streams) {
             client.read(stream);
         }
         streams.clear();
 
         const Clock::time_point start = Clock::now();
-        const bool ran = game.runDays(kDays);
+        bool ran = true;
+        if (players) {
+            for (std::uint32_t day = 0; day < kDays && ran; ++day) {
+                TestSupport::FourPlayers::deliver(server, TestSupport::FourPlayers::dayOrders(server, day));
+                ran = game.runDays(1);
+            }
+        } else {
+            ran = game.runDays(kDays);
+        }
         const Clock::duration played = Clock::now() - start;
         if (!ran) {
             state.SkipWithError("the bundled world stood still");
@@ -185,6 +206,11 @@ void BM_BundledWorldDays(benchmark::State& state)
     state.counters["client_share"] = secondsOf(clientSpent) / secondsOf(serverSpent);
     state.counters["save_bytes"] = static_cast<double>(saved);
 }
+
+void BM_BundledWorldDays(benchmark::State& state) { runBundledWorld(state, false); }
 BENCHMARK(BM_BundledWorldDays)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_BundledWorldFourPlayers(benchmark::State& state) { runBundledWorld(state, true); }
+BENCHMARK(BM_BundledWorldFourPlayers)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace

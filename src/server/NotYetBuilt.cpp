@@ -72,6 +72,10 @@ bool DbAccess::spawnPirates(ServerData&, Database::Trader&, bool, std::uint32_t)
     return false;
 }
 void DbAccess::sendPirateConvoysOut(ServerData&, Database::Hideout&, bool) {}
+Database::Convoy* DbAccess::createHideoutConvoy(ServerData&, Database::Trader&, std::uint8_t)
+{
+    return nullptr;
+}
 void DbAccess::runBunteKuhEvent(ServerData&, Database::World&, Database::EventWorldBunteKuh& event)
 {
     event.setDueTime(0);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 namespace Database {
+class Convoy;
 class EventHideoutRaid;
 class EventWorldBunteKuh;
 class Hideout;
@@ -25,6 +26,9 @@ bool respawnPirateClan(ServerData& server, Database::Trader& clan);
 bool updatePirateHideout(Database::Hideout& hideout, ServerData& server);
 // New clans up to the number the player's rank wants; whether one was made.
 bool spawnPirates(ServerData& server, Database::Trader& player, bool announce, std::uint32_t value);
+// A new convoy of the clan of one new ship of the type, lying in its hideout; none when nothing
+// was made.
+Database::Convoy* createHideoutConvoy(ServerData& server, Database::Trader& clan, std::uint8_t shipType);
 // The convoys lying in the hideout are crewed (fully with ignoreRank, else by the players' rank)
 // and sent out.
 void sendPirateConvoysOut(ServerData& server, Database::Hideout& hideout, bool ignoreRank);

@@ -2,6 +2,7 @@
 #include "server/PlayerRequests.h"
 
 #include "core/MT19937.h"
+#include "database/Fleet/Convoy.h"
 #include "database/Fleet/ShipYard.h"
 #include "database/TownMap/Building.h"
 #include "database/Towns/Town.h"
@@ -13,6 +14,7 @@
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
+#include "server/BuildingEffects.h"
 #include "server/BuildingSendActions.h"
 #include "server/BuildingSites.h"
 #include "server/BuildingTrades.h"
@@ -33,10 +35,12 @@
 #include "server/TownRules.h"
 #include "server/TraderRules.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAccess/BuildingState.h"
 #include "shared/DbAction/Player/DbActionPlayerCreate.h"
 #include "shared/DbAction/Player/DbActionPlayerRelocation.h"
 #include "shared/DbAction/Ship/DbActionCreateShip.h"
 #include "shared/DbAction/Ship/DbActionShipTrade.h"
+#include "shared/DbAction/Ship/DbActionShipUpgrade.h"
 #include "shared/DbAction/World/DbActionWorldChroniclePlayer.h"
 #include "shared/Roads/RoadPlan.h"
 
@@ -83,6 +87,13 @@ constexpr std::uint8_t kShuffledMood = 59;
 constexpr std::uint32_t kShuffledFlag = 0x100;
 // The pirates a chapter prepares are sent out whatever the players' ranks.
 constexpr bool kIgnoreRank = true;
+// The chapter against the pirates: each clan's convoys, their ships' level, and the towns whose
+// shipyards are upgraded.
+constexpr std::uint32_t kHideoutConvoys = 6;
+constexpr std::uint8_t kFirstHideoutShipType = 1;
+constexpr std::uint32_t kHideoutShipTypes = 3;
+constexpr std::uint8_t kHideoutShipLevel = 2;
+constexpr std::uint8_t kLargeTownRank = 3;
 
 // Start money and home town of a campaign stage; the free game's come from the rules and the
 // player's choice.
@@ -325,6 +336,9 @@ void ServerActionPlayerCreate::initPlayerTrader(ServerData& server, Trader& trad
     if (!trader.homeTown || trader.kind != Trader::kHumanPlayer) {
         return;
     }
+    // The chronicle names the trader by its id, which a trader made in this frame would only get
+    // when its creation is written: it takes it now, so the server's entry matches the clients'.
+    server.translation().getId(trader);
     queueAction(server, new ServerActionDbUpdate<Shared::DbActionWorldChroniclePlayer>(server, &trader));
     insertEventIn<LogicEvent<Trader, kTraderStartUp>>(server, kStartUpDelay, &trader);
     if (Database::PlayerData* player = trader.playerData.get()) {
@@ -596,12 +610,45 @@ void ServerActionPlayerCreate::preparePirates(ServerData& server, Trader& trader
     if (world == nullptr) {
         return;
     }
+    // Every clan at home in a hideout puts out six upgraded single-ship convoys.
+    for (const auto& clans : world->pirates().traders) {
+        for (const auto& clan : clans) {
+            if (!clan || !clan->hideout) {
+                continue;
+            }
+            for (std::uint32_t i = 0; i < kHideoutConvoys; ++i) {
+                const auto type = static_cast<std::uint8_t>(kFirstHideoutShipType + i % kHideoutShipTypes);
+                Database::Convoy* convoy = DbAccess::createHideoutConvoy(server, *clan, type);
+                if (convoy == nullptr) {
+                    continue;
+                }
+                for (const auto& ship : convoy->ships()) {
+                    queueAction(server, new ServerActionDbUpdate<Shared::DbActionShipUpgrade>(server, ship.get(),
+                                                                                             kHideoutShipLevel));
+                }
+            }
+        }
+    }
     for (const auto& hideout : world->pirates().hideouts) {
         if (hideout) {
             DbAccess::sendPirateConvoysOut(server, *hideout, kIgnoreRank);
         }
     }
     DbAccess::applyResearchBranch2(server, *world, 0);
+    // The large towns' shipyards take their upgrade at once.
+    for (const auto& town : world->towns()) {
+        if (!town || town->rankValue != kLargeTownRank) {
+            continue;
+        }
+        for (const auto& building : town->buildings) {
+            if (building && building->type == Database::Building::kShipYardType && building->state == 0 &&
+                Shared::DbAccess::buildingStateType25(building.get())) {
+                building->setState(1);
+                DbAccess::applyBuildingEffect(server, *building);
+                break;
+            }
+        }
+    }
 }
 
 } // namespace Server

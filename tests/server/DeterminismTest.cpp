@@ -1,9 +1,11 @@
 // A whole game on the bundled data: the server makes a new world from a seed, runs it ahead, hands
-// it to a client and plays on. The client, replaying only what the server's streams tell it,
-// must end with the server's world; one seed must make the same game on every run, action stream
-// by action stream; another seed another one.
+// it to a client and plays on with four players, who set up their houses in two towns, send their
+// start convoys between them and trade each day. The client, replaying only what the server's
+// streams tell it, must end with the server's world; one seed must make the same game on every
+// run, action stream by action stream; another seed another one.
 #include "core/RefPtr.h"
 #include "database/DatabaseTypes.h"
+#include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "server/ServerData.h"
 #include "server/Simulation.h"
@@ -12,6 +14,7 @@
 #include "shared/Map/NavMapCreator.h"
 #include "shared/Names/NameMgr.h"
 #include "support/DataSetTownMaps.h"
+#include "support/FourPlayers.h"
 #include "support/ReplacedInstance.h"
 #include "support/ServerThreadHarness.h"
 #include "support/Singletons.h"
@@ -28,7 +31,9 @@
 namespace {
 
 constexpr std::uint32_t kStepsPerDay = 256;
-constexpr std::uint32_t kStepsPerPass = 16;
+// One step a frame: the client double replays a frame's stream exactly only then, and the players'
+// convoys set sail in the middle of frames.
+constexpr std::uint32_t kStepsPerPass = 1;
 constexpr int kDays = 30;
 
 // 64-bit FNV-1a over the bytes, carried on from an earlier value.
@@ -47,6 +52,8 @@ struct Game {
     std::uint32_t firstStep = 0; // when the play began
     std::uint32_t step = 0;      // and ended
     std::size_t convoys = 0;
+    std::size_t players = 0;       // traders of the players' kind, each with an office
+    std::size_t playerVoyages = 0; // the players' convoys sent out
 };
 
 // The bundled rules, names and navigation map, shared by the games of one test.
@@ -74,13 +81,23 @@ protected:
             harness.runPasses(1);
         }
         EXPECT_NE(harness.client().world(), nullptr) << "the client never took the world over";
-        harness.onServer([&game](Server::ServerData& server) {
+        std::vector<TestSupport::FourPlayers::Order> orders;
+        harness.onServer([&game, &orders](Server::ServerData& server) {
             server.setPauseReasons(0);
             game.firstStep = server.simulation().currentStep();
+            TestSupport::FourPlayers::seat(server);
+            orders = TestSupport::FourPlayers::createOrders(server);
         });
+        EXPECT_EQ(orders.size(), TestSupport::FourPlayers::kSeats);
+        send(harness, orders);
 
         std::size_t seen = harness.streams().size();
         for (int day = 0; day < kDays; ++day) {
+            harness.onServer([&orders, day](Server::ServerData& server) {
+                orders = TestSupport::FourPlayers::dayOrders(server, static_cast<std::uint32_t>(day));
+            });
+            game.playerVoyages += voyages(orders);
+            send(harness, orders);
             harness.runPasses(static_cast<int>(kStepsPerDay / kStepsPerPass));
             const std::vector<std::vector<std::uint8_t>> streams = harness.streams();
             std::uint64_t value = digest({});
@@ -107,9 +124,33 @@ protected:
             game.step = world->worldTime();
             for (const auto& trader : world->traders()) {
                 game.convoys += trader->convoys.size();
+                if (trader->kind == Database::Trader::kHumanPlayer && !trader->offices.empty()) {
+                    ++game.players;
+                }
             }
         });
         return game;
+    }
+
+    static void send(TestSupport::ServerThreadHarness& harness, const std::vector<TestSupport::FourPlayers::Order>& orders)
+    {
+        for (const auto& order : orders) {
+            if (order.peer) {
+                harness.sendFromPeer(*order.peer, order.stream);
+            } else {
+                harness.sendFromHost(order.stream);
+            }
+        }
+    }
+
+    // The orders that send a convoy out.
+    static std::size_t voyages(const std::vector<TestSupport::FourPlayers::Order>& orders)
+    {
+        std::size_t count = 0;
+        for (const auto& order : orders) {
+            count += order.sends;
+        }
+        return count;
     }
 
     TestSupport::FreshSingletons m_singletons;
@@ -128,6 +169,8 @@ TEST_F(DeterminismTest, OneSeedPlaysOneGameAndTheClientEndsWithTheServersWorld)
     // The frame that lifts the pause makes up no time; every later frame runs its steps.
     EXPECT_EQ(first.step - first.firstStep, kDays * kStepsPerDay - kStepsPerPass) << "the days were played";
     EXPECT_GT(first.convoys, 0u);
+    EXPECT_EQ(first.players, TestSupport::FourPlayers::kSeats) << "every seat set up its house";
+    EXPECT_GT(first.playerVoyages, TestSupport::FourPlayers::kSeats) << "the start convoys sailed to and fro";
 
     const Game second = play(5489);
     EXPECT_EQ(second.dayDigests, first.dayDigests) << "the same streams, day by day";

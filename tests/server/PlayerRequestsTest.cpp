@@ -212,6 +212,7 @@ TEST_F(PlayerRequestsTest, AFreeGamePlayerStartsWithRankZerosMoneyAnOfficeAndThe
     ASSERT_NE(seatEntry, types.end());
     ASSERT_NE(link, types.end());
     EXPECT_LT(seatEntry, link);
+    EXPECT_TRUE(m_world.clientAgrees());
 }
 
 TEST_F(PlayerRequestsTest, APeerCreatesItsHouseForItsOwnSeatWhateverSeatItNames)
@@ -222,6 +223,7 @@ TEST_F(PlayerRequestsTest, APeerCreatesItsHouseForItsOwnSeatWhateverSeatItNames)
     const House h = house(1);
     ASSERT_TRUE(h.linked);
     EXPECT_EQ(h.homeTown, 1);
+    EXPECT_TRUE(m_world.clientAgrees());
 }
 
 // A create request for the host's seat, on the world's stage, changes nothing.

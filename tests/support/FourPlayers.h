@@ -48,6 +48,7 @@ public:
         std::uint8_t seat = 0;
         std::optional<std::uint64_t> peer;
         Bytes stream;
+        std::size_t sends = 0; // convoys it sends out
     };
 
     // The four clients take seats 0 to 3 (server thread).
@@ -100,6 +101,7 @@ public:
                 continue;
             }
             Bytes out;
+            std::size_t sends = 0;
             // The office buys today's good and sells yesterday's.
             const std::uint32_t good = (day + s) % Database::GoodsContainer::kGoodCount;
             const std::uint32_t previous = (good + Database::GoodsContainer::kGoodCount - 1) %
@@ -128,10 +130,12 @@ public:
                     u32(out, convoyId);
                     u32(out, ids.idOf(*other));
                     byte(out, 0); // a town
+                    ++sends;
                 }
             }
             if (!out.empty()) {
                 orders.push_back(order(s, std::move(out)));
+                orders.back().sends = sends;
             }
         }
         return orders;

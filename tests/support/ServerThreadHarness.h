@@ -392,7 +392,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 26> fields{{
+        static const std::array<ServerOnlyField, 28> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -420,6 +420,19 @@ private:
                      static_cast<Database::EventWorldResearch&>(client).value = research->value;
                  } else if (const auto* weather = dynamic_cast<const Database::EventWorldWeather*>(&server)) {
                      static_cast<Database::EventWorldWeather&>(client).value = weather->value;
+                 }
+             }},
+            {"a new player's remembered store-keeper prices",
+             "the new player's set-up puts both lists at the neutral 1.0 on the server, and no change bit "
+             "carries them; the clients' copies stay as the creation left them",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* player = dynamic_cast<const Database::PlayerData*>(&server)) {
+                     auto& copy = static_cast<Database::PlayerData&>(client);
+                     for (std::uint32_t side = 0; side < Database::PlayerData::kPriceSets; ++side) {
+                         for (std::uint32_t good = 0; good < Database::PlayerData::kGoodCount; ++good) {
+                             copy.setPriceFactor(side, good, player->priceFactor(side, good));
+                         }
+                     }
                  }
              }},
             {"a player's fertility counter",
@@ -461,6 +474,14 @@ private:
              [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
                  if (const auto* town = dynamic_cast<const Database::Town*>(&server)) {
                      static_cast<Database::Town&>(client).status.previousType = town->status.previousType;
+                 }
+             }},
+            {"the name generator's counters",
+             "the server picks the names of new people and convoys and counts each use; the clients receive "
+             "the chosen names in the actions that create them",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* world = dynamic_cast<const Database::World*>(&server)) {
+                     static_cast<Database::World&>(client).nameUsage() = world->nameUsage();
                  }
              }},
             {"the towns' last mission-offer days",
