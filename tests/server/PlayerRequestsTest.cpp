@@ -385,3 +385,42 @@ TEST_F(PlayerSettingsTest, TheMarketPartnerIsTheTownsIndexOrNoneAndTheVoiceIsSto
 }
 
 } // namespace
+
+namespace {
+
+// The rule world with the towns the chapters start in (each with a market) beside its own three.
+struct ChapterWorld : PlayerRequestsTest {
+    ChapterWorld()
+        : PlayerRequestsTest([](TestSupport::TestWorld& plan) {
+              for (const std::uint8_t index : {3, 9, 10, 11, 19, 21, 23}) {
+                  plan.town({.index = index, .market = true});
+              }
+          })
+    {
+    }
+    void TestBody() override {}
+};
+
+TEST(PlayerChapterStartTest, EachChapterStartsWithItsMoneyInItsHomeTownWhateverTheSetUpPaid)
+{
+    struct Row {
+        std::uint8_t stage;
+        std::int32_t money;
+        std::uint8_t home;
+    };
+    const Row rows[] = {{2, 200000, 10}, {3, 1000000, 11}, {4, 1000000, 10},
+                        {5, 1000000, 9}, {6, 1000000, 10}, {7, 1000000, 19}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.stage));
+        ChapterWorld world;
+        // The profile's home town is ignored in the chapters.
+        world.sendCreate(true, createBytes(0, 0, 1), row.stage);
+        const House h = world.house(0);
+        ASSERT_TRUE(h.linked);
+        EXPECT_EQ(h.money, row.money);
+        EXPECT_EQ(h.homeTown, row.home);
+        EXPECT_TRUE(world.m_world.clientAgrees());
+    }
+}
+
+} // namespace
