@@ -51,26 +51,6 @@ constexpr std::uint32_t kTownsOwnTraderKind = 1;
 
 constexpr DbAccess::MoneyCategory kPayment = DbAccess::MoneyCategory::Payments;
 
-// ---- Who may ask ----
-
-// The named trader when he is the one the sender plays; none otherwise. The host's own client
-// asks for its own trader like any peer.
-Trader* sendersTrader(const ServerRequest& request, Trader* named)
-{
-    return named != nullptr && named == request.senderTrader() ? named : nullptr;
-}
-
-// The owner of the building's office, when that is the sender's trader.
-Trader* sendersBuildingOwner(const ServerRequest& request, const Building& building)
-{
-    return building.office ? sendersTrader(request, building.office->owner.get()) : nullptr;
-}
-
-bool isPlayer(const Trader* trader)
-{
-    return trader != nullptr && trader->kind == Trader::kHumanPlayer;
-}
-
 bool standsOnPredefinedLot(std::uint8_t type)
 {
     return (type >= kFirstPredefinedLot && type <= kLastPredefinedLot) || type == kTraderOffice;
@@ -93,7 +73,7 @@ void tradeBuilding(ServerData& server, Building& building, Trader& buyer)
     }
     const std::int32_t price = Shared::DbAccess::buildingTakeoverPrice(rules, &buyer, &building,
                                                                        *Shared::DbAccess::buildingCostRules(rules));
-    if (price < 0 || (isPlayer(&buyer) && buyer.money() < price)) {
+    if (price < 0 || (Database::isHumanPlayer(&buyer) && buyer.money() < price)) {
         return;
     }
     Trader& seller = *building.office->owner;
@@ -106,10 +86,10 @@ void tradeBuilding(ServerData& server, Building& building, Trader& buyer)
     } else {
         trade->addBuilding(&building);
     }
-    if (isPlayer(&seller)) {
+    if (Database::isHumanPlayer(&seller)) {
         DbAccess::changeMoney(seller, kPayment, server, price, true);
     }
-    if (isPlayer(&buyer)) {
+    if (Database::isHumanPlayer(&buyer)) {
         DbAccess::changeMoney(buyer, kPayment, server, -price, true);
     }
     queueAction(server, trade);
@@ -129,9 +109,9 @@ ServerActionPlayerBuildHouse::ServerActionPlayerBuildHouse(Trader* trader, Town*
 void ServerActionPlayerBuildHouse::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Trader* trader = sendersTrader(*this, m_trader.get());
+    Trader* trader = m_trader.get();
     Town* town = m_town.get();
-    if (s == nullptr || trader == nullptr || town == nullptr || (town->status.flagWord & Town::kStatusBattle) != 0) {
+    if (s == nullptr || !sendersOwn(trader) || town == nullptr || (town->status.flagWord & Town::kStatusBattle) != 0) {
         return;
     }
     // A road laid in a way no client knows would be refused by every client that reads it.
@@ -158,7 +138,7 @@ void ServerActionPlayerBuildHouse::execute(Shared::ActionContext&)
     if (isTower(m_type) && !DbAccess::towerFitsWall(m_type, pose, *town)) {
         return;
     }
-    const bool pays = isPlayer(trader);
+    const bool pays = Database::isHumanPlayer(trader);
     if (pays) {
         DbAccess::changeMoney(*trader, kPayment, server, -cost, true);
     }
@@ -262,9 +242,9 @@ ServerActionPlayerBuildWall::ServerActionPlayerBuildWall(Town* town, Trader* tra
 void ServerActionPlayerBuildWall::execute(Shared::ActionContext&)
 {
     ServerData* server = this->server();
-    Trader* mayor = sendersTrader(*this, m_trader.get());
+    Trader* mayor = m_trader.get();
     Town* town = m_town.get();
-    if (server == nullptr || mayor == nullptr || town == nullptr || m_points.size() != kGatePoints ||
+    if (server == nullptr || !sendersOwn(mayor) || town == nullptr || m_points.size() != kGatePoints ||
         town->getResidentTrader() != mayor) {
         return;
     }
@@ -290,9 +270,9 @@ ServerActionPlayerTownRemoveBuilding::ServerActionPlayerTownRemoveBuilding(Build
 void ServerActionPlayerTownRemoveBuilding::execute(Shared::ActionContext&)
 {
     ServerData* server = this->server();
-    Trader* trader = sendersTrader(*this, m_trader.get());
+    Trader* trader = m_trader.get();
     Building* building = m_building.get();
-    if (server == nullptr || trader == nullptr || building == nullptr ||
+    if (server == nullptr || !sendersOwn(trader) || building == nullptr ||
         !Shared::DbAccess::buildingBelongsTo(*building, *trader)) {
         return;
     }
@@ -307,7 +287,7 @@ void ServerActionPlayerTownRemoveBuilding::execute(Shared::ActionContext&)
 std::int32_t ServerActionPlayerTownRemoveBuilding::refund(ServerData& server, const Building& building)
 {
     if (!building.construction || building.construction->counter <= 1 || !building.town || !building.office ||
-        !isPlayer(building.office->owner.get())) {
+        !Database::isHumanPlayer(building.office->owner.get())) {
         return 0;
     }
     const Shared::CostRecord* entry = BuildingTable::entry(server.rules(), building.type);
@@ -389,7 +369,8 @@ void ServerActionPlayerTownSellBuilding::execute(Shared::ActionContext&)
 {
     ServerData* server = this->server();
     Building* building = m_building.get();
-    if (server == nullptr || building == nullptr || !building->town || !sendersBuildingOwner(*this, *building)) {
+    if (server == nullptr || building == nullptr || !building->town || !building->office ||
+        !sendersOwn(building->office->owner.get())) {
         return;
     }
     // The town's own trader buys: the owner of the first office of the town held by one.
@@ -410,8 +391,8 @@ ServerActionPlayerTownBuyBuilding::ServerActionPlayerTownBuyBuilding(Building* b
 void ServerActionPlayerTownBuyBuilding::execute(Shared::ActionContext&)
 {
     ServerData* server = this->server();
-    Trader* buyer = sendersTrader(*this, m_buyer.get());
-    if (server != nullptr && buyer != nullptr && m_building) {
+    Trader* buyer = m_buyer.get();
+    if (server != nullptr && sendersOwn(buyer) && m_building) {
         tradeBuilding(*server, *m_building, *buyer);
     }
 }

@@ -55,11 +55,7 @@ constexpr std::uint32_t kStepsPerDay = 256;
 // request changes goes through here.
 Database::Convoy* ownConvoy(const ServerRequest& request, const Core::RefPtr<Database::Convoy>& convoy)
 {
-    const Database::Trader* sender = request.senderTrader();
-    if (!convoy || sender == nullptr || convoy->owner() != sender) {
-        return nullptr;
-    }
-    return convoy.get();
+    return convoy && request.sendersOwn(convoy->owner()) ? convoy.get() : nullptr;
 }
 
 bool ownerIsPlayer(const Database::Convoy& convoy)

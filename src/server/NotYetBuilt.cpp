@@ -26,6 +26,7 @@
 #include "server/Simulation.h"
 #include "server/SovereignRules.h"
 #include "server/TownUpgrades.h"
+#include "server/TradePlanning.h"
 #include "server/TrekAttacks.h"
 #include "server/TrekSendActions.h"
 #include "server/WorldEconomy.h"
@@ -163,6 +164,21 @@ void DbAccess::updateSeaBattle(ServerData&, Database::SeaBattle&) {}
 void DbAccess::resolveTrekBattle(ServerData&, Database::TrekBattle&) {}
 // The robbers' planning of an attack on a trek comes with the trek battle rules.
 void DbAccess::planTrekAttack(ServerData&, Database::Trek&, std::uint8_t) {}
+// The computer's choice of markets and its fleet review come with the computer trade planning;
+// until then no market is found and the fleet stays as it is.
+void DbAccess::listComputerDestinations(std::vector<Database::Town*>&, ServerData&, const Database::Convoy&) {}
+void DbAccess::listTrekDestinations(const Database::Convoy&, std::vector<Database::Town*>&) {}
+Database::Town* DbAccess::pickBestDestination(Database::GoodsContainer&, ServerData&, Database::Town&,
+                                              const std::vector<Database::Town*>&)
+{
+    return nullptr;
+}
+Database::Town* DbAccess::pickLargestSurplus(const std::vector<Database::Town*>&)
+{
+    return nullptr;
+}
+void DbAccess::manageComputerFleet(Database::Convoy&, ServerData&) {}
+void DbAccess::chooseFightingShips(Database::Convoy&) {}
 // A computer convoy's purchases for its next port come with the computer trade planning.
 void DbAccess::buyForDestination(Database::Town&, ServerData&, Database::GoodsContainer&, Database::Trader*,
                                  Database::Town&)

@@ -18,10 +18,7 @@ namespace {
 // The player data of the named trader when it is the sender's own; none otherwise.
 Database::PlayerData* ownPlayerData(const ServerRequest& request, const Core::RefPtr<Database::Trader>& named)
 {
-    if (!named || named.get() != request.senderTrader()) {
-        return nullptr;
-    }
-    return named->playerData.get();
+    return named && request.sendersOwn(named.get()) ? named->playerData.get() : nullptr;
 }
 
 // The occupied seat a request acts for: the sender's own slot.

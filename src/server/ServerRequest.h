@@ -50,6 +50,13 @@ public:
     bool fromHostSlot() const { return senderSlot() == kHostSlot; }
     // The trader the sender's client plays; none for a sender without a slot or a linked trader.
     Database::Trader* senderTrader() const;
+    // Whether a record with this owner is the sender's: its owner is the trader the sender's
+    // client plays (no trader, no record of his). Every record a request changes is checked here.
+    bool sendersOwn(const Database::Trader* owner) const
+    {
+        const Database::Trader* sender = senderTrader();
+        return sender != nullptr && owner == sender;
+    }
 
 protected:
     explicit ServerRequest(Shared::Cl2SvActionType type) : Shared::Cl2SvAction(type) {}

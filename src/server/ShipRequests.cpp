@@ -46,19 +46,6 @@ constexpr std::uint32_t kStepsPerDay = 256;
 constexpr std::uint32_t kBattleFormation = Database::Convoy::kStateAwaitingFlaggedShip;
 constexpr std::uint32_t kNoOrder = 0;
 
-// The one ownership rule of these requests: a record is the sender's when its owner is the
-// trader the sender's client plays (no trader, no record of his).
-bool sendersOwn(const ServerRequest& request, const Database::Trader* owner)
-{
-    const Database::Trader* sender = request.senderTrader();
-    return sender != nullptr && owner == sender;
-}
-
-bool isPlayer(const Database::Trader* trader)
-{
-    return trader != nullptr && trader->kind == Database::Trader::kHumanPlayer;
-}
-
 void addToSyncSet(ServerData& server, Database::Ship& ship)
 {
     if (SyncSet* set = server.clients().syncSet()) {
@@ -147,13 +134,13 @@ ServerActionShipTransfer::~ServerActionShipTransfer() = default;
 void ServerActionShipTransfer::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_ship || !sendersOwn(*this, m_ship->owner())) {
+    if (s == nullptr || !m_ship || !sendersOwn(m_ship->owner())) {
         return;
     }
     Database::Ship& ship = *m_ship;
     const Core::RefPtr<Database::Convoy> former(ship.convoy());
     if (m_convoy) {
-        if (!sendersOwn(*this, m_convoy->owner()) || !Shared::DbAccess::canJoinConvoy(ship, *m_convoy)) {
+        if (!sendersOwn(m_convoy->owner()) || !Shared::DbAccess::canJoinConvoy(ship, *m_convoy)) {
             return;
         }
         queueAction(*s, new ServerActionSendShipTransfer(*s, &ship, m_convoy.get()));
@@ -181,7 +168,7 @@ ServerActionShipCreateConvoy::~ServerActionShipCreateConvoy() = default;
 void ServerActionShipCreateConvoy::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_ship || !sendersOwn(*this, m_ship->owner())) {
+    if (s == nullptr || !m_ship || !sendersOwn(m_ship->owner())) {
         return;
     }
     Database::Ship& ship = *m_ship;
@@ -222,7 +209,7 @@ ServerActionShipUpgrade::~ServerActionShipUpgrade() = default;
 void ServerActionShipUpgrade::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_ship || !sendersOwn(*this, m_ship->owner())) {
+    if (s == nullptr || !m_ship || !sendersOwn(m_ship->owner())) {
         return;
     }
     Database::Ship& ship = *m_ship;
@@ -253,7 +240,7 @@ ServerActionShipBuild::~ServerActionShipBuild() = default;
 void ServerActionShipBuild::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_town || !m_trader || !sendersOwn(*this, m_trader.get())) {
+    if (s == nullptr || !m_town || !m_trader || !sendersOwn(m_trader.get())) {
         return;
     }
     Database::Town& town = *m_town;
@@ -282,7 +269,7 @@ ServerActionShipBuy::~ServerActionShipBuy() = default;
 void ServerActionShipBuy::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_ship || !m_trader || !sendersOwn(*this, m_trader.get())) {
+    if (s == nullptr || !m_ship || !m_trader || !sendersOwn(m_trader.get())) {
         return;
     }
     Database::Ship& ship = *m_ship;
@@ -309,7 +296,7 @@ ServerActionShipRepair::~ServerActionShipRepair() = default;
 void ServerActionShipRepair::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_ship || !sendersOwn(*this, m_ship->owner())) {
+    if (s == nullptr || !m_ship || !sendersOwn(m_ship->owner())) {
         return;
     }
     Database::Ship& ship = *m_ship;
@@ -332,12 +319,12 @@ ServerActionShipSell::~ServerActionShipSell() = default;
 void ServerActionShipSell::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_ship || !sendersOwn(*this, m_ship->owner())) {
+    if (s == nullptr || !m_ship || !sendersOwn(m_ship->owner())) {
         return;
     }
     Database::Ship& ship = *m_ship;
     Database::Trader* owner = ship.owner();
-    if (!isPlayer(owner) || !Shared::DbAccess::canSellShip(ship, *owner)) {
+    if (!Database::isHumanPlayer(owner) || !Shared::DbAccess::canSellShip(ship, *owner)) {
         return;
     }
     const Shared::DataMgr& rules = s->rules();
@@ -377,11 +364,11 @@ ServerActionShipBattleShip::~ServerActionShipBattleShip() = default;
 void ServerActionShipBattleShip::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_ship || !sendersOwn(*this, m_ship->owner())) {
+    if (s == nullptr || !m_ship || !sendersOwn(m_ship->owner())) {
         return;
     }
     Database::Ship& ship = *m_ship;
-    if (!isPlayer(ship.owner()) ||
+    if (!Database::isHumanPlayer(ship.owner()) ||
         Shared::DbAccess::shipArmingCheck(m_armed, ship) != Shared::DbAccess::ArmingCheck::Allowed) {
         return;
     }
@@ -412,7 +399,7 @@ ServerActionShipCancel::~ServerActionShipCancel() = default;
 void ServerActionShipCancel::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_yard || !m_trader || !sendersOwn(*this, m_trader.get()) || !m_trader->playerData) {
+    if (s == nullptr || !m_yard || !m_trader || !sendersOwn(m_trader.get()) || !m_trader->playerData) {
         return;
     }
     const Database::ShipYard::Orders& orders = m_yard->orders();

@@ -27,11 +27,6 @@ namespace {
 // What a market trade is booked as in the player's day values.
 constexpr DbAccess::MoneyCategory kMarketTrade = DbAccess::MoneyCategory::TradeC;
 
-bool isPlayer(const Database::Trader* trader)
-{
-    return trader != nullptr && trader->kind == Database::Trader::kHumanPlayer;
-}
-
 // Two carriers of one owner lying in one town.
 bool together(const Database::Trader* firstOwner, const Database::Hideout* firstPlace,
               const Database::Trader* secondOwner, const Database::Hideout* secondPlace)
@@ -98,7 +93,7 @@ ServerActionTrade::Carriers ServerActionTrade::ownCarriers(const Database::Trade
 bool ServerActionTrade::tradeByConvoy(ServerData& server, Database::Town& town, Database::Convoy* convoy)
 {
     // The convoy trades with the market of the town it lies in, nowhere else.
-    if (convoy == nullptr || !isPlayer(convoy->owner()) || convoy->location() != &town || convoy->cargo() == nullptr) {
+    if (convoy == nullptr || !Database::isHumanPlayer(convoy->owner()) || convoy->location() != &town || convoy->cargo() == nullptr) {
         return false;
     }
     tradeWithMarket(server, *convoy->owner(), town, *convoy->cargo(), nullptr, convoy->captain(), true);
@@ -107,7 +102,7 @@ bool ServerActionTrade::tradeByConvoy(ServerData& server, Database::Town& town, 
 
 bool ServerActionTrade::tradeByTrek(ServerData& server, Database::Town& town, Database::Trek* trek)
 {
-    if (trek == nullptr || !isPlayer(trek->owner()) || trek->location() != &town || trek->cargo() == nullptr) {
+    if (trek == nullptr || !Database::isHumanPlayer(trek->owner()) || trek->location() != &town || trek->cargo() == nullptr) {
         return false;
     }
     tradeWithMarket(server, *trek->owner(), town, *trek->cargo(), nullptr, nullptr, false);
@@ -116,7 +111,7 @@ bool ServerActionTrade::tradeByTrek(ServerData& server, Database::Town& town, Da
 
 bool ServerActionTrade::tradeByOffice(ServerData& server, Database::Town& town, Database::Office* office)
 {
-    if (office == nullptr || !isPlayer(office->owner.get()) || office->town.get() != &town || !office->storage) {
+    if (office == nullptr || !Database::isHumanPlayer(office->owner.get()) || office->town.get() != &town || !office->storage) {
         return false;
     }
     tradeWithMarket(server, *office->owner, town, *office->storage, office, nullptr, true);

@@ -106,11 +106,6 @@ std::int32_t negated(std::int32_t value)
     return value == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::max() : -value;
 }
 
-bool isPlayer(const Database::Trader* trader)
-{
-    return trader != nullptr && trader->kind == Database::Trader::kHumanPlayer;
-}
-
 bool barredFromRivers(const Database::Convoy& convoy)
 {
     return (convoy.flagWord() & Database::Convoy::kShipLacksFlagBit) != 0;
@@ -254,7 +249,7 @@ bool routeUsable(Database::Convoy& convoy)
 {
     const Database::Trader* owner = convoy.owner();
     AutoTradeLogic* route = convoy.autoTradeLogic();
-    if (isPlayer(owner) && route != nullptr && route->stopCount() > 0) {
+    if (Database::isHumanPlayer(owner) && route != nullptr && route->stopCount() > 0) {
         if (route->currentStop() >= route->stopCount()) {
             route->setCurrentStop(0);
         }
@@ -688,7 +683,7 @@ void continueRoute(ServerData& server, Database::Convoy& convoy)
         retargetComputerConvoy(server, convoy);
         return;
     }
-    if (isPlayer(owner)) {
+    if (Database::isHumanPlayer(owner)) {
         stopRoute(convoy, server);
         return;
     }

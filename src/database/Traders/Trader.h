@@ -156,4 +156,7 @@ private:
     float m_standing = 0.0f;
 };
 
+// Whether the trader is there and played by a person.
+inline bool isHumanPlayer(const Trader* trader) { return trader != nullptr && trader->kind == Trader::kHumanPlayer; }
+
 } // namespace Database

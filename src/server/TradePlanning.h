@@ -1,0 +1,45 @@
+#pragma once
+// The computer traders' planning in port: which markets a convoy or its land trek may head for,
+// which of them pays best for the cargo, whether a convoy may leave a blockaded port, its repairs
+// and the review of its fleet.
+#include <cstdint>
+#include <vector>
+
+namespace Database {
+class Convoy;
+class GoodsContainer;
+class Town;
+} // namespace Database
+
+namespace Server {
+
+class ServerData;
+
+namespace DbAccess {
+
+// The towns a computer trading convoy may sail to from where it lies, in the world's town order.
+void listComputerDestinations(std::vector<Database::Town*>& list, ServerData& server, const Database::Convoy& convoy);
+// The harbour towns a convoy waiting for its land trek may sail to next.
+void listTrekDestinations(const Database::Convoy& convoy, std::vector<Database::Town*>& list);
+// The candidate where the cargo, bought at the origin, sells best; null when none pays.
+Database::Town* pickBestDestination(Database::GoodsContainer& cargo, ServerData& server, Database::Town& origin,
+                                    const std::vector<Database::Town*>& candidates);
+// The candidate with the largest stocks above its lower thresholds; null without candidates.
+Database::Town* pickLargestSurplus(const std::vector<Database::Town*>& candidates);
+
+// Whether the convoy may leave the port it lies in (frozen harbour, a blockade it cannot break).
+bool canLeavePort(const Database::Convoy& convoy);
+// The computer's review of a merchant convoy's fleet after its last loads.
+void manageComputerFleet(Database::Convoy& convoy, ServerData& server);
+// The best armed ships become the convoy's fighting ships and the crew is shared out anew.
+void chooseFightingShips(Database::Convoy& convoy);
+
+// A convoy in a town with a shipyard whose ships are worn; the repair starts (state 1) with every
+// ship's completion step set; leaving port clears those steps.
+bool needsRepair(const Database::Convoy& convoy);
+void startRepair(Database::Convoy& convoy, ServerData& server);
+void clearRepairSteps(Database::Convoy& convoy);
+
+} // namespace DbAccess
+
+} // namespace Server
