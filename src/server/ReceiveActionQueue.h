@@ -3,6 +3,7 @@
 // request classes come from the server's request table: a number without a class creates nothing
 // (an own stream carrying it is a fatal report; a peer's stream is refused). Every request read
 // holds the server and who sent its stream.
+#include "server/AutoTradeRequests.h"
 #include "server/BuildingRequests.h"
 #include "server/ConvoyRequests.h"
 #include "server/GameRequests.h"
@@ -62,6 +63,15 @@ using ServerRequests = Shared::SharedCl2SvActions::Extended<
     Shared::ActionRow<ServerActionPlayerTownTrade>, // 59
     Shared::ActionRow<ServerActionPlayerVoice>, // 60
     Shared::ActionRow<ServerActionTrade>, // 83
+    Shared::ActionRow<ServerActionAutoTradeCreate>, // 84
+    Shared::ActionRow<ServerActionAutoTradeDelete>, // 85
+    Shared::ActionRow<ServerActionAutoTradeName>, // 86
+    Shared::ActionRow<ServerActionAutoTradeAddTown>, // 87
+    Shared::ActionRow<ServerActionAutoTradeChange>, // 88
+    Shared::ActionRow<ServerActionAutoTradeChangeOrder>, // 89
+    Shared::ActionRow<ServerActionAutoTradeSwitch>, // 90
+    Shared::ActionRow<ServerActionAutoTradeRoute>, // 91
+    Shared::ActionRow<ServerActionAutoTradeMode>, // 92
     Shared::ActionRow<ServerActionShipTransfer>, // 93
     Shared::ActionRow<ServerActionShipCreateConvoy>, // 94
     Shared::ActionRow<ServerActionShipUpgrade>, // 95

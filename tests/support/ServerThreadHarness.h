@@ -392,7 +392,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 28> fields{{
+        static const std::array<ServerOnlyField, 29> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -433,6 +433,13 @@ private:
                              copy.setPriceFactor(side, good, player->priceFactor(side, good));
                          }
                      }
+                 }
+             }},
+            {"a player's route counter",
+             "the server numbers a player's new routes; the route's creation carries the number alone",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* player = dynamic_cast<const Database::PlayerData*>(&server)) {
+                     static_cast<Database::PlayerData&>(client).setValueB(player->valueB());
                  }
              }},
             {"a player's fertility counter",

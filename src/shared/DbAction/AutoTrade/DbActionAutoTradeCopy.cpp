@@ -2,16 +2,28 @@
 
 #include "database/Trade/AutoTradeStop.h"
 
+#include <cmath>
+
 namespace Shared {
 
 DbActionAutoTradeCopy::DbActionAutoTradeCopy(Database::AutoTradeLogic* route, std::uint8_t stop,
-                                             const Database::AutoTradeStop& source)
-    : m_route(route), m_stop(stop), m_flag1(source.flagA()), m_flag2(source.flagB())
+                                             const Database::AutoTradeStop& source, bool targetHasShipyard,
+                                             bool ownerHasOffice)
+    : m_route(route), m_stop(stop), m_flag1(source.flagA() && targetHasShipyard), m_flag2(source.flagB())
 {
+    using Stop = Database::AutoTradeStop;
+    for (std::uint32_t place = 0; place < kGoodCount; ++place) {
+        const std::uint32_t good = source.order()[place];
+        const bool traded = good < kGoodCount && source.activity(good) == Stop::kActive;
+        m_order[place] = static_cast<std::uint8_t>(traded ? good : Stop::kNoGood);
+    }
     for (std::uint32_t good = 0; good < kGoodCount; ++good) {
-        m_order[good] = static_cast<std::uint8_t>(source.order()[good]);
         m_actions[good] = static_cast<std::uint8_t>(source.activity(good));
         m_entries[good] = source.entry(good);
+        if (!ownerHasOffice) {
+            m_entries[good].price0 = std::fabs(m_entries[good].price0);
+            m_entries[good].price1 = std::fabs(m_entries[good].price1);
+        }
     }
 }
 

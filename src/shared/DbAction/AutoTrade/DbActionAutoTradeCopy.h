@@ -18,7 +18,12 @@ public:
     static constexpr std::uint8_t kNoStop = 255;
 
     DbActionAutoTradeCopy() = default;
-    DbActionAutoTradeCopy(Database::AutoTradeLogic* route, std::uint8_t stop, const Database::AutoTradeStop& source);
+    // The source stop's settings for the stop of the index. Its first flag is taken only where
+    // the target town has a shipyard; a good keeps its place in the order only where the source
+    // trades it; without the owner's office in the target town every office order (a negative
+    // price) becomes a market order of the same limit.
+    DbActionAutoTradeCopy(Database::AutoTradeLogic* route, std::uint8_t stop, const Database::AutoTradeStop& source,
+                          bool targetHasShipyard, bool ownerHasOffice);
 
     template <class Self, class V>
     static void fields(Self& self, V& v)

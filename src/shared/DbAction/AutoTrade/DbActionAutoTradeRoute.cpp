@@ -8,6 +8,7 @@
 #include "platform/kit/MemoryStreamReader.h"
 
 #include <optional>
+#include <utility>
 
 namespace Shared {
 
@@ -58,6 +59,12 @@ DbActionAutoTradeRoute::DbActionAutoTradeRoute(Database::Trek* trek, Database::A
                                                const Database::AutoTradeRoute& content)
     : m_trek(trek), m_route(route),
       m_body(routeFile(trek != nullptr ? trek->owner() : nullptr, content))
+{
+}
+
+DbActionAutoTradeRoute::DbActionAutoTradeRoute(Database::Convoy* convoy, Database::Trek* trek,
+                                               Database::AutoTradeLogic* route, std::vector<std::uint8_t> body)
+    : m_convoy(convoy), m_trek(convoy != nullptr ? nullptr : trek), m_route(route), m_body(std::move(body))
 {
 }
 

@@ -22,6 +22,9 @@ public:
                            const Database::AutoTradeRoute& content);
     DbActionAutoTradeRoute(Database::Trek* trek, Database::AutoTradeLogic* route,
                            const Database::AutoTradeRoute& content);
+    // A body already in the route-file form (as a client sends it), for the convoy or else the trek.
+    DbActionAutoTradeRoute(Database::Convoy* convoy, Database::Trek* trek, Database::AutoTradeLogic* route,
+                           std::vector<std::uint8_t> body);
 
     template <class Self, class V>
     static void fields(Self& self, V& v)

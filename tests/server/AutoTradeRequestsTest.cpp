@@ -1,0 +1,610 @@
+// The player's automatic trade routes as the server reads them from a client's stream: their wire
+// forms, routes made on demand with the player's next number, towns added (and refused), the
+// fallback to the cart train where a town takes no such convoy, starting and stopping a convoy's
+// and a cart train's route, copying a stop's orders, orders and modes, names, whole routes, and
+// that a sender can touch only his own trader's routes.
+#include "database/DatabaseTypes.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Fleet/Trek.h"
+#include "database/SeaMap/RouteTownList.h"
+#include "database/Towns/Town.h"
+#include "database/Trade/AutoTradeLogic.h"
+#include "database/Trade/AutoTradeStop.h"
+#include "database/Trade/GoodsContainer.h"
+#include "database/Traders/PlayerData.h"
+#include "platform/kit/ArrayStreamWriter.h"
+#include "server/AiEvents.h"
+#include "server/AutoTradeRequests.h"
+#include "server/ClientList.h"
+#include "server/EventQueue.h"
+#include "server/Simulation.h"
+#include "services/serialization/ObjectBytes.h"
+#include "shared/DbAction/ActionBaseQueue.h"
+#include "support/Bytes.h"
+#include "support/RuleWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using TestSupport::Bytes;
+using TestSupport::RuleWorld;
+using Stop = Database::AutoTradeStop;
+
+constexpr std::uint64_t kHostGuid = 0x100;
+constexpr std::uint64_t kPeerGuid = 0xA0A0;
+
+constexpr std::uint8_t kCreate = 84;
+constexpr std::uint8_t kDelete = 85;
+constexpr std::uint8_t kName = 86;
+constexpr std::uint8_t kAddTown = 87;
+constexpr std::uint8_t kChange = 88;
+constexpr std::uint8_t kChangeOrder = 89;
+constexpr std::uint8_t kSwitch = 90;
+constexpr std::uint8_t kRoute = 91;
+constexpr std::uint8_t kMode = 92;
+
+constexpr std::uint8_t kStart = Server::ServerActionAutoTradeChange::kStart;
+constexpr std::uint8_t kStop = Server::ServerActionAutoTradeChange::kStop;
+constexpr std::uint8_t kCopy = Server::ServerActionAutoTradeChange::kCopyOrders;
+
+// The player's cart train's flag bits.
+constexpr std::uint8_t kTrekAi = Server::EventTrekAi::kTrekFlag;
+constexpr std::uint8_t kTrekSold = Server::ServerActionAutoTradeChange::kTrekSold;
+constexpr std::uint8_t kTrekRuns = Server::ServerActionAutoTradeChange::kTrekRouteRuns;
+
+// The routes made so far by the player before the game starts.
+constexpr std::uint32_t kRoutesMade = 6;
+
+Bytes nameRequest(std::uint32_t convoy, std::uint32_t trek, const std::u16string& units)
+{
+    Bytes bytes;
+    bytes.u8(kName).u32(convoy).u32(trek).u32(static_cast<std::uint32_t>(units.size()));
+    for (const char16_t unit : units) {
+        bytes.u16(unit);
+    }
+    return bytes;
+}
+
+Bytes orderRequest(std::uint32_t route, std::uint32_t trader, std::uint32_t value, std::uint32_t second,
+                   std::uint8_t stop, std::uint8_t kind, std::uint8_t good)
+{
+    return Bytes().u8(kChangeOrder).u32(route).u32(trader).u32(value).u32(second).u8(stop).u8(kind).u8(good);
+}
+
+class AutoTradeRequestsTest : public ::testing::Test {
+protected:
+    AutoTradeRequestsTest()
+        : m_world([](TestSupport::TestWorld& plan) {
+              // A second player for the peer, with a convoy in town 0.
+              plan.trader({.home = 0, .player = true, .money = 5000});
+              plan.convoy({.owner = 4, .town = 0, .cargo = true, .ships = 1});
+              plan.traderAt(3).playerData->setValueB(kRoutesMade);
+              // The first player's cart train in town 0, running cart routes.
+              auto goods = Core::makeRef<Database::GoodsContainer>();
+              goods->setCapacity(100);
+              Core::makeRef<Database::Trek>()->initialize(&plan.traderAt(3), Server::ServerActionAutoTradeChange::kCartRoute,
+                                                          &plan.townAt(0), goods.get(), 0);
+          })
+    {
+        m_world.run([this](Server::ServerData& server, Database::World& w) {
+            Server::ClientList& clients = server.clients();
+            Shared::ClientInfo host;
+            host.peerId = kHostGuid;
+            Shared::ClientInfo peer;
+            peer.peerId = kPeerGuid;
+            ASSERT_EQ(clients.add(host), 0);
+            ASSERT_EQ(clients.add(peer), 1);
+            clients.linkTrader(0, &player(w));
+            clients.linkTrader(1, w.traders().back().get());
+            const Shared::Translation& ids = server.translation();
+            m_player = ids.idOf(player(w));
+            m_peerTrader = ids.idOf(*w.traders().back());
+            for (std::size_t t = 0; t < 3; ++t) {
+                m_town[t] = ids.idOf(RuleWorld::town(w, t));
+            }
+            m_inPort = ids.idOf(inPort(w));
+            m_atSea = ids.idOf(atSea(w));
+            m_peerConvoy = ids.idOf(*w.traders().back()->convoys.at(0));
+            m_trek = ids.idOf(trek(w));
+        });
+        harness().runPasses(1);
+    }
+
+    TestSupport::ServerThreadHarness& harness() { return m_world.harness(); }
+
+    static Database::Trader& player(Database::World& w) { return RuleWorld::trader(w, RuleWorld::Role::Player); }
+    static Database::Convoy& inPort(Database::World& w) { return *player(w).convoys.at(0); }
+    static Database::Convoy& atSea(Database::World& w) { return *player(w).convoys.at(1); }
+    static Database::Trek& trek(Database::World& w) { return *player(w).treks.at(0); }
+
+    void fromHost(Bytes bytes)
+    {
+        harness().sendFromHost(std::move(bytes));
+        harness().runPasses(1);
+    }
+    void fromPeer(Bytes bytes)
+    {
+        harness().sendFromPeer(kPeerGuid, std::move(bytes));
+        harness().runPasses(1);
+    }
+
+    template <class F>
+    auto look(F&& read)
+    {
+        decltype(read(std::declval<Server::ServerData&>(), std::declval<Database::World&>())) value{};
+        m_world.run([&](Server::ServerData& server, Database::World& w) { value = read(server, w); });
+        return value;
+    }
+
+    // The towns of the stops of the in-port convoy's route (or, with trek, the cart train's); empty
+    // without a route.
+    std::vector<std::uint8_t> stopTowns(bool ofTrek = false)
+    {
+        return look([ofTrek](Server::ServerData&, Database::World& w) {
+            const Database::AutoTradeLogic* route =
+                ofTrek ? trek(w).autoTradeLogic() : inPort(w).autoTradeLogic();
+            std::vector<std::uint8_t> towns;
+            for (std::size_t i = 0; route != nullptr && i < route->stopCount(); ++i) {
+                towns.push_back(route->stop(i)->town()->index);
+            }
+            return towns;
+        });
+    }
+    bool hasRoute(bool ofTrek = false)
+    {
+        return look([ofTrek](Server::ServerData&, Database::World& w) {
+            return (ofTrek ? trek(w).autoTradeLogic() : inPort(w).autoTradeLogic()) != nullptr;
+        });
+    }
+    std::uint32_t routeId(bool ofTrek = false)
+    {
+        return look([ofTrek](Server::ServerData& server, Database::World& w) {
+            const Database::AutoTradeLogic* route = ofTrek ? trek(w).autoTradeLogic() : inPort(w).autoTradeLogic();
+            return route != nullptr ? server.translation().idOf(*route) : 0u;
+        });
+    }
+    std::uint32_t routesMade()
+    {
+        return look([](Server::ServerData&, Database::World& w) { return player(w).playerData->valueB(); });
+    }
+    std::uint32_t step()
+    {
+        return look([](Server::ServerData& server, Database::World&) { return server.simulation().currentStep(); });
+    }
+    std::vector<std::uint32_t> eventsOf(std::uint32_t kind)
+    {
+        return look([kind](Server::ServerData& server, Database::World&) {
+            std::vector<std::uint32_t> due;
+            server.eventQueue().forEach([&](const Server::Event& event) {
+                if (event.kind() == kind) {
+                    due.push_back(event.dueStep());
+                }
+            });
+            return due;
+        });
+    }
+    std::vector<std::uint8_t> saveForm()
+    {
+        return look([](Server::ServerData&, Database::World& w) {
+            std::vector<std::uint8_t> bytes;
+            Serialization::saveObjectToBytes(bytes, &w);
+            return bytes;
+        });
+    }
+
+    // The in-port convoy's route through the towns, added by requests.
+    void routeThrough(std::initializer_list<std::size_t> towns)
+    {
+        for (const std::size_t t : towns) {
+            fromHost(Bytes().u8(kAddTown).u32(m_inPort).u32(0).u32(m_town[t]));
+        }
+    }
+
+    RuleWorld m_world;
+    std::uint32_t m_player = 0;
+    std::uint32_t m_peerTrader = 0;
+    std::uint32_t m_town[3] = {};
+    std::uint32_t m_inPort = 0;
+    std::uint32_t m_atSea = 0;
+    std::uint32_t m_peerConvoy = 0;
+    std::uint32_t m_trek = 0;
+};
+
+// Each request as the classes write it, against the bytes a client sends.
+TEST_F(AutoTradeRequestsTest, TheAutoTradeRequestsWriteTheirFieldsInWireOrder)
+{
+    routeThrough({1});
+    const std::uint32_t route = routeId();
+    std::vector<std::uint8_t> written;
+    m_world.run([&](Server::ServerData& server, Database::World& w) {
+        Database::Convoy* convoy = &inPort(w);
+        Database::Trek* cart = &trek(w);
+        Database::AutoTradeLogic* logic = convoy->autoTradeLogic();
+        Shared::Cl2SvActionQueue queue;
+        queue.append(new Server::ServerActionAutoTradeCreate(convoy, nullptr));
+        queue.append(new Server::ServerActionAutoTradeDelete(nullptr, cart));
+        queue.append(new Server::ServerActionAutoTradeName(convoy, cart, {u'H', u'a'}));
+        queue.append(new Server::ServerActionAutoTradeAddTown(convoy, cart, &RuleWorld::town(w, 2)));
+        queue.append(new Server::ServerActionAutoTradeChange(convoy, nullptr, 0x0102, 3));
+        queue.append(new Server::ServerActionAutoTradeChangeOrder(logic, &player(w), 0x3F800000, 40, 1, 0, 7));
+        queue.append(new Server::ServerActionAutoTradeSwitch(convoy, cart, 2, 1));
+        queue.append(new Server::ServerActionAutoTradeRoute(nullptr, cart, {9, 8, 7}));
+        queue.append(new Server::ServerActionAutoTradeMode(logic, nullptr, 1, 2, 5));
+        queue.serialize(server.translation(), written);
+        queue.clear();
+    });
+    Bytes expected;
+    expected.u8(kCreate).u32(m_inPort).u32(0);
+    expected.u8(kDelete).u32(0).u32(m_trek);
+    expected.u8(kName).u32(m_inPort).u32(m_trek).u32(2).u16(u'H').u16(u'a');
+    expected.u8(kAddTown).u32(m_inPort).u32(m_trek).u32(m_town[2]);
+    expected.u8(kChange).u32(m_inPort).u32(0).u32(0x0102).u8(3);
+    expected.u8(kChangeOrder).u32(route).u32(m_player).u32(0x3F800000).u32(40).u8(1).u8(0).u8(7);
+    expected.u8(kSwitch).u32(m_inPort).u32(m_trek).u8(2).u8(1);
+    expected.u8(kRoute).u32(0).u32(m_trek).u32(3).raw({9, 8, 7});
+    expected.u8(kMode).u32(route).u32(0).u8(1).u8(2).u8(5);
+    EXPECT_EQ(written, expected.get());
+}
+
+// A convoy without a route gets one numbered by the player's counter and its first stop in the
+// same step; the last stop's town is not added again, an earlier one is; 18 stops take no more.
+TEST_F(AutoTradeRequestsTest, AddingTownsMakesTheRouteAndStopsAtEighteenStops)
+{
+    ASSERT_FALSE(hasRoute());
+    harness().sendFromHost(Bytes().u8(kAddTown).u32(m_inPort).u32(0).u32(m_town[1]));
+    harness().runPasses(1);
+    EXPECT_EQ(stopTowns(), (std::vector<std::uint8_t>{1}));
+    EXPECT_EQ(routesMade(), kRoutesMade + 1);
+
+    routeThrough({1, 2, 1, 0});
+    EXPECT_EQ(stopTowns(), (std::vector<std::uint8_t>{1, 2, 1, 0})) << "only the repeated last town is left out";
+
+    for (std::size_t i = 0; stopTowns().size() < Server::ServerActionAutoTradeAddTown::kMaxStops && i < 40; ++i) {
+        routeThrough({i % 2 == 0 ? 1u : 2u});
+    }
+    ASSERT_EQ(stopTowns().size(), 18u);
+    const std::uint8_t last = stopTowns().back();
+    routeThrough({last == 1 ? 2u : 1u});
+    EXPECT_EQ(stopTowns().size(), 18u) << "a route of 18 stops takes no 19th";
+    EXPECT_EQ(routesMade(), kRoutesMade + 1) << "one route, one number";
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+// Where the town takes no such convoy the cart train named beside it gets the stop; without one
+// nothing happens.
+TEST_F(AutoTradeRequestsTest, ATownClosedToTheConvoyFallsBackToTheCartTrain)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t townFlags;
+        bool riverBarred;
+        bool withTrek;
+        bool convoyGetsStop;
+        bool trekGetsStop;
+    };
+    const Case cases[] = {
+        {"an open town", 0, true, true, true, false},
+        {"no harbour", 0x10, false, true, false, true},
+        {"a river town for a convoy barred from rivers", 0x1, true, true, false, true},
+        {"a river town for a convoy that may sail rivers", 0x1, false, true, true, false},
+        {"no harbour and no cart train", 0x10, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_world.run([&c](Server::ServerData&, Database::World& w) {
+            RuleWorld::town(w, 2).setStickyFlags(c.townFlags);
+            inPort(w).setFlags(Database::Convoy::kShipLacksFlagBit, c.riverBarred);
+        });
+        fromHost(Bytes().u8(kAddTown).u32(m_inPort).u32(c.withTrek ? m_trek : 0).u32(m_town[2]));
+        EXPECT_EQ(stopTowns(false).size(), c.convoyGetsStop ? 1u : 0u);
+        EXPECT_EQ(stopTowns(true).size(), c.trekGetsStop ? 1u : 0u);
+        EXPECT_TRUE(m_world.clientAgrees());
+        // Both routes go again.
+        fromHost(Bytes().u8(kDelete).u32(m_inPort).u32(0));
+        fromHost(Bytes().u8(kDelete).u32(0).u32(m_trek));
+        ASSERT_FALSE(hasRoute(false));
+        ASSERT_FALSE(hasRoute(true));
+    }
+}
+
+// Started in port while free, the convoy's trade AI looks at it two steps later; a running route
+// is not started again; stopping frees an arrived convoy.
+TEST_F(AutoTradeRequestsTest, StartingAConvoysRouteInPortSchedulesItsTradeAi)
+{
+    routeThrough({1, 2});
+    const std::vector<std::uint32_t> before = eventsOf(Server::EventConvoyTradeAi::kKind);
+    m_world.run([](Server::ServerData&, Database::World& w) { inPort(w).setMode(3); });
+
+    fromHost(Bytes().u8(kChange).u32(m_inPort).u32(0).u32(0).u8(kStart));
+    std::vector<std::uint32_t> after = eventsOf(Server::EventConvoyTradeAi::kKind);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(after.back(), step() + Server::ServerActionAutoTradeChange::kAiDelay);
+    const auto started = look([](Server::ServerData& server, Database::World& w) {
+        const Database::Convoy& convoy = inPort(w);
+        const Database::AutoTradeLogic& route = *convoy.autoTradeLogic();
+        return std::vector<std::int64_t>{convoy.state(), convoy.mode(), route.startTime(), route.roundStart(),
+                                         route.lastRoundDuration(), server.simulation().currentStep()};
+    });
+    EXPECT_EQ(started[0], 3) << "the route's order";
+    EXPECT_EQ(started[1], 0) << "arrived";
+    EXPECT_EQ(started[2], started[5]) << "started now";
+    EXPECT_EQ(started[3], started[5]);
+    EXPECT_EQ(started[4], 0);
+    EXPECT_TRUE(m_world.clientAgrees());
+
+    fromHost(Bytes().u8(kChange).u32(m_inPort).u32(0).u32(0).u8(kStart));
+    EXPECT_EQ(eventsOf(Server::EventConvoyTradeAi::kKind).size(), after.size()) << "already running";
+
+    fromHost(Bytes().u8(kChange).u32(m_inPort).u32(0).u32(0).u8(kStop));
+    const auto stopped = look([](Server::ServerData&, Database::World& w) {
+        return std::pair<std::uint32_t, std::uint32_t>{inPort(w).state(), inPort(w).mode()};
+    });
+    EXPECT_EQ(stopped, (std::pair<std::uint32_t, std::uint32_t>{0, 3}));
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+// A busy convoy (activity above 8) and a convoy without a route are not started.
+TEST_F(AutoTradeRequestsTest, ABusyConvoyOrOneWithoutRouteIsNotStarted)
+{
+    const std::size_t events = eventsOf(Server::EventConvoyTradeAi::kKind).size();
+    fromHost(Bytes().u8(kChange).u32(m_inPort).u32(0).u32(0).u8(kStart));
+    EXPECT_EQ(look([](Server::ServerData&, Database::World& w) { return inPort(w).state(); }), 0u);
+    routeThrough({1});
+    m_world.run([](Server::ServerData&, Database::World& w) { inPort(w).setMode(10); });
+    fromHost(Bytes().u8(kChange).u32(m_inPort).u32(0).u32(0).u8(kStart));
+    EXPECT_EQ(look([](Server::ServerData&, Database::World& w) { return inPort(w).state(); }), 0u);
+    EXPECT_EQ(eventsOf(Server::EventConvoyTradeAi::kKind).size(), events);
+}
+
+// A cart train in a town runs its route with the sold bit set and its AI two steps later; away
+// from a town it only runs; stopping clears the run bit.
+TEST_F(AutoTradeRequestsTest, StartingACartTrainsRouteSchedulesItsAi)
+{
+    fromHost(Bytes().u8(kAddTown).u32(0).u32(m_trek).u32(m_town[1]));
+    ASSERT_TRUE(hasRoute(true));
+    const std::size_t events = eventsOf(Server::EventTrekAi::kKind).size();
+    fromHost(Bytes().u8(kChange).u32(0).u32(m_trek).u32(0).u8(kStart));
+    const std::vector<std::uint32_t> due = eventsOf(Server::EventTrekAi::kKind);
+    ASSERT_EQ(due.size(), events + 1);
+    EXPECT_EQ(due.back(), step() + Server::ServerActionAutoTradeChange::kAiDelay);
+    auto flags = look([](Server::ServerData&, Database::World& w) { return trek(w).byteZ(); });
+    EXPECT_EQ(flags & (kTrekRuns | kTrekSold | kTrekAi), kTrekRuns | kTrekSold | kTrekAi);
+    EXPECT_TRUE(m_world.clientAgrees());
+
+    fromHost(Bytes().u8(kChange).u32(0).u32(m_trek).u32(0).u8(kStart));
+    EXPECT_EQ(eventsOf(Server::EventTrekAi::kKind).size(), events + 1) << "already running";
+
+    fromHost(Bytes().u8(kChange).u32(0).u32(m_trek).u32(0).u8(kStop));
+    flags = look([](Server::ServerData&, Database::World& w) { return trek(w).byteZ(); });
+    EXPECT_EQ(flags & kTrekRuns, 0);
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+// Copying a stop's orders from the stop before it (the last for the first): the first flag only
+// into a town with a shipyard, office orders (negative prices) only where the owner has an
+// office, the traded goods in the source's order. One stop, or an index beyond the stops, copies
+// nothing.
+TEST_F(AutoTradeRequestsTest, CopyingOrdersFollowsTheTargetTownsShipyardAndOffice)
+{
+    // Stops: town 2 (neither), town 1 (the player's office), town 0 (office and shipyard).
+    routeThrough({2});
+    const std::vector<std::uint8_t> single = saveForm();
+    fromHost(Bytes().u8(kChange).u32(m_inPort).u32(0).u32(0).u8(kCopy));
+    EXPECT_EQ(saveForm(), single) << "a route of one stop";
+    routeThrough({1, 0});
+    const std::uint32_t route = routeId();
+    // Every stop trades goods 9 and then 5; good 5 buys at the office (a negative price).
+    for (std::uint8_t stop = 0; stop < 3; ++stop) {
+        fromHost(Bytes().u8(kMode).u32(route).u32(0).u8(stop).u8(2).u8(9));
+        fromHost(Bytes().u8(kMode).u32(route).u32(0).u8(stop).u8(2).u8(5));
+        fromHost(orderRequest(route, 0, std::bit_cast<std::uint32_t>(-1.5f), 30, stop, 0, 5));
+    }
+    // Stop 1 trades good 5 first, so that a copy shows in the order.
+    fromHost(orderRequest(route, 0, 0, 0, 1, 4, 5));
+    const std::vector<std::uint8_t> three = saveForm();
+    fromHost(Bytes().u8(kChange).u32(m_inPort).u32(0).u32(3).u8(kCopy));
+    EXPECT_EQ(saveForm(), three) << "an index beyond the stops";
+
+    struct Copied {
+        bool flagA;
+        float price0;
+        std::uint32_t first;
+    };
+    const auto copied = [this](std::uint8_t index) {
+        fromHost(Bytes().u8(kChange).u32(m_inPort).u32(0).u32(index).u8(kCopy));
+        return look([index](Server::ServerData&, Database::World& w) {
+            const Stop& stop = *inPort(w).autoTradeLogic()->stop(index);
+            return Copied{stop.flagA(), stop.entry(5).price0, stop.activeGoodAt(0)};
+        });
+    };
+    // Into town 0 from stop 1; then into town 2 from the last stop, which is now that copy.
+    const Copied yard = copied(2);
+    EXPECT_TRUE(yard.flagA) << "town 0 has a shipyard";
+    EXPECT_EQ(yard.price0, -1.5f) << "the office order stays";
+    EXPECT_EQ(yard.first, 5u) << "the source's order";
+    const Copied market = copied(0);
+    EXPECT_FALSE(market.flagA) << "no shipyard in town 2";
+    EXPECT_EQ(market.price0, 1.5f) << "no office in town 2: a market order";
+    EXPECT_EQ(market.first, 5u);
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+// Price-factor orders also become the player's defaults; office orders need the office; a stop
+// index beyond the route or another trader drops the order.
+TEST_F(AutoTradeRequestsTest, OrdersNeedTheirStopAndTheOfficeAndSetTheDefaults)
+{
+    routeThrough({2, 1});
+    const std::uint32_t route = routeId();
+    const std::uint32_t factor = std::bit_cast<std::uint32_t>(1.25f);
+    fromHost(orderRequest(route, m_player, factor, 12, 1, 1, 3));
+    const auto set = look([](Server::ServerData&, Database::World& w) {
+        const Stop& stop = *inPort(w).autoTradeLogic()->stop(1);
+        return std::tuple<float, float, std::int32_t>{player(w).playerData->priceFactor(1, 3), stop.entry(3).price1,
+                                                      stop.entry(3).amount1};
+    });
+    EXPECT_EQ(set, (std::tuple<float, float, std::int32_t>{1.25f, 1.25f, 12}));
+
+    struct Case {
+        const char* what;
+        Bytes request;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"an office order where the player has none", orderRequest(route, m_player, 0, 5, 0, 2, 4), false},
+        {"an office order at the player's office", orderRequest(route, m_player, 0, 5, 1, 2, 4), true},
+        {"a stop beyond the route", orderRequest(route, m_player, factor, 5, 2, 0, 4), false},
+        {"a price factor of no good", orderRequest(route, m_player, factor, 5, 0, 0, 20), false},
+        {"another player's trader", orderRequest(route, m_peerTrader, factor, 5, 0, 0, 4), false},
+        {"no trader: the order alone", orderRequest(route, 0, factor, 5, 0, 0, 4), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::uint8_t> before = saveForm();
+        fromHost(c.request);
+        EXPECT_EQ(saveForm() != before, c.changes);
+    }
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+// A traded good takes the player's default factors as they stand (their magnitudes), or 0.9 and
+// 1.1 without a trader; a good beyond the 20 changes nothing.
+TEST_F(AutoTradeRequestsTest, AModeTakesThePlayersDefaultFactors)
+{
+    routeThrough({1});
+    const std::uint32_t route = routeId();
+    m_world.run([](Server::ServerData&, Database::World& w) {
+        player(w).playerData->setPriceFactor(0, 6, -0.8f);
+        player(w).playerData->setPriceFactor(1, 6, 1.3f);
+    });
+    fromHost(Bytes().u8(kMode).u32(route).u32(m_player).u8(0).u8(2).u8(6));
+    fromHost(Bytes().u8(kMode).u32(route).u32(0).u8(0).u8(2).u8(7));
+    const std::vector<std::uint8_t> before = saveForm();
+    fromHost(Bytes().u8(kMode).u32(route).u32(0).u8(0).u8(2).u8(20));
+    fromHost(Bytes().u8(kMode).u32(route).u32(0).u8(1).u8(2).u8(7));
+    EXPECT_EQ(saveForm(), before) << "no good 20, no stop 1";
+    const auto prices = look([](Server::ServerData&, Database::World& w) {
+        const Stop& stop = *inPort(w).autoTradeLogic()->stop(0);
+        return std::vector<float>{stop.entry(6).price0, stop.entry(6).price1, stop.entry(7).price0,
+                                  stop.entry(7).price1};
+    });
+    EXPECT_EQ(prices, (std::vector<float>{0.8f, 1.3f, 0.9f, 1.1f}));
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+// A name without its terminating 0 gets one; 1024 units fit a route, 1025 do not.
+TEST_F(AutoTradeRequestsTest, ARouteNameIsTerminatedAndBounded)
+{
+    routeThrough({1});
+    const auto name = [this] {
+        return look([](Server::ServerData&, Database::World& w) {
+            return std::u16string(inPort(w).autoTradeLogic()->name());
+        });
+    };
+    fromHost(nameRequest(m_inPort, 0, u"Ostsee"));
+    EXPECT_EQ(name(), u"Ostsee");
+    fromHost(nameRequest(m_inPort, 0, std::u16string(u"Kogge\0", 6)));
+    EXPECT_EQ(name(), u"Kogge");
+    fromHost(nameRequest(m_inPort, 0, std::u16string(1025, u'x')));
+    EXPECT_EQ(name(), u"Kogge") << "too long for a route";
+    fromHost(nameRequest(m_inPort, 0, std::u16string(1024, u'y')));
+    EXPECT_EQ(name(), std::u16string(1024, u'y'));
+    EXPECT_TRUE(m_world.clientAgrees());
+
+    // A request read from a stream keeps the name as it came and adds the missing 0.
+    Server::ServerActionAutoTradeName request(nullptr, nullptr, {u'a', u'b'});
+    EXPECT_EQ(request.terminatedName(), (std::vector<char16_t>{u'a', u'b', u'\0'}));
+    EXPECT_TRUE(Server::ServerActionAutoTradeName(nullptr, nullptr, {}).terminatedName().empty());
+}
+
+// A whole route replaces the convoy's (made first when it has none); a switch needs an existing
+// stop; other commands are the route's own stop changes.
+TEST_F(AutoTradeRequestsTest, AWholeRouteSwitchesAndStopChangesArePassedOn)
+{
+    const std::vector<std::uint8_t> body = look([](Server::ServerData&, Database::World& w) {
+        const auto content = Core::makeRef<Database::AutoTradeRoute>();
+        content->addStop(&RuleWorld::town(w, 1));
+        content->addStop(&RuleWorld::town(w, 2));
+        content->addStop(&RuleWorld::town(w, 0));
+        std::vector<std::uint8_t> bytes;
+        kit::ArrayStreamWriter stream(bytes);
+        content->writeFile(stream, Database::RouteTownList(w.towns(), player(w).offices));
+        return bytes;
+    });
+    Bytes request;
+    request.u8(kRoute).u32(m_inPort).u32(0).u32(static_cast<std::uint32_t>(body.size())).append(body);
+    fromHost(request);
+    EXPECT_EQ(stopTowns(), (std::vector<std::uint8_t>{1, 2, 0}));
+    EXPECT_EQ(routesMade(), kRoutesMade + 1);
+
+    // Remove stop 1, then move stop 0 behind stop 1.
+    fromHost(Bytes().u8(kChange).u32(m_inPort).u32(0).u32(1).u8(0));
+    fromHost(Bytes().u8(kChange).u32(m_inPort).u32(0).u32(0x0100).u8(1));
+    EXPECT_EQ(stopTowns(), (std::vector<std::uint8_t>{0, 1}));
+
+    const auto amount = [this] {
+        return look([](Server::ServerData&, Database::World& w) {
+            return inPort(w).autoTradeLogic()->stop(1)->entry(0).amount1;
+        });
+    };
+    fromHost(Bytes().u8(kSwitch).u32(m_inPort).u32(0).u8(2).u8(0));
+    EXPECT_NE(amount(), Database::OrderEntry::kUnlimited) << "no stop 2";
+    fromHost(Bytes().u8(kSwitch).u32(m_inPort).u32(0).u8(1).u8(0));
+    EXPECT_EQ(amount(), Database::OrderEntry::kUnlimited);
+
+    // A switch for the cart train without a route makes it one.
+    fromHost(Bytes().u8(kSwitch).u32(0).u32(m_trek).u8(0).u8(0));
+    EXPECT_TRUE(hasRoute(true));
+    EXPECT_EQ(routesMade(), kRoutesMade + 2);
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+// A peer names the first player's convoy, cart train, routes and trader: nothing changes, not
+// even a deletion. The same requests from the host, whose client plays that player, do.
+TEST_F(AutoTradeRequestsTest, OnlyTheSendersOwnAutoTradeRoutesChange)
+{
+    routeThrough({1, 2});
+    fromHost(Bytes().u8(kAddTown).u32(0).u32(m_trek).u32(m_town[1]));
+    const std::uint32_t route = routeId();
+    const std::vector<Bytes> requests = {
+        Bytes().u8(kCreate).u32(m_atSea).u32(0),
+        nameRequest(m_inPort, m_trek, u"Fremd"),
+        Bytes().u8(kAddTown).u32(m_inPort).u32(m_trek).u32(m_town[0]),
+        Bytes().u8(kChange).u32(m_inPort).u32(m_trek).u32(0).u8(kStart),
+        Bytes().u8(kChange).u32(0).u32(m_trek).u32(0).u8(kStart),
+        orderRequest(route, 0, std::bit_cast<std::uint32_t>(2.0f), 5, 0, 0, 4),
+        // The peer's own trader with the other player's route.
+        orderRequest(route, m_peerTrader, std::bit_cast<std::uint32_t>(2.0f), 5, 0, 0, 4),
+        Bytes().u8(kSwitch).u32(m_atSea).u32(0).u8(0).u8(0),
+        Bytes().u8(kMode).u32(route).u32(0).u8(0).u8(2).u8(3),
+        Bytes().u8(kDelete).u32(m_inPort).u32(m_trek),
+    };
+    const std::vector<std::uint8_t> before = saveForm();
+    for (const Bytes& request : requests) {
+        fromPeer(request);
+    }
+    harness().runPasses(1);
+    EXPECT_EQ(saveForm(), before) << "a peer changed another player's routes";
+
+    // The peer's own convoy does take a route.
+    fromPeer(Bytes().u8(kCreate).u32(m_peerConvoy).u32(0));
+    EXPECT_TRUE(look([](Server::ServerData&, Database::World& w) {
+        return w.traders().back()->convoys.at(0)->autoTradeLogic() != nullptr;
+    }));
+
+    for (const Bytes& request : requests) {
+        fromHost(request);
+    }
+    harness().runPasses(1);
+    EXPECT_FALSE(hasRoute(false)) << "the host deletes his own route";
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+} // namespace
