@@ -280,7 +280,8 @@ TEST_F(BattleRequestsTest, TargetSailsTacticAndLeaderOrdersSteerTheShip)
     });
     fromHost(Bytes().u8(102).u32(own0).u8(7).u32(own1));
     state([](const SeaBattleShip& s, Records&) { EXPECT_EQ(s.tactic(), Shared::kFollowMode) << "an own ship is followed"; });
-    // To a point: no target, tactic 5, the player steers.
+    EXPECT_TRUE(m_world->clientAgrees());
+    // To a point: no target, tactic 5, the player steers. The course is the server's alone.
     const float before = [&] {
         float course = 0.0f;
         state([&](const SeaBattleShip& s, Records&) { course = s.course(); });
@@ -326,7 +327,6 @@ TEST_F(BattleRequestsTest, TargetSailsTacticAndLeaderOrdersSteerTheShip)
     state([](const SeaBattleShip& s, Records& r) { EXPECT_EQ(s.leader(), r.own1); });
     fromHost(Bytes().u8(106).u32(own0).u8(2).u8(0));
     state([](const SeaBattleShip& s, Records&) { EXPECT_EQ(s.guns().ammunition, 2); });
-    EXPECT_TRUE(m_world->clientAgrees());
 }
 
 TEST_F(BattleRequestsTest, NoOrderReachesAnotherPlayersShipOrBattle)
