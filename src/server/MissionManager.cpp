@@ -2,6 +2,8 @@
 
 #include "database/Traders/Mission.h"
 #include "database/World/World.h"
+#include "shared/DbAction/Mission/DbActionMissionDestroy.h"
+#include "server/ServerActionDbUpdate.h"
 #include "server/ServerData.h"
 #include "server/Simulation.h"
 
@@ -21,6 +23,13 @@ std::optional<std::uint16_t> MissionManager::logicIndex(const Database::Mission&
         return std::nullopt;
     }
     return static_cast<std::uint16_t>(index);
+}
+
+void MissionManager::removeMission(Database::Mission& mission)
+{
+    if (m_server != nullptr) {
+        queueAction(*m_server, new ServerActionDbUpdate<Shared::DbActionMissionDestroy>(*m_server, &mission));
+    }
 }
 
 } // namespace Server

@@ -74,6 +74,8 @@ public:
     // alone. The manager runs one logic for each running mission of the world, in the order of the
     // world's list; none for a mission that is not running.
     std::optional<std::uint16_t> logicIndex(const Database::Mission& mission) const;
+    // Ends the mission: it leaves the world's lists, on the clients too. Nothing without a server.
+    void removeMission(Database::Mission& mission);
 
 private:
     ServerData* m_server = nullptr;

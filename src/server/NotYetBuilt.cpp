@@ -22,6 +22,7 @@
 #include "server/OfficeRules.h"
 #include "server/PirateRules.h"
 #include "server/Research.h"
+#include "server/SeaBattleRules.h"
 #include "server/ShipyardRules.h"
 #include "server/Simulation.h"
 #include "server/SovereignRules.h"
@@ -55,6 +56,8 @@ std::uint32_t DbAccess::runTownUpgrade(Database::Town&, ServerData&)
 {
     return 256;
 }
+// The players' donations to a town's upgrade project come with the upgrade rules.
+void DbAccess::donateToUpgrade(Database::Town&, ServerData&, Database::Trader&, std::uint8_t, std::int32_t) {}
 // The raids, clans, hideouts and the named pirate come with the pirate rules.
 void DbAccess::runRaidStep(Database::EventHideoutRaid& raid, ServerData&)
 {
@@ -160,6 +163,8 @@ void DbAccess::updateSovereigns(ServerData&, Database::World&) {}
 // Sea battles and their steps come with the sea-battle rules.
 void DbAccess::stepRealtimeSeaBattle(ServerData&, Database::SeaBattle&) {}
 void DbAccess::updateSeaBattle(ServerData&, Database::SeaBattle&) {}
+// A player's decision about his battle comes with the sea-battle rules; until then it changes nothing.
+void DbAccess::applySeaBattleState(ServerData&, std::uint32_t, Database::SeaBattle&) {}
 // Trek battles come with the trek rules.
 void DbAccess::resolveTrekBattle(ServerData&, Database::TrekBattle&) {}
 // The robbers' planning of an attack on a trek comes with the trek battle rules.

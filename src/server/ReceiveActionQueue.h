@@ -4,6 +4,7 @@
 // (an own stream carrying it is a fatal report; a peer's stream is refused). Every request read
 // holds the server and who sent its stream.
 #include "server/AutoTradeRequests.h"
+#include "server/BattleRequests.h"
 #include "server/BuildingRequests.h"
 #include "server/ConvoyRequests.h"
 #include "server/GameRequests.h"
@@ -80,7 +81,21 @@ using ServerRequests = Shared::SharedCl2SvActions::Extended<
     Shared::ActionRow<ServerActionShipRepair>, // 98
     Shared::ActionRow<ServerActionShipSell>, // 99
     Shared::ActionRow<ServerActionShipBattleShip>, // 100
-    Shared::ActionRow<ServerActionShipCancel>>; // 101
+    Shared::ActionRow<ServerActionShipCancel>, // 101
+    Shared::ActionRow<ServerActionSeaBattleShipTarget>, // 102
+    Shared::ActionRow<ServerActionSeaBattleShipLeader>, // 103
+    Shared::ActionRow<ServerActionSeaBattleShipSails>, // 104
+    Shared::ActionRow<ServerActionSeaBattleShipFire>, // 105
+    Shared::ActionRow<ServerActionSeaBattleShipAmmo>, // 106
+    Shared::ActionRow<ServerActionSeaBattleShipTactic>, // 107
+    Shared::ActionRow<ServerActionSeaBattleAbort>, // 108
+    Shared::ActionRow<ServerActionSeaBattleState>, // 109
+    Shared::ActionRow<ServerActionSeaBattleShipSelection>, // 110
+    Shared::ActionRow<ServerActionTownBattleTowerHaste>, // 111
+    Shared::ActionRow<ServerActionUpgradeDonation>, // 112
+    Shared::ActionRow<ServerActionUpgradeTower>, // 113
+    Shared::ActionRow<ServerActionUpgradeBuilding>, // 114
+    Shared::ActionRow<ServerActionMissionUserAction>>; // 115
 
 class ReceiveActionQueue : public Shared::TableReceiveQueue<ServerRequests> {
 public:

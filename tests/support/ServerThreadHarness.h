@@ -39,6 +39,7 @@
 #include "database/World/WorldOwner.h"
 #include "platform/os/Thread.h"
 #include "server/MessageActions.h"
+#include "server/SeaBattleRules.h"
 #include "server/ServerData.h"
 #include "server/SyncSet.h"
 #include "server/SystemActions.h"
@@ -97,6 +98,11 @@ public:
         m_queue.add<Server::ServerActionMessageUserMessage>();
         m_queue.add<Server::ServerActionMessageVideo>();
         m_queue.add<Server::ServerActionMessageRival>();
+        m_queue.add<Server::ServerActionMessageBuildingUpgraded>();
+        m_queue.add<Server::ServerActionMessageSelectionFailed>();
+        // A seat's battle ship is the server's to keep; a broadside applies to the client's copy.
+        m_queue.add<Server::ServerActionSeaBattleSendSelectShip>();
+        m_queue.add<Server::ServerActionSeaBattleSendShipFire>();
     }
     ~ClientDouble()
     {
