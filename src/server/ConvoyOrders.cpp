@@ -14,6 +14,7 @@
 #include "server/ClientList.h"
 #include "server/ConvoySendActions.h"
 #include "server/SyncSet.h"
+#include "server/TradePlanning.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/ShipCosts.h"
 #include "shared/DbAction/Convoy/ConvoyChanges.h"
@@ -201,11 +202,7 @@ bool leavePortFor(ServerData& server, Database::Convoy& convoy, Database::Town* 
         convoy.recordLoad();
         if (convoy.mode() == kStateRepairing) {
             // The repair ends with the departure.
-            for (const auto& ship : convoy.ships()) {
-                if (ship && ship->valueQ() != 0) {
-                    ship->setValueQ(0);
-                }
-            }
+            clearRepairSteps(convoy);
         }
         if (target != nullptr) {
             queueAction(server, new ServerActionConvoyMoveVia(server, &convoy, target));

@@ -53,6 +53,7 @@
 #include "server/ServerActionDbUpdate.h"
 #include "server/ServerData.h"
 #include "server/ServerMessages.h"
+#include "server/ShipyardRules.h"
 #include "server/SovereignRules.h"
 #include "server/TownDay.h"
 #include "server/TownMenace.h"
@@ -101,9 +102,6 @@ constexpr std::int32_t kReputationDrift = 3;
 constexpr float kStandingDrift = 0.001f;
 // What the player's daily pirate check hands on.
 constexpr std::uint32_t kPirateSpawnValue = 2000;
-
-// A ship under construction is looked at every 32 steps.
-constexpr std::uint32_t kConstructionStep = 32;
 
 // The price percentages of the statistics: the factor is nudged by the smallest step above 1.
 constexpr float kFactorNudge = 0x1p-23f;
@@ -532,20 +530,10 @@ template <>
 std::uint32_t runLogicEvent<Database::Ship, kShipConstruction>(ServerData& server, Database::Ship& ship,
                                                                std::uint32_t due)
 {
-    const std::uint32_t completion = ship.valueQ();
-    const std::uint32_t maximum = ship.maximumHitPoints();
-    if (due < completion) {
-        // The damage still to mend shrinks by the share of the time left; the product needs 64 bits.
-        const std::int64_t missing = std::int64_t{maximum} - ship.hitPoints();
-        const std::int64_t left = std::int64_t{completion} - due;
-        const std::int64_t grown = std::int64_t{maximum} - missing * left / (left + kConstructionStep);
-        ship.setHitPoints(static_cast<std::uint32_t>(std::clamp<std::int64_t>(grown, 0, UINT32_MAX)));
-    } else {
-        ship.setValueQ(0);
-        ship.setHitPoints(maximum);
-    }
+    DbAccess::advanceShipWork(ship, due);
     if (ship.valueQ() != 0) {
-        return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{due} + kConstructionStep, ship.valueQ()));
+        return static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(std::uint64_t{due} + DbAccess::kShipWorkStep, ship.valueQ()));
     }
     const Database::Trader* owner = ship.owner();
     if (owner != nullptr && owner->kind == Database::Trader::kHumanPlayer) {

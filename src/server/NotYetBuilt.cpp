@@ -35,12 +35,6 @@
 
 namespace Server {
 
-// The convoy trade AI: trading in port, choosing the next port and sending the convoy on.
-std::uint32_t runConvoyTradeAi(ServerData&, EventConvoyTradeAi&)
-{
-    return 0;
-}
-
 // The trek AI: selling, buying and sending a land trek on along its land routes.
 std::uint32_t runTrekAi(ServerData&, EventTrekAi&)
 {

@@ -284,7 +284,8 @@ void Builder::townEvents(Database::Town& town)
 
 void Builder::convoyEvent(Database::Convoy& convoy, std::uint32_t tradeBase)
 {
-    switch (convoy.state()) {
+    // The activity state is the convoy's mode word, the order mode its state word.
+    switch (convoy.mode()) {
     case kArrivedInPort:
     case kTradingAtStop:
         m_queue.insert(std::make_unique<EventConvoyTradeAi>(&convoy, tradeBase + 5));
@@ -296,7 +297,7 @@ void Builder::convoyEvent(Database::Convoy& convoy, std::uint32_t tradeBase)
         m_queue.insert(std::make_unique<EventConvoyTradeAi>(&convoy, tradeBase + 15));
         break;
     case kUnderOrderAtSea:
-        if (convoy.mode() == kEscortMode) {
+        if (convoy.state() == kEscortMode) {
             logic<kConvoyEscort>(convoy, m_now + 1);
         } else if (convoy.followTarget() != nullptr) {
             logic<kConvoyPursuit>(convoy, m_now + 5);

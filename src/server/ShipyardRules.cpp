@@ -8,6 +8,7 @@
 #include "shared/Data/Files/DataMgr.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace Server::DbAccess {
 
@@ -61,6 +62,22 @@ std::uint16_t researchedShipTypes(ServerData& server, const Town& town)
         }
     }
     return mask;
+}
+
+void advanceShipWork(Database::Ship& ship, std::uint32_t step)
+{
+    const std::uint32_t completion = ship.valueQ();
+    const std::uint32_t maximum = ship.maximumHitPoints();
+    if (step < completion) {
+        // The products need 64 bits: hit points count in thousandths.
+        const std::int64_t missing = std::int64_t{maximum} - ship.hitPoints();
+        const std::int64_t left = std::int64_t{completion} - step;
+        const std::int64_t grown = std::int64_t{maximum} - missing * left / (left + kShipWorkStep);
+        ship.setHitPoints(static_cast<std::uint32_t>(std::clamp<std::int64_t>(grown, 0, UINT32_MAX)));
+    } else {
+        ship.setValueQ(0);
+        ship.setHitPoints(maximum);
+    }
 }
 
 } // namespace Server::DbAccess

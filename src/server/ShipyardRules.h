@@ -3,6 +3,7 @@
 #include <cstdint>
 
 namespace Database {
+class Ship;
 class Town;
 class World;
 } // namespace Database
@@ -25,6 +26,13 @@ std::uint16_t researchedShipTypes(ServerData& server, const Database::Town& town
 std::uint16_t buildableShipTypes(ServerData& server, const Database::Town& town);
 // Every shipyard of the world takes the ship types research and its town allow.
 void refreshShipyardTypes(ServerData& server, Database::World& world);
+
+// A yard looks at the ships it builds or mends every this many steps.
+inline constexpr std::uint32_t kShipWorkStep = 32;
+// The yard's work on a ship at the step: before the ship's completion step the damage still to
+// mend shrinks by the share of the time left; from that step on the work is done (no completion
+// step, the full hull).
+void advanceShipWork(Database::Ship& ship, std::uint32_t step);
 
 } // namespace DbAccess
 

@@ -250,7 +250,8 @@ Database::Convoy* findCarrierConvoy(const Database::Trek& trek)
 void finishCarrierTrek(Database::Trek& trek, ServerData& server)
 {
     Database::Convoy* convoy = findCarrierConvoy(trek);
-    if (convoy == nullptr || convoy->state() != kConvoyAwaitingTrek) {
+    // The activity state is the convoy's mode word.
+    if (convoy == nullptr || convoy->mode() != kConvoyAwaitingTrek) {
         return;
     }
     Database::Town* target = asTown(convoy->targetTown());
@@ -258,7 +259,7 @@ void finishCarrierTrek(Database::Trek& trek, ServerData& server)
     if (target != nullptr && here != nullptr && target != here && convoy->cargo() != nullptr) {
         buyForDestination(*target, server, *convoy->cargo(), convoy->owner(), *here);
     }
-    convoy->setState(kConvoyAwaitingPort);
+    convoy->setMode(kConvoyAwaitingPort);
     insertEventIn<EventConvoyTradeAi>(server, kConvoyAiDelay, convoy);
 }
 

@@ -248,9 +248,10 @@ TEST_F(RuntimeEventsTest, ConvoysGetTheEventOfTheirActivityState)
             }
             builder.convoy({.owner = 0, .town = 0}).convoy({.owner = 0});
             Database::Convoy& convoy = builder.convoyAt(0);
-            builder.convoyAt(1).setState(3);
-            convoy.setState(c.state);
-            convoy.setMode(c.mode);
+            builder.convoyAt(1).setMode(3);
+            // The activity state is the record's mode word, the order mode its state word.
+            convoy.setMode(c.state);
+            convoy.setState(c.mode);
             if (c.follows) {
                 convoy.setFollowTarget(&builder.convoyAt(1));
             }

@@ -307,12 +307,12 @@ TEST_F(TrekSendActionsTest, ACarrierTrekHomeFreesItsConvoyAndEnds)
         m_trek = create->trek();
         Server::queueAction(server, create);
         m_trek->setByteZ(ServerActionSv2ClTrekArrive::kCarrierBit);
-        convoy->setState(5);
+        convoy->setMode(5);
     });
     ASSERT_TRUE(convoy);
     ASSERT_TRUE(send(to));
     arrive();
-    EXPECT_EQ(convoy->state(), 4u) << "waiting for a free port";
+    EXPECT_EQ(convoy->mode(), 4u) << "waiting for a free port";
     EXPECT_EQ(destroysRead(), 1u);
     EXPECT_EQ(m_trek->owner(), nullptr) << "dissolved";
     EXPECT_NE(convoy->cargo(), nullptr) << "the convoy keeps its cargo";

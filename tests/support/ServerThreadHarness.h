@@ -398,7 +398,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 29> fields{{
+        static const std::array<ServerOnlyField, 31> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -532,6 +532,28 @@ private:
                      const Database::Dataset* town = captain->recordU();
                      copy.setRecordU(town != nullptr ? dynamic_cast<Database::Dataset*>(clientIds.find(town->id()))
                                                      : nullptr);
+                 }
+             }},
+            {"a town's departure counter",
+             "the computer's trading convoys count their departures from a town on the server; no body carries "
+             "the count",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* town = dynamic_cast<const Database::Town*>(&server)) {
+                     static_cast<Database::Town&>(client).visits = town->visits;
+                 }
+             }},
+            {"a convoy's target while it lies in port",
+             "the server's trade AI chooses where a convoy in port goes next; the clients are told the target "
+             "with the departure",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation& clientIds) {
+                 const auto* convoy = dynamic_cast<const Database::Convoy*>(&server);
+                 if (convoy == nullptr || convoy->getTown() == nullptr || convoy->followTarget() != nullptr) {
+                     return;
+                 }
+                 auto& copy = static_cast<Database::Convoy&>(client);
+                 copy.setTargetPosition(convoy->targetCell());
+                 if (const Database::Hideout* target = convoy->targetTown()) {
+                     copy.setTargetTown(dynamic_cast<Database::Hideout*>(clientIds.find(target->id())));
                  }
              }},
             {"a convoy's load history",
