@@ -2,8 +2,10 @@
 // ahead, beside one save and one checked load of the same world in the same run (counter
 // "day_per_saveload", (time of a day) / (save + load), goal at most 1), and the client's replay of
 // the server's streams of those days as a share of the server's time ("client_share"). The world
-// runs without players (BM_BundledWorldDays) and with four, whose start convoys sail between two
-// towns while they trade each day (BM_BundledWorldFourPlayers, the headline figure).
+// runs without players (BM_BundledWorldDays), with four, whose start convoys sail between two
+// towns while they trade each day (BM_BundledWorldFourPlayers, the headline figure), and with the
+// four and twenty more convoys of theirs running trade routes of three towns
+// (BM_BundledWorldRouteConvoys).
 // Both the day and the save and load walk the records of the same world on the same machine, so
 // the ratio holds across machines and world sizes; a bare step loop would flatter the figure.
 //
@@ -16,6 +18,7 @@
 #include "server/EventQueue.h"
 #include "server/HeadlessGame.h"
 #include "server/ServerData.h"
+#include "server/TradeRoutes.h"
 #include "services/serialization/ObjectBytes.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Map/NavMapCreator.h"
@@ -130,9 +133,14 @@ using Clock = std::chrono::steady_clock;
 
 double secondsOf(Clock::duration spent) { return std::chrono::duration<double>(spent).count(); }
 
-// The days of the bundled world, with the four players when asked for.
-void runBundledWorld(benchmark::State& state, bool players)
+enum class Players { None, Four, FourWithRoutes };
+// The players' route convoys in BM_BundledWorldRouteConvoys: five per seat.
+constexpr std::size_t kRouteConvoysPerSeat = 5;
+
+// The days of the bundled world, with the four players (and their route convoys) when asked for.
+void runBundledWorld(benchmark::State& state, Players mode)
 {
+    const bool players = mode != Players::None;
     BenchSupport::BundledRules bundled;
     Clock::duration serverSpent{};
     Clock::duration clientSpent{};
@@ -154,6 +162,23 @@ void runBundledWorld(benchmark::State& state, bool players)
             TestSupport::FourPlayers::deliver(server, TestSupport::FourPlayers::createOrders(server));
             if (!game.runDays(1)) {
                 state.SkipWithError("the bundled world stood still");
+                return;
+            }
+        }
+        if (mode == Players::FourWithRoutes) {
+            // The convoys are made, given their stops the next day and started the day after.
+            const auto convoys = TestSupport::FourPlayers::addRouteConvoys(server, kRouteConvoysPerSeat);
+            bool ran = game.runDays(1);
+            for (int phase = 0; phase < 2 && ran; ++phase) {
+                TestSupport::FourPlayers::deliver(server, TestSupport::FourPlayers::routeSetUp(server, convoys, phase));
+                ran = game.runDays(1);
+            }
+            std::size_t running = 0;
+            for (const auto& convoy : convoys) {
+                running += convoy && convoy->state() == Server::DbAccess::kOrderTradeRoute ? 1 : 0;
+            }
+            if (!ran || running != convoys.size() || convoys.size() != kRouteConvoysPerSeat * TestSupport::FourPlayers::kSeats) {
+                state.SkipWithError("the route convoys did not set out");
                 return;
             }
         }
@@ -207,10 +232,13 @@ void runBundledWorld(benchmark::State& state, bool players)
     state.counters["save_bytes"] = static_cast<double>(saved);
 }
 
-void BM_BundledWorldDays(benchmark::State& state) { runBundledWorld(state, false); }
+void BM_BundledWorldDays(benchmark::State& state) { runBundledWorld(state, Players::None); }
 BENCHMARK(BM_BundledWorldDays)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-void BM_BundledWorldFourPlayers(benchmark::State& state) { runBundledWorld(state, true); }
+void BM_BundledWorldFourPlayers(benchmark::State& state) { runBundledWorld(state, Players::Four); }
 BENCHMARK(BM_BundledWorldFourPlayers)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_BundledWorldRouteConvoys(benchmark::State& state) { runBundledWorld(state, Players::FourWithRoutes); }
+BENCHMARK(BM_BundledWorldRouteConvoys)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace

@@ -1,15 +1,19 @@
 // A whole game on the bundled data: the server makes a new world from a seed, runs it ahead, hands
 // it to a client and plays on with four players, who set up their houses in two towns, send their
-// start convoys between them and trade each day. The client, replaying only what the server's
-// streams tell it, must end with the server's world; one seed must make the same game on every
-// run, action stream by action stream; another seed another one.
+// start convoys between them and trade each day; one player's convoy runs a trade route of three
+// towns and another's follows another trader's convoy at sea. The client, replaying only what the
+// server's streams tell it, must end with the server's world; one seed must make the same game on
+// every run, action stream by action stream; another seed another one.
 #include "core/RefPtr.h"
 #include "database/DatabaseTypes.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Trade/AutoTradeLogic.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "server/ServerData.h"
 #include "server/Simulation.h"
 #include "services/serialization/ObjectBytes.h"
+#include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Map/NavMapCreator.h"
 #include "shared/Names/NameMgr.h"
@@ -54,6 +58,9 @@ struct Game {
     std::size_t convoys = 0;
     std::size_t players = 0;       // traders of the players' kind, each with an office
     std::size_t playerVoyages = 0; // the players' convoys sent out
+    std::size_t routeStops = 0;    // of the route seat's convoy at the end
+    bool routeRunning = false;     // and whether it still runs its route
+    bool followed = false;         // the follow seat's convoy pursued the other at the end of some day
 };
 
 // The bundled rules, names and navigation map, shared by the games of one test.
@@ -106,6 +113,10 @@ protected:
             }
             seen = streams.size();
             game.dayDigests.push_back(value);
+            harness.onServer([&game](Server::ServerData& server) {
+                const Database::Convoy* convoy = firstConvoy(server, TestSupport::FourPlayers::kFollowSeat);
+                game.followed = game.followed || (convoy != nullptr && convoy->state() == Shared::kOrderFollowing);
+            });
         }
         // The clock stops; what the records hold that no client looked at yet goes once, and the
         // client must then have the server's world.
@@ -122,6 +133,10 @@ protected:
             Serialization::saveObjectToBytes(bytes, world);
             game.world = digest(bytes);
             game.step = world->worldTime();
+            if (const Database::Convoy* convoy = firstConvoy(server, TestSupport::FourPlayers::kRouteSeat)) {
+                game.routeStops = convoy->autoTradeLogic() != nullptr ? convoy->autoTradeLogic()->stopCount() : 0;
+                game.routeRunning = convoy->state() == Shared::kOrderTradeRoute;
+            }
             for (const auto& trader : world->traders()) {
                 game.convoys += trader->convoys.size();
                 if (trader->kind == Database::Trader::kHumanPlayer && !trader->offices.empty()) {
@@ -141,6 +156,13 @@ protected:
                 harness.sendFromHost(order.stream);
             }
         }
+    }
+
+    static const Database::Convoy* firstConvoy(Server::ServerData& server, std::uint8_t seat)
+    {
+        const Server::ClientRecord* client = server.clients().at(seat);
+        const Database::Trader* trader = client != nullptr ? client->trader.get() : nullptr;
+        return trader != nullptr && !trader->convoys.empty() ? trader->convoys.front().get() : nullptr;
     }
 
     // The orders that send a convoy out.
@@ -171,6 +193,9 @@ TEST_F(DeterminismTest, OneSeedPlaysOneGameAndTheClientEndsWithTheServersWorld)
     EXPECT_GT(first.convoys, 0u);
     EXPECT_EQ(first.players, TestSupport::FourPlayers::kSeats) << "every seat set up its house";
     EXPECT_GT(first.playerVoyages, TestSupport::FourPlayers::kSeats) << "the start convoys sailed to and fro";
+    EXPECT_EQ(first.routeStops, TestSupport::FourPlayers::kRouteStops) << "the route has its three towns";
+    EXPECT_TRUE(first.routeRunning) << "and the convoy still runs it";
+    EXPECT_TRUE(first.followed) << "the follower took up its pursuit";
 
     const Game second = play(5489);
     EXPECT_EQ(second.dayDigests, first.dayDigests) << "the same streams, day by day";

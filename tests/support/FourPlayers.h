@@ -3,9 +3,11 @@
 // creates its merchant house in one of two towns (seats 0 and 2 in the first town of the world's
 // list, seats 1 and 3 in the second), and each day every player trades: its office buys one good
 // and sells the one bought the day before, and its first convoy, when it lies in one of the two
-// towns, sells what it brought, buys and sails to the other town. Every order is a request stream
-// as the seat's client writes it; what a player does depends only on the server's world, so one
-// world makes the same orders.
+// towns, sells what it brought, buys and sails to the other town. Two seats do otherwise with
+// their convoy: seat 3 gives it a trade route of three towns on day 1 (the two towns and a third
+// harbour town), sets what each stop trades and starts it on day 2; from day 2 on, seat 2's
+// convoy, whenever it follows nobody, takes up the pursuit of another trader's convoy at sea. Every order is a request stream as the seat's client writes it; what a
+// player does depends only on the server's world, so one world makes the same orders.
 //
 //     TestSupport::FourPlayers players;
 //     players.seat(server);                              // on the server thread
@@ -20,9 +22,12 @@
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "server/ClientList.h"
+#include "server/ConvoyOrders.h"
 #include "server/ServerData.h"
 #include "server/Simulation.h"
+#include "database/Trade/AutoTradeLogic.h"
 #include "shared/DbAction/Cl2SvActionType.h"
+#include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/DbAction/Net/ClientInfo.h"
 
 #include <array>
@@ -41,6 +46,14 @@ public:
                                                                 0x0C00'0000'0000'0003ull, 0x0D00'0000'0000'0004ull};
     static constexpr std::uint32_t kOfficeAmount = 5;
     static constexpr std::uint32_t kConvoyAmount = 10;
+    // The seat whose convoy runs a trade route, the day its stops are added (the next day it
+    // starts) and the number of stops.
+    static constexpr std::uint8_t kRouteSeat = 3;
+    static constexpr std::uint32_t kRouteDay = 1;
+    static constexpr std::size_t kRouteStops = 3;
+    // The seat whose convoy follows seat 0's, from this day on.
+    static constexpr std::uint8_t kFollowSeat = 2;
+    static constexpr std::uint32_t kFollowDay = 2;
 
     using Bytes = std::vector<std::uint8_t>;
     // A request stream of one seat: from the host's own client when peer is empty.
@@ -113,29 +126,71 @@ public:
                     break;
                 }
             }
-            // The first convoy sells what it brought, buys the seat's good and sails on.
             if (!trader->convoys.empty() && trader->convoys.front()) {
                 Database::Convoy& convoy = *trader->convoys.front();
-                Database::Hideout* lying = convoy.location();
-                if (lying != nullptr && (lying == towns->first || lying == towns->second)) {
-                    Database::Town* other = lying == towns->first ? towns->second : towns->first;
-                    const std::uint32_t carried = s % Database::GoodsContainer::kGoodCount;
-                    const std::uint32_t convoyId = ids.idOf(convoy);
-                    const std::uint32_t here = ids.idOf(*lying);
-                    if (convoy.cargo() != nullptr && convoy.cargo()->amount(carried) > 0) {
-                        trade(out, here, convoyId, 0, carried, convoy.cargo()->amount(carried), true);
-                    }
-                    trade(out, here, convoyId, 0, carried, kConvoyAmount, false);
-                    byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::PlayerSendConvoy));
-                    u32(out, convoyId);
-                    u32(out, ids.idOf(*other));
-                    byte(out, 0); // a town
-                    ++sends;
+                if (s == kRouteSeat) {
+                    routeOrders(out, server, *towns, *trader, convoy, day);
+                } else if (s == kFollowSeat && day >= kFollowDay) {
+                    followOrder(out, server, convoy, day);
+                } else {
+                    sends += voyageOrders(out, server, *towns, convoy, s);
                 }
             }
             if (!out.empty()) {
                 orders.push_back(order(s, std::move(out)));
                 orders.back().sends = sends;
+            }
+        }
+        return orders;
+    }
+
+    // More convoys for the players, each to run the trade route of three towns: perSeat new convoys
+    // of one ship in each player's home town (server thread; the houses must be set up).
+    static std::vector<Core::RefPtr<Database::Convoy>> addRouteConvoys(Server::ServerData& server, std::size_t perSeat)
+    {
+        std::vector<Core::RefPtr<Database::Convoy>> made;
+        const auto towns = twoTowns(server);
+        for (std::uint8_t s = 0; s < kSeats && towns; ++s) {
+            const Server::ClientRecord* client = server.clients().at(s);
+            Database::Trader* trader = client != nullptr ? client->trader.get() : nullptr;
+            if (trader == nullptr) {
+                continue;
+            }
+            Database::Town* home = s % 2 == 0 ? towns->first : towns->second;
+            constexpr std::array<std::uint8_t, 1> kTypes = {0};
+            constexpr std::array<std::uint32_t, 1> kCounts = {1};
+            for (std::size_t i = 0; i < perSeat; ++i) {
+                if (Database::Convoy* convoy = Server::DbAccess::createConvoyWithShips(
+                        server, trader, home, static_cast<std::uint32_t>(made.size()), kTypes, kCounts, false)) {
+                    made.emplace_back(convoy);
+                }
+            }
+        }
+        return made;
+    }
+
+    // The orders that give the convoys their route (phase 0) and, a day later, start it (phase 1).
+    static std::vector<Order> routeSetUp(Server::ServerData& server, const std::vector<Core::RefPtr<Database::Convoy>>& convoys,
+                                         int phase)
+    {
+        std::vector<Order> orders;
+        const auto towns = twoTowns(server);
+        for (std::uint8_t s = 0; s < kSeats && towns; ++s) {
+            const Server::ClientRecord* client = server.clients().at(s);
+            Database::Trader* trader = client != nullptr ? client->trader.get() : nullptr;
+            Bytes out;
+            for (const auto& convoy : convoys) {
+                if (trader == nullptr || !convoy || convoy->owner() != trader) {
+                    continue;
+                }
+                if (phase == 0) {
+                    routeStops(out, server, *towns, *convoy);
+                } else {
+                    routeStart(out, server, *trader, *convoy);
+                }
+            }
+            if (!out.empty()) {
+                orders.push_back(order(s, std::move(out)));
             }
         }
         return orders;
@@ -158,6 +213,130 @@ private:
         Database::Town* first;
         Database::Town* second;
     };
+
+    // The convoy, when it lies in one of the two towns, sells what it brought, buys the seat's
+    // good and sails to the other town; answers the convoys sent.
+    static std::size_t voyageOrders(Bytes& out, Server::ServerData& server, const Towns& towns,
+                                    Database::Convoy& convoy, std::uint8_t s)
+    {
+        const Shared::Translation& ids = server.translation();
+        Database::Hideout* lying = convoy.location();
+        if (lying == nullptr || (lying != towns.first && lying != towns.second)) {
+            return 0;
+        }
+        Database::Town* other = lying == towns.first ? towns.second : towns.first;
+        const std::uint32_t carried = s % Database::GoodsContainer::kGoodCount;
+        const std::uint32_t convoyId = ids.idOf(convoy);
+        const std::uint32_t here = ids.idOf(*lying);
+        if (convoy.cargo() != nullptr && convoy.cargo()->amount(carried) > 0) {
+            trade(out, here, convoyId, 0, carried, convoy.cargo()->amount(carried), true);
+        }
+        trade(out, here, convoyId, 0, carried, kConvoyAmount, false);
+        byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::PlayerSendConvoy));
+        u32(out, convoyId);
+        u32(out, ids.idOf(*other));
+        byte(out, 0); // a town
+        return 1;
+    }
+
+    // Day kRouteDay: the stops. The next day: the route's trades and its start.
+    static void routeOrders(Bytes& out, Server::ServerData& server, const Towns& towns, Database::Trader& trader,
+                            Database::Convoy& convoy, std::uint32_t day)
+    {
+        if (day == kRouteDay) {
+            routeStops(out, server, towns, convoy);
+        } else if (day == kRouteDay + 1) {
+            routeStart(out, server, trader, convoy);
+        }
+    }
+
+    // Each town added by its own request (the first makes the route).
+    static void routeStops(Bytes& out, Server::ServerData& server, const Towns& towns, Database::Convoy& convoy)
+    {
+        const Shared::Translation& ids = server.translation();
+        Database::Town* third = thirdHarbour(server, towns);
+        if (third == nullptr) {
+            return;
+        }
+        for (const Database::Town* town : {towns.first, towns.second, third}) {
+            byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::AutoTradeAddTown));
+            u32(out, ids.idOf(convoy));
+            u32(out, 0);
+            u32(out, ids.idOf(*town));
+        }
+    }
+
+    // Each stop trades two goods of its own automatically, and the route starts.
+    static void routeStart(Bytes& out, Server::ServerData& server, Database::Trader& trader, Database::Convoy& convoy)
+    {
+        const Shared::Translation& ids = server.translation();
+        const Database::AutoTradeLogic* route = convoy.autoTradeLogic();
+        if (route == nullptr || route->stopCount() != kRouteStops) {
+            return;
+        }
+        constexpr std::uint8_t kAutomatic = 1;
+        for (std::uint8_t stop = 0; stop < kRouteStops; ++stop) {
+            for (const std::uint8_t good : {static_cast<std::uint8_t>(2 * stop), static_cast<std::uint8_t>(2 * stop + 1)}) {
+                byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::AutoTradeMode));
+                u32(out, ids.idOf(*route));
+                u32(out, ids.idOf(trader));
+                byte(out, stop);
+                byte(out, kAutomatic);
+                byte(out, good);
+            }
+        }
+        constexpr std::uint8_t kStart = 6;
+        byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::AutoTradeChange));
+        u32(out, ids.idOf(convoy));
+        u32(out, 0);
+        u32(out, 0);
+        byte(out, kStart);
+    }
+
+    // From day kFollowDay on, while the convoy follows nobody, it takes up the pursuit of the first
+    // other trader's convoy under way at sea (in the world's order of traders).
+    static void followOrder(Bytes& out, Server::ServerData& server, Database::Convoy& convoy, std::uint32_t day)
+    {
+        if (day < kFollowDay || convoy.state() == Shared::kOrderFollowing) {
+            return;
+        }
+        const Database::Convoy* target = nullptr;
+        for (const auto& trader : server.simulation().world()->traders()) {
+            if (!trader || trader.get() == convoy.owner()) {
+                continue;
+            }
+            for (const auto& other : trader->convoys) {
+                if (other && other->location() == nullptr && other->mover().isLinked()) {
+                    target = other.get();
+                    break;
+                }
+            }
+            if (target != nullptr) {
+                break;
+            }
+        }
+        if (target == nullptr) {
+            return;
+        }
+        const Shared::Translation& ids = server.translation();
+        byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::PlayerFollowConvoy));
+        u32(out, ids.idOf(convoy));
+        u32(out, ids.idOf(*target));
+    }
+
+    // The first town after the two in the world's list that takes every convoy.
+    static Database::Town* thirdHarbour(Server::ServerData& server, const Towns& towns)
+    {
+        constexpr std::uint32_t kClosedToConvoys = 0x10;
+        constexpr std::uint32_t kClosedToRiverBarred = 0x1;
+        for (const auto& town : server.simulation().world()->towns()) {
+            if (town && town.get() != towns.first && town.get() != towns.second &&
+                (town->stickyFlags & (kClosedToConvoys | kClosedToRiverBarred)) == 0) {
+                return town.get();
+            }
+        }
+        return nullptr;
+    }
 
     static std::optional<Towns> twoTowns(Server::ServerData& server)
     {

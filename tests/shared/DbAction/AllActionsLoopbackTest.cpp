@@ -116,7 +116,7 @@ TEST_F(AllActionsLoopbackTest, EveryActionOfTheFamiliesLeavesBothWorldsAlike)
     l.push(new ServerDbUpdate<DbActionAutoTradeMode>(route, 1, 4, Database::AutoTradeStop::kActive, 2.0f, 3.0f));
     Database::AutoTradeStop stop(visby.get());
     stop.setSecond(7, 8, 1.5f);
-    l.push(new ServerDbUpdate<DbActionAutoTradeCopy>(route, 0, stop));
+    l.push(new ServerDbUpdate<DbActionAutoTradeCopy>(route, 0, stop, true, true));
     l.push(new ServerDbUpdate<DbActionAutoTradeError>(fleet.get(), nullptr, 2));
     l.run();
     auto content = Core::makeRef<Database::AutoTradeRoute>();

@@ -233,8 +233,8 @@ TEST_F(AutoTradeActionsTest, ACopyGivesTheSameOrderOnBothSides)
     Database::AutoTradeLogic* route = createRoute(l);
     addStop(l, route, lubeck.get());
     l.push(new ServerDbUpdate<DbActionAutoTradeOrder>(route, 0, 9, Order::SetFirst, 5, 1.0f));
-    l.push(new ServerDbUpdate<DbActionAutoTradeCopy>(route, 0, source));
-    l.push(new ServerDbUpdate<DbActionAutoTradeCopy>(route, 3, source));
+    l.push(new ServerDbUpdate<DbActionAutoTradeCopy>(route, 0, source, true, true));
+    l.push(new ServerDbUpdate<DbActionAutoTradeCopy>(route, 3, source, true, true));
     l.run();
     const AutoTradeStop& stop = *client(route)->stop(0);
     EXPECT_EQ(stop.order(), route->stop(0)->order());
