@@ -392,7 +392,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 28> fields{{
+        static const std::array<ServerOnlyField, 30> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -678,6 +678,34 @@ private:
                      for (std::uint32_t good = 0; good < Database::TradeContainer::kGoodCount; ++good) {
                          copy.setValueC(good, market->valueC(good));
                      }
+                 }
+             }},
+            {"a standing trek's target",
+             "the trek AI picks the town a trek standing in a town goes to next on the server; the clients learn "
+             "the target from the trek's departure",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation& clientIds) {
+                 const auto* trek = dynamic_cast<const Database::Trek*>(&server);
+                 if (trek == nullptr || trek->location() == nullptr) {
+                     return;
+                 }
+                 const Database::Dataset* target = trek->recordX();
+                 static_cast<Database::Trek&>(client).setRecordX(
+                     target != nullptr ? dynamic_cast<Database::Dataset*>(clientIds.find(target->id())) : nullptr);
+             }},
+            {"the next port of a convoy waiting for its land trek",
+             "the trek AI chooses it on the server while the convoy waits in port (state 5, then 4); the clients "
+             "learn the target from the convoy's departure",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation& clientIds) {
+                 const auto* convoy = dynamic_cast<const Database::Convoy*>(&server);
+                 if (convoy == nullptr || convoy->location() == nullptr ||
+                     (convoy->state() != 4 && convoy->state() != 5)) {
+                     return;
+                 }
+                 auto& copy = static_cast<Database::Convoy&>(client);
+                 const Database::Hideout* target = convoy->targetTown();
+                 copy.setTargetPosition(convoy->targetCell());
+                 if (target != nullptr) {
+                     copy.setTargetTown(dynamic_cast<Database::Hideout*>(clientIds.find(target->id())));
                  }
              }},
             {"a convoy's expedition target",
