@@ -189,10 +189,7 @@ std::uint32_t runRouteTrek(ServerData& server, Trek& trek, Town& here, std::uint
 {
     AutoTradeLogic* route = trek.autoTradeLogic();
     if (!flagSet(trek, DbAccess::kTrekRouteActiveBit) || route == nullptr || route->stopCount() == 0) {
-        if (flagSet(trek, DbAccess::kTrekRouteActiveBit)) {
-            setFlag(trek, DbAccess::kTrekRouteActiveBit, false);
-            addToSyncSet(server, trek);
-        }
+        setFlag(trek, DbAccess::kTrekRouteActiveBit, false);
         return 0;
     }
     const Shared::TradeSystemData& times = server.rules().tradeSystem;

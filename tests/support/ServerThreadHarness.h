@@ -392,7 +392,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 30> fields{{
+        static const std::array<ServerOnlyField, 31> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -678,6 +678,16 @@ private:
                      for (std::uint32_t good = 0; good < Database::TradeContainer::kGoodCount; ++good) {
                          copy.setValueC(good, market->valueC(good));
                      }
+                 }
+             }},
+            {"a trek's load history",
+             "each side records the load as the trek's departure applies; the trades of the step it leaves in "
+             "reach the clients' cargo after the departure, so only the server's record holds them",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* trek = dynamic_cast<const Database::Trek*>(&server)) {
+                     // The record has no setter for it: the rules never set it but through a departure.
+                     const_cast<Database::LoadHistory&>(static_cast<Database::Trek&>(client).loadHistory()) =
+                         trek->loadHistory();
                  }
              }},
             {"a standing trek's target",
