@@ -35,12 +35,6 @@
 
 namespace Server {
 
-// The trek AI: selling, buying and sending a land trek on along its land routes.
-std::uint32_t runTrekAi(ServerData&, EventTrekAi&)
-{
-    return 0;
-}
-
 // The rules the event handlers hand their work to. Each does nothing; one that answers a period or a
 // due step answers the least that keeps its event's schedule sane, and one that sets its record's
 // due step ends the event.

@@ -4,6 +4,7 @@
 #include "database/Fleet/Captain.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
+#include "database/Fleet/Trek.h"
 #include "database/SeaMap/Mover.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/AutoTradeLogic.h"
@@ -205,9 +206,10 @@ bool startRepair(ServerData& server, Database::Convoy& convoy, const AutoTradeSt
     return true;
 }
 
-// The goods a stop further on needs of good i, as far as the cargo can bring them.
-std::uint32_t aheadNeed(ServerData& server, const Database::Convoy& convoy, const AutoTradeStop& later,
-                        std::uint32_t good, std::int32_t days)
+// The goods a stop further on needs of good i, as far as the cargo can bring them: its automatic
+// need, and with office orders what its office order asks beyond the cargo.
+std::uint32_t aheadNeed(ServerData& server, const GoodsContainer& cargo, const AutoTradeStop& later,
+                        std::uint32_t good, std::int32_t days, bool officeOrders)
 {
     const Database::Town& town = *later.town();
     const TradeContainer& market = *town.market();
@@ -221,20 +223,51 @@ std::uint32_t aheadNeed(ServerData& server, const Database::Convoy& convoy, cons
                               static_cast<std::uint64_t>(std::max(days, 0)) / 100 / barrel;
         const std::uint64_t need = eaten + market.stockThresholds(good)[1];
         const std::uint64_t have = std::uint64_t{market.amount(good)} +
-                                   server.seaMap().incomingFor(town.index).amounts[good] +
-                                   convoy.cargo()->amount(good);
+                                   server.seaMap().incomingFor(town.index).amounts[good] + cargo.amount(good);
         return have < need ? atLeastZero(static_cast<std::int64_t>(need - have)) : 0;
     }
-    if (later.activity(good) == kByOrder) {
+    if (officeOrders && later.activity(good) == kByOrder) {
         const AutoTradeStop::Order order = later.getOrder(good, AutoTradeStop::kSecondHalf);
         if (order.code == OrderCode::SecondNegative) {
-            return atLeastZero(std::int64_t{order.amount} - convoy.cargo()->amount(good));
+            return atLeastZero(std::int64_t{order.amount} - cargo.amount(good));
         }
     }
     return 0;
 }
 
 } // namespace
+
+Database::GoodsContainer* RouteCarrier::cargo() const
+{
+    return m_convoy != nullptr ? m_convoy->cargo() : m_trek->cargo();
+}
+
+Database::Trader* RouteCarrier::owner() const
+{
+    return m_convoy != nullptr ? m_convoy->owner() : m_trek->owner();
+}
+
+Database::AutoTradeLogic* RouteCarrier::route() const
+{
+    return m_convoy != nullptr ? m_convoy->autoTradeLogic() : m_trek->autoTradeLogic();
+}
+
+Database::Town* RouteCarrier::town() const
+{
+    return m_convoy != nullptr ? m_convoy->getTown() : m_trek->location();
+}
+
+std::uint32_t RouteCarrier::intoOffice(std::uint32_t amount, Database::Office& office, std::uint32_t good) const
+{
+    return m_convoy != nullptr ? moveConvoyToOffice(amount, office, *m_convoy, good)
+                               : moveTrekToOffice(amount, office, *m_trek, good);
+}
+
+std::uint32_t RouteCarrier::outOfOffice(std::uint32_t amount, Database::Office& office, std::uint32_t good) const
+{
+    return m_convoy != nullptr ? moveOfficeToConvoy(amount, office, *m_convoy, good)
+                               : moveOfficeToTrek(amount, office, *m_trek, good);
+}
 
 std::uint32_t routeGoodsLimit(const Shared::DataMgr& rules, const Database::Trader* trader)
 {
@@ -279,7 +312,11 @@ bool stopUsable(const AutoTradeStop* stop, const Database::Convoy& convoy)
 
 bool stopHasWork(const AutoTradeStop& stop, const Database::Convoy& convoy)
 {
-    const GoodsContainer* cargo = convoy.cargo();
+    return stopHasWork(stop, convoy.cargo());
+}
+
+bool stopHasWork(const AutoTradeStop& stop, const GoodsContainer* cargo)
+{
     if (cargo == nullptr) {
         return false;
     }
@@ -463,11 +500,21 @@ void routeTrade(ServerData& server, Database::Convoy& convoy, std::uint32_t& due
 
 void sellAtStop(ServerData& server, Database::Convoy& convoy, const AutoTradeStop& stop, std::uint32_t limit)
 {
-    Database::Town* town = convoy.getTown();
-    GoodsContainer* cargo = convoy.cargo();
-    Database::Trader* owner = convoy.owner();
-    AutoTradeLogic* route = convoy.autoTradeLogic();
-    const Database::World* world = tradingWorld(convoy);
+    // The order belongs to the stop traded at, which is the current one.
+    const AutoTradeLogic* route = convoy.autoTradeLogic();
+    if (route != nullptr) {
+        sellAtStop(server, RouteCarrier(convoy), stop, limit, route->currentStop());
+    }
+}
+
+void sellAtStop(ServerData& server, const RouteCarrier& carrier, const AutoTradeStop& stop, std::uint32_t limit,
+                std::uint8_t orderStop)
+{
+    Database::Town* town = carrier.town();
+    GoodsContainer* cargo = carrier.cargo();
+    Database::Trader* owner = carrier.owner();
+    AutoTradeLogic* route = carrier.route();
+    const Database::World* world = owner != nullptr ? owner->world.get() : nullptr;
     if (town == nullptr || town->market() == nullptr || cargo == nullptr || world == nullptr || route == nullptr) {
         return;
     }
@@ -483,7 +530,7 @@ void sellAtStop(ServerData& server, Database::Convoy& convoy, const AutoTradeSto
             const std::uint32_t threshold = market.stockThresholds(good)[1];
             const std::uint32_t stock = market.amount(good);
             if (stock < threshold) {
-                routeSell(std::min(carried, threshold - stock), server, convoy, *town, good);
+                routeSell(std::min(carried, threshold - stock), server, carrier, *town, good);
             }
             continue;
         }
@@ -494,14 +541,13 @@ void sellAtStop(ServerData& server, Database::Convoy& convoy, const AutoTradeSto
         const std::uint32_t wanted = atLeastZero(order.amount);
         if (order.code == OrderCode::Second) {
             const std::uint32_t taken = atLeastZero(Shared::DbAccess::amountAtPrice(*world, good, market, order.price));
-            routeSell(std::min({wanted, carried, taken}), server, convoy, *town, good);
+            routeSell(std::min({wanted, carried, taken}), server, carrier, *town, good);
         } else if (order.code == OrderCode::SecondNegative) {
             if (Database::Office* office = owner->findOffice(town)) {
-                moveConvoyToOffice(std::min(carried, wanted), *office, convoy, good);
+                carrier.intoOffice(std::min(carried, wanted), *office, good);
             } else {
-                // The order belongs to the stop traded at, which is the current one.
-                reportOfficeOrder(server, *route, route->currentStop(), good,
-                                  Shared::DbActionAutoTradeOrder::Kind::SetSecond, order);
+                reportOfficeOrder(server, *route, orderStop, good, Shared::DbActionAutoTradeOrder::Kind::SetSecond,
+                                  order);
             }
         }
     }
@@ -509,11 +555,20 @@ void sellAtStop(ServerData& server, Database::Convoy& convoy, const AutoTradeSto
 
 void buyAtStop(ServerData& server, Database::Convoy& convoy, const AutoTradeStop& stop, std::uint32_t limit)
 {
-    Database::Town* town = convoy.getTown();
-    GoodsContainer* cargo = convoy.cargo();
-    Database::Trader* owner = convoy.owner();
-    AutoTradeLogic* route = convoy.autoTradeLogic();
-    const Database::World* world = tradingWorld(convoy);
+    const AutoTradeLogic* route = convoy.autoTradeLogic();
+    if (route != nullptr) {
+        buyAtStop(server, RouteCarrier(convoy), stop, limit, route->previousStop());
+    }
+}
+
+void buyAtStop(ServerData& server, const RouteCarrier& carrier, const AutoTradeStop& stop, std::uint32_t limit,
+               std::uint8_t orderStop)
+{
+    Database::Town* town = carrier.town();
+    GoodsContainer* cargo = carrier.cargo();
+    Database::Trader* owner = carrier.owner();
+    AutoTradeLogic* route = carrier.route();
+    const Database::World* world = owner != nullptr ? owner->world.get() : nullptr;
     if (town == nullptr || town->market() == nullptr || cargo == nullptr || world == nullptr || route == nullptr) {
         return;
     }
@@ -530,44 +585,61 @@ void buyAtStop(ServerData& server, Database::Convoy& convoy, const AutoTradeStop
         const std::uint32_t wanted = atLeastZero(order.amount);
         if (order.code == OrderCode::First) {
             const std::uint32_t offered = Shared::DbAccess::amountBelowPrice(*world, good, market, order.price);
-            routeBuy(good, server, convoy, *town, std::min({offered, wanted, room}));
+            routeBuy(good, server, carrier, *town, std::min({offered, wanted, room}));
         } else if (order.code == OrderCode::FirstNegative) {
             Database::Office* office = owner->findOffice(town);
             if (office == nullptr) {
-                reportOfficeOrder(server, *route, route->previousStop(), good,
-                                  Shared::DbActionAutoTradeOrder::Kind::SetFirst, order);
+                reportOfficeOrder(server, *route, orderStop, good, Shared::DbActionAutoTradeOrder::Kind::SetFirst,
+                                  order);
                 continue;
             }
             const std::uint32_t stock = office->storage ? office->storage->amount(good) : 0;
             const std::uint32_t keep = keepAmount(*office, good);
             const std::uint32_t spare = stock > keep ? stock - keep : 0;
-            moveOfficeToConvoy(std::min({spare, wanted, room}), *office, convoy, good);
+            carrier.outOfOffice(std::min({spare, wanted, room}), *office, good);
         }
     }
 }
 
 void buyAhead(ServerData& server, Database::Convoy& convoy, const AutoTradeStop& stop, std::uint32_t limit)
 {
+    const float speed = convoy.mover().speed() * server.rules().seaMapSpeedFactor();
+    AheadLegs legs;
+    legs.usable = [&convoy](const AutoTradeStop& later) { return stopUsable(&later, convoy); };
+    legs.days = [&server, speed](const Database::Town& from, const Database::Town& to) {
+        return Shared::RouteMgr::travelDaysAtSpeed(server.seaMap(), &to, speed, &from);
+    };
+    legs.officeOrders = true;
+    if (tradingWorld(convoy) != nullptr) {
+        buyAhead(server, RouteCarrier(convoy), stop, limit, legs);
+    }
+}
+
+void buyAhead(ServerData& server, const RouteCarrier& carrier, const AutoTradeStop& stop, std::uint32_t limit,
+              const AheadLegs& legs)
+{
     Database::Town* here = stop.town();
-    GoodsContainer* cargo = convoy.cargo();
-    AutoTradeLogic* route = convoy.autoTradeLogic();
+    GoodsContainer* cargo = carrier.cargo();
+    AutoTradeLogic* route = carrier.route();
     if (here == nullptr || here->market() == nullptr || cargo == nullptr || route == nullptr ||
-        route->stopCount() == 0 || tradingWorld(convoy) == nullptr) {
+        route->stopCount() == 0 || carrier.owner() == nullptr) {
         return;
     }
     const TradeContainer& market = *here->market();
     limit = std::min(limit, AutoTradeStop::kGoodCount);
-    const float speed = convoy.mover().speed() * server.rules().seaMapSpeedFactor();
     std::uint32_t room = freeSpace(*cargo);
     std::int32_t days = 0;
     const Database::Town* from = here;
     std::size_t k = route->currentStop();
     while (room > 0 && days <= kBuyAheadDays) {
         const AutoTradeStop* later = route->stop(k);
-        if (later == nullptr || !stopUsable(later, convoy) || later->town() == here) {
+        if (later == nullptr || later->town() == nullptr || later->town() == here || !legs.usable(*later)) {
             break;
         }
-        days += Shared::RouteMgr::travelDaysAtSpeed(server.seaMap(), later->town(), speed, from);
+        // An unreachable leg counts as the longest: it ends the look ahead.
+        const std::int32_t leg = std::max(legs.days(*from, *later->town()), 0);
+        days = leg > std::numeric_limits<std::int32_t>::max() - days ? std::numeric_limits<std::int32_t>::max()
+                                                                      : days + leg;
         from = later->town();
         for (std::uint32_t good = 0; good < limit && room > 0; ++good) {
             const std::uint32_t stock = market.amount(good);
@@ -575,12 +647,12 @@ void buyAhead(ServerData& server, Database::Convoy& convoy, const AutoTradeStop&
             if (stop.activity(good) != kAutomatic || stock <= threshold) {
                 continue;
             }
-            const std::uint32_t need = aheadNeed(server, convoy, *later, good, days);
+            const std::uint32_t need = aheadNeed(server, *cargo, *later, good, days, legs.officeOrders);
             if (need > 0) {
-                room -= std::min(room, routeBuy(good, server, convoy, *here, std::min({stock - threshold, room, need})));
+                room -= std::min(room, routeBuy(good, server, carrier, *here, std::min({stock - threshold, room, need})));
             }
         }
-        // Room stays for what the later stop sells to the convoy by its orders.
+        // Room stays for what the later stop sells to the carrier by its orders.
         for (const std::uint32_t good : later->order()) {
             if (room == 0 || later->activity(good) != kByOrder) {
                 break;
@@ -594,8 +666,14 @@ void buyAhead(ServerData& server, Database::Convoy& convoy, const AutoTradeStop&
 std::uint32_t routeBuy(std::uint32_t good, ServerData& server, Database::Convoy& convoy, Database::Town& town,
                        std::uint32_t amount)
 {
-    Database::Trader* owner = convoy.owner();
-    GoodsContainer* cargo = convoy.cargo();
+    return routeBuy(good, server, RouteCarrier(convoy), town, amount);
+}
+
+std::uint32_t routeBuy(std::uint32_t good, ServerData& server, const RouteCarrier& carrier, Database::Town& town,
+                       std::uint32_t amount)
+{
+    Database::Trader* owner = carrier.owner();
+    GoodsContainer* cargo = carrier.cargo();
     TradeContainer* market = town.market();
     if (owner == nullptr || cargo == nullptr || market == nullptr || !GoodsContainer::isGood(good) || amount == 0) {
         return 0;
@@ -612,7 +690,7 @@ std::uint32_t routeBuy(std::uint32_t good, ServerData& server, Database::Convoy&
     post(server, new MsgPlayerTrade(owner, &town, static_cast<std::int32_t>(good),
                                     static_cast<std::int32_t>(bought.amount), MsgPlayerTrade::kBuy, false));
     reputationAfterPurchase(good, owner, &town, server, bought.amount);
-    if (AutoTradeLogic* route = convoy.autoTradeLogic()) {
+    if (AutoTradeLogic* route = carrier.route()) {
         route->addToValue(kBought, static_cast<std::uint32_t>(bought.price));
         route->addToValue(kLoaded, bought.amount);
     }
@@ -622,10 +700,19 @@ std::uint32_t routeBuy(std::uint32_t good, ServerData& server, Database::Convoy&
 std::uint32_t routeSell(std::uint32_t amount, ServerData& server, Database::Convoy& convoy, Database::Town& town,
                         std::uint32_t good)
 {
-    Database::Trader* owner = convoy.owner();
-    GoodsContainer* cargo = convoy.cargo();
+    if (tradingWorld(convoy) == nullptr) {
+        return 0;
+    }
+    return routeSell(amount, server, RouteCarrier(convoy), town, good);
+}
+
+std::uint32_t routeSell(std::uint32_t amount, ServerData& server, const RouteCarrier& carrier, Database::Town& town,
+                        std::uint32_t good)
+{
+    Database::Trader* owner = carrier.owner();
+    GoodsContainer* cargo = carrier.cargo();
     TradeContainer* market = town.market();
-    const Database::World* world = tradingWorld(convoy);
+    const Database::World* world = owner != nullptr ? owner->world.get() : nullptr;
     if (owner == nullptr || cargo == nullptr || market == nullptr || world == nullptr ||
         !GoodsContainer::isGood(good)) {
         return 0;
@@ -648,7 +735,7 @@ std::uint32_t routeSell(std::uint32_t amount, ServerData& server, Database::Conv
         }
     }
     reputationAfterSale(owner, good, server, &town, amount);
-    if (AutoTradeLogic* route = convoy.autoTradeLogic()) {
+    if (AutoTradeLogic* route = carrier.route()) {
         route->addToValue(kSold, static_cast<std::uint32_t>(price));
         route->addToValue(kUnloaded, amount);
     }

@@ -7,13 +7,18 @@
 // 2 trading, 3 free. The error codes the clients are told: 0 cleared, 1 route stopped (no stop with
 // work), 2 cannot leave (cargo over capacity), 3 route continued after an interruption.
 #include <cstdint>
+#include <functional>
 
 namespace Database {
+class AutoTradeLogic;
 class AutoTradeStop;
 class Convoy;
 class EventTownStoreKeeper;
+class GoodsContainer;
+class Office;
 class Town;
 class Trader;
+class Trek;
 } // namespace Database
 
 namespace Shared {
@@ -35,6 +40,34 @@ inline constexpr std::uint32_t kFollowingStopChosen = 2;
 // No further stop is bought ahead for once the voyage to it has taken more days than this.
 inline constexpr std::int32_t kBuyAheadDays = 10;
 
+// The convoy or cart train whose route trades at a stop: its cargo, owner and route, the town it
+// stands in, and the money-free moves between its cargo and an office of its owner.
+class RouteCarrier {
+public:
+    explicit RouteCarrier(Database::Convoy& convoy) : m_convoy(&convoy) {}
+    explicit RouteCarrier(Database::Trek& trek) : m_trek(&trek) {}
+
+    Database::GoodsContainer* cargo() const;
+    Database::Trader* owner() const;
+    Database::AutoTradeLogic* route() const;
+    // Null while it is under way.
+    Database::Town* town() const;
+    std::uint32_t intoOffice(std::uint32_t amount, Database::Office& office, std::uint32_t good) const;
+    std::uint32_t outOfOffice(std::uint32_t amount, Database::Office& office, std::uint32_t good) const;
+
+private:
+    Database::Convoy* m_convoy = nullptr;
+    Database::Trek* m_trek = nullptr;
+};
+
+// How a buy-ahead looks along the route: which later stops it goes on to, the travel days of a leg,
+// and whether a later stop's office orders count besides its automatic goods.
+struct AheadLegs {
+    std::function<bool(const Database::AutoTradeStop& later)> usable;
+    std::function<std::int32_t(const Database::Town& from, const Database::Town& to)> days;
+    bool officeOrders = true;
+};
+
 // The number of goods (counted from good 0) a trader's rank lets its routes trade, at most 20.
 std::uint32_t routeGoodsLimit(const Shared::DataMgr& rules, const Database::Trader* trader);
 
@@ -48,8 +81,10 @@ bool atCurrentStop(const Database::Convoy& convoy);
 // A stop the convoy may trade at now: its town has a market, an open harbour, no blockade, the
 // stop is not disabled and a convoy barred from rivers is not sent up one.
 bool stopUsable(const Database::AutoTradeStop* stop, const Database::Convoy& convoy);
-// Whether the stop has something to do for the convoy's cargo.
+// Whether the stop has something to do for the convoy's cargo, or for a cargo of any carrier
+// (none without one).
 bool stopHasWork(const Database::AutoTradeStop& stop, const Database::Convoy& convoy);
+bool stopHasWork(const Database::AutoTradeStop& stop, const Database::GoodsContainer* cargo);
 // From the current stop on (itself included), cyclically, the first usable stop with work becomes
 // current; its town, or null when there is none.
 Database::Town* selectNextStop(Database::Convoy& convoy);
@@ -68,12 +103,26 @@ void sellAtStop(ServerData& server, Database::Convoy& convoy, const Database::Au
                 std::uint32_t limit);
 void buyAtStop(ServerData& server, Database::Convoy& convoy, const Database::AutoTradeStop& stop,
                std::uint32_t limit);
+// The same for any carrier standing at the stop; an office order it cannot carry out is reported
+// for the route's stop of the given index.
+void sellAtStop(ServerData& server, const RouteCarrier& carrier, const Database::AutoTradeStop& stop,
+                std::uint32_t limit, std::uint8_t orderStop);
+void buyAtStop(ServerData& server, const RouteCarrier& carrier, const Database::AutoTradeStop& stop,
+               std::uint32_t limit, std::uint8_t orderStop);
 // Buys at this stop what the next stops within kBuyAheadDays of travel will take from the cargo.
 void buyAhead(ServerData& server, Database::Convoy& convoy, const Database::AutoTradeStop& stop, std::uint32_t limit);
+// The same for any carrier, along the legs given; the stops looked at start with the route's
+// current one.
+void buyAhead(ServerData& server, const RouteCarrier& carrier, const Database::AutoTradeStop& stop,
+              std::uint32_t limit, const AheadLegs& legs);
 // One market trade of the route; each answers the amount traded.
 std::uint32_t routeBuy(std::uint32_t good, ServerData& server, Database::Convoy& convoy, Database::Town& town,
                        std::uint32_t amount);
 std::uint32_t routeSell(std::uint32_t amount, ServerData& server, Database::Convoy& convoy, Database::Town& town,
+                        std::uint32_t good);
+std::uint32_t routeBuy(std::uint32_t good, ServerData& server, const RouteCarrier& carrier, Database::Town& town,
+                       std::uint32_t amount);
+std::uint32_t routeSell(std::uint32_t amount, ServerData& server, const RouteCarrier& carrier, Database::Town& town,
                         std::uint32_t good);
 
 // The route stops: no order, free, no target; the clients are told (error 1).

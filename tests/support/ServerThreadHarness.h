@@ -398,7 +398,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 31> fields{{
+        static const std::array<ServerOnlyField, 33> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -714,6 +714,26 @@ private:
                          copy.setValueC(good, market->valueC(good));
                      }
                  }
+             }},
+            {"a trek's load history",
+             "each side records the load as the trek's departure applies; the trades of the step it leaves in "
+             "reach the clients' cargo after the departure, so only the server's record holds them",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* trek = dynamic_cast<const Database::Trek*>(&server)) {
+                     static_cast<Database::Trek&>(client).setLoadHistory(trek->loadHistory());
+                 }
+             }},
+            {"a standing trek's target",
+             "the trek AI picks the town a trek standing in a town goes to next on the server; the clients learn "
+             "the target from the trek's departure",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation& clientIds) {
+                 const auto* trek = dynamic_cast<const Database::Trek*>(&server);
+                 if (trek == nullptr || trek->location() == nullptr) {
+                     return;
+                 }
+                 const Database::Dataset* target = trek->recordX();
+                 static_cast<Database::Trek&>(client).setRecordX(
+                     target != nullptr ? dynamic_cast<Database::Dataset*>(clientIds.find(target->id())) : nullptr);
              }},
             {"a convoy's expedition target",
              "the expedition order keeps the position to explore for the server's start of the expedition; "

@@ -63,6 +63,7 @@ public:
     const Mover& mover() const { return m_mover; }
     std::uint32_t mode() const { return m_mode; }
     const LoadHistory& loadHistory() const { return m_loadHistory; }
+    void setLoadHistory(const LoadHistory& history) { m_loadHistory = history; }
     std::int16_t nameValue() const { return m_nameValue; }
     void setNameValue(std::int16_t value) { m_nameValue = value; }
     std::uint8_t byteY() const { return m_byteY; }
