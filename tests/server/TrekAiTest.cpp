@@ -425,7 +425,7 @@ TEST_F(TrekAiTest, TrekAiCargoTrekSellsThenGoesBackToItsConvoyOrReleasesIt)
             m_trek = create->trek();
             Server::queueAction(server, create);
             convoy->cargo()->addGoods(2, 30);
-            convoy->setState(5);
+            convoy->setMode(5);
             ASSERT_TRUE(Server::DbAccess::sendTrekTo(*m_trek, server, &RuleWorld::town(w, 0)));
         });
         ASSERT_TRUE(m_world.clientAgrees());
@@ -449,13 +449,13 @@ TEST_F(TrekAiTest, TrekAiCargoTrekSellsThenGoesBackToItsConvoyOrReleasesIt)
         if (wayBack) {
             EXPECT_TRUE(moving());
             EXPECT_EQ(m_trek->recordX(), town(1));
-            EXPECT_EQ(convoy->state(), 5u) << "the convoy waits on";
+            EXPECT_EQ(convoy->mode(), 5u) << "the convoy waits on";
             m_world.run([&](Server::ServerData& server, Database::World&) {
                 Server::DbAccess::arriveTrek(*m_trek, server.seaMap());
             });
             ASSERT_TRUE(m_world.clientAgrees());
         }
-        EXPECT_EQ(convoy->state(), 4u) << "the convoy is released";
+        EXPECT_EQ(convoy->mode(), 4u) << "the convoy is released";
         EXPECT_EQ(m_trek->owner(), nullptr) << "the trek is gone";
         convoy.reset();
     }
