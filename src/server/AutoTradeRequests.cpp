@@ -63,16 +63,6 @@ struct Carrier {
     }
 };
 
-// The convoy when it is the sender's trader's; null for any other (or none).
-Database::Convoy* ownConvoy(const ServerRequest& request, const Core::RefPtr<Database::Convoy>& convoy)
-{
-    return convoy && request.sendersOwn(convoy->owner()) ? convoy.get() : nullptr;
-}
-Database::Trek* ownTrek(const ServerRequest& request, const Core::RefPtr<Database::Trek>& trek)
-{
-    return trek && request.sendersOwn(trek->owner()) ? trek.get() : nullptr;
-}
-
 bool ownedByPlayer(const Carrier& carrier) { return Database::isHumanPlayer(carrier.owner()); }
 
 // The sender's player's convoy, or else his cart train: the carrier of the requests that act on
@@ -80,10 +70,10 @@ bool ownedByPlayer(const Carrier& carrier) { return Database::isHumanPlayer(carr
 Carrier playersCarrier(const ServerRequest& request, const Core::RefPtr<Database::Convoy>& convoy,
                        const Core::RefPtr<Database::Trek>& trek)
 {
-    if (Carrier own{ownConvoy(request, convoy), nullptr}; own && ownedByPlayer(own)) {
+    if (Carrier own{request.sendersRecord(convoy), nullptr}; own && ownedByPlayer(own)) {
         return own;
     }
-    if (Carrier own{nullptr, ownTrek(request, trek)}; own && ownedByPlayer(own)) {
+    if (Carrier own{nullptr, request.sendersRecord(trek)}; own && ownedByPlayer(own)) {
         return own;
     }
     return {};
@@ -186,7 +176,7 @@ void ServerActionAutoTradeCreate::execute(Shared::ActionContext&)
     if (s == nullptr) {
         return;
     }
-    for (const Carrier carrier : {Carrier{ownConvoy(*this, m_convoy), nullptr}, Carrier{nullptr, ownTrek(*this, m_trek)}}) {
+    for (const Carrier carrier : {Carrier{sendersRecord(m_convoy), nullptr}, Carrier{nullptr, sendersRecord(m_trek)}}) {
         if (carrier && carrier.route() == nullptr && ownedByPlayer(carrier)) {
             ensureRoute(*s, carrier);
             return;
@@ -209,9 +199,9 @@ void ServerActionAutoTradeDelete::execute(Shared::ActionContext&)
     if (s == nullptr) {
         return;
     }
-    if (Database::Convoy* convoy = ownConvoy(*this, m_convoy); convoy != nullptr && convoy->autoTradeLogic() != nullptr) {
+    if (Database::Convoy* convoy = sendersRecord(m_convoy); convoy != nullptr && convoy->autoTradeLogic() != nullptr) {
         queueAction(*s, new Shared::DbActionAutoTradeDelete(convoy));
-    } else if (Database::Trek* trek = ownTrek(*this, m_trek); trek != nullptr && trek->autoTradeLogic() != nullptr) {
+    } else if (Database::Trek* trek = sendersRecord(m_trek); trek != nullptr && trek->autoTradeLogic() != nullptr) {
         queueAction(*s, new Shared::DbActionAutoTradeDelete(trek));
     }
 }
@@ -244,9 +234,9 @@ void ServerActionAutoTradeName::execute(Shared::ActionContext&)
         return;
     }
     AutoTradeLogic* route = nullptr;
-    if (Carrier convoy{ownConvoy(*this, m_convoy), nullptr}; convoy.route() != nullptr && ownedByPlayer(convoy)) {
+    if (Carrier convoy{sendersRecord(m_convoy), nullptr}; convoy.route() != nullptr && ownedByPlayer(convoy)) {
         route = convoy.route();
-    } else if (Carrier trek{nullptr, ownTrek(*this, m_trek)}; trek.route() != nullptr && ownedByPlayer(trek)) {
+    } else if (Carrier trek{nullptr, sendersRecord(m_trek)}; trek.route() != nullptr && ownedByPlayer(trek)) {
         route = trek.route();
     }
     if (route != nullptr) {
@@ -271,7 +261,7 @@ void ServerActionAutoTradeAddTown::execute(Shared::ActionContext&)
     if (s == nullptr || town == nullptr) {
         return;
     }
-    Carrier carrier{ownConvoy(*this, m_convoy), nullptr};
+    Carrier carrier{sendersRecord(m_convoy), nullptr};
     if (carrier.convoy != nullptr) {
         const std::uint32_t access = town->stickyFlags;
         const bool riverBarred = (carrier.convoy->flagWord() & Database::Convoy::kShipLacksFlagBit) != 0;
@@ -282,7 +272,7 @@ void ServerActionAutoTradeAddTown::execute(Shared::ActionContext&)
         }
     }
     if (!carrier) {
-        carrier.trek = ownTrek(*this, m_trek);
+        carrier.trek = sendersRecord(m_trek);
         if (!carrier) {
             return;
         }

@@ -51,13 +51,6 @@ constexpr std::uint32_t kStateIdle = 3;
 constexpr std::uint8_t kNoticeRepairCleared = 0x4;
 constexpr std::uint32_t kStepsPerDay = 256;
 
-// The convoy when it is the sender's trader's; null for any other (or none). Every convoy a
-// request changes goes through here.
-Database::Convoy* ownConvoy(const ServerRequest& request, const Core::RefPtr<Database::Convoy>& convoy)
-{
-    return convoy && request.sendersOwn(convoy->owner()) ? convoy.get() : nullptr;
-}
-
 bool ownerIsPlayer(const Database::Convoy& convoy)
 {
     const Database::Trader* owner = convoy.owner();
@@ -177,7 +170,7 @@ void ServerActionPlayerSendConvoy::readTarget(ServerActionPlayerSendConvoy& self
 void ServerActionPlayerSendConvoy::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Convoy* convoy = ownConvoy(*this, m_convoy);
+    Database::Convoy* convoy = sendersRecord(m_convoy);
     if (s == nullptr || convoy == nullptr) {
         return;
     }
@@ -211,7 +204,7 @@ ServerActionPlayerFollowConvoy::~ServerActionPlayerFollowConvoy() = default;
 void ServerActionPlayerFollowConvoy::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Convoy* convoy = ownConvoy(*this, m_convoy);
+    Database::Convoy* convoy = sendersRecord(m_convoy);
     Database::Convoy* target = m_target.get();
     // A convoy following itself would hold itself for good.
     if (s == nullptr || convoy == nullptr || target == nullptr || target == convoy || !atSea(*target) ||
@@ -237,7 +230,7 @@ ServerActionPlayerRenameConvoy::~ServerActionPlayerRenameConvoy() = default;
 void ServerActionPlayerRenameConvoy::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Convoy* convoy = ownConvoy(*this, m_convoy);
+    Database::Convoy* convoy = sendersRecord(m_convoy);
     if (s == nullptr || convoy == nullptr || !ownerIsPlayer(*convoy)) {
         return;
     }
@@ -260,7 +253,7 @@ ServerActionPlayerRepairConvoy::~ServerActionPlayerRepairConvoy() = default;
 void ServerActionPlayerRepairConvoy::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Convoy* convoy = ownConvoy(*this, m_convoy);
+    Database::Convoy* convoy = sendersRecord(m_convoy);
     if (s == nullptr || convoy == nullptr) {
         return;
     }
@@ -304,7 +297,7 @@ ServerActionPlayerSailorsConvoy::~ServerActionPlayerSailorsConvoy() = default;
 void ServerActionPlayerSailorsConvoy::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Convoy* convoy = ownConvoy(*this, m_convoy);
+    Database::Convoy* convoy = sendersRecord(m_convoy);
     if (s == nullptr || convoy == nullptr || m_count == 0) {
         return;
     }
@@ -368,8 +361,8 @@ ServerActionPlayerTransferSailors::~ServerActionPlayerTransferSailors() = defaul
 
 void ServerActionPlayerTransferSailors::execute(Shared::ActionContext&)
 {
-    Database::Convoy* source = ownConvoy(*this, m_source);
-    Database::Convoy* target = ownConvoy(*this, m_target);
+    Database::Convoy* source = sendersRecord(m_source);
+    Database::Convoy* target = sendersRecord(m_target);
     if (server() == nullptr || source == nullptr || target == nullptr || source == target ||
         !together(*source, *target)) {
         return;
@@ -399,8 +392,8 @@ ServerActionPlayerSwapCaptains::~ServerActionPlayerSwapCaptains() = default;
 void ServerActionPlayerSwapCaptains::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Convoy* first = ownConvoy(*this, m_first);
-    Database::Convoy* second = ownConvoy(*this, m_second);
+    Database::Convoy* first = sendersRecord(m_first);
+    Database::Convoy* second = sendersRecord(m_second);
     if (s == nullptr || first == nullptr || second == nullptr || first == second || !together(*first, *second)) {
         return;
     }
@@ -420,7 +413,7 @@ ServerActionPlayerPirateConvoy::~ServerActionPlayerPirateConvoy() = default;
 
 void ServerActionPlayerPirateConvoy::execute(Shared::ActionContext&)
 {
-    Database::Convoy* convoy = ownConvoy(*this, m_convoy);
+    Database::Convoy* convoy = sendersRecord(m_convoy);
     if (server() == nullptr || convoy == nullptr || !ownerIsPlayer(*convoy)) {
         return;
     }
@@ -456,7 +449,7 @@ ServerActionPlayerWatchConvoy::~ServerActionPlayerWatchConvoy() = default;
 void ServerActionPlayerWatchConvoy::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Convoy* convoy = ownConvoy(*this, m_convoy);
+    Database::Convoy* convoy = sendersRecord(m_convoy);
     if (s == nullptr || convoy == nullptr || !ownerIsPlayer(*convoy)) {
         return;
     }
@@ -499,7 +492,7 @@ ServerActionPlayerFlotsamConvoy::~ServerActionPlayerFlotsamConvoy() = default;
 void ServerActionPlayerFlotsamConvoy::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Convoy* convoy = ownConvoy(*this, m_convoy);
+    Database::Convoy* convoy = sendersRecord(m_convoy);
     if (s == nullptr || convoy == nullptr || !ownerIsPlayer(*convoy) || !m_flotsam || !m_flotsam->node().isLinked()) {
         return;
     }
@@ -521,7 +514,7 @@ ServerActionPlayerExpeditionConvoy::~ServerActionPlayerExpeditionConvoy() = defa
 void ServerActionPlayerExpeditionConvoy::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Convoy* convoy = ownConvoy(*this, m_convoy);
+    Database::Convoy* convoy = sendersRecord(m_convoy);
     if (s == nullptr || convoy == nullptr ||
         Shared::DbAccess::canStartExpedition(*convoy) != Shared::DbAccess::ExpeditionCheck::Allowed) {
         return;
@@ -559,7 +552,7 @@ void ServerActionPlayerConvoyToSlot::execute(Shared::ActionContext&)
     if (s == nullptr || trader == nullptr || trader != senderTrader() || !trader->playerData) {
         return;
     }
-    if (m_convoy && ownConvoy(*this, m_convoy) == nullptr) {
+    if (m_convoy && sendersRecord(m_convoy) == nullptr) {
         return;
     }
     queueAction(*s, new ServerActionDbUpdate<Shared::DbActionPlayerConvoyToSlot>(*s, trader, m_convoy.get(), m_slot));

@@ -28,6 +28,7 @@
 #include "server/UserMessages.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeError.h"
+#include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/DbAction/Ship/DbActionShipTransfer.h"
 #include "shared/DbAction/Ship/DbActionShipUpgrade.h"
 #include "shared/DbAction/Town/DbActionTownCreateTown.h"
@@ -45,16 +46,16 @@ using Database::Convoy;
 using Database::Town;
 
 // Order modes (the convoy's state word).
-constexpr std::uint32_t kOrderComputerTrading = 1;
-constexpr std::uint32_t kOrderGoingHome = 2;
-constexpr std::uint32_t kOrderTradeRoute = DbAccess::kOrderTradeRoute;
+constexpr std::uint32_t kOrderComputerTrading = Shared::kOrderTradingA;
+constexpr std::uint32_t kOrderGoingHome = Shared::kOrderTradingB;
+constexpr std::uint32_t kOrderTradeRoute = Shared::kOrderTradeRoute;
 // Activity states (its mode word).
-constexpr std::uint32_t kArrived = 0;
-constexpr std::uint32_t kRepairing = 1;
-constexpr std::uint32_t kReadyToLeave = 2;
-constexpr std::uint32_t kIdle = 3;
-constexpr std::uint32_t kWaitingForPort = 4;
-constexpr std::uint32_t kCargoOnTrek = 5;
+constexpr std::uint32_t kArrived = Shared::kInPortArrived;
+constexpr std::uint32_t kRepairing = Shared::kInPortRepairing;
+constexpr std::uint32_t kReadyToLeave = Shared::kInPortReadyToLeave;
+constexpr std::uint32_t kIdle = Shared::kInPortIdle;
+constexpr std::uint32_t kWaitingForPort = Shared::kInPortWaitingForPort;
+constexpr std::uint32_t kCargoOnTrek = Shared::kInPortCargoOnTrek;
 
 // The convoy's flag word: an upgrade of a ship is wanted.
 constexpr std::uint16_t kUpgradeWanted = 0x4;

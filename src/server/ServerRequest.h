@@ -2,6 +2,7 @@
 // A client's request as the server reads it: the request classes hold the server they run on and
 // who sent the stream they came in. The host's own client sends from slot 0; a peer is known by
 // the GUID of its transport, which no field of its stream can change.
+#include "core/RefPtr.h"
 #include "shared/DbAction/ActionBase.h"
 #include "shared/DbAction/Cl2SvActionType.h"
 #include "shared/DbAction/FieldAction.h"
@@ -56,6 +57,12 @@ public:
     {
         const Database::Trader* sender = senderTrader();
         return sender != nullptr && owner == sender;
+    }
+    // The named record (a convoy, a cart train) when it is the sender's; none otherwise.
+    template <class Record>
+    Record* sendersRecord(const Core::RefPtr<Record>& record) const
+    {
+        return record && sendersOwn(record->owner()) ? record.get() : nullptr;
     }
 
 protected:

@@ -36,6 +36,7 @@
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeOrder.h"
 #include "shared/DbAction/Town/DbActionTownCreateTown.h"
 #include "shared/Map/RouteMgr.h"
+#include "shared/DbAction/Convoy/ConvoyChanges.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -53,12 +54,12 @@ using OrderCode = AutoTradeStop::OrderCode;
 using RouteValue = AutoTradeLogic::Value;
 
 // Order modes (the convoy's state word).
-constexpr std::uint32_t kOrderNone = 0;
-constexpr std::uint32_t kOrderComputerTrading = 1;
+constexpr std::uint32_t kOrderNone = Shared::kOrderNone;
+constexpr std::uint32_t kOrderComputerTrading = Shared::kOrderTradingA;
 // Activity states (its mode word).
-constexpr std::uint32_t kRepairing = 1;
-constexpr std::uint32_t kTrading = 2;
-constexpr std::uint32_t kFree = 3;
+constexpr std::uint32_t kRepairing = Shared::kInPortRepairing;
+constexpr std::uint32_t kTrading = Shared::kInPortReadyToLeave;
+constexpr std::uint32_t kFree = Shared::kInPortIdle;
 
 // The route's error codes as the clients are told them.
 constexpr std::uint8_t kErrorCleared = 0;

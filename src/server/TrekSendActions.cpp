@@ -13,6 +13,7 @@
 #include "server/ServerSeaMap.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Map/LandRouteGraph.h"
+#include "shared/DbAction/Convoy/ConvoyChanges.h"
 
 namespace Server {
 
@@ -22,8 +23,8 @@ namespace {
 constexpr std::uint32_t kNewTrekAiDelay = 2;
 // A convoy whose cargo went inland by trek waits in this state until the trek is back; then it
 // waits for a free port and trades again this many steps later.
-constexpr std::uint32_t kConvoyAwaitingTrek = 5;
-constexpr std::uint32_t kConvoyAwaitingPort = 4;
+constexpr std::uint32_t kConvoyAwaitingTrek = Shared::kInPortCargoOnTrek;
+constexpr std::uint32_t kConvoyAwaitingPort = Shared::kInPortWaitingForPort;
 constexpr std::uint32_t kConvoyAiDelay = 8;
 
 Database::Town* asTown(Database::Hideout* place)

@@ -17,6 +17,15 @@ inline constexpr std::uint32_t kOrderFollowing = 7; // pursues the convoy it fol
 inline constexpr std::uint32_t kOrderEscort = 8;
 inline constexpr std::uint32_t kOrderExpedition = 9;
 
+// What a convoy in port is doing (the record's mode while it lies in a town), the one list the
+// trading rules in port use.
+inline constexpr std::uint32_t kInPortArrived = 0;       // trades on arrival
+inline constexpr std::uint32_t kInPortRepairing = 1;
+inline constexpr std::uint32_t kInPortReadyToLeave = 2;  // trading done
+inline constexpr std::uint32_t kInPortIdle = 3;          // no trading in port
+inline constexpr std::uint32_t kInPortWaitingForPort = 4;
+inline constexpr std::uint32_t kInPortCargoOnTrek = 5;   // its cargo is on a land trek
+
 // The convoy's state (the record's mode: 3 new, 6 blockading, 7 at sea) and order (the record's
 // state, above) as the convoy actions change them, marked only on a real change.
 class ConvoyChanges {
