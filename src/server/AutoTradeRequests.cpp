@@ -22,6 +22,7 @@
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeName.h"
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeOrder.h"
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeSwitch.h"
+#include "shared/DbAction/Convoy/ConvoyChanges.h"
 
 #include <bit>
 #include <cmath>
@@ -36,11 +37,11 @@ using Database::AutoTradeLogic;
 using Database::AutoTradeStop;
 
 constexpr std::uint32_t kGoodCount = AutoTradeStop::kGoodCount;
-constexpr std::uint32_t kOrderNone = 0;
+constexpr std::uint32_t kOrderNone = Shared::kOrderNone;
 // The convoy's activity states a start and a stop look at: arrived, trading, free.
-constexpr std::uint32_t kActivityArrived = 0;
-constexpr std::uint32_t kActivityTrading = 2;
-constexpr std::uint32_t kActivityFree = 3;
+constexpr std::uint32_t kActivityArrived = Shared::kInPortArrived;
+constexpr std::uint32_t kActivityTrading = Shared::kInPortReadyToLeave;
+constexpr std::uint32_t kActivityFree = Shared::kInPortIdle;
 // Order kinds: the two price factors, the two office orders.
 constexpr std::uint8_t kOrderFirstFactor = 0;
 constexpr std::uint8_t kOrderSecondFactor = 1;

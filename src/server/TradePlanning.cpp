@@ -8,6 +8,7 @@
 #include "server/ServerData.h"
 #include "server/Simulation.h"
 #include "shared/DbAccess/ShipCosts.h"
+#include "shared/DbAction/Convoy/ConvoyChanges.h"
 
 #include <cstdint>
 
@@ -16,11 +17,11 @@ namespace Server::DbAccess {
 namespace {
 
 // Order modes (the convoy's state word).
-constexpr std::uint32_t kOrderComputerTradingA = 1;
-constexpr std::uint32_t kOrderComputerTradingB = 2;
-constexpr std::uint32_t kOrderTradeRoute = 3;
+constexpr std::uint32_t kOrderComputerTradingA = Shared::kOrderTradingA;
+constexpr std::uint32_t kOrderComputerTradingB = Shared::kOrderTradingB;
+constexpr std::uint32_t kOrderTradeRoute = Shared::kOrderTradeRoute;
 // The activity state (its mode word) of a repair in port.
-constexpr std::uint32_t kRepairingInPort = 1;
+constexpr std::uint32_t kRepairingInPort = Shared::kInPortRepairing;
 
 constexpr std::uint32_t kFrozenHarbour = Database::Town::kStatusKind2;
 constexpr std::uint32_t kStepsPerDay = 256;
