@@ -24,6 +24,12 @@ namespace DbAccess {
 // The player's decision (a requested state) moves the battle on: to real time, to the automatic
 // resolution or to its end.
 void applySeaBattleState(ServerData& server, std::uint32_t state, Database::SeaBattle& battle);
+// One update of a battle the rules fight out: strengths, damage, booty and the report; the
+// battle then ends or goes on in real time. Answers 0.
+std::uint32_t resolveAutomaticBattle(Database::SeaBattle& battle, ServerData& server);
+// The end of a battle: the booty and prize ships change hands, blockades end, the convoys go on
+// or are destroyed, and the battle is removed.
+void finishSeaBattle(Database::SeaBattle& battle, ServerData& server);
 
 // Whether the seat may command the battle ship: the seat is an occupied one, its trader owns the
 // ship's real ship and no other seat of that trader observes the ship (then the seats are told
