@@ -178,6 +178,7 @@ TEST_F(GuildRequestsTest, JoiningAGuildPaysTheFeeOfTheGuildsHeldBefore)
     m_world.run([&](Server::ServerData& server, Database::World& w) {
         Town& town1 = RuleWorld::town(w, 1);
         town1.actAlq = 61;
+        town1.markChanged(Town::kPercentChanged);
         EXPECT_EQ(Shared::DbAccess::canJoinGuild(server.rules(), &player(w), town1.guild.get()), 0u);
         fee = Shared::DbAccess::guildMembershipFee(server.rules(), player(w), &town1);
     });
@@ -228,17 +229,18 @@ TEST_F(GuildRequestsTest, OnlyAHighRankWithEnoughGuildMissionsStandsForElder)
         bool fromPeer;
         bool stands;
     };
+    // The counters only grow: the cases add missions in order.
     const Case cases[] = {
-        {9, 3, 0, false, true}, {8, 3, 0, false, false}, {9, 2, 5, false, false},
-        {9, 3, 0, true, false}, {9, 0, 9, false, false},
+        {9, 0, 9, false, false}, {9, 2, 9, false, false}, {8, 3, 9, false, false},
+        {9, 3, 9, true, false},  {9, 3, 9, false, true},
     };
     for (const Case& c : cases) {
         m_world.run([&](Server::ServerData&, Database::World& w) {
             Trader& p = player(w);
-            p.byteH = c.rank;
-            // A fresh player data's counters, then the case's missions.
+            p.setByteH(c.rank);
             PlayerData& data = *p.playerData;
             data.setElderManCandidate(0);
+            data.markChanged(PlayerData::kElderManCandidateChanged | PlayerData::kMissionsChanged);
             while (data.missionsCompleted(Shared::MissionData::kGuild) < c.guildMissions) {
                 data.addCompletedMission(Shared::MissionData::kGuild);
             }
@@ -347,27 +349,51 @@ TEST_F(GuildRequestsTest, LoweringASlotsEfficiencyLetsWorkersGoAndRaisingItHires
         Server::DbAccess::assignTownWorkers(server, town, false);
     });
     ASSERT_LT(slot, OfficeSettings::kSlotCount);
+    // The slot's workers, and the town's people at work or idle: four citizens a worker.
     const auto state = [&] {
-        std::pair<std::uint16_t, std::uint32_t> workersAndIdle;
+        std::pair<std::uint16_t, std::uint64_t> slotAndPeople;
         m_world.run([&](Server::ServerData&, Database::World& w) {
             Town& town = RuleWorld::town(w, 0);
-            workersAndIdle = {player(w).findOffice(&town)->settings.worker[slot], town.market()->sailors()};
+            std::uint64_t people = town.market()->sailors();
+            for (const auto& office : town.offices) {
+                for (std::uint32_t s = 0; s < OfficeSettings::kSlotCount; ++s) {
+                    people += 4u * (office->settings.slotGood[s] < 20 ? office->settings.worker[s] : 0);
+                }
+            }
+            slotAndPeople = {player(w).findOffice(&town)->settings.worker[slot], people};
         });
-        return workersAndIdle;
+        return slotAndPeople;
     };
-    const auto [staffed, idle] = state();
+    const auto idle = [&] {
+        std::uint32_t pool = 0;
+        m_world.run([&](Server::ServerData&, Database::World& w) { pool = RuleWorld::town(w, 0).market()->sailors(); });
+        return pool;
+    };
+    const auto [staffed, people] = state();
     ASSERT_EQ(staffed, places);
+    const std::uint32_t idleBefore = idle();
 
     const auto efficiency = [&](std::uint8_t percent) {
         return Bytes().u8(50).u32(m_playerOffice[0]).u8(static_cast<std::uint8_t>(slot)).u8(percent).get();
     };
     fromHost(efficiency(50));
+    // The workers let go find other places or wait idle; no one is lost or hired from outside.
     const std::uint16_t allowed = static_cast<std::uint16_t>((places * 50 + 99) / 100);
-    EXPECT_EQ(state(), std::make_pair(allowed, idle + 4u * (places - allowed)));
+    EXPECT_EQ(state(), std::make_pair(allowed, people));
+    const std::uint32_t idleAfter = idle();
+    EXPECT_GE(idleAfter, idleBefore);
     EXPECT_TRUE(m_world.clientAgrees());
 
+    // Raised again, with room for everyone in the town's houses: the idle are not offered the
+    // places.
+    ASSERT_GT(idleAfter, 0u);
+    m_world.run([&](Server::ServerData&, Database::World& w) {
+        Database::TradeContainer& market = *RuleWorld::town(w, 0).market();
+        market.setValueA(market.countValue() + 10'000);
+    });
     fromHost(efficiency(100));
-    EXPECT_EQ(state(), std::make_pair(allowed, idle + 4u * (places - allowed)));
+    EXPECT_EQ(state(), std::make_pair(allowed, people));
+    EXPECT_EQ(idle(), idleAfter);
     m_world.run([&](Server::ServerData&, Database::World& w) {
         EXPECT_EQ(player(w).findOffice(&RuleWorld::town(w, 0))->settings.efficiency[slot], 100);
     });
@@ -379,7 +405,7 @@ TEST_F(GuildRequestsTest, LoweringASlotsEfficiencyLetsWorkersGoAndRaisingItHires
     fromHost(Bytes().u8(50).u32(m_merchantOffice).u8(0).u8(0).get());
     fromPeer(Bytes().u8(50).u32(m_merchantOffice).u8(0).u8(0).get());
     fromPeer(efficiency(0));
-    EXPECT_EQ(state(), std::make_pair(allowed, idle + 4u * (places - allowed)));
+    EXPECT_EQ(state(), std::make_pair(allowed, people));
     m_world.run([&](Server::ServerData&, Database::World& w) {
         const Office& merchantOffice = *RuleWorld::trader(w, RuleWorld::Role::Merchant).findOffice(&RuleWorld::town(w, 0));
         EXPECT_EQ(merchantOffice.settings.efficiency[0], 100);
@@ -463,6 +489,8 @@ TEST_F(GuildRequestsTest, MovingHomeToAnOfficesTownOfTheHighestRank)
         town1 = &RuleWorld::town(w, 1);
         town1->rankValue = 2;
         RuleWorld::town(w, 0).rankValue = 3;
+        town1->markChanged(Town::kRankValueChanged);
+        RuleWorld::town(w, 0).markChanged(Town::kRankValueChanged);
     });
     const std::int32_t cost = Server::ServerActionPlayerOfficeMoveHome::moveCost(500);
     EXPECT_EQ(cost, 1250);
@@ -470,7 +498,10 @@ TEST_F(GuildRequestsTest, MovingHomeToAnOfficesTownOfTheHighestRank)
     // Town 1 below the highest rank; the home town itself; the money short; the peer asking.
     fromHost(Bytes().u8(52).u32(m_playerOffice[1]).get());
     fromHost(Bytes().u8(52).u32(m_playerOffice[0]).get());
-    m_world.run([&](Server::ServerData&, Database::World&) { town1->rankValue = 3; });
+    m_world.run([&](Server::ServerData&, Database::World&) {
+        town1->rankValue = 3;
+        town1->markChanged(Town::kRankValueChanged);
+    });
     setMoney(cost - 1);
     fromHost(Bytes().u8(52).u32(m_playerOffice[1]).get());
     EXPECT_EQ(home(), town0);
