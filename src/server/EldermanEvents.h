@@ -29,6 +29,9 @@ void checkSovereignEldermanEvents(ServerData& server);
 void triggerEldermanEvent(ServerData& server);
 // The world's daily calamities and task checks.
 void runWorldDailyTasks(ServerData& server);
+// The elder's choice among a fresh task's options, then the task settled on the choice.
+void takeEldermanOption(std::uint8_t option, ServerData& server, Database::EventWorldEldermanEvent& task);
+void confirmEldermanOption(Database::EventWorldEldermanEvent& task, ServerData& server);
 
 } // namespace DbAccess
 

@@ -212,6 +212,10 @@ void DbAccess::refreshShipyardTypes(ServerData&, Database::World&) {}
 // The elderman's tasks resolve with the elderman events.
 void DbAccess::completeEldermanEvent(ServerData&, Database::EventWorldEldermanEvent&) {}
 void DbAccess::chronicleEldermanOutcome(ServerData&, Database::EventWorldEldermanEvent&, std::uint32_t) {}
+// The elder's choice of a task's option and its settling come with the elderman events; until
+// then the task stays as it is.
+void DbAccess::takeEldermanOption(std::uint8_t, ServerData&, Database::EventWorldEldermanEvent&) {}
+void DbAccess::confirmEldermanOption(Database::EventWorldEldermanEvent&, ServerData&) {}
 // A destroyed pirate convoy's elderman tasks come with the elderman events.
 void DbAccess::checkPirateEldermanEvents(ServerData&, Database::Convoy&) {}
 // A trading convoy's AI set-up comes with the convoy trade AI.

@@ -8,6 +8,7 @@
 #include "server/BuildingRequests.h"
 #include "server/ConvoyRequests.h"
 #include "server/GameRequests.h"
+#include "server/GuildRequests.h"
 #include "server/PlayerRequests.h"
 #include "server/ServerRequest.h"
 #include "server/ShipRequests.h"
@@ -60,6 +61,14 @@ using ServerRequests = Shared::SharedCl2SvActions::Extended<
     Shared::ActionRow<ServerActionPlayerTownBuyBuilding>, // 33
     Shared::ActionRow<ServerActionPlayerTownCreateDeco>, // 41
     Shared::ActionRow<ServerActionPlayerTownRemoveDeco>, // 42
+    Shared::ActionRow<ServerActionPlayerJoinGuild>, // 46
+    Shared::ActionRow<ServerActionPlayerGuildCandidate>, // 47
+    Shared::ActionRow<ServerActionPlayerGuildPrivilege>, // 48
+    Shared::ActionRow<ServerActionPlayerGuildEldermanEvent>, // 49
+    Shared::ActionRow<ServerActionPlayerOfficeEfficiency>, // 50
+    Shared::ActionRow<ServerActionPlayerOfficeGuards>, // 51
+    Shared::ActionRow<ServerActionPlayerOfficeMoveHome>, // 52
+    Shared::ActionRow<ServerActionPlayerBuyRegionShare>, // 53
     Shared::ActionRow<ServerActionPlayerChangeAvatar>, // 58
     Shared::ActionRow<ServerActionPlayerTownTrade>, // 59
     Shared::ActionRow<ServerActionPlayerVoice>, // 60

@@ -45,6 +45,7 @@ enum class MessageCode : std::uint8_t {
     TraderOpenedConvoy = 8,    // about a trader: its client opened a convoy; value its id, -1 none
     TraderMoneyChanged = 9,    // about a player trader: its money changed; value 0
     TraderRankRose = 10,       // about a player trader: its rank rose; value 0
+    GuildPrivilegeBought = 11, // about a player trader: it bought a guild privilege; value the privilege
     ReputationRecomputed = 12, // about a trader: its reputation in a town; value the town's id
     TraderCandidate = 13,      // about a trader: it stands for election in a town; value the town's id
     TraderBecameMayor = 14,    // about a trader: it became a town's mayor; value the town's id
