@@ -6,6 +6,7 @@
 #include "server/AutoTradeRequests.h"
 #include "server/BattleRequests.h"
 #include "server/BuildingRequests.h"
+#include "server/CartRequests.h"
 #include "server/ConvoyRequests.h"
 #include "server/GameRequests.h"
 #include "server/GuildRequests.h"
@@ -69,9 +70,18 @@ using ServerRequests = Shared::SharedCl2SvActions::Extended<
     Shared::ActionRow<ServerActionPlayerOfficeGuards>, // 51
     Shared::ActionRow<ServerActionPlayerOfficeMoveHome>, // 52
     Shared::ActionRow<ServerActionPlayerBuyRegionShare>, // 53
+    Shared::ActionRow<ServerActionPlayerBuildCart>, // 54
+    Shared::ActionRow<ServerActionPlayerCancelBuildCart>, // 55
+    Shared::ActionRow<ServerActionPlayerCancelQueuedCart>, // 56
+    Shared::ActionRow<ServerActionPlayerDisassembleCart>, // 57
     Shared::ActionRow<ServerActionPlayerChangeAvatar>, // 58
     Shared::ActionRow<ServerActionPlayerTownTrade>, // 59
     Shared::ActionRow<ServerActionPlayerVoice>, // 60
+    Shared::ActionRow<ServerActionCl2SvTrekCreate>, // 61
+    Shared::ActionRow<ServerActionCl2SvTrekChangeCarts>, // 62
+    Shared::ActionRow<ServerActionCl2SvTrekChangeGuards>, // 63
+    Shared::ActionRow<ServerActionCl2SvTrekSend>, // 64
+    Shared::ActionRow<ServerActionCl2SvTrekRename>, // 65
     Shared::ActionRow<ServerActionTrade>, // 83
     Shared::ActionRow<ServerActionAutoTradeCreate>, // 84
     Shared::ActionRow<ServerActionAutoTradeDelete>, // 85
