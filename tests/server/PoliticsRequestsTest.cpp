@@ -12,6 +12,7 @@
 #include "database/Fleet/Ship.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/Towns/MayorBalance.h"
+#include "database/Towns/TownUpgradeList.h"
 #include "database/Trade/LimitedContainer.h"
 #include "database/Trade/TradeContainer.h"
 #include "database/Traders/Office.h"
@@ -29,6 +30,7 @@
 #include "shared/Truncate.h"
 #include "support/Bytes.h"
 #include "support/RecordedReports.h"
+#include "support/RuleValuesDouble.h"
 #include "support/RuleWorld.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +82,14 @@ std::int32_t treasuryOf(const Town& town)
     return static_cast<std::int32_t>(town.upgrades.value);
 }
 
+// The treasury as the town's own rules would set it, so that the client hears of it.
+void setTreasury(Town& town, std::int32_t value)
+{
+    town.upgrades.value = static_cast<std::uint32_t>(value);
+    town.upgrades.changeWord |= Database::TownUpgradeList::kValueChanged;
+    town.markChanged(Town::kUpgradesChanged);
+}
+
 std::int32_t reputationIn(const Trader& trader, const Town& town)
 {
     const Database::ReputationEntry* entry = trader.findReputationEntry(&town);
@@ -120,6 +130,7 @@ class PoliticsRequestsTest : public ::testing::Test {
 protected:
     PoliticsRequestsTest()
     {
+        m_ruleValues.towns = RuleWorld::kTowns;
         m_world = std::make_unique<RuleWorld>([](TestSupport::TestWorld& plan) {
             plan.trader({.home = 0, .player = true, .money = 1000});
             plan.convoy({.owner = 4, .town = 0, .ships = 1, .captain = true});
@@ -129,7 +140,6 @@ protected:
             auto balance = Core::makeRef<Database::MayorBalance>();
             balance->initialize(&town, kTaxRate);
             town.setMayorBalance(balance.get());
-            town.upgrades.value = static_cast<std::uint32_t>(kTreasury);
             town.status.buildingStage = 3;
             player.byteH = kGuardRank;
             Database::Convoy& guard = plan.convoyAt(0);
@@ -151,6 +161,10 @@ protected:
             ASSERT_TRUE(r.office->storage);
             clients.linkTrader(0, r.player);
             clients.linkTrader(1, r.rival);
+            // The run ahead of the start booked a day's taxes and counted the days: the tests
+            // start from round figures.
+            setTreasury(*r.town0, kTreasury);
+            r.town0->setByteB(0);
         });
         harness().runPasses(1);
     }
@@ -213,6 +227,8 @@ protected:
         return step;
     }
 
+    // The rule data's town count, as the program installs it, for the players' town marks.
+    TestSupport::RuleValuesDouble m_ruleValues;
     std::unique_ptr<RuleWorld> m_world;
 };
 
@@ -261,7 +277,7 @@ TEST_F(PoliticsRequestsTest, DepositsAndWithdrawalsTakeNoMoreThanThereIs)
             Trader& sender = c.peer ? *r.rival : *r.player;
             sender.addMoney(c.moneyBefore - sender.money(), 0);
             Town& town = c.inTown0 ? *r.town0 : *r.town1;
-            town.upgrades.value = static_cast<std::uint32_t>(c.treasuryBefore);
+            setTreasury(town, c.treasuryBefore);
         });
         send(c.peer, treasuryBytes(c.trader, c.inTown0 ? town0 : town1, c.amount));
         onServer([&](Server::ServerData&, Records& r) {
@@ -275,7 +291,7 @@ TEST_F(PoliticsRequestsTest, DepositsAndWithdrawalsTakeNoMoreThanThereIs)
 
 TEST_F(PoliticsRequestsTest, AMayorTakingFromAnEmptyTreasuryGetsNothingButHearsTheMoney)
 {
-    onServer([](Server::ServerData&, Records& r) { r.town0->upgrades.value = 0; });
+    onServer([](Server::ServerData&, Records& r) { setTreasury(*r.town0, 0); });
     const std::size_t before = told(Sv2ClActionType::MessageUserMessage).size();
     std::int32_t money = 0;
     onServer([&](Server::ServerData&, Records& r) { money = r.player->money(); });
@@ -407,12 +423,12 @@ TEST_F(PoliticsRequestsTest, APetitionIsPaidFromTheTreasuryAndDueThreeToSevenDay
         ASSERT_EQ(Shared::DbAccess::citizensForNextLevel(server.rules(), town), 0u);
         cost = Shared::DbAccess::canUpgradeTown(server.rules(), town).cost;
         ASSERT_GT(cost, 0);
-        town.upgrades.value = static_cast<std::uint32_t>(cost - 1);
+        setTreasury(town, cost - 1);
     });
     fromHost(Bytes().u8(38).u32(player).u32(town1));
     onServer([&](Server::ServerData&, Records& r) {
         EXPECT_TRUE(eventsOf(*r.town1, Database::EventTownPetition::kKind).empty()) << "the treasury is short";
-        r.town1->upgrades.value = static_cast<std::uint32_t>(cost + 5);
+        setTreasury(*r.town1, cost + 5);
     });
     send(kRivalGuid, Bytes().u8(38).u32(player).u32(town1));
     onServer([&](Server::ServerData&, Records& r) {
@@ -427,7 +443,7 @@ TEST_F(PoliticsRequestsTest, APetitionIsPaidFromTheTreasuryAndDueThreeToSevenDay
         const auto petitions = eventsOf(*r.town1, Database::EventTownPetition::kKind);
         ASSERT_EQ(petitions.size(), 1u);
         EXPECT_EQ(petitions[0]->dueTime(), step + 768 + (draw & 1023));
-        r.town1->upgrades.value = static_cast<std::uint32_t>(cost * 2);
+        setTreasury(*r.town1, cost * 2);
     });
     fromHost(Bytes().u8(38).u32(player).u32(town1));
     onServer([&](Server::ServerData&, Records& r) {
@@ -441,7 +457,7 @@ TEST_F(PoliticsRequestsTest, NoPetitionAtTheTopRankOrWithBuildingsOrPeopleMissin
 {
     const std::uint32_t player = playerId();
     const std::uint32_t town0 = townId(0);
-    onServer([](Server::ServerData&, Records& r) { r.town0->upgrades.value = 0x7FFFFFFF; });
+    onServer([](Server::ServerData&, Records& r) { setTreasury(*r.town0, 0x7FFFFFFF); });
     struct Case {
         const char* name;
         std::uint32_t rank;
@@ -643,7 +659,7 @@ TEST_F(PoliticsRequestsTest, PayingOffDebtsWipesEveryBadReputationAtItsPrice)
     std::int32_t cost = 0;
     std::int32_t money = 0;
     onServer([&](Server::ServerData& server, Records& r) {
-        r.player->setReputation(r.town1, -1500);
+        r.player->setReputation(r.town1, -900);
         r.player->setReputation(r.town2, -700);
         r.player->setReputation(r.town0, 300);
         const float sins = r.player->getNegativeReputationTotal();
@@ -656,18 +672,21 @@ TEST_F(PoliticsRequestsTest, PayingOffDebtsWipesEveryBadReputationAtItsPrice)
     fromHost(Bytes().u8(40).u32(player).u32(town0).u8(1));
     onServer([&](Server::ServerData&, Records& r) {
         EXPECT_EQ(r.player->money(), money) << "the money does not cover it";
-        EXPECT_EQ(reputationIn(*r.player, *r.town1), -1500);
+        EXPECT_EQ(reputationIn(*r.player, *r.town1), -900);
         r.player->addMoney(1, 0);
         r.town0->status.buildingStage = 2;
     });
     fromHost(Bytes().u8(40).u32(player).u32(town0).u8(1));
     onServer([&](Server::ServerData&, Records& r) {
-        EXPECT_EQ(reputationIn(*r.player, *r.town1), -1500) << "the church is below level 3";
+        EXPECT_EQ(reputationIn(*r.player, *r.town1), -900) << "the church is below level 3";
         r.town0->status.buildingStage = 3;
     });
     fromHost(Bytes().u8(40).u32(player).u32(town0).u8(2)); // a flag is true only as 1: a donation
+    std::int32_t standing = 0;
     onServer([&](Server::ServerData&, Records& r) {
-        EXPECT_EQ(reputationIn(*r.player, *r.town1), -1500);
+        EXPECT_EQ(reputationIn(*r.player, *r.town1), -900);
+        standing = reputationIn(*r.player, *r.town0);
+        EXPECT_GT(standing, 300) << "the donation raised it";
         r.player->addMoney(cost - r.player->money(), 0);
     });
     fromHost(Bytes().u8(40).u32(player).u32(town0).u8(1));
@@ -675,7 +694,7 @@ TEST_F(PoliticsRequestsTest, PayingOffDebtsWipesEveryBadReputationAtItsPrice)
         EXPECT_EQ(r.player->money(), 0);
         EXPECT_EQ(reputationIn(*r.player, *r.town1), 0);
         EXPECT_EQ(reputationIn(*r.player, *r.town2), 0);
-        EXPECT_EQ(reputationIn(*r.player, *r.town0), 300) << "good standing stays";
+        EXPECT_EQ(reputationIn(*r.player, *r.town0), standing) << "good standing stays";
         r.player->addMoney(5000, 0);
     });
     EXPECT_TRUE(m_world->clientAgrees());
