@@ -1,5 +1,5 @@
 #pragma once
-// A player's part in the politics of the towns: standing for mayor in the home town, the mayor's
+// What a player does in the politics of the towns: standing for mayor in the home town, the mayor's
 // use of the town treasury (deposits and withdrawals, the tax rate, price guarantees, the
 // petition for a higher town rank), poor relief and donations at the church, the town's defence
 // convoy, the player's own marks on a town and the menace of a town. A failed check drops a
