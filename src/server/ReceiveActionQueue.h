@@ -11,6 +11,7 @@
 #include "server/GameRequests.h"
 #include "server/GuildRequests.h"
 #include "server/PlayerRequests.h"
+#include "server/PoliticsRequests.h"
 #include "server/ServerRequest.h"
 #include "server/ShipRequests.h"
 #include "server/TradeRequest.h"
@@ -60,8 +61,18 @@ using ServerRequests = Shared::SharedCl2SvActions::Extended<
     Shared::ActionRow<ServerActionPlayerTownRemoveBuilding>, // 31
     Shared::ActionRow<ServerActionPlayerTownSellBuilding>, // 32
     Shared::ActionRow<ServerActionPlayerTownBuyBuilding>, // 33
+    Shared::ActionRow<ServerActionPlayerTownCandidate>, // 34
+    Shared::ActionRow<ServerActionPlayerTownTreasury>, // 35
+    Shared::ActionRow<ServerActionPlayerTownTaxRate>, // 36
+    Shared::ActionRow<ServerActionPlayerTownGuarantee>, // 37
+    Shared::ActionRow<ServerActionPlayerTownUpgrade>, // 38
+    Shared::ActionRow<ServerActionPlayerTownPoorRelief>, // 39
+    Shared::ActionRow<ServerActionPlayerTownDonate>, // 40
     Shared::ActionRow<ServerActionPlayerTownCreateDeco>, // 41
     Shared::ActionRow<ServerActionPlayerTownRemoveDeco>, // 42
+    Shared::ActionRow<ServerActionPlayerTownDefenceConvoy>, // 43
+    Shared::ActionRow<ServerActionPlayerTownFlags>, // 44
+    Shared::ActionRow<ServerActionPlayerMenace>, // 45
     Shared::ActionRow<ServerActionPlayerJoinGuild>, // 46
     Shared::ActionRow<ServerActionPlayerGuildCandidate>, // 47
     Shared::ActionRow<ServerActionPlayerGuildPrivilege>, // 48

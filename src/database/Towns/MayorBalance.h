@@ -39,6 +39,14 @@ public:
     std::int32_t total() const { return m_total; }
     void setTotal(std::int32_t total) { m_total = total; }
     std::uint8_t rate() const { return m_rate; }
+    // Marks the rate's bit when the rate changes.
+    void setRate(std::uint8_t rate)
+    {
+        if (rate != m_rate) {
+            m_rate = rate;
+            markChanged(kRateChanged);
+        }
+    }
     std::uint8_t period() const { return m_period; }
     void setPeriod(std::uint8_t period) { m_period = period; }
 

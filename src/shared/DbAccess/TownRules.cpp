@@ -19,6 +19,7 @@ namespace {
 constexpr std::int32_t kTopLevel = 3;
 constexpr std::uint8_t kFirstLevelBuilding = 23;
 constexpr std::uint8_t kLastLevelBuilding = 33;
+constexpr std::uint32_t kFullExpansion = 50;
 constexpr std::uint8_t kChurch = 24;
 constexpr std::uint8_t kDepot = 48;
 constexpr std::uint8_t kHouse = 49;
@@ -99,31 +100,58 @@ TownGoodsList emptyList()
     return list;
 }
 
-} // namespace
+// The predefined buildings the town's next level asks for, and those of them the town has
+// finished; none asked for from level 2 on.
+struct LevelBuildings {
+    std::array<bool, kLastLevelBuilding + 1> wanted = {};
+    std::array<bool, kLastLevelBuilding + 1> finished = {};
+};
 
-std::uint8_t missingLevelBuilding(const DataMgr& rules, const Database::Town& town)
+LevelBuildings levelBuildings(const DataMgr& rules, const Database::Town& town)
 {
+    LevelBuildings result;
     const std::int32_t level = TownValues::level(town);
     if (level >= 2) {
-        return kNoBuilding;
+        return result;
     }
-    std::array<bool, kLastLevelBuilding + 1> wanted = {};
     for (std::uint32_t type = kFirstLevelBuilding; type <= kLastLevelBuilding; ++type) {
         const std::uint8_t minimum = rules.buildings.townType[type];
-        wanted[type] = minimum != BuildingData::kNoTownType && level + 1 >= minimum;
+        result.wanted[type] = minimum != BuildingData::kNoTownType && level + 1 >= minimum;
     }
     for (const auto& building : town.buildings) {
         if (building && building->type >= kFirstLevelBuilding && building->type <= kLastLevelBuilding &&
             TownValues::finished(*building)) {
-            wanted[building->type] = false;
+            result.finished[building->type] = true;
         }
     }
+    return result;
+}
+
+} // namespace
+
+std::uint8_t missingLevelBuilding(const DataMgr& rules, const Database::Town& town)
+{
+    const LevelBuildings buildings = levelBuildings(rules, town);
     for (std::uint32_t type = kFirstLevelBuilding; type <= kLastLevelBuilding; ++type) {
-        if (wanted[type]) {
+        if (buildings.wanted[type] && !buildings.finished[type]) {
             return static_cast<std::uint8_t>(type);
         }
     }
     return kNoBuilding;
+}
+
+std::uint32_t townExpansionProgress(const DataMgr& rules, const Database::Town& town)
+{
+    const LevelBuildings buildings = levelBuildings(rules, town);
+    std::uint32_t wanted = 0;
+    std::uint32_t standing = 0;
+    for (std::uint32_t type = kFirstLevelBuilding; type <= kLastLevelBuilding; ++type) {
+        if (buildings.wanted[type]) {
+            ++wanted;
+            standing += buildings.finished[type] ? 1 : 0;
+        }
+    }
+    return wanted == 0 ? kFullExpansion : kFullExpansion * standing / wanted;
 }
 
 std::uint32_t citizensForNextLevel(const Database::Town& town, const TownUpgradeSteps& steps)

@@ -32,6 +32,9 @@ constexpr std::uint8_t kNoGood = 20;
 // The lowest predefined building type (23 to 33) that the next level asks for and the town
 // lacks finished; 50 for none, and always from level 2 on.
 std::uint8_t missingLevelBuilding(const DataMgr& rules, const Database::Town& town);
+// How far the town has come towards its next level, 0 to 50: the share of the predefined buildings
+// the next level asks for that stand finished; 50 when it asks for none (always from level 2 on).
+std::uint32_t townExpansionProgress(const DataMgr& rules, const Database::Town& town);
 std::uint32_t citizensForNextLevel(const Database::Town& town, const TownUpgradeSteps& steps);
 // With the steps of the rule tables ("/ini/research.ini").
 TownUpgradeSteps townUpgradeSteps(const DataMgr& rules);

@@ -87,6 +87,30 @@ TEST_F(TownRulesTest, TheNextLevelAsksForBuildingsAndCitizens)
     EXPECT_EQ(DbAccess::citizensForNextLevel(*town, steps), 0u);
 }
 
+TEST_F(TownRulesTest, ExpansionProgressIsTheShareOfTheNextLevelsBuildingsStanding)
+{
+    const auto merchant = makeTrader(Trader::kComputerMerchant);
+    Database::Office& office = makeOffice(*merchant, *town);
+    // Level 0 asks for types 23 and 30; level 1 for 23, 26 and 30.
+    town->rankValue = 0;
+    EXPECT_EQ(DbAccess::townExpansionProgress(tables(), *town), 0u);
+    makeBuilding(office, 23);
+    EXPECT_EQ(DbAccess::townExpansionProgress(tables(), *town), 25u);
+    underConstruction(makeBuilding(office, 30), 4);
+    EXPECT_EQ(DbAccess::townExpansionProgress(tables(), *town), 25u) << "a site is no building yet";
+    town->buildings.back()->construction->counter = 0;
+    EXPECT_EQ(DbAccess::townExpansionProgress(tables(), *town), 50u);
+    town->rankValue = 1;
+    EXPECT_EQ(DbAccess::townExpansionProgress(tables(), *town), 33u);
+    for (const std::int32_t level : {2, 3}) {
+        town->rankValue = static_cast<std::uint32_t>(level);
+        EXPECT_EQ(DbAccess::townExpansionProgress(tables(), *town), 50u) << level;
+    }
+    tables().buildings.townType.fill(Shared::BuildingData::kNoTownType);
+    town->rankValue = 0;
+    EXPECT_EQ(DbAccess::townExpansionProgress(tables(), *town), 50u) << "nothing asked for";
+}
+
 TEST_F(TownRulesTest, TheChurchUpgradesAtItsLevelWhenReadyAndPaid)
 {
     const auto merchant = makeTrader(Trader::kComputerMerchant);
