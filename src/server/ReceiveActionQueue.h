@@ -9,6 +9,7 @@
 #include "server/ConvoyRequests.h"
 #include "server/GameRequests.h"
 #include "server/PlayerRequests.h"
+#include "server/ResearchRequests.h"
 #include "server/ServerRequest.h"
 #include "server/ShipRequests.h"
 #include "server/TradeRequest.h"
@@ -63,6 +64,8 @@ using ServerRequests = Shared::SharedCl2SvActions::Extended<
     Shared::ActionRow<ServerActionPlayerChangeAvatar>, // 58
     Shared::ActionRow<ServerActionPlayerTownTrade>, // 59
     Shared::ActionRow<ServerActionPlayerVoice>, // 60
+    Shared::ActionRow<ServerActionRequestResearch>, // 81
+    Shared::ActionRow<ServerActionRequestAdvisor>, // 82
     Shared::ActionRow<ServerActionTrade>, // 83
     Shared::ActionRow<ServerActionAutoTradeCreate>, // 84
     Shared::ActionRow<ServerActionAutoTradeDelete>, // 85
