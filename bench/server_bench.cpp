@@ -317,6 +317,7 @@ void BM_AdvisorEvaluation(benchmark::State& state)
     state.counters["per_read_pass"] = pass / reference;
     state.counters["us_per_office"] = pass * 1e6 / static_cast<double>(offices.size());
 }
-BENCHMARK(BM_AdvisorEvaluation)->Unit(benchmark::kMicrosecond);
+// The world is set up once: a fixed count of passes over its offices.
+BENCHMARK(BM_AdvisorEvaluation)->Unit(benchmark::kMicrosecond)->Iterations(100000);
 
 } // namespace
