@@ -12,11 +12,20 @@
 // The event queue: 10,000 events with the periods the world's events have (a few steps,
 // a day, a week, a month) run through 100 days step by step, beside the same schedule kept in a
 // std::multimap by due step (counter "per_multimap").
+//
+// The advisor: one evaluation of every player office of the bundled world with the four players
+// after their first day (BM_AdvisorEvaluation), beside one pass that only reads the same offices'
+// slots and storage (counter "per_read_pass"), and the time per office ("us_per_office").
 #include "database/DatabaseTypes.h"
 #include "database/RuleValues.h"
+#include "database/Trade/LimitedContainer.h"
+#include "database/Traders/Office.h"
+#include "database/Traders/OfficeBalance.h"
+#include "database/Traders/Trader.h"
 #include "database/World/WorldOwner.h"
 #include "server/EventQueue.h"
 #include "server/HeadlessGame.h"
+#include "server/OfficeProduction.h"
 #include "server/ServerData.h"
 #include "server/TradeRoutes.h"
 #include "services/serialization/ObjectBytes.h"
@@ -240,5 +249,75 @@ BENCHMARK(BM_BundledWorldFourPlayers)->Unit(benchmark::kMillisecond)->UseManualT
 
 void BM_BundledWorldRouteConvoys(benchmark::State& state) { runBundledWorld(state, Players::FourWithRoutes); }
 BENCHMARK(BM_BundledWorldRouteConvoys)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// What the advisor reads of an office, read once: the least its evaluation must do.
+std::uint64_t readOffice(const Database::Office& office)
+{
+    std::uint64_t sum = 0;
+    const Database::OfficeSettings& settings = office.settings;
+    for (std::uint32_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
+        sum += settings.slotGood[slot] + settings.efficiency[slot] + settings.worker[slot] + settings.workerMax[slot];
+    }
+    if (const Database::LimitedContainer* storage = office.storage.get()) {
+        for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+            sum += storage->amount(good);
+        }
+        sum += storage->total() + storage->capacity();
+    }
+    return sum + office.balance->valueC();
+}
+
+void BM_AdvisorEvaluation(benchmark::State& state)
+{
+    BenchSupport::BundledRules bundled;
+    Server::ServerData server(*bundled.rules);
+    Server::HeadlessGame game(server);
+    if (!game.start(kSeed)) {
+        state.SkipWithError("the bundled world did not start");
+        return;
+    }
+    TestSupport::FourPlayers::seat(server);
+    TestSupport::FourPlayers::deliver(server, TestSupport::FourPlayers::createOrders(server));
+    if (!game.runDays(1)) {
+        state.SkipWithError("the bundled world stood still");
+        return;
+    }
+    std::vector<Database::Office*> offices;
+    for (const auto& trader : server.simulation().world()->traders()) {
+        if (!trader || trader->kind != Database::Trader::kHumanPlayer) {
+            continue;
+        }
+        for (const auto& office : trader->offices) {
+            if (office && office->balance && office->town) {
+                offices.push_back(office.get());
+            }
+        }
+    }
+    if (offices.empty()) {
+        state.SkipWithError("the players have no offices");
+        return;
+    }
+    const double reference = BenchReference::referenceSeconds([&] {
+        std::uint64_t sum = 0;
+        for (const Database::Office* office : offices) {
+            sum += readOffice(*office);
+        }
+        benchmark::DoNotOptimize(sum);
+    });
+    Clock::duration spent{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        for (Database::Office* office : offices) {
+            benchmark::DoNotOptimize(Server::DbAccess::evaluateAdvisor(server, *office));
+        }
+        spent += Clock::now() - start;
+    }
+    const double pass = BenchReference::secondsPerIteration(state, spent);
+    state.counters["offices"] = static_cast<double>(offices.size());
+    state.counters["per_read_pass"] = pass / reference;
+    state.counters["us_per_office"] = pass * 1e6 / static_cast<double>(offices.size());
+}
+// The world is set up once: a fixed count of passes over its offices.
+BENCHMARK(BM_AdvisorEvaluation)->Unit(benchmark::kMicrosecond)->Iterations(100000);
 
 } // namespace

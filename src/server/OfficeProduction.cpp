@@ -17,6 +17,7 @@
 #include "server/SyncSet.h"
 #include "server/TraderRules.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAccess/OfficeOutput.h"
 #include "shared/DbAccess/TownValues.h"
 #include "shared/Truncate.h"
 
@@ -109,18 +110,6 @@ std::uint64_t barrelSize(const TradeSystemData& trade, const char* function)
     return trade.barrelSize;
 }
 
-// The finished businesses of a good in the office: all that still work while the town is besieged.
-std::uint64_t activeBusinesses(const Database::Office& office, std::uint8_t good)
-{
-    std::uint64_t count = 0;
-    for (const auto& building : office.buildings) {
-        if (building && building->type == good && TownValues::finished(*building)) {
-            ++count;
-        }
-    }
-    return count;
-}
-
 // Workers on the job: during a siege no more than the working businesses hold.
 struct Workforce {
     std::uint64_t workers = 0;
@@ -130,14 +119,13 @@ Workforce effectiveWorkers(const TradeSystemData& trade, const Database::Town& t
                            std::uint32_t slot)
 {
     const std::uint8_t good = office.settings.slotGood[slot];
-    Workforce force{office.settings.worker[slot], false};
-    if (underSiege(town)) {
-        const std::uint64_t room = activeBusinesses(office, good) * trade.workersPerBuilding[good];
-        if (force.workers > room) {
-            force = {room, true};
-        }
+    const std::uint64_t workers = office.settings.worker[slot];
+    if (!underSiege(town)) {
+        return {workers, false};
     }
-    return force;
+    // Only the finished businesses still work while the town is besieged.
+    const std::uint64_t working = Shared::DbAccess::buildingOutput(trade, office, good, workers);
+    return {working, working < workers};
 }
 
 void setSlotRemainder(OfficeSettings& settings, std::uint32_t slot, std::uint16_t remainder)
@@ -400,11 +388,17 @@ void closePlayerDay(ServerData& server, Database::Town& town, Database::Office& 
 
 // ---- Office costs ----
 
+// Attacked, a calamity or trouble under way, besieged or a storm.
+bool townInTrouble(const Database::Town& town)
+{
+    return town.status.blockadeValue != 0 || (town.status.flagWord & kTroubleFlags) != 0 ||
+           town.status.statusType == kStormy;
+}
+
 std::uint32_t townFlags(const Database::Town& town)
 {
     const std::uint32_t status = town.status.flagWord;
-    const bool trouble = town.status.blockadeValue != 0 || (status & kTroubleFlags) != 0 ||
-                         town.status.statusType == kStormy;
+    const bool trouble = townInTrouble(town);
     const Database::TradeContainer* market = town.market();
     const std::uint32_t citizens = market != nullptr ? TownValues::citizens(*market) : 0;
     std::uint32_t flags = 0;
@@ -529,6 +523,66 @@ void bookOfficeDay(ServerData& server, Database::Town& town, Database::Office& o
     }
 }
 
+// ---- The advisor ----
+
+// What the advisor finds in the office's slots: a slot short of workers below 100 per cent, a
+// slot below 90 per cent of its target, and the input parts a day's production needs per good.
+struct AdvisorFindings {
+    bool belowFull = false;
+    bool belowTarget = false;
+    std::array<std::uint64_t, kGoods> need = {};
+};
+
+AdvisorFindings inspectSlots(const TradeSystemData& trade, const Database::Town& town, const Database::Office& office)
+{
+    AdvisorFindings found;
+    const OfficeSettings& settings = office.settings;
+    for (std::uint32_t slot = 0; slot < OfficeSettings::kSlotCount; ++slot) {
+        const std::uint8_t good = settings.slotGood[slot];
+        if (good >= kGoods) {
+            continue;
+        }
+        const std::uint64_t workers = settings.worker[slot];
+        const std::uint64_t capacity = settings.workerMax[slot];
+        if (workers < capacity) {
+            const std::uint64_t efficiency = settings.efficiency[slot];
+            if (efficiency < OfficeSettings::kFullEfficiency) {
+                found.belowFull = true;
+            }
+            if (workers < capacity * (efficiency * 9 / 10) / 100) {
+                found.belowTarget = true;
+            }
+        }
+        // Every staffed slot needs its inputs, a full one as much as one short of workers.
+        const std::uint64_t working =
+            underSiege(town) ? Shared::DbAccess::buildingOutput(trade, office, good, workers) : workers;
+        const std::uint64_t made =
+            (std::uint64_t{town.status.getAdvisorValue(good)} * trade.productionPerWorker[good] * working) >>
+            kFactorShift;
+        const auto& raws = trade.rawGoods[good];
+        const auto& amounts = trade.rawAmounts[good];
+        for (std::size_t input = 0; input < TradeSystemData::kRawSlots && raws[input] < kGoods; ++input) {
+            found.need[raws[input]] += (std::uint64_t{amounts[input]} * made) >> kRawAmountShift;
+        }
+    }
+    return found;
+}
+
+// Whether the storage holds, in whole units, what the day's production needs of every good.
+bool inputsInStock(const TradeSystemData& trade, const Database::LimitedContainer* storage,
+                   const std::array<std::uint64_t, kGoods>& need)
+{
+    const std::uint64_t barrel = barrelSize(trade, "Server::DbAccess::evaluateAdvisor");
+    for (std::uint32_t good = 0; good < kGoods; ++good) {
+        const std::uint64_t units = barrel == 0 ? 0 : (need[good] + barrel - 1) / barrel;
+        const std::uint64_t stock = storage != nullptr ? storage->amount(good) : 0;
+        if (units > stock) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void produceOfficeGoods(ServerData& server, Database::Town& town)
@@ -633,6 +687,41 @@ void bookOfficeDailyCosts(ServerData& server, Database::Town& town)
             bookOfficeDay(server, town, *office, flags);
         }
     }
+}
+
+} // namespace Server::DbAccess
+
+namespace Server::DbAccess {
+
+bool evaluateAdvisor(ServerData& server, Database::Office& office)
+{
+    OfficeBalance* balance = office.balance.get();
+    const Database::Town* town = office.town.get();
+    if (balance == nullptr || town == nullptr) {
+        return false;
+    }
+    const TradeSystemData& trade = server.rules().tradeSystem;
+    AdvisorFindings found = inspectSlots(trade, *town, office);
+    // A worker shortage is news only to a content town, and not while the office waits.
+    if (static_cast<std::int32_t>(town->wealth) < kShortageNewsLevel || office.valueA >= stepsFromNow(server, 0)) {
+        found.belowTarget = false;
+    }
+    const Database::LimitedContainer* storage = office.storage.get();
+    bool changed = false;
+    // Only the day's production finds inputs short; the advisor sees when the stock suffices again.
+    if ((balance->valueC() & kInputShortage) != 0 && inputsInStock(trade, storage, found.need)) {
+        changed |= setBalanceFlag(*balance, kInputShortage, false);
+    }
+    changed |= setBalanceFlag(*balance, kWorkerShortage, found.belowTarget);
+    changed |= setBalanceFlag(*balance, kLowEfficiency, found.belowFull);
+    changed |= setBalanceFlag(*balance, kOverCapacity, storage != nullptr && storage->total() > storage->capacity());
+    changed |= setBalanceFlag(*balance, kTownInTrouble, townInTrouble(*town));
+    if (changed) {
+        if (SyncSet* sync = server.clients().syncSet()) {
+            sync->addOfficeBalance(balance);
+        }
+    }
+    return changed;
 }
 
 } // namespace Server::DbAccess

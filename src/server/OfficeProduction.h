@@ -4,8 +4,9 @@
 #include <cstdint>
 
 namespace Database {
+class Office;
 class Town;
-}
+} // namespace Database
 
 namespace Server {
 
@@ -23,6 +24,12 @@ void balanceTownProducerStocks(ServerData& server, Database::Town& town);
 // The day's money of every office with a balance: rents and upkeep of its houses, depots, storage
 // rent, guards and the administrator, and the balance's flags about the town.
 void bookOfficeDailyCosts(ServerData& server, Database::Town& town);
+// The advisor looks over the office's balance flags again: a slot below its target (news only to a
+// town at satisfaction level 4 or more, once the office's quiet step has passed), a slot below 100
+// per cent, the storage over capacity and the town in trouble are set or cleared; a set input
+// shortage is cleared when the storage holds what the day's production needs, and is never set
+// here. Nothing for an office without a balance or a town; true when a flag changed.
+bool evaluateAdvisor(ServerData& server, Database::Office& office);
 
 } // namespace DbAccess
 

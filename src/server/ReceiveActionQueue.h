@@ -12,6 +12,7 @@
 #include "server/GuildRequests.h"
 #include "server/PlayerRequests.h"
 #include "server/PoliticsRequests.h"
+#include "server/ResearchRequests.h"
 #include "server/ServerRequest.h"
 #include "server/ShipRequests.h"
 #include "server/TradeRequest.h"
@@ -93,6 +94,8 @@ using ServerRequests = Shared::SharedCl2SvActions::Extended<
     Shared::ActionRow<ServerActionCl2SvTrekChangeGuards>, // 63
     Shared::ActionRow<ServerActionCl2SvTrekSend>, // 64
     Shared::ActionRow<ServerActionCl2SvTrekRename>, // 65
+    Shared::ActionRow<ServerActionRequestResearch>, // 81
+    Shared::ActionRow<ServerActionRequestAdvisor>, // 82
     Shared::ActionRow<ServerActionTrade>, // 83
     Shared::ActionRow<ServerActionAutoTradeCreate>, // 84
     Shared::ActionRow<ServerActionAutoTradeDelete>, // 85

@@ -398,7 +398,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 33> fields{{
+        static const std::array<ServerOnlyField, 34> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -741,6 +741,21 @@ private:
              [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
                  if (const auto* convoy = dynamic_cast<const Database::Convoy*>(&server)) {
                      static_cast<Database::Convoy&>(client).setValueL(convoy->valueL());
+                 }
+             }},
+            {"the remaining effort of research items not being researched",
+             "the research block's body carries the current item's remaining effort alone; an item whose "
+             "research was cancelled gets its full effort back on the server, which the clients learn when "
+             "it is researched again",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* world = dynamic_cast<const Database::World*>(&server)) {
+                     const Database::Research& research = world->research();
+                     auto& copy = static_cast<Database::World&>(client).research().remainingValues;
+                     for (std::size_t item = 0; item < research.remainingValues.size() && item < copy.size(); ++item) {
+                         if (item != research.currentIndex) {
+                             copy[item] = research.remainingValues[item];
+                         }
+                     }
                  }
              }},
         }};
