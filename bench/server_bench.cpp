@@ -14,10 +14,12 @@
 // std::multimap by due step (counter "per_multimap").
 //
 // The advisor: one evaluation of every player office of the bundled world with the four players
-// after their first day (BM_AdvisorEvaluation), beside one pass that only reads the same offices'
-// slots and storage (counter "per_read_pass"), and the time per office ("us_per_office").
+// after their first day (BM_AdvisorEvaluation), each office running five businesses short of
+// workers with inputs to find, beside one pass that only reads the same offices' slots and
+// storage (counter "per_read_pass"), and the time per office ("us_per_office").
 #include "database/DatabaseTypes.h"
 #include "database/RuleValues.h"
+#include "database/Trade/GoodsContainer.h"
 #include "database/Trade/LimitedContainer.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/OfficeBalance.h"
@@ -296,6 +298,25 @@ void BM_AdvisorEvaluation(benchmark::State& state)
     if (offices.empty()) {
         state.SkipWithError("the players have no offices");
         return;
+    }
+    // A new player's office has no businesses yet: every office gets five, each a good made from
+    // others, short of workers and below full efficiency, with the inputs reported short, so that
+    // every part of the evaluation runs.
+    const auto& trade = server.rules().tradeSystem;
+    std::vector<std::uint8_t> made;
+    for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount && made.size() < 5; ++good) {
+        if (trade.rawGoods[good][0] < Database::GoodsContainer::kGoodCount) {
+            made.push_back(static_cast<std::uint8_t>(good));
+        }
+    }
+    for (Database::Office* office : offices) {
+        for (std::size_t slot = 0; slot < made.size(); ++slot) {
+            office->settings.slotGood[slot] = made[slot];
+            office->settings.efficiency[slot] = 90;
+            office->settings.worker[slot] = 40;
+            office->settings.workerMax[slot] = 60;
+        }
+        office->balance->setValueC(office->balance->valueC() | 0x1u);
     }
     const double reference = BenchReference::referenceSeconds([&] {
         std::uint64_t sum = 0;

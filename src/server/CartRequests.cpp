@@ -36,7 +36,6 @@ namespace {
 constexpr DbAccess::MoneyCategory kPayment = DbAccess::MoneyCategory::Payments;
 // The kind of cart train a player forms of his carts (a convoy's carrier trek is none).
 constexpr std::uint32_t kPlayerTrain = ServerActionSv2ClTrekCreate::kRouteMode;
-constexpr std::uint16_t kMostCarts = ServerActionCl2SvTrekChangeCarts::kMostCarts;
 constexpr std::uint16_t kMostHirings = std::numeric_limits<std::uint16_t>::max();
 
 std::int32_t asMoney(std::int64_t amount)
