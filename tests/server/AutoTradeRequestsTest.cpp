@@ -139,9 +139,7 @@ protected:
     template <class F>
     auto look(F&& read)
     {
-        decltype(read(std::declval<Server::ServerData&>(), std::declval<Database::World&>())) value{};
-        m_world.run([&](Server::ServerData& server, Database::World& w) { value = read(server, w); });
-        return value;
+        return m_world.look(std::forward<F>(read));
     }
 
     // The towns of the stops of the in-port convoy's route (or, with trek, the cart train's); empty

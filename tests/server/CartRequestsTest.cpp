@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -122,9 +123,7 @@ protected:
     template <class F>
     auto look(F&& read)
     {
-        decltype(read(std::declval<Server::ServerData&>(), std::declval<Database::World&>())) value{};
-        m_world.run([&](Server::ServerData& server, Database::World& w) { value = read(server, w); });
-        return value;
+        return m_world.look(std::forward<F>(read));
     }
     std::int32_t money()
     {

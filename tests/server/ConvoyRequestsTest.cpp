@@ -30,6 +30,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -191,9 +192,7 @@ protected:
     template <class F>
     auto look(F&& read)
     {
-        decltype(read(std::declval<Server::ServerData&>(), std::declval<Database::World&>())) value{};
-        m_world.run([&](Server::ServerData& server, Database::World& w) { value = read(server, w); });
-        return value;
+        return m_world.look(std::forward<F>(read));
     }
     std::uint32_t crewOf(std::size_t c)
     {

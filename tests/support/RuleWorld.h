@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace TestSupport {
 
@@ -101,6 +102,15 @@ public:
             ASSERT_NE(world, nullptr);
             rule(server, *world);
         });
+    }
+
+    // Runs the reader on the server thread and answers what it read.
+    template <class F>
+    auto look(F&& read)
+    {
+        decltype(read(std::declval<Server::ServerData&>(), std::declval<Database::World&>())) value{};
+        run([&](Server::ServerData& server, Database::World& w) { value = read(server, w); });
+        return value;
     }
 
     // One pass for the actions still queued (records they create get their ids as they are
