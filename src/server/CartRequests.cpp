@@ -25,7 +25,6 @@
 #include <array>
 #include <cstdint>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -118,51 +117,10 @@ void ServerActionPlayerBuildCart::execute(Shared::ActionContext&)
 
 // ---- Cancel a cart ----
 
-ServerActionPlayerCancelBuildCart::ServerActionPlayerCancelBuildCart(Shared::Cl2SvActionType type)
-    : ServerRequest(type)
+void cancelCart(ServerRequest& request, Database::Trader* trader, Database::Town* town, bool current)
 {
-}
-
-ServerActionPlayerCancelBuildCart::ServerActionPlayerCancelBuildCart(Shared::Cl2SvActionType type,
-                                                                     Database::Trader* trader, Database::Town* town)
-    : ServerRequest(type), m_trader(trader), m_town(town)
-{
-}
-
-ServerActionPlayerCancelBuildCart::~ServerActionPlayerCancelBuildCart() = default;
-
-void ServerActionPlayerCancelBuildCart::write(Shared::Translation& translation, Shared::ActionWriter& out) const
-{
-    Shared::ActionFieldWriter walker(translation, out);
-    fields(*this, walker);
-}
-
-void ServerActionPlayerCancelBuildCart::read(Shared::Translation& translation, Shared::ActionReader& in)
-{
-    Shared::ActionFieldReader walker(translation, in);
-    fields(*this, walker);
-}
-
-void ServerActionPlayerCancelBuildCart::collectReferences(std::vector<Database::Data*>& records) const
-{
-    Shared::ActionReferenceCollector walker(records);
-    fields(*this, walker);
-}
-
-std::string ServerActionPlayerCancelBuildCart::describe() const
-{
-    std::ostringstream text;
-    Shared::ActionFieldDump walker(text);
-    fields(*this, walker);
-    return text.str();
-}
-
-void ServerActionPlayerCancelBuildCart::execute(Shared::ActionContext&)
-{
-    ServerData* s = server();
-    Database::Trader* trader = m_trader.get();
-    Database::Town* town = m_town.get();
-    if (s == nullptr || town == nullptr || !sendersOwn(trader) || town->cartOrders.carts == 0) {
+    ServerData* s = request.server();
+    if (s == nullptr || town == nullptr || !request.sendersOwn(trader) || town->cartOrders.carts == 0) {
         return;
     }
     const Shared::DataMgr& rules = s->rules();
@@ -171,7 +129,7 @@ void ServerActionPlayerCancelBuildCart::execute(Shared::ActionContext&)
     if (town->cartOrders.carts == 0) {
         refund = Shared::DbAccess::cartRefund(rules, *town);
         town->setCartOrder(0, {});
-    } else if (cancelsCurrent()) {
+    } else if (current) {
         refund = Shared::DbAccess::cartRefund(rules, *town);
         DbAccess::prepareNextCart(rules, *town);
     } else {

@@ -55,19 +55,24 @@ private:
     std::uint32_t m_unused = 0; // a third id the clients send; nothing reads it
 };
 
-// One cart fewer in the town's order. Read under its own number the request cancels the cart
+// One cart fewer in the town's order, and the trader's refund; `current` cancels the cart being
+// built. Nothing for a trader not the sender's or an empty order.
+void cancelCart(ServerRequest& request, Database::Trader* trader, Database::Town* town, bool current);
+
+// One cart fewer in the town's order. Read under its first number the request cancels the cart
 // being built: the trader gets the workers' price for the days it still had to go, and the next
 // cart is started afresh. Read under the second number it cancels a cart still waiting: the
 // trader gets the cart's full price at today's market. When the order is empty afterwards the
-// cart being built goes either way, refunded for its days.
-class ServerActionPlayerCancelBuildCart : public ServerRequest {
+// cart being built goes either way, refunded for its days. One class for both numbers.
+template <Shared::Cl2SvActionType Type>
+class ServerActionPlayerCancelBuildCart final : public FieldRequest<ServerActionPlayerCancelBuildCart<Type>> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerCancelBuildCart;
-    static constexpr Shared::Cl2SvActionType kQueuedType = Shared::Cl2SvActionType::PlayerCancelBuildCartOther;
+    static constexpr Shared::Cl2SvActionType kType = Type;
 
-    explicit ServerActionPlayerCancelBuildCart(Shared::Cl2SvActionType type = kType);
-    ServerActionPlayerCancelBuildCart(Shared::Cl2SvActionType type, Database::Trader* trader, Database::Town* town);
-    ~ServerActionPlayerCancelBuildCart() override;
+    ServerActionPlayerCancelBuildCart() = default;
+    ServerActionPlayerCancelBuildCart(Database::Trader* trader, Database::Town* town) : m_trader(trader), m_town(town)
+    {
+    }
 
     template <class Self, class V>
     static void fields(Self& self, V& v)
@@ -78,14 +83,9 @@ public:
     }
 
     // Whether the cart being built is the one cancelled.
-    bool cancelsCurrent() const { return type() == kType; }
+    static constexpr bool cancelsCurrent() { return Type == Shared::Cl2SvActionType::PlayerCancelBuildCart; }
 
-    void execute(Shared::ActionContext& context) override;
-    // The field list's walkers, as a request of one number has them; this class serves two.
-    void write(Shared::Translation& translation, Shared::ActionWriter& out) const override;
-    void read(Shared::Translation& translation, Shared::ActionReader& in) override;
-    void collectReferences(std::vector<Database::Data*>& records) const override;
-    std::string describe() const override;
+    void execute(Shared::ActionContext&) override { cancelCart(*this, m_trader.get(), m_town.get(), cancelsCurrent()); }
 
 private:
     Core::RefPtr<Database::Trader> m_trader;
@@ -93,13 +93,11 @@ private:
     std::uint32_t m_unused = 0; // a third id the clients send; nothing reads it
 };
 
-// The request table's row for the second number of the cancel request.
-class ServerActionPlayerCancelQueuedCart final : public ServerActionPlayerCancelBuildCart {
-public:
-    static constexpr Shared::Cl2SvActionType kType = kQueuedType;
-
-    ServerActionPlayerCancelQueuedCart() : ServerActionPlayerCancelBuildCart(kQueuedType) {}
-};
+// The request's two numbers.
+using ServerActionPlayerCancelCurrentCart =
+    ServerActionPlayerCancelBuildCart<Shared::Cl2SvActionType::PlayerCancelBuildCart>;
+using ServerActionPlayerCancelQueuedCart =
+    ServerActionPlayerCancelBuildCart<Shared::Cl2SvActionType::PlayerCancelBuildCartOther>;
 
 // A cart is taken apart where the trader has an office: one of his own cart train's there (the
 // train ends with its last cart), else one of his carts waiting in the town. The trader gets the

@@ -83,7 +83,7 @@ using ServerRequests = Shared::SharedCl2SvActions::Extended<
     Shared::ActionRow<ServerActionPlayerOfficeMoveHome>, // 52
     Shared::ActionRow<ServerActionPlayerBuyRegionShare>, // 53
     Shared::ActionRow<ServerActionPlayerBuildCart>, // 54
-    Shared::ActionRow<ServerActionPlayerCancelBuildCart>, // 55
+    Shared::ActionRow<ServerActionPlayerCancelCurrentCart>, // 55
     Shared::ActionRow<ServerActionPlayerCancelQueuedCart>, // 56
     Shared::ActionRow<ServerActionPlayerDisassembleCart>, // 57
     Shared::ActionRow<ServerActionPlayerChangeAvatar>, // 58

@@ -239,11 +239,10 @@ TEST_F(CartRequestsTest, TheRequestsWriteTheirFieldsInWireOrder)
     m_world.run([&](Server::ServerData& server, Database::World& w) {
         Database::Trader* trader = &player(w);
         Database::Town* town = &RuleWorld::town(w, 1);
-        using Cancel = Server::ServerActionPlayerCancelBuildCart;
         Shared::Cl2SvActionQueue queue;
         queue.append(new Server::ServerActionPlayerBuildCart(trader, town));
-        queue.append(new Cancel(Cancel::kType, trader, town));
-        queue.append(new Cancel(Cancel::kQueuedType, trader, town));
+        queue.append(new Server::ServerActionPlayerCancelCurrentCart(trader, town));
+        queue.append(new Server::ServerActionPlayerCancelQueuedCart(trader, town));
         queue.append(new Server::ServerActionPlayerDisassembleCart(trader, town, m_train.get()));
         queue.append(new Server::ServerActionCl2SvTrekCreate(trader, town, Core::WideString(u"Ox")));
         queue.append(new Server::ServerActionCl2SvTrekChangeCarts(trader, m_train.get(), -3));
