@@ -36,12 +36,6 @@ using Database::OfficeSettings;
 using Database::PlayerData;
 using Database::Trader;
 
-// The named trader when he is the sender's own; none otherwise.
-Trader* sendersTrader(const ServerRequest& request, const Core::RefPtr<Trader>& named)
-{
-    return named && request.sendersOwn(named.get()) ? named.get() : nullptr;
-}
-
 // The named office when it is the sender's own; none otherwise.
 Office* sendersOffice(const ServerRequest& request, const Core::RefPtr<Office>& named)
 {
@@ -74,7 +68,7 @@ ServerActionPlayerJoinGuild::~ServerActionPlayerJoinGuild() = default;
 void ServerActionPlayerJoinGuild::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Trader* trader = sendersTrader(*this, m_trader);
+    Trader* trader = sendersTrader(m_trader);
     if (s == nullptr || trader == nullptr ||
         Shared::DbAccess::canJoinGuild(s->rules(), trader, m_guild.get()) != Shared::DbAccess::kGuildAllowed) {
         return;
@@ -97,7 +91,7 @@ ServerActionPlayerGuildCandidate::~ServerActionPlayerGuildCandidate() = default;
 
 void ServerActionPlayerGuildCandidate::execute(Shared::ActionContext&)
 {
-    Trader* trader = sendersTrader(*this, m_trader);
+    Trader* trader = sendersTrader(m_trader);
     PlayerData* player = trader != nullptr ? trader->playerData.get() : nullptr;
     if (server() == nullptr || player == nullptr || player->isElderManCandidate() ||
         trader->kind != Trader::kHumanPlayer || trader->byteH <= kRankAbove ||
@@ -121,7 +115,7 @@ ServerActionPlayerGuildPrivilege::~ServerActionPlayerGuildPrivilege() = default;
 void ServerActionPlayerGuildPrivilege::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Trader* trader = sendersTrader(*this, m_trader);
+    Trader* trader = sendersTrader(m_trader);
     // A number past the privilege word would wrap onto a lower bit, one already held or the home
     // town's own, and sell it again.
     if (s == nullptr || trader == nullptr || m_privilege >= kPrivilegeBits ||
@@ -150,7 +144,7 @@ ServerActionPlayerGuildEldermanEvent::~ServerActionPlayerGuildEldermanEvent() = 
 void ServerActionPlayerGuildEldermanEvent::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Trader* trader = sendersTrader(*this, m_trader);
+    Trader* trader = sendersTrader(m_trader);
     if (s == nullptr || trader == nullptr || !m_task || !trader->world ||
         trader->world->specialRecord() != trader) {
         return;
@@ -272,7 +266,7 @@ ServerActionPlayerBuyRegionShare::~ServerActionPlayerBuyRegionShare() = default;
 void ServerActionPlayerBuyRegionShare::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Trader* trader = sendersTrader(*this, m_trader);
+    Trader* trader = sendersTrader(m_trader);
     PlayerData* player = trader != nullptr ? trader->playerData.get() : nullptr;
     // A region past the last has no share to sell: nothing is charged for it.
     if (s == nullptr || player == nullptr || m_region >= PlayerData::kRegionCount) {

@@ -44,12 +44,6 @@ using Database::Trader;
 constexpr std::int64_t kMostMoney = std::numeric_limits<std::int32_t>::max();
 constexpr std::uint32_t kMostCounter = 255;
 
-// The named trader when it is the sender's own; none otherwise.
-Trader* ownTrader(const ServerRequest& request, const Core::RefPtr<Trader>& named)
-{
-    return named && request.sendersOwn(named.get()) ? named.get() : nullptr;
-}
-
 // The town's mayor is the trader living in it.
 bool isMayor(const Town& town, const Trader& trader)
 {
@@ -102,7 +96,7 @@ ServerActionPlayerTownCandidate::~ServerActionPlayerTownCandidate() = default;
 void ServerActionPlayerTownCandidate::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Trader* trader = ownTrader(*this, m_trader);
+    Trader* trader = sendersTrader(m_trader);
     if (s == nullptr || trader == nullptr || !trader->playerData || !m_town) {
         return;
     }
@@ -125,7 +119,7 @@ ServerActionPlayerTownTreasury::~ServerActionPlayerTownTreasury() = default;
 void ServerActionPlayerTownTreasury::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Trader* trader = ownTrader(*this, m_trader);
+    Trader* trader = sendersTrader(m_trader);
     if (s == nullptr || trader == nullptr || !m_town) {
         return;
     }
@@ -161,7 +155,7 @@ ServerActionPlayerTownTaxRate::~ServerActionPlayerTownTaxRate() = default;
 
 void ServerActionPlayerTownTaxRate::execute(Shared::ActionContext&)
 {
-    Trader* trader = ownTrader(*this, m_trader);
+    Trader* trader = sendersTrader(m_trader);
     if (server() == nullptr || trader == nullptr || !m_town || !isMayor(*m_town, *trader) || !m_town->mayorBalance ||
         m_rate > kHighestRate) {
         return;
@@ -182,7 +176,7 @@ ServerActionPlayerTownGuarantee::~ServerActionPlayerTownGuarantee() = default;
 void ServerActionPlayerTownGuarantee::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Trader* trader = ownTrader(*this, m_trader);
+    Trader* trader = sendersTrader(m_trader);
     if (s == nullptr || trader == nullptr || !m_town) {
         return;
     }
@@ -230,7 +224,7 @@ ServerActionPlayerTownUpgrade::~ServerActionPlayerTownUpgrade() = default;
 void ServerActionPlayerTownUpgrade::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Trader* trader = ownTrader(*this, m_trader);
+    Trader* trader = sendersTrader(m_trader);
     if (s == nullptr || trader == nullptr || !m_town || !isMayor(*m_town, *trader)) {
         return;
     }
@@ -264,7 +258,7 @@ ServerActionPlayerTownPoorRelief::~ServerActionPlayerTownPoorRelief() = default;
 void ServerActionPlayerTownPoorRelief::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Trader* trader = ownTrader(*this, m_trader);
+    Trader* trader = sendersTrader(m_trader);
     if (s == nullptr || trader == nullptr || !m_town) {
         return;
     }
@@ -318,7 +312,7 @@ ServerActionPlayerTownDonate::~ServerActionPlayerTownDonate() = default;
 void ServerActionPlayerTownDonate::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Trader* trader = ownTrader(*this, m_trader);
+    Trader* trader = sendersTrader(m_trader);
     if (s == nullptr || trader == nullptr || !m_town) {
         return;
     }
@@ -419,7 +413,7 @@ ServerActionPlayerTownFlags::~ServerActionPlayerTownFlags() = default;
 
 void ServerActionPlayerTownFlags::execute(Shared::ActionContext&)
 {
-    Trader* trader = ownTrader(*this, m_trader);
+    Trader* trader = sendersTrader(m_trader);
     if (server() == nullptr || trader == nullptr || !trader->playerData || !m_town) {
         return;
     }
@@ -440,7 +434,7 @@ ServerActionPlayerMenace::~ServerActionPlayerMenace() = default;
 void ServerActionPlayerMenace::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Trader* trader = ownTrader(*this, m_trader);
+    Trader* trader = sendersTrader(m_trader);
     if (s == nullptr || trader == nullptr || !trader->playerData || !m_town) {
         return;
     }

@@ -58,6 +58,11 @@ public:
         const Database::Trader* sender = senderTrader();
         return sender != nullptr && owner == sender;
     }
+    // The named trader when he is the one the sender's client plays; none otherwise.
+    Database::Trader* sendersTrader(const Core::RefPtr<Database::Trader>& named) const
+    {
+        return named && sendersOwn(named.get()) ? named.get() : nullptr;
+    }
     // The named record (a convoy, a cart train) when it is the sender's; none otherwise.
     template <class Record>
     Record* sendersRecord(const Core::RefPtr<Record>& record) const
