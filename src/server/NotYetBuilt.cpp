@@ -176,6 +176,12 @@ Database::Town* DbAccess::pickLargestSurplus(const std::vector<Database::Town*>&
 {
     return nullptr;
 }
+// The computer traders' ship orders and purchases come with the computer trade planning.
+bool DbAccess::aiOrderShip(Database::Trader&, ServerData&)
+{
+    return false;
+}
+void DbAccess::aiBuyShip(ServerData&, Database::Trader&, Database::Town&) {}
 void DbAccess::manageComputerFleet(Database::Convoy&, ServerData&) {}
 void DbAccess::chooseFightingShips(Database::Convoy&) {}
 // A computer convoy's purchases for its next port come with the computer trade planning.

@@ -9,6 +9,7 @@ namespace Database {
 class Convoy;
 class GoodsContainer;
 class Town;
+class Trader;
 } // namespace Database
 
 namespace Server {
@@ -39,6 +40,11 @@ void chooseFightingShips(Database::Convoy& convoy);
 bool needsRepair(const Database::Convoy& convoy);
 void startRepair(Database::Convoy& convoy, ServerData& server);
 void clearRepairSteps(Database::Convoy& convoy);
+
+// A computer trader orders a new ship at its home town's yard; true when one was ordered.
+bool aiOrderShip(Database::Trader& trader, ServerData& server);
+// A computer trader buys, takes up or makes a ship in the town and sends it out as a new convoy.
+void aiBuyShip(ServerData& server, Database::Trader& trader, Database::Town& town);
 
 } // namespace DbAccess
 
