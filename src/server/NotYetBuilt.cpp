@@ -148,8 +148,7 @@ std::int32_t DbAccess::repairAtSea(ServerData&, Database::Convoy&)
 // The sovereigns' day comes with the sovereign rules.
 void DbAccess::updateSovereigns(ServerData&, Database::World&) {}
 
-// Sea battles and their steps come with the sea-battle rules.
-void DbAccess::stepRealtimeSeaBattle(ServerData&, Database::SeaBattle&) {}
+// A sea battle's update comes with the sea-battle rules.
 void DbAccess::updateSeaBattle(ServerData&, Database::SeaBattle&) {}
 // A player's decision about his battle comes with the sea-battle rules; until then it changes nothing.
 void DbAccess::applySeaBattleState(ServerData&, std::uint32_t, Database::SeaBattle&) {}

@@ -20,6 +20,8 @@
 #include "database/Events/EventTownStatus.h"
 #include "database/Events/EventWorldResearch.h"
 #include "database/Events/EventWorldWeather.h"
+#include "database/Battles/SeaBattle.h"
+#include "database/Battles/SeaBattleShip.h"
 #include "database/Fleet/Captain.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
@@ -398,7 +400,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 34> fields{{
+        static const std::array<ServerOnlyField, 35> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -702,6 +704,22 @@ private:
                      for (std::uint32_t good = 0; good < Database::LimitedContainer::kGoodCount; ++good) {
                          copy.setValueD(good, storage->valueD(good));
                      }
+                 }
+             }},
+            {"the computer's steering of a real-time sea battle",
+             "the server's step keeps each side's next planning step and each battle ship's wanted heading, rudder, "
+             "attack slot and close-range flag; the clients only see where the ships sail (the wanted heading's "
+             "change bit is never sent)",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* battle = dynamic_cast<const Database::SeaBattle*>(&server)) {
+                     static_cast<Database::SeaBattle&>(client).setPartiesDue(battle->firstPartyDue(),
+                                                                            battle->secondPartyDue());
+                 } else if (const auto* ship = dynamic_cast<const Database::SeaBattleShip*>(&server)) {
+                     auto& copy = static_cast<Database::SeaBattleShip&>(client);
+                     copy.setCourse(ship->course());
+                     copy.setTurnSteps(ship->turnSteps());
+                     copy.setByteC(ship->byteC());
+                     copy.setByteD(ship->byteD());
                  }
              }},
             {"a market's daily demand per good",
