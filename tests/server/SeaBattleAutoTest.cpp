@@ -43,7 +43,7 @@ constexpr std::size_t kPirate = 3;
 constexpr std::size_t kDefender = 4;
 constexpr std::uint32_t kAutomatic = 5;
 
-struct Setup {
+struct BattlePlan {
     std::size_t attacker = kPlayerAtSea;
     float ratio = 1.0f;          // side A's spread strength over side B's
     bool defenderHolds = false;  // the defender sails under the piracy flag and cannot break off
@@ -64,7 +64,7 @@ void fitShip(Database::Ship& ship, std::uint8_t guns, std::uint32_t crew)
 
 // An automatic battle of the attacker against the merchant's pair. All ships are of one type, so
 // the defender's handling sets how the spread strengths of the seeded generator compare.
-std::unique_ptr<RuleWorld> battleWorld(const Setup& setup)
+std::unique_ptr<RuleWorld> battleWorld(const BattlePlan& setup)
 {
     return std::make_unique<RuleWorld>([setup](TestSupport::TestWorld& plan) {
         plan.convoy({.owner = 1, .cell = {40, 30}, .cargo = true, .ships = 2});
@@ -155,7 +155,7 @@ TEST(SeaBattleAuto, TheSpreadStrengthsDecideWinnerDamageAndBooty)
 {
     struct Case {
         const char* name;
-        Setup setup;
+        BattlePlan setup;
         std::uint8_t winner;
         Damage damageA;
         Damage damageB;
