@@ -152,11 +152,7 @@ void DbAccess::updateSovereigns(ServerData&, Database::World&) {}
 void DbAccess::updateSeaBattle(ServerData&, Database::SeaBattle&) {}
 // A player's decision about his battle comes with the sea-battle rules; until then it changes nothing.
 void DbAccess::applySeaBattleState(ServerData&, std::uint32_t, Database::SeaBattle&) {}
-// The automatic resolution and the wind-up of a battle come with the sea-battle rules.
-std::uint32_t DbAccess::resolveAutomaticBattle(Database::SeaBattle&, ServerData&)
-{
-    return 0;
-}
+// The wind-up of a battle comes with the sea-battle rules.
 void DbAccess::finishSeaBattle(Database::SeaBattle&, ServerData&) {}
 // Trek battles come with the trek rules.
 void DbAccess::resolveTrekBattle(ServerData&, Database::TrekBattle&) {}
