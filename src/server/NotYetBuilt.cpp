@@ -72,6 +72,8 @@ void DbAccess::runBunteKuhEvent(ServerData&, Database::World&, Database::EventWo
 {
     event.setDueTime(0);
 }
+// The bounty and the removal of beaten pirates come with the pirate rules.
+void DbAccess::onPirateConvoyBeaten(ServerData&, Database::Trader*, Database::Convoy&) {}
 // The world's imports, computer ships and businesses and its goods pool come with the world
 // economy; a day until the next founding.
 void DbAccess::runWorldImport(ServerData&, Database::World&, Database::EventWorldImport&) {}
@@ -150,15 +152,11 @@ void DbAccess::updateSovereigns(ServerData&, Database::World&) {}
 
 // Sea battles and their steps come with the sea-battle rules.
 void DbAccess::stepRealtimeSeaBattle(ServerData&, Database::SeaBattle&) {}
-void DbAccess::updateSeaBattle(ServerData&, Database::SeaBattle&) {}
-// A player's decision about his battle comes with the sea-battle rules; until then it changes nothing.
-void DbAccess::applySeaBattleState(ServerData&, std::uint32_t, Database::SeaBattle&) {}
-// The automatic resolution and the wind-up of a battle come with the sea-battle rules.
+// The automatic resolution of a battle comes with the sea-battle rules.
 std::uint32_t DbAccess::resolveAutomaticBattle(Database::SeaBattle&, ServerData&)
 {
     return 0;
 }
-void DbAccess::finishSeaBattle(Database::SeaBattle&, ServerData&) {}
 // Trek battles come with the trek rules.
 void DbAccess::resolveTrekBattle(ServerData&, Database::TrekBattle&) {}
 // The robbers' planning of an attack on a trek comes with the trek battle rules.
