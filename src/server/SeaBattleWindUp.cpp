@@ -203,16 +203,16 @@ void addToBooty(std::vector<SeaBattle::BootyEntry>& booty, std::uint32_t good, s
 
 // The goods still listed beyond the hold's capacity join the booty, the most valuable first; the
 // budget pays for them and the winner's hold takes them.
-void takeOverflow(std::vector<PlunderGood>& goods, std::int64_t capacity, std::vector<SeaBattle::BootyEntry>& booty,
+void takeOverflow(std::vector<DbAccess::PlunderGood>& goods, std::int64_t capacity, std::vector<SeaBattle::BootyEntry>& booty,
                   std::int64_t& budget, std::int64_t& space)
 {
     std::int64_t listed = 0;
-    for (const PlunderGood& good : goods) {
+    for (const DbAccess::PlunderGood& good : goods) {
         listed += good.amount;
     }
     std::int64_t overflow = listed - capacity;
     while (overflow > 0 && !goods.empty()) {
-        PlunderGood& top = goods.back();
+        DbAccess::PlunderGood& top = goods.back();
         const auto taken = static_cast<std::uint32_t>(std::min<std::int64_t>(overflow, top.amount));
         addToBooty(booty, top.good, taken);
         budget -= static_cast<std::int64_t>(taken) * top.unitValue;

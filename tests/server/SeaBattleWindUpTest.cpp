@@ -154,7 +154,7 @@ public:
         return m_world.clientAgrees();
     }
 
-    std::size_t told(Sv2ClActionType type) const { return m_world.harness().client().fieldsOf(type).size(); }
+    std::size_t told(Sv2ClActionType type) { return m_world.harness().client().fieldsOf(type).size(); }
 
 private:
     RuleWorld m_world;
