@@ -72,6 +72,8 @@ void DbAccess::runBunteKuhEvent(ServerData&, Database::World&, Database::EventWo
 {
     event.setDueTime(0);
 }
+// The bounty and the removal of beaten pirates come with the pirate rules.
+void DbAccess::onPirateConvoyBeaten(ServerData&, Database::Trader*, Database::Convoy&) {}
 // The world's imports, computer ships and businesses and its goods pool come with the world
 // economy; a day until the next founding.
 void DbAccess::runWorldImport(ServerData&, Database::World&, Database::EventWorldImport&) {}
@@ -148,12 +150,6 @@ std::int32_t DbAccess::repairAtSea(ServerData&, Database::Convoy&)
 // The sovereigns' day comes with the sovereign rules.
 void DbAccess::updateSovereigns(ServerData&, Database::World&) {}
 
-// A sea battle's update comes with the sea-battle rules.
-void DbAccess::updateSeaBattle(ServerData&, Database::SeaBattle&) {}
-// A player's decision about his battle comes with the sea-battle rules; until then it changes nothing.
-void DbAccess::applySeaBattleState(ServerData&, std::uint32_t, Database::SeaBattle&) {}
-// The wind-up of a battle comes with the sea-battle rules.
-void DbAccess::finishSeaBattle(Database::SeaBattle&, ServerData&) {}
 // Trek battles come with the trek rules.
 void DbAccess::resolveTrekBattle(ServerData&, Database::TrekBattle&) {}
 // The robbers' planning of an attack on a trek comes with the trek battle rules.

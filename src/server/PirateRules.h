@@ -34,6 +34,9 @@ Database::Convoy* createHideoutConvoy(ServerData& server, Database::Trader& clan
 void sendPirateConvoysOut(ServerData& server, Database::Hideout& hideout, bool ignoreRank);
 // One step of the named pirate's hunt; it sets the record's next due step.
 void runBunteKuhEvent(ServerData& server, Database::World& world, Database::EventWorldBunteKuh& event);
+// A pirate convoy destroyed in battle: a player who beat a clan earns its bounty, beaten roaming
+// pirates are gone.
+void onPirateConvoyBeaten(ServerData& server, Database::Trader* winner, Database::Convoy& convoy);
 
 } // namespace DbAccess
 

@@ -6,8 +6,6 @@
 #include "server/MessageActions.h"
 #include "server/ServerData.h"
 
-#include <algorithm>
-
 namespace Server {
 
 namespace {
@@ -22,8 +20,9 @@ Database::Trader* ownerOf(const Database::SeaBattleShip* ship)
 
 bool DbAccess::checkShipSelection(ServerData& server, Database::SeaBattleShip* ship, std::uint8_t seat)
 {
+    // The whole table: a seat keeps its slot when an earlier client leaves.
     const ClientList& clients = server.clients();
-    if (seat >= clients.count() || seat >= clients.slotCount()) {
+    if (seat >= clients.slotCount()) {
         return false;
     }
     const ClientRecord* client = clients.at(seat);
@@ -39,9 +38,10 @@ bool DbAccess::selectBattleShip(ServerData& server, Database::SeaBattleShip* shi
     if (ship == nullptr || trader == nullptr || ownerOf(ship) != trader) {
         return false;
     }
+    // Every slot of the table, the empty ones skipped: counting only the occupied ones would miss
+    // the clients behind a slot left empty.
     const ClientList& clients = server.clients();
-    const std::size_t occupied = std::min(clients.count(), clients.slotCount());
-    for (std::size_t slot = 0; slot < occupied; ++slot) {
+    for (std::size_t slot = 0; slot < clients.slotCount(); ++slot) {
         const ClientRecord* client = clients.at(static_cast<std::uint8_t>(slot));
         if (client == nullptr || client->trader.get() != trader || slot == seat) {
             continue;

@@ -4,16 +4,20 @@
 // the clients about a broadside and about a seat's chosen ship.
 #include "core/RefPtr.h"
 #include "database/Battles/SeaBattleShip.h"
+#include "database/RecordArray.h"
 #include "database/Traders/Trader.h"
 #include "server/ServerActionDbUpdate.h"
 #include "shared/DbAction/ActionDataSeaBattleShipFire.h"
 #include "shared/DbAction/FieldAction.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Database {
+class Convoy;
 class SeaBattle;
-}
+class Ship;
+} // namespace Database
 
 namespace Server {
 
@@ -30,6 +34,28 @@ std::uint32_t resolveAutomaticBattle(Database::SeaBattle& battle, ServerData& se
 // The end of a battle: the booty and prize ships change hands, blockades end, the convoys go on
 // or are destroyed, and the battle is removed.
 void finishSeaBattle(Database::SeaBattle& battle, ServerData& server);
+
+// What the winner of a real-time battle takes: both holds first lose the room of the sunk ships;
+// a beaten player loses goods (and, retreating at level 2, ships) worth his rank times the
+// retreat's factor; a player who beat a surrendering pirate takes its ships and hold, and one who
+// beat anyone else may take goods by hand.
+void settlePlunder(Database::SeaBattle& battle, ServerData& server);
+// The share of the player's rank a winner takes by the retreat level; 0 for a level without
+// plunder.
+std::int32_t plunderFactor(std::uint32_t retreatLevel, bool pirateClanWinner);
+// The convoy's ships that sank or changed hands go; a convoy left with none is destroyed, its
+// beaten pirates are dealt with and its defeat is told.
+void removeSunkShips(Database::Convoy& convoy, std::size_t captured, ServerData& server, Database::Convoy* opponent);
+// A beaten pirate whose every armed ship afloat was taken loses the unarmed ones as well.
+void sinkUncapturedShips(Database::Convoy& loser, const Database::RecordArray<Database::Ship>& captured);
+// The chronicle's line about the battle's end, by the kinds of the two owners.
+void chronicleBattleEnd(Database::Convoy* loser, Database::Convoy* winner, ServerData& server,
+                        const Database::SeaBattle& battle);
+// Some convoys of the computer merchants want one of their ships upgraded at their next port.
+void flagMerchantConvoys(ServerData& server);
+// A player attacking a computer merchant soon after the last such attack is the one the named
+// pirate hunts.
+void noteMerchantAttacker(Database::SeaBattle& battle, ServerData& server);
 
 // Whether the seat may command the battle ship: the seat is an occupied one, its trader owns the
 // ship's real ship and no other seat of that trader observes the ship (then the seats are told

@@ -46,6 +46,7 @@ class DbActionHideoutCreate;
 class DbActionCreateShip;
 class DbActionRoadCreate;
 class DbActionRoadExpand;
+class DbActionSeaBattleDestroy;
 class DbActionShipTrade;
 class DbActionTownBattleCreate;
 class DbActionTownCreateBuilding;
@@ -270,6 +271,13 @@ template <>
 struct ServerAddition<Shared::DbActionTownConstructWall> : NoServerAddition<Shared::DbActionTownConstructWall> {
     static void before(ServerActionDbUpdate<Shared::DbActionTownConstructWall>& action);
     static void after(ServerActionDbUpdate<Shared::DbActionTownConstructWall>& action);
+};
+
+// A removed sea battle lets its clients go; the last real-time battle gone, the world runs on at
+// its normal speed (SeaBattleWindUp.cpp).
+template <>
+struct ServerAddition<Shared::DbActionSeaBattleDestroy> : NoServerAddition<Shared::DbActionSeaBattleDestroy> {
+    static void after(ServerActionDbUpdate<Shared::DbActionSeaBattleDestroy>& action);
 };
 
 // ---- Helpers for the server's additions ----

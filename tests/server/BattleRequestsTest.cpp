@@ -17,6 +17,7 @@
 #include "server/ClientList.h"
 #include "server/SeaBattleRules.h"
 #include "server/ServerMessages.h"
+#include "server/WorldRules.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/BuildingCosts.h"
 #include "shared/SeaBattle/SeaBattleShipMotion.h"
@@ -436,24 +437,45 @@ TEST_F(BattleRequestsTest, RetreatTakesTheBattlesLevelAndAttackingAMerchantCosts
         reputation = reputationIn(*r.player, *r.town0);
     });
     ASSERT_LT(level, Server::ServerActionSeaBattleAbort::kNoRetreat);
-    fromHost(Bytes().u8(108).u32(battle));
-    onServer([&](Server::ServerData&, Records& r) { EXPECT_EQ(r.battle->state(), level); });
+    // The battle waits for the player's decision, every ship afloat.
+    onServer([](Server::ServerData&, Records& r) {
+        r.battle->setOutcome(Database::SeaBattle::kUndecided);
+        for (const auto& ship : r.battle->ships()) {
+            ship->ship()->setMaximumHitPoints(100000);
+            ship->ship()->setHitPoints(100000);
+        }
+    });
 
     const std::size_t toldBefore = told(Sv2ClActionType::MessageUserMessage);
     struct Case {
         std::uint32_t state;
         std::uint8_t flag;
         std::int32_t lost;
+        std::uint32_t outcome; // of the battle afterwards
     };
-    // Only a real-time or resolved fight counts as the attack, and the flag spares it.
-    const Case cases[] = {{1, 0, 0}, {4, 1, 0}, {8, 0, 0}, {4, 0, 100}, {5, 0, 200}};
+    // Only a real-time or resolved fight counts as the attack, and the flag spares it. The battle
+    // chosen for real time runs from the next decision on; a running battle takes no decision.
+    const Case cases[] = {{1, 0, 0, 3}, {4, 1, 0, 4}, {8, 0, 0, 4}, {4, 0, 100, 4}, {5, 0, 200, 4}};
     for (const Case& c : cases) {
         fromHost(Bytes().u8(109).u32(battle).u32(c.state).u8(c.flag));
         onServer([&](Server::ServerData&, Records& r) {
             EXPECT_EQ(reputationIn(*r.player, *r.town0), reputation - c.lost) << c.state << "/" << +c.flag;
+            EXPECT_EQ(r.battle->outcome(), c.outcome) << c.state << "/" << +c.flag;
         });
     }
     EXPECT_EQ(told(Sv2ClActionType::MessageUserMessage), toldBefore + 2);
+    EXPECT_TRUE(m_world->clientAgrees());
+
+    // The retreat loses the running battle in its next update; the next decision winds it up.
+    fromHost(Bytes().u8(108).u32(battle));
+    onServer([&](Server::ServerData& server, Records& r) {
+        EXPECT_EQ(r.battle->state(), level);
+        Server::DbAccess::updateSeaBattle(server, *r.battle);
+        EXPECT_EQ(r.battle->outcome(), 7u) << "lost";
+    });
+    fromHost(Bytes().u8(109).u32(battle).u32(1).u8(0));
+    onServer([](Server::ServerData&, Records& r) { EXPECT_EQ(r.battle, nullptr) << "wound up"; });
+    EXPECT_EQ(told(Sv2ClActionType::SeaBattleDestroy), 1u);
     EXPECT_TRUE(m_world->clientAgrees());
 }
 
