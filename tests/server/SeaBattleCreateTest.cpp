@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -208,6 +209,7 @@ TEST(SeaBattleCreateTest, AnAttackAtSeaIsFoughtInRealTimeWhenThePlayerMustDecide
     };
     for (const Case& c : cases) {
         const auto world = makeWorld();
+        const std::size_t speedsBefore = world->harness().client().fieldsOf(Sv2ClActionType::SystemSpeed).size();
         const auto pick = [](const Convoys& convoys, Role role) {
             return role == Role::Player ? convoys.player : role == Role::Merchant ? convoys.merchant : convoys.pirates;
         };
@@ -221,15 +223,17 @@ TEST(SeaBattleCreateTest, AnAttackAtSeaIsFoughtInRealTimeWhenThePlayerMustDecide
             Convoy* defender = pick(convoys, c.defender);
             ASSERT_TRUE(Server::DbAccess::startSeaBattle(server, attacker, defender)) << c.what;
             // The battle exists at once: neither side can be drawn into a second one this step.
-            EXPECT_FALSE(Server::DbAccess::startSeaBattle(server, convoys.playerSecond, convoys.merchant)) << c.what;
-            EXPECT_FALSE(Server::DbAccess::startSeaBattle(server, convoys.playerSecond, convoys.pirates)) << c.what;
+            Convoy* third = attacker != convoys.merchant && defender != convoys.merchant ? convoys.merchant
+                                                                                          : convoys.pirates;
+            EXPECT_FALSE(Server::DbAccess::startSeaBattle(server, third, attacker)) << c.what;
+            EXPECT_FALSE(Server::DbAccess::startSeaBattle(server, third, defender)) << c.what;
             const Database::SeaBattle* battle = onlyBattle(w);
             ASSERT_NE(battle, nullptr) << c.what;
             EXPECT_EQ(battle->firstParty(), attacker) << c.what;
             EXPECT_EQ(battle->secondParty(), defender) << c.what;
             EXPECT_EQ(battle->kind(), 0) << c.what;
             EXPECT_EQ(battle->realTime(), c.realTime) << c.what;
-            EXPECT_EQ(battle->state(), c.realTime ? 0u : 5u) << c.what;
+            EXPECT_EQ(battle->outcome(), c.realTime ? 0u : 5u) << c.what;
             EXPECT_EQ(attacker->mode(), kInBattle) << c.what;
             EXPECT_EQ(defender->mode(), kInBattle) << c.what;
             EXPECT_FALSE(Shared::isOnSeaMap(*attacker) || Shared::isOnSeaMap(*defender)) << c.what;
@@ -241,7 +245,8 @@ TEST(SeaBattleCreateTest, AnAttackAtSeaIsFoughtInRealTimeWhenThePlayerMustDecide
         });
         ASSERT_TRUE(world->clientAgrees()) << c.what;
         EXPECT_EQ(pausedForBattle(*world), c.realTime) << c.what;
-        const std::vector<std::string> speeds = world->harness().client().fieldsOf(Sv2ClActionType::SystemSpeed);
+        std::vector<std::string> speeds = world->harness().client().fieldsOf(Sv2ClActionType::SystemSpeed);
+        speeds.erase(speeds.begin(), speeds.begin() + static_cast<std::ptrdiff_t>(speedsBefore));
         EXPECT_EQ(speeds, c.realTime ? std::vector<std::string>{"u8 6"} : std::vector<std::string>{}) << c.what;
         const std::size_t lines =
             world->look([](Server::ServerData&, Database::World& w) { return w.chronicle().entries.size(); });
@@ -323,8 +328,10 @@ TEST(SeaBattleCreateTest, PiratesSallyAgainstTheBlockaderWhereItLiesFacingIt)
                 if (c.begins) {
                     const Database::Mover& at = blockader->mover();
                     EXPECT_EQ(action.partyA(), blockader) << c.what;
-                    Database::Ship* lead = blockader->ships().at(0).get();
-                    EXPECT_EQ(action.slotShip(0), lead->flag() ? lead : nullptr) << c.what;
+                    const Database::Ship* lead = action.slotShip(0);
+                    EXPECT_EQ(lead != nullptr ? lead->convoy() : nullptr,
+                              blockader->ships().at(0)->flag() ? blockader : nullptr)
+                        << c.what;
                     EXPECT_EQ(action.slotShip(3), convoys.pirates->ships().at(0).get()) << c.what;
                     EXPECT_EQ(action.secondX(), at.x()) << c.what;
                     EXPECT_EQ(action.secondY(), at.y()) << c.what;
@@ -425,6 +432,7 @@ TEST(SeaBattleCreateTest, AConvoyArrivingAtABlockadedTownFightsTheBlockaderInRea
 {
     const auto world = makeWorld();
     blockade(*world, 1, [](const Convoys& c) { return c.pirates; });
+    const std::size_t speedsBefore = world->harness().client().fieldsOf(Sv2ClActionType::SystemSpeed).size();
     world->run([](Server::ServerData& server, Database::World& w) {
         const Convoys c = convoysOf(w);
         Database::Town& town = RuleWorld::town(w, 1);
@@ -457,7 +465,9 @@ TEST(SeaBattleCreateTest, AConvoyArrivingAtABlockadedTownFightsTheBlockaderInRea
     });
     ASSERT_TRUE(world->clientAgrees());
     EXPECT_TRUE(pausedForBattle(*world));
-    EXPECT_EQ(world->harness().client().fieldsOf(Sv2ClActionType::SystemSpeed), std::vector<std::string>{"u8 6"});
+    const std::vector<std::string> speeds = world->harness().client().fieldsOf(Sv2ClActionType::SystemSpeed);
+    ASSERT_EQ(speeds.size(), speedsBefore + 1);
+    EXPECT_EQ(speeds.back(), "u8 6");
 }
 
 TEST(SeaBattleCreateTest, ABlockadeBattleIsRefusedWhileEitherConvoyIsASideOfAnyBattle)
