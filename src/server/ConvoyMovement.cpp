@@ -19,6 +19,7 @@
 #include "server/EventRules.h"
 #include "server/EventSendActions.h"
 #include "server/ServerActionDbUpdate.h"
+#include "server/SeaBattleCreate.h"
 #include "server/ServerData.h"
 #include "server/ServerMessages.h"
 #include "server/ServerSeaMap.h"

@@ -51,8 +51,6 @@ std::uint16_t convoyStrength(const Database::Convoy& convoy);
 
 // The trek's arrival at the end of its route, queued for the clients.
 void queueTrekArrival(ServerData& server, Database::Trek& trek);
-// A convoy arriving at a blockaded town fights the blockader; true when the battle was begun.
-bool startBlockadeBattle(Database::Town& town, ServerData& server, Database::Convoy& convoy, bool automatic);
 // A computer trading convoy turned away at a port is sent to the best other market for its cargo.
 void retargetComputerConvoy(ServerData& server, Database::Convoy& convoy);
 

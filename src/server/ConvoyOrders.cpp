@@ -13,6 +13,7 @@
 #include "server/CaptainRules.h"
 #include "server/ClientList.h"
 #include "server/ConvoySendActions.h"
+#include "server/SeaBattleCreate.h"
 #include "server/SyncSet.h"
 #include "server/TradePlanning.h"
 #include "shared/Data/Files/DataMgr.h"

@@ -81,8 +81,6 @@ Database::Convoy* createConvoyWithShips(ServerData& server, Database::Trader* tr
 void checkPirateEldermanEvents(ServerData& server, Database::Convoy& convoy);
 // The computer trade AI takes on a new trading convoy.
 void setUpConvoyAi(ServerData& server, Database::Convoy& convoy);
-// A convoy leaving a blockaded port fights the blockader; true when the battle was begun.
-bool startPortExitBattle(Database::Convoy& convoy, ServerData& server, bool automatic);
 
 } // namespace DbAccess
 

@@ -180,11 +180,6 @@ void DbAccess::buyForDestination(Database::Town&, ServerData&, Database::GoodsCo
                                  Database::Town&)
 {
 }
-// The battle at a blockaded town comes with the sea-battle starts.
-bool DbAccess::startBlockadeBattle(Database::Town&, ServerData&, Database::Convoy&, bool)
-{
-    return false;
-}
 // A computer convoy turned away at a port is re-targeted by the computer trade planning.
 void DbAccess::retargetComputerConvoy(ServerData&, Database::Convoy&) {}
 
@@ -217,10 +212,5 @@ void DbAccess::confirmEldermanOption(Database::EventWorldEldermanEvent&, ServerD
 void DbAccess::checkPirateEldermanEvents(ServerData&, Database::Convoy&) {}
 // A trading convoy's AI set-up comes with the convoy trade AI.
 void DbAccess::setUpConvoyAi(ServerData&, Database::Convoy&) {}
-// The port-exit battle comes with the sea-battle starts.
-bool DbAccess::startPortExitBattle(Database::Convoy&, ServerData&, bool)
-{
-    return false;
-}
 
 } // namespace Server

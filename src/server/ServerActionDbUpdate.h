@@ -81,6 +81,8 @@ constexpr bool sendExecutesAtOnce(Shared::Sv2ClActionType type)
     case JoinGuild:
     case HideoutCreate:
     case GameFlotsamCreate:
+    // A convoy in a battle is in no other from the moment the battle is begun.
+    case SeaBattleCreate:
         return true;
     default:
         return false;

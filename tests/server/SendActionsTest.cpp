@@ -69,6 +69,7 @@ TEST(SendActionTableTest, OnlyTheActionsThatCreateRecordsLaterOnesNameApplyWhenQ
         {Sv2ClActionType::RoadExpand, true},
         {Sv2ClActionType::JoinGuild, true},
         {Sv2ClActionType::HideoutCreate, true},
+        {Sv2ClActionType::SeaBattleCreate, true}, // a convoy in a battle is in no second one
         {Sv2ClActionType::ShipDestroy, false},
         {Sv2ClActionType::ShipUpgrade, false}, // the shared class applies at once for the clients
         {Sv2ClActionType::ShipLayedDown, false},

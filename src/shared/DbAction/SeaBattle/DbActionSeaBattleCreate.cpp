@@ -63,6 +63,13 @@ bool DbActionSeaBattleCreate::shipSlot(Database::Convoy* convoy, std::uint32_t b
     return taken > 0 || (owner != nullptr && owner->kind == Database::Trader::kHumanPlayer);
 }
 
+void DbActionSeaBattleCreate::setParties(Database::Convoy* partyA, Database::Convoy* partyB, std::uint8_t kind)
+{
+    m_partyA = partyA;
+    m_partyB = partyB;
+    m_kind = kind;
+}
+
 void DbActionSeaBattleCreate::setFirstPoint(float x, float y, float angle)
 {
     m_firstX = x;

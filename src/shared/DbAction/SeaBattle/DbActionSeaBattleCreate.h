@@ -38,6 +38,8 @@ public:
     void setWindAngle(float angle) { m_windAngle = angle; }
     // The battle's initial value: 0 fights it in real time. Only its low byte travels.
     void setValue(std::uint32_t value) { m_value = value; }
+    // The parties and the kind of an action built before they were known.
+    void setParties(Database::Convoy* partyA, Database::Convoy* partyB, std::uint8_t kind);
 
     template <class Self, class V>
     static void fields(Self& self, V& v)
@@ -63,6 +65,18 @@ public:
     Database::SeaBattle* battle() const { return m_battle.get(); }
     Database::SeaBattleShip* slot(std::size_t i) const { return m_slots[i].get(); }
     Database::Ship* slotShip(std::size_t i) const { return m_ships[i].get(); }
+    Database::World* world() const { return m_world.get(); }
+    Database::Convoy* partyA() const { return m_partyA.get(); }
+    Database::Convoy* partyB() const { return m_partyB.get(); }
+    float firstX() const { return m_firstX; }
+    float firstY() const { return m_firstY; }
+    float firstAngle() const { return m_firstAngle; }
+    float secondX() const { return m_secondX; }
+    float secondY() const { return m_secondY; }
+    float secondAngle() const { return m_secondAngle; }
+    float windAngle() const { return m_windAngle; }
+    std::uint8_t kind() const { return m_kind; }
+    std::uint32_t value() const { return m_value; }
 
 private:
     Core::RefPtr<Database::SeaBattle> m_battle;
