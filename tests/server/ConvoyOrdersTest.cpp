@@ -37,6 +37,7 @@ constexpr std::uint32_t kTrading = 2;
 constexpr std::uint32_t kIdle = 3;
 constexpr std::uint32_t kWaiting = 4;
 constexpr std::uint32_t kRepairingAtSea = 9;
+constexpr std::uint32_t kInBattle = 10;
 constexpr std::uint32_t kFrozenHarbour = Database::Town::kStatusKind2;
 
 class ConvoyOrdersTest : public ServerTest::ServerFixture {
@@ -112,8 +113,8 @@ TEST_F(ConvoyOrdersTest, LeavingPortWaitsForLoadIceAndBlockadesAndRecordsTheLoad
         {"a frozen harbour: trading, it waits", Port::Frozen, 200, 50, kTrading, false, kWaiting},
         {"a frozen harbour keeps a repair going", Port::Frozen, 200, 50, kRepairing, false, kRepairing},
         {"a frozen harbour leaves an idle convoy idle", Port::Frozen, 200, 50, kIdle, false, kIdle},
-        {"another owner's blockade: no battle yet, it waits", Port::BlockadedByOther, 200, 50, kArrived, false,
-         kWaiting},
+        {"another owner's blockade: it fights its way out", Port::BlockadedByOther, 200, 50, kArrived, true,
+         kInBattle},
         {"its own owner's blockade lets it out", Port::BlockadedByOwn, 200, 50, kArrived, true, kIdle},
     };
     for (const Case& c : cases) {
@@ -128,7 +129,7 @@ TEST_F(ConvoyOrdersTest, LeavingPortWaitsForLoadIceAndBlockadesAndRecordsTheLoad
 
         EXPECT_EQ(leavePort(m_server, convoy), c.left) << c.what;
         EXPECT_EQ(convoy.mode(), c.after) << c.what;
-        EXPECT_EQ(pending(), c.left ? 1u : 0u) << c.what << ": the move out is queued only when it leaves";
+        EXPECT_EQ(pending(), c.left ? 1u : 0u) << c.what << ": the move out or the battle is queued only when it leaves";
         EXPECT_EQ(convoy.loadHistory()[0], c.left ? c.total * 100 / c.capacity : newestLoad) << c.what;
         m_server.sendQueue().clear();
     }

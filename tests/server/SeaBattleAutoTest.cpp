@@ -106,7 +106,7 @@ std::unique_ptr<RuleWorld> battleWorld(const BattlePlan& setup)
             }
         }
         plan.world().seaBattles().push_back(battle);
-    });
+    }, RuleWorld::kNoRunAhead);
 }
 
 SeaBattle& theBattle(Database::World& w) { return *w.seaBattles().front(); }
@@ -176,8 +176,11 @@ TEST(SeaBattleAuto, TheSpreadStrengthsDecideWinnerDamageAndBooty)
         const auto world = battleWorld(c.setup);
         const std::uint32_t share = world->rules().seaBattle.ammunition.at(0).damageHull;
         ASSERT_NE(world->rules().shipType(0), nullptr);
+        // Side A is held: the wind-up may take its convoy out of the world before its report is read.
+        Core::RefPtr<Convoy> sideA;
         world->run([&](Server::ServerData& server, Database::World& w) {
             SeaBattle& battle = theBattle(w);
+            sideA = battle.firstParty();
             battle.setBattleStep(128);
             server.random().seed(kSeed);
             EXPECT_EQ(Server::DbAccess::resolveAutomaticBattle(battle, server), 0u);
@@ -210,9 +213,11 @@ TEST(SeaBattleAuto, TheSpreadStrengthsDecideWinnerDamageAndBooty)
         });
         EXPECT_TRUE(world->clientAgrees()) << c.name;
 
-        const auto report = world->look([](Server::ServerData&, Database::World& w) {
-            const Database::BattleReport* stored = theBattle(w).firstParty()->battleReport();
-            return stored != nullptr ? std::optional<Database::BattleReport>(*stored) : std::nullopt;
+        const auto report = world->look([&sideA](Server::ServerData&, Database::World&) {
+            const Database::BattleReport* stored = sideA->battleReport();
+            auto copy = stored != nullptr ? std::optional<Database::BattleReport>(*stored) : std::nullopt;
+            sideA = nullptr;
+            return copy;
         });
         if (c.setup.attacker != kPlayerAtSea) {
             EXPECT_FALSE(report.has_value()) << c.name << ": no player took part";
@@ -250,16 +255,21 @@ TEST(SeaBattleAuto, AnAutomaticBattleWaitsItsFirst128Updates)
 TEST(SeaBattleAuto, APlayerWithoutStrengthSeesTheLargestRatio)
 {
     const auto world = battleWorld({.attackerGuns = 0, .attackerCrew = 0});
-    world->run([](Server::ServerData& server, Database::World& w) {
+    // Side A is held: the wind-up takes the beaten convoy out of the world.
+    Core::RefPtr<Convoy> sideA;
+    world->run([&sideA](Server::ServerData& server, Database::World& w) {
         SeaBattle& battle = theBattle(w);
+        sideA = battle.firstParty();
         battle.setBattleStep(128);
         Server::DbAccess::resolveAutomaticBattle(battle, server);
         EXPECT_EQ(battle.resultSide(), 2);
     });
     EXPECT_TRUE(world->clientAgrees());
-    const float ratio = world->look([](Server::ServerData&, Database::World& w) {
-        const Database::BattleReport* report = theBattle(w).firstParty()->battleReport();
-        return report != nullptr ? report->real : 0.0f;
+    const float ratio = world->look([&sideA](Server::ServerData&, Database::World&) {
+        const Database::BattleReport* report = sideA->battleReport();
+        const float real = report != nullptr ? report->real : 0.0f;
+        sideA = nullptr;
+        return real;
     });
     EXPECT_EQ(ratio, 9999.0f);
 }

@@ -113,7 +113,7 @@ public:
               second.setState(b.task);
               battle->setOutcome(kRunning);
               world.seaBattles().push_back(battle);
-          })
+          }, RuleWorld::kNoRunAhead)
     {
         m_world.run([this](Server::ServerData&, Database::World& w) {
             m_a = w.seaBattles().front()->firstParty();

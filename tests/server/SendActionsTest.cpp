@@ -99,7 +99,7 @@ TEST(SendActionTableTest, OnlyTheActionsThatCreateRecordsLaterOnesNameApplyWhenQ
             atOnce.insert(type);
         }
     }
-    EXPECT_EQ(atOnce, (std::set<std::uint32_t>{0, 8, 10, 27, 31, 37, 38, 39, 40, 56, 58, 65, 97, 101, 154}));
+    EXPECT_EQ(atOnce, (std::set<std::uint32_t>{0, 8, 10, 27, 31, 37, 38, 39, 40, 56, 58, 65, 89, 97, 101, 154}));
 }
 
 TEST_F(SendActionsTest, TheServerFormAnswersFromTheTableNotFromTheSharedClass)

@@ -65,12 +65,18 @@ public:
     using Extend = std::function<void(TestWorld& plan)>;
     using Rule = std::function<void(Server::ServerData& server, Database::World& world)>;
 
-    explicit RuleWorld(Extend extend = {})
+    // The steps the server runs the world ahead before a client takes it over.
+    static constexpr std::uint32_t kShortRunAhead = 256;
+    // A world with battles under way is taken over as authored: a run ahead would fight them (or,
+    // for a battle fought in real time, stand still for good, since the clock stands during one).
+    static constexpr std::uint32_t kNoRunAhead = 0;
+
+    explicit RuleWorld(Extend extend = {}, std::uint32_t runAhead = kShortRunAhead)
     {
         Database::registerDatabaseTypes(m_singletons.library());
         readDataSetRules(*m_rules);
         // A short run ahead of the start: the authored world is what the game starts with.
-        m_rules->gameRules.preSteps = 256;
+        m_rules->gameRules.preSteps = runAhead;
         m_harness = std::make_unique<ServerThreadHarness>(*m_rules);
         m_harness->onServer([extend = std::move(extend)](Server::ServerData& server) {
             server.simulation().setWorldCreator(
