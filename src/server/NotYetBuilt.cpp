@@ -74,19 +74,6 @@ void DbAccess::runBunteKuhEvent(ServerData&, Database::World&, Database::EventWo
 }
 // The bounty and the removal of beaten pirates come with the pirate rules.
 void DbAccess::onPirateConvoyBeaten(ServerData&, Database::Trader*, Database::Convoy&) {}
-// The world's imports, computer ships and businesses and its goods pool come with the world
-// economy; a day until the next founding.
-void DbAccess::runWorldImport(ServerData&, Database::World&, Database::EventWorldImport&) {}
-void DbAccess::runShipCreation(Database::World&, Database::EventWorldShipCreation& event)
-{
-    event.setDueTime(0);
-}
-void DbAccess::monthlyShipDemand(ServerData&) {}
-std::uint32_t DbAccess::foundComputerBusiness(ServerData&)
-{
-    return 256;
-}
-void DbAccess::decayWorldGoods(Database::World&) {}
 // Expeditions and discoveries come with the expedition rules.
 void DbAccess::arriveAtExpeditionPort(ServerData&, Database::World&, Database::EventWorldExpedition& expedition)
 {
