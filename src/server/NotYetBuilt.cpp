@@ -111,11 +111,6 @@ void DbAccess::checkTownEldermanEvents(ServerData&, Database::Town&) {}
 void DbAccess::checkSovereignEldermanEvents(ServerData&) {}
 void DbAccess::triggerEldermanEvent(ServerData&) {}
 void DbAccess::runWorldDailyTasks(ServerData&) {}
-// Attacks on treks come with the trek attack rules.
-void DbAccess::runTrekAttack(ServerData&, Database::World&, Database::EventWorldTrekAttack& attack)
-{
-    attack.setDueTime(0);
-}
 // Sieges come with the siege rules.
 std::uint32_t DbTownBattle::step(Database::Town&, ServerData&, std::uint32_t)
 {
@@ -137,10 +132,6 @@ std::int32_t DbAccess::repairAtSea(ServerData&, Database::Convoy&)
 // The sovereigns' day comes with the sovereign rules.
 void DbAccess::updateSovereigns(ServerData&, Database::World&) {}
 
-// Trek battles come with the trek rules.
-void DbAccess::resolveTrekBattle(ServerData&, Database::TrekBattle&) {}
-// The robbers' planning of an attack on a trek comes with the trek battle rules.
-void DbAccess::planTrekAttack(ServerData&, Database::Trek&, std::uint8_t) {}
 // The computer's choice of markets and its fleet review come with the computer trade planning;
 // until then no market is found and the fleet stays as it is.
 void DbAccess::listComputerDestinations(std::vector<Database::Town*>&, ServerData&, const Database::Convoy&) {}
