@@ -11,7 +11,6 @@
 #include "database/Events/EventWorldTrekAttack.h"
 #include "server/AiEvents.h"
 #include "server/ClientList.h"
-#include "server/ConvoyAiAtSea.h"
 #include "server/ConvoyMovement.h"
 #include "server/ConvoyOrders.h"
 #include "server/DbTownBattle.h"
@@ -113,19 +112,6 @@ void DbAccess::triggerEldermanEvent(ServerData&) {}
 void DbAccess::runWorldDailyTasks(ServerData&) {}
 // Sieges come with the siege rules.
 std::uint32_t DbTownBattle::step(Database::Town&, ServerData&, std::uint32_t)
-{
-    return 0;
-}
-// The convoys' orders at sea come with the convoy AI at sea.
-std::int32_t DbAccess::pursueConvoy(ServerData&, Database::Convoy&)
-{
-    return 0;
-}
-std::uint32_t DbAccess::escortStep(Database::Convoy&, ServerData&)
-{
-    return 0;
-}
-std::int32_t DbAccess::repairAtSea(ServerData&, Database::Convoy&)
 {
     return 0;
 }
