@@ -8,6 +8,7 @@
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "server/ClientList.h"
+#include "server/ConvoyMovement.h"
 #include "server/ConvoyOrders.h"
 #include "server/ConvoySendActions.h"
 #include "server/SeaBattleCreate.h"
@@ -176,19 +177,7 @@ SeaMapCell clampedCell(double x, double y)
 float cellLength(float dx, float dy) { return std::sqrt(dx * dx + dy * dy); }
 
 // The town at the cell, the first of the world's list there.
-Database::Town* townAt(ServerData& server, SeaMapCell cell)
-{
-    const Database::World* world = server.simulation().world();
-    if (world == nullptr) {
-        return nullptr;
-    }
-    for (const auto& town : world->towns()) {
-        if (town && town->mapNode.cell() == cell) {
-            return town.get();
-        }
-    }
-    return nullptr;
-}
+Database::Town* townAt(ServerData& server, SeaMapCell cell) { return firstTownAt(server.simulation().world(), cell); }
 
 } // namespace
 

@@ -133,15 +133,7 @@ Database::Town* arrivalTown(const Database::Convoy& convoy, const Database::Worl
     if (Database::Town* target = convoy.getTargetTown(); target != nullptr && target->mapNode.cell() == cell) {
         return target;
     }
-    if (world == nullptr) {
-        return nullptr;
-    }
-    for (const auto& town : world->towns()) {
-        if (town && town->mapNode.cell() == cell) {
-            return town.get();
-        }
-    }
-    return nullptr;
+    return DbAccess::firstTownAt(world, cell);
 }
 
 // The nearest town (squared cell distance, the earliest of the list on ties) that passes the test.
@@ -395,6 +387,19 @@ void arriveAtFreeTown(ServerData& server, Database::Convoy& convoy, Database::To
 }
 
 } // namespace
+
+Database::Town* DbAccess::firstTownAt(const Database::World* world, Database::SeaMapCell cell)
+{
+    if (world == nullptr) {
+        return nullptr;
+    }
+    for (const auto& town : world->towns()) {
+        if (town && town->mapNode.cell() == cell) {
+            return town.get();
+        }
+    }
+    return nullptr;
+}
 
 // ---- The sea map's step ----
 

@@ -2,6 +2,7 @@
 // The steps of convoys, treks and storms at sea: storm areas and the computer convoys' evasion of
 // them, what ships wear, and what a convoy does when its route ends (into port, a blockade, at
 // sea, at the map's edge). The step itself is ServerSeaMap::moveConvoys.
+#include "database/SeaMap/SeaMapCell.h"
 #include "shared/Map/MapPoint.h"
 
 #include <cstdint>
@@ -12,6 +13,7 @@ class Convoy;
 class Storm;
 class Town;
 class Trek;
+class World;
 } // namespace Database
 
 namespace Server {
@@ -20,6 +22,9 @@ class ServerData;
 class ServerSeaMap;
 
 namespace DbAccess {
+
+// The first town of the world's list that lies at the cell; null without one.
+Database::Town* firstTownAt(const Database::World* world, Database::SeaMapCell cell);
 
 // Every object on the sea map within the storm's radius (other than the storm) is flagged as in a
 // storm for this step.

@@ -266,6 +266,19 @@ protected:
         return m_world->look(std::forward<F>(read));
     }
 
+    // The server runs, unpaused, pass by pass until a sea battle begins (at most 200 passes).
+    bool runUntilBattle()
+    {
+        world().harness().onServer([](Server::ServerData& server) { server.setPauseReasons(0); });
+        for (int pass = 0; pass < 200; ++pass) {
+            world().harness().runPasses(1);
+            if (look([](Server::ServerData&, Database::World& w) { return !w.seaBattles().empty(); })) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // The action numbers the client read since the last call.
     std::vector<Type> actionsRead()
     {
@@ -772,13 +785,7 @@ TEST_F(ConvoyAiAtSeaTest, ThePursuitsEventCatchesUpWithAPirateAndFights)
         follow(server, convoyOf(w, Role::Player, kPursuer), convoyOf(w, Role::Pirate, kFirstPirates));
     });
     ASSERT_TRUE(world().clientAgrees());
-    world().harness().onServer([](Server::ServerData& server) { server.setPauseReasons(0); });
-    bool fought = false;
-    for (int pass = 0; pass < 200 && !fought; ++pass) {
-        world().harness().runPasses(1);
-        fought = look([](Server::ServerData&, Database::World& w) { return !w.seaBattles().empty(); });
-    }
-    EXPECT_TRUE(fought) << "the pursuer caught up with the pirate";
+    EXPECT_TRUE(runUntilBattle()) << "the pursuer caught up with the pirate";
     run([](Server::ServerData&, Database::World& w) {
         ASSERT_EQ(w.seaBattles().size(), 1u);
         EXPECT_EQ(w.seaBattles().front()->firstParty(), &convoyOf(w, Role::Player, kPursuer));
@@ -796,13 +803,7 @@ TEST_F(ConvoyAiAtSeaTest, TheWatchEventChasesAPirateIntoBattle)
         Server::insertEventIn<Server::LogicEvent<Convoy, Server::kConvoyEscort>>(server, 1, &watch);
     });
     ASSERT_TRUE(world().clientAgrees());
-    world().harness().onServer([](Server::ServerData& server) { server.setPauseReasons(0); });
-    bool fought = false;
-    for (int pass = 0; pass < 200 && !fought; ++pass) {
-        world().harness().runPasses(1);
-        fought = look([](Server::ServerData&, Database::World& w) { return !w.seaBattles().empty(); });
-    }
-    EXPECT_TRUE(fought) << "the watch chased the pirate down";
+    EXPECT_TRUE(runUntilBattle()) << "the watch chased the pirate down";
     run([](Server::ServerData&, Database::World& w) {
         ASSERT_EQ(w.seaBattles().size(), 1u);
         EXPECT_EQ(w.seaBattles().front()->firstParty(), &convoyOf(w, Role::Player, kWatch));
