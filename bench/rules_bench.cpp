@@ -294,8 +294,10 @@ void BM_InPortPlanning(benchmark::State& state)
         return;
     }
     std::vector<std::vector<Database::Town*>> candidates(planners.size());
+    std::size_t listed = 0;
     for (std::size_t i = 0; i < planners.size(); ++i) {
         Server::DbAccess::listComputerDestinations(candidates[i], server, *planners[i].convoy);
+        listed += candidates[i].size();
     }
     const Server::IncomingGoods& incoming = server.seaMap().incoming();
     const double reference = BenchReference::referenceSeconds([&] {
@@ -366,6 +368,7 @@ void BM_InPortPlanning(benchmark::State& state)
     }
     const double seconds = BenchReference::secondsPerIteration(state, spent);
     state.counters["convoys"] = static_cast<double>(planners.size());
+    state.counters["candidates"] = static_cast<double>(listed) / static_cast<double>(planners.size());
     state.counters["units_bought"] = static_cast<double>(bought) / static_cast<double>(state.iterations());
     state.counters["us_per_convoy"] = seconds * 1e6 / static_cast<double>(planners.size());
     state.counters["per_scan"] = seconds / reference;
