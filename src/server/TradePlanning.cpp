@@ -73,7 +73,7 @@ constexpr float kWeightFloor = 0.3f;
 constexpr float kDemandOrderShare = 0.5f;
 // The random part of a score, at most a hundredth of a weight.
 constexpr float kScoreNoise = 0.01f;
-// A blocked port turned away at scores below every open one.
+// A port the convoy could not put into scores by chance, below every open one.
 constexpr std::uint32_t kBlockedScoreRange = 100;
 constexpr std::uint64_t kOpenPortScore = 100;
 
@@ -114,8 +114,8 @@ std::int64_t travelDays(ServerData& server, const Town& from, const Town& to)
     return Shared::RouteMgr::travelDays(&from, &to, server.seaMap());
 }
 
-// What the town's stock of the good lacks of the need: its daily consumption over the voyage plus
-// the stock it wants at least; negative or 0 when what it holds and what is on its way suffice.
+// A town's need of a good when a voyage of some days ends there (its consumption over the voyage
+// and the stock it wants at least) and what it will have (its stock and what is on its way).
 struct Need {
     std::int64_t need = 0;  // o
     std::int64_t have = 0;  // l: stock and incoming

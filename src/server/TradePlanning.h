@@ -1,7 +1,7 @@
 #pragma once
 // The computer traders' planning in port: which markets a convoy or its land trek may head for,
-// which of them pays best for the cargo, whether a convoy may leave a blockaded port, its repairs
-// and the review of its fleet.
+// which of them pays best for the cargo, whether a convoy may leave a blockaded port, its repairs;
+// and their fleets: the review of a convoy's size, ship orders and purchases, fighting ships.
 #include <cstdint>
 #include <vector>
 
