@@ -11,6 +11,7 @@
 #include "server/ServerRequest.h"
 
 #include "core/RefPtr.h"
+#include "database/Battles/SeaBattle.h"
 #include "database/Geometry/Vector4.h"
 #include "shared/DbAction/ActionDataSeaBattleShipFire.h"
 
@@ -193,7 +194,7 @@ class ServerActionSeaBattleAbort final : public FieldRequest<ServerActionSeaBatt
 public:
     static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::SeaBattleAbort;
     // Retreat levels from here on leave the battle as it is.
-    static constexpr std::uint32_t kNoRetreat = 6;
+    static constexpr std::uint32_t kNoRetreat = Database::SeaBattle::kInitialState;
 
     ServerActionSeaBattleAbort();
     explicit ServerActionSeaBattleAbort(Database::SeaBattle* battle);
@@ -217,9 +218,9 @@ class ServerActionSeaBattleState final : public FieldRequest<ServerActionSeaBatt
 public:
     static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::SeaBattleState;
     // Requested states: fought in real time, resolved at once, ended.
-    static constexpr std::uint32_t kRealTime = 4;
-    static constexpr std::uint32_t kResolved = 5;
-    static constexpr std::uint32_t kEnded = 8;
+    static constexpr std::uint32_t kRealTime = Database::SeaBattle::kRealTimeRunning;
+    static constexpr std::uint32_t kResolved = Database::SeaBattle::kAutomatic;
+    static constexpr std::uint32_t kEnded = Database::SeaBattle::kWindUp;
     static constexpr std::int32_t kAttackPenalty = -100;
     // A convoy in this mode is no merchant's to protect.
     static constexpr std::uint32_t kUnprotectedMode = 6;

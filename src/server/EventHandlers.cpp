@@ -375,10 +375,11 @@ std::uint32_t runStoredEvent<Database::World, Database::EventWorldBunteKuh>(Serv
 }
 
 template <>
-std::uint32_t runStoredEvent<Database::World, Database::EventWorldShipCreation>(ServerData&, Database::World& world,
+std::uint32_t runStoredEvent<Database::World, Database::EventWorldShipCreation>(ServerData& server,
+                                                                               Database::World& world,
                                                                                Database::EventWorldShipCreation& event)
 {
-    DbAccess::runShipCreation(world, event);
+    DbAccess::runShipCreation(server, world, event);
     return event.dueTime();
 }
 

@@ -11,7 +11,6 @@
 #include "database/Events/EventWorldTrekAttack.h"
 #include "server/AiEvents.h"
 #include "server/ClientList.h"
-#include "server/ConvoyAiAtSea.h"
 #include "server/ConvoyMovement.h"
 #include "server/ConvoyOrders.h"
 #include "server/DbTownBattle.h"
@@ -74,19 +73,6 @@ void DbAccess::runBunteKuhEvent(ServerData&, Database::World&, Database::EventWo
 }
 // The bounty and the removal of beaten pirates come with the pirate rules.
 void DbAccess::onPirateConvoyBeaten(ServerData&, Database::Trader*, Database::Convoy&) {}
-// The world's imports, computer ships and businesses and its goods pool come with the world
-// economy; a day until the next founding.
-void DbAccess::runWorldImport(ServerData&, Database::World&, Database::EventWorldImport&) {}
-void DbAccess::runShipCreation(Database::World&, Database::EventWorldShipCreation& event)
-{
-    event.setDueTime(0);
-}
-void DbAccess::monthlyShipDemand(ServerData&) {}
-std::uint32_t DbAccess::foundComputerBusiness(ServerData&)
-{
-    return 256;
-}
-void DbAccess::decayWorldGoods(Database::World&) {}
 // Expeditions and discoveries come with the expedition rules.
 void DbAccess::arriveAtExpeditionPort(ServerData&, Database::World&, Database::EventWorldExpedition& expedition)
 {
@@ -124,36 +110,14 @@ void DbAccess::checkTownEldermanEvents(ServerData&, Database::Town&) {}
 void DbAccess::checkSovereignEldermanEvents(ServerData&) {}
 void DbAccess::triggerEldermanEvent(ServerData&) {}
 void DbAccess::runWorldDailyTasks(ServerData&) {}
-// Attacks on treks come with the trek attack rules.
-void DbAccess::runTrekAttack(ServerData&, Database::World&, Database::EventWorldTrekAttack& attack)
-{
-    attack.setDueTime(0);
-}
 // Sieges come with the siege rules.
 std::uint32_t DbTownBattle::step(Database::Town&, ServerData&, std::uint32_t)
-{
-    return 0;
-}
-// The convoys' orders at sea come with the convoy AI at sea.
-std::int32_t DbAccess::pursueConvoy(ServerData&, Database::Convoy&)
-{
-    return 0;
-}
-std::uint32_t DbAccess::escortStep(Database::Convoy&, ServerData&)
-{
-    return 0;
-}
-std::int32_t DbAccess::repairAtSea(ServerData&, Database::Convoy&)
 {
     return 0;
 }
 // The sovereigns' day comes with the sovereign rules.
 void DbAccess::updateSovereigns(ServerData&, Database::World&) {}
 
-// Trek battles come with the trek rules.
-void DbAccess::resolveTrekBattle(ServerData&, Database::TrekBattle&) {}
-// The robbers' planning of an attack on a trek comes with the trek battle rules.
-void DbAccess::planTrekAttack(ServerData&, Database::Trek&, std::uint8_t) {}
 // The history's other actions on towns come with the weather, town day, population and elder rules.
 void DbAccess::letItSnow(ServerData&, Database::Town&, std::uint32_t) {}
 std::uint32_t DbAccess::townSeasonEnd(ServerData&, const Database::Town&)

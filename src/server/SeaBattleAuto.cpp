@@ -47,19 +47,6 @@ constexpr float kCrewPerGun = 0.05f;
 // A captain takes a prize ship from this whole level of his battle skill on.
 constexpr std::uint8_t kPrizeSkill = 5;
 
-// The battle's states, as far as the resolution moves them.
-constexpr std::uint32_t kStateCreated = 0;
-constexpr std::uint32_t kStateToWindUp = 2;
-constexpr std::uint32_t kStateRealTime = 3;
-constexpr std::uint32_t kStateRunning = 4;
-constexpr std::uint32_t kStateAutomatic = 5;
-constexpr std::uint32_t kStatePlayerWon = 6;
-constexpr std::uint32_t kStatePlayerLost = 7;
-constexpr std::uint32_t kStateEnded = 8;
-
-constexpr std::uint8_t kWinnerA = 1;
-constexpr std::uint8_t kWinnerB = 2;
-
 // Convoy tasks that keep a defender in the fight.
 constexpr std::uint32_t kTaskPiracy = 4;
 constexpr std::uint32_t kTaskRaider = 6;
@@ -306,7 +293,7 @@ void moveTo(ServerData& server, SeaBattle& battle, std::uint32_t next)
         return;
     }
     battle.setOutcome(next);
-    if (next == kStateRunning) {
+    if (next == SeaBattle::kRealTimeRunning) {
         queueAction(server, new ServerActionSystemPause(ServerData::kSeaBattlePause, server, false));
     }
 }
@@ -316,19 +303,19 @@ void moveTo(ServerData& server, SeaBattle& battle, std::uint32_t next)
 void settleUnwatched(ServerData& server, SeaBattle& battle)
 {
     switch (battle.outcome()) {
-    case kStateRealTime:
-        moveTo(server, battle, kStateRunning);
+    case SeaBattle::kRealTimeChosen:
+        moveTo(server, battle, SeaBattle::kRealTimeRunning);
         DbAccess::updateSeaBattle(server, battle);
         return;
-    case kStateRunning:
+    case SeaBattle::kRealTimeRunning:
         queueAction(server, new ServerActionSystemPause(ServerData::kSeaBattlePause, server, false));
         return;
-    case kStateCreated:
-    case kStateToWindUp:
-    case kStateAutomatic:
-    case kStatePlayerWon:
-    case kStatePlayerLost:
-    case kStateEnded:
+    case SeaBattle::kUndecided:
+    case SeaBattle::kToWindUp:
+    case SeaBattle::kAutomatic:
+    case SeaBattle::kPlayerWon:
+    case SeaBattle::kPlayerLost:
+    case SeaBattle::kWindUp:
         DbAccess::finishSeaBattle(battle, server);
         return;
     default:
@@ -341,20 +328,20 @@ void settleUnwatched(ServerData& server, SeaBattle& battle)
 void settleWatched(ServerData& server, SeaBattle& battle, bool playerWon)
 {
     switch (battle.outcome()) {
-    case kStateToWindUp:
-    case kStatePlayerWon:
-    case kStatePlayerLost:
-    case kStateEnded:
+    case SeaBattle::kToWindUp:
+    case SeaBattle::kPlayerWon:
+    case SeaBattle::kPlayerLost:
+    case SeaBattle::kWindUp:
         DbAccess::finishSeaBattle(battle, server);
         return;
-    case kStateRealTime:
-        moveTo(server, battle, kStateRunning);
+    case SeaBattle::kRealTimeChosen:
+        moveTo(server, battle, SeaBattle::kRealTimeRunning);
         if (playerWon) {
             DbAccess::updateSeaBattle(server, battle);
         }
         return;
-    case kStateAutomatic:
-        moveTo(server, battle, playerWon ? kStatePlayerWon : kStatePlayerLost);
+    case SeaBattle::kAutomatic:
+        moveTo(server, battle, playerWon ? SeaBattle::kPlayerWon : SeaBattle::kPlayerLost);
         return;
     default:
         return;
@@ -475,14 +462,14 @@ std::uint32_t DbAccess::resolveAutomaticBattle(Database::SeaBattle& battle, Serv
     const bool mayBreakOff = defenderMayBreakOff(battle);
     const float ratio = spreadB < kLeastStrength ? kRatioWithoutDefender : spreadA / spreadB;
 
-    std::uint8_t winner = kWinnerA;
+    std::uint8_t winner = SeaBattle::kSideA;
     float factorA = 0.0f;
     float factorB = 0.0f;
     bool damage = true;
     std::int64_t plunderValue = 0;
     std::vector<PlunderGood> loserGoods;
     if (ratio < 1.0f) {
-        winner = kWinnerB;
+        winner = SeaBattle::kSideB;
         factorA = 1.0f;
         factorB = 0.7f * ratio;
     } else {
@@ -513,8 +500,8 @@ std::uint32_t DbAccess::resolveAutomaticBattle(Database::SeaBattle& battle, Serv
     dropSunkCapacity(battle, sunkCounted);
     std::int64_t cargoLost = shrinkHolds(battle);
 
-    Convoy* winnerConvoy = winner == kWinnerA ? a : b;
-    Convoy* loserConvoy = winner == kWinnerA ? b : a;
+    Convoy* winnerConvoy = winner == SeaBattle::kSideA ? a : b;
+    Convoy* loserConvoy = winner == SeaBattle::kSideA ? b : a;
     const bool playerWon = ownedByPlayer(winnerConvoy);
     if (!playerWon || !battle.realTime()) {
         std::int64_t budget = plunderValue / 100;

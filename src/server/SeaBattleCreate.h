@@ -22,13 +22,13 @@ class ServerData;
 class ServerActionSeaBattleSendCreate final : public Shared::DbActionSeaBattleCreate {
 public:
     // The battle states it is created in.
-    static constexpr std::uint32_t kRealTime = 0;
-    static constexpr std::uint32_t kAutomatic = 5;
+    static constexpr std::uint32_t kRealTime = Database::SeaBattle::kUndecided;
+    static constexpr std::uint32_t kAutomatic = Database::SeaBattle::kAutomatic;
     // The battle kinds.
-    static constexpr std::uint8_t kKindAtSea = 0;
-    static constexpr std::uint8_t kKindBlockade = 1;
-    static constexpr std::uint8_t kKindPortExit = 2;
-    static constexpr std::uint8_t kKindPortRaid = 3;
+    static constexpr std::uint8_t kKindAtSea = Database::SeaBattle::kKindAtSea;
+    static constexpr std::uint8_t kKindBlockade = Database::SeaBattle::kKindBlockade;
+    static constexpr std::uint8_t kKindPortExit = Database::SeaBattle::kKindPortExit;
+    static constexpr std::uint8_t kKindPortRaid = Database::SeaBattle::kKindTownAttack;
 
     ServerActionSeaBattleSendCreate() = default;
     // A new battle in the server's world; the server is not counted and never written.

@@ -46,36 +46,14 @@ using Database::SeaBattle;
 using Database::SeaBattleShip;
 using Database::Trader;
 
-// The battle's course (its outcome field).
-constexpr std::uint32_t kCreated = 0;
-constexpr std::uint32_t kToWindUp = 2;
-constexpr std::uint32_t kRealTimeChosen = 3;
-constexpr std::uint32_t kRealTimeRunning = 4;
-constexpr std::uint32_t kAutomatic = 5;
-constexpr std::uint32_t kPlayerWon = 6;
-constexpr std::uint32_t kPlayerLost = 7;
-constexpr std::uint32_t kWindUp = 8;
 // The player's requests that are no state of their own.
 constexpr std::uint32_t kChooseRealTime = 1;
 
-// The retreat level (the battle's state field): at most this after the player retreated; the
-// levels a surrender leaves.
-constexpr std::uint32_t kLastRetreatLevel = 3;
-constexpr std::uint32_t kMerchantsSurrendered = 4;
-constexpr std::uint32_t kPiratesSurrendered = 5;
-constexpr std::uint32_t kNoRetreat = SeaBattle::kInitialState;
+// The retreat level a retreat that keeps the retreating side's ships leaves.
 constexpr std::uint32_t kRetreatWithShips = 2;
 
 // A battle ship's flight state.
 constexpr std::uint32_t kFleeing = 1;
-
-// The battle kinds whose attacker blockades a town.
-constexpr std::uint8_t kKindMeeting = 0;
-constexpr std::uint8_t kKindBlockade = 1;
-constexpr std::uint8_t kKindPortRaid = 2;
-
-constexpr std::uint8_t kSideA = 1;
-constexpr std::uint8_t kSideB = 2;
 
 // The convoy flag by which a computer merchant's convoy has a ship upgraded at its next port.
 constexpr std::uint16_t kUpgradeWanted = 0x4;
@@ -243,7 +221,7 @@ void plunderLoser(SeaBattle& battle, ServerData& server, Database::Convoy& loser
     const Shared::DataMgr& rules = server.rules();
     const std::uint32_t level = battle.state();
     std::int64_t budget = Shared::DbAccess::playerRank(rules, loser.owner());
-    if (level < kNoRetreat) {
+    if (level < SeaBattle::kInitialState) {
         budget *= DbAccess::plunderFactor(level, pirateClanWinner);
     }
     Database::GoodsContainer& hold = *loser.cargo();
@@ -290,7 +268,7 @@ void plunderLoser(SeaBattle& battle, ServerData& server, Database::Convoy& loser
 void plunderWinner(SeaBattle& battle, Database::Convoy& loser)
 {
     Database::GoodsContainer& hold = *loser.cargo();
-    if (isPirateKind(ownerKind(&loser)) && battle.state() == kPiratesSurrendered) {
+    if (isPirateKind(ownerKind(&loser)) && battle.state() == SeaBattle::kPiratesSurrendered) {
         std::vector<Database::Ship*> prizes;
         for (const Core::RefPtr<SeaBattleShip>& fighting : battle.ships()) {
             Database::Ship* ship = fighting ? fighting->ship() : nullptr;
@@ -327,7 +305,7 @@ Afloat lookAtSides(SeaBattle& battle, const Database::Convoy* opponent, std::uin
 {
     const Database::Convoy* a = battle.firstParty();
     const bool playerIsA = opponent != a;
-    if (battle.state() <= kLastRetreatLevel) {
+    if (battle.state() <= SeaBattle::kLastRetreatLevel) {
         // The player retreated: his side is as good as sunk.
         return playerIsA ? Afloat{false, true} : Afloat{true, false};
     }
@@ -383,7 +361,7 @@ Afloat lookAtSides(SeaBattle& battle, const Database::Convoy* opponent, std::uin
         for (SeaBattleShip* ship : fighting) {
             ship->setState(kFleeing);
         }
-        battle.setState(pirates ? kPiratesSurrendered : kMerchantsSurrendered);
+        battle.setState(pirates ? SeaBattle::kPiratesSurrendered : SeaBattle::kMerchantsSurrendered);
         return playerIsA ? Afloat{true, false} : Afloat{false, true};
     }
     return Afloat{hullA > 0, hullB > 0};
@@ -408,39 +386,39 @@ void DbAccess::applySeaBattleState(ServerData& server, std::uint32_t state, SeaB
     const Core::RefPtr<SeaBattle> held(&battle);
     const auto run = [&](std::uint32_t next) {
         battle.setOutcome(next);
-        if (next == kRealTimeRunning || next == kAutomatic) {
+        if (next == SeaBattle::kRealTimeRunning || next == SeaBattle::kAutomatic) {
             updateSeaBattle(server, battle);
         }
-        if (battle.outcome() == kRealTimeRunning) {
+        if (battle.outcome() == SeaBattle::kRealTimeRunning) {
             // The real-time battle holds the world by itself from here.
             pauseForBattle(server, false);
         }
     };
     switch (battle.outcome()) {
-    case kCreated:
+    case SeaBattle::kUndecided:
         if (state == kChooseRealTime) {
-            run(kRealTimeChosen);
-        } else if (state == kRealTimeRunning || state == kAutomatic) {
+            run(SeaBattle::kRealTimeChosen);
+        } else if (state == SeaBattle::kRealTimeRunning || state == SeaBattle::kAutomatic) {
             noteMerchantAttacker(battle, server);
             run(state);
-        } else if (state == kWindUp) {
+        } else if (state == SeaBattle::kWindUp) {
             finishSeaBattle(battle, server);
         }
         break;
-    case kRealTimeChosen:
-        run(kRealTimeRunning);
+    case SeaBattle::kRealTimeChosen:
+        run(SeaBattle::kRealTimeRunning);
         break;
-    case kAutomatic:
-        if (state == kWindUp) {
+    case SeaBattle::kAutomatic:
+        if (state == SeaBattle::kWindUp) {
             finishSeaBattle(battle, server);
-        } else if ((state == kPlayerWon || state == kPlayerLost) && battle.realTime()) {
+        } else if ((state == SeaBattle::kPlayerWon || state == SeaBattle::kPlayerLost) && battle.realTime()) {
             run(state);
         }
         break;
-    case kToWindUp:
-    case kPlayerWon:
-    case kPlayerLost:
-    case kWindUp:
+    case SeaBattle::kToWindUp:
+    case SeaBattle::kPlayerWon:
+    case SeaBattle::kPlayerLost:
+    case SeaBattle::kWindUp:
         finishSeaBattle(battle, server);
         break;
     default:
@@ -452,11 +430,11 @@ void DbAccess::applySeaBattleState(ServerData& server, std::uint32_t state, SeaB
 
 void DbAccess::updateSeaBattle(ServerData& server, SeaBattle& battle)
 {
-    if (battle.outcome() == kAutomatic) {
+    if (battle.outcome() == SeaBattle::kAutomatic) {
         resolveAutomaticBattle(battle, server);
         return;
     }
-    if (battle.outcome() != kRealTimeRunning) {
+    if (battle.outcome() != SeaBattle::kRealTimeRunning) {
         return;
     }
     battle.setBattleStep(battle.battleStep() + 1);
@@ -467,32 +445,32 @@ void DbAccess::updateSeaBattle(ServerData& server, SeaBattle& battle)
     const Afloat afloat = lookAtSides(battle, opponent, ownerKind(opponent), isRaider(opponent));
 
     std::uint8_t winner = 0;
-    std::uint32_t next = kRealTimeRunning;
+    std::uint32_t next = SeaBattle::kRealTimeRunning;
     if (afloat.a && !afloat.b) {
-        winner = kSideA;
-        next = playerIsA ? kPlayerWon : kPlayerLost;
+        winner = SeaBattle::kSideA;
+        next = playerIsA ? SeaBattle::kPlayerWon : SeaBattle::kPlayerLost;
     } else if (afloat.b && !afloat.a) {
-        winner = kSideB;
-        next = playerIsA ? kPlayerLost : kPlayerWon;
+        winner = SeaBattle::kSideB;
+        next = playerIsA ? SeaBattle::kPlayerLost : SeaBattle::kPlayerWon;
     } else if (!afloat.a && !afloat.b) {
         const bool playerIsB = belongsToPlayer(b);
-        winner = playerIsB ? kSideB : kSideA;
+        winner = playerIsB ? SeaBattle::kSideB : SeaBattle::kSideA;
         const Database::Convoy* looked = playerIsB ? b : a;
         const Database::Convoy* other = playerIsB ? a : b;
-        next = kPlayerWon;
+        next = SeaBattle::kPlayerWon;
         if (!anyShipAfloat(looked) && anyShipAfloat(other)) {
-            winner = winner == kSideA ? kSideB : kSideA;
-            next = kPlayerLost;
+            winner = winner == SeaBattle::kSideA ? SeaBattle::kSideB : SeaBattle::kSideA;
+            next = SeaBattle::kPlayerLost;
         }
     }
-    if (next == kRealTimeRunning) {
+    if (next == SeaBattle::kRealTimeRunning) {
         return;
     }
     battle.setResultSide(winner);
     battle.setOutcome(next);
     settlePlunder(battle, server);
-    Database::Convoy* winning = winner == kSideA ? a : b;
-    Database::Convoy* losing = winner == kSideA ? b : a;
+    Database::Convoy* winning = winner == SeaBattle::kSideA ? a : b;
+    Database::Convoy* losing = winner == SeaBattle::kSideA ? b : a;
     chronicleBattleEnd(losing, winning, server, battle);
     // The result is shown before the wind-up.
     pauseForBattle(server, true);
@@ -509,7 +487,7 @@ void DbAccess::settlePlunder(SeaBattle& battle, ServerData& server)
     if (player == nullptr || opponent == nullptr || player->cargo() == nullptr || opponent->cargo() == nullptr) {
         return;
     }
-    const bool lost = battle.outcome() == kPlayerLost;
+    const bool lost = battle.outcome() == SeaBattle::kPlayerLost;
     Database::GoodsContainer& playerHold = *player->cargo();
     Database::GoodsContainer& opponentHold = *opponent->cargo();
     std::uint32_t playerCapacity = playerHold.capacity();
@@ -536,7 +514,7 @@ void DbAccess::settlePlunder(SeaBattle& battle, ServerData& server)
     }
     if (lost) {
         plunderLoser(battle, server, *player, *opponent, ownerKind(opponent) == Trader::kFirstPirateKind);
-    } else if (battle.outcome() == kPlayerWon) {
+    } else if (battle.outcome() == SeaBattle::kPlayerWon) {
         plunderWinner(battle, *opponent);
     }
 }
@@ -549,8 +527,8 @@ void DbAccess::finishSeaBattle(SeaBattle& battle, ServerData& server)
     const Core::RefPtr<Database::Convoy> a(battle.firstParty());
     const Core::RefPtr<Database::Convoy> b(battle.secondParty());
     const std::uint8_t side = battle.resultSide();
-    Database::Convoy* winner = side == kSideA ? a.get() : side == kSideB ? b.get() : nullptr;
-    Database::Convoy* loser = side == kSideA ? b.get() : side == kSideB ? a.get() : nullptr;
+    Database::Convoy* winner = side == SeaBattle::kSideA ? a.get() : side == SeaBattle::kSideB ? b.get() : nullptr;
+    Database::Convoy* loser = side == SeaBattle::kSideA ? b.get() : side == SeaBattle::kSideB ? a.get() : nullptr;
     Database::Convoy* human = belongsToPlayer(winner) ? winner : belongsToPlayer(loser) ? loser : nullptr;
     const Database::RecordArray<Database::Ship> prizes = battle.prizeShips();
 
@@ -569,12 +547,12 @@ void DbAccess::finishSeaBattle(SeaBattle& battle, ServerData& server)
         }
     }
     const std::uint8_t kind = battle.kind();
-    if ((kind == kKindBlockade || kind == kKindPortRaid) && a && a->getTown() != nullptr && side != kSideA) {
+    if ((kind == SeaBattle::kKindBlockade || kind == SeaBattle::kKindPortExit) && a && a->getTown() != nullptr && side != SeaBattle::kSideA) {
         queueAction(server, new ServerActionConvoyBlockade(server, nullptr, a->getTown(), 0, false));
     }
     queueAction(server, new ServerActionDbUpdate<Shared::DbActionSeaBattleDestroy>(server, &battle, side));
 
-    if (b && kind == kKindBlockade && side == kSideA) {
+    if (b && kind == SeaBattle::kKindBlockade && side == SeaBattle::kSideA) {
         switch (b->state()) {
         case Shared::kOrderTradingA:
         case Shared::kOrderTradingB:
@@ -590,17 +568,17 @@ void DbAccess::finishSeaBattle(SeaBattle& battle, ServerData& server)
         default:
             break;
         }
-    } else if (b && kind == kKindPortRaid) {
-        if (side == kSideA && anyShipAfloat(b.get())) {
+    } else if (b && kind == SeaBattle::kKindPortExit) {
+        if (side == SeaBattle::kSideA && anyShipAfloat(b.get())) {
             if (b->location() != nullptr) {
                 queueAction(server, new ServerActionConvoyIntoPort(server, b.get(), b->getTown()));
             } else {
                 queueAction(server, new ServerActionConvoyMove(server, b.get(), b->getTargetTown(), b->targetCell()));
             }
-        } else if (side == kSideB) {
+        } else if (side == SeaBattle::kSideB) {
             queueAction(server, new ServerActionConvoyMove(server, b.get(), b->getTargetTown(), b->targetCell()));
         }
-    } else if (b && kind == kKindMeeting && (belongsToPlayer(a.get()) || belongsToPlayer(b.get())) &&
+    } else if (b && kind == SeaBattle::kKindAtSea && (belongsToPlayer(a.get()) || belongsToPlayer(b.get())) &&
                b->state() == Shared::kOrderTradingA) {
         flagMerchantConvoys(server);
     }

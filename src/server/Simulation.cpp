@@ -5,6 +5,7 @@
 #include "server/ServerData.h"
 #include "server/SystemActions.h"
 #include "server/TownRules.h"
+#include "server/TrekBattles.h"
 #include "server/WorldRules.h"
 #include "services/serialization/ObjectBytes.h"
 #include "shared/Data/Files/DataMgr.h"
@@ -12,7 +13,6 @@
 #include "database/Battles/SeaBattle.h"
 #include "database/Battles/TrekBattle.h"
 #include "database/Fleet/Trek.h"
-#include "shared/DbAction/SeaBattle/DbActionTrekBattleDestroy.h"
 #include "shared/SeaBattle/SeaBattleStep.h"
 
 #include <algorithm>
@@ -138,11 +138,12 @@ void Simulation::step()
     for (const auto& battle : trekBattles) {
         Database::Trek* trek = battle->trek();
         if (trek == nullptr) {
-            server.sendQueue().push(new ServerActionDbUpdate<Shared::DbActionTrekBattleDestroy>(server, battle.get()));
+            DbAccess::removeTrekBattle(*battle, server);
         } else if (battle->world() == nullptr || m_world->worldTime() > battle->dueStep()) {
-            DbAccess::resolveTrekBattle(server, *battle);
+            DbAccess::shakeTrekGuards(server, *trek);
+            DbAccess::plunderTrek(*trek, server, battle->factor());
             trek->setValues(trek->valueBB(), trek->valueCC(), static_cast<std::uint16_t>(trek->valueDD() + 1));
-            server.sendQueue().push(new ServerActionDbUpdate<Shared::DbActionTrekBattleDestroy>(server, battle.get()));
+            DbAccess::removeTrekBattle(*battle, server);
         }
     }
     DbAccess::moveConvoys(server);

@@ -11,6 +11,7 @@
 #include "server/ConvoyMovement.h"
 #include "server/ServerData.h"
 #include "server/ServerSeaMap.h"
+#include "server/TrekAttacks.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Map/LandRouteGraph.h"
 #include "shared/DbAction/Convoy/ConvoyChanges.h"

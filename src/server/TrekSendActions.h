@@ -107,11 +107,6 @@ void finishCarrierTrek(Database::Trek& trek, ServerData& server);
 void buyForDestination(Database::Town& destination, ServerData& server, Database::GoodsContainer& cargo,
                        Database::Trader* owner, Database::Town& origin);
 
-// ---- Rules of later work that these call (their interims answer that nothing happened) ----
-
-// A player's trek leaving a town of the region may meet robbers on the way.
-void planTrekAttack(ServerData& server, Database::Trek& trek, std::uint8_t region);
-
 } // namespace DbAccess
 
 } // namespace Server

@@ -5,7 +5,6 @@
 namespace Database {
 class SeaBattle;
 class Town;
-class TrekBattle;
 class World;
 } // namespace Database
 
@@ -19,8 +18,6 @@ namespace DbAccess {
 void stepRealtimeSeaBattle(ServerData& server, Database::SeaBattle& battle);
 // A sea battle's update after its step, or in every world step for the others.
 void updateSeaBattle(ServerData& server, Database::SeaBattle& battle);
-// A trek battle that has come due is fought out, by the strength it was set up with.
-void resolveTrekBattle(ServerData& server, Database::TrekBattle& battle);
 // Every convoy moves one step on the sea map.
 void moveConvoys(ServerData& server);
 // The missing town sites of an older saved world.

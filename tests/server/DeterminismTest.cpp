@@ -60,7 +60,7 @@ struct Game {
     std::size_t playerVoyages = 0; // the players' convoys sent out
     std::size_t routeStops = 0;    // of the route seat's convoy at the end
     bool routeRunning = false;     // and whether it still runs its route
-    bool followed = false;         // the follow seat's convoy pursued the other at the end of some day
+    bool followed = false;         // the follow seat's convoy pursued another after the orders of some day
 };
 
 // The bundled rules, names and navigation map, shared by the games of one test.
@@ -105,7 +105,13 @@ protected:
             });
             game.playerVoyages += voyages(orders);
             send(harness, orders);
-            harness.runPasses(static_cast<int>(kStepsPerDay / kStepsPerPass));
+            // The day's orders are carried out in its first pass; a pursuit may end within the day.
+            harness.runPasses(1);
+            harness.onServer([&game](Server::ServerData& server) {
+                const Database::Convoy* convoy = firstConvoy(server, TestSupport::FourPlayers::kFollowSeat);
+                game.followed = game.followed || (convoy != nullptr && convoy->state() == Shared::kOrderFollowing);
+            });
+            harness.runPasses(static_cast<int>(kStepsPerDay / kStepsPerPass) - 1);
             const std::vector<std::vector<std::uint8_t>> streams = harness.streams();
             std::uint64_t value = digest({});
             for (std::size_t i = seen; i < streams.size(); ++i) {
@@ -113,10 +119,6 @@ protected:
             }
             seen = streams.size();
             game.dayDigests.push_back(value);
-            harness.onServer([&game](Server::ServerData& server) {
-                const Database::Convoy* convoy = firstConvoy(server, TestSupport::FourPlayers::kFollowSeat);
-                game.followed = game.followed || (convoy != nullptr && convoy->state() == Shared::kOrderFollowing);
-            });
         }
         // The clock stops; what the records hold that no client looked at yet goes once, and the
         // client must then have the server's world.

@@ -535,11 +535,11 @@ struct BattleRun {
     bool shotsFlew = false;
 };
 
-BattleRun runBattle(int steps)
+// The merchant's three ships (side A) meet the player's two (side B) at close quarters; the battle
+// is set up with the given course.
+auto closeQuarters(Core::RefPtr<Shared::DataMgr>& tables, std::uint32_t outcome)
 {
-    // The tables are read once the rule world's singletons stand.
-    Core::RefPtr<Shared::DataMgr> tables;
-    RuleWorld world([&tables](TestSupport::TestWorld& plan) {
+    return [&tables, outcome](TestSupport::TestWorld& plan) {
         tables = Core::makeRef<Shared::DataMgr>();
         TestSupport::readDataSetRules(*tables);
         Database::World& w = plan.world();
@@ -548,7 +548,7 @@ BattleRun runBattle(int steps)
         Database::Convoy& sideB = plan.convoyAt(kPlayerConvoy);
         auto battle = Core::makeRef<Database::SeaBattle>();
         battle->initialize(&w, &sideA, &sideB, 0, Database::SeaBattle::kUndecided);
-        battle->setState(Shared::kSeaBattleRunning);
+        battle->setOutcome(outcome);
         for (Database::Convoy* convoy : {&sideA, &sideB}) {
             for (const auto& ship : convoy->ships()) {
                 ship->setMaximumHitPoints(100);
@@ -563,10 +563,25 @@ BattleRun runBattle(int steps)
         Shared::seaBattlePlaceFleets(*tables, {40.0f, 40.0f}, {40.5f, 40.0f}, *battle, 0.0f, kPi);
         battle->setWind(1.0f);
         w.seaBattles().push_back(battle);
-    }, RuleWorld::kNoRunAhead);
+    };
+}
+
+// The player's client takes part in the battle.
+void seatPlayer(RuleWorld& world)
+{
     world.run([](Server::ServerData& server, Database::World& w) {
         server.clients().add({});
         server.clients().linkTrader(0, &RuleWorld::trader(w, RuleWorld::Role::Player));
+    });
+}
+
+BattleRun runBattle(int steps)
+{
+    // The tables are read once the rule world's singletons stand.
+    Core::RefPtr<Shared::DataMgr> tables;
+    RuleWorld world(closeQuarters(tables, Database::SeaBattle::kRealTimeRunning), RuleWorld::kNoRunAhead);
+    seatPlayer(world);
+    world.run([](Server::ServerData& server, Database::World&) {
         server.random() = Core::MT19937(1234);
     });
     std::optional<Core::MT19937> clientRandom;
@@ -609,6 +624,87 @@ TEST(SeaBattleRealtimeRun, TwoServersFightOneBattleAlike)
     EXPECT_TRUE(first.shotsFlew);
     EXPECT_EQ(first.fires, second.fires);
     EXPECT_EQ(first.serverBattle, second.serverBattle);
+}
+
+// The player chooses to fight, the merchant's ships go down, and the player's end of the battle
+// winds it up: the battle steps from the decision on, ends when one side has no ship afloat, and
+// leaves the client's world equal to the server's.
+TEST(SeaBattleRealtimeRun, TheFightRunsFromTheDecisionToTheWindUp)
+{
+    Core::RefPtr<Shared::DataMgr> tables;
+    RuleWorld world(closeQuarters(tables, Database::SeaBattle::kUndecided), RuleWorld::kNoRunAhead);
+    seatPlayer(world);
+    auto& harness = world.harness();
+    std::uint32_t battleId = 0;
+    Vector4 start;
+    world.run([&](Server::ServerData& server, Database::World& w) {
+        battleId = server.translation().idOf(*battleOf(w).battle);
+        start = battleOf(w).b0->pose().position;
+    });
+    const auto stepOnce = [&world, &harness] {
+        world.run([](Server::ServerData& server, Database::World&) { server.simulation().step(); });
+        harness.forceSyncAll();
+        harness.runPasses(1);
+    };
+    const auto outcome = [&world] {
+        std::uint32_t value = Database::SeaBattle::kNoOutcome;
+        world.run([&value](Server::ServerData&, Database::World& w) {
+            if (!w.seaBattles().empty()) {
+                value = w.seaBattles().front()->outcome();
+            }
+        });
+        return value;
+    };
+
+    // Undecided, the battle waits: nothing moves.
+    stepOnce();
+    world.run([&](Server::ServerData&, Database::World& w) {
+        EXPECT_EQ(battleOf(w).b0->pose().position.z, start.z);
+    });
+    harness.sendFromHost(TestSupport::Bytes()
+                             .u8(109)
+                             .u32(battleId)
+                             .u32(Server::ServerActionSeaBattleState::kRealTime)
+                             .u8(0)
+                             .get());
+    harness.runPasses(1);
+    ASSERT_EQ(outcome(), Database::SeaBattle::kRealTimeRunning);
+    for (int step = 0; step < 10; ++step) {
+        stepOnce();
+    }
+    world.run([&](Server::ServerData&, Database::World& w) {
+        const Vector4 now = battleOf(w).b0->pose().position;
+        EXPECT_TRUE(now.x != start.x || now.z != start.z) << "the running battle moves its ships";
+        const Battle b = battleOf(w);
+        for (SeaBattleShip* ship : {b.a0, b.a1, b.a2}) {
+            ship->ship()->setHitPoints(0);
+            ship->setState(SeaBattleShip::kStateSinking);
+        }
+    });
+    int steps = 0;
+    while (outcome() == Database::SeaBattle::kRealTimeRunning && steps < 5000) {
+        stepOnce();
+        ++steps;
+    }
+    ASSERT_EQ(outcome(), Database::SeaBattle::kPlayerWon) << "after " << steps << " steps";
+    Core::RefPtr<Database::Convoy> merchant;
+    world.run([&merchant](Server::ServerData&, Database::World& w) { merchant = battleOf(w).battle->firstParty(); });
+    harness.sendFromHost(TestSupport::Bytes()
+                             .u8(109)
+                             .u32(battleId)
+                             .u32(Server::ServerActionSeaBattleState::kEnded)
+                             .u8(0)
+                             .get());
+    harness.runPasses(1);
+    world.run([&merchant](Server::ServerData& server, Database::World& w) {
+        server.simulation().step();
+        EXPECT_TRUE(w.seaBattles().empty());
+        EXPECT_TRUE(merchant->ships().empty()) << "the sunk ships leave their convoy";
+    });
+    merchant = nullptr;
+    harness.forceSyncAll();
+    harness.runPasses(1);
+    EXPECT_TRUE(world.clientAgrees());
 }
 
 } // namespace

@@ -18,7 +18,9 @@
 #include "database/Events/EventTownFire.h"
 #include "database/Events/EventTownMenace.h"
 #include "database/Events/EventTownStatus.h"
+#include "database/Events/EventWorldImport.h"
 #include "database/Events/EventWorldResearch.h"
+#include "database/Events/EventWorldShipCreation.h"
 #include "database/Events/EventWorldWeather.h"
 #include "database/Battles/SeaBattle.h"
 #include "database/Battles/SeaBattleShip.h"
@@ -400,7 +402,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 35> fields{{
+        static const std::array<ServerOnlyField, 36> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -774,6 +776,23 @@ private:
                              copy[item] = research.remainingValues[item];
                          }
                      }
+                 }
+             }},
+            {"the world economy's pool, import balances and ship-creation turn",
+             "the weekly decay of the world's goods pool, the daily growth and deliveries of an import's balance "
+             "and the ship creation's turn through the traders are the server's own events; no action or body "
+             "carries them (a delivery reaches the clients as the market's stock)",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* world = dynamic_cast<const Database::World*>(&server)) {
+                     const Database::GoodsContainer& pool = world->pirates().stock;
+                     auto& copy = static_cast<Database::World&>(client).pirates().stock;
+                     for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+                         copy.setGoods(good, pool.amount(good), pool.price(good));
+                     }
+                 } else if (const auto* import = dynamic_cast<const Database::EventWorldImport*>(&server)) {
+                     static_cast<Database::EventWorldImport&>(client).balance = import->balance;
+                 } else if (const auto* creation = dynamic_cast<const Database::EventWorldShipCreation*>(&server)) {
+                     static_cast<Database::EventWorldShipCreation&>(client).traderIndex = creation->traderIndex;
                  }
              }},
         }};

@@ -34,11 +34,35 @@ public:
     static constexpr std::uint32_t kChangeResultSide = 0x20;
     static constexpr std::uint32_t kChangeWind = 0x40;
 
-    static constexpr std::uint32_t kNoOutcome = 9;  // before set-up
-    static constexpr std::uint32_t kUndecided = 0;  // set up to be fought in real time
-    static constexpr std::uint32_t kInitialState = 6; // an abort request sets a smaller one
-    // The kind whose second party is taken out of the town it lies in.
+    // The battle's course (outcome): set up undecided, to be fought in real time, or to be resolved
+    // by the rules; the player's decision, the running fight, the result and the wind-up follow.
+    static constexpr std::uint32_t kUndecided = 0;      // waiting for the player's decision
+    static constexpr std::uint32_t kToWindUp = 2;
+    static constexpr std::uint32_t kRealTimeChosen = 3;
+    static constexpr std::uint32_t kRealTimeRunning = 4; // the battle steps
+    static constexpr std::uint32_t kAutomatic = 5;       // resolved by the rules
+    static constexpr std::uint32_t kPlayerWon = 6;
+    static constexpr std::uint32_t kPlayerLost = 7;
+    static constexpr std::uint32_t kWindUp = 8;
+    static constexpr std::uint32_t kNoOutcome = 9; // before set-up
+
+    // The retreat level (state): none after construction; a retreat leaves 0..3, a computer side's
+    // surrender 4 or 5.
+    static constexpr std::uint32_t kLastRetreatLevel = 3;
+    static constexpr std::uint32_t kMerchantsSurrendered = 4;
+    static constexpr std::uint32_t kPiratesSurrendered = 5;
+    static constexpr std::uint32_t kInitialState = 6;
+
+    // The battle's kinds: a meeting at sea, an attack on a blockaded town, a convoy leaving a
+    // blockaded port, and an attack whose second party is taken out of the town it lies in.
+    static constexpr std::uint8_t kKindAtSea = 0;
+    static constexpr std::uint8_t kKindBlockade = 1;
+    static constexpr std::uint8_t kKindPortExit = 2;
     static constexpr std::uint8_t kKindTownAttack = 3;
+
+    // The party the result is taken from.
+    static constexpr std::uint8_t kSideA = 1;
+    static constexpr std::uint8_t kSideB = 2;
 
     // The goods taken in the battle, one entry per good.
     struct BootyEntry {

@@ -31,7 +31,7 @@ void seaBattleStep(const DataMgr& rules, Database::SeaBattle& battle, bool autho
 {
     finished.clear();
     cleared.clear();
-    if (battle.state() == kSeaBattleRunning) {
+    if (battle.outcome() == Database::SeaBattle::kRealTimeRunning) {
         auto& ships = battle.ships();
         for (std::size_t i = 0; i < ships.size(); ++i) {
             const Core::RefPtr<SeaBattleShip> ship = ships[i];

@@ -23,9 +23,6 @@ class DataMgr;
 
 using ShotList = std::vector<Core::RefPtr<Database::Projectile>>;
 
-// The battle state in which it is fought in real time and steps.
-inline constexpr std::uint32_t kSeaBattleRunning = 4;
-
 // Shots that left the muzzle in this step are appended to launched; finished (emptied first)
 // receives the shots that hit a ship or fell into the water, which leave the battle; cleared
 // is only emptied.

@@ -484,8 +484,8 @@ TEST_F(BattleActionsTest, BothSidesSteppingTheSameBattleStayEqualOverHundredsOfS
     SeaBattle& serverBattle = openThroughStream(0);
     ASSERT_TRUE(loop->sameSaveForms());
     SeaBattle& clientBattle = *clientWorld().seaBattles()[0];
-    serverBattle.setState(Shared::kSeaBattleRunning);
-    clientBattle.setState(Shared::kSeaBattleRunning);
+    serverBattle.setOutcome(Database::SeaBattle::kRealTimeRunning);
+    clientBattle.setOutcome(Database::SeaBattle::kRealTimeRunning);
 
     struct Side {
         SeaBattle* battle;

@@ -139,7 +139,7 @@ protected:
     {
         battle = Core::makeRef<Database::SeaBattle>();
         battle->initialize(world.get(), convoyA.get(), convoyB.get(), 0, Database::SeaBattle::kUndecided);
-        battle->setState(4);
+        battle->setOutcome(Database::SeaBattle::kRealTimeRunning);
         world->seaBattles().push_back(battle);
         return *battle;
     }

@@ -339,11 +339,11 @@ TEST_F(StepTest, OnlyARunningBattleStepsButEveryCallCountsAStep)
 {
     openBattle();
     SeaBattleShip& ship = playerShip(0.0f, 0.0f);
-    battle->setState(6);
+    battle->setOutcome(Database::SeaBattle::kUndecided);
     step();
     EXPECT_EQ(battle->battleStep(), 1u);
     EXPECT_EQ(ship.pose().position.z, 0.0f);
-    battle->setState(Shared::kSeaBattleRunning);
+    battle->setOutcome(Database::SeaBattle::kRealTimeRunning);
     step();
     EXPECT_EQ(battle->battleStep(), 2u);
     EXPECT_GT(ship.pose().position.z, 0.0f);
