@@ -7,6 +7,12 @@
 // The town's day: one day of every town of the bundled world (seed 5489), beside a plain copy of
 // each town's market and office storage stocks and prices in the same run, the least memory the
 // day must touch (counter "per_copy"). Counter "us_per_town" gives the time of one town's day.
+//
+// The computer's planning in port: for every trading convoy of the computer traders of the bundled
+// world (seed 5489), the day's choice of its destinations, of the best market among them and of
+// the goods to buy for it, beside a plain scan that reads the same candidates' stocks, thresholds,
+// consumption and incoming goods once in the same run (counter "per_scan"): the ratio is the
+// planning's own cost. Counter "us_per_convoy" gives the time of one convoy's planning.
 #include "database/DatabaseTypes.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
@@ -15,12 +21,16 @@
 #include "database/Trade/LimitedContainer.h"
 #include "database/Trade/TradeContainer.h"
 #include "database/Traders/Office.h"
+#include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "database/World/WorldOwner.h"
 #include "server/ServerData.h"
 #include "server/HeadlessGame.h"
 #include "server/ServerSeaMap.h"
+#include "server/Simulation.h"
 #include "server/TownDay.h"
+#include "server/TradePlanning.h"
+#include "server/TrekSendActions.h"
 #include "server/WorldRules.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Map/NavMapCreator.h"
@@ -233,5 +243,137 @@ void BM_TownDay(benchmark::State& state)
     server.eventQueue().clear();
 }
 BENCHMARK(BM_TownDay)->Unit(benchmark::kMicrosecond);
+
+// A computer convoy and the town it plans from: where it lies, else where it is bound, else its
+// owner's home.
+struct Planner {
+    Database::Convoy* convoy = nullptr;
+    Database::Town* origin = nullptr;
+    Core::RefPtr<Database::GoodsContainer> cargo; // bought into, emptied after each day
+};
+
+std::vector<Planner> computerPlanners(Database::World& world)
+{
+    std::vector<Planner> planners;
+    for (const auto& trader : world.traders()) {
+        if (!trader ||
+            (trader->kind != Database::Trader::kTownTrader && trader->kind != Database::Trader::kComputerMerchant)) {
+            continue;
+        }
+        for (const auto& convoy : trader->convoys) {
+            if (!convoy || (convoy->state() != 1 && convoy->state() != 2) || convoy->cargo() == nullptr) {
+                continue;
+            }
+            Database::Town* origin = convoy->getTown();
+            origin = origin != nullptr ? origin : convoy->getTargetTown();
+            origin = origin != nullptr ? origin : trader->homeTown.get();
+            if (origin == nullptr || origin->market() == nullptr) {
+                continue;
+            }
+            auto cargo = Core::makeRef<Database::GoodsContainer>();
+            cargo->setCapacity(convoy->cargo()->capacity());
+            planners.push_back({convoy.get(), origin, cargo});
+        }
+    }
+    return planners;
+}
+
+void BM_InPortPlanning(benchmark::State& state)
+{
+    BenchSupport::BundledRules bundled;
+    Server::ServerData server(*bundled.rules);
+    Server::HeadlessGame game(server);
+    if (!game.start(kSeed)) {
+        state.SkipWithError("the bundled world did not start");
+        return;
+    }
+    Database::World& world = *server.simulation().world();
+    std::vector<Planner> planners = computerPlanners(world);
+    if (planners.empty()) {
+        state.SkipWithError("the bundled world has no computer convoys");
+        return;
+    }
+    std::vector<std::vector<Database::Town*>> candidates(planners.size());
+    std::size_t listed = 0;
+    for (std::size_t i = 0; i < planners.size(); ++i) {
+        Server::DbAccess::listComputerDestinations(candidates[i], server, *planners[i].convoy);
+        listed += candidates[i].size();
+    }
+    const Server::IncomingGoods& incoming = server.seaMap().incoming();
+    const double reference = BenchReference::referenceSeconds([&] {
+        std::uint64_t sum = 0;
+        for (std::size_t i = 0; i < planners.size(); ++i) {
+            const Database::TradeContainer& here = *planners[i].origin->market();
+            for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+                sum += here.amount(good) + here.stockThresholds(good)[1];
+            }
+            for (const Database::Town* town : candidates[i]) {
+                const Database::TradeContainer& market = *town->market();
+                const bool counted = town->index < incoming.entries.size();
+                for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+                    sum += market.amount(good) + market.stockThresholds(good)[0] + market.valueC(good) +
+                           (counted ? incoming.entries[town->index].amounts[good] : 0);
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    });
+
+    // Each day plans on the same markets and money: what a day bought is given back untimed.
+    std::vector<std::vector<std::uint32_t>> stocks;
+    for (const auto& town : world.towns()) {
+        std::vector<std::uint32_t> amounts;
+        if (town && town->market() != nullptr) {
+            for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+                amounts.push_back(town->market()->amount(good));
+            }
+        }
+        stocks.push_back(std::move(amounts));
+    }
+    std::vector<std::int32_t> money;
+    for (const auto& trader : world.traders()) {
+        money.push_back(trader ? trader->money() : 0);
+    }
+    std::vector<Database::Town*> list;
+    std::size_t bought = 0;
+    std::chrono::steady_clock::duration spent{};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (Planner& planner : planners) {
+            Server::DbAccess::listComputerDestinations(list, server, *planner.convoy);
+            if (Database::Town* target =
+                    Server::DbAccess::pickBestDestination(*planner.cargo, server, *planner.origin, list)) {
+                Server::DbAccess::buyForDestination(*target, server, *planner.cargo, planner.convoy->owner(),
+                                                    *planner.origin);
+            }
+        }
+        spent += std::chrono::steady_clock::now() - start;
+        for (Planner& planner : planners) {
+            bought += planner.cargo->total();
+            planner.cargo->clear();
+        }
+        for (std::size_t t = 0; t < world.towns().size(); ++t) {
+            Database::Town* town = world.towns()[t].get();
+            for (std::size_t good = 0; good < stocks[t].size(); ++good) {
+                town->market()->setGoods(static_cast<std::uint32_t>(good), stocks[t][good], -1.0f);
+            }
+        }
+        for (std::size_t k = 0; k < world.traders().size(); ++k) {
+            if (Database::Trader* trader = world.traders()[k].get()) {
+                trader->addMoney(money[k] - trader->money(), 0);
+            }
+        }
+        server.sendQueue().applyAndDiscard();
+        server.messages().dispatchAll();
+    }
+    const double seconds = BenchReference::secondsPerIteration(state, spent);
+    state.counters["convoys"] = static_cast<double>(planners.size());
+    state.counters["candidates"] = static_cast<double>(listed) / static_cast<double>(planners.size());
+    state.counters["units_bought"] = static_cast<double>(bought) / static_cast<double>(state.iterations());
+    state.counters["us_per_convoy"] = seconds * 1e6 / static_cast<double>(planners.size());
+    state.counters["per_scan"] = seconds / reference;
+    server.eventQueue().clear();
+}
+BENCHMARK(BM_InPortPlanning)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -52,12 +52,14 @@ void arriveTrek(Database::Trek& trek, ServerSeaMap& seaMap);
 // in proportion to its hull and again in proportion to its crew.
 std::uint16_t convoyStrength(const Database::Convoy& convoy);
 
+// A computer trading convoy turned away at a port sails for the market that wants most of its
+// cargo; a port it could not put into scores only by chance, below every open one.
+void retargetComputerConvoy(ServerData& server, Database::Convoy& convoy);
+
 // ---- Rules of later work that these call (their interims answer that nothing happened) ----
 
 // The trek's arrival at the end of its route, queued for the clients.
 void queueTrekArrival(ServerData& server, Database::Trek& trek);
-// A computer trading convoy turned away at a port is sent to the best other market for its cargo.
-void retargetComputerConvoy(ServerData& server, Database::Convoy& convoy);
 
 } // namespace DbAccess
 

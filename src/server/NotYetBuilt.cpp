@@ -118,35 +118,6 @@ std::uint32_t DbTownBattle::step(Database::Town&, ServerData&, std::uint32_t)
 // The sovereigns' day comes with the sovereign rules.
 void DbAccess::updateSovereigns(ServerData&, Database::World&) {}
 
-// The computer's choice of markets and its fleet review come with the computer trade planning;
-// until then no market is found and the fleet stays as it is.
-void DbAccess::listComputerDestinations(std::vector<Database::Town*>&, ServerData&, const Database::Convoy&) {}
-void DbAccess::listTrekDestinations(const Database::Convoy&, std::vector<Database::Town*>&) {}
-Database::Town* DbAccess::pickBestDestination(Database::GoodsContainer&, ServerData&, Database::Town&,
-                                              const std::vector<Database::Town*>&)
-{
-    return nullptr;
-}
-Database::Town* DbAccess::pickLargestSurplus(const std::vector<Database::Town*>&)
-{
-    return nullptr;
-}
-// The computer traders' ship orders and purchases come with the computer trade planning.
-bool DbAccess::aiOrderShip(Database::Trader&, ServerData&)
-{
-    return false;
-}
-void DbAccess::aiBuyShip(ServerData&, Database::Trader&, Database::Town&) {}
-void DbAccess::manageComputerFleet(Database::Convoy&, ServerData&) {}
-void DbAccess::chooseFightingShips(Database::Convoy&) {}
-// A computer convoy's purchases for its next port come with the computer trade planning.
-void DbAccess::buyForDestination(Database::Town&, ServerData&, Database::GoodsContainer&, Database::Trader*,
-                                 Database::Town&)
-{
-}
-// A computer convoy turned away at a port is re-targeted by the computer trade planning.
-void DbAccess::retargetComputerConvoy(ServerData&, Database::Convoy&) {}
-
 // The history's other actions on towns come with the weather, town day, population and elder rules.
 void DbAccess::letItSnow(ServerData&, Database::Town&, std::uint32_t) {}
 std::uint32_t DbAccess::townSeasonEnd(ServerData&, const Database::Town&)

@@ -101,9 +101,9 @@ Database::Convoy* findCarrierConvoy(const Database::Trek& trek);
 // A carrier trek is home: its convoy, waiting for it, buys for its next port and may sail again.
 void finishCarrierTrek(Database::Trek& trek, ServerData& server);
 
-// ---- Rules of later work that these call (their interims answer that nothing happened) ----
-
-// A computer convoy buys at the origin what sells at its destination, for its cargo.
+// A computer trader's convoy or trek buys at the origin, into the cargo, what the destination will
+// lack when it arrives: lots of the origin's surplus goods, each at least the good's minimum lot,
+// taken in random order while there is room.
 void buyForDestination(Database::Town& destination, ServerData& server, Database::GoodsContainer& cargo,
                        Database::Trader* owner, Database::Town& origin);
 

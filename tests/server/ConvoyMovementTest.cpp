@@ -14,6 +14,7 @@
 #include "database/SeaMap/Storm.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/GoodsContainer.h"
+#include "database/Trade/TradeContainer.h"
 #include "database/World/World.h"
 #include "server/AiEvents.h"
 #include "server/ConvoyMovement.h"
@@ -382,6 +383,32 @@ TEST_F(ConvoyMovementTest, ArrivalsByOrderMode)
             seaMap().addConvoy(&subject, SeaMapCell{20, 20}, 0.0f);
         }
     }
+}
+
+TEST_F(ConvoyMovementTest, AComputerTraderTurnedAwaySailsForTheMarketThatWantsItsCargoAndIsExpectedThere)
+{
+    constexpr std::uint32_t kGood = 3;
+    for (std::size_t t = 0; t < 3; ++t) {
+        town(t).setMarket(Core::makeRef<Database::TradeContainer>().get());
+    }
+    // Town 2 lacks 100 of the good; town 0 lacks nothing; town 1's harbour is frozen.
+    town(2).market()->setStockThresholds(kGood, {100, 100, 100, 100});
+    town(1).status.flagWord |= kFrozenHarbour;
+    Database::Convoy& subject = merchant();
+    subject.setState(1);
+    subject.cargo()->setGoods(kGood, 40, 10.0f);
+    subject.setTargetTown(&town(1));
+    seaMap().registerIncoming(subject);
+    ASSERT_EQ(seaMap().incomingFor(1).amounts[kGood], 40u);
+    placeAt(subject, town(1).mapNode.cell());
+
+    seaMap().onArrival(subject);
+    EXPECT_EQ(subject.getTargetTown(), &town(2));
+    EXPECT_EQ(seaMap().incomingFor(1).amounts[kGood], 0u);
+    EXPECT_EQ(seaMap().incomingFor(2).amounts[kGood], 40u);
+    EXPECT_EQ(queued(), std::vector<Type>{Type::ConvoyMove});
+    EXPECT_EQ(subject.state(), 1u);
+    EXPECT_EQ(seaMap().incomingFor(2).amounts[kGood], 40u) << "counted once";
 }
 
 TEST_F(ConvoyMovementTest, ConvoysStepFromTheLastOfTheListToTheFirst)

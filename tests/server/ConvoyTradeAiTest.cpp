@@ -581,6 +581,99 @@ TEST_F(ConvoyTradeAiTest, TradeAiConvoySailsHomeOnlyFromAway)
     }
 }
 
+// Every town ranked, every market without wants or thresholds, no demand orders.
+void plainMarkets(Database::World& w)
+{
+    for (std::size_t t = 0; t < RuleWorld::kTowns; ++t) {
+        Town& town = RuleWorld::town(w, t);
+        town.setRankValue(1);
+        Database::TradeContainer& market = *town.market();
+        for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+            market.setStockThresholds(good, {0, 0, 0, 0});
+            market.setValueC(good, 0);
+        }
+    }
+}
+
+TEST_F(ConvoyTradeAiTest, TradeAiMerchantSailsForTheMarketThatLacksItsSurplusWithWhatItBought)
+{
+    constexpr std::uint32_t kGood = 4;
+    std::uint16_t departures = 0;
+    m_world.run([&](Server::ServerData& server, Database::World& w) {
+        plainMarkets(w);
+        Convoy& convoy = convoyOf(w, Role::Merchant, kMerchantCaptained);
+        Town& here = *convoy.getTown();
+        ASSERT_EQ(&here, &RuleWorld::town(w, 1));
+        for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+            convoy.cargo()->setGoods(good, 0, -1.0f);
+        }
+        // Town 1 has 300 of the good to spare; town 2 wants 80 of it, town 0 nothing.
+        here.market()->setStockThresholds(kGood, {100, 100, 100, 100});
+        here.market()->setGoods(kGood, 400, -1.0f);
+        Database::TradeContainer& wanting = *RuleWorld::town(w, 2).market();
+        wanting.setStockThresholds(kGood, {90, 90, 90, 90});
+        wanting.setGoods(kGood, 10, -1.0f);
+        departures = here.visits;
+        convoy.owner()->addMoney(1000000, 0);
+        setOrder(convoy, kOrderTrading, kReady);
+        EXPECT_EQ(runTradeAi(server, convoy, now(server)), 0u);
+        EXPECT_EQ(convoy.cargo()->amount(kGood), 80u) << "bought what town 2 lacks";
+        EXPECT_EQ(here.visits, departures + 1);
+    });
+    EXPECT_EQ(count(agreedActions(), Type::ConvoyMoveVia), 1u);
+    m_world.run([&](Server::ServerData&, Database::World& w) {
+        EXPECT_EQ(convoyOf(w, Role::Merchant, kMerchantCaptained).getTargetTown(), &RuleWorld::town(w, 2));
+    });
+}
+
+TEST_F(ConvoyTradeAiTest, TradeAiMerchantWithoutAProfitableMarketTakesTheLargestSurplusOncePastTheIdleLimit)
+{
+    for (const std::uint32_t lain : {768u, 769u}) {
+        SCOPED_TRACE(testing::Message() << "lain " << lain);
+        const bool sails = lain > 768;
+        m_world.run([&](Server::ServerData& server, Database::World& w) {
+            plainMarkets(w);
+            // Nobody wants anything; town 2 holds the most.
+            Convoy& convoy = convoyOf(w, Role::Merchant, kMerchantInTown1);
+            setOrder(convoy, kOrderTrading, kReady);
+            const std::uint32_t before = w.worldTime();
+            w.setWorldTime(convoy.arrivalTime() + lain);
+            const std::uint32_t due = now(server);
+            const std::uint32_t next = runTradeAi(server, convoy, due);
+            w.setWorldTime(before);
+            EXPECT_EQ(next, sails ? 0u : due + server.rules().tradeSystem.purchaseTime);
+        });
+        EXPECT_EQ(count(agreedActions(), Type::ConvoyMoveVia), sails ? 1u : 0u);
+        if (sails) {
+            m_world.run([&](Server::ServerData&, Database::World& w) {
+                EXPECT_EQ(convoyOf(w, Role::Merchant, kMerchantInTown1).getTargetTown(), &RuleWorld::town(w, 2));
+            });
+        }
+    }
+}
+
+TEST_F(ConvoyTradeAiTest, TradeAiArrivalReviewsTheFleetAfterItsLastVoyages)
+{
+    m_world.run([&](Server::ServerData& server, Database::World& w) {
+        // Two full loads where the yard offers no ship: the convoy is sent home for one.
+        Convoy& convoy = convoyOf(w, Role::Merchant, kMerchantThreeShips);
+        ASSERT_TRUE(RuleWorld::town(w, 0).shipYard->ships().empty());
+        convoy.setLoadHistory({100, 100, 40, 40, 40, 40, 40, 40});
+        setOrder(convoy, kOrderTrading, kArrived);
+        const std::uint32_t before = w.worldTime();
+        w.setWorldTime(convoy.fleetTime() + server.rules().tradeSystem.aiConvoySizeInterval);
+        runTradeAi(server, convoy, now(server));
+        EXPECT_EQ(convoy.state(), kOrderTrading) << "not yet due";
+        w.setWorldTime(convoy.fleetTime() + server.rules().tradeSystem.aiConvoySizeInterval + 1);
+        setOrder(convoy, kOrderTrading, kArrived);
+        runTradeAi(server, convoy, now(server));
+        w.setWorldTime(before);
+        EXPECT_EQ(convoy.state(), kOrderGoingHome);
+        EXPECT_EQ(convoy.mode(), kReady);
+    });
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
 // ---- The fleet in port ----
 
 TEST_F(ConvoyTradeAiTest, TradeAiConvoySentHomeTakesTheFirstOfItsOwnersLaidUpShips)

@@ -37,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -495,6 +496,23 @@ TEST_F(TradeRoutesTest, WithoutAStopToGoOnToTheRouteOfAPlayerStopsAndAnOtherConv
     m_world.run([&](Server::ServerData&, Database::World& w) {
         EXPECT_TRUE(RuleWorld::trader(w, RuleWorld::Role::Pirate).convoys.empty());
     });
+}
+
+TEST_F(TradeRoutesTest, AComputersConvoyWithoutARouteToGoOnWithTradesForItselfAgain)
+{
+    m_world.run([](Server::ServerData& server, Database::World& w) {
+        Convoy& convoy = *RuleWorld::trader(w, RuleWorld::Role::Merchant).convoys.at(0);
+        convoy.setState(Server::DbAccess::kOrderTradeRoute);
+        Server::DbAccess::continueRoute(server, convoy);
+        EXPECT_EQ(convoy.state(), 1u);
+        // The computer's re-targeting chose a market for it.
+        EXPECT_NE(convoy.getTargetTown(), nullptr);
+    });
+    ASSERT_TRUE(m_world.clientAgrees());
+    const auto& read = m_world.harness().client().actionsRead();
+    EXPECT_TRUE(std::any_of(read.begin(), read.end(), [](const auto& action) {
+        return action.type == static_cast<std::uint8_t>(Shared::Sv2ClActionType::ConvoyMove);
+    }));
 }
 
 TEST_F(TradeRoutesTest, ResumingSendsTheConvoyToTheFirstUsableStopFromTheCurrentOne)

@@ -55,6 +55,19 @@ struct StopPlan {
     std::vector<GoodPlan> goods{};
 };
 
+// No market of the world wants anything: the best market is none, and the largest surplus is
+// the largest stock, town 2's.
+void plainMarkets(Database::World& w)
+{
+    for (std::size_t t = 0; t < RuleWorld::kTowns; ++t) {
+        Database::TradeContainer& market = *RuleWorld::town(w, t).market();
+        for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+            market.setStockThresholds(good, {0, 0, 0, 0});
+            market.setValueC(good, 0);
+        }
+    }
+}
+
 void besiege(Database::Town& town)
 {
     town.status.flagWord |= Database::Town::kStatusBattle;
@@ -381,9 +394,11 @@ TEST_F(TrekAiTest, TrekAiHomeTrekChoosesAmongItsLinkedTownsOrGoesHome)
         Database::Town* target;
     };
     const bool twoLinked = linked(0, 1) && linked(0, 2);
-    // From home with two candidates the scoring (which finds none yet) decides; a siege leaves one.
+    // From home with two candidates the scoring decides, and where no market lacks anything the
+    // largest surplus; a siege leaves one.
+    m_world.run([&](Server::ServerData&, Database::World& w) { plainMarkets(w); });
     const Case cases[] = {
-        {"two candidates", 0, false, nullptr},
+        {"two candidates", 0, false, town(2)},
         {"one left by a siege", 0, true, town(1)},
         {"away from home", 1, false, town(0)},
     };
@@ -397,17 +412,10 @@ TEST_F(TrekAiTest, TrekAiHomeTrekChoosesAmongItsLinkedTownsOrGoesHome)
         }
         createTrek(RuleWorld::Role::Merchant, c.town);
         setFlags(Ai::kTrekSoldBit);
-        const std::uint32_t start = now();
-        const std::uint32_t next = runAi();
-        if (c.target == nullptr) {
-            EXPECT_EQ(next, start + m_world.rules().tradeSystem.portTime);
-            EXPECT_FALSE(moving());
-            EXPECT_TRUE(flag(Ai::kTrekSoldBit));
-        } else {
-            EXPECT_EQ(next, 0u);
-            EXPECT_TRUE(moving());
-            EXPECT_EQ(m_trek->recordX(), c.target);
-        }
+        EXPECT_EQ(runAi(), 0u);
+        EXPECT_TRUE(moving());
+        EXPECT_EQ(m_trek->recordX(), c.target);
+        EXPECT_FALSE(flag(Ai::kTrekSoldBit));
     }
 }
 
@@ -420,6 +428,7 @@ TEST_F(TrekAiTest, TrekAiCargoTrekSellsThenGoesBackToItsConvoyOrReleasesIt)
         openWays({0, 1, 2});
         Core::RefPtr<Database::Convoy> convoy;
         m_world.run([&](Server::ServerData& server, Database::World& w) {
+            plainMarkets(w);
             convoy = RuleWorld::trader(w, RuleWorld::Role::Merchant).convoys.at(0);
             auto* create = new ServerActionSv2ClTrekCreate(server, convoy.get());
             m_trek = create->trek();
@@ -445,7 +454,7 @@ TEST_F(TrekAiTest, TrekAiCargoTrekSellsThenGoesBackToItsConvoyOrReleasesIt)
             openWays({});
         }
         EXPECT_EQ(runAi(), 0u);
-        EXPECT_EQ(convoy->targetTown(), town(1)) << "no destination found yet: the convoy chooses again at its port";
+        EXPECT_EQ(convoy->targetTown(), town(2)) << "no market lacks anything: the largest surplus";
         if (wayBack) {
             EXPECT_TRUE(moving());
             EXPECT_EQ(m_trek->recordX(), town(1));
