@@ -9,7 +9,10 @@
 #include "database/Events/EventWorldEldermanEvent.h"
 #include "database/Events/EventWorldImport.h"
 #include "database/Events/EventWorldShipCreation.h"
+#include "database/Fleet/Captain.h"
+#include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
+#include "database/Fleet/ShipOrder.h"
 #include "database/Fleet/ShipYard.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/TownMap/Building.h"
@@ -20,6 +23,7 @@
 #include "database/Traders/Office.h"
 #include "server/EventRules.h"
 #include "server/Simulation.h"
+#include "server/TradePlanning.h"
 #include "server/WorldEconomy.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/Ship/ShipPlaces.h"
@@ -245,6 +249,26 @@ TEST_F(ShipDemandTest, TheMonthsKindBuysFromItsLastOfficeInTheTown)
     EXPECT_EQ(next, kNow + 7680);
     EXPECT_EQ(world().valueE(), next);
     EXPECT_EQ(world().flagF(), 0);
+}
+
+TEST_F(ShipDemandTest, TheMonthsBuyerPutsANewTradingConvoyIntoTheWinningTown)
+{
+    startDemand();
+    stock(2, 0, 0);
+    stock(1, 0, 300);
+    stock(0, 0, 300);
+    Database::Trader& buyer = *world().traders().at(3);
+    ASSERT_EQ(Server::DbAccess::findShipDemand(m_server).buyer, &buyer);
+    ASSERT_TRUE(buyer.convoys.empty());
+    Server::DbAccess::monthlyShipDemand(m_server);
+    flush();
+    ASSERT_EQ(buyer.convoys.size(), 1u);
+    const Database::Convoy& convoy = *buyer.convoys.front();
+    EXPECT_EQ(convoy.getTown(), &town(2));
+    EXPECT_EQ(convoy.state(), 1u) << "trading for the computer";
+    EXPECT_NE(convoy.captain(), nullptr);
+    ASSERT_EQ(convoy.ships().size(), 1u);
+    EXPECT_EQ(convoy.ships().front()->owner(), &buyer);
 }
 
 TEST_F(ShipDemandTest, AnOfficeWithoutOwnerIsTheTownTradersAndBuysNothing)
@@ -775,6 +799,21 @@ TEST_F(ShipCreationTest, AYardBeingBuiltTakesNoOrder)
         yard.construction->counter = 4;
     });
     EXPECT_FALSE(Server::DbAccess::mayOrderComputerShip(trader(0)));
+}
+
+TEST_F(ShipCreationTest, AComputerTradersTurnOrdersAShipOfItsHomeYardsTypes)
+{
+    startCreation();
+    Database::ShipYard& yard = *town(0).shipYard;
+    yard.setShortA(0xFFFF);
+    yard.setShortB(0xFFFF);
+    auto event = Core::makeRef<Database::EventWorldShipCreation>();
+    event->setDueTime(kNow);
+    event->traderIndex = 0; // the merchant at home at the yard is next
+    Server::DbAccess::runShipCreation(m_server, world(), *event);
+    flush();
+    ASSERT_EQ(yard.orders().size(), 1u);
+    EXPECT_EQ(yard.orders().front()->orderer.get(), &trader(1));
 }
 
 TEST_F(ShipCreationTest, TheTurnGoesRoundTheTradersEveryHalfDay)
