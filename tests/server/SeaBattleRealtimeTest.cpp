@@ -56,6 +56,15 @@ struct Battle {
     SeaBattleShip* b1 = nullptr;
 };
 
+// Every ship of the battles here is whole and alike: 100 hull points, ten guns, one value.
+void fitForBattle(Database::Ship& ship)
+{
+    ship.setMaximumHitPoints(100);
+    ship.setHitPoints(100);
+    ship.applyUpgrade(0, 10, 100, ship.capacity(), 10);
+    ship.setValueR(20000);
+}
+
 Battle battleOf(Database::World& w)
 {
     Battle b;
@@ -90,10 +99,7 @@ std::unique_ptr<RuleWorld> battleWorld()
         float x = 0.0f;
         for (Database::Convoy* convoy : {&sideA, &sideB}) {
             for (const auto& ship : convoy->ships()) {
-                ship->setMaximumHitPoints(100);
-                ship->setHitPoints(100);
-                ship->applyUpgrade(0, 10, 100, ship->capacity(), 10);
-                ship->setValueR(20000);
+                fitForBattle(*ship);
                 auto fighting = Core::makeRef<SeaBattleShip>();
                 fighting->initialize(battle.get(), ship.get());
                 fighting->pose().shape.lengths = {-kLength, 0.0f, kLength};
@@ -551,10 +557,7 @@ auto closeQuarters(Core::RefPtr<Shared::DataMgr>& tables, std::uint32_t outcome)
         battle->setOutcome(outcome);
         for (Database::Convoy* convoy : {&sideA, &sideB}) {
             for (const auto& ship : convoy->ships()) {
-                ship->setMaximumHitPoints(100);
-                ship->setHitPoints(100);
-                ship->applyUpgrade(0, 10, 100, ship->capacity(), 10);
-                ship->setValueR(20000);
+                fitForBattle(*ship);
                 auto fighting = Core::makeRef<SeaBattleShip>();
                 fighting->initialize(battle.get(), ship.get());
                 battle->ships().push_back(fighting);
