@@ -67,6 +67,17 @@ Database::Convoy* DbAccess::createHideoutConvoy(ServerData&, Database::Trader&, 
 {
     return nullptr;
 }
+void DbAccess::checkPirateSighted(ServerData&, Database::Trader&, Database::Hideout*) {}
+void DbAccess::bankPirateLoot(Database::Convoy&) {}
+void DbAccess::endPirateRaid(Database::Trader&) {}
+Database::Trader* DbAccess::createRoamingPirate(ServerData&, Database::Dataset*, Database::Town*, std::uint32_t)
+{
+    return nullptr;
+}
+Database::EventWorldBunteKuh* DbAccess::findBunteKuhEvent(Database::World&)
+{
+    return nullptr;
+}
 void DbAccess::runBunteKuhEvent(ServerData&, Database::World&, Database::EventWorldBunteKuh& event)
 {
     event.setDueTime(0);

@@ -8,6 +8,8 @@ class Convoy;
 class EventHideoutRaid;
 class EventWorldBunteKuh;
 class Hideout;
+class Dataset;
+class Town;
 class Trader;
 class World;
 } // namespace Database
@@ -32,6 +34,18 @@ Database::Convoy* createHideoutConvoy(ServerData& server, Database::Trader& clan
 // The convoys lying in the hideout are crewed (fully with ignoreRank, else by the players' rank)
 // and sent out.
 void sendPirateConvoysOut(ServerData& server, Database::Hideout& hideout, bool ignoreRank);
+// A clan pirate not yet known may be sighted near its hideout and become known.
+void checkPirateSighted(ServerData& server, Database::Trader& pirate, Database::Hideout* hideout);
+// A clan or raider convoy's cargo goes into the world's goods pool; its owner gains the points.
+void bankPirateLoot(Database::Convoy& convoy);
+// The running raid of the pirate's hideout ends.
+void endPirateRaid(Database::Trader& pirate);
+// A roaming pirate with three new ships at the place (a town or a hideout), sent against the
+// target town; none when nothing was made.
+Database::Trader* createRoamingPirate(ServerData& server, Database::Dataset* place, Database::Town* target,
+                                      std::uint32_t value);
+// The world's named-pirate event, or none.
+Database::EventWorldBunteKuh* findBunteKuhEvent(Database::World& world);
 // One step of the named pirate's hunt; it sets the record's next due step.
 void runBunteKuhEvent(ServerData& server, Database::World& world, Database::EventWorldBunteKuh& event);
 // A pirate convoy destroyed in battle: a player who beat a clan earns its bounty, beaten roaming
