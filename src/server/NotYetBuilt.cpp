@@ -74,14 +74,6 @@ Database::Trader* DbAccess::createRoamingPirate(ServerData&, Database::Dataset*,
 {
     return nullptr;
 }
-Database::EventWorldBunteKuh* DbAccess::findBunteKuhEvent(Database::World&)
-{
-    return nullptr;
-}
-void DbAccess::runBunteKuhEvent(ServerData&, Database::World&, Database::EventWorldBunteKuh& event)
-{
-    event.setDueTime(0);
-}
 // The bounty and the removal of beaten pirates come with the pirate rules.
 void DbAccess::onPirateConvoyBeaten(ServerData&, Database::Trader*, Database::Convoy&) {}
 // Expeditions and discoveries come with the expedition rules.

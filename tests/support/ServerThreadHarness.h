@@ -18,6 +18,7 @@
 #include "database/Events/EventTownFire.h"
 #include "database/Events/EventTownMenace.h"
 #include "database/Events/EventTownStatus.h"
+#include "database/Events/EventWorldBunteKuh.h"
 #include "database/Events/EventWorldImport.h"
 #include "database/Events/EventWorldResearch.h"
 #include "database/Events/EventWorldShipCreation.h"
@@ -402,7 +403,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 36> fields{{
+        static const std::array<ServerOnlyField, 37> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -794,6 +795,23 @@ private:
                  } else if (const auto* creation = dynamic_cast<const Database::EventWorldShipCreation*>(&server)) {
                      static_cast<Database::EventWorldShipCreation&>(client).traderIndex = creation->traderIndex;
                  }
+             }},
+            {"the named pirate's hunt",
+             "the hunt's event notes the attacks on merchants, the convoy it hunts, the pirate's convoy it sent "
+             "and the step before which it rests on the server; no action carries them",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation& clientIds) {
+                 const auto* hunt = dynamic_cast<const Database::EventWorldBunteKuh*>(&server);
+                 if (hunt == nullptr) {
+                     return;
+                 }
+                 auto& copy = static_cast<Database::EventWorldBunteKuh&>(client);
+                 const auto clientConvoy = [&clientIds](const Database::Convoy* convoy) {
+                     return convoy != nullptr ? dynamic_cast<Database::Convoy*>(clientIds.find(convoy->id())) : nullptr;
+                 };
+                 copy.earliestStep = hunt->earliestStep;
+                 copy.value = hunt->value;
+                 copy.pirateConvoy = clientConvoy(hunt->pirateConvoy.get());
+                 copy.secondConvoy = clientConvoy(hunt->secondConvoy.get());
              }},
         }};
         return fields;
