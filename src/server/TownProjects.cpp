@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace Server::DbAccess {
@@ -232,6 +233,12 @@ void updateDefenceConvoyDaily(Town& town, ServerData& server)
 {
     Database::Convoy* convoy = town.defenceConvoy.get();
     if (convoy == nullptr) {
+        // A town nobody defends counts the days its blockade has lasted.
+        const bool blockaded = town.dataPart && town.dataPart->blockade;
+        if (blockaded && town.status.blockadeValue > 0 &&
+            town.status.blockadeCounter < std::numeric_limits<std::uint16_t>::max()) {
+            ++town.status.blockadeCounter;
+        }
         return;
     }
     Database::TradeContainer* market = town.market();

@@ -320,8 +320,11 @@ private:
 
 TEST(PirateHuntTest, WithNothingToHuntTheEventOnlyMovesOnADay)
 {
-    // A player's blockade of two days is not hunted yet.
-    HuntWorld world(2);
+    // A player's blockade of two days is not hunted yet (the start's run-ahead counts one day more).
+    HuntWorld world(1);
+    world.world().run([](Server::ServerData&, Database::World& w) {
+        EXPECT_EQ(RuleWorld::town(w, HuntWorld::kBlockadedTown).status.blockadeCounter, 2u);
+    });
     const std::size_t convoys = world.convoys();
     const std::uint32_t first = world.due();
     for (std::uint32_t day = 1; day <= 3; ++day) {

@@ -324,6 +324,32 @@ TEST_F(ShipYardAndTownProjectsTest, TheBesiegersOwnDefenceConvoyIsReleasedOnTheF
     EXPECT_EQ(m_server.sendQueue().pendingCount(), 1u) << "another owner's convoy goes out against the siege";
 }
 
+TEST_F(ShipYardAndTownProjectsTest, AnUndefendedTownCountsTheDaysOfItsBlockade)
+{
+    start();
+    Server::DbAccess::updateDefenceConvoyDaily(town(), m_server);
+    EXPECT_EQ(town().status.blockadeCounter, 0u) << "no blockade, nothing counted";
+
+    TestSupport::TestWorld::addConvoy(player(), nullptr, {.cell = {3, 3}, .ships = 1});
+    town().dataPart->blockade = player().convoys.back();
+    Server::DbAccess::updateDefenceConvoyDaily(town(), m_server);
+    EXPECT_EQ(town().status.blockadeCounter, 0u) << "a blockade of no strength counts no days";
+
+    town().status.setBlockade(4);
+    for (int day = 0; day < 3; ++day) {
+        Server::DbAccess::updateDefenceConvoyDaily(town(), m_server);
+    }
+    EXPECT_EQ(town().status.blockadeCounter, 3u);
+
+    TestSupport::TestWorld::addConvoy(player(1), &town(), {.ships = 1});
+    town().setDefenceConvoy(player(1).convoys.back().get(), 0);
+    Server::DbAccess::updateDefenceConvoyDaily(town(), m_server);
+    EXPECT_EQ(town().status.blockadeCounter, 3u) << "a defended town does not count";
+
+    town().status.setBlockade(6);
+    EXPECT_EQ(town().status.blockadeCounter, 0u) << "a new blockade starts the count again";
+}
+
 // ---- Construction sites ----
 
 TEST_F(ShipYardAndTownProjectsTest, ConstructionSitesCountTheirDaysOrWait)

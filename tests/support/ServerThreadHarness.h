@@ -403,7 +403,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 37> fields{{
+        static const std::array<ServerOnlyField, 38> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -545,6 +545,14 @@ private:
              [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
                  if (const auto* town = dynamic_cast<const Database::Town*>(&server)) {
                      static_cast<Database::Town&>(client).visits = town->visits;
+                 }
+             }},
+            {"a town's days under blockade",
+             "a town without a defence convoy counts the days of its blockade on the server; no body carries "
+             "the count",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* town = dynamic_cast<const Database::Town*>(&server)) {
+                     static_cast<Database::Town&>(client).status.blockadeCounter = town->status.blockadeCounter;
                  }
              }},
             {"a convoy's target while it lies in port",
