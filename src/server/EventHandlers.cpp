@@ -66,6 +66,7 @@
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/GoodsTrade.h"
 #include "shared/DbAccess/TownValues.h"
+#include "shared/DbAction/Convoy/DbActionConvoyReleaseAi.h"
 #include "shared/DbAction/Event/DbActionEventTownDestroy.h"
 #include "shared/DbAction/Game/DbActionGameFlotsamRemove.h"
 #include "shared/DbAction/Town/DbActionTownSovereignAdd.h"
@@ -325,12 +326,16 @@ std::uint32_t runStoredEvent<Database::Town, Database::EventTownMenace>(ServerDa
     return 0;
 }
 
-// A raid's step, which sets its due step.
+// A raid's step, which sets its due step. A raid that is over lets its convoy go: its record
+// leaves its town's events on the server and the clients.
 template <>
 std::uint32_t runStoredEvent<Database::Hideout, Database::EventHideoutRaid>(ServerData& server, Database::Hideout&,
                                                                             Database::EventHideoutRaid& raid)
 {
     DbAccess::runRaidStep(raid, server);
+    if (raid.dueTime() == 0) {
+        queueAction(server, new ServerActionDbUpdate<Shared::DbActionConvoyReleaseAi>(server, &raid));
+    }
     return raid.dueTime();
 }
 

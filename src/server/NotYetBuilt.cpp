@@ -46,10 +46,6 @@ std::uint32_t DbAccess::runTownUpgrade(Database::Town&, ServerData&)
 // The players' donations to a town's upgrade project come with the upgrade rules.
 void DbAccess::donateToUpgrade(Database::Town&, ServerData&, Database::Trader&, std::uint8_t, std::int32_t) {}
 // The raids, clans, hideouts and the named pirate come with the pirate rules.
-void DbAccess::runRaidStep(Database::EventHideoutRaid& raid, ServerData&)
-{
-    raid.setDueTime(0);
-}
 bool DbAccess::respawnPirateClan(ServerData&, Database::Trader&)
 {
     return false;

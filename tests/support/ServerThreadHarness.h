@@ -15,6 +15,7 @@
 // library before the client reads a whole world.
 #include "core/RefPtr.h"
 #include "database/Events/Event.h"
+#include "database/Events/EventHideoutRaid.h"
 #include "database/Events/EventTownFire.h"
 #include "database/Events/EventTownMenace.h"
 #include "database/Events/EventTownStatus.h"
@@ -50,6 +51,7 @@
 #include "server/SystemActions.h"
 #include "services/serialization/ObjectBytes.h"
 #include "shared/DbAction/ActionContext.h"
+#include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/Map/SeaMap.h"
 #include "shared/Map/SeaMapIndex.h"
 #include "shared/Sync/SyncAction.h"
@@ -403,7 +405,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 38> fields{{
+        static const std::array<ServerOnlyField, 40> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -820,6 +822,47 @@ private:
                  copy.value = hunt->value;
                  copy.pirateConvoy = clientConvoy(hunt->pirateConvoy.get());
                  copy.secondConvoy = clientConvoy(hunt->secondConvoy.get());
+             }},
+            {"a raid's progress",
+             "the server runs a raid: its state, target, prey, sea point, raid position, legs and plunder mark "
+             "change on the server alone; the clients keep the record as the raid's start made it until its end "
+             "takes it away",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation& clientIds) {
+                 const auto* raid = dynamic_cast<const Database::EventHideoutRaid*>(&server);
+                 if (raid == nullptr) {
+                     return;
+                 }
+                 const auto onClient = [&clientIds](const Database::Dataset* record) {
+                     return record != nullptr ? dynamic_cast<Database::Dataset*>(clientIds.find(record->id())) : nullptr;
+                 };
+                 auto& copy = static_cast<Database::EventHideoutRaid&>(client);
+                 copy.raidState = raid->raidState;
+                 copy.thirdRecord = onClient(raid->thirdRecord.get());
+                 copy.fourthRecord = onClient(raid->fourthRecord.get());
+                 copy.valueA = raid->valueA;
+                 copy.valueB = raid->valueB;
+                 copy.valueC = raid->valueC;
+                 copy.byteA = raid->byteA;
+                 copy.lastValue = raid->lastValue;
+             }},
+            {"a raider's pursuit",
+             "the raid rules aim a raiding convoy at its prey or a town on the server; the clients see where it "
+             "sails, and that it follows nothing once the raid lets its prey go",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation& clientIds) {
+                 const auto* convoy = dynamic_cast<const Database::Convoy*>(&server);
+                 if (convoy == nullptr || convoy->state() != Shared::kOrderRaider) {
+                     return;
+                 }
+                 auto& copy = static_cast<Database::Convoy&>(client);
+                 copy.setTargetTown(nullptr);
+                 copy.setFollowTarget(nullptr);
+                 if (const Database::Convoy* followed = convoy->followTarget()) {
+                     copy.setFollowTarget(dynamic_cast<Database::Convoy*>(clientIds.find(followed->id())));
+                 }
+                 copy.setTargetPosition(convoy->targetCell());
+                 if (const Database::Hideout* target = convoy->targetTown()) {
+                     copy.setTargetTown(dynamic_cast<Database::Hideout*>(clientIds.find(target->id())));
+                 }
              }},
         }};
         return fields;

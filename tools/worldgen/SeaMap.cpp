@@ -16,6 +16,12 @@ constexpr int kNodeSpacingX = 40;
 constexpr int kNodeSpacingY = 32;
 constexpr int kNodeClearance = 3;
 constexpr int kLaneSpacing = 128;
+// Every harbour has a lane point for the raids within this many cells (squared distance below its
+// square); one the grid leaves without gets its own, at most kHarbourLaneSpread cells out.
+constexpr int kHarbourLaneReach = 30;
+constexpr int kHarbourLaneSpread = 20;
+
+int squaredDistance(int x0, int y0, int x1, int y1) { return (x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0); }
 
 } // namespace
 
@@ -59,6 +65,9 @@ SeaMap SeaMap::generate()
             }
         }
     }
+    for (const TownPlace& town : world.towns()) {
+        map.addHarbourLane(town);
+    }
     for (int y = 0; y < map.m_height; ++y) {
         for (int x = 0; x < map.m_width; ++x) {
             if (map.at(x, y) == Node) {
@@ -67,6 +76,53 @@ SeaMap SeaMap::generate()
         }
     }
     return map;
+}
+
+bool SeaMap::hasLaneNear(int x, int y, int reach) const
+{
+    for (int ly = std::max(0, y - reach); ly <= std::min(m_height - 1, y + reach); ++ly) {
+        for (int lx = std::max(0, x - reach); lx <= std::min(m_width - 1, x + reach); ++lx) {
+            if (at(lx, ly) == Lane && squaredDistance(x, y, lx, ly) < reach * reach) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The water cell within reach of the harbour that lies farthest from the town's site (the first in
+// row order among equals), in the most open water there is around the harbour.
+void SeaMap::addHarbourLane(const TownPlace& town)
+{
+    const Cell harbour = town.approach;
+    if (hasLaneNear(harbour.x, harbour.y, kHarbourLaneReach)) {
+        return;
+    }
+    for (int clearance = kNodeClearance; clearance >= 0; --clearance) {
+        int bestX = -1;
+        int bestY = -1;
+        int farthest = -1;
+        for (int dy = -kHarbourLaneSpread; dy <= kHarbourLaneSpread; ++dy) {
+            for (int dx = -kHarbourLaneSpread; dx <= kHarbourLaneSpread; ++dx) {
+                const int x = harbour.x + dx;
+                const int y = harbour.y + dy;
+                if (dx * dx + dy * dy > kHarbourLaneSpread * kHarbourLaneSpread || !isWater(x, y) ||
+                    at(x, y) != Water || !openWater(x, y, clearance)) {
+                    continue;
+                }
+                const int away = squaredDistance(town.site.x, town.site.y, x, y);
+                if (away > farthest) {
+                    farthest = away;
+                    bestX = x;
+                    bestY = y;
+                }
+            }
+        }
+        if (farthest >= 0) {
+            at(bestX, bestY) = Lane;
+            return;
+        }
+    }
 }
 
 bool SeaMap::openWater(int x, int y, int radius) const

@@ -1,11 +1,14 @@
 #pragma once
-// The navigation image of the sea map: its water, the graph nodes, the lane points, and the
-// checks that every town's sea cell is water, sees a node, and that the nodes form one graph.
+// The navigation image of the sea map: its water, the graph nodes, the lane points (one near every
+// harbour at least), and the checks that every town's sea cell is water, sees a node, and that the
+// nodes form one graph.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace Worldgen {
+
+struct TownPlace;
 
 class SeaMap {
 public:
@@ -30,6 +33,11 @@ public:
     const std::vector<Point>& nodes() const { return m_nodes; }
 
 private:
+    // Whether a lane point lies less than reach cells from the cell.
+    bool hasLaneNear(int x, int y, int reach) const;
+    // A lane point near the town's harbour, unless one lies near it already.
+    void addHarbourLane(const TownPlace& town);
+
     Kind& at(int x, int y) { return m_cells[static_cast<std::size_t>(y) * m_width + static_cast<std::size_t>(x)]; }
     Kind at(int x, int y) const { return m_cells[static_cast<std::size_t>(y) * m_width + static_cast<std::size_t>(x)]; }
     bool openWater(int x, int y, int radius) const;

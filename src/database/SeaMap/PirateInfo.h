@@ -27,6 +27,12 @@ public:
     void found(std::uint32_t clanValue, std::uint32_t foundingStep);
     // The clan goes into the world's clan history.
     void close(Dataset* record, std::uint32_t endValue);
+    // The clan's last attack at sea: its world step (kept as the fourth value) and cell.
+    void noteAttack(std::uint32_t step, SeaMapCell cell)
+    {
+        m_fourthValue = step;
+        m_cell = cell;
+    }
 
     std::uint32_t clanValue() const { return m_clanValue; }
     std::uint32_t foundingStep() const { return m_foundingStep; }

@@ -3,6 +3,7 @@
 // it, for the checks to find.
 #include "WorldFiles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -61,6 +62,22 @@ public:
     }
     void land(int x, int y) { paint(x, y, 0x60, 0xA0, 0xC8); }
     void water(int x, int y) { paint(x, y, 0, 0, 0); }
+    // The sea points (blue cells) within reach of the cell become plain water.
+    void clearSeaPoints(int x, int y, int reach)
+    {
+        std::string bytes = read("map.bmp");
+        const int width = static_cast<int>(static_cast<std::uint8_t>(bytes[18]) | static_cast<std::uint8_t>(bytes[19]) << 8);
+        const int height = static_cast<int>(static_cast<std::uint8_t>(bytes[22]) | static_cast<std::uint8_t>(bytes[23]) << 8);
+        for (int cy = std::max(0, y - reach); cy <= std::min(height - 1, y + reach); ++cy) {
+            for (int cx = std::max(0, x - reach); cx <= std::min(width - 1, x + reach); ++cx) {
+                const std::size_t at = 54 + (static_cast<std::size_t>(height - 1 - cy) * width + static_cast<std::size_t>(cx)) * 3;
+                if (bytes.compare(at, 3, "\xFF\x00\x00", 3) == 0) {
+                    bytes.replace(at, 3, 3, '\0');
+                }
+            }
+        }
+        write("map.bmp", bytes);
+    }
 
 private:
     std::string read(const std::string& file) const

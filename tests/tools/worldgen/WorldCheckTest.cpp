@@ -124,6 +124,9 @@ TEST(WorldCheck, FindsEveryBrokenMapInvariant)
          "River0's EndPos"},
         {"a river town without its river", [](BrokenWorld& w, const Committed&) { w.removeKey("river.ini", "River2", "Area"); },
          "river areas for"},
+        {"a harbour without a sea point near it",
+         [](BrokenWorld& w, const Committed& c) { w.clearSeaPoints(c.harbour(6).x, c.harbour(6).y, 30); },
+         "town 6: no sea point lies within 30 cells"},
         {"a sea map of another size", [](BrokenWorld& w, const Committed&) { w.setKey("seamapdata.ini", "Gui", "SeaMapWidth", "1000"); },
          "another size"},
     };

@@ -26,6 +26,10 @@ constexpr int kWayEndReach = 3;
 constexpr int kWayPointGap = 24;
 // A hideout lies in water at most this far from land.
 constexpr int kHideoutReach = 4;
+// The raids look for sea points this close to a town (a squared distance below its square) among
+// the first of the navigation image's sea points.
+constexpr int kRaidPointReach = 30;
+constexpr std::size_t kRaidPointsNearTowns = 250;
 
 using Shared::MapPoint;
 
@@ -41,6 +45,7 @@ struct Town {
     MapPoint harbour;
     int region = 0;
     bool river = false;
+    bool hasHarbour = true;
 };
 
 class Geography {
@@ -55,6 +60,7 @@ public:
         readTowns();
         checkTowns();
         checkSea();
+        checkRaidPoints();
         checkRivers();
         checkWays();
         checkHideouts();
@@ -109,6 +115,7 @@ private:
             town.harbour = point(*harbourX, *harbourY);
             town.region = static_cast<int>(m_files.number("townpos.ini", format("Stadt%d", i), "Region").value_or(0));
             town.river = m_files.number("townpos.ini", format("Stadt%d", i), "AmFluss").value_or(0) != 0;
+            town.hasHarbour = m_files.number("townpos.ini", format("Stadt%d", i), "NoHarbour").value_or(0) == 0;
             const auto symbol = m_files.numbers("townpos.ini", format("Stadt%d", i), "StadtSymbolPos");
             if (!symbol || symbol->size() != 3 || point((*symbol)[0], (*symbol)[2]) != town.site) {
                 problem(format("town %d: townpos.ini puts its symbol elsewhere than its site in townlist.ini", i));
@@ -208,6 +215,26 @@ private:
             }
         }
         m_mainSea = std::move(main);
+    }
+
+    // Every harbour has a sea point near it for the raids to make for.
+    void checkRaidPoints()
+    {
+        const auto& points = m_map->lanePoints;
+        const std::size_t tested = std::min(points.size(), kRaidPointsNearTowns);
+        for (std::size_t i = 0; i < m_towns.size(); ++i) {
+            const MapPoint harbour = m_towns[i].harbour;
+            const bool near = std::any_of(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(tested),
+                                          [&](MapPoint p) {
+                                              const int dx = p.x - harbour.x;
+                                              const int dy = p.y - harbour.y;
+                                              return dx * dx + dy * dy < kRaidPointReach * kRaidPointReach;
+                                          });
+            if (m_towns[i].hasHarbour && !near) {
+                problem(format("town %zu: no sea point lies within %d cells of its harbour (%u, %u)", i,
+                               kRaidPointReach, harbour.x, harbour.y));
+            }
+        }
     }
 
     void checkRivers()
