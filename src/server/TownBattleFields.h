@@ -1,7 +1,8 @@
 #pragma once
 // Where the town-battle record keeps what the siege rules read and write by name. The record
 // names its members by place; this is the one file that says which member holds which value, and
-// every setter marks the change bits the synchronisation sends.
+// every setter of a synchronised value marks the change bits the synchronisation sends (the next
+// action steps, columns, ranks, slots' contents and towers' links are the server's alone).
 #include "database/Battles/TownBattle.h"
 #include "database/TownMap/Building.h"
 #include "shared/Data/Files/TownBattleData.h"

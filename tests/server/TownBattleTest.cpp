@@ -868,6 +868,39 @@ TEST_F(TownBattleFight, WithoutItsRamTheArmyRetreatsAlongTheRoadsItFindsFromTheE
     }
 }
 
+TEST_F(TownBattleFight, TheRetreatsSearchLooksAtTheNodeAtASegmentsLastPointFirst)
+{
+    const std::uint32_t t = kNow + 6000;
+    assaultAt(t);
+    // Two lanes off the outer road, one at each of its ends, whose points lie equally near the
+    // soldier: the one met first in the search wins.
+    const std::uint16_t atEnd = TownBattleWorld::road(town(), TownBattleWorld::kWallStreet,
+                                                      {TownBattleWorld::kRoadEnd, {25.0f, 200.0f}, {60.0f, 300.0f}});
+    TownBattleWorld::road(town(), TownBattleWorld::kWallStreet,
+                          {TownBattleWorld::kOuterPoint, {35.0f, 260.0f}, {60.0f, 160.0f}});
+    ASSERT_NE(atEnd, Database::TownMap::kNone);
+    standAt(battle().soldiers()[0], {30.0f, 230.0f}, t);
+    for (std::size_t i = 1; i < battle().soldiers().size(); ++i) {
+        battle().soldiers()[i].hitPoints = 0.0f;
+    }
+    battle().ram().ramValue = 0;
+    Core::MT19937 twin = m_server.random();
+    DbTownBattle::step(town(), m_server, t);
+
+    const float u1 = twin.nextFloat();
+    const float u2 = twin.nextFloat();
+    const Vector2 o{6.0f * (u2 - 0.5f), 6.0f * (u1 - 0.5f)};
+    // The lane at the road's end was reached through its first point, so it is walked backwards:
+    // from its nearest point (25, 200) on to its first; then the exit, forwards without its first.
+    const std::vector<Vector2> expected = {
+        {30.0f, 230.0f}, TownBattleWorld::kRoadEnd, Vector2{0.0f, 230.0f} + o, TownBattleWorld::kRoadEnd + o};
+    const std::vector<Timed> walk = walkOf(battle().soldiers()[0]);
+    ASSERT_EQ(walk.size(), expected.size()) << show(walk);
+    for (std::size_t p = 0; p < walk.size(); ++p) {
+        EXPECT_EQ((Vector2{walk[p].x, walk[p].y}), expected[p]) << "point " << p;
+    }
+}
+
 TEST_F(TownBattleFight, WithoutItsRamAnArmyWhoseCampHasNoRoadFalls)
 {
     const std::uint32_t t = kNow + 6000;
