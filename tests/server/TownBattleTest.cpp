@@ -392,6 +392,14 @@ TEST_F(TownBattleRules, TheSiegeStormsWithEnoughStrengthTakesNinetyPercentAfterA
         } else {
             ASSERT_FALSE(battle().ram().pendingPoints().empty()) << c.what;
             EXPECT_EQ(next, battle().ram().pendingPoints().back().step) << c.what << ": the return's second point";
+            EXPECT_EQ((Vector2{walkOf(battle().ram()).back().x, walkOf(battle().ram()).back().y}),
+                      TownBattleWorld::kRoadEnd)
+                << c.what << ": back out along the road";
+            for (const TownSoldier& soldier : battle().soldiers()) {
+                EXPECT_EQ(soldier.furtherByte, DbTownBattle::kMarching) << c.what;
+                EXPECT_EQ(soldier.pendingPoints().size(), battle().ram().pendingPoints().size()) << c.what;
+            }
+            EXPECT_EQ(town().status.flagWord & Database::Town::kStatusBattle, 0u) << c.what << ": no longer besieged";
         }
     }
     EXPECT_EQ(chronicleLines(13), 1u) << "one siege given up";
