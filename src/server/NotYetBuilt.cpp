@@ -13,7 +13,6 @@
 #include "server/ClientList.h"
 #include "server/ConvoyMovement.h"
 #include "server/ConvoyOrders.h"
-#include "server/DbTownBattle.h"
 #include "server/EldermanEvents.h"
 #include "server/EventRules.h"
 #include "server/Expeditions.h"
@@ -109,11 +108,6 @@ void DbAccess::checkTownEldermanEvents(ServerData&, Database::Town&) {}
 void DbAccess::checkSovereignEldermanEvents(ServerData&) {}
 void DbAccess::triggerEldermanEvent(ServerData&) {}
 void DbAccess::runWorldDailyTasks(ServerData&) {}
-// Sieges come with the siege rules.
-std::uint32_t DbTownBattle::step(Database::Town&, ServerData&, std::uint32_t)
-{
-    return 0;
-}
 // The sovereigns' day comes with the sovereign rules.
 void DbAccess::updateSovereigns(ServerData&, Database::World&) {}
 

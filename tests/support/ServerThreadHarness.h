@@ -26,6 +26,7 @@
 #include "database/Events/EventWorldWeather.h"
 #include "database/Battles/SeaBattle.h"
 #include "database/Battles/SeaBattleShip.h"
+#include "database/Battles/TownBattle.h"
 #include "database/Fleet/Captain.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
@@ -405,7 +406,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 40> fields{{
+        static const std::array<ServerOnlyField, 42> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -862,6 +863,68 @@ private:
                  copy.setTargetPosition(convoy->targetCell());
                  if (const Database::Hideout* target = convoy->targetTown()) {
                      copy.setTargetTown(dynamic_cast<Database::Hideout*>(clientIds.find(target->id())));
+                 }
+             }},
+            {"a siege's bookkeeping",
+             "the siege rules keep the siege's state and start, the attack slots with their targets, the towers' "
+             "links to the slots and the soldiers' next action steps, columns and ranks on the server; no body "
+             "carries them",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation& clientIds) {
+                 const auto* battle = dynamic_cast<const Database::TownBattle*>(&server);
+                 if (battle == nullptr) {
+                     return;
+                 }
+                 auto& copy = static_cast<Database::TownBattle&>(client);
+                 // The siege state takes a new value only before the assault.
+                 const std::uint32_t phase = copy.state();
+                 copy.setState(0);
+                 copy.setMode(battle->mode());
+                 copy.setState(phase);
+                 copy.setValueB(battle->valueB());
+                 for (std::size_t j = 0; j < Database::TownRam::kEntryCount; ++j) {
+                     const Database::TownBattleEntry& slot = battle->ram().entries[j];
+                     Database::TownBattleEntry& slotCopy = copy.ram().entries[j];
+                     slotCopy.record = slot.record ? dynamic_cast<Database::Dataset*>(clientIds.find(slot.record->id()))
+                                                   : nullptr;
+                     slotCopy.value = slot.value;
+                     slotCopy.time = slot.time;
+                     slotCopy.index = slot.index;
+                     slotCopy.last = slot.last;
+                 }
+                 for (std::size_t i = 0; i < battle->towers().size() && i < copy.towers().size(); ++i) {
+                     copy.towers()[i].byteA = battle->towers()[i].byteA;
+                 }
+                 for (std::size_t i = 0; i < battle->soldiers().size() && i < copy.soldiers().size(); ++i) {
+                     const Database::TownSoldier& soldier = battle->soldiers()[i];
+                     Database::TownSoldier& soldierCopy = copy.soldiers()[i];
+                     soldierCopy.target = soldier.target;
+                     soldierCopy.byteA = soldier.byteA;
+                     soldierCopy.byteB = soldier.byteB;
+                 }
+             }},
+            {"a siege's walkers between the points of their paths",
+             "the server walks the ram and the soldiers along their paths at each due step, and a client walks its "
+             "copies as it draws them: a client's copy is walked to the server's step and must hold the same points "
+             "ahead; where it stands, its motion and its facing between the points are the server's (the facing a "
+             "soldier takes at its place is never sent)",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 const auto* battle = dynamic_cast<const Database::TownBattle*>(&server);
+                 if (battle == nullptr) {
+                     return;
+                 }
+                 auto& copy = static_cast<Database::TownBattle&>(client);
+                 // Adding -0 keeps every coordinate as it is, -0 included.
+                 const Database::Vector2 same{-0.0f, -0.0f};
+                 const auto follow = [&same](const Database::TownBattleWalker& walker,
+                                             Database::TownBattleWalker& walkerCopy) {
+                     walkerCopy.advanceTo(walker.step());
+                     if (walkerCopy.pendingPoints() == walker.pendingPoints()) {
+                         walkerCopy.copyPathShifted(walker, same);
+                     }
+                 };
+                 follow(battle->ram(), copy.ram());
+                 for (std::size_t i = 0; i < battle->soldiers().size() && i < copy.soldiers().size(); ++i) {
+                     follow(battle->soldiers()[i], copy.soldiers()[i]);
                  }
              }},
         }};

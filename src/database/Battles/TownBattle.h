@@ -69,6 +69,14 @@ public:
     TownRam& ram() { return m_ram; }
     const TownRam& ram() const { return m_ram; }
     std::uint32_t valueA() const { return m_valueA; }
+    // Marks its bit only when the value changes.
+    void setValueA(std::uint32_t value)
+    {
+        if (value != m_valueA) {
+            m_valueA = value;
+            markChanged(kChangeValueA);
+        }
+    }
     std::uint32_t valueB() const { return m_valueB; }
     void setValueB(std::uint32_t value) { m_valueB = value; }
     std::uint32_t valueC() const { return m_valueC; }
