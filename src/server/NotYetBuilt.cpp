@@ -50,30 +50,6 @@ void DbAccess::runRaidStep(Database::EventHideoutRaid& raid, ServerData&)
 {
     raid.setDueTime(0);
 }
-bool DbAccess::respawnPirateClan(ServerData&, Database::Trader&)
-{
-    return false;
-}
-bool DbAccess::updatePirateHideout(Database::Hideout&, ServerData&)
-{
-    return false;
-}
-bool DbAccess::spawnPirates(ServerData&, Database::Trader&, bool, std::uint32_t)
-{
-    return false;
-}
-void DbAccess::sendPirateConvoysOut(ServerData&, Database::Hideout&, bool) {}
-Database::Convoy* DbAccess::createHideoutConvoy(ServerData&, Database::Trader&, std::uint8_t)
-{
-    return nullptr;
-}
-void DbAccess::checkPirateSighted(ServerData&, Database::Trader&, Database::Hideout*) {}
-void DbAccess::bankPirateLoot(Database::Convoy&) {}
-void DbAccess::endPirateRaid(Database::Trader&) {}
-Database::Trader* DbAccess::createRoamingPirate(ServerData&, Database::Dataset*, Database::Town*, std::uint32_t)
-{
-    return nullptr;
-}
 Database::EventWorldBunteKuh* DbAccess::findBunteKuhEvent(Database::World&)
 {
     return nullptr;
@@ -82,8 +58,6 @@ void DbAccess::runBunteKuhEvent(ServerData&, Database::World&, Database::EventWo
 {
     event.setDueTime(0);
 }
-// The bounty and the removal of beaten pirates come with the pirate rules.
-void DbAccess::onPirateConvoyBeaten(ServerData&, Database::Trader*, Database::Convoy&) {}
 // Expeditions and discoveries come with the expedition rules.
 void DbAccess::arriveAtExpeditionPort(ServerData&, Database::World&, Database::EventWorldExpedition& expedition)
 {
