@@ -126,8 +126,7 @@ ServerActionConvoyIntoPort::ServerActionConvoyIntoPort(ServerData& server, Datab
 
 ServerActionConvoyPirateAi::ServerActionConvoyPirateAi(ServerData& server, Database::Convoy* convoy,
                                                        Database::Hideout* base, Database::Town* target)
-    : ServerActionDbUpdate(server, convoy,
-                           base != nullptr && base->isTown() ? static_cast<Database::Town*>(base) : nullptr, target)
+    : ServerActionDbUpdate(server, convoy, base, target)
 {
 }
 
@@ -257,7 +256,7 @@ void ServerAddition<Shared::DbActionConvoyBlockade>::after(ServerActionDbUpdate<
 
 void ServerAddition<Shared::DbActionConvoyPirateAi>::after(ServerActionDbUpdate<Shared::DbActionConvoyPirateAi>& action)
 {
-    Database::Town* base = action.town();
+    Database::Hideout* base = action.base();
     Database::EventHideoutRaid* raid = action.raid();
     if (base == nullptr || raid == nullptr) {
         return;
