@@ -31,6 +31,7 @@
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
 #include "database/Fleet/Trek.h"
+#include "database/SeaMap/Port.h"
 #include "database/SeaMap/Storm.h"
 #include "database/Teardown.h"
 #include "database/TownMap/Building.h"
@@ -406,7 +407,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 42> fields{{
+        static const std::array<ServerOnlyField, 44> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -925,6 +926,24 @@ private:
                  follow(battle->ram(), copy.ram());
                  for (std::size_t i = 0; i < battle->soldiers().size() && i < copy.soldiers().size(); ++i) {
                      follow(battle->soldiers()[i], copy.soldiers()[i]);
+                 }
+             }},
+            {"an expedition port's stocks and demand",
+             "the server keeps what a far port has to sell and still asks for, for its expeditions' trade; the "
+             "clients are sent the port's visit and level with each trade report",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* port = dynamic_cast<const Database::Port*>(&server)) {
+                     auto& copy = static_cast<Database::Port&>(client);
+                     copy.amountsA() = port->amountsA();
+                     copy.pairB() = port->pairB();
+                 }
+             }},
+            {"a town's upgrade countdown",
+             "the server counts a town's unsuccessful upgrade checks towards a new project list; the town's body "
+             "carries the list, its selection and its state, not the count",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* town = dynamic_cast<const Database::Town*>(&server)) {
+                     static_cast<Database::Town&>(client).upgrades.byteC = town->upgrades.byteC;
                  }
              }},
         }};
