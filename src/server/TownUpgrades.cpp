@@ -19,6 +19,7 @@
 #include "shared/DbAccess/TownRules.h"
 #include "shared/DbAccess/TownValues.h"
 #include "shared/DbAccess/WorldQueries.h"
+#include "shared/DbAction/Town/DbActionTownCreateTown.h"
 #include "shared/Roads/RoadPlan.h"
 #include "shared/Roads/WallPlanning.h"
 
@@ -60,7 +61,7 @@ constexpr std::uint32_t kFinalRank = 3;
 constexpr std::uint8_t kRisingChurchStage = 2;
 // The expansion progress of a town whose next rank's buildings all stand.
 constexpr std::uint32_t kFullExpansion = 50;
-constexpr std::uint32_t kNoHarbour = 0x10;
+constexpr std::uint32_t kNoHarbour = Shared::DbActionTownCreateTown::kNoHarbour;
 
 constexpr std::int32_t kSavingsCost = 250000;
 constexpr std::int32_t kWallPiecesPriced = 200;

@@ -283,6 +283,59 @@ TEST(ExpeditionsTest, AnExpeditionDiscoversTradesReturnsAndReportsAndTheClientsF
         EXPECT_EQ(expedition->stage(), EventWorldExpedition::kReported);
     });
     EXPECT_EQ(client.fieldsOf(Sv2ClActionType::MessageUserMessage).size(), told + 1) << "the player hears of it";
+    EXPECT_EQ(expeditions.step(expedition), 0u) << "a reported expedition has no further stage";
+}
+
+TEST(ExpeditionsTest, AReturningConvoySailsForItsHomeSlotElseForASeaHarbourAtOrNearTheHomeTown)
+{
+    constexpr std::uint32_t kRiver = 0x1;
+    constexpr std::uint32_t kNoHarbour = 0x10;
+    constexpr std::size_t kNone = 3;
+    struct Case {
+        const char* what;
+        std::size_t homeSlot; // kNone: the convoy names no town
+        // Of towns 0 (the player's home), 1 and 2; town 1 lies nearer to town 0 than town 2.
+        std::array<std::uint32_t, 3> flags;
+        std::size_t destination; // kNone: the convoy stays where it came back
+    };
+    const Case cases[] = {
+        {"the town of its home slot", 2, {0, 0, 0}, 2},
+        {"the home slot even when it is a river town", 1, {0, kRiver, 0}, 1},
+        {"the home town with a sea harbour", kNone, {0, 0, 0}, 0},
+        {"a river home town: the nearest sea harbour", kNone, {kRiver, 0, 0}, 1},
+        {"a river home town: the nearest sea harbour that is one", kNone, {kRiver, kNoHarbour, 0}, 2},
+        {"a home town without harbour: the nearest sea harbour", kNone, {kNoHarbour, 0, kRiver}, 1},
+        {"no sea harbour anywhere: nowhere", kNone, {kRiver, kNoHarbour, kRiver | kNoHarbour}, kNone},
+    };
+    ExpeditionWorld expeditions;
+    RuleWorld& world = expeditions.world();
+    const auto& client = world.harness().client();
+    for (const Case& c : cases) {
+        world.run([&](Server::ServerData&, Database::World& w) {
+            for (std::size_t t = 0; t < RuleWorld::kTowns; ++t) {
+                RuleWorld::town(w, t).setStickyFlags(c.flags[t]);
+            }
+            seaConvoy(w).setTownIndex(c.homeSlot == kNone ? nullptr : &RuleWorld::town(w, c.homeSlot));
+        });
+        EventWorldExpedition* expedition = expeditions.start();
+        ASSERT_NE(expedition, nullptr) << c.what;
+        expeditions.step(expedition);
+        ASSERT_TRUE(world.clientAgrees()) << c.what;
+        const std::size_t moves = client.fieldsOf(Sv2ClActionType::ConvoyMove).size();
+        expeditions.step(expedition);
+        ASSERT_TRUE(world.clientAgrees()) << c.what;
+        EXPECT_EQ(client.fieldsOf(Sv2ClActionType::ConvoyMove).size(), moves + (c.destination == kNone ? 0 : 1))
+            << c.what;
+        world.run([&](Server::ServerData&, Database::World& w) {
+            const Database::Convoy& convoy = seaConvoy(w);
+            EXPECT_TRUE(convoy.mover().isLinked()) << c.what << ": back on the sea map";
+            if (c.destination != kNone) {
+                EXPECT_EQ(convoy.targetTown(), &RuleWorld::town(w, c.destination)) << c.what;
+            }
+        });
+        expeditions.step(expedition);
+        ASSERT_TRUE(world.clientAgrees()) << c.what;
+    }
 }
 
 TEST(ExpeditionsTest, WhatTheTraderCanPayAfterTheSaleBoundsThePurchases)
