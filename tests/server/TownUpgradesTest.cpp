@@ -475,6 +475,32 @@ TEST(TownUpgradesTest, ACarriedOutProjectIsBuiltPaidAndFollowedByANewList)
     }
 }
 
+TEST(TownUpgradesTest, AChurchStageIsCarriedOutOnTheTownsChurchAndPaid)
+{
+    RuleWorld world;
+    world.run([](Server::ServerData& server, Database::World& w) {
+        // Town 0 holds a finished church at level 0.
+        Database::Town& town = RuleWorld::town(w, 0);
+        town.setRankValue(1);
+        setProjects(town, {{Kind::Savings, 3.0f, 0.0f, 250000}, {Kind::ChurchFirstStage, 5.0f, 0.5f, 700}});
+        setTreasury(town, 1000);
+        EXPECT_EQ(Server::DbAccess::runTownUpgrade(town, server), 12800u);
+        EXPECT_EQ(treasuryOf(town), 300);
+        EXPECT_EQ(town.upgrades.byteB, Server::DbAccess::kUpgradesCarriedOut);
+        EXPECT_FLOAT_EQ(town.upgrades.entries[1].value, 5.5f);
+        EXPECT_EQ(town.upgrades.entries[1].donate, 0.0f);
+        const Database::Building* church = firstOfType(town, RuleWorld::kChurch);
+        ASSERT_NE(church, nullptr);
+        EXPECT_EQ(church->state, 1);
+    });
+    EXPECT_TRUE(world.clientAgrees());
+    world.run([](Server::ServerData&, Database::World& w) {
+        const Database::Building* church = firstOfType(RuleWorld::town(w, 0), RuleWorld::kChurch);
+        ASSERT_NE(church, nullptr);
+        EXPECT_TRUE(church->construction) << "it is rebuilt one level up";
+    });
+}
+
 TEST(TownUpgradesTest, AFailedProjectLosesWeightOrDonationsAndTheChoiceIsMadeAgain)
 {
     struct Case {
