@@ -34,30 +34,6 @@ namespace Server {
 // due step answers the least that keeps its event's schedule sane, and one that sets its record's
 // due step ends the event.
 
-// The town's own upgrades come with the upgrade rules; a day until the next look.
-std::uint32_t DbAccess::runTownUpgrade(Database::Town&, ServerData&)
-{
-    return 256;
-}
-// The players' donations to a town's upgrade project come with the upgrade rules.
-void DbAccess::donateToUpgrade(Database::Town&, ServerData&, Database::Trader&, std::uint8_t, std::int32_t) {}
-// Expeditions and discoveries come with the expedition rules.
-void DbAccess::arriveAtExpeditionPort(ServerData&, Database::World&, Database::EventWorldExpedition& expedition)
-{
-    expedition.setDueTime(0);
-}
-void DbAccess::returnFromExpedition(ServerData&, Database::World&, Database::EventWorldExpedition& expedition)
-{
-    expedition.setDueTime(0);
-}
-void DbAccess::finishExpedition(ServerData&, Database::World&, Database::EventWorldExpedition& expedition)
-{
-    expedition.setDueTime(0);
-}
-void DbAccess::runDiscovery(ServerData&, Database::World&, Database::EventWorldDiscovery& discovery)
-{
-    discovery.setDueTime(0);
-}
 // Research comes with the research rules.
 void DbAccess::runResearch(ServerData&, Database::World&, Database::EventWorldResearch& research)
 {

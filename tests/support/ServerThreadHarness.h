@@ -32,6 +32,7 @@
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
 #include "database/Fleet/Trek.h"
+#include "database/SeaMap/Port.h"
 #include "database/SeaMap/Storm.h"
 #include "database/Teardown.h"
 #include "database/TownMap/Building.h"
@@ -407,7 +408,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 43> fields{{
+        static const std::array<ServerOnlyField, 45> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -934,6 +935,24 @@ private:
              [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
                  if (const auto* world = dynamic_cast<const Database::World*>(&server)) {
                      static_cast<Database::World&>(client).pirates().value = world->pirates().value;
+                 }
+             }},
+            {"an expedition port's stocks and demand",
+             "the server keeps what a far port has to sell and still asks for, for its expeditions' trade; the "
+             "clients are sent the port's visit and level with each trade report",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* port = dynamic_cast<const Database::Port*>(&server)) {
+                     auto& copy = static_cast<Database::Port&>(client);
+                     copy.amountsA() = port->amountsA();
+                     copy.pairB() = port->pairB();
+                 }
+             }},
+            {"a town's upgrade countdown",
+             "the server counts a town's unsuccessful upgrade checks towards a new project list; the town's body "
+             "carries the list, its selection and its state, not the count",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* town = dynamic_cast<const Database::Town*>(&server)) {
+                     static_cast<Database::Town&>(client).upgrades.byteC = town->upgrades.byteC;
                  }
              }},
         }};
