@@ -93,17 +93,6 @@ void DbAccess::runDiscovery(ServerData&, Database::World&, Database::EventWorldD
 {
     discovery.setDueTime(0);
 }
-// Research comes with the research rules.
-void DbAccess::runResearch(ServerData&, Database::World&, Database::EventWorldResearch& research)
-{
-    research.setDueTime(0);
-}
-void DbAccess::applyResearchBranch2(ServerData&, Database::World&, std::uint32_t) {}
-// The free town sites come with the highway rules; until then none is found.
-std::uint8_t DbAccess::pickUnusedTownIndex(ServerData&, Database::World&)
-{
-    return 255;
-}
 // The elderman's tasks and the world's daily calamities come with the elderman events.
 void DbAccess::runEldermanEvent(Database::World&, Database::EventWorldEldermanEvent& task, ServerData&)
 {
@@ -136,8 +125,6 @@ void DbAccess::triggerWarEldermanEvent(ServerData&) {}
 void DbAccess::recomputeOfficeUpkeep(ServerData&, Database::Office&) {}
 void DbAccess::recomputeProductionFigures(ServerData&, Database::Office&) {}
 void DbAccess::setOfficeReviewStep(ServerData&, Database::Office&, std::uint32_t) {}
-// The shipyards' ship types after research come with the research rules.
-void DbAccess::refreshShipyardTypes(ServerData&, Database::World&) {}
 
 // The elderman's tasks resolve with the elderman events.
 void DbAccess::completeEldermanEvent(ServerData&, Database::EventWorldEldermanEvent&) {}

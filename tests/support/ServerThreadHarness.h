@@ -28,6 +28,7 @@
 #include "database/Fleet/Captain.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
+#include "database/Fleet/ShipYard.h"
 #include "database/Fleet/Trek.h"
 #include "database/SeaMap/Storm.h"
 #include "database/Teardown.h"
@@ -105,6 +106,7 @@ public:
         m_queue.add<Server::ServerActionMessageRival>();
         m_queue.add<Server::ServerActionMessageBuildingUpgraded>();
         m_queue.add<Server::ServerActionMessageSelectionFailed>();
+        m_queue.add<Server::ServerActionMessageSeaMapUpdate>();
         // A seat's battle ship is the server's to keep; a broadside applies to the client's copy.
         m_queue.add<Server::ServerActionSeaBattleSendSelectShip>();
         m_queue.add<Server::ServerActionSeaBattleSendShipFire>();
@@ -403,7 +405,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 37> fields{{
+        static const std::array<ServerOnlyField, 38> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -812,6 +814,14 @@ private:
                  copy.value = hunt->value;
                  copy.pirateConvoy = clientConvoy(hunt->pirateConvoy.get());
                  copy.secondConvoy = clientConvoy(hunt->secondConvoy.get());
+             }},
+            {"a shipyard's research flag",
+             "an upgraded shipyard building sets it on the server, which alone refreshes the yard's ship types "
+             "from it; the yard's body carries the two type masks, not the flag",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* yard = dynamic_cast<const Database::ShipYard*>(&server)) {
+                     static_cast<Database::ShipYard&>(client).setByteB(yard->byteB());
+                 }
              }},
         }};
         return fields;
