@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,34 @@ std::size_t countOfType(const Database::Town& town, std::uint8_t type)
 {
     return static_cast<std::size_t>(std::count_if(town.buildings.begin(), town.buildings.end(),
                                                   [type](const auto& b) { return b && b->type == type; }));
+}
+
+// What a highway's town has of the cart and trek buildings: how many of each type, and how many
+// of them stand as construction sites.
+struct HighwayBuildings {
+    std::size_t cartSquares;
+    std::size_t trekSquares;
+    std::size_t cartDepots;
+    std::size_t underConstruction;
+
+    bool operator==(const HighwayBuildings&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const HighwayBuildings& b)
+{
+    return out << "{cart squares " << b.cartSquares << ", trek squares " << b.trekSquares << ", depots "
+               << b.cartDepots << ", under construction " << b.underConstruction << "}";
+}
+
+HighwayBuildings highwayBuildings(const Database::Town& town)
+{
+    std::size_t building = 0;
+    for (const auto& b : town.buildings) {
+        if (b && (b->type == kTrekSquare || b->type == kCartSquare || b->type == kCartDepot) && b->construction) {
+            ++building;
+        }
+    }
+    return {countOfType(town, kCartSquare), countOfType(town, kTrekSquare), countOfType(town, kCartDepot), building};
 }
 
 // The rule world with the town maps of its towns set up on server and client (the highways'
@@ -317,12 +346,9 @@ TEST_F(HighwaysTest, AHighwayFoundingItsSecondEndPlaysTheFoundingVideoAndChronic
         EXPECT_TRUE(server.seaMap().landRoutes().isDirect(2, 3)) << "the land routes take the new way";
         EXPECT_FALSE(server.seaMap().landRoutes().isDirect(1, 2));
         // Town A is given its squares on their places and a depot being built; the new town B
-        // what its site search finds room for.
-        const Database::Town& a = RuleWorld::town(w, 2);
-        EXPECT_EQ(countOfType(a, kCartSquare), 1u);
-        EXPECT_EQ(countOfType(a, kTrekSquare), 1u);
-        EXPECT_LE(countOfType(a, kCartDepot), 1u);
-        EXPECT_LE(countOfType(*founded, kCartSquare), 1u);
+        // the same where its site search finds room.
+        EXPECT_EQ(highwayBuildings(RuleWorld::town(w, 2)), (HighwayBuildings{1, 1, 1, 1}));
+        EXPECT_EQ(highwayBuildings(*founded), (HighwayBuildings{1, 1, 1, 1}));
     });
     const std::vector<Database::ChronicleEntry> founded = lines(kChronicleFounded);
     ASSERT_EQ(founded.size(), 1u);
@@ -350,11 +376,10 @@ TEST_F(HighwaysTest, AHighwayBetweenStandingTownsIsToldAsOpenedAndTheFarTownsBui
         EXPECT_NE(RuleWorld::town(w, 0).stickyFlags & kOnOpenHighway, 0u);
         EXPECT_NE(RuleWorld::town(w, 1).stickyFlags & kOnOpenHighway, 0u);
         EXPECT_TRUE(server.seaMap().landRoutes().isDirect(0, 1));
-        // Town A keeps its one cart square and gets its trek square; the far town is not asked,
-        // and its site search finds no room for a type the town has.
-        EXPECT_EQ(countOfType(RuleWorld::town(w, 0), kCartSquare), 1u);
-        EXPECT_EQ(countOfType(RuleWorld::town(w, 0), kTrekSquare), 1u);
-        EXPECT_EQ(countOfType(RuleWorld::town(w, 1), kCartSquare), 1u);
+        // Town A keeps its one cart square and gets its trek square and a depot being built; the
+        // far town is not asked, and its site search finds no room for a type the town has.
+        EXPECT_EQ(highwayBuildings(RuleWorld::town(w, 0)), (HighwayBuildings{1, 1, 1, 1}));
+        EXPECT_EQ(highwayBuildings(RuleWorld::town(w, 1)), (HighwayBuildings{1, 1, 1, 1}));
     });
     const std::vector<Database::ChronicleEntry> opened = lines(kChronicleOpened);
     ASSERT_EQ(opened.size(), 1u);
@@ -363,10 +388,13 @@ TEST_F(HighwaysTest, AHighwayBetweenStandingTownsIsToldAsOpenedAndTheFarTownsBui
     EXPECT_TRUE(m_world.clientAgrees());
     EXPECT_EQ(told(Type::MessageVideo), (std::vector<std::string>{"ref #0, s32 38, u32 1"})) << "0 x 256 + 1";
 
-    // A second highway through town 1 flags only the town new to the highways.
+    // A second highway through town 1 flags the town new to the highways; town 1, now its first
+    // end, has every building already and gets none twice.
     ASSERT_TRUE(open(kWay12));
     m_world.run([](Server::ServerData&, Database::World& w) {
         EXPECT_NE(RuleWorld::town(w, 2).stickyFlags & kOnOpenHighway, 0u);
+        EXPECT_EQ(highwayBuildings(RuleWorld::town(w, 1)), (HighwayBuildings{1, 1, 1, 1}));
+        EXPECT_EQ(highwayBuildings(RuleWorld::town(w, 2)), (HighwayBuildings{1, 1, 1, 1}));
     });
     EXPECT_TRUE(m_world.clientAgrees());
     EXPECT_EQ(told(Type::MessageVideo).back(), "ref #0, s32 38, u32 258") << "1 x 256 + 2";
