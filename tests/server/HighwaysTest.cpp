@@ -328,6 +328,32 @@ TEST_F(HighwaysTest, AHighwayIsOpenableWhenItsEndsAndTheTownsItNeedsStand)
     });
 }
 
+TEST_F(HighwaysTest, TheDrawTakesTheFirstSixteenOpenableHighwaysInTableOrder)
+{
+    constexpr std::size_t kOpen = 2; // the first two ways are open already
+    m_world.run([&](Server::ServerData& server, Database::World& w) {
+        Shared::LandRouteData& land = const_cast<Shared::DataMgr&>(server.rules()).landRoutes;
+        ASSERT_GT(land.countryways.size(), kOpen + 16);
+        for (CountrywayEntry& way : land.countryways) {
+            way = CountrywayEntry{};
+            way.townA = 0;
+            way.townB = 1;
+        }
+        for (std::size_t k = 0; k < kOpen; ++k) {
+            w.thirdSites().setUnchecked(static_cast<std::uint8_t>(k));
+        }
+        bool beyondSixteen = false;
+        for (std::uint32_t seed = kSeed; seed < kSeed + 8; ++seed) {
+            server.random().seed(seed);
+            const std::optional<std::uint8_t> way = Server::DbAccess::pickOpenableHighway(server, w);
+            ASSERT_TRUE(way);
+            EXPECT_EQ(*way, kOpen + drawn(seed, 16)) << "seed " << seed;
+            beyondSixteen = beyondSixteen || drawn(seed, land.countryways.size() - kOpen) != drawn(seed, 16);
+        }
+        EXPECT_TRUE(beyondSixteen) << "a draw among every openable way would differ";
+    });
+}
+
 // ---- Opening ----
 
 TEST_F(HighwaysTest, AHighwayFoundingItsSecondEndPlaysTheFoundingVideoAndChronicleOnly)

@@ -338,7 +338,7 @@ TEST_F(ResearchTest, EachItemTakesEffectByItsBranchAndPositionAndIsToldInTheChro
 
 TEST_F(ResearchTest, ASecondCompletionOfAFeatureLeavesTheFeatureWordAndItsChangeBit)
 {
-    const std::uint8_t features[][2] = {{3, 0}, {3, 1}, {3, 2}, {4, 0}, {4, 1}, {4, 2}};
+    const std::uint8_t features[][2] = {{3, 0}, {3, 1}, {3, 2}, {4, 0}, {4, 1}, {4, 2}, {1, 0}, {2, 0}};
     for (const auto& f : features) {
         complete(item(f[0], f[1]));
     }
@@ -357,6 +357,7 @@ TEST_F(ResearchTest, ASecondCompletionOfAFeatureLeavesTheFeatureWordAndItsChange
         });
     }
     EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_EQ(told(Type::ReplyConvoySpeed), 2u) << "the convoys' speeds are told on every completion";
 }
 
 TEST_F(ResearchTest, PositionsWithoutAnItemDoNothing)
@@ -401,6 +402,21 @@ TEST_F(ResearchTest, DoublingTheStorageBaseRecountsEveryOfficesCapacity)
             }
         }
         EXPECT_TRUE(someHold) << "an office with storage of its own";
+    });
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+TEST_F(ResearchTest, AStorageBaseTooLargeToDoubleBecomesTheLargestTheBlockHolds)
+{
+    m_world.run([](Server::ServerData& server, Database::World& w) {
+        Shared::TradeSystemData& trade = const_cast<Shared::DataMgr&>(server.rules()).tradeSystem;
+        const std::uint16_t kept = trade.basicCapacity;
+        trade.basicCapacity = 40000;
+        clearBlockChanges(w);
+        Server::DbAccess::applyResearchBranch0(server, w, 2);
+        trade.basicCapacity = kept;
+        EXPECT_EQ(w.research().valueA, 0xFFFF) << "not the low 16 bits of 80000";
+        EXPECT_EQ(blockChanges(w), Research::kValueAChanged);
     });
     EXPECT_TRUE(m_world.clientAgrees());
 }
