@@ -161,7 +161,8 @@ void applyResearchBranch0(ServerData& server, World& world, std::uint32_t positi
     case 2: {
         // Doubled in 32 bits: a base above 32767 keeps the largest unit the block holds.
         const std::uint32_t doubled = 2u * trade.basicCapacity;
-        const auto capacity = static_cast<std::uint16_t>(std::min<std::uint32_t>(doubled, UINT16_MAX));
+        constexpr std::uint32_t kLargest = std::numeric_limits<std::uint16_t>::max();
+        const auto capacity = static_cast<std::uint16_t>(std::min(doubled, kLargest));
         storeChanged(research, research.valueA, capacity, Research::kValueAChanged);
         for (const auto& town : world.towns()) {
             if (!town) {

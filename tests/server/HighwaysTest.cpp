@@ -235,8 +235,9 @@ TEST_F(HighwaysTest, TheSitePickersDrawAmongTheSitesNoTownResearchOrHighwayHolds
                 }
                 for (const std::uint32_t seed : {kSeed, kSeed + 1, kSeed + 2}) {
                     server.random().seed(seed);
-                    const std::uint8_t site = c.region ? Server::DbAccess::pickUnusedTownIndexInRegion(server, w, *c.region)
-                                                       : Server::DbAccess::pickUnusedTownIndex(server, w);
+                    const std::uint8_t site = c.region
+                                                  ? Server::DbAccess::pickUnusedTownIndexInRegion(server, w, *c.region)
+                                                  : Server::DbAccess::pickUnusedTownIndex(server, w);
                     EXPECT_EQ(site, sites[drawn(seed, sites.size())]) << "seed " << seed;
                 }
             }
