@@ -4,7 +4,6 @@
 #include "database/Events/EventWorldDiscovery.h"
 #include "database/Events/EventWorldEldermanEvent.h"
 #include "database/Events/EventWorldExpedition.h"
-#include "database/Events/EventWorldResearch.h"
 #include "database/Events/EventWorldShipCreation.h"
 #include "database/Events/EventWorldTrekAttack.h"
 #include "server/AiEvents.h"
@@ -16,7 +15,6 @@
 #include "server/Expeditions.h"
 #include "server/GameSpeed.h"
 #include "server/OfficeRules.h"
-#include "server/Research.h"
 #include "server/SeaBattleRules.h"
 #include "server/ShipyardRules.h"
 #include "server/Simulation.h"
@@ -34,17 +32,6 @@ namespace Server {
 // due step answers the least that keeps its event's schedule sane, and one that sets its record's
 // due step ends the event.
 
-// Research comes with the research rules.
-void DbAccess::runResearch(ServerData&, Database::World&, Database::EventWorldResearch& research)
-{
-    research.setDueTime(0);
-}
-void DbAccess::applyResearchBranch2(ServerData&, Database::World&, std::uint32_t) {}
-// The free town sites come with the highway rules; until then none is found.
-std::uint8_t DbAccess::pickUnusedTownIndex(ServerData&, Database::World&)
-{
-    return 255;
-}
 // The elderman's tasks and the world's daily calamities come with the elderman events.
 void DbAccess::runEldermanEvent(Database::World&, Database::EventWorldEldermanEvent& task, ServerData&)
 {
@@ -72,8 +59,6 @@ void DbAccess::triggerWarEldermanEvent(ServerData&) {}
 void DbAccess::recomputeOfficeUpkeep(ServerData&, Database::Office&) {}
 void DbAccess::recomputeProductionFigures(ServerData&, Database::Office&) {}
 void DbAccess::setOfficeReviewStep(ServerData&, Database::Office&, std::uint32_t) {}
-// The shipyards' ship types after research come with the research rules.
-void DbAccess::refreshShipyardTypes(ServerData&, Database::World&) {}
 
 // The elderman's tasks resolve with the elderman events.
 void DbAccess::completeEldermanEvent(ServerData&, Database::EventWorldEldermanEvent&) {}

@@ -31,6 +31,7 @@
 #include "database/Fleet/Captain.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
+#include "database/Fleet/ShipYard.h"
 #include "database/Fleet/Trek.h"
 #include "database/SeaMap/Port.h"
 #include "database/SeaMap/Storm.h"
@@ -110,6 +111,7 @@ public:
         m_queue.add<Server::ServerActionMessageRival>();
         m_queue.add<Server::ServerActionMessageBuildingUpgraded>();
         m_queue.add<Server::ServerActionMessageSelectionFailed>();
+        m_queue.add<Server::ServerActionMessageSeaMapUpdate>();
         // A seat's battle ship is the server's to keep; a broadside applies to the client's copy.
         m_queue.add<Server::ServerActionSeaBattleSendSelectShip>();
         m_queue.add<Server::ServerActionSeaBattleSendShipFire>();
@@ -408,7 +410,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 45> fields{{
+        static const std::array<ServerOnlyField, 46> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -953,6 +955,14 @@ private:
              [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
                  if (const auto* town = dynamic_cast<const Database::Town*>(&server)) {
                      static_cast<Database::Town&>(client).upgrades.byteC = town->upgrades.byteC;
+                 }
+             }},
+            {"a shipyard's research flag",
+             "an upgraded shipyard building sets it on the server, which alone refreshes the yard's ship types "
+             "from it; the yard's body carries the two type masks, not the flag",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* yard = dynamic_cast<const Database::ShipYard*>(&server)) {
+                     static_cast<Database::ShipYard&>(client).setByteB(yard->byteB());
                  }
              }},
         }};
