@@ -225,7 +225,11 @@ TEST_F(SovereignsTest, AContentTownWearsTheHoldByItsWeightAndEveryTownsEntryFoll
     constexpr std::uint32_t kPlayer = Trader::kHumanPlayer;
     constexpr std::uint32_t kMerchant = Trader::kComputerMerchant;
     const std::vector<Case> cases = {
-        {"a mood of 59 takes nothing, a player mayor notwithstanding", 59, Resident::Player, {{kPlayer, 9, true}}, 0.0f},
+        {"a mood of 59 takes nothing, a player mayor notwithstanding",
+         59,
+         Resident::Player,
+         {{kPlayer, 9, true}},
+         0.0f},
         {"a mood of 60 wears by the plain weight", 60, Resident::None, {}, 1.0f},
         {"a player mayor", 75, Resident::Player, {}, 3.0f},
         {"a merchant mayor", 75, Resident::Merchant, {}, 1.0f},
