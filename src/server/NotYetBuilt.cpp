@@ -18,7 +18,6 @@
 #include "server/SeaBattleRules.h"
 #include "server/ShipyardRules.h"
 #include "server/Simulation.h"
-#include "server/SovereignRules.h"
 #include "server/TownUpgrades.h"
 #include "server/TradePlanning.h"
 #include "server/TrekAttacks.h"
@@ -41,8 +40,6 @@ void DbAccess::checkTownEldermanEvents(ServerData&, Database::Town&) {}
 void DbAccess::checkSovereignEldermanEvents(ServerData&) {}
 void DbAccess::triggerEldermanEvent(ServerData&) {}
 void DbAccess::runWorldDailyTasks(ServerData&) {}
-// The sovereigns' day comes with the sovereign rules.
-void DbAccess::updateSovereigns(ServerData&, Database::World&) {}
 
 // The history's other actions on towns come with the weather, town day, population and elder rules.
 void DbAccess::letItSnow(ServerData&, Database::Town&, std::uint32_t) {}

@@ -44,6 +44,7 @@
 #include "database/Traders/OfficeBalance.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Towns/MayorBalance.h"
+#include "database/Towns/Sovereign.h"
 #include "database/Towns/Town.h"
 #include "database/World/World.h"
 #include "database/World/WorldOwner.h"
@@ -410,7 +411,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 46> fields{{
+        static const std::array<ServerOnlyField, 47> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -964,6 +965,27 @@ private:
                  if (const auto* yard = dynamic_cast<const Database::ShipYard*>(&server)) {
                      static_cast<Database::ShipYard&>(client).setByteB(yard->byteB());
                  }
+             }},
+            {"a sovereign's town values and his days since the region's last mission offer",
+             "the sovereigns' day sets each town's value from its citizens and counts the days on the server; the "
+             "clients are sent the targets the values move",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 const auto* sovereign = dynamic_cast<const Database::Sovereign*>(&server);
+                 if (sovereign == nullptr) {
+                     return;
+                 }
+                 auto& copy = static_cast<Database::Sovereign&>(client);
+                 const std::uint32_t bits = copy.changeBits();
+                 const auto& entries = sovereign->towns();
+                 for (std::size_t i = 0; i < entries.size() && i < copy.towns().size(); ++i) {
+                     const auto entry = static_cast<std::uint32_t>(i);
+                     const float target = copy.getEntryTarget(entry);
+                     copy.setEntryValue(entry, copy.towns()[i].townIndex, entries[i].value);
+                     copy.setEntryTarget(entry, target);
+                 }
+                 copy.setKind(sovereign->kind());
+                 copy.clearChangeBits();
+                 copy.markChanged(bits);
              }},
         }};
         return fields;
