@@ -411,7 +411,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 47> fields{{
+        static const std::array<ServerOnlyField, 48> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -986,6 +986,16 @@ private:
                  copy.setKind(sovereign->kind());
                  copy.clearChangeBits();
                  copy.markChanged(bits);
+             }},
+            {"the update count of a battle the rules fight out",
+             "the server counts its updates of a sea battle resolved by the rules; the clients count only the "
+             "steps of a battle fought in real time, which they step themselves",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* battle = dynamic_cast<const Database::SeaBattle*>(&server)) {
+                     if (battle->outcome() != Database::SeaBattle::kRealTimeRunning) {
+                         static_cast<Database::SeaBattle&>(client).setBattleStep(battle->battleStep());
+                     }
+                 }
              }},
         }};
         return fields;
