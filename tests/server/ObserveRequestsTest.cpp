@@ -189,7 +189,7 @@ protected:
         harness().runPasses(1);
     }
     void fromHost(const Bytes& bytes) { send(std::nullopt, bytes); }
-    std::size_t clientUpdates() const { return harness().client().fieldsOf(Sv2ClActionType::NetClient).size(); }
+    std::size_t clientUpdates() { return harness().client().fieldsOf(Sv2ClActionType::NetClient).size(); }
     std::vector<Heard::Message> heard()
     {
         std::vector<Heard::Message> messages;

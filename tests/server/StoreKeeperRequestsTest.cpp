@@ -89,7 +89,7 @@ std::vector<EventTownStoreKeeper*> keeperEvents(Database::Town& town)
 }
 
 // The due step of the scheduled event over the stored one; none when nothing schedules it.
-std::optional<std::uint32_t> scheduledStep(const Server::ServerData& server, const EventTownStoreKeeper* stored)
+std::optional<std::uint32_t> scheduledStep(Server::ServerData& server, const EventTownStoreKeeper* stored)
 {
     std::optional<std::uint32_t> due;
     server.eventQueue().forEach([&](const Server::Event& event) {
@@ -212,7 +212,7 @@ protected:
     }
 
     // Every store-keeper change the client has been sent so far.
-    std::size_t changesSent() const
+    std::size_t changesSent()
     {
         std::size_t count = 0;
         for (const auto type : {Sv2ClActionType::StoreKeeperCreate, Sv2ClActionType::StoreKeeperRemove,
