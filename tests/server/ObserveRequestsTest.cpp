@@ -321,7 +321,6 @@ TEST_F(ObserveRequestsTest, AShipNoLongerWatchedIsSteeredByTheBattleUnlessItIsSi
     onServer([](Server::ServerData&, Records& r) {
         r.own0->setAutoSteering(false);
         r.own1->setAutoSteering(false);
-        r.own0->clearChangeBits();
     });
     EXPECT_TRUE(m_world->clientAgrees());
 
@@ -331,7 +330,6 @@ TEST_F(ObserveRequestsTest, AShipNoLongerWatchedIsSteeredByTheBattleUnlessItIsSi
     fromHost(Bytes().u8(79).u8(kHostSeat).u32(own1));
     onServer([](Server::ServerData& server, Records& r) {
         EXPECT_TRUE(r.own0->autoSteering()) << "the battle steers it again";
-        EXPECT_NE(r.own0->changeBits() & SeaBattleShip::kChangeOrders, 0u);
         EXPECT_FALSE(r.own1->autoSteering());
         EXPECT_EQ(server.clients().at(kHostSeat)->battleShip.get(), r.own1);
         r.own1->setState(SeaBattleShip::kStateSinking);

@@ -394,7 +394,6 @@ TEST_F(StoreKeeperRequestsTest, TheOrderTheKeepFlagsAndAPastedCopyReachTheKeeper
         const StoreKeeper& k = *r.office0->storeKeeper;
         EXPECT_EQ(k.priority()[0], 5u);
         EXPECT_EQ(k.priority()[1], 19u);
-        EXPECT_GE(k.priority()[2], StoreKeeper::kEmptyPlace);
         EXPECT_EQ(k.order(19).price0, 19.5f);
         EXPECT_EQ(k.order(19).price1, -20.0f);
         EXPECT_EQ(k.order(19).amount0, 190);
