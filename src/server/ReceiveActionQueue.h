@@ -10,11 +10,13 @@
 #include "server/ConvoyRequests.h"
 #include "server/GameRequests.h"
 #include "server/GuildRequests.h"
+#include "server/ObserveRequests.h"
 #include "server/PlayerRequests.h"
 #include "server/PoliticsRequests.h"
 #include "server/ResearchRequests.h"
 #include "server/ServerRequest.h"
 #include "server/ShipRequests.h"
+#include "server/StoreKeeperRequests.h"
 #include "server/TradeRequest.h"
 #include "shared/DbAction/ActionTable.h"
 #include "shared/DbAction/SharedActions.h"
@@ -94,6 +96,20 @@ using ServerRequests = Shared::SharedCl2SvActions::Extended<
     Shared::ActionRow<ServerActionCl2SvTrekChangeGuards>, // 63
     Shared::ActionRow<ServerActionCl2SvTrekSend>, // 64
     Shared::ActionRow<ServerActionCl2SvTrekRename>, // 65
+    Shared::ActionRow<ServerActionStoreKeeperCreate>, // 66
+    Shared::ActionRow<ServerActionStoreKeeperRemove>, // 67
+    Shared::ActionRow<ServerActionStoreKeeperActivateGoods>, // 68
+    Shared::ActionRow<ServerActionStoreKeeperUpdateGoods>, // 69
+    Shared::ActionRow<ServerActionStoreKeeperPriority>, // 70
+    Shared::ActionRow<ServerActionStoreKeeperLock>, // 71
+    Shared::ActionRow<ServerActionStoreKeeperPaste>, // 72
+    Shared::ActionRow<ServerActionObserveTown>, // 73
+    Shared::ActionRow<ServerActionObserveConvoy>, // 74
+    Shared::ActionRow<ServerActionObserveShip>, // 75
+    Shared::ActionRow<ServerActionObserveBuilding>, // 76
+    Shared::ActionRow<ServerActionObserveTrek>, // 77
+    Shared::ActionRow<ServerActionObserveSeaBattle>, // 78
+    Shared::ActionRow<ServerActionObserveSeaBattleShip>, // 79
     Shared::ActionRow<ServerActionRequestResearch>, // 81
     Shared::ActionRow<ServerActionRequestAdvisor>, // 82
     Shared::ActionRow<ServerActionTrade>, // 83

@@ -63,6 +63,7 @@ enum class MessageCode : std::uint8_t {
     BuildingFinished = 26,     // about a building: it is finished
     BuildingRemoved = 27,      // MsgBuildingRemoved
     OfficeAnnounced = 28,      // about an office: a player's announced office was made
+    StoreKeeperHired = 29,     // about an office: it hired a store keeper; value 0
     SovereignRatioChanged = 30, // about a sovereign: a town battle moved its ratio; value 128
     TreasureMap = 31,          // MsgTreasureMap
     TreasureFound = 32,        // MsgTreasureFound

@@ -19,6 +19,7 @@
 #include "database/Events/EventTownFire.h"
 #include "database/Events/EventTownMenace.h"
 #include "database/Events/EventTownStatus.h"
+#include "database/Events/EventTownStoreKeeper.h"
 #include "database/Events/EventWorldBunteKuh.h"
 #include "database/Events/EventWorldImport.h"
 #include "database/Events/EventWorldPirateClanRespawn.h"
@@ -1002,8 +1003,9 @@ private:
     }
 
     // The stored events only the server keeps: a town's outbreak timers (its status events of a
-    // plague or rats, and its fires) and a fallen pirate clan's return in the world's events are
-    // the server's own, made without an action and unknown to the clients. They are set aside
+    // plague or rats, and its fires), its store keepers' daily trade (the hiring's action makes
+    // the keeper alone) and a fallen pirate clan's return in the world's events are the server's
+    // own, made without an action and unknown to the clients. They are set aside
     // while the server's save form is taken, and put back in their places.
     class ServerOnlyEventsAside {
     public:
@@ -1023,7 +1025,8 @@ private:
                 auto& events = town->dataPart->events;
                 for (std::size_t i = events.size(); i-- > 0;) {
                     const std::uint32_t kind = events[i] ? events[i]->kind() : 0;
-                    if (kind == Database::EventTownStatus::kKind || kind == Database::EventTownFire::kKind) {
+                    if (kind == Database::EventTownStatus::kKind || kind == Database::EventTownFire::kKind ||
+                        kind == Database::EventTownStoreKeeper::kKind) {
                         m_aside.push_back({&events, i, events[i]});
                         events.erase(events.begin() + static_cast<std::ptrdiff_t>(i));
                     }

@@ -17,6 +17,17 @@ DbActionStoreKeeperCopy::DbActionStoreKeeperCopy(Database::StoreKeeper* keeper, 
     m_mask0 = source.keepMaskA();
 }
 
+DbActionStoreKeeperCopy::DbActionStoreKeeperCopy(Database::StoreKeeper* keeper,
+                                                 const std::array<std::uint8_t, kGoodCount>& order,
+                                                 const std::array<Database::OrderEntry, kGoodCount>& entries,
+                                                 std::uint32_t mask1, std::uint32_t mask0)
+    : m_storeKeeper{keeper}, m_entries(entries), m_mask1(mask1), m_mask0(mask0)
+{
+    for (std::size_t i = 0; i < kGoodCount; ++i) {
+        m_order[i].value = std::min(order[i], kEmptyPlace);
+    }
+}
+
 void DbActionStoreKeeperCopy::execute(ActionContext&)
 {
     if (!m_storeKeeper.keeper) {

@@ -20,6 +20,11 @@ public:
     DbActionStoreKeeperCopy();
     // The settings of the source for the keeper.
     DbActionStoreKeeperCopy(Database::StoreKeeper* keeper, const Database::StoreKeeper& source);
+    // The settings as a client copied them: the good on each place (kEmptyPlace for none), the
+    // values of each good and both masks. A place beyond kEmptyPlace becomes empty.
+    DbActionStoreKeeperCopy(Database::StoreKeeper* keeper, const std::array<std::uint8_t, kGoodCount>& order,
+                            const std::array<Database::OrderEntry, kGoodCount>& entries, std::uint32_t mask1,
+                            std::uint32_t mask0);
 
     template <class Self, class V>
     static void fields(Self& self, V& v)
