@@ -99,15 +99,6 @@ std::uint8_t DbAccess::pickUnusedTownIndex(ServerData&, Database::World&)
 {
     return 255;
 }
-// The elderman's tasks and the world's daily calamities come with the elderman events.
-void DbAccess::runEldermanEvent(Database::World&, Database::EventWorldEldermanEvent& task, ServerData&)
-{
-    task.setDueTime(0);
-}
-void DbAccess::checkTownEldermanEvents(ServerData&, Database::Town&) {}
-void DbAccess::checkSovereignEldermanEvents(ServerData&) {}
-void DbAccess::triggerEldermanEvent(ServerData&) {}
-void DbAccess::runWorldDailyTasks(ServerData&) {}
 // The sovereigns' day comes with the sovereign rules.
 void DbAccess::updateSovereigns(ServerData&, Database::World&) {}
 
@@ -120,7 +111,6 @@ std::uint32_t DbAccess::townSeasonEnd(ServerData&, const Database::Town&)
 void DbAccess::prolongFamine(ServerData&, Database::Town&) {}
 void DbAccess::setRegionValue(ServerData&, Database::Town&, float) {}
 void DbAccess::redistributeCitizensAt70(ServerData&, Database::Town&) {}
-void DbAccess::triggerWarEldermanEvent(ServerData&) {}
 
 // The offices' upkeep, production figures and review come with the office rules.
 void DbAccess::recomputeOfficeUpkeep(ServerData&, Database::Office&) {}
@@ -129,15 +119,6 @@ void DbAccess::setOfficeReviewStep(ServerData&, Database::Office&, std::uint32_t
 // The shipyards' ship types after research come with the research rules.
 void DbAccess::refreshShipyardTypes(ServerData&, Database::World&) {}
 
-// The elderman's tasks resolve with the elderman events.
-void DbAccess::completeEldermanEvent(ServerData&, Database::EventWorldEldermanEvent&) {}
-void DbAccess::chronicleEldermanOutcome(ServerData&, Database::EventWorldEldermanEvent&, std::uint32_t) {}
-// The elder's choice of a task's option and its settling come with the elderman events; until
-// then the task stays as it is.
-void DbAccess::takeEldermanOption(std::uint8_t, ServerData&, Database::EventWorldEldermanEvent&) {}
-void DbAccess::confirmEldermanOption(Database::EventWorldEldermanEvent&, ServerData&) {}
-// A destroyed pirate convoy's elderman tasks come with the elderman events.
-void DbAccess::checkPirateEldermanEvents(ServerData&, Database::Convoy&) {}
 // A trading convoy's AI set-up comes with the convoy trade AI.
 void DbAccess::setUpConvoyAi(ServerData&, Database::Convoy&) {}
 
