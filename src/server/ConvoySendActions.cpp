@@ -94,25 +94,27 @@ Database::Town* ServerActionConvoyMoveVia::viaTown(const Database::Convoy* convo
     return via != nullptr ? via : target;
 }
 
-std::uint8_t ServerActionConvoyIntoPort::stateInPort(const Database::Convoy* convoy, const Database::Town* town)
+std::uint8_t ServerActionConvoyIntoPort::stateInPort(const Database::Convoy* convoy, const Database::Hideout* location)
 {
-    if (town == nullptr || (convoy != nullptr && ownedByPlayer(*convoy) && convoy->state() == kOrderNone)) {
+    if (location == nullptr || !location->isTown() ||
+        (convoy != nullptr && ownedByPlayer(*convoy) && convoy->state() == kOrderNone)) {
         return static_cast<std::uint8_t>(kStateIdle);
     }
     return 0;
 }
 
 ServerActionConvoyIntoPort::ServerActionConvoyIntoPort(ServerData& server, Database::Convoy* convoy,
-                                                       Database::Town* town)
-    : ServerActionDbUpdate(server, convoy, town, stateInPort(convoy, town))
+                                                       Database::Hideout* location)
+    : ServerActionDbUpdate(server, convoy, location, stateInPort(convoy, location))
 {
-    if (convoy == nullptr || town == nullptr || (convoy->flagWord() & Database::Convoy::kNamedTownValid) == 0) {
+    const Database::Town* port = town();
+    if (convoy == nullptr || port == nullptr || (convoy->flagWord() & Database::Convoy::kNamedTownValid) == 0) {
         return;
     }
     const std::uint8_t home = convoy->namedTown();
     if (Database::Trader* owner = convoy->owner(); owner != nullptr && owner->kind == kPlayer) {
         const Shared::SeaMapData& rules = server.rules().seaMapMovement;
-        const std::int32_t reward = toMoney(home == town->index ? rules.castawayRewardHome : rules.castawayReward);
+        const std::int32_t reward = toMoney(home == port->index ? rules.castawayRewardHome : rules.castawayReward);
         if (reward != 0) {
             // A gift, not a payment: it books nothing in the player's day.
             owner->addMoney(reward, 0);
@@ -124,8 +126,7 @@ ServerActionConvoyIntoPort::ServerActionConvoyIntoPort(ServerData& server, Datab
 
 ServerActionConvoyPirateAi::ServerActionConvoyPirateAi(ServerData& server, Database::Convoy* convoy,
                                                        Database::Hideout* base, Database::Town* target)
-    : ServerActionDbUpdate(server, convoy,
-                           base != nullptr && base->isTown() ? static_cast<Database::Town*>(base) : nullptr, target)
+    : ServerActionDbUpdate(server, convoy, base, target)
 {
 }
 
@@ -255,7 +256,7 @@ void ServerAddition<Shared::DbActionConvoyBlockade>::after(ServerActionDbUpdate<
 
 void ServerAddition<Shared::DbActionConvoyPirateAi>::after(ServerActionDbUpdate<Shared::DbActionConvoyPirateAi>& action)
 {
-    Database::Town* base = action.town();
+    Database::Hideout* base = action.base();
     Database::EventHideoutRaid* raid = action.raid();
     if (base == nullptr || raid == nullptr) {
         return;

@@ -64,18 +64,19 @@ public:
 // The convoy follows another one (none: it stops following).
 using ServerActionConvoyFollow = ServerActionDbUpdate<Shared::DbActionFollowConvoy>;
 
-// The convoy enters a town. A castaway aboard is delivered here and then: a player's convoy earns
-// its reward (the higher one at the castaway's home town), and every convoy leaves the castaway.
+// The convoy enters a town or a hideout. A castaway aboard is delivered in a town and then: a
+// player's convoy earns its reward (the higher one at the castaway's home town), and every convoy
+// leaves the castaway.
 class ServerActionConvoyIntoPort final : public ServerActionDbUpdate<Shared::DbActionConvoyIntoPort> {
 public:
     // The mark that no castaway's home town is known.
     static constexpr std::uint8_t kNoHomeTown = 255;
 
-    ServerActionConvoyIntoPort(ServerData& server, Database::Convoy* convoy, Database::Town* town);
+    ServerActionConvoyIntoPort(ServerData& server, Database::Convoy* convoy, Database::Hideout* location);
 
     // The activity state the convoy takes in port: 3 (idle) for a player's convoy without an order
-    // and for a convoy given no town, else 0 (trading due).
-    static std::uint8_t stateInPort(const Database::Convoy* convoy, const Database::Town* town);
+    // and for a convoy given no town (none, or a hideout), else 0 (trading due).
+    static std::uint8_t stateInPort(const Database::Convoy* convoy, const Database::Hideout* location);
 };
 
 // The convoy stops where it is.

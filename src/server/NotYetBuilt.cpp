@@ -1,8 +1,6 @@
 // Stand-ins for the event rules that are still to be written. Each does no work and answers that
 // nothing happened: 0, so the event finishes. The comment of each names the rule that replaces it;
 // a rule that is written moves out of this file into its own.
-#include "database/Events/EventHideoutRaid.h"
-#include "database/Events/EventWorldBunteKuh.h"
 #include "database/Events/EventWorldDiscovery.h"
 #include "database/Events/EventWorldEldermanEvent.h"
 #include "database/Events/EventWorldExpedition.h"
@@ -18,7 +16,6 @@
 #include "server/Expeditions.h"
 #include "server/GameSpeed.h"
 #include "server/OfficeRules.h"
-#include "server/PirateRules.h"
 #include "server/Research.h"
 #include "server/SeaBattleRules.h"
 #include "server/ShipyardRules.h"
@@ -44,33 +41,6 @@ std::uint32_t DbAccess::runTownUpgrade(Database::Town&, ServerData&)
 }
 // The players' donations to a town's upgrade project come with the upgrade rules.
 void DbAccess::donateToUpgrade(Database::Town&, ServerData&, Database::Trader&, std::uint8_t, std::int32_t) {}
-// The raids, clans, hideouts and the named pirate come with the pirate rules.
-bool DbAccess::respawnPirateClan(ServerData&, Database::Trader&)
-{
-    return false;
-}
-bool DbAccess::updatePirateHideout(Database::Hideout&, ServerData&)
-{
-    return false;
-}
-bool DbAccess::spawnPirates(ServerData&, Database::Trader&, bool, std::uint32_t)
-{
-    return false;
-}
-void DbAccess::sendPirateConvoysOut(ServerData&, Database::Hideout&, bool) {}
-Database::Convoy* DbAccess::createHideoutConvoy(ServerData&, Database::Trader&, std::uint8_t)
-{
-    return nullptr;
-}
-void DbAccess::checkPirateSighted(ServerData&, Database::Trader&, Database::Hideout*) {}
-void DbAccess::bankPirateLoot(Database::Convoy&) {}
-void DbAccess::endPirateRaid(Database::Trader&) {}
-Database::Trader* DbAccess::createRoamingPirate(ServerData&, Database::Dataset*, Database::Town*, std::uint32_t)
-{
-    return nullptr;
-}
-// The bounty and the removal of beaten pirates come with the pirate rules.
-void DbAccess::onPirateConvoyBeaten(ServerData&, Database::Trader*, Database::Convoy&) {}
 // Expeditions and discoveries come with the expedition rules.
 void DbAccess::arriveAtExpeditionPort(ServerData&, Database::World&, Database::EventWorldExpedition& expedition)
 {

@@ -22,6 +22,7 @@
 #include "database/Events/EventWorldBunteKuh.h"
 #include "database/Events/EventWorldEldermanEvent.h"
 #include "database/Events/EventWorldImport.h"
+#include "database/Events/EventWorldPirateClanRespawn.h"
 #include "database/Events/EventWorldResearch.h"
 #include "database/Events/EventWorldShipCreation.h"
 #include "database/Events/EventWorldWeather.h"
@@ -407,7 +408,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 43> fields{{
+        static const std::array<ServerOnlyField, 44> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -936,18 +937,33 @@ private:
                      follow(battle->soldiers()[i], copy.soldiers()[i]);
                  }
              }},
+            {"the world's running pirate-name counter",
+             "the server gives each new or returning pirate clan the next pirate name and moves the counter on; "
+             "the clan's creation carries the name alone",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* world = dynamic_cast<const Database::World*>(&server)) {
+                     static_cast<Database::World&>(client).pirates().value = world->pirates().value;
+                 }
+             }},
         }};
         return fields;
     }
 
     // The stored events only the server keeps: a town's outbreak timers (its status events of a
-    // plague or rats, and its fires) are the server's own, made without an action and unknown to
-    // the clients' towns. They are set aside while the server's save form is taken, and put back
-    // in their places.
+    // plague or rats, and its fires) and a fallen pirate clan's return in the world's events are
+    // the server's own, made without an action and unknown to the clients. They are set aside
+    // while the server's save form is taken, and put back in their places.
     class ServerOnlyEventsAside {
     public:
         explicit ServerOnlyEventsAside(Database::World& world)
         {
+            auto& worldEvents = world.worldEvents();
+            for (std::size_t i = worldEvents.size(); i-- > 0;) {
+                if (worldEvents[i] && worldEvents[i]->kind() == Database::EventWorldPirateClanRespawn::kKind) {
+                    m_aside.push_back({&worldEvents, i, worldEvents[i]});
+                    worldEvents.erase(worldEvents.begin() + static_cast<std::ptrdiff_t>(i));
+                }
+            }
             for (const auto& town : world.towns()) {
                 if (!town || !town->dataPart) {
                     continue;

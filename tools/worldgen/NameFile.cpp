@@ -53,7 +53,8 @@ const std::array<std::array<const char*, 2>, 5> kProfessions = {{
     {"Schmied", "Smith"},
     {"Brauer", "Brewer"},
 }};
-const Names kPirates = {"Black Henning", "Klaas the Red", "One-Eyed Godeke", "Wolf of the Sound", "Grim Ludeke"};
+const Names kPirates = {"Black Henning", "Klaas the Red",     "One-Eyed Godeke",  "Wolf of the Sound",
+                        "Grim Ludeke",   "Hinnerk Saltbeard", "Red-Handed Tewes", "Marten Crowfoot"};
 
 // A region family: the numbers run on from one region to the next.
 void addRegionFamily(std::vector<std::string>& entries, const char* pattern, const std::array<Names, kRegions>& family)

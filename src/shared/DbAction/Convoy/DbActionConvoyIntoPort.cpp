@@ -7,15 +7,16 @@
 
 namespace Shared {
 
-DbActionConvoyIntoPort::DbActionConvoyIntoPort(Database::Convoy* convoy, Database::Town* town, std::uint8_t state)
-    : m_convoy(convoy), m_town(town), m_state(state)
+DbActionConvoyIntoPort::DbActionConvoyIntoPort(Database::Convoy* convoy, Database::Hideout* location,
+                                               std::uint8_t state)
+    : m_convoy(convoy), m_location(location), m_state(state)
 {
 }
 
 void DbActionConvoyIntoPort::apply(ActionContext& context)
 {
     SeaMap* seaMap = context.seaMap();
-    if (!m_convoy || !m_town) {
+    if (!m_convoy || !m_location) {
         return;
     }
     Database::Convoy& convoy = *m_convoy;
@@ -23,10 +24,10 @@ void DbActionConvoyIntoPort::apply(ActionContext& context)
     if (seaMap != nullptr) {
         seaMap->removeConvoy(&convoy);
     }
-    convoy.setLocation(m_town.get());
+    convoy.setLocation(m_location.get());
     ConvoyChanges::setState(convoy, m_state);
-    if (m_town->dataPart) {
-        Database::appendUnique(m_town->dataPart->convoys, &convoy);
+    if (m_location->dataPart) {
+        Database::appendUnique(m_location->dataPart->convoys, &convoy);
     }
 }
 

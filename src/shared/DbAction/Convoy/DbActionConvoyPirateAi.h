@@ -7,33 +7,33 @@
 
 namespace Shared {
 
-// A pirate raid on a town starts: a new raid event joins the town's events (again, when it is
-// there already) and is due one step later.
+// A pirate raid from a town or a hideout starts: a new raid event joins the base's events (again,
+// when it is there already) and is due one step later.
 class DbActionConvoyPirateAi : public FieldAction<DbActionConvoyPirateAi> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::ConvoyPirateAi;
 
     DbActionConvoyPirateAi() = default;
     // Creates the raid record.
-    DbActionConvoyPirateAi(Database::Convoy* convoy, Database::Town* town, Database::Town* related);
+    DbActionConvoyPirateAi(Database::Convoy* convoy, Database::Hideout* base, Database::Town* related);
 
     template <class Self, class V>
     static void fields(Self& self, V& v)
     {
         v.id(self.m_convoy);
-        v.id(self.m_town);
+        v.id(self.m_base);
         v.id(self.m_related);
         v.created(self.m_raid);
     }
 
     void execute(ActionContext& context) override;
 
-    Database::Town* town() const { return m_town.get(); }
+    Database::Hideout* base() const { return m_base.get(); }
     Database::EventHideoutRaid* raid() const { return m_raid.get(); }
 
 private:
     Core::RefPtr<Database::Convoy> m_convoy;
-    Core::RefPtr<Database::Town> m_town;
+    Core::RefPtr<Database::Hideout> m_base;
     Core::RefPtr<Database::Town> m_related;
     Core::RefPtr<Database::EventHideoutRaid> m_raid;
 };
