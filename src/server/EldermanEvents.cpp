@@ -25,6 +25,7 @@
 #include "server/WorldRules.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Data/Files/MissionData.h"
+#include "shared/DbAccess/BuildingCosts.h"
 #include "shared/DbAccess/PlayerRank.h"
 #include "shared/DbAccess/RecordQueries.h"
 #include "shared/DbAction/Event/DbActionEventEldermanEventUpdate.h"
@@ -94,7 +95,7 @@ constexpr std::uint8_t kHighestEventTownLevel = 1;
 constexpr std::uint32_t kMostRating = 100;
 constexpr std::uint32_t kFewestCitizens = 3000;
 constexpr std::uint32_t kMostCitizens = 65535;
-constexpr std::uint64_t kMostOfficeBusinesses = 4;
+constexpr std::uint32_t kMostOfficeBusinesses = 4;
 
 // Town ratings, rank levels and the sovereigns' mood the handlers look for.
 constexpr std::uint32_t kTollRating = 60;
@@ -252,21 +253,6 @@ void closeTask(EventWorldEldermanEvent& task, std::uint32_t now)
     if (task.dueTime() <= now) {
         task.setDueTime(now + 1);
     }
-}
-
-// How many businesses the office's production slots are laid out for: each slot's most workers
-// over the workers a business of its good takes.
-std::uint64_t officeBusinesses(const Shared::DataMgr& rules, const Database::Office& office)
-{
-    const auto& perBusiness = rules.tradeSystem.workersPerBuilding;
-    std::uint64_t businesses = 0;
-    for (std::uint32_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
-        const std::uint8_t good = office.settings.slotGood[slot];
-        if (good < perBusiness.size() && perBusiness[good] > 0) {
-            businesses += office.settings.workerMax[slot] / perBusiness[good];
-        }
-    }
-    return businesses;
 }
 
 // ---- Sieges and war ----
@@ -760,7 +746,9 @@ void collectEventTowns(const Shared::DataMgr& rules, std::vector<Town*>& towns, 
             continue;
         }
         if (const Database::Office* office = trader.findOffice(town.get());
-            office != nullptr && (!officeAllowed || officeBusinesses(rules, *office) > kMostOfficeBusinesses)) {
+            office != nullptr &&
+            (!officeAllowed ||
+             Shared::DbAccess::officeBuildingCount(rules, *office, Shared::DbAccess::kAllGoods) > kMostOfficeBusinesses)) {
             continue;
         }
         if (skipNoHarbour && !hasHarbour(*town)) {
@@ -906,15 +894,15 @@ void runEldermanEvent(World& world, EventWorldEldermanEvent& task, ServerData& s
         break;
     case kWaiting:
         if (task.taskKind >= kFirstCompanyKind) {
+            // The clients learn of the new state.
             task.stage = kMissionChosen;
             advance(task);
+            queueUpdate(server, task);
         } else if (task.dueTime() < task.waitingStep) {
             task.setDueTime(task.waitingStep);
         } else {
             destroyTask(server, world, task);
-            break;
         }
-        queueUpdate(server, task);
         break;
     case kAwaitingResolution:
         if (warExtends(task)) {
@@ -924,7 +912,6 @@ void runEldermanEvent(World& world, EventWorldEldermanEvent& task, ServerData& s
             chronicleEldermanOutcome(server, task, 0);
             closeTask(task, now);
         }
-        queueUpdate(server, task);
         break;
     case kResolved:
         closeTask(task, now);

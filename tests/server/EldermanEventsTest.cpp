@@ -4,7 +4,10 @@
 // client, replaying what the server sends, keeps the server's world throughout.
 #include "core/MT19937.h"
 #include "database/Battles/TownBattle.h"
+#include "database/Events/EventHideoutRaid.h"
+#include "database/Fleet/Convoy.h"
 #include "database/Events/EventWorldEldermanEvent.h"
+#include "database/SeaMap/HideoutData.h"
 #include "database/Towns/Sovereign.h"
 #include "database/Trade/ProductionEntry.h"
 #include "server/ClientList.h"
@@ -14,6 +17,7 @@
 #include "server/EventRules.h"
 #include "server/EventSendActions.h"
 #include "server/MarketTrade.h"
+#include "server/PirateRules.h"
 #include "server/SystemActions.h"
 #include "server/WorldRules.h"
 #include "shared/Data/Files/MissionData.h"
@@ -910,15 +914,45 @@ TEST(EldermanEventsTest, TheHistorysRowOfWarStartsAWar)
     EXPECT_TRUE(world.clientAgrees());
 }
 
-// A war runs on past the elder's answer: a look 1024 steps later sends more pirates, then it waits
-// for its deadline, which ends it as not won; the sieges of the region not yet at the walls are
-// given up.
+// The towns the war's pirates raid, by town index, and whether each raid is ending.
+struct WarRaid {
+    std::uint8_t target;
+    bool ending;
+    bool operator<(const WarRaid& other) const { return target < other.target; }
+    bool operator==(const WarRaid&) const = default;
+};
+std::vector<WarRaid> warRaids(World& w)
+{
+    constexpr std::uint32_t kRaidEnding = 6;
+    std::vector<WarRaid> raids;
+    for (const auto& town : w.towns()) {
+        for (const auto& event : town->dataPart->events) {
+            const auto* raid = dynamic_cast<const Database::EventHideoutRaid*>(event.get());
+            const auto* target = raid != nullptr ? dynamic_cast<const Town*>(raid->thirdRecord.get()) : nullptr;
+            if (target != nullptr && raid->convoy && raid->convoy->owner()->money() == 21) {
+                raids.push_back({target->index, raid->raidState == kRaidEnding});
+            }
+        }
+    }
+    std::sort(raids.begin(), raids.end());
+    return raids;
+}
+
+// A war runs on past the elder's answer: a look 1024 steps later sends pirates from the region's
+// first harbour against the three most populous harbours outside it that no war pirate raids yet;
+// then it waits for its deadline, which ends it as not won: the sieges of the region not yet at the
+// walls are given up and the war pirates' raids end. Each look comes in a pass of its own, as the
+// event queue runs them.
 TEST(EldermanEventsTest, AWarRunsUntilItsDeadlineAndCallsOffTheRegionsSieges)
 {
     for (const std::uint32_t phase : {1u, 2u, 3u}) {
         RuleWorld world(
             [phase](TestWorld& plan) {
                 playerElderWorld(plan);
+                const std::array<std::uint32_t, 5> citizens = {5000, 4000, 3500, 6000, 9000};
+                for (std::size_t t = 0; t < citizens.size(); ++t) {
+                    plan.townAt(t).market()->setCountValue(citizens[t]);
+                }
                 Town& town = plan.townAt(kNorthTown);
                 auto battle = Core::makeRef<Database::TownBattle>();
                 battle->initialize(&town, nullptr, {}, 100, 100, false);
@@ -926,22 +960,38 @@ TEST(EldermanEventsTest, AWarRunsUntilItsDeadlineAndCallsOffTheRegionsSieges)
                 town.setTownBattle(battle.get());
             },
             RuleWorld::kNoRunAhead);
+        // A war pirate already raids the most populous harbour outside the region.
+        world.run([](Server::ServerData& server, World& w) {
+            Server::DbAccess::createRoamingPirate(server, &RuleWorld::town(w, kNorthTown),
+                                                  &RuleWorld::town(w, kSouthTown), 21);
+        });
         const std::uint32_t id = addTask(world, 21, 6, 0, 10240);
-        world.run([&](Server::ServerData& server, World& w) {
-            Task& task = taskWithId(w, id);
-            const std::uint32_t start = w.worldTime();
-            runTask(server, w, task);
-            EXPECT_EQ(task.stage, kAwaiting);
-            EXPECT_EQ(task.dueTime(), start + 1024);
-            runTask(server, w, task);
-            EXPECT_EQ(task.stage, kAwaiting);
-            EXPECT_EQ(task.dueTime(), start + 10240);
-            runTask(server, w, task);
-            EXPECT_EQ(task.stage, kCoolingDown);
-            EXPECT_EQ(task.dueTime(), start + 10240 + 51200);
+        const std::uint32_t start = world.look([](Server::ServerData&, World& w) { return w.worldTime(); });
+        const auto look = [&](std::uint32_t stage, std::uint32_t due) {
+            world.run([&](Server::ServerData& server, World& w) {
+                Task& task = taskWithId(w, id);
+                runTask(server, w, task);
+                EXPECT_EQ(task.stage, stage);
+                EXPECT_EQ(task.dueTime(), due);
+            });
+            world.harness().runPasses(1);
+        };
+        look(kAwaiting, start + 1024);
+        EXPECT_EQ(world.look([](Server::ServerData&, World& w) { return warRaids(w); }),
+                  (std::vector<WarRaid>{{kSouthSite, false}}));
+        look(kAwaiting, start + 10240);
+        EXPECT_EQ(world.look([](Server::ServerData&, World& w) { return warRaids(w); }),
+                  (std::vector<WarRaid>{{0, false}, {1, false}, {2, false}, {kSouthSite, false}}))
+            << "towns 0, 1 and 2 are next";
+        look(kCoolingDown, start + 10240 + 51200);
+        world.run([&](Server::ServerData&, World& w) {
             EXPECT_EQ(lastLine(w).kind, 57);
             EXPECT_EQ(lastLine(w).extra, 6);
             EXPECT_EQ(RuleWorld::town(w, kNorthTown).townBattle->mode(), phase <= 2 ? 2u : 1u) << "phase " << phase;
+            EXPECT_EQ(warRaids(w).size(), 4u);
+            for (const WarRaid& raid : warRaids(w)) {
+                EXPECT_TRUE(raid.ending) << "the raid on town " << int{raid.target};
+            }
         });
         EXPECT_TRUE(world.clientAgrees());
     }
