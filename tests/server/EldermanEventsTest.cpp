@@ -20,6 +20,7 @@
 #include "server/PirateRules.h"
 #include "server/SystemActions.h"
 #include "server/WorldRules.h"
+#include "shared/Data/Files/DataMgr.h"
 #include "shared/Data/Files/MissionData.h"
 #include "support/Bytes.h"
 #include "support/MissionScriptsDouble.h"
@@ -507,19 +508,28 @@ TEST(EldermanEventsTest, APirateRaidNeedsAHarbourInAnotherRegion)
     EXPECT_TRUE(world.clientAgrees());
 }
 
-// A town short of a good: its most needed good that its region does not exclude, ordered for 30
-// days in its first free demand slot unless a slot before already asks for it; the order met, the
-// task is done.
+// A town short of a good: its most needed good that its region does not exclude, its citizens'
+// daily demand and what the offices in town use of it, ordered for 30 days in its first free demand
+// slot unless a slot before already asks for it; the order met, the task is done. Here an office of
+// another trader brews mead of honey (good 6, a quarter unit a unit): 10000 workers make 250 units,
+// which need 62 of honey; with rules that have no parts of a unit the office's need counts for
+// nothing.
 TEST(EldermanEventsTest, ATownDemandTaskOrdersTheMostNeededGoodOnceAndEndsWithTheDelivery)
 {
     struct Case {
         std::uint32_t firstSlot; // the good of demand slot 0 beforehand (20: free)
         std::array<std::uint32_t, 3> slots;
+        std::uint32_t good;
+        std::uint32_t amount;     // of a new order
+        std::uint16_t meadWorkers = 0;
+        bool noUnit = false;
     };
     const Case cases[] = {
-        {20, {7, 20, 20}},
-        {3, {3, 7, 20}},
-        {7, {7, 20, 20}},
+        {20, {7, 20, 20}, 7, 1200},
+        {3, {3, 7, 20}, 7, 1200},
+        {7, {7, 20, 20}, 7, 0},
+        {20, {6, 20, 20}, 6, 1860, 10000},
+        {20, {7, 20, 20}, 7, 1200, 10000, true},
     };
     for (const Case& c : cases) {
         RuleWorld world(
@@ -540,21 +550,30 @@ TEST(EldermanEventsTest, ATownDemandTaskOrdersTheMostNeededGoodOnceAndEndsWithTh
                     order.value = 50;
                     market.setProductionEntry(0, order);
                 }
+                if (c.meadWorkers != 0) {
+                    plan.office(kMerchant, 2);
+                    Database::OfficeSettings& settings = plan.officeAt(4).settings;
+                    settings.slotGood[1] = 9;
+                    settings.worker[1] = c.meadWorkers;
+                }
                 plan.traderAt(kPlayer).byteH = 6;
             },
             RuleWorld::kNoRunAhead);
-        world.run([](Server::ServerData& server, World& w) {
+        world.run([&c](Server::ServerData& server, World& w) {
             ASSERT_TRUE(w.markerIndex().townKeys().findInRow(1, 4)) << "region 1 excludes good 4";
+            if (c.noUnit) {
+                const_cast<Shared::DataMgr&>(server.rules()).tradeSystem.barrelSize = 0;
+            }
             Server::DbAccess::triggerEldermanEvent(server);
         });
         world.harness().runPasses(1);
         world.run([&](Server::ServerData&, World& w) {
             const Task* task = taskOfKind(w, 16);
             ASSERT_NE(task, nullptr);
-            EXPECT_EQ(task->valueA, 7u << 8 | 2u);
+            EXPECT_EQ(task->valueA, c.good << 8 | 2u);
             EXPECT_EQ(task->waitingStep, kNoDeadline);
             EXPECT_EQ(lastLine(w).kind, 46);
-            EXPECT_EQ(lastLine(w).value, 7u);
+            EXPECT_EQ(lastLine(w).value, c.good);
             EXPECT_EQ(lastLine(w).extra, 2);
             const Database::TradeContainer& market = *RuleWorld::town(w, 2).market();
             for (std::size_t slot = 0; slot < 3; ++slot) {
@@ -562,7 +581,7 @@ TEST(EldermanEventsTest, ATownDemandTaskOrdersTheMostNeededGoodOnceAndEndsWithTh
             }
             if (c.firstSlot == 20) {
                 const Database::ProductionEntry& order = market.productionEntry(0);
-                EXPECT_EQ(order.value, 1200u);
+                EXPECT_EQ(order.value, c.amount);
                 const std::array<float, 5> factors = {0.55f, 0.85f, 1.05f, 1.575f, 2.1f};
                 for (std::size_t i = 0; i < factors.size(); ++i) {
                     EXPECT_FLOAT_EQ(order.values[i], factors[i]) << "factor " << i;
@@ -587,14 +606,14 @@ TEST(EldermanEventsTest, ATownDemandTaskOrdersTheMostNeededGoodOnceAndEndsWithTh
         if (c.firstSlot != 20) {
             continue;
         }
-        world.run([](Server::ServerData& server, World& w) {
+        world.run([&c](Server::ServerData& server, World& w) {
             const std::uint32_t now = w.worldTime();
-            Server::DbAccess::fulfilDemandOrder(1200, 7, server, RuleWorld::town(w, 2));
+            Server::DbAccess::fulfilDemandOrder(c.amount, c.good, server, RuleWorld::town(w, 2));
             const Task* task = taskOfKind(w, 16);
             EXPECT_EQ(task->stage, kResolved);
             EXPECT_EQ(task->waitingStep, now + 25600);
             EXPECT_EQ(lastLine(w).kind, 47);
-            EXPECT_EQ(lastLine(w).value, 7u);
+            EXPECT_EQ(lastLine(w).value, c.good);
         });
         EXPECT_TRUE(world.clientAgrees());
     }

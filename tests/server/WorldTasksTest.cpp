@@ -8,6 +8,7 @@
 #include "server/EldermanEvents.h"
 #include "server/EventRules.h"
 #include "server/EventSendActions.h"
+#include "shared/Data/Files/DataMgr.h"
 #include "support/RuleWorld.h"
 
 #include <gtest/gtest.h>
@@ -217,19 +218,23 @@ TEST(WorldTasksTest, FireComesOnlyOnTheHarderLevels)
 
 // The goods the towns' own producers make too little of (and do make) and too much of: a good the
 // world's option excludes is neither, and goods 0 and 1 are never a surplus. The offices'
-// production against their need is the world's ratio of the good.
+// production against their need is the world's ratio of the good. Rules whose unit has fewer than
+// 25 parts know no surplus (the days of need would be divided by nothing).
 TEST(WorldTasksTest, AShortageAndASurplusGoodUnlessExcluded)
 {
     struct Case {
         std::uint32_t surplusGood;
         std::uint32_t excluded; // 20: none
         std::vector<Offered> tasks;
+        std::uint16_t barrel = 0; // the parts of a unit; 0: the data's
     };
     const Case cases[] = {
         {11, 20, {{4, 2}, {0, 11}}},
         {11, 2, {{0, 11}}},
         {11, 11, {{4, 2}}},
         {0, 20, {{4, 2}}},
+        {11, 20, {{4, 2}}, 24},
+        {11, 20, {{4, 2}, {0, 11}}, 25},
     };
     for (const Case& c : cases) {
         RuleWorld world(
@@ -247,13 +252,17 @@ TEST(WorldTasksTest, AShortageAndASurplusGoodUnlessExcluded)
                 plan.officeAt(0).settings.worker[0] = 5;
             },
             RuleWorld::kNoRunAhead);
-        world.run([](Server::ServerData& server, World& w) {
+        world.run([&c](Server::ServerData& server, World& w) {
+            if (c.barrel != 0) {
+                const_cast<Shared::DataMgr&>(server.rules()).tradeSystem.barrelSize = c.barrel;
+            }
             const Server::DbAccess::EldermanEventCounts none{};
             Server::DbAccess::checkMarketBalance(server, w, none);
             const float ratio = std::bit_cast<float>(w.markerIndex().worldValues().at(11));
             EXPECT_GT(ratio, 0.0f) << "the offices make good 11";
         });
-        EXPECT_EQ(offered(world), c.tasks) << "surplus " << c.surplusGood << ", excluded " << c.excluded;
+        EXPECT_EQ(offered(world), c.tasks)
+            << "surplus " << c.surplusGood << ", excluded " << c.excluded << ", unit " << c.barrel;
         EXPECT_TRUE(world.clientAgrees());
     }
 }
