@@ -4,7 +4,6 @@
 #include "database/Events/EventWorldDiscovery.h"
 #include "database/Events/EventWorldEldermanEvent.h"
 #include "database/Events/EventWorldExpedition.h"
-#include "database/Events/EventWorldResearch.h"
 #include "database/Events/EventWorldShipCreation.h"
 #include "database/Events/EventWorldTrekAttack.h"
 #include "server/AiEvents.h"
@@ -16,11 +15,9 @@
 #include "server/Expeditions.h"
 #include "server/GameSpeed.h"
 #include "server/OfficeRules.h"
-#include "server/Research.h"
 #include "server/SeaBattleRules.h"
 #include "server/ShipyardRules.h"
 #include "server/Simulation.h"
-#include "server/SovereignRules.h"
 #include "server/TownUpgrades.h"
 #include "server/TradePlanning.h"
 #include "server/TrekAttacks.h"
@@ -33,44 +30,6 @@ namespace Server {
 // The rules the event handlers hand their work to. Each does nothing; one that answers a period or a
 // due step answers the least that keeps its event's schedule sane, and one that sets its record's
 // due step ends the event.
-
-// The town's own upgrades come with the upgrade rules; a day until the next look.
-std::uint32_t DbAccess::runTownUpgrade(Database::Town&, ServerData&)
-{
-    return 256;
-}
-// The players' donations to a town's upgrade project come with the upgrade rules.
-void DbAccess::donateToUpgrade(Database::Town&, ServerData&, Database::Trader&, std::uint8_t, std::int32_t) {}
-// Expeditions and discoveries come with the expedition rules.
-void DbAccess::arriveAtExpeditionPort(ServerData&, Database::World&, Database::EventWorldExpedition& expedition)
-{
-    expedition.setDueTime(0);
-}
-void DbAccess::returnFromExpedition(ServerData&, Database::World&, Database::EventWorldExpedition& expedition)
-{
-    expedition.setDueTime(0);
-}
-void DbAccess::finishExpedition(ServerData&, Database::World&, Database::EventWorldExpedition& expedition)
-{
-    expedition.setDueTime(0);
-}
-void DbAccess::runDiscovery(ServerData&, Database::World&, Database::EventWorldDiscovery& discovery)
-{
-    discovery.setDueTime(0);
-}
-// Research comes with the research rules.
-void DbAccess::runResearch(ServerData&, Database::World&, Database::EventWorldResearch& research)
-{
-    research.setDueTime(0);
-}
-void DbAccess::applyResearchBranch2(ServerData&, Database::World&, std::uint32_t) {}
-// The free town sites come with the highway rules; until then none is found.
-std::uint8_t DbAccess::pickUnusedTownIndex(ServerData&, Database::World&)
-{
-    return 255;
-}
-// The sovereigns' day comes with the sovereign rules.
-void DbAccess::updateSovereigns(ServerData&, Database::World&) {}
 
 // The history's other actions on towns come with the weather, town day, population and elder rules.
 void DbAccess::letItSnow(ServerData&, Database::Town&, std::uint32_t) {}
@@ -86,8 +45,6 @@ void DbAccess::redistributeCitizensAt70(ServerData&, Database::Town&) {}
 void DbAccess::recomputeOfficeUpkeep(ServerData&, Database::Office&) {}
 void DbAccess::recomputeProductionFigures(ServerData&, Database::Office&) {}
 void DbAccess::setOfficeReviewStep(ServerData&, Database::Office&, std::uint32_t) {}
-// The shipyards' ship types after research come with the research rules.
-void DbAccess::refreshShipyardTypes(ServerData&, Database::World&) {}
 
 // A trading convoy's AI set-up comes with the convoy trade AI.
 void DbAccess::setUpConvoyAi(ServerData&, Database::Convoy&) {}

@@ -21,6 +21,7 @@
 #include "server/ClientList.h"
 #include "server/ConvoyOrders.h"
 #include "server/EventRules.h"
+#include "server/Highways.h"
 #include "server/LogicEvent.h"
 #include "server/MissionManager.h"
 #include "server/OfficeRules.h"

@@ -1,9 +1,11 @@
 #pragma once
-// The world's research of new ship types and techniques.
+// The world's research: the daily progress of the item under research, the end of its event, and
+// the effect of every item by its branch and position.
 #include <cstdint>
 
 namespace Database {
 class EventWorldResearch;
+struct Research;
 class World;
 } // namespace Database
 
@@ -13,12 +15,25 @@ class ServerData;
 
 namespace DbAccess {
 
-// The research event's step; it sets the record's next due step.
+// The research event's step: a day's progress on the current item, or the item's effect and the
+// end of the event; an event whose item is no longer the current one ends without effect. It sets
+// the record's next due step (0 when the event ends).
 void runResearch(ServerData& server, Database::World& world, Database::EventWorldResearch& event);
-// The effect of the research item at the position of branch 2.
+// The event's record leaves the world and its due step becomes 0.
+void endResearchEvent(ServerData& server, Database::World& world, Database::EventWorldResearch& event);
+
+// The effects of the research items by branch; a position the branch has no item for does nothing
+// (branch 2 still brings the shipyards up to date).
+// Branch 0: the farm and the other business costs halved, the offices' storage base doubled.
+void applyResearchBranch0(ServerData& server, Database::World& world, std::uint32_t position);
+// Branch 1: faster convoys; the town-founding item completes its town site.
+void applyResearchBranch1(ServerData& server, Database::World& world, std::uint32_t position);
+// Branch 2: the ship type of the position may be built.
 void applyResearchBranch2(ServerData& server, Database::World& world, std::uint32_t position);
-// A random town site that no town of the world holds; 255 when every site is taken.
-std::uint8_t pickUnusedTownIndex(ServerData& server, Database::World& world);
+// Branch 3: the feature of the position.
+void applyResearchBranch3(Database::Research& research, std::uint32_t position);
+// Branch 4: the feature of the position; position 2 stores the minimal area factor.
+void applyResearchBranch4(ServerData& server, Database::Research& research, std::uint32_t position);
 
 } // namespace DbAccess
 

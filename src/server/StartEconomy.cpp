@@ -285,9 +285,9 @@ void createShipYard(ServerData& server, Town& town)
     auto yard = Core::makeRef<Database::ShipYard>();
     yard->initialize(&town);
     town.attachShipYard(yard.get());
-    yard->setShortA(buildableShipTypes(server, town));
+    yard->setShortA(researchedShipTypes(server, town));
     yard->markChanged(Database::ShipYard::kChangeShortA);
-    yard->setShortB(researchedShipTypes(server, town));
+    yard->setShortB(buildableShipTypes(server, town));
     yard->markChanged(Database::ShipYard::kChangeShortB);
 }
 

@@ -596,9 +596,9 @@ TEST_F(NewWorldStartEconomyTest, AYardBuildsEveryTypeOrARiverTownsRiverTypesAndR
     Server::DbAccess::createShipYard(m_server, town(0));
     Server::DbAccess::createShipYard(m_server, town(1));
     ASSERT_TRUE(town(0).shipYard);
-    EXPECT_EQ(town(0).shipYard->shortA(), 0xF);
-    EXPECT_EQ(town(1).shipYard->shortA(), 0x6) << "river-going types only";
-    EXPECT_EQ(town(0).shipYard->shortB(), 0x7) << "no research at a new yard";
+    EXPECT_EQ(town(0).shipYard->shortB(), 0xF);
+    EXPECT_EQ(town(1).shipYard->shortB(), 0x6) << "river-going types only";
+    EXPECT_EQ(town(0).shipYard->shortA(), 0x7) << "no research at a new yard";
     EXPECT_NE(town(0).shipYard->changeBits() & Database::ShipYard::kChangeShortA, 0u);
     EXPECT_NE(town(0).shipYard->changeBits() & Database::ShipYard::kChangeShortB, 0u);
 

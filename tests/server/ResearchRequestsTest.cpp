@@ -1,6 +1,7 @@
 // The research and advisor requests as the server reads them from a client's stream: the mayor
 // starts and cancels the world's research, the advisor looks over a player's office again, and
 // what neither may do for another trader, in another town or at the wrong moment.
+#include "core/MT19937.h"
 #include "database/Events/EventWorldResearch.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/Towns/Town.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,12 +36,12 @@ using TestSupport::RuleWorld;
 constexpr std::uint64_t kHostGuid = 0x100;
 constexpr std::uint64_t kRivalGuid = 0xB0B0; // the second player's seat
 constexpr std::uint8_t kNone = Database::Research::kNone;
-// Research items of the data set: branch 0 holds items 0 to 3, branch 1 items 4 to 6; item 5,
+// Research items of the data set: branch 0 holds items 0 to 2, branch 1 items 3 and 4; item 4,
 // the second of branch 1, founds a town.
 constexpr std::uint8_t kFirstItem = 0;
 constexpr std::uint8_t kSecondItem = 2;
-constexpr std::uint8_t kTownFoundingItem = 5;
-constexpr std::uint32_t kItems = 14;
+constexpr std::uint8_t kTownFoundingItem = 4;
+constexpr std::uint32_t kItems = 15;
 constexpr float kEffortLeft = 75.0f; // whole: the clients are told whole numbers
 // The balance's advisor flags.
 constexpr std::uint32_t kInputShort = 0x1;
@@ -242,6 +244,7 @@ TEST_F(ResearchRequestsTest, ResearchRequestsThatMayNotChangeItDoNothing)
         std::uint8_t item;
         std::uint8_t start;
         std::uint8_t running; // the item running before, kNone for none
+        bool everySiteTaken = false; // every site without a town researched before
     };
     const Case cases[] = {
         {"a trader who is not the town's mayor", std::nullopt, player, town1, kFirstItem, 1, kNone},
@@ -254,12 +257,18 @@ TEST_F(ResearchRequestsTest, ResearchRequestsThatMayNotChangeItDoNothing)
         {"cancelling an item that does not run", std::nullopt, player, town0, kFirstItem, 0, kSecondItem},
         {"cancelling while nothing runs", std::nullopt, player, town0, kFirstItem, 0, kNone},
         {"an item past the research list", std::nullopt, player, town0, 200, 1, kNone},
-        {"the town-founding item with no free town site", std::nullopt, player, town0, kTownFoundingItem, 1, kNone},
+        {"the town-founding item with no free town site", std::nullopt, player, town0, kTownFoundingItem, 1, kNone,
+         true},
     };
     for (const Case& c : cases) {
         std::vector<float> before;
         std::size_t eventsBefore = 0;
-        onServer([&](Server::ServerData&, Records& r) {
+        onServer([&](Server::ServerData& server, Records& r) {
+            if (c.everySiteTaken) {
+                for (std::uint32_t site = 0; site < server.rules().towns.size(); ++site) {
+                    r.world->completeSiteResearch(site);
+                }
+            }
             Database::Research& research = r.world->research();
             research.currentIndex = c.running;
             research.secondIndex = kNone;
@@ -304,6 +313,38 @@ TEST_F(ResearchRequestsTest, AnItemAlreadyResearchedDoesNotStart)
         EXPECT_EQ(r.world->research().currentIndex, kSecondItem);
         EXPECT_EQ(researchEvents(*r.world), 1u);
     });
+}
+
+TEST_F(ResearchRequestsTest, TheTownFoundingItemHoldsAFreeSiteDrawnForIt)
+{
+    constexpr std::uint32_t kSeed = 77;
+    const std::uint32_t player = id([](Records& r) { return r.player; });
+    const std::uint32_t town0 = id([](Records& r) { return r.town0; });
+    std::uint8_t expected = kNone;
+    onServer([&](Server::ServerData& server, Records& r) {
+        // The sites without a town that no highway keeps for the town it founds.
+        std::vector<std::uint8_t> sites;
+        for (std::uint32_t site = 0; site < server.rules().towns.size(); ++site) {
+            const bool town = std::any_of(r.world->towns().begin(), r.world->towns().end(),
+                                          [site](const auto& t) { return t->index == site; });
+            if (!town && !server.rules().landRoutes.wayTownBits.containsUnchecked(static_cast<std::uint8_t>(site))) {
+                sites.push_back(static_cast<std::uint8_t>(site));
+            }
+        }
+        ASSERT_FALSE(sites.empty());
+        Core::MT19937 draws(kSeed);
+        expected = sites[draws.nextUInt32() % sites.size()];
+        server.random().seed(kSeed);
+    });
+    send(std::nullopt, researchBytes(player, town0, kTownFoundingItem, 1));
+    onServer([&](Server::ServerData&, Records& r) {
+        const Database::Research& research = r.world->research();
+        EXPECT_EQ(research.currentIndex, kTownFoundingItem);
+        EXPECT_EQ(research.secondIndex, expected);
+        EXPECT_TRUE(r.world->researchSites().contains(expected)) << "held while it is researched";
+        EXPECT_EQ(researchEvents(*r.world), 1u);
+    });
+    EXPECT_TRUE(m_world->clientAgrees());
 }
 
 TEST_F(ResearchRequestsTest, CancellingTheTownFoundingItemFreesItsSite)

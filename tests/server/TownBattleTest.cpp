@@ -928,11 +928,14 @@ TEST_F(TownBattleFight, WithoutItsRamAnArmyWhoseCampHasNoRoadFalls)
 TEST(TownBattleClient, ASiegeFromTheMarchToThePlunderLeavesTheClientsWorldTheServers)
 {
     using TestSupport::RuleWorld;
-    RuleWorld world([](TestSupport::TestWorld& plan) {
-        Database::Town& besieged = plan.townAt(kTownIndex);
-        TownBattleWorld::laySiegeTown(besieged, false);
-        TownBattleWorld::addSovereign(plan.world(), besieged, 6.0f, 4.0f);
-    });
+    // Taken over as authored: a day run ahead would give the sovereign's entry the town's size.
+    RuleWorld world(
+        [](TestSupport::TestWorld& plan) {
+            Database::Town& besieged = plan.townAt(kTownIndex);
+            TownBattleWorld::laySiegeTown(besieged, false);
+            TownBattleWorld::addSovereign(plan.world(), besieged, 6.0f, 4.0f);
+        },
+        RuleWorld::kNoRunAhead);
     world.run([](Server::ServerData& server, Database::World& w) {
         auto* siege = new Server::ServerActionDbUpdate<Shared::DbActionTownBattleCreate>(server);
         siege->set(&RuleWorld::town(w, kTownIndex), TownBattleWorld::kWallRing, true, server.rules());

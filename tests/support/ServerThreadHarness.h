@@ -32,7 +32,9 @@
 #include "database/Fleet/Captain.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
+#include "database/Fleet/ShipYard.h"
 #include "database/Fleet/Trek.h"
+#include "database/SeaMap/Port.h"
 #include "database/SeaMap/Storm.h"
 #include "database/Teardown.h"
 #include "database/TownMap/Building.h"
@@ -43,6 +45,7 @@
 #include "database/Traders/OfficeBalance.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Towns/MayorBalance.h"
+#include "database/Towns/Sovereign.h"
 #include "database/Towns/Town.h"
 #include "database/World/World.h"
 #include "database/World/WorldOwner.h"
@@ -110,6 +113,7 @@ public:
         m_queue.add<Server::ServerActionMessageRival>();
         m_queue.add<Server::ServerActionMessageBuildingUpgraded>();
         m_queue.add<Server::ServerActionMessageSelectionFailed>();
+        m_queue.add<Server::ServerActionMessageSeaMapUpdate>();
         // A seat's battle ship is the server's to keep; a broadside applies to the client's copy.
         m_queue.add<Server::ServerActionSeaBattleSendSelectShip>();
         m_queue.add<Server::ServerActionSeaBattleSendShipFire>();
@@ -408,7 +412,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 44> fields{{
+        static const std::array<ServerOnlyField, 48> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -944,6 +948,53 @@ private:
                  if (const auto* world = dynamic_cast<const Database::World*>(&server)) {
                      static_cast<Database::World&>(client).pirates().value = world->pirates().value;
                  }
+             }},
+            {"an expedition port's stocks and demand",
+             "the server keeps what a far port has to sell and still asks for, for its expeditions' trade; the "
+             "clients are sent the port's visit and level with each trade report",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* port = dynamic_cast<const Database::Port*>(&server)) {
+                     auto& copy = static_cast<Database::Port&>(client);
+                     copy.amountsA() = port->amountsA();
+                     copy.pairB() = port->pairB();
+                 }
+             }},
+            {"a town's upgrade countdown",
+             "the server counts a town's unsuccessful upgrade checks towards a new project list; the town's body "
+             "carries the list, its selection and its state, not the count",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* town = dynamic_cast<const Database::Town*>(&server)) {
+                     static_cast<Database::Town&>(client).upgrades.byteC = town->upgrades.byteC;
+                 }
+             }},
+            {"a shipyard's research flag",
+             "an upgraded shipyard building sets it on the server, which alone refreshes the yard's ship types "
+             "from it; the yard's body carries the two type masks, not the flag",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* yard = dynamic_cast<const Database::ShipYard*>(&server)) {
+                     static_cast<Database::ShipYard&>(client).setByteB(yard->byteB());
+                 }
+             }},
+            {"a sovereign's town values and his days since the region's last mission offer",
+             "the sovereigns' day sets each town's value from its citizens and counts the days on the server; the "
+             "clients are sent the targets the values move",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 const auto* sovereign = dynamic_cast<const Database::Sovereign*>(&server);
+                 if (sovereign == nullptr) {
+                     return;
+                 }
+                 auto& copy = static_cast<Database::Sovereign&>(client);
+                 const std::uint32_t bits = copy.changeBits();
+                 const auto& entries = sovereign->towns();
+                 for (std::size_t i = 0; i < entries.size() && i < copy.towns().size(); ++i) {
+                     const auto entry = static_cast<std::uint32_t>(i);
+                     const float target = copy.getEntryTarget(entry);
+                     copy.setEntryValue(entry, copy.towns()[i].townIndex, entries[i].value);
+                     copy.setEntryTarget(entry, target);
+                 }
+                 copy.setKind(sovereign->kind());
+                 copy.clearChangeBits();
+                 copy.markChanged(bits);
              }},
         }};
         return fields;

@@ -11,12 +11,15 @@ namespace Worldgen {
 namespace {
 
 // Research groups: the values of their entries; each entry needs the one before it, and every
-// third entry also the one two before.
-const std::array<std::vector<int>, 4> kScience = {{
-    {100, 150, 220, 300},
-    {120, 180, 260},
-    {200, 280, 380, 500, 650},
-    {400, 600},
+// third entry also the one two before. The rules give each group's entries their effects: the
+// businesses' costs and the offices' storage, faster convoys and a new town's site, ship types 3
+// to 6, and the features of groups 3 and 4.
+const std::array<std::vector<int>, 5> kScience = {{
+    {100, 150, 220},
+    {120, 180},
+    {200, 280, 380, 500},
+    {400, 600, 800},
+    {300, 450, 650},
 }};
 
 // The standard payment of a trader by wealth: the rules scale by it what the richest player makes

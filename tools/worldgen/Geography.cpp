@@ -560,7 +560,7 @@ void Geography::buildWays()
             path.push_back({at % kW, at / kW});
         }
         std::reverse(path.begin(), path.end());
-        LandWay way{static_cast<int>(edge.a), static_cast<int>(edge.b), -1, 0, {path.front()}};
+        LandWay way{static_cast<int>(edge.a), static_cast<int>(edge.b), 0, {path.front()}};
         std::size_t at = 0;
         while (at + 1 < path.size()) {
             std::size_t next = at + 1;
@@ -580,17 +580,6 @@ void Geography::buildWays()
         }
         const double length = edge.length;
         way.kind = length < 160.0 ? 0 : length < 360.0 ? 1 : 2;
-        for (std::size_t t = 0; t < count && way.wayTown < 0; ++t) {
-            if (t == edge.a || t == edge.b) {
-                continue;
-            }
-            for (const Cell c : path) {
-                if (std::abs(c.x - m_towns[t].site.x) <= 6 && std::abs(c.y - m_towns[t].site.y) <= 6) {
-                    way.wayTown = static_cast<int>(t);
-                    break;
-                }
-            }
-        }
         if (way.points.size() > 255) {
             m_problems.push_back(format("the way from town %zu to town %zu has %zu points", edge.a, edge.b,
                                         way.points.size()));

@@ -35,7 +35,6 @@ struct TownPlace {
 struct LandWay {
     int townA;
     int townB;
-    int wayTown; // a town the way passes, -1 none
     int kind;    // 0 to 2: road, track, path
     std::vector<Cell> points; // from town A's site to town B's, every point on land
 };

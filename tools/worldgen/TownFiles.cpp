@@ -4,11 +4,38 @@
 #include "IniText.h"
 #include "World.h"
 
+#include <array>
+
 namespace Worldgen {
 
 namespace {
 
 constexpr int kProductionPerTown = 4;
+
+// What a way between two towns asks beyond its road: the town it founds when it opens (kept free
+// for it: no free game of up to 20 towns starts with it), and the towns that must all stand before
+// it may open (a range of indexes); -1 for none.
+struct WayTerms {
+    int townA;
+    int townB;
+    int founds;
+    int firstNeeded;
+    int lastNeeded;
+};
+constexpr std::array<WayTerms, 2> kWayTerms = {{
+    {18, 19, 18, -1, -1},
+    {17, 20, -1, 18, 19},
+}};
+
+WayTerms termsOf(int townA, int townB)
+{
+    for (const WayTerms& terms : kWayTerms) {
+        if (terms.townA == townA && terms.townB == townB) {
+            return terms;
+        }
+    }
+    return {townA, townB, -1, -1, -1};
+}
 
 std::vector<std::int64_t> townsWhere(bool (*member)(int index, const Town& town))
 {
@@ -56,14 +83,16 @@ std::string townListIni()
     ini.keyInts("List", townsWhere([](int, const Town& town) { return town.import; }));
 
     ini.section("Countrytowns");
-    ini.comment("town A, town B, region A, region B, town on the way, town C, town D, kind A, kind B");
+    ini.comment("town A, town B, region A, region B, the town the way founds, the first and last town it needs,");
+    ini.comment("kind A, kind B");
     const auto& ways = Geography::world().ways();
     for (std::size_t i = 0; i < ways.size(); ++i) {
         const LandWay& way = ways[i];
         const int regionA = towns[static_cast<std::size_t>(way.townA)].region;
         const int regionB = towns[static_cast<std::size_t>(way.townB)].region;
-        ini.keyInts(format("countryway%02zu", i + 1),
-                    {way.townA, way.townB, regionA, regionB, way.wayTown, -1, -1, way.kind, way.kind});
+        const WayTerms terms = termsOf(way.townA, way.townB);
+        ini.keyInts(format("countryway%02zu", i + 1), {way.townA, way.townB, regionA, regionB, terms.founds,
+                                                       terms.firstNeeded, terms.lastNeeded, way.kind, way.kind});
     }
     return ini.text();
 }

@@ -61,6 +61,8 @@ public:
     bool hasTown(const Town* town) const;
     // An entry for the town unless it has one.
     void addTown(const Town* town);
+    // The daily step counts the days since the region's last mission offer in the kind.
+    void setKind(std::uint8_t kind) { m_kind = kind; }
     // Wages the battle, begun at the step.
     void setTownBattle(TownBattle* battle, std::uint32_t step);
     // The town battle drops its references and is let go; the town entries are emptied.
@@ -92,7 +94,7 @@ private:
     float m_previousRatio = 0.0f; // before the last relative change
     std::uint32_t m_battleStep = 0; // when the town battle was attached
     std::uint8_t m_region = 0;
-    std::uint8_t m_kind = 0; // 0..6
+    std::uint8_t m_kind = 0; // 0..6; also the days since the region's last mission offer
     Core::RefPtr<TownBattle> m_townBattle;
     std::vector<TownEntry> m_towns;
 };
