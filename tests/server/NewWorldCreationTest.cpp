@@ -680,7 +680,7 @@ TEST_F(CreateWorldTest, OneSeedMakesOneWorldOnEveryRunAfterALoadAndInAClient)
     const Database::WorldOwner world = create({});
     const std::vector<std::uint8_t> bytes = saveForm(world.get());
     const std::uint64_t value = digest(bytes);
-    EXPECT_EQ(value, 0x2bd2781957aeb1dbull) << std::hex << "the world of seed 5489: 0x" << value;
+    EXPECT_EQ(value, 0x84f6ba2d9a2d53dfull) << std::hex << "the world of seed 5489: 0x" << value;
 
     const Database::WorldOwner again = create({});
     EXPECT_EQ(digest(saveForm(again.get())), value) << "a second run";

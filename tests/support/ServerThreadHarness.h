@@ -996,6 +996,16 @@ private:
                  copy.clearChangeBits();
                  copy.markChanged(bits);
              }},
+            {"the update count of a battle the rules fight out",
+             "the server counts its updates of a sea battle resolved by the rules; the clients count only the "
+             "steps of a battle fought in real time, which they step themselves",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* battle = dynamic_cast<const Database::SeaBattle*>(&server)) {
+                     if (battle->outcome() != Database::SeaBattle::kRealTimeRunning) {
+                         static_cast<Database::SeaBattle&>(client).setBattleStep(battle->battleStep());
+                     }
+                 }
+             }},
         }};
         return fields;
     }

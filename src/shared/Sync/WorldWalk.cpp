@@ -82,6 +82,14 @@ void WorldWalk::visit(Database::World& world, const Visitor& visitor)
         }
     }
     walk.each(world.worldEvents());
+    // The stored events of the towns and hideouts come last, in the order of their data parts: an
+    // event made before any client looked (a raid or a town's menace of the run before the game)
+    // is then named by the actions that change or end it, and every record before keeps its id.
+    for (const auto& data : world.locationData()) {
+        if (data) {
+            walk.each(data->events);
+        }
+    }
 }
 
 void WorldWalk::record(Database::Data* data) const

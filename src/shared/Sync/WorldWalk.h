@@ -19,8 +19,8 @@ namespace Shared {
 // The fixed order in which a world's records are met when a new world is numbered; server and
 // clients keep to it exactly. The world, its location data parts, then per town of the town list
 // the location walk and the town's own parts, then the traders, sea battles, sovereigns, ports,
-// flotsam, storms, missions (finished before running), hideouts, pirates by kind and the world
-// events. A record reached twice is visited twice; its first visit decides its id. A building
+// flotsam, storms, missions (finished before running), hideouts, pirates by kind, the world
+// events and last the stored events of the location data parts. A record reached twice is visited twice; its first visit decides its id. A building
 // missing from its town's building chain is linked into it on the way.
 class WorldWalk {
 public:

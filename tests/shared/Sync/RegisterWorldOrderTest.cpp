@@ -4,6 +4,7 @@
 #include "database/Battles/SeaBattle.h"
 #include "database/Battles/SeaBattleShip.h"
 #include "database/Battles/TownBattle.h"
+#include "database/Events/EventHideoutRaid.h"
 #include "database/Events/EventTownMenace.h"
 #include "database/Events/EventWorldWeather.h"
 #include "database/Fleet/Captain.h"
@@ -248,7 +249,9 @@ TEST_F(RegisterWorldOrderTest, WorldListsFollowTheTownsAndTradersInTheirOrder)
     auto weather = make<Database::EventWorldWeather>();
     world->worldEvents().emplace_back(weather.get());
     auto menace = make<Database::EventTownMenace>();
-    town->dataPart->events.emplace_back(menace.get()); // the town's events are not walked
+    town->dataPart->events.emplace_back(menace.get());
+    auto raid = make<Database::EventHideoutRaid>();
+    hideoutData->events.emplace_back(raid.get());
 
     Translation t;
     ASSERT_EQ(t.registerWorld(world.get(), true), Translation::AddResult::Ok);
@@ -256,12 +259,12 @@ TEST_F(RegisterWorldOrderTest, WorldListsFollowTheTownsAndTradersInTheirOrder)
     const std::vector<Data*> expected = {battle.get(), first.get(),     other.get(),      battleShip.get(),
                                          sovereign.get(), siege.get(),  port.get(),       flotsam.get(),
                                          storm.get(),  finished.get(),  running.get(),    hideout.get(),
-                                         pirates[0].get(), pirates[1].get(), pirates[2].get(), weather.get()};
+                                         pirates[0].get(), pirates[1].get(), pirates[2].get(), weather.get(),
+                                         menace.get(), raid.get()};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(expected[i]->id(), afterTown + 1 + i) << "record " << i << " after the town";
     }
     EXPECT_EQ(hideoutData->id(), 3u) << "the hideout's data part is in the world's location list";
-    EXPECT_EQ(menace->id(), 0u);
     t.clear();
 }
 
