@@ -145,8 +145,9 @@ void ServerActionPlayerGuildEldermanEvent::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
     Trader* trader = sendersTrader(m_trader);
+    // An option the task's kind does not offer is refused whole.
     if (s == nullptr || trader == nullptr || !m_task || !trader->world ||
-        trader->world->specialRecord() != trader) {
+        trader->world->specialRecord() != trader || !DbAccess::isEldermanOption(m_task->taskKind, m_option)) {
         return;
     }
     DbAccess::takeEldermanOption(m_option, *s, *m_task);

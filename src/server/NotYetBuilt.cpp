@@ -31,16 +31,6 @@ namespace Server {
 // due step answers the least that keeps its event's schedule sane, and one that sets its record's
 // due step ends the event.
 
-// The elderman's tasks and the world's daily calamities come with the elderman events.
-void DbAccess::runEldermanEvent(Database::World&, Database::EventWorldEldermanEvent& task, ServerData&)
-{
-    task.setDueTime(0);
-}
-void DbAccess::checkTownEldermanEvents(ServerData&, Database::Town&) {}
-void DbAccess::checkSovereignEldermanEvents(ServerData&) {}
-void DbAccess::triggerEldermanEvent(ServerData&) {}
-void DbAccess::runWorldDailyTasks(ServerData&) {}
-
 // The history's other actions on towns come with the weather, town day, population and elder rules.
 void DbAccess::letItSnow(ServerData&, Database::Town&, std::uint32_t) {}
 std::uint32_t DbAccess::townSeasonEnd(ServerData&, const Database::Town&)
@@ -50,22 +40,12 @@ std::uint32_t DbAccess::townSeasonEnd(ServerData&, const Database::Town&)
 void DbAccess::prolongFamine(ServerData&, Database::Town&) {}
 void DbAccess::setRegionValue(ServerData&, Database::Town&, float) {}
 void DbAccess::redistributeCitizensAt70(ServerData&, Database::Town&) {}
-void DbAccess::triggerWarEldermanEvent(ServerData&) {}
 
 // The offices' upkeep, production figures and review come with the office rules.
 void DbAccess::recomputeOfficeUpkeep(ServerData&, Database::Office&) {}
 void DbAccess::recomputeProductionFigures(ServerData&, Database::Office&) {}
 void DbAccess::setOfficeReviewStep(ServerData&, Database::Office&, std::uint32_t) {}
 
-// The elderman's tasks resolve with the elderman events.
-void DbAccess::completeEldermanEvent(ServerData&, Database::EventWorldEldermanEvent&) {}
-void DbAccess::chronicleEldermanOutcome(ServerData&, Database::EventWorldEldermanEvent&, std::uint32_t) {}
-// The elder's choice of a task's option and its settling come with the elderman events; until
-// then the task stays as it is.
-void DbAccess::takeEldermanOption(std::uint8_t, ServerData&, Database::EventWorldEldermanEvent&) {}
-void DbAccess::confirmEldermanOption(Database::EventWorldEldermanEvent&, ServerData&) {}
-// A destroyed pirate convoy's elderman tasks come with the elderman events.
-void DbAccess::checkPirateEldermanEvents(ServerData&, Database::Convoy&) {}
 // A trading convoy's AI set-up comes with the convoy trade AI.
 void DbAccess::setUpConvoyAi(ServerData&, Database::Convoy&) {}
 

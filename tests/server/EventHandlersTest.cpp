@@ -346,6 +346,9 @@ TEST(EventHandlersWorldTest, APetitionMakesAMemberOfAnUnrankedTownAndRaisesAMemb
     auto* member = static_cast<Database::EventTownPetition*>(createTownEvent(world, 1, 5));
     auto* unranked = static_cast<Database::EventTownPetition*>(createTownEvent(world, 2, 5));
     Heard<Database::Town> heard;
+    // The lines the world's run ahead wrote are not the petitions'.
+    const std::size_t linesBefore =
+        world.look([](Server::ServerData&, Database::World& w) { return w.chronicle().entries.size(); });
     world.run([&](Server::ServerData& server, Database::World& w) {
         auto connection = server.messages().connect(Server::serverMessageId(Server::MessageCode::TownRankRaised),
                                                     &heard, &Heard<Database::Town>::on);
@@ -360,8 +363,9 @@ TEST(EventHandlersWorldTest, APetitionMakesAMemberOfAnUnrankedTownAndRaisesAMemb
         EXPECT_EQ(RuleWorld::town(w, 2).rankValue, 1u) << "an unranked town becomes a member, no more";
         EXPECT_EQ(RuleWorld::town(w, 1).rankValue, 3u) << "a member reaches the final rank";
         std::vector<std::uint8_t> kinds;
-        for (const auto& entry : w.chronicle().entries) {
-            kinds.push_back(entry.kind);
+        const auto& entries = w.chronicle().entries;
+        for (std::size_t i = linesBefore; i < entries.size(); ++i) {
+            kinds.push_back(entries[i].kind);
         }
         EXPECT_EQ(kinds, (std::vector<std::uint8_t>{7, 8}));
         EXPECT_EQ(unranked->dueTime(), 0u);

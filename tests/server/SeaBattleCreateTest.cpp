@@ -210,6 +210,9 @@ TEST(SeaBattleCreateTest, AnAttackAtSeaIsFoughtInRealTimeWhenThePlayerMustDecide
     for (const Case& c : cases) {
         const auto world = makeWorld();
         const std::size_t speedsBefore = world->harness().client().fieldsOf(Sv2ClActionType::SystemSpeed).size();
+        // The lines the world's run ahead wrote are not the battle's.
+        const std::size_t linesBefore =
+            world->look([](Server::ServerData&, Database::World& w) { return w.chronicle().entries.size(); });
         const auto pick = [](const Convoys& convoys, Role role) {
             return role == Role::Player ? convoys.player : role == Role::Merchant ? convoys.merchant : convoys.pirates;
         };
@@ -250,7 +253,7 @@ TEST(SeaBattleCreateTest, AnAttackAtSeaIsFoughtInRealTimeWhenThePlayerMustDecide
         EXPECT_EQ(speeds, c.realTime ? std::vector<std::string>{"u8 6"} : std::vector<std::string>{}) << c.what;
         const std::size_t lines =
             world->look([](Server::ServerData&, Database::World& w) { return w.chronicle().entries.size(); });
-        EXPECT_EQ(lines, c.attacker == Role::Pirate && !c.realTime ? 1u : 0u) << c.what;
+        EXPECT_EQ(lines - linesBefore, c.attacker == Role::Pirate && !c.realTime ? 1u : 0u) << c.what;
     }
 }
 

@@ -427,7 +427,7 @@ TEST_F(RuleTablesStartupTest, TheBundledWorldLoads)
         EXPECT_NE(kind.name, nullptr);
         EXPECT_GT(kind.fadeIn, 0.0f);
     }
-    ASSERT_EQ(data.chronicle.entries.size(), 8u);
+    ASSERT_EQ(data.chronicle.entries.size(), 9u);
     EXPECT_TRUE(std::is_sorted(data.chronicle.entries.begin(), data.chronicle.entries.end(),
                                [](const auto& a, const auto& b) { return a.date < b.date; }));
     EXPECT_EQ(data.chronicle.entries[0].text, "ID_CHRONICLE_00");

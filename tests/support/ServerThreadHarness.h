@@ -21,6 +21,7 @@
 #include "database/Events/EventTownStatus.h"
 #include "database/Events/EventTownStoreKeeper.h"
 #include "database/Events/EventWorldBunteKuh.h"
+#include "database/Events/EventWorldEldermanEvent.h"
 #include "database/Events/EventWorldImport.h"
 #include "database/Events/EventWorldPirateClanRespawn.h"
 #include "database/Events/EventWorldResearch.h"
@@ -412,13 +413,21 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 48> fields{{
+        static const std::array<ServerOnlyField, 49> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
              [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
                  if (const auto* event = dynamic_cast<const Database::Event*>(&server)) {
                      static_cast<Database::Event&>(client).setDueTime(event->dueTime());
+                 }
+             }},
+            {"an elderman task's deadline",
+             "the server times a task by its deadline and moves it as the task goes on; the task's update "
+             "carries its due step, keys, kind and state but not the deadline",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* task = dynamic_cast<const Database::EventWorldEldermanEvent*>(&server)) {
+                     static_cast<Database::EventWorldEldermanEvent&>(client).waitingStep = task->waitingStep;
                  }
              }},
             {"a player's money counters of the day",

@@ -20,7 +20,7 @@ struct Event {
     const char* english;
 };
 
-const std::array<Event, 8> kEvents = {{
+const std::array<Event, 9> kEvents = {{
     {1, 4, 1350, {}, -1, 1, "Die Kaufleute der Küste schließen sich zu einem Bund zusammen.",
      "The merchants of the coast join in a league."},
     {15, 6, 1351, {0}, -1, 0, "Ein harter Winter lässt die Kornpreise steigen.",
@@ -37,6 +37,8 @@ const std::array<Event, 8> kEvents = {{
      "A plague spreads through the port towns."},
     {6, 12, 1370, {2}, -1, 1, "Der Friede des Bundes wird in allen Städten verkündet.",
      "The league's peace is proclaimed in every town."},
+    {2, 7, 1352, {0}, 10, 1, "Der Fürst des Westens führt Krieg gegen seine Nachbarn.",
+     "The lord of the west goes to war against his neighbours."},
 }};
 
 } // namespace
