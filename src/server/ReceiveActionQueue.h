@@ -10,6 +10,7 @@
 #include "server/ConvoyRequests.h"
 #include "server/GameRequests.h"
 #include "server/GuildRequests.h"
+#include "server/InfoRequests.h"
 #include "server/PlayerRequests.h"
 #include "server/PoliticsRequests.h"
 #include "server/ResearchRequests.h"
@@ -94,6 +95,7 @@ using ServerRequests = Shared::SharedCl2SvActions::Extended<
     Shared::ActionRow<ServerActionCl2SvTrekChangeGuards>, // 63
     Shared::ActionRow<ServerActionCl2SvTrekSend>, // 64
     Shared::ActionRow<ServerActionCl2SvTrekRename>, // 65
+    Shared::ActionRow<ServerActionRequest>, // 80
     Shared::ActionRow<ServerActionRequestResearch>, // 81
     Shared::ActionRow<ServerActionRequestAdvisor>, // 82
     Shared::ActionRow<ServerActionTrade>, // 83
