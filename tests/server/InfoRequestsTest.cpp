@@ -214,6 +214,19 @@ protected:
         return report != nullptr ? report->text() : std::u16string();
     }
 
+    // The answers of the three kinds the client double has read from the streams to everyone.
+    std::size_t answersToAll()
+    {
+        std::size_t count = 0;
+        onServer([&](Server::ServerData&, Records&) {
+            for (auto type : {Shared::Sv2ClActionType::ReplyConvoyContent, Shared::Sv2ClActionType::ReplyConvoyState,
+                              Shared::Sv2ClActionType::ReplyWorldinfo}) {
+                count += harness().client().fieldsOf(type).size();
+            }
+        });
+        return count;
+    }
+
     std::unique_ptr<RuleWorld> m_world;
 };
 
@@ -286,7 +299,7 @@ TEST_F(InfoRequestsTest, AnswersAboutATraderAreTheSendersOwnAndHisAlone)
     const std::uint32_t merchant = id([](Records& r) { return r.merchant; });
     const std::uint32_t playerConvoy = id([](Records& r) { return r.player->convoys[0].get(); });
     const std::uint32_t merchantConvoy = id([](Records& r) { return r.merchant->convoys[0].get(); });
-    const std::uint32_t town = id([](Records& r) { return RuleWorld::town(*r.world, 0).market(); });
+    const std::uint32_t town = id([](Records& r) { return &RuleWorld::town(*r.world, 0); });
     struct Case {
         const char* name;
         std::optional<std::uint64_t> peer;
@@ -312,16 +325,14 @@ TEST_F(InfoRequestsTest, AnswersAboutATraderAreTheSendersOwnAndHisAlone)
                 trader->convoys[0]->cargo()->setGoods(4, 9, 15.0f);
             }
         });
-        const auto streamsBefore = harness().streams().size();
+        const std::size_t answersBefore = answersToAll();
         EXPECT_TRUE(ask(c.peer, c.record, c.subType).empty()) << c.name;
+        EXPECT_EQ(answersToAll(), answersBefore) << c.name << ": nothing for everybody either";
         onServer([&](Server::ServerData&, Records& r) {
             for (auto* trader : {r.player, r.merchant}) {
                 EXPECT_NE(trader->convoys[0]->cargo()->contentsChanged(), 0) << c.name << ": still pending";
             }
         });
-        for (std::size_t i = streamsBefore; i < harness().streams().size(); ++i) {
-            EXPECT_EQ(harness().streams()[i].size(), 0u) << c.name << ": nothing for everybody either";
-        }
     }
 
     // The peer asks for his own: the answer is his alone.
