@@ -359,7 +359,10 @@ TEST_F(InfoRequestsTest, TheWorldsFiguresGoToEveryClient)
         }
         // The worker maximum of the player's first office changed in its third slot, and only the
         // slot's own bits changed in the second office.
+        r.player->offices[0]->settings.workerMax[2] = 33;
         r.player->offices[0]->settings.changeMask = Database::OfficeSettings::kWorkerMaxChanged << 2;
+        // A town's citizens changed: the figures carry them, and the regular synchronisation not.
+        RuleWorld::town(*r.world, 1).market()->setCountValue(2500);
         r.player->offices[1]->settings.changeMask = Database::OfficeSettings::kSlotChanged;
     });
     const std::size_t citizens = countOf(Shared::Sv2ClActionType::SyncWorldCitizen);
@@ -368,6 +371,13 @@ TEST_F(InfoRequestsTest, TheWorldsFiguresGoToEveryClient)
 
     EXPECT_TRUE(ask(kRivalGuid, player, 1).empty()) << "any record will do, and nothing is a reply";
     EXPECT_EQ(countOf(Shared::Sv2ClActionType::SyncWorldCitizen), citizens + 1);
+    onServer([&](Server::ServerData& server, Records&) {
+        const Database::Town& copy = RuleWorld::town(*harness().client().world(), 1);
+        EXPECT_EQ(copy.market()->countValue(), 2500u) << "the client took the citizens over";
+        EXPECT_EQ(RuleWorld::town(*server.simulation().world(), 1).market()->secondChangeBits() &
+                      Database::TradeContainer::kCountValueChanged,
+                  0u);
+    });
 
     EXPECT_TRUE(ask(std::nullopt, player, 2).empty());
     EXPECT_EQ(countOf(Shared::Sv2ClActionType::SyncWorldCitizen), citizens + 2);
@@ -376,6 +386,9 @@ TEST_F(InfoRequestsTest, TheWorldsFiguresGoToEveryClient)
         const auto fields = harness().client().fieldsOf(Shared::Sv2ClActionType::SyncWorldProduction);
         EXPECT_NE(fields.back().find(std::to_string(office)), std::string::npos) << fields.back();
         EXPECT_EQ(r.player->offices[0]->settings.changeMask, 0) << "sent";
+        const auto* copy = dynamic_cast<const Database::Office*>(harness().client().translation().find(office));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->settings.workerMax[2], 33);
     });
 
     EXPECT_TRUE(ask(kRivalGuid, player, 3).empty());

@@ -106,6 +106,10 @@ public:
         m_queue.add<Server::ServerActionSystemFailure>();
         m_queue.add<Server::ServerActionGameEnd>();
         m_queue.setCreator(Shared::Sv2ClActionType::Sync, [this] { return new Changes(*this); });
+        // The world's figures a client asks for carry changes the regular synchronisation then
+        // leaves out: the client's copy takes them.
+        m_queue.setCreator(Shared::Sv2ClActionType::SyncWorldCitizen, [this] { return new Citizens(*this); });
+        m_queue.setCreator(Shared::Sv2ClActionType::SyncWorldProduction, [this] { return new Production(*this); });
         // What the players are told changes no record: read and passed over.
         m_queue.add<Server::ServerActionMessageUserMessage>();
         m_queue.add<Server::ServerActionMessageVideo>();
@@ -272,6 +276,47 @@ private:
         {
             if (m_client.m_world) {
                 m_client.m_world->setWorldTime(step());
+            }
+        }
+
+    private:
+        ClientDouble& m_client;
+    };
+
+    // The citizens and satisfaction of the towns named, by town index.
+    class Citizens final : public Server::ServerActionSyncWorldCitizen {
+    public:
+        explicit Citizens(ClientDouble& client) : m_client(client) {}
+        void execute(Shared::ActionContext&) override
+        {
+            if (!m_client.m_world) {
+                return;
+            }
+            for (const Figures& figures : this->figures()) {
+                for (const auto& town : m_client.m_world->towns()) {
+                    if (town && town->index == figures.town && town->market() != nullptr) {
+                        town->market()->setCountValue(figures.citizens);
+                        town->setWealth(figures.satisfaction);
+                        break;
+                    }
+                }
+            }
+        }
+
+    private:
+        ClientDouble& m_client;
+    };
+
+    // An office's worker maxima.
+    class Production final : public Server::ServerActionSyncWorldProduction {
+    public:
+        explicit Production(ClientDouble& client) : m_client(client) {}
+        void execute(Shared::ActionContext&) override
+        {
+            auto* office = dynamic_cast<Database::Office*>(
+                m_client.m_translation.find(static_cast<std::uint32_t>(officeId())));
+            if (office != nullptr) {
+                office->settings.workerMax = slots();
             }
         }
 
