@@ -472,7 +472,8 @@ TEST_F(InfoRequestsTest, TheReportFollowsTheTownsWithTheTradersOfficesConvoysAnd
         office.settings.workerMax = {45, 0, 0, 0, 0};
         office.settings.houses = 2;
         office.settings.shortB = 1;
-        office.storage->setCapacity(3 * r.world->research().valueA);
+        r.world->research().valueA = 500; // the storage of one office building or depot
+        office.storage->setCapacity(3 * 500);
         // The first convoy runs a route from the first town to the second; the second lies idle.
         auto route = Core::makeRef<Database::AutoTradeLogic>();
         route->addStop(&first);
@@ -548,6 +549,14 @@ TEST_F(InfoRequestsTest, TheReportFollowsTheTownsWithTheTradersOfficesConvoysAnd
         convoySections += line == u"Convoy" ? 1 : 0;
     }
     EXPECT_EQ(convoySections, 3u) << "two convoys and one route";
+
+    // Without a storage unit in the world the depots cannot be counted: their line is left out.
+    onServer([](Server::ServerData&, Records& r) { r.world->research().valueA = 0; });
+    const std::vector<std::u16string> without = linesOf(reportFor(std::nullopt, player, kHostSlot));
+    ASSERT_EQ(without.size(), lines.size() - 1);
+    for (const auto& line : without) {
+        EXPECT_EQ(line.find(u"Depots"), std::u16string::npos);
+    }
 }
 
 } // namespace
