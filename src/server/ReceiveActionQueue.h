@@ -10,6 +10,7 @@
 #include "server/ConvoyRequests.h"
 #include "server/GameRequests.h"
 #include "server/GuildRequests.h"
+#include "server/InfoRequests.h"
 #include "server/ObserveRequests.h"
 #include "server/PlayerRequests.h"
 #include "server/PoliticsRequests.h"
@@ -110,6 +111,7 @@ using ServerRequests = Shared::SharedCl2SvActions::Extended<
     Shared::ActionRow<ServerActionObserveTrek>, // 77
     Shared::ActionRow<ServerActionObserveSeaBattle>, // 78
     Shared::ActionRow<ServerActionObserveSeaBattleShip>, // 79
+    Shared::ActionRow<ServerActionRequest>, // 80
     Shared::ActionRow<ServerActionRequestResearch>, // 81
     Shared::ActionRow<ServerActionRequestAdvisor>, // 82
     Shared::ActionRow<ServerActionTrade>, // 83

@@ -108,6 +108,14 @@ public:
         m_queue.add<Server::ServerActionSystemFailure>();
         m_queue.add<Server::ServerActionGameEnd>();
         m_queue.setCreator(Shared::Sv2ClActionType::Sync, [this] { return new Changes(*this); });
+        // The world's figures a client asks for carry changes the regular synchronisation then
+        // leaves out: the client's copy takes them.
+        m_queue.setCreator(Shared::Sv2ClActionType::SyncWorldCitizen, [this] {
+            return new ReadAndApply<Server::ServerActionSyncWorldCitizen>(*this, &ClientDouble::applyCitizens);
+        });
+        m_queue.setCreator(Shared::Sv2ClActionType::SyncWorldProduction, [this] {
+            return new ReadAndApply<Server::ServerActionSyncWorldProduction>(*this, &ClientDouble::applyProduction);
+        });
         // What the players are told changes no record: read and passed over.
         m_queue.add<Server::ServerActionMessageUserMessage>();
         m_queue.add<Server::ServerActionMessageVideo>();
@@ -280,6 +288,57 @@ private:
     private:
         ClientDouble& m_client;
     };
+
+    // A server class that cannot be derived from, read as it is; the client applies what it read.
+    template <class Read>
+    class ReadAndApply final : public Shared::Sv2ClAction {
+    public:
+        using Apply = void (ClientDouble::*)(const Read&);
+        ReadAndApply(ClientDouble& client, Apply apply)
+            : Shared::Sv2ClAction(Read::kType), m_client(client), m_apply(apply)
+        {
+        }
+        void write(Shared::Translation& translation, Shared::ActionWriter& out) const override
+        {
+            m_read->write(translation, out);
+        }
+        void read(Shared::Translation& translation, Shared::ActionReader& in) override
+        {
+            m_read->read(translation, in);
+        }
+        void execute(Shared::ActionContext&) override { (m_client.*m_apply)(*m_read); }
+        std::string describe() const override { return m_read->describe(); }
+
+    private:
+        ClientDouble& m_client;
+        Apply m_apply;
+        Core::RefPtr<Read> m_read = Core::makeRef<Read>();
+    };
+
+    // The citizens and satisfaction of the towns named, by town index.
+    void applyCitizens(const Server::ServerActionSyncWorldCitizen& action)
+    {
+        if (!m_world) {
+            return;
+        }
+        for (const auto& figures : action.figures()) {
+            for (const auto& town : m_world->towns()) {
+                if (town && town->index == figures.town && town->market() != nullptr) {
+                    town->market()->setCountValue(figures.citizens);
+                    town->setWealth(figures.satisfaction);
+                    break;
+                }
+            }
+        }
+    }
+    // An office's worker maxima.
+    void applyProduction(const Server::ServerActionSyncWorldProduction& action)
+    {
+        const auto id = static_cast<std::uint32_t>(action.officeId());
+        if (auto* office = dynamic_cast<Database::Office*>(m_translation.find(id))) {
+            office->settings.workerMax = action.slots();
+        }
+    }
 
     Shared::Translation m_translation;
     std::unique_ptr<Shared::SeaMap> m_seaMap;

@@ -1,0 +1,103 @@
+#include "server/InfoRequests.h"
+
+#include "database/Fleet/Convoy.h"
+#include "database/Towns/Town.h"
+#include "database/Traders/Office.h"
+#include "database/Traders/OfficeSettings.h"
+#include "database/Traders/Trader.h"
+#include "database/World/World.h"
+#include "server/ServerActionDbUpdate.h"
+#include "server/ServerData.h"
+#include "server/SystemActions.h"
+#include "server/WorldReport.h"
+#include "shared/DbAction/Reply/DbActionReplyConvoyContent.h"
+#include "shared/DbAction/Reply/DbActionReplyConvoyState.h"
+#include "shared/DbAction/Reply/DbActionReplyWorldinfo.h"
+
+#include <cstdint>
+
+namespace Server {
+
+namespace {
+
+// The worker-maximum bits of the five production slots.
+constexpr std::uint16_t kWorkerMaxBits = 0x3E0;
+static_assert(kWorkerMaxBits == ((Database::OfficeSettings::kWorkerMaxChanged << Database::OfficeSettings::kSlotCount) -
+                                 Database::OfficeSettings::kWorkerMaxChanged));
+
+} // namespace
+
+ServerActionRequest::ServerActionRequest() = default;
+ServerActionRequest::ServerActionRequest(Database::Data* record, std::uint8_t subType)
+    : m_record(record), m_subType(subType)
+{
+}
+ServerActionRequest::~ServerActionRequest() = default;
+
+void ServerActionRequest::reply(ServerData& server, Shared::Sv2ClAction* action) const
+{
+    server.replies().push_back({Core::RefPtr<Shared::Sv2ClAction>::adopt(action), senderSlot()});
+}
+
+void ServerActionRequest::execute(Shared::ActionContext&)
+{
+    ServerData* s = server();
+    if (s == nullptr || !m_record || m_subType > kLastSubType) {
+        return;
+    }
+    Database::World* world = s->simulation().world();
+    switch (m_subType) {
+    case kConvoyContents: {
+        auto* trader = dynamic_cast<Database::Trader*>(m_record.get());
+        if (trader == nullptr || !sendersOwn(trader)) {
+            return;
+        }
+        auto* answer = new Shared::DbActionReplyConvoyContent(trader);
+        answer->addAll();
+        reply(*s, answer);
+        return;
+    }
+    case kWorldCitizens:
+        queueAction(*s, new ServerActionSyncWorldCitizen(world));
+        return;
+    case kWorldProduction:
+        if (world == nullptr) {
+            return;
+        }
+        queueAction(*s, new ServerActionSyncWorldCitizen(world));
+        for (const auto& town : world->towns()) {
+            if (!town) {
+                continue;
+            }
+            for (const auto& office : town->offices) {
+                if (office && (office->settings.changeMask & kWorkerMaxBits) != 0) {
+                    queueAction(*s, new ServerActionSyncWorldProduction(office.get()));
+                }
+            }
+        }
+        return;
+    case kNoContents:
+        queueAction(*s, new Shared::DbActionReplyConvoyContent(dynamic_cast<Database::Trader*>(m_record.get())));
+        return;
+    case kConvoyState: {
+        auto* convoy = dynamic_cast<Database::Convoy*>(m_record.get());
+        if (convoy == nullptr || !sendersOwn(convoy->owner())) {
+            return;
+        }
+        reply(*s, new Shared::DbActionReplyConvoyState(convoy->owner()));
+        return;
+    }
+    case kWorldReport: {
+        auto* trader = dynamic_cast<Database::Trader*>(m_record.get());
+        if (world == nullptr || trader == nullptr || !sendersOwn(trader)) {
+            return;
+        }
+        reply(*s, new Shared::DbActionReplyWorldinfo(DbAccess::composeWorldReport(s->rules(), *world, *trader)));
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+} // namespace Server
