@@ -16,6 +16,7 @@
 #include "database/World/World.h"
 #include "server/BuildingSites.h"
 #include "server/CheatCommands.h"
+#include "server/FlotsamActions.h"
 #include "server/Highways.h"
 #include "server/ReputationRules.h"
 #include "server/SeaBattleCreate.h"
@@ -27,6 +28,7 @@
 #include "shared/DbAction/Convoy/DbActionConvoyRename.h"
 #include "shared/DbAction/Game/DbActionGameStormCreate.h"
 #include "shared/DbAction/SeaBattle/BattleConvoyFields.h"
+#include "shared/DbAction/World/DbActionWorldChronicleCheck.h"
 #include "shared/Map/NavMap.h"
 #include "shared/RandomBelow.h"
 
@@ -59,6 +61,11 @@ constexpr std::uint16_t kEastOffset = 10;
 constexpr SeaMapCell kLoneConvoyCell{127, 54};
 constexpr float kQuarterTurn = 1.5707964f;
 constexpr std::uint32_t kLastBattlePhase = 6;
+constexpr std::int32_t kLastFlotsamKind = 4;
+constexpr std::int32_t kFlotsamX = 380;
+constexpr std::int32_t kFlotsamSpacing = 10;
+constexpr std::uint16_t kFlotsamY = 295;
+constexpr std::uint32_t kFlotsamSteps = 2560;
 
 // The storm paths, as map cells.
 constexpr std::array<SeaMapCell, 5> kStormPathA = {{{343, 275}, {268, 340}, {226, 362}, {145, 345}, {45, 345}}};
@@ -403,6 +410,24 @@ void ServerActionCheat::execute(Shared::ActionContext&)
                     each->addPoints(kPointsForAll);
                 }
             }
+        }
+        break;
+    case 40:
+        if (world != nullptr) {
+            world->completeSiteResearch(DbAccess::pickUnusedTownIndex(server, *world));
+        }
+        break;
+    case 44:
+        if (v >= 0 && v <= kLastFlotsamKind && world != nullptr) {
+            auto action = Core::makeRef<ServerActionSv2ClGameFlotsamCreate>(server);
+            action->setFlotsam(static_cast<std::uint16_t>(kFlotsamX + kFlotsamSpacing * v), kFlotsamY,
+                               static_cast<std::uint8_t>(v), world->worldTime() + kFlotsamSteps);
+            queueAction(server, action.get());
+        }
+        break;
+    case 45:
+        if (world != nullptr) {
+            queueAction(server, new ServerActionDbUpdate<Shared::DbActionWorldChronicleCheck>(server, world));
         }
         break;
     case 47:
