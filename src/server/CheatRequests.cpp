@@ -108,7 +108,7 @@ void queueStorm(ServerData& server, std::span<const SeaMapCell> path)
     for (const SeaMapCell cell : path) {
         action->addPathPoint(std::uint32_t{cell.x} | (std::uint32_t{cell.y} << 16));
     }
-    queueAction(server, action.get());
+    queueAction(server, action.release());
 }
 
 Core::WideString cheaterName(std::uint32_t id)
@@ -422,7 +422,7 @@ void ServerActionCheat::execute(Shared::ActionContext&)
             auto action = Core::makeRef<ServerActionSv2ClGameFlotsamCreate>(server);
             action->setFlotsam(static_cast<std::uint16_t>(kFlotsamX + kFlotsamSpacing * v), kFlotsamY,
                                static_cast<std::uint8_t>(v), world->worldTime() + kFlotsamSteps);
-            queueAction(server, action.get());
+            queueAction(server, action.release());
         }
         break;
     case 45:

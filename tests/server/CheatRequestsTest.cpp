@@ -111,7 +111,10 @@ protected:
     {
         m_world.run([&](Server::ServerData&, Database::World& w) {
             Database::Trader& t = player(w);
-            t.addMoney(static_cast<std::int32_t>(std::int64_t{money} - t.money()), 0);
+            // Through 0, so that no step leaves the 32-bit range.
+            t.addMoney(-(t.money() / 2), 0);
+            t.addMoney(-t.money(), 0);
+            t.addMoney(money, 0);
             ASSERT_EQ(t.money(), money);
         });
     }
