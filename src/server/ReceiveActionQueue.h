@@ -7,6 +7,7 @@
 #include "server/BattleRequests.h"
 #include "server/BuildingRequests.h"
 #include "server/CartRequests.h"
+#include "server/CheatRequests.h"
 #include "server/ConvoyRequests.h"
 #include "server/GameRequests.h"
 #include "server/GuildRequests.h"
@@ -29,8 +30,9 @@ namespace Server {
 
 class ServerData;
 
-// The server's request classes by number; each family of requests adds its rows.
-using ServerRequests = Shared::SharedCl2SvActions::Extended<
+// The server's request classes by number; each family of requests adds its rows. The developer
+// command's row takes the place of the shared table's local-only number: a peer may not send it.
+using ServerRequests = Shared::ActionTable<Shared::Cl2SvActionType,
     Shared::ActionRow<ServerActionGameGuid>, // 0
     Shared::ActionRow<ServerActionGameLeave>, // 1
     Shared::ActionRow<ServerActionStartGame>, // 2
@@ -146,7 +148,8 @@ using ServerRequests = Shared::SharedCl2SvActions::Extended<
     Shared::ActionRow<ServerActionUpgradeDonation>, // 112
     Shared::ActionRow<ServerActionUpgradeTower>, // 113
     Shared::ActionRow<ServerActionUpgradeBuilding>, // 114
-    Shared::ActionRow<ServerActionMissionUserAction>>; // 115
+    Shared::ActionRow<ServerActionMissionUserAction>, // 115
+    Shared::LocalOnlyRow<ServerActionCheat>>; // 116
 
 class ReceiveActionQueue : public Shared::TableReceiveQueue<ServerRequests> {
 public:
