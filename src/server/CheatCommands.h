@@ -12,7 +12,9 @@ class GoodsContainer;
 class SeaBattle;
 class SeaBattleShip;
 class Town;
+class TownBattle;
 class Trader;
+class World;
 } // namespace Database
 
 namespace Server {
@@ -51,6 +53,41 @@ void fillRandomCargo(ServerData& server, Database::Convoy& convoy, std::int32_t 
 void sinkShip(Database::SeaBattleShip& battleShip);
 // The first ships of the battle that are afloat and belong (or do not belong) to players.
 void sinkFirst(Database::SeaBattle& battle, std::int32_t count, bool players);
+
+// A chronicle line as the chronicle test writes it for an entry kind: the record id, the 16-bit
+// value and the byte.
+struct ChronicleLine {
+    std::uint32_t record = 0;
+    std::uint16_t value = 0;
+    std::uint8_t byte = 0;
+};
+ChronicleLine chronicleTestLine(std::uint8_t kind, const Database::Trader& trader);
+// One line of every entry kind, dated today.
+void writeChronicleTest(ServerData& server, Database::World& world, const Database::Trader& trader);
+
+// The trader becomes the town's mayor with the rank and standing that go with it, or, when he is
+// its mayor already and the town does not keep him, steps down.
+void toggleMayor(ServerData& server, Database::Trader& trader, Database::Town& town);
+// A siege of the town, with its region's sovereigns asking for half as many soldiers again.
+void besiegeTown(ServerData& server, Database::Town& town);
+// The town's siege moves on: 0 the waiting army gives up, 1 it storms; 2 the gate of an assault
+// falls at the next blow.
+void advanceTownBattle(Database::TownBattle& battle, std::int32_t how);
+// The building of the type for the town's own merchant's last office in the town, where the site
+// search finds room.
+void buildForTownMerchant(ServerData& server, Database::Town& town, std::uint8_t type);
+// The mission kind whose name hashes to the key starts for the trader once what it needs is there.
+void startNamedMission(ServerData& server, Database::Trader& trader, Database::Town* town, std::uint32_t key,
+                       std::uint8_t townIndex);
+// A wedding (0), a child (1), the spouse's death (2) or a child's death (3).
+void familyEvent(ServerData& server, Database::Trader& trader, std::int32_t what);
+// The research item's effect, at once, as its completion would apply it; nothing for an unknown item.
+void applyResearchItem(ServerData& server, Database::World& world, std::int32_t item);
+// The world's elder man becomes the trader, or the home town's merchant when the trader is already.
+void appointElderMan(ServerData& server, Database::World& world, Database::Trader& trader);
+// The sovereign of the town's region: its mood at the percentage, and the town's soldiers wanted
+// as many as it has.
+void setSovereignMood(ServerData& server, Database::World& world, Database::Town& town, std::int32_t percent);
 
 } // namespace Cheat
 

@@ -14,27 +14,41 @@
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
+#include "database/SeaMap/Port.h"
+#include "database/Events/EventWorldBunteKuh.h"
+#include "database/Traders/Office.h"
 #include "server/BuildingSites.h"
 #include "server/CheatCommands.h"
 #include "server/FlotsamActions.h"
+#include "server/EventRules.h"
+#include "server/EventSendActions.h"
 #include "server/Highways.h"
+#include "server/LogicEvent.h"
+#include "server/MissionManager.h"
+#include "server/PirateRules.h"
 #include "server/ReputationRules.h"
 #include "server/SeaBattleCreate.h"
 #include "server/ServerActionDbUpdate.h"
 #include "server/ServerData.h"
 #include "server/TownRules.h"
+#include "server/TownCreateActions.h"
 #include "server/TraderRules.h"
+#include "server/TrekSendActions.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAccess/PlayerRank.h"
 #include "shared/DbAction/Convoy/DbActionConvoyRename.h"
 #include "shared/DbAction/Game/DbActionGameStormCreate.h"
 #include "shared/DbAction/SeaBattle/BattleConvoyFields.h"
 #include "shared/DbAction/World/DbActionWorldChronicleCheck.h"
 #include "shared/Map/NavMap.h"
+#include "shared/Roads/RoadPlan.h"
 #include "shared/RandomBelow.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -66,6 +80,30 @@ constexpr std::int32_t kFlotsamX = 380;
 constexpr std::int32_t kFlotsamSpacing = 10;
 constexpr std::uint16_t kFlotsamY = 295;
 constexpr std::uint32_t kFlotsamSteps = 2560;
+// The town building the developer command puts up in a town, and the building types there are.
+constexpr std::uint8_t kTownBuildingType = 44;
+constexpr std::int32_t kBuildingTypes = 50;
+constexpr std::uint32_t kOfficeReviewDelay = 3;
+// The town flag and counter the developer command raises.
+constexpr std::uint32_t kTownFlag = 0x10;
+constexpr std::uint8_t kTownSitesToFound = 32;
+constexpr std::uint8_t kNoTownSite = 255;
+
+// The town of the world at the index; null for none or an index beyond the sites.
+Database::Town* townAtIndex(const Database::World* world, std::int32_t index)
+{
+    if (world == nullptr || index < 0 || index >= kNoTownSite) {
+        return nullptr;
+    }
+    return Shared::DbAccess::findTownByIndex(*world, static_cast<std::uint8_t>(index)).town;
+}
+
+void raiseTownCounter(Database::Town& town, std::int32_t amount)
+{
+    town.addFlags(kTownFlag);
+    town.setMarkerCount(static_cast<std::uint8_t>(std::clamp<std::int64_t>(std::int64_t{town.markerCount} + amount, 0,
+                                                                           std::numeric_limits<std::uint8_t>::max())));
+}
 
 // The storm paths, as map cells.
 constexpr std::array<SeaMapCell, 5> kStormPathA = {{{343, 275}, {268, 340}, {226, 362}, {145, 345}, {45, 345}}};
@@ -314,15 +352,41 @@ void ServerActionCheat::execute(Shared::ActionContext&)
             convoy->updateCondition();
         }
         break;
+    case 17:
+        if (player) {
+            if (Database::Town* site = townAtIndex(world, v)) {
+                Cheat::toggleMayor(server, *trader, *site);
+            }
+        }
+        break;
     case 18:
         if (player && v != 0) {
             Cheat::addMoney(*trader, v);
+        }
+        break;
+    case 19:
+    case 20:
+        if (player) {
+            Database::Town* site = townAtIndex(world, v);
+            if (site != nullptr && !site->townBattle) {
+                if (m_command == 19) {
+                    Cheat::besiegeTown(server, *site);
+                } else if (Shared::RoadPlan plan;
+                           DbAccess::findBuildingSite(server.rules(), kTownBuildingType, nullptr, site, plan)) {
+                    DbAccess::createTownBuilding(server, *site, plan, kTownBuildingType, false);
+                }
+            }
         }
         break;
     case 21:
         if (town != nullptr && town->market() != nullptr && v >= 1) {
             Cheat::addStock(*town->market(), 0, v);
             Cheat::addStock(*town->market(), 1, v);
+        }
+        break;
+    case 22:
+        if (town != nullptr && v >= 0 && v < kBuildingTypes) {
+            Cheat::buildForTownMerchant(server, *town, static_cast<std::uint8_t>(v));
         }
         break;
     case 23:
@@ -346,6 +410,12 @@ void ServerActionCheat::execute(Shared::ActionContext&)
                     DbAccess::startTownFire(server, *town, nullptr);
                 }
             }
+        }
+        break;
+    case 24:
+        if (town != nullptr) {
+            town->map.roads().recomputeTotals();
+            DbAccess::updateTownAreas(*town);
         }
         break;
     case 25:
@@ -378,6 +448,16 @@ void ServerActionCheat::execute(Shared::ActionContext&)
             DbAccess::setTownWeather(server, *town, static_cast<std::uint8_t>(type), world->worldTime() + kWeatherSteps);
         }
         break;
+    case 29:
+        if (trader != nullptr) {
+            server.missions().createMission(*trader, town, static_cast<std::uint32_t>(v));
+        }
+        break;
+    case 30:
+        if (trader != nullptr) {
+            Cheat::startNamedMission(server, *trader, town, static_cast<std::uint32_t>(v), m_byte);
+        }
+        break;
     case 31:
         if (v == 0) {
             queueStorm(server, kStormPathA);
@@ -387,20 +467,53 @@ void ServerActionCheat::execute(Shared::ActionContext&)
             queueStorm(server, kStormPathC);
         }
         break;
+    case 32:
+        if (world != nullptr) {
+            if (Database::EventWorldBunteKuh* event = DbAccess::findBunteKuhEvent(*world)) {
+                event->pirateConvoy = convoy;
+            }
+        }
+        break;
+    case 33:
+        if (trader != nullptr && town != nullptr) {
+            if (Database::Office* office = trader->findOffice(town)) {
+                insertEventIn<LogicEvent<Database::Office, kOfficeReview>>(server, kOfficeReviewDelay, office);
+            }
+        }
+        break;
+    case 34:
+        if (world != nullptr && trader != nullptr) {
+            Cheat::writeChronicleTest(server, *world, *trader);
+        }
+        break;
+    case 35:
+        if (convoy != nullptr && Shared::isOnSeaMap(*convoy) && world != nullptr && !world->ports().empty() &&
+            world->ports().front()) {
+            convoy->setTargetPosition(world->ports().front()->cell());
+            queueAction(server, new ServerActionEventExpeditionCreate(server, convoy, world));
+        }
+        break;
     case 36:
         if (trader != nullptr && town != nullptr) {
             const std::array<std::uint8_t, 1> types = {kNamedConvoyShipType};
             if (Database::Convoy* made =
                     Cheat::createConvoy(server, *trader, *town, types, town, town->mapNode.cell())) {
                 const auto slot = static_cast<std::uint16_t>(DbAccess::freeNameSlot(*trader));
+                // The new convoy takes its network id now (its creation writes the same one), so
+                // that the name can carry it.
                 queueAction(server, new ServerActionDbUpdate<Shared::DbActionConvoyRename>(
-                                        server, made, slot, cheaterName(server.translation().idOf(*made))));
+                                        server, made, slot, cheaterName(server.translation().getId(*made))));
             }
         }
         break;
     case 37:
         if (convoy != nullptr && convoy->captain() != nullptr && v >= 0 && v <= 3) {
             convoy->captain()->setSkill(static_cast<std::uint32_t>(v), kFullSkill);
+        }
+        break;
+    case 38:
+        if (town != nullptr && world != nullptr) {
+            Cheat::setSovereignMood(server, *world, *town, v);
         }
         break;
     case 39:
@@ -417,6 +530,21 @@ void ServerActionCheat::execute(Shared::ActionContext&)
             world->completeSiteResearch(DbAccess::pickUnusedTownIndex(server, *world));
         }
         break;
+    case 41:
+        if (trader != nullptr && world != nullptr) {
+            Cheat::appointElderMan(server, *world, *trader);
+        }
+        break;
+    case 42:
+        if (trader != nullptr && world != nullptr) {
+            Cheat::applyResearchItem(server, *world, v);
+        }
+        break;
+    case 43:
+        if (player && world != nullptr) {
+            Cheat::familyEvent(server, *trader, v);
+        }
+        break;
     case 44:
         if (v >= 0 && v <= kLastFlotsamKind && world != nullptr) {
             auto action = Core::makeRef<ServerActionSv2ClGameFlotsamCreate>(server);
@@ -428,6 +556,11 @@ void ServerActionCheat::execute(Shared::ActionContext&)
     case 45:
         if (world != nullptr) {
             queueAction(server, new ServerActionDbUpdate<Shared::DbActionWorldChronicleCheck>(server, world));
+        }
+        break;
+    case 46:
+        if (town != nullptr && town->townBattle) {
+            Cheat::advanceTownBattle(*town->townBattle, v);
         }
         break;
     case 47:
@@ -443,20 +576,64 @@ void ServerActionCheat::execute(Shared::ActionContext&)
             }
         }
         break;
+    case 49:
+        if (trader != nullptr && world != nullptr) {
+            if (const std::uint8_t site = DbAccess::pickUnusedTownIndex(server, *world); site != kNoTownSite) {
+                auto* create = new ServerActionTownCreateTown(server);
+                create->fill(world, site);
+                queueAction(server, create);
+            }
+        }
+        break;
     case 50:
         if (trader != nullptr && world != nullptr) {
             if (v < 0) {
                 if (const auto highway = DbAccess::pickOpenableHighway(server, *world)) {
                     DbAccess::discoverRegion(server, *trader, *highway);
                 }
-            } else {
+            } else if (static_cast<std::size_t>(v) < server.rules().landRoutes.countryways.size()) {
                 DbAccess::discoverRegion(server, *trader, static_cast<std::uint32_t>(v));
+            }
+        }
+        break;
+    case 51:
+        if (player && town != nullptr) {
+            if (v == 1) {
+                queueAction(server, new ServerActionSv2ClTrekCreate(server, town, trader, 1));
+            } else if (v == 2) {
+                Database::PlayerData& data = *trader->playerData;
+                const std::uint16_t carts = data.getCartCount(town->index);
+                if (carts < std::numeric_limits<std::uint16_t>::max()) {
+                    data.setCartCount(static_cast<std::uint16_t>(carts + 1), town->index);
+                }
             }
         }
         break;
     case 52:
         if (trader != nullptr) {
             DbAccess::startTreasureMission(server, *trader, 0);
+        }
+        break;
+    case 53:
+        if (town != nullptr) {
+            raiseTownCounter(*town, v);
+        } else if (trader != nullptr && trader->world) {
+            for (const auto& each : trader->world->towns()) {
+                if (each) {
+                    raiseTownCounter(*each, v);
+                }
+            }
+        }
+        break;
+    case 54:
+        if (world != nullptr && trader != nullptr) {
+            for (std::uint8_t site = 0; site < kTownSitesToFound; ++site) {
+                if (Shared::DbAccess::findTownByIndex(*world, site).town == nullptr) {
+                    auto* create = new ServerActionTownCreateTown(server);
+                    create->fill(world, trader, site);
+                    queueAction(server, create);
+                }
+            }
         }
         break;
     case 56:

@@ -1,8 +1,19 @@
 // The developer command as the server reads it from the host's own client: money and stock
 // changes that saturate, cargo within the free space, town market values, new convoys with
-// their counts checked, and the refusal of a peer's stream carrying it.
+// their counts checked, the mayor, sieges, missions, the family, the chronicle test, the town
+// commands, a convoy readied for battle, and the refusal of a peer's stream carrying it.
+#include "core/HashTypeName.h"
+#include "core/MT19937.h"
+#include "database/Battles/TownBattle.h"
+#include "database/Events/EventWorldElection.h"
+#include "database/Events/EventWorldExpedition.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
+#include "database/SeaMap/Port.h"
+#include "database/SeaMap/Storm.h"
+#include "database/Towns/Sovereign.h"
+#include "database/Traders/FamilyBlock.h"
+#include "database/Traders/PlayerData.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/GoodsContainer.h"
 #include "database/Trade/TradeContainer.h"
@@ -11,13 +22,21 @@
 #include "server/CheatRequests.h"
 #include "server/ClientList.h"
 #include "server/ServerData.h"
+#include "server/ServerMessages.h"
+#include "shared/DbAccess/ShipCosts.h"
 #include "support/Bytes.h"
+#include "support/MissionScriptsDouble.h"
 #include "support/RuleWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <tuple>
+#include <utility>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,6 +48,31 @@ constexpr std::uint64_t kHostGuid = 0x100;
 constexpr std::uint64_t kPeerGuid = 0xA0A0;
 constexpr std::int32_t kMaxMoney = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMinMoney = std::numeric_limits<std::int32_t>::min();
+constexpr Database::SeaMapCell kPortCell{15, 200};
+constexpr std::uint32_t kElectionDue = 900000;
+
+// The rule world with a sovereign for each of its towns' regions, the world's election and an
+// expedition port.
+void cheatWorld(TestSupport::TestWorld& plan)
+{
+    Database::World& w = plan.world();
+    for (std::size_t t = 0; t < TestSupport::RuleWorld::kTowns; ++t) {
+        const std::uint8_t region = plan.townAt(t).region;
+        const bool known = std::any_of(w.sovereigns().begin(), w.sovereigns().end(),
+                                       [&](const auto& s) { return s->region() == region; });
+        if (!known) {
+            auto sovereign = Core::makeRef<Database::Sovereign>();
+            sovereign->initialize(0, &w, region);
+            w.sovereigns().push_back(sovereign);
+        }
+    }
+    auto election = Core::makeRef<Database::EventWorldElection>();
+    election->setDueTime(kElectionDue);
+    w.worldEvents().emplace_back(election.get());
+    auto port = Core::makeRef<Database::Port>();
+    port->initialize(&w, 0, 0, {0, 1}, {2, 3}, kPortCell, 0);
+    w.ports().push_back(port);
+}
 
 Shared::ClientInfo clientInfo(std::uint64_t guid)
 {
@@ -123,7 +167,17 @@ protected:
         return m_world.look([&](Server::ServerData&, Database::World& w) { return player(w).money(); });
     }
 
-    RuleWorld m_world;
+    Database::Sovereign& sovereignOf(Database::World& w, std::uint8_t region)
+    {
+        for (const auto& sovereign : w.sovereigns()) {
+            if (sovereign->region() == region) {
+                return *sovereign;
+            }
+        }
+        throw std::logic_error("every town's region has its sovereign");
+    }
+
+    RuleWorld m_world{cheatWorld};
 };
 
 TEST_F(CheatRequestsTest, MoneyChangesSaturateAtTheLimits)
@@ -280,11 +334,23 @@ TEST_F(CheatRequestsTest, NewConvoysCountTheirShips)
 
 TEST_F(CheatRequestsTest, StormsTakeTheirPathByValue)
 {
-    for (const std::int32_t path : {0, 1, 5}) {
-        SCOPED_TRACE(path);
+    struct Case {
+        std::int32_t value;
+        std::size_t points;
+        Database::SeaMapCell first;
+    };
+    // Any value past the named paths takes the two-point one.
+    for (const Case& c : {Case{0, 5, {343, 275}}, Case{1, 4, {345, 343}}, Case{5, 2, {221, 176}}}) {
+        SCOPED_TRACE(c.value);
         const std::size_t before = m_world.look([](Server::ServerData&, Database::World& w) { return w.storms().size(); });
-        fromHost({.number = 31, .value = path});
+        fromHost({.number = 31, .value = c.value});
         EXPECT_EQ(m_world.look([](Server::ServerData&, Database::World& w) { return w.storms().size(); }), before + 1);
+        const auto path = m_world.look([](Server::ServerData&, Database::World& w) {
+            const Database::Route* route = w.storms().back()->mover().route();
+            return route != nullptr ? route->points() : std::vector<Database::SeaMapCell>{};
+        });
+        ASSERT_EQ(path.size(), c.points);
+        EXPECT_EQ(path.front(), c.first);
     }
     EXPECT_TRUE(m_world.clientAgrees());
 }
@@ -300,6 +366,344 @@ TEST_F(CheatRequestsTest, UnknownSubCommandsAndPeersChangeNothing)
     // A peer's stream carrying the command is refused whole.
     fromPeer({.number = 2, .trader = trader});
     EXPECT_EQ(money(), 1000);
+}
+
+TEST_F(CheatRequestsTest, RandomShipsMayMakeNoConvoy)
+{
+    // A generator whose next draw is a multiple of 1000: no ships, so no convoy.
+    std::uint32_t seed = 1;
+    while (Core::MT19937(seed).nextUInt32() % 1000 != 0) {
+        ++seed;
+    }
+    m_world.run([&](Server::ServerData& server, Database::World&) { server.random() = Core::MT19937(seed); });
+    const auto convoys = [&] {
+        return m_world.look([&](Server::ServerData&, Database::World& w) { return player(w).convoys.size(); });
+    };
+    const std::size_t before = convoys();
+    fromHost({.number = 14, .trader = playerId()});
+    m_world.harness().runPasses(1);
+    EXPECT_EQ(convoys(), before);
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+TEST_F(CheatRequestsTest, NamedConvoyCarriesItsNetworkId)
+{
+    fromHost({.number = 36, .trader = playerId(), .town = townId(1)});
+    m_world.harness().runPasses(1);
+    const auto [expected, name] = m_world.look([&](Server::ServerData& server, Database::World& w) {
+        const Database::Convoy& made = *player(w).convoys.back();
+        char text[24];
+        std::snprintf(text, sizeof text, "cheater0x%08X", server.translation().idOf(made));
+        const Core::WideString* stored =
+            player(w).playerData->customName(static_cast<std::size_t>(made.nameValue()));
+        return std::pair<std::string, std::string>(text, stored != nullptr ? stored->toUtf8Buffer() : "");
+    });
+    EXPECT_EQ(name, expected);
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+// Readying a convoy for battle: the first armed ships are manned, the armed ships beyond the count
+// are disarmed and gun ships armed only where the arming rules allow it; a ship raised to its first
+// upgrade level is armed without them.
+TEST_F(CheatRequestsTest, BattlePreparationFollowsTheArmingRules)
+{
+    struct Case {
+        std::string name;
+        std::int32_t count;
+        std::uint8_t secondGuns;  // the second ship's gun flag
+        std::uint32_t order;      // the convoy's order state
+        bool firstArmed;
+        bool secondArmed;
+    };
+    const std::vector<Case> cases = {
+        {"armed ship beyond the count is disarmed", 0, 1, 0, false, false},
+        {"a guarding convoy keeps its armed ship", 0, 1, Shared::DbAccess::kConvoyOrderGuarding, true, false},
+        {"gun ship armed", 2, 1, 0, true, true},
+    };
+    const std::uint32_t convoy = convoyId();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_world.run([&](Server::ServerData&, Database::World& w) {
+            Database::Convoy& fleet = playerConvoy(w);
+            fleet.setState(c.order);
+            Database::Ship& first = *fleet.ships().at(0);
+            Database::Ship& second = *fleet.ships().at(1);
+            first.setFlag(true);
+            first.setValueByte(1);
+            first.setValueR(0);
+            second.setFlag(false);
+            second.setValueByte(c.secondGuns);
+            second.setValueR(0);
+        });
+        fromHost({.number = 9, .convoy = convoy, .value = c.count});
+        m_world.run([&](Server::ServerData&, Database::World& w) {
+            const Database::Ship& first = *playerConvoy(w).ships().at(0);
+            const Database::Ship& second = *playerConvoy(w).ships().at(1);
+            EXPECT_EQ(first.flag(), c.firstArmed);
+            EXPECT_EQ(second.flag(), c.secondArmed);
+            if (c.count > 0) {
+                EXPECT_EQ(first.valueR(), std::uint32_t{first.valueS()} * 1000);
+            }
+            if (c.secondArmed) {
+                EXPECT_EQ(second.valueR(), std::uint32_t{second.valueS()} * 1000);
+            }
+        });
+    }
+
+    // A ship without guns that has a first upgrade level is raised to it and armed.
+    const bool upgradable = m_world.look([&](Server::ServerData& server, Database::World& w) {
+        Database::Convoy& fleet = playerConvoy(w);
+        fleet.setState(0);
+        Database::Ship& second = *fleet.ships().at(1);
+        second.setFlag(false);
+        second.setValueByte(0);
+        return Shared::DbAccess::shipUpgradeStats(server.rules(), second, 1).has_value();
+    });
+    if (upgradable) {
+        fromHost({.number = 9, .convoy = convoy, .value = 2});
+        EXPECT_TRUE(m_world.look([&](Server::ServerData&, Database::World& w) { return playerConvoy(w).ships().at(1)->flag(); }));
+    }
+}
+
+TEST_F(CheatRequestsTest, MayorshipComesWithRankAndStandingAndGoesAgain)
+{
+    const auto state = [&] {
+        return m_world.look([&](Server::ServerData&, Database::World& w) {
+            Database::Town& town = RuleWorld::town(w, 1);
+            return std::tuple(town.getResidentTrader() == &player(w), player(w).money(),
+                              (player(w).playerData->byteD() & 0x1) != 0);
+        });
+    };
+    const std::uint32_t trader = playerId();
+    const auto& rows = m_world.rules().rankRequirements.rows;
+    const std::int32_t bonus = rows.size() > 8 && rows[8].requirement >= 2 ? rows[8].requirement / 2 : 0;
+    setMoney(1000);
+
+    // No town has the index: nothing.
+    fromHost({.number = 17, .trader = trader, .value = 200});
+    EXPECT_EQ(state(), std::tuple(false, 1000, false));
+
+    fromHost({.number = 17, .trader = trader, .value = 1});
+    EXPECT_EQ(state(), std::tuple(true, 1000 + bonus, true));
+    EXPECT_TRUE(m_world.clientAgrees());
+
+    fromHost({.number = 17, .trader = trader, .value = 1});
+    EXPECT_EQ(state(), std::tuple(false, 1000 + bonus, true));
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+TEST_F(CheatRequestsTest, SiegeRaisesTheSovereignsDemandAndBarsTheTownBuilding)
+{
+    const auto [region, index] = m_world.look([](Server::ServerData&, Database::World& w) {
+        return std::pair(RuleWorld::town(w, 1).region, RuleWorld::town(w, 1).index);
+    });
+    const auto entry = [&] {
+        return m_world.look([&](Server::ServerData&, Database::World& w) {
+            Database::Sovereign& sovereign = sovereignOf(w, region);
+            const std::uint8_t e = sovereign.findEntry(index);
+            return std::pair(sovereign.getEntryValue(e), sovereign.getEntryTarget(e));
+        });
+    };
+    const auto buildings = [&] {
+        return m_world.look([](Server::ServerData&, Database::World& w) { return RuleWorld::town(w, 1).buildings.size(); });
+    };
+    const std::uint32_t trader = playerId();
+    fromHost({.number = 19, .trader = trader, .value = index});
+    const auto [value, target] = entry();
+    EXPECT_EQ(target, 1.5f * value);
+
+    const bool besieged =
+        m_world.look([](Server::ServerData&, Database::World& w) { return RuleWorld::town(w, 1).townBattle != nullptr; });
+    if (besieged) {
+        // The town under siege gets no building.
+        const std::size_t before = buildings();
+        fromHost({.number = 20, .trader = trader, .value = index});
+        EXPECT_EQ(buildings(), before);
+    }
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+TEST_F(CheatRequestsTest, ChronicleTestWritesOneLineOfEveryKind)
+{
+    const std::size_t before =
+        m_world.look([](Server::ServerData&, Database::World& w) { return w.chronicle().entries.size(); });
+    fromHost({.number = 34, .trader = playerId()});
+    const auto [lines, id, rank, home] = m_world.look([&](Server::ServerData&, Database::World& w) {
+        const auto& entries = w.chronicle().entries;
+        return std::tuple(std::vector<Database::ChronicleEntry>(entries.begin() + static_cast<std::ptrdiff_t>(before),
+                                                                entries.end()),
+                          player(w).id(), player(w).byteH, player(w).homeTown.get());
+    });
+    ASSERT_EQ(lines.size(), 69u);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        EXPECT_EQ(lines[k].kind, k);
+    }
+    const std::uint8_t homeIndex = m_world.look([&](Server::ServerData&, Database::World&) { return home->index; });
+    const std::uint8_t homeRegion = m_world.look([&](Server::ServerData&, Database::World&) { return home->region; });
+    struct Row {
+        std::uint8_t kind;
+        std::uint32_t value;
+        std::uint16_t word;
+        std::uint8_t byte;
+    };
+    for (const Row& row : {Row{4, id, static_cast<std::uint16_t>(rank + 256), 10}, Row{9, id, rank, 0},
+                           Row{13, 0, homeRegion, homeIndex}, Row{27, 0, 257, 10}, Row{66, id, 0, homeIndex},
+                           Row{32, id, 1, 0}, Row{33, id, 0, 1}, Row{34, id, 10, 2}, Row{42, id, 0, 11},
+                           Row{61, 0, 0, 10}, Row{0, 0, 0, 0}, Row{68, 0, 0, 0}}) {
+        SCOPED_TRACE(int{row.kind});
+        EXPECT_EQ(lines[row.kind].value, row.value);
+        EXPECT_EQ(lines[row.kind].word, row.word);
+        EXPECT_EQ(lines[row.kind].extra, row.byte);
+    }
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+TEST_F(CheatRequestsTest, MissionsStartThroughTheMissionManagerOnceTheirNeedsAreMet)
+{
+    TestSupport::MissionScriptsDouble scripts;
+    m_world.run([&](Server::ServerData& server, Database::World&) { server.missions().setScripts(&scripts); });
+    const auto key = [](const char* name) { return static_cast<std::int32_t>(Serialization::hashTypeName(name, 4)); };
+    struct Case {
+        std::string name;
+        std::uint32_t number;
+        std::int32_t value;
+        bool withTown;
+        std::uint8_t byte;
+        bool created;
+    };
+    const std::vector<Case> cases = {
+        {"any kind by its key", 29, 12345, true, 0, true},
+        {"named kind without needs", 30, key("GM00"), false, 0, true},
+        {"named kind needing a town, without", 30, key("RM00"), false, 0, false},
+        {"named kind needing a town", 30, key("RM00"), true, 0, true},
+        {"town by index that exists", 30, key("GM04"), false, 1, true},
+        {"town by index that does not", 30, key("GM04"), false, 200, false},
+        {"kind the command does not name", 30, key("TM01"), true, 0, false},
+    };
+    const std::uint32_t trader = playerId();
+    const std::uint32_t town = townId(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scripts.created.clear();
+        fromHost({.number = c.number, .trader = trader, .town = c.withTown ? town : 0, .value = c.value, .byte = c.byte});
+        const auto created = m_world.look([&](Server::ServerData&, Database::World&) { return scripts.created.size(); });
+        ASSERT_EQ(created, c.created ? 1u : 0u);
+        if (c.created) {
+            EXPECT_EQ(scripts.created[0].kindKey, static_cast<std::uint32_t>(c.value));
+        }
+    }
+    m_world.run([](Server::ServerData& server, Database::World&) { server.missions().setScripts(nullptr); });
+}
+
+TEST_F(CheatRequestsTest, FamilyGrowsAndShrinks)
+{
+    const auto family = [&] {
+        return m_world.look([&](Server::ServerData&, Database::World& w) { return player(w).playerData->family(); });
+    };
+    const std::uint32_t trader = playerId();
+    fromHost({.number = 43, .trader = trader, .value = 0});
+    const std::uint32_t married = family().value;
+    EXPECT_NE(married, 0u);
+    // A second wedding changes nothing.
+    fromHost({.number = 43, .trader = trader, .value = 0});
+    EXPECT_EQ(family().value, married);
+
+    fromHost({.number = 43, .trader = trader, .value = 1});
+    fromHost({.number = 43, .trader = trader, .value = 1});
+    Database::FamilyBlock now = family();
+    EXPECT_NE(now.childValues[0], 0u);
+    EXPECT_NE(now.childValues[1], 0u);
+    EXPECT_EQ(now.childAttributes[1].bytes[0], 1);
+    EXPECT_TRUE(now.childFlag(0));
+    EXPECT_FALSE(now.childFlag(1));
+    EXPECT_TRUE(m_world.clientAgrees());
+
+    fromHost({.number = 43, .trader = trader, .value = 3});
+    EXPECT_EQ(family().firstFreeChildSlot(), 1u);
+    fromHost({.number = 43, .trader = trader, .value = 2});
+    EXPECT_EQ(family().value, 0u);
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+TEST_F(CheatRequestsTest, TownCountersSovereignMoodAndCarts)
+{
+    const std::uint32_t trader = playerId();
+    // One town, then every town of the world.
+    fromHost({.number = 53, .town = townId(1), .value = 3});
+    fromHost({.number = 53, .trader = trader, .value = 2});
+    m_world.run([](Server::ServerData&, Database::World& w) {
+        for (std::size_t t = 0; t < RuleWorld::kTowns; ++t) {
+            SCOPED_TRACE(t);
+            EXPECT_NE(RuleWorld::town(w, t).stickyFlags & 0x10, 0u);
+            EXPECT_EQ(RuleWorld::town(w, t).markerCount, t == 1 ? 5 : 2);
+        }
+    });
+
+    const auto [region, index] = m_world.look([](Server::ServerData&, Database::World& w) {
+        return std::pair(RuleWorld::town(w, 2).region, RuleWorld::town(w, 2).index);
+    });
+    fromHost({.number = 38, .town = townId(2), .value = 25});
+    m_world.run([&](Server::ServerData&, Database::World& w) {
+        Database::Sovereign& sovereign = sovereignOf(w, region);
+        EXPECT_EQ(sovereign.ratio(), 25 * 0.01f);
+        const std::uint8_t e = sovereign.findEntry(index);
+        EXPECT_EQ(sovereign.getEntryTarget(e), sovereign.getEntryValue(e));
+    });
+
+    const auto carts = [&] {
+        return m_world.look([&](Server::ServerData&, Database::World& w) {
+            return std::pair(player(w).playerData->getCartCount(index), player(w).treks.size());
+        });
+    };
+    const auto [countBefore, treksBefore] = carts();
+    fromHost({.number = 51, .trader = trader, .town = townId(2), .value = 2});
+    fromHost({.number = 51, .trader = trader, .town = townId(2), .value = 1});
+    EXPECT_EQ(carts(), std::pair(static_cast<std::uint16_t>(countBefore + 1), treksBefore + 1));
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+TEST_F(CheatRequestsTest, ElderManAndNewTown)
+{
+    const std::uint32_t trader = playerId();
+    const auto elder = [&] {
+        return m_world.look([](Server::ServerData&, Database::World& w) {
+            return dynamic_cast<Database::Trader*>(w.specialRecord());
+        });
+    };
+    fromHost({.number = 41, .trader = trader});
+    EXPECT_EQ(elder(), m_world.look([&](Server::ServerData&, Database::World& w) { return &player(w); }));
+    // The elder man already: the merchant of his home town takes over.
+    fromHost({.number = 41, .trader = trader});
+    EXPECT_EQ(elder(), m_world.look([](Server::ServerData&, Database::World& w) {
+                  return &RuleWorld::trader(w, RuleWorld::Role::Merchant);
+              }));
+
+    const auto towns = [&] { return m_world.look([](Server::ServerData&, Database::World& w) { return w.towns().size(); }); };
+    const std::size_t before = towns();
+    fromHost({.number = 49, .trader = trader});
+    EXPECT_EQ(towns(), before + 1);
+    EXPECT_TRUE(m_world.clientAgrees());
+}
+
+TEST_F(CheatRequestsTest, ExpeditionSetsOutForTheFirstPort)
+{
+    const std::uint32_t atSea = idOf(m_world.look([&](Server::ServerData&, Database::World& w) {
+        return player(w).convoys.at(1).get();
+    }));
+    const auto expeditions = [&] {
+        return m_world.look([](Server::ServerData&, Database::World& w) {
+            return std::count_if(w.worldEvents().begin(), w.worldEvents().end(), [](const auto& event) {
+                return event && event->kind() == Database::EventWorldExpedition::kKind;
+            });
+        });
+    };
+    // A convoy lying in a town does not go.
+    fromHost({.number = 35, .convoy = convoyId()});
+    EXPECT_EQ(expeditions(), 0);
+    fromHost({.number = 35, .convoy = atSea});
+    EXPECT_EQ(expeditions(), 1);
+    EXPECT_EQ(m_world.look([&](Server::ServerData&, Database::World& w) { return player(w).convoys.at(1)->targetCell(); }),
+              kPortCell);
 }
 
 } // namespace
