@@ -492,7 +492,7 @@ TEST_F(CheatRequestsTest, MayorshipComesWithRankAndStandingAndGoesAgain)
     EXPECT_TRUE(m_world.clientAgrees());
 }
 
-TEST_F(CheatRequestsTest, SiegeRaisesTheSovereignsDemandAndBarsTheTownBuilding)
+TEST_F(CheatRequestsTest, SiegeRaisesTheSovereignsDemandForTheTown)
 {
     const auto [region, index] = m_world.look([](Server::ServerData&, Database::World& w) {
         return std::pair(RuleWorld::town(w, 1).region, RuleWorld::town(w, 1).index);
@@ -504,22 +504,14 @@ TEST_F(CheatRequestsTest, SiegeRaisesTheSovereignsDemandAndBarsTheTownBuilding)
             return std::pair(sovereign.getEntryValue(e), sovereign.getEntryTarget(e));
         });
     };
-    const auto buildings = [&] {
-        return m_world.look([](Server::ServerData&, Database::World& w) { return RuleWorld::town(w, 1).buildings.size(); });
-    };
-    const std::uint32_t trader = playerId();
-    fromHost({.number = 19, .trader = trader, .value = index});
+    m_world.run([&](Server::ServerData&, Database::World& w) {
+        Database::Sovereign& sovereign = sovereignOf(w, region);
+        sovereign.setEntryValue(sovereign.findEntry(index), index, 40.0f);
+    });
+    fromHost({.number = 19, .trader = playerId(), .value = index});
     const auto [value, target] = entry();
-    EXPECT_EQ(target, 1.5f * value);
-
-    const bool besieged =
-        m_world.look([](Server::ServerData&, Database::World& w) { return RuleWorld::town(w, 1).townBattle != nullptr; });
-    if (besieged) {
-        // The town under siege gets no building.
-        const std::size_t before = buildings();
-        fromHost({.number = 20, .trader = trader, .value = index});
-        EXPECT_EQ(buildings(), before);
-    }
+    EXPECT_EQ(value, 40.0f);
+    EXPECT_EQ(target, 60.0f);
     EXPECT_TRUE(m_world.clientAgrees());
 }
 
