@@ -31,16 +31,6 @@ namespace Server {
 // due step answers the least that keeps its event's schedule sane, and one that sets its record's
 // due step ends the event.
 
-// The history's other actions on towns come with the weather, town day, population and elder rules.
-void DbAccess::letItSnow(ServerData&, Database::Town&, std::uint32_t) {}
-std::uint32_t DbAccess::townSeasonEnd(ServerData&, const Database::Town&)
-{
-    return 0;
-}
-void DbAccess::prolongFamine(ServerData&, Database::Town&) {}
-void DbAccess::setRegionValue(ServerData&, Database::Town&, float) {}
-void DbAccess::redistributeCitizensAt70(ServerData&, Database::Town&) {}
-
 // The offices' upkeep, production figures and review come with the office rules.
 void DbAccess::recomputeOfficeUpkeep(ServerData&, Database::Office&) {}
 void DbAccess::recomputeProductionFigures(ServerData&, Database::Office&) {}
