@@ -31,11 +31,6 @@ namespace Server {
 // due step answers the least that keeps its event's schedule sane, and one that sets its record's
 // due step ends the event.
 
-// The offices' upkeep, production figures and review come with the office rules.
-void DbAccess::recomputeOfficeUpkeep(ServerData&, Database::Office&) {}
-void DbAccess::recomputeProductionFigures(ServerData&, Database::Office&) {}
-void DbAccess::setOfficeReviewStep(ServerData&, Database::Office&, std::uint32_t) {}
-
 // A trading convoy's AI set-up comes with the convoy trade AI.
 void DbAccess::setUpConvoyAi(ServerData&, Database::Convoy&) {}
 
