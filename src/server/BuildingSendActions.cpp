@@ -263,14 +263,12 @@ void ServerAddition<Shared::DbActionTownCreateBuilding>::after(
     if (Database::Office* office = building->office.get()) {
         DbAccess::refreshOfficeStatistics(server, *office);
         DbAccess::recountTownTotals(server.rules(), town);
+        // The input goods the office keeps, and the building value that a player's office pays its
+        // upkeep by (only a player's office keeps a balance).
         DbAccess::updateOfficeInputNeeds(server, *office);
         DbAccess::updateOfficeBuildingValue(server, *office);
-        const std::uint32_t kind = ownerKind(office);
-        if (kind == Database::Trader::kHumanPlayer) {
-            DbAccess::recomputeOfficeUpkeep(server, *office);
-        } else if (kind == Database::Trader::kComputerMerchant) {
+        if (ownerKind(office) == Database::Trader::kComputerMerchant) {
             DbAccess::raiseDynamicTraderRank(server, *office->owner);
-            DbAccess::recomputeProductionFigures(server, *office);
         }
     }
     if (BuildingConstruction* site = building->construction.get()) {
@@ -338,7 +336,6 @@ void ServerActionSendBuildingDestroy::execute(Shared::ActionContext& context)
     }
     DbAccess::updateOccupiedArea(server, *town);
     if (office) {
-        DbAccess::recomputeOfficeUpkeep(server, *office);
         DbAccess::updateOfficeBuildingValue(server, *office);
     }
     const BuildingClass kind = classOf(rules, type);
@@ -394,7 +391,6 @@ void ServerActionSendBuildingDamaged::execute(Shared::ActionContext& context)
     Building& building = *m_building;
     if (Database::Office* office = building.office.get()) {
         DbAccess::refreshOfficeStatistics(server, *office);
-        DbAccess::recomputeOfficeUpkeep(server, *office);
         DbAccess::updateOfficeBuildingValue(server, *office);
         if (building.type < BuildingTable::kFirstNonProduction) {
             DbAccess::assignTownWorkers(server, *building.town, false);
@@ -453,12 +449,10 @@ void ServerActionSendBuildingFinished::execute(Shared::ActionContext& context)
         return;
     }
     DbAccess::updateOfficeInputNeeds(server, *office);
-    if (ownerKind(office) == Database::Trader::kComputerMerchant) {
-        DbAccess::recomputeProductionFigures(server, *office);
-    }
     if (building.type < BuildingTable::kFirstNonProduction || building.type > kLastReviewedType) {
         DbAccess::refreshOfficeStatistics(server, *office);
-        DbAccess::setOfficeReviewStep(server, *office, stepsFromNow(server, 0) + kReviewDelay);
+        // The new places are not reported short of workers before the review.
+        office->valueA = stepsFromNow(server, 0) + kReviewDelay;
     }
 }
 

@@ -75,12 +75,10 @@ Database::Convoy* createConvoyWithShips(ServerData& server, Database::Trader* tr
                                         std::uint32_t nameSeed, std::span<const std::uint8_t> types,
                                         std::span<const std::uint32_t> counts, bool captainFlag);
 
-// ---- Rules of later work that these call (their interims answer that nothing happened) ----
+// ---- A rule of the elderman's tasks that these call ----
 
 // The elderman's tasks that a destroyed pirate convoy completes.
 void checkPirateEldermanEvents(ServerData& server, Database::Convoy& convoy);
-// The computer trade AI takes on a new trading convoy.
-void setUpConvoyAi(ServerData& server, Database::Convoy& convoy);
 
 } // namespace DbAccess
 

@@ -14,6 +14,7 @@
 #include "server/EventRules.h"
 #include "server/ServerMessages.h"
 #include "server/ServerSeaMap.h"
+#include "server/TradePlanning.h"
 #include "server/TraderRules.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/Convoy/ConvoyChanges.h"
@@ -163,7 +164,8 @@ void ServerAddition<Shared::DbActionCreateConvoy>::after(ServerActionDbUpdate<Sh
                 ship->setValueR(std::uint32_t{ship->valueS()} * 1000);
             }
         }
-        DbAccess::setUpConvoyAi(server, *convoy);
+        // The trading AI takes the convoy on with its fighting ships chosen.
+        DbAccess::chooseFightingShips(*convoy);
         break;
     default:
         break;

@@ -17,12 +17,6 @@ namespace DbAccess {
 // its renters by class, its finished houses and those still being built, and its storage
 // capacity, which it answers.
 std::uint32_t refreshOfficeStatistics(ServerData& server, Database::Office& office);
-// A player's office: the upkeep it pays, recomputed.
-void recomputeOfficeUpkeep(ServerData& server, Database::Office& office);
-// A town merchant's office: the production figures its businesses plan with.
-void recomputeProductionFigures(ServerData& server, Database::Office& office);
-// The step at which the office's businesses are next reviewed.
-void setOfficeReviewStep(ServerData& server, Database::Office& office, std::uint32_t step);
 // The town's citizens reduced to what its housing holds.
 void shrinkTownToHousing(ServerData& server, Database::Town& town);
 // The town's workers assigned to its businesses again: with offerPool the town's idle people may

@@ -4,7 +4,6 @@
 
 namespace Database {
 class SeaBattle;
-class Town;
 class World;
 } // namespace Database
 
@@ -23,18 +22,6 @@ void moveConvoys(ServerData& server);
 // The missing town sites of an older saved world.
 void addMissingTownSites(ServerData& server, Database::World& world);
 
-// The history's snow: a snowstorm stays one, the easiest level gets snow, the others a snowstorm
-// with its chronicle line.
-void letItSnow(ServerData& server, Database::Town& town, std::uint32_t until);
-// The last step of the town's current season.
-std::uint32_t townSeasonEnd(ServerData& server, const Database::Town& town);
-// A famine in the town runs on longer.
-void prolongFamine(ServerData& server, Database::Town& town);
-// The value of the town's region.
-void setRegionValue(ServerData& server, Database::Town& town, float value);
-// The town's citizens move as if its houses held 70 in a hundred of what they hold; then the
-// houses are as they were.
-void redistributeCitizensAt70(ServerData& server, Database::Town& town);
 // The war elder event of the history, when a player trader exists and none runs.
 void triggerWarEldermanEvent(ServerData& server);
 

@@ -186,6 +186,31 @@ TEST_F(BuildingSendActionsTest, ATownBuildingIsCompleteAtOnceAndASchoolOrCoinage
     EXPECT_EQ(town(0).stickyFlags & 0x1800u, 0x1800u);
 }
 
+TEST_F(BuildingSendActionsTest, AFinishedBusinessOrLaterBuildingHoldsItsOfficesShortageNewsBack)
+{
+    start();
+    struct Case {
+        std::uint8_t type;
+        bool heldBack;
+    };
+    const Case cases[] = {
+        {kMetalWorks, true}, {kGrainFarm, true}, {kChurch, false}, {kSentryTower, false},
+        {46, false},         {47, true},         {kHousing, true},
+    };
+    std::uint32_t now = kNow;
+    for (const Case& c : cases) {
+        send(Server::DbAccess::fillCreateBuilding(m_server, town(0), &office(), {}, c.type, true));
+        ASSERT_FALSE(town(0).constructions.empty()) << int{c.type};
+        now += 10;
+        m_server.simulation().world()->setWorldTime(now);
+        office().valueA = 7;
+
+        send(new Server::ServerActionSendBuildingFinished(m_server, town(0).constructions.back().get()));
+
+        EXPECT_EQ(office().valueA, c.heldBack ? now + 2560 : 7u) << "type " << int{c.type};
+    }
+}
+
 // ---- Damage ----
 
 TEST_F(BuildingSendActionsTest, ADamagedBuildingAsksHalfItsBuildDaysMoreAndItsMaterials)

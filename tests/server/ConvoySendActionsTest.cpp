@@ -291,13 +291,14 @@ TEST_F(ConvoySendActionsTest, ANewConvoyIsSetToItsOrder)
         std::uint32_t mode;         // its activity state afterwards
         bool tradeAi;               // a trade AI event due 5 steps on
         std::uint32_t crew;         // its ship's crew afterwards
+        bool fighting;              // its armed ship chosen to fight
     };
     const Case cases[] = {
-        {"no order, in town: idle", 0, true, 3, false, 2000},
-        {"a trade route in town: its AI starts", 3, true, 3, true, 2000},
-        {"a trading convoy in town: AI and a full crew", 1, true, 0, true, 12000},
-        {"a trading convoy at sea: a full crew only", 2, false, 7, false, 12000},
-        {"a pirate raider: nothing more", 6, true, 3, false, 2000},
+        {"no order, in town: idle", 0, true, 3, false, 2000, false},
+        {"a trade route in town: its AI starts", 3, true, 3, true, 2000, false},
+        {"a trading convoy in town: AI, a full crew and its fighters", 1, true, 0, true, 12000, true},
+        {"a trading convoy at sea: a full crew and its fighters", 2, false, 7, false, 12000, true},
+        {"a pirate raider: nothing more", 6, true, 3, false, 2000, false},
     };
     for (const Case& c : cases) {
         auto ship = Core::makeRef<Database::Ship>();
@@ -305,6 +306,7 @@ TEST_F(ConvoySendActionsTest, ANewConvoyIsSetToItsOrder)
         ship->setValueR(2000);
         ship->setMaximumHitPoints(100);
         ship->setHitPoints(50);
+        ship->setValueByte(4);
         auto* action = new Server::ServerActionConvoyCreate(m_server, &player(), ship.get(), nullptr,
                                                             c.inTown ? &town(0) : nullptr, SeaMapCell{7, 7}, c.kind,
                                                             Server::ServerActionConvoyCreate::kNoSelectingPlayer, 0xFFFF);
@@ -316,6 +318,7 @@ TEST_F(ConvoySendActionsTest, ANewConvoyIsSetToItsOrder)
         EXPECT_EQ(convoy->mode(), c.mode) << c.what;
         EXPECT_EQ(convoy->condition(), 50u) << c.what;
         EXPECT_EQ(ship->valueR(), c.crew) << c.what;
+        EXPECT_EQ(ship->flag(), c.fighting) << c.what;
         const auto expected = c.tradeAi ? std::vector<std::pair<std::uint32_t, std::uint32_t>>{{
                                               Server::EventConvoyTradeAi::kKind, 5}}
                                         : std::vector<std::pair<std::uint32_t, std::uint32_t>>{};

@@ -1,6 +1,7 @@
 // What strikes a town and what it keeps count of: fire, plague and rats with their end and their
 // chronicle lines, the weather's lines, the mayor and the balance sheet, the final rank, the
-// market's figures from the offices, the fire protection, the carts and the metal for guns.
+// market's figures from the offices, the fire protection, the carts and the metal for guns; and
+// what the history's rows do to towns.
 #include "ServerFixture.h"
 
 #include "database/DatabaseTypes.h"
@@ -13,6 +14,9 @@
 #include "database/TownMap/TownMarkerIndex.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/Trade/LimitedContainer.h"
+#include "database/Trade/TradeContainer.h"
+#include "database/Towns/Sovereign.h"
+#include "database/Traders/Office.h"
 #include "server/DbEvent.h"
 #include "server/ServerMessages.h"
 #include "server/Simulation.h"
@@ -25,8 +29,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -809,6 +816,180 @@ TEST_F(TownRulesTest, TheHistoryBringsPlagueRatsDroughtAndFire)
     }
 }
 
+TEST_F(TownRulesTest, TheHistorysSnowKeepsAStormAndSparesTheEasiestLevelTheStorm)
+{
+    constexpr std::uint32_t kFarSeasonEnd = kNow + 100 * 256;
+    struct Case {
+        const char* what;
+        std::uint8_t before;
+        std::uint32_t difficulty;
+        std::uint32_t seasonEnd;
+        std::uint8_t after;
+        bool written; // the snowstorm's chronicle line
+    };
+    const Case cases[] = {
+        {"a storm stays one", kWeatherSnowstorm, 1, kFarSeasonEnd, kWeatherSnowstorm, false},
+        {"a storm stays one on the easiest level too", kWeatherSnowstorm, 0, kFarSeasonEnd, kWeatherSnowstorm, false},
+        {"the easiest level gets snow", 3, 0, kFarSeasonEnd, kWeatherSnow, false},
+        {"snow turns to a storm", kWeatherSnow, 2, kFarSeasonEnd, kWeatherSnowstorm, true},
+        {"fair weather turns to a storm", 3, 1, kFarSeasonEnd, kWeatherSnowstorm, true},
+        {"the season ends first", 3, 1, kNow + 300, kWeatherSnowstorm, true},
+    };
+    for (const Case& c : cases) {
+        Shared::ChronicleEntry row;
+        row.action = 1;
+        m_rules->chronicle.entries = {row};
+        TestSupport::TestWorld plan;
+        plan.town({.market = true}).town({.market = true});
+        start(plan, kNow, c.difficulty);
+        Database::Town& snowed = town(1);
+        snowed.status.statusType = c.before;
+        snowed.status.valueB = c.seasonEnd;
+        const std::uint32_t draw = nextDraw();
+
+        Server::DbAccess::applyChronicleAction(0, m_server, snowed);
+
+        EXPECT_EQ(snowed.status.statusType, c.after) << c.what;
+        EXPECT_EQ(snowed.status.value, std::min(c.seasonEnd, kNow + 2560 + 256 * (draw % 11))) << c.what;
+        EXPECT_EQ(town(0).status.statusType, 0u) << c.what << ": only the row's town";
+        if (c.written) {
+            ASSERT_EQ(world().chronicle().entries.size(), 1u) << c.what;
+            const Database::ChronicleEntry& line = world().chronicle().entries[0];
+            EXPECT_EQ(line.kind, 19u) << c.what;
+            EXPECT_EQ(line.step, kDay) << c.what;
+            EXPECT_EQ(line.extra, snowed.index) << c.what;
+        } else {
+            EXPECT_TRUE(world().chronicle().entries.empty()) << c.what;
+        }
+        m_server.sendQueue().clear();
+    }
+}
+
+TEST_F(TownRulesTest, TheHistoryProlongsOnlyAFamineThatRuns)
+{
+    Shared::ChronicleEntry row;
+    row.action = 2;
+    m_rules->chronicle.entries = {row};
+    TestSupport::TestWorld plan;
+    plan.town({.market = true}).town({.market = true});
+    start(plan);
+    Database::TownStatus& starving = town(0).status;
+    Database::TownStatus& fed = town(1).status;
+    starving.flagWord = Database::TownStatus::kPressureFlag;
+    starving.counterA = 21;
+    fed.counterA = 7;
+    starving.changeWord = 0;
+    fed.changeWord = 0;
+    const std::uint32_t draw = nextDraw();
+
+    Server::DbAccess::applyChronicleAction(0, m_server, town(0));
+    Server::DbAccess::applyChronicleAction(0, m_server, town(1));
+
+    EXPECT_EQ(starving.counterA, Database::TownStatus::kCounterAMax);
+    EXPECT_EQ(starving.changeWord, Database::TownStatus::kFlagsChanged);
+    EXPECT_EQ(fed.counterA, 7u);
+    EXPECT_EQ(fed.changeWord, 0u);
+    EXPECT_EQ(nextDraw(), draw) << "a famine draws nothing";
+}
+
+TEST_F(TownRulesTest, TheHistorySetsTheHoldOfTheTownsRegionsSovereign)
+{
+    struct Case {
+        std::uint8_t action;
+        float before;
+        float after;
+    };
+    const Case cases[] = {{7, 0.8f, 0.0f}, {8, 0.3f, 1.0f}, {8, 1.0f, 1.0f}};
+    for (const Case& c : cases) {
+        Shared::ChronicleEntry row;
+        row.action = c.action;
+        m_rules->chronicle.entries = {row};
+        TestSupport::TestWorld plan;
+        plan.town({.region = 2, .market = true}).town({.region = 5, .market = true});
+        std::vector<Core::RefPtr<Database::Sovereign>> sovereigns;
+        for (const std::uint8_t region : {5, 2}) {
+            auto sovereign = Core::makeRef<Database::Sovereign>();
+            sovereign->initialize(0, &plan.world(), region);
+            sovereign->setRatio(c.before);
+            sovereign->clearChangeBits();
+            plan.world().sovereigns().push_back(sovereign);
+            sovereigns.push_back(sovereign);
+        }
+        start(plan);
+
+        Server::DbAccess::applyChronicleAction(0, m_server, town(0));
+
+        const std::string what = "action " + std::to_string(c.action) + " from " + std::to_string(c.before);
+        EXPECT_EQ(sovereigns[1]->ratio(), c.after) << what;
+        EXPECT_EQ(sovereigns[1]->changeBits(), c.after != c.before ? Database::Sovereign::kChangeRatio : 0u) << what;
+        EXPECT_EQ(sovereigns[0]->ratio(), c.before) << what << ": another region's sovereign";
+        EXPECT_EQ(sovereigns[0]->changeBits(), 0u) << what;
+    }
+}
+
+TEST_F(TownRulesTest, HardTimesLeaveSeventyInAHundredAtWorkAndTheRestLeaveTheTown)
+{
+    Shared::ChronicleEntry row;
+    row.action = 9;
+    m_rules->chronicle.entries = {row};
+    TestSupport::TestWorld plan;
+    plan.town({.market = true}).town({.market = true});
+    plan.trader({.kind = Database::Trader::kHumanPlayer, .home = 0})
+        .trader({.kind = Database::Trader::kComputerMerchant, .home = 0})
+        .office(0, 0)
+        .office(1, 0)
+        .office(1, 1);
+    start(plan);
+    struct Slot {
+        std::size_t office;
+        std::uint32_t slot;
+        std::uint8_t good;
+        std::uint8_t efficiency;
+        std::uint16_t workers;
+        std::uint16_t capacity;
+        std::uint16_t left; // at work afterwards
+    };
+    const Slot slots[] = {
+        {0, 0, 2, 100, 10, 10, 7},   // 70 per cent: three go
+        {0, 1, 8, 80, 3, 10, 3},     // 21 per cent of ten is three
+        {0, 2, 12, 90, 0, 8, 0},     // nobody there
+        {1, 0, 14, 100, 40, 50, 28}, // 56 per cent of fifty: twelve go
+        {1, 4, 17, 60, 0, 0, 0},     // no places: the rate stays
+        {2, 0, 2, 100, 10, 10, 10},  // another town
+    };
+    const std::array<Database::Office*, 3> offices = {town(0).offices.at(0).get(), town(0).offices.at(1).get(),
+                                                      town(1).offices.at(0).get()};
+    for (const Slot& s : slots) {
+        Database::OfficeSettings& settings = offices[s.office]->settings;
+        settings.slotGood[s.slot] = s.good;
+        settings.efficiency[s.slot] = s.efficiency;
+        settings.worker[s.slot] = s.workers;
+        settings.workerMax[s.slot] = s.capacity;
+    }
+    for (std::size_t t = 0; t < 2; ++t) {
+        Server::DbAccess::recountTownTotals(*m_rules, town(t));
+        town(t).market()->setCountValue(2000);
+        town(t).market()->setSailors(300);
+    }
+    for (Database::Office* office : offices) {
+        office->settings.changeMask = 0;
+    }
+
+    Server::DbAccess::applyChronicleAction(0, m_server, town(0));
+
+    for (const Slot& s : slots) {
+        const Database::OfficeSettings& settings = offices[s.office]->settings;
+        const std::string what = "office " + std::to_string(s.office) + " slot " + std::to_string(s.slot);
+        EXPECT_EQ(settings.worker[s.slot], s.left) << what;
+        EXPECT_EQ(settings.efficiency[s.slot], s.efficiency) << what << ": the rate is put back";
+    }
+    EXPECT_EQ(town(0).market()->countValue(), 2000u - 4 * (3 + 12)) << "four citizens for each worker gone";
+    EXPECT_EQ(town(0).market()->sailors(), 300u) << "nobody laid off stays idle";
+    EXPECT_NE(offices[0]->settings.changeMask & 0x1, 0) << "the clients hear of the cut";
+    EXPECT_EQ(town(1).market()->countValue(), 2000u);
+    EXPECT_EQ(offices[2]->settings.changeMask, 0);
+}
+
 } // namespace
 
 // ---- The clients follow ----
@@ -919,6 +1100,48 @@ TEST(TownRulesWorldTest, TheClientsSeeCartsOrderedAndGunMetalTaken)
         Server::DbAccess::consumeGunMetal(world.rules(), 1, RuleWorld::town(w, 0), 1);
     });
     EXPECT_TRUE(world.clientAgrees());
+}
+
+TEST(TownRulesWorldTest, TheClientsFollowTheHistorysActionsOnTowns)
+{
+    RuleWorld world([](TestSupport::TestWorld& plan) {
+        std::set<std::uint8_t> regions;
+        for (std::size_t t = 0; t < RuleWorld::kTowns; ++t) {
+            if (regions.insert(plan.townAt(t).region).second) {
+                auto sovereign = Core::makeRef<Database::Sovereign>();
+                sovereign->initialize(0, &plan.world(), plan.townAt(t).region);
+                plan.world().sovereigns().push_back(sovereign);
+            }
+        }
+    });
+    // The history's rows of the test, one per action.
+    const auto act = [&world](std::uint8_t action, std::size_t t) {
+        world.run([action, t](Server::ServerData& server, Database::World& w) {
+            Shared::ChronicleEntry row;
+            row.action = action;
+            const_cast<Shared::DataMgr&>(server.rules()).chronicle.entries = {row};
+            Server::DbAccess::applyChronicleAction(0, server, RuleWorld::town(w, t));
+        });
+    };
+    // A famine in the second town, as the town's day would start one.
+    world.run([](Server::ServerData&, Database::World& w) {
+        Database::Town& town = RuleWorld::town(w, 1);
+        town.status.flagWord |= Database::TownStatus::kPressureFlag;
+        town.status.changeWord |= Database::TownStatus::kFlagsChanged;
+        town.markChanged(Database::Town::kStatusChanged);
+    });
+    act(1, 0);
+    act(2, 1);
+    act(7, 2);
+    EXPECT_TRUE(world.clientAgrees()) << "snow, a famine and a sovereign without hold";
+    act(1, 0);
+    act(8, 2);
+    act(9, 0);
+    EXPECT_TRUE(world.clientAgrees()) << "more snow, a sovereign in full hold and hard times";
+    world.run([](Server::ServerData&, Database::World& w) {
+        EXPECT_EQ(RuleWorld::town(w, 0).status.statusType, kWeatherSnowstorm);
+        EXPECT_EQ(RuleWorld::town(w, 1).status.counterA, Database::TownStatus::kCounterAMax);
+    });
 }
 
 } // namespace

@@ -472,7 +472,7 @@ private:
     };
     static std::span<const ServerOnlyField> serverOnlyFields()
     {
-        static const std::array<ServerOnlyField, 49> fields{{
+        static const std::array<ServerOnlyField, 50> fields{{
             {"a stored event's due step",
              "the server's event queue schedules the events stored in towns and the world; no action carries "
              "the step (the town's body sends those of its elections and upgrades alone)",
@@ -779,6 +779,14 @@ private:
                      copy.setPeriod(balance->period());
                      copy.setValueB(balance->valueB());
                      copy.setByteA(balance->byteA());
+                 }
+             }},
+            {"an office's step before which its worker shortage is not news",
+             "the server sets it when a business or a building of the later types is finished and reads it in the "
+             "office's day and advisor; the clients are sent the balance's shortage flag that it holds back",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* office = dynamic_cast<const Database::Office*>(&server)) {
+                     static_cast<Database::Office&>(client).valueA = office->valueA;
                  }
              }},
             {"the fractions of a unit that offices make and keep",
