@@ -49,7 +49,7 @@ constexpr std::uint32_t kStepsPerDay = 256;
 // One step a frame: the client double replays a frame's stream exactly only then, and the players'
 // convoys set sail in the middle of frames.
 constexpr std::uint32_t kStepsPerPass = 1;
-constexpr int kDays = 30;
+constexpr int kDays = 365;
 // The other seed's game only has to differ.
 constexpr int kOtherDays = 10;
 
