@@ -5,14 +5,25 @@
 // and sells the one bought the day before, and its first convoy, when it lies in one of the two
 // towns, sells what it brought, buys and sails to the other town. Two seats do otherwise with
 // their convoy: seat 3 gives it a trade route of three towns on day 1 (the two towns and a third
-// harbour town), sets what each stop trades and starts it on day 2; from day 2 on, seat 2's
-// convoy, whenever it follows nobody, takes up the pursuit of another trader's convoy at sea. Every order is a request stream as the seat's client writes it; what a
-// player does depends only on the server's world, so one world makes the same orders.
+// harbour town), sets what each stop trades and starts it on day 2; from day 2 on, seat 2 makes
+// its convoy's ships with guns battle ships, turns to piracy once at sea with one, and whenever
+// its convoy follows nobody takes up the pursuit of another trader's convoy at sea, a pirate's
+// first, so that the pursuit ends in a battle; whenever the game waits for a seat's battle, the
+// seat has it fought out by the rules and then wound up. Besides, each seat runs its house:
+// - seat 0 orders a cart at its home town's cart depot, makes the cart a train with guards and
+//   sends the train over land to another town whenever it stands in one and a way is open;
+// - seat 1 joins its home town's guild, builds a house for its workers once a member and
+//   donates to the church every week;
+// - seat 2 hires a store keeper for its office and sets what he buys;
+// - seat 3 has the advisor look over its office and asks for research (which only a mayor may).
+// Every order is a request stream as the seat's client writes it; what a player does depends only
+// on the server's world, so one world makes the same orders.
 //
 //     TestSupport::FourPlayers players;
 //     players.seat(server);                              // on the server thread
 //     for (const auto& order : players.createOrders(server)) { deliver it }
 //     ... each day: players.dayOrders(server, day)
+//     ... whenever the game waits for a battle: players.battleOrders(server)
 #include "core/RefPtr.h"
 #include "database/Fleet/Convoy.h"
 #include "database/SeaMap/Hideout.h"
@@ -26,11 +37,26 @@
 #include "server/ServerData.h"
 #include "server/Simulation.h"
 #include "database/Trade/AutoTradeLogic.h"
+#include "database/Battles/SeaBattle.h"
+#include "database/Fleet/Ship.h"
+#include "database/Fleet/Trek.h"
+#include "database/TownMap/Building.h"
+#include "database/Trade/StoreKeeper.h"
+#include "database/Traders/Guild.h"
+#include "database/Traders/PlayerData.h"
+#include "server/BuildingRequests.h"
+#include "server/BuildingSites.h"
+#include "server/ServerSeaMap.h"
+#include "shared/DbAction/ActionBaseQueue.h"
 #include "shared/DbAction/Cl2SvActionType.h"
+#include "shared/Map/LandRouteGraph.h"
+#include "shared/Roads/RoadPlan.h"
 #include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/DbAction/Net/ClientInfo.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -54,6 +80,28 @@ public:
     // The seat whose convoy follows seat 0's, from this day on.
     static constexpr std::uint8_t kFollowSeat = 2;
     static constexpr std::uint32_t kFollowDay = 2;
+    // The seat that orders a cart at its home town's cart depot from this day on, makes it a train
+    // with guards and sends the train over land to another town whenever it stands in one.
+    static constexpr std::uint8_t kCartSeat = 0;
+    static constexpr std::uint32_t kCartDay = 3;
+    static constexpr std::uint16_t kTrainGuards = 2;
+    // The seat that joins its home town's guild from this day on, donates to the church every
+    // kDonationEvery days and, once a member, builds a house of this type for its workers.
+    static constexpr std::uint8_t kGuildSeat = 1;
+    static constexpr std::uint32_t kGuildDay = 3;
+    static constexpr std::uint32_t kDonationEvery = 7;
+    static constexpr std::uint8_t kHouseType = 49;
+    // The seat that hires a store keeper on this day; from the next day on he buys this good up
+    // to the amount at this factor of its standard price.
+    static constexpr std::uint8_t kKeeperSeat = 2;
+    static constexpr std::uint32_t kKeeperDay = 3;
+    static constexpr std::uint8_t kKeeperGood = 4;
+    static constexpr std::int32_t kKeeperAmount = 40;
+    static constexpr float kKeeperPrice = 1.25f;
+    // The seat whose advisor looks over its office, and which asks for research, every
+    // kAdvisorEvery days.
+    static constexpr std::uint8_t kAdvisorSeat = 3;
+    static constexpr std::uint32_t kAdvisorEvery = 5;
 
     using Bytes = std::vector<std::uint8_t>;
     // A request stream of one seat: from the host's own client when peer is empty.
@@ -136,9 +184,56 @@ public:
                     sends += voyageOrders(out, server, *towns, convoy, s);
                 }
             }
+            houseOrders(out, server, *towns, *trader, s, day);
             if (!out.empty()) {
                 orders.push_back(order(s, std::move(out)));
                 orders.back().sends = sends;
+            }
+        }
+        return orders;
+    }
+
+    // The seats' decisions on the sea battles that wait for them: a battle not yet decided is left
+    // to the rules, a decided one is wound up.
+    static std::vector<Order> battleOrders(Server::ServerData& server)
+    {
+        std::vector<Order> orders;
+        const Database::World* world = server.simulation().world();
+        if (world == nullptr) {
+            return orders;
+        }
+        const Shared::Translation& ids = server.translation();
+        for (std::uint8_t s = 0; s < kSeats; ++s) {
+            const Server::ClientRecord* client = server.clients().at(s);
+            const Database::Trader* trader = client != nullptr ? client->trader.get() : nullptr;
+            if (trader == nullptr) {
+                continue;
+            }
+            Bytes out;
+            for (const auto& battle : world->seaBattles()) {
+                if (!battle || !(ownedBy(battle->firstParty(), trader) || ownedBy(battle->secondParty(), trader))) {
+                    continue;
+                }
+                std::uint32_t next = 0;
+                switch (battle->outcome()) {
+                case Database::SeaBattle::kUndecided:
+                    next = Database::SeaBattle::kAutomatic;
+                    break;
+                case Database::SeaBattle::kToWindUp:
+                case Database::SeaBattle::kPlayerWon:
+                case Database::SeaBattle::kPlayerLost:
+                    next = Database::SeaBattle::kWindUp;
+                    break;
+                default:
+                    continue;
+                }
+                byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::SeaBattleState));
+                u32(out, ids.idOf(*battle));
+                u32(out, next);
+                byte(out, 0);
+            }
+            if (!out.empty()) {
+                orders.push_back(order(s, std::move(out)));
             }
         }
         return orders;
@@ -213,6 +308,195 @@ private:
         Database::Town* first;
         Database::Town* second;
     };
+
+    static bool ownedBy(const Database::Convoy* convoy, const Database::Trader* trader)
+    {
+        return convoy != nullptr && convoy->owner() == trader;
+    }
+
+    // What each seat does with its house beside trading and sailing.
+    static void houseOrders(Bytes& out, Server::ServerData& server, const Towns& towns, Database::Trader& trader,
+                            std::uint8_t s, std::uint32_t day)
+    {
+        Database::Town* home = s % 2 == 0 ? towns.first : towns.second;
+        Database::Office* office = trader.findOffice(home);
+        if (office == nullptr) {
+            return;
+        }
+        if (s == kCartSeat && day >= kCartDay) {
+            cartOrders(out, server, trader, *home);
+        } else if (s == kGuildSeat && day >= kGuildDay) {
+            guildOrders(out, server, trader, *home, *office, day);
+        } else if (s == kKeeperSeat && day >= kKeeperDay) {
+            keeperOrders(out, server, *office);
+        } else if (s == kAdvisorSeat && day % kAdvisorEvery == 0) {
+            const Shared::Translation& ids = server.translation();
+            byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::RequestAdvisor));
+            u32(out, ids.idOf(trader));
+            u32(out, ids.idOf(*home));
+            byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::RequestResearch));
+            u32(out, ids.idOf(trader));
+            u32(out, ids.idOf(*home));
+            byte(out, static_cast<std::uint8_t>(day / kAdvisorEvery % 4)); // the item
+            byte(out, 1);                                                  // start it
+        }
+        if (s == kFollowSeat && day >= kFollowDay && !trader.convoys.empty() && trader.convoys.front()) {
+            piracyOrder(out, server, *trader.convoys.front());
+        }
+    }
+
+    // A building of the type on the site a player would pick: the one the town's own search finds
+    // for the office, with the road the search planned to it.
+    static void buildOrder(Bytes& out, Server::ServerData& server, Database::Trader& trader, Database::Town& town,
+                           Database::Office& office, std::uint8_t type)
+    {
+        Shared::RoadPlan plan;
+        if (!Server::DbAccess::findBuildingSite(server.rules(), type, &office, &town, plan)) {
+            return;
+        }
+        Shared::RoadPath road;
+        road.points = plan.points;
+        road.startRoad = plan.ids[0];
+        road.startEdge = plan.ids[1];
+        road.endRoad = plan.ids[2];
+        road.endEdge = plan.ids[3];
+        road.committedId = plan.ids[4];
+        road.state = plan.value;
+        if (road.points.empty()) {
+            road.startRoad = Shared::RoadPath::kNone;
+        }
+        const Database::Pose pose{plan.position[0], plan.position[1], plan.position[2]};
+        Shared::Cl2SvActionQueue queue;
+        queue.append(new Server::ServerActionPlayerBuildHouse(&trader, &town, pose, type, road));
+        Bytes written;
+        queue.serialize(server.translation(), written);
+        queue.clear();
+        out.insert(out.end(), written.begin(), written.end());
+    }
+
+    // At the home town's depot: a cart is ordered while none waits, none is on order and the seat
+    // runs no train; a waiting cart becomes a train, which hires its guards; a train standing in a
+    // town goes over land to the first town of the world's list it is linked to.
+    static void cartOrders(Bytes& out, Server::ServerData& server, Database::Trader& trader, Database::Town& home)
+    {
+        const Shared::Translation& ids = server.translation();
+        const Database::PlayerData* player = trader.playerData.get();
+        if (player == nullptr) {
+            return;
+        }
+        const bool waiting = home.index < player->cartTownCount() && player->getCartCount(home.index) > 0;
+        if (waiting && trader.treks.empty()) {
+            byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::Cl2SvTrekCreate));
+            u32(out, ids.idOf(trader));
+            u32(out, ids.idOf(home));
+            wide(out, u"Ochsen");
+        } else if (!waiting && trader.treks.empty() && home.cartOrders.carts == 0) {
+            byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::PlayerBuildCart));
+            u32(out, ids.idOf(trader));
+            u32(out, ids.idOf(home));
+            u32(out, 0);
+        }
+        const Shared::LandRouteGraph& graph = server.seaMap().landRoutes();
+        for (const auto& train : trader.treks) {
+            Database::Town* here = train ? train->location() : nullptr;
+            if (here == nullptr) {
+                continue;
+            }
+            if (train->valueCC() < kTrainGuards) { // its guards
+                byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::Cl2SvTrekChangeGuards));
+                u32(out, ids.idOf(trader));
+                u32(out, ids.idOf(*train));
+                u32(out, kTrainGuards - train->valueCC());
+            }
+            for (const auto& town : server.simulation().world()->towns()) {
+                if (town && town.get() != here && graph.link(here->index, town->index) >= 0) {
+                    byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::Cl2SvTrekSend));
+                    u32(out, ids.idOf(*train));
+                    u32(out, ids.idOf(trader));
+                    u32(out, ids.idOf(*town));
+                    break;
+                }
+            }
+        }
+    }
+
+    static bool ownsBuildingOfType(const Database::Office& office, std::uint8_t type)
+    {
+        return std::any_of(office.buildings.begin(), office.buildings.end(),
+                           [type](const auto& building) { return building && building->type == type; });
+    }
+
+    // The seat joins the home town's guild until it is a member, and then builds its house; every
+    // kDonationEvery days it donates to the church.
+    static void guildOrders(Bytes& out, Server::ServerData& server, Database::Trader& trader, Database::Town& home,
+                            Database::Office& office, std::uint32_t day)
+    {
+        const Shared::Translation& ids = server.translation();
+        if (home.guild && home.guild->findMember(&trader) == nullptr) {
+            byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::PlayerJoinGuild));
+            u32(out, ids.idOf(trader));
+            u32(out, ids.idOf(*home.guild));
+        } else if (home.guild && !ownsBuildingOfType(office, kHouseType)) {
+            buildOrder(out, server, trader, home, office, kHouseType);
+        }
+        if ((day - kGuildDay) % kDonationEvery == 0) {
+            byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::PlayerTownDonate));
+            u32(out, ids.idOf(trader));
+            u32(out, ids.idOf(home));
+            byte(out, 0); // a donation, not the paying off of debts
+        }
+    }
+
+    // The office hires a keeper while it has none; a keeper whose order of the good is not yet
+    // the seat's has it set and put to use.
+    static void keeperOrders(Bytes& out, Server::ServerData& server, Database::Office& office)
+    {
+        const Shared::Translation& ids = server.translation();
+        const Database::StoreKeeper* keeper = office.storeKeeper.get();
+        if (keeper == nullptr) {
+            byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::StoreKeeperCreate));
+            u32(out, ids.idOf(office));
+            return;
+        }
+        if (keeper->order(kKeeperGood).amount0 == kKeeperAmount) {
+            return;
+        }
+        // Put to use first: the setting then takes the amount and price given.
+        const std::uint32_t id = ids.idOf(*keeper);
+        byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::StoreKeeperActivateGoods));
+        u32(out, id);
+        byte(out, kKeeperGood);
+        byte(out, 0); // order A
+        byte(out, 1);
+        byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::StoreKeeperUpdateGoods));
+        u32(out, id);
+        byte(out, kKeeperGood);
+        byte(out, 0);
+        u32(out, static_cast<std::uint32_t>(kKeeperAmount));
+        u32(out, std::bit_cast<std::uint32_t>(kKeeperPrice));
+    }
+
+    // The convoy's ships are made battle ships (those with guns take it); at sea with one, the
+    // convoy turns to piracy.
+    static void piracyOrder(Bytes& out, Server::ServerData& server, Database::Convoy& convoy)
+    {
+        bool armed = false;
+        for (const auto& ship : convoy.ships()) {
+            if (ship && ship->flag()) {
+                armed = true;
+            } else if (ship && ship->valueByte() != 0) { // it has guns
+                byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::ShipBattleShip));
+                u32(out, server.translation().idOf(*ship));
+                byte(out, 1);
+            }
+        }
+        if (!armed || convoy.location() != nullptr || (convoy.flagWord() & Database::Convoy::kStateFlag) != 0) {
+            return;
+        }
+        byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::PlayerPirateConvoy));
+        u32(out, server.translation().idOf(convoy));
+        byte(out, 1);
+    }
 
     // The convoy, when it lies in one of the two towns, sells what it brought, buys the seat's
     // good and sails to the other town; answers the convoys sent.
@@ -294,20 +578,29 @@ private:
     }
 
     // From day kFollowDay on, while the convoy follows nobody, it takes up the pursuit of the first
-    // other trader's convoy under way at sea (in the world's order of traders).
+    // pirate's convoy under way at sea, else of the first other trader's (in the world's order of
+    // traders).
     static void followOrder(Bytes& out, Server::ServerData& server, Database::Convoy& convoy, std::uint32_t day)
     {
         if (day < kFollowDay || convoy.state() == Shared::kOrderFollowing) {
             return;
         }
+        const auto isPirate = [](const Database::Trader& trader) {
+            return trader.kind >= Database::Trader::kFirstPirateKind && trader.kind < Database::Trader::kHumanPlayer;
+        };
         const Database::Convoy* target = nullptr;
-        for (const auto& trader : server.simulation().world()->traders()) {
-            if (!trader || trader.get() == convoy.owner()) {
-                continue;
-            }
-            for (const auto& other : trader->convoys) {
-                if (other && other->location() == nullptr && other->mover().isLinked()) {
-                    target = other.get();
+        for (const bool pirates : {true, false}) {
+            for (const auto& trader : server.simulation().world()->traders()) {
+                if (!trader || trader.get() == convoy.owner() || (pirates && !isPirate(*trader))) {
+                    continue;
+                }
+                for (const auto& other : trader->convoys) {
+                    if (other && other->location() == nullptr && other->mover().isLinked()) {
+                        target = other.get();
+                        break;
+                    }
+                }
+                if (target != nullptr) {
                     break;
                 }
             }

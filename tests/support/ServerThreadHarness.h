@@ -148,7 +148,9 @@ public:
         int steps = 0;
         std::optional<std::uint32_t> now;
         for (const auto* action = m_queue.head(); action != nullptr; action = action->next()) {
-            m_read.push_back({action->typeByte(), action->describe()});
+            if (m_keepRead) {
+                m_read.push_back({action->typeByte(), action->describe()});
+            }
             if (const auto* time = dynamic_cast<const Clock*>(action)) {
                 ++steps;
                 now = time->step();
@@ -163,7 +165,8 @@ public:
         m_queue.executeAll(m_context);
     }
 
-    // Every action read so far: its number and its fields in readable form.
+    // Every action read so far: its number and its fields in readable form (unless told to keep
+    // none, for a long game that looks at none).
     struct ReadAction {
         std::uint8_t type;
         std::string fields;
@@ -347,6 +350,7 @@ private:
     Database::WorldOwner m_world;
     std::optional<bool> m_paused;
     std::vector<ReadAction> m_read;
+    bool m_keepRead = true;
 };
 
 class ServerThreadHarness {
@@ -441,6 +445,21 @@ public:
         std::lock_guard lock(m_mutex);
         return m_streams;
     }
+    // The streams written since the last call, handed over and no longer kept: for a long game,
+    // whose streams would otherwise pile up.
+    std::vector<Bytes> takeStreams()
+    {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_streams, {});
+    }
+    // The client double keeps no record of the actions it reads from now on (server thread).
+    void forgetClientActions()
+    {
+        runJob([](ServerThreadHarness& harness) {
+            harness.m_client->m_keepRead = false;
+            harness.m_client->m_read.clear();
+        });
+    }
     // What the reply list handed to each slot.
     std::map<std::uint8_t, std::vector<Bytes>> replies() const
     {
@@ -510,9 +529,11 @@ private:
                      static_cast<Database::EventWorldWeather&>(client).value = weather->value;
                  }
              }},
-            {"a new player's remembered store-keeper prices",
-             "the new player's set-up puts both lists at the neutral 1.0 on the server, and no change bit "
-             "carries them; the clients' copies stay as the creation left them",
+            {"a player's remembered store-keeper prices",
+             "the new player's set-up puts both lists at the neutral 1.0, and a price the player gives a store "
+             "keeper or a route stop is remembered, on the server alone; no change bit carries them, and the "
+             "actions that use them (a keeper's creation or a setting put to use, a route stop's creation) carry "
+             "the prices they took",
              [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
                  if (const auto* player = dynamic_cast<const Database::PlayerData*>(&server)) {
                      auto& copy = static_cast<Database::PlayerData&>(client);
@@ -553,6 +574,18 @@ private:
                      auto& copy = static_cast<Database::Town&>(client);
                      copy.status.flagTime = town->status.flagTime;
                      copy.status.fireTime = town->status.fireTime;
+                 }
+             }},
+            {"a town's steps of its last drought, autumn storm and snowstorm",
+             "a spell of extreme weather notes when it began through the status's own operation, for the "
+             "server's spacing of the next spell; a client is told the weather a town has when it looks, so "
+             "a spell that began and ended while it looked elsewhere never reaches its copy",
+             [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+                 if (const auto* town = dynamic_cast<const Database::Town*>(&server)) {
+                     auto& copy = static_cast<Database::Town&>(client).status;
+                     copy.slotType0 = town->status.slotType0;
+                     copy.slotType6 = town->status.slotType6;
+                     copy.slotType10 = town->status.slotType10;
                  }
              }},
             {"a town's season end step",
