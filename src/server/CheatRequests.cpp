@@ -34,6 +34,7 @@
 #include "server/TownCreateActions.h"
 #include "server/TraderRules.h"
 #include "server/TrekSendActions.h"
+#include "server/WorldWeather.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/PlayerRank.h"
 #include "shared/DbAction/Convoy/DbActionConvoyRename.h"
@@ -136,13 +137,9 @@ SeaMapCell snappedToWater(SeaMapCell cell)
 
 void queueStorm(ServerData& server, std::span<const SeaMapCell> path)
 {
-    const auto& rules = server.rules().seaMapMovement;
-    Core::MT19937& random = server.random();
-    const auto radius =
-        static_cast<std::uint16_t>(rules.stormRadiusMin + Shared::randomBelow(random, rules.stormRadiusRange));
-    const float speed = rules.stormSpeedMin + rules.stormSpeedRange * random.nextFloat();
+    const DbAccess::StormSize size = DbAccess::drawStormSize(server);
     auto action = Core::makeRef<ServerActionDbUpdate<Shared::DbActionGameStormCreate>>(
-        server, server.simulation().world(), speed, radius);
+        server, server.simulation().world(), size.speed, size.radius);
     for (const SeaMapCell cell : path) {
         action->addPathPoint(std::uint32_t{cell.x} | (std::uint32_t{cell.y} << 16));
     }

@@ -284,16 +284,23 @@ void runWorldWeather(ServerData& server, Database::World& world, Database::Event
     weather.setDueTime(std::min(weather.value, next));
 }
 
-void spawnStorm(ServerData& server)
+StormSize drawStormSize(ServerData& server)
 {
     const SeaMapData& rules = server.rules().seaMapMovement;
     Core::MT19937& random = server.random();
-    // A radius range of 0 gives the least radius; the draw is taken all the same.
-    const auto radius =
+    StormSize size;
+    size.radius =
         static_cast<std::uint16_t>(rules.stormRadiusMin + Shared::randomBelow(random, rules.stormRadiusRange));
-    const float speed = rules.stormSpeedMin + rules.stormSpeedRange * random.nextFloat();
+    size.speed = rules.stormSpeedMin + rules.stormSpeedRange * random.nextFloat();
+    return size;
+}
+
+void spawnStorm(ServerData& server)
+{
+    Core::MT19937& random = server.random();
+    const StormSize size = drawStormSize(server);
     auto action = Core::makeRef<ServerActionDbUpdate<Shared::DbActionGameStormCreate>>(
-        server, server.simulation().world(), speed, radius);
+        server, server.simulation().world(), size.speed, size.radius);
     if (action->storm() == nullptr) {
         return;
     }

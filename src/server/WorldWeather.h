@@ -19,6 +19,13 @@ namespace DbAccess {
 
 // The weather step; sets the event's next due step.
 void runWorldWeather(ServerData& server, Database::World& world, Database::EventWorldWeather& weather);
+// A new storm's radius and speed, drawn in that order from the rules' ranges (a radius range of 0
+// gives the least radius; the draw is taken all the same).
+struct StormSize {
+    std::uint16_t radius = 0;
+    float speed = 0.0f;
+};
+StormSize drawStormSize(ServerData& server);
 // Draws one storm and queues its creation.
 void spawnStorm(ServerData& server);
 // A player's convoy takes the flotsam.
