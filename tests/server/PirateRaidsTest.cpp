@@ -196,7 +196,7 @@ constexpr std::uint8_t kSeasonedRank = 4;
 
 // A convoy the test adds: at sea at the cell (or lying in a town), of armed ships of the given
 // guns each, with cargo of one good in holds of 100 each, and its flags.
-struct Spec {
+struct ConvoySetup {
     std::size_t owner = kPirate;
     SeaMapCell cell{};
     std::optional<std::size_t> town{};
@@ -293,20 +293,20 @@ protected:
         m_sea.nav().markBlockedLanePoints();
     }
 
-    void makeWorld(std::vector<Spec> specs, std::function<void(TestSupport::TestWorld&)> more = {})
+    void makeWorld(std::vector<ConvoySetup> setups, std::function<void(TestSupport::TestWorld&)> more = {})
     {
         // Each owner's convoys: the rule world's own come first.
         std::vector<std::size_t> counts = {0, 1, 1, 2, 0, 0, 0};
-        for (const Spec& spec : specs) {
-            m_places.push_back({spec.owner, counts.at(spec.owner)++});
+        for (const ConvoySetup& entry : setups) {
+            m_places.push_back({entry.owner, counts.at(entry.owner)++});
         }
         m_world = std::make_unique<RuleWorld>(
-            [specs, more](TestSupport::TestWorld& plan) {
+            [setups, more](TestSupport::TestWorld& plan) {
                 plan.trader({.kind = 3}).trader({.kind = 4}).trader(
                     {.home = 0, .player = true, .money = 1000, .rank = kSeasonedRank});
                 const std::uint32_t step = plan.world().worldTime();
                 std::size_t index = 4;
-                for (const Spec& s : specs) {
+                for (const ConvoySetup& s : setups) {
                     plan.convoy({.owner = s.owner,
                                  .town = s.town,
                                  .cell = s.cell,
@@ -348,11 +348,11 @@ protected:
         });
     }
 
-    Convoy& convoy(Database::World&, std::size_t spec) { return *m_pinned.at(spec); }
+    Convoy& convoy(Database::World&, std::size_t entry) { return *m_pinned.at(entry); }
 
     // The raids begin: each convoy's from its home town against its target town (none: no target).
     struct Start {
-        std::size_t spec;
+        std::size_t entry;
         std::size_t home;
         std::optional<std::size_t> target{};
     };
@@ -361,7 +361,7 @@ protected:
         run([&](Server::ServerData& server, Database::World& w) {
             for (const Start& s : starts) {
                 Town* target = s.target ? &RuleWorld::town(w, *s.target) : nullptr;
-                Server::queueAction(server, new Server::ServerActionConvoyPirateAi(server, &convoy(w, s.spec),
+                Server::queueAction(server, new Server::ServerActionConvoyPirateAi(server, &convoy(w, s.entry),
                                                                                    &RuleWorld::town(w, s.home), target));
             }
         });
@@ -370,9 +370,9 @@ protected:
     }
 
     // The convoy's raid event runs a step in the state, its convoy acting under the raid.
-    EventHideoutRaid& stepIn(Server::ServerData& server, Database::World& w, std::size_t spec, std::uint32_t state)
+    EventHideoutRaid& stepIn(Server::ServerData& server, Database::World& w, std::size_t entry, std::uint32_t state)
     {
-        Convoy& raider = convoy(w, spec);
+        Convoy& raider = convoy(w, entry);
         EventHideoutRaid& raid = raidOf(w, raider);
         if (raider.mode() != kActing) {
             raider.setMode(kActing);
@@ -573,7 +573,7 @@ TEST_F(PirateRaidsTest, APirateFallsUponARichWeakerMerchantHeadingItsWayAndFlees
     // (within its sight of 8 cells) that sails west past it, but where the case says otherwise.
     struct Case {
         const char* what;
-        Spec other;
+        ConvoySetup other;
         bool headsAway = false;
         bool follows = false;
         RaidPrey expected;
@@ -596,18 +596,18 @@ TEST_F(PirateRaidsTest, APirateFallsUponARichWeakerMerchantHeadingItsWayAndFlees
         {"a weak rich follower is not attacked", {.owner = kMerchant, .guns = 2, .cargo = 250}, false, true,
          RaidPrey::None},
     };
-    std::vector<Spec> specs;
+    std::vector<ConvoySetup> setups;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto x = static_cast<std::uint16_t>(200 + 40 * i);
-        specs.push_back({.cell = {x, 450}, .cargo = 10, .raider = true});
-        Spec other = cases[i].other;
+        setups.push_back({.cell = {x, 450}, .cargo = 10, .raider = true});
+        ConvoySetup other = cases[i].other;
         other.cell = {static_cast<std::uint16_t>(x + 4), 450};
-        specs.push_back(other);
+        setups.push_back(other);
     }
     // A player's follower half again as strong is fled from when both convoys' ids have bit 3.
-    specs.push_back({.cell = {800, 450}, .raider = true});
-    specs.push_back({.owner = kSeasonedPlayer, .cell = {804, 450}, .guns = 8});
-    makeWorld(specs);
+    setups.push_back({.cell = {800, 450}, .raider = true});
+    setups.push_back({.owner = kSeasonedPlayer, .cell = {804, 450}, .guns = 8});
+    makeWorld(setups);
     std::vector<Start> starts;
     for (std::size_t i = 0; i <= cases.size(); ++i) {
         starts.push_back({2 * i, 1, 1});
@@ -683,7 +683,7 @@ TEST_F(PirateRaidsTest, OtherRaidersWantWeakerConvoysBoundForTheirTargetAndCompu
     struct Case {
         const char* what;
         std::size_t raider;
-        Spec other;
+        ConvoySetup other;
         bool boundForTarget = true;
         bool designated = false;
         bool target = true;
@@ -707,17 +707,17 @@ TEST_F(PirateRaidsTest, OtherRaidersWantWeakerConvoysBoundForTheirTargetAndCompu
         {"a town trader, its designated prey", kTownTrader, {.owner = kMerchant, .guns = 9}, false, true, true,
          RaidPrey::Attack},
     };
-    std::vector<Spec> specs;
+    std::vector<ConvoySetup> setups;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto x = static_cast<std::uint16_t>(300 + 40 * i);
-        specs.push_back({.owner = cases[i].raider, .cell = {x, kTown1.y}, .raider = true});
-        Spec other = cases[i].other;
+        setups.push_back({.owner = cases[i].raider, .cell = {x, kTown1.y}, .raider = true});
+        ConvoySetup other = cases[i].other;
         other.cell = {static_cast<std::uint16_t>(x + 6), kTown1.y};
-        specs.push_back(other);
+        setups.push_back(other);
     }
     // A convoy of the player's own raid, for the search that a raider of no raiding kind gives up.
-    specs.push_back({.owner = kPlayer, .cell = {800, 60}, .raider = true});
-    makeWorld(specs);
+    setups.push_back({.owner = kPlayer, .cell = {800, 60}, .raider = true});
+    makeWorld(setups);
     std::vector<Start> starts;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         starts.push_back({2 * i, 0, cases[i].target ? std::optional<std::size_t>{1} : std::nullopt});
@@ -782,15 +782,15 @@ TEST_F(PirateRaidsTest, TheStepEndsPausesOrTakesOverTheConvoyBeforeItsStateRuns)
                   0u);
         const std::uint32_t t = now(server);
         struct Case {
-            std::size_t spec;
+            std::size_t entry;
             std::uint32_t due;
         };
         for (const Case& c : {Case{1, 0}, Case{2, t + 5}, Case{3, 0}, Case{4, 0}, Case{5, t + 8}, Case{6, t + 1},
                               Case{7, t + 1}}) {
-            EventHideoutRaid& raid = raidOf(w, convoy(w, c.spec));
+            EventHideoutRaid& raid = raidOf(w, convoy(w, c.entry));
             raid.setDueTime(t);
             Server::DbAccess::runRaidStep(raid, server);
-            EXPECT_EQ(raid.dueTime(), c.due) << "convoy " << c.spec;
+            EXPECT_EQ(raid.dueTime(), c.due) << "convoy " << c.entry;
         }
         EXPECT_EQ(convoy(w, 4).mode(), kReleased) << "a convoy let go while acting stops acting";
         EXPECT_EQ(convoy(w, 6).mode(), kActing);
@@ -833,8 +833,8 @@ TEST_F(PirateRaidsTest, ARaidPlansByItsOwnersKind)
     startRaids({{0, 1, 0}, {1, 1, 0}, {2, 0, 1}, {3, 0, 1}, {4, 0}, {5, 1}, {6, 1}, {7, 1}});
     run([&](Server::ServerData& server, Database::World& w) {
         const std::uint32_t t = now(server);
-        for (std::size_t spec = 0; spec <= 7; ++spec) {
-            raidOf(w, convoy(w, spec)).setDueTime(t);
+        for (std::size_t entry = 0; entry <= 7; ++entry) {
+            raidOf(w, convoy(w, entry)).setDueTime(t);
         }
         EventHideoutRaid& fit = stepIn(server, w, 0, kPlan);
         EXPECT_NE(convoy(w, 0).flagWord() & Convoy::kStateFlag, 0) << "under the piracy flag";
@@ -967,8 +967,8 @@ TEST_F(PirateRaidsTest, AWatchingPirateGoesHomeWhenUnfitAndAttacksAPortOnlyWhenI
     startRaids({{0, 2, 1}, {1, 2, 1}, {2, 2, 0}, {3, 2, 1}});
     run([&](Server::ServerData& server, Database::World& w) {
         const std::uint32_t t = now(server);
-        for (std::size_t spec : {0, 1}) {
-            raidOf(w, convoy(w, spec)).lastValue = 0;
+        for (std::size_t entry : {0, 1}) {
+            raidOf(w, convoy(w, entry)).lastValue = 0;
         }
         EventHideoutRaid& attack = stepIn(server, w, 0, kWatch);
         EXPECT_EQ(attack.raidState, kPortAttack);
@@ -1076,9 +1076,9 @@ TEST_F(PirateRaidsTest, AChaserAlongsideAttacksNotesItAndMayDropItsSeaPointButSp
     startRaids({{0, 1}, {2, 1}, {4, 1}, {6, 1}});
     run([&](Server::ServerData& server, Database::World& w) {
         const std::uint32_t t = now(server);
-        for (std::size_t spec : {0, 2, 4, 6}) {
-            convoy(w, spec).setFollowTarget(&convoy(w, spec + 1));
-            raidOf(w, convoy(w, spec)).lastValue = 0;
+        for (std::size_t entry : {0, 2, 4, 6}) {
+            convoy(w, entry).setFollowTarget(&convoy(w, entry + 1));
+            raidOf(w, convoy(w, entry)).lastValue = 0;
         }
         const Core::MT19937 before = server.random();
         EventHideoutRaid& attack = stepIn(server, w, 0, kChase);
@@ -1201,8 +1201,8 @@ TEST_F(PirateRaidsTest, AtHomeAComputerRaiderIsDissolvedAPirateLaidUpAHideoutRai
     std::vector<Core::RefPtr<Database::Ship>> pirateShips;
     run([&](Server::ServerData& server, Database::World& w) {
         const std::uint32_t t = now(server);
-        for (std::size_t spec = 0; spec <= 3; ++spec) {
-            EXPECT_EQ(stepIn(server, w, spec, kArrive).dueTime(), spec == 2 ? t + 512 : 0u) << "convoy " << spec;
+        for (std::size_t entry = 0; entry <= 3; ++entry) {
+            EXPECT_EQ(stepIn(server, w, entry, kArrive).dueTime(), entry == 2 ? t + 512 : 0u) << "convoy " << entry;
         }
         EXPECT_EQ(raidOf(w, convoy(w, 2)).raidState, kLaidUp);
         for (const auto& ship : convoy(w, 1).ships()) {

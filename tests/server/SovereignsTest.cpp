@@ -116,7 +116,7 @@ TEST(SovereignEntries, ANewValueMovesTheTargetByTheRatiosBandAndNeverBelowOne)
 // ---------------------------------------------------------------------------------------------
 // The day on the server
 
-struct TownSpec {
+struct TownSetup {
     std::uint8_t region = kRegion;
     std::uint32_t citizens = kFullTown;
     std::uint8_t mood = 75;
@@ -141,15 +141,15 @@ protected:
         m_server.simulation().dropWorld();
     }
 
-    static Town& addTown(TestSupport::TestWorld& plan, const TownSpec& spec)
+    static Town& addTown(TestSupport::TestWorld& plan, const TownSetup& setup)
     {
-        plan.town({.region = spec.region, .market = spec.market});
+        plan.town({.region = setup.region, .market = setup.market});
         Town& town = plan.townAt(plan.world().towns().size() - 1);
         if (Database::TradeContainer* market = town.market()) {
-            market->setCountValue(spec.citizens);
+            market->setCountValue(setup.citizens);
         }
-        town.actAlq = spec.mood;
-        town.wealth = spec.level;
+        town.actAlq = setup.mood;
+        town.wealth = setup.level;
         return town;
     }
 
