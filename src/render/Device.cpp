@@ -19,6 +19,18 @@ Device::Device()
 
 Device::~Device() = default;
 
+std::uint64_t Device::clockTicks()
+{
+    const kit::TickSource* clock = kit::TickSource::instance();
+    return clock != nullptr ? clock->tickCounter() : os::performanceCounter();
+}
+
+std::uint64_t Device::clockFrequency()
+{
+    const kit::TickSource* clock = kit::TickSource::instance();
+    return clock != nullptr ? clock->ticksPerSecond() : os::performanceFrequency();
+}
+
 void Device::setup(const DeviceSettings* settings)
 {
     if (settings == nullptr) {
@@ -53,9 +65,7 @@ void Device::shutdown()
 
 void Device::beginFrame()
 {
-    const kit::TickSource* clock = kit::TickSource::instance();
-    const std::uint64_t ticks = clock != nullptr ? clock->tickCounter() : os::performanceCounter();
-    const auto begin = Core::makeRef<MsgDeviceBegin>(ticks);
+    const auto begin = Core::makeRef<MsgDeviceBegin>(clockTicks());
     m_queue->post(*begin);
     m_queue->dispatchAll();
 }

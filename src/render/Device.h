@@ -95,6 +95,10 @@ public:
 protected:
     Device();
 
+    // The system clock: the installed tick source, else the platform's high-resolution counter.
+    static std::uint64_t clockTicks();
+    static std::uint64_t clockFrequency();
+
     DisplayMode m_fullscreenMode;
     DisplayMode m_windowedMode;
     std::string m_debugText;

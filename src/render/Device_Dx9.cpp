@@ -8,8 +8,6 @@
 #include "core/Vfs/FsMemoryProvider.h"
 #include "core/Vfs/FsNode.h"
 #include "core/Vfs/FsRoot.h"
-#include "platform/kit/TickSource.h"
-#include "platform/os/Clock.h"
 #include "render/CommandBuffer_Dx9.h"
 #include "render/Context.h"
 #include "render/DeviceCaps.h"
@@ -55,19 +53,6 @@ std::int32_t g_liveDevices = 0;
 std::unique_ptr<FrameBuilder_Dx9> g_frameBuilder;
 std::unique_ptr<ShaderConstantTable> g_vertexConstants;
 std::unique_ptr<ShaderConstantTable> g_pixelConstants;
-
-// The system clock (the platform's high-resolution counter unless another one is installed).
-std::uint64_t clockTicks()
-{
-    const kit::TickSource* clock = kit::TickSource::instance();
-    return clock != nullptr ? clock->tickCounter() : os::performanceCounter();
-}
-
-std::uint64_t clockFrequency()
-{
-    const kit::TickSource* clock = kit::TickSource::instance();
-    return clock != nullptr ? clock->ticksPerSecond() : os::performanceFrequency();
-}
 
 D3DDEVTYPE deviceTypeOfRow(std::uint32_t row)
 {
@@ -169,7 +154,11 @@ ShaderConstantTable* Device_Dx9::vertexConstantTable() { return g_vertexConstant
 
 ShaderConstantTable* Device_Dx9::pixelConstantTable() { return g_pixelConstants.get(); }
 
-void Device_Dx9::registerTypes() { CommandBuffer_Dx9::registerType(); }
+void Device_Dx9::registerTypes()
+{
+    CommandBuffer_Dx9::registerType();
+    registerParameterTypes();
+}
 
 void Device_Dx9::setup(const DeviceSettings* settings)
 {

@@ -13,6 +13,9 @@ public:
 
     // The ".ibuf" archive form of a buffer without its index bytes (contents flag 0).
     static std::vector<char> archiveForm(const D3DINDEXBUFFER_DESC& description);
+
+    // Appends the buffer's archive form with its index bytes.
+    void saveToBuffer(std::vector<char>& bytes);
 };
 
 } // namespace Render

@@ -26,6 +26,10 @@ void Device::registerConverters() {}
 // and "indexbuffers".
 void Device::registerGeneratedMeshFiles() {}
 
+// Stands for registering the vector, matrix, texture and reference parameters, the instanced
+// vertex-shader parameter and Render::Mesh_Dx9 with the type library.
+void Device_Dx9::registerParameterTypes() {}
+
 // Stands for the reference parameters "!VertexShader!", "!PixelShader!", "!BlendState!",
 // "!RasterState!" and "!DepthStencilState!" holding the managers' defaults in the default
 // state set (there are no managers yet, so there is nothing to add).
@@ -80,5 +84,9 @@ std::vector<char> VertexBuffer_Dx9::archiveForm(const D3DVERTEXBUFFER_DESC&, con
 
 // Stands for the ".ibuf" archive form: nothing is written yet.
 std::vector<char> IndexBuffer_Dx9::archiveForm(const D3DINDEXBUFFER_DESC&) { return {}; }
+
+// Stand for saving a loaded buffer's archive form with its contents: nothing is written yet.
+void VertexBuffer_Dx9::saveToBuffer(std::vector<char>&) {}
+void IndexBuffer_Dx9::saveToBuffer(std::vector<char>&) {}
 
 } // namespace Render

@@ -16,6 +16,9 @@ public:
     // The ".vbuf" archive form of a buffer without its vertex bytes (contents flag 0).
     static std::vector<char> archiveForm(const D3DVERTEXBUFFER_DESC& description, const std::array<float, 8>& bounds,
                                          const std::vector<std::uint16_t>& channels, std::uint32_t stride);
+
+    // Appends the buffer's archive form with its vertex bytes.
+    void saveToBuffer(std::vector<char>& bytes);
 };
 
 } // namespace Render
