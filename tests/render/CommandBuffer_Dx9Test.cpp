@@ -23,7 +23,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -734,6 +737,106 @@ TEST_F(CommandBufferTest, ABrokenStoredBufferIsRefusedWithAReport)
 
     // Without the device registered no owner can be found.
     EXPECT_FALSE(load(storedExample().bytes(), false));
+}
+
+// The seeds of the loader's fuzz target are buffers as the writers record them, saved: a pass
+// with targets, clear and constants; a batch with every state, geometry and draws; a constant
+// command longer than 128 words; a buffer without declarations (no owner). The test keeps the
+// committed files equal to what the writers save now (MERCHANT_WRITE_FUZZ_SEEDS=1 rewrites them).
+TEST_F(CommandBufferTest, TheLoaderFuzzSeedsAreSavedBuffersThatLoad)
+{
+    IDirect3DTexture9* texture = makeTexture(D3DPOOL_MANAGED);
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(device->CreateRenderTarget(64, 64, D3DFMT_A8R8G8B8, 0, 0, 0, &target, nullptr), S_OK);
+    IDirect3DVertexBuffer9* vertices = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(256, 0, 0, D3DPOOL_MANAGED, &vertices, nullptr), S_OK);
+    IDirect3DVertexBuffer9* instances = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(256, D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT, &instances, nullptr), S_OK);
+    IDirect3DIndexBuffer9* indices = nullptr;
+    ASSERT_EQ(device->CreateIndexBuffer(64, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr), S_OK);
+    IDirect3DVertexDeclaration9* declaration = makeDeclaration(24);
+    IDirect3DVertexDeclaration9* instanced = makeDeclaration(64);
+    const DWORD tokens[] = {0xFFFE0300u, 0x0000FFFFu};
+    IDirect3DVertexShader9* vertexShader = nullptr;
+    ASSERT_EQ(device->CreateVertexShader(tokens, &vertexShader), S_OK);
+    IDirect3DPixelShader9* pixelShader = nullptr;
+    ASSERT_EQ(device->CreatePixelShader(tokens, &pixelShader), S_OK);
+    const auto blend = Core::makeRef<Render::BlendData_Dx9>();
+    Render::BlendData alpha;
+    alpha.words[Render::BlendData::Flags] = Render::BlendData::kAlphaBlendEnable;
+    const auto alphaBlend = Core::makeRef<Render::BlendData_Dx9>(alpha);
+    const auto depth = Core::makeRef<Render::DepthStencilData_Dx9>();
+    const auto raster = Core::makeRef<Render::RasterData_Dx9>();
+    const auto sampler = Core::makeRef<Render::SamplerData_Dx9>();
+    std::vector<float> constants(4 * 40);
+    for (std::size_t i = 0; i < constants.size(); ++i) {
+        constants[i] = static_cast<float>(i) * 0.25f;
+    }
+
+    const std::pair<const char*, std::function<void(CommandBuffer_Dx9&)>> seeds[] = {
+        {"pass",
+         [&](CommandBuffer_Dx9& b) {
+             b.setDepthStencil(nullptr, 0);
+             b.setRenderTarget(0, nullptr, 0);
+             b.setRenderTarget(1, target, 0x1001);
+             b.clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000u, 1.0f, 0);
+             b.setVertexShaderConstants(0, constants.data(), 8);
+             b.setPixelShaderConstants(0, constants.data(), 2);
+             b.setTexture(0, texture, 0x9001);
+             b.setSamplerState(0, sampler.get(), 0xA001);
+         }},
+        {"batch",
+         [&](CommandBuffer_Dx9& b) {
+             for (int unit = 0; unit < 2; ++unit) {
+                 b.setBlendState(unit == 0 ? blend.get() : alphaBlend.get(), 0x6001 + unit);
+                 b.setDepthStencilState(depth.get(), 0x7001);
+                 b.setRasterState(raster.get(), 0x8001);
+                 b.setVertexShader(vertexShader, 0x4001);
+                 b.setPixelShader(pixelShader, 0x5001);
+                 b.setVertexShaderConstants(8, constants.data() + 4 * unit, 4);
+                 b.setTexture(1, texture, 0x9001);
+                 b.setSamplerState(1, sampler.get(), 0xA001);
+                 b.setStreamSource(0, vertices, 24, 0x2001);
+                 if (unit == 1) {
+                     b.setStreamSource(1, instances, 64, 0x2002);
+                     b.setStreamSourceFreq(0, 0x40000000u | 3);
+                     b.setStreamSourceFreq(1, 0x80000001u);
+                 }
+                 b.setVertexDeclaration(unit == 0 ? declaration : instanced);
+                 b.setIndices(indices, 0x1101);
+                 b.draw({D3DPT_TRIANGLELIST, 0, 23, static_cast<std::uint16_t>(6 * unit), 12, 0}, unit == 0 ? 1 : 3);
+             }
+             b.draw({D3DPT_TRIANGLESTRIP, 4, 3, Render::DrawRecord::kNoIndices, 2, 0});
+         }},
+        {"long-constants", [&](CommandBuffer_Dx9& b) { b.setVertexShaderConstants(16, constants.data(), 40); }},
+        {"no-owner",
+         [&](CommandBuffer_Dx9& b) {
+             b.setTexture(7, texture, 0x9002);
+             b.draw({D3DPT_POINTLIST, 0, 0, Render::DrawRecord::kNoIndices, 1, 0});
+         }},
+    };
+    const bool rewrite = std::getenv("MERCHANT_WRITE_FUZZ_SEEDS") != nullptr;
+    for (const auto& [seed, write] : seeds) {
+        SCOPED_TRACE(seed);
+        const auto buffer = Core::makeRef<CommandBuffer_Dx9>();
+        write(*buffer);
+        const std::vector<std::uint8_t> bytes = save(buffer.get());
+        const std::string path = std::string(MERCHANT_SOURCE_DIR) + "/fuzz/corpus/command_buffer/" + seed;
+        if (rewrite) {
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                         static_cast<std::streamsize>(bytes.size()));
+        }
+        std::ifstream file(path, std::ios::binary);
+        const std::vector<std::uint8_t> committed{std::istreambuf_iterator<char>(file),
+                                                  std::istreambuf_iterator<char>()};
+        EXPECT_EQ(TestSupport::hex(committed), TestSupport::hex(bytes));
+        EXPECT_TRUE(load(committed)) << lastResult.describe();
+    }
+
+    for (IUnknown* object : std::initializer_list<IUnknown*>{texture, target, vertices, instances, indices,
+                                                             declaration, instanced, vertexShader, pixelShader}) {
+        object->Release();
+    }
 }
 
 } // namespace

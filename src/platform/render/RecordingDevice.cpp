@@ -198,7 +198,7 @@ using SharedPtr = std::shared_ptr<RecordingDevice::Shared>;
 // What every resource of a recording device has: its device link and its pool bookkeeping.
 class ResourceLink {
 public:
-    ResourceLink(SharedPtr shared, D3DPOOL pool, bool counted) : m_shared(std::move(shared)), m_pool(pool)
+    ResourceLink(SharedPtr shared, D3DPOOL pool, bool counted) : m_shared(std::move(shared))
     {
         m_counted = counted && pool == D3DPOOL_DEFAULT;
         if (m_counted) {
@@ -229,7 +229,6 @@ public:
 
 private:
     SharedPtr m_shared;
-    D3DPOOL m_pool;
     bool m_counted = false;
 };
 
