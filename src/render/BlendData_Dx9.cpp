@@ -6,24 +6,24 @@ namespace Render {
 
 namespace {
 
-using Part = PipelineStateTable_Dx9::Entry::Part;
+using Slice = PipelineStateTable_Dx9::Entry::Slice;
 
 constexpr std::array<PipelineStateTable_Dx9::Entry, 15> kStates{{
-    {BlendData::Flags, Part::Bit, 0, 27},               // alpha blend enable
-    {BlendData::Flags, Part::Bit, 1, 15},               // alpha test enable
-    {BlendData::Flags, Part::Bit, 2, 206},              // separate alpha blend enable
-    {BlendData::ColourWriteMasks, Part::Byte, 0, 168},  // colour write enable, targets 0..3
-    {BlendData::ColourWriteMasks, Part::Byte, 1, 190},
-    {BlendData::ColourWriteMasks, Part::Byte, 2, 191},
-    {BlendData::ColourWriteMasks, Part::Byte, 3, 192},
-    {BlendData::AlphaReference, Part::Word, 0, 24},
-    {BlendData::AlphaFunction, Part::Word, 0, 25},
-    {BlendData::SourceBlend, Part::Word, 0, 19},
-    {BlendData::DestinationBlend, Part::Word, 0, 20},
-    {BlendData::BlendOperation, Part::Word, 0, 171},
-    {BlendData::SourceBlendAlpha, Part::Word, 0, 207},
-    {BlendData::DestinationBlendAlpha, Part::Word, 0, 208},
-    {BlendData::BlendOperationAlpha, Part::Word, 0, 209},
+    {BlendData::Flags, Slice::Bit, 0, 27},               // alpha blend enable
+    {BlendData::Flags, Slice::Bit, 1, 15},               // alpha test enable
+    {BlendData::Flags, Slice::Bit, 2, 206},              // separate alpha blend enable
+    {BlendData::ColourWriteMasks, Slice::Byte, 0, 168},  // colour write enable, targets 0..3
+    {BlendData::ColourWriteMasks, Slice::Byte, 1, 190},
+    {BlendData::ColourWriteMasks, Slice::Byte, 2, 191},
+    {BlendData::ColourWriteMasks, Slice::Byte, 3, 192},
+    {BlendData::AlphaReference, Slice::Word, 0, 24},
+    {BlendData::AlphaFunction, Slice::Word, 0, 25},
+    {BlendData::SourceBlend, Slice::Word, 0, 19},
+    {BlendData::DestinationBlend, Slice::Word, 0, 20},
+    {BlendData::BlendOperation, Slice::Word, 0, 171},
+    {BlendData::SourceBlendAlpha, Slice::Word, 0, 207},
+    {BlendData::DestinationBlendAlpha, Slice::Word, 0, 208},
+    {BlendData::BlendOperationAlpha, Slice::Word, 0, 209},
 }};
 
 constexpr PipelineStateTable_Dx9 kTable(PipelineStateTable_Dx9::Target::RenderState, kStates);

@@ -493,8 +493,7 @@ void CommandBuffer_Dx9::reserve(std::size_t bytes)
 
 void CommandBuffer_Dx9::reset()
 {
-    releaseResources(false);
-    dropAllObjects();
+    dropAllObjects(); // the resources, as releaseResources(false) drops them, and the rest
     m_words.clear();
     for (auto& list : m_patches) {
         list.clear();

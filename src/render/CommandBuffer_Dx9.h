@@ -134,7 +134,7 @@ public:
     CommandBuffer_Dx9();
     ~CommandBuffer_Dx9() override;
 
-    // Registers the stored type with the process's type library (again: nothing happens).
+    // Registers the stored type with the process's type library; a second call changes nothing.
     static void registerType();
     static const char* counterName(std::size_t index);
     // The registered type name of the resources of a patch kind; null for kind 3 and above 10.
@@ -237,7 +237,7 @@ public:
     }
 
 private:
-    // The last value written for each piece of state: object handles (kUnknown: never written, so
+    // The last value written for each kind of state: object handles (kUnknown: never written, so
     // the next set always emits) and record objects.
     struct Cache {
         static constexpr std::uint32_t kUnknown = 0xFFFFFFFFu; // never a handle

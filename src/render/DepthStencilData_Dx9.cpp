@@ -6,25 +6,25 @@ namespace Render {
 
 namespace {
 
-using Part = PipelineStateTable_Dx9::Entry::Part;
+using Slice = PipelineStateTable_Dx9::Entry::Slice;
 
 constexpr std::array<PipelineStateTable_Dx9::Entry, 16> kStates{{
-    {DepthStencilData::Flags, Part::Bit, 0, 7},    // depth enable
-    {DepthStencilData::Flags, Part::Bit, 1, 14},   // depth write enable
-    {DepthStencilData::Flags, Part::Bit, 2, 52},   // stencil enable
-    {DepthStencilData::Flags, Part::Bit, 3, 185},  // two-sided stencil
-    {DepthStencilData::DepthFunction, Part::Word, 0, 23},
-    {DepthStencilData::StencilReference, Part::Word, 0, 57},
-    {DepthStencilData::StencilMask, Part::Word, 0, 58},
-    {DepthStencilData::StencilWriteMask, Part::Word, 0, 59},
-    {DepthStencilData::StencilPass, Part::Word, 0, 55},
-    {DepthStencilData::StencilFail, Part::Word, 0, 53},
-    {DepthStencilData::StencilDepthFail, Part::Word, 0, 54},
-    {DepthStencilData::StencilFunction, Part::Word, 0, 56},
-    {DepthStencilData::CcwStencilPass, Part::Word, 0, 188},
-    {DepthStencilData::CcwStencilFail, Part::Word, 0, 186},
-    {DepthStencilData::CcwStencilDepthFail, Part::Word, 0, 187},
-    {DepthStencilData::CcwStencilFunction, Part::Word, 0, 189},
+    {DepthStencilData::Flags, Slice::Bit, 0, 7},    // depth enable
+    {DepthStencilData::Flags, Slice::Bit, 1, 14},   // depth write enable
+    {DepthStencilData::Flags, Slice::Bit, 2, 52},   // stencil enable
+    {DepthStencilData::Flags, Slice::Bit, 3, 185},  // two-sided stencil
+    {DepthStencilData::DepthFunction, Slice::Word, 0, 23},
+    {DepthStencilData::StencilReference, Slice::Word, 0, 57},
+    {DepthStencilData::StencilMask, Slice::Word, 0, 58},
+    {DepthStencilData::StencilWriteMask, Slice::Word, 0, 59},
+    {DepthStencilData::StencilPass, Slice::Word, 0, 55},
+    {DepthStencilData::StencilFail, Slice::Word, 0, 53},
+    {DepthStencilData::StencilDepthFail, Slice::Word, 0, 54},
+    {DepthStencilData::StencilFunction, Slice::Word, 0, 56},
+    {DepthStencilData::CcwStencilPass, Slice::Word, 0, 188},
+    {DepthStencilData::CcwStencilFail, Slice::Word, 0, 186},
+    {DepthStencilData::CcwStencilDepthFail, Slice::Word, 0, 187},
+    {DepthStencilData::CcwStencilFunction, Slice::Word, 0, 189},
 }};
 
 constexpr PipelineStateTable_Dx9 kTable(PipelineStateTable_Dx9::Target::RenderState, kStates);

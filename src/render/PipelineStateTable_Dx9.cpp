@@ -9,14 +9,14 @@ namespace {
 
 DWORD valueOf(const PipelineStateTable_Dx9::Entry& entry, std::uint32_t word)
 {
-    using Part = PipelineStateTable_Dx9::Entry::Part;
-    switch (entry.part) {
-    case Part::Bit:
+    using Slice = PipelineStateTable_Dx9::Entry::Slice;
+    switch (entry.slice) {
+    case Slice::Bit:
         return (word >> entry.position) & 1u;
-    case Part::Byte:
+    case Slice::Byte:
         return (word >> (8u * entry.position)) & 0xFFu;
-    case Part::Word:
-    case Part::Float:
+    case Slice::Word:
+    case Slice::Float:
         break;
     }
     return word;
@@ -24,15 +24,15 @@ DWORD valueOf(const PipelineStateTable_Dx9::Entry& entry, std::uint32_t word)
 
 bool differs(const PipelineStateTable_Dx9::Entry& entry, std::uint32_t word, std::uint32_t current)
 {
-    using Part = PipelineStateTable_Dx9::Entry::Part;
-    switch (entry.part) {
-    case Part::Bit:
+    using Slice = PipelineStateTable_Dx9::Entry::Slice;
+    switch (entry.slice) {
+    case Slice::Bit:
         return (((word ^ current) >> entry.position) & 1u) != 0;
-    case Part::Byte:
+    case Slice::Byte:
         return word != current && (((word ^ current) >> (8u * entry.position)) & 0xFFu) != 0;
-    case Part::Word:
+    case Slice::Word:
         return word != current;
-    case Part::Float:
+    case Slice::Float:
         return std::fabs(std::bit_cast<float>(word) - std::bit_cast<float>(current)) >=
                PipelineStateTable_Dx9::kFloatTolerance;
     }

@@ -13,14 +13,14 @@ class PipelineStateTable_Dx9 {
 public:
     // One device state, driven by a whole record word or by one bit or byte of it.
     struct Entry {
-        enum class Part : std::uint8_t {
+        enum class Slice : std::uint8_t {
             Bit,     // the bit `position` of the word, set as 0 or 1
             Byte,    // the byte `position` of the word
             Word,    // the whole word
             Float,   // the whole word, the bits of a float
         };
         std::uint8_t word;
-        Part part;
+        Slice slice;
         std::uint8_t position;
         DWORD state;
     };

@@ -6,17 +6,17 @@ namespace Render {
 
 namespace {
 
-using Part = PipelineStateTable_Dx9::Entry::Part;
+using Slice = PipelineStateTable_Dx9::Entry::Slice;
 
 constexpr std::array<PipelineStateTable_Dx9::Entry, 8> kStates{{
-    {RasterData::Flags, Part::Bit, 0, 174},  // scissor test
-    {RasterData::Flags, Part::Bit, 1, 176},  // antialiased lines
-    {RasterData::Flags, Part::Bit, 2, 194},  // sRGB write
-    {RasterData::Flags, Part::Bit, 3, 16},   // last pixel
-    {RasterData::CullMode, Part::Word, 0, 22},
-    {RasterData::FillMode, Part::Word, 0, 8},
-    {RasterData::DepthBias, Part::Float, 0, 195},
-    {RasterData::SlopeScaledDepthBias, Part::Float, 0, 175},
+    {RasterData::Flags, Slice::Bit, 0, 174},  // scissor test
+    {RasterData::Flags, Slice::Bit, 1, 176},  // antialiased lines
+    {RasterData::Flags, Slice::Bit, 2, 194},  // sRGB write
+    {RasterData::Flags, Slice::Bit, 3, 16},   // last pixel
+    {RasterData::CullMode, Slice::Word, 0, 22},
+    {RasterData::FillMode, Slice::Word, 0, 8},
+    {RasterData::DepthBias, Slice::Float, 0, 195},
+    {RasterData::SlopeScaledDepthBias, Slice::Float, 0, 175},
 }};
 
 constexpr PipelineStateTable_Dx9 kTable(PipelineStateTable_Dx9::Target::RenderState, kStates);

@@ -4,19 +4,19 @@ namespace Render {
 
 namespace {
 
-using Part = PipelineStateTable_Dx9::Entry::Part;
+using Slice = PipelineStateTable_Dx9::Entry::Slice;
 
 constexpr std::array<PipelineStateTable_Dx9::Entry, 10> kStates{{
-    {SamplerData::MinFilter, Part::Word, 0, 6},
-    {SamplerData::MagFilter, Part::Word, 0, 5},
-    {SamplerData::MipFilter, Part::Word, 0, 7},
-    {SamplerData::AddressU, Part::Word, 0, 1},
-    {SamplerData::AddressV, Part::Word, 0, 2},
-    {SamplerData::AddressW, Part::Word, 0, 3},
-    {SamplerData::MipLodBias, Part::Float, 0, 8},
-    {SamplerData::MaxAnisotropy, Part::Word, 0, 10},
-    {SamplerData::MaxMipLevel, Part::Word, 0, 9},
-    {SamplerData::BorderColour, Part::Word, 0, 4},
+    {SamplerData::MinFilter, Slice::Word, 0, 6},
+    {SamplerData::MagFilter, Slice::Word, 0, 5},
+    {SamplerData::MipFilter, Slice::Word, 0, 7},
+    {SamplerData::AddressU, Slice::Word, 0, 1},
+    {SamplerData::AddressV, Slice::Word, 0, 2},
+    {SamplerData::AddressW, Slice::Word, 0, 3},
+    {SamplerData::MipLodBias, Slice::Float, 0, 8},
+    {SamplerData::MaxAnisotropy, Slice::Word, 0, 10},
+    {SamplerData::MaxMipLevel, Slice::Word, 0, 9},
+    {SamplerData::BorderColour, Slice::Word, 0, 4},
 }};
 
 constexpr PipelineStateTable_Dx9 kTable(PipelineStateTable_Dx9::Target::SamplerState, kStates);

@@ -167,6 +167,31 @@ TEST_F(CommandBufferTest, DrawsWithoutIndicesUseDrawPrimitive)
     EXPECT_EQ(counter(*buffer, CommandBuffer_Dx9::Triangles), 20u + 3u * 65535u + 1u);
 }
 
+// The viewport command, which no writer emits, and a constant command longer than 128 words
+// replay whole.
+TEST_F(CommandBufferTest, AViewportAndALongConstantCommandReplayWhole)
+{
+    const auto buffer = Core::makeRef<CommandBuffer_Dx9>();
+    std::uint32_t* viewport = buffer->append(CommandBuffer_Dx9::OpSetViewport, 6, 0, 0);
+    const std::uint32_t values[6] = {8, 16, 320, 200, std::bit_cast<std::uint32_t>(0.25f),
+                                     std::bit_cast<std::uint32_t>(1.0f)};
+    std::copy(std::begin(values), std::end(values), viewport);
+
+    std::vector<float> registers(4 * 40);
+    std::string expected = "SetPixelShaderConstantF(3, 40:";
+    for (std::size_t i = 0; i < registers.size(); ++i) {
+        registers[i] = static_cast<float>(i);
+        expected += " " + std::to_string(i);
+    }
+    expected += ")";
+    EXPECT_EQ(buffer->setPixelShaderConstants(3, registers.data(), 40), 9u);
+    EXPECT_EQ(headerAt(*buffer, 7).sizeByte, 139u) << "161 words: 11 blocks";
+    buffer->draw({D3DPT_POINTLIST, 0, 0, Render::DrawRecord::kNoIndices, 1, 0});
+
+    EXPECT_THAT(replayed(*buffer),
+                ElementsAre("SetViewport(8, 16, 320, 200, 0.25, 1)", expected, "DrawPrimitive(1, 0, 1)"));
+}
+
 // Every writer's command, replayed in order with the defaults standing in for null targets;
 // the state classes, patch entries and masks the writers leave.
 TEST_F(CommandBufferTest, EveryWriterReplaysItsCallWithItsObjects)
