@@ -4,6 +4,7 @@
 #include "core/Report.h"
 #include "render/CommandBuffer_Dx9.h"
 #include "render/Context.h"
+#include "render/DrawRecord.h"
 #include "render/MsgDeviceBegin.h"
 #include "render/Surface_Dx9.h"
 #include "support/RecordedReports.h"
@@ -84,6 +85,46 @@ TEST_F(DeviceFrame, AFrameWithoutPassesStillRunsItsSceneAndRestoresTheDefaultTar
     EXPECT_EQ(frames.count, 1);
     EXPECT_EQ(frames.last, device.get());
     EXPECT_FALSE(recording().inScene());
+}
+
+TEST_F(DeviceFrame, AppendedBuffersReplayInOrderInsideTheSceneAndAddTheirCounters)
+{
+    auto clearing = Core::makeRef<Render::CommandBuffer_Dx9>();
+    clearing->clear(D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    auto drawing = Core::makeRef<Render::CommandBuffer_Dx9>();
+    drawing->draw(Render::DrawRecord{D3DPT_TRIANGLELIST, 0, 2, Render::DrawRecord::kNoIndices, 1, 0}, 3);
+    struct Appender {
+        std::vector<Render::CommandBuffer_Dx9*> buffers;
+        void onFrame(Render::Device* device)
+        {
+            auto* dx9 = static_cast<Render::Device_Dx9*>(device);
+            dx9->appendCommandBuffer(nullptr);
+            for (Render::CommandBuffer_Dx9* buffer : buffers) {
+                dx9->appendCommandBuffer(buffer);
+            }
+        }
+    } appender{{clearing.get(), drawing.get()}};
+    const auto connection = device->frameDelegate().connect(&appender, &Appender::onFrame);
+
+    frame();
+
+    std::vector<std::string> expected{"BeginScene()", "Clear(0, 0x1, 0xFF000000, 1, 0)", "DrawPrimitive(4, 0, 1)"};
+    for (const std::string& line : sceneEnd()) {
+        expected.push_back(line);
+    }
+    EXPECT_EQ(d3d::callLog().lines, expected);
+    EXPECT_EQ(device->frameStatistics()[Render::CommandBuffer_Dx9::Dips], 1u);
+    EXPECT_EQ(device->frameStatistics()[Render::CommandBuffer_Dx9::Objects], 3u);
+    EXPECT_EQ(device->frameStatistics()[Render::CommandBuffer_Dx9::Triangles], 3u);
+    EXPECT_EQ(clearing->referenceCount(), 1u) << "replayed buffers are released";
+    EXPECT_EQ(drawing->referenceCount(), 1u);
+
+    // The next frame starts its statistics again and replays only what it appended.
+    appender.buffers.clear();
+    d3d::callLog().clear();
+    frame();
+    EXPECT_EQ(device->frameStatistics()[Render::CommandBuffer_Dx9::Dips], 0u);
+    EXPECT_TRUE(d3d::callLog().matching("DrawPrimitive").empty());
 }
 
 TEST_F(DeviceFrame, SubmittedPassesAreHeldForTheirFrameOnly)
