@@ -198,7 +198,7 @@ using SharedPtr = std::shared_ptr<RecordingDevice::Shared>;
 // What every resource of a recording device has: its device link and its pool bookkeeping.
 class ResourceLink {
 public:
-    ResourceLink(SharedPtr shared, D3DPOOL pool, bool counted) : m_shared(std::move(shared)), m_pool(pool)
+    ResourceLink(SharedPtr shared, D3DPOOL pool, bool counted) : m_shared(std::move(shared))
     {
         m_counted = counted && pool == D3DPOOL_DEFAULT;
         if (m_counted) {
@@ -229,7 +229,6 @@ public:
 
 private:
     SharedPtr m_shared;
-    D3DPOOL m_pool;
     bool m_counted = false;
 };
 
@@ -600,7 +599,11 @@ private:
 
 class RecDeclaration final : public IDirect3DVertexDeclaration9 {
 public:
-    explicit RecDeclaration(std::vector<D3DVERTEXELEMENT9> elements) : m_elements(std::move(elements)) {}
+    RecDeclaration(SharedPtr shared, std::vector<D3DVERTEXELEMENT9> elements)
+        : m_link(std::move(shared), D3DPOOL_MANAGED, false), m_elements(std::move(elements))
+    {
+    }
+    HRESULT GetDevice(IDirect3DDevice9** device) override { return m_link.device(device); }
     HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count) override
     {
         if (count == nullptr) {
@@ -617,6 +620,7 @@ public:
     }
 
 private:
+    ResourceLink m_link;
     std::vector<D3DVERTEXELEMENT9> m_elements;
 };
 
@@ -1223,7 +1227,7 @@ HRESULT RecordingDevice::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elemen
         }
     }
     const std::size_t count = list.size();
-    *declaration = new RecDeclaration(std::move(list));
+    *declaration = new RecDeclaration(m_shared, std::move(list));
     logLine("CreateVertexDeclaration(%zu) -> %s", count, Name(*declaration).text);
     return S_OK;
 }
