@@ -6,6 +6,7 @@
 #include "app/RuleTables.h"
 #include "app/WebFrontend.h"
 #include "l10n/L10n.h"
+#include "platform/render/RecordingDevice.h"
 #include "platform/window/SdlWindowSystem.h"
 
 #include <cstdio>
@@ -71,6 +72,8 @@ int main(int argc, char** argv)
         display = window::SdlWindowSystem::start(failure);
     }
     if (display || commandLine.shaderCompiler) {
+        // Until a device draws, the recording device stands in; nobody reads its call log here.
+        d3d::callLog().enabled = false;
         window::setWindowSystem(display.get());
         const int exitCode = App::Entry::run(commandLine);
         window::setWindowSystem(nullptr);
