@@ -75,7 +75,8 @@ void ShaderCacheBuilder::Initialize(HWND, const CommandLine& commandLine, const 
     Core::StringDatabase& strings = *Core::StringDatabase::instance();
     for (const std::string& text : commandLine.defines) {
         const Define define = parseDefine(text);
-        Render::ShaderHandle::setGlobalDefine(strings.intern(define.name.c_str()), strings.intern(define.value.c_str()));
+        Render::ShaderHandle::setGlobalDefine(strings.intern(define.name.c_str()),
+                                              strings.intern(define.value.c_str()));
     }
 
     if (!commandLine.outFile) {
@@ -118,7 +119,8 @@ bool ShaderCacheBuilder::update(const Shared::TimeInfo&)
     case Core::FukWriter::Step::Finished: break;
     }
     m_writer.reset();
-    if (const Core::FukOutputFile::Result committed = m_output->commit(); committed != Core::FukOutputFile::Result::Done) {
+    const Core::FukOutputFile::Result committed = m_output->commit();
+    if (committed != Core::FukOutputFile::Result::Done) {
         fail(Core::FukOutputFile::describe(committed));
         return false;
     }

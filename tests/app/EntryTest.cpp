@@ -167,7 +167,8 @@ TEST(EntryProgram, TheShaderCompilerNeedsItsFolderAndAnOutFile)
     {
         ProgramFolder folder;
         EXPECT_EXIT(runProgram({"-app", "compiler", "-o", "f.fuk"}), ::testing::ExitedWithCode(os::kFatalExitCode),
-                    "ShaderCacheBuilder\\([0-9]+\\) : Error in 'ShaderCacheBuilder::Initialize' :\nshader dir not found");
+                    "ShaderCacheBuilder\\([0-9]+\\) : Error in 'ShaderCacheBuilder::Initialize' :\n"
+                    "shader dir not found");
     }
     {
         ProgramFolder folder;

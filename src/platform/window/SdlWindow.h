@@ -34,7 +34,8 @@ public:
     static SdlWindow* fromId(std::uint32_t windowId);
 
     // Makes the SDL window and sets it to the outer frame; none when SDL cannot make it.
-    static std::unique_ptr<SdlWindow> create(const std::string& titleUtf8, std::uint32_t style, std::uint32_t exStyle, RECT outer);
+    static std::unique_ptr<SdlWindow> create(const std::string& titleUtf8, std::uint32_t style, std::uint32_t exStyle,
+                                             RECT outer);
 
 private:
     void applyStyle();

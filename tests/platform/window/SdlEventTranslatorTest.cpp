@@ -158,7 +158,8 @@ TEST(SdlEventTranslatorTest, KeysBecomeKeyMessagesWithVirtualKeysAndAltMakesThem
         {keyEvent(SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN),
          {{WM_KEYDOWN, VK_RETURN, keyLParam(SDL_SCANCODE_RETURN)}, {WM_CHAR, '\r', keyLParam(SDL_SCANCODE_RETURN)}}},
         {keyEvent(SDL_KEYDOWN, SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE),
-         {{WM_KEYDOWN, VK_BACK, keyLParam(SDL_SCANCODE_BACKSPACE)}, {WM_CHAR, '\b', keyLParam(SDL_SCANCODE_BACKSPACE)}}},
+         {{WM_KEYDOWN, VK_BACK, keyLParam(SDL_SCANCODE_BACKSPACE)},
+          {WM_CHAR, '\b', keyLParam(SDL_SCANCODE_BACKSPACE)}}},
         // Alt+Enter, Alt+F4 and Alt with any other key.
         {keyEvent(SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT),
          {{WM_SYSKEYDOWN, VK_RETURN, keyLParam(SDL_SCANCODE_RETURN, kAltBit)}}},
@@ -184,7 +185,8 @@ TEST(SdlEventTranslatorTest, TextBecomesOneCharacterMessagePerUtf16Unit)
     window::SdlEventTranslator translator(&windowOfId);
     // "ä" and U+1F6A2 (a ship, two UTF-16 units).
     EXPECT_EQ(translated(translator, textEvent("a\xC3\xA4\xF0\x9F\x9A\xA2")),
-              (std::vector<Expected>{{WM_CHAR, u'a', 1}, {WM_CHAR, 0xE4, 1}, {WM_CHAR, 0xD83D, 1}, {WM_CHAR, 0xDEA2, 1}}));
+              (std::vector<Expected>{
+                  {WM_CHAR, u'a', 1}, {WM_CHAR, 0xE4, 1}, {WM_CHAR, 0xD83D, 1}, {WM_CHAR, 0xDEA2, 1}}));
     EXPECT_TRUE(translated(translator, textEvent("\xC3")).empty()) << "a broken sequence gives nothing";
 }
 
