@@ -57,6 +57,17 @@ Entry::Pass Entry::runPass(AppBase& app, Shared::TimeInfo& time, std::uint64_t r
     return Pass::Frame;
 }
 
+void Entry::writeApplicationKeys(Core::RegistryPage& page, const CommandLine& commandLine)
+{
+    setKey(page, Core::Registry::kMemoryMode, commandLine.memoryMode);
+    setKey(page, Core::Registry::kNettrack, commandLine.nettrack ? 1 : 0);
+    setKey(page, Core::Registry::kSafeMode, commandLine.safeMode ? 1 : 0);
+    setKey(page, Core::Registry::kMaxSoundCfg, commandLine.maxSoundCfg);
+    if (commandLine.shaderCompiler) {
+        setKey(page, Core::Registry::kShaderCompiler, 1);
+    }
+}
+
 void Entry::runMainLoop(AppBase& app, Shared::TimeInfo& time, std::uint64_t reference)
 {
     while (runPass(app, time, reference) != Pass::Quit) {
@@ -79,10 +90,7 @@ int Entry::run(const CommandLine& commandLine)
     Core::Registry& registry = *Core::Registry::instance();
     registry.createApplicationPage();
     Core::RefPtr<Core::RegistryPage> page = registry.findPage(Core::Registry::kApplicationPage);
-    setKey(*page, Core::Registry::kMemoryMode, commandLine.memoryMode);
-    setKey(*page, Core::Registry::kNettrack, commandLine.nettrack ? 1 : 0);
-    setKey(*page, Core::Registry::kSafeMode, commandLine.safeMode ? 1 : 0);
-    setKey(*page, Core::Registry::kMaxSoundCfg, commandLine.maxSoundCfg);
+    writeApplicationKeys(*page, commandLine);
 
     windowMessageDelegate() = Core::makeRef<WindowMessageDelegate>();
 
@@ -95,7 +103,6 @@ int Entry::run(const CommandLine& commandLine)
 
     Core::RefPtr<AppBase> app;
     if (commandLine.shaderCompiler) {
-        setKey(*page, Core::Registry::kShaderCompiler, 1);
         app = Core::makeRef<ShaderCacheBuilder>(core).get();
     } else {
         app = Core::makeRef<App>(core).get();

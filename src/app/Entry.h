@@ -1,6 +1,10 @@
 #pragma once
 #include <cstdint>
 
+namespace Core {
+class RegistryPage;
+} // namespace Core
+
 namespace Shared {
 struct TimeInfo;
 } // namespace Shared
@@ -32,6 +36,10 @@ public:
 
     // The process's exit code: the application's, 1 when the core cannot start.
     static int run(const CommandLine& commandLine);
+
+    // The command line's keys of the page "Application": "MemoryMode", "Nettrack", "SafeMode" and
+    // "maxSoundCfg", and "ShaderCompiler" only with "-app compiler".
+    static void writeApplicationKeys(Core::RegistryPage& page, const CommandLine& commandLine);
 
     // One pass: a waiting message is taken and dispatched and nothing else happens; otherwise the
     // time record is brought up to now (since the reference count), the core's per-frame tick

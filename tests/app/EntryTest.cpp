@@ -1,3 +1,5 @@
+#include "AppFixture.h"
+
 #include "app/App.h"
 #include "app/AppBase.h"
 #include "app/CommandLine.h"
@@ -187,6 +189,31 @@ TEST(EntryProgram, AShaderArchiveThatCannotBeWrittenIsAFailure)
     folder.write("shader/water.vsh", "vertex");
     EXPECT_EQ(runProgram({"-app", "compiler", "-o", "../sc_0.fuk"}), 1) << "only inside the working folder";
     EXPECT_FALSE(fs::exists(folder.path().parent_path() / "sc_0.fuk"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(EntryKeys, TheCommandLineFillsThePageApplication)
+{
+    AppTest::StartedApplicationCore core({});
+    ASSERT_TRUE(core.started());
+    Core::RegistryPage& page = *Core::Registry::instance()->findPage(Core::Registry::kApplicationPage);
+    App::Entry::writeApplicationKeys(page, App::CommandLine::parse({}));
+    EXPECT_EQ(core.key(Core::Registry::kMemoryMode), 0);
+    EXPECT_EQ(core.key(Core::Registry::kNettrack), 0);
+    EXPECT_EQ(core.key(Core::Registry::kSafeMode), 0);
+    EXPECT_EQ(core.key(Core::Registry::kMaxSoundCfg), 6);
+    EXPECT_FALSE(page.hasValue(Core::StringDatabase::instance()->intern(Core::Registry::kShaderCompiler)));
+
+    App::Entry::writeApplicationKeys(
+        page, App::CommandLine::parse({"-d", "-nettrack", "-safe", "-sound51", "-sound20", "-app", "compiler"}));
+    EXPECT_EQ(core.key(Core::Registry::kMemoryMode), 1);
+    EXPECT_EQ(core.key(Core::Registry::kNettrack), 1);
+    EXPECT_EQ(core.key(Core::Registry::kSafeMode), 1);
+    EXPECT_EQ(core.key(Core::Registry::kMaxSoundCfg), 2);
+    EXPECT_EQ(core.key(Core::Registry::kShaderCompiler), 1);
 }
 
 } // namespace
