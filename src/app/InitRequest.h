@@ -5,7 +5,7 @@
 
 namespace App {
 
-// One piece of the application's start-up that takes several frames: the application calls
+// Start-up work of the application that takes several frames: the application calls
 // process once per frame until it answers done.
 class InitRequest {
 public:
