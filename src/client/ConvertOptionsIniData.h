@@ -7,6 +7,7 @@ namespace Client {
 class ConvertOptionsIniData : public Core::FsConverter {
 public:
     static constexpr const char* kSourceSuffix = "options.ini";
+    static constexpr const char* kTargetSuffix = ".dat";
 
     const char* sourceSuffix() const override { return kSourceSuffix; }
     Core::RefPtr<Core::FsHandle> convert(const Core::FsNode& derived, Core::FsConversionRecord& record) override;

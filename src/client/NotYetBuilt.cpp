@@ -4,7 +4,6 @@
 #include "app/Game.h"
 #include "client/Client.h"
 #include "client/ConvertIniData.h"
-#include "client/ConvertOptionsIniData.h"
 #include "client/CursorManager.h"
 #include "client/Interim/CallLog.h"
 #include "core/Vfs/FsHandle.h"
@@ -49,15 +48,6 @@ Core::RefPtr<Core::FsHandle> ConvertIniData::convert(const Core::FsNode&, Core::
 
 // Stands for naming "clientdata.dat" beside its source: no file is derived yet.
 void ConvertIniData::targetNames(std::string_view, std::vector<std::string>&) {}
-
-// Stands for the handle that compiles "options.dat".
-Core::RefPtr<Core::FsHandle> ConvertOptionsIniData::convert(const Core::FsNode&, Core::FsConversionRecord&)
-{
-    return {};
-}
-
-// Stands for naming "options.dat" beside its source: no file is derived yet.
-void ConvertOptionsIniData::targetNames(std::string_view, std::vector<std::string>&) {}
 
 // Stands for the views' render, the overlays, the device's end of frame and the GUI's display.
 void Client::Data::draw() {}

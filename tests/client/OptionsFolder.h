@@ -1,0 +1,91 @@
+#pragma once
+// The core services over a working folder of the test's own with the given files, a user folder
+// ".user" in it mounted at "/user" (unless asked not to), the options converter registered, and
+// a client with the options and the controls. frame() runs one frame of the core and of the
+// client's queue.
+#include "OptionsClient.h"
+
+#include "client/ConvertOptionsIniData.h"
+#include "core/Vfs/FsConversionProvider.h"
+#include "core/Vfs/FsNode.h"
+#include "core/Vfs/FsProviderWin32.h"
+#include "core/Vfs/FsRoot.h"
+#include "core/Vfs/FsUserFolder.h"
+#include "support/Eventually.h"
+#include "support/StartedCore.h"
+
+#include <string>
+
+namespace OptionsTest {
+
+class OptionsFolder {
+    // Started first and stopped last: the client holds files of the tree.
+    TestSupport::StartedCore m_core;
+
+public:
+    explicit OptionsFolder(TestSupport::FolderFiles files, bool mountUserFolder = true)
+        : m_core(withUserFolder(std::move(files))), m_wantUser(mountUserFolder)
+    {
+        Core::FsRoot* root = Core::FsRoot::instance();
+        Core::FsConversionProvider::addConverter(Core::makeRef<Client::ConvertOptionsIniData>().get(),
+                                                 root->conversionProvider());
+        Core::FsConversionProvider::rescan(root->conversionProvider());
+        if (mountUserFolder) {
+            m_user = Core::FsUserFolder::mount(m_core.core());
+        }
+    }
+    ~OptionsFolder()
+    {
+        client.options.reset();
+        client.controls.release();
+        if (m_user) {
+            Core::FsNode::removeProviderNodes(Core::FsRoot::instance()->findNode("/user"), m_user.get());
+        }
+    }
+
+    bool started() const { return m_core.started() && (m_user || !m_wantUser); }
+    void frame()
+    {
+        TestSupport::StartedCore::frame();
+        client.dispatch();
+    }
+    // Runs frames until the condition holds.
+    template <class Condition>
+    ::testing::AssertionResult frameUntil(Condition condition, std::string_view what)
+    {
+        return TestSupport::eventually(
+            [&] {
+                frame();
+                return condition();
+            },
+            what);
+    }
+    // Loads both components to the end.
+    ::testing::AssertionResult initAll()
+    {
+        return frameUntil([&] { return client.controls.init(&client) && client.options.init(&client); },
+                          "the controls and the options");
+    }
+
+    std::string userFile(const std::string& name) const { return m_core.read(".user/" + name); }
+    void writeUserFile(const std::string& name, const std::string& bytes) const { m_core.write(".user/" + name, bytes); }
+    // A file of the working folder, which the tree follows.
+    void writeFile(const std::string& relative, const std::string& bytes) const { m_core.write(relative, bytes); }
+    const std::filesystem::path& folder() const { return m_core.folder(); }
+    static Core::FsNode* node(const char* path) { return Core::FsRoot::instance()->findNode(path); }
+
+    OptionsClient client;
+
+private:
+    static TestSupport::FolderFiles withUserFolder(TestSupport::FolderFiles files)
+    {
+        // A hidden file makes the folder and stays out of the tree.
+        files.emplace_back(".user/.keep", "");
+        return files;
+    }
+
+    bool m_wantUser;
+    Core::RefPtr<Core::FsProviderWin32> m_user;
+};
+
+} // namespace OptionsTest
