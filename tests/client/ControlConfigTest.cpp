@@ -220,7 +220,7 @@ TEST(ControlConfigTest, TheBundledFilesDescribeTheBuiltInControls)
 
 TEST(ControlConfigTest, WithoutFilesTheBuiltInListsAreReadyAtOnce)
 {
-    OptionsFolder world(TestSupport::FolderFiles{{"ini/other.txt", "x"}});
+    OptionsFolder world({{"ini/other.txt", "x"}});
     ASSERT_TRUE(world.started());
     EXPECT_TRUE(world.client.controls.init(&world.client));
     world.frame();

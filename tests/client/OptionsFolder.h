@@ -14,7 +14,9 @@
 #include "support/Eventually.h"
 #include "support/StartedCore.h"
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace OptionsTest {
 
@@ -23,8 +25,8 @@ class OptionsFolder {
     TestSupport::StartedCore m_core;
 
 public:
-    explicit OptionsFolder(TestSupport::FolderFiles files, bool mountUserFolder = true)
-        : m_core(withUserFolder(std::move(files))), m_wantUser(mountUserFolder)
+    explicit OptionsFolder(std::initializer_list<std::pair<std::string, std::string>> files, bool mountUserFolder = true)
+        : m_core(withUserFolder(TestSupport::FolderFiles(files))), m_wantUser(mountUserFolder)
     {
         Core::FsRoot* root = Core::FsRoot::instance();
         Core::FsConversionProvider::addConverter(Core::makeRef<Client::ConvertOptionsIniData>().get(),
