@@ -122,6 +122,7 @@ public:
     std::uint64_t punchthroughServerGuid() const { return m_punchthroughGuid; }
     bool isGuidReceived() const { return m_guidReceived; }
     NatPunchthroughClientMgr& punchthroughManager() { return m_natPunchthrough; }
+    const MessageSplitter& splitter() const { return m_splitter; }
     NatTypeDetectionClientMgr* typeDetectionManager() const { return m_natTypeDetection.get(); }
     // Messages waiting for sendPackages.
     std::int32_t queuedForSending() const { return m_sendQueue.count(); }
