@@ -2,6 +2,7 @@
 
 #include "platform/net/Packet.h"
 #include "platform/net/RakPeer.h"
+#include "platform/net/WireBytes.h"
 
 namespace net {
 
@@ -34,8 +35,14 @@ void LobbyServer::update()
     if (m_peer == nullptr) {
         return;
     }
-    // What the plug-ins leave (connection notices, unknown requests) needs no answer.
+    // What the plug-ins leave needs no answer, but for a system asking for its GUID as seen here.
     while (Packet* packet = m_peer->Receive()) {
+        if (packet->length == 1 && packet->data[0] == kGuidRequest && !packet->wasGeneratedLocally) {
+            unsigned char answer[9] = {kGuidAnswer};
+            writeU64Le(&answer[1], packet->guid.g);
+            m_peer->Send(reinterpret_cast<const char*>(answer), sizeof answer, IMMEDIATE_PRIORITY, RELIABLE_ORDERED, 0,
+                         packet->guid, false);
+        }
         m_peer->DeallocatePacket(packet);
     }
 }

@@ -14,9 +14,13 @@ class RakPeerInterface;
 // The lobby and punch-through service: one peer that accepts the players' games and lobby
 // clients, facilitates punch-through between two of them and answers NAT type detection.
 // Updated by its owner like any peer (the program merchant-lobby, or a test on its own thread).
+// A system that asks for its GUID (one byte 127) gets it back as seen here (128 and the GUID,
+// 64-bit little-endian), as a game host answers.
 class LobbyServer {
 public:
     static constexpr std::uint16_t kDefaultPort = 61115;
+    static constexpr unsigned char kGuidRequest = 127;
+    static constexpr unsigned char kGuidAnswer = 128;
 
     struct Settings {
         std::uint16_t port = kDefaultPort; // 0: any free port (tests)
