@@ -5,10 +5,12 @@
 
 namespace Network {
 
+// Buffers are not cleared: only the bytes up to the size are ever read, and a large announced
+// message takes memory as its bytes arrive rather than all at once.
 Message::Message(std::uint8_t identifier, std::int32_t capacity)
     : m_capacity(capacity > 0 && capacity < std::numeric_limits<std::int32_t>::max() ? capacity + 1
                                                                                       : kDefaultCapacity + 1),
-      m_data(std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(m_capacity)))
+      m_data(std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(m_capacity)))
 {
     m_data[0] = identifier >= kLowestIdentifier ? identifier : kLowestIdentifier;
 }
@@ -16,7 +18,7 @@ Message::Message(std::uint8_t identifier, std::int32_t capacity)
 Message::Message(const Message& other)
     : Core::ReferencedObject(),
       m_capacity(other.m_capacity),
-      m_data(std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(other.m_capacity))),
+      m_data(std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(other.m_capacity))),
       m_size(other.m_size),
       m_chunkSize(other.m_chunkSize),
       m_source(other.m_source),
@@ -50,7 +52,7 @@ bool Message::append(const void* bytes, std::int32_t length, bool replaceId)
         if (grown > kLimit) {
             grown = needed;
         }
-        auto data = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(grown));
+        auto data = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(grown));
         std::memcpy(data.get(), m_data.get(), static_cast<std::size_t>(m_size));
         m_data = std::move(data);
         m_capacity = static_cast<std::int32_t>(grown);

@@ -609,6 +609,32 @@ TEST_F(SystemPunchthroughTest, ServerAcceptanceOpensTheRouteUnlessTheTargetIsThe
     }
 }
 
+TEST_F(SystemPunchthroughTest, OnlyThePunchthroughServerStartsTheProbes)
+{
+    System::Settings settings;
+    settings.natPunchthrough = true;
+    auto system = startedSystem(settings);
+    system->setPunchthroughServer("127.0.0.1", 61115);
+    peer().addRemote(kServer, 61115);
+    peer().addRemote(kHostA, 3001);
+    std::vector<std::uint8_t> connectAtTime(16);
+    connectAtTime[0] = net::ID_NAT_CONNECT_AT_TIME;
+    net::writeU64Le(&connectAtTime[1], kTarget);
+    net::writeU32Le(&connectAtTime[9], 0x7F000001u);
+    net::writeU16Le(&connectAtTime[13], 2450);
+    connectAtTime[15] = 1;
+    EventLog events(*system);
+    testing::internal::CaptureStdout();
+    peer().deliver(connectAtTime, net::RakNetGUID(kHostA));
+    system->update();
+    EXPECT_TRUE(peer().callsStartingWith("SendOutOfBand").empty()) << "a game peer cannot send us probing";
+    peer().deliver(connectAtTime, net::RakNetGUID(kServer));
+    system->update();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(peer().callsStartingWith("SendOutOfBand"), (std::vector<std::string>{"SendOutOfBand 127.0.0.1:2450"}));
+    EXPECT_TRUE(events.events.empty()) << "the client plug-in takes the message";
+}
+
 TEST_F(SystemPunchthroughTest, SuccessConnectsToThePunchedSystemUnlessHosting)
 {
     for (const bool host : {false, true}) {

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cinttypes>
-#include <random>
 
 namespace Network {
 
@@ -33,8 +32,14 @@ void writeHeader(std::uint8_t* out, std::int32_t serial, std::uint16_t chunkInde
 } // namespace
 
 MessageSplitter::MessageSplitter()
-    : m_nextSerial(std::random_device()())
+    : m_nextSerial(1)
 {
+}
+
+void MessageSplitter::OnAttach()
+{
+    const std::uint64_t guid = GetRakPeerInterface()->GetMyGUID().g;
+    m_nextSerial = static_cast<std::uint32_t>((guid ^ (guid >> 32)) * 0x9E3779B1u);
 }
 
 MessageSplitter::~MessageSplitter() = default;
@@ -43,7 +48,6 @@ std::uint64_t MessageSplitter::now() const { return net::GetTime(); }
 
 std::int32_t MessageSplitter::newSerial()
 {
-    // Random first serial: the transfers of other senders to the same receiver start elsewhere.
     for (;;) {
         const auto serial = static_cast<std::int32_t>(m_nextSerial++);
         const bool used = std::any_of(m_transfers.begin(), m_transfers.end(),

@@ -46,7 +46,8 @@ public:
     // Starts a transfer of the message (chunk size not 0); nothing leaves before the next Update.
     void queueSend(Message* message);
 
-    void OnAttach() override {}
+    // Takes the first serial from the peer's GUID: other senders start elsewhere.
+    void OnAttach() override;
     void OnDetach() override {}
     void Update() override;
     net::PluginReceiveResult OnReceive(net::Packet* packet) override;

@@ -51,6 +51,7 @@ void NatPunchthroughClientMgr::setServer(const char* host, std::uint16_t port)
 {
     net::SystemAddress address;
     m_server = address.FromStringExplicitPort(host, port) ? address : net::UNASSIGNED_SYSTEM_ADDRESS;
+    m_client.SetFacilitator(m_server);
 }
 
 void NatPunchthroughClientMgr::onFailure(const net::Packet& packet)

@@ -15,6 +15,7 @@ namespace net {
 
 bool NatPunchthroughClient::OpenNAT(RakNetGUID destination, const SystemAddress& facilitator)
 {
+    m_facilitator = facilitator;
     if (rakPeerInterface == nullptr || rakPeerInterface->GetConnectionState(facilitator) != IS_CONNECTED) {
         debugText("Punch-through to %" PRIu64 " not requested: not connected to the facilitator.", destination.g);
         return false;
@@ -77,7 +78,8 @@ PluginReceiveResult NatPunchthroughClient::OnReceive(Packet* packet)
 
 PluginReceiveResult NatPunchthroughClient::onConnectAtTime(const Packet& packet)
 {
-    if (packet.length != NatPunchthroughProtocol::kConnectAtTimeSize || packet.wasGeneratedLocally) {
+    if (packet.length != NatPunchthroughProtocol::kConnectAtTimeSize || packet.wasGeneratedLocally ||
+        packet.systemAddress != m_facilitator) {
         return RR_STOP_PROCESSING_AND_DEALLOCATE;
     }
     Punch punch;
@@ -101,7 +103,8 @@ PluginReceiveResult NatPunchthroughClient::onConnectAtTime(const Packet& packet)
 
 PluginReceiveResult NatPunchthroughClient::onMostRecentPortRequest(const Packet& packet)
 {
-    if (packet.length == NatPunchthroughProtocol::kGuidMessageSize && !packet.wasGeneratedLocally) {
+    if (packet.length == NatPunchthroughProtocol::kGuidMessageSize && !packet.wasGeneratedLocally &&
+        packet.systemAddress == m_facilitator) {
         // Echo the request: the facilitator learns that we take part.
         rakPeerInterface->Send(reinterpret_cast<const char*>(packet.data), static_cast<int>(packet.length),
                                HIGH_PRIORITY, RELIABLE_ORDERED, 0, packet.guid, false);

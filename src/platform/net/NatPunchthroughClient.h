@@ -20,8 +20,11 @@ public:
         std::uint32_t giveUpMs = 5000; // from the facilitator's go to 68
     };
 
-    // Sends the request; false when the facilitator is not connected.
+    // Sends the request; false when the facilitator is not connected. The facilitator becomes
+    // the one whose messages are taken.
     bool OpenNAT(RakNetGUID destination, const SystemAddress& facilitator);
+    // The system whose punch-through messages are taken; those of others are dropped.
+    void SetFacilitator(const SystemAddress& facilitator) { m_facilitator = facilitator; }
     void SetDebugInterface(NatPunchthroughDebugInterface* debugInterface) { m_debug = debugInterface; }
     void SetTiming(const Timing& timing) { m_timing = timing; }
 
@@ -46,6 +49,7 @@ private:
     void debugText(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     std::vector<Punch> m_punches;
+    SystemAddress m_facilitator;
     Timing m_timing;
     NatPunchthroughDebugInterface* m_debug = nullptr;
 };

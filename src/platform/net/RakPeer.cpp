@@ -691,17 +691,28 @@ Packet* RakPeer::makePacket(const unsigned char* data, std::size_t length, const
 RakPeer::Remote* RakPeer::find(const AddressOrGUID& target, bool includeClosing) const
 {
     const bool byGuid = target.rakNetGuid != UNASSIGNED_RAKNET_GUID;
+    const auto matches = [&](const Remote& remote) {
+        if (byGuid) {
+            return remote.guid == target.rakNetGuid && remote.phase != Remote::Phase::Connecting &&
+                   remote.phase != Remote::Phase::AwaitingHello;
+        }
+        return remote.address == target.systemAddress;
+    };
+    // A connection being closed counts only when no other one matches (a new attempt to the same
+    // address may follow it).
+    Remote* closing = nullptr;
     for (const auto& remote : m_remotes) {
-        if (!includeClosing && remote->phase == Remote::Phase::Closing) {
+        if (!matches(*remote)) {
             continue;
         }
-        if (byGuid ? remote->guid == target.rakNetGuid && remote->phase != Remote::Phase::Connecting &&
-                         remote->phase != Remote::Phase::AwaitingHello
-                   : remote->address == target.systemAddress) {
+        if (remote->phase != Remote::Phase::Closing) {
             return remote.get();
         }
+        if (closing == nullptr) {
+            closing = remote.get();
+        }
     }
-    return nullptr;
+    return includeClosing ? closing : nullptr;
 }
 
 void RakPeer::erase(Remote* remote)
