@@ -287,7 +287,7 @@ TEST_F(LoopbackSystemTest, HostUpdatedOnItsOwnThreadReceivesEveryMessage)
     EXPECT_TRUE(all) << received.load() << " of " << kMessages;
 }
 
-class PunchthroughFixture : public LoopbackFixture {
+class LoopbackPunchthroughTest : public LoopbackFixture {
 protected:
     void SetUp() override
     {
@@ -327,7 +327,7 @@ protected:
     }
 };
 
-TEST_F(PunchthroughFixture, JoiningPlayerPunchesThroughAndConnectsToTheHost)
+TEST_F(LoopbackPunchthroughTest, JoiningPlayerPunchesThroughAndConnectsToTheHost)
 {
     Node host = player(true);
     ASSERT_TRUE(host.system->connectToServer("127.0.0.1", lobby.port()));
@@ -368,7 +368,7 @@ TEST_F(PunchthroughFixture, JoiningPlayerPunchesThroughAndConnectsToTheHost)
     EXPECT_GE(reportsContaining("NAT Type is None (Open)"), 1);
 }
 
-TEST_F(PunchthroughFixture, FacilitatorReportsTargetsItCannotPair)
+TEST_F(LoopbackPunchthroughTest, FacilitatorReportsTargetsItCannotPair)
 {
     Node joiner = player(false);
     testing::internal::CaptureStdout();
