@@ -10,7 +10,14 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace Render {
+class Device;
+} // namespace Render
+
 namespace Core {
+
+template <class A>
+class Delegate;
 
 // The multicast callback without its argument type: the connection table, its lock and the
 // connections with their handles.
@@ -78,6 +85,11 @@ public:
 
     std::size_t connectionCount() const;
 
+    // Subscribes the method to one of a render device's events (its frame, lost, reset,
+    // activated and deactivated delegates).
+    static ConnectionRef connectDevice(const MethodInterface<Render::Device*>& method,
+                                       Delegate<Render::Device*>& delegate);
+
 protected:
     ConnectionRef connectMethod(const MethodBase& method);
 
@@ -131,5 +143,11 @@ public:
         }
     }
 };
+
+inline DelegateBase::ConnectionRef DelegateBase::connectDevice(const MethodInterface<Render::Device*>& method,
+                                                               Delegate<Render::Device*>& delegate)
+{
+    return delegate.connect(method);
+}
 
 } // namespace Core

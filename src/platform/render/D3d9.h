@@ -377,6 +377,8 @@ public:
 
 class IDirect3DVertexDeclaration9 : public IUnknown {
 public:
+    // The device that created the declaration, with a reference added.
+    virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
     // With elements null, count receives the number of elements including the end marker.
     virtual HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count) = 0;
 };

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -143,7 +144,7 @@ private:
     D3DDEVTYPE m_type;
     DWORD m_behaviour;
     D3DPRESENT_PARAMETERS m_parameters;
-    Shared* m_shared;
+    std::shared_ptr<Shared> m_shared;
     IDirect3DSurface9* m_backBuffer = nullptr;
     IDirect3DSurface9* m_depthStencil = nullptr;
     bool m_inScene = false;

@@ -104,6 +104,8 @@ public:
     std::vector<std::string> calls;
 
 private:
+    void place(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+
     std::uint32_t m_style;
     std::uint32_t m_exStyle = 0;
     RECT m_outer;

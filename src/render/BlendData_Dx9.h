@@ -1,0 +1,35 @@
+#pragma once
+#include "platform/render/D3d9.h"
+#include "render/DeviceObjects/BasePipeline.h"
+#include "render/DeviceObjects/BlendData.h"
+#include "render/PipelineStateTable_Dx9.h"
+
+namespace Render {
+
+// The blend record as the Direct3D 9 device keeps it: the record and an optional recorded
+// state block (counted) that `apply` uses in place of setting the states one by one.
+class BlendData_Dx9 : public BlendData, public BasePipeline {
+public:
+    BlendData_Dx9() = default;
+    explicit BlendData_Dx9(const BlendData& record);
+    ~BlendData_Dx9() override;
+
+    // Sets only what differs from the device's current record, then copies this record into it.
+    virtual void applyChanged(IDirect3DDevice9* device, BlendData& current) const;
+    // Applies the state block when there is one; otherwise sets every state of the record.
+    virtual void apply(IDirect3DDevice9* device) const;
+
+    IDirect3DStateBlock9* stateBlock() const { return m_stateBlock; }
+    // Keeps the block (a reference added) in place of the one held before.
+    void setStateBlock(IDirect3DStateBlock9* block);
+
+    // The states a blend record drives, in the order they are set.
+    static const PipelineStateTable_Dx9& stateTable();
+    // Sets every state of a record's words (a command payload or a record).
+    static void setStates(IDirect3DDevice9* device, const std::uint32_t* words);
+
+private:
+    IDirect3DStateBlock9* m_stateBlock = nullptr;
+};
+
+} // namespace Render

@@ -1,0 +1,123 @@
+#include "render/Device.h"
+
+#include "platform/kit/TickSource.h"
+#include "platform/os/Clock.h"
+#include "render/Context.h"
+#include "render/DeviceSettings.h"
+#include "render/MsgDeviceBegin.h"
+
+namespace Render {
+
+Device::Device()
+    : m_fullscreenMode{1280, 720, 6, 0, 60}
+    , m_windowedMode{1280, 720, 6, 0, 0}
+    , m_queue(Core::RefPtr<Core::MessageQueue>::adopt(new Core::MessageQueue()))
+    , m_frameDelegate(Core::makeRef<DeviceDelegate>())
+{
+    registerTypes();
+}
+
+Device::~Device() = default;
+
+std::uint64_t Device::clockTicks()
+{
+    const kit::TickSource* clock = kit::TickSource::instance();
+    return clock != nullptr ? clock->tickCounter() : os::performanceCounter();
+}
+
+std::uint64_t Device::clockFrequency()
+{
+    const kit::TickSource* clock = kit::TickSource::instance();
+    return clock != nullptr ? clock->ticksPerSecond() : os::performanceFrequency();
+}
+
+void Device::setup(const DeviceSettings* settings)
+{
+    if (settings == nullptr) {
+        settings = &DeviceSettings::defaults();
+    }
+    m_fullscreenMode.width = settings->mode.width;
+    m_fullscreenMode.height = settings->mode.height;
+    m_fullscreenMode.format = settings->mode.format;
+    m_fullscreenMode.refreshRate = settings->mode.refreshRate;
+    m_windowedMode = m_fullscreenMode;
+
+    m_defaultStateSet = create<StateSet>();
+    m_stateSetStack = create<StateSetStack>();
+
+    registerConverters();
+
+    // The material manager is made here once materials are built; its budget is kMaterialBudget.
+    if (m_materialManager) {
+        m_materialManager->setBudget(kMaterialBudget);
+    }
+
+    registerGeneratedMeshFiles();
+}
+
+void Device::shutdown()
+{
+    if (m_materialManager) {
+        m_materialManager->setBudget(0);
+        m_materialManager->dropDefault();
+    }
+}
+
+void Device::beginFrame()
+{
+    const auto begin = Core::makeRef<MsgDeviceBegin>(clockTicks());
+    m_queue->post(*begin);
+    m_queue->dispatchAll();
+}
+
+void Device::submit(Context*) {}
+
+void Device::endFrame() {}
+
+void Device::present() {}
+
+void Device::setTextureDetail(std::uint32_t) {}
+
+void Device::setDebugText(const char* text) { m_debugText = text != nullptr ? text : ""; }
+
+void Device::registerInstance(std::uint32_t key, Core::ReferencedObject* object)
+{
+    if (object == nullptr) {
+        removeInstance(key);
+        return;
+    }
+    // The new object is counted before the old one is released, so storing the same object
+    // again keeps it alive.
+    m_instances[key] = object;
+}
+
+Core::ReferencedObject* Device::findInstance(std::uint32_t key) const
+{
+    const auto it = m_instances.find(key);
+    return it != m_instances.end() ? it->second.get() : nullptr;
+}
+
+void Device::removeInstance(std::uint32_t key)
+{
+    const auto it = m_instances.find(key);
+    if (it == m_instances.end()) {
+        return;
+    }
+    // Out of the map before the release, which may run code that looks here.
+    const Core::RefPtr<Core::ReferencedObject> released = std::move(it->second);
+    m_instances.erase(it);
+}
+
+std::int32_t Device::allocContextId()
+{
+    if (!m_freeContextIds.empty()) {
+        const std::int32_t id = m_freeContextIds.back();
+        m_freeContextIds.pop_back();
+        return id;
+    }
+    return ++m_lastContextId;
+}
+
+void Device::releaseContextId(std::int32_t id) { m_freeContextIds.push_back(id); }
+
+} // namespace Render
