@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -333,10 +332,8 @@ void ControlConfig::onOptionsChanged(const Core::Message&)
     std::string folder = language;
     std::transform(folder.begin(), folder.end(), folder.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    std::string path(std::strlen(kLocalisedDefaultsPath) + folder.size(), '\0');
-    const int written = std::snprintf(path.data(), path.size() + 1, kLocalisedDefaultsPath, folder.c_str());
-    path.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
-
+    std::string path = kLocalisedDefaultsPath;
+    path.replace(path.find("%s"), 2, folder);
     takeFile(Core::hashString(0, path.c_str()));
 }
 
