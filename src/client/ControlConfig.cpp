@@ -227,7 +227,8 @@ bool ControlConfig::init(ClientData* client)
     m_client = client;
     if (!m_optionsConnection && client != nullptr) {
         if (Core::MessageQueue* queue = client->getMessageQueue()) {
-            m_optionsConnection = queue->connect(UserOptions::kOptionsChangedId, this, &ControlConfig::onOptionsChanged);
+            m_optionsConnection =
+                queue->connect(UserOptions::kOptionsChangedId, this, &ControlConfig::onOptionsChanged);
         }
     }
     if (m_controls.empty()) {

@@ -15,7 +15,8 @@ Core::RefPtr<Core::FsHandle> ConvertOptionsIniData::convert(const Core::FsNode&,
 void ConvertOptionsIniData::targetNames(std::string_view sourceName, std::vector<std::string>& names)
 {
     // "options.ini" gives "options.dat" beside it.
-    names.push_back(std::string(sourceName.substr(0, sourceName.size() - std::string_view(".ini").size())) + kTargetSuffix);
+    const std::string_view stem = sourceName.substr(0, sourceName.size() - std::string_view(".ini").size());
+    names.push_back(std::string(stem) + kTargetSuffix);
 }
 
 } // namespace Client

@@ -249,8 +249,7 @@ void OptionValues::readIni(Core::IniDocument& document, bool fullRead)
         ini.flag("VoiceVBR", sound.voiceVbr);
         std::uint32_t quality = 0;
         if (ini.number("VoiceQuality", quality)) {
-            sound.voiceQuality = quality > static_cast<std::uint32_t>(kMaxVoiceQuality) ? kMaxVoiceQuality
-                                                                                          : static_cast<std::int32_t>(quality);
+            sound.voiceQuality = static_cast<std::int32_t>(std::min(quality, std::uint32_t(kMaxVoiceQuality)));
         }
         ini.integer("MicrophoneGain", sound.microphoneGain);
     }

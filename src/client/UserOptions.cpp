@@ -228,8 +228,8 @@ void UserOptions::readBinary(const Core::Buffer& bytes)
     current.values.video.fullScreenHeight = -1;
     current.values.video.fullScreenRate = -1;
     const Core::FsRoot* tree = Core::FsRoot::instance();
-    current.values.game.language = chooseLanguage(os::localeLanguage(), tree != nullptr ? tree->findNode(kLocaleFolder) : nullptr,
-                                                  current.values.game.language);
+    const Core::FsNode* locales = tree != nullptr ? tree->findNode(kLocaleFolder) : nullptr;
+    current.values.game.language = chooseLanguage(os::localeLanguage(), locales, current.values.game.language);
     saved.values = current.values;
     pending.flags = 0;
     postChanged();

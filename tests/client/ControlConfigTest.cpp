@@ -84,12 +84,14 @@ TEST(ControlConfigTest, BuiltInControlsKeepTheirIdsAndOtherNamesHashToTheirCrc)
 
     const std::vector<ControlDescription> descriptions = ControlDescriptions::builtInDescriptions();
     ASSERT_EQ(descriptions.size(), ControlDescriptions::kBuiltInCount);
-    EXPECT_EQ(descriptions[0],
-              (ControlDescription{ControlBinding::kNoControl, "ID_GUI_CONTROLS_HEADLINE_TOWNVIEW", "", "", true, false}));
-    EXPECT_EQ(descriptions[1], (ControlDescription{ControlBinding::kNoControl, "ID_GUI_CONTROLS_ENTRY_ENTER_BUILDING", "",
+    constexpr std::uint32_t kNone = ControlBinding::kNoControl;
+    EXPECT_EQ(descriptions[0], (ControlDescription{kNone, "ID_GUI_CONTROLS_HEADLINE_TOWNVIEW", "", "", true, false}));
+    EXPECT_EQ(descriptions[1], (ControlDescription{kNone, "ID_GUI_CONTROLS_ENTRY_ENTER_BUILDING", "",
                                                    "ID_GUI_CONTROLS_KEYDESC_ENTER_BUILDING", false, false}));
-    EXPECT_EQ(descriptions[2], (ControlDescription{controls[0].id, "ID_GUI_CONTROLS_TEXT_ZOOMIN", "", "", false, true}));
-    EXPECT_EQ(descriptions[3], (ControlDescription{controls[1].id, "ID_GUI_CONTROLS_TEXT_ZOOMOUT", "", "", false, true}));
+    EXPECT_EQ(descriptions[2],
+              (ControlDescription{controls[0].id, "ID_GUI_CONTROLS_TEXT_ZOOMIN", "", "", false, true}));
+    EXPECT_EQ(descriptions[3],
+              (ControlDescription{controls[1].id, "ID_GUI_CONTROLS_TEXT_ZOOMOUT", "", "", false, true}));
     // Convoys 1 to 5 at 8 to 12, the headline, convoy 6 at 14.
     EXPECT_EQ(descriptions[12].controlId, controls[10].id);
     EXPECT_EQ(descriptions[13], (ControlDescription{ControlBinding::kNoControl, "", "", "", true, false}));
@@ -195,7 +197,8 @@ TEST(ControlConfigTest, TheBundledFilesDescribeTheBuiltInControls)
     for (const char* language : {"enus", "dede"}) {
         OptionsTest::OptionsClient local;
         ASSERT_TRUE(local.controls.init(&local));
-        ASSERT_TRUE(local.controls.applyXml(bundled(std::string("ui/locale/") + language + "/controldefaults.xml").c_str()));
+        const std::string file = bundled(std::string("ui/locale/") + language + "/controldefaults.xml");
+        ASSERT_TRUE(local.controls.applyXml(file.c_str()));
         ASSERT_EQ(local.controls.controls().size(), builtIn.size()) << language;
         for (std::size_t i = 0; i < builtIn.size(); ++i) {
             EXPECT_EQ(local.controls.controls()[i].id, loaded[i].id) << language;
@@ -268,7 +271,8 @@ TEST(ControlConfigTest, TheFilesReplaceTheListsOnceLoadedAndAFileOfAnotherRootOn
 TEST(ControlConfigTest, AChangedLanguageLoadsItsOwnDefaultsOnce)
 {
     const auto localised = [](const char* key) {
-        return std::string(R"(<controls><control name="TOGGLE_CHAT"><key name=")") + key + R"("/></control></controls>)";
+        return std::string(R"(<controls><control name="TOGGLE_CHAT"><key name=")") + key +
+               R"("/></control></controls>)";
     };
     OptionsFolder world({{"ui/locale/dede/controldefaults.xml", localised("EKI_Y")},
                          {"ui/locale/enus/controldefaults.xml", localised("EKI_Z")}});

@@ -73,7 +73,10 @@ public:
 
     // Hands the queued messages to their handlers.
     void dispatch() { m_queue->dispatchAll(); }
-    std::size_t count(std::uint32_t id) const { return static_cast<std::size_t>(std::count(posted.begin(), posted.end(), id)); }
+    std::size_t count(std::uint32_t id) const
+    {
+        return static_cast<std::size_t>(std::count(posted.begin(), posted.end(), id));
+    }
 
     Client::ControlConfig controls;
     Client::UserOptions options;

@@ -25,7 +25,8 @@ class OptionsFolder {
     TestSupport::StartedCore m_core;
 
 public:
-    explicit OptionsFolder(std::initializer_list<std::pair<std::string, std::string>> files, bool mountUserFolder = true)
+    explicit OptionsFolder(std::initializer_list<std::pair<std::string, std::string>> files,
+                           bool mountUserFolder = true)
         : m_core(withUserFolder(TestSupport::FolderFiles(files))), m_wantUser(mountUserFolder)
     {
         Core::FsRoot* root = Core::FsRoot::instance();
@@ -70,7 +71,10 @@ public:
     }
 
     std::string userFile(const std::string& name) const { return m_core.read(".user/" + name); }
-    void writeUserFile(const std::string& name, const std::string& bytes) const { m_core.write(".user/" + name, bytes); }
+    void writeUserFile(const std::string& name, const std::string& bytes) const
+    {
+        m_core.write(".user/" + name, bytes);
+    }
     // A file of the working folder, which the tree follows.
     void writeFile(const std::string& relative, const std::string& bytes) const { m_core.write(relative, bytes); }
     const std::filesystem::path& folder() const { return m_core.folder(); }

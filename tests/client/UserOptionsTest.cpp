@@ -111,8 +111,9 @@ TEST(UserOptionsTest, AFreshUserFolderTakesTheCompiledDefaultsAndTheFirstRunWrit
         << "options.cfg beside .keep, no temporary file";
 
     // The new file is the user's from now on.
-    ASSERT_TRUE(world.frameUntil([&] { return !options.loadedFromDefaults() && world.client.count(UserOptions::kOptionsChangedId) == 2; },
-                                 "the options read from the user's file"));
+    ASSERT_TRUE(world.frameUntil(
+        [&] { return !options.loadedFromDefaults() && world.client.count(UserOptions::kOptionsChangedId) == 2; },
+        "the options read from the user's file"));
     EXPECT_EQ(options.current.values.townView.details, 3);
     EXPECT_FALSE(options.applyFirstRun(caps));
 }
@@ -240,7 +241,8 @@ TEST(UserOptionsTest, NewControlDefaultsReachOnlyTheBindingsTheUserLeftAlone)
     EXPECT_EQ(bindingOf(options, kToggleChat), (KeyBinding{"TOGGLE_CHAT", kToggleChat, 0x58, 0, kNoKey, 0, true}));
     EXPECT_EQ(bindingOf(options, kCloseDialog), (KeyBinding{"CLOSE_DIALOG", kCloseDialog, 0x10, 0, 0x11, 0, false}));
     EXPECT_EQ(options.saved.bindings, options.current.bindings);
-    EXPECT_EQ(options.current.bindings.size(), Client::ControlConfig::kBuiltInCount) << "still one binding per built-in control";
+    EXPECT_EQ(options.current.bindings.size(), Client::ControlConfig::kBuiltInCount)
+        << "still one binding per built-in control";
     EXPECT_EQ(world.client.posted,
               (std::vector<std::uint32_t>{Client::ControlConfig::kDefaultsLoadedId, UserOptions::kOptionsChangedId}));
 
@@ -248,7 +250,8 @@ TEST(UserOptionsTest, NewControlDefaultsReachOnlyTheBindingsTheUserLeftAlone)
     options.setBinding(0, kCloseDialog, 0x10);
     options.storeBindings();
     world.client.posted.clear();
-    ASSERT_TRUE(world.client.controls.applyXml(R"(<controls><control name="CLOSE_DIALOG"><key name="EKI_Q"/><key name="EKI_W"/></control></controls>)"));
+    ASSERT_TRUE(world.client.controls.applyXml(
+        R"(<controls><control name="CLOSE_DIALOG"><key name="EKI_Q"/><key name="EKI_W"/></control></controls>)"));
     world.frame();
     EXPECT_EQ(world.client.count(UserOptions::kOptionsChangedId), 1u);
 }
