@@ -197,17 +197,18 @@ TEST(UserOptionsTest, SavingNeedsAUserFolderAndReplacesTheFileWholeOrNotAtAll)
     {
         OptionsFolder world({{"ini/options.ini", "[Sound]\nMusicVolume = 1\n"}}, false);
         ASSERT_TRUE(world.started());
-        EXPECT_FALSE(world.client.options.save());
         for (int frame = 0; frame < 20; ++frame) {
             world.client.controls.init(&world.client);
             EXPECT_FALSE(world.client.options.init(&world.client)) << "waiting for the user folder";
             world.frame();
         }
+        EXPECT_FALSE(world.client.options.save());
     }
 
     OptionsFolder world({{".user/options.cfg", "old"}, {"outside.txt", "outside"}});
     ASSERT_TRUE(world.started());
     UserOptions& options = world.client.options;
+    ASSERT_TRUE(world.initAll());
     const std::filesystem::path part = world.folder() / ".user" / ".options.cfg.part";
 
     // The temporary name is taken by a folder: nothing is written.
