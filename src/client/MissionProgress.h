@@ -1,14 +1,11 @@
 #pragma once
 #include "core/RefPtr.h"
+#include "core/Vfs/ResourceBase.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-
-namespace Core {
-class ResourceBase;
-} // namespace Core
 
 namespace Client {
 
