@@ -164,6 +164,17 @@ TEST(SaveContainer, TheHeaderIsReadWithItsTexts)
     EXPECT_FALSE(parsed.olderLayout);
     EXPECT_EQ(parsed.header.displayName.view(), u"Danzig");
     EXPECT_EQ(parsed.header.details.view(), u"Day 12");
+
+    // Zero units inside a text are kept as they are, so that saving the texts again keeps them.
+    Bytes zeros = saveFile(header(u"ABC", u""), textBytes("game"));
+    zeros[19] = 0; // the name's second and third units
+    zeros[21] = 0;
+    setWord(zeros, 8, Serialization::hashTypeName(zeros.data() + 12, static_cast<int>(wordAt(zeros, 4))));
+    const SaveContainer::Parsed first = SaveContainer::parse(zeros, kSignature);
+    ASSERT_EQ(first.check, Check::Ok);
+    const SaveContainer::Parsed again = SaveContainer::parse(saveFile(first.header, textBytes("game")), kSignature);
+    EXPECT_EQ(again.header.displayName, first.header.displayName);
+    EXPECT_EQ(first.header.displayName.size(), 4) << "the stored count";
 }
 
 TEST(SaveContainer, TheOlderLayoutLoadsWithoutHashes)

@@ -4,6 +4,7 @@
 #include "core/MT19937.h"
 
 #include <cstring>
+#include <utility>
 #include <lzf.h>
 
 namespace Integration {
@@ -149,12 +150,13 @@ bool SaveContainer::readText(Source& source, Core::WideString& text)
     if (!source.read(raw.data(), raw.size())) {
         return false;
     }
-    // The stored last unit is the terminator; it is not trusted.
-    std::vector<char16_t> units(static_cast<std::size_t>(count) - 1);
-    for (std::size_t i = 0; i < units.size(); ++i) {
+    // The count includes the terminator; the stored last unit is not trusted.
+    std::vector<char16_t> units(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i + 1 < units.size(); ++i) {
         units[i] = static_cast<char16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
     }
-    text.assignChars(units.data(), static_cast<int>(units.size()));
+    units.back() = u'\0';
+    text.units() = std::move(units);
     return true;
 }
 
