@@ -341,7 +341,8 @@ RefPtr<FsReplacingWriter> FsProviderWin32::createReplacingWriter(std::string_vie
         return {};
     }
     const std::string folder = full.substr(0, full.find_last_of('/'));
-    if (!os::createFolders(folder)) {
+    // A folder on the way that is a link out of the folder is not written through.
+    if (!os::createFolders(folder) || !leadsInside(folder)) {
         return {};
     }
     auto writer = makeRef<FsReplacingWriter>(full);

@@ -62,7 +62,8 @@ public:
     // that leaves the folder (absolute, "..", NUL) or when the folders cannot be made.
     RefPtr<FsWriterHandle> createWriter(std::string_view relativePath) override;
     // The same for a file that must be replaced whole or not at all (saves, options): none also
-    // when its temporary file cannot be made.
+    // when its folder is reached through a link out of the folder or its temporary file cannot
+    // be made.
     RefPtr<FsReplacingWriter> createReplacingWriter(std::string_view relativePath);
     // Deletes the node's disk file; its node leaves the tree later, through the watch.
     bool deleteFile(FsNode& node) override;

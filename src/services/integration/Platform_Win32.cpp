@@ -74,7 +74,8 @@ void Platform_Win32::dropUserFolder()
         return;
     }
     if (Core::FsRoot* root = Core::FsRoot::instance()) {
-        const std::string mountPath = "/" + std::string(Core::FsUserFolder::kMountName);
+        std::string mountPath = "/";
+        mountPath += Core::FsUserFolder::kMountName;
         if (Core::FsNode* user = root->findNode(mountPath.c_str())) {
             Core::FsNode::removeProviderNodes(user, m_userFolder.get());
         }

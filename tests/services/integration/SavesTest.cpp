@@ -170,10 +170,15 @@ TEST_F(SavesTest, ACancelledOrFailedSaveLeavesTheOldFileWhole)
     EXPECT_FALSE(saves->saveGame("blocked.sav", Core::WideString(u"New"), Core::WideString(u""), buffer(gameText())))
         << "no file can be opened";
     EXPECT_FALSE(saves->saveGame("../escape.sav", Core::WideString(u"New"), Core::WideString(u""), buffer(gameText())));
+    fs::create_directories(started().folder() / "outside");
+    fs::create_directory_symlink(started().folder() / "outside", started().folder() / ".user" / "savegames" / "linked");
+    EXPECT_FALSE(saves->saveGame("linked/out.sav", Core::WideString(u"New"), Core::WideString(u""), buffer(gameText())))
+        << "nothing is written through a link out of the user folder";
+    EXPECT_TRUE(fs::is_empty(started().folder() / "outside"));
 
     EXPECT_EQ(started().read(".user/savegames/old.sav"), "the old save");
     EXPECT_TRUE(fs::exists(started().folder() / ".user" / "savegames" / "folder.sav" / "inside"));
-    EXPECT_EQ(onDisk(), (std::vector<std::string>{".blocked.sav.part", "folder.sav", "old.sav"}));
+    EXPECT_EQ(onDisk(), (std::vector<std::string>{".blocked.sav.part", "folder.sav", "linked", "old.sav"}));
     EXPECT_FALSE(fs::exists(started().folder() / ".user" / "escape.sav"));
 }
 
