@@ -341,8 +341,12 @@ RefPtr<FsReplacingWriter> FsProviderWin32::createReplacingWriter(std::string_vie
         return {};
     }
     const std::string folder = full.substr(0, full.find_last_of('/'));
+    if (!os::createFolders(folder)) {
+        return {};
+    }
     // A folder on the way that is a link out of the folder is not written through.
-    if (!os::createFolders(folder) || !leadsInside(folder)) {
+    const std::optional<std::string> realFolder = os::realPath(folder);
+    if (!realFolder || m_realBaseFolder.empty() || !os::isInsideFolder(*realFolder + "/", m_realBaseFolder)) {
         return {};
     }
     auto writer = makeRef<FsReplacingWriter>(full);
