@@ -3,15 +3,21 @@
 #include "core/StringDatabase.h"
 #include "render/DeviceObjects/MaterialData.h"
 #include "render/DeviceObjects/StateSet.h"
+#include "render/MatrixParameter.h"
 #include "render/RefParameter.h"
 #include "render/TextureParameter.h"
 #include "render/VectorParameter.h"
+#include "render/VertexInstanceShaderParameter.h"
 #include "support/Bytes.h"
 #include "support/RecordedReports.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -246,6 +252,86 @@ TEST_F(Materials, ADamagedMaterialFileIsRefusedWithAReportNamingIt)
     // Without the device no parameter finds its owner.
     TestSupport::RecordedReports reports;
     EXPECT_FALSE(MaterialData::load(nullptr, unknownImport.get().data(), unknownImport.size(), "/backdrop.mat"));
+}
+
+// The seeds of the readers' fuzz target are what the writers save: a state set holding every
+// parameter class, and material files with a shared parameter and with a current entry of its
+// own. The test keeps the committed files equal to what is saved now (MERCHANT_WRITE_FUZZ_SEEDS=1
+// rewrites them).
+TEST_F(Materials, TheReaderFuzzSeedsAreSavedSetsAndMaterialsThatLoad)
+{
+    const auto vs = resource<Render::VertexShader>(plainVsh);
+    const auto every = Core::makeRef<StateSet>();
+    kit::Matrix4 world{};
+    world[0] = world[5] = world[10] = world[15] = 1.0f;
+    every->add(Core::makeRef<Render::VectorParameter>("g_fog", Render::Vector4{0.5f, 0.25f, 1, 0}).get());
+    every->add(Core::makeRef<Render::MatrixParameter>("g_world", world).get());
+    every->add(Core::makeRef<Render::VertexShaderParameter>("!VertexShader!", vs.get(), device.get()).get());
+    every->add(Core::makeRef<Render::PixelShaderParameter>("!PixelShader!", resource<Render::PixelShader>(plainPsh).get(),
+                                                            device.get())
+                   .get());
+    every->add(Core::makeRef<Render::BlendStateParameter>("!BlendState!",
+                                                           resource<RenderTest::BlendState>(addBlend).get(), device.get())
+                   .get());
+    every->add(Core::makeRef<Render::DepthStencilStateParameter>(
+                   "!DepthStencilState!", resource<RenderTest::DepthStencilState>(lessDepth).get(), device.get())
+                   .get());
+    every->add(Core::makeRef<Render::RasterStateParameter>("!RasterState!",
+                                                            resource<RenderTest::RasterState>(noCull).get(), device.get())
+                   .get());
+    every->add(Core::makeRef<Render::VertexInstanceShaderParameter>(device.get(), vs.get(), "world0 world1 tint").get());
+    every->add(Core::makeRef<Render::TextureParameter>("g_stone", device.get(), resource<Render::Texture>(stone).get(),
+                                                        resource<RenderTest::SamplerState>(wrap).get())
+                   .get());
+
+    const auto saveMat = [this](const MaterialData& material) {
+        std::vector<std::uint8_t> bytes;
+        kit::ArrayStreamWriter stream(bytes);
+        Serialization::BinaryOutArchive out(stream);
+        out.registerImport(device.get());
+        out.saveScalar(std::uint8_t{0});
+        material.saveArchive(out);
+        return bytes;
+    };
+    const auto shadow = setWith("g_fog");
+    MaterialData shared;
+    shared.add("main", every.get());
+    shared.add("shadow", shadow.get());
+    shadow->add(every->find(intern("!VertexShader!")));
+    shared.setDefault("main");
+    MaterialData ownCurrent;
+    ownCurrent.add("gone", every.get());
+    ownCurrent.add("shadow", shadow.get());
+    ownCurrent.setDefault("gone");
+    ownCurrent.remove("gone");
+
+    const std::pair<const char*, std::vector<std::uint8_t>> seeds[] = {
+        {"state-set", save({every.get()})},
+        {"material", saveMat(shared)},
+        {"material-own-current", saveMat(ownCurrent)},
+    };
+    const bool rewrite = std::getenv("MERCHANT_WRITE_FUZZ_SEEDS") != nullptr;
+    for (const auto& [seed, bytes] : seeds) {
+        SCOPED_TRACE(seed);
+        const std::string path = std::string(MERCHANT_SOURCE_DIR) + "/fuzz/corpus/render_types/" + seed;
+        if (rewrite) {
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                         static_cast<std::streamsize>(bytes.size()));
+        }
+        std::ifstream file(path, std::ios::binary);
+        const std::vector<std::uint8_t> committed{std::istreambuf_iterator<char>(file),
+                                                  std::istreambuf_iterator<char>()};
+        EXPECT_EQ(hex(committed), hex(bytes));
+    }
+    const auto set = loadOne<StateSet>(seeds[0].second);
+    ASSERT_TRUE(set) << lastResult.describe();
+    EXPECT_EQ(set->count(), 9u);
+    for (std::size_t i = 1; i < std::size(seeds); ++i) {
+        const auto material = loadMat(seeds[i].second);
+        ASSERT_TRUE(material) << seeds[i].first;
+        EXPECT_EQ(material->entries().size(), i == 1 ? 2u : 1u);
+        EXPECT_EQ(saveMat(*material), seeds[i].second) << "read and written again, the same bytes";
+    }
 }
 
 } // namespace
