@@ -7,13 +7,15 @@
 
 #include <bit>
 #include <concepts>
-#include <cstring>
 
 namespace Render {
 
 namespace {
 
-void saveFloat(Serialization::BinaryOutArchive& out, float value) { out.saveScalar(std::bit_cast<std::uint32_t>(value)); }
+void saveFloat(Serialization::BinaryOutArchive& out, float value)
+{
+    out.saveScalar(std::bit_cast<std::uint32_t>(value));
+}
 
 float loadFloat(Serialization::BinaryInArchive& in) { return std::bit_cast<float>(in.loadScalar<std::uint32_t>()); }
 

@@ -2,6 +2,9 @@
 
 namespace Render {
 
-Core::RefPtr<BaseParameter> MatrixParameter::clone() const { return Core::RefPtr<BaseParameter>::adopt(new MatrixParameter(m_name, m_value)); }
+Core::RefPtr<BaseParameter> MatrixParameter::clone() const
+{
+    return Core::RefPtr<BaseParameter>::adopt(new MatrixParameter(m_name, m_value));
+}
 
 } // namespace Render

@@ -2,6 +2,9 @@
 
 namespace Render {
 
-Core::RefPtr<BaseParameter> VectorParameter::clone() const { return Core::RefPtr<BaseParameter>::adopt(new VectorParameter(m_name, m_value)); }
+Core::RefPtr<BaseParameter> VectorParameter::clone() const
+{
+    return Core::RefPtr<BaseParameter>::adopt(new VectorParameter(m_name, m_value));
+}
 
 } // namespace Render

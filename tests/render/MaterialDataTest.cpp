@@ -28,9 +28,9 @@ using Render::MaterialData;
 using Render::StateSet;
 using Serialization::LoadError;
 using Serialization::TypeLibrary;
+using ::testing::HasSubstr;
 using TestSupport::Bytes;
 using TestSupport::hex;
-using ::testing::HasSubstr;
 
 class Materials : public RenderTest::RenderTypesFixture {
 protected:
@@ -186,8 +186,7 @@ TEST_F(Materials, AMaterialFileIsReadWithTheDeviceAsItsFirstImport)
     StateSet* backdrop = material->find(intern("backdrop"));
     ASSERT_NE(backdrop, nullptr);
     EXPECT_EQ(material->current(), backdrop) << "the trailing set was stored before: one object";
-    const auto* shader =
-        dynamic_cast<const Render::VertexShaderParameter*>(backdrop->find(intern("!VertexShader!")));
+    const auto* shader = dynamic_cast<const Render::VertexShaderParameter*>(backdrop->find(intern("!VertexShader!")));
     ASSERT_NE(shader, nullptr);
     EXPECT_EQ(shader->getOwner(), device.get());
     EXPECT_EQ(shader->getValue(), resource<Render::VertexShader>(plainVsh).get());
@@ -267,21 +266,22 @@ TEST_F(Materials, TheReaderFuzzSeedsAreSavedSetsAndMaterialsThatLoad)
     every->add(Core::makeRef<Render::VectorParameter>("g_fog", Render::Vector4{0.5f, 0.25f, 1, 0}).get());
     every->add(Core::makeRef<Render::MatrixParameter>("g_world", world).get());
     every->add(Core::makeRef<Render::VertexShaderParameter>("!VertexShader!", vs.get(), device.get()).get());
-    every->add(Core::makeRef<Render::PixelShaderParameter>("!PixelShader!", resource<Render::PixelShader>(plainPsh).get(),
-                                                            device.get())
+    every->add(Core::makeRef<Render::PixelShaderParameter>("!PixelShader!",
+                                                           resource<Render::PixelShader>(plainPsh).get(), device.get())
                    .get());
-    every->add(Core::makeRef<Render::BlendStateParameter>("!BlendState!",
-                                                           resource<RenderTest::BlendState>(addBlend).get(), device.get())
+    every->add(Core::makeRef<Render::BlendStateParameter>(
+                   "!BlendState!", resource<RenderTest::BlendState>(addBlend).get(), device.get())
                    .get());
     every->add(Core::makeRef<Render::DepthStencilStateParameter>(
                    "!DepthStencilState!", resource<RenderTest::DepthStencilState>(lessDepth).get(), device.get())
                    .get());
-    every->add(Core::makeRef<Render::RasterStateParameter>("!RasterState!",
-                                                            resource<RenderTest::RasterState>(noCull).get(), device.get())
+    every->add(Core::makeRef<Render::RasterStateParameter>(
+                   "!RasterState!", resource<RenderTest::RasterState>(noCull).get(), device.get())
                    .get());
-    every->add(Core::makeRef<Render::VertexInstanceShaderParameter>(device.get(), vs.get(), "world0 world1 tint").get());
+    every->add(
+        Core::makeRef<Render::VertexInstanceShaderParameter>(device.get(), vs.get(), "world0 world1 tint").get());
     every->add(Core::makeRef<Render::TextureParameter>("g_stone", device.get(), resource<Render::Texture>(stone).get(),
-                                                        resource<RenderTest::SamplerState>(wrap).get())
+                                                       resource<RenderTest::SamplerState>(wrap).get())
                    .get());
 
     const auto saveMat = [this](const MaterialData& material) {
@@ -315,8 +315,8 @@ TEST_F(Materials, TheReaderFuzzSeedsAreSavedSetsAndMaterialsThatLoad)
         SCOPED_TRACE(seed);
         const std::string path = std::string(MERCHANT_SOURCE_DIR) + "/fuzz/corpus/render_types/" + seed;
         if (rewrite) {
-            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                         static_cast<std::streamsize>(bytes.size()));
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         }
         std::ifstream file(path, std::ios::binary);
         const std::vector<std::uint8_t> committed{std::istreambuf_iterator<char>(file),

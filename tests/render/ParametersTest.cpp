@@ -31,7 +31,10 @@ using TestSupport::hex;
 constexpr std::uint32_t kDeviceImport = 0x63000001;
 
 // The name body: u8 0, length with terminator, the characters and the terminator.
-Bytes& name(Bytes& b, const std::string& text) { return b.u8(0).u32(static_cast<std::uint32_t>(text.size() + 1)).text(text).u8(0); }
+Bytes& name(Bytes& b, const std::string& text)
+{
+    return b.u8(0).u32(static_cast<std::uint32_t>(text.size() + 1)).text(text).u8(0);
+}
 Bytes& deviceOwner(Bytes& b) { return b.u32(BaseParameter::kOwnerMarker).u8(0).u32(kDeviceImport); }
 // The head of a polymorphic reference to a new object: type key, version 0, object number.
 Bytes& head(Bytes& b, const char* typeName, std::uint32_t number)
@@ -95,7 +98,8 @@ TEST_F(Parameters, EachParameterIsWrittenInItsStoredForm)
                  }
              }
          }},
-        {"vertex shader", RefPtr<BaseParameter>::adopt(new Render::VertexShaderParameter("!VertexShader!", vs.get(), device.get())),
+        {"vertex shader",
+         RefPtr<BaseParameter>::adopt(new Render::VertexShaderParameter("!VertexShader!", vs.get(), device.get())),
          [this](Bytes& b) {
              head(b, "Render::VertexShaderParameter", 1).u8(0);
              deviceOwner(name(b, "!VertexShader!")).u32(plainVsh);
@@ -106,13 +110,15 @@ TEST_F(Parameters, EachParameterIsWrittenInItsStoredForm)
              head(b, "Render::PixelShaderParameter", 1).u8(0);
              name(b, "!PixelShader!").u32(BaseParameter::kNoOwner).u32(plainPsh);
          }},
-        {"blend state", RefPtr<BaseParameter>::adopt(new Render::BlendStateParameter("!BlendState!", blend.get(), device.get())),
+        {"blend state",
+         RefPtr<BaseParameter>::adopt(new Render::BlendStateParameter("!BlendState!", blend.get(), device.get())),
          [this](Bytes& b) {
              head(b, "Render::BlendStateParameter", 1).u8(0);
              deviceOwner(name(b, "!BlendState!")).u32(addBlend);
          }},
         {"depth-stencil state",
-         RefPtr<BaseParameter>::adopt(new Render::DepthStencilStateParameter("!DepthStencilState!", depth.get(), device.get())),
+         RefPtr<BaseParameter>::adopt(
+             new Render::DepthStencilStateParameter("!DepthStencilState!", depth.get(), device.get())),
          [this](Bytes& b) {
              head(b, "Render::DepthStencilStateParameter", 1).u8(0);
              deviceOwner(name(b, "!DepthStencilState!")).u32(lessDepth);
@@ -137,7 +143,8 @@ TEST_F(Parameters, EachParameterIsWrittenInItsStoredForm)
              b.u8(0).u32(6).text("world0").u8(0).u32(4).text("tint");
          }},
         {"texture with sampler",
-         RefPtr<BaseParameter>::adopt(new Render::TextureParameter("g_stone", device.get(), texture.get(), sampler.get())),
+         RefPtr<BaseParameter>::adopt(
+             new Render::TextureParameter("g_stone", device.get(), texture.get(), sampler.get())),
          [this](Bytes& b) {
              head(b, "Render::TextureParameter", 1).u8(0);
              deviceOwner(name(b, "g_stone")).u32(stone).u32(wrap);
@@ -169,8 +176,10 @@ TEST_F(Parameters, ReadingBackRestoresNameValuesAndOwnerAndRequestsTheResources)
     const auto matrix = Core::makeRef<Render::MatrixParameter>("g_world", sampleMatrix());
     const auto vertex = Core::makeRef<Render::VertexShaderParameter>("!VertexShader!", vs.get(), device.get());
     const auto pixel = Core::makeRef<Render::PixelShaderParameter>("!PixelShader!", ps.get(), device.get());
-    const auto instanced = Core::makeRef<Render::VertexInstanceShaderParameter>(device.get(), vs.get(), " world0  tint ");
-    const auto textured = Core::makeRef<Render::TextureParameter>("g_stone", device.get(), texture.get(), sampler.get());
+    const auto instanced =
+        Core::makeRef<Render::VertexInstanceShaderParameter>(device.get(), vs.get(), " world0  tint ");
+    const auto textured =
+        Core::makeRef<Render::TextureParameter>("g_stone", device.get(), texture.get(), sampler.get());
     const std::vector<std::uint8_t> bytes =
         save({vector.get(), matrix.get(), vertex.get(), pixel.get(), instanced.get(), textured.get()});
 
@@ -210,7 +219,8 @@ TEST_F(Parameters, ReadingBackRestoresNameValuesAndOwnerAndRequestsTheResources)
     EXPECT_EQ(tex.getSamplerPathHash(), wrap);
 
     // The loads were requested while reading; a frame finishes them.
-    for (const Core::ResourceBase* r : std::initializer_list<const Core::ResourceBase*>{vs.get(), ps.get(), texture.get(), sampler.get()}) {
+    for (const Core::ResourceBase* r :
+         std::initializer_list<const Core::ResourceBase*>{vs.get(), ps.get(), texture.get(), sampler.get()}) {
         EXPECT_EQ(r->record().state(), Core::ResourceManagerBase::ResourceData::Streaming);
     }
     EXPECT_FALSE(loaded[2]->isReady());
@@ -311,7 +321,13 @@ TEST_F(Parameters, DamagedParameterBodiesAreRefused)
     head(longName, "Render::TextureParameter", 1).u8(0).u8(0).u32(5000).text("abc");
     Bytes manyChannels;
     head(manyChannels, "Render::VertexInstanceShaderParameter", 1).u8(0).u8(0);
-    name(manyChannels, "!VertexInstanceShader!").u32(BaseParameter::kNoOwner).u32(1).u32(1000000).u8(0).u32(1).text("a");
+    name(manyChannels, "!VertexInstanceShader!")
+        .u32(BaseParameter::kNoOwner)
+        .u32(1)
+        .u32(1000000)
+        .u8(0)
+        .u32(1)
+        .text("a");
     Bytes longChannel;
     head(longChannel, "Render::VertexInstanceShaderParameter", 1).u8(0).u8(0);
     name(longChannel, "!VertexInstanceShader!").u32(BaseParameter::kNoOwner).u32(1).u32(1).u8(0).u32(99).text("a");
@@ -324,7 +340,8 @@ TEST_F(Parameters, DamagedParameterBodiesAreRefused)
          LoadError::UnregisteredImport},
         {"an owner that is an object of the archive", withOwner(BaseParameter::kOwnerMarker, 0x31000001),
          LoadError::WrongClass},
-        {"an owner the archive does not know", withOwner(BaseParameter::kOwnerMarker, 0x31000007), LoadError::Malformed},
+        {"an owner the archive does not know", withOwner(BaseParameter::kOwnerMarker, 0x31000007),
+         LoadError::Malformed},
         {"an owner word of another form", withOwner(0x12345678, kDeviceImport), LoadError::Malformed},
         {"a name longer than the bytes left", longName, LoadError::CountTooLarge},
         {"more channels than the bytes left hold", manyChannels, LoadError::CountTooLarge},
@@ -386,7 +403,8 @@ TEST_F(Parameters, AClonedParameterHoldsTheSameValuesWithReferencesOfItsOwn)
         RefPtr<BaseParameter>::adopt(new Render::VectorParameter("g_fog", {1, 2, 3, 4})),
         RefPtr<BaseParameter>::adopt(new Render::MatrixParameter("g_world", sampleMatrix())),
         RefPtr<BaseParameter>::adopt(new Render::VertexShaderParameter("!VertexShader!", vs.get(), device.get())),
-        RefPtr<BaseParameter>::adopt(new Render::TextureParameter("g_stone", device.get(), texture.get(), sampler.get())),
+        RefPtr<BaseParameter>::adopt(
+            new Render::TextureParameter("g_stone", device.get(), texture.get(), sampler.get())),
     };
     for (const auto& original : originals) {
         SCOPED_TRACE(original->getName());
@@ -442,9 +460,9 @@ TEST_F(Parameters, DataParametersAreAlwaysReadyAndTheOthersOnceTheirResourceIsLo
         bool valid;
     };
     const Case cases[] = {
-        {vector.get(), 0x21080002u, 16, true},   {matrix.get(), 0x21080001u, 64, true},
-        {vertex.get(), 0x21080004u, 0, true},    {empty.get(), 0x21080004u, 0, false},
-        {textured.get(), 0x21080003u, 0, true},  {untextured.get(), 0x21080003u, 0, false},
+        {vector.get(), 0x21080002u, 16, true},  {matrix.get(), 0x21080001u, 64, true},
+        {vertex.get(), 0x21080004u, 0, true},   {empty.get(), 0x21080004u, 0, false},
+        {textured.get(), 0x21080003u, 0, true}, {untextured.get(), 0x21080003u, 0, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.parameter->getKind(), c.kind);
@@ -475,7 +493,8 @@ TEST_F(Parameters, DataParametersAreAlwaysReadyAndTheOthersOnceTheirResourceIsLo
 TEST_F(Parameters, ADefaultParameterHoldsTheManagersDefault)
 {
     vertexShaders->setDefault(plainVsh);
-    const auto parameter = Render::VertexShaderParameter::ofDefault("!VertexShader!", vertexShaders.get(), device.get());
+    const auto parameter =
+        Render::VertexShaderParameter::ofDefault("!VertexShader!", vertexShaders.get(), device.get());
     ASSERT_TRUE(parameter);
     EXPECT_EQ(parameter->getName(), intern("!VertexShader!"));
     EXPECT_EQ(parameter->getValue(), vertexShaders->defaultResource());

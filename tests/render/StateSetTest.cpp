@@ -226,7 +226,9 @@ TEST_F(StateSets, AReadSetTakesOnlyTheParametersThatHoldTheirValue)
     const auto set = Core::makeRef<StateSet>();
     set->add(Core::makeRef<Render::VertexShaderParameter>("!VertexShader!", vs.get(), device.get()).get());
     set->add(vector("g_fog", 1.0f).get());
-    set->add(Core::makeRef<Render::RasterStateParameter>("!RasterState!", resource<RenderTest::RasterState>(noCull).get(), device.get()).get());
+    set->add(Core::makeRef<Render::RasterStateParameter>("!RasterState!",
+                                                         resource<RenderTest::RasterState>(noCull).get(), device.get())
+                 .get());
 
     // The raster state's file is gone by the time the set is read: its factory makes nothing.
     std::vector<std::uint8_t> bytes = save({set.get()});
@@ -271,8 +273,8 @@ TEST_F(StateSets, DamagedStoredSetsAreRefused)
         {"a parameter's import that was not registered",
          setHead(1).u32(TypeLibrary::keyOf("Render::VectorParameter")).u8(0).u32(0x63000002),
          LoadError::UnregisteredImport},
-        {"a newer parameter version", setHead(1).u32(TypeLibrary::keyOf("Render::VectorParameter")).u8(1).u32(0x31000002),
-         LoadError::NewerVersion},
+        {"a newer parameter version",
+         setHead(1).u32(TypeLibrary::keyOf("Render::VectorParameter")).u8(1).u32(0x31000002), LoadError::NewerVersion},
         {"the end missing", setHead(1).u32(TypeLibrary::keyOf("Render::VectorParameter")).u8(0).u32(0x31000002).u8(0),
          LoadError::ShortRead},
     };
@@ -302,7 +304,10 @@ TEST_F(StateSets, WritingAParameterOfAnUnregisteredClassIsFatal)
 {
     class Unregistered : public VectorParameter {
     public:
-        Unregistered() : VectorParameter("g_odd", {}) {}
+        Unregistered()
+            : VectorParameter("g_odd", {})
+        {
+        }
     };
     const auto set = Core::makeRef<StateSet>();
     set->add(Core::makeRef<Unregistered>().get());
