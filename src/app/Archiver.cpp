@@ -41,11 +41,28 @@ void archiverSink(std::uint32_t code, int level, const char* text, int length)
 
 } // namespace
 
+ArchiverReports::ArchiverReports() { g_previousSink = Core::replaceReportSink(&archiverSink); }
+
+ArchiverReports::~ArchiverReports() { Core::replaceReportSink(g_previousSink); }
+
+int reportArchiverResult(const std::vector<std::string>& errors)
+{
+    if (!errors.empty()) {
+        std::fprintf(stderr, "merchant -archiver: %zu archive(s) not brought up to date:\n", errors.size());
+        for (const std::string& error : errors) {
+            std::fprintf(stderr, "  %s\n", error.c_str());
+        }
+        return 1;
+    }
+    std::printf("archiver: done\n");
+    return 0;
+}
+
 int runArchiver(const CommandLine& commandLine)
 {
-    g_previousSink = Core::replaceReportSink(&archiverSink);
     std::vector<std::string> errors;
     {
+        const ArchiverReports reports;
         CoreSession session(commandLine);
         const auto builder = Core::makeRef<Core::FukHelper>();
         // One frame: the per-frame tick (the disk watch among others), one builder step, then
@@ -57,17 +74,7 @@ int runArchiver(const CommandLine& commandLine)
         }
         errors = builder->errors();
     }
-    Core::replaceReportSink(g_previousSink);
-
-    if (!errors.empty()) {
-        std::fprintf(stderr, "merchant -archiver: %zu archive(s) not brought up to date:\n", errors.size());
-        for (const std::string& error : errors) {
-            std::fprintf(stderr, "  %s\n", error.c_str());
-        }
-        return 1;
-    }
-    std::printf("archiver: done\n");
-    return 0;
+    return reportArchiverResult(errors);
 }
 
 } // namespace App

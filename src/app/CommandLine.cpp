@@ -27,6 +27,8 @@ CommandLine CommandLine::parse(const std::vector<std::string_view>& arguments)
 {
     CommandLine line;
     bool webFrontend = false;
+    bool sound51 = false;
+    bool sound20 = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
         if (argument == kDebugMemory) {
@@ -36,9 +38,9 @@ CommandLine CommandLine::parse(const std::vector<std::string_view>& arguments)
         } else if (argument == kSafe) {
             line.safeMode = true;
         } else if (argument == kSound51) {
-            line.maxSoundCfg = 5;
+            sound51 = true;
         } else if (argument == kSound20) {
-            line.maxSoundCfg = 2;
+            sound20 = true;
         } else if (argument == kApp && i + 1 < arguments.size() && arguments[i + 1] == kCompiler) {
             line.shaderCompiler = true;
             ++i;
@@ -48,7 +50,21 @@ CommandLine CommandLine::parse(const std::vector<std::string_view>& arguments)
             webFrontend = true;
         } else if (argument == kVersion) {
             line.version = true;
+        } else if (argument == kCommit) {
+            line.commit = true;
+        } else if (argument == kDefine || argument == kOutFile) {
+            if (i + 1 >= arguments.size()) {
+                line.error = std::string(argument) + " needs a value";
+                continue;
+            }
+            const std::string value(arguments[++i]);
+            if (argument == kDefine) {
+                line.defines.push_back(value);
+            } else {
+                line.outFile = value;
+            }
         } else if (argument == kDays || argument == kSeed) {
+            line.headless = true;
             if (i + 1 >= arguments.size()) {
                 line.error = std::string(argument) + " needs a value";
                 continue;
@@ -84,6 +100,13 @@ CommandLine CommandLine::parse(const std::vector<std::string_view>& arguments)
             }
             line.httpPort = port;
         }
+    }
+    // Stereo is asked after surround, so it wins when both are given.
+    if (sound51) {
+        line.maxSoundCfg = 5;
+    }
+    if (sound20) {
+        line.maxSoundCfg = 2;
     }
     // Building archives leaves the web server off.
     line.httpActive = webFrontend && !line.buildArchives;

@@ -23,6 +23,9 @@ struct CommandLine {
     static constexpr std::string_view kVersion = "--version";
     static constexpr std::string_view kDays = "-days";
     static constexpr std::string_view kSeed = "-seed";
+    static constexpr std::string_view kCommit = "/Commit";
+    static constexpr std::string_view kDefine = "-D";
+    static constexpr std::string_view kOutFile = "-o";
     // Game days a run without a mode simulates unless told, and the most it takes.
     static constexpr std::uint32_t kDefaultDays = 30;
     static constexpr std::uint32_t kMaxDays = 1000000;
@@ -39,6 +42,10 @@ struct CommandLine {
     bool version = false;
     std::uint32_t days = kDefaultDays;  // "-days N"
     std::optional<std::uint32_t> seed;  // "-seed N"; from the clock without it
+    bool headless = false;              // "-days" or "-seed": the game runs without a window
+    bool commit = false;                // "/Commit": run in the executable's folder
+    std::vector<std::string> defines;   // "-D NAME" or "-D NAME=VALUE", for the shader compiler
+    std::optional<std::string> outFile; // "-o FILE"
     std::string error; // an option whose value cannot be used
 
     // The arguments without the program's name.

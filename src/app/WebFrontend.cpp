@@ -6,6 +6,7 @@
 #include "core/Messaging/ThreadSystemQueue.h"
 #include "core/RefPtr.h"
 #include "core/Registry.h"
+#include "core/RegistryPage.h"
 #include "core/StringDatabase.h"
 #include "core/Vfs/httpd/Httpd.h"
 #include "platform/os/Poller.h"
@@ -43,24 +44,11 @@ int WebFrontend::run(const CommandLine& commandLine)
         std::fprintf(stderr, "merchant: the core services could not start\n");
         return 1;
     }
-    if (commandLine.httpAddress) {
-        session.setInt(Core::Httpd::kAddressKey, static_cast<std::int32_t>(*commandLine.httpAddress));
-    }
-    if (commandLine.httpPort) {
-        session.setInt(Core::Httpd::kPortKey, *commandLine.httpPort);
-    }
+    writeAddressSettings(session.applicationPage(), commandLine);
 
-    // The server; a setting it cannot use leaves the program running without it.
     auto server = Core::makeRef<Core::Httpd>();
     if (session.applicationPage().getInt(Core::StringDatabase::instance()->intern(Core::Registry::kHttpActive), 0) != 0) {
-        if (!commandLine.error.empty()) {
-            std::fprintf(stderr, "merchant: web server not started: %s\n", commandLine.error.c_str());
-        } else if (!server->start()) {
-            std::fprintf(stderr, "merchant: web server not started: %s\n", server->startError().c_str());
-        } else if (const auto address = server->localAddress()) {
-            std::printf("merchant: web server on http://%s/ (Ctrl-C ends)\n", addressText(*address).c_str());
-        }
-        std::fflush(stdout);
+        startServer(*server, commandLine);
     }
 
     os::StopSignal::reset();
@@ -92,6 +80,34 @@ int WebFrontend::run(const CommandLine& commandLine)
     server.reset();
     std::printf("merchant: stopped\n");
     return 0;
+}
+
+void WebFrontend::writeAddressSettings(Core::RegistryPage& page, const CommandLine& commandLine)
+{
+    Core::StringDatabase& strings = *Core::StringDatabase::instance();
+    if (commandLine.httpAddress) {
+        page.setInt(strings.intern(Core::Httpd::kAddressKey), static_cast<std::int32_t>(*commandLine.httpAddress));
+    }
+    if (commandLine.httpPort) {
+        page.setInt(strings.intern(Core::Httpd::kPortKey), *commandLine.httpPort);
+    }
+}
+
+bool WebFrontend::startServer(Core::Httpd& server, const CommandLine& commandLine)
+{
+    bool started = false;
+    if (!commandLine.error.empty()) {
+        std::fprintf(stderr, "merchant: web server not started: %s\n", commandLine.error.c_str());
+    } else if (!server.start()) {
+        std::fprintf(stderr, "merchant: web server not started: %s\n", server.startError().c_str());
+    } else {
+        started = true;
+        if (const auto address = server.localAddress()) {
+            std::printf("merchant: web server on http://%s/ (Ctrl-C ends)\n", addressText(*address).c_str());
+        }
+    }
+    std::fflush(stdout);
+    return started;
 }
 
 } // namespace App

@@ -3,6 +3,11 @@
 
 #include <cstdint>
 
+namespace Core {
+class Httpd;
+class RegistryPage;
+} // namespace Core
+
 namespace App {
 
 // The program with "-webfrontend": starts the core services (the file tree over the working
@@ -17,6 +22,12 @@ public:
 
     // Runs until stopped; the process exit code.
     static int run(const CommandLine& commandLine);
+
+    // Puts the command line's address and port for the server into the page "Application".
+    static void writeAddressSettings(Core::RegistryPage& page, const CommandLine& commandLine);
+    // Starts the server, saying where it listens or why it does not; a setting it cannot use
+    // leaves the program running without it.
+    static bool startServer(Core::Httpd& server, const CommandLine& commandLine);
 };
 
 } // namespace App

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace Core {
+class FsNode;
+} // namespace Core
+
 namespace Render {
 
 class CbWriter_Dx9;
@@ -137,6 +141,9 @@ public:
     static FrameBuilder_Dx9* frameBuilder();
     static ShaderConstantTable* vertexConstantTable();
     static ShaderConstantTable* pixelConstantTable();
+    // Creates the ".vsh", instanced ".vshi" and ".psh" shader nodes beside every ".fx" source
+    // below the directory (the file tree's root without one); true.
+    static bool registerShaderHandles(Core::FsNode* directory);
 
     // The registry value of the page "Application" that asks for a capture of the next frame.
     static constexpr const char* kCaptureFrameKey = "CaptureFrame";

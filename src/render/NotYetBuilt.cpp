@@ -4,6 +4,7 @@
 #include "render/Device_Dx9.h"
 #include "render/FrameBuilder_Dx9.h"
 #include "render/IndexBuffer_Dx9.h"
+#include "render/Resources/ShaderNodes/ShaderHandle.h"
 #include "render/Resources/TextureManager_Dx9.h"
 #include "render/ShaderConstantTable.h"
 #include "render/ShaderConstantTableLoader.h"
@@ -75,5 +76,12 @@ std::vector<char> IndexBuffer_Dx9::archiveForm(const D3DINDEXBUFFER_DESC&) { ret
 // Stand for saving a loaded buffer's archive form with its contents: nothing is written yet.
 void VertexBuffer_Dx9::saveToBuffer(std::vector<char>&) {}
 void IndexBuffer_Dx9::saveToBuffer(std::vector<char>&) {}
+
+// Stands for creating the shader nodes beside the ".fx" sources below the directory, with the
+// entry points "std_VS" and "std_PS" and the profiles "vs_2_0" and "ps_2_0".
+bool Device_Dx9::registerShaderHandles(Core::FsNode*) { return true; }
+
+// Stands for the table of defines every shader compiles with.
+void ShaderHandle::setGlobalDefine(const char*, const char*) {}
 
 } // namespace Render

@@ -90,3 +90,37 @@ TEST(CommandLine, DaysAndSeedOfTheRunWithoutAMode)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CommandLine, StereoWinsOverSurroundWhereverItStands)
+{
+    EXPECT_EQ(parse({"-sound51", "-sound20"}).maxSoundCfg, 2);
+    EXPECT_EQ(parse({"-sound20", "-sound51"}).maxSoundCfg, 2);
+    EXPECT_EQ(parse({}).maxSoundCfg, 6);
+}
+
+TEST(CommandLine, OptionsAreWholeArguments)
+{
+    // An argument that merely contains "-d" does not select the checking memory system.
+    EXPECT_EQ(parse({"-days", "3"}).memoryMode, 0);
+    EXPECT_EQ(parse({"/home/x-dir"}).memoryMode, 0);
+    EXPECT_EQ(parse({"-d"}).memoryMode, 1);
+    EXPECT_FALSE(parse({"x/Commit"}).commit);
+    EXPECT_TRUE(parse({"/Commit"}).commit);
+}
+
+TEST(CommandLine, ShaderDefinesAndTheOutFileForTheShaderCompiler)
+{
+    const App::CommandLine line = parse({"-app", "compiler", "-D", "FOG", "-D", "LEVEL=2", "-o", "sc_1.fuk"});
+    EXPECT_TRUE(line.shaderCompiler);
+    EXPECT_EQ(line.defines, (std::vector<std::string>{"FOG", "LEVEL=2"}));
+    EXPECT_EQ(line.outFile, "sc_1.fuk");
+    EXPECT_FALSE(line.headless);
+    EXPECT_FALSE(parse({"-o"}).error.empty());
+    EXPECT_FALSE(parse({"-D"}).error.empty());
+    EXPECT_TRUE(parse({"-seed", "5"}).headless);
+    EXPECT_TRUE(parse({"-days", "5"}).headless);
+}
+
+} // namespace

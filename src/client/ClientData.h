@@ -1,0 +1,108 @@
+#pragma once
+#include "platform/window/Window.h"
+
+namespace Components {
+class AssetDatabase;
+class EffectSystem;
+class MotionManager;
+} // namespace Components
+
+namespace Core {
+class Core;
+class MT19937;
+class MessageQueue;
+} // namespace Core
+
+namespace Integration {
+class Platform_Win32;
+class Voice_Win32;
+} // namespace Integration
+
+namespace Render {
+class Device;
+} // namespace Render
+
+namespace Shared {
+class Translation;
+struct TimeInfo;
+template <class Owner>
+class RtEventList;
+} // namespace Shared
+
+class Game;
+
+namespace Client {
+
+class ClientConfig;
+class ClientData;
+class ControlConfig;
+class CursorManager;
+class GuiHost;
+class MainApp;
+class MissionProgress;
+class MissionTextRegistry;
+class ReceiveActionQueue;
+class SendActionQueue;
+class ServerAccess;
+class Simulation;
+class Sound;
+class StateMgr;
+class UiProxySet;
+class UserAccount;
+class UserOptions;
+class ViewMgr;
+struct LoginData;
+
+using RtEventList = Shared::RtEventList<ClientData>;
+
+// What screens, UI proxies and received actions reach of the client object: one accessor per
+// part, in this order, then the object's initialisation and shutdown. An accessor answers none
+// while its part does not exist.
+class ClientData {
+public:
+    ClientData() = default;
+    ClientData(const ClientData&) = delete;
+    ClientData& operator=(const ClientData&) = delete;
+    virtual ~ClientData() = default;
+
+    virtual Core::Core* getCore() = 0;
+    virtual Simulation* getSimulation() = 0;
+    virtual ReceiveActionQueue* getReceiveQueue() = 0;
+    virtual SendActionQueue* getSendQueue() = 0;
+    virtual RtEventList* getRtEvents() = 0;
+    virtual ViewMgr* getViewMgr() = 0;
+    virtual ClientConfig* getClientConfig() = 0;
+    virtual Render::Device* getDevice() = 0;
+    virtual Integration::Platform_Win32* getPlatform() = 0;
+    virtual GuiHost* getGuiHost() = 0;
+    virtual HWND getMainWindow() = 0;
+    virtual Shared::Translation* getTranslation() = 0;
+    virtual UiProxySet* getUiProxies() = 0;
+    virtual StateMgr* getStateMgr() = 0;
+    virtual Components::AssetDatabase* getAssetDatabase() = 0;
+    virtual Components::EffectSystem* getEffectSystem() = 0;
+    virtual Sound* getSound() = 0;
+    virtual Core::MessageQueue* getMessageQueue() = 0;
+    virtual UserOptions* getUserOptions() = 0;
+    virtual ControlConfig* getControlConfig() = 0;
+    virtual Core::MT19937* getRandom() = 0;
+    virtual Components::MotionManager* getMotionManager() = 0;
+    // The one that animates only while the client simulation runs.
+    virtual Components::MotionManager* getSimulationMotionManager() = 0;
+    virtual MissionTextRegistry* getMissionTexts() = 0;
+    virtual CursorManager* getCursorManager() = 0;
+    virtual const Shared::TimeInfo* getTimeInfo() = 0;
+    virtual ServerAccess* getServerAccess() = 0;
+    virtual UserAccount* getUserAccount() = 0;
+    virtual MainApp* getMainApp() = 0;
+    virtual MissionProgress* getMissionProgress() = 0;
+    // None without a platform object or its console utility.
+    virtual Integration::Voice_Win32* getVoice() = 0;
+
+    // True once every part is ready; called again each frame until then.
+    virtual bool init(const Shared::TimeInfo& time, Render::Device* device, CursorManager* cursors, Game* game,
+                      HWND window, const LoginData& login) = 0;
+    virtual void shutdown() = 0;
+};
+
+} // namespace Client

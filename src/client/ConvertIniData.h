@@ -1,0 +1,17 @@
+#pragma once
+#include "core/Vfs/FsConverter.h"
+
+namespace Client {
+
+// Compiles the client configuration "contextparameter.ini" (with the INI files it names) into
+// the binary "clientdata.dat".
+class ConvertIniData : public Core::FsConverter {
+public:
+    static constexpr const char* kSourceSuffix = "contextparameter.ini";
+
+    const char* sourceSuffix() const override { return kSourceSuffix; }
+    Core::RefPtr<Core::FsHandle> convert(const Core::FsNode& derived, Core::FsConversionRecord& record) override;
+    void targetNames(std::string_view sourceName, std::vector<std::string>& names) override;
+};
+
+} // namespace Client

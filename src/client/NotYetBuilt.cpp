@@ -1,0 +1,65 @@
+// Interim bodies of calls whose own code is not built yet. Each does no work and says which
+// behaviour it stands for; the code that builds the behaviour replaces its entry. The calls the
+// application makes are logged (client/Interim/CallLog.h), so that its tests see them.
+#include "app/Game.h"
+#include "client/Client.h"
+#include "client/ConvertIniData.h"
+#include "client/ConvertOptionsIniData.h"
+#include "client/CursorManager.h"
+#include "client/Interim/CallLog.h"
+#include "core/Vfs/FsHandle.h"
+
+// Stands for making the server and the client object.
+Game::Game(Core::Core&) {}
+Game::~Game() = default;
+
+// Stands for creating and initialising the client object; ready at once.
+bool Game::init(const Shared::TimeInfo&, Render::Device*, Client::CursorManager*, HWND, const Client::LoginData&)
+{
+    Client::Interim::logCall("Game::init");
+    return true;
+}
+
+// Stands for the game's frame: dispatching the client-side queue and the client's update.
+void Game::update(const Shared::TimeInfo&) { Client::Interim::logCall("Game::update"); }
+
+// Stands for stopping the server thread and shutting the client object down.
+void Game::shutdown() { Client::Interim::logCall("Game::shutdown"); }
+
+// Stands for the client object the game owns: there is none yet.
+Client::Client::Data* Game::getClient() const { return nullptr; }
+
+namespace Client {
+
+// Stands for loading the four cursor images for the device.
+bool CursorManager::init(Render::Device*)
+{
+    Interim::logCall("CursorManager::init");
+    return true;
+}
+
+// Stands for dropping the cursor images, their surfaces and the device.
+void CursorManager::release() { Interim::logCall("CursorManager::release"); }
+
+// Stands for handing the selected cursor's surface to the device.
+void CursorManager::setCursor(const std::int32_t&) {}
+
+// Stands for the client configuration handle that compiles "clientdata.dat".
+Core::RefPtr<Core::FsHandle> ConvertIniData::convert(const Core::FsNode&, Core::FsConversionRecord&) { return {}; }
+
+// Stands for naming "clientdata.dat" beside its source: no file is derived yet.
+void ConvertIniData::targetNames(std::string_view, std::vector<std::string>&) {}
+
+// Stands for the handle that compiles "options.dat".
+Core::RefPtr<Core::FsHandle> ConvertOptionsIniData::convert(const Core::FsNode&, Core::FsConversionRecord&)
+{
+    return {};
+}
+
+// Stands for naming "options.dat" beside its source: no file is derived yet.
+void ConvertOptionsIniData::targetNames(std::string_view, std::vector<std::string>&) {}
+
+// Stands for the views' render, the overlays, the device's end of frame and the GUI's display.
+void Client::Data::draw() {}
+
+} // namespace Client

@@ -1,0 +1,80 @@
+#include "platform/window/SdlWindowSystem.h"
+
+#include "platform/os/Utf.h"
+#include "platform/window/SdlWindow.h"
+#include "platform/window/WindowMessages.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+namespace window {
+
+namespace {
+
+bool environmentSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+} // namespace
+
+SdlWindowSystem::SdlWindowSystem() : m_translator([this](std::uint32_t windowId) { return windowOf(windowId); }) {}
+
+SdlWindowSystem::~SdlWindowSystem()
+{
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(0) == 0) {
+        SDL_Quit();
+    }
+}
+
+std::unique_ptr<SdlWindowSystem> SdlWindowSystem::start(std::string& failure)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        failure = SDL_GetError();
+        return nullptr;
+    }
+    return std::unique_ptr<SdlWindowSystem>(new SdlWindowSystem());
+}
+
+bool SdlWindowSystem::displayAvailable()
+{
+    return environmentSet("SDL_VIDEODRIVER") || environmentSet("DISPLAY") || environmentSet("WAYLAND_DISPLAY");
+}
+
+std::unique_ptr<Window> SdlWindowSystem::createWindow(const WindowCreation& creation)
+{
+    std::unique_ptr<SdlWindow> made =
+        SdlWindow::create(os::utf16ToUtf8(creation.title), creation.style, creation.exStyle, creation.outer);
+    if (made) {
+        m_windowIds.push_back(made->sdlWindowId());
+    }
+    return made;
+}
+
+HWND SdlWindowSystem::windowOf(std::uint32_t windowId) const
+{
+    if (windowId != 0) {
+        return SdlWindow::fromId(windowId);
+    }
+    for (const std::uint32_t id : m_windowIds) {
+        if (SdlWindow* window = SdlWindow::fromId(id)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+void SdlWindowSystem::pollMessages(std::deque<tagMSG>& messages)
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        m_translator.translate(event, messages);
+    }
+}
+
+void SdlWindowSystem::showPointer(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+} // namespace window

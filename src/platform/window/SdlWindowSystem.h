@@ -1,0 +1,37 @@
+#pragma once
+#include "platform/window/SdlEventTranslator.h"
+#include "platform/window/WindowSystem.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace window {
+
+// Windows and input of SDL's video subsystem, on the main thread. SDL picks its video driver
+// (SDL_VIDEODRIVER chooses one, "offscreen" runs without a display).
+class SdlWindowSystem final : public WindowSystem {
+public:
+    ~SdlWindowSystem() override;
+
+    // Starts SDL's video; none when it cannot, with SDL's reason in `failure`.
+    static std::unique_ptr<SdlWindowSystem> start(std::string& failure);
+    // Whether there is a display to open windows on: a video driver named, or an X or Wayland
+    // display.
+    static bool displayAvailable();
+
+    std::unique_ptr<Window> createWindow(const WindowCreation& creation) override;
+    void pollMessages(std::deque<tagMSG>& messages) override;
+    void showPointer(bool show) override;
+
+private:
+    SdlWindowSystem();
+    HWND windowOf(std::uint32_t windowId) const;
+
+    SdlEventTranslator m_translator;
+    // SDL ids of the windows made, oldest first; the first still open is the main window.
+    std::vector<std::uint32_t> m_windowIds;
+};
+
+} // namespace window

@@ -1,0 +1,42 @@
+#include "platform/window/WindowSystem.h"
+
+#include "platform/window/WindowMessages.h"
+
+namespace window {
+
+std::unique_ptr<Window> RecordingWindowSystem::createWindow(const WindowCreation& creation)
+{
+    return std::make_unique<RecordingWindow>(creation.style, creation.outer);
+}
+
+void RecordingWindowSystem::pollMessages(std::deque<tagMSG>&) {}
+
+void RecordingWindowSystem::showPointer(bool) {}
+
+namespace {
+
+WindowSystem*& installedSystem()
+{
+    static WindowSystem* installed = nullptr;
+    return installed;
+}
+
+} // namespace
+
+WindowSystem& windowSystem()
+{
+    if (installedSystem() != nullptr) {
+        return *installedSystem();
+    }
+    static RecordingWindowSystem recording;
+    return recording;
+}
+
+WindowSystem* setWindowSystem(WindowSystem* system)
+{
+    WindowSystem* previous = &windowSystem();
+    installedSystem() = system;
+    return previous;
+}
+
+} // namespace window
