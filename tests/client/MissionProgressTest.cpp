@@ -166,7 +166,8 @@ TEST(MissionProgressTest, OnlyABetterScenarioScoreIsStoredAndWritten)
         {7, INT_MAX, true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(progress.recordScenarioScore(c.mode, c.score), c.stored) << "mode " << c.mode << ", score " << c.score;
+        EXPECT_EQ(progress.recordScenarioScore(c.mode, c.score), c.stored)
+            << "mode " << c.mode << ", score " << c.score;
     }
     expected[2] = 8;
     expected[7] = INT_MAX;

@@ -215,7 +215,8 @@ TEST(SaveContainer, DamagedOrForeignFilesAreRefused)
         {"one payload byte changed", [](Bytes& f, std::size_t, std::size_t p) { f[p + 3] ^= 0x40; }, Check::Damaged},
         {"one header byte changed", [](Bytes& f, std::size_t, std::size_t) { f[20] ^= 1; }, Check::Damaged},
         {"another first word", [](Bytes& f, std::size_t, std::size_t) { setWord(f, 0, 0x12345678u); }, Check::Foreign},
-        {"H as long as the file", [](Bytes& f, std::size_t, std::size_t) { setWord(f, 4, static_cast<std::uint32_t>(f.size())); },
+        {"H as long as the file",
+         [](Bytes& f, std::size_t, std::size_t) { setWord(f, 4, static_cast<std::uint32_t>(f.size())); },
          Check::Damaged},
         {"H of 4 GiB", [](Bytes& f, std::size_t, std::size_t) { setWord(f, 4, 0xFFFFFFFFu); }, Check::Damaged},
         {"U changed", [](Bytes& f, std::size_t s, std::size_t) { f[s] ^= 1; }, Check::Damaged},
@@ -240,7 +241,8 @@ TEST(SaveContainer, DamagedOrForeignFilesAreRefused)
         {"a negative name count", 13, 0x80000000u, true},
         {"a details count of 2^31 - 1", 32, 0x7FFFFFFFu, true},
         {"U of 0", sizeAt, 0, false},
-        {"U above 100 times the payload", sizeAt, static_cast<std::uint32_t>(100 * (good.size() - payloadAt) + 1), false},
+        {"U above 100 times the payload", sizeAt, static_cast<std::uint32_t>(100 * (good.size() - payloadAt) + 1),
+         false},
         {"U above 1 GiB", sizeAt, (1u << 30) + 1, false},
     };
     for (const auto& c : sized) {

@@ -150,7 +150,8 @@ TEST_F(SavesTest, ACancelledOrFailedSaveLeavesTheOldFileWhole)
     started().write(".user/savegames/folder.sav/inside", "a folder in the save's place");
     fs::create_directories(started().folder() / ".user" / "savegames" / ".blocked.sav.part");
 
-    const auto cancelled = saves->saveGame("old.sav", Core::WideString(u"New"), Core::WideString(u""), buffer(gameText()));
+    const auto cancelled =
+        saves->saveGame("old.sav", Core::WideString(u"New"), Core::WideString(u""), buffer(gameText()));
     ASSERT_TRUE(cancelled);
     EXPECT_TRUE(cancelled->doWork());
     cancelled->cancel();

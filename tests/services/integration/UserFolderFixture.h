@@ -48,9 +48,9 @@ protected:
     Integration::Platform_Win32& platform()
     {
         if (!m_platform) {
-            m_platform = Core::makeRef<Integration::Platform_Win32>(m_core.core(),
-                                                                     Integration::Platform_Win32::kClientProductFolder,
-                                                                     Integration::Platform_Win32::kClientPublisherFolder);
+            m_platform = Core::makeRef<Integration::Platform_Win32>(
+                m_core.core(), Integration::Platform_Win32::kClientProductFolder,
+                Integration::Platform_Win32::kClientPublisherFolder);
         }
         return *m_platform;
     }

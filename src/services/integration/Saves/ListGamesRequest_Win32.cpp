@@ -26,9 +26,9 @@ public:
         }
         auto* bytes = static_cast<char*>(out);
         std::size_t done = 0;
+        constexpr auto kMaxPiece = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
         while (done < count) {
-            const auto piece = static_cast<std::int32_t>(
-                std::min<std::size_t>(count - done, static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())));
+            const auto piece = static_cast<std::int32_t>(std::min(count - done, kMaxPiece));
             const std::int32_t n = m_handle.read(bytes + done, piece);
             if (n <= 0) {
                 m_left = 0;
