@@ -1,33 +1,22 @@
 #include "app/SaveFile.h"
 
-#include "platform/os/File.h"
-#include "platform/os/FileSystem.h"
+#include "core/Vfs/FsReplacingWriter.h"
 
 namespace App {
 
 std::string saveFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes)
 {
-    const std::string part = path + kPartSuffix;
-    // What a run that broke off left under the temporary name goes first; a folder there stays.
-    if (const auto entry = os::pathEntry(part); entry && !entry->isFolder) {
-        os::deleteFile(part);
+    Core::FsReplacingWriter writer(path);
+    if (!writer.isOk()) {
+        return "the temporary file " + writer.partPath() + " cannot be made";
     }
-    os::File file = os::File::createNew(part);
-    if (!file.isOpen()) {
-        return "the temporary file " + part + " cannot be made";
-    }
-    const bool written = file.write(bytes.data(), bytes.size()) == static_cast<std::int64_t>(bytes.size());
-    const bool onDisk = written && file.flush();
-    file.close();
-    if (!onDisk) {
-        os::deleteFile(part);
-        return "the temporary file " + part + " cannot be written";
-    }
-    if (!os::moveFile(part, path)) {
-        os::deleteFile(part);
+    writer.writeAll(bytes.data(), bytes.size());
+    switch (writer.commit()) {
+    case Core::FsReplacingWriter::Outcome::Done: return {};
+    case Core::FsReplacingWriter::Outcome::CannotRename:
         return "the temporary file cannot take the place of " + path;
+    default: return "the temporary file " + writer.partPath() + " cannot be written";
     }
-    return {};
 }
 
 } // namespace App

@@ -7,6 +7,7 @@
 #include "client/CursorManager.h"
 #include "client/Interim/CallLog.h"
 #include "core/Vfs/FsHandle.h"
+#include "services/integration/ConsoleUtility_Win32.h"
 
 // Stands for making the server and the client object.
 Game::Game(Core::Core&) {}
@@ -53,3 +54,19 @@ void ConvertIniData::targetNames(std::string_view, std::vector<std::string>&) {}
 void Client::Data::draw() {}
 
 } // namespace Client
+
+namespace Integration {
+
+// Stands for the console utility of the lobby service: its Lobby2 client, network system and
+// process manager.
+ConsoleUtility_Win32::ConsoleUtility_Win32(ClientApp*)
+{
+    Client::Interim::logCall("ConsoleUtility_Win32::ConsoleUtility_Win32");
+}
+ConsoleUtility_Win32::~ConsoleUtility_Win32() = default;
+
+// Stands for the lobby connection's frame: its message, the network system, the running process
+// and voice chat.
+void ConsoleUtility_Win32::update() { Client::Interim::logCall("ConsoleUtility_Win32::update"); }
+
+} // namespace Integration

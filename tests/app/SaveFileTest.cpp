@@ -1,5 +1,6 @@
 #include "app/HeadlessRun.h"
 #include "app/SaveFile.h"
+#include "core/Vfs/FsReplacingWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,12 @@ protected:
         return App::saveFileReplacing(path.string(), bytes);
     }
 
+    // Where the save's bytes wait before they take the path's place.
+    static fs::path partOf(const fs::path& path)
+    {
+        return Core::FsReplacingWriter::temporaryPath(path.string());
+    }
+
     fs::path m_folder;
 };
 
@@ -61,23 +68,23 @@ TEST_F(SaveFileTest, TheOldFileStaysIntactWhenTheWriteFails)
     std::ofstream(path, std::ios::binary) << "old world";
 
     // The temporary name is taken by a folder: nothing can be written.
-    fs::create_directories(m_folder / ("7.world" + std::string(App::kPartSuffix)));
+    fs::create_directories(partOf(path));
     EXPECT_NE(save(path, "new world"), "");
     EXPECT_EQ(contents(path), "old world");
-    fs::remove_all(m_folder / ("7.world" + std::string(App::kPartSuffix)));
+    fs::remove_all(partOf(path));
 
     // A temporary file a broken-off run left behind is no obstacle and is gone afterwards.
-    std::ofstream(m_folder / ("7.world" + std::string(App::kPartSuffix))) << "stale";
+    std::ofstream(partOf(path)) << "stale";
     EXPECT_EQ(save(path, "new world"), "");
     EXPECT_EQ(contents(path), "new world");
-    EXPECT_FALSE(fs::exists(m_folder / ("7.world" + std::string(App::kPartSuffix))));
+    EXPECT_FALSE(fs::exists(partOf(path)));
 
     // The path is a folder: the written temporary file cannot take its place and is removed.
     const fs::path taken = m_folder / "8.world";
     fs::create_directories(taken / "inside");
     EXPECT_NE(save(taken, "new world"), "");
     EXPECT_TRUE(fs::is_directory(taken / "inside"));
-    EXPECT_FALSE(fs::exists(m_folder / ("8.world" + std::string(App::kPartSuffix))));
+    EXPECT_FALSE(fs::exists(partOf(taken)));
 
     // A missing folder.
     EXPECT_NE(save(m_folder / "missing" / "9.world", "new world"), "");

@@ -4,6 +4,7 @@
 #include "core/Report.h"
 #include "core/Vfs/FsHandleWin32.h"
 #include "core/Vfs/FsRelativePath.h"
+#include "core/Vfs/FsReplacingWriter.h"
 #include "core/Vfs/FsRoot.h"
 #include "core/Vfs/FsWriterWin32.h"
 #include "core/Vfs/Win32HddLock.h"
@@ -331,6 +332,25 @@ RefPtr<FsWriterHandle> FsProviderWin32::createWriter(std::string_view relativePa
         return {};
     }
     return RefPtr<FsWriterHandle>::adopt(new FsWriterWin32(full));
+}
+
+RefPtr<FsReplacingWriter> FsProviderWin32::createReplacingWriter(std::string_view relativePath)
+{
+    const std::string full = checkedPath(relativePath, "writer");
+    if (full.empty()) {
+        return {};
+    }
+    const std::string folder = full.substr(0, full.find_last_of('/'));
+    if (!os::createFolders(folder)) {
+        return {};
+    }
+    // A folder on the way that is a link out of the folder is not written through.
+    const std::optional<std::string> realFolder = os::realPath(folder);
+    if (!realFolder || m_realBaseFolder.empty() || !os::isInsideFolder(*realFolder + "/", m_realBaseFolder)) {
+        return {};
+    }
+    auto writer = makeRef<FsReplacingWriter>(full);
+    return writer->isOk() ? writer : RefPtr<FsReplacingWriter>();
 }
 
 bool FsProviderWin32::deleteFile(FsNode& node)

@@ -22,6 +22,7 @@ struct FolderEntry;
 namespace Core {
 
 class Core;
+class FsReplacingWriter;
 class Win32HddLock;
 
 // Mounts a disk folder and its subfolders into the file tree and keeps the tree in step with
@@ -60,6 +61,10 @@ public:
     // A writer for a path below the folder, creating the folders on the way; none for a path
     // that leaves the folder (absolute, "..", NUL) or when the folders cannot be made.
     RefPtr<FsWriterHandle> createWriter(std::string_view relativePath) override;
+    // The same for a file that must be replaced whole or not at all (saves, options): none also
+    // when its folder is reached through a link out of the folder or its temporary file cannot
+    // be made.
+    RefPtr<FsReplacingWriter> createReplacingWriter(std::string_view relativePath);
     // Deletes the node's disk file; its node leaves the tree later, through the watch.
     bool deleteFile(FsNode& node) override;
     const char* name() const override { return m_name.c_str(); }

@@ -1,0 +1,54 @@
+#pragma once
+// A client object that has only the parts a test gives it: the platform, the mission progress
+// and the mission text registry; every other accessor answers none.
+#include "client/ClientData.h"
+
+namespace ClientTest {
+
+class ClientDataDouble : public Client::ClientData {
+public:
+    Integration::Platform_Win32* platform = nullptr;
+    Client::MissionProgress* missionProgress = nullptr;
+    Client::MissionTextRegistry* missionTexts = nullptr;
+
+    Core::Core* getCore() override { return nullptr; }
+    Client::Simulation* getSimulation() override { return nullptr; }
+    Client::ReceiveActionQueue* getReceiveQueue() override { return nullptr; }
+    Client::SendActionQueue* getSendQueue() override { return nullptr; }
+    Client::RtEventList* getRtEvents() override { return nullptr; }
+    Client::ViewMgr* getViewMgr() override { return nullptr; }
+    Client::ClientConfig* getClientConfig() override { return nullptr; }
+    Render::Device* getDevice() override { return nullptr; }
+    Integration::Platform_Win32* getPlatform() override { return platform; }
+    Client::GuiHost* getGuiHost() override { return nullptr; }
+    HWND getMainWindow() override { return nullptr; }
+    Shared::Translation* getTranslation() override { return nullptr; }
+    Client::UiProxySet* getUiProxies() override { return nullptr; }
+    Client::StateMgr* getStateMgr() override { return nullptr; }
+    Components::AssetDatabase* getAssetDatabase() override { return nullptr; }
+    Components::EffectSystem* getEffectSystem() override { return nullptr; }
+    Client::Sound* getSound() override { return nullptr; }
+    Core::MessageQueue* getMessageQueue() override { return nullptr; }
+    Client::UserOptions* getUserOptions() override { return nullptr; }
+    Client::ControlConfig* getControlConfig() override { return nullptr; }
+    Core::MT19937* getRandom() override { return nullptr; }
+    Components::MotionManager* getMotionManager() override { return nullptr; }
+    Components::MotionManager* getSimulationMotionManager() override { return nullptr; }
+    Client::MissionTextRegistry* getMissionTexts() override { return missionTexts; }
+    Client::CursorManager* getCursorManager() override { return nullptr; }
+    const Shared::TimeInfo* getTimeInfo() override { return nullptr; }
+    Client::ServerAccess* getServerAccess() override { return nullptr; }
+    Client::UserAccount* getUserAccount() override { return nullptr; }
+    Client::MainApp* getMainApp() override { return nullptr; }
+    Client::MissionProgress* getMissionProgress() override { return missionProgress; }
+    Integration::Voice_Win32* getVoice() override { return nullptr; }
+
+    bool init(const Shared::TimeInfo&, Render::Device*, Client::CursorManager*, Game*, HWND,
+              const Client::LoginData&) override
+    {
+        return true;
+    }
+    void shutdown() override {}
+};
+
+} // namespace ClientTest
