@@ -14,13 +14,13 @@
 #include "core/Vfs/Buffer.h"
 #include "core/Vfs/FsNode.h"
 #include "core/Vfs/FsRoot.h"
-#include "core/Vfs/FsUserFolder.h"
+#include "core/Vfs/FsProviderWin32.h"
+#include "core/Vfs/FsReplacingWriter.h"
 #include "core/Vfs/ResourceManagerBase.h"
 #include "platform/kit/MemoryStreamReader.h"
-#include "platform/os/File.h"
-#include "platform/os/FileSystem.h"
 #include "platform/os/Locale.h"
 #include "render/DeviceCaps.h"
+#include "services/integration/Platform_Win32.h"
 #include "services/serialization/Archives/Binary/BinaryInArchive.h"
 
 #include <algorithm>
@@ -51,43 +51,16 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
                                                       [&](char a, char b) { return lower(a) == lower(b); });
 }
 
-// Writes the text so that the file holds either what it held or the whole text: into a
-// temporary file beside it (hidden from the file tree by its leading "."), handed to the disk
-// and then renamed over the file. The temporary file never follows a link.
-bool writeReplacing(const std::string& folder, const std::string& name, const std::string& text)
-{
-    const std::string path = folder + "/" + name;
-    const std::string part = folder + "/." + name + ".part";
-    if (const auto entry = os::pathEntry(part); entry && !entry->isFolder) {
-        os::deleteFile(part);
-    }
-    os::File file = os::File::createNew(part);
-    if (!file.isOpen()) {
-        return false;
-    }
-    const bool written = file.write(text.data(), text.size()) == static_cast<std::int64_t>(text.size()) && file.flush();
-    file.close();
-    if (!written || !os::moveFile(part, path)) {
-        os::deleteFile(part);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 UserOptions::UserOptions() = default;
 
 UserOptions::~UserOptions() = default;
 
-std::string UserOptions::userFolderPath() const
+Core::FsProviderWin32* UserOptions::userFolder() const
 {
-    const Core::FsRoot* tree = Core::FsRoot::instance();
-    const Core::FsNode* mounted = tree != nullptr ? tree->findNode("/user") : nullptr;
-    if (mounted == nullptr || !mounted->isDirectory()) {
-        return {};
-    }
-    return Core::FsUserFolder::folderPath();
+    Integration::Platform_Win32* platform = m_client != nullptr ? m_client->getPlatform() : nullptr;
+    return platform != nullptr && platform->isUserFolderMounted() ? platform->userFolder() : nullptr;
 }
 
 bool UserOptions::init(ClientData* client)
@@ -113,7 +86,7 @@ bool UserOptions::init(ClientData* client)
         return m_ready;
     }
     if (!m_options) {
-        if (!userFolderPath().empty()) {
+        if (userFolder() != nullptr) {
             takeOptionsFile();
         }
     } else if (!m_ready) {
@@ -294,14 +267,17 @@ void UserOptions::writeKeyboard(Core::IniDocument& document) const
 
 bool UserOptions::save()
 {
-    const std::string folder = userFolderPath();
-    if (folder.empty()) {
+    Core::FsProviderWin32* folder = userFolder();
+    const Core::RefPtr<Core::FsReplacingWriter> writer =
+        folder != nullptr ? folder->createReplacingWriter(kOptionsFileName) : Core::RefPtr<Core::FsReplacingWriter>();
+    if (!writer) {
         return false;
     }
     Core::IniDocument document;
     current.values.writeIni(document);
     writeKeyboard(document);
-    return writeReplacing(folder, kOptionsFileName, document.toText());
+    document.write(writer.get());
+    return writer->commit() == Core::FsReplacingWriter::Outcome::Done;
 }
 
 void UserOptions::reset()

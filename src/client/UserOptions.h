@@ -13,6 +13,7 @@
 namespace Core {
 class Buffer;
 class FsNode;
+class FsProviderWin32;
 class GenericResource;
 class IniDocument;
 class Message;
@@ -111,8 +112,8 @@ public:
     Pending pending;
 
 private:
-    // The user folder's disk path while it is mounted at "/user"; empty otherwise.
-    std::string userFolderPath() const;
+    // The platform's user folder while it is mounted; none otherwise.
+    Core::FsProviderWin32* userFolder() const;
     void buildBindings();
     void takeOptionsFile();
     void readOptions(bool fullRead);

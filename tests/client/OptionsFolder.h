@@ -1,16 +1,15 @@
 #pragma once
 // The core services over a working folder of the test's own with the given files, a user folder
-// ".user" in it mounted at "/user" (unless asked not to), the options converter registered, and
-// a client with the options and the controls. frame() runs one frame of the core and of the
+// ".user" in it mounted by the client's platform (unless asked not to), the options converter
+// registered, and a client with the options and the controls. frame() runs one frame of the core and of the
 // client's queue.
 #include "OptionsClient.h"
 
 #include "client/ConvertOptionsIniData.h"
 #include "core/Vfs/FsConversionProvider.h"
 #include "core/Vfs/FsNode.h"
-#include "core/Vfs/FsProviderWin32.h"
 #include "core/Vfs/FsRoot.h"
-#include "core/Vfs/FsUserFolder.h"
+#include "services/integration/Platform_Win32.h"
 #include "support/Eventually.h"
 #include "support/StartedCore.h"
 
@@ -33,20 +32,20 @@ public:
         Core::FsConversionProvider::addConverter(Core::makeRef<Client::ConvertOptionsIniData>().get(),
                                                  root->conversionProvider());
         Core::FsConversionProvider::rescan(root->conversionProvider());
+        client.platform = m_platform.get();
         if (mountUserFolder) {
-            m_user = Core::FsUserFolder::mount(m_core.core());
+            m_platform->mountUserFolder(Integration::Platform_Win32::kClientSaveSignature);
         }
     }
     ~OptionsFolder()
     {
         client.options.reset();
         client.controls.release();
-        if (m_user) {
-            Core::FsNode::removeProviderNodes(Core::FsRoot::instance()->findNode("/user"), m_user.get());
-        }
+        m_platform->unmountUserFolder();
+        client.platform = nullptr;
     }
 
-    bool started() const { return m_core.started() && (m_user || !m_wantUser); }
+    bool started() const { return m_core.started() && m_platform->isUserFolderMounted() == m_wantUser; }
     void frame()
     {
         TestSupport::StartedCore::frame();
@@ -91,7 +90,9 @@ private:
     }
 
     bool m_wantUser;
-    Core::RefPtr<Core::FsProviderWin32> m_user;
+    Core::RefPtr<Integration::Platform_Win32> m_platform = Core::makeRef<Integration::Platform_Win32>(
+        m_core.core(), Integration::Platform_Win32::kClientProductFolder,
+        Integration::Platform_Win32::kClientPublisherFolder);
 };
 
 } // namespace OptionsTest
