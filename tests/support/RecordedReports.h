@@ -2,6 +2,7 @@
 // Keeps the texts of the reports raised while it lives, in place of the process's report sink.
 #include "core/Report.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,11 @@ public:
     }
 
 private:
+    // Reports may come from several threads at once (a host updated on a thread of its own).
     static void record(std::uint32_t, int, const char* text, int length)
     {
+        static std::mutex lock;
+        const std::lock_guard<std::mutex> guard(lock);
         lines().emplace_back(text, static_cast<std::size_t>(length));
     }
 
