@@ -187,7 +187,8 @@ std::string clientIni()
     ini.key("Intro", "video/intro.vid");
     for (int rival = 0; rival < kRivals; ++rival) {
         for (int clip = 0; clip < 2; ++clip) {
-            ini.key(format("Rival%d_%d", rival, clip), format("video/rival%d_%s.vid", rival, clip == 0 ? "greet" : "leave"));
+            ini.key(format("Rival%d_%d", rival, clip),
+                    format("video/rival%d_%s.vid", rival, clip == 0 ? "greet" : "leave"));
         }
     }
     ini.key("NumEvents", kEvents);
