@@ -21,8 +21,8 @@ namespace Client {
 
 // The client configuration as "/ini/clientdata.dat" stores it: the context parameters with their
 // curves and parameter sets, the townsfolk, road widths, asset, effect and video names, worker
-// animations, subtitles and interface colours. A new record is the empty one the compiler
-// starts from: texts and arrays empty, numbers 0, the animals at speed 1.
+// animations, subtitles and interface colours. A new record is empty: texts and arrays empty,
+// numbers 0, the animals at speed 1.
 struct ClientConfigData {
     // The version the compiler writes; a file of a higher version is read like this one.
     static constexpr std::uint8_t kFileVersion = 8;

@@ -1,5 +1,6 @@
 // The binary client configuration: its stored form, reading it back (also older versions), the
 // look-ups over the record, and the refusal of damaged files.
+#include "ClientConfigDoubles.h"
 #include "ClientConfigFixture.h"
 
 #include "client/ClientConfig.h"
@@ -398,6 +399,24 @@ TEST_F(ClientConfigFileTest, ContextParametersAreSharedClonedAndBound)
     ClientConfig::addParametersToObject(copies.get(), object.get());
     EXPECT_EQ(object->count(), 2u);
     EXPECT_EQ(object->find(intern("g_sun")), sunCopy);
+}
+
+// The frame subscription lives as long as the parameter: frames after it went call nothing.
+TEST_F(ClientConfigFileTest, AViewVectorParameterHoldsItsFrameSubscription)
+{
+    auto device = Core::makeRef<ClientTest::DeviceDouble>();
+    auto sun = Core::makeRef<Client::ViewVectorParameter>("g_sun", Render::Vector4{1, 2, 3, 4});
+    sun->connect(nullptr);
+    EXPECT_FALSE(sun->isConnected());
+    sun->connect(device.get());
+    sun->connect(device.get());
+    EXPECT_TRUE(sun->isConnected());
+    device->beginFrame();
+    EXPECT_EQ(sun->getValue().w, 4.0f);
+    const Core::RefPtr<Render::BaseParameter> copy = sun->clone();
+    EXPECT_FALSE(static_cast<Client::ViewVectorParameter&>(*copy).isConnected()) << "a copy is not subscribed";
+    sun.reset();
+    device->beginFrame();
 }
 
 TEST_F(ClientConfigFileTest, DamagedFilesAreRefusedWithAReportNamingThem)
