@@ -7,6 +7,7 @@
 #   LABELS   labels of its tests
 #   ENV      environment of its tests
 #   SETTINGS the file setting these variables
+#   SUITE_LABELS further labels: "label" for every suite, "label:Suite" for that suite
 #   ALONE    suites whose cases are slow: each case is a test of its own ("<program>:<suite>.<case>"),
 #            started first, so that they run beside everything else
 if(NOT EXISTS "${EXE}")
@@ -29,18 +30,28 @@ if(NOT EXISTS "${LIST}" OR "${EXE}" IS_NEWER_THAN "${LIST}" OR "${SETTINGS}" IS_
     # parameters); case lines are indented.
     if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
       set(suite "${CMAKE_MATCH_1}")
+      set(suite_labels ${LABELS})
+      foreach(entry IN LISTS SUITE_LABELS)
+        if(entry MATCHES "^([^:]+):(.+)$")
+          if(CMAKE_MATCH_2 STREQUAL suite)
+            list(APPEND suite_labels ${CMAKE_MATCH_1})
+          endif()
+        else()
+          list(APPEND suite_labels ${entry})
+        endif()
+      endforeach()
       if(NOT suite IN_LIST ALONE)
         string(APPEND content
                "add_test([==[${TARGET}:${suite}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
                "set_tests_properties([==[${TARGET}:${suite}]==] PROPERTIES ENVIRONMENT [==[${ENV}]==]"
-               " LABELS [==[${LABELS}]==])\n")
+               " LABELS [==[${suite_labels}]==])\n")
       endif()
     elseif(suite IN_LIST ALONE AND line MATCHES "^  ([^ ]+)")
       set(name "${suite}.${CMAKE_MATCH_1}")
       string(APPEND content
              "add_test([==[${TARGET}:${name}]==] [==[${EXE}]==] [==[--gtest_filter=${name}]==])\n"
              "set_tests_properties([==[${TARGET}:${name}]==] PROPERTIES ENVIRONMENT [==[${ENV}]==]"
-             " LABELS [==[${LABELS}]==] COST 1000)\n")
+             " LABELS [==[${suite_labels}]==] COST 1000)\n")
     endif()
   endforeach()
   file(WRITE "${LIST}" "${content}")

@@ -18,9 +18,9 @@ endfunction()
 # One GoogleTest binary per library; every .cpp below tests/<folder> belongs to it. THREADS marks
 # a binary whose tests start threads: its tests carry the label "threads" and the target
 # thread_tests builds it (the ThreadSanitizer run). ALONE names suites whose slow cases run as
-# tests of their own.
+# tests of their own. LABELS adds labels: "label" to every suite, "label:Suite" to that suite.
 function(merchant_test target folder)
-  cmake_parse_arguments(ARG "THREADS" "" "DEPS;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "" "DEPS;ALONE;LABELS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
@@ -52,6 +52,7 @@ set(TARGET [==[${target}]==])\n\
 set(LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])\n\
 set(LABELS [==[${labels}]==])\n\
 set(ALONE [==[${ARG_ALONE}]==])\n\
+set(SUITE_LABELS [==[${ARG_LABELS}]==])\n\
 set(SETTINGS [==[${include_file}]==])\n\
 set(ENV [==[ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1]==])\n\
 include([==[${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake]==])\n")

@@ -3,6 +3,7 @@
 #include "platform/kit/TickSource.h"
 #include "platform/os/Clock.h"
 #include "render/Context.h"
+#include "render/DeviceObjects/MaterialData.h"
 #include "render/DeviceSettings.h"
 #include "render/MsgDeviceBegin.h"
 
@@ -14,10 +15,18 @@ Device::Device()
     , m_queue(Core::RefPtr<Core::MessageQueue>::adopt(new Core::MessageQueue()))
     , m_frameDelegate(Core::makeRef<DeviceDelegate>())
 {
+    registerCreator(StateSet::kTypeName, &StateSet::create);
+    registerCreator(StateSetStack::kTypeName, &StateSetStack::create);
     registerTypes();
 }
 
 Device::~Device() = default;
+
+void Device::registerTypes()
+{
+    StateSet::registerType();
+    MaterialData::registerType();
+}
 
 std::uint64_t Device::clockTicks()
 {

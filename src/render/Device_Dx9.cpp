@@ -15,6 +15,8 @@
 #include "render/FrameBuilder_Dx9.h"
 #include "render/Helpers/CbWriter_Dx9.h"
 #include "render/IndexBuffer_Dx9.h"
+#include "render/ParameterTypes.h"
+#include "render/RefParameter.h"
 #include "render/Resources/IndexBufferManager_Dx9.h"
 #include "render/Resources/TextureManager_Dx9.h"
 #include "render/Resources/VertexBufferManager_Dx9.h"
@@ -25,6 +27,7 @@
 #include "render/Unit.h"
 #include "render/Unit_Dx9.h"
 #include "render/VertexBuffer_Dx9.h"
+#include "services/serialization/TypeLibrary.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -95,6 +98,18 @@ void appendFormat(std::string& text, const char* format, ...)
     }
 }
 
+// Adds a reference parameter holding the manager's default to the set; nothing without one.
+template <class P>
+void addDefaultParameter(StateSet* set, const char* name, const DeviceDataManagerBase* manager, Device* owner)
+{
+    if (set == nullptr) {
+        return;
+    }
+    if (const Core::RefPtr<P> parameter = P::ofDefault(name, manager, owner)) {
+        set->add(parameter.get());
+    }
+}
+
 } // namespace
 
 Device_Dx9::Device_Dx9()
@@ -158,6 +173,29 @@ void Device_Dx9::registerTypes()
 {
     CommandBuffer_Dx9::registerType();
     registerParameterTypes();
+}
+
+void Device_Dx9::registerParameterTypes()
+{
+    if (Serialization::TypeLibrary* library = Serialization::TypeLibrary::instance()) {
+        Render::registerParameterTypes(*library);
+    }
+    registerMeshType();
+}
+
+void Device_Dx9::addDefaultPipelineParameters()
+{
+    StateSet* set = m_defaultStateSet.get();
+    addDefaultParameter<Render::VertexShaderParameter>(set, m_defaultParameterNames[VertexShaderParameter],
+                                                       dataManager(VertexShaderManager), this);
+    addDefaultParameter<Render::PixelShaderParameter>(set, m_defaultParameterNames[PixelShaderParameter],
+                                                      dataManager(PixelShaderManager), this);
+    addDefaultParameter<Render::BlendStateParameter>(set, m_defaultParameterNames[BlendStateParameter],
+                                                     dataManager(BlendStateManager), this);
+    addDefaultParameter<Render::RasterStateParameter>(set, m_defaultParameterNames[RasterStateParameter],
+                                                      dataManager(RasterStateManager), this);
+    addDefaultParameter<Render::DepthStencilStateParameter>(set, m_defaultParameterNames[DepthStencilStateParameter],
+                                                            dataManager(DepthStencilStateManager), this);
 }
 
 void Device_Dx9::setup(const DeviceSettings* settings)

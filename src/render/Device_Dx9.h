@@ -152,6 +152,7 @@ private:
     void registerTypes();
     // Registers the serializable shader parameter types and Render::Mesh_Dx9.
     void registerParameterTypes();
+    void registerMeshType();
     // Adds the managers' defaults to the default state set as the default pipeline parameters.
     void addDefaultPipelineParameters();
     void executeFrame();

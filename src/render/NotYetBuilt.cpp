@@ -2,7 +2,6 @@
 // says which behaviour it stands for; the code that builds the behaviour replaces its entry.
 #include "render/Device.h"
 #include "render/Device_Dx9.h"
-#include "render/DeviceObjects/StateSetStack.h"
 #include "render/FrameBuilder_Dx9.h"
 #include "render/IndexBuffer_Dx9.h"
 #include "render/Resources/ShaderNodes/ShaderHandle.h"
@@ -16,28 +15,16 @@
 
 namespace Render {
 
-// Stands for registering the serializable types Render::StateSet and Render::MaterialData.
-void Device::registerTypes() {}
-
 // Stands for registering the material, state-block, render-target and texture-shader
 // converters with the file tree's conversion provider and its rescan.
 void Device::registerConverters() {}
 
+// Stands for registering Render::Mesh_Dx9 with the type library.
+void Device_Dx9::registerMeshType() {}
+
 // Stands for the generated "rect.vbuf" and "rect.ibuf" files in the folders "vertexbuffers"
 // and "indexbuffers".
 void Device::registerGeneratedMeshFiles() {}
-
-// Stands for registering the vector, matrix, texture and reference parameters, the instanced
-// vertex-shader parameter and Render::Mesh_Dx9 with the type library.
-void Device_Dx9::registerParameterTypes() {}
-
-// Stands for the reference parameters "!VertexShader!", "!PixelShader!", "!BlendState!",
-// "!RasterState!" and "!DepthStencilState!" holding the managers' defaults in the default
-// state set (there are no managers yet, so there is nothing to add).
-void Device_Dx9::addDefaultPipelineParameters() {}
-
-// Stands for pushing a state set on the stack.
-void StateSetStack::push(StateSet*) {}
 
 // Stand for the frame builder's mesh records, unit pool, batch records and patch manager.
 FrameBuilder_Dx9::FrameBuilder_Dx9() = default;

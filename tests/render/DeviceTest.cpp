@@ -5,6 +5,7 @@
 #include "core/Vfs/VfsFixture.h"
 #include "render/Helpers/CbWriter_Dx9.h"
 #include "render/Unit.h"
+#include "render/VectorParameter.h"
 #include "support/ReplacedInstance.h"
 
 #include <gtest/gtest.h>
@@ -76,21 +77,45 @@ TEST_F(DeviceTest, DebugTextAndModesAreKeptAsGiven)
     EXPECT_EQ(device->getWindowedMode(), (Render::DisplayMode{640, 480, 4, 1, 0}));
 }
 
-TEST_F(DeviceTest, UnitsComeFromTheFactoryWithoutMeshOrMaterial)
+TEST_F(DeviceTest, UnitsComeFromTheFactoryWithAStateSetOfTheirOwnAndNoMeshOrMaterial)
 {
     makeDevice(nullptr);
     Core::RefPtr<Render::Unit> unit = device->create<Render::Unit>();
+    Core::RefPtr<Render::Unit> other = device->create<Render::Unit>();
     ASSERT_TRUE(unit);
     EXPECT_EQ(unit->referenceCount(), 1u);
     EXPECT_EQ(unit->mesh(), nullptr);
     EXPECT_EQ(unit->material(), nullptr);
-    EXPECT_EQ(unit->stateSet(), nullptr) << "no state set type is registered yet";
+    ASSERT_NE(unit->stateSet(), nullptr);
+    EXPECT_EQ(unit->stateSet()->count(), 0u);
+    EXPECT_EQ(unit->stateSet()->referenceCount(), 1u) << "the unit holds the only reference";
+    EXPECT_NE(unit->stateSet(), other->stateSet());
 
     // Types without a creator give nothing.
-    EXPECT_FALSE(device->create<Render::StateSet>());
     EXPECT_FALSE(device->create("Render::Texture", 0x1234));
+}
+
+// The set-up makes the default state set and the stack through the factory and pushes the set.
+TEST_F(DeviceTest, TheStackAnswersFromTheDefaultStateSetAfterTheSetUp)
+{
+    TestSupport::ReplacedInstance<Core::StringDatabase> strings(Core::makeRef<Core::StringDatabase>().get());
+    device = Core::makeRef<Render::Device_Dx9>();
     EXPECT_EQ(device->getDefaultStateSet(), nullptr);
     EXPECT_EQ(device->getStateSetStack(), nullptr);
+    device->setup(nullptr);
+
+    Render::StateSet* defaults = device->getDefaultStateSet();
+    Render::StateSetStack* stack = device->getStateSetStack();
+    ASSERT_NE(defaults, nullptr);
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(defaults->count(), 0u) << "without managers there are no default pipeline parameters";
+    EXPECT_EQ(stack->size(), 1u);
+
+    const auto fog = Core::makeRef<Render::VectorParameter>("g_fog", Render::Vector4{1, 2, 3, 4});
+    defaults->add(fog.get());
+    EXPECT_EQ(stack->find(fog->getName()), fog.get());
+    EXPECT_FALSE(stack->pop()) << "the default set was the only one";
+    device.reset();
 }
 
 TEST(DeviceBufferDescription, UsageAndPoolFollowTheDynamicAndReadableFlags)

@@ -13,6 +13,11 @@ public:
 
     std::uint32_t id() const { return m_id; }
 
+protected:
+    // For messages whose id carries a part filled in after construction (such as the network
+    // system's channel); only before the message is posted.
+    void setId(std::uint32_t id) { m_id = id; }
+
 private:
     std::uint32_t m_id;
 };

@@ -1,0 +1,7 @@
+#include "network/Encryption.h"
+
+namespace Network {
+
+void Encryption::setup(net::RakPeerInterface*, bool, bool) {}
+
+} // namespace Network

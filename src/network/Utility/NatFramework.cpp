@@ -1,0 +1,7 @@
+#include "network/Utility/NatFramework.h"
+
+namespace Network {
+
+NatFramework::~NatFramework() = default;
+
+} // namespace Network
