@@ -8,6 +8,10 @@ namespace Client {
 class ConvertIniData : public Core::FsConverter {
 public:
     static constexpr const char* kSourceSuffix = "contextparameter.ini";
+    static constexpr const char* kTargetName = "clientdata.dat";
+
+    // Registers the stored types of the configuration, which the compiled file holds.
+    ConvertIniData();
 
     const char* sourceSuffix() const override { return kSourceSuffix; }
     Core::RefPtr<Core::FsHandle> convert(const Core::FsNode& derived, Core::FsConversionRecord& record) override;

@@ -3,9 +3,9 @@
 // application makes are logged (client/Interim/CallLog.h), so that its tests see them.
 #include "app/Game.h"
 #include "client/Client.h"
-#include "client/ConvertIniData.h"
 #include "client/CursorManager.h"
 #include "client/Interim/CallLog.h"
+#include "client/ViewVectorParameter.h"
 #include "core/Vfs/FsHandle.h"
 #include "services/integration/ConsoleUtility_Win32.h"
 
@@ -44,11 +44,9 @@ void CursorManager::release() { Interim::logCall("CursorManager::release"); }
 // Stands for handing the selected cursor's surface to the device.
 void CursorManager::setCursor(const std::int32_t&) {}
 
-// Stands for the client configuration handle that compiles "clientdata.dat".
-Core::RefPtr<Core::FsHandle> ConvertIniData::convert(const Core::FsNode&, Core::FsConversionRecord&) { return {}; }
-
-// Stands for naming "clientdata.dat" beside its source: no file is derived yet.
-void ConvertIniData::targetNames(std::string_view, std::vector<std::string>&) {}
+// Stands for the views moving a context parameter from its start value toward its target while
+// its end time lies ahead (the views set them): until the views exist, the value stays.
+void ViewVectorParameter::onFrameBegin(const Core::Message&) {}
 
 // Stands for the views' render, the overlays, the device's end of frame and the GUI's display.
 void Client::Data::draw() {}

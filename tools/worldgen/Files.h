@@ -24,6 +24,12 @@ std::string highwayIni();
 std::string researchIni();
 std::string missionsIni();
 std::string townBattleIni();
+// The sources of the client configuration.
+std::string contextParameterIni();
+std::string clientIni();
+std::string critterIni();
+std::string animationIni();
+std::string subtitlesIni();
 
 // String-table entries ("ID = text") of the generator's block, per language.
 std::vector<std::string> historyTexts(bool german);

@@ -90,6 +90,11 @@ int main(int argc, char** argv)
     files[out / "ini" / "research.ini"] = researchIni();
     files[out / "ini" / "missions.ini"] = missionsIni();
     files[out / "ini" / "townbattle.ini"] = townBattleIni();
+    files[out / "ini" / "contextparameter.ini"] = contextParameterIni();
+    files[out / "ini" / "client.ini"] = clientIni();
+    files[out / "ini" / "critter.ini"] = critterIni();
+    files[out / "ini" / "animation.ini"] = animationIni();
+    files[out / "ini" / "subtitles.ini"] = subtitlesIni();
 
     bool sound = true;
     const SeaMap seaMap = SeaMap::generate();
