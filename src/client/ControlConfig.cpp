@@ -17,6 +17,8 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace Client {
 
@@ -333,8 +335,10 @@ void ControlConfig::onOptionsChanged(const Core::Message&)
     std::string folder = language;
     std::transform(folder.begin(), folder.end(), folder.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    std::string path = kLocalisedDefaultsPath;
-    path.replace(path.find("%s"), 2, folder);
+    const std::string_view pattern = kLocalisedDefaultsPath;
+    const std::size_t slot = pattern.find("%s");
+    const std::string path =
+        std::string(pattern.substr(0, slot)) + folder + std::string(pattern.substr(slot + 2));
     takeFile(Core::hashString(0, path.c_str()));
 }
 
