@@ -113,10 +113,11 @@ TEST_F(TownCreation, NewTownsJoinTheWorldWithTheirWordAndTheirRank)
         const Database::Town& client = *clientWorld.towns()[i + 1];
         EXPECT_EQ(server.rankValue, cases[i].rank) << "town " << i;
         EXPECT_EQ(client.rankValue, cases[i].rank) << "town " << i;
-        // The word's change bit only where it changed from its start of 0.
+        // The rank's change bit only where the rank changed from its start of 0.
         EXPECT_EQ((server.changeBits() & Database::Town::kRankValueChanged) != 0, cases[i].rank == 1) << "town " << i;
         EXPECT_EQ((client.changeBits() & Database::Town::kRankValueChanged) != 0, cases[i].rank == 1) << "town " << i;
-        EXPECT_EQ((client.status.flagWord & DbActionTownCreateTown::kResidentStatus) != 0, cases[i].resident != nullptr);
+        EXPECT_EQ((client.status.flagWord & DbActionTownCreateTown::kResidentStatus) != 0,
+                  cases[i].resident != nullptr);
     }
 }
 

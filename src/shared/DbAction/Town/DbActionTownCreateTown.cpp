@@ -76,8 +76,7 @@ void DbActionTownCreateTown::apply(const DataMgr& rules)
     Database::Town& town = *m_town;
     town.initialize(m_world.get(), m_market.get(), m_townIndex, static_cast<std::uint8_t>(row.region), row.climate,
                     m_dataPart.get());
-    // The rank word: a town of its own (no resident trader) starts as a member, a player's town
-    // below that.
+    // The town's rank word: 1 for a town without a resident trader, 0 for a player's town.
     town.setRankValue(m_resident ? kPlayerTownRank : kOwnTownRank);
     std::uint32_t flags = 0;
     flags |= (row.townFlags & kRowRiver) != 0 ? kRiverTown : 0;
