@@ -7,9 +7,13 @@
 #include "shared/DbAction/Net/DbActionNetServerInfo.h"
 #include "support/SampleActions.h"
 
+#include "DbAction/TownWorldFixture.h"
 #include "SampleFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -119,6 +123,46 @@ TEST_F(ActionLoopbackTest, NetworkActionsPassWithoutTouchingEitherDatabase)
     EXPECT_EQ(l.serverTranslation().size(), before);
     EXPECT_TRUE(l.sameSaveForms());
     EXPECT_TRUE(l.sameIds());
+}
+
+// The save form leaves out the buildings' row links and their places in the town's building
+// chain, the chain's head and the change word of a mission's objects; the loopback compares
+// them side by side, so a client that differs in one of them alone does not pass.
+class LoopbackUnsavedMembers : public ActionTest::TownWorldFixture {};
+
+TEST_F(LoopbackUnsavedMembers, ADifferenceOnlyInAMemberNoSaveFormCarriesShows)
+{
+    const auto left = addBuilding(0, 0, 20);
+    const auto right = addBuilding(12, 0, 20);
+    left->setLink(right.get(), 1);
+    right->setLink(left.get(), 0);
+    world->missionBlock().missions.emplace_back(Core::makeRef<Database::Mission>());
+    const auto clientOf = [this](const Database::Data& record) {
+        return loop->clientTranslation().find(record.id());
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"a row link", [&] { dynamic_cast<Database::Building&>(*clientOf(*right)).links[0] = nullptr; }},
+        {"a chain neighbour", [&] { dynamic_cast<Database::Building&>(*clientOf(*left)).chainNext = nullptr; }},
+        {"the chain head", [&] { clientTown().map.unlinkHead(clientTown().map.specialBuilding()); }},
+        {"a mission's change word",
+         [&] {
+             auto& mission = *loop->clientRootAs<Database::World>().missionBlock().missions[0];
+             mission.objects().changeWord |= Database::MissionObjects::kValueChanged;
+         }},
+    };
+    for (const auto& c : cases) {
+        loop.reset(); // a loopback lets go of the ids it numbered
+        auto& l = start();
+        ASSERT_TRUE(l.sameSaveForms()) << c.what;
+        c.change();
+        const ::testing::AssertionResult same = l.sameSaveForms();
+        EXPECT_FALSE(same) << c.what;
+        EXPECT_NE(std::string(same.message()).find("members not saved differ"), std::string::npos)
+            << c.what << ": " << same.message();
+    }
 }
 
 } // namespace

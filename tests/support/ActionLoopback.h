@@ -2,7 +2,7 @@
 // The road of every world change, end to end in one test: actions are pushed on the server's
 // send queue double and applied to the server's database, the flush writes the stream, the
 // client reads it into its receive queue with its own Translation and executes it, and both
-// databases are compared by their save form.
+// databases are compared by their save form and by the members the save form leaves out.
 //
 //     TestSupport::ActionLoopback loop(*world);           // the client gets a copy of the world
 //     loop.receiveQueue().add<TestSupport::ClientDbUpdate<Shared::DbActionX>>();
@@ -14,6 +14,9 @@
 #include "core/RefPtr.h"
 #include "database/Data.h"
 #include "database/Teardown.h"
+#include "database/TownMap/Building.h"
+#include "database/Towns/Town.h"
+#include "database/Traders/Mission.h"
 #include "database/World/World.h"
 #include "services/serialization/ObjectBytes.h"
 #include "shared/DbAction/ActionBaseQueue.h"
@@ -28,6 +31,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <map>
+#include <sstream>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -37,9 +43,9 @@ class ActionLoopback {
 public:
     // The server's world is numbered in walking order (breadth first through the records'
     // references); the client's copy is the world's save form read back, entered under the ids
-    // it carries, as after joining: a game world is registered as the Translation registers a
-    // joining client's copy (which also links each town's building chain), then whatever else
-    // the records reach.
+    // it carries, as after joining: the game world (the root, or the first world the root
+    // reaches) is registered as the Translation registers a joining client's copy (which also
+    // links each town's building chain), then whatever else the records reach.
     explicit ActionLoopback(Database::Data& serverRoot)
         : m_serverRoot(&serverRoot), m_serverContext(nullptr, &m_serverTranslation),
           m_clientContext(nullptr, &m_clientTranslation), m_sendQueue(m_serverTranslation, m_serverContext)
@@ -48,7 +54,7 @@ public:
         std::vector<std::uint8_t> bytes;
         Serialization::saveObjectToBytes(bytes, &serverRoot);
         Serialization::loadObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), m_clientRoot);
-        if (auto* world = dynamic_cast<Database::World*>(m_clientRoot.get())) {
+        if (Database::World* world = firstWorld(*m_clientRoot)) {
             EXPECT_EQ(m_clientTranslation.registerWorld(world, false), Shared::Translation::AddResult::Ok);
         }
         mapGraph(m_clientTranslation, *m_clientRoot, false);
@@ -124,21 +130,75 @@ public:
         return result;
     }
 
+    // Both databases alike: their save forms, and then the members the save form leaves out
+    // (unsavedMembers).
     ::testing::AssertionResult sameSaveForms() const
     {
         std::vector<std::uint8_t> server;
         std::vector<std::uint8_t> client;
         Serialization::saveObjectToBytes(server, m_serverRoot);
         Serialization::saveObjectToBytes(client, m_clientRoot.get());
-        if (server == client) {
-            return ::testing::AssertionSuccess();
+        if (server != client) {
+            std::size_t at = 0;
+            while (at < server.size() && at < client.size() && server[at] == client[at]) {
+                ++at;
+            }
+            return ::testing::AssertionFailure() << "save forms differ at byte " << at << " (server "
+                                                 << server.size() << " bytes, client " << client.size() << ")";
         }
-        std::size_t at = 0;
-        while (at < server.size() && at < client.size() && server[at] == client[at]) {
-            ++at;
+        return sameUnsavedMembers(*m_serverRoot, *m_clientRoot);
+    }
+
+    // The members that no save form carries but both sides keep, by record id: each building's
+    // row links and its neighbours in its town's building chain, each town map's chain head, and
+    // the change word of each mission's objects. Records without an id are left out (the other
+    // side cannot name them).
+    static std::map<std::uint32_t, std::string> unsavedMembers(Database::Data& root)
+    {
+        const auto idOf = [](const Database::Data* record) { return record != nullptr ? record->id() : 0u; };
+        std::map<std::uint32_t, std::string> members;
+        walk(root, [&](Database::Data& record) {
+            if (record.id() == 0) {
+                return;
+            }
+            std::ostringstream text;
+            if (const auto* building = dynamic_cast<const Database::Building*>(&record)) {
+                text << "building links";
+                for (const auto& link : building->links) {
+                    text << " " << idOf(link.get());
+                }
+                text << ", chain " << idOf(building->chainPrev.get()) << " < > " << idOf(building->chainNext.get());
+            } else if (const auto* town = dynamic_cast<const Database::Town*>(&record)) {
+                text << "town chain head " << idOf(town->map.specialBuilding());
+            } else if (const auto* mission = dynamic_cast<const Database::Mission*>(&record)) {
+                text << "mission objects changed 0x" << std::hex << mission->objects().changeWord;
+            } else {
+                return;
+            }
+            members.emplace(record.id(), text.str());
+        });
+        return members;
+    }
+
+    static ::testing::AssertionResult sameUnsavedMembers(Database::Data& serverRoot, Database::Data& clientRoot)
+    {
+        const std::map<std::uint32_t, std::string> server = unsavedMembers(serverRoot);
+        const std::map<std::uint32_t, std::string> client = unsavedMembers(clientRoot);
+        auto s = server.begin();
+        auto c = client.begin();
+        for (; s != server.end() && c != client.end(); ++s, ++c) {
+            if (*s != *c) {
+                return ::testing::AssertionFailure() << "members not saved differ: server record " << s->first << " "
+                                                     << s->second << "; client record " << c->first << " "
+                                                     << c->second;
+            }
         }
-        return ::testing::AssertionFailure() << "save forms differ at byte " << at << " (server " << server.size()
-                                             << " bytes, client " << client.size() << ")";
+        if (s != server.end() || c != client.end()) {
+            const auto& [id, text] = s != server.end() ? *s : *c;
+            return ::testing::AssertionFailure() << "members not saved: record " << id << " (" << text
+                                                 << ") only on the " << (s != server.end() ? "server" : "client");
+        }
+        return ::testing::AssertionSuccess();
     }
 
     // Both Translations hold the same ids for the records at the same places.
@@ -157,17 +217,37 @@ public:
     // Maps every record reachable from the root: numbered breadth first, or under its id.
     static void mapGraph(Shared::Translation& translation, Database::Data& root, bool assign)
     {
+        walk(root, [&](Database::Data& record) {
+            if (assign) {
+                translation.getId(record);
+            } else if (record.id() > 0) {
+                translation.add(record.id(), record);
+            }
+        });
+    }
+
+    static Database::World* firstWorld(Database::Data& root)
+    {
+        Database::World* found = nullptr;
+        walk(root, [&found](Database::Data& record) {
+            if (found == nullptr) {
+                found = dynamic_cast<Database::World*>(&record);
+            }
+        });
+        return found;
+    }
+
+    // Visits every record reachable from the root once, breadth first through the references.
+    template <class F>
+    static void walk(Database::Data& root, F&& visit)
+    {
         std::deque<Database::Data*> open{&root};
         std::unordered_set<const Database::Data*> seen{&root};
         std::vector<Core::ReferencedObject*> held;
         while (!open.empty()) {
             Database::Data* record = open.front();
             open.pop_front();
-            if (assign) {
-                translation.getId(*record);
-            } else if (record->id() > 0) {
-                translation.add(record->id(), *record);
-            }
+            visit(*record);
             held.clear();
             record->collectReferences(held);
             for (Core::ReferencedObject* object : held) {

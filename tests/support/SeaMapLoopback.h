@@ -65,18 +65,22 @@ class SeaMapLoopback {
 public:
     explicit SeaMapLoopback(SeaMapWorld& world)
         : server(world.tables()),
-          client(world.tables())
+          client(world.tables()),
+          m_world(world)
     {
         Serialization::TypeLibrary& library = *Serialization::TypeLibrary::instance();
         Database::registerDatabaseTypes(library);
         Shared::registerSharedTypes(library);
         server.attachWorld(world.world.get());
-        m_loop = std::make_unique<ActionLoopback>(*world.world);
-        client.attachWorld(&clientWorld());
-        m_loop->serverContext().setSeaMap(&server);
-        m_loop->clientContext().setSeaMap(&client);
-        m_loop->serverContext().setRules(&world.tables());
-        m_loop->clientContext().setRules(&world.tables());
+        copyToClient();
+    }
+    // A client joins the running game: its copy is taken anew from the server's world as it is
+    // now and indexed on its own; the server's index goes on as it was.
+    void join()
+    {
+        client.attachWorld(nullptr);
+        m_loop.reset();
+        copyToClient();
     }
     ~SeaMapLoopback()
     {
@@ -123,6 +127,17 @@ public:
     ClientSeaMapDouble client;
 
 private:
+    void copyToClient()
+    {
+        m_loop = std::make_unique<ActionLoopback>(*m_world.world);
+        client.attachWorld(&clientWorld(), Shared::SeaMapPlacement::AsCopied);
+        m_loop->serverContext().setSeaMap(&server);
+        m_loop->clientContext().setSeaMap(&client);
+        m_loop->serverContext().setRules(&m_world.tables());
+        m_loop->clientContext().setRules(&m_world.tables());
+    }
+
+    SeaMapWorld& m_world;
     std::unique_ptr<ActionLoopback> m_loop;
 };
 

@@ -259,7 +259,7 @@ private:
                 EXPECT_EQ(m_client.m_translation.registerWorld(m_client.m_world.get(), true),
                           Shared::Translation::AddResult::Ok);
                 if (m_client.m_seaMap) {
-                    m_client.m_seaMap->attachWorld(m_client.m_world.get());
+                    m_client.m_seaMap->attachWorld(m_client.m_world.get(), Shared::SeaMapPlacement::AsCopied);
                 }
             }
         }

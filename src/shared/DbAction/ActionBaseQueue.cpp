@@ -110,6 +110,9 @@ template <class T>
 ActionStreamResult ActionBaseQueue<T>::read(std::span<const std::uint8_t> stream, Translation& translation,
                                             bool checked, Action*& head, Action*& tail)
 {
+    // The server's and the own client's streams are the game's own data: one cut inside an
+    // action ends in the reader's fatal report rather than letting the cut action run on with
+    // what it lacks. A peer's stream is refused whole instead.
     ActionReader reader(stream, checked ? Serialization::ReadMode::Checked : Serialization::ReadMode::Fatal);
     std::optional<Translation::Tentative> tentative;
     if (checked) {

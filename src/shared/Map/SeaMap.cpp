@@ -46,7 +46,7 @@ SeaMap::~SeaMap()
     m_landRoutes.destroy();
 }
 
-bool SeaMap::attachWorld(Database::World* world)
+bool SeaMap::attachWorld(Database::World* world, SeaMapPlacement placement)
 {
     m_index.reset();
     m_landRoutes.clear();
@@ -54,7 +54,7 @@ bool SeaMap::attachWorld(Database::World* world)
         return false;
     }
     m_index = std::make_unique<SeaMapIndex>();
-    m_index->build(*world, m_rules);
+    m_index->build(*world, m_rules, placement);
     m_landRoutes.attach(world);
     m_landRoutes.rebuild(world->thirdSites());
     return true;

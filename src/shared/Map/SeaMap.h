@@ -2,6 +2,7 @@
 #include "database/SeaMap/SeaMapCell.h"
 #include "database/TownMap/TownSiteSet.h"
 #include "shared/Map/LandRouteGraph.h"
+#include "shared/Map/SeaMapPlacement.h"
 #include "shared/Map/TradeRouteDays.h"
 
 #include <cstdint>
@@ -38,8 +39,9 @@ public:
     SeaMap& operator=(const SeaMap&) = delete;
 
     // Drops the old index and the land graph; with a world builds a new index and rebuilds the
-    // graph over the world's open countryways. False without a world.
-    bool attachWorld(Database::World* world);
+    // graph over the world's open countryways. False without a world. A client indexes the copy
+    // of the server's world it was sent as copied (SeaMapPlacement).
+    bool attachWorld(Database::World* world, SeaMapPlacement placement = SeaMapPlacement::AtCells);
 
     // A town not yet on the map gets the next route slot and its node.
     virtual void addTown(Database::Town& town);

@@ -87,16 +87,29 @@ void SeaMapIndex::removeConvoyEntry(Database::Convoy& convoy)
     }
 }
 
-void SeaMapIndex::build(Database::World& world, const DataMgr& rules)
+void SeaMapIndex::place(Database::SeaMapNode& node, std::int16_t index, float heading)
+{
+    if (m_placement == SeaMapPlacement::AtCells) {
+        insert(node, node.cell(), index, heading);
+        return;
+    }
+    const float x = node.x();
+    const float y = node.y();
+    insert(node, node.cell(), index, node.heading());
+    node.setPosition(x, y, node.cell());
+}
+
+void SeaMapIndex::build(Database::World& world, const DataMgr& rules, SeaMapPlacement placement)
 {
     unlinkAll();
     m_world = &world;
+    m_placement = placement;
     resetAnchor();
     Database::Mover::setSpeedFactor(-rules.seaMapMovement.speedFactor);
     for (const auto& town : world.towns()) {
         if (town) {
             const std::uint16_t slot = m_routeCache.addTown(*town);
-            insert(town->mapNode, town->mapNode.cell(), static_cast<std::int16_t>(kFirstTown - slot), 0.0f);
+            place(town->mapNode, static_cast<std::int16_t>(kFirstTown - slot), 0.0f);
         }
     }
     for (const auto& trader : world.traders()) {
@@ -106,17 +119,17 @@ void SeaMapIndex::build(Database::World& world, const DataMgr& rules)
     }
     for (const auto& storm : world.storms()) {
         if (storm) {
-            insert(storm->mover(), storm->mover().cell(), kObject, 0.0f);
+            place(storm->mover(), kObject, 0.0f);
         }
     }
     for (const auto& flotsam : world.flotsam()) {
         if (flotsam) {
-            insert(flotsam->node(), flotsam->node().cell(), kObject, 0.0f);
+            place(flotsam->node(), kObject, 0.0f);
         }
     }
     for (const auto& hideout : world.pirates().hideouts) {
         if (hideout) {
-            insert(hideout->mapNode, hideout->mapNode.cell(), kObject, 0.0f);
+            place(hideout->mapNode, kObject, 0.0f);
         }
     }
     for (const auto& list : world.pirates().traders) {
@@ -136,7 +149,7 @@ void SeaMapIndex::indexTrader(Database::Trader& trader, bool withTreks)
             continue;
         }
         Database::Mover& node = convoy->mover();
-        insert(node, node.cell(), static_cast<std::int16_t>(m_convoys.size()), node.heading());
+        place(node, static_cast<std::int16_t>(m_convoys.size()), node.heading());
         m_convoys.emplace_back(convoy);
     }
     if (!withTreks) {
@@ -147,7 +160,7 @@ void SeaMapIndex::indexTrader(Database::Trader& trader, bool withTreks)
             continue;
         }
         Database::Mover& node = trek->mover();
-        insert(node, node.cell(), kPlacedTrek, node.heading());
+        place(node, kPlacedTrek, node.heading());
         m_objects.emplace_back(trek);
     }
 }

@@ -6,6 +6,7 @@
 #include "database/SeaMap/SeaMapNode.h"
 #include "database/World/World.h"
 #include "shared/Map/RouteMgr.h"
+#include "shared/Map/SeaMapPlacement.h"
 
 #include <cstdint>
 
@@ -36,7 +37,7 @@ public:
     // Indexes the world: its towns (route slots in list order), its traders' convoys at sea and
     // treks on the way, storms, flotsam, the pirates' hideouts and their convoys at sea. Sets the
     // process-wide mover speed factor from the sea-map rules.
-    void build(Database::World& world, const DataMgr& rules);
+    void build(Database::World& world, const DataMgr& rules, SeaMapPlacement placement = SeaMapPlacement::AtCells);
     // The convoys at sea of one trader (state 7 to 9, not yet on the map) and, with the flag, its
     // treks on the way (without a location).
     void indexTrader(Database::Trader& trader, bool withTreks);
@@ -62,6 +63,8 @@ public:
     const Database::SeaMapNode* head() const;
 
 private:
+    // Links a node of the world being built, facing the heading, as the placement asks.
+    void place(Database::SeaMapNode& node, std::int16_t index, float heading);
     void unlinkAll();
     void resetAnchor();
 
@@ -70,6 +73,7 @@ private:
     Database::RecordArray<Database::Trek> m_objects;
     Database::SeaMapNode m_anchor;
     RouteMgr m_routeCache;
+    SeaMapPlacement m_placement = SeaMapPlacement::AtCells;
 };
 
 } // namespace Shared

@@ -21,7 +21,7 @@ protected:
     {
         auto& l = start();
         m_serverSeaMap.attachWorld(root->world.get());
-        m_clientSeaMap.attachWorld(client().world.get());
+        m_clientSeaMap.attachWorld(client().world.get(), Shared::SeaMapPlacement::AsCopied);
         l.serverContext().setSeaMap(&m_serverSeaMap);
         l.clientContext().setSeaMap(&m_clientSeaMap);
         return l;

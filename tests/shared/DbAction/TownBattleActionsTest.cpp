@@ -84,6 +84,7 @@ protected:
             made->road = static_cast<std::int16_t>(town->map.roads().addSegment(roadType, points));
         }
         town->buildings.push_back(made);
+        town->map.addBuilding(made.get());
         return *made;
     }
 

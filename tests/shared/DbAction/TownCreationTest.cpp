@@ -85,6 +85,42 @@ TEST_F(TownCreation, EveryDataSetTownGetsTheSameMapOnTheClient)
     }
 }
 
+TEST_F(TownCreation, NewTownsJoinTheWorldWithTheirWordAndTheirRank)
+{
+    auto& l = start();
+    const struct {
+        Database::Trader* resident;
+        std::uint32_t rank;
+    } cases[] = {{nullptr, 1}, {trader.get(), 0}, {nullptr, 1}};
+    std::vector<Core::RefPtr<Database::Town>> created;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        auto* create = new TestSupport::ServerDbUpdate<DbActionTownCreateTown>(world.get(), cases[i].resident,
+                                                                                static_cast<std::uint8_t>(i));
+        create->createRecords();
+        created.emplace_back(create->town());
+        l.push(create);
+    }
+    l.run();
+    EXPECT_TRUE(l.sameSaveForms());
+    EXPECT_TRUE(l.sameIds());
+    const auto& clientWorld = loop->clientRootAs<Database::World>();
+    // The fixture's own town was listed without its word; each created town brings one.
+    EXPECT_EQ(world->missionBlock().townWords, std::vector<std::uint32_t>(3, 0));
+    EXPECT_EQ(clientWorld.missionBlock().townWords, std::vector<std::uint32_t>(3, 0));
+    EXPECT_EQ(world->markerIndex().changeWord() & 0x18u, 0x18u);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Database::Town& server = *created[i];
+        const Database::Town& client = *clientWorld.towns()[i + 1];
+        EXPECT_EQ(server.rankValue, cases[i].rank) << "town " << i;
+        EXPECT_EQ(client.rankValue, cases[i].rank) << "town " << i;
+        // The rank's change bit only where the rank changed from its start of 0.
+        EXPECT_EQ((server.changeBits() & Database::Town::kRankValueChanged) != 0, cases[i].rank == 1) << "town " << i;
+        EXPECT_EQ((client.changeBits() & Database::Town::kRankValueChanged) != 0, cases[i].rank == 1) << "town " << i;
+        EXPECT_EQ((client.status.flagWord & DbActionTownCreateTown::kResidentStatus) != 0,
+                  cases[i].resident != nullptr);
+    }
+}
+
 TEST_F(TownCreation, AnActionWithoutATownCreatesNothing)
 {
     auto& l = start();
@@ -130,6 +166,66 @@ TEST_F(TownCreation, OfficesBuildingsAndTownRecordsReachTheClient)
     EXPECT_EQ(secondBuilding->links[0].get(), first);
     EXPECT_FALSE(town->mayorBalance);
     EXPECT_NE(town->status.flagWord & Database::TownStatus::kWallBuiltFlag, 0u);
+    EXPECT_TRUE(l.sameSaveForms());
+    EXPECT_TRUE(l.sameIds());
+}
+
+// A neighbour travels only with a slot of its own that takes the new building: the server keeps
+// what the clients read, links and all, and a lone farm is a lone farm on both sides.
+TEST_F(TownCreation, ABuildingsNeighbourIsKeptOnlyAsTheWireCarriesIt)
+{
+    constexpr std::uint8_t kFarm = 2;
+    data->tradeSystem.goodsFlags[kFarm] |= 0x1;
+    const struct {
+        std::uint8_t slotOfNew;
+        std::uint8_t slotOfNeighbour;
+        bool linked;
+    } cases[] = {{1, 0, true}, {3, 0, false}, {7, 2, false}};
+    auto& l = start();
+    float x = 100;
+    for (const auto& c : cases) {
+        auto* first = push<DbActionTownCreateBuilding>(town.get(), office.get(), false, Database::Pose{x, -100, 0}, 20,
+                                                       0xFFFF, 0xFFFF, 0);
+        const Core::RefPtr<Database::Building> neighbour(first->building());
+        auto* second = new TestSupport::ServerDbUpdate<DbActionTownCreateBuilding>(
+            town.get(), office.get(), false, Database::Pose{x + 12, -100, 0}, kFarm, 0xFFFF, 0xFFFF, 0);
+        second->setNeighbour(0, neighbour.get(), c.slotOfNew, c.slotOfNeighbour);
+        const Core::RefPtr<Database::Building> built(second->building());
+        const std::string what = "slots " + std::to_string(c.slotOfNew) + ", " + std::to_string(c.slotOfNeighbour);
+        EXPECT_EQ(second->neighbour(0).building != nullptr, c.linked) << what;
+        l.push(second);
+        l.run();
+        x += 100;
+        EXPECT_EQ(built->links[c.slotOfNeighbour] == neighbour, c.linked) << what;
+        EXPECT_EQ(built->state, c.linked ? 0 : 1) << what;
+        auto* clientBuilt = dynamic_cast<Database::Building*>(l.clientTranslation().find(built->id()));
+        ASSERT_NE(clientBuilt, nullptr) << what;
+        EXPECT_EQ(clientBuilt->links[c.slotOfNeighbour] != nullptr, c.linked) << what;
+        EXPECT_TRUE(l.sameSaveForms()) << what;
+    }
+}
+
+TEST_F(TownCreation, ATownJoinsItsSovereignOnceOnBothSides)
+{
+    town->index = 4;
+    const auto sovereign = Core::makeRef<Database::Sovereign>();
+    world->sovereigns().emplace_back(sovereign);
+    auto& l = start();
+    push<DbActionTownSovereignAdd>(town.get(), sovereign.get());
+    push<DbActionTownSovereignAdd>(town.get(), sovereign.get());
+    push<DbActionTownSovereignAdd>(nullptr, sovereign.get());
+    push<DbActionTownSovereignAdd>(town.get(), nullptr);
+    std::vector<std::uint8_t> sent;
+    ASSERT_TRUE(l.runFromPeer(&sent).ok());
+    const std::uint32_t t = town->id();
+    const std::uint32_t k = sovereign->id();
+    const TestSupport::Bytes written =
+        TestSupport::Bytes().u8(45).u32(t).u32(k).u8(45).u32(t).u32(k).u8(45).u32(0).u32(k).u8(45).u32(t).u32(0);
+    EXPECT_EQ(sent, written.get()) << TestSupport::hex(sent);
+    const Database::Sovereign::TownEntry entry{0.0f, 0.0f, 4};
+    EXPECT_EQ(sovereign->towns(), std::vector<Database::Sovereign::TownEntry>{entry});
+    EXPECT_EQ(loop->clientRootAs<Database::World>().sovereigns()[0]->towns(),
+              std::vector<Database::Sovereign::TownEntry>{entry});
     EXPECT_TRUE(l.sameSaveForms());
     EXPECT_TRUE(l.sameIds());
 }

@@ -10,6 +10,7 @@
 #include "shared/Roads/RoadPlan.h"
 
 #include "TownWorldFixture.h"
+#include "support/Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,29 @@ TEST_F(TownMapActions, StreetsOfKindSevenBecomeGateSplinesOnBothSides)
     EXPECT_EQ(clientTown().map.gateSpline(1), nullptr); // kind 3 is not attached
     EXPECT_TRUE(l.sameSaveForms());
     EXPECT_TRUE(l.sameIds());
+}
+
+// A gate spline without points travels as a count of 0: neither side attaches it, so a free slot
+// stays free and a slot's spline stays in it, on the server as on the client.
+TEST_F(TownMapActions, AGateSplineWithoutPointsLeavesBothMapsAsTheyWere)
+{
+    auto& l = start();
+    const auto pending = spline(Database::RoadSpline::kGate, 5, 2);
+    l.push(new ServerDbUpdate<Shared::DbActionTownMapStreetAdd>(town.get(), pending.get()));
+    l.run();
+    l.push(new ServerDbUpdate<Shared::DbActionTownMapStreetAdd>(town.get(),
+                                                                spline(Database::RoadSpline::kGate, 5, 0).get()));
+    l.push(new ServerDbUpdate<Shared::DbActionTownMapStreetAdd>(town.get(),
+                                                                spline(Database::RoadSpline::kGate, 1, 0).get()));
+    const std::vector<std::uint8_t> stream = l.run();
+    const std::uint32_t t = town->id();
+    EXPECT_EQ(stream, TestSupport::Bytes().u8(46).u32(t).u32(0).u8(46).u32(t).u32(0).get());
+    EXPECT_EQ(town->map.gateSpline(5), pending.get());
+    EXPECT_EQ(town->map.gateSpline(1), nullptr);
+    ASSERT_NE(clientTown().map.gateSpline(5), nullptr);
+    EXPECT_EQ(clientTown().map.gateSpline(5)->points(), pending->points());
+    EXPECT_EQ(clientTown().map.gateSpline(1), nullptr);
+    EXPECT_TRUE(l.sameSaveForms());
 }
 
 TEST_F(TownMapActions, AnEmptyStreetIsTheTownAndACountOfZero)

@@ -125,6 +125,36 @@ TEST_F(SeaMapTest, AttachingAWorldIndexesTownsStormsFlotsamAndTheConvoysAndTreks
     EXPECT_FALSE(storm->mover().isLinked());
 }
 
+// A world of the side's own is indexed at the cells: positions snap to them and storms face 0; a
+// client's copy of an indexed world keeps what the copy brings.
+TEST_F(SeaMapTest, AnIndexPutsNodesAtTheirCellsUnlessTheWorldIsACopy)
+{
+    auto& trader = world().addTrader();
+    Convoy& atSea = world().addConvoy(trader, nullptr, {25, 5});
+    auto storm = Core::makeRef<Database::Storm>();
+    storm->attach(world().world.get(), 1.0f, 5);
+    const struct {
+        Shared::SeaMapPlacement placement;
+        float convoyX, convoyHeading, stormY, stormHeading;
+    } cases[] = {
+        {Shared::SeaMapPlacement::AtCells, 25.0f, 0.5f, 3.0f, 0.0f},
+        {Shared::SeaMapPlacement::AsCopied, 25.75f, 0.5f, 3.25f, 1.5f},
+    };
+    for (const auto& c : cases) {
+        atSea.mover().setPosition(25.75f, 5.5f, {25, 5});
+        atSea.mover().setHeading(0.5f);
+        storm->mover().setPosition(30.5f, 3.25f, {30, 3});
+        storm->mover().setHeading(1.5f);
+        ASSERT_TRUE(seaMap->attachWorld(world().world.get(), c.placement));
+        EXPECT_EQ(atSea.mover().x(), c.convoyX);
+        EXPECT_EQ(atSea.mover().heading(), c.convoyHeading);
+        EXPECT_EQ(storm->mover().y(), c.stormY);
+        EXPECT_EQ(storm->mover().heading(), c.stormHeading);
+        EXPECT_EQ(atSea.mover().cell(), (SeaMapCell{25, 5}));
+        EXPECT_EQ(listed(*seaMap), (std::vector<std::pair<std::uint16_t, std::int16_t>>{{30, -2}, {25, 0}, {0, -2}}));
+    }
+}
+
 TEST_F(SeaMapTest, AddingAConvoyTakesItOutOfItsTownAndRemovingSwapsTheLastIntoItsPlace)
 {
     Town& town = world().addTown({10, 10});

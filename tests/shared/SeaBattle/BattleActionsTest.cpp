@@ -93,7 +93,7 @@ protected:
         loop->clientContext().setSeaMap(&clientMap);
         loop->serverContext().setRules(tables.get());
         loop->clientContext().setRules(tables.get());
-        EXPECT_TRUE(clientMap.attachWorld(&clientWorld()));
+        EXPECT_TRUE(clientMap.attachWorld(&clientWorld(), Shared::SeaMapPlacement::AsCopied));
         EXPECT_TRUE(TestSupport::sameIndexes(serverMap, clientMap));
         return *loop;
     }

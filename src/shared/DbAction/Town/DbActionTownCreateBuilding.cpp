@@ -30,9 +30,16 @@ DbActionTownCreateBuilding::DbActionTownCreateBuilding(Database::Town* town, Dat
 void DbActionTownCreateBuilding::setNeighbour(std::size_t k, Database::Building* building, std::uint8_t slotOfNew,
                                               std::uint8_t slotOfNeighbour)
 {
-    if (k < m_neighbours.size()) {
-        m_neighbours[k] = {building, slotOfNew, slotOfNeighbour};
+    if (k >= m_neighbours.size()) {
+        return;
     }
+    if (slotOfNew >= kNoSlot) {
+        // The wire carries a neighbour only with a link that takes the new building: without one
+        // the clients read neither the neighbour nor the second slot, so the server keeps neither.
+        m_neighbours[k] = {nullptr, slotOfNew, kNoSlot};
+        return;
+    }
+    m_neighbours[k] = {building, slotOfNew, slotOfNeighbour};
 }
 
 void DbActionTownCreateBuilding::setSite(const Database::Pose& pose, std::uint16_t road, std::uint16_t edge)

@@ -40,6 +40,7 @@ public:
                                const Database::Pose& pose, std::uint8_t type, std::uint16_t road, std::uint16_t edge,
                                std::int32_t value);
 
+    // A first slot of 3 or more leaves entry k without a neighbour, as the clients read it.
     void setNeighbour(std::size_t k, Database::Building* building, std::uint8_t slotOfNew, std::uint8_t slotOfNeighbour);
     // The place of the new building and the road and edge it faces.
     void setSite(const Database::Pose& pose, std::uint16_t road, std::uint16_t edge);

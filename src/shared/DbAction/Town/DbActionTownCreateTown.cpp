@@ -15,6 +15,8 @@ constexpr std::uint32_t kRowClosedWall = 0x02;
 constexpr std::uint32_t kRowImport = 0x08;
 constexpr std::uint32_t kRowNoHarbour = 0x10;
 constexpr std::uint8_t kResidentMayor = 255;
+constexpr std::uint32_t kOwnTownRank = 1;
+constexpr std::uint32_t kPlayerTownRank = 0;
 
 } // namespace
 
@@ -74,6 +76,8 @@ void DbActionTownCreateTown::apply(const DataMgr& rules)
     Database::Town& town = *m_town;
     town.initialize(m_world.get(), m_market.get(), m_townIndex, static_cast<std::uint8_t>(row.region), row.climate,
                     m_dataPart.get());
+    // The town's rank word: 1 for a town without a resident trader, 0 for a player's town.
+    town.setRankValue(m_resident ? kPlayerTownRank : kOwnTownRank);
     std::uint32_t flags = 0;
     flags |= (row.townFlags & kRowRiver) != 0 ? kRiverTown : 0;
     flags |= (row.townFlags & kRowImport) != 0 ? kImportTown : 0;
@@ -83,7 +87,7 @@ void DbActionTownCreateTown::apply(const DataMgr& rules)
     town.addFlags(flags);
     setUpTownMap(town, rules.townMaps);
     if (m_world) {
-        Database::appendUnique(m_world->towns(), m_town.get());
+        m_world->addTown(m_town.get());
     }
     if (m_guild) {
         m_guild->setTown(m_town.get());

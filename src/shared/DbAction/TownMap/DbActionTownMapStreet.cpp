@@ -55,7 +55,10 @@ void DbActionTownMapStreet::readSpline(Core::RefPtr<Database::RoadSpline>& splin
 DbActionTownMapStreetAdd::DbActionTownMapStreetAdd(Database::Town* town, Database::RoadSpline* spline)
 {
     m_town = town;
-    m_spline = spline;
+    // A spline without points travels as none and the clients make none: the server keeps none.
+    if (spline != nullptr && !spline->points().empty()) {
+        m_spline = spline;
+    }
 }
 
 void DbActionTownMapStreetAdd::execute(ActionContext&)

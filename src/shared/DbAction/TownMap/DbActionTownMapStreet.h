@@ -48,6 +48,7 @@ public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::TownMapStreetAdd;
 
     DbActionTownMapStreetAdd() = default;
+    // A spline without points is held as none, as the clients read it.
     DbActionTownMapStreetAdd(Database::Town* town, Database::RoadSpline* spline);
 
     void execute(ActionContext& context) override;
