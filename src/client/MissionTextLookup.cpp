@@ -11,9 +11,9 @@ namespace {
 constexpr const char* kKM00 = "KM00";
 } // namespace
 
-MissionText& findMissionText(const MissionTextRegistry& registry, const char* missionName)
+MissionText& findMissionText(const Shared::DataMgr* rules, const MissionTextRegistry& registry,
+                             const char* missionName)
 {
-    const Shared::DataMgr* rules = Shared::DataMgr::instance();
     const Shared::MissionData* mission =
         rules != nullptr && missionName != nullptr ? rules->missionByName(missionName) : nullptr;
     if (mission == nullptr || mission->text == nullptr) {

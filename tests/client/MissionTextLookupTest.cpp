@@ -4,7 +4,6 @@
 #include "core/HashTypeName.h"
 #include "core/WideString.h"
 #include "shared/Data/Files/DataMgr.h"
-#include "support/ReplacedInstance.h"
 #include "support/Singletons.h"
 
 #include "ClientDataDouble.h"
@@ -42,28 +41,28 @@ protected:
 
     TestSupport::FreshSingletons singletons;
     Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
-    TestSupport::ReplacedInstance<Shared::DataMgr> installed{rules.get()};
     Client::MissionTextRegistry registry;
     bool destroyed = false;
 };
 
 TEST_F(MissionTextLookupTest, AKnownMissionGivesItsClassAndEverythingElseTheErrorText)
 {
-    Client::MissionText& km00 = Client::findMissionText(registry, "KM00");
+    Client::MissionText& km00 = Client::findMissionText(rules.get(), registry, "KM00");
     EXPECT_EQ(&km00, registry.find("MissionText_KM00"));
-    EXPECT_EQ(&Client::findMissionText(registry, "RM01"), &Client::ErrorText::instance()) << "class not registered";
-    EXPECT_EQ(&Client::findMissionText(registry, "XX99"), &Client::ErrorText::instance()) << "mission not in the rules";
-    EXPECT_EQ(&Client::findMissionText(registry, nullptr), &Client::ErrorText::instance());
+    EXPECT_EQ(&Client::findMissionText(rules.get(), registry, "RM01"), &Client::ErrorText::instance())
+        << "class not registered";
+    EXPECT_EQ(&Client::findMissionText(rules.get(), registry, "XX99"), &Client::ErrorText::instance())
+        << "mission not in the rules";
+    EXPECT_EQ(&Client::findMissionText(rules.get(), registry, nullptr), &Client::ErrorText::instance());
 
-    const TestSupport::ReplacedInstance<Shared::DataMgr> noRules{nullptr};
-    EXPECT_EQ(&Client::findMissionText(registry, "KM00"), &Client::ErrorText::instance()) << "no rule tables";
+    EXPECT_EQ(&Client::findMissionText(nullptr, registry, "KM00"), &Client::ErrorText::instance()) << "no rule tables";
 
     EXPECT_EQ(Client::missionKeyKM00(), Serialization::hashTypeName("KM00", 4));
 }
 
 TEST_F(MissionTextLookupTest, TheErrorTextGivesTheInvalidMissionIdEverywhere)
 {
-    Client::MissionText& text = Client::findMissionText(registry, "XX99");
+    Client::MissionText& text = Client::findMissionText(rules.get(), registry, "XX99");
     const Core::WideString id(u"ID_GUI_MISSION_INVALID_MISSION");
     Core::WideString out(u"before");
     text.title(nullptr, out);
@@ -96,7 +95,7 @@ TEST_F(MissionTextLookupTest, ReleasingTheTextsDropsThemAndTheOwner)
     EXPECT_TRUE(destroyed);
     EXPECT_EQ(registry.owner(), nullptr);
     EXPECT_EQ(registry.size(), 0u);
-    EXPECT_EQ(&Client::findMissionText(registry, "KM00"), &Client::ErrorText::instance());
+    EXPECT_EQ(&Client::findMissionText(rules.get(), registry, "KM00"), &Client::ErrorText::instance());
 }
 
 } // namespace
