@@ -32,16 +32,9 @@ constexpr PipelineStateTable_Dx9 kTable(PipelineStateTable_Dx9::Target::RenderSt
 
 BlendData_Dx9::BlendData_Dx9(const BlendData& record) : BlendData(record) {}
 
-BlendData_Dx9::~BlendData_Dx9() { safeRelease(m_stateBlock); }
+BlendData_Dx9::~BlendData_Dx9() = default;
 
-void BlendData_Dx9::setStateBlock(IDirect3DStateBlock9* block)
-{
-    if (block != nullptr) {
-        block->AddRef();
-    }
-    safeRelease(m_stateBlock);
-    m_stateBlock = block;
-}
+void BlendData_Dx9::setStateBlock(IDirect3DStateBlock9* block) { m_stateBlock.reset(block); }
 
 const PipelineStateTable_Dx9& BlendData_Dx9::stateTable() { return kTable; }
 
@@ -55,8 +48,8 @@ void BlendData_Dx9::applyChanged(IDirect3DDevice9* device, BlendData& current) c
 
 void BlendData_Dx9::apply(IDirect3DDevice9* device) const
 {
-    if (m_stateBlock != nullptr) {
-        m_stateBlock->Apply();
+    if (m_stateBlock) {
+        m_stateBlock.get()->Apply();
         return;
     }
     kTable.setAll(device, words.data());

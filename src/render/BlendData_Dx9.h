@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/render/D3d9.h"
+#include "platform/render/D3dRef.h"
 #include "render/DeviceObjects/BasePipeline.h"
 #include "render/DeviceObjects/BlendData.h"
 #include "render/PipelineStateTable_Dx9.h"
@@ -19,7 +20,7 @@ public:
     // Applies the state block when there is one; otherwise sets every state of the record.
     virtual void apply(IDirect3DDevice9* device) const;
 
-    IDirect3DStateBlock9* stateBlock() const { return m_stateBlock; }
+    IDirect3DStateBlock9* stateBlock() const { return m_stateBlock.get(); }
     // Keeps the block (a reference added) in place of the one held before.
     void setStateBlock(IDirect3DStateBlock9* block);
 
@@ -29,7 +30,7 @@ public:
     static void setStates(IDirect3DDevice9* device, const std::uint32_t* words);
 
 private:
-    IDirect3DStateBlock9* m_stateBlock = nullptr;
+    D3dRef<IDirect3DStateBlock9> m_stateBlock;
 };
 
 } // namespace Render

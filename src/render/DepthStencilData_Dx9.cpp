@@ -33,16 +33,9 @@ constexpr PipelineStateTable_Dx9 kTable(PipelineStateTable_Dx9::Target::RenderSt
 
 DepthStencilData_Dx9::DepthStencilData_Dx9(const DepthStencilData& record) : DepthStencilData(record) {}
 
-DepthStencilData_Dx9::~DepthStencilData_Dx9() { safeRelease(m_stateBlock); }
+DepthStencilData_Dx9::~DepthStencilData_Dx9() = default;
 
-void DepthStencilData_Dx9::setStateBlock(IDirect3DStateBlock9* block)
-{
-    if (block != nullptr) {
-        block->AddRef();
-    }
-    safeRelease(m_stateBlock);
-    m_stateBlock = block;
-}
+void DepthStencilData_Dx9::setStateBlock(IDirect3DStateBlock9* block) { m_stateBlock.reset(block); }
 
 const PipelineStateTable_Dx9& DepthStencilData_Dx9::stateTable() { return kTable; }
 
@@ -56,8 +49,8 @@ void DepthStencilData_Dx9::applyChanged(IDirect3DDevice9* device, DepthStencilDa
 
 void DepthStencilData_Dx9::apply(IDirect3DDevice9* device) const
 {
-    if (m_stateBlock != nullptr) {
-        m_stateBlock->Apply();
+    if (m_stateBlock) {
+        m_stateBlock.get()->Apply();
         return;
     }
     kTable.setAll(device, words.data());

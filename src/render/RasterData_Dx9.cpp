@@ -25,16 +25,9 @@ constexpr PipelineStateTable_Dx9 kTable(PipelineStateTable_Dx9::Target::RenderSt
 
 RasterData_Dx9::RasterData_Dx9(const RasterData& record) : RasterData(record) {}
 
-RasterData_Dx9::~RasterData_Dx9() { safeRelease(m_stateBlock); }
+RasterData_Dx9::~RasterData_Dx9() = default;
 
-void RasterData_Dx9::setStateBlock(IDirect3DStateBlock9* block)
-{
-    if (block != nullptr) {
-        block->AddRef();
-    }
-    safeRelease(m_stateBlock);
-    m_stateBlock = block;
-}
+void RasterData_Dx9::setStateBlock(IDirect3DStateBlock9* block) { m_stateBlock.reset(block); }
 
 const PipelineStateTable_Dx9& RasterData_Dx9::stateTable() { return kTable; }
 
@@ -48,8 +41,8 @@ void RasterData_Dx9::applyChanged(IDirect3DDevice9* device, RasterData& current)
 
 void RasterData_Dx9::apply(IDirect3DDevice9* device) const
 {
-    if (m_stateBlock != nullptr) {
-        m_stateBlock->Apply();
+    if (m_stateBlock) {
+        m_stateBlock.get()->Apply();
         return;
     }
     kTable.setAll(device, words.data());

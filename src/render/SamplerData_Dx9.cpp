@@ -30,16 +30,11 @@ SamplerData_Dx9::SamplerData_Dx9(const SamplerData& record) : SamplerData(record
     }
 }
 
-SamplerData_Dx9::~SamplerData_Dx9()
-{
-    for (IDirect3DStateBlock9*& block : m_stateBlocks) {
-        safeRelease(block);
-    }
-}
+SamplerData_Dx9::~SamplerData_Dx9() = default;
 
 IDirect3DStateBlock9* SamplerData_Dx9::stateBlock(DWORD stage) const
 {
-    return stage < kStageCount ? m_stateBlocks[stage] : nullptr;
+    return stage < kStageCount ? m_stateBlocks[stage].get() : nullptr;
 }
 
 void SamplerData_Dx9::setStateBlock(DWORD stage, IDirect3DStateBlock9* block)
@@ -47,11 +42,7 @@ void SamplerData_Dx9::setStateBlock(DWORD stage, IDirect3DStateBlock9* block)
     if (stage >= kStageCount) {
         return;
     }
-    if (block != nullptr) {
-        block->AddRef();
-    }
-    safeRelease(m_stateBlocks[stage]);
-    m_stateBlocks[stage] = block;
+    m_stateBlocks[stage].reset(block);
 }
 
 const PipelineStateTable_Dx9& SamplerData_Dx9::stateTable() { return kTable; }

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/render/D3d9.h"
+#include "platform/render/D3dRef.h"
 #include "render/DeviceObjects/BasePipeline.h"
 #include "render/DeviceObjects/SamplerData.h"
 #include "render/PipelineStateTable_Dx9.h"
@@ -37,7 +38,7 @@ public:
     static void setStates(IDirect3DDevice9* device, DWORD stage, const std::uint32_t* words);
 
 private:
-    std::array<IDirect3DStateBlock9*, kStageCount> m_stateBlocks{};
+    std::array<D3dRef<IDirect3DStateBlock9>, kStageCount> m_stateBlocks;
 };
 
 } // namespace Render
