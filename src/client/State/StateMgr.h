@@ -150,6 +150,7 @@ private:
     bool leaveCurrentMainState(std::uint32_t next);
     bool enterNextMainState(std::uint32_t next);
     bool gameReady();
+    void resetSimulation();
     void openStateMovie(const char* path, std::int32_t layer, std::int32_t order, std::uint32_t state);
     void closeOpenWindow(std::size_t index, bool notify);
 
