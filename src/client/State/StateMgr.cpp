@@ -552,9 +552,9 @@ bool StateMgr::enterNextMainState(std::uint32_t next)
     return true;
 }
 
-void StateMgr::resetSimulation()
-{
-}
+// Leaving a game or the town editor resets the client simulation (its world and sea map go).
+// The simulation class is not part of this build yet: the call joins here with it.
+void StateMgr::resetSimulation() {}
 
 void StateMgr::selectConvoy(Database::Convoy* convoy)
 {
