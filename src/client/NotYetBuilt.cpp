@@ -2,9 +2,11 @@
 // behaviour it stands for; the code that builds the behaviour replaces its entry. The calls the
 // application makes are logged (client/Interim/CallLog.h), so that its tests see them.
 #include "app/Game.h"
+#include "client/Action/Receive/RtEventAutosave.h"
 #include "client/Client.h"
 #include "client/CursorManager.h"
 #include "client/Interim/CallLog.h"
+#include "client/UserAccount.h"
 #include "client/ViewVectorParameter.h"
 #include "core/Vfs/FsHandle.h"
 #include "services/integration/ConsoleUtility_Win32.h"
@@ -47,6 +49,17 @@ void CursorManager::setCursor(const std::int32_t&) {}
 // Stands for the views moving a context parameter from its start value toward its target while
 // its end time lies ahead (the views set them): until the views exist, the value stays.
 void ViewVectorParameter::onFrameBegin(const Core::Message&) {}
+
+// Stands for asking the server for an autosave and answering when the next one is due: until
+// then the timer ends at once.
+float RtEventAutosave::run(ClientData&, float)
+{
+    Interim::logCall("RtEventAutosave::run");
+    return 0.0f;
+}
+
+// Stands for the account's user name: none until the account exists.
+Core::WideString UserAccount::userName() const { return Core::WideString(); }
 
 // Stands for the views' render, the overlays, the device's end of frame and the GUI's display.
 void Client::Data::draw() {}
