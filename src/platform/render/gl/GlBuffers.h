@@ -47,7 +47,10 @@ public:
     D3DRESOURCETYPE GetType() const override { return D3DRTYPE_VERTEXBUFFER; }
     HRESULT GetDevice(IDirect3DDevice9** device) override { return m_link.device(device); }
     HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
-    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override { return m_store.lock(offset, size, data, flags); }
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override
+    {
+        return m_store.lock(offset, size, data, flags);
+    }
     HRESULT Unlock() override { return m_store.unlock(); }
     const GlBufferStore& store() const { return m_store; }
 
@@ -64,7 +67,10 @@ public:
     D3DRESOURCETYPE GetType() const override { return D3DRTYPE_INDEXBUFFER; }
     HRESULT GetDevice(IDirect3DDevice9** device) override { return m_link.device(device); }
     HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
-    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override { return m_store.lock(offset, size, data, flags); }
+    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override
+    {
+        return m_store.lock(offset, size, data, flags);
+    }
     HRESULT Unlock() override { return m_store.unlock(); }
     const GlBufferStore& store() const { return m_store; }
     // Bytes of one index.

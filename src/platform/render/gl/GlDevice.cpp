@@ -628,7 +628,8 @@ void GlDevice::applyStencil()
     // Direct3D's clockwise faces are GL's front faces (see the cull mode).
     glStencilFuncSeparate(GL_FRONT, compareFunction(renderState(rs::StencilFunc)), reference, mask);
     glStencilOpSeparate(GL_FRONT, stencilOperation(renderState(rs::StencilFail)),
-                        stencilOperation(renderState(rs::StencilZFail)), stencilOperation(renderState(rs::StencilPass)));
+                        stencilOperation(renderState(rs::StencilZFail)),
+                        stencilOperation(renderState(rs::StencilPass)));
     const bool twoSided = renderState(rs::TwoSidedStencilMode) != 0;
     glStencilFuncSeparate(GL_BACK, compareFunction(renderState(twoSided ? rs::CcwStencilFunc : rs::StencilFunc)),
                           reference, mask);
@@ -1258,7 +1259,8 @@ std::shared_ptr<GlImage> makeImage(GlImage::Shape shape, UINT width, UINT height
                                  : shape == GlImage::Shape::Cube ? D3DRTYPE_CUBETEXTURE
                                                                  : D3DRTYPE_TEXTURE;
     const GlFormat* f = glFormatOf(format);
-    if (f == nullptr || FAILED(checkFormat(usage, type, format)) || (f->depth && (usage & D3DUSAGE_DEPTHSTENCIL) == 0)) {
+    if (f == nullptr || FAILED(checkFormat(usage, type, format)) ||
+        (f->depth && (usage & D3DUSAGE_DEPTHSTENCIL) == 0)) {
         return nullptr;
     }
     const UINT full = fullLevelCount(width, height, depth);

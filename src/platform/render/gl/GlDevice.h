@@ -44,6 +44,7 @@ public:
              HWND windowHandle);
 
     D3DDEVTYPE deviceType() const { return m_type; }
+    DWORD behaviourFlags() const { return m_behaviour; }
     const D3DPRESENT_PARAMETERS& presentParameters() const { return m_parameters; }
     // The render states as they stand (Direct3D's defaults until set).
     const std::map<D3DRENDERSTATETYPE, DWORD>& renderStates() const { return m_renderStates; }

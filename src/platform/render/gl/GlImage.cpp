@@ -54,11 +54,15 @@ GlImage::GlImage(Shape shape, const GlFormat& format, UINT width, UINT height, U
         return;
     }
     const GlContext* context = GlContext::instance();
+    if (context == nullptr) {
+        m_valid = false;
+        return;
+    }
     const GLint limit = maxSize(shape == Shape::Cube     ? GL_MAX_CUBE_MAP_TEXTURE_SIZE
                                 : shape == Shape::Volume ? GL_MAX_3D_TEXTURE_SIZE
                                                          : GL_MAX_TEXTURE_SIZE);
     const auto tooLarge = [limit](UINT size) { return size > static_cast<UINT>(limit); };
-    if (context == nullptr || tooLarge(width) || tooLarge(height) || (shape == Shape::Volume && tooLarge(depth)) ||
+    if (tooLarge(width) || tooLarge(height) || (shape == Shape::Volume && tooLarge(depth)) ||
         (format.compressed && (shape == Shape::Volume || !context->hasS3tc())) ||
         (format.depth && shape == Shape::Volume)) {
         m_valid = false;

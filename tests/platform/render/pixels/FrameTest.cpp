@@ -126,6 +126,7 @@ TEST_F(Frame, TheHardwareTypesDrawWithGlAndTheNullReferenceTypeRecords)
     EXPECT_EQ(caps.NumSimultaneousRTs, 4u);
     EXPECT_GE(caps.MaxTextureWidth, 2048u);
     EXPECT_EQ(caps.VertexShaderVersion, D3DVS_VERSION(3, 0));
+    EXPECT_EQ(glDevice().behaviourFlags(), D3DCREATE_HARDWARE_VERTEXPROCESSING);
 }
 
 TEST_F(Frame, AGlContextIsNeverLostAndResetsToANewSizeKeepingManagedTextures)

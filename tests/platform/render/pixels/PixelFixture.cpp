@@ -64,7 +64,8 @@ IDirect3DDevice9* PixelFixture::makeDevice(D3DDEVTYPE type, UINT width, UINT hei
     parameters.Windowed = 1;
     parameters.EnableAutoDepthStencil = 1;
     parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
-    const HRESULT created = adapter->CreateDevice(0, type, testWindow(), 0x40, &parameters, &device);
+    const HRESULT created =
+        adapter->CreateDevice(0, type, testWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device);
     if (FAILED(created)) {
         ADD_FAILURE() << "no GL device on this machine: " << gl::deviceFailure();
         return nullptr;

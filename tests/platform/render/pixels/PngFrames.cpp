@@ -44,7 +44,8 @@ bool writePng(const std::string& path, const std::vector<std::uint8_t>& bgra, in
 
 std::string saveFrame(const std::string& name, const std::vector<std::uint8_t>& bgra, int width, int height)
 {
-    if (width <= 0 || height <= 0 || bgra.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    if (width <= 0 || height <= 0 || bgra.size() < bytes) {
         return {};
     }
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
