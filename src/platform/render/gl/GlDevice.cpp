@@ -1231,92 +1231,78 @@ HRESULT GlDevice::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
     return S_OK;
 }
 
-HRESULT GlDevice::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader)
-{
-    if (function == nullptr || shader == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    *shader = new GlShader<IDirect3DVertexShader9>(shaderTokens(function));
-    return S_OK;
-}
-
-HRESULT GlDevice::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader)
-{
-    if (function == nullptr || shader == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    *shader = new GlShader<IDirect3DPixelShader9>(shaderTokens(function));
-    return S_OK;
-}
-
 namespace {
 
-// A new image for a texture, or null when the format, usage or size is not one GL takes.
-std::shared_ptr<GlImage> makeImage(GlImage::Shape shape, UINT width, UINT height, UINT depth, UINT levels,
-                                   DWORD usage, D3DFORMAT format, D3DPOOL pool)
+template <class Interface>
+HRESULT createShader(const DWORD* function, Interface** shader)
 {
-    const D3DRESOURCETYPE type = shape == GlImage::Shape::Volume ? D3DRTYPE_VOLUMETEXTURE
-                                 : shape == GlImage::Shape::Cube ? D3DRTYPE_CUBETEXTURE
-                                                                 : D3DRTYPE_TEXTURE;
-    const GlFormat* f = glFormatOf(format);
-    if (f == nullptr || FAILED(checkFormat(usage, type, format)) ||
-        (f->depth && (usage & D3DUSAGE_DEPTHSTENCIL) == 0)) {
-        return nullptr;
-    }
-    const UINT full = fullLevelCount(width, height, depth);
-    levels = levels == 0 ? full : std::min(levels, full);
-    if ((usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) != 0 && pool != D3DPOOL_DEFAULT) {
-        return nullptr;
-    }
-    auto image = std::make_shared<GlImage>(shape, *f, width, height, depth, levels, usage, pool);
-    return image->valid() ? image : nullptr;
-}
-
-} // namespace
-
-HRESULT GlDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                IDirect3DTexture9** texture, void*)
-{
-    if (texture == nullptr || width == 0 || height == 0) {
+    if (function == nullptr || shader == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    *texture = nullptr;
-    auto image = makeImage(GlImage::Shape::Flat, width, height, 1, levels, usage, format, pool);
-    if (!image) {
-        return D3DERR_INVALIDCALL;
-    }
-    *texture = new GlTexture(m_shared, std::move(image));
+    *shader = new GlShader<Interface>(shaderTokens(function));
     return S_OK;
 }
 
-HRESULT GlDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                    IDirect3DCubeTexture9** texture, void*)
-{
-    if (texture == nullptr || edge == 0) {
-        return D3DERR_INVALIDCALL;
-    }
-    *texture = nullptr;
-    auto image = makeImage(GlImage::Shape::Cube, edge, edge, 1, levels, usage, format, pool);
-    if (!image) {
-        return D3DERR_INVALIDCALL;
-    }
-    *texture = new GlCubeTexture(m_shared, std::move(image));
-    return S_OK;
-}
-
-HRESULT GlDevice::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage, D3DFORMAT format,
-                                      D3DPOOL pool, IDirect3DVolumeTexture9** texture, void*)
+// A new texture over a new image, or D3DERR_INVALIDCALL when the format, usage, pool or size is
+// not one GL takes.
+template <class Texture, class Interface>
+HRESULT createTexture(const std::shared_ptr<GlDeviceShared>& shared, GlImage::Shape shape, UINT width, UINT height,
+                      UINT depth, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, Interface** texture)
 {
     if (texture == nullptr || width == 0 || height == 0 || depth == 0) {
         return D3DERR_INVALIDCALL;
     }
     *texture = nullptr;
-    auto image = makeImage(GlImage::Shape::Volume, width, height, depth, levels, usage, format, pool);
-    if (!image) {
+    const D3DRESOURCETYPE type = shape == GlImage::Shape::Volume ? D3DRTYPE_VOLUMETEXTURE
+                                 : shape == GlImage::Shape::Cube ? D3DRTYPE_CUBETEXTURE
+                                                                 : D3DRTYPE_TEXTURE;
+    const GlFormat* f = glFormatOf(format);
+    const bool target = (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) != 0;
+    if (f == nullptr || FAILED(checkFormat(usage, type, format)) ||
+        (f->depth && (usage & D3DUSAGE_DEPTHSTENCIL) == 0) || (target && pool != D3DPOOL_DEFAULT)) {
         return D3DERR_INVALIDCALL;
     }
-    *texture = new GlVolumeTexture(m_shared, std::move(image));
+    const UINT full = fullLevelCount(width, height, depth);
+    levels = levels == 0 ? full : std::min(levels, full);
+    auto image = std::make_shared<GlImage>(shape, *f, width, height, depth, levels, usage, pool);
+    if (!image->valid()) {
+        return D3DERR_INVALIDCALL;
+    }
+    *texture = new Texture(shared, std::move(image));
     return S_OK;
+}
+
+} // namespace
+
+HRESULT GlDevice::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader)
+{
+    return createShader(function, shader);
+}
+
+HRESULT GlDevice::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader)
+{
+    return createShader(function, shader);
+}
+
+HRESULT GlDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                IDirect3DTexture9** texture, void*)
+{
+    return createTexture<GlTexture>(m_shared, GlImage::Shape::Flat, width, height, 1, levels, usage, format, pool,
+                                    texture);
+}
+
+HRESULT GlDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                    IDirect3DCubeTexture9** texture, void*)
+{
+    return createTexture<GlCubeTexture>(m_shared, GlImage::Shape::Cube, edge, edge, 1, levels, usage, format, pool,
+                                        texture);
+}
+
+HRESULT GlDevice::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT levels, DWORD usage, D3DFORMAT format,
+                                      D3DPOOL pool, IDirect3DVolumeTexture9** texture, void*)
+{
+    return createTexture<GlVolumeTexture>(m_shared, GlImage::Shape::Volume, width, height, depth, levels, usage,
+                                          format, pool, texture);
 }
 
 HRESULT GlDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
@@ -1342,22 +1328,21 @@ HRESULT GlDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, 
 HRESULT GlDevice::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE, DWORD, BOOL,
                                      IDirect3DSurface9** surface, void*)
 {
-    if (surface == nullptr || width == 0 || height == 0 ||
-        FAILED(checkFormat(D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, format))) {
-        return D3DERR_INVALIDCALL;
-    }
-    *surface = makeSurface(width, height, format, D3DUSAGE_RENDERTARGET, true);
-    return *surface != nullptr ? S_OK : D3DERR_INVALIDCALL;
+    return createSurface(width, height, format, D3DUSAGE_RENDERTARGET, surface);
 }
 
 HRESULT GlDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE, DWORD,
                                             BOOL, IDirect3DSurface9** surface, void*)
 {
-    if (surface == nullptr || width == 0 || height == 0 ||
-        FAILED(checkFormat(D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, format))) {
+    return createSurface(width, height, format, D3DUSAGE_DEPTHSTENCIL, surface);
+}
+
+HRESULT GlDevice::createSurface(UINT width, UINT height, D3DFORMAT format, DWORD usage, IDirect3DSurface9** surface)
+{
+    if (surface == nullptr || width == 0 || height == 0 || FAILED(checkFormat(usage, D3DRTYPE_SURFACE, format))) {
         return D3DERR_INVALIDCALL;
     }
-    *surface = makeSurface(width, height, format, D3DUSAGE_DEPTHSTENCIL, true);
+    *surface = makeSurface(width, height, format, usage, true);
     return *surface != nullptr ? S_OK : D3DERR_INVALIDCALL;
 }
 

@@ -117,6 +117,7 @@ private:
     void releaseBindings();
     void bind(IUnknown*& slot, IUnknown* object);
     GlSurface* makeSurface(UINT width, UINT height, D3DFORMAT format, DWORD usage, bool counted);
+    HRESULT createSurface(UINT width, UINT height, D3DFORMAT format, DWORD usage, IDirect3DSurface9** surface);
     void setFullViewport();
     void applyViewport();
     // Attaches the bound targets to the draw framebuffer; false when GL cannot draw into them.
