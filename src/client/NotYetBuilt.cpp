@@ -6,6 +6,7 @@
 #include "client/Client.h"
 #include "client/CursorManager.h"
 #include "client/Interim/CallLog.h"
+#include "client/MainApp.h"
 #include "client/UserAccount.h"
 #include "client/ViewVectorParameter.h"
 #include "core/Vfs/FsHandle.h"
@@ -61,8 +62,21 @@ float RtEventAutosave::run(ClientData&, float)
 // Stands for the account's user name: none until the account exists.
 Core::WideString UserAccount::userName() const { return Core::WideString(); }
 
-// Stands for the views' render, the overlays, the device's end of frame and the GUI's display.
-void Client::Data::draw() {}
+// Stands for signing the player in to the lobby service with the login data.
+void UserAccount::init(const LoginData&) { Interim::logCall("UserAccount::init"); }
+
+// Stands for connecting the lobby client to the lobby service: ready at once.
+bool MainApp::init(ClientData*)
+{
+    Interim::logCall("MainApp::init");
+    return true;
+}
+
+// Stands for the lobby client's frame: its requests, results and connection.
+void MainApp::update(float) { Interim::logCall("MainApp::update"); }
+
+// Stands for signing out and closing the lobby connection.
+void MainApp::shutdown() { Interim::logCall("MainApp::shutdown"); }
 
 } // namespace Client
 
@@ -79,5 +93,8 @@ ConsoleUtility_Win32::~ConsoleUtility_Win32() = default;
 // Stands for the lobby connection's frame: its message, the network system, the running process
 // and voice chat.
 void ConsoleUtility_Win32::update() { Client::Interim::logCall("ConsoleUtility_Win32::update"); }
+
+// Stands for voice chat, made on the first request: there is none yet.
+Voice_Win32* ConsoleUtility_Win32::getVoice() { return nullptr; }
 
 } // namespace Integration
