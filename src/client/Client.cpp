@@ -57,19 +57,6 @@ std::uint32_t sizeValue(std::int32_t value) { return static_cast<std::uint32_t>(
 // A rate of the options as the mode's 16 bits (-1 asks for the desktop's).
 std::uint16_t rateValue(std::int32_t value) { return static_cast<std::uint16_t>(value); }
 
-// The options' language as a folder name: lower case, or the fallback for a text from the
-// options file that names no language.
-std::string bootLanguage(const std::string& language)
-{
-    if (!OptionValues::isLanguageName(language)) {
-        return Data::kFallbackLanguage;
-    }
-    std::string lower = language;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
 } // namespace
 
 Data::Data(Core::Core& core)
@@ -420,6 +407,17 @@ bool Data::showBootScreen()
     Core::FsNode::insertInto(link.get(), Core::FsNode::kInsertInFront, root->root());
     m_bootScreen = Render::createBackdropPass(*m_device);
     return true;
+}
+
+std::string Data::bootLanguage(std::string_view language)
+{
+    if (!OptionValues::isLanguageName(language)) {
+        return kFallbackLanguage;
+    }
+    std::string lower(language);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
 }
 
 void Data::update(const Shared::TimeInfo& time)

@@ -26,6 +26,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace Core {
 class FsSoftLinkProvider;
@@ -153,6 +155,9 @@ public:
     void createRenderTargets();
     // The boot image on a backdrop in its own render pass, drawn until the client is ready.
     bool showBootScreen();
+    // The options' language as the boot image's folder: lower case, or "dede" for a text that
+    // is not 2 to 15 letters (the options come from the user's file).
+    static std::string bootLanguage(std::string_view language);
 
     std::int32_t renderTargetLevel() const { return m_renderTargetLevel; }
     Render::Context* bootScreen() const { return m_bootScreen.get(); }
