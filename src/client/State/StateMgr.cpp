@@ -45,7 +45,7 @@ void postMessage(ClientData* owner, std::uint32_t id)
     queue->post(*message);
 }
 
-void signal(std::uint32_t id, std::int32_t a = 0, std::int32_t b = -1, std::int32_t c = 0)
+void sendSignal(std::uint32_t id, std::int32_t a = 0, std::int32_t b = -1, std::int32_t c = 0)
 {
     GuiSignal::send(id, a, b, c);
 }
@@ -338,11 +338,11 @@ bool StateMgr::leaveCurrentMainState(std::uint32_t next)
         }
         if (lying != nullptr && lying == m_observation->town()) {
             m_observation->observeShip(nullptr);
-            signal(kSignalShipSelection);
+            sendSignal(kSignalShipSelection);
         }
         if (m_observation->secondShip() != nullptr) {
             m_observation->setSecondShip(nullptr);
-            signal(kSignalShipSelection);
+            sendSignal(kSignalShipSelection);
         }
         break;
     }
@@ -455,7 +455,7 @@ bool StateMgr::enterNextMainState(std::uint32_t next)
             views->enterSeaMapView();
         }
         openStateMovie(kCameraControlMovie, 2, 0, kSeaMap);
-        signal(kSignalViewChanged);
+        sendSignal(kSignalViewChanged);
         m_observation->observeTown(nullptr);
         if (proxies != nullptr && proxies->net().hasPendingVoiceChat()) {
             proxies->net().applyPendingVoiceChat();
@@ -470,7 +470,7 @@ bool StateMgr::enterNextMainState(std::uint32_t next)
             views->enterTownView();
         }
         openStateMovie(kCameraControlMovie, 2, 0, kTown);
-        signal(kSignalViewChanged);
+        sendSignal(kSignalViewChanged);
         break;
     }
     case kSeaBattle:
@@ -483,7 +483,7 @@ bool StateMgr::enterNextMainState(std::uint32_t next)
         }
         openStateMovie(kCameraControlMovie, 2, 0, kSeaBattle);
         openStateMovie(kSeaBattleHudMovie, 3, -1, kSeaBattle);
-        signal(kSignalViewChanged);
+        sendSignal(kSignalViewChanged);
         break;
     case kInitGame: {
         m_observation->clear();
@@ -552,9 +552,9 @@ bool StateMgr::enterNextMainState(std::uint32_t next)
     return true;
 }
 
-void StateMgr::resetSimulation()
-{
-}
+// Leaving a game or the town editor resets the client simulation (its world and sea map go).
+// The simulation class is not part of this build yet: the call joins here with it.
+void StateMgr::resetSimulation() {}
 
 void StateMgr::selectConvoy(Database::Convoy* convoy)
 {
@@ -569,7 +569,7 @@ void StateMgr::selectConvoy(Database::Convoy* convoy)
         }
         m_observation->setMapTown(nullptr);
     }
-    signal(kSignalMapSelection);
+    sendSignal(kSignalMapSelection);
 }
 
 void StateMgr::selectTown(Database::Town* town)
@@ -588,7 +588,7 @@ void StateMgr::selectTown(Database::Town* town)
     }
     m_observation->setMapTown(town);
     if (town != previous) {
-        signal(kSignalMapSelection);
+        sendSignal(kSignalMapSelection);
     }
 }
 
@@ -597,11 +597,11 @@ void StateMgr::selectShip(Database::Ship* ship)
     const Database::Ship* previous = m_observation->ship();
     m_observation->observeShip(ship);
     if (ship != previous) {
-        signal(kSignalShipSelection);
+        sendSignal(kSignalShipSelection);
     }
     if (ship != nullptr && m_observation->mapTown() != nullptr) {
         m_observation->setMapTown(nullptr);
-        signal(kSignalMapSelection);
+        sendSignal(kSignalMapSelection);
     }
 }
 
@@ -611,7 +611,7 @@ void StateMgr::selectSecondShip(Database::Ship* ship)
         return;
     }
     m_observation->setSecondShip(ship);
-    signal(kSignalShipSelection);
+    sendSignal(kSignalShipSelection);
 }
 
 void StateMgr::selectTrek(Database::Trek* trek)
@@ -626,7 +626,7 @@ void StateMgr::selectTrek(Database::Trek* trek)
         }
         m_observation->setMapTown(nullptr);
     }
-    signal(kSignalMapSelection);
+    sendSignal(kSignalMapSelection);
 }
 
 void StateMgr::selectSecondConvoy(Database::Convoy* convoy)
@@ -635,7 +635,7 @@ void StateMgr::selectSecondConvoy(Database::Convoy* convoy)
         return;
     }
     m_observation->setSecondConvoy(convoy);
-    signal(kSignalMapSelection);
+    sendSignal(kSignalMapSelection);
 }
 
 void StateMgr::selectBattleShip(Database::SeaBattleShip* ship)
@@ -644,7 +644,7 @@ void StateMgr::selectBattleShip(Database::SeaBattleShip* ship)
         return;
     }
     m_observation->observeBattleShip(ship);
-    signal(kSignalBattleShipSelection);
+    sendSignal(kSignalBattleShipSelection);
     postMessage(m_owner, kBattleShipSelectedMessageA);
     postMessage(m_owner, kBattleShipSelectedMessageB);
     if (ship == nullptr) {
@@ -659,10 +659,10 @@ void StateMgr::selectBattleShip(Database::SeaBattleShip* ship)
     }
     const Database::Ship* hull = ship->ship();
     if (hull != nullptr && ratio(hull->hitPoints(), hull->maximumHitPoints()) < 1.0f) {
-        signal(kSignalBattleShipDamage, 9, id, 0);
+        sendSignal(kSignalBattleShipDamage, 9, id, 0);
     }
     if (ratio(ship->typeFigure(), ship->typeFigureMax()) < 1.0f) {
-        signal(kSignalBattleShipDamage, 10, id, 0);
+        sendSignal(kSignalBattleShipDamage, 10, id, 0);
     }
 }
 
@@ -681,7 +681,7 @@ void StateMgr::setCurrentTown(Database::Town* town)
     if (ViewMgr* views = m_owner->getViewMgr(); views != nullptr) {
         views->showTown(town);
     }
-    signal(kSignalViewChanged);
+    sendSignal(kSignalViewChanged);
 }
 
 } // namespace Client
