@@ -8,6 +8,7 @@
 #include "core/Vfs/FsNode.h"
 #include "core/Vfs/FsProvider.h"
 #include "core/Vfs/FsSoftLinkProvider.h"
+#include "database/World/World.h"
 #include "core/Vfs/FsRoot.h"
 #include "platform/render/RecordingDevice.h"
 #include "render/Context.h"
@@ -118,6 +119,15 @@ TEST(ClientStartTest, CreatingTheClientLeavesAnyStateForTheMainMenu)
     EXPECT_TRUE(harness.createOnce());
     EXPECT_FALSE(states.forced());
     EXPECT_EQ(states.stateQueue(), (std::vector<std::uint32_t>{StateMgr::kLeaveGame, StateMgr::kMainMenu}));
+
+    // Leaving the game takes the client simulation's world apart.
+    auto world = Core::makeRef<Database::World>();
+    harness.client->getSimulation()->setWorld(world.get());
+    ASSERT_TRUE(harness.client->getSimulation()->worldReady());
+    harness.frame();
+    ASSERT_EQ(states.currentState(), StateMgr::kLeaveGame);
+    EXPECT_EQ(harness.client->getSimulation()->world(), nullptr);
+    EXPECT_FALSE(harness.client->getSimulation()->worldReady());
 }
 
 TEST(ClientFrameTest, TheFrameRunsItsPartsInOrderAndDrawsOnTheDevice)

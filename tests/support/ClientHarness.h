@@ -18,7 +18,6 @@
 #include "client/ConvertIniData.h"
 #include "client/ConvertOptionsIniData.h"
 #include "client/LoginData.h"
-#include "client/ServerAccess.h"
 #include "core/CoreSingletons.h"
 #include "core/Registry.h"
 #include "core/RegistryPage.h"
@@ -36,6 +35,7 @@
 #include "support/ClientServices.h"
 #include "support/Eventually.h"
 #include "support/ReplacedInstance.h"
+#include "support/ServerAccessDouble.h"
 #include "support/StartedCore.h"
 
 #include <gtest/gtest.h>
@@ -48,56 +48,6 @@
 #include <vector>
 
 namespace TestSupport {
-
-// The game as the client reaches it: records the calls it gets; its state and readiness are
-// the test's to set.
-class ServerAccessDouble : public Client::ServerAccess {
-public:
-    std::int32_t state = kStateIdle;
-    std::int32_t serverType = kServerNone;
-    bool worldSynchronised = false;
-    bool localPlayerKnown = false;
-    std::vector<std::string> calls;
-
-    void startServer(std::int32_t type, Shared::ClientInfo&) override
-    {
-        calls.push_back("startServer(" + std::to_string(type) + ")");
-        if (state == kStateIdle) {
-            serverType = type;
-            state = type == kServerLocal ? kStateLocal : kStateHosting;
-        }
-    }
-    void joinServer() override { calls.emplace_back("joinServer"); }
-    void stopServer() override
-    {
-        calls.emplace_back("stopServer");
-        state = kStateIdle;
-    }
-    std::int32_t getServerType() override { return serverType; }
-    void startLanSearch() override {}
-    bool canSearch() override { return false; }
-    void requestJoin(std::uint32_t, Shared::ClientInfo&) override {}
-    void acceptJoin(bool, Shared::ClientInfo&) override {}
-    void requestServerInfo(std::uint32_t) override {}
-    void registerLobbyGame() override {}
-    void deregisterLobbyGame() override {}
-    void searchLobbyGames(const Core::WideString&) override {}
-    std::uint64_t getOwnGuid() override { return 0; }
-    std::uint64_t getHostGuid() override { return 0; }
-    std::int32_t connectVoicePeer() override
-    {
-        calls.emplace_back("connectVoicePeer");
-        return 0;
-    }
-    void disconnectVoicePeer() override { calls.emplace_back("disconnectVoicePeer"); }
-    bool getVoiceGuid(std::uint64_t&) override { return false; }
-    bool isLobbyReady() override { return false; }
-    std::uint32_t getNetworkVersion() override { return 8; }
-    bool getLoadProgress(std::uint8_t&) override { return false; }
-    std::int32_t getState() override { return state; }
-    bool isWorldSynchronised() override { return worldSynchronised; }
-    bool isLocalPlayerKnown() override { return localPlayerKnown; }
-};
 
 // Rule tables with the game speeds and the step limit the client's clock reads.
 inline Core::RefPtr<Shared::DataMgr> clientRules()
