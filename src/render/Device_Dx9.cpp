@@ -19,9 +19,11 @@
 #include "render/RefParameter.h"
 #include "render/Resources/IndexBufferManager_Dx9.h"
 #include "render/Resources/TextureManager_Dx9.h"
+#include "render/RenderTarget_Dx9.h"
 #include "render/Resources/VertexBufferManager_Dx9.h"
 #include "render/ShaderConstantTable.h"
 #include "render/ShaderConstantTableLoader.h"
+#include "render/Skinner_Dx9_S32.h"
 #include "render/Surface_Dx9.h"
 #include "render/TextureFormat.h"
 #include "render/Unit.h"
@@ -152,6 +154,8 @@ Device_Dx9::Device_Dx9()
     registerCreator(IndexBuffer::kTypeName, &createIndexBufferResource);
     registerCreator(Texture::kTypeName, &createTextureResource);
     registerCreator(VertexDescriptor::kTypeName, &VertexDescriptor_Dx9::createObject);
+    registerCreator(RenderTarget::kTypeName, &RenderTarget_Dx9::createObject);
+    registerCreator(Skinner::kTypeName, &Skinner_Dx9_S32::createObject);
     registerTypes();
 
     if (g_liveDevices++ == 0) {
