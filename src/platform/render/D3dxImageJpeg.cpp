@@ -10,10 +10,11 @@ namespace d3dx {
 namespace {
 
 // A decoding error leaves the library through a jump back into readJpeg; nothing of it is
-// printed.
+// printed. A warning (damaged or missing data the library would make up) refuses the file too.
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
+    bool warned;
 };
 
 [[noreturn]] void onError(j_common_ptr info)
@@ -23,7 +24,12 @@ struct ErrorManager {
 
 void onMessage(j_common_ptr) {}
 
-void onEmit(j_common_ptr, int) {}
+void onEmit(j_common_ptr info, int level)
+{
+    if (level < 0) {
+        reinterpret_cast<ErrorManager*>(info->err)->warned = true;
+    }
+}
 
 // Reads the file into the image; the caller's jump target catches the library's errors, so
 // this frame holds nothing that needs destroying.
@@ -64,6 +70,9 @@ bool decode(jpeg_decompress_struct& info, const std::uint8_t* bytes, std::size_t
         }
     }
     jpeg_finish_decompress(&info);
+    if (reinterpret_cast<const ErrorManager*>(info.err)->warned) {
+        return false;
+    }
 
     ImageLevel level;
     level.bytes = image.decoded.data();
@@ -88,6 +97,7 @@ bool readJpeg(const std::uint8_t* bytes, std::size_t size, Image& image, bool pi
     errors.base.error_exit = onError;
     errors.base.output_message = onMessage;
     errors.base.emit_message = onEmit;
+    errors.warned = false;
     jpeg_create_decompress(&info);
     if (setjmp(errors.jump) != 0) {
         jpeg_destroy_decompress(&info);
