@@ -31,7 +31,9 @@ inline std::vector<RequestRow> sessionRequestRows()
     using namespace Client;
     std::vector<RequestRow> rows;
     const auto row = [&rows](const char* name, std::function<Shared::Cl2SvAction*(RequestWorld&)> build,
-                             std::vector<std::uint8_t> bytes) { rows.push_back({name, std::move(build), std::move(bytes)}); };
+                             std::vector<std::uint8_t> bytes) {
+        rows.push_back({name, std::move(build), std::move(bytes)});
+    };
 
     row("start game",
         [](RequestWorld&) {
@@ -72,9 +74,11 @@ inline std::vector<RequestRow> sessionRequestRows()
             return new ActionPlayerCreate(2, profile);
         },
         Wire(12).u8(2).u8(0).u8(0).text(u"Jo").u8(0).text(u"").u8(1).u8(4).u8(5).u8(11));
-    row("connect", [](RequestWorld& w) { return new ActionPlayerConnect(w.player.get(), 3); }, Wire(13).u32(kPlayer).u8(3));
+    row("connect",
+        [](RequestWorld& w) { return new ActionPlayerConnect(w.player.get(), 3); }, Wire(13).u32(kPlayer).u8(3));
     row("update", [](RequestWorld& w) { return new ActionPlayerUpdate(w.player.get()); }, Wire(14).u32(kPlayer).u8(0));
-    row("tip", [](RequestWorld& w) { return new ActionPlayerTip(w.player.get(), 33, 7); }, Wire(29).u32(kPlayer).u8(33).u8(7));
+    row("tip",
+        [](RequestWorld& w) { return new ActionPlayerTip(w.player.get(), 33, 7); }, Wire(29).u32(kPlayer).u8(33).u8(7));
     row("avatar", [](RequestWorld&) { return new ActionPlayerChangeAvatar(1, 9); }, Wire(58).u8(1).u8(9));
     row("market opened", [](RequestWorld& w) { return new ActionPlayerTownTrade(1, w.town.get()); },
         Wire(59).u8(1).u32(kTown));
@@ -109,20 +113,23 @@ inline std::vector<RequestRow> sessionRequestRows()
             request->addConnection(1, 1, w.stranger.get());
             return request;
         },
-        Wire(27).u32(kPlayer).u32(kTown).f32(0).f32(0).f32(0).u8(3).u16(0).u16(0xFFFF).u8(1).u8(1).u32(kUnmapped).u8(3));
+        Wire(27).u32(kPlayer).u32(kTown).f32(0).f32(0).f32(0).u8(3).u16(0).u16(0xFFFF)
+            .u8(1).u8(1).u32(kUnmapped).u8(3));
     row("town wall",
         [](RequestWorld& w) {
             return new ActionPlayerBuildWall({{1.0f, 2.0f}, {-1.0f, 0.5f}}, w.player.get(), w.town.get());
         },
         Wire(28).u32(kTown).u32(kPlayer).u32(2).f32(1).f32(2).f32(-1).f32(0.5f));
-    row("tear down", [](RequestWorld& w) { return new ActionPlayerTownRemoveBuilding(w.building.get(), w.player.get()); },
+    row("tear down",
+        [](RequestWorld& w) { return new ActionPlayerTownRemoveBuilding(w.building.get(), w.player.get()); },
         Wire(31).u32(kBuilding).u32(kPlayer));
     row("tear down a building without id",
         [](RequestWorld& w) { return new ActionPlayerTownRemoveBuilding(w.stranger.get(), w.player.get()); },
         Wire(31).u32(0).u32(kPlayer));
     row("sell building", [](RequestWorld& w) { return new ActionPlayerTownSellBuilding(w.building.get(), 500); },
         Wire(32).u32(kBuilding).u32(500));
-    row("sell an unmapped building", [](RequestWorld& w) { return new ActionPlayerTownSellBuilding(w.stranger.get(), 500); },
+    row("sell an unmapped building",
+        [](RequestWorld& w) { return new ActionPlayerTownSellBuilding(w.stranger.get(), 500); },
         Wire(32).u32(kUnmapped).u32(500));
     row("buy building without buyer",
         [](RequestWorld& w) { return new ActionPlayerTownBuyBuilding(w.building.get(), nullptr, 7); },
@@ -135,9 +142,12 @@ inline std::vector<RequestRow> sessionRequestRows()
     row("tax rate", [](RequestWorld& w) { return new ActionPlayerTownTaxRate(w.player.get(), w.town.get(), 25); },
         Wire(36).u32(kPlayer).u32(kTown).u8(25));
     row("guarantee",
-        [](RequestWorld& w) { return new ActionPlayerTownGuaranteeRequest(w.player.get(), w.town.get(), 19, 10, 1000); },
+        [](RequestWorld& w) {
+            return new ActionPlayerTownGuaranteeRequest(w.player.get(), w.town.get(), 19, 10, 1000);
+        },
         Wire(37).u32(kPlayer).u32(kTown).u8(19).u8(10).u32(1000));
-    row("town upgrade", [](RequestWorld& w) { return new ActionPlayerTownUpgradeRequest(w.player.get(), w.town.get()); },
+    row("town upgrade",
+        [](RequestWorld& w) { return new ActionPlayerTownUpgradeRequest(w.player.get(), w.town.get()); },
         Wire(38).u32(kPlayer).u32(kTown));
     row("poor relief",
         [](RequestWorld& w) { return new ActionPlayerTownPoorReliefRequest(w.player.get(), w.town.get(), 1); },
@@ -149,7 +159,8 @@ inline std::vector<RequestRow> sessionRequestRows()
         Wire(43).u32(kTown).u32(kConvoy));
     row("end of the defence", [](RequestWorld& w) { return new ActionPlayerTownDefenceConvoy(nullptr, w.town.get()); },
         Wire(43).u32(kTown).u32(0));
-    row("town flags", [](RequestWorld& w) { return new ActionPlayerTownFlags(w.player.get(), w.town.get(), 0x80000001u); },
+    row("town flags",
+        [](RequestWorld& w) { return new ActionPlayerTownFlags(w.player.get(), w.town.get(), 0x80000001u); },
         Wire(44).u32(kPlayer).u32(kTown).u32(0x80000001u));
     row("menace", [](RequestWorld& w) { return new ActionPlayerMenace(w.player.get(), w.town.get(), 3); },
         Wire(45).u32(kPlayer).u32(kTown).u8(3));
@@ -158,7 +169,8 @@ inline std::vector<RequestRow> sessionRequestRows()
         Wire(46).u32(kPlayer).u32(kGuild));
     row("guild candidate", [](RequestWorld& w) { return new ActionPlayerGuildCandidate(w.player.get()); },
         Wire(47).u32(kPlayer));
-    row("guild privilege", [](RequestWorld& w) { return new ActionPlayerGuildPrivilege(w.player.get(), w.guild.get(), 3); },
+    row("guild privilege",
+        [](RequestWorld& w) { return new ActionPlayerGuildPrivilege(w.player.get(), w.guild.get(), 3); },
         Wire(48).u32(kPlayer).u32(kGuild).s32(3));
     row("alderman's answer",
         [](RequestWorld& w) { return new ActionPlayerGuildEldermanEvent(w.player.get(), w.task.get(), 2); },
@@ -167,7 +179,8 @@ inline std::vector<RequestRow> sessionRequestRows()
         Wire(50).u32(kOffice).u8(4).u8(70));
     row("office guards", [](RequestWorld& w) { return new ActionPlayerOfficeGuards(w.office.get(), 5); },
         Wire(51).u32(kOffice).u8(5));
-    row("home office", [](RequestWorld& w) { return new ActionPlayerOfficeMoveHome(w.office.get()); }, Wire(52).u32(kOffice));
+    row("home office",
+        [](RequestWorld& w) { return new ActionPlayerOfficeMoveHome(w.office.get()); }, Wire(52).u32(kOffice));
     row("build cart", [](RequestWorld& w) { return new ActionPlayerBuildCart(w.player.get(), w.town.get()); },
         Wire(54).u32(kPlayer).u32(kTown).u32(0));
     row("cancel the cart under construction",
@@ -183,7 +196,8 @@ inline std::vector<RequestRow> sessionRequestRows()
         [](RequestWorld& w) { return new ActionPlayerDisassembleCart(w.player.get(), w.town.get()); },
         Wire(57).u32(kPlayer).u32(kTown).u32(0));
 
-    row("information", [](RequestWorld& w) { return new ActionRequest(w.player.get(), 5); }, Wire(80).u32(kPlayer).u8(5));
+    row("information",
+        [](RequestWorld& w) { return new ActionRequest(w.player.get(), 5); }, Wire(80).u32(kPlayer).u8(5));
     row("research", [](RequestWorld& w) { return new ActionRequestResearch(w.player.get(), w.town.get(), 3, true); },
         Wire(81).u32(kPlayer).u32(kTown).u8(3).u8(1));
     row("advisor", [](RequestWorld& w) { return new ActionRequestAdvisor(w.player.get(), w.town.get()); },
@@ -208,9 +222,12 @@ inline std::vector<RequestRow> fleetRequestRows()
     using namespace Client;
     std::vector<RequestRow> rows;
     const auto row = [&rows](const char* name, std::function<Shared::Cl2SvAction*(RequestWorld&)> build,
-                             std::vector<std::uint8_t> bytes) { rows.push_back({name, std::move(build), std::move(bytes)}); };
+                             std::vector<std::uint8_t> bytes) {
+        rows.push_back({name, std::move(build), std::move(bytes)});
+    };
 
-    row("send convoy to a town", [](RequestWorld& w) { return new ActionPlayerSendConvoy(w.convoy.get(), w.town.get()); },
+    row("send convoy to a town",
+        [](RequestWorld& w) { return new ActionPlayerSendConvoy(w.convoy.get(), w.town.get()); },
         Wire(15).u32(kConvoy).u32(kTown).u8(1));
     row("send convoy to a hideout",
         [](RequestWorld& w) { return new ActionPlayerSendConvoy(w.convoy.get(), w.hideout.get()); },
@@ -246,13 +263,17 @@ inline std::vector<RequestRow> fleetRequestRows()
     row("empty a convoy slot", [](RequestWorld& w) { return new ActionPlayerConvoyToSlot(w.player.get(), nullptr, 2); },
         Wire(26).u32(kPlayer).u32(0).u8(2));
 
-    row("new cart train", [](RequestWorld& w) { return new ActionCl2SvTrekCreate(w.player.get(), w.town.get(), wide("T")); },
+    row("new cart train",
+        [](RequestWorld& w) { return new ActionCl2SvTrekCreate(w.player.get(), w.town.get(), wide("T")); },
         Wire(61).u32(kPlayer).u32(kTown).u8(0).text(u"T"));
-    row("fewer carts", [](RequestWorld& w) { return new ActionCl2SvTrekChangeCarts(w.player.get(), w.train.get(), -2); },
+    row("fewer carts",
+        [](RequestWorld& w) { return new ActionCl2SvTrekChangeCarts(w.player.get(), w.train.get(), -2); },
         Wire(62).u32(kPlayer).u32(kTrain).s32(-2));
-    row("more guards", [](RequestWorld& w) { return new ActionCl2SvTrekChangeGuards(w.player.get(), w.train.get(), true); },
+    row("more guards",
+        [](RequestWorld& w) { return new ActionCl2SvTrekChangeGuards(w.player.get(), w.train.get(), true); },
         Wire(63).u32(kPlayer).u32(kTrain).s32(4));
-    row("fewer guards", [](RequestWorld& w) { return new ActionCl2SvTrekChangeGuards(w.player.get(), w.train.get(), false); },
+    row("fewer guards",
+        [](RequestWorld& w) { return new ActionCl2SvTrekChangeGuards(w.player.get(), w.train.get(), false); },
         Wire(63).u32(kPlayer).u32(kTrain).s32(-4));
     row("send cart train",
         [](RequestWorld& w) { return new ActionCl2SvTrekSend(w.train.get(), w.town.get(), w.player.get()); },
@@ -298,7 +319,8 @@ inline std::vector<RequestRow> fleetRequestRows()
     row("empty a town observation place", [](RequestWorld&) { return new ActionObserveTown(0, 0, nullptr); },
         Wire(73).u8(0).u8(0).u32(0));
     row("observe convoy: the place byte as given",
-        [](RequestWorld& w) { return new ActionObserveConvoy(2, 7, w.convoy.get()); }, Wire(74).u8(2).u8(7).u32(kConvoy));
+        [](RequestWorld& w) { return new ActionObserveConvoy(2, 7, w.convoy.get()); },
+        Wire(74).u8(2).u8(7).u32(kConvoy));
     row("observe ship", [](RequestWorld& w) { return new ActionObserveShip(1, 1, w.ship.get()); },
         Wire(75).u8(1).u8(1).u32(kShip));
     row("observe building", [](RequestWorld& w) { return new ActionObserveBuilding(3, w.building.get()); },
@@ -318,9 +340,11 @@ inline std::vector<RequestRow> fleetRequestRows()
         Wire(83).u32(kTown).u32(0).u32(kTrain).u32(0).u32(0).s32(0).u32(5).u32(0));
     row("office and town", [](RequestWorld& w) { return new ActionTrade(w.office.get(), w.town.get(), 19, 1, true); },
         Wire(83).u32(kTown).u32(0).u32(0).u32(kOffice).u32(0).s32(19).u32(1).u32(1));
-    row("convoy and office", [](RequestWorld& w) { return new ActionTrade(w.convoy.get(), w.office.get(), 4, 2, false); },
+    row("convoy and office",
+        [](RequestWorld& w) { return new ActionTrade(w.convoy.get(), w.office.get(), 4, 2, false); },
         Wire(83).u32(0).u32(kConvoy).u32(0).u32(kOffice).u32(0).s32(4).u32(2).u32(0));
-    row("office and cart train", [](RequestWorld& w) { return new ActionTrade(w.office.get(), w.train.get(), 5, 3, true); },
+    row("office and cart train",
+        [](RequestWorld& w) { return new ActionTrade(w.office.get(), w.train.get(), 5, 3, true); },
         Wire(83).u32(0).u32(0).u32(kTrain).u32(kOffice).u32(0).s32(5).u32(3).u32(1));
     row("two convoys",
         [](RequestWorld& w) { return new ActionTrade(w.convoy.get(), w.secondConvoy.get(), 6, 4, true); },
@@ -391,7 +415,8 @@ inline std::vector<RequestRow> fleetRequestRows()
         },
         Wire(101).u32(0).u32(0).u32(0).u16(0).u8(0));
 
-    row("target ship", [](RequestWorld& w) { return new ActionSeaBattleShipTarget(w.battleShip.get(), w.enemyShip.get()); },
+    row("target ship",
+        [](RequestWorld& w) { return new ActionSeaBattleShipTarget(w.battleShip.get(), w.enemyShip.get()); },
         Wire(102).u32(kBattleShip).u8(1).u32(kEnemyShip));
     row("target position: three of the four floats",
         [](RequestWorld& w) {
@@ -416,7 +441,8 @@ inline std::vector<RequestRow> fleetRequestRows()
     row("ship selection",
         [](RequestWorld& w) { return new ActionSeaBattleShipSelection(w.player.get(), w.battleShip.get(), 1); },
         Wire(110).u32(kPlayer).u32(kBattleShip).u8(1));
-    row("tower haste", [](RequestWorld& w) { return new ActionTownBattleTowerHaste(w.tower.get()); }, Wire(111).u32(kTower));
+    row("tower haste",
+        [](RequestWorld& w) { return new ActionTownBattleTowerHaste(w.tower.get()); }, Wire(111).u32(kTower));
 
     row("donation", [](RequestWorld& w) { return new ActionUpgradeDonation(w.player.get(), w.town.get(), 300, 2); },
         Wire(112).u32(kPlayer).u32(kTown).s32(300).u8(2));

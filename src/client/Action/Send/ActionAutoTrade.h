@@ -93,7 +93,8 @@ class ActionAutoTradeAddTown final : public AutoTradeCarrierAction<ActionAutoTra
 public:
     static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::AutoTradeAddTown;
 
-    ActionAutoTradeAddTown(Database::Convoy* convoy, Database::Town* town) : AutoTradeCarrierAction(convoy), m_town(town)
+    ActionAutoTradeAddTown(Database::Convoy* convoy, Database::Town* town)
+        : AutoTradeCarrierAction(convoy), m_town(town)
     {
     }
     ActionAutoTradeAddTown(Database::Trek* train, Database::Town* town) : AutoTradeCarrierAction(train), m_town(town) {}

@@ -108,7 +108,8 @@ public:
     using ObserveOne::ObserveOne;
 };
 
-class ActionObserveTrek final : public ObserveOne<ActionObserveTrek, Shared::Cl2SvActionType::ObserveTrek, Database::Trek> {
+class ActionObserveTrek final
+    : public ObserveOne<ActionObserveTrek, Shared::Cl2SvActionType::ObserveTrek, Database::Trek> {
 public:
     using ObserveOne::ObserveOne;
 };

@@ -142,7 +142,8 @@ class ActionPlayerTownSellBuilding final : public SendAction<ActionPlayerTownSel
 public:
     static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerTownSellBuilding;
 
-    ActionPlayerTownSellBuilding(Database::Building* building, std::uint32_t price) : m_building(building), m_price(price)
+    ActionPlayerTownSellBuilding(Database::Building* building, std::uint32_t price)
+        : m_building(building), m_price(price)
     {
     }
 

@@ -108,7 +108,8 @@ class ActionCl2SvTrekRename final : public SendAction<ActionCl2SvTrekRename> {
 public:
     static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::Cl2SvTrekRename;
 
-    ActionCl2SvTrekRename(Database::Trek* train, const Core::WideString& name) : m_train(train), m_name(requestText(name))
+    ActionCl2SvTrekRename(Database::Trek* train, const Core::WideString& name)
+        : m_train(train), m_name(requestText(name))
     {
     }
 
