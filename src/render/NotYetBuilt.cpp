@@ -1,10 +1,11 @@
 // Interim bodies of renderer calls whose own code is not built yet. Each does no work and
 // says which behaviour it stands for; the code that builds the behaviour replaces its entry.
+#include "core/Vfs/Buffer.h"
 #include "render/Device.h"
 #include "render/Device_Dx9.h"
 #include "render/FrameBuilder_Dx9.h"
 #include "render/IndexBuffer_Dx9.h"
-#include "render/Resources/ShaderNodes/ShaderHandle.h"
+#include "render/Resources/ShaderNodes/ShaderHandle_Dx9.h"
 #include "render/Resources/TextureManager_Dx9.h"
 #include "render/ShaderConstantTable.h"
 #include "render/ShaderConstantTableLoader.h"
@@ -77,11 +78,11 @@ std::vector<char> IndexBuffer_Dx9::archiveForm(const D3DINDEXBUFFER_DESC&) { ret
 void VertexBuffer_Dx9::saveToBuffer(std::vector<char>&) {}
 void IndexBuffer_Dx9::saveToBuffer(std::vector<char>&) {}
 
-// Stands for creating the shader nodes beside the ".fx" sources below the directory, with the
-// entry points "std_VS" and "std_PS" and the profiles "vs_2_0" and "ps_2_0".
-bool Device_Dx9::registerShaderHandles(Core::FsNode*) { return true; }
-
-// Stands for the table of defines every shader compiles with.
-void ShaderHandle::setGlobalDefine(const char*, const char*) {}
+// Stands for compiling the source with the defines and the handle's definitions, waiting for
+// included files that still load: every shader compiles to an empty buffer.
+Core::RefPtr<Core::Buffer> ShaderHandle_Dx9::compile(const Define*, std::size_t)
+{
+    return Core::RefPtr<Core::Buffer>::adopt(new Core::Buffer());
+}
 
 } // namespace Render
