@@ -335,6 +335,20 @@ TEST_F(ShaderDefines, TheTableHoldsThirtyTwoNamesAndDropsTheNext)
     EXPECT_EQ(generatedDefines().size(), ShaderHandle::kMaxGlobalDefines);
 }
 
+TEST_F(ShaderDefines, TheTableKeepsItsOwnCopiesOfTheTexts)
+{
+    {
+        const std::string name = "FOG";
+        const std::string value = "near";
+        ShaderHandle::setGlobalDefine(name.c_str(), value.c_str());
+    }
+    ShaderHandle::setGlobalDefine("LEVEL", nullptr);
+    const std::string name = "FOG";
+    ShaderHandle::setGlobalDefine(name.c_str(), "far");
+    using Defines = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(generatedDefines(), (Defines{{"FOG", "far"}, {"LEVEL", ""}}));
+}
+
 // --- Inputs and regeneration ---
 
 class ShaderInputs : public ShaderNodes {

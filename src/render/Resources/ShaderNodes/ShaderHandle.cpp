@@ -3,19 +3,17 @@
 #include "core/Vfs/FsRoot.h"
 #include "core/Vfs/GenericManager.h"
 
-#include <array>
-#include <cstring>
 #include <mutex>
 
 namespace Render {
 
 namespace {
 
-// Set on the main thread, read by the handles on the worker thread.
+// Set on the main thread, read by the handles on the worker thread. The texts are copied: the
+// table outlives the string database that interned the caller's.
 struct DefineTable {
     std::mutex lock;
-    std::array<ShaderHandle::Define, ShaderHandle::kMaxGlobalDefines> defines{};
-    std::size_t count = 0;
+    std::vector<std::pair<std::string, std::string>> defines;
 };
 
 DefineTable& defineTable()
@@ -33,31 +31,32 @@ void ShaderHandle::setGlobalDefine(const char* name, const char* value)
     if (name == nullptr) {
         return;
     }
+    const std::string text = value != nullptr ? value : "";
     DefineTable& table = defineTable();
     const std::lock_guard lock(table.lock);
-    for (std::size_t i = 0; i < table.count; ++i) {
-        if (std::strcmp(table.defines[i].name, name) == 0) {
-            table.defines[i].value = value;
+    for (auto& define : table.defines) {
+        if (define.first == name) {
+            define.second = text;
             return;
         }
     }
-    if (table.count < kMaxGlobalDefines) {
-        table.defines[table.count++] = Define{name, value};
+    if (table.defines.size() < kMaxGlobalDefines) {
+        table.defines.emplace_back(name, text);
     }
 }
 
-std::vector<ShaderHandle::Define> ShaderHandle::globalDefines()
+std::vector<std::pair<std::string, std::string>> ShaderHandle::globalDefines()
 {
     DefineTable& table = defineTable();
     const std::lock_guard lock(table.lock);
-    return std::vector<Define>(table.defines.begin(), table.defines.begin() + static_cast<std::ptrdiff_t>(table.count));
+    return table.defines;
 }
 
 void ShaderHandle::clearGlobalDefines()
 {
     DefineTable& table = defineTable();
     const std::lock_guard lock(table.lock);
-    table.count = 0;
+    table.defines.clear();
 }
 
 bool ShaderHandle::inputReady(const Core::GenericResource& input)
@@ -72,7 +71,12 @@ Core::RefPtr<Core::Buffer> ShaderHandle::generate()
             return {};
         }
     }
-    const std::vector<Define> defines = globalDefines();
+    const std::vector<std::pair<std::string, std::string>> table = globalDefines();
+    std::vector<Define> defines;
+    defines.reserve(table.size());
+    for (const auto& [name, value] : table) {
+        defines.push_back(Define{name.c_str(), value.c_str()});
+    }
     return compile(defines.data(), defines.size());
 }
 

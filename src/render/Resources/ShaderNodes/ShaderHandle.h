@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace Render {
@@ -13,7 +15,7 @@ namespace Render {
 // source and its included files are loaded. Generated on the worker thread.
 class ShaderHandle : public Core::FsGeneratedHandleAsync {
 public:
-    // A preprocessor define: the texts are the caller's (interned ones last).
+    // A preprocessor define as the compiler takes it.
     struct Define {
         const char* name;
         const char* value;
@@ -23,10 +25,10 @@ public:
     ~ShaderHandle() override;
 
     // Sets a define of the table every shader compiles with: an equal name (compared exactly)
-    // gets the new value, a new name is appended unless 32 are held. The texts are not copied.
+    // gets the new value, a new name is appended unless 32 are held. The table keeps copies.
     static void setGlobalDefine(const char* name, const char* value);
-    // The table in the order the names were first set.
-    static std::vector<Define> globalDefines();
+    // The names and values in the order the names were first set.
+    static std::vector<std::pair<std::string, std::string>> globalDefines();
     // Empties the table.
     static void clearGlobalDefines();
 
