@@ -23,10 +23,6 @@ void Device::registerConverters() {}
 // Stands for registering Render::Mesh_Dx9 with the type library.
 void Device_Dx9::registerMeshType() {}
 
-// Stands for the generated "rect.vbuf" and "rect.ibuf" files in the folders "vertexbuffers"
-// and "indexbuffers".
-void Device::registerGeneratedMeshFiles() {}
-
 // Stand for the frame builder's mesh records, unit pool, batch records and patch manager.
 FrameBuilder_Dx9::FrameBuilder_Dx9() = default;
 FrameBuilder_Dx9::~FrameBuilder_Dx9() = default;
