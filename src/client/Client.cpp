@@ -188,6 +188,7 @@ bool Data::initSteps(const Shared::TimeInfo& time, Render::Device* device, Curso
         m_uiProxies.prepareGameProxy();
         createRenderTargets();
         m_effects->loadDefinitions();
+        m_sendQueue.setOwner(this);
         m_translation.clear();
         if (const kit::TickSource* clock = kit::TickSource::instance()) {
             m_random.seed(static_cast<std::uint32_t>(clock->tickCounter()));
@@ -487,6 +488,8 @@ void Data::runRealTimeEvents(RtEventList& list, float now) { list.runDue(now); }
 void Data::shutdown()
 {
     m_sound.stop();
+    m_sendQueue.clear();
+    m_sendQueue.setOwner(nullptr);
     m_rtEvents.clear();
     m_viewMgr.shutdown();
     m_clientConfig.clear();

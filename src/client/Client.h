@@ -1,4 +1,5 @@
 #pragma once
+#include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientConfig.h"
 #include "client/ClientData.h"
 #include "client/ControlConfig.h"
@@ -102,7 +103,7 @@ public:
     Simulation* getSimulation() override { return &m_simulation; }
     // Built with the received and sent actions: none yet.
     ReceiveActionQueue* getReceiveQueue() override { return nullptr; }
-    SendActionQueue* getSendQueue() override { return nullptr; }
+    SendActionQueue* getSendQueue() override { return &m_sendQueue; }
     RtEventList* getRtEvents() override { return &m_rtEvents; }
     ViewMgr* getViewMgr() override { return &m_viewMgr; }
     ClientConfig* getClientConfig() override { return &m_clientConfig; }
@@ -182,6 +183,7 @@ private:
 
     Core::RefPtr<Core::Core> m_core;
     Simulation m_simulation;
+    SendActionQueue m_sendQueue;
     RtEventList m_rtEvents;
     ViewMgr m_viewMgr;
     ClientConfig m_clientConfig;
