@@ -6,6 +6,7 @@
 #include "shared/DbAction/SharedActions.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace Client {
 
@@ -39,6 +40,10 @@ template <class T>
 class ActionDbUpdate : public ReceivedAction<T> {
 public:
     explicit ActionDbUpdate(ClientData* client) : ReceivedAction<T>(client) {}
+    template <class... Args>
+    ActionDbUpdate(ClientData* client, Args&&... args) : ReceivedAction<T>(client, std::forward<Args>(args)...)
+    {
+    }
 
     // The steps of the action's number; each number's are its own.
     void execute(Shared::ActionContext& context) override;

@@ -3,6 +3,8 @@
 #include "shared/DbAction/ActionWriter.h"
 #include "shared/Sync/Translation.h"
 
+#include <utility>
+
 namespace Client {
 
 class ClientData;
@@ -13,6 +15,11 @@ template <class T>
 class ReceivedAction : public T {
 public:
     explicit ReceivedAction(ClientData* client) : m_client(client) {}
+    // The shared action's own fields, as its constructor takes them.
+    template <class... Args>
+    ReceivedAction(ClientData* client, Args&&... args) : T(std::forward<Args>(args)...), m_client(client)
+    {
+    }
 
     void write(Shared::Translation&, Shared::ActionWriter&) const override {}
 
