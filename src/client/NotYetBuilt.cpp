@@ -2,6 +2,7 @@
 // behaviour it stands for; the code that builds the behaviour replaces its entry. The calls the
 // application makes are logged (client/Interim/CallLog.h), so that its tests see them.
 #include "app/Game.h"
+#include "client/Action/Receive/ClientActionCreators.h"
 #include "client/Action/Receive/RtEventAutosave.h"
 #include "client/Client.h"
 #include "client/CursorManager.h"
@@ -57,6 +58,19 @@ float RtEventAutosave::run(ClientData&, float)
     Interim::logCall("RtEventAutosave::run");
     return 0.0f;
 }
+
+// Stand for the client's own classes of the server's actions, family by family: until a family is
+// built, its numbers make the shared class where there is one, applied without the client's
+// reaction, and nothing where there is none.
+Shared::Sv2ClAction* createDbUpdate(std::uint32_t number, ClientData* client) { return createSharedAction(number, client); }
+Shared::Sv2ClAction* createShipAction(std::uint32_t number, ClientData* client) { return createSharedAction(number, client); }
+Shared::Sv2ClAction* createConvoyAction(std::uint32_t number, ClientData* client) { return createSharedAction(number, client); }
+Shared::Sv2ClAction* createTrekAction(std::uint32_t number, ClientData* client) { return createSharedAction(number, client); }
+Shared::Sv2ClAction* createTownAction(std::uint32_t number, ClientData* client) { return createSharedAction(number, client); }
+Shared::Sv2ClAction* createReplyAction(std::uint32_t number, ClientData* client) { return createSharedAction(number, client); }
+Shared::Sv2ClAction* createSyncAction(std::uint32_t number, ClientData* client) { return createSharedAction(number, client); }
+Shared::Sv2ClAction* createSystemAction(std::uint32_t number, ClientData* client) { return createSharedAction(number, client); }
+Shared::Sv2ClAction* createMessageAction(std::uint32_t number, ClientData* client) { return createSharedAction(number, client); }
 
 // Stands for the account's user name: none until the account exists.
 Core::WideString UserAccount::userName() const { return Core::WideString(); }
