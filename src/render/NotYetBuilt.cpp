@@ -1,9 +1,12 @@
 // Interim bodies of renderer calls whose own code is not built yet. Each does no work and
 // says which behaviour it stands for; the code that builds the behaviour replaces its entry.
+#include "render/Context.h"
 #include "render/Device.h"
 #include "render/Device_Dx9.h"
 #include "render/FrameBuilder_Dx9.h"
+#include "render/Helpers/BackdropPass.h"
 #include "render/IndexBuffer_Dx9.h"
+#include "render/MirrorCamera.h"
 #include "render/Resources/ShaderNodes/ShaderHandle.h"
 #include "render/Resources/TextureManager_Dx9.h"
 #include "render/ShaderConstantTable.h"
@@ -83,5 +86,25 @@ bool Device_Dx9::registerShaderHandles(Core::FsNode*) { return true; }
 
 // Stands for the table of defines every shader compiles with.
 void ShaderHandle::setGlobalDefine(const char*, const char*) {}
+
+namespace {
+// The size of the shared depth-stencil target of the reflection passes as last announced.
+std::uint32_t g_backBufferWidth = 0;
+std::uint32_t g_backBufferHeight = 0;
+} // namespace
+
+// Stands for keeping the announced size and making the shared depth-stencil target
+// "!UserRTDepthStencil" again at that size when it exists: only the size is kept.
+void MirrorCamera::setBackBufferSize(std::uint32_t width, std::uint32_t height)
+{
+    g_backBufferWidth = width;
+    g_backBufferHeight = height;
+}
+std::uint32_t MirrorCamera::backBufferWidth() { return g_backBufferWidth; }
+std::uint32_t MirrorCamera::backBufferHeight() { return g_backBufferHeight; }
+
+// Stands for the pass that draws the boot image on the backdrop quad with the backdrop
+// material: an empty pass that draws nothing.
+Core::RefPtr<Context> createBackdropPass(Device&) { return Core::makeRef<Context>(); }
 
 } // namespace Render

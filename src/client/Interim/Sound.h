@@ -2,9 +2,13 @@
 // Stand-in for the client's sound front end until the sound service exists: logs each call it
 // receives ("Sound::setSoundContext(1, 7)") and does nothing else.
 
+#include "database/Geometry/Vector4.h"
+
 #include <cstdint>
 
 namespace Client {
+
+class ClientData;
 
 class Sound {
 public:
@@ -15,6 +19,15 @@ public:
     static constexpr std::int32_t kContextMainMenu = 4;
 
     void setSoundContext(std::int32_t context, std::int32_t value);
+
+    bool init(ClientData* client);
+    void update(float seconds);
+    // Stops every sound and the sound system.
+    void stop();
+    void playEvent3d(const char* path, const Database::Vector4& position);
+    // The sound event system's lock: the sound system has a thread of its own.
+    void lockEvents();
+    void unlockEvents();
 };
 
 } // namespace Client

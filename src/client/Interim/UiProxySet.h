@@ -8,6 +8,8 @@
 
 namespace Client {
 
+class ClientData;
+
 class UiProxySet {
 public:
     UiProxyGame& game() { return m_game; }
@@ -24,6 +26,16 @@ public:
     void resetTownProxy();
     // The parts that show the player's game refresh themselves once it is ready.
     void refreshForGame();
+
+    // Ready once every proxy is.
+    bool connect(ClientData* client);
+    // Makes the game proxy ready for the first game.
+    void prepareGameProxy();
+    void update(float seconds);
+    // Whether an overlay is set (none yet), and its drawing.
+    bool hasOverlay() const { return false; }
+    void drawOverlay();
+    void release();
 
 private:
     UiProxyGame m_game;

@@ -9,6 +9,7 @@
 #include "client/Interim/UiProxySet.h"
 #include "client/Interim/ViewMgr.h"
 #include "client/ServerAccess.h"
+#include "client/Simulation/Simulation.h"
 #include "client/State/WindowTable.h"
 #include "client/UserAccount.h"
 #include "client/UserOptions.h"
@@ -553,8 +554,12 @@ bool StateMgr::enterNextMainState(std::uint32_t next)
 }
 
 // Leaving a game or the town editor resets the client simulation (its world and sea map go).
-// The simulation class is not part of this build yet: the call joins here with it.
-void StateMgr::resetSimulation() {}
+void StateMgr::resetSimulation()
+{
+    if (Simulation* simulation = m_owner != nullptr ? m_owner->getSimulation() : nullptr) {
+        simulation->reset();
+    }
+}
 
 void StateMgr::selectConvoy(Database::Convoy* convoy)
 {
