@@ -17,6 +17,7 @@
 #include "core/Vfs/FsSoftLinkProvider.h"
 #include "l10n/L10n.h"
 #include "platform/kit/TickSource.h"
+#include "platform/window/WindowSystem.h"
 #include "render/Context.h"
 #include "render/Device.h"
 #include "render/DeviceCaps.h"
@@ -29,9 +30,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace Client::Client {
@@ -470,6 +473,13 @@ void Data::draw()
     }
     m_device->endFrame();
     m_gui.display();
+    if (m_window != nullptr && !window::isForegroundWindow(m_window)) {
+        if (m_backgroundSleep) {
+            m_backgroundSleep(kBackgroundSleepMs);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kBackgroundSleepMs));
+        }
+    }
 }
 
 void Data::runRealTimeEvents(RtEventList& list, float now) { list.runDue(now); }

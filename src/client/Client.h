@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -72,7 +73,7 @@ public:
     static constexpr const char* kBootImageFile = "/vl_bootup.dds";
     static constexpr const char* kBootLogoName = "vl_logo.dds";
     static constexpr const char* kFallbackLanguage = "dede";
-    // Seconds the frame sleeps while the window is in the background.
+    // Milliseconds the frame sleeps while the window is in the background.
     static constexpr std::uint32_t kBackgroundSleepMs = 5;
 
     // Per render-target level: the shared depth-stencil size, the device's texture reduction
@@ -142,8 +143,11 @@ public:
                 const LoginData& login, HWND window);
     // Once per frame on the main thread.
     void update(const Shared::TimeInfo& time);
-    // The frame's views, overlays and GUI, ended on the device.
+    // The frame's views, overlays and GUI, ended on the device; then a short sleep while the main
+    // window is in the background.
     void draw();
+    // Replaces how the frame sleeps in the background (milliseconds); tests record it instead.
+    void setBackgroundSleep(std::function<void(std::uint32_t)> sleep) { m_backgroundSleep = std::move(sleep); }
 
     // Runs the events of the list that are due at now.
     static void runRealTimeEvents(RtEventList& list, float now);
@@ -188,6 +192,7 @@ private:
     Core::RefPtr<Render::Device> m_device;
     Core::RefPtr<Integration::Platform_Win32> m_platform;
     HWND m_window = nullptr;
+    std::function<void(std::uint32_t)> m_backgroundSleep;
     Shared::Translation m_translation;
     UiProxySet m_uiProxies;
     StateMgr m_stateMgr;

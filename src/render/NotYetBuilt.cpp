@@ -5,14 +5,11 @@
 #include "render/Device_Dx9.h"
 #include "render/FrameBuilder_Dx9.h"
 #include "render/Helpers/BackdropPass.h"
-#include "render/IndexBuffer_Dx9.h"
 #include "render/MirrorCamera.h"
 #include "render/Resources/ShaderNodes/ShaderHandle.h"
-#include "render/Resources/TextureManager_Dx9.h"
 #include "render/ShaderConstantTable.h"
 #include "render/ShaderConstantTableLoader.h"
 #include "render/Unit_Dx9.h"
-#include "render/VertexBuffer_Dx9.h"
 
 #include <new>
 
@@ -59,26 +56,6 @@ ShaderConstantTable::~ShaderConstantTable() = default;
 
 // Stands for loading the ".sct" file into the table and rebuilding it when the file changes.
 ShaderConstantTableLoader::ShaderConstantTableLoader(std::uint32_t, ShaderConstantTable*) {}
-
-// Stands for storing the mip skip and applying it to the loaded managed textures.
-void TextureManager_Dx9::setDetail(std::uint32_t) {}
-
-// Stands for releasing the fallback and streaming textures.
-void TextureManager_Dx9::releaseDefaults() {}
-
-// Stands for the ".vbuf" archive form: nothing is written yet.
-std::vector<char> VertexBuffer_Dx9::archiveForm(const D3DVERTEXBUFFER_DESC&, const std::array<float, 8>&,
-                                                const std::vector<std::uint16_t>&, std::uint32_t)
-{
-    return {};
-}
-
-// Stands for the ".ibuf" archive form: nothing is written yet.
-std::vector<char> IndexBuffer_Dx9::archiveForm(const D3DINDEXBUFFER_DESC&) { return {}; }
-
-// Stand for saving a loaded buffer's archive form with its contents: nothing is written yet.
-void VertexBuffer_Dx9::saveToBuffer(std::vector<char>&) {}
-void IndexBuffer_Dx9::saveToBuffer(std::vector<char>&) {}
 
 // Stands for creating the shader nodes beside the ".fx" sources below the directory, with the
 // entry points "std_VS" and "std_PS" and the profiles "vs_2_0" and "ps_2_0".

@@ -17,6 +17,8 @@ public:
     // The ".vbuf" archive form of a buffer without its vertex bytes (contents flag 0).
     static std::vector<char> archiveForm(const D3DVERTEXBUFFER_DESC& description, const std::array<float, 8>& bounds,
                                          const std::vector<std::uint16_t>& channels, std::uint32_t stride);
+    // The Direct3D lock flags of the renderer's lock flags: discard only for dynamic usage.
+    static DWORD d3dLockFlags(std::uint32_t flags, DWORD usage);
 
     void* lock(std::uint32_t offset, std::uint32_t size, std::uint32_t flags) override;
     void unlock() override;

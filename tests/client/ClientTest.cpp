@@ -11,6 +11,7 @@
 #include "database/World/World.h"
 #include "core/Vfs/FsRoot.h"
 #include "platform/render/RecordingDevice.h"
+#include "platform/window/WindowSystem.h"
 #include "render/Context.h"
 #include "render/MirrorCamera.h"
 #include "services/integration/Platform_Win32.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,24 @@ TEST(ClientFrameTest, TheFrameRunsItsPartsInOrderAndDrawsOnTheDevice)
     harness.services.clear();
     harness.client->draw();
     EXPECT_EQ(harness.services.calls(), (std::vector<std::string>{"ViewMgr::render", "GuiHost::display"}));
+}
+
+TEST(ClientFrameTest, TheFrameSleepsOnlyWhileTheWindowIsInTheBackground)
+{
+    ClientHarness harness;
+    ASSERT_TRUE(harness.start());
+    std::vector<std::uint32_t> sleeps;
+    harness.client->setBackgroundSleep([&sleeps](std::uint32_t ms) { sleeps.push_back(ms); });
+    window::RecordingWindowSystem system;
+    window::WindowSystem* previous = window::setWindowSystem(&system);
+
+    harness.client->draw();
+    EXPECT_TRUE(sleeps.empty());
+    system.setForeground(false);
+    harness.client->draw();
+    EXPECT_EQ(sleeps, (std::vector<std::uint32_t>{5}));
+
+    window::setWindowSystem(previous);
 }
 
 TEST(ClientFrameTest, RealTimeEventsRunWhenDueAndARepeatedOneComesAfterThoseDueWithIt)

@@ -79,4 +79,10 @@ void SdlWindowSystem::pollMessages(std::deque<tagMSG>& messages)
 
 void SdlWindowSystem::showPointer(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
 
+bool SdlWindowSystem::isForeground(const Window* window) const
+{
+    const auto* sdl = dynamic_cast<const SdlWindow*>(window);
+    return sdl != nullptr && SDL_GetKeyboardFocus() == sdl->sdlWindow();
+}
+
 } // namespace window
