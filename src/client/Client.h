@@ -1,4 +1,5 @@
 #pragma once
+#include "client/Action/Receive/ReceiveActionQueue.h"
 #include "client/ClientConfig.h"
 #include "client/ClientData.h"
 #include "client/ControlConfig.h"
@@ -100,8 +101,8 @@ public:
     // The client's accessors, in the order of the interface.
     Core::Core* getCore() override { return m_core.get(); }
     Simulation* getSimulation() override { return &m_simulation; }
-    // Built with the received and sent actions: none yet.
-    ReceiveActionQueue* getReceiveQueue() override { return nullptr; }
+    ReceiveActionQueue* getReceiveQueue() override { return &m_receiveQueue; }
+    // Built with the sent requests: none yet.
     SendActionQueue* getSendQueue() override { return nullptr; }
     RtEventList* getRtEvents() override { return &m_rtEvents; }
     ViewMgr* getViewMgr() override { return &m_viewMgr; }
@@ -176,12 +177,15 @@ private:
     void onShaderLevelChanged(const Core::Message& message);
     void onRenderTargetsChanged(const Core::Message& message);
     void onDeviceEvent(Render::Device* device);
+    // Every server action received since the last update, in arrival order.
+    void executeReceivedActions();
 
     // Steps of init that wait for their parts.
     enum class InitStep : std::uint8_t { Options, Device, Parts, Wiring, Gui, Done };
 
     Core::RefPtr<Core::Core> m_core;
     Simulation m_simulation;
+    ReceiveActionQueue m_receiveQueue;
     RtEventList m_rtEvents;
     ViewMgr m_viewMgr;
     ClientConfig m_clientConfig;

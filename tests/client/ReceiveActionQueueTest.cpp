@@ -19,6 +19,7 @@
 #include "shared/Map/SeaMap.h"
 #include "shared/Sync/Translation.h"
 #include "support/Bytes.h"
+#include "support/ClientHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,32 @@ TEST_F(ReceiveActionQueueExecuteTest, ActionsArrivingDuringARunWaitForTheNext)
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[1].number, 2u);
     EXPECT_TRUE(queue.empty());
+}
+
+TEST(ReceiveActionQueueClientTest, TheClientExecutesWhatArrivedAtItsNextUpdate)
+{
+    TestSupport::ClientHarness harness;
+    ReceiveActionQueue* queue = harness.client->getReceiveQueue();
+    ASSERT_NE(queue, nullptr);
+    EXPECT_EQ(queue->owner(), nullptr);
+    ASSERT_TRUE(harness.start());
+    EXPECT_EQ(queue->owner(), harness.client.get()) << "set when the client is ready";
+
+    std::vector<SpyAction::Seen> log;
+    queue->append(new SpyAction(17, log));
+    queue->append(new SpyAction(1, log));
+    EXPECT_TRUE(log.empty());
+    harness.frame();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].number, 17u);
+    EXPECT_EQ(log[1].number, 1u);
+    EXPECT_EQ(log[0].translation, harness.client->getTranslation());
+    EXPECT_TRUE(queue->empty());
+    harness.frame();
+    EXPECT_EQ(log.size(), 2u) << "each action runs once";
+
+    harness.client->shutdown();
+    EXPECT_EQ(queue->owner(), nullptr);
 }
 
 // Batches read into the client's queue over the ship world: the server's actions come through the
