@@ -190,6 +190,7 @@ bool Data::initSteps(const Shared::TimeInfo& time, Render::Device* device, Curso
         createRenderTargets();
         m_effects->loadDefinitions();
         m_receiveQueue.setOwner(this);
+        m_sendQueue.setOwner(this);
         m_translation.clear();
         if (const kit::TickSource* clock = kit::TickSource::instance()) {
             m_random.seed(static_cast<std::uint32_t>(clock->tickCounter()));
@@ -497,7 +498,9 @@ void Data::executeReceivedActions()
 void Data::shutdown()
 {
     m_sound.stop();
+    m_sendQueue.clear();
     m_receiveQueue.setOwner(nullptr);
+    m_sendQueue.setOwner(nullptr);
     m_rtEvents.clear();
     m_viewMgr.shutdown();
     m_clientConfig.clear();

@@ -1,5 +1,6 @@
 #pragma once
 #include "client/Action/Receive/ReceiveActionQueue.h"
+#include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientConfig.h"
 #include "client/ClientData.h"
 #include "client/ControlConfig.h"
@@ -102,8 +103,7 @@ public:
     Core::Core* getCore() override { return m_core.get(); }
     Simulation* getSimulation() override { return &m_simulation; }
     ReceiveActionQueue* getReceiveQueue() override { return &m_receiveQueue; }
-    // Built with the sent requests: none yet.
-    SendActionQueue* getSendQueue() override { return nullptr; }
+    SendActionQueue* getSendQueue() override { return &m_sendQueue; }
     RtEventList* getRtEvents() override { return &m_rtEvents; }
     ViewMgr* getViewMgr() override { return &m_viewMgr; }
     ClientConfig* getClientConfig() override { return &m_clientConfig; }
@@ -186,6 +186,7 @@ private:
     Core::RefPtr<Core::Core> m_core;
     Simulation m_simulation;
     ReceiveActionQueue m_receiveQueue;
+    SendActionQueue m_sendQueue;
     RtEventList m_rtEvents;
     ViewMgr m_viewMgr;
     ClientConfig m_clientConfig;

@@ -3,7 +3,6 @@
 // application makes are logged (client/Interim/CallLog.h), so that its tests see them.
 #include "app/Game.h"
 #include "client/Action/Receive/ClientActionCreators.h"
-#include "client/Action/Receive/RtEventAutosave.h"
 #include "client/Client.h"
 #include "client/CursorManager.h"
 #include "client/Interim/CallLog.h"
@@ -61,14 +60,6 @@ void CursorManager::setCursor(const std::int32_t&) {}
 // Stands for the views moving a context parameter from its start value toward its target while
 // its end time lies ahead (the views set them): until the views exist, the value stays.
 void ViewVectorParameter::onFrameBegin(const Core::Message&) {}
-
-// Stands for asking the server for an autosave and answering when the next one is due: until
-// then the timer ends at once.
-float RtEventAutosave::run(ClientData&, float)
-{
-    Interim::logCall("RtEventAutosave::run");
-    return 0.0f;
-}
 
 // Stand for the client's own classes of the server's actions, family by family: until a family is
 // built, its numbers make the shared class where there is one, applied without the client's

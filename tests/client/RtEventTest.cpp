@@ -1,10 +1,17 @@
-// The client's real-time events on the test client's clock: the delayed end of a sound event and
-// the end of a user-message block.
+// The client's real-time events on the test client's clock: the autosave, the delayed end of a
+// sound event and the end of a user-message block.
+#include "client/Action/Receive/RtEventAutosave.h"
 #include "client/Action/Receive/RtEventSound.h"
 #include "client/Action/Receive/RtEventUserMessageBlock.h"
 #include "client/Interim/SoundEventBase.h"
 #include "client/Interim/SoundEventMsg.h"
+#include "client/Interim/Observation.h"
 #include "client/Interim/UiProxySet.h"
+#include "client/Simulation/Simulation.h"
+#include "client/State/StateMgr.h"
+#include "client/UserOptions.h"
+#include "database/Battles/SeaBattle.h"
+#include "database/World/World.h"
 #include "support/ClientHarness.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +61,117 @@ protected:
 private:
     Core::MessageQueue::ConnectionRef m_connection;
 };
+
+// The autosave on a client that holds a world; each frame's requests are sent as the game sends
+// them.
+class RtEventAutosaveTest : public RtEventTest {
+protected:
+    static constexpr std::int32_t kInterval = 480;
+
+    void SetUp() override
+    {
+        RtEventTest::SetUp();
+        world = Core::makeRef<Database::World>();
+        client().getSimulation()->setWorld(world.get());
+        client().getUserOptions()->current.values.game.autosaveTimer = kInterval;
+        client().getSendQueue()->setSink([this](std::vector<std::uint8_t> stream) { sent.push_back(std::move(stream)); });
+        setSlot(Client::RtEventAutosave::kHostSlot);
+        // As the state manager starts it when the game is ready.
+        events().insert(Core::RefPtr<Client::RtEventList::Event>::adopt(
+            new Client::RtEventAutosave(events().now() + static_cast<float>(kInterval))));
+    }
+
+    void setSlot(std::uint8_t slot) { client().getStateMgr()->observation().setLocalPlayerSlot(slot); }
+
+    // The clock moves on; a frame of the client, whose requests the game then sends.
+    void after(float seconds)
+    {
+        harness.advance(seconds);
+        harness.frame();
+        client().getSendQueue()->send();
+    }
+
+    // Autosave requests: the save request, slot 0, the autosave flag.
+    static std::vector<std::vector<std::uint8_t>> saves(std::size_t count)
+    {
+        return std::vector<std::vector<std::uint8_t>>(count, std::vector<std::uint8_t>{6, 0, 1});
+    }
+
+    Core::RefPtr<Database::World> world;
+    std::vector<std::vector<std::uint8_t>> sent;
+};
+
+TEST_F(RtEventAutosaveTest, TheHostsClientAsksEveryIntervalAndAJoinedOneNever)
+{
+    const float start = events().now();
+    after(479.0f);
+    EXPECT_TRUE(sent.empty());
+    after(1.0f);
+    EXPECT_EQ(sent, saves(1));
+    ASSERT_EQ(pending(), 1u);
+    EXPECT_EQ(events().head()->dueTime(), start + 960.0f);
+    after(480.0f);
+    EXPECT_EQ(sent, saves(2));
+
+    setSlot(1);
+    after(480.0f);
+    after(480.0f);
+    EXPECT_EQ(sent, saves(2)) << "a joined player's client sends nothing";
+    ASSERT_EQ(pending(), 1u) << "but the timer goes on";
+    EXPECT_EQ(events().head()->dueTime(), start + 5 * 480.0f);
+}
+
+TEST_F(RtEventAutosaveTest, NoneDuringARealTimeBattleTheNextAnIntervalLater)
+{
+    auto battle = Core::makeRef<Database::SeaBattle>();
+    battle->initialize(world.get(), nullptr, nullptr, 0, Database::SeaBattle::kUndecided);
+    ASSERT_TRUE(battle->realTime());
+    auto fought = Core::makeRef<Database::SeaBattle>();
+    fought->initialize(world.get(), nullptr, nullptr, 0, 1);
+    ASSERT_FALSE(fought->realTime());
+    world->seaBattles().push_back(fought);
+    world->seaBattles().push_back(battle);
+
+    after(480.0f);
+    EXPECT_TRUE(sent.empty());
+    after(479.0f);
+    world->seaBattles().pop_back();
+    EXPECT_TRUE(sent.empty()) << "no try between the intervals";
+    after(1.0f);
+    EXPECT_EQ(sent, saves(1)) << "a battle that is not real-time holds nothing up";
+}
+
+TEST_F(RtEventAutosaveTest, EndsWithoutAWorldOrWhenSwitchedOff)
+{
+    struct Case {
+        const char* what;
+        bool leaveWorld;
+        std::int32_t interval;
+    };
+    for (const Case c : {Case{"the game left", true, kInterval}, Case{"autosave switched off", false, 0}}) {
+        SCOPED_TRACE(c.what);
+        sent.clear();
+        ASSERT_EQ(pending(), 1u);
+        client().getUserOptions()->current.values.game.autosaveTimer = c.interval;
+        if (c.leaveWorld) {
+            client().getSimulation()->reset();
+        }
+        after(480.0f);
+        EXPECT_TRUE(sent.empty());
+        EXPECT_EQ(pending(), 0u) << "the timer ended";
+        after(480.0f);
+        EXPECT_TRUE(sent.empty());
+
+        // The next game's timer.
+        if (c.leaveWorld) {
+            world = Core::makeRef<Database::World>();
+            client().getSimulation()->setWorld(world.get());
+        }
+        client().getUserOptions()->current.values.game.autosaveTimer = kInterval;
+        events().insert(Core::RefPtr<Client::RtEventList::Event>::adopt(
+            new Client::RtEventAutosave(events().now() + static_cast<float>(kInterval))));
+    }
+}
 
 TEST_F(RtEventTest, ASoundEventEndsAfterItsDelayUnlessPausedAgain)
 {
