@@ -6,8 +6,6 @@
 #include "render/IndexBuffer_Dx9.h"
 #include "render/Resources/ShaderNodes/ShaderHandle.h"
 #include "render/Resources/TextureManager_Dx9.h"
-#include "render/ShaderConstantTable.h"
-#include "render/ShaderConstantTableLoader.h"
 #include "render/Unit_Dx9.h"
 #include "render/VertexBuffer_Dx9.h"
 
@@ -49,13 +47,6 @@ void* FrameBuilder_Dx9::allocUnit() { return ::operator new(sizeof(Unit_Dx9)); }
 
 // Stands for giving the slot back to the pool and clearing its unit record.
 void FrameBuilder_Dx9::freeUnit(void* unit) { ::operator delete(unit); }
-
-// Stand for the constant table's entries, register values and samplers.
-ShaderConstantTable::ShaderConstantTable() = default;
-ShaderConstantTable::~ShaderConstantTable() = default;
-
-// Stands for loading the ".sct" file into the table and rebuilding it when the file changes.
-ShaderConstantTableLoader::ShaderConstantTableLoader(std::uint32_t, ShaderConstantTable*) {}
 
 // Stands for storing the mip skip and applying it to the loaded managed textures.
 void TextureManager_Dx9::setDetail(std::uint32_t) {}
