@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -104,6 +106,28 @@ TEST_F(ShaderConstantTables, OnlyTwoFieldLinesCountAndBadCountsAreReported)
     EXPECT_NE(RecordedReports::lines()[0].find("constant g_zero ignored: 0 registers (1 to 32)"), std::string::npos)
         << RecordedReports::lines()[0];
     EXPECT_NE(RecordedReports::lines()[3].find("constant g_large ignored: 33 registers"), std::string::npos);
+}
+
+// The bundled tables read without a report and leave room for each shader's own constants.
+TEST_F(ShaderConstantTables, TheBundledTablesReadCleanly)
+{
+    struct File {
+        const char* path;
+        std::uint32_t registers;
+    };
+    for (const File& file : {File{"/data/vs.sct", ShaderConstantTable::kVertexRegisterCount},
+                             File{"/data/ps.sct", ShaderConstantTable::kPixelRegisterCount}}) {
+        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + file.path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(text.empty()) << file.path;
+        RecordedReports reports;
+        ShaderConstantTable table;
+        ShaderConstantTableLoader::parse(text, table, file.registers);
+        EXPECT_TRUE(RecordedReports::lines().empty()) << file.path;
+        EXPECT_FALSE(table.entries().empty()) << file.path;
+        EXPECT_LE(table.registerEnd(), file.registers / 2) << file.path;
+        EXPECT_NE(table.find(intern("g_Time")), -1) << file.path;
+    }
 }
 
 TEST_F(ShaderConstantTables, CountsRiseButDefaultsStayAndBuildingTwiceChangesNothing)

@@ -30,6 +30,9 @@ std::string clientIni();
 std::string critterIni();
 std::string animationIni();
 std::string subtitlesIni();
+// The renderer's global shader constant tables.
+std::string vertexShaderConstants();
+std::string pixelShaderConstants();
 
 // String-table entries ("ID = text") of the generator's block, per language.
 std::vector<std::string> historyTexts(bool german);
