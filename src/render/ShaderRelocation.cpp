@@ -32,7 +32,8 @@ const char* ShaderRelocation::collect(std::span<const std::uint8_t> code, const 
     for (const ShaderCode::Constant& constant : read.value.table.constants) {
         const std::string name = nameOf(constant.name);
         if (constant.registerSet == ShaderCode::kRegisterSetFloat4) {
-            records.push_back({constant.name, constant.registerIndex, constant.registerCount, constant.recordOffset});
+            records.push_back(
+                {constant.name, constant.registerIndex, constant.registerCount, 0, constant.recordOffset});
             if (globalTable.find(name.c_str()) < 0) {
                 localTable.addConstant(name.c_str(), constant.registerCount,
                                        constant.defaultOffset != 0
@@ -40,7 +41,8 @@ const char* ShaderRelocation::collect(std::span<const std::uint8_t> code, const 
                                            : nullptr);
             }
         } else if (constant.registerSet == ShaderCode::kRegisterSetSampler) {
-            records.push_back({constant.name, constant.registerIndex, kSamplerRecord, constant.recordOffset});
+            records.push_back(
+                {constant.name, constant.registerIndex, kSamplerRecord, constant.registerCount, constant.recordOffset});
             if (globalTable.findSampler(name.c_str()) < 0) {
                 localTable.addSampler(name.c_str());
             }
@@ -98,7 +100,8 @@ const char* ShaderRelocation::buildRemap(const std::vector<Record>& records, con
     return nullptr;
 }
 
-const char* ShaderRelocation::relocate(std::span<std::uint8_t> code, Remap& remap, const std::vector<Record>& records)
+const char* ShaderRelocation::relocate(std::span<std::uint8_t> code, Remap& remap, const std::vector<Record>& records,
+                                       std::uint32_t registerFile)
 {
     const ShaderCode reader(code);
     const auto walk = reader.instructions();
@@ -142,7 +145,12 @@ const char* ShaderRelocation::relocate(std::span<std::uint8_t> code, Remap& rema
                     const std::size_t at = record.recordOffset + 6; // the record's register index
                     std::uint16_t index = 0;
                     std::memcpy(&index, code.data() + at, 2);
-                    index = record.registerCount == kSamplerRecord ? remap.samplers[index] : remap.floats[index];
+                    const bool sampler = record.registerCount == kSamplerRecord;
+                    index = sampler ? remap.samplers[index] : remap.floats[index];
+                    if (sampler ? index + record.stageCount > ShaderCode::kSamplerStages
+                                : index + record.registerCount > registerFile) {
+                        return "a relocated table record passes its register file";
+                    }
                     // The record lies inside this comment, so inside the copied tokens.
                     std::memcpy(reinterpret_cast<std::uint8_t*>(tokens.data()) + at, &index, 2);
                 }
@@ -204,7 +212,7 @@ bool relocateShader(std::span<std::uint8_t> bytecode, ShaderConstantTable& local
             problem = ShaderRelocation::buildRemap(records, globalTable, localTable, reader.floatRegisterFile(), remap);
         }
         if (problem == nullptr) {
-            problem = ShaderRelocation::relocate(bytecode, remap, records);
+            problem = ShaderRelocation::relocate(bytecode, remap, records, reader.floatRegisterFile());
         }
     }
     if (problem != nullptr) {

@@ -27,6 +27,7 @@ public:
         std::string_view name; // inside the code
         std::uint16_t registerIndex = 0;
         std::uint16_t registerCount = 0; // kSamplerRecord for a sampler
+        std::uint16_t stageCount = 0;    // a sampler's stages as the table gives them
         std::size_t recordOffset = 0;    // of the table record, in bytes from the start of the code
     };
 
@@ -47,8 +48,10 @@ public:
                                ShaderConstantTable& localTable, std::vector<Record>& records);
     static const char* buildRemap(const std::vector<Record>& records, const ShaderConstantTable& globalTable,
                                   const ShaderConstantTable& localTable, std::uint32_t registerFile, Remap& remap);
-    // Rewrites the code in place (nothing is written when it refuses).
-    static const char* relocate(std::span<std::uint8_t> code, Remap& remap, const std::vector<Record>& records);
+    // Rewrites the code in place (nothing is written when it refuses). `registerFile` bounds the
+    // table's rewritten registers as the reader checks them.
+    static const char* relocate(std::span<std::uint8_t> code, Remap& remap, const std::vector<Record>& records,
+                                std::uint32_t registerFile);
 };
 
 // Version check, collect, remap and relocate; false (with a report) when the code is not a

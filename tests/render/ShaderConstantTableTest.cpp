@@ -366,6 +366,9 @@ TEST_F(ShaderRelocations, RefusedShadersAreReportedAndLeftAsTheyWere)
         {"a literal of register 300", empty, ShaderContainer(ShaderContainer::kVertex20).def(300, 0, 0, 0, 0).bytes(),
          "a literal constant's register lies outside the register file"},
         {"a malformed table", empty, badTable, "the constant records lie outside the constant table"},
+        {"a table after a literal that moved its register", empty,
+         ShaderContainer(ShaderContainer::kVertex20).tableLast().def(0, 0, 0, 0, 0).constant("g_own", 2, 0, 4).bytes(),
+         "a relocated table record passes its register file"},
         {"a sampler without a stage", empty, sevenSamplers.bytes(), "a sampler finds no stage"},
     };
     for (const Case& c : cases) {

@@ -39,6 +39,12 @@ public:
         m_table = false;
         return *this;
     }
+    // Writes the "CTAB" comment after the instructions instead of before them.
+    ShaderContainer& tableLast()
+    {
+        m_tableLast = true;
+        return *this;
+    }
     // An instruction: the opcode with the count of the tokens that follow in bits 24..27.
     ShaderContainer& instruction(std::uint32_t opcode, std::initializer_list<std::uint32_t> tokens)
     {
@@ -115,13 +121,14 @@ public:
         table.resize((table.size() + 3) / 4 * 4, 0);
         std::vector<std::uint8_t> out;
         put(out, m_version);
-        if (m_table) {
-            put(out, 0xFFFEu | (static_cast<std::uint32_t>(table.size() / 4 + 1) << 16));
-            put(out, 0x42415443u); // "CTAB"
-            out.insert(out.end(), table.begin(), table.end());
+        if (m_table && !m_tableLast) {
+            putTable(out, table);
         }
         for (std::uint32_t token : m_code) {
             put(out, token);
+        }
+        if (m_table && m_tableLast) {
+            putTable(out, table);
         }
         put(out, 0x0000FFFFu);
         return out;
@@ -155,6 +162,12 @@ private:
             out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
         }
     }
+    static void putTable(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& table)
+    {
+        put(out, 0xFFFEu | (static_cast<std::uint32_t>(table.size() / 4 + 1) << 16));
+        put(out, 0x42415443u); // "CTAB"
+        out.insert(out.end(), table.begin(), table.end());
+    }
     static void put16(std::vector<std::uint8_t>& out, std::uint16_t value)
     {
         out.push_back(static_cast<std::uint8_t>(value));
@@ -163,6 +176,7 @@ private:
 
     std::uint32_t m_version;
     bool m_table = true;
+    bool m_tableLast = false;
     std::vector<Record> m_records;
     std::vector<std::uint32_t> m_code;
 };
