@@ -240,6 +240,21 @@ TEST_F(D3dxShaderTest, TheGlslOfBothStagesCompilesAndLinksByName)
     EXPECT_TRUE(program.link(EShMsgDefault)) << program.getInfoLog();
 }
 
+// A vertex output named POSITION, as shader model 2 names it, is the clip-space position.
+TEST_F(D3dxShaderTest, APositionOutputIsTheClipPosition)
+{
+    const std::string source = "float4x4 g_wvp;\n"
+                               "struct Out { float4 position : POSITION; float2 uv : TEXCOORD0; };\n"
+                               "Out std_VS(float4 p : POSITION, float2 uv : TEXCOORD0)\n"
+                               "{ Out o; o.position = mul(p, g_wvp); o.uv = uv; return o; }\n";
+    std::vector<std::uint8_t> code;
+    ASSERT_EQ(compile(source, "std_VS", "vs_2_0", code), S_OK) << errors;
+    const std::string glsl = glslOf(code);
+    EXPECT_NE(glsl.find("gl_Position = "), std::string::npos) << glsl;
+    EXPECT_EQ(glsl.find("v_POSITION"), std::string::npos) << glsl;
+    EXPECT_NE(glsl.find("out vec2 v_TEXCOORD0"), std::string::npos) << glsl;
+}
+
 TEST_F(D3dxShaderTest, MacrosAndIncludesReachTheCompiler)
 {
     struct Include : ID3DXInclude {

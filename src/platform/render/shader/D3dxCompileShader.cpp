@@ -403,6 +403,12 @@ void nameInterface(CrossCompiler& cross, const Profile& profile, Compiled& compi
             cross.fail(std::string("output '") + output.name + "' has no semantic\n");
             return;
         }
+        if (vertex && (semantic == "POSITION" || semantic == "POSITION0")) {
+            // Shader model 2's name of the clip-space position.
+            spvc_compiler_unset_decoration(compiler, output.id, SpvDecorationLocation);
+            spvc_compiler_set_decoration(compiler, output.id, SpvDecorationBuiltIn, SpvBuiltInPosition);
+            continue;
+        }
         if (vertex) {
             spvc_compiler_unset_decoration(compiler, output.id, SpvDecorationLocation);
         }
