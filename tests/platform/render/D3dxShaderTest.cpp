@@ -323,6 +323,8 @@ TEST_F(D3dxShaderTest, FailuresAnswerTheCompilersTextAndNoCode)
         {"float4 std_PS() : COLOR0 { return 0; }", "missing", "ps_2_0", "entry point 'missing'"},
         {"float3 g_three;\nfloat4 std_PS() : COLOR0 { return float4(g_three, 1); }", "std_PS", "ps_2_0",
          "constant 'g_three': only float4, float4x4 and arrays of them"},
+        {"float4 g_first[30];\nfloat4 g_late[3];\nfloat4 std_PS() : COLOR0 { return g_late[0]; }", "std_PS", "ps_2_0",
+         "constant 'g_late' passes the 32 constant registers"},
         {"float4 std_VS(float4 p : BOGUS) : SV_Position { return p; }", "std_VS", "vs_2_0",
          "vertex input semantic 'BOGUS' is not a vertex declaration usage"},
     };

@@ -305,8 +305,15 @@ void collectConstants(CrossCompiler& cross, const std::set<std::string>& used, c
             }
             const unsigned elements = dimensions == 1 ? spvc_type_get_array_dimension(member, 0) : 1u;
             const unsigned registers = columns * elements;
-            if (offset % 16 != 0 || offset / 16 + registers > 0xFFFFu) {
+            if (offset % 16 != 0) {
                 cross.fail(std::string("constant '") + name + "' does not start a register\n");
+                return;
+            }
+            const std::uint32_t registerFile = profile.stage == EShLangVertex ? ShaderCode::kVertexRegisterFile
+                                                                              : ShaderCode::kPixelRegisterFile;
+            if (offset / 16 + registers > registerFile) {
+                cross.fail(std::string("constant '") + name + "' passes the " + std::to_string(registerFile) +
+                           " constant registers\n");
                 return;
             }
             TableEntry entry;
