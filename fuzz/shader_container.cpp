@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         for (const D3DXCONSTANT_DESC& constant : after) {
             const UINT file = constant.RegisterSet == D3DXRS_SAMPLER ? 16u : vertex ? 256u : 32u;
-            if (constant.RegisterIndex >= file) {
+            const bool moved = constant.RegisterSet == D3DXRS_FLOAT4 || constant.RegisterSet == D3DXRS_SAMPLER;
+            if (moved && constant.RegisterIndex + constant.RegisterCount > file) {
                 __builtin_trap();
             }
         }

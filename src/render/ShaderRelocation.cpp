@@ -25,7 +25,7 @@ const char* ShaderRelocation::collect(std::span<const std::uint8_t> code, const 
                                       ShaderConstantTable& localTable, std::vector<Record>& records)
 {
     const ShaderCode reader(code);
-    const auto read = reader.constantTable(ShaderCode::RecordsAt::HeaderSize);
+    const auto read = reader.constantTable();
     if (!read) {
         return read.problem;
     }

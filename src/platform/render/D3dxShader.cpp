@@ -127,7 +127,7 @@ HRESULT D3DXGetShaderConstantTableEx(const DWORD* function, UINT bytes, DWORD, I
     if (!reader.hasSupportedVersion()) {
         return D3DERR_INVALIDCALL;
     }
-    const auto read = reader.constantTable(d3d::ShaderCode::RecordsAt::ConstantInfo);
+    const auto read = reader.constantTable();
     if (!read) {
         return D3DERR_INVALIDCALL;
     }

@@ -128,8 +128,8 @@ constexpr DWORD D3DXSHADER_OPTIMIZATION_LEVEL3 = 0x8000;
 
 // Reads the constant table of the container of `bytes` bytes. The container is outside input: it
 // is read checked (tokens within the bytes, the table's offsets, lengths and counts within its
-// comment, constant registers within the profile's register file: 256 vertex, 32 pixel; sampler
-// stages within 16), and refused with D3DERR_INVALIDCALL. A container without a "CTAB" comment
+// comment, the records right after the header, constant registers within the profile's register
+// file: 256 vertex, 32 pixel; sampler stages within 16), and refused with D3DERR_INVALIDCALL. A container without a "CTAB" comment
 // answers D3DXERR_INVALIDDATA.
 constexpr HRESULT D3DXERR_INVALIDDATA = static_cast<HRESULT>(0x88760B59u);
 HRESULT D3DXGetShaderConstantTableEx(const DWORD* function, UINT bytes, DWORD flags, ID3DXConstantTable** table);

@@ -84,7 +84,7 @@ ShaderCode::Result<std::vector<ShaderCode::Instruction>> ShaderCode::instruction
     return result;
 }
 
-ShaderCode::Result<ShaderCode::FoundTable> ShaderCode::constantTable(RecordsAt recordsAt) const
+ShaderCode::Result<ShaderCode::FoundTable> ShaderCode::constantTable() const
 {
     Result<FoundTable> result;
     const Result<std::vector<Instruction>> walk = instructions();
@@ -119,7 +119,11 @@ ShaderCode::Result<ShaderCode::FoundTable> ShaderCode::constantTable(RecordsAt r
             result.problem = "the constant table's creator lies outside it";
             return result;
         }
-        const std::size_t recordsStart = recordsAt == RecordsAt::HeaderSize ? headerSize : constantInfo;
+        if (constantInfo != headerSize) {
+            result.problem = "the constant records do not follow the constant table's header";
+            return result;
+        }
+        const std::size_t recordsStart = headerSize;
         if (constantCount > bytes.size() / kRecordBytes ||
             !fits(recordsStart, constantCount * kRecordBytes, bytes.size())) {
             result.problem = "the constant records lie outside the constant table";

@@ -83,10 +83,6 @@ public:
         std::size_t defaultOffset = 0; // 0: no default values (registerCount × 16 bytes otherwise)
     };
 
-    // Where the constant records start: right after the header (its Size field) or at the
-    // header's ConstantInfo offset. The compiler writes both the same.
-    enum class RecordsAt { HeaderSize, ConstantInfo };
-
     struct ConstantTable {
         std::size_t start = 0; // of the header, in bytes from the start of the code
         std::size_t size = 0;  // bytes from the header to the end of the comment
@@ -119,13 +115,14 @@ public:
 
     // The instructions and comments between the version and the end token, each inside the bytes.
     Result<std::vector<Instruction>> instructions() const;
-    // The "CTAB" comment, read checked (see D3DXGetShaderConstantTableEx). A container without one
-    // answers an empty table with `found` false.
+    // The "CTAB" comment, read checked (see D3DXGetShaderConstantTableEx). The constant records
+    // follow the header: its ConstantInfo offset must equal its Size. A container without a
+    // table answers an empty one with `found` false.
     struct FoundTable {
         bool found = false;
         ConstantTable table;
     };
-    Result<FoundTable> constantTable(RecordsAt recordsAt) const;
+    Result<FoundTable> constantTable() const;
 
     static void writeToken(std::span<std::uint8_t> bytes, std::size_t index, std::uint32_t value);
 

@@ -417,6 +417,7 @@ TEST_F(D3dxShaderTest, MalformedContainersAreRefused)
         {"records past the table", withWord(12, 1000), D3DERR_INVALIDCALL},
         {"huge record count", withWord(12, 0xFFFFFFFFu), D3DERR_INVALIDCALL},
         {"records offset past the table", withWord(16, 0xFFFFFFF0u), D3DERR_INVALIDCALL},
+        {"records apart from the header", withWord(16, 32), D3DERR_INVALIDCALL},
         {"name past the table", withWord(28, 4096), D3DERR_INVALIDCALL},
         {"unterminated name", unterminated, D3DERR_INVALIDCALL},
         {"creator past the table", withWord(4, 9999), D3DERR_INVALIDCALL},
