@@ -167,7 +167,8 @@ Device_Dx9::Device_Dx9()
     m_vertexConstantLoader =
         Core::makeRef<ShaderConstantTableLoader>(Core::hashString(0, "/vs.sct"), g_vertexConstants.get());
     m_pixelConstantLoader =
-        Core::makeRef<ShaderConstantTableLoader>(Core::hashString(0, "/ps.sct"), g_pixelConstants.get());
+        Core::makeRef<ShaderConstantTableLoader>(Core::hashString(0, "/ps.sct"), g_pixelConstants.get(),
+                                                 ShaderConstantTable::kPixelRegisterCount);
 }
 
 Device_Dx9::~Device_Dx9()
