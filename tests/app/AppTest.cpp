@@ -151,6 +151,9 @@ TEST_F(AppStart, TheWebFrontendListensAndTheDeviceAndCameraAreSetUp)
     EXPECT_EQ(recording->deviceType(), D3DDEVTYPE_HAL);
     EXPECT_EQ(recording->presentParameters().hDeviceWindow, &window);
 
+    EXPECT_NE(Core::FsRoot::instance()->findNode("/backdrop.vsh"), nullptr) << "the built-in effect has its shaders";
+    EXPECT_NE(Core::FsRoot::instance()->findNode("/backdrop.psh"), nullptr);
+
     const Render::Camera& camera = *app->camera();
     EXPECT_EQ(camera.aspect, 1.0f);
     EXPECT_EQ(camera.position.y, 15.0f);
@@ -190,8 +193,12 @@ TEST_F(AppStart, TheStartUpRequestsRunOneStepPerFrameAndTheGameUpdatesFromTheFra
     }
     ASSERT_TRUE(app->initDone()) << "after " << frames << " frames";
     EXPECT_TRUE(rulesInWhenCursorsStarted) << "the navigation map and rule tables load first";
-    EXPECT_EQ(services.calls(), (std::vector<std::string>{"CursorManager::init", "Game::init"}))
+    ASSERT_FALSE(services.calls().empty());
+    EXPECT_EQ(services.calls().front(), "CursorManager::init");
+    EXPECT_FALSE(services.matching("Game::init").empty()) << "the game's start runs until its client is made";
+    EXPECT_TRUE(services.matching("Game::update").empty())
         << "the frame that finished the last request did not update the game";
+    EXPECT_EQ(services.matching("UserAccount::init").size(), 1u) << "the client object finished its start";
     EXPECT_EQ(Core::GenericManager::instance()->budget(), App::App::kRunningBudget);
 
     EXPECT_TRUE(frame(*app, time));

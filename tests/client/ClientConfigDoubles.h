@@ -85,7 +85,7 @@ public:
     Client::MainApp* getMainApp() override { return nullptr; }
     Client::MissionProgress* getMissionProgress() override { return nullptr; }
     Integration::Voice_Win32* getVoice() override { return nullptr; }
-    bool init(const Shared::TimeInfo&, Render::Device*, Client::CursorManager*, Game*, HWND,
+    bool init(const Shared::TimeInfo&, Render::Device*, Client::CursorManager*, Client::ServerAccess*, HWND,
               const Client::LoginData&) override
     {
         return true;

@@ -36,6 +36,7 @@ public:
         input.clear();
     }
     void showPointer(bool show) override { pointer.push_back(show); }
+    bool isForeground(const window::Window*) const override { return true; }
 
     std::vector<window::WindowCreation> created;
     std::vector<tagMSG> input;

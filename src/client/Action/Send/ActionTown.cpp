@@ -1,0 +1,14 @@
+#include "client/Action/Send/ActionTown.h"
+
+namespace Client {
+
+void ActionPlayerBuildHouse::addConnection(std::uint8_t kind, std::uint8_t pathEnd, Database::Building* building)
+{
+    Connection& first = m_connections[0];
+    Connection& entry = first.building && first.building.get() != building ? m_connections[1] : first;
+    entry.kind = kind;
+    entry.pathEnd = pathEnd;
+    entry.building = building;
+}
+
+} // namespace Client
