@@ -25,12 +25,13 @@ bool Game::init(const Shared::TimeInfo& time, Render::Device* device, Client::Cu
     return m_client->create(time, device, cursors, nullptr, login, window);
 }
 
-// Stands for the game's frame: dispatching the client-side queue and sending the requests; only
-// the client's update runs.
+// Stands for the game's frame: dispatching the client-side queue, and the requests packed with no
+// server to post them to; the client's update runs.
 void Game::update(const Shared::TimeInfo& time)
 {
     Client::Interim::logCall("Game::update");
     m_client->update(time);
+    m_client->getSendQueue()->send();
 }
 
 // Stands for stopping the server thread and the server's shutdown; only the client shuts down.

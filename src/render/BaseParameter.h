@@ -49,6 +49,12 @@ public:
     // The stored copy of the text in the string database (the text itself without one).
     static const char* internName(const char* name);
 
+    // The stored owner: kNoOwner, or kOwnerMarker, u8 0 and the owner's reference, which the
+    // archive must know already (an import the caller registered). `function` names the class's
+    // load or save in the reports. A refused owner reads as none.
+    static void saveOwner(Serialization::BinaryOutArchive& out, const Device* owner, const char* function);
+    static Device* loadOwner(Serialization::BinaryInArchive& in, const char* function);
+
 protected:
     explicit BaseParameter(const char* name) : m_name(internName(name)) {}
 
@@ -56,11 +62,6 @@ protected:
     // length of 0 reads as the empty name.
     static void saveName(Serialization::BinaryOutArchive& out, const char* name);
     static const char* loadName(Serialization::BinaryInArchive& in);
-    // The stored owner: kNoOwner, or kOwnerMarker, u8 0 and the owner's reference, which the
-    // archive must know already (an import the caller registered). `function` names the class's
-    // load or save in the reports. A refused owner reads as none.
-    static void saveOwner(Serialization::BinaryOutArchive& out, const Device* owner, const char* function);
-    static Device* loadOwner(Serialization::BinaryInArchive& in, const char* function);
 
     const char* m_name;
 };

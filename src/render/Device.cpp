@@ -6,6 +6,7 @@
 #include "render/DeviceObjects/MaterialData.h"
 #include "render/DeviceSettings.h"
 #include "render/MsgDeviceBegin.h"
+#include "render/Resources/MeshGenerator.h"
 
 namespace Render {
 
@@ -63,6 +64,8 @@ void Device::setup(const DeviceSettings* settings)
 
     registerGeneratedMeshFiles();
 }
+
+void Device::registerGeneratedMeshFiles() { MeshGenerator::registerFiles(); }
 
 void Device::shutdown()
 {

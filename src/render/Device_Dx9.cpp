@@ -18,6 +18,7 @@
 #include "render/ParameterTypes.h"
 #include "render/RefParameter.h"
 #include "render/Resources/IndexBufferManager_Dx9.h"
+#include "render/Resources/ShaderNodes/ShaderRegistration.h"
 #include "render/Resources/TextureManager_Dx9.h"
 #include "render/RenderTarget_Dx9.h"
 #include "render/Resources/VertexBufferManager_Dx9.h"
@@ -166,7 +167,8 @@ Device_Dx9::Device_Dx9()
     m_vertexConstantLoader =
         Core::makeRef<ShaderConstantTableLoader>(Core::hashString(0, "/vs.sct"), g_vertexConstants.get());
     m_pixelConstantLoader =
-        Core::makeRef<ShaderConstantTableLoader>(Core::hashString(0, "/ps.sct"), g_pixelConstants.get());
+        Core::makeRef<ShaderConstantTableLoader>(Core::hashString(0, "/ps.sct"), g_pixelConstants.get(),
+                                                 ShaderConstantTable::kPixelRegisterCount);
 }
 
 Device_Dx9::~Device_Dx9()
@@ -309,6 +311,9 @@ void Device_Dx9::setup(const DeviceSettings* settings)
     D3DXCreateFontW(m_device, 14, 8, 0, 0, 0, 0, 7, 0, 0, u"Arial", &m_font);
 
     // Each manager gets its budget right after it is made (a lower budget trims it first).
+    if (m_textureManager) {
+        m_textureManager->releaseDefaults(); // they hold their manager
+    }
     m_textureManager = Core::makeRef<TextureManager_Dx9>(this);
     m_textureManager->setBudget(settings->textureBudget);
     m_textureManager->initialize(settings->fallbackTexture, settings->streamingTexture);
@@ -797,6 +802,26 @@ Core::RefPtr<IndexBuffer> Device_Dx9::createIndexBuffer(const char* name, std::u
         createMemoryBuffer(name, ".ibuf", IndexBuffer_Dx9::archiveForm(description), IndexBuffer::kTypeName,
                            "Render::Device_Dx9::createIndexBuffer");
     return Core::RefPtr<IndexBuffer>::adopt(static_cast<IndexBuffer*>(buffer.release()));
+}
+
+bool Device_Dx9::registerShaderHandles(Core::FsNode* directory)
+{
+    ShaderRegistration registration;
+    registration.vertexSuffix = ".vsh";
+    registration.pixelSuffix = ".psh";
+    registration.vertexEntryPoint = "std_VS";
+    registration.pixelEntryPoint = "std_PS";
+    registration.vertexProfile = "vs_2_0";
+    registration.pixelProfile = "ps_2_0";
+    registration.compileFlags = kShaderCompileFlags;
+    registration.sourceSuffix = ".fx";
+    registration.instanced = true;
+    if (directory == nullptr) {
+        const Core::FsRoot* root = Core::FsRoot::instance();
+        directory = root != nullptr ? root->root() : nullptr;
+    }
+    registerShaders(registration, directory);
+    return true;
 }
 
 Core::RefPtr<Core::ReferencedObject> Device_Dx9::createMemoryBuffer(const char* name, const char* suffix,

@@ -144,6 +144,8 @@ public:
     // Creates the ".vsh", instanced ".vshi" and ".psh" shader nodes beside every ".fx" source
     // below the directory (the file tree's root without one); true.
     static bool registerShaderHandles(Core::FsNode* directory);
+    // What the shaders compile with: the highest optimisation level.
+    static constexpr std::uint32_t kShaderCompileFlags = 0x8000;
 
     // The registry value of the page "Application" that asks for a capture of the next frame.
     static constexpr const char* kCaptureFrameKey = "CaptureFrame";

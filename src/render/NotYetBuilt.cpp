@@ -1,14 +1,13 @@
 // Interim bodies of renderer calls whose own code is not built yet. Each does no work and
 // says which behaviour it stands for; the code that builds the behaviour replaces its entry.
+#include "core/Vfs/Buffer.h"
 #include "render/Context.h"
 #include "render/Device.h"
 #include "render/Device_Dx9.h"
 #include "render/FrameBuilder_Dx9.h"
 #include "render/Helpers/BackdropPass.h"
 #include "render/MirrorCamera.h"
-#include "render/Resources/ShaderNodes/ShaderHandle.h"
-#include "render/ShaderConstantTable.h"
-#include "render/ShaderConstantTableLoader.h"
+#include "render/Resources/ShaderNodes/ShaderHandle_Dx9.h"
 #include "render/Unit_Dx9.h"
 
 #include <new>
@@ -21,10 +20,6 @@ void Device::registerConverters() {}
 
 // Stands for registering Render::Mesh_Dx9 with the type library.
 void Device_Dx9::registerMeshType() {}
-
-// Stands for the generated "rect.vbuf" and "rect.ibuf" files in the folders "vertexbuffers"
-// and "indexbuffers".
-void Device::registerGeneratedMeshFiles() {}
 
 // Stand for the frame builder's mesh records, unit pool, batch records and patch manager.
 FrameBuilder_Dx9::FrameBuilder_Dx9() = default;
@@ -50,19 +45,12 @@ void* FrameBuilder_Dx9::allocUnit() { return ::operator new(sizeof(Unit_Dx9)); }
 // Stands for giving the slot back to the pool and clearing its unit record.
 void FrameBuilder_Dx9::freeUnit(void* unit) { ::operator delete(unit); }
 
-// Stand for the constant table's entries, register values and samplers.
-ShaderConstantTable::ShaderConstantTable() = default;
-ShaderConstantTable::~ShaderConstantTable() = default;
-
-// Stands for loading the ".sct" file into the table and rebuilding it when the file changes.
-ShaderConstantTableLoader::ShaderConstantTableLoader(std::uint32_t, ShaderConstantTable*) {}
-
-// Stands for creating the shader nodes beside the ".fx" sources below the directory, with the
-// entry points "std_VS" and "std_PS" and the profiles "vs_2_0" and "ps_2_0".
-bool Device_Dx9::registerShaderHandles(Core::FsNode*) { return true; }
-
-// Stands for the table of defines every shader compiles with.
-void ShaderHandle::setGlobalDefine(const char*, const char*) {}
+// Stands for compiling the source with the defines and the handle's definitions, waiting for
+// included files that still load: every shader compiles to an empty buffer.
+Core::RefPtr<Core::Buffer> ShaderHandle_Dx9::compile(const Define*, std::size_t)
+{
+    return Core::RefPtr<Core::Buffer>::adopt(new Core::Buffer());
+}
 
 namespace {
 // The size of the shared depth-stencil target of the reflection passes as last announced.

@@ -151,6 +151,9 @@ TEST_F(AppStart, TheWebFrontendListensAndTheDeviceAndCameraAreSetUp)
     EXPECT_EQ(recording->deviceType(), D3DDEVTYPE_HAL);
     EXPECT_EQ(recording->presentParameters().hDeviceWindow, &window);
 
+    EXPECT_NE(Core::FsRoot::instance()->findNode("/backdrop.vsh"), nullptr) << "the built-in effect has its shaders";
+    EXPECT_NE(Core::FsRoot::instance()->findNode("/backdrop.psh"), nullptr);
+
     const Render::Camera& camera = *app->camera();
     EXPECT_EQ(camera.aspect, 1.0f);
     EXPECT_EQ(camera.position.y, 15.0f);

@@ -164,6 +164,18 @@ TEST(EntryProgram, TheShaderCompilerArchivesTheShadersAndEndsTheLoopWithExitCode
     EXPECT_EQ(archive.find("water.fx"), std::string::npos) << "sources stay out";
 }
 
+TEST(EntryProgram, TheShaderCompilerArchivesTheShadersMadeBesideASource)
+{
+    ProgramFolder folder;
+    folder.write("shader/sky.fx", "source");
+    EXPECT_EQ(runProgram({"-app", "compiler", "-D", "FOG", "-o", "sc_sky.fuk"}), 0);
+
+    const std::string archive = folder.read("sc_sky.fuk");
+    for (const char* name : {"sky.vsh", "sky.vshi", "sky.psh"}) {
+        EXPECT_NE(archive.find(name), std::string::npos) << name;
+    }
+}
+
 TEST(EntryProgram, TheShaderCompilerNeedsItsFolderAndAnOutFile)
 {
     {

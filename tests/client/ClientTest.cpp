@@ -1,6 +1,7 @@
 // The client object: its step-by-step start, the way its creation drives the state manager to
 // the main menu, its frame, the display modes it fits, the render-target levels, the boot
 // screen, its real-time events and its shutdown.
+#include "client/Action/Send/ActionGame.h"
 #include "client/Client.h"
 #include "client/State/StateMgr.h"
 #include "core/Hash.h"
@@ -388,6 +389,30 @@ TEST(ClientShutdownTest, ShutdownStopsAndReleasesThePartsAndLetsTheDeviceGo)
     EXPECT_EQ(client.shaderCache(), nullptr);
     EXPECT_FALSE(client.getUserOptions()->isReady());
     EXPECT_EQ(client.getStateMgr()->owner(), nullptr);
+}
+
+TEST(ClientShutdownTest, TheSendQueueWritesThroughTheClientOnceStartedAndIsEmptiedAtShutdown)
+{
+    ClientHarness harness;
+    ASSERT_TRUE(harness.start());
+    Data& client = *harness.client;
+    std::vector<std::vector<std::uint8_t>> sent;
+    client.getSendQueue()->setSink([&sent](std::vector<std::uint8_t> stream) { sent.push_back(std::move(stream)); });
+
+    client.getSendQueue()->push(new Client::ActionGamePauseOnTrade(1, true));
+    client.getSendQueue()->send();
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_FALSE(sent[0].empty());
+    EXPECT_EQ(sent[0][0], static_cast<std::uint8_t>(Shared::Cl2SvActionType::GamePauseOnTrade));
+
+    client.getSendQueue()->push(new Client::ActionGamePauseOnTrade(1, false));
+    client.shutdown();
+    EXPECT_TRUE(client.getSendQueue()->empty());
+    client.getSendQueue()->push(new Client::ActionGamePauseOnTrade(1, true));
+    client.getSendQueue()->send();
+    ASSERT_EQ(sent.size(), 2u);
+    // Without its owner the queue has no Translation to write through.
+    EXPECT_TRUE(sent[1].empty());
 }
 
 } // namespace

@@ -184,16 +184,24 @@ void FsRoot::notifyChange(const FsNode* node)
         return;
     }
     postChange(node->pathHash());
-    const auto it = m_dependencies.find(node->pathHash());
-    if (it != m_dependencies.end()) {
-        for (auto record = it->second.rbegin(); record != it->second.rend(); ++record) {
-            postChange(record->dependentHash);
+    std::vector<std::uint32_t> dependents;
+    {
+        const std::lock_guard lock(m_dependenciesLock);
+        const auto it = m_dependencies.find(node->pathHash());
+        if (it != m_dependencies.end()) {
+            for (auto record = it->second.rbegin(); record != it->second.rend(); ++record) {
+                dependents.push_back(record->dependentHash);
+            }
         }
+    }
+    for (const std::uint32_t dependent : dependents) {
+        postChange(dependent);
     }
 }
 
 void FsRoot::addDependency(std::uint32_t dependentHash, std::uint32_t sourceHash)
 {
+    const std::lock_guard lock(m_dependenciesLock);
     std::vector<Dependency>& records = m_dependencies[sourceHash];
     for (Dependency& record : records) {
         if (record.dependentHash == dependentHash) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -86,7 +87,8 @@ public:
     void notifyChange(const FsNode* node);
     void suspendNotifications() { ++m_suspendCount; }
     void resumeNotifications() { --m_suspendCount; }
-    // Makes a change of the source announce the dependent file too.
+    // Makes a change of the source announce the dependent file too. Any thread (generated
+    // files record what they read while they are generated on the worker).
     void addDependency(std::uint32_t dependentHash, std::uint32_t sourceHash);
 
     // The oldest released id, else the next new one; 0 when none is left.
@@ -111,6 +113,7 @@ private:
     FsNode::Link m_root;
     std::unique_ptr<std::unordered_map<std::uint32_t, FsNode*>> m_table;
     // Per source hash; the newest record last, announced first.
+    std::mutex m_dependenciesLock;
     std::unordered_map<std::uint32_t, std::vector<Dependency>> m_dependencies;
     std::vector<RefPtr<FsProvider>> m_providers;
     RefPtr<FsProviderWin32> m_diskProvider;
