@@ -65,15 +65,42 @@ void ViewVectorParameter::onFrameBegin(const Core::Message&) {}
 // Stand for the client's own classes of the server's actions, family by family: until a family is
 // built, its numbers make the shared class where there is one, applied without the client's
 // reaction, and nothing where there is none.
-Shared::Sv2ClAction* createDbUpdate(std::uint32_t number, ClientData* client) { return createSharedAction(number, client); }
-Shared::Sv2ClAction* createShipAction(std::uint32_t number, ClientData* client) { return createSharedAction(number, client); }
-Shared::Sv2ClAction* createConvoyAction(std::uint32_t number, ClientData* client) { return createSharedAction(number, client); }
-Shared::Sv2ClAction* createTrekAction(std::uint32_t number, ClientData* client) { return createSharedAction(number, client); }
-Shared::Sv2ClAction* createTownAction(std::uint32_t number, ClientData* client) { return createSharedAction(number, client); }
-Shared::Sv2ClAction* createReplyAction(std::uint32_t number, ClientData* client) { return createSharedAction(number, client); }
-Shared::Sv2ClAction* createSyncAction(std::uint32_t number, ClientData* client) { return createSharedAction(number, client); }
-Shared::Sv2ClAction* createSystemAction(std::uint32_t number, ClientData* client) { return createSharedAction(number, client); }
-Shared::Sv2ClAction* createMessageAction(std::uint32_t number, ClientData* client) { return createSharedAction(number, client); }
+Shared::Sv2ClAction* createDbUpdate(std::uint32_t number, ClientData* client)
+{
+    return createSharedAction(number, client);
+}
+Shared::Sv2ClAction* createShipAction(std::uint32_t number, ClientData* client)
+{
+    return createSharedAction(number, client);
+}
+Shared::Sv2ClAction* createConvoyAction(std::uint32_t number, ClientData* client)
+{
+    return createSharedAction(number, client);
+}
+Shared::Sv2ClAction* createTrekAction(std::uint32_t number, ClientData* client)
+{
+    return createSharedAction(number, client);
+}
+Shared::Sv2ClAction* createTownAction(std::uint32_t number, ClientData* client)
+{
+    return createSharedAction(number, client);
+}
+Shared::Sv2ClAction* createReplyAction(std::uint32_t number, ClientData* client)
+{
+    return createSharedAction(number, client);
+}
+Shared::Sv2ClAction* createSyncAction(std::uint32_t number, ClientData* client)
+{
+    return createSharedAction(number, client);
+}
+Shared::Sv2ClAction* createSystemAction(std::uint32_t number, ClientData* client)
+{
+    return createSharedAction(number, client);
+}
+Shared::Sv2ClAction* createMessageAction(std::uint32_t number, ClientData* client)
+{
+    return createSharedAction(number, client);
+}
 
 // Stands for the account's user name: none until the account exists.
 Core::WideString UserAccount::userName() const { return Core::WideString(); }

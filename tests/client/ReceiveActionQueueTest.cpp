@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <span>
 #include <typeindex>
 #include <typeinfo>
@@ -350,10 +351,12 @@ TEST_F(ReceiveActionQueueBatchTest, AnUnassignedNumberInAnOwnBatchEndsTheProcess
 {
     for (const std::uint8_t number : {98, 99, 100, 172}) {
         const std::vector<std::uint8_t> stream{1, 0, number};
-        EXPECT_EXIT(queue.deserialize(stream, loop->clientTranslation()), ::testing::ExitedWithCode(os::kFatalExitCode),
-                    "DbAction.ActionBase.*Error in 'Shared::ActionBaseQueue<enum Shared::Sv2ClActionType>::deserialize' "
-                    ":\nm_Creators\\[" +
-                        std::to_string(number) + "\\] == HK_NULL");
+        const std::string expected = "DbAction.ActionBase.*Error in "
+                                     "'Shared::ActionBaseQueue<enum Shared::Sv2ClActionType>::deserialize' :\n"
+                                     "m_Creators\\[" +
+                                     std::to_string(number) + "\\] == HK_NULL";
+        EXPECT_EXIT(queue.deserialize(stream, loop->clientTranslation()),
+                    ::testing::ExitedWithCode(os::kFatalExitCode), expected);
     }
 }
 

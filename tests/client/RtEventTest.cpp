@@ -74,7 +74,8 @@ protected:
         world = Core::makeRef<Database::World>();
         client().getSimulation()->setWorld(world.get());
         client().getUserOptions()->current.values.game.autosaveTimer = kInterval;
-        client().getSendQueue()->setSink([this](std::vector<std::uint8_t> stream) { sent.push_back(std::move(stream)); });
+        client().getSendQueue()->setSink(
+            [this](std::vector<std::uint8_t> stream) { sent.push_back(std::move(stream)); });
         setSlot(Client::RtEventAutosave::kHostSlot);
         // As the state manager starts it when the game is ready.
         events().insert(Core::RefPtr<Client::RtEventList::Event>::adopt(

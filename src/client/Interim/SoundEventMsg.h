@@ -16,7 +16,10 @@ public:
 
     static constexpr std::uint32_t idOf(std::uint32_t subType) { return (subType << 8) | kIdBase; }
 
-    EventMsg(std::uint32_t subType, std::uint32_t handle) : Message(idOf(subType)), m_subType(subType), m_handle(handle) {}
+    EventMsg(std::uint32_t subType, std::uint32_t handle)
+        : Message(idOf(subType)), m_subType(subType), m_handle(handle)
+    {
+    }
 
     std::uint32_t subType() const { return m_subType; }
     std::uint32_t handle() const { return m_handle; }

@@ -27,7 +27,8 @@ void UiProxyMessages::setMessageBlock(std::uint32_t kind, float seconds)
     m_blocked[kind] = true;
     RtEventList* events = m_client != nullptr ? m_client->getRtEvents() : nullptr;
     if (events != nullptr) {
-        events->insert(Core::RefPtr<RtEventList::Event>::adopt(new RtEventUserMessageBlock(kind, events->now() + seconds)));
+        events->insert(
+            Core::RefPtr<RtEventList::Event>::adopt(new RtEventUserMessageBlock(kind, events->now() + seconds)));
     }
 }
 
