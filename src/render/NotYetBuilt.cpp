@@ -8,8 +8,6 @@
 #include "render/Helpers/BackdropPass.h"
 #include "render/MirrorCamera.h"
 #include "render/Resources/ShaderNodes/ShaderHandle_Dx9.h"
-#include "render/ShaderConstantTable.h"
-#include "render/ShaderConstantTableLoader.h"
 #include "render/Unit_Dx9.h"
 
 #include <new>
@@ -46,13 +44,6 @@ void* FrameBuilder_Dx9::allocUnit() { return ::operator new(sizeof(Unit_Dx9)); }
 
 // Stands for giving the slot back to the pool and clearing its unit record.
 void FrameBuilder_Dx9::freeUnit(void* unit) { ::operator delete(unit); }
-
-// Stand for the constant table's entries, register values and samplers.
-ShaderConstantTable::ShaderConstantTable() = default;
-ShaderConstantTable::~ShaderConstantTable() = default;
-
-// Stands for loading the ".sct" file into the table and rebuilding it when the file changes.
-ShaderConstantTableLoader::ShaderConstantTableLoader(std::uint32_t, ShaderConstantTable*) {}
 
 // Stands for compiling the source with the defines and the handle's definitions, waiting for
 // included files that still load: every shader compiles to an empty buffer.

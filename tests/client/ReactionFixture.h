@@ -1,12 +1,12 @@
 #pragma once
 // A client that receives the server's actions through the loopback: the test builds the
-// server's world, the loopback gives the client its copy and reads every batch with the
-// client's own classes of the server's numbers. The client has the parts the reactions reach:
+// server's world, the loopback gives the client its copy, and the server's batches are read and
+// executed by the client's real receive queue. The client has the parts the reactions reach:
 // the state manager and its observation, the UI proxies, the sound, the message queue, the
 // copy's Translation and a simulation that holds the copy. The tests read the GUI player's
 // signal queue, the client's message queue and the call log of the stand-ins.
 #include "ClientDataDouble.h"
-#include "client/Action/Receive/ReceivedCreators.h"
+#include "client/Action/Receive/ReceiveActionQueue.h"
 #include "client/GuiSignal.h"
 #include "client/Interim/CGFxPlayer.h"
 #include "client/Interim/Observation.h"
@@ -53,6 +53,7 @@ public:
     Core::MessageQueue* getMessageQueue() override { return queue.get(); }
     Shared::Translation* getTranslation() override { return translation; }
     Client::Simulation* getSimulation() override { return &simulation; }
+    Client::ReceiveActionQueue* getReceiveQueue() override { return &receiveQueue; }
 
     Client::StateMgr state;
     Client::UiProxySet proxies;
@@ -60,6 +61,7 @@ public:
     Core::RefPtr<Core::MessageQueue> queue = Core::makeRef<Core::MessageQueue>();
     Client::Simulation simulation;
     Shared::Translation* translation = nullptr;
+    Client::ReceiveActionQueue receiveQueue;
 };
 
 struct Signal {
@@ -93,8 +95,6 @@ inline void PrintTo(const Posted& posted, std::ostream* out)
 
 class ReactionFixture : public ::testing::Test {
 protected:
-    static constexpr std::uint32_t kNumbers = static_cast<std::uint32_t>(Shared::Sv2ClActionType::Count);
-
     ReactionFixture()
     {
         Database::registerDatabaseTypes(singletons.library());
@@ -107,24 +107,14 @@ protected:
         loop.reset();
     }
 
-    // The client takes its copy of the world; each number the client's own classes serve is
-    // read as that class.
+    // The client takes its copy of the world.
     void start()
     {
         loop = std::make_unique<TestSupport::ActionLoopback>(*world);
         loop->serverContext().setRules(rules.get());
         loop->clientContext().setRules(rules.get());
         client.translation = &loop->clientTranslation();
-        for (std::uint32_t number = 0; number < kNumbers; ++number) {
-            for (const Creator create : kCreators) {
-                const auto probe = Core::RefPtr<Shared::Sv2ClAction>::adopt(create(number, &client));
-                if (probe) {
-                    loop->receiveQueue().setCreator(static_cast<Shared::Sv2ClActionType>(number),
-                                                    [this, number, create] { return create(number, &client); });
-                    break;
-                }
-            }
-        }
+        client.receiveQueue.setOwner(&client);
     }
 
     // The client's copy of a server record (none for none).
@@ -147,7 +137,14 @@ protected:
     }
     // The server's action made by the caller.
     void pushMade(Shared::Sv2ClAction* action) { loop->push(action); }
-    void run() { loop->run(); }
+    // The server's batch, read and executed by the client's receive queue.
+    void run()
+    {
+        std::vector<std::uint8_t> stream;
+        loop->sendQueue().flush(stream);
+        client.receiveQueue.deserialize(stream, loop->clientTranslation());
+        client.receiveQueue.execute(loop->clientContext());
+    }
 
     Client::Observation& observation() { return client.state.observation(); }
     void setLocalPlayer(const Database::Trader* server) { observation().setLocalPlayer(mine(server)); }
@@ -224,10 +221,6 @@ protected:
     std::unique_ptr<TestSupport::ActionLoopback> loop;
 
 private:
-    using Creator = Shared::Sv2ClAction* (*)(std::uint32_t, Client::ClientData*);
-    static constexpr Creator kCreators[] = {&Client::createDbUpdate, &Client::createShipAction,
-                                            &Client::createConvoyAction, &Client::createTrekAction};
-
     template <class... M>
     static void describe(const Core::Message& message, Posted& entry)
     {

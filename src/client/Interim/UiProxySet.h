@@ -1,7 +1,7 @@
 #pragma once
-// Stand-in for the client's set of UI proxies until the UI data layer exists: the game, network
-// and video proxies and those the received actions tell of changes, and the set's own operations,
-// each logged ("UiProxySet::resetPerGame").
+// Stand-in for the client's set of UI proxies until the UI data layer exists: the game, network,
+// video and messages proxies and those the received actions tell of changes, and the set's own
+// operations, each logged ("UiProxySet::resetPerGame").
 
 #include "client/Interim/UiProxyConvoy.h"
 #include "client/Interim/UiProxyGame.h"

@@ -1,5 +1,5 @@
 #include "client/Action/Receive/ActionDbUpdate.h"
-#include "client/Action/Receive/ReceivedCreators.h"
+#include "client/Action/Receive/ClientActionCreators.h"
 
 namespace Client {
 

@@ -7,7 +7,7 @@
 #include "client/Action/Receive/ActionConvoyMove.h"
 #include "client/Action/Receive/ActionConvoyMoveVia.h"
 #include "client/Action/Receive/ActionConvoySwapCaptains.h"
-#include "client/Action/Receive/ReceivedCreators.h"
+#include "client/Action/Receive/ClientActionCreators.h"
 
 namespace Client {
 

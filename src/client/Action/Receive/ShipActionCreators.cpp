@@ -2,7 +2,7 @@
 #include "client/Action/Receive/ActionSv2ClShipScrap.h"
 #include "client/Action/Receive/ActionSv2ClShipTrade.h"
 #include "client/Action/Receive/ActionSv2ClShipTransfer.h"
-#include "client/Action/Receive/ReceivedCreators.h"
+#include "client/Action/Receive/ClientActionCreators.h"
 
 namespace Client {
 

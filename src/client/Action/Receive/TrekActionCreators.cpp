@@ -7,7 +7,7 @@
 #include "client/Action/Receive/ActionSv2ClTrekRename.h"
 #include "client/Action/Receive/ActionSv2ClTrekSend.h"
 #include "client/Action/Receive/ActionSv2ClTrekTarget.h"
-#include "client/Action/Receive/ReceivedCreators.h"
+#include "client/Action/Receive/ClientActionCreators.h"
 
 namespace Client {
 
