@@ -3,8 +3,12 @@
 #include "ReactionFixture.h"
 
 #include "client/Action/Receive/ActionDbUpdate.h"
+#include "database/Events/EventWorldElection.h"
 #include "database/Fleet/ShipYard.h"
+#include "database/TownMap/BuildingConstruction.h"
+#include "database/Traders/Mission.h"
 #include "database/SeaMap/Hideout.h"
+#include "database/SeaMap/HideoutData.h"
 #include "database/Trade/StoreKeeper.h"
 #include "database/Traders/Logbook.h"
 #include "database/Traders/Office.h"
@@ -352,6 +356,278 @@ TEST_F(DbUpdateReactionsTest, ClanRespawnChangesTheDatabaseAndNothingElse)
     EXPECT_TRUE(takeMessages().empty());
     EXPECT_TRUE(services.calls().empty());
     EXPECT_TRUE(sameSaveForms());
+}
+
+class SeaBattleReactionsTest : public DbUpdateReactionsTest {
+protected:
+    void SetUp() override
+    {
+        DbUpdateReactionsTest::SetUp();
+        for (Database::Trader* owner : {local, local, other, other}) {
+            convoys.push_back(&TestSupport::TestWorld::addConvoy(*owner, nullptr, {.ships = 1}));
+        }
+        pirate = TestSupport::TestWorld::addTrader(*world, {.kind = 2}, nullptr);
+        pirateConvoy = &TestSupport::TestWorld::addConvoy(*pirate, nullptr, {.ships = 1});
+    }
+    Database::SeaBattle* battle(Database::Convoy* attacker, Database::Convoy* defender, std::uint32_t value)
+    {
+        auto* create = new TestSupport::ServerDbUpdate<Shared::DbActionSeaBattleCreate>(&*world, attacker, defender,
+                                                                                        std::uint8_t{0});
+        create->setValue(value);
+        Database::SeaBattle* made = create->battle();
+        pushMade(create);
+        run();
+        return made;
+    }
+
+    std::vector<Database::Convoy*> convoys;
+    Core::RefPtr<Database::Trader> pirate;
+    Database::Convoy* pirateConvoy = nullptr;
+};
+
+TEST_F(SeaBattleReactionsTest, AnAttackIsOfferedToThePlayerOrSoundedWhenTheRulesDecideIt)
+{
+    startAsLocal();
+    Database::SeaBattle* raid = battle(pirateConvoy, convoys[0], 5);
+    EXPECT_EQ(services.matching("Sound::"),
+              (std::vector<std::string>{"Sound::playEvent(vl/gui/signal/autoconvoyattacked)"}));
+    EXPECT_TRUE(services.matching("UiProxySeaBattle::").empty()) << "decided by the rules";
+    EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0x1409, 0, raid->id(), 0}}));
+    clearOutputs();
+
+    battle(convoys[2], convoys[3], 5);
+    battle(convoys[3], convoys[1], 5);
+    EXPECT_TRUE(services.matching("Sound::").empty()) << "not the player's, and not a pirate's attack";
+
+    Database::SeaBattle* fight = battle(convoys[2], convoys[1], 0);
+    EXPECT_EQ(services.matching("UiProxySeaBattle::"),
+              (std::vector<std::string>{"UiProxySeaBattle::offerBattle(" + std::to_string(fight->id()) + ")"}));
+    clearOutputs();
+    observation().observeBattle(mine(fight));
+    battle(convoys[0], convoys[3], 0);
+    EXPECT_TRUE(services.matching("UiProxySeaBattle::").empty()) << "while the player watches a battle";
+    EXPECT_TRUE(sameSaveForms());
+}
+
+TEST_F(SeaBattleReactionsTest, TheEndOfABattleWhileOneIsWatchedOffersTheNextOneOfThePlayer)
+{
+    startAsLocal();
+    client.simulation.setWorld(&loop->clientRootAs<Database::World>());
+    Database::SeaBattle* decided = battle(convoys[0], pirateConvoy, 5);
+    Database::SeaBattle* others = battle(convoys[2], convoys[3], 0);
+    Database::SeaBattle* waiting = battle(convoys[1], convoys[2], 0);
+    Database::SeaBattle* watched = battle(convoys[3], pirateConvoy, 0);
+    observation().observeBattle(mine(watched));
+    clearOutputs();
+
+    const std::uint32_t othersId = others->id();
+    push<Shared::DbActionSeaBattleDestroy>(others, std::uint8_t{0});
+    run();
+    EXPECT_EQ(services.matching("UiProxySeaBattle::"),
+              (std::vector<std::string>{"UiProxySeaBattle::endBattle",
+                                        "UiProxySeaBattle::offerBattle(" + std::to_string(waiting->id()) + ")"}))
+        << "the decided battle is passed over, the ended one is gone";
+    EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0x1409, 1, 0, 0}}));
+    EXPECT_EQ(loop->clientTranslation().find(othersId), nullptr);
+    (void)decided;
+
+    observation().observeBattle(nullptr);
+    clearOutputs();
+    push<Shared::DbActionSeaBattleDestroy>(watched, std::uint8_t{0});
+    run();
+    EXPECT_TRUE(services.matching("UiProxySeaBattle::").empty()) << "nothing watched";
+    EXPECT_TRUE(sameSaveForms());
+}
+
+TEST_F(DbUpdateReactionsTest, APirateClanWithoutItsFlagGivesNoSpeechButMayGiveTheHint)
+{
+    for (int i = 0; i < 4; ++i) {
+        auto hideout = Core::makeRef<Database::Hideout>();
+        hideout->index = static_cast<std::uint8_t>(i);
+        world->pirates().hideouts.push_back(hideout);
+        auto* clan = TestSupport::TestWorld::addTrader(*world, {.kind = 2}, nullptr).get();
+        clan->hideout = hideout;
+    }
+    auto lair = Core::makeRef<Database::Hideout>();
+    lair->attachData(&*world, 9, Core::makeRef<Database::HideoutData>().get());
+    world->pirates().hideouts.push_back(lair);
+    startAsLocal();
+    struct Case {
+        bool flag;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {false, {"UiProxyVideo::playAdvisorHint(3, 0)"}},
+        {true, {"UiProxyVideo::playEventSpeech(3, 9)", "UiProxyVideo::playAdvisorHint(3, 0)"}},
+    };
+    for (const Case& c : cases) {
+        push<Shared::DbActionPirateCreate>(std::uint8_t{2}, std::uint16_t{0}, lair.get(), Database::NameBytes{}, c.flag);
+        run();
+        EXPECT_EQ(services.matching("UiProxyVideo::"), c.calls) << "flag " << c.flag;
+        services.clear();
+    }
+    mine(world->pirates().traders[0][0].get())->setStanding(0.5f);
+    push<Shared::DbActionPirateCreate>(std::uint8_t{2}, std::uint16_t{0}, lair.get(), Database::NameBytes{}, false);
+    push<Shared::DbActionPirateCreate>(std::uint8_t{3}, std::uint16_t{0}, lair.get(), Database::NameBytes{}, true);
+    run();
+    EXPECT_TRUE(services.matching("UiProxyVideo::").empty()) << "a clan holds a share; a pirate of another kind";
+}
+
+TEST_F(DbUpdateReactionsTest, ANewShipOfThePlayerInTheCurrentTownIsShownAndSpoken)
+{
+    startAsLocal();
+    observeTown(home);
+    rules->shipTypes.resize(8);
+    struct Case {
+        Database::Trader* owner;
+        Database::Town* town;
+        std::uint32_t type;
+        bool flag;
+        bool shown;
+        std::vector<std::string> speech;
+    };
+    const Case cases[] = {
+        {local, home, 3, false, true, {"UiProxyVideo::playEventSpeech(25, 0)"}},
+        {local, away, 0, false, false, {"UiProxyVideo::playEventSpeech(22, 1)"}},
+        {local, home, 7, false, true, {}},
+        {local, home, 2, true, true, {}},
+        {other, home, 2, false, true, {}},
+    };
+    for (const Case& c : cases) {
+        auto* create = push<Shared::DbActionCreateShip>(*rules, c.owner, c.town, c.type, c.flag);
+        const Core::RefPtr<Database::Ship> ship = create->ship();
+        run();
+        EXPECT_EQ(takeMessages(), (c.shown ? std::vector<Posted>{{0xB09, 0, ship->id(), 0}} : std::vector<Posted>{}))
+            << "type " << c.type;
+        EXPECT_EQ(services.matching("UiProxyVideo::"), c.speech) << "type " << c.type;
+        services.clear();
+    }
+    EXPECT_TRUE(sameSaveForms());
+}
+
+TEST_F(DbUpdateReactionsTest, TheElderManIsAnnouncedAndTheElectionTakesTheNextDate)
+{
+    auto election = Core::makeRef<Database::EventWorldElection>();
+    world->worldEvents().emplace_back(election.get());
+    startAsLocal();
+    struct Case {
+        std::uint8_t status;
+        std::vector<std::string> calls;
+    };
+    for (const Case& c : {Case{0, {"speech", "hint"}}, Case{Database::PlayerData::kElderManStatus, {"speech"}}}) {
+        mine(local)->playerData->setByteC(c.status);
+        local->playerData->setByteC(c.status);
+        push<Shared::DbActionGameEldermann>(&*world, local, 4096);
+        run();
+        election->setDueTime(4096); // the server's own bookkeeping keeps its date
+        EXPECT_EQ(takeSignals(), (std::vector<Signal>{{47, 0, static_cast<std::int32_t>(local->id()), 0}}));
+        std::vector<std::string> expected;
+        for (const std::string& call : c.calls) {
+            expected.push_back(call == "speech" ? "UiProxyVideo::playEventSpeech(21, " + std::to_string(local->id()) + ")"
+                                                : "UiProxyVideo::playAdvisorHint(10, 0)");
+        }
+        EXPECT_EQ(services.matching("UiProxyVideo::"), expected);
+        EXPECT_EQ(mine(election.get())->dueTime(), 4096u);
+        services.clear();
+    }
+    push<Shared::DbActionGameEldermann>(&*world, other, 8192);
+    run();
+    election->setDueTime(8192);
+    EXPECT_TRUE(services.matching("UiProxyVideo::").empty());
+    EXPECT_TRUE(sameSaveForms());
+}
+
+TEST_F(DbUpdateReactionsTest, MissionsOfThePlayerRefreshTheCurrentTownsMissions)
+{
+    startAsLocal();
+    observeTown(away);
+    auto* create = new TestSupport::ServerDbUpdate<Shared::DbActionMissionCreate>();
+    create->set(static_cast<std::int32_t>(Shared::DataMgr::missionNameHash("GM17")), local, home, 0, {});
+    const Core::RefPtr<Database::Mission> mission = create->mission();
+    local->byteH = 8;
+    mine(local)->byteH = 8;
+    pushMade(create);
+    run();
+    const auto missionId = static_cast<std::int32_t>(mission->id());
+    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{63, 1, missionId, 0}}));
+    EXPECT_EQ(services.matching("UiProxyVideo::"), (std::vector<std::string>{"UiProxyVideo::playAdvisorHint(2, 0)"}));
+    EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0xD09, 3, away->id(), 0}})) << "the current town, whichever";
+
+    push<Shared::DbActionMissionDone>(mission.get(), true);
+    push<Shared::DbActionMissionDestroy>(mission.get());
+    run();
+    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{63, 0, missionId, 0}, {63, 2, missionId, 0}}));
+    EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0xD09, 3, away->id(), 0}}));
+    EXPECT_TRUE(sameSaveForms());
+}
+
+TEST_F(DbUpdateReactionsTest, ConvoyPlacesOfThePlayerAreReported)
+{
+    TestSupport::TestWorld::addConvoy(*local, home, {.ships = 1});
+    startAsLocal();
+    Database::Convoy* convoy = local->convoys[0].get();
+    push<Shared::DbActionPlayerConvoyToSlot>(local, convoy, std::uint8_t{4});
+    push<Shared::DbActionPlayerConvoyToSlot>(other, convoy, std::uint8_t{4});
+    run();
+    push<Shared::DbActionPlayerConvoyToSlot>(local, nullptr, std::uint8_t{4});
+    push<Shared::DbActionPlayerConvoyToSlot>(local, nullptr, std::uint8_t{5});
+    run();
+    const std::string id = std::to_string(convoy->id());
+    EXPECT_EQ(services.matching("UiProxyMessages::"),
+              (std::vector<std::string>{"UiProxyMessages::playSignal(42, " + id + ", 0, 4)",
+                                        "UiProxyMessages::playSignal(43, " + id + ", 0, 4)"}))
+        << "placed, then cleared; an empty place cleared says nothing";
+    EXPECT_TRUE(sameSaveForms());
+}
+
+TEST_F(DbUpdateReactionsTest, ABuildingFinishedInTheCurrentTownIsShownWithItsEffect)
+{
+    const Database::Pose pose{30.0f, 40.0f, 0.0f};
+    TestSupport::TestWorld::addBuilding(*home, localOffice, 24, pose);
+    TestSupport::TestWorld::addBuilding(*home, localOffice, 47, pose);
+    auto site = Core::makeRef<Database::BuildingConstruction>();
+    site->town = home;
+    home->constructions.push_back(site);
+    startAsLocal();
+    observeTown(home);
+    Database::Building* church = home->buildings[0]->type == 24 ? home->buildings[0].get() : home->buildings[1].get();
+    push<Shared::DbActionBuildingFinished>(site.get(), church, home, 0, std::uint8_t{2});
+    run();
+    const std::vector<Posted> posted = takeMessages();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0], (Posted{0x509, 2, church->id(), 0}));
+    EXPECT_EQ(posted[1].id, Client::MessageTownViewEffectCreate::kId);
+    EXPECT_EQ(services.matching("UiProxyVideo::"), (std::vector<std::string>{"UiProxyVideo::playEventSpeech(33, 0)"}))
+        << "the consecrated church";
+    EXPECT_TRUE(sameSaveForms());
+}
+
+TEST_F(DbUpdateReactionsTest, EveryNumberWithoutItsRecordsReactsWithoutThem)
+{
+    startAsLocal();
+    observeTown(home);
+    client.proxies.net().setPlayerEntries({Client::UiProxyNet::PlayerEntry{}});
+    for (std::uint32_t number = 0; number < static_cast<std::uint32_t>(Shared::Sv2ClActionType::Count); ++number) {
+        const Client::ReceiveActionQueue::Row row = Client::ReceiveActionQueue::row(number);
+        if (row.kind != Client::ReceiveActionQueue::Kind::DbUpdate &&
+            row.kind != Client::ReceiveActionQueue::Kind::Client) {
+            continue;
+        }
+        const auto action = Core::RefPtr<Shared::Sv2ClAction>::adopt(row.create(number, &client));
+        if (!action) {
+            continue;
+        }
+        Shared::ActionContext context = loop->clientContext();
+        action->execute(context);
+    }
+    EXPECT_TRUE(takeMessages().empty()) << "no record, no view message";
+    // The signals that need no record: the logbook, family, elder-man, hideout, clan, statistics
+    // and pause numbers.
+    const std::vector<Signal> expected = {{47, 0, -1, 0},  {83, 0, 0, 0},  {20, 9, -1, 0}, {20, 9, -1, 0},
+                                          {20, 12, -1, 0}, {70, 0, -1, 0}, {67, 0, -1, 0}, {64, 0, -1, 0}};
+    EXPECT_EQ(takeSignals(), expected);
+    EXPECT_EQ(services.matching("UiProxyMessages::addNotice").size(), 2u) << "the two chronicle numbers";
+    EXPECT_TRUE(sameSaveForms()) << "nothing changed";
 }
 
 } // namespace

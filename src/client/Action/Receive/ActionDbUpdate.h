@@ -1,6 +1,7 @@
 #pragma once
 #include "client/Action/Receive/Reaction.h"
 #include "client/Action/Receive/ReceivedAction.h"
+#include "database/Data.h"
 #include "shared/DbAction/ActionContext.h"
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/SharedActions.h"
@@ -26,12 +27,20 @@ struct DbUpdateRecord<Shared::DbActionRoadSplit> {
     void noteRead(const Shared::ActionReader&, std::uint64_t) {}
 };
 
-// The mission's id as the action carried it: the reader takes the record off the Translation.
-template <>
-struct DbUpdateRecord<Shared::DbActionMissionDestroy> {
+// The mission's id as the action carried it: reading the mission's removal takes the record off
+// the Translation, before the actions of the same batch run.
+struct DbUpdateMissionId {
     std::uint32_t missionId = 0;
     void noteRead(const Shared::ActionReader& in, std::uint64_t at) { missionId = Reaction::idReadAt(in, at); }
+    std::uint32_t idOf(const Database::Data* mission) const
+    {
+        return missionId != 0 ? missionId : (mission != nullptr ? mission->id() : 0);
+    }
 };
+template <>
+struct DbUpdateRecord<Shared::DbActionMissionDestroy> : DbUpdateMissionId {};
+template <>
+struct DbUpdateRecord<Shared::DbActionMissionDone> : DbUpdateMissionId {};
 
 // A shared database action as the client receives it: applied to the client's copy of the
 // database exactly as on the server, with the client's reaction before, after or around it

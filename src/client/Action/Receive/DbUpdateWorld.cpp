@@ -188,7 +188,7 @@ void ActionDbUpdate<Shared::DbActionMissionDestroy>::execute(Shared::ActionConte
 {
     if (const Database::Mission* mission = this->mission()) {
         const Reaction reaction(client());
-        missionSignal(2, record().missionId != 0 ? record().missionId : mission->id());
+        missionSignal(2, record().idOf(mission));
         missionTownChanged(reaction, *mission);
     }
     apply(context);
@@ -199,7 +199,7 @@ void ActionDbUpdate<Shared::DbActionMissionDone>::execute(Shared::ActionContext&
 {
     apply(context);
     if (const Database::Mission* mission = this->mission()) {
-        missionSignal(0, mission->id());
+        missionSignal(0, record().idOf(mission));
     }
 }
 
