@@ -3,11 +3,19 @@
 // their convoys in port and at sea, an office) with a sea map: an unassigned number, a
 // created id in use, a count beyond the bytes left, a reference of the wrong class or a batch cut
 // inside an action refuses the batch whole (nothing queued, the Translation as it was); an
-// accepted one is executed as the client's next update does. Nothing may end the process or leak.
+// accepted one is executed as the client's next update does, with the client's reactions: the
+// client's player is the world's first trader, looking at the first town with his first convoy
+// selected and his office shown. Nothing may end the process or leak.
 #include "TypeSetup.h"
 
 #include "client/Action/Receive/ReceiveActionQueue.h"
 #include "client/ClientDataDouble.h"
+#include "client/Interim/Observation.h"
+#include "client/Interim/Sound.h"
+#include "client/Interim/UiProxySet.h"
+#include "client/Simulation/Simulation.h"
+#include "client/State/StateMgr.h"
+#include "core/Messaging/MessageQueue.h"
 #include "database/Teardown.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/ActionContext.h"
@@ -23,6 +31,48 @@
 namespace {
 
 const Shared::DataMgr* g_rules = nullptr;
+
+// A client with the parts the reactions reach.
+class ReactingClient : public ClientTest::ClientDataDouble {
+public:
+    ReactingClient(Shared::Translation& ids, Database::World& world) : m_ids(ids)
+    {
+        state.init(this, nullptr);
+        sound.setOn(true);
+        proxies.net().setPlayerEntries({Client::UiProxyNet::PlayerEntry{}, Client::UiProxyNet::PlayerEntry{}});
+        simulation.setWorld(&world);
+        Client::Observation& seen = state.observation();
+        Database::Trader* player = world.traders()[0].get();
+        seen.setLocalPlayer(player);
+        seen.setLocalPlayerSlot(0);
+        seen.observeTown(world.towns()[0].get());
+        seen.observeConvoy(player->convoys[0].get());
+        proxies.office().showOffice(player->offices[0].get());
+    }
+    ~ReactingClient() override
+    {
+        state.observation().clear();
+        proxies.office().showOffice(nullptr);
+        while (queue->pop()) {
+        }
+    }
+
+    Client::StateMgr* getStateMgr() override { return &state; }
+    Client::UiProxySet* getUiProxies() override { return &proxies; }
+    Client::Sound* getSound() override { return &sound; }
+    Core::MessageQueue* getMessageQueue() override { return queue.get(); }
+    Shared::Translation* getTranslation() override { return &m_ids; }
+    Client::Simulation* getSimulation() override { return &simulation; }
+
+    Client::StateMgr state;
+    Client::UiProxySet proxies;
+    Client::Sound sound;
+    Core::RefPtr<Core::MessageQueue> queue = Core::makeRef<Core::MessageQueue>();
+    Client::Simulation simulation;
+
+private:
+    Shared::Translation& m_ids;
+};
 
 void fuzzCheck(bool condition)
 {
@@ -60,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t mapped = ids.size();
     const std::uint32_t next = ids.nextId();
 
-    ClientTest::ClientDataDouble client;
+    ReactingClient client(ids, *world);
     Client::ReceiveActionQueue queue;
     queue.setOwner(&client);
     Shared::ActionContext context(&seaMap, &ids, g_rules);

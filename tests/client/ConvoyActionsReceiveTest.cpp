@@ -89,7 +89,8 @@ TEST_F(ConvoyActionsReceiveTest, ThePlayersFirstConvoyInATownMarksHisPresenceBef
     push<Shared::DbActionConvoyIntoPort>(a, away, std::uint8_t{3});
     run();
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{23, 0, id(away), 0}, {22, -1, id(a), 0}}));
-    EXPECT_EQ(services.matching("Sound::"), (std::vector<std::string>{"Sound::playEvent(vl/gui/signal/convoyTownEnter)"}));
+    EXPECT_EQ(services.matching("Sound::"),
+              (std::vector<std::string>{"Sound::playEvent(vl/gui/signal/convoyTownEnter)"}));
     EXPECT_EQ(counter(away), 1u);
 
     clearOutputs();

@@ -335,7 +335,8 @@ TEST_F(DbUpdateReactionsTest, ChronicleLinesSpeakByTheirKind)
         run();
         ++lines;
         EXPECT_EQ(services.matching("UiProxyVideo::"), c.speeches) << "kind " << int(c.kind);
-        EXPECT_EQ(services.matching("UiProxyMessages::addNotice"), (std::vector<std::string>{"UiProxyMessages::addNotice(2, 0, 0)"}));
+        EXPECT_EQ(services.matching("UiProxyMessages::addNotice"),
+                  (std::vector<std::string>{"UiProxyMessages::addNotice(2, 0, 0)"}));
         EXPECT_EQ(takeSignals(), (std::vector<Signal>{{65, static_cast<std::int32_t>(lines - 1), -1, 0}}));
         services.clear();
     }
@@ -461,7 +462,8 @@ TEST_F(DbUpdateReactionsTest, APirateClanWithoutItsFlagGivesNoSpeechButMayGiveTh
         {true, {"UiProxyVideo::playEventSpeech(3, 9)", "UiProxyVideo::playAdvisorHint(3, 0)"}},
     };
     for (const Case& c : cases) {
-        push<Shared::DbActionPirateCreate>(std::uint8_t{2}, std::uint16_t{0}, lair.get(), Database::NameBytes{}, c.flag);
+        push<Shared::DbActionPirateCreate>(std::uint8_t{2}, std::uint16_t{0}, lair.get(), Database::NameBytes{},
+                                           c.flag);
         run();
         EXPECT_EQ(services.matching("UiProxyVideo::"), c.calls) << "flag " << c.flag;
         services.clear();
@@ -523,8 +525,9 @@ TEST_F(DbUpdateReactionsTest, TheElderManIsAnnouncedAndTheElectionTakesTheNextDa
         EXPECT_EQ(takeSignals(), (std::vector<Signal>{{47, 0, static_cast<std::int32_t>(local->id()), 0}}));
         std::vector<std::string> expected;
         for (const std::string& call : c.calls) {
-            expected.push_back(call == "speech" ? "UiProxyVideo::playEventSpeech(21, " + std::to_string(local->id()) + ")"
-                                                : "UiProxyVideo::playAdvisorHint(10, 0)");
+            expected.push_back(call == "speech"
+                                   ? "UiProxyVideo::playEventSpeech(21, " + std::to_string(local->id()) + ")"
+                                   : "UiProxyVideo::playAdvisorHint(10, 0)");
         }
         EXPECT_EQ(services.matching("UiProxyVideo::"), expected);
         EXPECT_EQ(mine(election.get())->dueTime(), 4096u);

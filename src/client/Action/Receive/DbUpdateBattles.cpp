@@ -35,7 +35,7 @@ bool fightsIn(const Reaction& reaction, const Database::SeaBattle& battle)
 } // namespace
 
 // The battle's creation value 0 leaves it to be fought in real time; any other resolves it by
-// the rules (automatic).
+// the rules (automatic). The receive queue hands both sea-battle numbers the client's sea map.
 template <>
 void ActionDbUpdate<Shared::DbActionSeaBattleCreate>::execute(Shared::ActionContext& context)
 {

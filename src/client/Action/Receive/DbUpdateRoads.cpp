@@ -15,7 +15,10 @@ constexpr std::uint32_t kRoadAdded = 0;
 constexpr std::uint32_t kRoadRemoved = 1;
 constexpr std::uint32_t kRoadChanged = 2;
 
-std::uint32_t roadCount(const Database::Town& town) { return static_cast<std::uint32_t>(town.map.roads().segmentCount()); }
+std::uint32_t roadCount(const Database::Town& town)
+{
+    return static_cast<std::uint32_t>(town.map.roads().segmentCount());
+}
 
 // The road message for a road of the town the town view shows.
 void postRoad(const Reaction& reaction, Database::Town* town, std::uint32_t changeKind, std::uint32_t road)

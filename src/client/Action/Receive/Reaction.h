@@ -70,7 +70,10 @@ public:
     Core::MessageQueue* messageQueue() const;
 
     // GUI signal id (a, b, c) to the GUI's queue.
-    static void signal(std::uint32_t id, std::int32_t a, std::int32_t b, std::int32_t c) { GuiSignal::send(id, a, b, c); }
+    static void signal(std::uint32_t id, std::int32_t a, std::int32_t b, std::int32_t c)
+    {
+        GuiSignal::send(id, a, b, c);
+    }
     // A dataset-update message M of the change kind for the record, on the client's queue.
     template <class M, class R>
     void post(std::uint32_t changeKind, R* record, std::uint32_t value = 0) const
