@@ -60,6 +60,31 @@ TEST(MessageDatasetUpdateTest, EachRecordKindHasTheIdOfItsKind)
     EXPECT_EQ(empty.record(), nullptr) << "a message may carry no record";
 }
 
+TEST(MessageDatasetUpdateTest, RoadTownAndFlotsamMessagesNameTheRecordFirst)
+{
+    auto spline = Core::makeRef<Database::RoadSpline>();
+    const MessageRoadSplineUpdate gate(spline.get(), 1, 6);
+    EXPECT_EQ(gate.changeKind(), 1u);
+    EXPECT_EQ(gate.record(), spline.get());
+    EXPECT_EQ(gate.value(), 6u);
+    const MessageRoadSplineUpdate emptySlot(nullptr, 0, 3);
+    EXPECT_EQ(emptySlot.record(), nullptr);
+    EXPECT_EQ(emptySlot.value(), 3u);
+
+    auto town = Core::makeRef<Database::Town>();
+    const MessageTownUpdate road(town.get(), 2, 5);
+    EXPECT_EQ(road.changeKind(), 2u);
+    EXPECT_EQ(road.record(), town.get());
+    EXPECT_EQ(road.value(), 5u);
+    EXPECT_EQ(town->referenceCount(), 2u) << "the message holds the town";
+
+    auto flotsam = Core::makeRef<Database::Flotsam>();
+    const MessageFlotsamUpdate gone(flotsam.get(), 1);
+    EXPECT_EQ(gone.changeKind(), 1u);
+    EXPECT_EQ(gone.record(), flotsam.get());
+    EXPECT_EQ(gone.value(), 0u);
+}
+
 TEST(MessageDatasetUpdateTest, AQueuedMessageKeepsItsRecordAfterEveryoneElseLetItGo)
 {
     auto queue = Core::RefPtr<Core::MessageQueue>::adopt(new Core::MessageQueue());
