@@ -193,7 +193,8 @@ Device_Dx9::Device_Dx9()
     m_vertexConstantLoader =
         Core::makeRef<ShaderConstantTableLoader>(Core::hashString(0, "/vs.sct"), g_vertexConstants.get());
     m_pixelConstantLoader =
-        Core::makeRef<ShaderConstantTableLoader>(Core::hashString(0, "/ps.sct"), g_pixelConstants.get());
+        Core::makeRef<ShaderConstantTableLoader>(Core::hashString(0, "/ps.sct"), g_pixelConstants.get(),
+                                                 ShaderConstantTable::kPixelRegisterCount);
 }
 
 Device_Dx9::~Device_Dx9()
@@ -338,6 +339,9 @@ void Device_Dx9::setup(const DeviceSettings* settings)
     D3DXCreateFontW(m_device, 14, 8, 0, 0, 0, 0, 7, 0, 0, u"Arial", &m_font);
 
     // Each manager gets its budget right after it is made (a lower budget trims it first).
+    if (m_textureManager) {
+        m_textureManager->releaseDefaults(); // they hold their manager
+    }
     m_textureManager = Core::makeRef<TextureManager_Dx9>(this);
     m_textureManager->setBudget(settings->textureBudget);
     m_textureManager->initialize(settings->fallbackTexture, settings->streamingTexture);

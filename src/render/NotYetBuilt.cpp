@@ -9,8 +9,6 @@
 #include "render/Helpers/BackdropPass.h"
 #include "render/MirrorCamera.h"
 #include "render/Resources/ShaderNodes/ShaderHandle_Dx9.h"
-#include "render/ShaderConstantTable.h"
-#include "render/ShaderConstantTableLoader.h"
 #include "render/Unit_Dx9.h"
 
 #include <new>
@@ -71,13 +69,6 @@ void FrameBuilder_Dx9::freeMeshRecord(std::int32_t record) { g_freedMeshRecords.
 void FrameBuilder_Dx9::addToRefreshSet(Mesh_Dx9* mesh) { g_refreshSet.insert(mesh); }
 void FrameBuilder_Dx9::removeFromRefreshSet(Mesh_Dx9* mesh) { g_refreshSet.erase(mesh); }
 bool FrameBuilder_Dx9::isInRefreshSet(const Mesh_Dx9* mesh) const { return g_refreshSet.count(mesh) != 0; }
-
-// Stand for the constant table's entries, register values and samplers.
-ShaderConstantTable::ShaderConstantTable() = default;
-ShaderConstantTable::~ShaderConstantTable() = default;
-
-// Stands for loading the ".sct" file into the table and rebuilding it when the file changes.
-ShaderConstantTableLoader::ShaderConstantTableLoader(std::uint32_t, ShaderConstantTable*) {}
 
 // Stands for compiling the source with the defines and the handle's definitions, waiting for
 // included files that still load: every shader compiles to an empty buffer.

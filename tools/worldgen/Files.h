@@ -35,6 +35,9 @@ std::string subtitlesIni();
 std::string bootImageDds();
 // The render-target sources of the five sets, by their path below "rendertarget".
 std::vector<std::pair<std::string, std::string>> renderTargetSources();
+// The renderer's global shader constant tables.
+std::string vertexShaderConstants();
+std::string pixelShaderConstants();
 
 // String-table entries ("ID = text") of the generator's block, per language.
 std::vector<std::string> historyTexts(bool german);

@@ -99,6 +99,8 @@ int main(int argc, char** argv)
     for (const auto& [path, text] : renderTargetSources()) {
         files[out / "rendertarget" / path] = text;
     }
+    files[out / "vs.sct"] = vertexShaderConstants();
+    files[out / "ps.sct"] = pixelShaderConstants();
 
     bool sound = true;
     const SeaMap seaMap = SeaMap::generate();
