@@ -179,6 +179,8 @@ Device_Dx9::Device_Dx9()
     registerCreator(Surface::kTypeName, &Surface_Dx9::createObject);
     registerCreator(Mesh::kTypeName, &Mesh_Dx9::create);
     registerCreator(Context::kTypeName, &Context_Dx9::create);
+    registerCreator(VertexShader::kTypeName, &createDataResource<VertexShaderManager>);
+    registerCreator(PixelShader::kTypeName, &createDataResource<PixelShaderManager>);
     registerCreator(PipelineState<BlendData>::kTypeName, &createDataResource<BlendStateManager>);
     registerCreator(PipelineState<SamplerData>::kTypeName, &createDataResource<SamplerStateManager>);
     registerCreator(PipelineState<DepthStencilData>::kTypeName, &createDataResource<DepthStencilStateManager>);
@@ -351,6 +353,8 @@ void Device_Dx9::setup(const DeviceSettings* settings)
     m_indexBufferManager = Core::makeRef<IndexBufferManager_Dx9>(this);
     m_indexBufferManager->setBudget(settings->indexBufferBudget);
     m_indexBufferManager->connectDevice();
+    makeDataManager<VertexShaderDataManager>(VertexShaderManager, settings->vertexShader);
+    makeDataManager<PixelShaderDataManager>(PixelShaderManager, settings->pixelShader);
     makeDataManager<BlendStateDataManager>(BlendStateManager, settings->blendState);
     makeDataManager<SamplerStateDataManager>(SamplerStateManager, settings->samplerState);
     makeDataManager<DepthStencilStateDataManager>(DepthStencilStateManager, settings->depthStencilState);

@@ -1,12 +1,17 @@
 #include "render/Resources/DeviceDataManager.h"
 
 #include "core/Report.h"
+#include "core/StringDatabase.h"
 #include "core/Vfs/Buffer.h"
 #include "core/Vfs/FsNode.h"
+#include "render/Device_Dx9.h"
 #include "render/Resources/DeviceDataManagers.h"
+#include "render/ShaderRelocation.h"
 
 #include <cstring>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace Render {
 
@@ -39,6 +44,103 @@ Core::RefPtr<Record> readStateWords(const Core::Buffer& bytes, const char* funct
                           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
     }
     return Core::makeRef<Record>(record);
+}
+
+// The first token of a shader container: 0xFFFE (vertex) or 0xFFFF (pixel) over the version.
+bool looksLikeShaderCode(const Core::Buffer& bytes)
+{
+    if (bytes.size() < 4) {
+        return false;
+    }
+    const auto* raw = reinterpret_cast<const unsigned char*>(bytes.data());
+    return raw[3] == 0xFF && (raw[2] == 0xFE || raw[2] == 0xFF);
+}
+
+// The code to load: the file's own container, or the container compiled from a file of HLSL
+// text (the built-in default shaders are text; their entry point is "main").
+template <class Data>
+bool shaderCode(const Core::Buffer& bytes, std::vector<DWORD>& code, std::size_t& size, const std::string& path)
+{
+    constexpr bool kVertex = std::is_same_v<Data, VertexShaderData>;
+    if (looksLikeShaderCode(bytes)) {
+        size = bytes.size();
+        code.assign((size + 3) / 4, 0);
+        std::memcpy(code.data(), bytes.data(), size);
+        return true;
+    }
+    ID3DXBuffer* compiled = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    const HRESULT result = D3DXCompileShader(bytes.data(), bytes.size(), nullptr, nullptr, "main",
+                                             kVertex ? "vs_2_0" : "ps_2_0", Device_Dx9::kShaderCompileFlags,
+                                             &compiled, &errors, nullptr);
+    if (FAILED(result) || compiled == nullptr) {
+        const char* text = errors != nullptr ? static_cast<const char*>(errors->GetBufferPointer()) : nullptr;
+        CORE_REPORT(kReportCode, "Render::DeviceDataManager::loadData", "%s did not compile:\n%.*s", path.c_str(),
+                    errors != nullptr ? static_cast<int>(errors->GetBufferSize()) : 0, text != nullptr ? text : "");
+        safeRelease(compiled);
+        safeRelease(errors);
+        return false;
+    }
+    size = compiled->GetBufferSize();
+    code.assign((size + 3) / 4, 0);
+    std::memcpy(code.data(), compiled->GetBufferPointer(), size);
+    safeRelease(compiled);
+    safeRelease(errors);
+    return true;
+}
+
+// Relocates a copy of the code against the global table, creates the Direct3D shader and reads
+// the constant table's handles. False leaves the record as it was made.
+template <class Data>
+bool loadShader(Device* device, Data& record, const Core::Buffer& bytes, const std::string& path)
+{
+    constexpr bool kVertex = std::is_same_v<Data, VertexShaderData>;
+    constexpr const char* kFunction = "Render::DeviceDataManager::loadData";
+    auto* owner = dynamic_cast<Device_Dx9*>(device);
+    IDirect3DDevice9* d3d = owner != nullptr ? owner->d3dDevice() : nullptr;
+    const ShaderConstantTable* global = kVertex ? Device_Dx9::vertexConstantTable() : Device_Dx9::pixelConstantTable();
+    std::vector<DWORD> code;
+    std::size_t size = 0;
+    if (d3d == nullptr || global == nullptr || !shaderCode<Data>(bytes, code, size, path)) {
+        return false;
+    }
+    if (!relocateShader(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(code.data()), size), record.ownTable,
+                        *global)) {
+        return false;
+    }
+    HRESULT created;
+    if constexpr (kVertex) {
+        created = d3d->CreateVertexShader(code.data(), &record.shader);
+    } else {
+        created = d3d->CreatePixelShader(code.data(), &record.shader);
+    }
+    if (FAILED(created) || record.shader == nullptr) {
+        CORE_REPORT(kReportCode, kFunction, "%s: the device made no shader of it", path.c_str());
+        return false;
+    }
+    if (FAILED(D3DXGetShaderConstantTableEx(code.data(), static_cast<UINT>(size), D3DXCONSTTABLE_LARGEADDRESSAWARE,
+                                            &record.constantTable)) ||
+        record.constantTable == nullptr) {
+        CORE_REPORT(kReportCode, kFunction, "%s: its constant table cannot be read", path.c_str());
+        return false;
+    }
+    D3DXCONSTANTTABLE_DESC table;
+    if (FAILED(record.constantTable->GetDesc(&table))) {
+        return false;
+    }
+    Core::StringDatabase* strings = Core::StringDatabase::instance();
+    for (UINT i = 0; i < table.Constants; ++i) {
+        const D3DXHANDLE handle = record.constantTable->GetConstant(nullptr, i);
+        D3DXCONSTANT_DESC description;
+        UINT count = 1;
+        if (handle == nullptr || FAILED(record.constantTable->GetConstantDesc(handle, &description, &count))) {
+            continue;
+        }
+        const char* name = strings != nullptr && description.Name != nullptr ? strings->intern(description.Name)
+                                                                             : description.Name;
+        (description.RegisterSet == D3DXRS_SAMPLER ? record.samplers : record.constants).emplace_back(name, handle);
+    }
+    return true;
 }
 
 } // namespace
@@ -106,6 +208,11 @@ bool DeviceDataManager<Object, Data, kind>::loadData(ResourceData& base, Core::B
         data.object = readStateWords<BlendData_Dx9, BlendData>(buffer, kFunction, data);
     } else if constexpr (std::is_same_v<Data, DepthStencilData_Dx9>) {
         data.object = readStateWords<DepthStencilData_Dx9, DepthStencilData>(buffer, kFunction, data);
+    } else if constexpr (std::is_same_v<Data, VertexShaderData> || std::is_same_v<Data, PixelShaderData>) {
+        data.object = std::make_unique<Data>();
+        if (!loadShader(m_device, *data.object, buffer, pathOf(data))) {
+            data.object.reset();
+        }
     } else {
         static_assert(std::is_same_v<Data, RasterData_Dx9>, "a device record of its own kind");
         data.object = readStateWords<RasterData_Dx9, RasterData>(buffer, kFunction, data);
@@ -135,5 +242,7 @@ template class DeviceDataManager<PipelineState_Dx9<DepthStencilData>, DepthStenc
                                  DeviceDataManagerBase::kDepthStencilStateManagerId>;
 template class DeviceDataManager<PipelineState_Dx9<RasterData>, RasterData_Dx9,
                                  DeviceDataManagerBase::kRasterStateManagerId>;
+template class DeviceDataManager<VertexShader_Dx9, VertexShaderData, DeviceDataManagerBase::kVertexShaderManagerId>;
+template class DeviceDataManager<PixelShader_Dx9, PixelShaderData, DeviceDataManagerBase::kPixelShaderManagerId>;
 
 } // namespace Render

@@ -5,9 +5,13 @@
 #include "render/DeviceObjects/MaterialData.h"
 #include "render/Material.h"
 #include "render/PipelineState_Dx9.h"
+#include "render/PixelShaderData.h"
+#include "render/PixelShader_Dx9.h"
 #include "render/RasterData_Dx9.h"
 #include "render/Resources/DeviceDataManager.h"
 #include "render/SamplerData_Dx9.h"
+#include "render/VertexShaderData.h"
+#include "render/VertexShader_Dx9.h"
 
 namespace Render {
 
@@ -20,5 +24,9 @@ using DepthStencilStateDataManager = DeviceDataManager<PipelineState_Dx9<DepthSt
                                                    DeviceDataManagerBase::kDepthStencilStateManagerId>;
 using RasterStateDataManager =
     DeviceDataManager<PipelineState_Dx9<RasterData>, RasterData_Dx9, DeviceDataManagerBase::kRasterStateManagerId>;
+using VertexShaderDataManager = DeviceDataManagerRebuildCache<VertexShader_Dx9, VertexShaderData,
+                                                              DeviceDataManagerBase::kVertexShaderManagerId>;
+using PixelShaderDataManager = DeviceDataManagerRebuildCache<PixelShader_Dx9, PixelShaderData,
+                                                             DeviceDataManagerBase::kPixelShaderManagerId>;
 
 } // namespace Render
