@@ -11,6 +11,8 @@
 
 namespace Client {
 
+CursorManager::CursorManager() = default;
+
 CursorManager::~CursorManager()
 {
     m_device.reset();

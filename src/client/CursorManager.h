@@ -33,7 +33,7 @@ public:
     // The colour that turns transparent in a cursor image.
     static constexpr std::uint32_t kColourKey = 0xFFFFFFFFu;
 
-    CursorManager() = default;
+    CursorManager();
     ~CursorManager() override;
 
     // Starts loading the cursor images for the device and makes cursor 0 current; true.
