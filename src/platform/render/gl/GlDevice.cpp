@@ -899,7 +899,8 @@ HRESULT GlDevice::SetCursorProperties(UINT hotX, UINT hotY, IDirect3DSurface9* s
         picture != nullptr ? SDL_CreateColorCursor(picture, static_cast<int>(hotX), static_cast<int>(hotY)) : nullptr;
     SDL_FreeSurface(picture);
     if (cursor == nullptr) {
-        return D3DERR_INVALIDCALL;
+        // A video driver without a mouse pointer (the display-less one) shows no cursor.
+        return S_OK;
     }
     SDL_SetCursor(cursor);
     if (m_cursor != nullptr) {
