@@ -175,7 +175,8 @@ protected:
         const auto right = placement(1.0f, 1.0f, 1.0f, 0.0f);
         const std::uint32_t world = registerOf(vertexGlobals, vertexLocals, "g_World");
         const std::uint32_t camera = registerOf(vertexGlobals, vertexLocals, "g_ViewProjection");
-        const std::uint32_t stage = pixelLocals.samplerBase() + static_cast<std::uint32_t>(pixelLocals.findSampler("g_diffuseMap"));
+        const std::uint32_t stage =
+            pixelLocals.samplerBase() + static_cast<std::uint32_t>(pixelLocals.findSampler("g_diffuseMap"));
 
         const auto buffer = Core::makeRef<Render::CommandBuffer_Dx9>();
         buffer->clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);

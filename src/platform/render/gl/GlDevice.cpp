@@ -1165,7 +1165,8 @@ bool GlDevice::useProgram()
         return false;
     }
     glUseProgram(program->name());
-    const DWORD function = renderState(rs::AlphaTestEnable) != 0 ? renderState(rs::AlphaFunc) : GlProgram::kAlwaysPasses;
+    const DWORD function =
+        renderState(rs::AlphaTestEnable) != 0 ? renderState(rs::AlphaFunc) : GlProgram::kAlwaysPasses;
     program->update(m_vertexConstants, m_pixelConstants, function, renderState(rs::AlphaRef) & 0xFF);
     return true;
 }

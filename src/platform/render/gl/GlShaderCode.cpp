@@ -107,9 +107,10 @@ GlShaderCode GlShaderCode::read(std::span<const std::uint8_t> bytes)
         for (std::size_t i = 0; i < count; ++i) {
             const Attribute input{wordAt(inputs, 1 + i * 3), wordAt(inputs, 2 + i * 3), wordAt(inputs, 3 + i * 3)};
             // The device points declaration elements at their usage's location only.
-            if (input.usage > 0xFF || input.usageIndex > 0xFF ||
-                attributeLocation(static_cast<std::uint8_t>(input.usage), static_cast<std::uint8_t>(input.usageIndex)) !=
-                    static_cast<int>(input.location)) {
+            const bool known = input.usage <= 0xFF && input.usageIndex <= 0xFF;
+            if (!known || attributeLocation(static_cast<std::uint8_t>(input.usage),
+                                            static_cast<std::uint8_t>(input.usageIndex)) !=
+                              static_cast<int>(input.location)) {
                 return refused(std::move(result), "a vertex input is not at its usage's location");
             }
             result.attributes.push_back(input);
