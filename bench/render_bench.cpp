@@ -4,13 +4,27 @@
 // each unit also writes its own shader constants and a draw. Beside each run, in the same run: a
 // plain copy of as many 32-bit words as the recorded stream holds ("per_memcpy" is the
 // buffer's time over it). "words" is the length of the recorded stream.
+//
+// Skinning 65,536 vertices of 64 bytes with two of 32 bones each into half-float vertices, beside a
+// plain copy of the source's bytes in the same run ("per_memcpy").
 #include "core/RefPtr.h"
+#include "core/StringDatabase.h"
+#include "core/Vfs/ArrayBuffer.h"
+#include "core/Vfs/FsResourceProvider.h"
+#include "core/Vfs/FsRoot.h"
 #include "platform/render/RecordingDevice.h"
+#include "platform/window/Window.h"
 #include "render/BlendData_Dx9.h"
 #include "render/CommandBuffer_Dx9.h"
 #include "render/DepthStencilData_Dx9.h"
+#include "render/Device_Dx9.h"
 #include "render/RasterData_Dx9.h"
+#include "render/Resources/BufferForms.h"
+#include "render/Resources/VertexBufferManager_Dx9.h"
 #include "render/SamplerData_Dx9.h"
+#include "render/Skinner_Dx9_S32.h"
+#include "render/VertexBuffer_Dx9.h"
+#include "support/RecordingDeviceSetup.h"
 
 #include "BenchReference.h"
 
@@ -18,8 +32,10 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -37,16 +53,6 @@ public:
     Scene()
     {
         d3d::callLog().enabled = false;
-        m_adapter = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS parameters;
-        parameters.BackBufferWidth = 1280;
-        parameters.BackBufferHeight = 720;
-        parameters.Windowed = 1;
-        parameters.EnableAutoDepthStencil = 1;
-        parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
-        m_adapter->CreateDevice(0, D3DDEVTYPE_NULLREF, nullptr, 0x20, &parameters, &device);
-        device->GetRenderTarget(0, &backBuffer);
-        device->GetDepthStencilSurface(&depthStencil);
         const DWORD tokens[] = {0xFFFE0300u, 0x0000FFFFu};
         const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, 0, 0},
                                               {0, 12, D3DDECLTYPE_FLOAT2, 0, 5, 0}, D3DDECL_END()};
@@ -74,10 +80,6 @@ public:
             pixelShaders[i]->Release();
         }
         declaration->Release();
-        backBuffer->Release();
-        depthStencil->Release();
-        device->Release();
-        m_adapter->Release();
         d3d::callLog().enabled = true;
     }
 
@@ -107,9 +109,13 @@ public:
         }
     }
 
-    IDirect3DDevice9* device = nullptr;
-    IDirect3DSurface9* backBuffer = nullptr;
-    IDirect3DSurface9* depthStencil = nullptr;
+private:
+    TestSupport::RecordingDeviceSetup m_setup{1280, 720};
+
+public:
+    IDirect3DDevice9* device = m_setup.device;
+    IDirect3DSurface9* backBuffer = m_setup.backBuffer;
+    IDirect3DSurface9* depthStencil = m_setup.depthStencil;
     std::array<IDirect3DTexture9*, kStateSets> textures{};
     std::array<IDirect3DVertexBuffer9*, kStateSets> vertices{};
     std::array<IDirect3DIndexBuffer9*, kStateSets> indices{};
@@ -120,9 +126,6 @@ public:
     Core::RefPtr<Render::DepthStencilData_Dx9> depth = Core::makeRef<Render::DepthStencilData_Dx9>();
     Core::RefPtr<Render::RasterData_Dx9> raster = Core::makeRef<Render::RasterData_Dx9>();
     IDirect3DVertexDeclaration9* declaration = nullptr;
-
-private:
-    IDirect3D9* m_adapter = nullptr;
 };
 
 double memcpySeconds(std::size_t words)
@@ -179,5 +182,123 @@ void BM_ReplayUnits(benchmark::State& state)
     report(state, spent, *buffer);
 }
 BENCHMARK(BM_ReplayUnits)->Unit(benchmark::kMillisecond);
+
+constexpr std::uint32_t kSkinnedVertices = 65536;
+constexpr std::uint32_t kBones = 32;
+
+// A set-up device over a file tree holding only the built-in resources, with a skinning source of
+// kSkinnedVertices vertices and a target for them, both loaded. The call log is off while it lives.
+class SkinScene {
+public:
+    SkinScene()
+    {
+        d3d::callLog().enabled = false;
+        Core::StringDatabase::replaceInstance(Core::makeRef<Core::StringDatabase>().get());
+        const auto tree = Core::makeRef<Core::FsRoot>();
+        Core::FsRoot::replaceInstance(tree.get());
+        tree->createTree();
+        Core::makeRef<Core::FsResourceProvider>()->insertResources(tree->root());
+        m_previousDesktop = window::setDesktopWindow(&m_desktop);
+        m_device = Core::makeRef<Render::Device_Dx9>();
+        m_device->setup(nullptr);
+
+        // Bones: turns about z of a degree each, moved along x; vertices on a spiral, each with
+        // two neighbouring bones.
+        for (std::uint32_t b = 0; b < kBones; ++b) {
+            const float angle = 0.0174533f * static_cast<float>(b);
+            const float c = std::cos(angle);
+            const float s = std::sin(angle);
+            const float bone[16] = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, static_cast<float>(b), 0, 0, 1};
+            bones.insert(bones.end(), bone, bone + 16);
+        }
+        std::vector<char> vertices(std::size_t{kSkinnedVertices} * 64);
+        for (std::uint32_t i = 0; i < kSkinnedVertices; ++i) {
+            char* at = vertices.data() + std::size_t{i} * 64;
+            const float values[11] = {static_cast<float>(i % 97), static_cast<float>(i % 89), 0.5f, 0, 0, 1,
+                                      0.25f, 0.75f, 0, 0.7f, 0.3f};
+            std::memcpy(at, values, 24);
+            std::memcpy(at + 24, values + 6, 8);
+            std::memcpy(at + 44, values + 9, 8);
+            at[60] = static_cast<char>(i % kBones);
+            at[61] = static_cast<char>((i + 1) % kBones);
+        }
+        source = loaded(1, {0x0003, 0x0003, 0x0003, 0x0003}, 64, vertices);
+        target = loaded(2, {Render::Skinner_Dx9_S32::kOutputChannels.begin(), Render::Skinner_Dx9_S32::kOutputChannels.end()},
+                        Render::Skinner_Dx9_S32::kTargetStride, {});
+        sourceBytes = std::move(vertices);
+    }
+
+    ~SkinScene()
+    {
+        source.reset();
+        target.reset();
+        m_sourceData.reset();
+        m_targetData.reset();
+        m_device.reset();
+        window::setDesktopWindow(m_previousDesktop);
+        Core::FsRoot::replaceInstance(nullptr);
+        Core::StringDatabase::replaceInstance(nullptr);
+        d3d::callLog().enabled = true;
+    }
+
+    std::vector<float> bones;
+    std::vector<char> sourceBytes;
+    Core::RefPtr<Render::VertexBuffer_Dx9> source;
+    Core::RefPtr<Render::VertexBuffer_Dx9> target;
+
+private:
+    using Data = Render::VertexBufferManager_Dx9::VertexBufferData;
+
+    // A buffer of the manager loaded from its stored form; a dynamic one without contents.
+    Core::RefPtr<Render::VertexBuffer_Dx9> loaded(std::uint32_t id, std::vector<std::uint16_t> channels,
+                                                  std::uint32_t stride, const std::vector<char>& contents)
+    {
+        Render::VertexBufferForm form;
+        const bool dynamic = contents.empty();
+        form.description = {0, D3DRTYPE_VERTEXBUFFER, dynamic ? D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY : 0u,
+                            dynamic ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED, kSkinnedVertices * stride, 0};
+        form.bounds = {-1, -1, -1, 0, 1, 1, 1, 0};
+        form.channels = std::move(channels);
+        form.stride = stride;
+        std::vector<char> bytes;
+        form.write(bytes, dynamic ? nullptr : contents.data());
+        auto buffer = Core::makeRef<Core::ArrayBuffer<char>>(std::move(bytes));
+        auto& slot = dynamic ? m_targetData : m_sourceData;
+        slot = std::make_unique<Data>(id, nullptr);
+        Render::VertexBufferManager_Dx9& manager = *m_device->vertexBufferManager();
+        manager.loadData(*slot, *buffer);
+        return Core::makeRef<Render::VertexBuffer_Dx9>(*slot, manager);
+    }
+
+    window::RecordingWindow m_desktop{WS_POPUP, RECT{0, 0, 1920, 1080}};
+    window::Window* m_previousDesktop = nullptr;
+    Core::RefPtr<Render::Device_Dx9> m_device;
+    std::unique_ptr<Data> m_sourceData;
+    std::unique_ptr<Data> m_targetData;
+};
+
+void BM_SkinVertices(benchmark::State& state)
+{
+    const SkinScene scene;
+    Render::Skinner_Dx9_S32 skinner;
+    std::chrono::steady_clock::duration spent{};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        skinner.skin(scene.source.get(), scene.target.get(), scene.bones);
+        benchmark::ClobberMemory();
+        spent += std::chrono::steady_clock::now() - start;
+    }
+    if (scene.target->d3dBuffer() == nullptr || scene.source->size() != kSkinnedVertices * 64) {
+        state.SkipWithError("the buffers did not load");
+    }
+    std::vector<char> copy(scene.sourceBytes.size());
+    const double memcpy = referenceSeconds([&] {
+        std::memcpy(copy.data(), scene.sourceBytes.data(), copy.size());
+        benchmark::ClobberMemory();
+    });
+    state.counters["per_memcpy"] = secondsPerIteration(state, spent) / memcpy;
+    state.SetItemsProcessed(state.iterations() * kSkinnedVertices);
+}
+BENCHMARK(BM_SkinVertices)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -314,6 +314,9 @@ void Device_Dx9::setup(const DeviceSettings* settings)
     D3DXCreateFontW(m_device, 14, 8, 0, 0, 0, 0, 7, 0, 0, u"Arial", &m_font);
 
     // Each manager gets its budget right after it is made (a lower budget trims it first).
+    if (m_textureManager) {
+        m_textureManager->releaseDefaults(); // they hold their manager
+    }
     m_textureManager = Core::makeRef<TextureManager_Dx9>(this);
     m_textureManager->setBudget(settings->textureBudget);
     m_textureManager->initialize(settings->fallbackTexture, settings->streamingTexture);

@@ -107,6 +107,7 @@ TEST(BufferForms, VertexBuffersWhoseFieldsDoNotFitAreRefused)
     const Case cases[] = {
         {"wrong magic", 0, 0xC89B1619u, "not a vertex buffer"},
         {"no bytes of the buffer", 21, 0, "the buffer is empty"},
+        {"more bytes than a resource counts", 21, 0x04000000u, "the buffer is larger than a resource counts"},
         {"more channels than bytes", 65, 0x40000000u, "the channel count exceeds the bytes"},
         {"a stride that is not the channels' sum", 75, 16, "the stride is not the sum of the channels"},
         {"contents announced but missing", 79, 1, "the vertex bytes exceed the bytes"},
@@ -157,6 +158,17 @@ TEST(BufferForms, AnIndexBufferRoundTripsAndEveryCutIsRefused)
     put<std::uint32_t>(vertexMagic, 0);
     std::memcpy(vertexMagic.data(), "\x71\xA0\x5B\x16", 4);
     EXPECT_STREQ(read.read(vertexMagic.data(), vertexMagic.size()), "not an index buffer");
+
+    // Without contents only the size limits what the device is asked to make.
+    IndexBufferForm huge;
+    huge.description = {D3DFMT_INDEX32, D3DRTYPE_INDEXBUFFER, 0, D3DPOOL_MANAGED, 0xFFFFFFFFu};
+    std::vector<char> bare;
+    huge.write(bare, nullptr);
+    EXPECT_STREQ(read.read(bare.data(), bare.size()), "the buffer is larger than a resource counts");
+    huge.description.Size = Render::kMaxBufferBytes;
+    bare.clear();
+    huge.write(bare, nullptr);
+    EXPECT_EQ(read.read(bare.data(), bare.size()), nullptr);
 }
 
 } // namespace

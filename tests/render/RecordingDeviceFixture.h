@@ -2,10 +2,12 @@
 // A recording device for renderer tests: the call log starts empty, and every seam object made
 // during a test must be gone again when it ends.
 #include "platform/render/RecordingDevice.h"
+#include "support/RecordingDeviceSetup.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,25 +19,22 @@ protected:
     {
         d3d::resetScript();
         m_liveAtStart = d3dLiveObjectCount();
-        adapter = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS parameters;
-        parameters.BackBufferWidth = 640;
-        parameters.BackBufferHeight = 480;
-        parameters.Windowed = 1;
-        parameters.EnableAutoDepthStencil = 1;
-        parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
-        ASSERT_EQ(adapter->CreateDevice(0, D3DDEVTYPE_NULLREF, nullptr, 0x20, &parameters, &device), S_OK);
-        ASSERT_EQ(device->GetRenderTarget(0, &backBuffer), S_OK);
-        ASSERT_EQ(device->GetDepthStencilSurface(&depthStencil), S_OK);
+        m_setup.emplace(640, 480);
+        ASSERT_TRUE(m_setup->made());
+        adapter = m_setup->adapter;
+        device = m_setup->device;
+        backBuffer = m_setup->backBuffer;
+        depthStencil = m_setup->depthStencil;
         d3d::callLog().clear();
     }
 
     void TearDown() override
     {
-        safeRelease(backBuffer);
-        safeRelease(depthStencil);
-        safeRelease(device);
-        safeRelease(adapter);
+        m_setup.reset();
+        adapter = nullptr;
+        device = nullptr;
+        backBuffer = nullptr;
+        depthStencil = nullptr;
         d3d::callLog().enabled = true;
         EXPECT_EQ(d3dLiveObjectCount(), m_liveAtStart) << "a seam object was not released";
         d3d::resetScript();
@@ -79,6 +78,7 @@ protected:
     IDirect3DSurface9* depthStencil = nullptr;
 
 private:
+    std::optional<TestSupport::RecordingDeviceSetup> m_setup;
     std::size_t m_liveAtStart = 0;
 };
 

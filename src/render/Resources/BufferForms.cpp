@@ -70,6 +70,7 @@ private:
 };
 
 constexpr const char* kShort = "the bytes end early";
+constexpr const char* kTooLarge = "the buffer is larger than a resource counts";
 
 } // namespace
 
@@ -159,6 +160,9 @@ const char* VertexBufferForm::read(const char* bytes, std::size_t size)
     if (description.Size == 0) {
         return "the buffer is empty";
     }
+    if (description.Size > kMaxBufferBytes) {
+        return kTooLarge;
+    }
     contents = nullptr;
     if (hasData != 0) {
         contents = r.take(description.Size);
@@ -203,6 +207,9 @@ const char* IndexBufferForm::read(const char* bytes, std::size_t size)
     }
     if (description.Size == 0) {
         return "the buffer is empty";
+    }
+    if (description.Size > kMaxBufferBytes) {
+        return kTooLarge;
     }
     contents = nullptr;
     if (hasData != 0) {

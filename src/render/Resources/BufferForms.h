@@ -11,6 +11,10 @@
 
 namespace Render {
 
+// The largest buffer a form may describe: the most bytes a resource record counts. A form
+// without contents would otherwise have the device make a buffer of any size it names.
+constexpr std::uint32_t kMaxBufferBytes = 0x03FFFFFFu;
+
 struct VertexBufferForm {
     static constexpr std::uint32_t kMagic = 0x165BA071u;
 
@@ -29,7 +33,8 @@ struct VertexBufferForm {
     // them follow; without, the flag is written 0.
     void write(std::vector<char>& out, const void* vertexBytes) const;
     // Reads a whole form. Null when it holds; otherwise why not: a wrong magic, a count, size
-    // or stride that does not fit, or bytes that end early. Nothing is read past the bytes.
+    // or stride that does not fit, a size of 0 or above kMaxBufferBytes, or bytes that end
+    // early. Nothing is read past the bytes.
     const char* read(const char* bytes, std::size_t size);
 };
 

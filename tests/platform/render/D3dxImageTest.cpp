@@ -2,6 +2,7 @@
 #include "platform/render/RecordingDevice.h"
 #include "support/DdsFile.h"
 #include "support/ImageFiles.h"
+#include "support/RecordingDeviceSetup.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,19 +27,16 @@ protected:
     {
         d3d::resetScript();
         m_liveAtStart = d3dLiveObjectCount();
-        adapter = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS parameters;
-        parameters.BackBufferWidth = 64;
-        parameters.BackBufferHeight = 64;
-        parameters.Windowed = 1;
-        ASSERT_EQ(adapter->CreateDevice(0, D3DDEVTYPE_NULLREF, nullptr, 0x20, &parameters, &device), S_OK);
+        m_setup.emplace(64, 64);
+        ASSERT_TRUE(m_setup->made());
+        device = m_setup->device;
         d3d::callLog().clear();
     }
 
     void TearDown() override
     {
-        safeRelease(device);
-        safeRelease(adapter);
+        m_setup.reset();
+        device = nullptr;
         EXPECT_EQ(d3dLiveObjectCount(), m_liveAtStart) << "a seam object was not released";
         d3d::resetScript();
     }
@@ -69,10 +68,10 @@ protected:
         return bytes;
     }
 
-    IDirect3D9* adapter = nullptr;
     IDirect3DDevice9* device = nullptr;
 
 private:
+    std::optional<TestSupport::RecordingDeviceSetup> m_setup;
     std::size_t m_liveAtStart = 0;
 };
 
