@@ -8,7 +8,6 @@
 #include "render/Mesh_Dx9.h"
 #include "render/Helpers/BackdropPass.h"
 #include "render/MirrorCamera.h"
-#include "render/Resources/ShaderNodes/ShaderHandle_Dx9.h"
 #include "render/Unit_Dx9.h"
 
 #include <new>
@@ -69,13 +68,6 @@ void FrameBuilder_Dx9::freeMeshRecord(std::int32_t record) { g_freedMeshRecords.
 void FrameBuilder_Dx9::addToRefreshSet(Mesh_Dx9* mesh) { g_refreshSet.insert(mesh); }
 void FrameBuilder_Dx9::removeFromRefreshSet(Mesh_Dx9* mesh) { g_refreshSet.erase(mesh); }
 bool FrameBuilder_Dx9::isInRefreshSet(const Mesh_Dx9* mesh) const { return g_refreshSet.count(mesh) != 0; }
-
-// Stands for compiling the source with the defines and the handle's definitions, waiting for
-// included files that still load: every shader compiles to an empty buffer.
-Core::RefPtr<Core::Buffer> ShaderHandle_Dx9::compile(const Define*, std::size_t)
-{
-    return Core::RefPtr<Core::Buffer>::adopt(new Core::Buffer());
-}
 
 namespace {
 // The size of the shared depth-stencil target of the reflection passes as last announced.
