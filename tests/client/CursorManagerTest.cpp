@@ -67,7 +67,8 @@ protected:
             }
         }
         m_buffers.push_back(Core::RefPtr<Core::Buffer>::adopt(new Core::ArrayBuffer<char>(std::vector<char>(bytes))));
-        const Core::FsNode::Link node = Core::FsMemoryProvider::createNode(m_buffers.back().get(), tree->memoryProvider(), name);
+        const Core::FsNode::Link node =
+            Core::FsMemoryProvider::createNode(m_buffers.back().get(), tree->memoryProvider(), name);
         EXPECT_TRUE(Core::FsNode::insertInto(node.get(), Core::FsNode::kInsertBehind, m_folder));
         tree->resumeNotifications();
     }

@@ -57,7 +57,7 @@ bool looksLikeShaderCode(const Core::Buffer& bytes)
 }
 
 // The code to load: the file's own container, or the container compiled from a file of HLSL
-// text (the built-in default shaders are text; their entry point is "main").
+// text (the built-in default shaders are text, with the entry points every effect has).
 template <class Data>
 bool shaderCode(const Core::Buffer& bytes, std::vector<DWORD>& code, std::size_t& size, const std::string& path)
 {
@@ -70,7 +70,8 @@ bool shaderCode(const Core::Buffer& bytes, std::vector<DWORD>& code, std::size_t
     }
     ID3DXBuffer* compiled = nullptr;
     ID3DXBuffer* errors = nullptr;
-    const HRESULT result = D3DXCompileShader(bytes.data(), bytes.size(), nullptr, nullptr, "main",
+    const HRESULT result = D3DXCompileShader(bytes.data(), bytes.size(), nullptr, nullptr,
+                                             kVertex ? "std_VS" : "std_PS",
                                              kVertex ? "vs_2_0" : "ps_2_0", Device_Dx9::kShaderCompileFlags,
                                              &compiled, &errors, nullptr);
     if (FAILED(result) || compiled == nullptr) {
