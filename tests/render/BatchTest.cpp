@@ -106,7 +106,8 @@ TEST_F(Batches, AShuffledListSortsByDistance)
     float last = -1.0f;
     for (Render::Unit* unit : order(batch)) {
         const auto* world =
-            static_cast<const Render::MatrixParameter*>(unit->stateSet()->find(Core::StringDatabase::instance()->intern("g_World")));
+            static_cast<const Render::MatrixParameter*>(unit->stateSet()->find(Core::StringDatabase::instance()->intern(
+                "g_World")));
         EXPECT_LE(last, world->getValue()[3]);
         last = world->getValue()[3];
     }

@@ -81,7 +81,8 @@ TEST_F(DeviceDataManagers, StateFilesFillTheirRecordsAndShortOnesAreRefused)
         const char* name;
         std::size_t words;
     };
-    const Case cases[] = {{"b.blendstate", 10}, {"b.depthstencilstate", 12}, {"b.rasterstate", 4}, {"b.samplerstate", 9}};
+    const Case cases[] = {
+        {"b.blendstate", 10}, {"b.depthstencilstate", 12}, {"b.rasterstate", 4}, {"b.samplerstate", 9}};
     for (const Case& c : cases) {
         const std::uint32_t hash = addFile(c.name, words(c.words, 3));
         Core::RefPtr<Core::ResourceBase> resource;
@@ -121,7 +122,8 @@ TEST_F(DeviceDataManagers, MaterialsHaveNoDefaultAndTheOtherManagersTheirFiles)
     const std::pair<Render::Device_Dx9::DataManager, std::uint32_t> ids[] = {
         {Render::Device_Dx9::VertexShaderManager, 0xFF800007u}, {Render::Device_Dx9::PixelShaderManager, 0xFF800008u},
         {Render::Device_Dx9::BlendStateManager, 0xFF800003u},   {Render::Device_Dx9::RasterStateManager, 0xFF800006u},
-        {Render::Device_Dx9::SamplerStateManager, 0xFF800004u}, {Render::Device_Dx9::DepthStencilStateManager, 0xFF800005u},
+        {Render::Device_Dx9::SamplerStateManager, 0xFF800004u},
+        {Render::Device_Dx9::DepthStencilStateManager, 0xFF800005u},
     };
     for (const auto& [which, id] : ids) {
         const Render::DeviceDataManagerBase* manager = device->dataManager(which);

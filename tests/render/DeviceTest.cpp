@@ -110,7 +110,8 @@ TEST_F(DeviceTest, TheStackAnswersFromTheDefaultStateSetAfterTheSetUp)
     ASSERT_NE(stack, nullptr);
     // The managers' defaults: vertex and pixel shader, blend, raster and depth-stencil state.
     EXPECT_EQ(defaults->count(), 5u);
-    for (const char* name : {"!VertexShader!", "!PixelShader!", "!BlendState!", "!RasterState!", "!DepthStencilState!"}) {
+    for (const char* name :
+         {"!VertexShader!", "!PixelShader!", "!BlendState!", "!RasterState!", "!DepthStencilState!"}) {
         EXPECT_NE(defaults->find(Core::StringDatabase::instance()->intern(name)), nullptr) << name;
     }
     EXPECT_EQ(stack->size(), 1u);

@@ -192,7 +192,8 @@ TEST_F(Passes, PlainSurfacesTakeColourFormatsInEitherPoolAndRefuseDepthFormats)
     const auto mark = logMark();
     ASSERT_TRUE(surface->create(device.get(), 4, 2, Render::TextureFormat::kX8R8G8B8, true));
     const auto* made = static_cast<const Render::Surface_Dx9*>(surface.get())->surface();
-    EXPECT_EQ(logSince(mark), std::vector<std::string>{"CreateOffscreenPlainSurface(4, 2, 22, 2) -> " + RenderTest::nameOf(made)});
+    EXPECT_EQ(logSince(mark),
+              std::vector<std::string>{"CreateOffscreenPlainSurface(4, 2, 22, 2) -> " + RenderTest::nameOf(made)});
     EXPECT_EQ(surface->width(), 4u);
     EXPECT_EQ(surface->height(), 2u);
     EXPECT_EQ(surface->formatIndex(), Render::TextureFormat::kX8R8G8B8);
@@ -235,7 +236,8 @@ TEST_F(Passes, ASurfaceLoadedFromAFileOfTheWorkingFolderTurnsBlackTransparent)
     VfsTest::TempFolder folder;
     {
         const std::vector<char> png = TestSupport::pngFile(2, 1, 3, {0, 0, 0, 0, 0, 255});
-        std::ofstream(folder.path() / "mark.png", std::ios::binary).write(png.data(), static_cast<std::streamsize>(png.size()));
+        std::ofstream(folder.path() / "mark.png", std::ios::binary)
+            .write(png.data(), static_cast<std::streamsize>(png.size()));
     }
     const VfsTest::WorkingFolder inside(folder.path());
     const auto surface = device->create<Render::Surface>();
