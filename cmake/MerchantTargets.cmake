@@ -19,10 +19,15 @@ endfunction()
 # a binary whose tests start threads: its tests carry the label "threads" and the target
 # thread_tests builds it (the ThreadSanitizer run). ALONE names suites whose slow cases run as
 # tests of their own. LABELS adds labels: "label" to every suite, "label:Suite" to that suite.
+# ENV adds "NAME=value" entries to the tests' environment. EXCLUDE names subfolders that belong
+# to another test binary.
 function(merchant_test target folder)
-  cmake_parse_arguments(ARG "THREADS" "" "DEPS;ALONE;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "" "DEPS;ALONE;LABELS;ENV;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
+  foreach(subfolder IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/tests/${folder}/${subfolder}/")
+  endforeach()
   if(NOT sources)
     return()
   endif()
@@ -44,6 +49,10 @@ function(merchant_test target folder)
   endif()
   # One ctest test per suite of the program, named "<program>:<suite>"; the output of a suite
   # names each of its cases.
+  set(env "")
+  foreach(entry IN LISTS ARG_ENV)
+    string(APPEND env ";${entry}")
+  endforeach()
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT
        "cmake_policy(VERSION 3.25)\n\
@@ -54,7 +63,7 @@ set(LABELS [==[${labels}]==])\n\
 set(ALONE [==[${ARG_ALONE}]==])\n\
 set(SUITE_LABELS [==[${ARG_LABELS}]==])\n\
 set(SETTINGS [==[${include_file}]==])\n\
-set(ENV [==[ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1]==])\n\
+set(ENV [==[ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1${env}]==])\n\
 include([==[${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake]==])\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/RefPtr.h"
 #include "platform/window/Window.h"
 
 namespace Core {
@@ -38,4 +39,7 @@ public:
     void shutdown();
     // The client object; none before it exists.
     Client::Client::Data* getClient() const;
+
+private:
+    Core::RefPtr<Client::Client::Data> m_client;
 };

@@ -72,7 +72,7 @@ int main(int argc, char** argv)
         display = window::SdlWindowSystem::start(failure);
     }
     if (display || commandLine.shaderCompiler) {
-        // Until a device draws, the recording device stands in; nobody reads its call log here.
+        // The archiver's recording device keeps no call log here: nobody reads it.
         d3d::callLog().enabled = false;
         window::setWindowSystem(display.get());
         const int exitCode = App::Entry::run(commandLine);

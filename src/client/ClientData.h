@@ -29,8 +29,6 @@ template <class Owner>
 class RtEventList;
 } // namespace Shared
 
-class Game;
-
 namespace Client {
 
 class ClientConfig;
@@ -100,7 +98,7 @@ public:
     virtual Integration::Voice_Win32* getVoice() = 0;
 
     // True once every part is ready; called again each frame until then.
-    virtual bool init(const Shared::TimeInfo& time, Render::Device* device, CursorManager* cursors, Game* game,
+    virtual bool init(const Shared::TimeInfo& time, Render::Device* device, CursorManager* cursors, ServerAccess* game,
                       HWND window, const LoginData& login) = 0;
     virtual void shutdown() = 0;
 };

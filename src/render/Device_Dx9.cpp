@@ -19,14 +19,18 @@
 #include "render/RefParameter.h"
 #include "render/Resources/IndexBufferManager_Dx9.h"
 #include "render/Resources/TextureManager_Dx9.h"
+#include "render/RenderTarget_Dx9.h"
 #include "render/Resources/VertexBufferManager_Dx9.h"
 #include "render/ShaderConstantTable.h"
 #include "render/ShaderConstantTableLoader.h"
+#include "render/Skinner_Dx9_S32.h"
 #include "render/Surface_Dx9.h"
 #include "render/TextureFormat.h"
 #include "render/Unit.h"
+#include "render/Texture.h"
 #include "render/Unit_Dx9.h"
 #include "render/VertexBuffer_Dx9.h"
+#include "render/VertexDescriptor_Dx9.h"
 #include "services/serialization/TypeLibrary.h"
 
 #include <algorithm>
@@ -110,6 +114,27 @@ void addDefaultParameter(StateSet* set, const char* name, const DeviceDataManage
     }
 }
 
+// The managers' resources for a path hash, without their load started; none before the
+// managers exist or without the file.
+Core::ReferencedObject* createVertexBufferResource(Device* device, std::uint32_t id)
+{
+    VertexBufferManager_Dx9* manager = static_cast<Device_Dx9*>(device)->vertexBufferManager();
+    return manager != nullptr ? manager->getResource(id).release() : nullptr;
+}
+
+Core::ReferencedObject* createIndexBufferResource(Device* device, std::uint32_t id)
+{
+    IndexBufferManager_Dx9* manager = static_cast<Device_Dx9*>(device)->indexBufferManager();
+    return manager != nullptr ? manager->getResource(id).release() : nullptr;
+}
+
+// The texture of the path hash, or the invalid texture when there is no such file.
+Core::ReferencedObject* createTextureResource(Device* device, std::uint32_t id)
+{
+    TextureManager_Dx9* manager = static_cast<Device_Dx9*>(device)->textureManager();
+    return manager != nullptr ? manager->getTexture(id).release() : nullptr;
+}
+
 } // namespace
 
 Device_Dx9::Device_Dx9()
@@ -125,6 +150,12 @@ Device_Dx9::Device_Dx9()
     }
 
     registerCreator(Unit::kTypeName, &Unit_Dx9::create);
+    registerCreator(VertexBuffer::kTypeName, &createVertexBufferResource);
+    registerCreator(IndexBuffer::kTypeName, &createIndexBufferResource);
+    registerCreator(Texture::kTypeName, &createTextureResource);
+    registerCreator(VertexDescriptor::kTypeName, &VertexDescriptor_Dx9::createObject);
+    registerCreator(RenderTarget::kTypeName, &RenderTarget_Dx9::createObject);
+    registerCreator(Skinner::kTypeName, &Skinner_Dx9_S32::createObject);
     registerTypes();
 
     if (g_liveDevices++ == 0) {
@@ -277,9 +308,18 @@ void Device_Dx9::setup(const DeviceSettings* settings)
     safeRelease(m_font);
     D3DXCreateFontW(m_device, 14, 8, 0, 0, 0, 0, 7, 0, 0, u"Arial", &m_font);
 
-    // The texture, vertex-buffer, index-buffer, shader and pipeline-state managers are made
-    // here, each given its budget from the settings, once they are built; until then there
-    // are none.
+    // Each manager gets its budget right after it is made (a lower budget trims it first).
+    m_textureManager = Core::makeRef<TextureManager_Dx9>(this);
+    m_textureManager->setBudget(settings->textureBudget);
+    m_textureManager->initialize(settings->fallbackTexture, settings->streamingTexture);
+    m_vertexBufferManager = Core::makeRef<VertexBufferManager_Dx9>(this);
+    m_vertexBufferManager->setBudget(settings->vertexBufferBudget);
+    m_vertexBufferManager->connectDevice();
+    m_indexBufferManager = Core::makeRef<IndexBufferManager_Dx9>(this);
+    m_indexBufferManager->setBudget(settings->indexBufferBudget);
+    m_indexBufferManager->connectDevice();
+    // The shader and pipeline-state managers are made here, each given its budget and default
+    // from the settings, once they are built; until then there are none.
 
     addDefaultPipelineParameters();
     if (m_stateSetStack && m_defaultStateSet) {

@@ -1,15 +1,15 @@
 // Interim bodies of renderer calls whose own code is not built yet. Each does no work and
 // says which behaviour it stands for; the code that builds the behaviour replaces its entry.
+#include "render/Context.h"
 #include "render/Device.h"
 #include "render/Device_Dx9.h"
 #include "render/FrameBuilder_Dx9.h"
-#include "render/IndexBuffer_Dx9.h"
+#include "render/Helpers/BackdropPass.h"
+#include "render/MirrorCamera.h"
 #include "render/Resources/ShaderNodes/ShaderHandle.h"
-#include "render/Resources/TextureManager_Dx9.h"
 #include "render/ShaderConstantTable.h"
 #include "render/ShaderConstantTableLoader.h"
 #include "render/Unit_Dx9.h"
-#include "render/VertexBuffer_Dx9.h"
 
 #include <new>
 
@@ -57,31 +57,31 @@ ShaderConstantTable::~ShaderConstantTable() = default;
 // Stands for loading the ".sct" file into the table and rebuilding it when the file changes.
 ShaderConstantTableLoader::ShaderConstantTableLoader(std::uint32_t, ShaderConstantTable*) {}
 
-// Stands for storing the mip skip and applying it to the loaded managed textures.
-void TextureManager_Dx9::setDetail(std::uint32_t) {}
-
-// Stands for releasing the fallback and streaming textures.
-void TextureManager_Dx9::releaseDefaults() {}
-
-// Stands for the ".vbuf" archive form: nothing is written yet.
-std::vector<char> VertexBuffer_Dx9::archiveForm(const D3DVERTEXBUFFER_DESC&, const std::array<float, 8>&,
-                                                const std::vector<std::uint16_t>&, std::uint32_t)
-{
-    return {};
-}
-
-// Stands for the ".ibuf" archive form: nothing is written yet.
-std::vector<char> IndexBuffer_Dx9::archiveForm(const D3DINDEXBUFFER_DESC&) { return {}; }
-
-// Stand for saving a loaded buffer's archive form with its contents: nothing is written yet.
-void VertexBuffer_Dx9::saveToBuffer(std::vector<char>&) {}
-void IndexBuffer_Dx9::saveToBuffer(std::vector<char>&) {}
-
 // Stands for creating the shader nodes beside the ".fx" sources below the directory, with the
 // entry points "std_VS" and "std_PS" and the profiles "vs_2_0" and "ps_2_0".
 bool Device_Dx9::registerShaderHandles(Core::FsNode*) { return true; }
 
 // Stands for the table of defines every shader compiles with.
 void ShaderHandle::setGlobalDefine(const char*, const char*) {}
+
+namespace {
+// The size of the shared depth-stencil target of the reflection passes as last announced.
+std::uint32_t g_backBufferWidth = 0;
+std::uint32_t g_backBufferHeight = 0;
+} // namespace
+
+// Stands for keeping the announced size and making the shared depth-stencil target
+// "!UserRTDepthStencil" again at that size when it exists: only the size is kept.
+void MirrorCamera::setBackBufferSize(std::uint32_t width, std::uint32_t height)
+{
+    g_backBufferWidth = width;
+    g_backBufferHeight = height;
+}
+std::uint32_t MirrorCamera::backBufferWidth() { return g_backBufferWidth; }
+std::uint32_t MirrorCamera::backBufferHeight() { return g_backBufferHeight; }
+
+// Stands for the pass that draws the boot image on the backdrop quad with the backdrop
+// material: an empty pass that draws nothing.
+Core::RefPtr<Context> createBackdropPass(Device&) { return Core::makeRef<Context>(); }
 
 } // namespace Render

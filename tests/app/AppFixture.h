@@ -1,13 +1,16 @@
 #pragma once
 // The core started as the program's entry starts it (the application's singletons, the registry
 // page "Application") over a working folder of the test's own, and the rule-table sources that
-// the application's start-up loads: three towns, two priced goods and a small sea map.
+// the application's start-up loads: three towns, two priced goods and a small sea map, with the
+// bundled control, option and client-configuration sources the client object reads.
 #include "app/CoreSession.h"
 #include "core/Registry.h"
 #include "core/RegistryPage.h"
 #include "core/StringDatabase.h"
 #include "support/StartedCore.h"
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace AppTest {
@@ -33,6 +36,12 @@ inline TestSupport::FolderFiles ruleFiles()
         bitmap += (pixel == 0 || pixel == 7) ? std::string("\0\xff\0", 3) : std::string(3, '\0');
     }
     files.emplace_back("ini/map.bmp", bitmap);
+    for (const char* source : {"ini/controldefaults.xml", "ini/controldescriptions.xml", "ini/options.ini",
+                               "ini/contextparameter.ini", "ini/client.ini", "ini/critter.ini", "ini/animation.ini",
+                               "ini/subtitles.ini"}) {
+        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/" + source, std::ios::binary);
+        files.emplace_back(source, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
     return files;
 }
 

@@ -190,8 +190,12 @@ TEST_F(AppStart, TheStartUpRequestsRunOneStepPerFrameAndTheGameUpdatesFromTheFra
     }
     ASSERT_TRUE(app->initDone()) << "after " << frames << " frames";
     EXPECT_TRUE(rulesInWhenCursorsStarted) << "the navigation map and rule tables load first";
-    EXPECT_EQ(services.calls(), (std::vector<std::string>{"CursorManager::init", "Game::init"}))
+    ASSERT_FALSE(services.calls().empty());
+    EXPECT_EQ(services.calls().front(), "CursorManager::init");
+    EXPECT_FALSE(services.matching("Game::init").empty()) << "the game's start runs until its client is made";
+    EXPECT_TRUE(services.matching("Game::update").empty())
         << "the frame that finished the last request did not update the game";
+    EXPECT_EQ(services.matching("UserAccount::init").size(), 1u) << "the client object finished its start";
     EXPECT_EQ(Core::GenericManager::instance()->budget(), App::App::kRunningBudget);
 
     EXPECT_TRUE(frame(*app, time));

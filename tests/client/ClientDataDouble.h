@@ -46,7 +46,7 @@ public:
     Client::MissionProgress* getMissionProgress() override { return missionProgress; }
     Integration::Voice_Win32* getVoice() override { return nullptr; }
 
-    bool init(const Shared::TimeInfo&, Render::Device*, Client::CursorManager*, Game*, HWND,
+    bool init(const Shared::TimeInfo&, Render::Device*, Client::CursorManager*, Client::ServerAccess*, HWND,
               const Client::LoginData&) override
     {
         return true;

@@ -1,17 +1,23 @@
 #pragma once
-// A Direct3D 9 device over the recording device and recording windows, with a stepping clock;
+// A Direct3D 9 device over the recording device and recording windows, with a stepping clock
+// and a file tree holding the built-in resources (the device's invalid and streaming textures);
 // every seam object must be gone again when the test ends.
 #include "core/RefPtr.h"
+#include "core/StringDatabase.h"
+#include "core/Vfs/FsResourceProvider.h"
+#include "core/Vfs/FsRoot.h"
 #include "platform/kit/TickSource.h"
 #include "platform/render/RecordingDevice.h"
 #include "platform/window/Window.h"
 #include "render/DeviceSettings.h"
 #include "render/Device_Dx9.h"
+#include "support/ReplacedInstance.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,11 +51,19 @@ protected:
         m_liveAtStart = d3dLiveObjectCount();
         m_previousDesktop = window::setDesktopWindow(&desktop);
         kit::TickSource::replaceInstance(std::make_unique<SteppingClock>());
+        m_strings.emplace(Core::makeRef<Core::StringDatabase>().get());
+        m_tree = Core::makeRef<Core::FsRoot>();
+        Core::FsRoot::replaceInstance(m_tree.get());
+        m_tree->createTree();
+        Core::makeRef<Core::FsResourceProvider>()->insertResources(m_tree->root());
     }
 
     void TearDown() override
     {
         device.reset();
+        Core::FsRoot::replaceInstance(nullptr);
+        m_tree.reset();
+        m_strings.reset();
         EXPECT_EQ(d3dLiveObjectCount(), m_liveAtStart) << "a seam object was not released";
         kit::TickSource::replaceInstance(nullptr);
         window::setDesktopWindow(m_previousDesktop);
@@ -89,6 +103,8 @@ protected:
 private:
     std::size_t m_liveAtStart = 0;
     window::Window* m_previousDesktop = nullptr;
+    std::optional<TestSupport::ReplacedInstance<Core::StringDatabase>> m_strings;
+    Core::RefPtr<Core::FsRoot> m_tree;
 };
 
 } // namespace RenderTest

@@ -92,7 +92,7 @@ TEST_F(DeviceTest, UnitsComeFromTheFactoryWithAStateSetOfTheirOwnAndNoMeshOrMate
     EXPECT_NE(unit->stateSet(), other->stateSet());
 
     // Types without a creator give nothing.
-    EXPECT_FALSE(device->create("Render::Texture", 0x1234));
+    EXPECT_FALSE(device->create("Render::NoSuchType", 0x1234));
 }
 
 // The set-up makes the default state set and the stack through the factory and pushes the set.
@@ -165,7 +165,7 @@ TEST(DeviceBufferDescription, UsageAndPoolFollowTheDynamicAndReadableFlags)
 // Buffers made in memory need the file tree's memory files and an id for them.
 class DeviceMemoryBuffer : public VfsTest::VfsFixture {};
 
-TEST_F(DeviceMemoryBuffer, WithoutABufferCreatorTheTemporaryHashIsNotFound)
+TEST_F(DeviceMemoryBuffer, BeforeTheSetUpMakesTheBufferManagersTheTemporaryHashIsNotFound)
 {
     auto tree = Core::makeRef<Core::FsRoot>();
     Core::FsRoot::replaceInstance(tree.get());

@@ -1,6 +1,7 @@
 #pragma once
 // The text of each rule-table file the generator authors.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Worldgen {
@@ -30,6 +31,10 @@ std::string clientIni();
 std::string critterIni();
 std::string animationIni();
 std::string subtitlesIni();
+// The boot image of the German locale ("vl_bootup.dds").
+std::string bootImageDds();
+// The render-target sources of the five sets, by their path below "rendertarget".
+std::vector<std::pair<std::string, std::string>> renderTargetSources();
 
 // String-table entries ("ID = text") of the generator's block, per language.
 std::vector<std::string> historyTexts(bool german);

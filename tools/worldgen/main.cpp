@@ -95,6 +95,10 @@ int main(int argc, char** argv)
     files[out / "ini" / "critter.ini"] = critterIni();
     files[out / "ini" / "animation.ini"] = animationIni();
     files[out / "ini" / "subtitles.ini"] = subtitlesIni();
+    files[out / "ui" / "locale" / "dede" / "vl_bootup.dds"] = bootImageDds();
+    for (const auto& [path, text] : renderTargetSources()) {
+        files[out / "rendertarget" / path] = text;
+    }
 
     bool sound = true;
     const SeaMap seaMap = SeaMap::generate();

@@ -1,11 +1,17 @@
 #pragma once
-// Stand-in for the GUI player until the GUI exists: its message queue, on which the client's
-// GUI signals arrive. Nothing creates it yet; tests put one in place.
+// Stand-in for the GUI player until the GUI exists: the movies it creates and closes, and its
+// message queue, on which the client's GUI signals arrive. Nothing creates it yet; tests put
+// one in place.
 
+#include "client/Interim/CGFxMovie.h"
 #include "core/CountedSingleton.h"
 #include "core/Messaging/MessageQueue.h"
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
 
 namespace NGFxGUI {
 
@@ -17,8 +23,17 @@ public:
 
     Core::MessageQueue& messageQueue() const { return *m_queue; }
 
+    // Logs "CGFxPlayer::createMovie(<path>, <layer>, <order>, <focus>)"; none when the movie
+    // cannot be loaded.
+    Core::RefPtr<CGFxMovie> createMovie(const char* path, std::int32_t layer, std::int32_t order, bool focus);
+    // Logs "CGFxPlayer::closeMovie(<path>)".
+    void closeMovie(CGFxMovie* movie);
+    // Test seam: movies of this path fail to load.
+    void failLoading(std::string path) { m_failing.insert(std::move(path)); }
+
 private:
     Core::RefPtr<Core::MessageQueue> m_queue;
+    std::set<std::string> m_failing;
 };
 
 } // namespace NGFxGUI

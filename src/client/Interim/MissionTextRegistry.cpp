@@ -6,6 +6,12 @@
 
 namespace Client {
 
+void MissionTextRegistry::registerTexts(ClientData* owner)
+{
+    Interim::logCall("MissionTextRegistry::registerTexts");
+    m_owner = owner;
+}
+
 void MissionTextRegistry::add(std::string_view name, Core::RefPtr<MissionText> text)
 {
     Interim::logCall("MissionTextRegistry::add(" + std::string(name) + ")");

@@ -19,6 +19,9 @@ public:
     ClientData* owner() const { return m_owner; }
     void setOwner(ClientData* owner) { m_owner = owner; }
 
+    // Registers the text classes of every mission under their names for the client; the
+    // missions' client side fills it, until then it only takes the owner.
+    void registerTexts(ClientData* owner);
     // Registers the object under the name, replacing an earlier one.
     void add(std::string_view name, Core::RefPtr<MissionText> text);
     // None when the name is not registered.

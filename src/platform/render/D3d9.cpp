@@ -91,6 +91,14 @@ ULONG IUnknown::Release()
     return left;
 }
 
+DWORD IDirect3DBaseTexture9::SetLOD(DWORD lod)
+{
+    const DWORD levels = GetLevelCount();
+    const DWORD previous = m_lod;
+    m_lod = levels > 0 && lod >= levels ? levels - 1 : lod;
+    return previous;
+}
+
 IUnknown* d3dObjectOfHandle(std::uint32_t handle) { return table().find(handle); }
 
 std::size_t d3dLiveObjectCount() { return table().live(); }

@@ -337,6 +337,13 @@ public:
 class IDirect3DBaseTexture9 : public IDirect3DResource9 {
 public:
     virtual DWORD GetLevelCount() = 0;
+    // The most detailed level that is shown (for managed textures), at most the last level;
+    // answers the one set before. A device that shows levels itself overrides it.
+    virtual DWORD SetLOD(DWORD lod);
+    DWORD GetLOD() const { return m_lod; }
+
+private:
+    DWORD m_lod = 0;
 };
 
 class IDirect3DTexture9 : public IDirect3DBaseTexture9 {

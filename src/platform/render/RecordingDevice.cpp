@@ -1,5 +1,7 @@
 #include "platform/render/RecordingDevice.h"
 
+#include "platform/render/gl/GlDevice.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -76,6 +78,19 @@ Script& script()
 }
 
 void resetScript() { script() = Script(); }
+
+namespace {
+
+bool g_recordEveryType = false;
+
+// Whether the device type is the GL device's rather than the recording device's.
+bool drawsWithGl(D3DDEVTYPE type) { return type != D3DDEVTYPE_NULLREF && !g_recordEveryType; }
+
+} // namespace
+
+void setRecordingEveryDeviceType(bool on) { g_recordEveryType = on; }
+
+bool recordingEveryDeviceType() { return g_recordEveryType; }
 
 namespace {
 
@@ -290,6 +305,18 @@ public:
     UINT width(UINT level) const { return std::max<UINT>(m_width >> level, 1); }
     UINT height(UINT level) const { return std::max<UINT>(m_height >> level, 1); }
     UINT depth(UINT level) const { return std::max<UINT>(m_depth >> level, 1); }
+    // The description of one level's surface.
+    D3DSURFACE_DESC surfaceDesc(UINT level, DWORD usage, D3DPOOL pool) const
+    {
+        D3DSURFACE_DESC desc;
+        desc.Format = m_format;
+        desc.Type = D3DRTYPE_SURFACE;
+        desc.Usage = usage;
+        desc.Pool = pool;
+        desc.Width = width(level);
+        desc.Height = height(level);
+        return desc;
+    }
 
     HRESULT lock(UINT face, UINT level, std::int32_t* pitch, std::int32_t* slicePitch, void** bits)
     {
@@ -337,7 +364,7 @@ private:
 class RecTexture final : public IDirect3DTexture9 {
 public:
     RecTexture(SharedPtr shared, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-        : m_shared(shared), m_link(std::move(shared), pool, true), m_usage(usage), m_format(format), m_pool(pool),
+        : m_shared(shared), m_link(std::move(shared), pool, true), m_usage(usage), m_pool(pool),
           m_store(format, width, height, 1, levels, 1)
     {
     }
@@ -349,7 +376,7 @@ public:
         if (desc == nullptr || level >= m_store.levels()) {
             return D3DERR_INVALIDCALL;
         }
-        *desc = levelDesc(level);
+        *desc = m_store.surfaceDesc(level, m_usage, m_pool);
         return S_OK;
     }
     HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override
@@ -357,7 +384,7 @@ public:
         if (surface == nullptr || level >= m_store.levels()) {
             return D3DERR_INVALIDCALL;
         }
-        *surface = new RecSurface(m_shared, levelDesc(level), false);
+        *surface = new RecSurface(m_shared, m_store.surfaceDesc(level, m_usage, m_pool), false);
         return S_OK;
     }
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override
@@ -375,22 +402,9 @@ public:
     }
 
 private:
-    D3DSURFACE_DESC levelDesc(UINT level) const
-    {
-        D3DSURFACE_DESC desc;
-        desc.Format = m_format;
-        desc.Type = D3DRTYPE_SURFACE;
-        desc.Usage = m_usage;
-        desc.Pool = m_pool;
-        desc.Width = m_store.width(level);
-        desc.Height = m_store.height(level);
-        return desc;
-    }
-
     SharedPtr m_shared;
     ResourceLink m_link;
     DWORD m_usage;
-    D3DFORMAT m_format;
     D3DPOOL m_pool;
     LevelStore m_store;
 };
@@ -398,7 +412,7 @@ private:
 class RecCubeTexture final : public IDirect3DCubeTexture9 {
 public:
     RecCubeTexture(SharedPtr shared, UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-        : m_link(std::move(shared), pool, true), m_usage(usage), m_format(format), m_pool(pool),
+        : m_link(std::move(shared), pool, true), m_usage(usage), m_pool(pool),
           m_store(format, edge, edge, 1, levels, 6)
     {
     }
@@ -410,13 +424,7 @@ public:
         if (desc == nullptr || level >= m_store.levels()) {
             return D3DERR_INVALIDCALL;
         }
-        *desc = D3DSURFACE_DESC{};
-        desc->Format = m_format;
-        desc->Type = D3DRTYPE_SURFACE;
-        desc->Usage = m_usage;
-        desc->Pool = m_pool;
-        desc->Width = m_store.width(level);
-        desc->Height = m_store.height(level);
+        *desc = m_store.surfaceDesc(level, m_usage, m_pool);
         return S_OK;
     }
     HRESULT LockRect(UINT face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override
@@ -436,7 +444,6 @@ public:
 private:
     ResourceLink m_link;
     DWORD m_usage;
-    D3DFORMAT m_format;
     D3DPOOL m_pool;
     LevelStore m_store;
 };
@@ -790,7 +797,9 @@ public:
                               D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) override
     {
         HRESULT result = S_OK;
-        if (script().checkFormat) {
+        if (drawsWithGl(type)) {
+            result = gl::checkFormat(usage, resourceType, checkFormat);
+        } else if (script().checkFormat) {
             result = script().checkFormat(usage, resourceType, checkFormat);
         } else if (checkFormat == MAKEFOURCC('I', 'N', 'S', 'T')) {
             result = D3DERR_NOTAVAILABLE;
@@ -812,7 +821,6 @@ public:
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviourFlags,
                          D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) override
     {
-        (void)focusWindow;
         const HRESULT result = script().createDeviceResult;
         if (parameters == nullptr || device == nullptr) {
             return D3DERR_INVALIDCALL;
@@ -826,6 +834,9 @@ public:
         *device = nullptr;
         if (FAILED(result)) {
             return result;
+        }
+        if (drawsWithGl(type)) {
+            return gl::createDevice(type, focusWindow, behaviourFlags, *parameters, device);
         }
         *device = new RecordingDevice(type, behaviourFlags, *parameters);
         return S_OK;
@@ -1232,24 +1243,30 @@ HRESULT RecordingDevice::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elemen
     return S_OK;
 }
 
-HRESULT RecordingDevice::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader)
+namespace {
+
+// Keeps the shader's tokens in a new shader object and logs the call under its name.
+template <class Interface>
+HRESULT createShader(const char* call, const DWORD* function, Interface** shader)
 {
     if (function == nullptr || shader == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    *shader = new RecShader<IDirect3DVertexShader9>(shaderTokens(function));
-    logLine("CreateVertexShader() -> %s", Name(*shader).text);
+    *shader = new RecShader<Interface>(shaderTokens(function));
+    logLine("%s() -> %s", call, Name(*shader).text);
     return S_OK;
+}
+
+} // namespace
+
+HRESULT RecordingDevice::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader)
+{
+    return createShader("CreateVertexShader", function, shader);
 }
 
 HRESULT RecordingDevice::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader)
 {
-    if (function == nullptr || shader == nullptr) {
-        return D3DERR_INVALIDCALL;
-    }
-    *shader = new RecShader<IDirect3DPixelShader9>(shaderTokens(function));
-    logLine("CreatePixelShader() -> %s", Name(*shader).text);
-    return S_OK;
+    return createShader("CreatePixelShader", function, shader);
 }
 
 HRESULT RecordingDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
@@ -1323,26 +1340,26 @@ HRESULT RecordingDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT f
 HRESULT RecordingDevice::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
                                             DWORD quality, BOOL, IDirect3DSurface9** surface, void*)
 {
-    if (surface == nullptr || width == 0 || height == 0) {
-        return D3DERR_INVALIDCALL;
+    const HRESULT result = createSurface(width, height, format, multiSample, quality, D3DUSAGE_RENDERTARGET, surface);
+    if (SUCCEEDED(result)) {
+        logLine("CreateRenderTarget(%u, %u, %u) -> %s", width, height, format, Name(*surface).text);
     }
-    D3DSURFACE_DESC desc;
-    desc.Format = format;
-    desc.Type = D3DRTYPE_SURFACE;
-    desc.Usage = D3DUSAGE_RENDERTARGET;
-    desc.Pool = D3DPOOL_DEFAULT;
-    desc.MultiSampleType = multiSample;
-    desc.MultiSampleQuality = quality;
-    desc.Width = width;
-    desc.Height = height;
-    *surface = new RecSurface(m_shared, desc, true);
-    logLine("CreateRenderTarget(%u, %u, %u) -> %s", width, height, format, Name(*surface).text);
-    return S_OK;
+    return result;
 }
 
 HRESULT RecordingDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
                                                    D3DMULTISAMPLE_TYPE multiSample, DWORD quality, BOOL,
                                                    IDirect3DSurface9** surface, void*)
+{
+    const HRESULT result = createSurface(width, height, format, multiSample, quality, D3DUSAGE_DEPTHSTENCIL, surface);
+    if (SUCCEEDED(result)) {
+        logLine("CreateDepthStencilSurface(%u, %u, %u) -> %s", width, height, format, Name(*surface).text);
+    }
+    return result;
+}
+
+HRESULT RecordingDevice::createSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                                       DWORD quality, DWORD usage, IDirect3DSurface9** surface)
 {
     if (surface == nullptr || width == 0 || height == 0) {
         return D3DERR_INVALIDCALL;
@@ -1350,14 +1367,13 @@ HRESULT RecordingDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DF
     D3DSURFACE_DESC desc;
     desc.Format = format;
     desc.Type = D3DRTYPE_SURFACE;
-    desc.Usage = D3DUSAGE_DEPTHSTENCIL;
+    desc.Usage = usage;
     desc.Pool = D3DPOOL_DEFAULT;
     desc.MultiSampleType = multiSample;
     desc.MultiSampleQuality = quality;
     desc.Width = width;
     desc.Height = height;
     *surface = new RecSurface(m_shared, desc, true);
-    logLine("CreateDepthStencilSurface(%u, %u, %u) -> %s", width, height, format, Name(*surface).text);
     return S_OK;
 }
 

@@ -59,6 +59,13 @@ struct Script {
 Script& script();
 void resetScript();
 
+// Whether the adapter makes a recording device for every device type. Off (the default), the
+// hardware, reference and software types make the GL device and only the null-reference type
+// records; programs whose tests drive the renderer's own device set-up turn it on once.
+// resetScript leaves it as it is.
+void setRecordingEveryDeviceType(bool on);
+bool recordingEveryDeviceType();
+
 // The recording device behind a seam device (null when it is another kind).
 class RecordingDevice;
 RecordingDevice* recordingDevice(IDirect3DDevice9* device);
@@ -139,6 +146,8 @@ public:
 private:
     ~RecordingDevice() override;
     void makeImplicitSurfaces();
+    HRESULT createSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample, DWORD quality,
+                          DWORD usage, IDirect3DSurface9** surface);
     void bind(IUnknown*& slot, IUnknown* object);
 
     D3DDEVTYPE m_type;

@@ -40,7 +40,7 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const std::string& titleUtf8, std::
     const int width = std::max(1, (outer.right - outer.left) - (frame.right - frame.left));
     const int height = std::max(1, (outer.bottom - outer.top) - (frame.bottom - frame.top));
     SDL_Window* made = SDL_CreateWindow(titleUtf8.c_str(), outer.left - frame.left, outer.top - frame.top, width,
-                                        height, SDL_WINDOW_HIDDEN);
+                                        height, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
     if (made == nullptr) {
         return nullptr;
     }

@@ -22,19 +22,21 @@ bool environmentSet(const char* name)
 
 SdlWindowSystem::SdlWindowSystem() : m_translator([this](std::uint32_t windowId) { return windowOf(windowId); }) {}
 
-SdlWindowSystem::~SdlWindowSystem()
-{
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (SDL_WasInit(0) == 0) {
-        SDL_Quit();
-    }
-}
+// SDL's video stays up to the end of the process (see start).
+SdlWindowSystem::~SdlWindowSystem() = default;
 
 std::unique_ptr<SdlWindowSystem> SdlWindowSystem::start(std::string& failure)
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        failure = SDL_GetError();
-        return nullptr;
+    // Windows are made for GL. SDL's video and the GL library, once started, stay up to the end
+    // of the process: the GL driver keeps memory that unloading it would lose.
+    static bool started = false;
+    if (!started) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            failure = SDL_GetError();
+            return nullptr;
+        }
+        SDL_GL_LoadLibrary(nullptr);
+        started = true;
     }
     return std::unique_ptr<SdlWindowSystem>(new SdlWindowSystem());
 }
@@ -76,5 +78,11 @@ void SdlWindowSystem::pollMessages(std::deque<tagMSG>& messages)
 }
 
 void SdlWindowSystem::showPointer(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+bool SdlWindowSystem::isForeground(const Window* window) const
+{
+    const auto* sdl = dynamic_cast<const SdlWindow*>(window);
+    return sdl != nullptr && SDL_GetKeyboardFocus() == sdl->sdlWindow();
+}
 
 } // namespace window

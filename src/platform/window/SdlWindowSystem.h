@@ -24,6 +24,7 @@ public:
     std::unique_ptr<Window> createWindow(const WindowCreation& creation) override;
     void pollMessages(std::deque<tagMSG>& messages) override;
     void showPointer(bool show) override;
+    bool isForeground(const Window* window) const override;
 
 private:
     SdlWindowSystem();

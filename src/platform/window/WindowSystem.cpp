@@ -13,6 +13,8 @@ void RecordingWindowSystem::pollMessages(std::deque<tagMSG>&) {}
 
 void RecordingWindowSystem::showPointer(bool) {}
 
+bool RecordingWindowSystem::isForeground(const Window*) const { return m_foreground; }
+
 namespace {
 
 WindowSystem*& installedSystem()
@@ -38,5 +40,7 @@ WindowSystem* setWindowSystem(WindowSystem* system)
     installedSystem() = system;
     return previous;
 }
+
+bool isForegroundWindow(HWND window) { return windowSystem().isForeground(window); }
 
 } // namespace window

@@ -33,6 +33,8 @@ public:
     virtual void pollMessages(std::deque<tagMSG>& messages) = 0;
     // Shows or hides the system pointer over the windows.
     virtual void showPointer(bool show) = 0;
+    // Whether the window has the user's input focus.
+    virtual bool isForeground(const Window* window) const = 0;
 };
 
 // Makes recording windows and has no input.
@@ -41,6 +43,13 @@ public:
     std::unique_ptr<Window> createWindow(const WindowCreation& creation) override;
     void pollMessages(std::deque<tagMSG>& messages) override;
     void showPointer(bool show) override;
+    bool isForeground(const Window* window) const override;
+
+    // Every recording window is in the foreground until a test says otherwise.
+    void setForeground(bool foreground) { m_foreground = foreground; }
+
+private:
+    bool m_foreground = true;
 };
 
 // The installed window system (the recording one until another is installed).
@@ -48,5 +57,7 @@ WindowSystem& windowSystem();
 // Installs a window system (null restores the recording one); answers the previous one. The
 // caller keeps it alive while installed.
 WindowSystem* setWindowSystem(WindowSystem* system);
+// Whether the window has the user's input focus in the installed window system.
+bool isForegroundWindow(HWND window);
 
 } // namespace window

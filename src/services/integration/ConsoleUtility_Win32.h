@@ -4,6 +4,7 @@
 namespace Integration {
 
 class ClientApp;
+class Voice_Win32;
 
 // The console utility over the lobby service, created by the platform for the client's lobby
 // object.
@@ -13,6 +14,8 @@ public:
     ~ConsoleUtility_Win32() override;
 
     void update() override;
+    // The voice chat of the lobby connection, made on the first request.
+    Voice_Win32* getVoice();
 };
 
 } // namespace Integration

@@ -1,0 +1,33 @@
+#pragma once
+// Stand-in for the client's sea map until the views and world objects exist: it remembers the
+// world it is bound to and logs its operations; it moves nothing.
+
+#include <cstddef>
+
+namespace Database {
+class World;
+} // namespace Database
+
+namespace Client {
+
+class ClientData;
+
+class ClientSeaMap {
+public:
+    // Binds the map to the client's world with room for the world's sea-map entries.
+    void bind(Database::World* world, ClientData* owner, std::size_t entryCount);
+    void clear();
+    // The map's own per-frame work.
+    void update();
+    // One simulation step of the map, taken when no sea battle was stepped.
+    void step();
+
+    Database::World* world() const { return m_world; }
+    ClientData* owner() const { return m_owner; }
+
+private:
+    Database::World* m_world = nullptr;
+    ClientData* m_owner = nullptr;
+};
+
+} // namespace Client

@@ -1,0 +1,22 @@
+#include "client/Interim/MotionManager.h"
+
+#include "client/Interim/CallLog.h"
+
+#include <cstdio>
+
+namespace Components {
+
+bool MotionManager::init()
+{
+    Client::Interim::logCall("MotionManager::init");
+    return true;
+}
+
+void MotionManager::update(float seconds, bool animate)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "MotionManager::update(%g, %d)", static_cast<double>(seconds), animate ? 1 : 0);
+    Client::Interim::logCall(line);
+}
+
+} // namespace Components

@@ -1,0 +1,35 @@
+#include "client/Interim/Sound.h"
+
+#include "client/Interim/CallLog.h"
+
+#include <cstdio>
+#include <string>
+
+namespace Client {
+
+void Sound::setSoundContext(std::int32_t context, std::int32_t value)
+{
+    Interim::logCall("Sound::setSoundContext(" + std::to_string(context) + ", " + std::to_string(value) + ")");
+}
+
+bool Sound::init(ClientData*)
+{
+    Interim::logCall("Sound::init");
+    return true;
+}
+
+void Sound::update(float) { Interim::logCall("Sound::update"); }
+void Sound::stop() { Interim::logCall("Sound::stop"); }
+
+void Sound::playEvent3d(const char* path, const Database::Vector4& position)
+{
+    char line[160];
+    std::snprintf(line, sizeof line, "Sound::playEvent3d(%s, %g, %g, %g)", path, static_cast<double>(position.x),
+                  static_cast<double>(position.y), static_cast<double>(position.z));
+    Interim::logCall(line);
+}
+
+void Sound::lockEvents() { Interim::logCall("Sound::lockEvents"); }
+void Sound::unlockEvents() { Interim::logCall("Sound::unlockEvents"); }
+
+} // namespace Client

@@ -1,0 +1,33 @@
+#pragma once
+// Stand-in for the client's sound front end until the sound service exists: logs each call it
+// receives ("Sound::setSoundContext(1, 7)") and does nothing else.
+
+#include "database/Geometry/Vector4.h"
+
+#include <cstdint>
+
+namespace Client {
+
+class ClientData;
+
+class Sound {
+public:
+    // Contexts: 0 sea map, 1 town (value: the town), 3 sea battle, 4 main menu.
+    static constexpr std::int32_t kContextSeaMap = 0;
+    static constexpr std::int32_t kContextTown = 1;
+    static constexpr std::int32_t kContextSeaBattle = 3;
+    static constexpr std::int32_t kContextMainMenu = 4;
+
+    void setSoundContext(std::int32_t context, std::int32_t value);
+
+    bool init(ClientData* client);
+    void update(float seconds);
+    // Stops every sound and the sound system.
+    void stop();
+    void playEvent3d(const char* path, const Database::Vector4& position);
+    // The sound event system's lock: the sound system has a thread of its own.
+    void lockEvents();
+    void unlockEvents();
+};
+
+} // namespace Client

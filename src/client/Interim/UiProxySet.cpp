@@ -1,0 +1,24 @@
+#include "client/Interim/UiProxySet.h"
+
+#include "client/Interim/CallLog.h"
+
+namespace Client {
+
+void UiProxySet::closeBuildingScreens() { Interim::logCall("UiProxySet::closeBuildingScreens"); }
+void UiProxySet::resetPerGame() { Interim::logCall("UiProxySet::resetPerGame"); }
+void UiProxySet::reset() { Interim::logCall("UiProxySet::reset"); }
+void UiProxySet::resetTownProxy() { Interim::logCall("UiProxySet::resetTownProxy"); }
+void UiProxySet::refreshForGame() { Interim::logCall("UiProxySet::refreshForGame"); }
+
+bool UiProxySet::connect(ClientData*)
+{
+    Interim::logCall("UiProxySet::connect");
+    return true;
+}
+
+void UiProxySet::prepareGameProxy() { Interim::logCall("UiProxySet::prepareGameProxy"); }
+void UiProxySet::update(float) { Interim::logCall("UiProxySet::update"); }
+void UiProxySet::drawOverlay() { Interim::logCall("UiProxySet::drawOverlay"); }
+void UiProxySet::release() { Interim::logCall("UiProxySet::release"); }
+
+} // namespace Client

@@ -1,0 +1,71 @@
+#include "platform/render/D3dxImage.h"
+
+#include <png.h>
+
+#include <cstring>
+
+namespace d3dx {
+
+namespace {
+
+constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+} // namespace
+
+bool readPng(const std::uint8_t* bytes, std::size_t size, Image& image, bool pixels)
+{
+    if (bytes == nullptr || size < sizeof kSignature || std::memcmp(bytes, kSignature, sizeof kSignature) != 0) {
+        return false;
+    }
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&png, bytes, size) == 0) {
+        png_image_free(&png);
+        return false;
+    }
+    if (png.width == 0 || png.height == 0 || png.width > kMaxDecodedDimension || png.height > kMaxDecodedDimension) {
+        png_image_free(&png);
+        return false;
+    }
+    const bool colour = (png.format & PNG_FORMAT_FLAG_COLOR) != 0;
+    const bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    const bool grey = !colour && !alpha;
+
+    image.info.Width = png.width;
+    image.info.Height = png.height;
+    image.info.Depth = 1;
+    image.info.MipLevels = 1;
+    image.info.Format = grey ? D3DFMT_L8 : alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    image.info.ResourceType = D3DRTYPE_TEXTURE;
+    image.info.ImageFileFormat = D3DXIFF_PNG;
+    image.faces = 1;
+    image.levels.clear();
+    image.decoded.clear();
+    if (!pixels) {
+        png_image_free(&png);
+        return true;
+    }
+
+    // Blue, green, red, alpha in memory: the byte order of A8R8G8B8 (alpha 255 without alpha).
+    png.format = grey ? PNG_FORMAT_GRAY : PNG_FORMAT_BGRA;
+    const std::size_t rowBytes = PNG_IMAGE_ROW_STRIDE(png);
+    image.decoded.resize(rowBytes * png.height);
+    if (png_image_finish_read(&png, nullptr, image.decoded.data(), static_cast<png_int_32>(rowBytes), nullptr) == 0) {
+        png_image_free(&png);
+        image.decoded.clear();
+        return false;
+    }
+    png_image_free(&png);
+
+    ImageLevel level;
+    level.bytes = image.decoded.data();
+    level.rowBytes = rowBytes;
+    level.rows = image.info.Height;
+    level.width = image.info.Width;
+    level.height = image.info.Height;
+    image.levels.push_back(level);
+    return true;
+}
+
+} // namespace d3dx

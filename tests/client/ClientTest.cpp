@@ -1,0 +1,393 @@
+// The client object: its step-by-step start, the way its creation drives the state manager to
+// the main menu, its frame, the display modes it fits, the render-target levels, the boot
+// screen, its real-time events and its shutdown.
+#include "client/Client.h"
+#include "client/State/StateMgr.h"
+#include "core/Hash.h"
+#include "core/Messaging/Message.h"
+#include "core/Vfs/FsNode.h"
+#include "core/Vfs/FsProvider.h"
+#include "core/Vfs/FsSoftLinkProvider.h"
+#include "database/World/World.h"
+#include "core/Vfs/FsRoot.h"
+#include "platform/render/RecordingDevice.h"
+#include "platform/window/WindowSystem.h"
+#include "render/Context.h"
+#include "render/MirrorCamera.h"
+#include "services/integration/Platform_Win32.h"
+#include "shared/Sync/RtEvent.h"
+#include "support/ClientHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Client::StateMgr;
+using TestSupport::ClientHarness;
+using Data = Client::Client::Data;
+
+// Whether the lines appear in the log in this order (others may lie between them).
+::testing::AssertionResult inOrder(const std::vector<std::string>& log, const std::vector<std::string>& lines)
+{
+    auto at = log.begin();
+    for (const std::string& line : lines) {
+        at = std::find(at, log.end(), line);
+        if (at == log.end()) {
+            return ::testing::AssertionFailure() << "\"" << line << "\" missing or out of order";
+        }
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+Core::FsNode* node(const char* path) { return Core::FsRoot::instance()->findNode(path); }
+
+std::uint64_t fileSize(const Core::FsNode* file) { return file->getAttribute("size").value_or(0); }
+
+TEST(ClientStartTest, TheFirstCallOnlyMountsTheUserFolderAndLaterCallsGoOnToTheMainMenu)
+{
+    ClientHarness harness;
+    ASSERT_TRUE(harness.coreStarted());
+    Data& client = *harness.client;
+
+    EXPECT_FALSE(harness.createOnce());
+    ASSERT_NE(client.getPlatform(), nullptr);
+    EXPECT_TRUE(client.getPlatform()->isUserFolderMounted());
+    EXPECT_FALSE(client.getUserOptions()->isReady()) << "nothing is read in the frame of the mount";
+    EXPECT_EQ(client.getDevice(), nullptr);
+    EXPECT_EQ(harness.services.calls(), std::vector<std::string>{"AssetDatabase::AssetDatabase"});
+
+    ASSERT_TRUE(harness.start());
+    EXPECT_EQ(client.getDevice(), harness.device.get());
+    EXPECT_EQ(client.getMainWindow(), &harness.window);
+    EXPECT_EQ(client.getServerAccess(), &harness.game);
+    EXPECT_TRUE(client.getUserOptions()->isReady());
+    EXPECT_TRUE(client.getControlConfig()->isReady());
+    EXPECT_TRUE(client.getClientConfig()->isReady());
+    EXPECT_TRUE(client.getSimulation()->initialised());
+    EXPECT_EQ(client.getSimulation()->timer()->speedIndex(), Client::Simulation::kNormalSpeed);
+    ASSERT_NE(client.getMotionManager(), nullptr);
+    ASSERT_NE(client.getSimulationMotionManager(), nullptr);
+    EXPECT_NE(client.shaderCache(), nullptr);
+    EXPECT_EQ(client.getMissionTexts()->owner(), &client);
+    EXPECT_EQ(client.getStateMgr()->owner(), &client);
+    EXPECT_TRUE(inOrder(harness.services.calls(),
+                        {"ViewMgr::init", "MissionTextRegistry::registerTexts", "Sound::init", "GuiHost::start",
+                         "UiProxySet::connect", "MainApp::init", "UiProxySet::prepareGameProxy",
+                         "EffectSystem::loadDefinitions", "UserAccount::init"}));
+    EXPECT_EQ(harness.services.matching("MissionTextRegistry::registerTexts").size(), 1u);
+
+    // From the boot state (a front-end state) the main menu is queued.
+    EXPECT_EQ(client.getStateMgr()->stateQueue(), std::vector<std::uint32_t>{StateMgr::kMainMenu});
+    // Once made, the client answers at once and queues nothing again.
+    harness.services.clear();
+    EXPECT_TRUE(harness.createOnce());
+    EXPECT_EQ(client.getStateMgr()->stateQueue(), std::vector<std::uint32_t>{StateMgr::kMainMenu});
+    EXPECT_TRUE(harness.services.matching("ViewMgr::init").empty());
+}
+
+TEST(ClientStartTest, CreatingTheClientLeavesAnyStateForTheMainMenu)
+{
+    ClientHarness harness;
+    ASSERT_TRUE(harness.start());
+    StateMgr& states = *harness.client->getStateMgr();
+    harness.frame();
+    ASSERT_EQ(states.currentState(), StateMgr::kMainMenu);
+    ASSERT_TRUE(states.stateQueue().empty());
+
+    // In the main menu: nothing.
+    EXPECT_TRUE(harness.createOnce());
+    EXPECT_TRUE(states.stateQueue().empty());
+
+    // While a game starts (a transition): the queue is replaced, forced, by leaving the game.
+    ASSERT_TRUE(states.requestState(StateMgr::kSeaMap));
+    harness.frame();
+    ASSERT_EQ(states.currentState(), StateMgr::kInitGame);
+    EXPECT_TRUE(harness.createOnce());
+    EXPECT_TRUE(states.forced());
+    EXPECT_EQ(states.stateQueue(), (std::vector<std::uint32_t>{StateMgr::kLeaveGame, StateMgr::kMainMenu}));
+
+    // Inside a game: leave it, then the main menu.
+    states.clearStateQueue();
+    states.pushState(StateMgr::kSeaMap);
+    harness.frame();
+    ASSERT_EQ(states.currentState(), StateMgr::kSeaMap);
+    states.setForced(false);
+    EXPECT_TRUE(harness.createOnce());
+    EXPECT_FALSE(states.forced());
+    EXPECT_EQ(states.stateQueue(), (std::vector<std::uint32_t>{StateMgr::kLeaveGame, StateMgr::kMainMenu}));
+
+    // Leaving the game takes the client simulation's world apart.
+    auto world = Core::makeRef<Database::World>();
+    harness.client->getSimulation()->setWorld(world.get());
+    ASSERT_TRUE(harness.client->getSimulation()->worldReady());
+    harness.frame();
+    ASSERT_EQ(states.currentState(), StateMgr::kLeaveGame);
+    EXPECT_EQ(harness.client->getSimulation()->world(), nullptr);
+    EXPECT_FALSE(harness.client->getSimulation()->worldReady());
+}
+
+TEST(ClientFrameTest, TheFrameRunsItsPartsInOrderAndDrawsOnTheDevice)
+{
+    ClientHarness harness;
+    ASSERT_TRUE(harness.start());
+    harness.frame();
+    harness.services.clear();
+    harness.advance(0.25f);
+    harness.frame();
+    EXPECT_EQ(harness.client->getTimeInfo()->seconds, harness.time.seconds);
+    EXPECT_TRUE(inOrder(harness.services.calls(),
+                        {"MainApp::update", "ClientSeaMap::update", "EffectSystem::update(0)", "UiProxySet::update",
+                         "GuiHost::updateInput", "GuiHost::advance(0.25)", "ViewMgr::update",
+                         "GuiHost::dispatchMessages", "Sound::update",
+                         // The second motion manager stands still while the simulation is paused.
+                         "MotionManager::update(0, 1)", "MotionManager::update(0.25, 0)"}));
+
+    harness.services.clear();
+    harness.client->draw();
+    EXPECT_EQ(harness.services.calls(), (std::vector<std::string>{"ViewMgr::render", "GuiHost::display"}));
+}
+
+TEST(ClientFrameTest, TheFrameSleepsOnlyWhileTheWindowIsInTheBackground)
+{
+    ClientHarness harness;
+    ASSERT_TRUE(harness.start());
+    std::vector<std::uint32_t> sleeps;
+    harness.client->setBackgroundSleep([&sleeps](std::uint32_t ms) { sleeps.push_back(ms); });
+    window::RecordingWindowSystem system;
+    window::WindowSystem* previous = window::setWindowSystem(&system);
+
+    harness.client->draw();
+    EXPECT_TRUE(sleeps.empty());
+    system.setForeground(false);
+    harness.client->draw();
+    EXPECT_EQ(sleeps, (std::vector<std::uint32_t>{5}));
+
+    window::setWindowSystem(previous);
+}
+
+TEST(ClientFrameTest, RealTimeEventsRunWhenDueAndARepeatedOneComesAfterThoseDueWithIt)
+{
+    struct Recorded : Shared::RtEvent<Client::ClientData> {
+        Recorded(float due, std::string name, float again, std::vector<std::string>& runs)
+            : RtEvent(due), name(std::move(name)), again(again), runs(runs)
+        {
+        }
+        float run(Client::ClientData&, float now) override
+        {
+            runs.push_back(name + "@" + std::to_string(static_cast<int>(now * 10.0f)));
+            const float next = again > 0.0f ? now + again : 0.0f;
+            again = 0.0f;
+            return next;
+        }
+        std::string name;
+        float again;
+        std::vector<std::string>& runs;
+    };
+    ClientHarness harness;
+    Client::RtEventList& list = *harness.client->getRtEvents();
+    std::vector<std::string> runs;
+    list.insert(Core::RefPtr<Client::RtEventList::Event>::adopt(new Recorded(1.0f, "repeat", 2.5f, runs)));
+    list.insert(Core::RefPtr<Client::RtEventList::Event>::adopt(new Recorded(3.5f, "other", 0.0f, runs)));
+    list.insert(Core::RefPtr<Client::RtEventList::Event>::adopt(new Recorded(9.0f, "late", 0.0f, runs)));
+
+    Data::runRealTimeEvents(list, 0.5f);
+    EXPECT_TRUE(runs.empty());
+    Data::runRealTimeEvents(list, 1.0f);
+    EXPECT_EQ(runs, std::vector<std::string>{"repeat@10"});
+    EXPECT_EQ(list.now(), 1.0f);
+    Data::runRealTimeEvents(list, 3.5f);
+    EXPECT_EQ(runs, (std::vector<std::string>{"repeat@10", "other@35", "repeat@35"}));
+    ASSERT_NE(list.head(), nullptr);
+    EXPECT_EQ(list.head()->dueTime(), 9.0f) << "the finished events are released";
+}
+
+TEST(ClientDisplayTest, ModesAreFittedToTheBoundsAndToTheDevicesModes)
+{
+    ClientHarness harness;
+    d3d::script().modes[D3DFMT_X8R8G8B8] = {
+        {800, 600, 60, D3DFMT_X8R8G8B8},   {1024, 768, 60, D3DFMT_X8R8G8B8}, {1600, 900, 60, D3DFMT_X8R8G8B8},
+        {1920, 1080, 60, D3DFMT_X8R8G8B8}, {1920, 1080, 75, D3DFMT_X8R8G8B8},
+    };
+    const Render::DisplayMode desktop = harness.device->getDesktopMode();
+    ASSERT_EQ(desktop.width, 1920u);
+    ASSERT_EQ(desktop.refreshRate, 60u);
+    struct Case {
+        const char* what;
+        Render::DisplayMode request;
+        bool fullScreen;
+        std::uint32_t width;
+        std::uint32_t height;
+        std::uint16_t refresh;
+    };
+    const std::uint32_t any = Data::kDesktopSize;
+    const Case cases[] = {
+        {"windowed too wide and too low", {3000, 300, desktop.format, 1, 60}, false, 1920, 480, 60},
+        {"windowed too small", {320, 200, desktop.format, 0, 60}, false, 640, 480, 60},
+        {"the desktop's rate", {1024, 768, desktop.format, 0, Data::kDesktopRefresh}, false, 1024, 768, 60},
+        {"the desktop's size", {any, 768, desktop.format, 1, 50}, false, 1920, 1080, 60},
+        {"full screen above every mode: the largest", {2560, 1600, desktop.format, 0, 60}, true, 1920, 1080, 60},
+        {"an equal size with the rate asked for", {1920, 1080, desktop.format, 0, 75}, true, 1920, 1080, 75},
+        {"between two modes", {1280, 1024, desktop.format, 0, 60}, true, 1024, 768, 60},
+        {"below every mode: the desktop's", {700, 500, desktop.format, 0, 60}, true, 1920, 1080, 60},
+    };
+    for (const Case& c : cases) {
+        const Render::DisplayMode fitted = Data::fitDisplayMode(*harness.device, c.request, c.fullScreen);
+        EXPECT_EQ(fitted.width, c.width) << c.what;
+        EXPECT_EQ(fitted.height, c.height) << c.what;
+        EXPECT_EQ(fitted.refreshRate, c.refresh) << c.what;
+        EXPECT_EQ(fitted.flags, c.request.flags) << c.what << ": the request's flags are kept";
+    }
+
+    // A taller mode replaces a wider one that came before it.
+    d3d::script().modes[D3DFMT_X8R8G8B8] = {{1280, 720, 60, D3DFMT_X8R8G8B8}, {1024, 768, 60, D3DFMT_X8R8G8B8}};
+    const Render::DisplayMode fitted = Data::fitDisplayMode(*harness.device, {1280, 800, desktop.format, 0, 60}, true);
+    EXPECT_EQ(fitted.width, 1024u);
+    EXPECT_EQ(fitted.height, 768u);
+}
+
+TEST(ClientDisplayTest, TheStartFitsTheStoredModesIntoTheOptionsAndTheDevice)
+{
+    ClientHarness harness(TestSupport::FolderFiles{{"ini/options.ini", "[Video]\nWindowedWidth = 3000\nWindowedHeight = 300\n"
+                                               "FullscreenWidth = 5000\nFullscreenHeight = 4000\nFullscreen = 0\n"}});
+    d3d::script().modes[D3DFMT_X8R8G8B8] = {{1280, 720, 60, D3DFMT_X8R8G8B8}, {1600, 900, 60, D3DFMT_X8R8G8B8}};
+    ASSERT_TRUE(harness.start());
+    const Client::OptionValues::Video& video = harness.client->getUserOptions()->current.values.video;
+    EXPECT_EQ(video.windowedWidth, 1920);
+    EXPECT_EQ(video.windowedHeight, 480);
+    EXPECT_EQ(video.windowedRate, 0);
+    EXPECT_EQ(harness.device->getWindowedMode().width, 1920u);
+    EXPECT_EQ(harness.device->getWindowedMode().height, 480u);
+    EXPECT_EQ(video.fullScreenWidth, 1600);
+    EXPECT_EQ(video.fullScreenHeight, 900);
+    EXPECT_EQ(harness.device->getFullscreenMode().width, 1600u);
+}
+
+TEST(ClientRenderTargetTest, TheDetailLevelSetsTheDepthStencilTheTextureReductionAndTheLinkedSet)
+{
+    ClientHarness harness({{"rendertarget/02/mirror.rt", std::string(32, 'a')},
+                           {"rendertarget/02/shadowds.rt", std::string(33, 'b')},
+                           {"rendertarget/02/notes.txt", "not a target"},
+                           {"rendertarget/04/mirror.rt", std::string(34, 'c')},
+                           {"rendertarget/00/mirror.rt", std::string(35, 'd')},
+                           {"rendertarget/shadowds.rt", std::string(36, 'e')}});
+    ASSERT_TRUE(harness.start());
+    Data& client = *harness.client;
+    int& details = client.getUserOptions()->current.values.townView.details;
+
+    details = 1;
+    client.createRenderTargets();
+    ASSERT_EQ(client.renderTargetLevel(), 1);
+    details = 3;
+    client.createRenderTargets();
+    EXPECT_EQ(client.renderTargetLevel(), 3);
+    EXPECT_EQ(Render::MirrorCamera::backBufferWidth(), 1024u);
+    EXPECT_EQ(Render::MirrorCamera::backBufferHeight(), 1024u);
+    EXPECT_EQ(harness.device->textureDetail(), 1u);
+    const Core::FsNode* mirror = node("/rendertarget/mirror.rt");
+    const Core::FsNode* shadow = node("/rendertarget/shadowds.rt");
+    ASSERT_NE(mirror, nullptr);
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(mirror->provider(), static_cast<Core::FsProvider*>(client.softLinks()));
+    EXPECT_EQ(fileSize(mirror), 32u) << "links the set's file";
+    EXPECT_EQ(fileSize(shadow), 33u) << "replaces the file of the same name";
+    EXPECT_EQ(node("/rendertarget/notes.txt"), nullptr);
+
+    // The same level again does nothing.
+    Render::MirrorCamera::setBackBufferSize(1, 1);
+    client.createRenderTargets();
+    EXPECT_EQ(Render::MirrorCamera::backBufferWidth(), 1u);
+
+    // A level beyond the table takes its last row; the links of the old set go.
+    details = 9;
+    client.createRenderTargets();
+    EXPECT_EQ(client.renderTargetLevel(), 5);
+    EXPECT_EQ(Render::MirrorCamera::backBufferWidth(), 2048u);
+    EXPECT_EQ(Render::MirrorCamera::backBufferHeight(), 2048u);
+    EXPECT_EQ(harness.device->textureDetail(), 0u);
+    EXPECT_EQ(fileSize(node("/rendertarget/mirror.rt")), 34u);
+    EXPECT_EQ(node("/rendertarget/shadowds.rt"), nullptr);
+
+    // Below the table: its first row. The options' message asks for the level too.
+    details = -4;
+    const auto changed = Core::makeRef<Core::Message>(Data::kRenderTargetsChangedId);
+    client.getMessageQueue()->post(*changed);
+    harness.frame();
+    EXPECT_EQ(client.renderTargetLevel(), 0);
+    EXPECT_EQ(Render::MirrorCamera::backBufferWidth(), 512u);
+    EXPECT_EQ(fileSize(node("/rendertarget/mirror.rt")), 35u);
+}
+
+TEST(ClientBootScreenTest, TheBootImageIsLinkedAsTheLogoAndDrawnUntilTheClientIsReady)
+{
+    const std::string german = "[Language]\nLanguage = deDE\n";
+    {
+        ClientHarness harness(TestSupport::FolderFiles{{"ini/options.ini", german}});
+        ASSERT_TRUE(harness.start());
+        ASSERT_NE(harness.client->bootScreen(), nullptr);
+        const Core::FsNode* logo = node("/vl_logo.dds");
+        ASSERT_NE(logo, nullptr);
+        EXPECT_EQ(logo->provider(), static_cast<Core::FsProvider*>(harness.client->softLinks()));
+        EXPECT_EQ(fileSize(logo), fileSize(node("/ui/locale/dede/vl_bootup.dds")));
+    }
+    {
+        // The image under the boot-screen prefix comes first.
+        ClientHarness harness({{"ini/options.ini", german}, {"ui/bootscreen/dede.dds", "DDS tiny"}});
+        ASSERT_EQ(Core::hashString(Core::hashString(0, Data::kBootImagePrefix), "dede.dds"),
+                  node("/ui/bootscreen/dede.dds")->pathHash());
+        ASSERT_TRUE(harness.start());
+        EXPECT_EQ(fileSize(node("/vl_logo.dds")), 8u);
+    }
+    {
+        // A language without an image: no boot screen.
+        ClientHarness harness(TestSupport::FolderFiles{{".user/options.cfg", "[Language]\nLanguage = enUS\n"}});
+        ASSERT_TRUE(harness.start());
+        EXPECT_EQ(harness.client->bootScreen(), nullptr);
+        EXPECT_EQ(node("/vl_logo.dds"), nullptr);
+    }
+    {
+        // Building archives: none either.
+        ClientHarness harness(TestSupport::FolderFiles{{"ini/options.ini", german}});
+        ClientHarness::setApplicationKey(Core::Registry::kBuildArchives, 1);
+        ASSERT_TRUE(harness.start());
+        EXPECT_EQ(harness.client->bootScreen(), nullptr);
+        EXPECT_EQ(node("/vl_logo.dds"), nullptr);
+    }
+}
+
+TEST(ClientBootScreenTest, TheImagesLanguageIsAFolderNameOrGerman)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"deDE", "dede"}, {"enUS", "enus"}, {"Xy", "xy"},  {"abcdefghijklmno", "abcdefghijklmno"},
+        {"", "dede"},     {"d", "dede"},    {"../x", "dede"}, {"abcdefghijklmnop", "dede"}, {"de de", "dede"},
+    };
+    for (const auto& [language, folder] : cases) {
+        EXPECT_EQ(Data::bootLanguage(language), folder) << language;
+    }
+}
+
+TEST(ClientShutdownTest, ShutdownStopsAndReleasesThePartsAndLetsTheDeviceGo)
+{
+    ClientHarness harness(TestSupport::FolderFiles{{"ini/options.ini", "[Language]\nLanguage = deDE\n"}});
+    ASSERT_TRUE(harness.start());
+    harness.frame();
+    Data& client = *harness.client;
+    harness.services.clear();
+    client.shutdown();
+    EXPECT_TRUE(inOrder(harness.services.calls(),
+                        {"Sound::stop", "ViewMgr::shutdown", "UiProxySet::release", "ClientSeaMap::clear"}));
+    EXPECT_EQ(client.getDevice(), nullptr);
+    EXPECT_EQ(client.getPlatform(), nullptr);
+    EXPECT_EQ(client.getServerAccess(), nullptr);
+    EXPECT_EQ(client.bootScreen(), nullptr);
+    EXPECT_EQ(client.shaderCache(), nullptr);
+    EXPECT_FALSE(client.getUserOptions()->isReady());
+    EXPECT_EQ(client.getStateMgr()->owner(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+#pragma once
+// A state manager inside a client that has the parts the manager drives: the game (a double),
+// the views, sound and UI proxies (stand-ins whose calls the log keeps), the message queue, the
+// options, the Translation and the real-time events; and a GUI player whose signal queue and
+// movies the tests read.
+#include "ClientDataDouble.h"
+#include "client/GuiSignal.h"
+#include "client/Interim/CGFxPlayer.h"
+#include "client/Interim/Observation.h"
+#include "client/Interim/Sound.h"
+#include "client/Interim/UiProxySet.h"
+#include "client/Interim/ViewMgr.h"
+#include "client/State/StateMgr.h"
+#include "client/UserOptions.h"
+#include "core/Messaging/MessageQueue.h"
+#include "shared/Sync/RtEventList.h"
+#include "shared/Sync/Translation.h"
+#include "support/ClientServices.h"
+#include "support/ReplacedInstance.h"
+#include "support/ServerAccessDouble.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ClientTest {
+
+class StateClient : public ClientDataDouble {
+public:
+    TestSupport::ServerAccessDouble server;
+    Client::ViewMgr views;
+    Client::Sound sound;
+    Client::UiProxySet proxies;
+    Core::RefPtr<Core::MessageQueue> queue = Core::makeRef<Core::MessageQueue>();
+    Client::UserOptions options;
+    Shared::Translation translation;
+    Client::RtEventList events{*this};
+    Client::StateMgr state;
+
+    Client::ViewMgr* getViewMgr() override { return &views; }
+    Shared::Translation* getTranslation() override { return &translation; }
+    Client::UiProxySet* getUiProxies() override { return &proxies; }
+    Client::StateMgr* getStateMgr() override { return &state; }
+    Client::Sound* getSound() override { return &sound; }
+    Core::MessageQueue* getMessageQueue() override { return queue.get(); }
+    Client::UserOptions* getUserOptions() override { return &options; }
+    Client::RtEventList* getRtEvents() override { return &events; }
+    Client::ServerAccess* getServerAccess() override { return &server; }
+};
+
+struct Signal {
+    std::uint32_t id;
+    std::int32_t a;
+    std::int32_t b;
+    std::int32_t c;
+    bool operator==(const Signal&) const = default;
+};
+
+inline void PrintTo(const Signal& signal, std::ostream* out)
+{
+    *out << "{" << signal.id << ", " << signal.a << ", " << signal.b << ", " << signal.c << "}";
+}
+
+class StateMgrFixture : public ::testing::Test {
+protected:
+    StateMgrFixture() { client.state.init(&client, nullptr); }
+
+    Client::StateMgr& state() { return client.state; }
+    Client::Observation& observation() { return client.state.observation(); }
+
+    // Makes the state current from wherever the manager is, the game letting every state go.
+    void goTo(std::uint32_t target)
+    {
+        client.server.worldSynchronised = true;
+        client.server.localPlayerKnown = true;
+        client.server.finishStop();
+        state().clearStateQueue();
+        state().pushState(target);
+        state().switchState();
+        ASSERT_EQ(state().currentState(), target);
+        client.server.worldSynchronised = false;
+        client.server.localPlayerKnown = false;
+        state().processWindowRequests();
+        takeSignals();
+        takeMessages();
+        services.clear();
+        client.server.calls.clear();
+    }
+
+    std::vector<Signal> takeSignals()
+    {
+        std::vector<Signal> signals;
+        while (auto message = player->messageQueue().pop()) {
+            const auto& signal = static_cast<const Client::GuiSignal&>(*message);
+            signals.push_back({signal.signal(), signal.a(), signal.b(), signal.c()});
+        }
+        return signals;
+    }
+
+    std::vector<std::uint32_t> takeMessages()
+    {
+        std::vector<std::uint32_t> ids;
+        while (auto message = client.queue->pop()) {
+            ids.push_back(message->id());
+        }
+        return ids;
+    }
+
+    std::vector<std::uint32_t> openWindowIds() const
+    {
+        std::vector<std::uint32_t> ids;
+        for (const auto& entry : client.state.openWindows()) {
+            ids.push_back(entry.window);
+        }
+        return ids;
+    }
+
+    TestSupport::ClientServices services;
+    Core::RefPtr<NGFxGUI::CGFxPlayer> player = Core::makeRef<NGFxGUI::CGFxPlayer>();
+    TestSupport::ReplacedInstance<NGFxGUI::CGFxPlayer> installed{player.get()};
+    StateClient client;
+};
+
+} // namespace ClientTest

@@ -1,0 +1,109 @@
+#pragma once
+// A set-up Direct3D 9 device over the recording device and a whole file tree (its built-in
+// resources hold the invalid and streaming textures) on a folder of its own; files made in
+// memory go into the tree's root. Every seam object must be gone again when the test ends.
+#include "core/RefPtr.h"
+#include "core/Vfs/ArrayBuffer.h"
+#include "core/Vfs/FsMemoryProvider.h"
+#include "core/Vfs/FsNode.h"
+#include "core/Vfs/FsRoot.h"
+#include "core/Vfs/ResourceBase.h"
+#include "core/Vfs/VfsFixture.h"
+#include "platform/render/RecordingDevice.h"
+#include "platform/window/Window.h"
+#include "render/Device_Dx9.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace RenderTest {
+
+class ResourceFixture : public VfsTest::VfsFixture {
+protected:
+    void SetUp() override
+    {
+        VfsFixture::SetUp();
+        d3d::resetScript();
+        d3d::callLog().clear();
+        m_liveAtStart = d3dLiveObjectCount();
+        m_previousDesktop = window::setDesktopWindow(&m_desktop);
+        tree = Core::makeRef<Core::FsRoot>();
+        Core::FsRoot::replaceInstance(tree.get());
+        {
+            const VfsTest::WorkingFolder inside(m_folder.path());
+            ASSERT_TRUE(tree->initialize(core()));
+        }
+        device = Core::makeRef<Render::Device_Dx9>();
+        device->setup(nullptr);
+    }
+
+    void TearDown() override
+    {
+        device.reset();
+        Core::FsRoot::replaceInstance(nullptr);
+        tree.reset();
+        EXPECT_EQ(d3dLiveObjectCount(), m_liveAtStart) << "a seam object was not released";
+        window::setDesktopWindow(m_previousDesktop);
+        d3d::resetScript();
+        VfsFixture::TearDown();
+    }
+
+    // A memory file of the bytes in the tree's root (announced as no change, so that nothing
+    // reloads it); its path hash.
+    std::uint32_t addFile(const std::string& name, const std::vector<char>& bytes)
+    {
+        auto buffer = Core::makeRef<Core::ArrayBuffer<char>>(std::vector<char>(bytes));
+        const Core::FsNode::Link node =
+            Core::FsMemoryProvider::createNode(buffer.get(), tree->memoryProvider(), name.c_str());
+        tree->suspendNotifications();
+        EXPECT_TRUE(Core::FsNode::insertInto(node.get(), Core::FsNode::kInsertBehind, tree->root()));
+        tree->resumeNotifications();
+        return node->pathHash();
+    }
+
+    // Runs frames until the resource's load has ended, loaded or failed.
+    bool loadEnded(const Core::ResourceBase& resource)
+    {
+        return tickUntil([&] { return resource.isLoaded() || resource.hasFailed(); });
+    }
+
+    // The log lines from the mark on.
+    static std::vector<std::string> logSince(std::size_t mark)
+    {
+        const auto& lines = d3d::callLog().lines;
+        return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(std::min(mark, lines.size())),
+                                        lines.end());
+    }
+    static std::size_t logMark() { return d3d::callLog().lines.size(); }
+
+    d3d::RecordingDevice& recording() const { return *d3d::recordingDevice(device->d3dDevice()); }
+
+    template <class T>
+    static void put(std::vector<char>& bytes, T value)
+    {
+        char raw[sizeof(T)];
+        std::memcpy(raw, &value, sizeof(T));
+        bytes.insert(bytes.end(), raw, raw + sizeof(T));
+    }
+
+    Core::RefPtr<Core::FsRoot> tree;
+    Core::RefPtr<Render::Device_Dx9> device;
+
+private:
+    VfsTest::TempFolder m_folder;
+    window::RecordingWindow m_desktop{WS_POPUP, RECT{0, 0, 1920, 1080}};
+    window::Window* m_previousDesktop = nullptr;
+    std::size_t m_liveAtStart = 0;
+};
+
+// "#<handle>" as the call log names an object.
+inline std::string nameOf(const IUnknown* object)
+{
+    return object != nullptr ? "#" + std::to_string(object->handle()) : "null";
+}
+
+} // namespace RenderTest

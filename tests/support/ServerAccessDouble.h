@@ -1,0 +1,92 @@
+#pragma once
+// The game as the client sees it, without a server: the state word moves as the game's does
+// (a start leaves idle, a stop asks the server thread, which a test plays by calling
+// finishStop), the world and the local player become known when the test says so, and every
+// call is logged ("startServer(2)").
+#include "client/ServerAccess.h"
+#include "shared/DbAction/Net/ClientInfo.h"
+
+#include <string>
+#include <vector>
+
+namespace TestSupport {
+
+class ServerAccessDouble : public Client::ServerAccess {
+public:
+    std::int32_t state = kStateIdle;
+    std::int32_t serverType = kServerNone;
+    bool worldSynchronised = false;
+    bool localPlayerKnown = false;
+    // A host or join whose network cannot be set up leaves the game idle.
+    bool networkFails = false;
+    Shared::ClientInfo lastClientInfo;
+    std::vector<std::string> calls;
+
+    void startServer(std::int32_t type, Shared::ClientInfo& info) override
+    {
+        calls.push_back("startServer(" + std::to_string(type) + ")");
+        lastClientInfo = info;
+        if (state != kStateIdle) {
+            return;
+        }
+        serverType = type;
+        if (type != kServerLocal && networkFails) {
+            return;
+        }
+        state = type == kServerLocal ? kStateLocal : kStateHosting;
+    }
+    void joinServer() override
+    {
+        calls.push_back("joinServer");
+        if (state != kStateIdle || networkFails) {
+            return;
+        }
+        serverType = kServerNone;
+        state = kStateJoined;
+    }
+    void stopServer() override
+    {
+        calls.push_back("stopServer");
+        if (state == kStateLocal) {
+            state = kStateStopLocal;
+        } else if (state == kStateHosting) {
+            state = kStateStopHosted;
+        } else if (state == kStateJoined) {
+            state = kStateStopJoined;
+        }
+    }
+    // The server thread's pass that ends a stopped game.
+    void finishStop()
+    {
+        if (state != kStateIdle) {
+            state = kStateIdle;
+            serverType = kServerNone;
+        }
+    }
+    std::int32_t getServerType() override { return serverType; }
+    void startLanSearch() override { calls.push_back("startLanSearch"); }
+    bool canSearch() override { return false; }
+    void requestJoin(std::uint32_t, Shared::ClientInfo&) override { calls.push_back("requestJoin"); }
+    void acceptJoin(bool, Shared::ClientInfo&) override { calls.push_back("acceptJoin"); }
+    void requestServerInfo(std::uint32_t) override { calls.push_back("requestServerInfo"); }
+    void registerLobbyGame() override { calls.push_back("registerLobbyGame"); }
+    void deregisterLobbyGame() override { calls.push_back("deregisterLobbyGame"); }
+    void searchLobbyGames(const Core::WideString&) override { calls.push_back("searchLobbyGames"); }
+    std::uint64_t getOwnGuid() override { return 0; }
+    std::uint64_t getHostGuid() override { return 0; }
+    std::int32_t connectVoicePeer() override
+    {
+        calls.push_back("connectVoicePeer");
+        return 0;
+    }
+    void disconnectVoicePeer() override { calls.push_back("disconnectVoicePeer"); }
+    bool getVoiceGuid(std::uint64_t&) override { return false; }
+    bool isLobbyReady() override { return true; }
+    std::uint32_t getNetworkVersion() override { return 8; }
+    bool getLoadProgress(std::uint8_t&) override { return false; }
+    std::int32_t getState() override { return state; }
+    bool isWorldSynchronised() override { return worldSynchronised; }
+    bool isLocalPlayerKnown() override { return localPlayerKnown; }
+};
+
+} // namespace TestSupport

@@ -1,0 +1,86 @@
+// The files the client shows and links while it starts: the boot image and the render-target
+// sets of the five detail levels.
+#include "Files.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace Worldgen {
+
+namespace {
+
+void put32(std::string& bytes, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFFu));
+    }
+}
+
+} // namespace
+
+std::string bootImageDds()
+{
+    // 128 x 64 pixels of 32-bit A8R8G8B8 without mipmaps: a dark sea under a lighter sky with a
+    // sail-coloured band across the middle.
+    constexpr std::uint32_t kWidth = 128;
+    constexpr std::uint32_t kHeight = 64;
+    std::string bytes = "DDS ";
+    put32(bytes, 124);                             // header size
+    put32(bytes, 0x1 | 0x2 | 0x4 | 0x1000 | 0x8); // caps, height, width, pixel format, pitch
+    put32(bytes, kHeight);
+    put32(bytes, kWidth);
+    put32(bytes, kWidth * 4); // pitch
+    put32(bytes, 0);          // depth
+    put32(bytes, 0);          // mipmaps
+    for (int i = 0; i < 11; ++i) {
+        put32(bytes, 0);
+    }
+    put32(bytes, 32);   // pixel format size
+    put32(bytes, 0x41); // RGB with alpha
+    put32(bytes, 0);
+    put32(bytes, 32);
+    put32(bytes, 0x00FF0000u);
+    put32(bytes, 0x0000FF00u);
+    put32(bytes, 0x000000FFu);
+    put32(bytes, 0xFF000000u);
+    put32(bytes, 0x1000); // texture
+    for (int i = 0; i < 4; ++i) {
+        put32(bytes, 0);
+    }
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            std::uint32_t colour = y < kHeight / 2 ? 0xFF8FA9C4u - (y << 16) : 0xFF1C3A5Au + ((kHeight - y) << 8);
+            if (y >= 28 && y < 36 && x >= 16 && x < kWidth - 16) {
+                colour = 0xFFE8DCC0u;
+            }
+            put32(bytes, colour);
+        }
+    }
+    return bytes;
+}
+
+std::vector<std::pair<std::string, std::string>> renderTargetSources()
+{
+    struct Set {
+        std::uint32_t mirror;
+        std::uint32_t shadow;
+    };
+    // The reflection target and the shadow map grow with the detail level.
+    constexpr std::array<Set, 5> kSets = {{{256, 512}, {512, 1024}, {512, 2048}, {1024, 2048}, {1024, 4096}}};
+    std::vector<std::pair<std::string, std::string>> files;
+    for (std::size_t i = 0; i < kSets.size(); ++i) {
+        const std::string folder = (i < 10 ? "0" : "") + std::to_string(i);
+        const std::string mirror = std::to_string(kSets[i].mirror);
+        const std::string shadow = std::to_string(kSets[i].shadow);
+        files.emplace_back(folder + "/mirror.rtsource",
+                           "# The water's reflection\nformat = tf_a8r8g8b8\nusage = rendertarget\nwidth = " + mirror +
+                               "\nheight = " + mirror + "\n");
+        files.emplace_back(folder + "/shadowds.rtsource",
+                           "# The shadow map's depth\nformat = tf_d24s8\nusage = depthstencil\nwidth = " + shadow +
+                               "\nheight = " + shadow + "\n");
+    }
+    return files;
+}
+
+} // namespace Worldgen
