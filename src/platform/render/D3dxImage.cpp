@@ -14,6 +14,31 @@ bool readImage(const void* bytes, std::size_t size, Image& image, bool pixels)
     return readDds(p, size, image) || readPng(p, size, image, pixels) || readJpeg(p, size, image, pixels);
 }
 
+void describeDecoded(Image& image, UINT width, UINT height, D3DFORMAT format, D3DXIMAGE_FILEFORMAT fileFormat)
+{
+    image.info.Width = width;
+    image.info.Height = height;
+    image.info.Depth = 1;
+    image.info.MipLevels = 1;
+    image.info.Format = format;
+    image.info.ResourceType = D3DRTYPE_TEXTURE;
+    image.info.ImageFileFormat = fileFormat;
+    image.faces = 1;
+    image.levels.clear();
+    image.decoded.clear();
+}
+
+void addDecodedLevel(Image& image, std::size_t rowBytes)
+{
+    ImageLevel level;
+    level.bytes = image.decoded.data();
+    level.rowBytes = rowBytes;
+    level.rows = image.info.Height;
+    level.width = image.info.Width;
+    level.height = image.info.Height;
+    image.levels.push_back(level);
+}
+
 } // namespace d3dx
 
 namespace {
