@@ -32,7 +32,8 @@ bool readPng(const std::uint8_t* bytes, std::size_t size, Image& image, bool pix
     const bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     const bool grey = !colour && !alpha;
 
-    describeDecoded(image, png.width, png.height, grey ? D3DFMT_L8 : alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8, D3DXIFF_PNG);
+    const D3DFORMAT format = grey ? D3DFMT_L8 : alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    describeDecoded(image, png.width, png.height, format, D3DXIFF_PNG);
     if (!pixels) {
         png_image_free(&png);
         return true;
