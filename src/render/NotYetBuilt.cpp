@@ -14,10 +14,6 @@
 
 namespace Render {
 
-// Stands for registering the material, state-block, render-target and texture-shader
-// converters with the file tree's conversion provider and its rescan.
-void Device::registerConverters() {}
-
 // Stands for registering Render::Mesh_Dx9 with the type library.
 void Device_Dx9::registerMeshType() {}
 
