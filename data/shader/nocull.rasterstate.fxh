@@ -3,4 +3,4 @@ CullMode = None;
 FillMode = Solid;
 ScissorTestEnable = FALSE;
 DepthBias = 0.0;
-SlopeScaledDepthBias = 0.0;
+SlopeScaleDepthBias = 0.0;

@@ -32,7 +32,7 @@ std::string depthStencil(const char* comment, bool test, bool write)
 std::string raster(const char* comment, const char* cull)
 {
     return std::string("// ") + comment + "\nCullMode = " + cull +
-           ";\nFillMode = Solid;\nScissorTestEnable = FALSE;\nDepthBias = 0.0;\nSlopeScaledDepthBias = 0.0;\n";
+           ";\nFillMode = Solid;\nScissorTestEnable = FALSE;\nDepthBias = 0.0;\nSlopeScaleDepthBias = 0.0;\n";
 }
 
 std::string sampler(const char* comment, const char* address)
