@@ -4,6 +4,7 @@
 #include "render/DeviceObjects/DepthStencilData.h"
 #include "render/DeviceObjects/RasterData.h"
 #include "render/DeviceObjects/SamplerData.h"
+#include "render/Resources/Conversions/ConvertStateBlock.h"
 #include "render/Resources/Conversions/RenderTargetHandle_Dx9.h"
 #include "render/Resources/Conversions/StateBlockHandle_Dx9.h"
 #include "render/Resources/Conversions/StateTextReader.h"
@@ -14,6 +15,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -340,6 +344,52 @@ TEST_F(StateBlockText, ARenderTargetTextWithoutItsKeysStoresNoUsableSurface)
 {
     EXPECT_EQ(renderTarget(""), (Words{0xFFFFFFFFu, 3, 512, 0, 0, 0, 0, 0}));
     EXPECT_EQ(renderTarget("width = 8\n\nheight = 4\n"), (Words{0xFFFFFFFFu, 3, 512, 0, 0, 0, 8, 4}));
+}
+
+// --- The game's own sources ---
+
+std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(StateBlockText, TheBundledSourcesParseWithoutAReport)
+{
+    const std::filesystem::path data = std::filesystem::path(MERCHANT_SOURCE_DIR) / "data";
+    std::size_t stateBlocks = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data / "shader")) {
+        const std::string name = entry.path().filename().string();
+        if (!name.ends_with(Render::ConvertStateBlock::kSourceSuffix)) {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        ++stateBlocks;
+        const std::string text = fileText(entry.path());
+        switch (Render::ConvertStateBlock::kindOf(name.substr(0, name.size() - 4))) {
+        case StateBlockHandle_Dx9::Blend: blend(text); break;
+        case StateBlockHandle_Dx9::DepthStencil: depthStencil(text); break;
+        case StateBlockHandle_Dx9::Sampler: sampler(text); break;
+        default: raster(text); break;
+        }
+        EXPECT_TRUE(reports().empty()) << (reports().empty() ? "" : reports()[0]);
+        reports().clear();
+    }
+    EXPECT_GT(stateBlocks, 0u);
+
+    // The reflection and shadow targets of every detail level.
+    for (const char* level : {"00", "01", "02", "03", "04"}) {
+        SCOPED_TRACE(level);
+        const Words mirror = renderTarget(fileText(data / "rendertarget" / level / "mirror.rtsource"));
+        EXPECT_EQ((Words{mirror[0], mirror[2]}), (Words{21, 1}));
+        EXPECT_GT(mirror[6], 0u);
+        const Words shadow = renderTarget(fileText(data / "rendertarget" / level / "shadowds.rtsource"));
+        EXPECT_EQ((Words{shadow[0], shadow[2]}), (Words{75, 2}));
+        EXPECT_EQ(shadow[6], shadow[7]);
+        EXPECT_TRUE(reports().empty());
+    }
+    EXPECT_EQ(blend(fileText(data / "shader" / "alphablend.blendstate.fxh")),
+              (Words{1, 0xFFFFFFFFu, 0x0F0F0F0Fu, 0, 5, 5, 6, 1, 5, 6, 1}));
 }
 
 } // namespace
