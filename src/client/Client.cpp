@@ -27,6 +27,7 @@
 #include "services/integration/ConsoleUtility_Win32.h"
 #include "services/integration/Platform_Win32.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAction/ActionContext.h"
 
 #include <algorithm>
 #include <cctype>
@@ -188,6 +189,7 @@ bool Data::initSteps(const Shared::TimeInfo& time, Render::Device* device, Curso
         m_uiProxies.prepareGameProxy();
         createRenderTargets();
         m_effects->loadDefinitions();
+        m_receiveQueue.setOwner(this);
         m_sendQueue.setOwner(this);
         m_translation.clear();
         if (const kit::TickSource* clock = kit::TickSource::instance()) {
@@ -431,6 +433,7 @@ void Data::update(const Shared::TimeInfo& time)
     if (m_device) {
         m_device->beginFrame();
     }
+    executeReceivedActions();
     m_simulation.update();
     m_queue->dispatchAll();
     const Shared::StepTimer* timer = m_simulation.timer();
@@ -485,10 +488,18 @@ void Data::draw()
 
 void Data::runRealTimeEvents(RtEventList& list, float now) { list.runDue(now); }
 
+void Data::executeReceivedActions()
+{
+    // The client's sea map is not yet one the shared actions place things on: they get none.
+    Shared::ActionContext context(nullptr, &m_translation, Shared::DataMgr::instance());
+    m_receiveQueue.execute(context);
+}
+
 void Data::shutdown()
 {
     m_sound.stop();
     m_sendQueue.clear();
+    m_receiveQueue.setOwner(nullptr);
     m_sendQueue.setOwner(nullptr);
     m_rtEvents.clear();
     m_viewMgr.shutdown();

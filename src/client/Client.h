@@ -1,4 +1,5 @@
 #pragma once
+#include "client/Action/Receive/ReceiveActionQueue.h"
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientConfig.h"
 #include "client/ClientData.h"
@@ -101,8 +102,7 @@ public:
     // The client's accessors, in the order of the interface.
     Core::Core* getCore() override { return m_core.get(); }
     Simulation* getSimulation() override { return &m_simulation; }
-    // Built with the received and sent actions: none yet.
-    ReceiveActionQueue* getReceiveQueue() override { return nullptr; }
+    ReceiveActionQueue* getReceiveQueue() override { return &m_receiveQueue; }
     SendActionQueue* getSendQueue() override { return &m_sendQueue; }
     RtEventList* getRtEvents() override { return &m_rtEvents; }
     ViewMgr* getViewMgr() override { return &m_viewMgr; }
@@ -177,12 +177,15 @@ private:
     void onShaderLevelChanged(const Core::Message& message);
     void onRenderTargetsChanged(const Core::Message& message);
     void onDeviceEvent(Render::Device* device);
+    // Every server action received since the last update, in arrival order.
+    void executeReceivedActions();
 
     // Steps of init that wait for their parts.
     enum class InitStep : std::uint8_t { Options, Device, Parts, Wiring, Gui, Done };
 
     Core::RefPtr<Core::Core> m_core;
     Simulation m_simulation;
+    ReceiveActionQueue m_receiveQueue;
     SendActionQueue m_sendQueue;
     RtEventList m_rtEvents;
     ViewMgr m_viewMgr;

@@ -2,7 +2,7 @@
 // behaviour it stands for; the code that builds the behaviour replaces its entry. The calls the
 // application makes are logged (client/Interim/CallLog.h), so that its tests see them.
 #include "app/Game.h"
-#include "client/Action/Receive/RtEventAutosave.h"
+#include "client/Action/Receive/ClientActionCreators.h"
 #include "client/Client.h"
 #include "client/CursorManager.h"
 #include "client/Interim/CallLog.h"
@@ -62,12 +62,44 @@ void CursorManager::setCursor(const std::int32_t&) {}
 // its end time lies ahead (the views set them): until the views exist, the value stays.
 void ViewVectorParameter::onFrameBegin(const Core::Message&) {}
 
-// Stands for asking the server for an autosave and answering when the next one is due: until
-// then the timer ends at once.
-float RtEventAutosave::run(ClientData&, float)
+// Stand for the client's own classes of the server's actions, family by family: until a family is
+// built, its numbers make the shared class where there is one, applied without the client's
+// reaction, and nothing where there is none.
+Shared::Sv2ClAction* createDbUpdate(std::uint32_t number, ClientData* client)
 {
-    Interim::logCall("RtEventAutosave::run");
-    return 0.0f;
+    return createSharedAction(number, client);
+}
+Shared::Sv2ClAction* createShipAction(std::uint32_t number, ClientData* client)
+{
+    return createSharedAction(number, client);
+}
+Shared::Sv2ClAction* createConvoyAction(std::uint32_t number, ClientData* client)
+{
+    return createSharedAction(number, client);
+}
+Shared::Sv2ClAction* createTrekAction(std::uint32_t number, ClientData* client)
+{
+    return createSharedAction(number, client);
+}
+Shared::Sv2ClAction* createTownAction(std::uint32_t number, ClientData* client)
+{
+    return createSharedAction(number, client);
+}
+Shared::Sv2ClAction* createReplyAction(std::uint32_t number, ClientData* client)
+{
+    return createSharedAction(number, client);
+}
+Shared::Sv2ClAction* createSyncAction(std::uint32_t number, ClientData* client)
+{
+    return createSharedAction(number, client);
+}
+Shared::Sv2ClAction* createSystemAction(std::uint32_t number, ClientData* client)
+{
+    return createSharedAction(number, client);
+}
+Shared::Sv2ClAction* createMessageAction(std::uint32_t number, ClientData* client)
+{
+    return createSharedAction(number, client);
 }
 
 // Stands for the account's user name: none until the account exists.

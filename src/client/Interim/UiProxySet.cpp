@@ -10,9 +10,10 @@ void UiProxySet::reset() { Interim::logCall("UiProxySet::reset"); }
 void UiProxySet::resetTownProxy() { Interim::logCall("UiProxySet::resetTownProxy"); }
 void UiProxySet::refreshForGame() { Interim::logCall("UiProxySet::refreshForGame"); }
 
-bool UiProxySet::connect(ClientData*)
+bool UiProxySet::connect(ClientData* client)
 {
     Interim::logCall("UiProxySet::connect");
+    m_messages.setClient(client);
     return true;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// Stand-in for the client's set of UI proxies until the UI data layer exists: the game, network
-// and video proxies, and the set's own operations, each logged ("UiProxySet::resetPerGame").
+// Stand-in for the client's set of UI proxies until the UI data layer exists: the game, network,
+// video and messages proxies, and the set's own operations, each logged ("UiProxySet::resetPerGame").
 
 #include "client/Interim/UiProxyGame.h"
+#include "client/Interim/UiProxyMessages.h"
 #include "client/Interim/UiProxyNet.h"
 #include "client/Interim/UiProxyVideo.h"
 
@@ -15,6 +16,7 @@ public:
     UiProxyGame& game() { return m_game; }
     UiProxyNet& net() { return m_net; }
     UiProxyVideo& video() { return m_video; }
+    UiProxyMessages& messages() { return m_messages; }
 
     // Closes every open building screen.
     void closeBuildingScreens();
@@ -41,6 +43,7 @@ private:
     UiProxyGame m_game;
     UiProxyNet m_net;
     UiProxyVideo m_video;
+    UiProxyMessages m_messages;
 };
 
 } // namespace Client

@@ -1,0 +1,25 @@
+#include "client/Action/Receive/RtEventSound.h"
+
+#include "client/Interim/SoundEventBase.h"
+#include "client/Interim/SoundEventMsg.h"
+#include "core/Messaging/MessageQueue.h"
+
+namespace Client {
+
+RtEventSound::RtEventSound(::Sound::EventBase* event, float dueTime) : RtEvent(dueTime), m_event(event) {}
+
+RtEventSound::~RtEventSound() = default;
+
+float RtEventSound::run(ClientData& client, float)
+{
+    if (!m_event || m_event->isPaused()) {
+        return 0.0f;
+    }
+    if (Core::MessageQueue* queue = client.getMessageQueue()) {
+        const auto notice = Core::makeRef<::Sound::EventMsg>(::Sound::EventMsg::kEnded, m_event->handle());
+        queue->post(*notice);
+    }
+    return 0.0f;
+}
+
+} // namespace Client

@@ -1,0 +1,15 @@
+#include "client/Action/Receive/RtEventUserMessageBlock.h"
+
+#include "client/Interim/UiProxySet.h"
+
+namespace Client {
+
+float RtEventUserMessageBlock::run(ClientData& client, float)
+{
+    if (UiProxySet* proxies = client.getUiProxies()) {
+        proxies->messages().setMessageBlock(m_kind, 0.0f);
+    }
+    return 0.0f;
+}
+
+} // namespace Client

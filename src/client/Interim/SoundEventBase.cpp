@@ -1,0 +1,16 @@
+#include "client/Interim/SoundEventBase.h"
+
+#include "client/Interim/CallLog.h"
+
+#include <string>
+
+namespace Sound {
+
+void EventBase::setPaused(bool paused)
+{
+    Client::Interim::logCall("Sound::EventBase::setPaused(" + std::to_string(m_handle) + ", " +
+                             std::to_string(paused ? 1 : 0) + ")");
+    m_paused = paused;
+}
+
+} // namespace Sound
