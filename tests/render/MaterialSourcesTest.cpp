@@ -58,7 +58,8 @@ protected:
     // The one entry's set of a group whose only Material is "pass".
     RefPtr<StateSet> entrySet(const std::string& materialBody)
     {
-        const auto data = material("<MaterialGroup><Material name=\"pass\">" + materialBody + "</Material></MaterialGroup>");
+        const auto data =
+            material("<MaterialGroup><Material name=\"pass\">" + materialBody + "</Material></MaterialGroup>");
         if (!data || data->entries().size() != 1) {
             ADD_FAILURE() << "not one entry";
             return {};
@@ -91,7 +92,8 @@ TEST_F(MaterialSources, TheBackdropSampleConvertsToOneEntryAndNoDefault)
     const std::string sample = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
                                "<MaterialGroup default=\"default\">\n"
                                "  <Material name=\"backdrop\">\n"
-                               "    <Shader><Vertex name=\"/backdrop.vsh\" /><Pixel name=\"/backdrop.psh\" /></Shader>\n"
+                               "    <Shader><Vertex name=\"/backdrop.vsh\" />\n"
+                               "      <Pixel name=\"/backdrop.psh\" /></Shader>\n"
                                "    <Parameters><Texture name=\"g_backdrop\" value=\"/vl_logo.dds\" /></Parameters>\n"
                                "  </Material>\n"
                                "</MaterialGroup>\n";

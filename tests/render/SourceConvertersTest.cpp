@@ -250,7 +250,8 @@ TEST_F(SourceConverters, HandlesWithoutASourceOrOfNoKindGiveEmptyFiles)
 
 TEST_F(SourceConverters, MaterialAndTextureShaderHandlesConvertOnceAndLetGoOfTheDevice)
 {
-    const std::uint32_t source = addText("glass.matsource", "<MaterialGroup><Material name=\"glass\" /></MaterialGroup>");
+    const std::uint32_t source =
+        addText("glass.matsource", "<MaterialGroup><Material name=\"glass\" /></MaterialGroup>");
     const std::uint32_t deviceCount = device->referenceCount();
     Render::MatSourceHandle handle(device.get(), source);
     EXPECT_TRUE(handle.isUsable());

@@ -42,7 +42,8 @@ Words wordsOf(const Core::RefPtr<Core::Buffer>& buffer)
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffer->data());
     for (std::uint32_t at = 0; at + 4 <= buffer->size(); at += 4) {
-        words.push_back(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+        words.push_back(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                        static_cast<std::uint32_t>(bytes[at + 3]) << 24);
     }
     return words;
 }

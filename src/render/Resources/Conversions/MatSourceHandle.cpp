@@ -42,7 +42,8 @@ const char* attributeOr(const TiXmlElement& element, const char* attribute, cons
 
 void addShaders(Device& device, StateSet& set, const TiXmlElement& shader)
 {
-    for (const TiXmlElement* child = shader.FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
+    for (const TiXmlElement* child = shader.FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement()) {
         const std::string& kind = child->ValueStr();
         if (kind == "Vertex") {
             if (const auto value = device.create<VertexShader>(keyOf(*child, "name"))) {

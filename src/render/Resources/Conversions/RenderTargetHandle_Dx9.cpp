@@ -58,8 +58,9 @@ std::uint32_t RenderTargetHandle_Dx9::toFormat(const std::string& word)
             return row;
         }
     }
-    Core::raiseReport(StateTextReader::kReportChannel, kSourceFile, __LINE__, "Render::RenderTargetHandle_Dx9::toFormat",
-                      "conversion to format %s not found!\n", word.c_str());
+    Core::raiseReport(StateTextReader::kReportChannel, kSourceFile, __LINE__,
+                      "Render::RenderTargetHandle_Dx9::toFormat", "conversion to format %s not found!\n",
+                      word.c_str());
     return TextureFormat::kUnknown;
 }
 
