@@ -162,8 +162,11 @@ Device_Dx9::Device_Dx9()
     if (g_liveDevices++ == 0) {
         g_frameBuilder = std::make_unique<FrameBuilder_Dx9>();
     }
-    g_vertexConstants = std::make_unique<ShaderConstantTable>();
-    g_pixelConstants = std::make_unique<ShaderConstantTable>();
+    // Shared by the live devices: each one's loaders fill them, and they go with the last one.
+    if (!g_vertexConstants) {
+        g_vertexConstants = std::make_unique<ShaderConstantTable>();
+        g_pixelConstants = std::make_unique<ShaderConstantTable>();
+    }
     m_vertexConstantLoader =
         Core::makeRef<ShaderConstantTableLoader>(Core::hashString(0, "/vs.sct"), g_vertexConstants.get());
     m_pixelConstantLoader =
@@ -361,8 +364,10 @@ void Device_Dx9::shutdown()
 
     m_vertexConstantLoader.reset();
     m_pixelConstantLoader.reset();
-    g_vertexConstants.reset();
-    g_pixelConstants.reset();
+    if (g_liveDevices == 1) {
+        g_vertexConstants.reset();
+        g_pixelConstants.reset();
+    }
 
     Device::shutdown();
 }

@@ -7,7 +7,6 @@
 #include "render/FrameBuilder_Dx9.h"
 #include "render/Helpers/BackdropPass.h"
 #include "render/MirrorCamera.h"
-#include "render/Resources/ShaderNodes/ShaderHandle_Dx9.h"
 #include "render/Unit_Dx9.h"
 
 #include <new>
@@ -40,13 +39,6 @@ void* FrameBuilder_Dx9::allocUnit() { return ::operator new(sizeof(Unit_Dx9)); }
 
 // Stands for giving the slot back to the pool and clearing its unit record.
 void FrameBuilder_Dx9::freeUnit(void* unit) { ::operator delete(unit); }
-
-// Stands for compiling the source with the defines and the handle's definitions, waiting for
-// included files that still load: every shader compiles to an empty buffer.
-Core::RefPtr<Core::Buffer> ShaderHandle_Dx9::compile(const Define*, std::size_t)
-{
-    return Core::RefPtr<Core::Buffer>::adopt(new Core::Buffer());
-}
 
 namespace {
 // The size of the shared depth-stencil target of the reflection passes as last announced.

@@ -40,6 +40,8 @@ std::vector<std::pair<std::string, std::string>> stateBlockSources();
 // The renderer's global shader constant tables.
 std::string vertexShaderConstants();
 std::string pixelShaderConstants();
+// The effect of the renderer's default shaders.
+std::string defaultEffect();
 
 // String-table entries ("ID = text") of the generator's block, per language.
 std::vector<std::string> historyTexts(bool german);

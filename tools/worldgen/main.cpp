@@ -104,6 +104,7 @@ int main(int argc, char** argv)
     }
     files[out / "vs.sct"] = vertexShaderConstants();
     files[out / "ps.sct"] = pixelShaderConstants();
+    files[out / "default.fx"] = defaultEffect();
 
     bool sound = true;
     const SeaMap seaMap = SeaMap::generate();

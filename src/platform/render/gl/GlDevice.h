@@ -7,6 +7,7 @@
 // the managed resources.
 
 #include "platform/render/D3d9.h"
+#include "platform/render/gl/GlRegisterFile.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,7 @@ struct SDL_Window;
 namespace gl {
 
 struct GlDeviceShared;
+class GlProgram;
 class GlSurface;
 
 // Makes a GL device on the window (the parameters' device window, else the focus window; one that
@@ -53,6 +55,10 @@ public:
     std::vector<std::uint8_t> windowPicture(int* width, int* height);
     // The first GL error since the last call, 0 for none (for tests).
     static std::uint32_t takeGlError();
+    // The GL programs made so far for pairs of live shaders (for tests).
+    std::size_t programCount() const { return m_programs.size(); }
+    // Drops the programs of a shader that goes.
+    void forgetShader(std::uint64_t serial);
 
     HRESULT TestCooperativeLevel() override;
     HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
@@ -133,8 +139,12 @@ private:
     DWORD samplerState(DWORD stage, D3DSAMPLERSTATETYPE state) const;
     // Points the vertex attributes at the bound streams by the bound declaration.
     void setUpVertexArrays();
-    // The GL program of the bound shader pair; 0 (none) until shaders are translated to GL.
-    std::uint32_t boundProgram() const;
+    // The GL program of the bound shader pair, made on first use; null when a shader is missing
+    // or GL cannot draw with the pair.
+    GlProgram* boundProgram();
+    // Puts the bound pair's program in use with the current constants and alpha test; false
+    // when there is none to draw with.
+    bool useProgram();
 
     D3DDEVTYPE m_type;
     DWORD m_behaviour;
@@ -169,6 +179,10 @@ private:
     bool m_targetsChanged = true;
     bool m_targetsComplete = false;
     std::uint32_t m_enabledAttributes = 0;
+    // The shader constant registers, and the programs by the serials of their shaders.
+    GlRegisterFile m_vertexConstants;
+    GlRegisterFile m_pixelConstants;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::unique_ptr<GlProgram>> m_programs;
     // The state block being recorded, if any.
     std::unique_ptr<std::vector<std::function<void(IDirect3DDevice9*)>>> m_recording;
 };
