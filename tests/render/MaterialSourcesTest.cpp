@@ -6,6 +6,7 @@
 #include "render/DeviceObjects/StateSet.h"
 #include "render/RefParameter.h"
 #include "render/Resources/Conversions/MatSourceHandle.h"
+#include "render/Resources/Conversions/SourceXml.h"
 #include "render/Resources/Conversions/TextureShaderHandle.h"
 #include "render/TextureParameter.h"
 #include "render/VectorParameter.h"
@@ -226,6 +227,28 @@ TEST_F(MaterialSources, TextThatIsNoMaterialGroupConvertsToNothing)
     for (const char* source : sources) {
         EXPECT_FALSE(convert(source)) << source;
     }
+}
+
+// Sources may come from the player's folders: nesting that could exhaust the stack is refused.
+TEST_F(MaterialSources, SourcesNestedTooDeeplyConvertToNothing)
+{
+    const auto nested = [](const char* root, std::size_t levels) {
+        std::string text = std::string("<") + root + " default=\"main\">";
+        for (std::size_t i = 1; i < levels; ++i) {
+            text += i % 2 == 0 ? "<Parameters>" : "<Material name=\"main\">";
+        }
+        for (std::size_t i = levels - 1; i >= 1; --i) {
+            text += i % 2 == 0 ? "</Parameters>" : "</Material>";
+        }
+        return text + "</" + root + ">";
+    };
+    const auto deep = material(nested("MaterialGroup", Render::kMaxSourceXmlDepth));
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(deep->entries().size(), 1u);
+    EXPECT_FALSE(convert(nested("MaterialGroup", Render::kMaxSourceXmlDepth + 1)));
+    EXPECT_FALSE(convert(std::string("<MaterialGroup>") + std::string(3 * 100000, '<')));
+    EXPECT_TRUE(TextureShaderHandle::readPasses(*device, nested("TextureShader", Render::kMaxSourceXmlDepth)));
+    EXPECT_FALSE(TextureShaderHandle::readPasses(*device, nested("TextureShader", Render::kMaxSourceXmlDepth + 1)));
 }
 
 TEST_F(MaterialSources, AGroupWithoutAUsableMaterialOrADefaultNameIsFatal)

@@ -11,6 +11,7 @@
 #include "render/PixelShader.h"
 #include "render/RefParameter.h"
 #include "render/Resources/Conversions/SourceFile.h"
+#include "render/Resources/Conversions/SourceXml.h"
 #include "render/Texture.h"
 #include "render/TextureParameter.h"
 #include "render/VectorParameter.h"
@@ -147,9 +148,11 @@ Core::RefPtr<Core::Buffer> MatSourceHandle::generate()
 std::optional<std::vector<std::uint8_t>> MatSourceHandle::convert(Device& device, std::string_view text)
 {
     TiXmlDocument document;
-    document.Parse(std::string(text).c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    if (!parseSourceXml(document, text)) {
+        return std::nullopt;
+    }
     const TiXmlElement* root = document.RootElement();
-    if (document.Error() || root == nullptr || root->ValueStr() != "MaterialGroup") {
+    if (root == nullptr || root->ValueStr() != "MaterialGroup") {
         return std::nullopt;
     }
 

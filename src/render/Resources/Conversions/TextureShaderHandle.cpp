@@ -8,6 +8,7 @@
 #include "render/DeviceObjects/StateSet.h"
 #include "render/Resources/Conversions/MatSourceHandle.h"
 #include "render/Resources/Conversions/SourceFile.h"
+#include "render/Resources/Conversions/SourceXml.h"
 #include "render/Resources/Conversions/StateTextReader.h"
 #include "services/serialization/Archives/Binary/BinaryOutArchive.h"
 
@@ -78,9 +79,11 @@ std::optional<std::vector<TextureShaderHandle::Pass>> TextureShaderHandle::readP
                                                                                       std::string_view text)
 {
     TiXmlDocument document;
-    document.Parse(std::string(text).c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    if (!parseSourceXml(document, text)) {
+        return std::nullopt;
+    }
     const TiXmlElement* root = document.RootElement();
-    if (document.Error() || root == nullptr || root->ValueStr() != "TextureShader") {
+    if (root == nullptr || root->ValueStr() != "TextureShader") {
         return std::nullopt;
     }
 
