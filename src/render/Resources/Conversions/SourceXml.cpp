@@ -9,6 +9,9 @@ namespace Render {
 
 namespace {
 
+// Longer than the longest UTF-8 sequence.
+constexpr std::size_t kTerminatorPadding = 8;
+
 // How deeply the elements of the text nest at most, counted generously: every "<" that opens a
 // tag counts one level down, every "</" and "/>" one up (text in comments counts as well).
 std::size_t nestingDepth(std::string_view text)
@@ -34,7 +37,11 @@ bool parseSourceXml(TiXmlDocument& document, std::string_view text)
     if (nestingDepth(text) > kMaxSourceXmlDepth) {
         return false;
     }
-    document.Parse(std::string(text).c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    // The reader steps over a whole UTF-8 sequence at once, also over the terminating zero when a
+    // sequence is cut off at the end: zeros behind the text keep it inside the copy.
+    std::string copy(text);
+    copy.append(kTerminatorPadding, '\0');
+    document.Parse(copy.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
     return !document.Error();
 }
 
