@@ -12,9 +12,22 @@
 #include "render/Resources/Conversions/ConvertRenderTarget.h"
 #include "render/Resources/Conversions/ConvertStateBlock.h"
 #include "render/Resources/Conversions/ConvertTextureShader.h"
+#include "render/Resources/DeviceDataManagers.h"
 #include "render/Resources/MeshGenerator.h"
 
 namespace Render {
+
+namespace {
+
+// The material manager's resource of the path hash, without its load started; none before the
+// manager exists or without the file.
+Core::ReferencedObject* createMaterialResource(Device* device, std::uint32_t id)
+{
+    DeviceDataManagerBase* manager = device->materialManager();
+    return manager != nullptr ? manager->getResource(id).release() : nullptr;
+}
+
+} // namespace
 
 Device::Device()
     : m_fullscreenMode{1280, 720, 6, 0, 60}
@@ -24,6 +37,7 @@ Device::Device()
 {
     registerCreator(StateSet::kTypeName, &StateSet::create);
     registerCreator(StateSetStack::kTypeName, &StateSetStack::create);
+    registerCreator(Material::kTypeName, &createMaterialResource);
     registerTypes();
 }
 
@@ -68,10 +82,9 @@ void Device::setup(const DeviceSettings* settings)
 
     registerConverters();
 
-    // The material manager is made here once materials are built; its budget is kMaterialBudget.
-    if (m_materialManager) {
-        m_materialManager->setBudget(kMaterialBudget);
-    }
+    // Materials have no default.
+    m_materialManager = Core::makeRef<MaterialDataManager>(this, 0).get();
+    m_materialManager->setBudget(kMaterialBudget);
 
     registerGeneratedMeshFiles();
 }

@@ -102,6 +102,9 @@ int main(int argc, char** argv)
     for (const auto& [name, text] : stateBlockSources()) {
         files[out / "shader" / name] = text;
     }
+    for (const auto& [name, png] : cursorImages()) {
+        files[out / "ui" / "cursors" / name] = png;
+    }
     files[out / "vs.sct"] = vertexShaderConstants();
     files[out / "ps.sct"] = pixelShaderConstants();
     files[out / "default.fx"] = defaultEffect();

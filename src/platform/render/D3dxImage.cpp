@@ -112,7 +112,7 @@ HRESULT loadSurface(IDirect3DSurface9* surface, const RECT* destRect, const void
                     const RECT* sourceRect, D3DCOLOR colourKey, D3DXIMAGE_INFO* info)
 {
     Image image;
-    if (surface == nullptr || data == nullptr || colourKey != 0 || !d3dx::readImage(data, size, image, true)) {
+    if (surface == nullptr || data == nullptr || !d3dx::readImage(data, size, image, true)) {
         return D3DERR_INVALIDCALL;
     }
     D3DSURFACE_DESC desc;
@@ -129,8 +129,9 @@ HRESULT loadSurface(IDirect3DSurface9* surface, const RECT* destRect, const void
     if (!validRect(source, level.width, level.height) || !validRect(dest, desc.Width, desc.Height)) {
         return D3DERR_INVALIDCALL;
     }
+    // A colour key goes through the per-pixel path, which turns the key's pixels transparent black.
     const bool wholeCopy = desc.Format == image.info.Format && sourceRect == nullptr && destRect == nullptr &&
-                           desc.Width == level.width && desc.Height == level.height;
+                           desc.Width == level.width && desc.Height == level.height && colourKey == 0;
     const bool sampled = (desc.Format == D3DFMT_A8R8G8B8 || desc.Format == D3DFMT_X8R8G8B8) &&
                          !d3dx::isCompressed(image.info.Format) && pixelBytes(image.info.Format) > 0;
     if (!wholeCopy && !sampled) {
@@ -162,6 +163,9 @@ HRESULT loadSurface(IDirect3DSurface9* surface, const RECT* destRect, const void
                 const std::uint64_t sx = static_cast<std::uint64_t>(source.left) + x * sourceWidth / destWidth;
                 std::uint32_t colour = 0;
                 readColour(image.info.Format, level.bytes + sy * level.rowBytes + sx * step, colour);
+                if (colourKey != 0 && colour == colourKey) {
+                    colour = 0;
+                }
                 std::uint8_t* out = target + (static_cast<std::uint64_t>(dest.top) + y) * locked.Pitch +
                                     (static_cast<std::uint64_t>(dest.left) + x) * 4;
                 out[0] = static_cast<std::uint8_t>(colour);

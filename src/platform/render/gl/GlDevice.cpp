@@ -388,6 +388,9 @@ GlDevice::GlDevice(D3DDEVTYPE type, DWORD behaviourFlags, const D3DPRESENT_PARAM
 
 GlDevice::~GlDevice()
 {
+    if (m_cursor != nullptr) {
+        SDL_FreeCursor(m_cursor);
+    }
     releaseBindings();
     m_programs.clear();
     safeRelease(m_backBuffer);
@@ -881,9 +884,47 @@ HRESULT GlDevice::GetDeviceCaps(D3DCAPS9* caps)
 
 HRESULT GlDevice::EvictManagedResources() { return S_OK; }
 
-HRESULT GlDevice::SetCursorProperties(UINT, UINT, IDirect3DSurface9* surface)
+HRESULT GlDevice::SetCursorProperties(UINT hotX, UINT hotY, IDirect3DSurface9* surface)
 {
-    return surface != nullptr ? S_OK : D3DERR_INVALIDCALL;
+    auto* image = dynamic_cast<GlSurface*>(surface);
+    D3DSURFACE_DESC desc;
+    if (image == nullptr || FAILED(image->GetDesc(&desc)) ||
+        (desc.Format != D3DFMT_A8R8G8B8 && desc.Format != D3DFMT_X8R8G8B8) || hotX >= desc.Width ||
+        hotY >= desc.Height) {
+        return D3DERR_INVALIDCALL;
+    }
+    D3DLOCKED_RECT locked;
+    if (FAILED(image->LockRect(&locked, nullptr, D3DLOCK_READONLY)) || locked.pBits == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    // ARGB words, opaque for a format without alpha.
+    const std::uint32_t opaque = desc.Format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(desc.Width) * desc.Height);
+    for (UINT y = 0; y < desc.Height; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch;
+        std::memcpy(&pixels[static_cast<std::size_t>(y) * desc.Width], row, static_cast<std::size_t>(desc.Width) * 4);
+        for (UINT x = 0; x < desc.Width; ++x) {
+            pixels[static_cast<std::size_t>(y) * desc.Width + x] |= opaque;
+        }
+    }
+    image->UnlockRect();
+
+    SDL_Surface* picture =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), static_cast<int>(desc.Width), static_cast<int>(desc.Height),
+                                           32, static_cast<int>(desc.Width * 4), SDL_PIXELFORMAT_ARGB8888);
+    SDL_Cursor* cursor =
+        picture != nullptr ? SDL_CreateColorCursor(picture, static_cast<int>(hotX), static_cast<int>(hotY)) : nullptr;
+    SDL_FreeSurface(picture);
+    if (cursor == nullptr) {
+        // A video driver without a mouse pointer (the display-less one) shows no cursor.
+        return S_OK;
+    }
+    SDL_SetCursor(cursor);
+    if (m_cursor != nullptr) {
+        SDL_FreeCursor(m_cursor);
+    }
+    m_cursor = cursor;
+    return S_OK;
 }
 
 BOOL GlDevice::ShowCursor(BOOL show)
@@ -1380,6 +1421,21 @@ HRESULT GlDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT f
                                             BOOL, IDirect3DSurface9** surface, void*)
 {
     return createSurface(width, height, format, D3DUSAGE_DEPTHSTENCIL, surface);
+}
+
+HRESULT GlDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                              IDirect3DSurface9** surface, void*)
+{
+    const GlFormat* f = glFormatOf(format);
+    if (surface == nullptr || width == 0 || height == 0 || f == nullptr || pool == D3DPOOL_MANAGED) {
+        return D3DERR_INVALIDCALL;
+    }
+    auto image = std::make_shared<GlImage>(GlImage::Shape::Flat, *f, width, height, 1, 1, 0, pool);
+    if (!image->valid()) {
+        return D3DERR_INVALIDCALL;
+    }
+    *surface = new GlSurface(m_shared, std::move(image), 0, 0, true);
+    return S_OK;
 }
 
 HRESULT GlDevice::createSurface(UINT width, UINT height, D3DFORMAT format, DWORD usage, IDirect3DSurface9** surface)

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+struct SDL_Cursor;
 struct SDL_Window;
 
 namespace gl {
@@ -109,6 +110,8 @@ public:
     HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
                                       DWORD quality, BOOL discard, IDirect3DSurface9** surface,
                                       void* shared) override;
+    HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                        IDirect3DSurface9** surface, void* shared) override;
     HRESULT CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) override;
     HRESULT BeginStateBlock() override;
     HRESULT EndStateBlock(IDirect3DStateBlock9** block) override;
@@ -156,6 +159,8 @@ private:
     IDirect3DSurface9* m_depthStencil = nullptr;
     bool m_inScene = false;
     BOOL m_cursorShown = 0;
+    // The colour cursor last made from a surface; SDL shows it.
+    SDL_Cursor* m_cursor = nullptr;
     std::map<D3DRENDERSTATETYPE, DWORD> m_renderStates;
     std::map<std::pair<DWORD, D3DSAMPLERSTATETYPE>, DWORD> m_samplerStates;
     D3DVIEWPORT9 m_viewport;
