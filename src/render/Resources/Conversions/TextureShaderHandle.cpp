@@ -4,6 +4,7 @@
 #include "core/Report.h"
 #include "core/Vfs/ArrayBuffer.h"
 #include "platform/kit/ArrayStreamWriter.h"
+#include "render/BaseParameter.h"
 #include "render/Device.h"
 #include "render/DeviceObjects/StateSet.h"
 #include "render/Resources/Conversions/MatSourceHandle.h"
@@ -11,6 +12,7 @@
 #include "render/Resources/Conversions/SourceXml.h"
 #include "render/Resources/Conversions/StateTextReader.h"
 #include "services/serialization/Archives/Binary/BinaryOutArchive.h"
+#include "services/serialization/Fields.h"
 
 #include <tinyxml.h>
 
@@ -123,6 +125,7 @@ std::vector<std::uint8_t> TextureShaderHandle::save(Device& device, const std::v
     kit::ArrayStreamWriter stream(bytes);
     Serialization::BinaryOutArchive out(stream);
     out.registerImport(&device);
+    Serialization::FieldWriter writer(out);
     out.saveScalar(static_cast<std::uint32_t>(passes.size()));
     for (const Pass& pass : passes) {
         out.saveScalar(std::uint8_t{0});
@@ -132,7 +135,7 @@ std::vector<std::uint8_t> TextureShaderHandle::save(Device& device, const std::v
         }
         out.saveScalar(pass.material);
         out.saveScalar(std::uint8_t{0});
-        pass.set->saveArchive(out);
+        StateSet::fields(*pass.set, writer, StateSet::kTypeVersion);
     }
     out.finish();
     return bytes;
