@@ -20,10 +20,13 @@
 #include "render/Resources/Conversions/RenderTargetHandle_Dx9.h"
 #include "render/Resources/Conversions/StateBlockHandle_Dx9.h"
 #include "render/Resources/Conversions/TextureShaderHandle.h"
+#include "render/Resources/DeviceDataManagers.h"
+#include "services/serialization/TypeLibrary.h"
 #include "support/ReplacedInstance.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +47,17 @@ Words wordsOf(const Core::Buffer* buffer)
                         static_cast<std::uint32_t>(bytes[at + 3]) << 24);
     }
     return words;
+}
+
+using StateSetNames = std::vector<std::string>;
+
+StateSetNames namesOf(const Render::StateSet& set)
+{
+    StateSetNames names;
+    for (const auto& parameter : set.parameters()) {
+        names.emplace_back(parameter->getName());
+    }
+    return names;
 }
 
 template <std::size_t N>
@@ -309,6 +323,95 @@ TEST_F(DeviceConverters, SetUpRegistersTheFourConvertersAndTheDeviceStillGoesWit
     device.reset();
     EXPECT_EQ(watched->referenceCount(), 1u) << "the converters do not keep the device alive";
     EXPECT_FALSE(tree->findNode("/backdrop.mat")->open()) << "its converter lets go of it";
+}
+
+// --- Through the device's managers ---
+
+// A set-up device on the whole tree, with a generic manager for the sources and the type
+// library that material files need.
+class SourcesThroughManagers : public RenderTest::ResourceFixture {
+protected:
+    void SetUp() override
+    {
+        m_library.emplace(Core::makeRef<Serialization::TypeLibrary>().get());
+        ResourceFixture::SetUp();
+        generic = Core::makeRef<Core::GenericManager>(nullptr, 0x1234);
+        generic->setBudget(0x100000);
+        m_generic.emplace(generic.get());
+    }
+
+    void TearDown() override
+    {
+        takeChanges();
+        generic->setBudget(0);
+        m_generic.reset();
+        generic.reset();
+        texts.clear();
+        ResourceFixture::TearDown();
+        m_library.reset();
+    }
+
+    // A memory file of the text in the tree's root, announced so that its derived file appears.
+    std::uint32_t addText(const char* name, const std::string& text)
+    {
+        texts.push_back(Core::RefPtr<Core::Buffer>::adopt(
+            new Core::ArrayBuffer<char>(std::vector<char>(text.begin(), text.end()))));
+        const auto node = Core::FsMemoryProvider::createNode(texts.back().get(), tree->memoryProvider(), name);
+        EXPECT_TRUE(Core::FsNode::insertInto(node.get(), Core::FsNode::kInsertInFront, tree->root()));
+        systemQueue().dispatchAll();
+        return node->pathHash();
+    }
+
+    template <class T>
+    RefPtr<T> loaded(const char* path)
+    {
+        auto resource = device->create<T>(keyOf(path));
+        if (!resource) {
+            ADD_FAILURE() << "the device makes nothing of " << path;
+            return {};
+        }
+        resource->requestLoad();
+        EXPECT_TRUE(loadEnded(*resource));
+        return resource;
+    }
+
+    RefPtr<Core::GenericManager> generic;
+    std::vector<Core::RefPtr<Core::Buffer>> texts;
+
+private:
+    std::optional<TestSupport::ReplacedInstance<Serialization::TypeLibrary>> m_library;
+    std::optional<TestSupport::ReplacedInstance<Core::GenericManager>> m_generic;
+};
+
+TEST_F(SourcesThroughManagers, AStateBlockSourceLoadsAsItsRecord)
+{
+    addText("glass.blendstate.fxh", "AlphaBlendEnable = TRUE;\nSrcBlend = SrcAlpha;\nDestBlend = InvSrcAlpha;\n"
+                                    "ColorWriteEnable = 0x0F;\n");
+    addText("glass.rasterstate.fxh", "CullMode = None;\nFillMode = Solid;\nDepthBias = -0.5;\n");
+    const auto blend = loaded<Render::PipelineState_Dx9<Render::BlendData>>("/glass.blendstate");
+    const auto raster = loaded<Render::PipelineState_Dx9<Render::RasterData>>("/glass.rasterstate");
+    ASSERT_TRUE(blend && raster);
+    ASSERT_TRUE(blend->isLoaded());
+    ASSERT_TRUE(raster->isLoaded());
+    EXPECT_EQ(wordsOf(Render::BlendStateDataManager::dataOf(*blend)->words),
+              (Words{1, 0, 0x0F, 0, 0, 5, 6, 0, 0, 0, 0}));
+    EXPECT_EQ(wordsOf(Render::RasterStateDataManager::dataOf(*raster)->words),
+              (Words{0, 1, 3, std::bit_cast<std::uint32_t>(-0.5f), 0}));
+}
+
+TEST_F(SourcesThroughManagers, TheBackdropMaterialLoadsIntoMaterialData)
+{
+    ASSERT_TRUE(Render::Device_Dx9::registerShaderHandles(nullptr));
+    const auto material = loaded<Render::Material>("/backdrop.mat");
+    ASSERT_TRUE(material);
+    ASSERT_TRUE(material->isLoaded());
+    const Render::MaterialData* data = Render::MaterialDataManager::dataOf(*material);
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->entries().size(), 1u);
+    EXPECT_STREQ(data->entries()[0].name, "backdrop");
+    const StateSetNames names = namesOf(*data->entries()[0].set);
+    EXPECT_EQ(names, (StateSetNames{"!VertexShader!", "!PixelShader!", "g_backdrop"}));
+    EXPECT_EQ(data->current(), nullptr);
 }
 
 } // namespace
