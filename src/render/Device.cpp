@@ -1,11 +1,17 @@
 #include "render/Device.h"
 
+#include "core/Vfs/FsConversionProvider.h"
+#include "core/Vfs/FsRoot.h"
 #include "platform/kit/TickSource.h"
 #include "platform/os/Clock.h"
 #include "render/Context.h"
 #include "render/DeviceObjects/MaterialData.h"
 #include "render/DeviceSettings.h"
 #include "render/MsgDeviceBegin.h"
+#include "render/Resources/Conversions/ConvertMatSource.h"
+#include "render/Resources/Conversions/ConvertRenderTarget.h"
+#include "render/Resources/Conversions/ConvertStateBlock.h"
+#include "render/Resources/Conversions/ConvertTextureShader.h"
 #include "render/Resources/DeviceDataManagers.h"
 #include "render/Resources/MeshGenerator.h"
 
@@ -35,7 +41,12 @@ Device::Device()
     registerTypes();
 }
 
-Device::~Device() = default;
+Device::~Device()
+{
+    for (const Core::RefPtr<DeviceConverter>& converter : m_deviceConverters) {
+        converter->releaseDevice();
+    }
+}
 
 void Device::registerTypes()
 {
@@ -76,6 +87,24 @@ void Device::setup(const DeviceSettings* settings)
     m_materialManager->setBudget(kMaterialBudget);
 
     registerGeneratedMeshFiles();
+}
+
+void Device::registerConverters()
+{
+    Core::FsRoot* root = Core::FsRoot::instance();
+    Core::FsConversionProvider* conversions = root != nullptr ? root->conversionProvider() : nullptr;
+    if (conversions == nullptr) {
+        return;
+    }
+    const auto materials = Core::makeRef<ConvertMatSource>(this);
+    const auto textureShaders = Core::makeRef<ConvertTextureShader>(this);
+    m_deviceConverters.emplace_back(materials.get());
+    m_deviceConverters.emplace_back(textureShaders.get());
+    Core::FsConversionProvider::addConverter(materials.get(), conversions);
+    Core::FsConversionProvider::addConverter(Core::makeRef<ConvertStateBlock>().get(), conversions);
+    Core::FsConversionProvider::addConverter(Core::makeRef<ConvertRenderTarget>().get(), conversions);
+    Core::FsConversionProvider::addConverter(textureShaders.get(), conversions);
+    Core::FsConversionProvider::rescan(conversions);
 }
 
 void Device::registerGeneratedMeshFiles() { MeshGenerator::registerFiles(); }

@@ -16,9 +16,6 @@
 
 namespace Render {
 
-// Stands for registering the material, state-block, render-target and texture-shader
-// converters with the file tree's conversion provider and its rescan.
-void Device::registerConverters() {}
 
 // Stand for the frame builder's mesh records, unit pool, batch records and patch manager.
 FrameBuilder_Dx9::FrameBuilder_Dx9() = default;

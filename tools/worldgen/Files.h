@@ -35,6 +35,8 @@ std::string subtitlesIni();
 std::string bootImageDds();
 // The render-target sources of the five sets, by their path below "rendertarget".
 std::vector<std::pair<std::string, std::string>> renderTargetSources();
+// The state-block sources, by their name in "shader".
+std::vector<std::pair<std::string, std::string>> stateBlockSources();
 // The four mouse cursors by their file names below "ui/cursors".
 std::vector<std::pair<std::string, std::string>> cursorImages();
 // The renderer's global shader constant tables.

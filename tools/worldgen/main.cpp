@@ -99,6 +99,9 @@ int main(int argc, char** argv)
     for (const auto& [path, text] : renderTargetSources()) {
         files[out / "rendertarget" / path] = text;
     }
+    for (const auto& [name, text] : stateBlockSources()) {
+        files[out / "shader" / name] = text;
+    }
     for (const auto& [name, png] : cursorImages()) {
         files[out / "ui" / "cursors" / name] = png;
     }
