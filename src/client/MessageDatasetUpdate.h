@@ -5,6 +5,7 @@
 #include "core/RefPtr.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace Database {
 class Building;
@@ -34,10 +35,26 @@ template <class X, std::uint8_t K>
 class MessageDatasetUpdate : public Core::Message {
 public:
     static constexpr Core::MessageId kId{9, K};
+    static constexpr bool kRecordFirstWithValue =
+        (std::is_same_v<X, Database::RoadSpline> && K == 6) || (std::is_same_v<X, Database::Town> && K == 10);
+    static constexpr bool kRecordFirstWithoutValue = std::is_same_v<X, Database::Flotsam> && K == 4;
 
     // Holds a reference to the record (none allowed) until the message goes.
     MessageDatasetUpdate(std::uint32_t changeKind, X* record, std::uint32_t value)
         : Core::Message(kId), m_changeKind(changeKind), m_record(record), m_value(value)
+    {
+    }
+
+    // The road and wall reactions name the record first: road splines and the town's roads with
+    // a value, flotsam without one (0).
+    MessageDatasetUpdate(X* record, std::uint32_t changeKind, std::uint32_t value)
+        requires(kRecordFirstWithValue)
+        : MessageDatasetUpdate(changeKind, record, value)
+    {
+    }
+    MessageDatasetUpdate(X* record, std::uint32_t changeKind)
+        requires(kRecordFirstWithoutValue)
+        : MessageDatasetUpdate(changeKind, record, 0)
     {
     }
 

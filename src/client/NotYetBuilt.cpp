@@ -51,22 +51,6 @@ void ViewVectorParameter::onFrameBegin(const Core::Message&) {}
 // Stand for the client's own classes of the server's actions, family by family: until a family is
 // built, its numbers make the shared class where there is one, applied without the client's
 // reaction, and nothing where there is none.
-Shared::Sv2ClAction* createDbUpdate(std::uint32_t number, ClientData* client)
-{
-    return createSharedAction(number, client);
-}
-Shared::Sv2ClAction* createShipAction(std::uint32_t number, ClientData* client)
-{
-    return createSharedAction(number, client);
-}
-Shared::Sv2ClAction* createConvoyAction(std::uint32_t number, ClientData* client)
-{
-    return createSharedAction(number, client);
-}
-Shared::Sv2ClAction* createTrekAction(std::uint32_t number, ClientData* client)
-{
-    return createSharedAction(number, client);
-}
 Shared::Sv2ClAction* createTownAction(std::uint32_t number, ClientData* client)
 {
     return createSharedAction(number, client);

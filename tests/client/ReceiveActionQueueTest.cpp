@@ -122,7 +122,7 @@ TEST(ReceiveActionQueueTableTest, EveryObjectCarriesItsNumberAndStartsEmpty)
 TEST(ReceiveActionQueueTableTest, SharedRowsMakeTheSharedActionItself)
 {
     const std::map<std::uint32_t, std::type_index> cases{
-        {0, typeid(Shared::DbActionCreateShip)},       {1, typeid(Shared::DbActionShipDestroy)},
+        {14, typeid(Shared::DbActionFollowConvoy)},    {1, typeid(Shared::DbActionShipDestroy)},
         {17, typeid(Shared::DbActionConvoyStop)},      {122, typeid(Shared::DbActionReplyConvoySpeed)},
         {147, typeid(Shared::DbActionEventExpeditionReturn)}, {154, typeid(Shared::DbActionHideoutCreate)},
         {166, typeid(Shared::DbActionWorldUpdateUniversities)},

@@ -15,11 +15,23 @@ void Sound::setSoundContext(std::int32_t context, std::int32_t value)
 bool Sound::init(ClientData*)
 {
     Interim::logCall("Sound::init");
+    m_on = true;
     return true;
 }
 
 void Sound::update(float) { Interim::logCall("Sound::update"); }
-void Sound::stop() { Interim::logCall("Sound::stop"); }
+void Sound::stop()
+{
+    Interim::logCall("Sound::stop");
+    m_on = false;
+}
+
+void Sound::playEvent(const char* path)
+{
+    if (m_on) {
+        Interim::logCall(std::string("Sound::playEvent(") + path + ")");
+    }
+}
 
 void Sound::playEvent3d(const char* path, const Database::Vector4& position)
 {

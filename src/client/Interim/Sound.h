@@ -25,9 +25,17 @@ public:
     // Stops every sound and the sound system.
     void stop();
     void playEvent3d(const char* path, const Database::Vector4& position);
+    // Starts a sound event by its path; nothing while the sound is off.
+    void playEvent(const char* path);
+    // The sound is on once it is initialised, until it stops.
+    bool isOn() const { return m_on; }
+    void setOn(bool on) { m_on = on; }
     // The sound event system's lock: the sound system has a thread of its own.
     void lockEvents();
     void unlockEvents();
+
+private:
+    bool m_on = false;
 };
 
 } // namespace Client

@@ -1,10 +1,12 @@
 #pragma once
 // Stand-in for the messages proxy until the UI data layer exists: it keeps which kinds of user
-// message are blocked, and blocks a kind for a time through the client's real-time events. Each
-// block is logged ("UiProxyMessages::setMessageBlock(7, 3)").
+// message are blocked, and blocks a kind for a time through the client's real-time events; user
+// messages and notices are logged ("UiProxyMessages::setMessageBlock(7, 3)",
+// "UiProxyMessages::playSignal(17, 0, 0, 0)", "UiProxyMessages::addNotice(2, 0, 0)").
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace Client {
 
@@ -22,6 +24,11 @@ public:
     // blocked already keeps its end. A time of 0 or less ends the block.
     void setMessageBlock(std::uint32_t kind, float seconds);
     bool isBlocked(std::uint32_t kind) const { return kind <= kLastKind && m_blocked[kind]; }
+
+    // Shows the user message of the kind (below 51) and plays its sound.
+    void playSignal(std::uint32_t kind, std::uint32_t value, std::int32_t a, std::int32_t b, std::u16string_view text);
+    // Appends a notice entry and tells the GUI of it.
+    void addNotice(std::int32_t a, std::int32_t b, std::int32_t c);
 
 private:
     ClientData* m_client = nullptr;

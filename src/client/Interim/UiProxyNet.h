@@ -2,12 +2,21 @@
 // Stand-in for the network UI proxy until the UI data layer exists: logs each call it receives
 // ("UiProxyNet::startJoin") and keeps the values the client reads, which tests set.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace Client {
 
 class UiProxyNet {
 public:
+    // What the proxy keeps of a player of the session.
+    struct PlayerEntry {
+        std::int32_t pauseValue = 0;
+    };
+
     // The kind of game chosen on the front end: 0 single player; 1 and 2 hosted games, 2 on
     // the Internet when the options allow it.
     std::int32_t gameMode() const { return m_gameMode; }
@@ -21,7 +30,16 @@ public:
     void endSession();
     void reset();
 
+    // One place per player slot; a place may hold no entry.
+    std::size_t playerEntryCount() const { return m_players.size(); }
+    PlayerEntry* playerEntry(std::size_t slot)
+    {
+        return slot < m_players.size() && m_players[slot] ? &*m_players[slot] : nullptr;
+    }
+    void setPlayerEntries(std::vector<std::optional<PlayerEntry>> players) { m_players = std::move(players); }
+
 private:
+    std::vector<std::optional<PlayerEntry>> m_players;
     std::int32_t m_gameMode = 0;
     bool m_pendingVoiceChat = false;
 };

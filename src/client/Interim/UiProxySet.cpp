@@ -2,6 +2,8 @@
 
 #include "client/Interim/CallLog.h"
 
+#include <string>
+
 namespace Client {
 
 void UiProxySet::closeBuildingScreens() { Interim::logCall("UiProxySet::closeBuildingScreens"); }
@@ -15,6 +17,12 @@ bool UiProxySet::connect(ClientData* client)
     Interim::logCall("UiProxySet::connect");
     m_messages.setClient(client);
     return true;
+}
+
+// Stands for the dialog queue of the building proxy and the lookup of the dialog's text.
+void UiProxySet::queueDialog(std::uint32_t kind, const char* name)
+{
+    Interim::logCall("UiProxySet::queueDialog(" + std::to_string(kind) + ", " + name + ")");
 }
 
 void UiProxySet::prepareGameProxy() { Interim::logCall("UiProxySet::prepareGameProxy"); }

@@ -1,11 +1,20 @@
 #pragma once
 // Stand-in for the client's set of UI proxies until the UI data layer exists: the game, network,
-// video and messages proxies, and the set's own operations, each logged ("UiProxySet::resetPerGame").
+// video and messages proxies and those the received actions tell of changes, and the set's own
+// operations, each logged ("UiProxySet::resetPerGame").
 
+#include "client/Interim/UiProxyConvoy.h"
 #include "client/Interim/UiProxyGame.h"
 #include "client/Interim/UiProxyMessages.h"
 #include "client/Interim/UiProxyNet.h"
+#include "client/Interim/UiProxyOffice.h"
+#include "client/Interim/UiProxySeaBattle.h"
+#include "client/Interim/UiProxyShipyard.h"
+#include "client/Interim/UiProxyTrade.h"
+#include "client/Interim/UiProxyTrekList.h"
 #include "client/Interim/UiProxyVideo.h"
+
+#include <cstdint>
 
 namespace Client {
 
@@ -16,7 +25,17 @@ public:
     UiProxyGame& game() { return m_game; }
     UiProxyNet& net() { return m_net; }
     UiProxyVideo& video() { return m_video; }
+    UiProxyConvoy& convoy() { return m_convoy; }
+    UiProxyTrekList& trekList() { return m_trekList; }
+    UiProxyTrade& trade() { return m_trade; }
+    UiProxyShipyard& shipyard() { return m_shipyard; }
+    UiProxySeaBattle& seaBattle() { return m_seaBattle; }
     UiProxyMessages& messages() { return m_messages; }
+    UiProxyOffice& office() { return m_office; }
+
+    // Appends {kind, the localised text of the name, the name, -1} to the dialog queue (logged
+    // "UiProxySet::queueDialog(20, OfficeCreatedDialog)").
+    void queueDialog(std::uint32_t kind, const char* name);
 
     // Closes every open building screen.
     void closeBuildingScreens();
@@ -43,7 +62,13 @@ private:
     UiProxyGame m_game;
     UiProxyNet m_net;
     UiProxyVideo m_video;
+    UiProxyConvoy m_convoy;
+    UiProxyTrekList m_trekList;
+    UiProxyTrade m_trade;
+    UiProxyShipyard m_shipyard;
+    UiProxySeaBattle m_seaBattle;
     UiProxyMessages m_messages;
+    UiProxyOffice m_office;
 };
 
 } // namespace Client

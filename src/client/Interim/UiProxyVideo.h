@@ -1,6 +1,13 @@
 #pragma once
 // Stand-in for the video UI proxy until the UI data layer exists: whether a full-screen video
-// runs, which tests set.
+// runs, which tests set; event videos, speeches and advisor hints are logged
+// ("UiProxyVideo::playEventSpeech(31, 770)", towns by their network id).
+
+#include <cstdint>
+
+namespace Database {
+class Town;
+} // namespace Database
 
 namespace Client {
 
@@ -8,6 +15,13 @@ class UiProxyVideo {
 public:
     bool isVideoRunning() const { return m_videoRunning; }
     void setVideoRunning(bool running) { m_videoRunning = running; }
+
+    // Queues the event's video while event videos are on.
+    void playEventSpeech(std::uint32_t event, std::int32_t value);
+    // Plays an advisor hint unless one played lately or it was given already.
+    void playAdvisorHint(std::uint32_t hint, std::int32_t value);
+    // Plays the category's video or speech for the town, with per-category cool-downs.
+    void playEventVideo(Database::Town* town, std::uint32_t category);
 
 private:
     bool m_videoRunning = false;

@@ -38,6 +38,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::AutoTradeLogic* route() const { return m_route.get(); }
+
 private:
     Core::RefPtr<Database::AutoTradeLogic> m_route;
     std::uint8_t m_stop = kNoStop;

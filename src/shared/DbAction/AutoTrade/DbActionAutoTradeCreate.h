@@ -33,6 +33,9 @@ public:
 
     Database::AutoTradeLogic* route() const { return m_route.get(); }
 
+    Database::Convoy* convoy() const { return m_convoy.get(); }
+    Database::Trek* trek() const { return m_trek.get(); }
+
 private:
     Core::RefPtr<Database::Convoy> m_convoy;
     Core::RefPtr<Database::Trek> m_trek;

@@ -25,6 +25,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::AutoTradeLogic* route() const { return m_route.get(); }
+
 private:
     Core::RefPtr<Database::AutoTradeLogic> m_route;
     std::vector<char16_t> m_name; // the units and one terminating 0

@@ -26,6 +26,9 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::AutoTradeLogic* route() const { return m_route.get(); }
+    std::uint8_t stop() const { return m_stop; }
+
 private:
     Core::RefPtr<Database::AutoTradeLogic> m_route;
     std::uint8_t m_stop = 0;

@@ -30,6 +30,11 @@ public:
     void apply();
     void execute(ActionContext&) override { apply(); }
 
+    Database::BuildingConstruction* construction() const { return m_construction.get(); }
+    Database::Building* building() const { return m_building.get(); }
+    Database::Town* town() const { return m_town.get(); }
+    std::uint8_t kindByte() const { return m_byte; }
+
 private:
     Core::RefPtr<Database::BuildingConstruction> m_construction;
     Core::RefPtr<Database::Building> m_building;

@@ -29,6 +29,8 @@ public:
 
     Database::BuildingConstruction* construction() const { return m_construction.get(); }
 
+    Database::Building* building() const { return m_building.get(); }
+
 private:
     Core::RefPtr<Database::BuildingConstruction> m_construction;
     Core::RefPtr<Database::Building> m_building;

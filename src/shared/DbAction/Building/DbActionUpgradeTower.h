@@ -25,6 +25,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Building* tower() const { return m_tower.get(); }
+
 private:
     Core::RefPtr<Database::Building> m_tower;
     std::uint8_t m_kind = 0;

@@ -33,6 +33,8 @@ public:
     Database::Convoy* convoy() const { return m_convoy.get(); }
     Database::Town* town() const { return m_town.get(); }
 
+    bool broken() const { return m_broken; }
+
 private:
     void endBlockade(Database::Town& town, SeaMap* seaMap);
 

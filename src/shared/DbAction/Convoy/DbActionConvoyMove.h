@@ -28,6 +28,8 @@ public:
 
     Database::Convoy* convoy() const { return m_convoy.get(); }
 
+    Database::Town* target() const { return m_target.get(); }
+
 private:
     Core::RefPtr<Database::Convoy> m_convoy;
     Core::RefPtr<Database::Town> m_target;

@@ -27,6 +27,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Convoy* convoy() const { return m_convoy.get(); }
+
 private:
     Core::RefPtr<Database::Convoy> m_convoy;
     std::uint16_t m_slot = 0;

@@ -22,6 +22,9 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Convoy* first() const { return m_first.get(); }
+    Database::Convoy* second() const { return m_second.get(); }
+
 private:
     Core::RefPtr<Database::Convoy> m_first;
     Core::RefPtr<Database::Convoy> m_second;

@@ -53,6 +53,10 @@ public:
 
     Database::Convoy* convoy() const { return m_convoy.get(); }
 
+    Database::Hideout* location() const { return m_location.get(); }
+    const Database::RecordArray<Database::Ship>& ships() const { return m_ships; }
+    std::uint8_t selectingPlayer() const { return m_selectingPlayer; }
+
 private:
     Core::RefPtr<Database::Convoy> m_convoy;
     Core::RefPtr<Database::Captain> m_captain;

@@ -29,6 +29,9 @@ public:
 
     std::int32_t nextElection() const { return m_nextElection; }
 
+    Database::World* world() const { return m_world.get(); }
+    Database::Trader* trader() const { return m_trader.get(); }
+
 private:
     Core::RefPtr<Database::World> m_world;
     Core::RefPtr<Database::Trader> m_trader;

@@ -21,6 +21,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Flotsam* flotsam() const { return m_flotsam.get(); }
+
 private:
     Core::RefPtr<Database::Flotsam> m_flotsam;
 };

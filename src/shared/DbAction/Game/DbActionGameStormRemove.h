@@ -21,6 +21,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Storm* storm() const { return m_storm.get(); }
+
 private:
     Core::RefPtr<Database::Storm> m_storm;
 };

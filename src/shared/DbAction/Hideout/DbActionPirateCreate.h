@@ -34,6 +34,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    bool flag() const { return m_flag; }
+
 private:
     Core::RefPtr<Database::Hideout> m_location;
     Core::RefPtr<Database::Trader> m_trader;

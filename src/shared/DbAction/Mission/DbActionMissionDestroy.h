@@ -22,6 +22,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Mission* mission() const { return m_mission.get(); }
+
 protected:
     ~DbActionMissionDestroy() override;
 

@@ -23,6 +23,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Mission* mission() const { return m_mission.get(); }
+
 protected:
     ~DbActionMissionDone() override;
 

@@ -27,6 +27,10 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Trader* trader() const { return m_trader.get(); }
+    Database::Convoy* convoy() const { return m_convoy.get(); }
+    std::uint8_t slot() const { return m_slot; }
+
 private:
     Core::RefPtr<Database::Trader> m_trader;
     Core::RefPtr<Database::Convoy> m_convoy;

@@ -34,6 +34,10 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Trader* to() const { return m_to.get(); }
+    Database::Town* town() const { return m_town.get(); }
+    const Database::RecordArray<Database::Building>& buildings() const { return m_buildings; }
+
 private:
     Core::RefPtr<Database::Trader> m_from;
     Core::RefPtr<Database::Trader> m_to;

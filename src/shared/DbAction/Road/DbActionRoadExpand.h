@@ -24,6 +24,8 @@ public:
     void apply();
     void execute(ActionContext&) override { apply(); }
 
+    std::uint16_t road() const { return m_road; }
+
 private:
     std::uint16_t m_road = 0;
     std::uint16_t m_pointCount = 0;

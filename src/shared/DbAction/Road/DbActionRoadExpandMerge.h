@@ -23,6 +23,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    std::uint16_t roadA() const { return m_roadA; }
+
 private:
     std::uint16_t m_roadA = 0;
     std::uint16_t m_roadB = 0;

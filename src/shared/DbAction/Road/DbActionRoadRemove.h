@@ -23,6 +23,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    std::uint16_t road() const { return m_road; }
+
 private:
     std::uint16_t m_road = 0;
 };

@@ -24,6 +24,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    std::uint16_t road() const { return m_road; }
+
 private:
     std::uint16_t m_road = 0;
     std::uint8_t m_type = kDefaultType;

@@ -35,6 +35,8 @@ public:
 
     Database::TrekBattle* trekBattle() const { return m_trekBattle.get(); }
 
+    Database::Trek* trek() const { return m_trek.get(); }
+
 private:
     Core::RefPtr<Database::TrekBattle> m_trekBattle;
     Core::RefPtr<Database::World> m_world;

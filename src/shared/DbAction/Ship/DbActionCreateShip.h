@@ -47,6 +47,9 @@ public:
     std::uint8_t shipType() const { return m_shipType; }
     bool flag() const { return m_flag; }
 
+    Database::Hideout* location() const { return m_location.get(); }
+    Database::Trader* owner() const { return m_owner.get(); }
+
 private:
     Core::RefPtr<Database::Ship> m_ship;
     Core::RefPtr<Database::Hideout> m_location;

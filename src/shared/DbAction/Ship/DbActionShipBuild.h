@@ -28,6 +28,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::ShipYard* yard() const { return m_yard.get(); }
+
 private:
     Core::RefPtr<Database::Trader> m_trader;
     Core::RefPtr<Database::ShipYard> m_yard;

@@ -30,6 +30,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::ShipYard* yard() const { return m_yard.get(); }
+
 private:
     bool matches(std::uint32_t index) const;
 

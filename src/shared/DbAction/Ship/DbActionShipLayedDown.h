@@ -22,6 +22,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::ShipYard* yard() const { return m_yard.get(); }
+
 private:
     Core::RefPtr<Database::ShipYard> m_yard;
 };

@@ -23,6 +23,9 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Ship* ship() const { return m_ship.get(); }
+    Database::ShipYard* yard() const { return m_yard.get(); }
+
 private:
     Core::RefPtr<Database::Ship> m_ship;
     Core::RefPtr<Database::ShipYard> m_yard;

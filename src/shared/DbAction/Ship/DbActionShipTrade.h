@@ -36,6 +36,10 @@ public:
     bool sale() const { return m_sale; }
     Database::Ship* ship() const { return m_ship.get(); }
 
+    Database::ShipYard* yard() const { return m_yard.get(); }
+    Database::Trader* trader() const { return m_trader.get(); }
+    Database::Convoy* convoy() const { return m_convoy.get(); }
+
 private:
     void sell();
     void buy();

@@ -34,6 +34,10 @@ public:
 
     std::uint32_t previousConvoyId() const { return m_previousConvoyId; }
 
+    Database::Ship* ship() const { return m_ship.get(); }
+    Database::Convoy* convoy() const { return m_convoy.get(); }
+    Database::Hideout* location() const { return m_location.get(); }
+
 private:
     Core::RefPtr<Database::Ship> m_ship;
     Core::RefPtr<Database::Convoy> m_convoy;

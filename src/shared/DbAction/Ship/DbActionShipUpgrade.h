@@ -25,6 +25,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Ship* ship() const { return m_ship.get(); }
+
 private:
     Core::RefPtr<Database::Ship> m_ship;
     std::uint8_t m_level = 0;

@@ -39,6 +39,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::StoreKeeper* storeKeeper() const { return m_storeKeeper.keeper.get(); }
+
 private:
     StoreKeeperRef m_storeKeeper;
     std::array<StoreKeeperIndex<kEmptyPlace>, kGoodCount> m_order = {}; // good per place, or empty

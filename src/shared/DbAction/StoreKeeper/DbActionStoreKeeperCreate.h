@@ -37,6 +37,8 @@ public:
 
     Database::StoreKeeper* storeKeeper() const { return m_storeKeeper.get(); }
 
+    Database::Office* office() const { return m_office.get(); }
+
 private:
     Core::RefPtr<Database::Office> m_office;
     Core::RefPtr<Database::StoreKeeper> m_storeKeeper;

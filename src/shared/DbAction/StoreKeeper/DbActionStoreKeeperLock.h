@@ -24,6 +24,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::StoreKeeper* storeKeeper() const { return m_storeKeeper.keeper.get(); }
+
 private:
     StoreKeeperRef m_storeKeeper;
     std::uint8_t m_good = 0;

@@ -23,6 +23,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::StoreKeeper* storeKeeper() const { return m_storeKeeper.keeper.get(); }
+
 private:
     StoreKeeperRef m_storeKeeper;
     StoreKeeperIndex<StoreKeeperRef::kGoodCount - 1> m_good;

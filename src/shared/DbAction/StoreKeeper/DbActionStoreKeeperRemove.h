@@ -25,6 +25,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Office* office() const { return m_office.get(); }
+
 private:
     static void writeStoreKeeper(const DbActionStoreKeeperRemove& self, Translation& translation, ActionWriter& out);
     static void readStoreKeeper(DbActionStoreKeeperRemove& self, Translation& translation, ActionReader& in);

@@ -68,6 +68,9 @@ public:
     // k is 0 or 1.
     const Neighbour& neighbour(std::size_t k) const { return m_neighbours[k]; }
 
+    Database::Office* office() const { return m_office.get(); }
+    Database::BuildingConstruction* construction() const { return m_construction.get(); }
+
 private:
     Core::RefPtr<Database::Building> m_building;
     Core::RefPtr<Database::Town> m_town;

@@ -30,6 +30,8 @@ public:
 
     std::uint16_t survivors() const { return m_survivors; }
 
+    Database::Town* town() const { return m_town.get(); }
+
 protected:
     ~DbActionTownBattleRemove() override;
 

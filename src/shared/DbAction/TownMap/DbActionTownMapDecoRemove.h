@@ -22,6 +22,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::DecoObject* decoration() const { return m_decoration.get(); }
+
 private:
     Core::RefPtr<Database::DecoObject> m_decoration;
 };

@@ -27,6 +27,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Trek* trek() const { return m_trek.get(); }
+
 private:
     Core::RefPtr<Database::Trek> m_trek;
     Core::RefPtr<Database::GoodsContainer> m_cargo;

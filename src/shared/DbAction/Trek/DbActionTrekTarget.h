@@ -25,6 +25,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Trek* trek() const { return m_trek.get(); }
+
 private:
     Core::RefPtr<Database::Trek> m_trek;
     Core::RefPtr<Database::Town> m_target;

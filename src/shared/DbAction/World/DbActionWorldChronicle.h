@@ -35,6 +35,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::World* world() const { return m_world.get(); }
+
 private:
     Core::RefPtr<Database::World> m_world;
     Database::ChronicleEntry m_entry;

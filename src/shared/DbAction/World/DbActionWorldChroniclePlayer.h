@@ -24,6 +24,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Trader* trader() const { return m_trader.get(); }
+
 private:
     Core::RefPtr<Database::Trader> m_trader;
 };

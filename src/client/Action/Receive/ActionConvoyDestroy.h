@@ -1,0 +1,23 @@
+#pragma once
+#include "client/Action/Receive/ReceivedAction.h"
+#include "shared/DbAction/Convoy/DbActionConvoyDestroy.h"
+
+#include <cstdint>
+
+namespace Client {
+
+// A convoy dissolved, as the client receives it: the selection, the convoy list, the views and
+// the town's counter of the local player's convoys let go of it.
+class ActionConvoyDestroy : public ReceivedAction<Shared::DbActionConvoyDestroy> {
+public:
+    explicit ActionConvoyDestroy(ClientData* client) : ReceivedAction(client) {}
+
+    void execute(Shared::ActionContext& context) override;
+    // Notes the convoy's id as carried: reading takes the convoy off the Translation.
+    void read(Shared::Translation& translation, Shared::ActionReader& in) override;
+
+private:
+    std::uint32_t m_convoyId = 0;
+};
+
+} // namespace Client

@@ -1,0 +1,20 @@
+#pragma once
+#include "client/Action/Receive/ReceivedAction.h"
+#include "shared/DbAction/Ship/DbActionShipTransfer.h"
+
+namespace Client {
+
+// A ship moved into a convoy or laid up, as the client receives it: the convoy list, the
+// convoy and ship views and the ship selection follow; the convoy the local ship leaves is
+// checked for overload.
+class ActionSv2ClShipTransfer : public ReceivedAction<Shared::DbActionShipTransfer> {
+public:
+    explicit ActionSv2ClShipTransfer(ClientData* client) : ReceivedAction(client) {}
+
+    void execute(Shared::ActionContext& context) override;
+
+    // No other ship of the convoy has a type number equal to or above the ship's.
+    static bool isLead(const Database::Convoy& convoy, const Database::Ship& ship);
+};
+
+} // namespace Client

@@ -1,0 +1,34 @@
+#include "client/Action/Receive/ActionSv2ClTrekArrive.h"
+
+#include "client/Action/Receive/ConvoySignals.h"
+#include "client/Action/Receive/Reaction.h"
+#include "database/Fleet/Trek.h"
+
+namespace Client {
+
+void ActionSv2ClTrekArrive::execute(Shared::ActionContext& context)
+{
+    Shared::DbActionTrekArrive::execute(context);
+    Database::Trek* trek = this->trek();
+    if (trek == nullptr) {
+        return;
+    }
+    const Reaction reaction(client());
+    if (reaction.isSelectedTrek(trek)) {
+        Reaction::signal(ConvoySignals::kJourney, 0, -1, 0);
+    }
+    if (!reaction.isLocal(trek)) {
+        return;
+    }
+    if (UiProxySet* proxies = reaction.proxies()) {
+        proxies->trekList().refreshTrekRow(trek);
+    }
+    Reaction::signal(ConvoySignals::kChanged, ConvoySignals::kOneChanged, Reaction::idOf(trek), 0);
+    if (reaction.isCurrentTown(town())) {
+        if (Core::MessageQueue* queue = reaction.messageQueue()) {
+            MessageNotice::post(*queue, MessageNotice::kLocalTrekArrived);
+        }
+    }
+}
+
+} // namespace Client

@@ -1,0 +1,36 @@
+#include "client/Action/Receive/ActionSv2ClTrekDestroy.h"
+
+#include "client/Action/Receive/Reaction.h"
+#include "client/State/StateMgr.h"
+#include "database/Fleet/Trek.h"
+
+namespace Client {
+
+void ActionSv2ClTrekDestroy::read(Shared::Translation& translation, Shared::ActionReader& in)
+{
+    const std::uint64_t at = in.offset();
+    Shared::DbActionTrekDestroy::read(translation, in);
+    m_trekId = Reaction::idReadAt(in, at);
+}
+
+void ActionSv2ClTrekDestroy::execute(Shared::ActionContext& context)
+{
+    const Reaction reaction(client());
+    const Core::RefPtr<Database::Trek> trek = this->trek();
+    if (client() != nullptr && reaction.isLocal(trek.get())) {
+        if (UiProxySet* proxies = reaction.proxies()) {
+            proxies->trekList().removeTrekRow(m_trekId != 0 ? m_trekId : trek->id());
+        }
+        Observation* seen = reaction.observation();
+        if (seen != nullptr && reaction.isSelectedTrek(trek.get())) {
+            seen->observeTrek(nullptr);
+            Reaction::signal(StateMgr::kSignalMapSelection, 0, -1, 0);
+        }
+        if (reaction.isCurrentTown(trek->location())) {
+            reaction.post<MessageTownTrekUpdate>(1, trek.get());
+        }
+    }
+    Shared::DbActionTrekDestroy::execute(context);
+}
+
+} // namespace Client

@@ -1,0 +1,23 @@
+#pragma once
+#include "client/Action/Receive/ReceivedAction.h"
+#include "shared/DbAction/Trek/DbActionTrekDestroy.h"
+
+#include <cstdint>
+
+namespace Client {
+
+// A cart train dissolved, as the client receives it: a local train leaves the cart-train list,
+// the selection and the observed town's view.
+class ActionSv2ClTrekDestroy : public ReceivedAction<Shared::DbActionTrekDestroy> {
+public:
+    explicit ActionSv2ClTrekDestroy(ClientData* client) : ReceivedAction(client) {}
+
+    void execute(Shared::ActionContext& context) override;
+    // Notes the train's id as carried: reading takes the train off the Translation.
+    void read(Shared::Translation& translation, Shared::ActionReader& in) override;
+
+private:
+    std::uint32_t m_trekId = 0;
+};
+
+} // namespace Client

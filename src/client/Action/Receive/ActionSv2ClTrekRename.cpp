@@ -1,0 +1,26 @@
+#include "client/Action/Receive/ActionSv2ClTrekRename.h"
+
+#include "client/Action/Receive/ConvoySignals.h"
+#include "client/Action/Receive/Reaction.h"
+#include "database/Fleet/Trek.h"
+
+namespace Client {
+
+void ActionSv2ClTrekRename::execute(Shared::ActionContext& context)
+{
+    Shared::DbActionTrekRename::execute(context);
+    Database::Trek* trek = this->trek();
+    if (trek == nullptr) {
+        return;
+    }
+    const Reaction reaction(client());
+    if (reaction.isSelectedTrek(trek)) {
+        Reaction::signal(ConvoySignals::kRenamed, 0, -1, 0);
+    }
+    UiProxySet* proxies = reaction.proxies();
+    if (proxies != nullptr && reaction.isLocal(trek)) {
+        proxies->trekList().refreshTrekRow(trek);
+    }
+}
+
+} // namespace Client

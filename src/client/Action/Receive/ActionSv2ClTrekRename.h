@@ -1,0 +1,15 @@
+#pragma once
+#include "client/Action/Receive/ReceivedAction.h"
+#include "shared/DbAction/Trek/DbActionTrekRename.h"
+
+namespace Client {
+
+// A cart train renamed, as the client receives it.
+class ActionSv2ClTrekRename : public ReceivedAction<Shared::DbActionTrekRename> {
+public:
+    explicit ActionSv2ClTrekRename(ClientData* client) : ReceivedAction(client) {}
+
+    void execute(Shared::ActionContext& context) override;
+};
+
+} // namespace Client

@@ -1,0 +1,109 @@
+#include "client/Action/Receive/Reaction.h"
+
+#include "client/ClientData.h"
+#include "client/State/StateMgr.h"
+#include "database/Data.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Fleet/Ship.h"
+#include "database/Fleet/Trek.h"
+#include "database/TownMap/Building.h"
+#include "database/Traders/Office.h"
+#include "shared/DbAction/ActionReader.h"
+
+namespace Client {
+
+Observation* Reaction::observation() const
+{
+    StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
+    return states != nullptr ? &states->observation() : nullptr;
+}
+
+Database::Trader* Reaction::localPlayer() const
+{
+    const Observation* seen = observation();
+    return seen != nullptr ? seen->localPlayer() : nullptr;
+}
+
+Database::Town* Reaction::currentTown() const
+{
+    const Observation* seen = observation();
+    return seen != nullptr ? seen->town() : nullptr;
+}
+
+Database::Convoy* Reaction::selectedConvoy() const
+{
+    const Observation* seen = observation();
+    return seen != nullptr ? seen->convoy() : nullptr;
+}
+
+Database::Trek* Reaction::selectedTrek() const
+{
+    const Observation* seen = observation();
+    return seen != nullptr ? seen->trek() : nullptr;
+}
+
+Database::Ship* Reaction::selectedShip() const
+{
+    const Observation* seen = observation();
+    return seen != nullptr ? seen->ship() : nullptr;
+}
+
+Database::Ship* Reaction::secondShip() const
+{
+    const Observation* seen = observation();
+    return seen != nullptr ? seen->secondShip() : nullptr;
+}
+
+Database::SeaBattle* Reaction::observedBattle() const
+{
+    const Observation* seen = observation();
+    return seen != nullptr ? seen->battle() : nullptr;
+}
+
+bool Reaction::isLocal(const Database::Convoy* convoy) const { return convoy != nullptr && isLocal(convoy->owner()); }
+bool Reaction::isLocal(const Database::Ship* ship) const { return ship != nullptr && isLocal(ship->owner()); }
+bool Reaction::isLocal(const Database::Trek* trek) const { return trek != nullptr && isLocal(trek->owner()); }
+
+bool Reaction::isLocal(const Database::Building* building) const
+{
+    return building != nullptr && building->office && isLocal(building->office->owner.get());
+}
+
+UiProxySet* Reaction::proxies() const { return m_client != nullptr ? m_client->getUiProxies() : nullptr; }
+
+UiProxyVideo* Reaction::video() const
+{
+    UiProxySet* set = proxies();
+    return set != nullptr ? &set->video() : nullptr;
+}
+
+Sound* Reaction::soundOn() const
+{
+    Sound* sound = m_client != nullptr ? m_client->getSound() : nullptr;
+    return sound != nullptr && sound->isOn() ? sound : nullptr;
+}
+
+Core::MessageQueue* Reaction::messageQueue() const
+{
+    return m_client != nullptr ? m_client->getMessageQueue() : nullptr;
+}
+
+std::int32_t Reaction::idOf(const Database::Data* record)
+{
+    return record != nullptr ? static_cast<std::int32_t>(record->id()) : 0;
+}
+
+std::uint32_t Reaction::idReadAt(const Shared::ActionReader& in, std::uint64_t offset)
+{
+    const auto stream = in.stream();
+    if (offset + 4 > stream.size() || in.offset() < offset + 4) {
+        return 0;
+    }
+    std::uint32_t id = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        id |= static_cast<std::uint32_t>(stream[offset + i]) << (8 * i);
+    }
+    return id;
+}
+
+} // namespace Client

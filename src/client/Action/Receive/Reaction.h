@@ -1,0 +1,102 @@
+#pragma once
+#include "client/GuiSignal.h"
+#include "client/Interim/Observation.h"
+#include "client/Interim/Sound.h"
+#include "client/Interim/UiProxySet.h"
+#include "client/MessageDatasetUpdate.h"
+#include "core/Messaging/MessageQueue.h"
+
+#include <cstdint>
+#include <utility>
+
+namespace Database {
+class Building;
+class Convoy;
+class Data;
+class Ship;
+class Town;
+class Trader;
+class Trek;
+} // namespace Database
+
+namespace Shared {
+class ActionReader;
+} // namespace Shared
+
+namespace Client {
+
+class ClientData;
+
+// What a received action's reaction reaches of its client: the state manager's selections (the
+// local player, the observed town, the selected convoy, trek and ships, the observed sea
+// battle), the UI proxies, the sound, the GUI signals and the client's message queue. Every
+// answer is none without the client or the part asked for, so a reaction tests what it uses.
+class Reaction {
+public:
+    explicit Reaction(ClientData* client) : m_client(client) {}
+
+    ClientData* client() const { return m_client; }
+    // None without a state manager.
+    Observation* observation() const;
+    Database::Trader* localPlayer() const;
+    // The town the town view shows.
+    Database::Town* currentTown() const;
+    Database::Convoy* selectedConvoy() const;
+    Database::Trek* selectedTrek() const;
+    Database::Ship* selectedShip() const;
+    // The ship the shipyard works on.
+    Database::Ship* secondShip() const;
+    Database::SeaBattle* observedBattle() const;
+
+    // Whether the record is there and is the one named (none never is).
+    static bool is(const void* record, const void* selected) { return record != nullptr && record == selected; }
+    bool isCurrentTown(const Database::Town* town) const { return is(town, currentTown()); }
+    bool isSelectedConvoy(const Database::Convoy* convoy) const { return is(convoy, selectedConvoy()); }
+    bool isSelectedTrek(const Database::Trek* trek) const { return is(trek, selectedTrek()); }
+    bool isSelectedShip(const Database::Ship* ship) const { return is(ship, selectedShip()); }
+    bool isSecondShip(const Database::Ship* ship) const { return is(ship, secondShip()); }
+    // Owned by the local player (a building through its office).
+    bool isLocal(const Database::Trader* owner) const { return is(owner, localPlayer()); }
+    bool isLocal(const Database::Convoy* convoy) const;
+    bool isLocal(const Database::Ship* ship) const;
+    bool isLocal(const Database::Trek* trek) const;
+    bool isLocal(const Database::Building* building) const;
+
+    // None without the proxy set.
+    UiProxySet* proxies() const;
+    UiProxyVideo* video() const;
+    // None without the sound, or while it is off.
+    Sound* soundOn() const;
+    Core::MessageQueue* messageQueue() const;
+
+    // GUI signal id (a, b, c) to the GUI's queue.
+    static void signal(std::uint32_t id, std::int32_t a, std::int32_t b, std::int32_t c) { GuiSignal::send(id, a, b, c); }
+    // A dataset-update message M of the change kind for the record, on the client's queue.
+    template <class M, class R>
+    void post(std::uint32_t changeKind, R* record, std::uint32_t value = 0) const
+    {
+        if (Core::MessageQueue* queue = messageQueue()) {
+            M::post(*queue, changeKind, record, value);
+        }
+    }
+    // A message made with the arguments, on the client's queue.
+    template <class M, class... Args>
+    void postMade(Args&&... args) const
+    {
+        if (Core::MessageQueue* queue = messageQueue()) {
+            const auto message = Core::makeRef<M>(std::forward<Args>(args)...);
+            queue->post(*message);
+        }
+    }
+    // A record's network id as signals carry it (0 for none).
+    static std::int32_t idOf(const Database::Data* record);
+
+    // The 32-bit id that a field of the action read at the offset (the stream's little-endian
+    // bytes), 0 when the stream did not hold it.
+    static std::uint32_t idReadAt(const Shared::ActionReader& in, std::uint64_t offset);
+
+private:
+    ClientData* m_client;
+};
+
+} // namespace Client

@@ -1,0 +1,38 @@
+#pragma once
+// Stand-in for the convoy UI proxy until the UI data layer exists: logs each call it receives
+// with the records' network ids ("UiProxyConvoy::refreshConvoyRow(12)") and keeps whether it holds
+// the list of the local player's ships that lie up without convoy, which tests set.
+
+#include <cstdint>
+
+namespace Database {
+class Convoy;
+class Ship;
+class Town;
+} // namespace Database
+
+namespace Client {
+
+class UiProxyConvoy {
+public:
+    // Add (and sort), remove or refill a row of the convoy list.
+    void addConvoyRow(Database::Convoy* convoy);
+    void removeConvoyRow(Database::Convoy* convoy);
+    void refreshConvoyRow(Database::Convoy* convoy);
+    // Takes a ship id off the list of ships without convoy.
+    void forgetShip(std::uint32_t shipId);
+    // Rebuilds the list of the local player's ships that lie up without convoy.
+    void rebuildPendingShips();
+    // With a ship that now lies up without convoy and is local: rebuilds that list.
+    void updatePendingShip(Database::Ship* ship);
+    // Sets the town's counter of local presence.
+    void recountTownConvoys(Database::Town* town);
+
+    bool keepsPendingShips() const { return m_keepsPendingShips; }
+    void setKeepsPendingShips(bool keeps) { m_keepsPendingShips = keeps; }
+
+private:
+    bool m_keepsPendingShips = false;
+};
+
+} // namespace Client

@@ -1,0 +1,27 @@
+#include "client/Interim/UiProxyTrekList.h"
+
+#include "client/Interim/CallLog.h"
+#include "client/Interim/RecordText.h"
+#include "database/Fleet/Trek.h"
+
+#include <string>
+
+namespace Client {
+
+// Each stands for the proxy's work on its rows.
+void UiProxyTrekList::addTrekRow(Database::Trek* trek)
+{
+    Interim::logCall("UiProxyTrekList::addTrekRow(" + Interim::idText(trek) + ")");
+}
+
+void UiProxyTrekList::removeTrekRow(std::uint32_t trekId)
+{
+    Interim::logCall("UiProxyTrekList::removeTrekRow(" + std::to_string(trekId) + ")");
+}
+
+void UiProxyTrekList::refreshTrekRow(Database::Trek* trek)
+{
+    Interim::logCall("UiProxyTrekList::refreshTrekRow(" + Interim::idText(trek) + ")");
+}
+
+} // namespace Client
