@@ -4,7 +4,6 @@
 #include "app/Game.h"
 #include "client/Action/Receive/ClientActionCreators.h"
 #include "client/Client.h"
-#include "client/CursorManager.h"
 #include "client/Interim/CallLog.h"
 #include "client/MainApp.h"
 #include "client/UserAccount.h"
@@ -44,19 +43,6 @@ void Game::shutdown()
 Client::Client::Data* Game::getClient() const { return m_client.get(); }
 
 namespace Client {
-
-// Stands for loading the four cursor images for the device.
-bool CursorManager::init(Render::Device*)
-{
-    Interim::logCall("CursorManager::init");
-    return true;
-}
-
-// Stands for dropping the cursor images, their surfaces and the device.
-void CursorManager::release() { Interim::logCall("CursorManager::release"); }
-
-// Stands for handing the selected cursor's surface to the device.
-void CursorManager::setCursor(const std::int32_t&) {}
 
 // Stands for the views moving a context parameter from its start value toward its target while
 // its end time lies ahead (the views set them): until the views exist, the value stays.

@@ -7,7 +7,11 @@
 #include "services/serialization/ErrorCodes.h"
 
 #include <algorithm>
+#include <concepts>
 #include <cstdio>
+#include <span>
+#include <type_traits>
+#include <variant>
 
 namespace Client {
 
@@ -180,10 +184,374 @@ void writeBinaryWideText(Serialization::BinaryOutArchive& archive, const std::u1
     }
 }
 
-bool readByte(Serialization::BinaryInArchive& archive) { return archive.loadScalar<std::uint8_t>() != 0; }
-
 // The zero byte in front of texts.
 void skipMark(Serialization::BinaryInArchive& archive) { archive.loadScalar<std::uint8_t>(); }
+
+// A member of one part of the block. Its type says how it is kept: a number, a flag, a volume
+// byte, a factor, a text, the list of recent names.
+template <class Part>
+using Field = std::variant<std::int32_t Part::*, bool Part::*, std::uint8_t Part::*, float Part::*,
+                           std::string Part::*, std::vector<std::u16string> Part::*>;
+
+// How a key's text differs from what its member's type says.
+enum class Rule : std::uint8_t {
+    Plain,
+    OffWhenAbsent,  // a flag whose absent key reads as off
+    NoneWhenAbsent, // a number whose absent key reads as -1
+    Quality,        // a number of at most kMaxVoiceQuality
+    Aspect,         // a number written as its aspect name where it has one
+    Language,       // a text read only when it may name a folder
+    NetworkType,    // a number kept as 1 for online and 0 for anything else
+};
+
+template <class Part>
+struct Key {
+    const char* name; // the pattern of the numbered keys for the recent names
+    Field<Part> field;
+    Rule rule = Rule::Plain;
+    bool fullOnly = false; // a partial read leaves it
+};
+
+using Video = OptionValues::Video;
+using Sound = OptionValues::Sound;
+using TownView = OptionValues::TownView;
+using Advisor = OptionValues::Advisor;
+using Game = OptionValues::Game;
+
+constexpr Key<Video> kVideoKeys[] = {
+    {"WindowedWidth", &Video::windowedWidth},
+    {"WindowedHeight", &Video::windowedHeight},
+    {"WindowedRate", &Video::windowedRate},
+    {"FullScreenWidth", &Video::fullScreenWidth},
+    {"FullScreenHeight", &Video::fullScreenHeight},
+    {"FullScreenRate", &Video::fullScreenRate, Rule::NoneWhenAbsent},
+    {"ShaderPerformance", &Video::shaderPerformance},
+    {"FullScreen", &Video::fullScreen},
+    {"Particles", &Video::particles},
+    {"PostEffects", &Video::postEffects},
+    {"VSync", &Video::vsync},
+    {"Aspect", &Video::aspect, Rule::Aspect},
+};
+constexpr Key<TownView> kTownViewKeys[] = {
+    {"CitizenFactor", &TownView::citizenFactor},
+    {"ObjectsFactor", &TownView::objectsFactor},
+    {"Grass", &TownView::grass},
+    {"Shadow", &TownView::shadow},
+    {"CloudShadow", &TownView::cloudShadow},
+    {"Details", &TownView::details},
+};
+constexpr Key<Sound> kSoundKeys[] = {
+    {"Sound", &Sound::sound},
+    {"MovieTrack", &Sound::movieTrack, Rule::Plain, true},
+    {"MovieTrackFallback", &Sound::movieTrackFallback, Rule::Plain, true},
+    {"MasterVolume", &Sound::masterVolume},
+    {"MusicVolume", &Sound::musicVolume},
+    {"AtmoVolume", &Sound::atmoVolume},
+    {"EffectsVolume", &Sound::effectsVolume},
+    {"SpeechVolume", &Sound::speechVolume},
+    {"VoiceVolume", &Sound::voiceVolume},
+    {"MicVolume", &Sound::micVolume},
+    {"ConvoyLanded", &Sound::convoyLanded},
+    {"ChronicleNew", &Sound::chronicleNew},
+    {"MoneyAdd", &Sound::moneyAdd},
+    {"MoneySub", &Sound::moneySub},
+    {"VoiceFilter", &Sound::voiceFilter},
+    {"VoiceVBR", &Sound::voiceVbr},
+    {"VoiceQuality", &Sound::voiceQuality, Rule::Quality},
+    {"MicrophoneGain", &Sound::microphoneGain},
+};
+constexpr Key<Advisor> kAdvisorKeys[] = {{"HintTown", &Advisor::hintTown}, {"HintConvoy", &Advisor::hintConvoy}};
+constexpr Key<Game> kLanguageKeys[] = {{"Language", &Game::language, Rule::Language}};
+constexpr Key<Game> kGameKeys[] = {
+    {"LockCamera", &Game::lockCamera},
+    {"Tooltips", &Game::tooltips},
+    {"EventVideos", &Game::eventVideosEnabled},
+    {"AdvisorVideos", &Game::advisorVideosEnabled},
+    {"PauseTrade", &Game::pauseTrade},
+};
+constexpr Key<Game> kAutosaveKeys[] = {{"Timer", &Game::autosaveTimer}};
+constexpr Key<Game> kNetworkKeys[] = {
+    {"AllowPlayers", &Game::allowPlayers},
+    {"Username", &Game::userName},
+    {kRecentNameKey, &Game::recentNames},
+    {"PublicGame", &Game::publicGame, Rule::OffWhenAbsent},
+    {"VoiceChat", &Game::voiceChat, Rule::OffWhenAbsent},
+    {"PushToTalk", &Game::pushToTalk, Rule::OffWhenAbsent},
+    {"GNType", &Game::networkType, Rule::NetworkType},
+    {"ChatDisplayTime", &Game::chatDisplayTime},
+};
+
+// The sections of the options' text in the order of the file: visit(section, fullOnly, part,
+// keys), where a section marked fullOnly is left by a partial read.
+template <class Values, class Visit>
+void eachSection(Values& values, Visit&& visit)
+{
+    visit(kVideo, true, values.video, std::span(kVideoKeys));
+    visit(kTownView, true, values.townView, std::span(kTownViewKeys));
+    visit(kSound, false, values.sound, std::span(kSoundKeys));
+    visit(kAdvisor, false, values.advisor, std::span(kAdvisorKeys));
+    visit(kLanguage, true, values.game, std::span(kLanguageKeys));
+    visit(kGame, false, values.game, std::span(kGameKeys));
+    visit(kAutosave, false, values.game, std::span(kAutosaveKeys));
+    visit(kNetwork, true, values.game, std::span(kNetworkKeys));
+}
+
+void readNumber(SectionReader& ini, const char* key, Rule rule, std::int32_t& field)
+{
+    std::uint32_t value = 0;
+    switch (rule) {
+    case Rule::NoneWhenAbsent:
+        field = ini.number(key, value) ? static_cast<std::int32_t>(value) : -1;
+        break;
+    case Rule::Quality:
+        if (ini.number(key, value)) {
+            field = static_cast<std::int32_t>(std::min(value, std::uint32_t(OptionValues::kMaxVoiceQuality)));
+        }
+        break;
+    case Rule::Aspect:
+        if (const char* aspect = ini.text(key)) {
+            for (const AspectName& name : kAspectNames) {
+                if (equalsIgnoringCase(aspect, name.text)) {
+                    field = name.value;
+                }
+            }
+        }
+        break;
+    case Rule::NetworkType:
+        ini.number(key, value);
+        field = static_cast<std::int32_t>(value != 0 ? GameNetworkType::Online : GameNetworkType::Lan);
+        break;
+    default:
+        ini.integer(key, field);
+        break;
+    }
+}
+
+template <class Part>
+void readKey(SectionReader& ini, const Key<Part>& key, Part& part)
+{
+    std::visit(
+        [&](auto member) {
+            auto& field = part.*member;
+            using T = std::remove_reference_t<decltype(field)>;
+            if constexpr (std::same_as<T, std::int32_t>) {
+                readNumber(ini, key.name, key.rule, field);
+            } else if constexpr (std::same_as<T, bool>) {
+                if (key.rule == Rule::OffWhenAbsent) {
+                    ini.flagOrOff(key.name, field);
+                } else {
+                    ini.flag(key.name, field);
+                }
+            } else if constexpr (std::same_as<T, std::uint8_t>) {
+                ini.volume(key.name, field);
+            } else if constexpr (std::same_as<T, float>) {
+                ini.factor(key.name, field);
+            } else if constexpr (std::same_as<T, std::string>) {
+                // The language names a folder: anything else is ignored.
+                const char* text = ini.text(key.name);
+                if (text != nullptr && (key.rule != Rule::Language || OptionValues::isLanguageName(text))) {
+                    field = text;
+                }
+            } else {
+                field.clear();
+                for (std::size_t index = 0; index < OptionValues::kMaxRecentNames; ++index) {
+                    const char* name = ini.text(recentNameKey(index).c_str());
+                    if (name == nullptr) {
+                        break;
+                    }
+                    field.push_back(os::utf8ToUtf16(name).value_or(std::u16string()));
+                }
+            }
+        },
+        key.field);
+}
+
+void writeNumber(SectionWriter& ini, const char* key, Rule rule, std::int32_t field)
+{
+    if (rule == Rule::Aspect) {
+        const auto name = std::find_if(std::begin(kAspectNames), std::end(kAspectNames),
+                                       [field](const AspectName& entry) { return entry.value == field; });
+        if (name != std::end(kAspectNames)) {
+            ini.text(key, name->text);
+            return;
+        }
+    }
+    if (rule == Rule::NetworkType) {
+        field = field == static_cast<std::int32_t>(GameNetworkType::Online) ? 1 : 0;
+    }
+    ini.integer(key, field);
+}
+
+template <class Part>
+void writeKey(SectionWriter& ini, const Key<Part>& key, const Part& part)
+{
+    std::visit(
+        [&](auto member) {
+            const auto& field = part.*member;
+            using T = std::remove_cvref_t<decltype(field)>;
+            if constexpr (std::same_as<T, std::int32_t>) {
+                writeNumber(ini, key.name, key.rule, field);
+            } else if constexpr (std::same_as<T, bool>) {
+                ini.flag(key.name, field);
+            } else if constexpr (std::same_as<T, std::uint8_t>) {
+                ini.integer(key.name, field);
+            } else if constexpr (std::same_as<T, float>) {
+                ini.factor(key.name, field);
+            } else if constexpr (std::same_as<T, std::string>) {
+                ini.text(key.name, field);
+            } else {
+                const std::size_t names = std::min(field.size(), OptionValues::kMaxRecentNames);
+                for (std::size_t index = 0; index < names; ++index) {
+                    ini.text(recentNameKey(index).c_str(), os::utf16ToUtf8(field[index]));
+                }
+            }
+        },
+        key.field);
+}
+
+// A member of a binary part and the part version that brought it.
+template <class Part>
+struct Stored {
+    std::uint8_t since;
+    Field<Part> field;
+};
+
+constexpr Stored<Video> kVideoStored[] = {
+    {0, &Video::windowedWidth},
+    {0, &Video::windowedHeight},
+    {1, &Video::windowedRate},
+    {0, &Video::fullScreenWidth},
+    {0, &Video::fullScreenHeight},
+    {1, &Video::fullScreenRate},
+    {0, &Video::shaderPerformance},
+    {0, &Video::fullScreen},
+    {0, &Video::particles},
+    {0, &Video::aspect},
+    {2, &Video::postEffects},
+    {3, &Video::vsync},
+};
+constexpr Stored<Sound> kSoundStored[] = {
+    {0, &Sound::sound},
+    {0, &Sound::masterVolume},
+    {0, &Sound::musicVolume},
+    {0, &Sound::atmoVolume},
+    {0, &Sound::effectsVolume},
+    {0, &Sound::speechVolume},
+    {3, &Sound::voiceVolume},
+    {3, &Sound::micVolume},
+    {0, &Sound::convoyLanded},
+    {0, &Sound::chronicleNew},
+    {2, &Sound::moneyAdd},
+    {2, &Sound::moneySub},
+    {0, &Sound::movieTrack},
+    {0, &Sound::movieTrackFallback},
+    {3, &Sound::voiceFilter},
+    {3, &Sound::voiceVbr},
+    {3, &Sound::voiceQuality},
+    {3, &Sound::microphoneGain},
+};
+constexpr Stored<TownView> kTownViewStored[] = {
+    {0, &TownView::shadow},
+    {0, &TownView::grass},
+    {0, &TownView::objectsFactor},
+    {0, &TownView::citizenFactor},
+    {0, &TownView::details},
+    {1, &TownView::cloudShadow},
+};
+// Version 1 is the only one.
+constexpr Stored<Advisor> kAdvisorStored[] = {{0, &Advisor::hintConvoy}, {0, &Advisor::hintTown}};
+constexpr Stored<Game> kGameStored[] = {
+    {0, &Game::lockCamera},
+    {0, &Game::tooltips},
+    {0, &Game::eventVideosEnabled},
+    {0, &Game::advisorVideosEnabled},
+    {1, &Game::autosaveTimer},
+    {2, &Game::language},
+    {3, &Game::pauseTrade},
+    {4, &Game::allowPlayers},
+    {5, &Game::userName},
+    {6, &Game::recentNames},
+    {7, &Game::publicGame},
+    {7, &Game::voiceChat},
+    {7, &Game::pushToTalk},
+    {8, &Game::networkType},
+    {9, &Game::chatDisplayTime},
+};
+
+// The binary file in its order: visit(version, part, members) for each part behind its
+// version byte, and between the advisor and the game part the language text (language()).
+template <class Values, class Visit, class Language>
+void eachPart(Values& values, Visit&& visit, Language&& language)
+{
+    visit(OptionValues::kVideoVersion, values.video, std::span(kVideoStored));
+    visit(OptionValues::kSoundVersion, values.sound, std::span(kSoundStored));
+    visit(OptionValues::kTownViewVersion, values.townView, std::span(kTownViewStored));
+    visit(OptionValues::kAdvisorVersion, values.advisor, std::span(kAdvisorStored));
+    language();
+    visit(OptionValues::kGameVersion, values.game, std::span(kGameStored));
+}
+
+// Numbers in their own width, flags in a byte, texts and the list behind a zero byte.
+template <class Part>
+void readStored(Serialization::BinaryInArchive& archive, const Field<Part>& stored, Part& part)
+{
+    std::visit(
+        [&](auto member) {
+            auto& field = part.*member;
+            using T = std::remove_reference_t<decltype(field)>;
+            if constexpr (std::same_as<T, bool>) {
+                field = archive.loadScalar<std::uint8_t>() != 0;
+            } else if constexpr (std::same_as<T, std::string>) {
+                skipMark(archive);
+                field = readBinaryText(archive);
+            } else if constexpr (std::same_as<T, std::vector<std::u16string>>) {
+                skipMark(archive);
+                // Each name takes at least its mark and its length.
+                const std::uint32_t count = archive.loadScalar<std::uint32_t>();
+                if (count > archive.remaining() / 5) {
+                    archive.refuse(Serialization::LoadError::CountTooLarge, Serialization::kSerializationErrorCode,
+                                   "Client::OptionValues::readBinary", "more names than the file holds");
+                }
+                field.clear();
+                for (std::uint32_t index = 0; index < count && !archive.failed(); ++index) {
+                    skipMark(archive);
+                    std::u16string name = readBinaryWideText(archive);
+                    if (field.size() < OptionValues::kMaxRecentNames) {
+                        field.push_back(std::move(name));
+                    }
+                }
+            } else {
+                field = archive.loadScalar<T>();
+            }
+        },
+        stored);
+}
+
+template <class Part>
+void writeStored(Serialization::BinaryOutArchive& archive, const Field<Part>& stored, const Part& part)
+{
+    std::visit(
+        [&](auto member) {
+            const auto& field = part.*member;
+            using T = std::remove_cvref_t<decltype(field)>;
+            if constexpr (std::same_as<T, bool>) {
+                archive.writeUInt8(field ? 1 : 0);
+            } else if constexpr (std::same_as<T, std::string>) {
+                archive.writeUInt8(0);
+                writeBinaryText(archive, field);
+            } else if constexpr (std::same_as<T, std::vector<std::u16string>>) {
+                archive.writeUInt8(0);
+                archive.writeUInt32(static_cast<std::uint32_t>(field.size()));
+                for (const std::u16string& name : field) {
+                    archive.writeUInt8(0);
+                    writeBinaryWideText(archive, name);
+                }
+            } else {
+                archive.saveScalar(field);
+            }
+        },
+        stored);
+}
 
 } // namespace
 
@@ -196,390 +564,61 @@ bool OptionValues::isLanguageName(std::string_view text)
 
 void OptionValues::readIni(Core::IniDocument& document, bool fullRead)
 {
-    if (fullRead) {
-        SectionReader ini(document, kVideo);
-        ini.integer("WindowedWidth", video.windowedWidth);
-        ini.integer("WindowedHeight", video.windowedHeight);
-        ini.integer("WindowedRate", video.windowedRate);
-        ini.integer("FullScreenWidth", video.fullScreenWidth);
-        ini.integer("FullScreenHeight", video.fullScreenHeight);
-        std::uint32_t rate = 0;
-        video.fullScreenRate = ini.number("FullScreenRate", rate) ? static_cast<std::int32_t>(rate) : -1;
-        ini.integer("ShaderPerformance", video.shaderPerformance);
-        ini.flag("FullScreen", video.fullScreen);
-        ini.flag("Particles", video.particles);
-        ini.flag("PostEffects", video.postEffects);
-        ini.flag("VSync", video.vsync);
-        if (const char* aspect = ini.text("Aspect")) {
-            for (const AspectName& name : kAspectNames) {
-                if (equalsIgnoringCase(aspect, name.text)) {
-                    video.aspect = name.value;
-                }
+    eachSection(*this, [&](const char* section, bool fullOnly, auto& part, auto keys) {
+        if (fullOnly && !fullRead) {
+            return;
+        }
+        SectionReader ini(document, section);
+        for (const auto& key : keys) {
+            if (fullRead || !key.fullOnly) {
+                readKey(ini, key, part);
             }
         }
-    }
-    if (fullRead) {
-        SectionReader ini(document, kTownView);
-        ini.factor("CitizenFactor", townView.citizenFactor);
-        ini.factor("ObjectsFactor", townView.objectsFactor);
-        ini.flag("Grass", townView.grass);
-        ini.flag("Shadow", townView.shadow);
-        ini.flag("CloudShadow", townView.cloudShadow);
-        ini.integer("Details", townView.details);
-    }
-    {
-        SectionReader ini(document, kSound);
-        ini.flag("Sound", sound.sound);
-        if (fullRead) {
-            ini.integer("MovieTrack", sound.movieTrack);
-            ini.integer("MovieTrackFallback", sound.movieTrackFallback);
-        }
-        ini.volume("MasterVolume", sound.masterVolume);
-        ini.volume("MusicVolume", sound.musicVolume);
-        ini.volume("AtmoVolume", sound.atmoVolume);
-        ini.volume("EffectsVolume", sound.effectsVolume);
-        ini.volume("SpeechVolume", sound.speechVolume);
-        ini.volume("VoiceVolume", sound.voiceVolume);
-        ini.volume("MicVolume", sound.micVolume);
-        ini.flag("ConvoyLanded", sound.convoyLanded);
-        ini.flag("ChronicleNew", sound.chronicleNew);
-        ini.flag("MoneyAdd", sound.moneyAdd);
-        ini.flag("MoneySub", sound.moneySub);
-        ini.flag("VoiceFilter", sound.voiceFilter);
-        ini.flag("VoiceVBR", sound.voiceVbr);
-        std::uint32_t quality = 0;
-        if (ini.number("VoiceQuality", quality)) {
-            sound.voiceQuality = static_cast<std::int32_t>(std::min(quality, std::uint32_t(kMaxVoiceQuality)));
-        }
-        ini.integer("MicrophoneGain", sound.microphoneGain);
-    }
-    {
-        SectionReader ini(document, kAdvisor);
-        ini.integer("HintTown", advisor.hintTown);
-        ini.integer("HintConvoy", advisor.hintConvoy);
-    }
-    if (fullRead) {
-        SectionReader ini(document, kLanguage);
-        // The language names a folder: anything else is ignored.
-        if (const char* language = ini.text("Language"); language != nullptr && isLanguageName(language)) {
-            game.language = language;
-        }
-    }
-    {
-        SectionReader ini(document, kGame);
-        ini.flag("LockCamera", game.lockCamera);
-        ini.flag("Tooltips", game.tooltips);
-        ini.flag("EventVideos", game.eventVideosEnabled);
-        ini.flag("AdvisorVideos", game.advisorVideosEnabled);
-        ini.flag("PauseTrade", game.pauseTrade);
-    }
-    {
-        SectionReader ini(document, kAutosave);
-        ini.integer("Timer", game.autosaveTimer);
-    }
-    if (fullRead) {
-        SectionReader ini(document, kNetwork);
-        ini.flag("AllowPlayers", game.allowPlayers);
-        if (const char* name = ini.text("Username")) {
-            game.userName = name;
-        }
-        game.recentNames.clear();
-        for (std::size_t index = 0; index < kMaxRecentNames; ++index) {
-            const char* name = ini.text(recentNameKey(index).c_str());
-            if (name == nullptr) {
-                break;
-            }
-            game.recentNames.push_back(os::utf8ToUtf16(name).value_or(std::u16string()));
-        }
-        ini.flagOrOff("PublicGame", game.publicGame);
-        ini.flagOrOff("VoiceChat", game.voiceChat);
-        ini.flagOrOff("PushToTalk", game.pushToTalk);
-        std::uint32_t type = 0;
-        ini.number("GNType", type);
-        game.networkType = static_cast<std::int32_t>(type != 0 ? GameNetworkType::Online : GameNetworkType::Lan);
-        ini.integer("ChatDisplayTime", game.chatDisplayTime);
-    }
+    });
 }
 
 void OptionValues::writeIni(Core::IniDocument& document) const
 {
-    {
-        SectionWriter ini(document, kVideo);
-        ini.integer("WindowedWidth", video.windowedWidth);
-        ini.integer("WindowedHeight", video.windowedHeight);
-        ini.integer("WindowedRate", video.windowedRate);
-        ini.integer("FullScreenWidth", video.fullScreenWidth);
-        ini.integer("FullScreenHeight", video.fullScreenHeight);
-        ini.integer("FullScreenRate", video.fullScreenRate);
-        ini.integer("ShaderPerformance", video.shaderPerformance);
-        ini.flag("FullScreen", video.fullScreen);
-        ini.flag("Particles", video.particles);
-        ini.flag("PostEffects", video.postEffects);
-        ini.flag("VSync", video.vsync);
-        const auto name = std::find_if(std::begin(kAspectNames), std::end(kAspectNames),
-                                       [this](const AspectName& entry) { return entry.value == video.aspect; });
-        if (name != std::end(kAspectNames)) {
-            ini.text("Aspect", name->text);
-        } else {
-            ini.integer("Aspect", video.aspect);
+    eachSection(*this, [&](const char* section, bool, const auto& part, auto keys) {
+        SectionWriter ini(document, section);
+        for (const auto& key : keys) {
+            writeKey(ini, key, part);
         }
-    }
-    {
-        SectionWriter ini(document, kTownView);
-        ini.factor("CitizenFactor", townView.citizenFactor);
-        ini.factor("ObjectsFactor", townView.objectsFactor);
-        ini.flag("Grass", townView.grass);
-        ini.flag("Shadow", townView.shadow);
-        ini.flag("CloudShadow", townView.cloudShadow);
-        ini.integer("Details", townView.details);
-    }
-    {
-        SectionWriter ini(document, kSound);
-        ini.flag("Sound", sound.sound);
-        ini.integer("MovieTrack", sound.movieTrack);
-        ini.integer("MovieTrackFallback", sound.movieTrackFallback);
-        ini.integer("MasterVolume", sound.masterVolume);
-        ini.integer("MusicVolume", sound.musicVolume);
-        ini.integer("AtmoVolume", sound.atmoVolume);
-        ini.integer("EffectsVolume", sound.effectsVolume);
-        ini.integer("SpeechVolume", sound.speechVolume);
-        ini.integer("VoiceVolume", sound.voiceVolume);
-        ini.integer("MicVolume", sound.micVolume);
-        ini.flag("ConvoyLanded", sound.convoyLanded);
-        ini.flag("ChronicleNew", sound.chronicleNew);
-        ini.flag("MoneyAdd", sound.moneyAdd);
-        ini.flag("MoneySub", sound.moneySub);
-        ini.flag("VoiceFilter", sound.voiceFilter);
-        ini.flag("VoiceVBR", sound.voiceVbr);
-        ini.integer("VoiceQuality", sound.voiceQuality);
-        ini.integer("MicrophoneGain", sound.microphoneGain);
-    }
-    {
-        SectionWriter ini(document, kAdvisor);
-        ini.integer("HintTown", advisor.hintTown);
-        ini.integer("HintConvoy", advisor.hintConvoy);
-    }
-    {
-        SectionWriter ini(document, kLanguage);
-        ini.text("Language", game.language);
-    }
-    {
-        SectionWriter ini(document, kGame);
-        ini.flag("LockCamera", game.lockCamera);
-        ini.flag("Tooltips", game.tooltips);
-        ini.flag("EventVideos", game.eventVideosEnabled);
-        ini.flag("AdvisorVideos", game.advisorVideosEnabled);
-        ini.flag("PauseTrade", game.pauseTrade);
-    }
-    {
-        SectionWriter ini(document, kAutosave);
-        ini.integer("Timer", game.autosaveTimer);
-    }
-    {
-        SectionWriter ini(document, kNetwork);
-        ini.flag("AllowPlayers", game.allowPlayers);
-        ini.text("Username", game.userName);
-        const std::size_t names = std::min(game.recentNames.size(), kMaxRecentNames);
-        for (std::size_t index = 0; index < names; ++index) {
-            ini.text(recentNameKey(index).c_str(), os::utf16ToUtf8(game.recentNames[index]));
-        }
-        ini.flag("PublicGame", game.publicGame);
-        ini.flag("VoiceChat", game.voiceChat);
-        ini.flag("PushToTalk", game.pushToTalk);
-        ini.integer("GNType", game.networkType == static_cast<std::int32_t>(GameNetworkType::Online) ? 1 : 0);
-        ini.integer("ChatDisplayTime", game.chatDisplayTime);
-    }
+    });
 }
 
 void OptionValues::readBinary(Serialization::BinaryInArchive& archive)
 {
-    const std::uint8_t videoVersion = archive.loadScalar<std::uint8_t>();
-    video.windowedWidth = archive.loadScalar<std::int32_t>();
-    video.windowedHeight = archive.loadScalar<std::int32_t>();
-    if (videoVersion >= 1) {
-        video.windowedRate = archive.loadScalar<std::int32_t>();
-    }
-    video.fullScreenWidth = archive.loadScalar<std::int32_t>();
-    video.fullScreenHeight = archive.loadScalar<std::int32_t>();
-    if (videoVersion >= 1) {
-        video.fullScreenRate = archive.loadScalar<std::int32_t>();
-    }
-    video.shaderPerformance = archive.loadScalar<std::int32_t>();
-    video.fullScreen = readByte(archive);
-    video.particles = readByte(archive);
-    video.aspect = archive.loadScalar<std::int32_t>();
-    if (videoVersion >= 2) {
-        video.postEffects = readByte(archive);
-    }
-    if (videoVersion >= 3) {
-        video.vsync = readByte(archive);
-    }
-
-    const std::uint8_t soundVersion = archive.loadScalar<std::uint8_t>();
-    sound.sound = readByte(archive);
-    sound.masterVolume = archive.loadScalar<std::uint8_t>();
-    sound.musicVolume = archive.loadScalar<std::uint8_t>();
-    sound.atmoVolume = archive.loadScalar<std::uint8_t>();
-    sound.effectsVolume = archive.loadScalar<std::uint8_t>();
-    sound.speechVolume = archive.loadScalar<std::uint8_t>();
-    if (soundVersion >= 3) {
-        sound.voiceVolume = archive.loadScalar<std::uint8_t>();
-        sound.micVolume = archive.loadScalar<std::uint8_t>();
-    }
-    sound.convoyLanded = readByte(archive);
-    sound.chronicleNew = readByte(archive);
-    if (soundVersion >= 2) {
-        sound.moneyAdd = readByte(archive);
-        sound.moneySub = readByte(archive);
-    }
-    sound.movieTrack = archive.loadScalar<std::int32_t>();
-    sound.movieTrackFallback = archive.loadScalar<std::int32_t>();
-    if (soundVersion >= 3) {
-        sound.voiceFilter = readByte(archive);
-        sound.voiceVbr = readByte(archive);
-        sound.voiceQuality = archive.loadScalar<std::int32_t>();
-        sound.microphoneGain = archive.loadScalar<std::int32_t>();
-    }
-
-    const std::uint8_t townViewVersion = archive.loadScalar<std::uint8_t>();
-    townView.shadow = readByte(archive);
-    townView.grass = readByte(archive);
-    townView.objectsFactor = archive.loadScalar<float>();
-    townView.citizenFactor = archive.loadScalar<float>();
-    townView.details = archive.loadScalar<std::int32_t>();
-    if (townViewVersion >= 1) {
-        townView.cloudShadow = readByte(archive);
-    }
-
-    archive.loadScalar<std::uint8_t>(); // the advisor version: 1 is the only one
-    advisor.hintConvoy = archive.loadScalar<std::int32_t>();
-    advisor.hintTown = archive.loadScalar<std::int32_t>();
-
-    skipMark(archive);
-    readBinaryText(archive);
-
-    const std::uint8_t gameVersion = archive.loadScalar<std::uint8_t>();
-    game.lockCamera = readByte(archive);
-    game.tooltips = readByte(archive);
-    game.eventVideosEnabled = readByte(archive);
-    game.advisorVideosEnabled = readByte(archive);
-    if (gameVersion >= 1) {
-        game.autosaveTimer = archive.loadScalar<std::int32_t>();
-    }
-    if (gameVersion >= 2) {
-        skipMark(archive);
-        game.language = readBinaryText(archive);
-    }
-    if (gameVersion >= 3) {
-        game.pauseTrade = readByte(archive);
-    }
-    if (gameVersion >= 4) {
-        game.allowPlayers = readByte(archive);
-    }
-    if (gameVersion >= 5) {
-        skipMark(archive);
-        game.userName = readBinaryText(archive);
-    }
-    if (gameVersion >= 6) {
-        skipMark(archive);
-        // Each name takes at least its mark and its length.
-        const std::uint32_t count = archive.loadScalar<std::uint32_t>();
-        if (count > archive.remaining() / 5) {
-            archive.refuse(Serialization::LoadError::CountTooLarge, Serialization::kSerializationErrorCode,
-                           "Client::OptionValues::readBinary", "more names than the file holds");
-        }
-        game.recentNames.clear();
-        for (std::uint32_t index = 0; index < count && !archive.failed(); ++index) {
-            skipMark(archive);
-            std::u16string name = readBinaryWideText(archive);
-            if (game.recentNames.size() < kMaxRecentNames) {
-                game.recentNames.push_back(std::move(name));
+    eachPart(
+        *this,
+        [&](std::uint8_t, auto& part, auto members) {
+            const std::uint8_t version = archive.loadScalar<std::uint8_t>();
+            for (const auto& member : members) {
+                if (version >= member.since) {
+                    readStored(archive, member.field, part);
+                }
             }
-        }
-    }
-    if (gameVersion >= 7) {
-        game.publicGame = readByte(archive);
-        game.voiceChat = readByte(archive);
-        game.pushToTalk = readByte(archive);
-    }
-    if (gameVersion >= 8) {
-        game.networkType = archive.loadScalar<std::int32_t>();
-    }
-    if (gameVersion >= 9) {
-        game.chatDisplayTime = archive.loadScalar<std::int32_t>();
-    }
+        },
+        [&] {
+            skipMark(archive);
+            readBinaryText(archive);
+        });
 }
 
 void OptionValues::writeBinary(Serialization::BinaryOutArchive& archive) const
 {
-    archive.writeUInt8(kVideoVersion);
-    archive.writeInt32(video.windowedWidth);
-    archive.writeInt32(video.windowedHeight);
-    archive.writeInt32(video.windowedRate);
-    archive.writeInt32(video.fullScreenWidth);
-    archive.writeInt32(video.fullScreenHeight);
-    archive.writeInt32(video.fullScreenRate);
-    archive.writeInt32(video.shaderPerformance);
-    archive.writeUInt8(video.fullScreen ? 1 : 0);
-    archive.writeUInt8(video.particles ? 1 : 0);
-    archive.writeInt32(video.aspect);
-    archive.writeUInt8(video.postEffects ? 1 : 0);
-    archive.writeUInt8(video.vsync ? 1 : 0);
-
-    archive.writeUInt8(kSoundVersion);
-    archive.writeUInt8(sound.sound ? 1 : 0);
-    for (const std::uint8_t volume : {sound.masterVolume, sound.musicVolume, sound.atmoVolume, sound.effectsVolume,
-                                      sound.speechVolume, sound.voiceVolume, sound.micVolume}) {
-        archive.writeUInt8(volume);
-    }
-    for (const bool notify : {sound.convoyLanded, sound.chronicleNew, sound.moneyAdd, sound.moneySub}) {
-        archive.writeUInt8(notify ? 1 : 0);
-    }
-    archive.writeInt32(sound.movieTrack);
-    archive.writeInt32(sound.movieTrackFallback);
-    archive.writeUInt8(sound.voiceFilter ? 1 : 0);
-    archive.writeUInt8(sound.voiceVbr ? 1 : 0);
-    archive.writeInt32(sound.voiceQuality);
-    archive.writeInt32(sound.microphoneGain);
-
-    archive.writeUInt8(kTownViewVersion);
-    archive.writeUInt8(townView.shadow ? 1 : 0);
-    archive.writeUInt8(townView.grass ? 1 : 0);
-    archive.writeFloat(townView.objectsFactor);
-    archive.writeFloat(townView.citizenFactor);
-    archive.writeInt32(townView.details);
-    archive.writeUInt8(townView.cloudShadow ? 1 : 0);
-
-    archive.writeUInt8(kAdvisorVersion);
-    archive.writeInt32(advisor.hintConvoy);
-    archive.writeInt32(advisor.hintTown);
-
-    archive.writeUInt8(0);
-    writeBinaryText(archive, kBinaryLanguage);
-
-    archive.writeUInt8(kGameVersion);
-    archive.writeUInt8(game.lockCamera ? 1 : 0);
-    archive.writeUInt8(game.tooltips ? 1 : 0);
-    archive.writeUInt8(game.eventVideosEnabled ? 1 : 0);
-    archive.writeUInt8(game.advisorVideosEnabled ? 1 : 0);
-    archive.writeInt32(game.autosaveTimer);
-    archive.writeUInt8(0);
-    writeBinaryText(archive, game.language);
-    archive.writeUInt8(game.pauseTrade ? 1 : 0);
-    archive.writeUInt8(game.allowPlayers ? 1 : 0);
-    archive.writeUInt8(0);
-    writeBinaryText(archive, game.userName);
-    archive.writeUInt8(0);
-    archive.writeUInt32(static_cast<std::uint32_t>(game.recentNames.size()));
-    for (const std::u16string& name : game.recentNames) {
-        archive.writeUInt8(0);
-        writeBinaryWideText(archive, name);
-    }
-    archive.writeUInt8(game.publicGame ? 1 : 0);
-    archive.writeUInt8(game.voiceChat ? 1 : 0);
-    archive.writeUInt8(game.pushToTalk ? 1 : 0);
-    archive.writeInt32(game.networkType);
-    archive.writeInt32(game.chatDisplayTime);
+    eachPart(
+        *this,
+        [&](std::uint8_t version, const auto& part, auto members) {
+            archive.writeUInt8(version);
+            for (const auto& member : members) {
+                writeStored(archive, member.field, part);
+            }
+        },
+        [&] {
+            archive.writeUInt8(0);
+            writeBinaryText(archive, kBinaryLanguage);
+        });
 }
 
 } // namespace Client

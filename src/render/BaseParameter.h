@@ -1,17 +1,11 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
+#include "services/serialization/Fields.h"
 
 #include <cstdint>
 
-namespace Serialization {
-class BinaryInArchive;
-class BinaryOutArchive;
-} // namespace Serialization
-
 namespace Render {
-
-class Device;
 
 // A named value a shader pass needs besides geometry: a matrix or vector for shader constants,
 // a texture with its sampler state, or a shader or pipeline state. Names are interned, so
@@ -30,7 +24,7 @@ public:
     static constexpr std::uint32_t kVectorArrayKind = 0x21080009u;
 
     // The first word of a stored owner; a stored parameter without owner has only kNoOwner.
-    static constexpr std::uint32_t kOwnerMarker = 0xFE880887u;
+    static constexpr std::uint32_t kOwnerMarker = Serialization::kOwnerMarker;
     static constexpr std::uint32_t kNoOwner = 0xFFFFFFFFu;
 
     // Null for a reference or texture parameter made for reading and not read yet.
@@ -49,19 +43,18 @@ public:
     // The stored copy of the text in the string database (the text itself without one).
     static const char* internName(const char* name);
 
-    // The stored owner: kNoOwner, or kOwnerMarker, u8 0 and the owner's reference, which the
-    // archive must know already (an import the caller registered). `function` names the class's
-    // load or save in the reports. A refused owner reads as none.
-    static void saveOwner(Serialization::BinaryOutArchive& out, const Device* owner, const char* function);
-    static Device* loadOwner(Serialization::BinaryInArchive& in, const char* function);
+    // The part every stored parameter opens with, behind its version byte: the name, u8 0,
+    // u32 length with terminator, the characters and the terminator (a length of 0 reads as
+    // the empty name). A stored owner (reference and texture parameters) has the owner form:
+    // kNoOwner, or kOwnerMarker, u8 0 and the reference of an object the archive knows already.
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.as(self.m_name, Serialization::Stored<Serialization::CountedText>{});
+    }
 
 protected:
     explicit BaseParameter(const char* name) : m_name(internName(name)) {}
-
-    // The stored name: u8 0, u32 length with terminator, the characters and the terminator. A
-    // length of 0 reads as the empty name.
-    static void saveName(Serialization::BinaryOutArchive& out, const char* name);
-    static const char* loadName(Serialization::BinaryInArchive& in);
 
     const char* m_name;
 };

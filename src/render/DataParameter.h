@@ -1,6 +1,9 @@
 #pragma once
+#include "platform/kit/Matrix4.h"
 #include "render/BaseParameter.h"
 
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 
 namespace Render {
@@ -10,6 +13,7 @@ namespace Render {
 template <class T, std::uint32_t kind>
 class DataParameter : public BaseParameter {
 public:
+    using RecordBase = BaseParameter;
     static constexpr std::uint32_t kKind = kind;
 
     const void* getData() const override { return &m_value; }
@@ -21,10 +25,24 @@ public:
     const T& getValue() const { return m_value; }
     void setValue(const T& value) { m_value = value; }
 
-    // The stored body of the value's class (u8 0, the name, u8 0, the floats; a matrix as four
-    // rows, each behind u8 0). The floats keep their bits.
-    void saveBody(Serialization::BinaryOutArchive& out) const;
-    void loadBody(Serialization::BinaryInArchive& in);
+    // The stored body of the value's class: the name's part, then the value behind u8 0 (four
+    // floats; a matrix as four rows of four, each row behind u8 0). The floats keep their bits.
+    // The reference walks find nothing: the value is held by value.
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.base(self);
+        v.version(0);
+        auto& value = self.m_value;
+        if constexpr (std::same_as<T, kit::Matrix4>) {
+            for (std::size_t row = 0; row < value.size(); row += 4) {
+                v.version(0);
+                v.field(value[row], value[row + 1], value[row + 2], value[row + 3]);
+            }
+        } else {
+            v.field(value.x, value.y, value.z, value.w);
+        }
+    }
 
 protected:
     DataParameter(const char* name, const T& value) : BaseParameter(name), m_value(value) {}

@@ -1,14 +1,33 @@
 #include "render/Device.h"
 
+#include "core/Vfs/FsConversionProvider.h"
+#include "core/Vfs/FsRoot.h"
 #include "platform/kit/TickSource.h"
 #include "platform/os/Clock.h"
 #include "render/Context.h"
 #include "render/DeviceObjects/MaterialData.h"
 #include "render/DeviceSettings.h"
 #include "render/MsgDeviceBegin.h"
+#include "render/Resources/Conversions/ConvertMatSource.h"
+#include "render/Resources/Conversions/ConvertRenderTarget.h"
+#include "render/Resources/Conversions/ConvertStateBlock.h"
+#include "render/Resources/Conversions/ConvertTextureShader.h"
+#include "render/Resources/DeviceDataManagers.h"
 #include "render/Resources/MeshGenerator.h"
 
 namespace Render {
+
+namespace {
+
+// The material manager's resource of the path hash, without its load started; none before the
+// manager exists or without the file.
+Core::ReferencedObject* createMaterialResource(Device* device, std::uint32_t id)
+{
+    DeviceDataManagerBase* manager = device->materialManager();
+    return manager != nullptr ? manager->getResource(id).release() : nullptr;
+}
+
+} // namespace
 
 Device::Device()
     : m_fullscreenMode{1280, 720, 6, 0, 60}
@@ -18,10 +37,16 @@ Device::Device()
 {
     registerCreator(StateSet::kTypeName, &StateSet::create);
     registerCreator(StateSetStack::kTypeName, &StateSetStack::create);
+    registerCreator(Material::kTypeName, &createMaterialResource);
     registerTypes();
 }
 
-Device::~Device() = default;
+Device::~Device()
+{
+    for (const Core::RefPtr<DeviceConverter>& converter : m_deviceConverters) {
+        converter->releaseDevice();
+    }
+}
 
 void Device::registerTypes()
 {
@@ -57,12 +82,29 @@ void Device::setup(const DeviceSettings* settings)
 
     registerConverters();
 
-    // The material manager is made here once materials are built; its budget is kMaterialBudget.
-    if (m_materialManager) {
-        m_materialManager->setBudget(kMaterialBudget);
-    }
+    // Materials have no default.
+    m_materialManager = Core::makeRef<MaterialDataManager>(this, 0).get();
+    m_materialManager->setBudget(kMaterialBudget);
 
     registerGeneratedMeshFiles();
+}
+
+void Device::registerConverters()
+{
+    Core::FsRoot* root = Core::FsRoot::instance();
+    Core::FsConversionProvider* conversions = root != nullptr ? root->conversionProvider() : nullptr;
+    if (conversions == nullptr) {
+        return;
+    }
+    const auto materials = Core::makeRef<ConvertMatSource>(this);
+    const auto textureShaders = Core::makeRef<ConvertTextureShader>(this);
+    m_deviceConverters.emplace_back(materials.get());
+    m_deviceConverters.emplace_back(textureShaders.get());
+    Core::FsConversionProvider::addConverter(materials.get(), conversions);
+    Core::FsConversionProvider::addConverter(Core::makeRef<ConvertStateBlock>().get(), conversions);
+    Core::FsConversionProvider::addConverter(Core::makeRef<ConvertRenderTarget>().get(), conversions);
+    Core::FsConversionProvider::addConverter(textureShaders.get(), conversions);
+    Core::FsConversionProvider::rescan(conversions);
 }
 
 void Device::registerGeneratedMeshFiles() { MeshGenerator::registerFiles(); }

@@ -19,6 +19,7 @@
 namespace Render {
 
 class Context;
+class DeviceConverter;
 class Surface;
 struct DeviceCaps;
 struct DeviceSettings;
@@ -118,6 +119,8 @@ private:
     void registerGeneratedMeshFiles();
 
     std::map<std::uint32_t, Core::RefPtr<Core::ReferencedObject>> m_instances;
+    // The registered converters that make objects through the device: they let go of it as it goes.
+    std::vector<Core::RefPtr<DeviceConverter>> m_deviceConverters;
     std::int32_t m_lastContextId = -1;
     std::vector<std::int32_t> m_freeContextIds;
 };

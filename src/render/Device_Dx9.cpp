@@ -10,6 +10,8 @@
 #include "core/Vfs/FsRoot.h"
 #include "render/CommandBuffer_Dx9.h"
 #include "render/Context.h"
+#include "render/Context_Dx9.h"
+#include "render/Mesh_Dx9.h"
 #include "render/DeviceCaps.h"
 #include "render/DeviceSettings.h"
 #include "render/FrameBuilder_Dx9.h"
@@ -17,6 +19,7 @@
 #include "render/IndexBuffer_Dx9.h"
 #include "render/ParameterTypes.h"
 #include "render/RefParameter.h"
+#include "render/Resources/DeviceDataManagers.h"
 #include "render/Resources/IndexBufferManager_Dx9.h"
 #include "render/Resources/ShaderNodes/ShaderRegistration.h"
 #include "render/Resources/TextureManager_Dx9.h"
@@ -129,6 +132,15 @@ Core::ReferencedObject* createIndexBufferResource(Device* device, std::uint32_t 
     return manager != nullptr ? manager->getResource(id).release() : nullptr;
 }
 
+// The manager's resource of the path hash, without its load started; none before the manager
+// exists or without the file.
+template <Device_Dx9::DataManager which>
+Core::ReferencedObject* createDataResource(Device* device, std::uint32_t id)
+{
+    DeviceDataManagerBase* manager = static_cast<Device_Dx9*>(device)->dataManager(which);
+    return manager != nullptr ? manager->getResource(id).release() : nullptr;
+}
+
 // The texture of the path hash, or the invalid texture when there is no such file.
 Core::ReferencedObject* createTextureResource(Device* device, std::uint32_t id)
 {
@@ -137,6 +149,13 @@ Core::ReferencedObject* createTextureResource(Device* device, std::uint32_t id)
 }
 
 } // namespace
+
+template <class Manager>
+void Device_Dx9::makeDataManager(DataManager which, const DeviceSettings::ManagerSettings& settings)
+{
+    m_dataManagers[which] = Core::makeRef<Manager>(this, settings.defaultPathHash).get();
+    m_dataManagers[which]->setBudget(settings.budget);
+}
 
 Device_Dx9::Device_Dx9()
     : m_resetDelegate(Core::makeRef<DeviceDelegate>())
@@ -157,13 +176,25 @@ Device_Dx9::Device_Dx9()
     registerCreator(VertexDescriptor::kTypeName, &VertexDescriptor_Dx9::createObject);
     registerCreator(RenderTarget::kTypeName, &RenderTarget_Dx9::createObject);
     registerCreator(Skinner::kTypeName, &Skinner_Dx9_S32::createObject);
+    registerCreator(Surface::kTypeName, &Surface_Dx9::createObject);
+    registerCreator(Mesh::kTypeName, &Mesh_Dx9::create);
+    registerCreator(Context::kTypeName, &Context_Dx9::create);
+    registerCreator(VertexShader::kTypeName, &createDataResource<VertexShaderManager>);
+    registerCreator(PixelShader::kTypeName, &createDataResource<PixelShaderManager>);
+    registerCreator(PipelineState<BlendData>::kTypeName, &createDataResource<BlendStateManager>);
+    registerCreator(PipelineState<SamplerData>::kTypeName, &createDataResource<SamplerStateManager>);
+    registerCreator(PipelineState<DepthStencilData>::kTypeName, &createDataResource<DepthStencilStateManager>);
+    registerCreator(PipelineState<RasterData>::kTypeName, &createDataResource<RasterStateManager>);
     registerTypes();
 
     if (g_liveDevices++ == 0) {
         g_frameBuilder = std::make_unique<FrameBuilder_Dx9>();
     }
-    g_vertexConstants = std::make_unique<ShaderConstantTable>();
-    g_pixelConstants = std::make_unique<ShaderConstantTable>();
+    // Shared by the live devices: each one's loaders fill them, and they go with the last one.
+    if (!g_vertexConstants) {
+        g_vertexConstants = std::make_unique<ShaderConstantTable>();
+        g_pixelConstants = std::make_unique<ShaderConstantTable>();
+    }
     m_vertexConstantLoader =
         Core::makeRef<ShaderConstantTableLoader>(Core::hashString(0, "/vs.sct"), g_vertexConstants.get());
     m_pixelConstantLoader =
@@ -207,6 +238,8 @@ void Device_Dx9::registerTypes()
     CommandBuffer_Dx9::registerType();
     registerParameterTypes();
 }
+
+void Device_Dx9::registerMeshType() { Mesh_Dx9::registerType(); }
 
 void Device_Dx9::registerParameterTypes()
 {
@@ -323,8 +356,12 @@ void Device_Dx9::setup(const DeviceSettings* settings)
     m_indexBufferManager = Core::makeRef<IndexBufferManager_Dx9>(this);
     m_indexBufferManager->setBudget(settings->indexBufferBudget);
     m_indexBufferManager->connectDevice();
-    // The shader and pipeline-state managers are made here, each given its budget and default
-    // from the settings, once they are built; until then there are none.
+    makeDataManager<VertexShaderDataManager>(VertexShaderManager, settings->vertexShader);
+    makeDataManager<PixelShaderDataManager>(PixelShaderManager, settings->pixelShader);
+    makeDataManager<BlendStateDataManager>(BlendStateManager, settings->blendState);
+    makeDataManager<SamplerStateDataManager>(SamplerStateManager, settings->samplerState);
+    makeDataManager<DepthStencilStateDataManager>(DepthStencilStateManager, settings->depthStencilState);
+    makeDataManager<RasterStateDataManager>(RasterStateManager, settings->rasterState);
 
     addDefaultPipelineParameters();
     if (m_stateSetStack && m_defaultStateSet) {
@@ -361,8 +398,10 @@ void Device_Dx9::shutdown()
 
     m_vertexConstantLoader.reset();
     m_pixelConstantLoader.reset();
-    g_vertexConstants.reset();
-    g_pixelConstants.reset();
+    if (g_liveDevices == 1) {
+        g_vertexConstants.reset();
+        g_pixelConstants.reset();
+    }
 
     Device::shutdown();
 }

@@ -2,6 +2,7 @@
 #include "core/RefPtr.h"
 #include "platform/render/D3d9.h"
 #include "render/Device.h"
+#include "render/DeviceSettings.h"
 #include "render/DisplayMode.h"
 
 #include <array>
@@ -155,6 +156,9 @@ private:
     // Registers the serializable shader parameter types and Render::Mesh_Dx9.
     void registerParameterTypes();
     void registerMeshType();
+    // Makes the manager of device data with the settings' default and sets its budget.
+    template <class Manager>
+    void makeDataManager(DataManager which, const DeviceSettings::ManagerSettings& settings);
     // Adds the managers' defaults to the default state set as the default pipeline parameters.
     void addDefaultPipelineParameters();
     void executeFrame();

@@ -9,6 +9,7 @@ namespace Render {
 
 class Context;
 class Device_Dx9;
+class Mesh_Dx9;
 
 // Turns the passes submitted in a frame into command buffers that it appends to the device;
 // keeps the pool every Direct3D 9 unit lives in. One per process, made by the first device.
@@ -29,6 +30,14 @@ public:
     // Storage for one unit, or null when the pool is exhausted.
     void* allocUnit();
     void freeUnit(void* unit);
+
+    // The number of a new mesh record, or -1 when none is left.
+    std::int32_t allocMeshRecord();
+    void freeMeshRecord(std::int32_t record);
+    // The meshes whose records are refreshed at the next frame; a mesh is there at most once.
+    void addToRefreshSet(Mesh_Dx9* mesh);
+    void removeFromRefreshSet(Mesh_Dx9* mesh);
+    bool isInRefreshSet(const Mesh_Dx9* mesh) const;
 };
 
 } // namespace Render

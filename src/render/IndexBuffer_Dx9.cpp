@@ -1,6 +1,7 @@
 #include "render/IndexBuffer_Dx9.h"
 
 #include "platform/kit/StreamWriter.h"
+#include "render/BufferStaging_Dx9.h"
 #include "render/Resources/BufferForms.h"
 #include "render/Resources/LoadWait.h"
 #include "render/VertexBuffer_Dx9.h"
@@ -29,43 +30,14 @@ std::vector<char> IndexBuffer_Dx9::archiveForm(const D3DINDEXBUFFER_DESC& descri
 void* IndexBuffer_Dx9::lock(std::uint32_t offset, std::uint32_t size, std::uint32_t flags)
 {
     IndexBufferManager_Dx9::IndexBufferData& record = data();
-    if (IDirect3DIndexBuffer9* buffer = record.buffer.get()) {
-        void* bytes = nullptr;
-        if (FAILED(buffer->Lock(offset, size, &bytes,
-                                VertexBuffer_Dx9::d3dLockFlags(flags, record.description.Usage)))) {
-            return nullptr;
-        }
-        return bytes;
-    }
-    const std::size_t end = std::size_t{offset} + size;
-    if (record.memoryCopy.size() < end) {
-        record.memoryCopy.resize(end, 0);
-    }
-    return record.memoryCopy.data() + offset;
+    return lockStaged(record, offset, size, VertexBuffer_Dx9::d3dLockFlags(flags, record.description.Usage));
 }
 
-void IndexBuffer_Dx9::unlock()
-{
-    IndexBufferManager_Dx9::IndexBufferData& record = data();
-    if (!record.memoryCopy.empty()) {
-        return;
-    }
-    if (IDirect3DIndexBuffer9* buffer = record.buffer.get()) {
-        buffer->Unlock();
-    }
-}
+void IndexBuffer_Dx9::unlock() { unlockStaged(data()); }
 
 std::uint32_t IndexBuffer_Dx9::size() const { return data().description.Size; }
 
-void IndexBuffer_Dx9::description(D3DINDEXBUFFER_DESC& out) const
-{
-    const IndexBufferManager_Dx9::IndexBufferData& record = data();
-    if (IDirect3DIndexBuffer9* buffer = record.buffer.get()) {
-        buffer->GetDesc(&out);
-        return;
-    }
-    out = record.description;
-}
+void IndexBuffer_Dx9::description(D3DINDEXBUFFER_DESC& out) const { describeStaged(data(), out); }
 
 void IndexBuffer_Dx9::saveToBuffer(std::vector<char>& bytes)
 {

@@ -29,6 +29,7 @@ void Mesh::setPrimitiveType(std::uint32_t type)
 void Mesh::setStreamCount(std::uint32_t count)
 {
     m_streams.resize(count);
+    m_streamKeys.resize(count);
     checkReady();
 }
 
@@ -43,6 +44,7 @@ void Mesh::setStream(std::uint32_t index, VertexBuffer* buffer)
         return;
     }
     m_streams[index] = buffer;
+    m_streamKeys[index] = buffer != nullptr ? buffer->id() : 0;
     checkReady();
 }
 
@@ -71,6 +73,7 @@ bool Mesh::buildVertexDeclaration()
 void Mesh::setIndexBuffer(IndexBuffer* buffer)
 {
     m_indexBuffer = buffer;
+    m_indexKey = buffer != nullptr ? buffer->id() : 0;
     checkReady();
 }
 
@@ -104,8 +107,10 @@ void Mesh::copyFrom(const Mesh& mesh)
     }
     m_primitiveType = mesh.m_primitiveType;
     m_streams = mesh.m_streams;
+    m_streamKeys = mesh.m_streamKeys;
     m_declaration = mesh.m_declaration;
     m_indexBuffer = mesh.m_indexBuffer;
+    m_indexKey = mesh.m_indexKey;
     m_parts = mesh.m_parts;
     m_instanceCount = mesh.m_instanceCount;
     m_instanceStream = mesh.m_instanceStream;
@@ -157,67 +162,24 @@ void Mesh::onResourceLoaded(const Core::Message& message)
 
 void Mesh::saveArchive(Serialization::BinaryOutArchive& out) const
 {
-    out.saveScalar(m_primitiveType);
-    out.saveScalar(std::uint8_t{0});
-    out.saveScalar(static_cast<std::uint32_t>(m_parts.size()));
-    for (const Part& part : m_parts) {
-        out.saveScalar(std::uint8_t{0});
-        out.saveScalar(part.startIndex);
-        out.saveScalar(part.primitiveCount);
-        out.saveScalar(part.baseVertex);
-        out.saveScalar(part.vertexCount);
-    }
-    out.saveScalar(std::uint8_t{0});
-    BaseParameter::saveOwner(out, m_device.get(), "Render::Mesh::save");
-    out.saveScalar(std::uint8_t{0});
-    out.saveScalar(static_cast<std::uint32_t>(m_streams.size()));
-    for (const Core::RefPtr<VertexBuffer>& stream : m_streams) {
-        out.saveScalar(stream ? stream->id() : std::uint32_t{0});
-    }
-    out.saveScalar(m_indexBuffer ? m_indexBuffer->id() : std::uint32_t{0});
+    Serialization::FieldWriter writer(out);
+    fields(*this, writer, 0);
 }
 
 void Mesh::loadArchive(Serialization::BinaryInArchive& in)
 {
-    m_primitiveType = in.loadScalar<std::uint32_t>();
-    in.loadScalar<std::uint8_t>();
-    // A part is a zero byte and four words; a stream one word.
-    constexpr std::uint32_t kPartBytes = 17;
-    constexpr std::uint32_t kStreamBytes = 4;
-    const std::uint32_t partCount = in.readCount(kPartBytes);
-    std::vector<Part> parts;
-    parts.reserve(in.capacityFor(partCount, kPartBytes));
-    for (std::uint32_t i = 0; i < partCount && !in.failed(); ++i) {
-        in.loadScalar<std::uint8_t>();
-        Part part;
-        part.startIndex = in.loadScalar<std::uint32_t>();
-        part.primitiveCount = in.loadScalar<std::uint32_t>();
-        part.baseVertex = in.loadScalar<std::uint32_t>();
-        part.vertexCount = in.loadScalar<std::uint32_t>();
-        parts.push_back(part);
-    }
-    in.loadScalar<std::uint8_t>();
-    Device* owner = BaseParameter::loadOwner(in, Serialization::loadFunctionName(typeid(*this)).c_str());
-    in.loadScalar<std::uint8_t>();
-    const std::uint32_t streamCount = in.readCount(kStreamBytes);
-    std::vector<std::uint32_t> streamKeys;
-    streamKeys.reserve(in.capacityFor(streamCount, kStreamBytes));
-    for (std::uint32_t i = 0; i < streamCount && !in.failed(); ++i) {
-        streamKeys.push_back(in.loadScalar<std::uint32_t>());
-    }
-    const auto indexKey = in.loadScalar<std::uint32_t>();
-    if (in.failed()) {
-        return;
-    }
+    Serialization::FieldReader reader(in);
+    fields(*this, reader, 0);
+}
 
-    m_parts = std::move(parts);
-    m_device = owner;
+void Mesh::makeBuffers()
+{
     std::vector<Core::RefPtr<VertexBuffer>> streams;
-    for (const std::uint32_t key : streamKeys) {
-        streams.push_back(owner != nullptr ? owner->create<VertexBuffer>(key) : Core::RefPtr<VertexBuffer>());
+    for (const std::uint32_t key : m_streamKeys) {
+        streams.push_back(m_device ? m_device->create<VertexBuffer>(key) : Core::RefPtr<VertexBuffer>());
     }
     m_streams = std::move(streams);
-    m_indexBuffer = owner != nullptr && indexKey != 0 ? owner->create<IndexBuffer>(indexKey) : nullptr;
+    m_indexBuffer = m_device && m_indexKey != 0 ? m_device->create<IndexBuffer>(m_indexKey) : nullptr;
     checkReady();
 }
 

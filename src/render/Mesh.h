@@ -42,6 +42,14 @@ public:
         std::uint32_t baseVertex = 0;
         std::uint32_t vertexCount = 0;
         bool operator==(const Part&) const = default;
+
+        // Its version byte and four words.
+        static constexpr std::uint32_t kMinimumBytes = 17;
+        template <class Self, class V>
+        static void fields(Self& self, V& v, std::uint32_t)
+        {
+            v.field(self.startIndex, self.primitiveCount, self.baseVertex, self.vertexCount);
+        }
     };
 
     ~Mesh() override;
@@ -88,17 +96,17 @@ public:
     void saveArchive(Serialization::BinaryOutArchive& out) const;
     void loadArchive(Serialization::BinaryInArchive& in);
 
-    // The field list of the device forms that store the body above.
+    // The stored body, for the device forms too. The buffers are stored by their path hashes,
+    // which the mesh keeps beside them.
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t)
     {
-        if constexpr (std::same_as<V, Serialization::FieldWriter>) {
-            self.saveArchive(v.archive());
-        } else if constexpr (std::same_as<V, Serialization::FieldReader>) {
-            self.loadArchive(v.archive());
-        } else {
-            v.unsaved(self.m_streams, self.m_declaration, self.m_indexBuffer, self.m_device);
-        }
+        v.field(self.m_primitiveType, self.m_parts);
+        v.version(0);
+        v.owner(self, self.m_device);
+        v.field(self.m_streamKeys, self.m_indexKey);
+        v.unsaved(self.m_streams, self.m_declaration, self.m_indexBuffer);
+        v.onLoad(self, [](auto& mesh) { mesh.makeBuffers(); });
     }
 
 protected:
@@ -111,12 +119,17 @@ protected:
 
 private:
     void onResourceLoaded(const Core::Message& message);
+    // After a load: the buffers of the stored path hashes, made through the owner's factory.
+    void makeBuffers();
 
     bool m_ready = false;
     std::uint32_t m_primitiveType = kTriangleList;
     std::vector<Core::RefPtr<VertexBuffer>> m_streams;
     Core::RefPtr<VertexDescriptor> m_declaration;
     Core::RefPtr<IndexBuffer> m_indexBuffer;
+    // The path hashes of the stream slots and of the index buffer (0 for none).
+    std::vector<std::uint32_t> m_streamKeys;
+    std::uint32_t m_indexKey = 0;
     std::vector<Part> m_parts;
     std::uint32_t m_instanceCount = 0;
     std::uint32_t m_instanceStream = 0;

@@ -5,21 +5,17 @@
 #include "render/Device.h"
 #include "render/Device_Dx9.h"
 #include "render/FrameBuilder_Dx9.h"
+#include "render/Mesh_Dx9.h"
 #include "render/Helpers/BackdropPass.h"
 #include "render/MirrorCamera.h"
-#include "render/Resources/ShaderNodes/ShaderHandle_Dx9.h"
 #include "render/Unit_Dx9.h"
 
 #include <new>
+#include <set>
+#include <vector>
 
 namespace Render {
 
-// Stands for registering the material, state-block, render-target and texture-shader
-// converters with the file tree's conversion provider and its rescan.
-void Device::registerConverters() {}
-
-// Stands for registering Render::Mesh_Dx9 with the type library.
-void Device_Dx9::registerMeshType() {}
 
 // Stand for the frame builder's mesh records, unit pool, batch records and patch manager.
 FrameBuilder_Dx9::FrameBuilder_Dx9() = default;
@@ -45,12 +41,30 @@ void* FrameBuilder_Dx9::allocUnit() { return ::operator new(sizeof(Unit_Dx9)); }
 // Stands for giving the slot back to the pool and clearing its unit record.
 void FrameBuilder_Dx9::freeUnit(void* unit) { ::operator delete(unit); }
 
-// Stands for compiling the source with the defines and the handle's definitions, waiting for
-// included files that still load: every shader compiles to an empty buffer.
-Core::RefPtr<Core::Buffer> ShaderHandle_Dx9::compile(const Define*, std::size_t)
+namespace {
+// The mesh records handed out so far and those given back, and the meshes waiting for a refresh.
+std::int32_t g_meshRecords = 0;
+std::vector<std::int32_t> g_freedMeshRecords;
+std::set<const Mesh_Dx9*> g_refreshSet;
+} // namespace
+
+// Stands for the mesh records: only their numbers are handed out, the most recently freed first.
+std::int32_t FrameBuilder_Dx9::allocMeshRecord()
 {
-    return Core::RefPtr<Core::Buffer>::adopt(new Core::Buffer());
+    if (!g_freedMeshRecords.empty()) {
+        const std::int32_t record = g_freedMeshRecords.back();
+        g_freedMeshRecords.pop_back();
+        return record;
+    }
+    return g_meshRecords++;
 }
+void FrameBuilder_Dx9::freeMeshRecord(std::int32_t record) { g_freedMeshRecords.push_back(record); }
+
+// Stand for the refresh set of the mesh records: only the membership is kept, and nothing
+// refreshes.
+void FrameBuilder_Dx9::addToRefreshSet(Mesh_Dx9* mesh) { g_refreshSet.insert(mesh); }
+void FrameBuilder_Dx9::removeFromRefreshSet(Mesh_Dx9* mesh) { g_refreshSet.erase(mesh); }
+bool FrameBuilder_Dx9::isInRefreshSet(const Mesh_Dx9* mesh) const { return g_refreshSet.count(mesh) != 0; }
 
 namespace {
 // The size of the shared depth-stencil target of the reflection passes as last announced.

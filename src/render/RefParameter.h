@@ -6,18 +6,8 @@
 #include "render/PixelShader.h"
 #include "render/Resources/DeviceDataManager.h"
 #include "render/VertexShader.h"
-#include "services/serialization/Archives/Binary/BinaryInArchive.h"
-#include "services/serialization/Archives/Binary/BinaryOutArchive.h"
-#include "services/serialization/IBaseTypeInfo.h"
 
-#include <concepts>
 #include <cstdint>
-#include <typeinfo>
-
-namespace Serialization {
-class FieldReader;
-class FieldWriter;
-} // namespace Serialization
 
 namespace Render {
 
@@ -48,6 +38,7 @@ public:
     static constexpr const char* kTypeName = refParameterTypeName(kind);
     static constexpr std::uint32_t kTypeVersion = 0;
     using FieldOwner = RefParameter;
+    using RecordBase = BaseParameter;
     using ValueType = T;
     // The path hash of a parameter made for reading that has not been read.
     static constexpr std::uint32_t kUnreadPathHash = 0xFFFFFFFFu;
@@ -82,23 +73,28 @@ public:
     T* getValue() const { return m_value.get(); }
     Device* getOwner() const { return m_owner; }
 
-    // The stored body: u8 0, the name, the owner, u32 path hash. Reading makes the value from
+    // The stored body: the name's part, the owner, u32 path hash. Reading makes the value from
     // the path hash through the owner's factory and requests its load; without an owner, or
     // when the factory makes nothing, the parameter stays without value.
-    void saveArchive(Serialization::BinaryOutArchive& out) const
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
     {
-        out.saveScalar(std::uint8_t{0});
-        saveName(out, m_name);
-        saveOwner(out, m_owner, "Render::RefParameter::save");
-        out.saveScalar(m_pathHash);
+        v.base(self);
+        v.owner(self, self.m_owner);
+        v.field(self.m_pathHash);
+        v.unsaved(self.m_value);
+        v.onLoad(self, [](auto& parameter) { parameter.makeValue(); });
     }
-    void loadArchive(Serialization::BinaryInArchive& in)
+
+protected:
+    Device* m_owner = nullptr;
+    Core::RefPtr<T> m_value;
+    std::uint32_t m_pathHash = kUnreadPathHash;
+
+private:
+    void makeValue()
     {
-        in.loadScalar<std::uint8_t>();
-        m_name = loadName(in);
-        m_owner = loadOwner(in, Serialization::loadFunctionName(typeid(*this)).c_str());
-        m_pathHash = in.loadScalar<std::uint32_t>();
-        if (in.failed() || m_owner == nullptr) {
+        if (m_owner == nullptr) {
             return;
         }
         m_value = m_owner->create<T>(m_pathHash);
@@ -106,23 +102,6 @@ public:
             m_value->requestLoad();
         }
     }
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v, std::uint32_t)
-    {
-        if constexpr (std::same_as<V, Serialization::FieldWriter>) {
-            self.saveArchive(v.archive());
-        } else if constexpr (std::same_as<V, Serialization::FieldReader>) {
-            self.loadArchive(v.archive());
-        } else {
-            v.unsaved(self.m_value);
-        }
-    }
-
-protected:
-    Device* m_owner = nullptr;
-    Core::RefPtr<T> m_value;
-    std::uint32_t m_pathHash = kUnreadPathHash;
 };
 
 using VertexShaderParameter = RefParameter<VertexShader, BaseParameter::kVertexShaderKind>;

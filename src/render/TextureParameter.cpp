@@ -1,11 +1,6 @@
 #include "render/TextureParameter.h"
 
 #include "render/Device.h"
-#include "services/serialization/Archives/Binary/BinaryInArchive.h"
-#include "services/serialization/Archives/Binary/BinaryOutArchive.h"
-#include "services/serialization/IBaseTypeInfo.h"
-
-#include <typeinfo>
 
 namespace Render {
 
@@ -31,23 +26,9 @@ Core::RefPtr<BaseParameter> TextureParameter::clone() const
     return Core::RefPtr<BaseParameter>::adopt(copy);
 }
 
-void TextureParameter::saveArchive(Serialization::BinaryOutArchive& out) const
+void TextureParameter::makeValues()
 {
-    out.saveScalar(std::uint8_t{0});
-    saveName(out, m_name);
-    saveOwner(out, m_owner, "Render::TextureParameter::save");
-    out.saveScalar(m_texturePathHash);
-    out.saveScalar(m_samplerPathHash);
-}
-
-void TextureParameter::loadArchive(Serialization::BinaryInArchive& in)
-{
-    in.loadScalar<std::uint8_t>();
-    m_name = loadName(in);
-    m_owner = loadOwner(in, Serialization::loadFunctionName(typeid(*this)).c_str());
-    m_texturePathHash = in.loadScalar<std::uint32_t>();
-    m_samplerPathHash = in.loadScalar<std::uint32_t>();
-    if (in.failed() || m_owner == nullptr) {
+    if (m_owner == nullptr) {
         return;
     }
     m_texture = m_owner->create<Texture>(m_texturePathHash);

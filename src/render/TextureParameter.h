@@ -4,15 +4,11 @@
 #include "render/PipelineState.h"
 #include "render/Texture.h"
 
-#include <concepts>
 #include <cstdint>
 
-namespace Serialization {
-class FieldReader;
-class FieldWriter;
-} // namespace Serialization
-
 namespace Render {
+
+class Device;
 
 // A texture with the sampler state it is read with, both made through the owner's factory (the
 // owner is not counted; texture and sampler state are). Valid while it holds a texture.
@@ -21,6 +17,7 @@ public:
     static constexpr const char* kTypeName = "Render::TextureParameter";
     static constexpr std::uint32_t kTypeVersion = 0;
     using FieldOwner = TextureParameter;
+    using RecordBase = BaseParameter;
     using SamplerState = PipelineState<SamplerData>;
     // The path hashes of a parameter made for reading that has not been read.
     static constexpr std::uint32_t kUnreadPathHash = 0xFFFFFFFFu;
@@ -42,24 +39,21 @@ public:
     std::uint32_t getTexturePathHash() const { return m_texturePathHash; }
     std::uint32_t getSamplerPathHash() const { return m_samplerPathHash; }
 
-    // The stored body: u8 0, the name, the owner, u32 texture path hash, u32 sampler path hash.
-    // Reading makes both through the owner's factory and requests their loads.
-    void saveArchive(Serialization::BinaryOutArchive& out) const;
-    void loadArchive(Serialization::BinaryInArchive& in);
-
+    // The stored body: the name's part, the owner, u32 texture path hash, u32 sampler path
+    // hash. Reading makes both through the owner's factory and requests their loads.
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t)
     {
-        if constexpr (std::same_as<V, Serialization::FieldWriter>) {
-            self.saveArchive(v.archive());
-        } else if constexpr (std::same_as<V, Serialization::FieldReader>) {
-            self.loadArchive(v.archive());
-        } else {
-            v.unsaved(self.m_texture, self.m_sampler);
-        }
+        v.base(self);
+        v.owner(self, self.m_owner);
+        v.field(self.m_texturePathHash, self.m_samplerPathHash);
+        v.unsaved(self.m_texture, self.m_sampler);
+        v.onLoad(self, [](auto& parameter) { parameter.makeValues(); });
     }
 
 private:
+    void makeValues();
+
     Device* m_owner = nullptr;
     Core::RefPtr<Texture> m_texture;
     Core::RefPtr<SamplerState> m_sampler;

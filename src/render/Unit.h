@@ -17,6 +17,8 @@ public:
     virtual Material* material() const { return m_material.get(); }
     virtual void setMaterial(Material* material) { m_material = material; }
     virtual StateSet* stateSet() const { return m_stateSet.get(); }
+    // Takes the other unit's parameters into this unit's state set, and its mesh and material.
+    virtual void copyFrom(const Unit& unit);
 
 protected:
     explicit Unit(Core::RefPtr<StateSet> stateSet) : m_stateSet(std::move(stateSet)) {}

@@ -1,6 +1,7 @@
 #include "render/VertexBuffer_Dx9.h"
 
 #include "platform/kit/StreamWriter.h"
+#include "render/BufferStaging_Dx9.h"
 #include "render/Resources/BufferForms.h"
 #include "render/Resources/LoadWait.h"
 
@@ -47,44 +48,16 @@ DWORD VertexBuffer_Dx9::d3dLockFlags(std::uint32_t flags, DWORD usage)
 void* VertexBuffer_Dx9::lock(std::uint32_t offset, std::uint32_t size, std::uint32_t flags)
 {
     VertexBufferManager_Dx9::VertexBufferData& record = data();
-    if (IDirect3DVertexBuffer9* buffer = record.buffer.get()) {
-        void* bytes = nullptr;
-        if (FAILED(buffer->Lock(offset, size, &bytes, d3dLockFlags(flags, record.description.Usage)))) {
-            return nullptr;
-        }
-        return bytes;
-    }
-    const std::size_t end = std::size_t{offset} + size;
-    if (record.memoryCopy.size() < end) {
-        record.memoryCopy.resize(end, 0);
-    }
-    return record.memoryCopy.data() + offset;
+    return lockStaged(record, offset, size, d3dLockFlags(flags, record.description.Usage));
 }
 
-void VertexBuffer_Dx9::unlock()
-{
-    VertexBufferManager_Dx9::VertexBufferData& record = data();
-    if (!record.memoryCopy.empty()) {
-        return;
-    }
-    if (IDirect3DVertexBuffer9* buffer = record.buffer.get()) {
-        buffer->Unlock();
-    }
-}
+void VertexBuffer_Dx9::unlock() { unlockStaged(data()); }
 
 std::uint32_t VertexBuffer_Dx9::size() const { return data().description.Size; }
 
 std::uint32_t VertexBuffer_Dx9::stride() const { return data().stride; }
 
-void VertexBuffer_Dx9::description(D3DVERTEXBUFFER_DESC& out) const
-{
-    const VertexBufferManager_Dx9::VertexBufferData& record = data();
-    if (IDirect3DVertexBuffer9* buffer = record.buffer.get()) {
-        buffer->GetDesc(&out);
-        return;
-    }
-    out = record.description;
-}
+void VertexBuffer_Dx9::description(D3DVERTEXBUFFER_DESC& out) const { describeStaged(data(), out); }
 
 void VertexBuffer_Dx9::channels(std::vector<std::uint16_t>& out) const
 {

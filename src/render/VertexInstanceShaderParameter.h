@@ -1,7 +1,6 @@
 #pragma once
 #include "render/RefParameter.h"
 
-#include <concepts>
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +14,7 @@ public:
     static constexpr const char* kTypeName = "Render::VertexInstanceShaderParameter";
     static constexpr std::uint32_t kTypeVersion = 0;
     using FieldOwner = VertexInstanceShaderParameter;
+    using RecordBase = VertexShaderParameter;
     static constexpr const char* kParameterName = "!VertexInstanceShader!";
 
     // For reading: no name, owner, value or channels.
@@ -26,20 +26,12 @@ public:
     const std::vector<const char*>& getChannels() const { return m_channels; }
 
     // The vertex-shader parameter's body behind u8 0, then u32 n and n channel names, each
-    // u8 0, u32 length and the characters without terminator.
-    void saveArchive(Serialization::BinaryOutArchive& out) const;
-    void loadArchive(Serialization::BinaryInArchive& in);
-
+    // behind u8 0: u32 length and the characters without terminator.
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t)
     {
-        if constexpr (std::same_as<V, Serialization::FieldWriter>) {
-            self.saveArchive(v.archive());
-        } else if constexpr (std::same_as<V, Serialization::FieldReader>) {
-            self.loadArchive(v.archive());
-        } else {
-            v.unsaved(self.m_value);
-        }
+        v.base(self);
+        v.countedNested(self.m_channels);
     }
 
 private:

@@ -179,6 +179,7 @@ TEST_F(AppStart, TheStartUpRequestsRunOneStepPerFrameAndTheGameUpdatesFromTheFra
             app->cursorManager(), Core::RefPtr<Render::Device>(app->device()))));
     EXPECT_EQ(app->requestCount(), 4u);
 
+    bool cursorsStarted = false;
     bool rulesInWhenCursorsStarted = false;
     std::size_t previous = 0;
     int frames = 0;
@@ -186,7 +187,8 @@ TEST_F(AppStart, TheStartUpRequestsRunOneStepPerFrameAndTheGameUpdatesFromTheFra
         EXPECT_TRUE(frame(*app, time));
         EXPECT_LE(app->currentRequest(), previous + 1) << "one request finishes per frame at most";
         previous = app->currentRequest();
-        if (services.matching("CursorManager::init").size() == 1 && services.calls().size() == 1) {
+        if (!cursorsStarted && app->cursorManager()->currentCursor() == 0) {
+            cursorsStarted = true;
             rulesInWhenCursorsStarted = Shared::NavMap::instance()->nodes.size() == 2 &&
                                         Shared::DataMgr::instance()->towns.size() == 3;
         }
@@ -194,7 +196,7 @@ TEST_F(AppStart, TheStartUpRequestsRunOneStepPerFrameAndTheGameUpdatesFromTheFra
     ASSERT_TRUE(app->initDone()) << "after " << frames << " frames";
     EXPECT_TRUE(rulesInWhenCursorsStarted) << "the navigation map and rule tables load first";
     ASSERT_FALSE(services.calls().empty());
-    EXPECT_EQ(services.calls().front(), "CursorManager::init");
+    EXPECT_EQ(app->cursorManager()->device(), app->device()) << "the cursors started with the device";
     EXPECT_FALSE(services.matching("Game::init").empty()) << "the game's start runs until its client is made";
     EXPECT_TRUE(services.matching("Game::update").empty())
         << "the frame that finished the last request did not update the game";
@@ -205,7 +207,7 @@ TEST_F(AppStart, TheStartUpRequestsRunOneStepPerFrameAndTheGameUpdatesFromTheFra
     EXPECT_EQ(services.matching("Game::update").size(), 1u);
 
     app->shutdown();
-    EXPECT_EQ(services.calls().back(), "CursorManager::release");
+    EXPECT_EQ(app->cursorManager()->device(), nullptr) << "the cursors let the device go";
     EXPECT_EQ(services.matching("Game::shutdown").size(), 1u);
     EXPECT_TRUE(Shared::NavMap::instance()->nodes.empty()) << "the navigation data is dropped";
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What the client configuration reaches of the client object: a render device with its queue
 // and global state set, and the client's own message queue, which records what is posted.
-#include "client/ClientData.h"
+#include "ClientDataDouble.h"
+
 #include "core/Messaging/Message.h"
 #include "core/Messaging/MessageQueue.h"
 #include "core/RefPtr.h"
@@ -43,10 +44,12 @@ public:
 };
 
 // The client object as far as the configuration asks it: the device and the client's queue.
-class ClientDouble : public Client::ClientData {
+class ClientDouble : public ClientDataDouble {
 public:
-    explicit ClientDouble(Render::Device* device = nullptr) : m_device(device)
+    explicit ClientDouble(Render::Device* renderDevice = nullptr)
     {
+        device = renderDevice;
+        messageQueue = m_queue.get();
         m_connection = m_queue->connect(kLoaded, this, &ClientDouble::onLoaded);
     }
 
@@ -54,50 +57,11 @@ public:
     int loadedMessages() const { return m_loaded; }
     void dispatch() { m_queue->dispatchAll(); }
 
-    Core::Core* getCore() override { return nullptr; }
-    Client::Simulation* getSimulation() override { return nullptr; }
-    Client::ReceiveActionQueue* getReceiveQueue() override { return nullptr; }
-    Client::SendActionQueue* getSendQueue() override { return nullptr; }
-    Client::RtEventList* getRtEvents() override { return nullptr; }
-    Client::ViewMgr* getViewMgr() override { return nullptr; }
-    Client::ClientConfig* getClientConfig() override { return nullptr; }
-    Render::Device* getDevice() override { return m_device; }
-    Integration::Platform_Win32* getPlatform() override { return nullptr; }
-    Client::GuiHost* getGuiHost() override { return nullptr; }
-    HWND getMainWindow() override { return nullptr; }
-    Shared::Translation* getTranslation() override { return nullptr; }
-    Client::UiProxySet* getUiProxies() override { return nullptr; }
-    Client::StateMgr* getStateMgr() override { return nullptr; }
-    Components::AssetDatabase* getAssetDatabase() override { return nullptr; }
-    Components::EffectSystem* getEffectSystem() override { return nullptr; }
-    Client::Sound* getSound() override { return nullptr; }
-    Core::MessageQueue* getMessageQueue() override { return m_queue.get(); }
-    Client::UserOptions* getUserOptions() override { return nullptr; }
-    Client::ControlConfig* getControlConfig() override { return nullptr; }
-    Core::MT19937* getRandom() override { return nullptr; }
-    Components::MotionManager* getMotionManager() override { return nullptr; }
-    Components::MotionManager* getSimulationMotionManager() override { return nullptr; }
-    Client::MissionTextRegistry* getMissionTexts() override { return nullptr; }
-    Client::CursorManager* getCursorManager() override { return nullptr; }
-    const Shared::TimeInfo* getTimeInfo() override { return nullptr; }
-    Client::ServerAccess* getServerAccess() override { return nullptr; }
-    Client::UserAccount* getUserAccount() override { return nullptr; }
-    Client::MainApp* getMainApp() override { return nullptr; }
-    Client::MissionProgress* getMissionProgress() override { return nullptr; }
-    Integration::Voice_Win32* getVoice() override { return nullptr; }
-    bool init(const Shared::TimeInfo&, Render::Device*, Client::CursorManager*, Client::ServerAccess*, HWND,
-              const Client::LoginData&) override
-    {
-        return true;
-    }
-    void shutdown() override {}
-
 private:
     static constexpr std::uint32_t kLoaded = 5641;
 
     void onLoaded(const Core::Message&) { ++m_loaded; }
 
-    Render::Device* m_device;
     Core::RefPtr<Core::MessageQueue> m_queue = Core::RefPtr<Core::MessageQueue>::adopt(new Core::MessageQueue());
     Core::MessageQueue::ConnectionRef m_connection;
     int m_loaded = 0;

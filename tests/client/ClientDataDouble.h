@@ -1,12 +1,15 @@
 #pragma once
-// A client object that has only the parts a test gives it: the platform, the mission progress
-// and the mission text registry; every other accessor answers none.
+// A client object that has only the parts a test gives it: the render device, the message
+// queue, the platform, the mission progress and the mission text registry; every other accessor
+// answers none.
 #include "client/ClientData.h"
 
 namespace ClientTest {
 
 class ClientDataDouble : public Client::ClientData {
 public:
+    Render::Device* device = nullptr;
+    Core::MessageQueue* messageQueue = nullptr;
     Integration::Platform_Win32* platform = nullptr;
     Client::MissionProgress* missionProgress = nullptr;
     Client::MissionTextRegistry* missionTexts = nullptr;
@@ -18,7 +21,7 @@ public:
     Client::RtEventList* getRtEvents() override { return nullptr; }
     Client::ViewMgr* getViewMgr() override { return nullptr; }
     Client::ClientConfig* getClientConfig() override { return nullptr; }
-    Render::Device* getDevice() override { return nullptr; }
+    Render::Device* getDevice() override { return device; }
     Integration::Platform_Win32* getPlatform() override { return platform; }
     Client::GuiHost* getGuiHost() override { return nullptr; }
     HWND getMainWindow() override { return nullptr; }
@@ -28,7 +31,7 @@ public:
     Components::AssetDatabase* getAssetDatabase() override { return nullptr; }
     Components::EffectSystem* getEffectSystem() override { return nullptr; }
     Client::Sound* getSound() override { return nullptr; }
-    Core::MessageQueue* getMessageQueue() override { return nullptr; }
+    Core::MessageQueue* getMessageQueue() override { return messageQueue; }
     Client::UserOptions* getUserOptions() override { return nullptr; }
     Client::ControlConfig* getControlConfig() override { return nullptr; }
     Core::MT19937* getRandom() override { return nullptr; }

@@ -21,6 +21,7 @@ class OptionsClient final : public ClientTest::ClientDataDouble {
 public:
     OptionsClient() : m_queue(Core::RefPtr<Core::MessageQueue>::adopt(new Core::MessageQueue()))
     {
+        messageQueue = m_queue.get();
         for (const std::uint32_t id : {std::uint32_t(Client::UserOptions::kOptionsChangedId),
                                        std::uint32_t(Client::ControlConfig::kDefaultsLoadedId),
                                        std::uint32_t(Client::ControlDescriptions::kLoadedId)}) {
@@ -34,7 +35,6 @@ public:
         m_recorders.clear();
     }
 
-    Core::MessageQueue* getMessageQueue() override { return m_queue.get(); }
     Client::UserOptions* getUserOptions() override { return &options; }
     Client::ControlConfig* getControlConfig() override { return &controls; }
 

@@ -108,7 +108,12 @@ TEST_F(DeviceTest, TheStackAnswersFromTheDefaultStateSetAfterTheSetUp)
     Render::StateSetStack* stack = device->getStateSetStack();
     ASSERT_NE(defaults, nullptr);
     ASSERT_NE(stack, nullptr);
-    EXPECT_EQ(defaults->count(), 0u) << "without managers there are no default pipeline parameters";
+    // The managers' defaults: vertex and pixel shader, blend, raster and depth-stencil state.
+    EXPECT_EQ(defaults->count(), 5u);
+    for (const char* name :
+         {"!VertexShader!", "!PixelShader!", "!BlendState!", "!RasterState!", "!DepthStencilState!"}) {
+        EXPECT_NE(defaults->find(Core::StringDatabase::instance()->intern(name)), nullptr) << name;
+    }
     EXPECT_EQ(stack->size(), 1u);
 
     const auto fog = Core::makeRef<Render::VectorParameter>("g_fog", Render::Vector4{1, 2, 3, 4});

@@ -173,6 +173,44 @@ TEST_F(Materials, ACurrentEntryThatIsAlsoAnEntryReadsBackAsOneObject)
     EXPECT_EQ(noCurrent->current(), nullptr);
 }
 
+// An entry stored without a set is a null reference; a name stored twice reads as adding both
+// in order does: one entry, the later set, in the earlier entry's place.
+TEST_F(Materials, EntriesWithoutSetOrWithARepeatedNameReadAsAddingThemDoes)
+{
+    const auto material = Core::makeRef<MaterialData>();
+    material->add("none", nullptr);
+    const std::uint32_t materialKey = TypeLibrary::keyOf("Render::MaterialData");
+    Bytes expected;
+    expected.u32(materialKey).u8(0).u32(0x31000001).u32(1);
+    expected.u8(0).u32(5).text("none").u8(0).u32(0xFFFFFFFF);
+    expected.u32(0xFFFFFFFF);
+    const std::vector<std::uint8_t> bytes = save({material.get()});
+    EXPECT_EQ(hex(bytes), hex(expected));
+    const auto loaded = loadOne<MaterialData>(bytes);
+    ASSERT_TRUE(loaded) << lastResult.describe();
+    ASSERT_EQ(loaded->entries().size(), 1u);
+    EXPECT_EQ(loaded->entries()[0].name, intern("none"));
+    EXPECT_FALSE(loaded->entries()[0].set);
+    EXPECT_EQ(save({loaded.get()}), bytes);
+
+    const std::uint32_t setKey = TypeLibrary::keyOf("Render::StateSet");
+    Bytes twice;
+    twice.u32(materialKey).u8(0).u32(0x31000001).u32(3);
+    twice.u8(0).u32(5).text("pass").u8(0).u32(setKey).u8(0).u32(0x31000002).u32(0);
+    twice.u8(0).u32(6).text("other").u8(0).u32(0xFFFFFFFF);
+    twice.u8(0).u32(5).text("pass").u8(0).u32(setKey).u8(0).u32(0x31000003).u32(0);
+    twice.u32(setKey).u8(0).u32(0x31000002);
+    const auto read = loadOne<MaterialData>(twice);
+    ASSERT_TRUE(read) << lastResult.describe();
+    ASSERT_EQ(read->entries().size(), 2u);
+    EXPECT_EQ(read->entries()[0].name, intern("pass"));
+    EXPECT_EQ(read->entries()[1].name, intern("other"));
+    ASSERT_TRUE(read->entries()[0].set);
+    ASSERT_NE(read->current(), nullptr);
+    EXPECT_NE(read->entries()[0].set.get(), read->current()) << "the later set took the entry";
+    EXPECT_EQ(read->current()->referenceCount(), 1u) << "the replaced set lives on as the current entry alone";
+}
+
 // A ".mat" file: a leading byte, then the material data's body with the device as import 1.
 TEST_F(Materials, AMaterialFileIsReadWithTheDeviceAsItsFirstImport)
 {

@@ -39,6 +39,12 @@ protected:
         }
         device = Core::makeRef<Render::Device_Dx9>();
         device->setup(nullptr);
+        // The managers' defaults load first, so that the tests' logs hold only their own calls.
+        for (std::size_t i = 0; i < Render::Device_Dx9::DataManagerCount; ++i) {
+            const Core::ResourceBase* fallback =
+                device->dataManager(static_cast<Render::Device_Dx9::DataManager>(i))->defaultResource();
+            ASSERT_TRUE(fallback == nullptr || loadEnded(*fallback));
+        }
     }
 
     void TearDown() override

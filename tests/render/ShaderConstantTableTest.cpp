@@ -494,6 +494,32 @@ TEST_F(ShaderConstantFiles, TheDeviceFillsItsGlobalTablesFromTheTwoFiles)
     EXPECT_EQ(samplerNames(*pixel), (std::vector<std::string>{"shdw"}));
 }
 
+TEST_F(ShaderConstantFiles, LiveDevicesShareTheGlobalTablesWhichEveryDevicesLoadersKeepFilling)
+{
+    addText("vs.sct", "g_view,4\n");
+    addText("ps.sct", "g_fog,1\n");
+    device.reset();
+    device = Core::makeRef<Render::Device_Dx9>();
+    ShaderConstantTable* vertex = Render::Device_Dx9::vertexConstantTable();
+    ShaderConstantTable* pixel = Render::Device_Dx9::pixelConstantTable();
+    ASSERT_TRUE(tickUntil([&] { return !vertex->entries().empty() && !pixel->entries().empty(); }));
+
+    auto second = Core::makeRef<Render::Device_Dx9>();
+    EXPECT_EQ(Render::Device_Dx9::vertexConstantTable(), vertex) << "a second device keeps the tables";
+    EXPECT_EQ(Render::Device_Dx9::pixelConstantTable(), pixel);
+    EXPECT_EQ(layout(*vertex), (std::map<std::string, std::pair<int, int>>{{"g_view", {0, 4}}}));
+    // Both devices' loaders read the changed file into the same tables.
+    addText("vs.sct", "g_view,4\ng_time,1\n");
+    ASSERT_TRUE(tickUntil([&] { return vertex->entries().size() == 2; }));
+
+    // With the second device gone, the first one's loaders still fill them.
+    second.reset();
+    addText("vs.sct", "g_time,1\n");
+    ASSERT_TRUE(tickUntil([&] { return vertex->entries().size() == 1; }));
+    EXPECT_EQ(layout(*vertex), (std::map<std::string, std::pair<int, int>>{{"g_time", {0, 1}}}));
+    EXPECT_EQ(Render::Device_Dx9::vertexConstantTable(), vertex);
+}
+
 // What a table asks of a state-set stack.
 class ShaderBindingsTest : public RenderTest::RenderTypesFixture {
 protected:

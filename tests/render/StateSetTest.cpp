@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <string>
 #include <vector>
 
 namespace {
@@ -246,6 +247,39 @@ TEST_F(StateSets, AReadSetTakesOnlyTheParametersThatHoldTheirValue)
     EXPECT_EQ(list[0]->getName(), intern("!VertexShader!"));
     EXPECT_EQ(list[1]->getName(), intern("g_fog"));
     EXPECT_EQ(loaded->find(intern("!RasterState!")), nullptr);
+}
+
+// A stored set that names a parameter twice reads as adding them in order does: the later one
+// in the earlier one's place, counted once.
+TEST_F(StateSets, AStoredNameThatComesTwiceKeepsTheLaterParameterInTheEarliersPlace)
+{
+    const std::uint32_t vectorKey = TypeLibrary::keyOf("Render::VectorParameter");
+    const auto vectorBody = [vectorKey](Bytes& b, std::uint32_t number, const std::string& name, float x) {
+        b.u32(vectorKey).u8(0).u32(0x31000000 | number);
+        b.u8(0).u8(0).u32(static_cast<std::uint32_t>(name.size() + 1)).text(name).u8(0).u8(0);
+        b.u32(std::bit_cast<std::uint32_t>(x)).u32(0).u32(0).u32(0);
+    };
+    Bytes stored;
+    stored.u32(TypeLibrary::keyOf("Render::StateSet")).u8(0).u32(0x31000001).u32(3);
+    vectorBody(stored, 2, "a", 1.0f);
+    vectorBody(stored, 3, "b", 2.0f);
+    vectorBody(stored, 4, "a", 3.0f);
+    const auto loaded = loadOne<StateSet>(stored);
+    ASSERT_TRUE(loaded) << lastResult.describe();
+    std::vector<BaseParameter*> list;
+    loaded->collectParameters(list);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]->getName(), intern("a"));
+    EXPECT_FLOAT_EQ(xOf(list[0]), 3.0f);
+    EXPECT_EQ(list[1]->getName(), intern("b"));
+    EXPECT_EQ(list[0]->referenceCount(), 1u) << "held by the set alone, once the archive is gone";
+
+    // Written again, the set holds what it took.
+    Bytes again;
+    again.u32(TypeLibrary::keyOf("Render::StateSet")).u8(0).u32(0x31000001).u32(2);
+    vectorBody(again, 2, "a", 3.0f);
+    vectorBody(again, 3, "b", 2.0f);
+    EXPECT_EQ(hex(save({loaded.get()})), hex(again));
 }
 
 // Damaged sets from outside are refused with the reason; the game's own data ends the process

@@ -35,9 +35,15 @@ std::string subtitlesIni();
 std::string bootImageDds();
 // The render-target sources of the five sets, by their path below "rendertarget".
 std::vector<std::pair<std::string, std::string>> renderTargetSources();
+// The state-block sources, by their name in "shader".
+std::vector<std::pair<std::string, std::string>> stateBlockSources();
+// The four mouse cursors by their file names below "ui/cursors".
+std::vector<std::pair<std::string, std::string>> cursorImages();
 // The renderer's global shader constant tables.
 std::string vertexShaderConstants();
 std::string pixelShaderConstants();
+// The effect of the renderer's default shaders.
+std::string defaultEffect();
 
 // String-table entries ("ID = text") of the generator's block, per language.
 std::vector<std::string> historyTexts(bool german);

@@ -99,8 +99,15 @@ int main(int argc, char** argv)
     for (const auto& [path, text] : renderTargetSources()) {
         files[out / "rendertarget" / path] = text;
     }
+    for (const auto& [name, text] : stateBlockSources()) {
+        files[out / "shader" / name] = text;
+    }
+    for (const auto& [name, png] : cursorImages()) {
+        files[out / "ui" / "cursors" / name] = png;
+    }
     files[out / "vs.sct"] = vertexShaderConstants();
     files[out / "ps.sct"] = pixelShaderConstants();
+    files[out / "default.fx"] = defaultEffect();
 
     bool sound = true;
     const SeaMap seaMap = SeaMap::generate();

@@ -8,7 +8,7 @@
 // DDS: uncompressed A8R8G8B8, X8R8G8B8, L8 and A8, DXT1/3/5, the 16- and 32-bit float formats
 // R16F, A16B16G16R16F, R32F and A32B32G32R32F; mip chains, cube maps with all six faces and
 // volumes. PNG becomes L8 (grey), X8R8G8B8 (colour) or A8R8G8B8 (with alpha); JPEG L8 or
-// X8R8G8B8. Textures keep the file's size (no scaling); colour keys are not applied.
+// X8R8G8B8. Textures keep the file's size (no scaling); textures take no colour key.
 #include "platform/render/D3d9.h"
 
 #include <cstdint>
@@ -56,7 +56,9 @@ HRESULT D3DXCreateVolumeTextureFromFileInMemory(IDirect3DDevice9* device, const 
 
 // Fills the surface (or its rectangle) with the file's first image (or its rectangle): copied
 // when format and size agree, else sampled to the nearest pixel into an A8R8G8B8 or X8R8G8B8
-// surface. Compressed images go only into surfaces of their own format and size.
+// surface. Compressed images go only into surfaces of their own format and size. A non-zero
+// colour key (an ARGB colour) turns the pixels of that colour into transparent black; it needs
+// an A8R8G8B8 or X8R8G8B8 surface.
 HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* surface, const void* palette, const RECT* destRect,
                                         const void* data, UINT size, const RECT* sourceRect, DWORD filter,
                                         D3DCOLOR colourKey, D3DXIMAGE_INFO* info);

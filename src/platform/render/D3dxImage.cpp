@@ -14,6 +14,31 @@ bool readImage(const void* bytes, std::size_t size, Image& image, bool pixels)
     return readDds(p, size, image) || readPng(p, size, image, pixels) || readJpeg(p, size, image, pixels);
 }
 
+void describeDecoded(Image& image, UINT width, UINT height, D3DFORMAT format, D3DXIMAGE_FILEFORMAT fileFormat)
+{
+    image.info.Width = width;
+    image.info.Height = height;
+    image.info.Depth = 1;
+    image.info.MipLevels = 1;
+    image.info.Format = format;
+    image.info.ResourceType = D3DRTYPE_TEXTURE;
+    image.info.ImageFileFormat = fileFormat;
+    image.faces = 1;
+    image.levels.clear();
+    image.decoded.clear();
+}
+
+void addDecodedLevel(Image& image, std::size_t rowBytes)
+{
+    ImageLevel level;
+    level.bytes = image.decoded.data();
+    level.rowBytes = rowBytes;
+    level.rows = image.info.Height;
+    level.width = image.info.Width;
+    level.height = image.info.Height;
+    image.levels.push_back(level);
+}
+
 } // namespace d3dx
 
 namespace {
@@ -112,7 +137,7 @@ HRESULT loadSurface(IDirect3DSurface9* surface, const RECT* destRect, const void
                     const RECT* sourceRect, D3DCOLOR colourKey, D3DXIMAGE_INFO* info)
 {
     Image image;
-    if (surface == nullptr || data == nullptr || colourKey != 0 || !d3dx::readImage(data, size, image, true)) {
+    if (surface == nullptr || data == nullptr || !d3dx::readImage(data, size, image, true)) {
         return D3DERR_INVALIDCALL;
     }
     D3DSURFACE_DESC desc;
@@ -129,8 +154,9 @@ HRESULT loadSurface(IDirect3DSurface9* surface, const RECT* destRect, const void
     if (!validRect(source, level.width, level.height) || !validRect(dest, desc.Width, desc.Height)) {
         return D3DERR_INVALIDCALL;
     }
+    // A colour key goes through the per-pixel path, which turns the key's pixels transparent black.
     const bool wholeCopy = desc.Format == image.info.Format && sourceRect == nullptr && destRect == nullptr &&
-                           desc.Width == level.width && desc.Height == level.height;
+                           desc.Width == level.width && desc.Height == level.height && colourKey == 0;
     const bool sampled = (desc.Format == D3DFMT_A8R8G8B8 || desc.Format == D3DFMT_X8R8G8B8) &&
                          !d3dx::isCompressed(image.info.Format) && pixelBytes(image.info.Format) > 0;
     if (!wholeCopy && !sampled) {
@@ -162,6 +188,9 @@ HRESULT loadSurface(IDirect3DSurface9* surface, const RECT* destRect, const void
                 const std::uint64_t sx = static_cast<std::uint64_t>(source.left) + x * sourceWidth / destWidth;
                 std::uint32_t colour = 0;
                 readColour(image.info.Format, level.bytes + sy * level.rowBytes + sx * step, colour);
+                if (colourKey != 0 && colour == colourKey) {
+                    colour = 0;
+                }
                 std::uint8_t* out = target + (static_cast<std::uint64_t>(dest.top) + y) * locked.Pitch +
                                     (static_cast<std::uint64_t>(dest.left) + x) * 4;
                 out[0] = static_cast<std::uint8_t>(colour);

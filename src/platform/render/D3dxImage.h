@@ -50,6 +50,11 @@ bool isCompressed(D3DFORMAT format);
 bool readDds(const std::uint8_t* bytes, std::size_t size, Image& image);
 bool readPng(const std::uint8_t* bytes, std::size_t size, Image& image, bool pixels);
 bool readJpeg(const std::uint8_t* bytes, std::size_t size, Image& image, bool pixels);
+// The steps the PNG and JPEG readers share. describeDecoded describes a flat image of one face
+// and one level (and drops any earlier levels and pixels); addDecodedLevel adds that level over
+// the decoded pixels, rows of rowBytes each.
+void describeDecoded(Image& image, UINT width, UINT height, D3DFORMAT format, D3DXIMAGE_FILEFORMAT fileFormat);
+void addDecodedLevel(Image& image, std::size_t rowBytes);
 // Whichever reader takes the file.
 bool readImage(const void* bytes, std::size_t size, Image& image, bool pixels);
 

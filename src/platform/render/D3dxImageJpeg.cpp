@@ -44,16 +44,7 @@ bool decode(jpeg_decompress_struct& info, const std::uint8_t* bytes, std::size_t
         return false;
     }
     const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
-    image.info.Width = info.image_width;
-    image.info.Height = info.image_height;
-    image.info.Depth = 1;
-    image.info.MipLevels = 1;
-    image.info.Format = grey ? D3DFMT_L8 : D3DFMT_X8R8G8B8;
-    image.info.ResourceType = D3DRTYPE_TEXTURE;
-    image.info.ImageFileFormat = D3DXIFF_JPG;
-    image.faces = 1;
-    image.levels.clear();
-    image.decoded.clear();
+    describeDecoded(image, info.image_width, info.image_height, grey ? D3DFMT_L8 : D3DFMT_X8R8G8B8, D3DXIFF_JPG);
     if (!pixels) {
         return true;
     }
@@ -74,13 +65,7 @@ bool decode(jpeg_decompress_struct& info, const std::uint8_t* bytes, std::size_t
         return false;
     }
 
-    ImageLevel level;
-    level.bytes = image.decoded.data();
-    level.rowBytes = rowBytes;
-    level.rows = image.info.Height;
-    level.width = image.info.Width;
-    level.height = image.info.Height;
-    image.levels.push_back(level);
+    addDecodedLevel(image, rowBytes);
     return true;
 }
 

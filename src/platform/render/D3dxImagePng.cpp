@@ -32,16 +32,8 @@ bool readPng(const std::uint8_t* bytes, std::size_t size, Image& image, bool pix
     const bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     const bool grey = !colour && !alpha;
 
-    image.info.Width = png.width;
-    image.info.Height = png.height;
-    image.info.Depth = 1;
-    image.info.MipLevels = 1;
-    image.info.Format = grey ? D3DFMT_L8 : alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
-    image.info.ResourceType = D3DRTYPE_TEXTURE;
-    image.info.ImageFileFormat = D3DXIFF_PNG;
-    image.faces = 1;
-    image.levels.clear();
-    image.decoded.clear();
+    const D3DFORMAT format = grey ? D3DFMT_L8 : alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    describeDecoded(image, png.width, png.height, format, D3DXIFF_PNG);
     if (!pixels) {
         png_image_free(&png);
         return true;
@@ -58,13 +50,7 @@ bool readPng(const std::uint8_t* bytes, std::size_t size, Image& image, bool pix
     }
     png_image_free(&png);
 
-    ImageLevel level;
-    level.bytes = image.decoded.data();
-    level.rowBytes = rowBytes;
-    level.rows = image.info.Height;
-    level.width = image.info.Width;
-    level.height = image.info.Height;
-    image.levels.push_back(level);
+    addDecodedLevel(image, rowBytes);
     return true;
 }
 

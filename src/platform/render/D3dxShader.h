@@ -32,7 +32,8 @@
 //           (e.g. v_TEXCOORD0), so a vertex and a pixel shader link by name. The vertex text
 //           already turns Direct3D's clip space into GL's (depth range and y flip).
 //   "ATTR"  vertex shaders only: u32 count, then per vertex input u32 usage (D3DDECLUSAGE
-//           number), u32 usage index, u32 attribute location (`layout(location = n)` in the text).
+//           number), u32 usage index, u32 attribute location (`layout(location = n)` in the text):
+//           the GL device's location of the usage (platform/render/gl/GlAttributes.h).
 //   "SLOT"  u32 count (the CTAB's record count), then per CTAB record, in the same order, the
 //           record's register as compiled: the `vs_c`/`ps_c` slot of a constant, the stage k of a
 //           sampler's uniform. With the relocated CTAB this maps each slot to its device register.

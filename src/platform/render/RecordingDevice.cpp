@@ -1358,6 +1358,25 @@ HRESULT RecordingDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DF
     return result;
 }
 
+HRESULT RecordingDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                                     IDirect3DSurface9** surface, void*)
+{
+    if (surface == nullptr || width == 0 || height == 0 || pool == D3DPOOL_MANAGED) {
+        return D3DERR_INVALIDCALL;
+    }
+    D3DSURFACE_DESC desc{};
+    desc.Format = format;
+    desc.Type = D3DRTYPE_SURFACE;
+    desc.Usage = 0;
+    desc.Pool = pool;
+    desc.MultiSampleType = 0;
+    desc.Width = width;
+    desc.Height = height;
+    *surface = new RecSurface(m_shared, desc, true);
+    logLine("CreateOffscreenPlainSurface(%u, %u, %u, %u) -> %s", width, height, format, pool, Name(*surface).text);
+    return S_OK;
+}
+
 HRESULT RecordingDevice::createSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
                                        DWORD quality, DWORD usage, IDirect3DSurface9** surface)
 {

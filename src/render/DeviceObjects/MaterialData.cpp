@@ -115,35 +115,25 @@ bool MaterialData::isReady() const
                        [](const Entry& entry) { return !entry.set || entry.set->isReady(); });
 }
 
+void MaterialData::addLoaded()
+{
+    std::vector<Entry> loaded;
+    loaded.swap(m_entries);
+    for (const Entry& entry : loaded) {
+        add(entry.name, entry.set.get());
+    }
+}
+
 void MaterialData::saveArchive(Serialization::BinaryOutArchive& out) const
 {
-    const Serialization::TypeLibrary& library = *Serialization::TypeLibrary::instance();
     Serialization::FieldWriter writer(out);
-    out.saveScalar(static_cast<std::uint32_t>(m_entries.size()));
-    for (const Entry& entry : m_entries) {
-        writer.as(entry.name, Serialization::Stored<Serialization::CountedText>{});
-        library.saveConstruct(out, entry.set.get());
-    }
-    library.saveConstruct(out, m_current.get());
+    fields(*this, writer, kTypeVersion);
 }
 
 void MaterialData::loadArchive(Serialization::BinaryInArchive& in)
 {
-    const Serialization::TypeLibrary& library = *Serialization::TypeLibrary::instance();
     Serialization::FieldReader reader(in);
-    // An entry takes at least its u8 0, its name length and a null reference.
-    constexpr std::uint32_t kEntryBytes = 9;
-    const std::uint32_t stored = in.readCount(kEntryBytes);
-    for (std::uint32_t i = 0; i < stored && !in.failed(); ++i) {
-        const char* name = nullptr;
-        reader.as(name, Serialization::Stored<Serialization::CountedText>{});
-        Core::RefPtr<StateSet> set;
-        library.loadConstruct(in, set);
-        if (!in.failed()) {
-            add(name, set.get());
-        }
-    }
-    library.loadConstruct(in, m_current);
+    fields(*this, reader, kTypeVersion);
 }
 
 } // namespace Render

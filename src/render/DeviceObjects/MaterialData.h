@@ -1,18 +1,11 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
+#include "services/serialization/Fields.h"
 
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-namespace Serialization {
-class BinaryInArchive;
-class BinaryOutArchive;
-class FieldReader;
-class FieldWriter;
-} // namespace Serialization
 
 namespace Render {
 
@@ -30,9 +23,21 @@ public:
     // Site code of the material's errors and reports.
     static constexpr std::uint32_t kErrorCode = 8456;
 
+    // Stored behind u8 0: u32 name length with terminator, the name and its terminator, the
+    // set as a polymorphic reference.
     struct Entry {
+        // The version byte, the name's length and a null reference.
+        static constexpr std::uint32_t kMinimumBytes = 9;
+
         const char* name;
         Core::RefPtr<StateSet> set;
+
+        template <class Self, class V>
+        static void fields(Self& self, V& v, std::uint32_t)
+        {
+            v.as(self.name, Serialization::Stored<Serialization::TerminatedText>{});
+            v.reference(self.set);
+        }
     };
 
     MaterialData();
@@ -61,29 +66,24 @@ public:
     // In the order their names were first stored.
     const std::vector<Entry>& entries() const { return m_entries; }
 
-    // The stored body: u32 count; per entry u8 0, u32 name length with terminator, the name and
-    // its terminator, the set as a polymorphic reference; then the current entry as a
-    // polymorphic reference (a set stored before is the same object).
-    void saveArchive(Serialization::BinaryOutArchive& out) const;
-    void loadArchive(Serialization::BinaryInArchive& in);
-
+    // The stored body: u32 count, the entries, then the current entry as a polymorphic
+    // reference (a set stored before is the same object). Reading adds the entries as add does.
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t)
     {
-        if constexpr (std::same_as<V, Serialization::FieldWriter>) {
-            self.saveArchive(v.archive());
-        } else if constexpr (std::same_as<V, Serialization::FieldReader>) {
-            self.loadArchive(v.archive());
-        } else {
-            for (auto& entry : self.m_entries) {
-                v.unsaved(entry.set);
-            }
-            v.unsaved(self.m_current);
-        }
+        v.counted(self.m_entries);
+        v.onLoad(self, [](auto& material) { material.addLoaded(); });
+        v.reference(self.m_current);
     }
+    // The body alone, without the reference in front of it (the form of a ".mat" file after its
+    // leading byte).
+    void saveArchive(Serialization::BinaryOutArchive& out) const;
+    void loadArchive(Serialization::BinaryInArchive& in);
 
 private:
     std::vector<Entry>::const_iterator findEntry(const char* passName) const;
+    // Takes the entries read as add does, in order (a name read twice keeps its first place).
+    void addLoaded();
 
     std::vector<Entry> m_entries;
     // Counted: it stays valid when its entry is removed or replaced, and a loaded current set

@@ -107,24 +107,11 @@ bool StateSet::isReady() const
                        [](const Core::RefPtr<BaseParameter>& parameter) { return parameter->isReady(); });
 }
 
-void StateSet::saveArchive(Serialization::BinaryOutArchive& out) const
+void StateSet::addLoaded()
 {
-    const Serialization::TypeLibrary& library = *Serialization::TypeLibrary::instance();
-    out.saveScalar(count());
-    for (const auto& parameter : m_parameters) {
-        library.saveConstruct(out, parameter.get());
-    }
-}
-
-void StateSet::loadArchive(Serialization::BinaryInArchive& in)
-{
-    const Serialization::TypeLibrary& library = *Serialization::TypeLibrary::instance();
-    // A polymorphic reference takes at least its u32 type key.
-    constexpr std::uint32_t kReferenceBytes = 4;
-    const std::uint32_t stored = in.readCount(kReferenceBytes);
-    for (std::uint32_t i = 0; i < stored && !in.failed(); ++i) {
-        Core::RefPtr<BaseParameter> parameter;
-        library.loadConstruct(in, parameter);
+    ParameterMap loaded;
+    loaded.swap(m_parameters);
+    for (const auto& parameter : loaded) {
         add(parameter.get());
     }
 }

@@ -2,16 +2,8 @@
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
 
-#include <concepts>
 #include <cstdint>
 #include <vector>
-
-namespace Serialization {
-class BinaryInArchive;
-class BinaryOutArchive;
-class FieldReader;
-class FieldWriter;
-} // namespace Serialization
 
 namespace Render {
 
@@ -58,25 +50,19 @@ public:
     const ParameterMap& parameters() const { return m_parameters; }
 
     // The stored body: u32 count, then each parameter as a polymorphic reference. Reading adds
-    // each valid parameter; anything but a parameter is refused.
-    void saveArchive(Serialization::BinaryOutArchive& out) const;
-    void loadArchive(Serialization::BinaryInArchive& in);
-
+    // each valid parameter as add does; anything but a parameter is refused.
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t)
     {
-        if constexpr (std::same_as<V, Serialization::FieldWriter>) {
-            self.saveArchive(v.archive());
-        } else if constexpr (std::same_as<V, Serialization::FieldReader>) {
-            self.loadArchive(v.archive());
-        } else {
-            v.unsaved(self.m_parameters);
-        }
+        v.counted(self.m_parameters);
+        v.onLoad(self, [](auto& set) { set.addLoaded(); });
     }
 
 private:
     ParameterMap::const_iterator findEntry(const char* name) const;
     void nextRevision();
+    // Takes what was read (nulls and parameters without value among it) as add does, in order.
+    void addLoaded();
 
     ParameterMap m_parameters;
     std::int32_t m_revision;

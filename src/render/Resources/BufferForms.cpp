@@ -72,18 +72,71 @@ private:
 constexpr const char* kShort = "the bytes end early";
 constexpr const char* kTooLarge = "the buffer is larger than a resource counts";
 
-} // namespace
-
-void VertexBufferForm::write(std::vector<char>& out, const void* vertexBytes) const
+// The head both forms start with: the magic, a zero byte and the description fields they share.
+template <class Description>
+void writeHead(FormWriter& w, std::uint32_t magic, const Description& description)
 {
-    FormWriter w(out);
-    w.scalar(kMagic);
+    w.scalar(magic);
     w.zero();
     w.scalar(description.Format);
     w.scalar(description.Type);
     w.scalar(description.Usage);
     w.scalar(description.Pool);
     w.scalar(description.Size);
+}
+
+// False when the magic is not the form's.
+template <class Description>
+bool readHead(FormReader& r, std::uint32_t magic, Description& description)
+{
+    if (r.scalar<std::uint32_t>() != magic || r.failed()) {
+        return false;
+    }
+    r.skipZero();
+    description.Format = r.scalar<std::uint32_t>();
+    description.Type = r.scalar<std::uint32_t>();
+    description.Usage = r.scalar<std::uint32_t>();
+    description.Pool = r.scalar<std::uint32_t>();
+    description.Size = r.scalar<std::uint32_t>();
+    return true;
+}
+
+// The contents flag, then the size bytes of contents when there are any.
+void writeContents(FormWriter& w, const void* contents, std::uint32_t size)
+{
+    w.scalar(std::uint32_t{contents != nullptr ? 1u : 0u});
+    if (contents != nullptr) {
+        w.bytes(contents, size);
+    }
+}
+
+// Checks the described size and, when the flag is set, finds the size bytes of contents.
+// Null when they hold; otherwise why not, with exceeds for contents the bytes do not hold.
+const char* readContents(FormReader& r, std::uint32_t size, std::uint32_t hasData, const char*& contents,
+                         const char* exceeds)
+{
+    if (size == 0) {
+        return "the buffer is empty";
+    }
+    if (size > kMaxBufferBytes) {
+        return kTooLarge;
+    }
+    contents = nullptr;
+    if (hasData != 0) {
+        contents = r.take(size);
+        if (contents == nullptr) {
+            return exceeds;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void VertexBufferForm::write(std::vector<char>& out, const void* vertexBytes) const
+{
+    FormWriter w(out);
+    writeHead(w, kMagic, description);
     w.scalar(description.FVF);
     w.zero();
     w.zero();
@@ -102,24 +155,15 @@ void VertexBufferForm::write(std::vector<char>& out, const void* vertexBytes) co
         w.scalar(static_cast<std::uint8_t>(channel >> 8));
     }
     w.scalar(stride);
-    w.scalar(std::uint32_t{vertexBytes != nullptr ? 1u : 0u});
-    if (vertexBytes != nullptr) {
-        w.bytes(vertexBytes, description.Size);
-    }
+    writeContents(w, vertexBytes, description.Size);
 }
 
 const char* VertexBufferForm::read(const char* bytes, std::size_t size)
 {
     FormReader r(bytes, size);
-    if (r.scalar<std::uint32_t>() != kMagic || r.failed()) {
+    if (!readHead(r, kMagic, description)) {
         return "not a vertex buffer";
     }
-    r.skipZero();
-    description.Format = r.scalar<std::uint32_t>();
-    description.Type = r.scalar<std::uint32_t>();
-    description.Usage = r.scalar<std::uint32_t>();
-    description.Pool = r.scalar<std::uint32_t>();
-    description.Size = r.scalar<std::uint32_t>();
     description.FVF = r.scalar<std::uint32_t>();
     r.skipZero();
     r.skipZero();
@@ -157,68 +201,27 @@ const char* VertexBufferForm::read(const char* bytes, std::size_t size)
     if (stride != sum) {
         return "the stride is not the sum of the channels";
     }
-    if (description.Size == 0) {
-        return "the buffer is empty";
-    }
-    if (description.Size > kMaxBufferBytes) {
-        return kTooLarge;
-    }
-    contents = nullptr;
-    if (hasData != 0) {
-        contents = r.take(description.Size);
-        if (contents == nullptr) {
-            return "the vertex bytes exceed the bytes";
-        }
-    }
-    return nullptr;
+    return readContents(r, description.Size, hasData, contents, "the vertex bytes exceed the bytes");
 }
 
 void IndexBufferForm::write(std::vector<char>& out, const void* indexBytes) const
 {
     FormWriter w(out);
-    w.scalar(kMagic);
-    w.zero();
-    w.scalar(description.Format);
-    w.scalar(description.Type);
-    w.scalar(description.Usage);
-    w.scalar(description.Pool);
-    w.scalar(description.Size);
-    w.scalar(std::uint32_t{indexBytes != nullptr ? 1u : 0u});
-    if (indexBytes != nullptr) {
-        w.bytes(indexBytes, description.Size);
-    }
+    writeHead(w, kMagic, description);
+    writeContents(w, indexBytes, description.Size);
 }
 
 const char* IndexBufferForm::read(const char* bytes, std::size_t size)
 {
     FormReader r(bytes, size);
-    if (r.scalar<std::uint32_t>() != kMagic || r.failed()) {
+    if (!readHead(r, kMagic, description)) {
         return "not an index buffer";
     }
-    r.skipZero();
-    description.Format = r.scalar<std::uint32_t>();
-    description.Type = r.scalar<std::uint32_t>();
-    description.Usage = r.scalar<std::uint32_t>();
-    description.Pool = r.scalar<std::uint32_t>();
-    description.Size = r.scalar<std::uint32_t>();
     hasData = r.scalar<std::uint32_t>();
     if (r.failed()) {
         return kShort;
     }
-    if (description.Size == 0) {
-        return "the buffer is empty";
-    }
-    if (description.Size > kMaxBufferBytes) {
-        return kTooLarge;
-    }
-    contents = nullptr;
-    if (hasData != 0) {
-        contents = r.take(description.Size);
-        if (contents == nullptr) {
-            return "the index bytes exceed the bytes";
-        }
-    }
-    return nullptr;
+    return readContents(r, description.Size, hasData, contents, "the index bytes exceed the bytes");
 }
 
 } // namespace Render

@@ -1,8 +1,7 @@
 #pragma once
-#include "core/Messaging/Delegate.h"
-#include "core/Vfs/ResourceManagerBase.h"
 #include "platform/render/D3d9.h"
 #include "platform/render/D3dRef.h"
+#include "render/Resources/BufferManager_Dx9.h"
 
 #include <array>
 #include <cstdint>
@@ -11,17 +10,15 @@
 
 namespace Render {
 
-class Device;
 class Device_Dx9;
 
 // Turns ".vbuf" files into Direct3D vertex buffers under a byte budget. Readable managed
 // buffers keep their contents in memory while unloaded; default-pool buffers are read again
 // after a device loss.
-class VertexBufferManager_Dx9 : public Core::ResourceManagerBase {
+class VertexBufferManager_Dx9 : public BufferManager_Dx9 {
 public:
     static constexpr std::uint32_t kManagerId = 0xFF800009u;
     static constexpr const char* kStatusPageName = "vertexbuffermanager.xml";
-    static constexpr std::uint32_t kErrorCode = 0x2108;
 
     // One ".vbuf" file and its Direct3D buffer.
     class VertexBufferData : public ResourceData {
@@ -43,10 +40,6 @@ public:
     };
 
     explicit VertexBufferManager_Dx9(Device_Dx9* device);
-    ~VertexBufferManager_Dx9() override;
-
-    // Connects the device's lost and reset events.
-    void connectDevice();
 
     Core::RefPtr<Core::ResourceBase> createResource(ResourceData& data) override;
     // Only for file nodes that are not directories.
@@ -58,14 +51,6 @@ public:
     bool unloadData(ResourceData& data) override;
     // Collects the ids of default-pool buffers into the std::vector<std::uint32_t> argument.
     bool visitData(ResourceData& data, void* argument) override;
-
-    void onDeviceLost(Device* device);
-    void onDeviceReset(Device* device);
-
-private:
-    Device_Dx9* m_device;
-    Core::DelegateBase::ConnectionRef m_lostConnection;
-    Core::DelegateBase::ConnectionRef m_resetConnection;
 };
 
 } // namespace Render

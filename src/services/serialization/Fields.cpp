@@ -10,6 +10,22 @@
 
 namespace Serialization {
 
+// The owner is never written itself: a reference without a body could not be read.
+void FieldWriter::writeOwner(const void* owner)
+{
+    if (owner == nullptr) {
+        m_out.saveScalar(ArchiveReference::kNull);
+        return;
+    }
+    const BinaryOutArchive::Numbered numbered = m_out.numberObject(owner);
+    if (numbered.isNew) {
+        CORE_ERROR(kMissingImportErrorCode, "Serialization::FieldWriter::owner", "You did not register a needed import!");
+    }
+    m_out.saveScalar(kOwnerMarker);
+    writeVersion(0);
+    m_out.saveScalar(numbered.reference);
+}
+
 void FieldWriter::writeWideText(const Core::WideString& text)
 {
     writeVersion(0);
@@ -66,6 +82,39 @@ bool FieldReader::admitFixedCount(std::uint32_t count, std::size_t length)
         return false;
     }
     return true;
+}
+
+Core::ReferencedObject* FieldReader::readOwner(const std::type_info& loading)
+{
+    const auto marker = m_in.loadScalar<std::uint32_t>();
+    if (m_in.failed() || marker == ArchiveReference::kNull) {
+        return nullptr;
+    }
+    if (marker != kOwnerMarker) {
+        refuseOwner(loading, LoadError::Malformed, kSerializationErrorCode, "the owner is not an object reference");
+        return nullptr;
+    }
+    version();
+    const auto reference = m_in.loadScalar<std::uint32_t>();
+    if (m_in.failed()) {
+        return nullptr;
+    }
+    Core::ReferencedObject* known = m_in.findObject(reference);
+    if (known == nullptr) {
+        if (ArchiveReference::isImport(reference)) {
+            refuseOwner(loading, LoadError::UnregisteredImport, kMissingImportErrorCode,
+                        "You did not register a needed import!");
+        } else {
+            refuseOwner(loading, LoadError::Malformed, kSerializationErrorCode, "the owner is not known to the archive");
+        }
+    }
+    return known;
+}
+
+// In the name of the class being loaded, as the type library's own refusals are.
+void FieldReader::refuseOwner(const std::type_info& loading, LoadError reason, std::uint32_t code, const char* text)
+{
+    m_in.refuse(reason, code, loadFunctionName(loading).c_str(), text);
 }
 
 void FieldReader::refuseStructureType()

@@ -65,6 +65,28 @@
 //   v.unsaved(members...) members that are not part of the body (references the game keeps
 //                         at run time and rebuilds after a load): never written or read, but
 //                         the reference walks drop and collect them like every other member
+//
+// Forms of bodies that keep no version byte where the member forms above have one:
+//   v.reference(member)   a record reference (Core::RefPtr) without its version byte: the type
+//                         library's reference form alone
+//   v.counted(member)     a growable array without its version byte: u32 count, then the
+//                         elements as a growable array holds them (a record reference without
+//                         version byte, a structure with its version byte and fields)
+//   v.countedNested(member) a growable array without its version byte whose every element
+//                         stands behind a version byte of its own: u32 count, then per element
+//                         version byte 0 and the element's form (an interned text: u32 byte
+//                         count and the bytes)
+//   v.owner(self, member) a pointer (plain, or a Core::RefPtr when the owner is counted) to an
+//                         object that lives outside the stored ones and that the archive knows
+//                         already, as an import its caller registered (the device that made
+//                         the object): u32 FF FF FF FF for null, otherwise u32 kOwnerMarker,
+//                         version byte 0 and the u32 object reference. Writing an object the
+//                         archive does not know ends in a fatal report; reading refuses a
+//                         reference the archive does not know and an object of another class
+//                         than the member's, in the name of self's class
+// A structure whose fields take more than its version byte may state the bytes it takes at
+// least, version byte included, as kMinimumBytes: a checked count of an array of it is held
+// to that.
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
 #include "core/WideString.h"
@@ -197,10 +219,26 @@ constexpr std::uint32_t minimumBytesOf()
         return sizeof(E);
     } else if constexpr (detail::IsStdArray<E>::value || detail::IsRefPtr<E>::value || detail::IsSharedPtr<E>::value) {
         return 4;
+    } else if constexpr (requires { E::kMinimumBytes; }) {
+        return E::kMinimumBytes;
     } else {
         return 1;
     }
 }
+
+// Bytes that one element of v.countedNested takes at least: its version byte and its form.
+template <class E>
+constexpr std::uint32_t minimumNestedBytesOf()
+{
+    if constexpr (std::same_as<E, const char*>) {
+        return 1 + 4; // the count of an interned text
+    } else {
+        return 1 + minimumBytesOf<E>();
+    }
+}
+
+// The owner form's first word when the owner is there (FF FF FF FF stands for none).
+inline constexpr std::uint32_t kOwnerMarker = 0xFE880887u;
 
 // ------------------------------------------------------------------------------------------
 // The writer: every member of the current layout, in list order.
@@ -304,6 +342,39 @@ public:
         write(member);
     }
 
+    template <class T, class C>
+    void reference(const Core::RefPtr<T, C>& member)
+    {
+        m_library.saveConstruct(m_out, member.get());
+    }
+
+    template <class E, class A>
+    void counted(const std::vector<E, A>& member)
+    {
+        writeElements(member);
+    }
+
+    template <class E, class A>
+    void countedNested(const std::vector<E, A>& member)
+    {
+        m_out.saveScalar(static_cast<std::uint32_t>(member.size()));
+        for (const E& element : member) {
+            writeVersion(0);
+            write(element);
+        }
+    }
+
+    template <class Self, class T>
+    void owner(const Self&, T* const& member)
+    {
+        writeOwner(static_cast<const void*>(member));
+    }
+    template <class Self, class T, class C>
+    void owner(const Self&, const Core::RefPtr<T, C>& member)
+    {
+        writeOwner(static_cast<const void*>(member.get()));
+    }
+
     // Conversions of an older layout: only the reader runs them.
     template <class Self, class F>
     void onLoad(Self&, F&&)
@@ -349,14 +420,7 @@ private:
             writePointer(member);
         } else if constexpr (detail::IsVector<M>::value) {
             writeVersion(0);
-            m_out.saveScalar(static_cast<std::uint32_t>(member.size()));
-            for (const auto& element : member) {
-                if constexpr (detail::IsRefPtr<typename M::value_type>::value) {
-                    m_library.saveConstruct(m_out, element.get());
-                } else {
-                    writeElement(element);
-                }
-            }
+            writeElements(member);
         } else if constexpr (std::same_as<M, Core::WideString>) {
             writeWideText(member);
         } else if constexpr (std::same_as<M, const char*>) {
@@ -364,6 +428,20 @@ private:
         } else {
             static_assert(FieldStructure<M>, "no form for this member type");
             writeStructure(member);
+        }
+    }
+
+    // The count and the elements of a growable array (references without version byte).
+    template <class E, class A>
+    void writeElements(const std::vector<E, A>& elements)
+    {
+        m_out.saveScalar(static_cast<std::uint32_t>(elements.size()));
+        for (const E& element : elements) {
+            if constexpr (detail::IsRefPtr<E>::value) {
+                m_library.saveConstruct(m_out, element.get());
+            } else {
+                writeElement(element);
+            }
         }
     }
 
@@ -408,6 +486,7 @@ private:
         }
     }
 
+    void writeOwner(const void* owner);
     void writeWideText(const Core::WideString& text);
     // The count and the units of a wide text, without its version byte.
     void writeTextUnits(const Core::WideString& text);
@@ -575,6 +654,58 @@ public:
         read(member);
     }
 
+    template <class T, class C>
+    void reference(Core::RefPtr<T, C>& member)
+    {
+        m_library.loadConstruct(m_in, member);
+    }
+
+    template <class E, class A>
+    void counted(std::vector<E, A>& member)
+    {
+        readElements(member, m_in.readCount(minimumBytesOf<E>()));
+    }
+
+    // The array starts empty; each element starts as its type's value.
+    template <class E, class A>
+    void countedNested(std::vector<E, A>& member)
+    {
+        constexpr std::uint32_t kBytes = minimumNestedBytesOf<E>();
+        const std::uint32_t count = m_in.readCount(kBytes);
+        std::vector<E, A>().swap(member);
+        member.reserve(m_in.capacityFor(count, kBytes));
+        for (std::uint32_t i = 0; i < count && !m_in.failed(); ++i) {
+            E element{};
+            version();
+            read(element);
+            if (!m_in.failed()) {
+                member.push_back(std::move(element));
+            }
+        }
+    }
+
+    // The member becomes the object the archive knows, or null.
+    template <class Self, class T>
+    void owner(const Self& self, T*& member)
+    {
+        member = nullptr;
+        Core::ReferencedObject* known = readOwner(typeid(self));
+        if (known == nullptr) {
+            return;
+        }
+        member = dynamic_cast<T*>(known);
+        if (member == nullptr) {
+            refuseOwner(typeid(self), LoadError::WrongClass, kSerializationErrorCode, "the owner is of another class");
+        }
+    }
+    template <class Self, class T, class C>
+    void owner(const Self& self, Core::RefPtr<T, C>& member)
+    {
+        T* found = nullptr;
+        owner(self, found);
+        member = found;
+    }
+
     template <class Self, class F>
     void repair(Self& self, F&& fn)
     {
@@ -629,20 +760,8 @@ private:
         } else if constexpr (detail::IsSharedPtr<M>::value) {
             readPointer(member);
         } else if constexpr (detail::IsVector<M>::value) {
-            using E = typename M::value_type;
             version();
-            const std::uint32_t count = m_in.readCount(minimumBytesOf<E>());
-            M().swap(member);
-            member.reserve(m_in.capacityFor(count, minimumBytesOf<E>()));
-            for (std::uint32_t i = 0; i < count && !m_in.failed(); ++i) {
-                E element{};
-                if constexpr (detail::IsRefPtr<E>::value) {
-                    m_library.loadConstruct(m_in, element);
-                } else {
-                    readElement(element);
-                }
-                member.push_back(std::move(element));
-            }
+            readElements(member, m_in.readCount(minimumBytesOf<typename M::value_type>()));
         } else if constexpr (std::same_as<M, Core::WideString>) {
             readWideText(member);
         } else if constexpr (std::same_as<M, const char*>) {
@@ -650,6 +769,24 @@ private:
         } else {
             static_assert(FieldStructure<M>, "no form for this member type");
             readStructure(member);
+        }
+    }
+
+    // The elements of a growable array whose count has been read (references without version
+    // byte); the array starts empty.
+    template <class E, class A>
+    void readElements(std::vector<E, A>& member, std::uint32_t count)
+    {
+        std::vector<E, A>().swap(member);
+        member.reserve(m_in.capacityFor(count, minimumBytesOf<E>()));
+        for (std::uint32_t i = 0; i < count && !m_in.failed(); ++i) {
+            E element{};
+            if constexpr (detail::IsRefPtr<E>::value) {
+                m_library.loadConstruct(m_in, element);
+            } else {
+                readElement(element);
+            }
+            member.push_back(std::move(element));
         }
     }
 
@@ -710,6 +847,9 @@ private:
         pointer = std::move(structure);
     }
 
+    // The object of an owner form, or null (none stored, or refused).
+    Core::ReferencedObject* readOwner(const std::type_info& loading);
+    void refuseOwner(const std::type_info& loading, LoadError reason, std::uint32_t code, const char* text);
     void refuseStructureType();
     void refuseNewerLayout();
     void refuseBrokenCondition();
@@ -786,6 +926,33 @@ public:
 
     template <class M>
     void nested(M& member)
+    {
+        walker().visit(member);
+    }
+    template <class M>
+    void reference(M& member)
+    {
+        walker().visit(member);
+    }
+    template <class M>
+    void counted(M& member)
+    {
+        walker().visit(member);
+    }
+    template <class M>
+    void countedNested(M& member)
+    {
+        walker().visit(member);
+    }
+    // A plain owner pointer holds no reference; a counted owner is dropped and collected like
+    // every other counted member.
+    template <class Self, class T>
+    void owner(Self&, T* const&)
+    {
+    }
+    template <class Self, class M>
+        requires detail::IsRefPtr<std::remove_const_t<M>>::value
+    void owner(Self&, M& member)
     {
         walker().visit(member);
     }

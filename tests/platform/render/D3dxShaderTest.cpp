@@ -195,8 +195,8 @@ TEST_F(D3dxShaderTest, EachStageListsTheConstantsAndSamplersItUsesAtTheirSlots)
     // The slot block repeats each record's compiled register, in record order.
     EXPECT_EQ(comment(vertex, "SLOT"), (std::vector<std::uint32_t>{3, 0, 5, 9}));
     EXPECT_EQ(comment(pixel, "SLOT"), (std::vector<std::uint32_t>{4, 9, 12, 0, 1}));
-    // Vertex inputs: usage, usage index, location.
-    EXPECT_EQ(comment(vertex, "ATTR"), (std::vector<std::uint32_t>{4, 0, 0, 0, 5, 0, 1, 10, 0, 2, 3, 0, 3}));
+    // Vertex inputs: usage, usage index, location (the GL device's location of the usage).
+    EXPECT_EQ(comment(vertex, "ATTR"), (std::vector<std::uint32_t>{4, 0, 0, 0, 5, 0, 8, 10, 0, 4, 3, 0, 3}));
     EXPECT_TRUE(comment(pixel, "ATTR").empty());
 }
 
@@ -211,7 +211,8 @@ TEST_F(D3dxShaderTest, TheGlslOfBothStagesCompilesAndLinksByName)
     ASSERT_EQ(vertexText.rfind("#version 330", 0), 0u) << vertexText;
 
     for (const char* expected : {"uniform vec4 vs_c[", "layout(location = 0) in vec4 a_POSITION",
-                                 "layout(location = 3) in vec3 a_NORMAL", "out vec2 v_TEXCOORD0",
+                                 "layout(location = 3) in vec3 a_NORMAL", "layout(location = 8) in vec2 a_TEXCOORD0",
+                                 "layout(location = 4) in vec4 a_COLOR0", "out vec2 v_TEXCOORD0",
                                  "out vec4 v_COLOR0", "gl_Position.y = -gl_Position.y",
                                  "gl_Position.z = 2.0 * gl_Position.z - gl_Position.w"}) {
         EXPECT_NE(vertexText.find(expected), std::string::npos) << expected << " in\n" << vertexText;
@@ -327,6 +328,10 @@ TEST_F(D3dxShaderTest, FailuresAnswerTheCompilersTextAndNoCode)
          "constant 'g_late' passes the 32 constant registers"},
         {"float4 std_VS(float4 p : BOGUS) : SV_Position { return p; }", "std_VS", "vs_2_0",
          "vertex input semantic 'BOGUS' is not a vertex declaration usage"},
+        {"float4 std_VS(float4 p : TEXCOORD8) : SV_Position { return p; }", "std_VS", "vs_2_0",
+         "vertex input semantic 'TEXCOORD8' has no attribute location"},
+        {"float4 std_VS(float4 p : PSIZE) : SV_Position { return p; }", "std_VS", "vs_2_0",
+         "vertex input semantic 'PSIZE' has no attribute location"},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> code;

@@ -7,6 +7,7 @@
 #include "platform/render/gl/GlImage.h"
 #include "platform/render/gl/GlLink.h"
 #include "platform/render/gl/GlObjects.h"
+#include "platform/render/gl/GlProgram.h"
 #include "platform/render/gl/GlSurface.h"
 #include "platform/render/gl/GlTextures.h"
 #include "platform/window/SdlWindow.h"
@@ -44,6 +45,9 @@ constexpr D3DRENDERSTATETYPE StencilRef = 57;
 constexpr D3DRENDERSTATETYPE StencilMask = 58;
 constexpr D3DRENDERSTATETYPE StencilWriteMask = 59;
 constexpr D3DRENDERSTATETYPE ColorWriteEnable = 168;
+constexpr D3DRENDERSTATETYPE ColorWriteEnable1 = 190;
+constexpr D3DRENDERSTATETYPE ColorWriteEnable2 = 191;
+constexpr D3DRENDERSTATETYPE ColorWriteEnable3 = 192;
 constexpr D3DRENDERSTATETYPE BlendOp = 171;
 constexpr D3DRENDERSTATETYPE SlopeScaleDepthBias = 175;
 constexpr D3DRENDERSTATETYPE TwoSidedStencilMode = 185;
@@ -106,6 +110,9 @@ std::map<D3DRENDERSTATETYPE, DWORD> defaultRenderStates(bool autoDepth)
         {rs::StencilMask, 0xFFFFFFFFu},
         {rs::StencilWriteMask, 0xFFFFFFFFu},
         {rs::ColorWriteEnable, 0xF},
+        {rs::ColorWriteEnable1, 0xF},
+        {rs::ColorWriteEnable2, 0xF},
+        {rs::ColorWriteEnable3, 0xF},
         {rs::BlendOp, 1},
         {rs::SlopeScaleDepthBias, 0},
         {rs::TwoSidedStencilMode, 0},
@@ -363,7 +370,8 @@ std::uint32_t GlDevice::takeGlError()
 GlDevice::GlDevice(D3DDEVTYPE type, DWORD behaviourFlags, const D3DPRESENT_PARAMETERS& parameters, SDL_Window* window,
                    HWND windowHandle)
     : m_type(type), m_behaviour(behaviourFlags), m_parameters(parameters), m_window(window),
-      m_windowHandle(windowHandle)
+      m_windowHandle(windowHandle), m_vertexConstants(GlShaderCode::kVertexRegisters),
+      m_pixelConstants(GlShaderCode::kPixelRegisters)
 {
     m_shared = std::make_shared<GlDeviceShared>();
     m_shared->device = this;
@@ -380,7 +388,11 @@ GlDevice::GlDevice(D3DDEVTYPE type, DWORD behaviourFlags, const D3DPRESENT_PARAM
 
 GlDevice::~GlDevice()
 {
+    if (m_cursor != nullptr) {
+        SDL_FreeCursor(m_cursor);
+    }
     releaseBindings();
+    m_programs.clear();
     safeRelease(m_backBuffer);
     safeRelease(m_depthStencil);
     glDeleteSamplers(static_cast<GLsizei>(kStages), m_samplers);
@@ -548,6 +560,9 @@ void GlDevice::applyRenderState(D3DRENDERSTATETYPE state)
         break;
     case rs::ZWriteEnable:
     case rs::ColorWriteEnable:
+    case rs::ColorWriteEnable1:
+    case rs::ColorWriteEnable2:
+    case rs::ColorWriteEnable3:
     case rs::StencilWriteMask:
         applyMasks();
         break;
@@ -581,15 +596,20 @@ void GlDevice::applyRenderState(D3DRENDERSTATETYPE state)
         applyDepthBias();
         break;
     default:
-        // Alpha testing and the rest are the shaders' business.
+        // The alpha test is the pixel shaders' epilogue, set with the program at each draw.
         break;
     }
 }
 
 void GlDevice::applyMasks()
 {
-    const DWORD colour = renderState(rs::ColorWriteEnable);
-    glColorMask((colour & 1) != 0, (colour & 2) != 0, (colour & 4) != 0, (colour & 8) != 0);
+    // Red, green, blue and alpha in bits 0..3, one mask per render target.
+    const D3DRENDERSTATETYPE masks[4] = {rs::ColorWriteEnable, rs::ColorWriteEnable1, rs::ColorWriteEnable2,
+                                         rs::ColorWriteEnable3};
+    for (GLuint target = 0; target < 4; ++target) {
+        const DWORD colour = renderState(masks[target]);
+        glColorMaski(target, (colour & 1) != 0, (colour & 2) != 0, (colour & 4) != 0, (colour & 8) != 0);
+    }
     glDepthMask(renderState(rs::ZWriteEnable) != 0 ? GL_TRUE : GL_FALSE);
     glStencilMask(renderState(rs::StencilWriteMask));
 }
@@ -864,9 +884,47 @@ HRESULT GlDevice::GetDeviceCaps(D3DCAPS9* caps)
 
 HRESULT GlDevice::EvictManagedResources() { return S_OK; }
 
-HRESULT GlDevice::SetCursorProperties(UINT, UINT, IDirect3DSurface9* surface)
+HRESULT GlDevice::SetCursorProperties(UINT hotX, UINT hotY, IDirect3DSurface9* surface)
 {
-    return surface != nullptr ? S_OK : D3DERR_INVALIDCALL;
+    auto* image = dynamic_cast<GlSurface*>(surface);
+    D3DSURFACE_DESC desc;
+    if (image == nullptr || FAILED(image->GetDesc(&desc)) ||
+        (desc.Format != D3DFMT_A8R8G8B8 && desc.Format != D3DFMT_X8R8G8B8) || hotX >= desc.Width ||
+        hotY >= desc.Height) {
+        return D3DERR_INVALIDCALL;
+    }
+    D3DLOCKED_RECT locked;
+    if (FAILED(image->LockRect(&locked, nullptr, D3DLOCK_READONLY)) || locked.pBits == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    // ARGB words, opaque for a format without alpha.
+    const std::uint32_t opaque = desc.Format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(desc.Width) * desc.Height);
+    for (UINT y = 0; y < desc.Height; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch;
+        std::memcpy(&pixels[static_cast<std::size_t>(y) * desc.Width], row, static_cast<std::size_t>(desc.Width) * 4);
+        for (UINT x = 0; x < desc.Width; ++x) {
+            pixels[static_cast<std::size_t>(y) * desc.Width + x] |= opaque;
+        }
+    }
+    image->UnlockRect();
+
+    SDL_Surface* picture =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), static_cast<int>(desc.Width), static_cast<int>(desc.Height),
+                                           32, static_cast<int>(desc.Width * 4), SDL_PIXELFORMAT_ARGB8888);
+    SDL_Cursor* cursor =
+        picture != nullptr ? SDL_CreateColorCursor(picture, static_cast<int>(hotX), static_cast<int>(hotY)) : nullptr;
+    SDL_FreeSurface(picture);
+    if (cursor == nullptr) {
+        // A video driver without a mouse pointer (the display-less one) shows no cursor.
+        return S_OK;
+    }
+    SDL_SetCursor(cursor);
+    if (m_cursor != nullptr) {
+        SDL_FreeCursor(m_cursor);
+    }
+    m_cursor = cursor;
+    return S_OK;
 }
 
 BOOL GlDevice::ShowCursor(BOOL show)
@@ -1110,17 +1168,49 @@ HRESULT GlDevice::SetPixelShader(IDirect3DPixelShader9* shader)
     return S_OK;
 }
 
-HRESULT GlDevice::SetVertexShaderConstantF(UINT, const float* data, UINT count)
+HRESULT GlDevice::SetVertexShaderConstantF(UINT start, const float* data, UINT count)
 {
-    return data != nullptr || count == 0 ? S_OK : D3DERR_INVALIDCALL;
+    return m_vertexConstants.write(start, data, count) ? S_OK : D3DERR_INVALIDCALL;
 }
 
-HRESULT GlDevice::SetPixelShaderConstantF(UINT, const float* data, UINT count)
+HRESULT GlDevice::SetPixelShaderConstantF(UINT start, const float* data, UINT count)
 {
-    return data != nullptr || count == 0 ? S_OK : D3DERR_INVALIDCALL;
+    return m_pixelConstants.write(start, data, count) ? S_OK : D3DERR_INVALIDCALL;
 }
 
-std::uint32_t GlDevice::boundProgram() const { return 0; }
+void GlDevice::forgetShader(std::uint64_t serial)
+{
+    std::erase_if(m_programs, [serial](const auto& entry) {
+        return entry.first.first == serial || entry.first.second == serial;
+    });
+}
+
+GlProgram* GlDevice::boundProgram()
+{
+    auto* vertex = dynamic_cast<GlShaderBody*>(m_vertexShader);
+    auto* pixel = dynamic_cast<GlShaderBody*>(m_pixelShader);
+    if (vertex == nullptr || pixel == nullptr || !vertex->code().vertex || pixel->code().vertex) {
+        return nullptr;
+    }
+    auto& program = m_programs[{vertex->serial(), pixel->serial()}];
+    if (!program) {
+        program = std::make_unique<GlProgram>(vertex->glShader(), vertex->code(), pixel->glShader(), pixel->code());
+    }
+    return program->valid() ? program.get() : nullptr;
+}
+
+bool GlDevice::useProgram()
+{
+    GlProgram* program = boundProgram();
+    if (program == nullptr) {
+        return false;
+    }
+    glUseProgram(program->name());
+    const DWORD function =
+        renderState(rs::AlphaTestEnable) != 0 ? renderState(rs::AlphaFunc) : GlProgram::kAlwaysPasses;
+    program->update(m_vertexConstants, m_pixelConstants, function, renderState(rs::AlphaRef) & 0xFF);
+    return true;
+}
 
 void GlDevice::setUpVertexArrays()
 {
@@ -1166,11 +1256,9 @@ HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT pr
         return D3DERR_INVALIDCALL;
     }
     setUpVertexArrays();
-    const GLuint program = boundProgram();
-    if (program == 0) {
+    if (!useProgram()) {
         return S_OK;
     }
-    glUseProgram(program);
     const auto [mode, count] = primitives(type, primitiveCount);
     glDrawArrays(mode, static_cast<GLint>(startVertex), count);
     return S_OK;
@@ -1189,11 +1277,9 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, std::int32_t baseV
     }
     setUpVertexArrays();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->store().name());
-    const GLuint program = boundProgram();
-    if (program == 0) {
+    if (!useProgram()) {
         return S_OK;
     }
-    glUseProgram(program);
     const auto [mode, count] = primitives(type, primitiveCount);
     const GLenum indexType = indices->indexBytes() == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     const auto* first = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * indices->indexBytes());
@@ -1234,12 +1320,12 @@ HRESULT GlDevice::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
 namespace {
 
 template <class Interface>
-HRESULT createShader(const DWORD* function, Interface** shader)
+HRESULT createShader(const std::shared_ptr<GlDeviceShared>& shared, const DWORD* function, Interface** shader)
 {
     if (function == nullptr || shader == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    *shader = new GlShader<Interface>(shaderTokens(function));
+    *shader = new GlShader<Interface>(shared, shaderTokens(function));
     return S_OK;
 }
 
@@ -1276,12 +1362,12 @@ HRESULT createTexture(const std::shared_ptr<GlDeviceShared>& shared, GlImage::Sh
 
 HRESULT GlDevice::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader)
 {
-    return createShader(function, shader);
+    return createShader(m_shared, function, shader);
 }
 
 HRESULT GlDevice::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** shader)
 {
-    return createShader(function, shader);
+    return createShader(m_shared, function, shader);
 }
 
 HRESULT GlDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -1335,6 +1421,21 @@ HRESULT GlDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT f
                                             BOOL, IDirect3DSurface9** surface, void*)
 {
     return createSurface(width, height, format, D3DUSAGE_DEPTHSTENCIL, surface);
+}
+
+HRESULT GlDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                              IDirect3DSurface9** surface, void*)
+{
+    const GlFormat* f = glFormatOf(format);
+    if (surface == nullptr || width == 0 || height == 0 || f == nullptr || pool == D3DPOOL_MANAGED) {
+        return D3DERR_INVALIDCALL;
+    }
+    auto image = std::make_shared<GlImage>(GlImage::Shape::Flat, *f, width, height, 1, 1, 0, pool);
+    if (!image->valid()) {
+        return D3DERR_INVALIDCALL;
+    }
+    *surface = new GlSurface(m_shared, std::move(image), 0, 0, true);
+    return S_OK;
 }
 
 HRESULT GlDevice::createSurface(UINT width, UINT height, D3DFORMAT format, DWORD usage, IDirect3DSurface9** surface)

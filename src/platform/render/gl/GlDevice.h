@@ -7,6 +7,7 @@
 // the managed resources.
 
 #include "platform/render/D3d9.h"
+#include "platform/render/gl/GlRegisterFile.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,11 +17,13 @@
 #include <utility>
 #include <vector>
 
+struct SDL_Cursor;
 struct SDL_Window;
 
 namespace gl {
 
 struct GlDeviceShared;
+class GlProgram;
 class GlSurface;
 
 // Makes a GL device on the window (the parameters' device window, else the focus window; one that
@@ -53,6 +56,10 @@ public:
     std::vector<std::uint8_t> windowPicture(int* width, int* height);
     // The first GL error since the last call, 0 for none (for tests).
     static std::uint32_t takeGlError();
+    // The GL programs made so far for pairs of live shaders (for tests).
+    std::size_t programCount() const { return m_programs.size(); }
+    // Drops the programs of a shader that goes.
+    void forgetShader(std::uint64_t serial);
 
     HRESULT TestCooperativeLevel() override;
     HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
@@ -103,6 +110,8 @@ public:
     HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
                                       DWORD quality, BOOL discard, IDirect3DSurface9** surface,
                                       void* shared) override;
+    HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                        IDirect3DSurface9** surface, void* shared) override;
     HRESULT CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) override;
     HRESULT BeginStateBlock() override;
     HRESULT EndStateBlock(IDirect3DStateBlock9** block) override;
@@ -133,8 +142,12 @@ private:
     DWORD samplerState(DWORD stage, D3DSAMPLERSTATETYPE state) const;
     // Points the vertex attributes at the bound streams by the bound declaration.
     void setUpVertexArrays();
-    // The GL program of the bound shader pair; 0 (none) until shaders are translated to GL.
-    std::uint32_t boundProgram() const;
+    // The GL program of the bound shader pair, made on first use; null when a shader is missing
+    // or GL cannot draw with the pair.
+    GlProgram* boundProgram();
+    // Puts the bound pair's program in use with the current constants and alpha test; false
+    // when there is none to draw with.
+    bool useProgram();
 
     D3DDEVTYPE m_type;
     DWORD m_behaviour;
@@ -146,6 +159,8 @@ private:
     IDirect3DSurface9* m_depthStencil = nullptr;
     bool m_inScene = false;
     BOOL m_cursorShown = 0;
+    // The colour cursor last made from a surface; SDL shows it.
+    SDL_Cursor* m_cursor = nullptr;
     std::map<D3DRENDERSTATETYPE, DWORD> m_renderStates;
     std::map<std::pair<DWORD, D3DSAMPLERSTATETYPE>, DWORD> m_samplerStates;
     D3DVIEWPORT9 m_viewport;
@@ -169,6 +184,10 @@ private:
     bool m_targetsChanged = true;
     bool m_targetsComplete = false;
     std::uint32_t m_enabledAttributes = 0;
+    // The shader constant registers, and the programs by the serials of their shaders.
+    GlRegisterFile m_vertexConstants;
+    GlRegisterFile m_pixelConstants;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::unique_ptr<GlProgram>> m_programs;
     // The state block being recorded, if any.
     std::unique_ptr<std::vector<std::function<void(IDirect3DDevice9*)>>> m_recording;
 };

@@ -1,11 +1,15 @@
 #include "platform/render/gl/GlObjects.h"
 
 #include "platform/render/gl/GlDevice.h"
+#include "platform/render/gl/GlProgram.h"
 
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <span>
 
 namespace gl {
 
@@ -31,17 +35,66 @@ HRESULT GlDeclaration::GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count)
 
 std::vector<DWORD> shaderTokens(const DWORD* function)
 {
+    constexpr std::size_t kMaxTokens = std::size_t{1} << 20;
+    constexpr DWORD kEndToken = 0x0000FFFFu;
+    constexpr DWORD kCommentOpcode = 0xFFFEu;
     std::vector<DWORD> tokens;
     if (function == nullptr) {
         return tokens;
     }
-    for (std::size_t i = 0; i < (1u << 20); ++i) {
-        tokens.push_back(function[i]);
-        if (function[i] == 0x0000FFFFu) {
+    tokens.push_back(function[0]);
+    std::size_t index = 1;
+    while (index < kMaxTokens) {
+        const DWORD first = function[index];
+        if (first == kEndToken) {
+            tokens.push_back(first);
             break;
         }
+        // A comment's length in bits 16..30, an instruction's in bits 24..27: the words that
+        // follow may hold anything, the end token's value too.
+        const std::size_t length = (first & 0xFFFFu) == kCommentOpcode ? (first >> 16) & 0x7FFFu : (first >> 24) & 0xFu;
+        const std::size_t next = std::min(index + 1 + length, kMaxTokens);
+        tokens.insert(tokens.end(), function + index, function + next);
+        index = next;
     }
     return tokens;
+}
+
+namespace {
+std::atomic<std::uint64_t> g_nextShaderSerial{0};
+} // namespace
+
+GlShaderBody::GlShaderBody(std::shared_ptr<GlDeviceShared> shared, std::vector<DWORD> tokens)
+    : m_shared(std::move(shared)), m_tokens(std::move(tokens)),
+      m_code(GlShaderCode::read(std::span(reinterpret_cast<const std::uint8_t*>(m_tokens.data()),
+                                          m_tokens.size() * sizeof(DWORD)))),
+      m_serial(++g_nextShaderSerial)
+{
+    if (m_code.problem != nullptr) {
+        std::fprintf(stderr, "GL device: a %s shader cannot be drawn with: %s\n", m_code.vertex ? "vertex" : "pixel",
+                     m_code.problem);
+    }
+}
+
+GlShaderBody::~GlShaderBody()
+{
+    if (m_shared->device != nullptr) {
+        m_shared->device->forgetShader(m_serial);
+    }
+    if (m_glShader != 0) {
+        glDeleteShader(m_glShader);
+    }
+}
+
+std::uint32_t GlShaderBody::glShader()
+{
+    if (!m_compiled) {
+        m_compiled = true;
+        if (!m_code.glsl.empty()) {
+            m_glShader = GlProgram::compileShader(m_code.vertex, m_code.glsl);
+        }
+    }
+    return m_glShader;
 }
 
 template <class Interface>
@@ -50,12 +103,12 @@ HRESULT GlShader<Interface>::GetFunction(void* data, UINT* size)
     if (size == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    const UINT bytes = static_cast<UINT>(m_tokens.size() * sizeof(DWORD));
+    const UINT bytes = static_cast<UINT>(tokens().size() * sizeof(DWORD));
     if (data != nullptr) {
         if (*size < bytes) {
             return D3DERR_INVALIDCALL;
         }
-        std::memcpy(data, m_tokens.data(), bytes);
+        std::memcpy(data, tokens().data(), bytes);
     }
     *size = bytes;
     return S_OK;

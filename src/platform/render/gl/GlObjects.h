@@ -3,6 +3,7 @@
 // occlusion queries and recorded state blocks.
 
 #include "platform/render/gl/GlLink.h"
+#include "platform/render/gl/GlShaderCode.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,18 +26,43 @@ private:
     std::vector<D3DVERTEXELEMENT9> m_elements;
 };
 
-// A shader's tokens: up to and including the end token 0x0000FFFF.
+// A shader's tokens: the version token up to and including the end token 0x0000FFFF, comments
+// and instructions stepped over by their lengths (at most 2^20 tokens).
 std::vector<DWORD> shaderTokens(const DWORD* function);
 
-template <class Interface>
-class GlShader final : public Interface {
+// What a shader of the GL device holds beside its interface: its tokens as given, what GL takes
+// of them, and the GL shader object made from its text on first use.
+class GlShaderBody {
 public:
-    explicit GlShader(std::vector<DWORD> tokens) : m_tokens(std::move(tokens)) {}
-    HRESULT GetFunction(void* data, UINT* size) override;
+    GlShaderBody(std::shared_ptr<GlDeviceShared> shared, std::vector<DWORD> tokens);
+    virtual ~GlShaderBody();
+    GlShaderBody(const GlShaderBody&) = delete;
+    GlShaderBody& operator=(const GlShaderBody&) = delete;
+
     const std::vector<DWORD>& tokens() const { return m_tokens; }
+    const GlShaderCode& code() const { return m_code; }
+    // Unique for the process's life: programs are kept by the serials of their shaders.
+    std::uint64_t serial() const { return m_serial; }
+    // The compiled GL shader; 0 when the shader has no text or GL refuses it (said once).
+    std::uint32_t glShader();
 
 private:
+    std::shared_ptr<GlDeviceShared> m_shared;
     std::vector<DWORD> m_tokens;
+    GlShaderCode m_code;
+    std::uint64_t m_serial;
+    std::uint32_t m_glShader = 0;
+    bool m_compiled = false;
+};
+
+template <class Interface>
+class GlShader final : public Interface, public GlShaderBody {
+public:
+    GlShader(std::shared_ptr<GlDeviceShared> shared, std::vector<DWORD> tokens)
+        : GlShaderBody(std::move(shared), std::move(tokens))
+    {
+    }
+    HRESULT GetFunction(void* data, UINT* size) override;
 };
 
 extern template class GlShader<IDirect3DVertexShader9>;

@@ -7,6 +7,7 @@
 
 #include "platform/render/D3dxShader.h"
 #include "platform/render/ShaderCode.h"
+#include "platform/render/gl/GlAttributes.h"
 
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
@@ -377,8 +378,9 @@ void collectSamplers(CrossCompiler& cross, const std::set<std::string>& used, co
     }
 }
 
-// Vertex inputs keep their locations and are named `a_<SEMANTIC>`; the values passed from the
-// vertex to the pixel shader are named `v_<SEMANTIC>`, pixel outputs `o_<SEMANTIC>`.
+// Vertex inputs take the attribute location of their usage and are named `a_<SEMANTIC>`; the
+// values passed from the vertex to the pixel shader are named `v_<SEMANTIC>`, pixel outputs
+// `o_<SEMANTIC>`.
 void nameInterface(CrossCompiler& cross, const Profile& profile, Compiled& compiled)
 {
     const spvc_compiler compiler = cross.compiler();
@@ -396,7 +398,15 @@ void nameInterface(CrossCompiler& cross, const Profile& profile, Compiled& compi
                 cross.fail("vertex input semantic '" + semantic + "' is not a vertex declaration usage\n");
                 return;
             }
-            attribute.location = spvc_compiler_get_decoration(compiler, input.id, SpvDecorationLocation);
+            // The GL device points each declaration element at the location of its usage.
+            const int location = gl::attributeLocation(static_cast<std::uint8_t>(attribute.usage),
+                                                       static_cast<std::uint8_t>(attribute.usageIndex));
+            if (location < 0) {
+                cross.fail("vertex input semantic '" + semantic + "' has no attribute location\n");
+                return;
+            }
+            attribute.location = static_cast<std::uint32_t>(location);
+            spvc_compiler_set_decoration(compiler, input.id, SpvDecorationLocation, attribute.location);
             compiled.attributes.push_back(attribute);
         } else {
             spvc_compiler_unset_decoration(compiler, input.id, SpvDecorationLocation);

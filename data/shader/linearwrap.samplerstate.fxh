@@ -1,0 +1,11 @@
+// Filtered, repeating.
+MinFilter = Linear;
+MagFilter = Linear;
+MipFilter = Linear;
+AddressU = Wrap;
+AddressV = Wrap;
+AddressW = Wrap;
+MipLodBias = 0.0;
+MaxAnisotropy = 1;
+MaxMipLevel = 0;
+BorderColor = 0x00000000;

@@ -1,0 +1,17 @@
+// Screen passes: no depth at all.
+ZEnable = FALSE;
+ZWriteEnable = FALSE;
+ZFunc = LessEqual;
+StencilEnable = FALSE;
+TwoSidedStencilMode = FALSE;
+StencilRef = 0;
+StencilMask = 0xFFFFFFFF;
+StencilWriteMask = 0xFFFFFFFF;
+StencilFunc = Always;
+StencilPass = Keep;
+StencilFail = Keep;
+StencilZFail = Keep;
+CCWStencilFunc = Always;
+CCWStencilPass = Keep;
+CCWStencilFail = Keep;
+CCWStencilZFail = Keep;

@@ -1,0 +1,21 @@
+#pragma once
+#include "render/Resources/Conversions/DeviceConverter.h"
+
+#include <string_view>
+
+namespace Render {
+
+// Offers beside every texture-shader source "<name>.tssource" its file "<name>.ts".
+class ConvertTextureShader : public DeviceConverter {
+public:
+    static constexpr const char* kSourceSuffix = ".tssource";
+
+    using DeviceConverter::DeviceConverter;
+
+    const char* sourceSuffix() const override { return kSourceSuffix; }
+    // A new handle for the device and the source; none once the device is gone.
+    Core::RefPtr<Core::FsHandle> convert(const Core::FsNode& derived, Core::FsConversionRecord& record) override;
+    void targetNames(std::string_view sourceName, std::vector<std::string>& names) override;
+};
+
+} // namespace Render
