@@ -633,4 +633,47 @@ TEST_F(DbUpdateReactionsTest, EveryNumberWithoutItsRecordsReactsWithoutThem)
     EXPECT_TRUE(sameSaveForms()) << "nothing changed";
 }
 
+TEST_F(DbUpdateReactionsTest, NewBuildingsInTheCurrentTownAreShownAnnouncedAndFilmed)
+{
+    Database::Trader& merchant = *TestSupport::TestWorld::addTrader(
+        *world, {.kind = Database::Trader::kComputerMerchant, .home = std::nullopt}, home);
+    Database::Office& merchantOffice = TestSupport::TestWorld::addOffice(merchant, *home);
+    startAsLocal();
+    observeTown(home);
+    struct Case {
+        const char* name;
+        Database::Office* office;
+        std::uint8_t type;
+        bool underConstruction;
+        std::vector<std::string> calls;
+        std::vector<Signal> signals;
+    };
+    const std::string town = std::to_string(home->id());
+    const Case cases[] = {
+        {"the player's office", localOffice, 47, true,
+         {"UiProxySet::queueDialog(20, OfficeCreatedDialog)", "UiProxyVideo::playEventVideo(" + town + ", 1)"},
+         {{25, 0, -1, 0}}},
+        {"the player's first house beside a merchant", localOffice, 49, true,
+         {"UiProxyVideo::playEventVideo(" + town + ", 2)"}, {{25, 0, -1, 0}}},
+        {"a town building of the player", localOffice, 26, true,
+         {"UiProxySet::queueDialog(21, StaticBuildingCreatedDialog)"}, {{25, 0, -1, 0}}},
+        {"the merchant's first business", &merchantOffice, 3, true,
+         {"UiProxyVideo::playEventVideo(" + town + ", 10)"}, {}},
+        {"the merchant's second business", &merchantOffice, 4, true, {}, {}},
+        {"a finished building", localOffice, 3, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        auto* create = push<Shared::DbActionTownCreateBuilding>(home, c.office, c.underConstruction,
+                                                                Database::Pose{}, c.type, std::uint16_t{0xFFFF},
+                                                                std::uint16_t{0xFFFF}, 0);
+        const Core::RefPtr<Database::Building> building = create->building();
+        run();
+        EXPECT_EQ(services.matching("UiProxy"), c.calls) << c.name;
+        EXPECT_EQ(takeSignals(), c.signals) << c.name;
+        EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0x509, 0, building->id(), 0}})) << c.name;
+        services.clear();
+    }
+    EXPECT_TRUE(sameSaveForms());
+}
+
 } // namespace
