@@ -68,17 +68,23 @@ std::vector<std::pair<std::string, std::string>> renderTargetSources()
     };
     // The reflection target and the shadow map grow with the detail level.
     constexpr std::array<Set, 5> kSets = {{{256, 512}, {512, 1024}, {512, 2048}, {1024, 2048}, {1024, 4096}}};
+    // Built by appending: the optimising compiler warns falsely about concatenations here.
+    const auto source = [](const char* head, std::uint32_t size) {
+        const std::string number = std::to_string(size);
+        std::string text(head);
+        text.append(number).append("\nheight = ").append(number).append("\n");
+        return text;
+    };
     std::vector<std::pair<std::string, std::string>> files;
     for (std::size_t i = 0; i < kSets.size(); ++i) {
-        const std::string folder = (i < 10 ? "0" : "") + std::to_string(i);
-        const std::string mirror = std::to_string(kSets[i].mirror);
-        const std::string shadow = std::to_string(kSets[i].shadow);
-        files.emplace_back(folder + "/mirror.rtsource",
-                           "# The water's reflection\nformat = tf_a8r8g8b8\nusage = rendertarget\nwidth = " + mirror +
-                               "\nheight = " + mirror + "\n");
-        files.emplace_back(folder + "/shadowds.rtsource",
-                           "# The shadow map's depth\nformat = tf_d24s8\nusage = depthstencil\nwidth = " + shadow +
-                               "\nheight = " + shadow + "\n");
+        std::string folder(i < 10 ? "0" : "");
+        folder.append(std::to_string(i));
+        files.emplace_back(std::string(folder).append("/mirror.rtsource"),
+                           source("# The water's reflection\nformat = tf_a8r8g8b8\nusage = rendertarget\nwidth = ",
+                                  kSets[i].mirror));
+        files.emplace_back(std::string(folder).append("/shadowds.rtsource"),
+                           source("# The shadow map's depth\nformat = tf_d24s8\nusage = depthstencil\nwidth = ",
+                                  kSets[i].shadow));
     }
     return files;
 }
