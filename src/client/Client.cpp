@@ -161,7 +161,7 @@ bool Data::initSteps(const Shared::TimeInfo& time, Render::Device* device, Curso
                                                                pending)) {
             return false;
         }
-        const Shared::DataMgr* rules = Shared::DataMgr::instance();
+        const Shared::DataMgr* rules = m_rules;
         if (!m_assets->isReady() || rules == nullptr || !m_clientConfig.init(this) ||
             !m_simulation.init(this, *rules) || !m_viewMgr.init(this)) {
             return false;
@@ -491,7 +491,7 @@ void Data::runRealTimeEvents(RtEventList& list, float now) { list.runDue(now); }
 void Data::executeReceivedActions()
 {
     // The client's sea map is not yet one the shared actions place things on: they get none.
-    Shared::ActionContext context(nullptr, &m_translation, Shared::DataMgr::instance());
+    Shared::ActionContext context(nullptr, &m_translation, m_rules);
     m_receiveQueue.execute(context);
 }
 

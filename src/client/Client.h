@@ -148,6 +148,9 @@ public:
     // window is in the background.
     void draw();
     // Replaces how the frame sleeps in the background (milliseconds); tests record it instead.
+    // The game's rule tables, which the start waits for and the received actions apply with; the
+    // game hands them over once they are loaded.
+    void setRules(const Shared::DataMgr* rules) { m_rules = rules; }
     void setBackgroundSleep(std::function<void(std::uint32_t)> sleep) { m_backgroundSleep = std::move(sleep); }
 
     // Runs the events of the list that are due at now.
@@ -198,6 +201,7 @@ private:
     Core::RefPtr<Integration::Platform_Win32> m_platform;
     HWND m_window = nullptr;
     std::function<void(std::uint32_t)> m_backgroundSleep;
+    const Shared::DataMgr* m_rules = nullptr;
     Shared::Translation m_translation;
     UiProxySet m_uiProxies;
     StateMgr m_stateMgr;

@@ -8,6 +8,7 @@
 #include "client/MainApp.h"
 #include "client/UserAccount.h"
 #include "client/ViewVectorParameter.h"
+#include "shared/Data/Files/DataMgr.h"
 #include "core/Vfs/FsHandle.h"
 #include "services/integration/ConsoleUtility_Win32.h"
 
@@ -21,6 +22,8 @@ bool Game::init(const Shared::TimeInfo& time, Render::Device* device, Client::Cu
                 const Client::LoginData& login)
 {
     Client::Interim::logCall("Game::init");
+    // Stands for the rule tables of the game's own server data, which the game hands to its client.
+    m_client->setRules(Shared::DataMgr::instance());
     return m_client->create(time, device, cursors, nullptr, login, window);
 }
 

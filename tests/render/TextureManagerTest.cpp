@@ -19,7 +19,7 @@ using RenderTest::nameOf;
 using Render::Texture;
 using Render::Texture_Dx9;
 using Render::TextureManager_Dx9;
-using TestSupport::DdsSpec;
+using TestSupport::DdsLayout;
 using TestSupport::ddsFile;
 
 template <class T>

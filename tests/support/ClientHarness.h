@@ -101,6 +101,7 @@ public:
 
         time.frequency = kFrequency;
         client = Core::makeRef<Client::Client::Data>(m_core.core());
+        client->setRules(ruleTables.get());
     }
     ~ClientHarness()
     {
@@ -162,7 +163,8 @@ private:
     StartedCore m_core;
 
 public:
-    ReplacedInstance<Shared::DataMgr> rules{clientRules().get()};
+    Core::RefPtr<Shared::DataMgr> ruleTables = clientRules();
+    ReplacedInstance<Shared::DataMgr> rules{ruleTables.get()};
     window::RecordingWindow window;
     Core::RefPtr<Render::Device_Dx9> device;
     ServerAccessDouble game;

@@ -21,10 +21,13 @@
 //   v.zeroByte()               one byte 0 that readers take and ignore
 //   v.ref(record)              [ref] the record's network id, mapped when it has none; 0 none
 //   v.id(record)               [id] the record's stored id, without mapping; 0 none
+//   v.id(record, id)           the same, keeping the id as the stream carried it in `id`
 //   v.created(record)          [new] a record the action creates: the reader makes a fresh one
 //                              and enters it under the id (0 from a peer is refused)
 //   v.createdOrNone(record)    [new or 0] the same, where 0 leaves the field empty
 //   v.gone(record)             [gone] a record the action removes: both sides unmap it
+//   v.gone(record, id)         the same, keeping the id as the stream carried it in `id` (the
+//                              record's own id ends with its mapping)
 //   v.list<Count>(vector)      a count of type Count, then the elements in their field forms;
 //                              a checked reader refuses a count beyond the bytes left
 //   v.refs<Count>(vector)      a count, then the records by [ref] (an unmapped id is kept as
@@ -121,6 +124,11 @@ public:
         m_out.id(record.get());
     }
     template <class R, class C>
+    void id(const Core::RefPtr<R, C>& record, const std::uint32_t&)
+    {
+        id(record);
+    }
+    template <class R, class C>
     void created(const Core::RefPtr<R, C>& record)
     {
         createdOrNone(record);
@@ -138,6 +146,11 @@ public:
     void gone(const Core::RefPtr<R, C>& record)
     {
         m_out.gone(m_translation, record.get());
+    }
+    template <class R, class C>
+    void gone(const Core::RefPtr<R, C>& record, const std::uint32_t&)
+    {
+        gone(record);
     }
 
     template <class Count, class E, class A>
@@ -238,6 +251,11 @@ public:
         m_in.id(m_translation, record);
     }
     template <class R, class C>
+    void id(Core::RefPtr<R, C>& record, std::uint32_t& carriedId)
+    {
+        carriedId = m_in.refWithId(m_translation, record);
+    }
+    template <class R, class C>
     void created(Core::RefPtr<R, C>& record)
     {
         m_in.created(m_translation, record);
@@ -251,6 +269,12 @@ public:
     void gone(Core::RefPtr<R, C>& record)
     {
         m_in.gone(m_translation, record);
+    }
+    template <class R, class C>
+    void gone(Core::RefPtr<R, C>& record, std::uint32_t& carriedId)
+    {
+        carriedId = m_in.u32();
+        m_in.gone(m_translation, carriedId, record);
     }
 
     template <class Count, class E, class A>
@@ -374,6 +398,11 @@ public:
         ref(record);
     }
     template <class R, class C>
+    void id(const Core::RefPtr<R, C>& record, const std::uint32_t&)
+    {
+        ref(record);
+    }
+    template <class R, class C>
     void created(const Core::RefPtr<R, C>& record)
     {
         ref(record);
@@ -385,6 +414,11 @@ public:
     }
     template <class R, class C>
     void gone(const Core::RefPtr<R, C>& record)
+    {
+        ref(record);
+    }
+    template <class R, class C>
+    void gone(const Core::RefPtr<R, C>& record, const std::uint32_t&)
     {
         ref(record);
     }
@@ -462,6 +496,11 @@ public:
         reference("id", record.get());
     }
     template <class R, class C>
+    void id(const Core::RefPtr<R, C>& record, const std::uint32_t&)
+    {
+        reference("id", record.get());
+    }
+    template <class R, class C>
     void created(const Core::RefPtr<R, C>& record)
     {
         reference("new", record.get());
@@ -473,6 +512,11 @@ public:
     }
     template <class R, class C>
     void gone(const Core::RefPtr<R, C>& record)
+    {
+        reference("gone", record.get());
+    }
+    template <class R, class C>
+    void gone(const Core::RefPtr<R, C>& record, const std::uint32_t&)
     {
         reference("gone", record.get());
     }

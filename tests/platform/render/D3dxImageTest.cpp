@@ -17,7 +17,7 @@
 
 namespace {
 
-using TestSupport::DdsSpec;
+using TestSupport::DdsLayout;
 using TestSupport::ddsFile;
 using TestSupport::ddsLevelBytes;
 
@@ -89,8 +89,8 @@ TEST_F(D3dxImage, EveryDdsFormatLoadsWithItsWholeMipChainCopiedLevelByLevel)
         {D3DFMT_R32F, 4, false},     {D3DFMT_A32B32G32R32F, 16, false},
     };
     for (const Case& c : cases) {
-        const DdsSpec spec{16, 8, c.format, 5};
-        const std::vector<char> file = ddsFile(spec);
+        const DdsLayout layout{16, 8, c.format, 5};
+        const std::vector<char> file = ddsFile(layout);
         D3DXIMAGE_INFO info;
         ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), static_cast<UINT>(file.size()), &info), S_OK) << c.format;
         EXPECT_EQ(info.Width, 16u);
@@ -171,9 +171,9 @@ TEST_F(D3dxImage, CubeFacesAndVolumeSlicesLandInTheirOwnLevels)
 
 TEST_F(D3dxImage, EveryCutOfADdsFileIsRefusedWithoutReadingPastIt)
 {
-    for (const DdsSpec& spec : {DdsSpec{8, 8, D3DFMT_A8R8G8B8, 4}, DdsSpec{8, 8, D3DFMT_DXT1, 2, 1, true},
-                                DdsSpec{4, 4, D3DFMT_L8, 3, 4}}) {
-        const std::vector<char> whole = ddsFile(spec);
+    for (const DdsLayout& layout : {DdsLayout{8, 8, D3DFMT_A8R8G8B8, 4}, DdsLayout{8, 8, D3DFMT_DXT1, 2, 1, true},
+                                DdsLayout{4, 4, D3DFMT_L8, 3, 4}}) {
+        const std::vector<char> whole = ddsFile(layout);
         for (std::size_t length = 0; length < whole.size(); ++length) {
             // A buffer of exactly the cut length, so that a read past it is caught.
             const std::vector<char> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
@@ -192,7 +192,7 @@ TEST_F(D3dxImage, DdsHeadersThatDoNotDescribeAReadableTextureAreRefused)
 {
     struct Case {
         const char* name;
-        DdsSpec spec;
+        DdsLayout layout;
         std::size_t offset; // of a u32 of the header to replace
         std::uint32_t value;
     };
@@ -211,7 +211,7 @@ TEST_F(D3dxImage, DdsHeadersThatDoNotDescribeAReadableTextureAreRefused)
         {"a compressed volume", {8, 8, D3DFMT_DXT1, 1, 2}, 0, 0x20534444u},
     };
     for (const Case& c : cases) {
-        std::vector<char> file = ddsFile(c.spec);
+        std::vector<char> file = ddsFile(c.layout);
         TestSupport::putWord(file, c.offset, c.value);
         D3DXIMAGE_INFO info;
         EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), static_cast<UINT>(file.size()), &info),

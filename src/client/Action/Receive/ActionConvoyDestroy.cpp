@@ -26,13 +26,6 @@ void unselect(const Reaction& reaction, const Database::Convoy* convoy)
 
 } // namespace
 
-void ActionConvoyDestroy::read(Shared::Translation& translation, Shared::ActionReader& in)
-{
-    const std::uint64_t at = in.offset();
-    Shared::DbActionConvoyDestroy::read(translation, in);
-    m_convoyId = Reaction::idReadAt(in, at);
-}
-
 void ActionConvoyDestroy::execute(Shared::ActionContext& context)
 {
     const Core::RefPtr<Database::Convoy> convoy = this->convoy();
@@ -41,7 +34,7 @@ void ActionConvoyDestroy::execute(Shared::ActionContext& context)
         return;
     }
     const Reaction reaction(client());
-    const std::uint32_t id = m_convoyId != 0 ? m_convoyId : convoy->id();
+    const std::uint32_t id = carriedConvoyId() != 0 ? carriedConvoyId() : convoy->id();
     unselect(reaction, convoy.get());
     const bool local = reaction.isLocal(convoy.get());
     UiProxySet* proxies = reaction.proxies();

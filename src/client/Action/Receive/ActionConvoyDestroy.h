@@ -13,11 +13,6 @@ public:
     explicit ActionConvoyDestroy(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
-    // Notes the convoy's id as carried: reading takes the convoy off the Translation.
-    void read(Shared::Translation& translation, Shared::ActionReader& in) override;
-
-private:
-    std::uint32_t m_convoyId = 0;
 };
 
 } // namespace Client

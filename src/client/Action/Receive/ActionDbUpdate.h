@@ -15,32 +15,14 @@ class ClientData;
 
 // What a wrapper keeps for its reaction besides the shared action's fields: nothing for most.
 template <class T>
-struct DbUpdateRecord {
-    void noteRead(const Shared::ActionReader&, std::uint64_t) {}
-};
+struct DbUpdateRecord {};
 
 // The town's road count before the split, for its reaction.
 template <>
 struct DbUpdateRecord<Shared::DbActionRoadSplit> {
     static constexpr std::uint16_t kNoTown = 0xFFFF;
     std::uint16_t roadCount = kNoTown;
-    void noteRead(const Shared::ActionReader&, std::uint64_t) {}
 };
-
-// The mission's id as the action carried it: reading the mission's removal takes the record off
-// the Translation, before the actions of the same batch run.
-struct DbUpdateMissionId {
-    std::uint32_t missionId = 0;
-    void noteRead(const Shared::ActionReader& in, std::uint64_t at) { missionId = Reaction::idReadAt(in, at); }
-    std::uint32_t idOf(const Database::Data* mission) const
-    {
-        return missionId != 0 ? missionId : (mission != nullptr ? mission->id() : 0);
-    }
-};
-template <>
-struct DbUpdateRecord<Shared::DbActionMissionDestroy> : DbUpdateMissionId {};
-template <>
-struct DbUpdateRecord<Shared::DbActionMissionDone> : DbUpdateMissionId {};
 
 // A shared database action as the client receives it: applied to the client's copy of the
 // database exactly as on the server, with the client's reaction before, after or around it
@@ -56,12 +38,6 @@ public:
 
     // The steps of the action's number; each number's are its own.
     void execute(Shared::ActionContext& context) override;
-    void read(Shared::Translation& translation, Shared::ActionReader& in) override
-    {
-        const std::uint64_t at = in.offset();
-        T::read(translation, in);
-        m_record.noteRead(in, at);
-    }
 
     using ReceivedAction<T>::client;
     DbUpdateRecord<T>& record() { return m_record; }

@@ -6,20 +6,13 @@
 
 namespace Client {
 
-void ActionSv2ClTrekDestroy::read(Shared::Translation& translation, Shared::ActionReader& in)
-{
-    const std::uint64_t at = in.offset();
-    Shared::DbActionTrekDestroy::read(translation, in);
-    m_trekId = Reaction::idReadAt(in, at);
-}
-
 void ActionSv2ClTrekDestroy::execute(Shared::ActionContext& context)
 {
     const Reaction reaction(client());
     const Core::RefPtr<Database::Trek> trek = this->trek();
     if (client() != nullptr && reaction.isLocal(trek.get())) {
         if (UiProxySet* proxies = reaction.proxies()) {
-            proxies->trekList().removeTrekRow(m_trekId != 0 ? m_trekId : trek->id());
+            proxies->trekList().removeTrekRow(carriedTrekId() != 0 ? carriedTrekId() : trek->id());
         }
         Observation* seen = reaction.observation();
         if (seen != nullptr && reaction.isSelectedTrek(trek.get())) {

@@ -13,11 +13,6 @@ public:
     explicit ActionSv2ClTrekDestroy(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
-    // Notes the train's id as carried: reading takes the train off the Translation.
-    void read(Shared::Translation& translation, Shared::ActionReader& in) override;
-
-private:
-    std::uint32_t m_trekId = 0;
 };
 
 } // namespace Client

@@ -188,7 +188,7 @@ void ActionDbUpdate<Shared::DbActionMissionDestroy>::execute(Shared::ActionConte
 {
     if (const Database::Mission* mission = this->mission()) {
         const Reaction reaction(client());
-        missionSignal(2, record().idOf(mission));
+        missionSignal(2, carriedMissionId() != 0 ? carriedMissionId() : mission->id());
         missionTownChanged(reaction, *mission);
     }
     apply(context);
@@ -199,7 +199,7 @@ void ActionDbUpdate<Shared::DbActionMissionDone>::execute(Shared::ActionContext&
 {
     apply(context);
     if (const Database::Mission* mission = this->mission()) {
-        missionSignal(0, record().idOf(mission));
+        missionSignal(0, carriedMissionId() != 0 ? carriedMissionId() : mission->id());
     }
 }
 

@@ -93,17 +93,5 @@ std::int32_t Reaction::idOf(const Database::Data* record)
     return record != nullptr ? static_cast<std::int32_t>(record->id()) : 0;
 }
 
-std::uint32_t Reaction::idReadAt(const Shared::ActionReader& in, std::uint64_t offset)
-{
-    const auto stream = in.stream();
-    if (offset + 4 > stream.size() || in.offset() < offset + 4) {
-        return 0;
-    }
-    std::uint32_t id = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        id |= static_cast<std::uint32_t>(stream[offset + i]) << (8 * i);
-    }
-    return id;
-}
 
 } // namespace Client

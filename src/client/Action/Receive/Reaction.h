@@ -94,9 +94,6 @@ public:
     // A record's network id as signals carry it (0 for none).
     static std::int32_t idOf(const Database::Data* record);
 
-    // The 32-bit id that a field of the action read at the offset (the stream's little-endian
-    // bytes), 0 when the stream did not hold it.
-    static std::uint32_t idReadAt(const Shared::ActionReader& in, std::uint64_t offset);
 
 private:
     ClientData* m_client;

@@ -5,12 +5,6 @@
 
 namespace Client {
 
-void ActionSeaBattleShipTarget::write(Shared::Translation& translation, Shared::ActionWriter& out) const
-{
-    SendAction::write(translation, out);
-    applyToShip();
-}
-
 void ActionSeaBattleShipTarget::applyToShip() const
 {
     if (!m_ship) {
@@ -28,9 +22,8 @@ void ActionSeaBattleShipTarget::applyToShip() const
     ship.setAutoSteering(false);
 }
 
-void ActionSeaBattleShipSails::write(Shared::Translation& translation, Shared::ActionWriter& out) const
+void ActionSeaBattleShipSails::written() const
 {
-    SendAction::write(translation, out);
     if (!m_ship) {
         return;
     }

@@ -34,8 +34,8 @@ public:
     {
     }
 
-    // Also gives the order to the client's copy of the ship.
-    void write(Shared::Translation& translation, Shared::ActionWriter& out) const override;
+    // Once written, also gives the order to the client's copy of the ship.
+    void written() const { applyToShip(); }
 
     // Of the position only x, y and z travel.
     template <class Self, class V>
@@ -66,8 +66,8 @@ public:
 
     ActionSeaBattleShipSails(Database::SeaBattleShip* ship, bool raise) : m_ship(ship), m_raise(raise) {}
 
-    // Also steps the sail level of the client's copy of the ship.
-    void write(Shared::Translation& translation, Shared::ActionWriter& out) const override;
+    // Once written, also steps the sail level of the client's copy of the ship.
+    void written() const;
 
     template <class Self, class V>
     static void fields(Self& self, V& v)

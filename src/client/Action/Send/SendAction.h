@@ -30,7 +30,12 @@ public:
     void write(Shared::Translation& translation, Shared::ActionWriter& out) const override
     {
         Shared::ActionFieldWriter walker(translation, out);
-        Self::fields(static_cast<const Self&>(*this), walker);
+        const Self& self = static_cast<const Self&>(*this);
+        Self::fields(self, walker);
+        // A request whose sending also changes the client's copy says so in `written`.
+        if constexpr (requires { self.written(); }) {
+            self.written();
+        }
     }
     void read(Shared::Translation&, Shared::ActionReader&) override {}
     void collectReferences(std::vector<Database::Data*>& records) const override

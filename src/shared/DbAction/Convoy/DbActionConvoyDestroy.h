@@ -20,7 +20,7 @@ public:
     template <class Self, class V>
     static void fields(Self& self, V& v)
     {
-        v.gone(self.m_convoy);
+        v.gone(self.m_convoy, self.m_convoyId);
         v.gone(self.m_cargo);
         v.gone(self.m_route);
     }
@@ -28,11 +28,14 @@ public:
     void execute(ActionContext& context) override;
 
     Database::Convoy* convoy() const { return m_convoy.get(); }
+    // The convoy's id as the stream carried it (a read convoy's own id ends with its mapping).
+    std::uint32_t carriedConvoyId() const { return m_convoyId; }
 
 private:
     Core::RefPtr<Database::Convoy> m_convoy;
     Core::RefPtr<Database::GoodsContainer> m_cargo;
     Core::RefPtr<Database::AutoTradeLogic> m_route;
+    std::uint32_t m_convoyId = 0;
 };
 
 } // namespace Shared

@@ -17,18 +17,21 @@ public:
     template <class Self, class V>
     static void fields(Self& self, V& v)
     {
-        v.gone(self.m_mission);
+        v.gone(self.m_mission, self.m_missionId);
     }
 
     void execute(ActionContext& context) override;
 
     Database::Mission* mission() const { return m_mission.get(); }
+    // The mission's id as the stream carried it (a read mission's own id ends with its mapping).
+    std::uint32_t carriedMissionId() const { return m_missionId; }
 
 protected:
     ~DbActionMissionDestroy() override;
 
 private:
     Core::RefPtr<Database::Mission> m_mission;
+    std::uint32_t m_missionId = 0;
 };
 
 } // namespace Shared

@@ -17,13 +17,16 @@ public:
     template <class Self, class V>
     static void fields(Self& self, V& v)
     {
-        v.id(self.m_mission);
+        v.id(self.m_mission, self.m_missionId);
         v.field(self.m_success);
     }
 
     void execute(ActionContext& context) override;
 
     Database::Mission* mission() const { return m_mission.get(); }
+    // The mission's id as the stream carried it: a removal read in the same batch ends the
+    // record's own id before this action runs.
+    std::uint32_t carriedMissionId() const { return m_missionId; }
 
 protected:
     ~DbActionMissionDone() override;
@@ -31,6 +34,7 @@ protected:
 private:
     Core::RefPtr<Database::Mission> m_mission;
     bool m_success = false;
+    std::uint32_t m_missionId = 0;
 };
 
 } // namespace Shared

@@ -20,7 +20,7 @@ public:
     template <class Self, class V>
     static void fields(Self& self, V& v)
     {
-        v.gone(self.m_trek);
+        v.gone(self.m_trek, self.m_trekId);
         v.gone(self.m_cargo);
         v.gone(self.m_route);
     }
@@ -28,11 +28,14 @@ public:
     void execute(ActionContext& context) override;
 
     Database::Trek* trek() const { return m_trek.get(); }
+    // The train's id as the stream carried it (a read train's own id ends with its mapping).
+    std::uint32_t carriedTrekId() const { return m_trekId; }
 
 private:
     Core::RefPtr<Database::Trek> m_trek;
     Core::RefPtr<Database::GoodsContainer> m_cargo;
     Core::RefPtr<Database::AutoTradeLogic> m_route;
+    std::uint32_t m_trekId = 0;
 };
 
 } // namespace Shared
