@@ -11,6 +11,8 @@
 #include "core/Vfs/GenericManager.h"
 #include "core/Vfs/GenericResource.h"
 
+#include "core/XmlText.h"
+
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -275,7 +277,7 @@ std::uint32_t ControlConfig::getGroup(std::uint32_t controlId) const
 bool ControlConfig::applyXml(const char* text)
 {
     TiXmlDocument document;
-    document.Parse(text != nullptr ? text : "", nullptr, TIXML_ENCODING_UNKNOWN);
+    Core::parseXmlText(document, text != nullptr ? std::string_view(text) : std::string_view());
     const TiXmlElement* root = document.RootElement();
     if (root == nullptr || std::strcmp(root->Value(), kRootName) != 0) {
         return false;

@@ -10,6 +10,8 @@
 #include "core/Vfs/FsRoot.h"
 #include "core/Vfs/ResourceManagerBase.h"
 
+#include "core/XmlText.h"
+
 #include <tinyxml.h>
 
 #include <cstdlib>
@@ -115,7 +117,7 @@ void ControlDescriptions::applyResource()
 bool ControlDescriptions::applyXml(const char* text)
 {
     TiXmlDocument document;
-    document.Parse(text != nullptr ? text : "", nullptr, TIXML_ENCODING_UNKNOWN);
+    Core::parseXmlText(document, text != nullptr ? std::string_view(text) : std::string_view());
     const TiXmlElement* root = document.RootElement();
     if (root == nullptr || std::strcmp(root->Value(), kRootName) != 0) {
         return false;

@@ -1,8 +1,11 @@
 #include "core/XmlHelper.h"
 
 #include "core/TiXmlMeta.h"
+#include "core/XmlText.h"
 
 #include <tinyxml.h>
+
+#include <string_view>
 
 namespace Core {
 
@@ -21,7 +24,7 @@ bool XmlHelper::parse(const char* text)
 {
     m_cursor = nullptr;
     m_document = std::make_unique<TiXmlDocument>();
-    m_document->Parse(text ? text : "", nullptr, TIXML_ENCODING_UNKNOWN);
+    parseXmlText(*m_document, text != nullptr ? std::string_view(text) : std::string_view());
     m_cursor = m_document->RootElement();
     return true;
 }

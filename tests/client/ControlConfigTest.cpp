@@ -5,6 +5,8 @@
 #include "client/Crc32.h"
 #include "core/Messaging/Message.h"
 
+#include "core/XmlText.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,6 +110,11 @@ TEST(ControlConfigTest, AControlsFileReplacesTheListOnlyWhenItNamesAControl)
         const char* xml;
         std::vector<ControlBinding> expected; // empty: the list stays as it was
     };
+    std::string tooDeep = R"(<controls><control name="TOGGLE_CHAT"><key name="EKI_T"/></control>)";
+    for (std::size_t level = 0; level < Core::kMaxXmlDepth; ++level) {
+        tooDeep += "<x>";
+    }
+    tooDeep += "\xE2";
     const Case cases[] = {
         {"three keys keep the first two; no group is the global group",
          R"(<controls><control name="CLOSE_DIALOG" inisection="CLOSE">
@@ -126,6 +133,7 @@ TEST(ControlConfigTest, AControlsFileReplacesTheListOnlyWhenItNamesAControl)
         {"no control with a name", R"(<controls><control/><key name="EKI_T"/></controls>)", {}},
         {"not a document", "controls", {}},
         {"empty", "", {}},
+        {"nesting beyond the bound, cut inside a character", tooDeep.c_str(), {}},
     };
     for (const Case& c : cases) {
         OptionsTest::OptionsClient client;

@@ -6,7 +6,7 @@
 #include "render/DeviceObjects/StateSet.h"
 #include "render/RefParameter.h"
 #include "render/Resources/Conversions/MatSourceHandle.h"
-#include "render/Resources/Conversions/SourceXml.h"
+#include "core/XmlText.h"
 #include "render/Resources/Conversions/TextureShaderHandle.h"
 #include "render/TextureParameter.h"
 #include "render/VectorParameter.h"
@@ -242,13 +242,13 @@ TEST_F(MaterialSources, SourcesNestedTooDeeplyConvertToNothing)
         }
         return text + "</" + root + ">";
     };
-    const auto deep = material(nested("MaterialGroup", Render::kMaxSourceXmlDepth));
+    const auto deep = material(nested("MaterialGroup", Core::kMaxXmlDepth));
     ASSERT_TRUE(deep);
     EXPECT_EQ(deep->entries().size(), 1u);
-    EXPECT_FALSE(convert(nested("MaterialGroup", Render::kMaxSourceXmlDepth + 1)));
+    EXPECT_FALSE(convert(nested("MaterialGroup", Core::kMaxXmlDepth + 1)));
     EXPECT_FALSE(convert(std::string("<MaterialGroup>") + std::string(3 * 100000, '<')));
-    EXPECT_TRUE(TextureShaderHandle::readPasses(*device, nested("TextureShader", Render::kMaxSourceXmlDepth)));
-    EXPECT_FALSE(TextureShaderHandle::readPasses(*device, nested("TextureShader", Render::kMaxSourceXmlDepth + 1)));
+    EXPECT_TRUE(TextureShaderHandle::readPasses(*device, nested("TextureShader", Core::kMaxXmlDepth)));
+    EXPECT_FALSE(TextureShaderHandle::readPasses(*device, nested("TextureShader", Core::kMaxXmlDepth + 1)));
 }
 
 TEST_F(MaterialSources, AGroupWithoutAUsableMaterialOrADefaultNameIsFatal)

@@ -33,7 +33,10 @@ FsRoot::FsRoot() = default;
 
 FsRoot::~FsRoot()
 {
-    m_table.reset();
+    {
+        const std::unique_lock lock(m_tableLock);
+        m_table.reset();
+    }
     m_leftOut.clear();
     m_root.reset();
     m_dependencies.clear();
@@ -51,8 +54,11 @@ FsRoot::~FsRoot()
 
 void FsRoot::createTree()
 {
-    if (!m_table) {
-        m_table = std::make_unique<std::unordered_map<std::uint32_t, FsNode*>>();
+    {
+        const std::unique_lock lock(m_tableLock);
+        if (!m_table) {
+            m_table = std::make_unique<std::unordered_map<std::uint32_t, FsNode*>>();
+        }
     }
     if (!m_root) {
         m_root = FsNode::Link::adopt(new FsNode(nullptr, 0, true, ""));
@@ -94,6 +100,7 @@ FsNode* FsRoot::findNode(const char* path) const { return findNodeByHash(hashStr
 
 FsNode* FsRoot::findNodeByHash(std::uint32_t hash) const
 {
+    const std::shared_lock lock(m_tableLock);
     if (!m_table) {
         return nullptr;
     }
@@ -103,25 +110,30 @@ FsNode* FsRoot::findNodeByHash(std::uint32_t hash) const
 
 void FsRoot::addHashLink(FsNode* node, std::uint32_t hash)
 {
-    if (!m_table) {
-        return;
+    FsNode* holder = nullptr;
+    FsNode* leftOut = nullptr;
+    {
+        const std::unique_lock lock(m_tableLock);
+        if (!m_table) {
+            return;
+        }
+        const auto [it, added] = m_table->emplace(hash, node);
+        if (added || it->second == node) {
+            return;
+        }
+        holder = it->second;
+        // Outside input never stops the game: it gives way, whichever of the two came first.
+        leftOut = node->isOutsideInput() ? node : holder;
+        it->second = leftOut == node ? holder : node;
     }
-    const auto [it, added] = m_table->emplace(hash, node);
-    if (added || it->second == node) {
-        return;
-    }
-    FsNode* holder = it->second;
     if (!node->isOutsideInput() && !holder->isOutsideInput()) {
         CORE_ERROR(kErrorCode, "Core::FsRoot::addHashLink", "hash collision %s == %s", node->path().c_str(),
                    holder->path().c_str());
     }
-    // Outside input never stops the game: it gives way, whichever of the two came first.
-    FsNode* const leftOut = node->isOutsideInput() ? node : holder;
     FsNode* const kept = leftOut == node ? holder : node;
     const std::string leftOutPath = leftOut->path();
     CORE_REPORT(kErrorCode, "Core::FsRoot::addHashLink", "hash collision %s == %s: %s left out", leftOutPath.c_str(),
                 kept->path().c_str(), leftOutPath.c_str());
-    it->second = kept;
     m_leftOut.emplace_back(leftOut);
     if (m_changeDepth == 0) {
         beginTreeChange();
@@ -151,6 +163,7 @@ void FsRoot::endTreeChange()
 
 void FsRoot::removeHashLink(const FsNode* node, std::uint32_t hash)
 {
+    const std::unique_lock lock(m_tableLock);
     if (!m_table) {
         return;
     }

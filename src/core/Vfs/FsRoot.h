@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -26,8 +27,9 @@ class FsProviderWin32;
 
 // The virtual file tree: the root directory, the table that finds every linked node by its
 // path hash (resource ids are path hashes), the dependencies between files for change
-// announcements, the built-in providers and the anonymous node ids. The tree has no lock:
-// it is changed on the main thread.
+// announcements, the built-in providers and the anonymous node ids. The tree is changed on
+// the main thread; the hash table alone has a lock, because readers started on other threads
+// (a generated file asking for its sources) look nodes up by hash while the disk folder grows.
 class FsRoot : public ReferencedObject, public CountedSingleton<FsRoot> {
 public:
     static constexpr const char* kSingletonName = "FsRoot";
@@ -111,6 +113,7 @@ private:
 
     RefPtr<Core> m_core;
     FsNode::Link m_root;
+    mutable std::shared_mutex m_tableLock;
     std::unique_ptr<std::unordered_map<std::uint32_t, FsNode*>> m_table;
     // Per source hash; the newest record last, announced first.
     std::mutex m_dependenciesLock;

@@ -11,7 +11,7 @@
 #include "render/PixelShader.h"
 #include "render/RefParameter.h"
 #include "render/Resources/Conversions/SourceFile.h"
-#include "render/Resources/Conversions/SourceXml.h"
+#include "core/XmlText.h"
 #include "render/Texture.h"
 #include "render/TextureParameter.h"
 #include "render/VectorParameter.h"
@@ -148,7 +148,7 @@ Core::RefPtr<Core::Buffer> MatSourceHandle::generate()
 std::optional<std::vector<std::uint8_t>> MatSourceHandle::convert(Device& device, std::string_view text)
 {
     TiXmlDocument document;
-    if (!parseSourceXml(document, text)) {
+    if (!Core::parseXmlText(document, text)) {
         return std::nullopt;
     }
     const TiXmlElement* root = document.RootElement();

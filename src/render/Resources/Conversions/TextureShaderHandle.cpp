@@ -9,7 +9,7 @@
 #include "render/DeviceObjects/StateSet.h"
 #include "render/Resources/Conversions/MatSourceHandle.h"
 #include "render/Resources/Conversions/SourceFile.h"
-#include "render/Resources/Conversions/SourceXml.h"
+#include "core/XmlText.h"
 #include "render/Resources/Conversions/StateTextReader.h"
 #include "services/serialization/Archives/Binary/BinaryOutArchive.h"
 #include "services/serialization/Fields.h"
@@ -81,7 +81,7 @@ std::optional<std::vector<TextureShaderHandle::Pass>> TextureShaderHandle::readP
                                                                                       std::string_view text)
 {
     TiXmlDocument document;
-    if (!parseSourceXml(document, text)) {
+    if (!Core::parseXmlText(document, text)) {
         return std::nullopt;
     }
     const TiXmlElement* root = document.RootElement();

@@ -1,11 +1,11 @@
-#include "render/Resources/Conversions/SourceXml.h"
+#include "core/XmlText.h"
 
 #include <tinyxml.h>
 
 #include <algorithm>
 #include <string>
 
-namespace Render {
+namespace Core {
 
 namespace {
 
@@ -32,9 +32,9 @@ std::size_t nestingDepth(std::string_view text)
 
 } // namespace
 
-bool parseSourceXml(TiXmlDocument& document, std::string_view text)
+bool parseXmlText(TiXmlDocument& document, std::string_view text)
 {
-    if (nestingDepth(text) > kMaxSourceXmlDepth) {
+    if (nestingDepth(text) > kMaxXmlDepth) {
         return false;
     }
     // The reader steps over a whole UTF-8 sequence at once, also over the terminating zero when a
@@ -45,4 +45,4 @@ bool parseSourceXml(TiXmlDocument& document, std::string_view text)
     return !document.Error();
 }
 
-} // namespace Render
+} // namespace Core
