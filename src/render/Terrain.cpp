@@ -345,18 +345,25 @@ void Terrain::onResourceLoaded(const Core::Message& message)
         isMap = isMap || (layer.resource && layer.resource->id() == done.resourceId() &&
                           layer.resource->manager() == done.manager());
     }
-    if (isMap && allMapsLoaded()) {
+    const bool rebuilt = isMap && allMapsLoaded();
+    if (rebuilt) {
         readMaps();
         buildSectors();
     }
+    bool applied = false;
     for (const Unit* unit : {m_baseUnit.get(), m_grassUnit.get(), m_waterUnit.get()}) {
         const Material* material = unit != nullptr ? unit->material() : nullptr;
         if (material != nullptr && material->id() == done.resourceId() && material->manager() == done.manager()) {
             applyPrimaryTexture();
+            applied = true;
             break;
         }
     }
     updateReady();
+    // Materials that had loaded before the maps give their texture to the patches just built.
+    if (rebuilt && !applied && m_ready) {
+        applyPrimaryTexture();
+    }
 }
 
 } // namespace Render
