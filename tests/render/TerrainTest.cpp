@@ -154,6 +154,19 @@ protected:
         return colours;
     }
 
+    // The file of the name gets new bytes under the same path hash, and its loaded resource is
+    // read again.
+    void replaceAndReload(const std::string& name, const std::vector<char>& bytes)
+    {
+        tree->suspendNotifications();
+        Core::FsNode* old = tree->findNode(("/" + name).c_str());
+        ASSERT_NE(old, nullptr);
+        ASSERT_TRUE(Core::FsNode::removeChild(tree->root(), old));
+        tree->resumeNotifications();
+        const std::uint32_t hash = addFile(name, bytes);
+        ASSERT_TRUE(Core::GenericManager::instance()->reload(hash));
+    }
+
     std::optional<TestSupport::ReplacedInstance<Core::GenericManager>> generic;
 
 private:
@@ -552,6 +565,47 @@ TEST_F(Terrains, SectorsAreBuiltWhenTheMapArrives)
     EXPECT_EQ(terrain->mapPixels(Terrain::BlendMap).size(), 17u * 17);
     EXPECT_TRUE(terrain->mapPixels(Terrain::OverlayMap).empty());
     EXPECT_TRUE(terrain->mapPixels(7).empty());
+}
+
+// A reloaded map is read again and refills the sectors' buffers in place: the patches and their
+// buffers stay.
+TEST_F(Terrains, AReloadedMapRefillsTheSectorsInPlace)
+{
+    const auto base = unitWith(nullptr);
+    TerrainDescription description;
+    description.sectorSize = 16;
+    description.scale = {16, 1, 16, 0};
+    description.baseUnit = base;
+    description.heightMap =
+        addFile("moving.dds", mapImage(17, 17, [](std::uint32_t, std::uint32_t) { return alpha(10); }));
+    description.blendMap =
+        addFile("paint.dds", mapImage(17, 17, [](std::uint32_t, std::uint32_t) { return 0xFF0000FFu; }));
+    const auto terrain = loadTerrain(description);
+    Sector* sector = terrain->sector(0, 0);
+    ASSERT_EQ(sector->patchCount(), 1u);
+    const Patch* patch = sector->patch(0);
+    const Render::VertexBuffer* positions = sector->positionBuffer();
+    ASSERT_EQ(sector->colourBuffers().size(), 1u);
+    const Render::VertexBuffer* colours = sector->colourBuffers()[0].get();
+    EXPECT_EQ(heightColours(*sector)[20], alpha(10));
+    EXPECT_FLOAT_EQ(terrain->heightAt(2.0f, 2.0f), 10.0f);
+
+    replaceAndReload("moving.dds", mapImage(17, 17, [](std::uint32_t column, std::uint32_t row) {
+                         return alpha(column == 3 && row == 1 ? 77 : 99);
+                     }));
+    ASSERT_TRUE(tickUntil([&] { return terrain->heightAt(2.0f, 2.0f) == 99.0f; }));
+    replaceAndReload("paint.dds", mapImage(17, 17, [](std::uint32_t, std::uint32_t) { return 0xFFFF0000u; }));
+    ASSERT_TRUE(tickUntil([&] { return terrain->mapPixels(Terrain::BlendMap)[0] == 0xFFFF0000u; }));
+
+    EXPECT_EQ(sector->patchCount(), 1u);
+    EXPECT_EQ(sector->patch(0), patch) << "patches are made once";
+    EXPECT_EQ(sector->positionBuffer(), positions);
+    ASSERT_EQ(sector->colourBuffers().size(), 1u) << "the blend map's buffer is refilled, not added again";
+    EXPECT_EQ(sector->colourBuffers()[0].get(), colours);
+    const std::vector<std::uint32_t> refilled = heightColours(*sector);
+    ASSERT_EQ(refilled.size(), 17u * 17);
+    EXPECT_EQ(refilled[17 + 3], alpha(77));
+    EXPECT_EQ(refilled[21], alpha(99));
 }
 
 // Without textures of their own, the sectors take the texture that the base unit's material
