@@ -31,6 +31,14 @@ std::array<float, 3> transformPoint(const kit::Matrix4& m, float x, float y, flo
             m[8] * x + m[9] * y + m[10] * z + m[11]};
 }
 
+// Whether the bytes fit the buffer: a loaded buffer knows its size; before its load the lock
+// stages as many bytes as asked for.
+template <class Buffer>
+bool fits(Buffer* buffer, std::uint32_t bytes)
+{
+    return buffer != nullptr && (!buffer->isLoaded() || buffer->size() >= bytes);
+}
+
 void putHalf(unsigned char* at, float value)
 {
     const std::uint16_t half = Skinner_Dx9_S32::toHalf(value);
@@ -121,10 +129,11 @@ void Sector::buildIndexBuffer(Device* device)
     std::snprintf(name, sizeof(name), "indexBuf_B%d_S%d_A%08x", m_patchSize, m_sectorSize, 0u);
     const auto quads = static_cast<std::uint32_t>(m_patchSize) * static_cast<std::uint32_t>(m_patchSize);
     m_indexBuffer = device->createIndexBuffer(name, quads * 6, false, 0);
-    if (!m_indexBuffer) {
+    const auto bytes = static_cast<std::uint32_t>(quads * 6 * sizeof(std::uint16_t));
+    if (!fits(m_indexBuffer.get(), bytes)) {
         return;
     }
-    auto* indices = static_cast<std::uint16_t*>(m_indexBuffer->lock(0, 0, 0));
+    auto* indices = static_cast<std::uint16_t*>(m_indexBuffer->lock(0, bytes, 0));
     if (indices == nullptr) {
         return;
     }
@@ -153,7 +162,10 @@ void Sector::fillPositions(Device* device, const Terrain& terrain)
             return;
         }
     }
-    auto* bytes = static_cast<unsigned char*>(m_positionBuffer->lock(0, 0, 0));
+    if (!fits(m_positionBuffer.get(), count * kPositionStride)) {
+        return;
+    }
+    auto* bytes = static_cast<unsigned char*>(m_positionBuffer->lock(0, count * kPositionStride, 0));
     if (bytes == nullptr) {
         return;
     }
@@ -195,7 +207,10 @@ void Sector::fillColours(Device* device, const Terrain& terrain, std::uint32_t l
         m_colourBuffers.push_back(std::move(made));
         m_colourLayers.push_back(layer);
     }
-    auto* bytes = static_cast<unsigned char*>(buffer->lock(0, 0, 0));
+    if (!fits(buffer, gridVertexCount() * kColourStride)) {
+        return;
+    }
+    auto* bytes = static_cast<unsigned char*>(buffer->lock(0, gridVertexCount() * kColourStride, 0));
     if (bytes == nullptr) {
         return;
     }

@@ -21,7 +21,9 @@
 #include "render/TextureParameter.h"
 #include "render/Unit.h"
 #include "render/VertexBuffer.h"
+#include "render/ParameterTypes.h"
 #include "services/serialization/Archives/Binary/BinaryOutArchive.h"
+#include "services/serialization/TypeLibrary.h"
 #include "support/DdsFile.h"
 #include "support/ReplacedInstance.h"
 
@@ -54,7 +56,11 @@ class Terrains : public RenderTest::ResourceFixture {
 protected:
     void SetUp() override
     {
+        library.emplace(Core::makeRef<Serialization::TypeLibrary>().get());
         ResourceFixture::SetUp();
+        Render::StateSet::registerType();
+        Render::MaterialData::registerType();
+        Render::registerParameterTypes(*Serialization::TypeLibrary::instance());
         generic.emplace(Core::makeRef<Core::GenericManager>().get());
         Render::Interim::callLog().clear();
         Render::Interim::enableCallLog(true);
@@ -66,6 +72,7 @@ protected:
         Render::Interim::callLog().clear();
         generic.reset();
         ResourceFixture::TearDown();
+        library.reset();
     }
 
     static const char* intern(const char* text) { return Core::StringDatabase::instance()->intern(text); }
@@ -167,6 +174,7 @@ protected:
         ASSERT_TRUE(Core::GenericManager::instance()->reload(hash));
     }
 
+    std::optional<TestSupport::ReplacedInstance<Serialization::TypeLibrary>> library;
     std::optional<TestSupport::ReplacedInstance<Core::GenericManager>> generic;
 
 private:
