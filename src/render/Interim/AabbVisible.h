@@ -1,6 +1,6 @@
 #pragma once
 // Stand-in for the culling structures' box visible until they are built: it keeps its owner,
-// its visibility group and its box, and logs nothing but what it is given.
+// its visibility group and its box; its list logs the calls that matter.
 #include "core/ReferencedObject.h"
 
 #include <array>
