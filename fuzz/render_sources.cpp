@@ -6,6 +6,7 @@
 // at most four targets. A material group without a usable entry and without a default name may
 // end in its fatal report, nothing else may.
 #include "FatalReports.h"
+#include "RenderStandIns.h"
 
 #include "core/RefPtr.h"
 #include "core/Report.h"
@@ -35,35 +36,10 @@ namespace {
 
 Render::Device_Dx9* g_device = nullptr;
 
-// Resources of class T for any path hash but those whose low byte is 0xEE, which name no file;
-// nothing is ever loaded.
-template <class T>
-class StandInManager : public Core::ResourceManagerBase {
-public:
-    static inline StandInManager* current = nullptr;
-
-    static Core::ReferencedObject* create(Render::Device*, std::uint32_t pathHash)
-    {
-        return current->getResource(pathHash).release();
-    }
-
-    std::unique_ptr<ResourceData> createData(std::uint32_t id) override
-    {
-        return (id & 0xFFu) != 0xEEu ? std::make_unique<ResourceData>(id, nullptr) : nullptr;
-    }
-    Core::RefPtr<Core::ResourceBase> createResource(ResourceData& data) override
-    {
-        return Core::RefPtr<Core::ResourceBase>::adopt(new T(data, *this));
-    }
-    bool loadData(ResourceData&, Core::Buffer&) override { return true; }
-    bool unloadData(ResourceData&) override { return true; }
-};
-
 template <class T>
 void install()
 {
-    StandInManager<T>::current = new StandInManager<T>(); // lives as long as the process
-    g_device->registerCreator(T::kTypeName, &StandInManager<T>::create);
+    FuzzSupport::installStandIn<T>(*g_device);
 }
 
 void quiet(std::uint32_t, int level, const char*, int)

@@ -9,6 +9,7 @@
 // answers the look-ups and saves and loads again to the same bytes. MERCHANT_FUZZ_SEEDS=<folder>
 // fuzz_render_types writes the bundled configuration in every file version as seeds and leaves.
 #include "FatalReports.h"
+#include "RenderStandIns.h"
 
 #include "client/ClientConfig.h"
 #include "client/ClientConfigCompiler.h"
@@ -47,35 +48,10 @@ using Render::StateSet;
 Serialization::TypeLibrary* g_library = nullptr;
 Render::Device_Dx9* g_device = nullptr; // import 1 of every archive
 
-// Resources of class T for any path hash but those whose low byte is 0xEE, which name no file;
-// nothing is ever loaded.
-template <class T>
-class StandInManager : public Core::ResourceManagerBase {
-public:
-    static inline StandInManager* current = nullptr;
-
-    static Core::ReferencedObject* create(Render::Device*, std::uint32_t pathHash)
-    {
-        return current->getResource(pathHash).release();
-    }
-
-    std::unique_ptr<ResourceData> createData(std::uint32_t id) override
-    {
-        return (id & 0xFFu) != 0xEEu ? std::make_unique<ResourceData>(id, nullptr) : nullptr;
-    }
-    Core::RefPtr<Core::ResourceBase> createResource(ResourceData& data) override
-    {
-        return Core::RefPtr<Core::ResourceBase>::adopt(new T(data, *this));
-    }
-    bool loadData(ResourceData&, Core::Buffer&) override { return true; }
-    bool unloadData(ResourceData&) override { return true; }
-};
-
 template <class T>
 void install()
 {
-    StandInManager<T>::current = new StandInManager<T>(); // lives as long as the process
-    g_device->registerCreator(T::kTypeName, &StandInManager<T>::create);
+    FuzzSupport::installStandIn<T>(*g_device);
 }
 
 Core::RefPtr<StateSet> loadSet(const std::uint8_t* data, std::size_t size)
