@@ -524,7 +524,7 @@ bool FrameBuilder_Dx9::writeUnits(WriterState& state, const std::vector<Core::Re
             continue;
         }
         const UnitRecord* record = unitRecord(unit.get());
-        if (record->meshRecord != state.lastMeshRecord) {
+        if (record->meshRecord < 0 || record->meshRecord != state.lastMeshRecord) {
             const MeshRecord* mesh = meshRecord(record->meshRecord);
             if (mesh == nullptr || mesh->changeCount == -1) {
                 complete = false;
