@@ -372,7 +372,7 @@ std::int32_t FrameBuilder_Dx9::compileUnitState(UnitRecord& record, Context& pas
     // Besides the sums, the mesh record and material it was built from: after a swap or a wrap
     // the sums can meet again.
     if (entry.version == newVersion && entry.instanceCount == instanceCount && entry.meshRecord == meshNumber &&
-        entry.material.get() == material && entry.materialData.get() == materialData &&
+        entry.mesh.get() == unit.mesh() && entry.material.get() == material && entry.materialData.get() == materialData &&
         entry.variant.get() == variant) {
         return newVersion;
     }
@@ -392,6 +392,7 @@ std::int32_t FrameBuilder_Dx9::compileUnitState(UnitRecord& record, Context& pas
     entry.version = newVersion;
     entry.instanceCount = instanceCount;
     entry.meshRecord = meshNumber;
+    entry.mesh = unit.mesh();
     entry.material = material;
     entry.materialData = materialData;
     entry.variant = variant;
@@ -636,8 +637,8 @@ void FrameBuilder_Dx9::compilePass(Context* pass)
     }
     const std::int32_t number = pass->passNumber();
     if (!validPassNumber(number)) {
-        // The records map at most kMaxPasses pass numbers.
-        if (m_reportedPasses.insert(number).second) {
+        // The records map at most kMaxPasses pass numbers; a pass never initialised has none.
+        if (number >= 0 && m_reportedPasses.insert(number).second) {
             CORE_REPORT(kReportCode, kFunction, "pass %d is beyond the %d passes a frame can hold; it is not drawn",
                         number, kMaxPasses);
         }

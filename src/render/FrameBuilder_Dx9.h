@@ -7,6 +7,7 @@
 #include "render/DrawRecord.h"
 #include "render/IndexBuffer.h"
 #include "render/Material.h"
+#include "render/Mesh.h"
 #include "render/PipelineState.h"
 #include "render/PixelShader.h"
 #include "render/Texture.h"
@@ -66,6 +67,7 @@ public:
         std::uint32_t instanceCount = 0;
         // What the entry was built from besides the version sum.
         std::int32_t meshRecord = -1;
+        Core::RefPtr<Mesh> mesh;
         Core::RefPtr<Material> material;
         Core::RefPtr<MaterialData> materialData;
         Core::RefPtr<StateSet> variant;

@@ -161,7 +161,7 @@ TEST_F(FrameBuilding, TwoIdenticalFramesRebuildNothingAndStillCarryNewConstants)
     EXPECT_EQ(built[Counter::CbBuild], 4u);
     EXPECT_EQ(built[Counter::CbPatched], 0u);
     EXPECT_EQ(built[Counter::CacheUnitUpdated], 6u) << "three units in two passes";
-    EXPECT_EQ(built[Counter::CacheMeshUpdated], 0u) << "the mesh record was refreshed when it became ready";
+    EXPECT_EQ(built[Counter::CacheMeshUpdated], 1u) << "the mesh became ready before the first frame";
     EXPECT_EQ(built[Counter::UnitNotReady], 0u);
     EXPECT_EQ(built[Counter::Objects], 6u);
     EXPECT_EQ(built[Counter::Dips], 6u);
@@ -172,6 +172,7 @@ TEST_F(FrameBuilding, TwoIdenticalFramesRebuildNothingAndStillCarryNewConstants)
     EXPECT_EQ(again[Counter::CbBuild], 0u);
     EXPECT_EQ(again[Counter::CbPatched], 4u) << "one per batch and pass";
     EXPECT_EQ(again[Counter::CacheUnitUpdated], 0u);
+    EXPECT_EQ(again[Counter::CacheMeshUpdated], 0u);
     EXPECT_EQ(again[Counter::Objects], 6u) << "the cached buffers still draw";
     EXPECT_EQ(logCount("DrawPrimitive("), 6u);
 
@@ -253,9 +254,10 @@ TEST_F(FrameBuilding, PassesThatCannotBeDrawnAppendNothing)
     ASSERT_EQ(reports.lines().size(), 1u);
     EXPECT_NE(reports.lines()[0].find("pass 64"), std::string::npos) << reports.lines()[0];
 
-    // The same batch in a pass the records hold draws.
-    const auto drawn = makePass("main", {batch.get()});
-    render({drawn.get()});
+    // The same batch in a pass the records hold draws once the pass draws into the back buffer.
+    missing->setRenderTargetCount(0);
+    render({missing.get()});
+    EXPECT_EQ(logCount("Clear("), 1u);
     EXPECT_EQ(logCount("DrawPrimitive("), 1u);
 }
 
