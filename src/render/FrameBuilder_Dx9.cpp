@@ -224,8 +224,6 @@ void FrameBuilder_Dx9::updateMeshRecord(Mesh_Dx9& mesh)
         record.draw.vertexCountMinusOne = static_cast<std::uint16_t>(part.vertexCount - 1);
         record.draw.startIndex = static_cast<std::uint16_t>(part.startIndex);
         record.draw.primitiveCount = static_cast<std::uint16_t>(part.primitiveCount);
-    } else {
-        record.draw.vertexCountMinusOne = 0xFFFF;
     }
     if (mesh.indexBuffer() == nullptr) {
         record.draw.startIndex = DrawRecord::kNoIndices;
