@@ -46,12 +46,14 @@
 #include "BenchReference.h"
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -223,8 +225,15 @@ public:
         Core::ThreadSystemQueue::set(m_systemQueue.get());
         m_tree = Core::makeRef<Core::FsRoot>();
         Core::FsRoot::replaceInstance(m_tree.get());
-        m_tree->createTree();
-        Core::makeRef<Core::FsResourceProvider>()->insertResources(m_tree->root());
+        {
+            // The whole tree (its memory files hold the meshes' buffers) over an empty folder.
+            const std::filesystem::path previous = std::filesystem::current_path();
+            m_folder = std::filesystem::temp_directory_path() / ("frame_bench_" + std::to_string(::getpid()));
+            std::filesystem::create_directories(m_folder);
+            std::filesystem::current_path(m_folder);
+            m_tree->initialize(m_core);
+            std::filesystem::current_path(previous);
+        }
         m_previousDesktop = window::setDesktopWindow(&m_desktop);
         device = Core::makeRef<Render::Device_Dx9>();
         device->setup(nullptr);
@@ -285,6 +294,8 @@ public:
         m_core.quitMemorySystem();
         Core::MessageCentral::replaceInstance(nullptr);
         Core::StringDatabase::replaceInstance(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
         d3d::callLog().enabled = true;
     }
 
@@ -319,6 +330,7 @@ private:
     Core::RefPtr<Core::CoreInternals> m_internals;
     Core::RefPtr<Core::MessageQueue> m_systemQueue;
     Core::RefPtr<Core::FsRoot> m_tree;
+    std::filesystem::path m_folder;
     window::RecordingWindow m_desktop{WS_POPUP, RECT{0, 0, 1920, 1080}};
     window::Window* m_previousDesktop = nullptr;
 };
