@@ -5,37 +5,57 @@
 // plain copy of as many 32-bit words as the recorded stream holds ("per_memcpy" is the
 // buffer's time over it). "words" is the length of the recorded stream.
 //
+// A frame of 2,000 units in 50 batches over 3 passes through the frame builder with nothing
+// changed (the cached buffers only take the units' constants again), beside the same frame after
+// every unit's state set was touched (every buffer rebuilt), in the same run: "per_rebuild" is
+// the unchanged frame's time over the rebuilt one's.
+//
 // Skinning 65,536 vertices of 64 bytes with two of 32 bones each into half-float vertices, beside a
 // plain copy of the source's bytes in the same run ("per_memcpy").
+#include "core/Core.h"
+#include "core/CoreInternals.h"
+#include "core/Messaging/MessageCentral.h"
+#include "core/Messaging/MessageChannel.h"
+#include "core/Messaging/MessageQueue.h"
+#include "core/Messaging/ThreadSystemQueue.h"
 #include "core/RefPtr.h"
 #include "core/StringDatabase.h"
 #include "core/Vfs/ArrayBuffer.h"
 #include "core/Vfs/FsResourceProvider.h"
 #include "core/Vfs/FsRoot.h"
+#include "platform/kit/MemoryRouter.h"
 #include "platform/render/RecordingDevice.h"
 #include "platform/window/Window.h"
+#include "render/Batch.h"
 #include "render/BlendData_Dx9.h"
 #include "render/CommandBuffer_Dx9.h"
+#include "render/Context.h"
 #include "render/DepthStencilData_Dx9.h"
+#include "render/MatrixParameter.h"
+#include "render/Mesh.h"
 #include "render/Device_Dx9.h"
 #include "render/RasterData_Dx9.h"
 #include "render/Resources/BufferForms.h"
 #include "render/Resources/VertexBufferManager_Dx9.h"
 #include "render/SamplerData_Dx9.h"
 #include "render/Skinner_Dx9_S32.h"
+#include "render/Unit.h"
 #include "render/VertexBuffer_Dx9.h"
 #include "support/RecordingDeviceSetup.h"
 
 #include "BenchReference.h"
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -182,6 +202,168 @@ void BM_ReplayUnits(benchmark::State& state)
     report(state, spent, *buffer);
 }
 BENCHMARK(BM_ReplayUnits)->Unit(benchmark::kMillisecond);
+
+constexpr int kFrameUnits = 2000;
+constexpr int kFrameBatches = 50;
+constexpr int kFramePasses = 3;
+constexpr int kFrameMeshes = 4;
+
+// A set-up device over a file tree holding only the built-in resources (its default shaders and
+// states loaded), with kFramePasses passes that each draw the same kFrameBatches batches of
+// kFrameUnits units in all. The call log is off while it lives.
+class FrameScene {
+public:
+    FrameScene()
+    {
+        d3d::callLog().enabled = false;
+        Core::StringDatabase::replaceInstance(Core::makeRef<Core::StringDatabase>().get());
+        Core::MessageCentral::replaceInstance(Core::makeRef<Core::MessageCentral>().get());
+        kit::MemoryRouter::setCurrent(&m_core.initMemorySystem(Core::Core::kMemoryModeFreeList));
+        m_internals = Core::makeRef<Core::CoreInternals>();
+        Core::CoreInternals::replaceInstance(m_internals.get());
+        m_systemQueue = Core::makeRef<Core::MessageQueue>(Core::MessageChannel::kSystem);
+        Core::ThreadSystemQueue::set(m_systemQueue.get());
+        m_tree = Core::makeRef<Core::FsRoot>();
+        Core::FsRoot::replaceInstance(m_tree.get());
+        {
+            // The whole tree (its memory files hold the meshes' buffers) over an empty folder.
+            const std::filesystem::path previous = std::filesystem::current_path();
+            m_folder = std::filesystem::temp_directory_path() / ("frame_bench_" + std::to_string(::getpid()));
+            std::filesystem::create_directories(m_folder);
+            std::filesystem::current_path(m_folder);
+            m_tree->initialize(m_core);
+            std::filesystem::current_path(previous);
+        }
+        m_previousDesktop = window::setDesktopWindow(&m_desktop);
+        device = Core::makeRef<Render::Device_Dx9>();
+        device->setup(nullptr);
+
+        for (int m = 0; m < kFrameMeshes; ++m) {
+            const std::string name = "frame_mesh_" + std::to_string(m);
+            const auto buffer = device->createVertexBuffer(name.c_str(), {0x0002, 0x0501}, 64, 0);
+            auto mesh = device->create<Render::Mesh>();
+            mesh->setStreamCount(1);
+            mesh->setStream(0, buffer.get());
+            mesh->setPartCount(1);
+            mesh->setPart(0, 0, 64, 0, 32);
+            meshes.push_back(mesh);
+        }
+        for (int b = 0; b < kFrameBatches; ++b) {
+            batches.push_back(device->create<Render::Batch>());
+        }
+        for (int u = 0; u < kFrameUnits; ++u) {
+            auto unit = device->create<Render::Unit>();
+            unit->setMesh(meshes[static_cast<std::size_t>(u % kFrameMeshes)].get());
+            kit::Matrix4 world = kit::identity4();
+            world[3] = static_cast<float>(u);
+            unit->stateSet()->add(Core::makeRef<Render::MatrixParameter>("g_World", world).get());
+            batches[static_cast<std::size_t>(u % kFrameBatches)]->add(unit.get());
+            units.push_back(unit);
+        }
+        const char* names[kFramePasses] = {"main", "reflection", "shadow"};
+        for (const char* name : names) {
+            auto pass = device->create<Render::Context>();
+            pass->init(device.get(), 0, name, true);
+            for (const auto& batch : batches) {
+                pass->push(batch.get());
+            }
+            passes.push_back(pass);
+        }
+        // Until the default shaders and states and the meshes have loaded and everything draws.
+        for (int tries = 0; tries < 10000 && frame()[CommandBuffer_Dx9::Objects] != kFrameUnits * kFramePasses;
+             ++tries) {
+            m_internals->tick();
+            m_systemQueue->dispatchAll();
+        }
+    }
+
+    ~FrameScene()
+    {
+        passes.clear();
+        batches.clear();
+        units.clear();
+        meshes.clear();
+        device.reset();
+        window::setDesktopWindow(m_previousDesktop);
+        Core::FsRoot::replaceInstance(nullptr);
+        m_tree.reset();
+        Core::ThreadSystemQueue::release();
+        m_systemQueue.reset();
+        Core::CoreInternals::replaceInstance(nullptr);
+        m_internals.reset();
+        m_core.quitMemorySystem();
+        Core::MessageCentral::replaceInstance(nullptr);
+        Core::StringDatabase::replaceInstance(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+        d3d::callLog().enabled = true;
+    }
+
+    // One frame of the passes; its statistics.
+    const std::array<std::uint32_t, 23>& frame()
+    {
+        device->beginFrame();
+        for (const auto& pass : passes) {
+            device->submit(pass.get());
+        }
+        device->endFrame();
+        return device->frameStatistics();
+    }
+
+    // Every unit's state set changes (its own parameter stored again), so every buffer is rebuilt.
+    void touchEveryUnit()
+    {
+        for (const auto& unit : units) {
+            Render::StateSet& set = *unit->stateSet();
+            set.add(set.parameters().front().get());
+        }
+    }
+
+    Core::RefPtr<Render::Device_Dx9> device;
+    std::vector<Core::RefPtr<Render::Mesh>> meshes;
+    std::vector<Core::RefPtr<Render::Unit>> units;
+    std::vector<Core::RefPtr<Render::Batch>> batches;
+    std::vector<Core::RefPtr<Render::Context>> passes;
+
+private:
+    Core::Core m_core;
+    Core::RefPtr<Core::CoreInternals> m_internals;
+    Core::RefPtr<Core::MessageQueue> m_systemQueue;
+    Core::RefPtr<Core::FsRoot> m_tree;
+    std::filesystem::path m_folder;
+    window::RecordingWindow m_desktop{WS_POPUP, RECT{0, 0, 1920, 1080}};
+    window::Window* m_previousDesktop = nullptr;
+};
+
+void BM_FrameUnchanged(benchmark::State& state)
+{
+    FrameScene scene;
+    constexpr auto kPairs = static_cast<std::uint32_t>(kFrameBatches * kFramePasses);
+    std::chrono::steady_clock::duration spent{};
+    std::array<std::uint32_t, 23> last{};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        last = scene.frame();
+        spent += std::chrono::steady_clock::now() - start;
+    }
+    if (last[CommandBuffer_Dx9::Objects] != kFrameUnits * kFramePasses || last[CommandBuffer_Dx9::CbBuild] != 0 ||
+        last[CommandBuffer_Dx9::CbPatched] != kPairs) {
+        state.SkipWithError("the unchanged frame did not draw everything from its cached buffers");
+        return;
+    }
+    std::array<std::uint32_t, 23> rebuilt{};
+    const double rebuild = referenceSeconds([&] {
+        scene.touchEveryUnit();
+        rebuilt = scene.frame();
+    });
+    if (rebuilt[CommandBuffer_Dx9::CbBuild] != kPairs) {
+        state.SkipWithError("the touched frame did not rebuild every buffer");
+        return;
+    }
+    state.counters["per_rebuild"] = secondsPerIteration(state, spent) / rebuild;
+    state.SetItemsProcessed(state.iterations() * kFrameUnits * kFramePasses);
+}
+BENCHMARK(BM_FrameUnchanged)->Unit(benchmark::kMillisecond);
 
 constexpr std::uint32_t kSkinnedVertices = 65536;
 constexpr std::uint32_t kBones = 32;

@@ -14,6 +14,7 @@
 #include "render/Mesh_Dx9.h"
 #include "render/DeviceCaps.h"
 #include "render/DeviceSettings.h"
+#include "render/Batch_Dx9.h"
 #include "render/FrameBuilder_Dx9.h"
 #include "render/Helpers/CbWriter_Dx9.h"
 #include "render/IndexBuffer_Dx9.h"
@@ -179,6 +180,7 @@ Device_Dx9::Device_Dx9()
     registerCreator(Surface::kTypeName, &Surface_Dx9::createObject);
     registerCreator(Mesh::kTypeName, &Mesh_Dx9::create);
     registerCreator(Context::kTypeName, &Context_Dx9::create);
+    registerCreator(Batch::kTypeName, &Batch_Dx9::create);
     registerCreator(VertexShader::kTypeName, &createDataResource<VertexShaderManager>);
     registerCreator(PixelShader::kTypeName, &createDataResource<PixelShaderManager>);
     registerCreator(PipelineState<BlendData>::kTypeName, &createDataResource<BlendStateManager>);
@@ -232,6 +234,14 @@ FrameBuilder_Dx9* Device_Dx9::frameBuilder() { return g_frameBuilder.get(); }
 ShaderConstantTable* Device_Dx9::vertexConstantTable() { return g_vertexConstants.get(); }
 
 ShaderConstantTable* Device_Dx9::pixelConstantTable() { return g_pixelConstants.get(); }
+
+namespace {
+std::uint32_t g_shaderRebuilds = 0;
+} // namespace
+
+std::uint32_t Device_Dx9::shaderRebuildCount() { return g_shaderRebuilds; }
+
+void Device_Dx9::countShaderRebuild() { ++g_shaderRebuilds; }
 
 void Device_Dx9::registerTypes()
 {

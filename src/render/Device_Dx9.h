@@ -142,6 +142,10 @@ public:
     static FrameBuilder_Dx9* frameBuilder();
     static ShaderConstantTable* vertexConstantTable();
     static ShaderConstantTable* pixelConstantTable();
+    // Raised whenever a shader is made from its file, so that what was compiled against the
+    // shaders before is compiled again.
+    static std::uint32_t shaderRebuildCount();
+    static void countShaderRebuild();
     // Creates the ".vsh", instanced ".vshi" and ".psh" shader nodes beside every ".fx" source
     // below the directory (the file tree's root without one); true.
     static bool registerShaderHandles(Core::FsNode* directory);

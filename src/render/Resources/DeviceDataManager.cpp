@@ -141,6 +141,7 @@ bool loadShader(Device* device, Data& record, const Core::Buffer& bytes, const s
                                                                              : description.Name;
         (description.RegisterSet == D3DXRS_SAMPLER ? record.samplers : record.constants).emplace_back(name, handle);
     }
+    Device_Dx9::countShaderRebuild();
     return true;
 }
 
