@@ -10,6 +10,8 @@
 #include "l10n/L10nLib.h"
 #include "l10n/TableFixtures.h"
 #include "server/SystemActions.h"
+#include "shared/Sync/StepTimer.h"
+#include "shared/Sync/TimeInfo.h"
 #include "services/integration/Platform_Win32.h"
 #include "services/integration/Saves/SaveContainer.h"
 #include "support/Bytes.h"
@@ -262,9 +264,15 @@ TEST_F(SystemActionsReceiveTest, TheWorldStepIsTakenAsItComes)
     }
 }
 
+// The core over a working folder of the test's own, started before the client's world is made
+// and stopped after it is gone (the records come from the core's memory).
+struct StartedFirst {
+    TestSupport::StartedCore m_core{{{".user/keep", "x"}}};
+};
+
 // Saving: the client's platform over a user folder of the test's own, and the texts of the
 // description.
-class SavedGameReceiveTest : public SystemActionsReceiveTest {
+class SavedGameReceiveTest : public StartedFirst, public SystemActionsReceiveTest {
 protected:
     SavedGameReceiveTest()
     {
@@ -340,7 +348,6 @@ protected:
     }
 
     const std::vector<std::uint8_t> m_game = std::vector<std::uint8_t>(300, 0x5A);
-    TestSupport::StartedCore m_core{{{".user/keep", "x"}}};
     Core::RefPtr<Integration::Platform_Win32> m_platform =
         Core::makeRef<Integration::Platform_Win32>(m_core.core(), Integration::Platform_Win32::kClientProductFolder,
                                                    Integration::Platform_Win32::kClientPublisherFolder);
