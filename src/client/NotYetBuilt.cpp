@@ -66,10 +66,6 @@ Shared::Sv2ClAction* createSyncAction(std::uint32_t number, ClientData* client)
 {
     return createSharedAction(number, client);
 }
-Shared::Sv2ClAction* createSystemAction(std::uint32_t number, ClientData* client)
-{
-    return createSharedAction(number, client);
-}
 Shared::Sv2ClAction* createMessageAction(std::uint32_t number, ClientData* client)
 {
     return createSharedAction(number, client);

@@ -3,6 +3,7 @@
 #include "ReactionFixture.h"
 
 #include "client/Action/Receive/ActionDbUpdate.h"
+#include "client/Simulation/MessageSimuPause.h"
 #include "database/Events/EventWorldElection.h"
 #include "database/Fleet/ShipYard.h"
 #include "database/TownMap/BuildingConstruction.h"
@@ -623,11 +624,13 @@ TEST_F(DbUpdateReactionsTest, EveryNumberWithoutItsRecordsReactsWithoutThem)
         Shared::ActionContext context = loop->clientContext();
         action->execute(context);
     }
-    EXPECT_TRUE(takeMessages().empty()) << "no record, no view message";
+    EXPECT_EQ(takeMessages(), (std::vector<Posted>{{Client::MessageSimuPause::kId}}))
+        << "no record, no view message; the pause number tells its listeners";
     // The signals that need no record: the logbook, family, elder-man, hideout, clan, statistics
-    // and pause numbers.
+    // and pause numbers, the game speed and the player link.
     const std::vector<Signal> expected = {{47, 0, -1, 0},  {83, 0, 0, 0},  {20, 9, -1, 0}, {20, 9, -1, 0},
-                                          {20, 12, -1, 0}, {70, 0, -1, 0}, {67, 0, -1, 0}, {64, 0, -1, 0}};
+                                          {20, 12, -1, 0}, {61, 0, -1, 0}, {83, 0, 0, 0},  {70, 0, -1, 0},
+                                          {67, 0, -1, 0},  {64, 0, -1, 0}};
     EXPECT_EQ(takeSignals(), expected);
     EXPECT_EQ(services.matching("UiProxyMessages::addNotice").size(), 2u) << "the two chronicle numbers";
     EXPECT_TRUE(sameSaveForms()) << "nothing changed";

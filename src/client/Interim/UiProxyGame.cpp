@@ -1,6 +1,7 @@
 #include "client/Interim/UiProxyGame.h"
 
 #include "client/Interim/CallLog.h"
+#include "services/integration/Saves/SaveGameRequest_Win32.h"
 
 #include <string>
 
@@ -12,6 +13,9 @@ const char* bit(bool on) { return on ? "1" : "0"; }
 
 } // namespace
 
+UiProxyGame::UiProxyGame() = default;
+UiProxyGame::~UiProxyGame() = default;
+
 void UiProxyGame::showLoadingScreen(bool open, bool text, bool gameType, bool picture)
 {
     Interim::logCall(std::string("UiProxyGame::showLoadingScreen(") + bit(open) + ", " + bit(text) + ", " +
@@ -20,7 +24,21 @@ void UiProxyGame::showLoadingScreen(bool open, bool text, bool gameType, bool pi
 
 void UiProxyGame::sendPauseOnTrade() { Interim::logCall("UiProxyGame::sendPauseOnTrade"); }
 void UiProxyGame::endSession() { Interim::logCall("UiProxyGame::endSession"); }
-void UiProxyGame::update() { Interim::logCall("UiProxyGame::update"); }
+
+void UiProxyGame::update()
+{
+    Interim::logCall("UiProxyGame::update");
+    if (!m_writeRequest || m_writeRequest->doWork()) {
+        return;
+    }
+    const std::int32_t result = m_writeRequest->getResult();
+    Interim::logCall("UiProxyGame::saveWritten(" + std::to_string(result) + ")");
+    // The older saves of the name go only once the new one is in place.
+    if (result == Integration::Request::kResultDone && !m_writeAutosave && m_playerSave) {
+        Interim::logCall("UiProxyGame::deleteSavesNamed(" + m_playerSave->displayName.toUtf8Buffer() + ")");
+    }
+    m_writeRequest.reset();
+}
 
 void UiProxyGame::setStateFlagA(bool on)
 {
@@ -32,6 +50,28 @@ void UiProxyGame::setStateFlagB(bool on)
 {
     Interim::logCall(std::string("UiProxyGame::setStateFlagB(") + bit(on) + ")");
     m_stateFlagB = on;
+}
+
+void UiProxyGame::onLocalPlayerLinked() { Interim::logCall("UiProxyGame::onLocalPlayerLinked"); }
+
+std::int32_t UiProxyGame::indexInStartTable(std::uint8_t mode)
+{
+    Interim::logCall("UiProxyGame::indexInStartTable(" + std::to_string(mode) + ")");
+    return m_startTableIndex;
+}
+
+void UiProxyGame::networkGameTitle(Core::WideString& title)
+{
+    Interim::logCall("UiProxyGame::networkGameTitle");
+    title = m_networkGameTitle;
+}
+
+void UiProxyGame::onSaveWritten(Core::RefPtr<Integration::SaveGameRequest_Win32> request, bool autosave)
+{
+    Interim::logCall(std::string("UiProxyGame::onSaveWritten(") + (request ? "request" : "none") + ", " +
+                     bit(autosave) + ")");
+    m_writeRequest = std::move(request);
+    m_writeAutosave = autosave;
 }
 
 } // namespace Client

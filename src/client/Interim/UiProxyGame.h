@@ -1,26 +1,74 @@
 #pragma once
 // Stand-in for the game UI proxy until the UI data layer exists: logs each call it receives
-// ("UiProxyGame::showLoadingScreen(0, 0, 0, 0)") and keeps its two state flags.
+// ("UiProxyGame::showLoadingScreen(0, 0, 0, 0)") and keeps its two state flags and the values of
+// the save screen that the client reads, which tests set.
+#include "core/RefPtr.h"
+#include "core/WideString.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace Integration {
+class SaveGameRequest_Win32;
+} // namespace Integration
 
 namespace Client {
 
 class UiProxyGame {
 public:
+    // A save the player named on the load-and-save screen.
+    struct PlayerSave {
+        std::string fileName;
+        Core::WideString displayName;
+    };
+
+    UiProxyGame();
+    ~UiProxyGame();
+    UiProxyGame(const UiProxyGame&) = delete;
+    UiProxyGame& operator=(const UiProxyGame&) = delete;
+
     // Opens or closes the loading window with the flags its screen reads.
     void showLoadingScreen(bool open, bool text, bool gameType, bool picture);
     // Sends the user's pause-on-trade setting to the server.
     void sendPauseOnTrade();
     // The end of a game session.
     void endSession();
+    // Also takes one step of the save being written; once it has ended (logged
+    // "UiProxyGame::saveWritten(0)" with its result), a player save that was written whole
+    // replaces the older saves of its display name ("UiProxyGame::deleteSavesNamed(Name)").
     void update();
     void setStateFlagA(bool on);
     void setStateFlagB(bool on);
     bool stateFlagA() const { return m_stateFlagA; }
     bool stateFlagB() const { return m_stateFlagB; }
 
+    // The server linked the local player's trader.
+    void onLocalPlayerLinked();
+    // The position of a scenario's game mode in the start table.
+    std::int32_t indexInStartTable(std::uint8_t mode);
+    void setStartTableIndex(std::int32_t index) { m_startTableIndex = index; }
+    // The save the player named, while the save screen is in save mode; none otherwise.
+    const PlayerSave* playerSave() const { return m_playerSave ? &*m_playerSave : nullptr; }
+    void setPlayerSave(std::optional<PlayerSave> save) { m_playerSave = std::move(save); }
+    // The file name and the display name of a network game's save.
+    const std::string& netSaveFileName() const { return m_netSaveFileName; }
+    void setNetSaveFileName(std::string name) { m_netSaveFileName = std::move(name); }
+    void networkGameTitle(Core::WideString& title);
+    void setNetworkGameTitle(const Core::WideString& title) { m_networkGameTitle = title; }
+    // Takes the save being written (none when it could not start) to watch it to its end.
+    void onSaveWritten(Core::RefPtr<Integration::SaveGameRequest_Win32> request, bool autosave);
+    bool isWatchingSave() const { return static_cast<bool>(m_writeRequest); }
+
 private:
     bool m_stateFlagA = false;
     bool m_stateFlagB = false;
+    std::int32_t m_startTableIndex = 0;
+    std::optional<PlayerSave> m_playerSave;
+    std::string m_netSaveFileName;
+    Core::WideString m_networkGameTitle;
+    Core::RefPtr<Integration::SaveGameRequest_Win32> m_writeRequest;
+    bool m_writeAutosave = false;
 };
 
 } // namespace Client

@@ -1,6 +1,9 @@
 #include "client/Interim/UiProxyNet.h"
 
+#include "client/GuiSignal.h"
 #include "client/Interim/CallLog.h"
+
+#include <string>
 
 namespace Client {
 
@@ -14,5 +17,14 @@ void UiProxyNet::applyPendingVoiceChat()
 
 void UiProxyNet::endSession() { Interim::logCall("UiProxyNet::endSession"); }
 void UiProxyNet::reset() { Interim::logCall("UiProxyNet::reset"); }
+
+void UiProxyNet::setPlayerTrader(std::uint8_t slot, std::uint32_t traderId)
+{
+    Interim::logCall("UiProxyNet::setPlayerTrader(" + std::to_string(slot) + ", " + std::to_string(traderId) + ")");
+    if (PlayerEntry* entry = playerEntry(slot)) {
+        entry->traderId = traderId;
+    }
+    GuiSignal::send(kSignalPlayerTrader, 0, slot, 0);
+}
 
 } // namespace Client

@@ -12,9 +12,14 @@ namespace Client {
 
 class UiProxyNet {
 public:
+    // GUI signal of a changed trader in the player list.
+    static constexpr std::uint32_t kSignalPlayerTrader = 83;
+
     // What the proxy keeps of a player of the session.
     struct PlayerEntry {
         std::int32_t pauseValue = 0;
+        // The network id of the trader the slot plays (0 for none).
+        std::uint32_t traderId = 0;
     };
 
     // The kind of game chosen on the front end: 0 single player; 1 and 2 hosted games, 2 on
@@ -37,6 +42,9 @@ public:
         return slot < m_players.size() && m_players[slot] ? &*m_players[slot] : nullptr;
     }
     void setPlayerEntries(std::vector<std::optional<PlayerEntry>> players) { m_players = std::move(players); }
+    // Stores the trader's network id in the slot's entry, when the slot holds one, and posts GUI
+    // signal 83 (0, slot, 0).
+    void setPlayerTrader(std::uint8_t slot, std::uint32_t traderId);
 
 private:
     std::vector<std::optional<PlayerEntry>> m_players;

@@ -1,0 +1,213 @@
+#include "client/Action/Receive/ActionSystem.h"
+
+#include "client/Action/Receive/Reaction.h"
+#include "client/ClientData.h"
+#include "client/GuiSignal.h"
+#include "client/Interim/DateText.h"
+#include "client/Interim/UiProxySet.h"
+#include "client/Simulation/MessageSimuPause.h"
+#include "client/Simulation/Simulation.h"
+#include "client/State/StateMgr.h"
+#include "core/Messaging/MessageQueue.h"
+#include "core/Report.h"
+#include "core/TextPlaceholders.h"
+#include "core/Vfs/ArrayBuffer.h"
+#include "database/Traders/PlayerData.h"
+#include "database/World/World.h"
+#include "l10n/L10n.h"
+#include "services/integration/Platform_Win32.h"
+#include "services/integration/Saves/SaveGameRequest_Win32.h"
+#include "services/integration/Saves/Saves.h"
+#include "services/integration/User.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAction/ActionContext.h"
+#include "shared/Sync/StepTimer.h"
+
+#include <string>
+
+namespace Client {
+
+namespace {
+
+// A number as "%d" writes it.
+std::u16string decimal(std::int64_t value)
+{
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+// A localised text with its placeholders replaced by the numbers.
+Core::WideString textWith(const char* id, const Core::TextArgList& args)
+{
+    Core::WideString text = Core::fromTextId(id);
+    Core::textReplaceArgs(text, args);
+    return text;
+}
+
+std::u16string unitsOf(const Core::WideString& text) { return std::u16string(text.view()); }
+
+} // namespace
+
+void ActionSystemPause::execute(Shared::ActionContext&)
+{
+    Core::raiseReport(Simulation::kReportChannel, kSourceFile, kSourceLine, "Client::ActionSystemPause::execute", "%s",
+                      m_paused ? "Client pausiert (Action)" : "Client l\xC3\xA4uft (Action)");
+    ClientData* owner = client();
+    if (owner == nullptr) {
+        return;
+    }
+    if (Simulation* simulation = owner->getSimulation()) {
+        simulation->paused(m_paused);
+    }
+    Reaction(owner).postMade<MessageSimuPause>(m_paused);
+}
+
+ActionSystemSpeed::ActionSystemSpeed(ClientData* client) : SystemAction(client), m_speed(Shared::StepTimer::kSpeedUnset)
+{
+    Simulation* simulation = client != nullptr ? client->getSimulation() : nullptr;
+    if (const Shared::StepTimer* timer = simulation != nullptr ? simulation->timer() : nullptr) {
+        m_speed = timer->speedIndex();
+    }
+}
+
+void ActionSystemSpeed::execute(Shared::ActionContext&)
+{
+    Simulation* simulation = client() != nullptr ? client()->getSimulation() : nullptr;
+    Shared::StepTimer* timer = simulation != nullptr ? simulation->timer() : nullptr;
+    if (timer != nullptr && m_speed <= kHighestSpeed && m_speed != timer->speedIndex()) {
+        timer->setSpeed(m_speed);
+    }
+    GuiSignal::send(kSignalGameSpeed, 0, -1, 0);
+}
+
+void ActionSystemLink::execute(Shared::ActionContext&)
+{
+    ClientData* owner = client();
+    if (owner == nullptr) {
+        return;
+    }
+    UiProxySet* proxies = owner->getUiProxies();
+    StateMgr* states = owner->getStateMgr();
+    if (states != nullptr && m_slot == states->observation().localPlayerSlot()) {
+        states->observation().setLocalPlayer(m_trader.get());
+        if (proxies != nullptr) {
+            Simulation* simulation = owner->getSimulation();
+            if (Database::World* world = simulation != nullptr ? simulation->world() : nullptr) {
+                for (const auto& town : world->towns()) {
+                    proxies->convoy().recountTownConvoys(town.get());
+                }
+            }
+            proxies->game().onLocalPlayerLinked();
+        }
+    }
+    if (proxies != nullptr) {
+        proxies->net().setPlayerTrader(m_slot, m_trader ? m_trader->id() : 0);
+    }
+}
+
+void ActionSystemTime::execute(Shared::ActionContext&)
+{
+    Simulation* simulation = client() != nullptr ? client()->getSimulation() : nullptr;
+    if (Database::World* world = simulation != nullptr ? simulation->world() : nullptr) {
+        world->setWorldTime(m_step);
+    }
+}
+
+void ActionSystemSaved::execute(Shared::ActionContext& context)
+{
+    ClientData* owner = client();
+    if (owner == nullptr) {
+        return;
+    }
+    const Reaction reaction(owner);
+    const Database::Trader* player = reaction.localPlayer();
+    Simulation* simulation = owner->getSimulation();
+    const Database::World* world = simulation != nullptr ? simulation->world() : nullptr;
+    Integration::Platform_Win32* platform = owner->getPlatform();
+    // The game proxy names the file: without it there is nothing to write under.
+    UiProxySet* proxies = owner->getUiProxies();
+    if (player == nullptr || world == nullptr || platform == nullptr || proxies == nullptr) {
+        return;
+    }
+    const Core::RefPtr<Integration::User> user(platform->getUser());
+    if (!user) {
+        return;
+    }
+    const Core::RefPtr<Integration::Saves> saves(user->getSaves());
+    if (!saves) {
+        return;
+    }
+    // The save service keeps its own copy; the action keeps the received bytes.
+    auto game = Core::RefPtr<Core::Buffer>::adopt(new Core::ArrayBuffer<std::uint8_t>(std::vector<std::uint8_t>(m_bytes)));
+    UiProxyGame& proxy = proxies->game();
+
+    Core::WideString date;
+    dateText(world->worldTime(), date);
+    const Core::WideString playTime =
+        textWith("ID_GUI_GAME_LOADSAVE_PLAYTIME",
+                 {decimal(m_playTime / 86400), decimal(m_playTime / 3600 % 24), decimal(m_playTime / 60 % 60)});
+    const Database::PlayerData* data = player->playerData.get();
+    const std::u16string emblem(1, static_cast<char16_t>(u'A' + (data != nullptr ? data->byteA() : 0)));
+    Core::WideString mode;
+    switch (const std::uint8_t gameMode = world->settingB()) {
+    case 0:
+        mode = Core::fromTextId("ID_GUI_FREE_PLAY");
+        break;
+    case 1:
+        mode = Core::fromTextId("ID_GUI_CAMPAIGN");
+        break;
+    default: {
+        mode = textWith("ID_GUI_SCENARIO", {decimal(std::int64_t{proxy.indexInStartTable(gameMode)} + 1)});
+        break;
+    }
+    }
+    const Core::WideString level = textWith("ID_GUI_LEVEL", {decimal(world->settingA() + 1)});
+    Core::WideString description{std::u16string_view(kDescription)};
+    Core::textReplaceArgs(description, {unitsOf(date), unitsOf(playTime), emblem, unitsOf(mode), unitsOf(level)});
+
+    std::string fileName;
+    Core::WideString displayName;
+    if (m_autosave) {
+        const char* autosaveName = context.rules().gameRules.autosaveName;
+        fileName = autosaveName != nullptr ? autosaveName : kDefaultAutosaveName;
+        displayName = Core::fromTextId("ID_GAME_AUTOSAVE_NAME");
+    } else if (const UiProxyGame::PlayerSave* named = proxy.playerSave()) {
+        fileName = named->fileName;
+        displayName = named->displayName;
+    } else {
+        fileName = proxy.netSaveFileName();
+        proxy.networkGameTitle(displayName);
+    }
+
+    Core::RefPtr<Integration::SaveGameRequest_Win32> request =
+        saves->saveGame(fileName, displayName, description, std::move(game));
+    proxy.onSaveWritten(std::move(request), m_autosave);
+}
+
+void ActionSystemFailure::execute(Shared::ActionContext&)
+{
+    ClientData* owner = client();
+    if (owner == nullptr) {
+        return;
+    }
+    if (StateMgr* states = owner->getStateMgr()) {
+        if ((states->currentState() & StateMgr::kTransitionMask) != 0) {
+            states->clearStateQueue();
+            states->setForced(true);
+            states->pushState(StateMgr::kLeaveGame);
+            states->pushState(StateMgr::kMainMenu);
+        } else if (const std::uint32_t last = states->effectiveState(); last != StateMgr::kMainMenu) {
+            if ((last & StateMgr::kInGameMask) != 0) {
+                states->pushState(StateMgr::kLeaveGame);
+                states->pushState(StateMgr::kMainMenu);
+            } else if ((last & StateMgr::kFrontEndMask) != 0) {
+                states->pushState(StateMgr::kMainMenu);
+            }
+        }
+    }
+    if (UiProxySet* proxies = owner->getUiProxies()) {
+        proxies->game().showLoadingScreen(false, false, false, false);
+    }
+}
+
+} // namespace Client
