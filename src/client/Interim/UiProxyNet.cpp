@@ -15,4 +15,11 @@ void UiProxyNet::applyPendingVoiceChat()
 void UiProxyNet::endSession() { Interim::logCall("UiProxyNet::endSession"); }
 void UiProxyNet::reset() { Interim::logCall("UiProxyNet::reset"); }
 
+// Stands for removing the dialog's record from the set's dialog queue and freeing it.
+void UiProxyNet::forgetOpenDialog()
+{
+    Interim::logCall("UiProxyNet::forgetOpenDialog");
+    m_openDialog = false;
+}
+
 } // namespace Client
