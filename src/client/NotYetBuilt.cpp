@@ -54,10 +54,6 @@ void ViewVectorParameter::onFrameBegin(const Core::Message&) {}
 // Stand for the client's own classes of the server's actions, family by family: until a family is
 // built, its numbers make the shared class where there is one, applied without the client's
 // reaction, and nothing where there is none.
-Shared::Sv2ClAction* createTownAction(std::uint32_t number, ClientData* client)
-{
-    return createSharedAction(number, client);
-}
 Shared::Sv2ClAction* createReplyAction(std::uint32_t number, ClientData* client)
 {
     return createSharedAction(number, client);

@@ -12,6 +12,7 @@
 #include "client/Interim/Observation.h"
 #include "client/Interim/Sound.h"
 #include "client/Interim/UiProxySet.h"
+#include "client/Interim/ViewMgr.h"
 #include "client/MessageDatasetUpdate.h"
 #include "client/MessageTownViewEffectCreate.h"
 #include "client/Simulation/Simulation.h"
@@ -54,6 +55,8 @@ public:
     Shared::Translation* getTranslation() override { return translation; }
     Client::Simulation* getSimulation() override { return &simulation; }
     Client::ReceiveActionQueue* getReceiveQueue() override { return &receiveQueue; }
+    // None unless a test gives the client its view manager.
+    Client::ViewMgr* getViewMgr() override { return views; }
 
     Client::StateMgr state;
     Client::UiProxySet proxies;
@@ -62,6 +65,7 @@ public:
     Client::Simulation simulation;
     Shared::Translation* translation = nullptr;
     Client::ReceiveActionQueue receiveQueue;
+    Client::ViewMgr* views = nullptr;
 };
 
 struct Signal {

@@ -1,6 +1,8 @@
 #include "client/Interim/ClientSeaMap.h"
 
 #include "client/Interim/CallLog.h"
+#include "client/Interim/RecordText.h"
+#include "database/Towns/Town.h"
 
 #include <string>
 
@@ -23,5 +25,10 @@ void ClientSeaMap::clear()
 void ClientSeaMap::update() { Interim::logCall("ClientSeaMap::update"); }
 
 void ClientSeaMap::step() { Interim::logCall("ClientSeaMap::step"); }
+
+void ClientSeaMap::addTown(Database::Town* town)
+{
+    Interim::logCall("ClientSeaMap::addTown(" + Interim::idText(town) + ")");
+}
 
 } // namespace Client

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 namespace Database {
+class Town;
 class World;
 } // namespace Database
 
@@ -21,6 +22,8 @@ public:
     void update();
     // One simulation step of the map, taken when no sea battle was stepped.
     void step();
+    // Enters a new town in the map's proximity index ("ClientSeaMap::addTown(31)").
+    void addTown(Database::Town* town);
 
     Database::World* world() const { return m_world; }
     ClientData* owner() const { return m_owner; }

@@ -22,6 +22,11 @@ void UiProxyGame::showLoadingScreen(bool open, bool text, bool gameType, bool pi
                      bit(gameType) + ", " + bit(picture) + ")");
 }
 
+void UiProxyGame::showNetworkScreen(bool show)
+{
+    Interim::logCall(std::string("UiProxyGame::showNetworkScreen(") + bit(show) + ")");
+}
+
 void UiProxyGame::sendPauseOnTrade() { Interim::logCall("UiProxyGame::sendPauseOnTrade"); }
 void UiProxyGame::endSession() { Interim::logCall("UiProxyGame::endSession"); }
 

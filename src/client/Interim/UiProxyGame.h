@@ -30,6 +30,8 @@ public:
 
     // Opens or closes the loading window with the flags its screen reads.
     void showLoadingScreen(bool open, bool text, bool gameType, bool picture);
+    // Opens or closes the network game screen.
+    void showNetworkScreen(bool show);
     // Sends the user's pause-on-trade setting to the server.
     void sendPauseOnTrade();
     // The end of a game session.

@@ -27,4 +27,11 @@ void UiProxyNet::setPlayerTrader(std::uint8_t slot, std::uint32_t traderId)
     GuiSignal::send(kSignalPlayerTrader, 0, slot, 0);
 }
 
+// Stands for removing the dialog's record from the set's dialog queue and freeing it.
+void UiProxyNet::forgetOpenDialog()
+{
+    Interim::logCall("UiProxyNet::forgetOpenDialog");
+    m_openDialog = false;
+}
+
 } // namespace Client

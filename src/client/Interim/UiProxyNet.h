@@ -35,6 +35,17 @@ public:
     void endSession();
     void reset();
 
+    // The network dialog the proxy has open, which tests set; forgetting it takes it off the
+    // dialog queue ("UiProxyNet::forgetOpenDialog").
+    bool hasOpenDialog() const { return m_openDialog; }
+    void setOpenDialog(bool open) { m_openDialog = open; }
+    void forgetOpenDialog();
+    // In a network game; waiting for the server. Tests set them.
+    bool inGame() const { return m_inGame; }
+    void setInGame(bool inGame) { m_inGame = inGame; }
+    bool waiting() const { return m_waiting; }
+    void setWaiting(bool waiting) { m_waiting = waiting; }
+
     // One place per player slot; a place may hold no entry.
     std::size_t playerEntryCount() const { return m_players.size(); }
     PlayerEntry* playerEntry(std::size_t slot)
@@ -50,6 +61,9 @@ private:
     std::vector<std::optional<PlayerEntry>> m_players;
     std::int32_t m_gameMode = 0;
     bool m_pendingVoiceChat = false;
+    bool m_openDialog = false;
+    bool m_inGame = false;
+    bool m_waiting = false;
 };
 
 } // namespace Client

@@ -3,6 +3,7 @@
 #include "client/Interim/CallLog.h"
 #include "client/Interim/RecordText.h"
 #include "database/Battles/SeaBattle.h"
+#include "database/Battles/SeaBattleShip.h"
 
 namespace Client {
 
@@ -12,6 +13,11 @@ void UiProxySeaBattle::endBattle() { Interim::logCall("UiProxySeaBattle::endBatt
 void UiProxySeaBattle::offerBattle(Database::SeaBattle* battle)
 {
     Interim::logCall("UiProxySeaBattle::offerBattle(" + Interim::idText(battle) + ")");
+}
+
+void UiProxySeaBattle::selectShip(Database::SeaBattleShip* ship)
+{
+    Interim::logCall("UiProxySeaBattle::selectShip(" + Interim::idText(ship) + ")");
 }
 
 } // namespace Client

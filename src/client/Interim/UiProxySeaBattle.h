@@ -4,6 +4,7 @@
 
 namespace Database {
 class SeaBattle;
+class SeaBattleShip;
 } // namespace Database
 
 namespace Client {
@@ -14,6 +15,8 @@ public:
     void endBattle();
     // Observes the battle and opens the attack, defence or attack-impossible dialog.
     void offerBattle(Database::SeaBattle* battle);
+    // Selects the ship on the sea-battle screens.
+    void selectShip(Database::SeaBattleShip* ship);
 };
 
 } // namespace Client

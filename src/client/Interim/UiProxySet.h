@@ -6,10 +6,12 @@
 #include "client/Interim/UiProxyConvoy.h"
 #include "client/Interim/UiProxyGame.h"
 #include "client/Interim/UiProxyMessages.h"
+#include "client/Interim/UiProxyMission.h"
 #include "client/Interim/UiProxyNet.h"
 #include "client/Interim/UiProxyOffice.h"
 #include "client/Interim/UiProxySeaBattle.h"
 #include "client/Interim/UiProxyShipyard.h"
+#include "client/Interim/UiProxyTownList.h"
 #include "client/Interim/UiProxyTrade.h"
 #include "client/Interim/UiProxyTrekList.h"
 #include "client/Interim/UiProxyVideo.h"
@@ -32,6 +34,8 @@ public:
     UiProxySeaBattle& seaBattle() { return m_seaBattle; }
     UiProxyMessages& messages() { return m_messages; }
     UiProxyOffice& office() { return m_office; }
+    UiProxyTownList& townList() { return m_townList; }
+    UiProxyMission& mission() { return m_mission; }
 
     // Appends {kind, the localised text of the name, the name, -1} to the dialog queue (logged
     // "UiProxySet::queueDialog(20, OfficeCreatedDialog)").
@@ -69,6 +73,8 @@ private:
     UiProxySeaBattle m_seaBattle;
     UiProxyMessages m_messages;
     UiProxyOffice m_office;
+    UiProxyTownList m_townList;
+    UiProxyMission m_mission;
 };
 
 } // namespace Client

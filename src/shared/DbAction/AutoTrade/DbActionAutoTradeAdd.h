@@ -39,6 +39,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::AutoTradeLogic* route() const { return m_route.get(); }
+
 private:
     Core::RefPtr<Database::AutoTradeLogic> m_route;
     Core::RefPtr<Database::Town> m_town;

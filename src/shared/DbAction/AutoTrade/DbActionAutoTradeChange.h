@@ -34,6 +34,11 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::AutoTradeLogic* route() const { return m_route.get(); }
+    std::int32_t value() const { return m_value; }
+    // The kind byte as carried (kinds beyond the enumeration change nothing).
+    std::uint8_t kind() const { return m_kind; }
+
 private:
     Core::RefPtr<Database::AutoTradeLogic> m_route;
     std::int32_t m_value = 0;

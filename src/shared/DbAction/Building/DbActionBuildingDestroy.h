@@ -23,6 +23,8 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Building* building() const { return m_building.get(); }
+
 private:
     Core::RefPtr<Database::Building> m_building;
     Core::RefPtr<Database::BuildingConstruction> m_construction;

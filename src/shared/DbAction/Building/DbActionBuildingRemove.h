@@ -27,6 +27,7 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Town* town() const { return m_town.get(); }
     const std::vector<Core::RefPtr<Database::Building>>& buildings() const { return m_buildings; }
 
 private:

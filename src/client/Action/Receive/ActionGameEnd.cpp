@@ -1,0 +1,39 @@
+#include "client/Action/Receive/ActionGameEnd.h"
+
+#include "client/Action/Receive/Reaction.h"
+
+namespace Client {
+
+namespace {
+
+constexpr std::uint32_t kDisconnectDialog = 68;
+constexpr const char* kDisconnectDialogName = "NetworkClientDisconnectServer";
+// The network game ended while the player waited for the server.
+constexpr std::uint32_t kSignalWaitEnded = 85;
+
+} // namespace
+
+void ActionGameEnd::execute(Shared::ActionContext&)
+{
+    UiProxySet* proxies = Reaction(m_client).proxies();
+    if (proxies == nullptr) {
+        return;
+    }
+    UiProxyNet& net = proxies->net();
+    if (net.hasOpenDialog()) {
+        net.forgetOpenDialog();
+    }
+    proxies->queueDialog(kDisconnectDialog, kDisconnectDialogName);
+    proxies->game().showNetworkScreen(net.inGame());
+    proxies->office().setOpen(false);
+    proxies->mission().setGameShown(false);
+    if (net.waiting()) {
+        net.setWaiting(false);
+        Reaction::signal(kSignalWaitEnded, 0, -1, 0);
+    }
+    if (!net.inGame()) {
+        proxies->game().showLoadingScreen(true, false, false, true);
+    }
+}
+
+} // namespace Client

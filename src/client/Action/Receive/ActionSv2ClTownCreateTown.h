@@ -1,0 +1,16 @@
+#pragma once
+#include "client/Action/Receive/ReceivedAction.h"
+#include "shared/DbAction/Town/DbActionTownCreateTown.h"
+
+namespace Client {
+
+// A town founded, as the client receives it: the sea map and the town list take it, the GUI
+// hears of it and a town founded by a trader is announced.
+class ActionSv2ClTownCreateTown : public ReceivedAction<Shared::DbActionTownCreateTown> {
+public:
+    explicit ActionSv2ClTownCreateTown(ClientData* client) : ReceivedAction(client) {}
+
+    void execute(Shared::ActionContext& context) override;
+};
+
+} // namespace Client

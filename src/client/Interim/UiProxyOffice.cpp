@@ -1,0 +1,15 @@
+#include "client/Interim/UiProxyOffice.h"
+
+#include "client/Interim/CallLog.h"
+
+#include <string>
+
+namespace Client {
+
+void UiProxyOffice::setOpen(bool open)
+{
+    Interim::logCall(std::string("UiProxyOffice::setOpen(") + (open ? "1" : "0") + ")");
+    m_open = open;
+}
+
+} // namespace Client

@@ -1,0 +1,19 @@
+#include "client/Interim/UiProxyTownList.h"
+
+#include "client/Interim/CallLog.h"
+#include "client/Interim/RecordText.h"
+
+#include <algorithm>
+
+namespace Client {
+
+void UiProxyTownList::addTown(Database::Town* town)
+{
+    Interim::logCall("UiProxyTownList::addTown(" + Interim::idText(town) + ")");
+    if (town == nullptr || std::find(m_towns.begin(), m_towns.end(), town) != m_towns.end()) {
+        return;
+    }
+    m_towns.emplace_back(town);
+}
+
+} // namespace Client
