@@ -70,10 +70,6 @@ Shared::Sv2ClAction* createSystemAction(std::uint32_t number, ClientData* client
 {
     return createSharedAction(number, client);
 }
-Shared::Sv2ClAction* createMessageAction(std::uint32_t number, ClientData* client)
-{
-    return createSharedAction(number, client);
-}
 
 // Stands for the account's user name: none until the account exists.
 Core::WideString UserAccount::userName() const { return Core::WideString(); }

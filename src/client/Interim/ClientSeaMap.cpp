@@ -1,7 +1,9 @@
 #include "client/Interim/ClientSeaMap.h"
 
 #include "client/Interim/CallLog.h"
+#include "database/TownMap/TownSiteSet.h"
 
+#include <cstdint>
 #include <string>
 
 namespace Client {
@@ -23,5 +25,19 @@ void ClientSeaMap::clear()
 void ClientSeaMap::update() { Interim::logCall("ClientSeaMap::update"); }
 
 void ClientSeaMap::step() { Interim::logCall("ClientSeaMap::step"); }
+
+// Stands for the land-route graph of the shared sea map.
+void ClientSeaMap::rebuildLandRoutes(const Database::TownSiteSet& openHighways)
+{
+    std::string open;
+    for (std::uint32_t w = 0; w < Database::TownSiteSet::kWordCount; ++w) {
+        for (std::uint32_t bit = 0; bit < 32; ++bit) {
+            if ((openHighways.word(w) >> bit & 1u) != 0) {
+                open += (open.empty() ? "" : ", ") + std::to_string(w * 32 + bit);
+            }
+        }
+    }
+    Interim::logCall("ClientSeaMap::rebuildLandRoutes(" + open + ")");
+}
 
 } // namespace Client

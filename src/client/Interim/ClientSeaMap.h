@@ -5,6 +5,7 @@
 #include <cstddef>
 
 namespace Database {
+class TownSiteSet;
 class World;
 } // namespace Database
 
@@ -21,6 +22,9 @@ public:
     void update();
     // One simulation step of the map, taken when no sea battle was stepped.
     void step();
+    // Works out the land routes anew over the open highways (logged with the indices of the open
+    // ones: "ClientSeaMap::rebuildLandRoutes(0, 5)").
+    void rebuildLandRoutes(const Database::TownSiteSet& openHighways);
 
     Database::World* world() const { return m_world; }
     ClientData* owner() const { return m_owner; }
