@@ -62,10 +62,6 @@ Shared::Sv2ClAction* createSyncAction(std::uint32_t number, ClientData* client)
 {
     return createSharedAction(number, client);
 }
-Shared::Sv2ClAction* createMessageAction(std::uint32_t number, ClientData* client)
-{
-    return createSharedAction(number, client);
-}
 
 // Stands for the account's user name: none until the account exists.
 Core::WideString UserAccount::userName() const { return Core::WideString(); }

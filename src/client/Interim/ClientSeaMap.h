@@ -6,6 +6,7 @@
 
 namespace Database {
 class Town;
+class TownSiteSet;
 class World;
 } // namespace Database
 
@@ -24,6 +25,9 @@ public:
     void step();
     // Enters a new town in the map's proximity index ("ClientSeaMap::addTown(31)").
     void addTown(Database::Town* town);
+    // Works out the land routes anew over the open highways (logged with the indices of the open
+    // ones: "ClientSeaMap::rebuildLandRoutes(0, 5)").
+    void rebuildLandRoutes(const Database::TownSiteSet& openHighways);
 
     Database::World* world() const { return m_world; }
     ClientData* owner() const { return m_owner; }

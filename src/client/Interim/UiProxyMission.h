@@ -1,16 +1,45 @@
 #pragma once
-// Stand-in for the mission proxy until the UI data layer exists: the flag that the game shows
-// it, which the game proxy sets; each change is logged ("UiProxyMission::setGameShown(0)").
+// Stand-in for the mission proxy until the UI data layer exists: the flag that the game shows it,
+// which the game proxy sets, and the queue of mission dialogs waiting to be shown, one at a time.
+// Each change, each queued dialog and each dialog it opens is logged
+// ("UiProxyMission::setGameShown(0)", "UiProxyMission::queueDialog(12, 0)",
+// "UiProxyMission::showNextPending(12, 0)", missions by their network id).
+
+#include "core/RefPtr.h"
+#include "database/Traders/Mission.h"
+
+#include <cstdint>
+#include <deque>
 
 namespace Client {
 
 class UiProxyMission {
 public:
+    // Dialog kinds above this one are not queued.
+    static constexpr std::uint32_t kLastDialogKind = 3;
+
+    struct PendingDialog {
+        Core::RefPtr<Database::Mission> mission;
+        std::uint32_t kind = 0;
+    };
+
     bool gameShown() const { return m_gameShown; }
     void setGameShown(bool shown);
 
+    // Queues the mission's dialog of a kind from 0 to 3 and opens it when no other was waiting;
+    // larger kinds are ignored.
+    void queueDialog(Database::Mission* mission, std::uint32_t kind);
+    // The dialogs waiting, the one shown first.
+    const std::deque<PendingDialog>& pendingDialogs() const { return m_pending; }
+    // Drops every waiting dialog.
+    void clear() { m_pending.clear(); }
+
 private:
+    // Opens the first waiting dialog.
+    void showNextPending();
+
     bool m_gameShown = false;
+    std::deque<PendingDialog> m_pending;
 };
 
 } // namespace Client

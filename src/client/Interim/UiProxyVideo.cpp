@@ -24,4 +24,16 @@ void UiProxyVideo::playEventVideo(Database::Town* town, std::uint32_t category)
     Interim::logCall("UiProxyVideo::playEventVideo(" + Interim::idText(town) + ", " + std::to_string(category) + ")");
 }
 
+void UiProxyVideo::showEvent(std::uint32_t kind, std::uint32_t id, std::int32_t parameter)
+{
+    Interim::logCall("UiProxyVideo::showEvent(" + std::to_string(kind) + ", " + std::to_string(id) + ", " +
+                     std::to_string(parameter) + ")");
+}
+
+void UiProxyVideo::queueRivalMessage(Database::Town* town, std::int32_t value, std::uint8_t flag)
+{
+    Interim::logCall("UiProxyVideo::queueRivalMessage(" + Interim::idText(town) + ", " + std::to_string(value) +
+                     ", " + std::to_string(flag) + ")");
+}
+
 } // namespace Client

@@ -1,7 +1,7 @@
 #pragma once
 // Stand-in for the video UI proxy until the UI data layer exists: whether a full-screen video
 // runs, which tests set; event videos, speeches and advisor hints are logged
-// ("UiProxyVideo::playEventSpeech(31, 770)", towns by their network id).
+// ("UiProxyVideo::playEventSpeech(31, 770)", towns and ids by their network id).
 
 #include <cstdint>
 
@@ -22,6 +22,10 @@ public:
     void playAdvisorHint(std::uint32_t hint, std::int32_t value);
     // Plays the category's video or speech for the town, with per-category cool-downs.
     void playEventVideo(Database::Town* town, std::uint32_t category);
+    // Shows a video event of a kind (4: the mission event of the mission with the id).
+    void showEvent(std::uint32_t kind, std::uint32_t id, std::int32_t parameter);
+    // Queues a rival's message video about the town.
+    void queueRivalMessage(Database::Town* town, std::int32_t value, std::uint8_t flag);
 
 private:
     bool m_videoRunning = false;

@@ -1,0 +1,16 @@
+#include "client/Action/Receive/ActionMessageRival.h"
+
+#include "client/Action/Receive/Reaction.h"
+
+namespace Client {
+
+void ActionMessageRival::execute(Shared::ActionContext&)
+{
+    const Reaction reaction(client());
+    UiProxyVideo* video = reaction.video();
+    if (m_town && reaction.isLocal(m_trader.get()) && video != nullptr) {
+        video->queueRivalMessage(m_town.get(), static_cast<std::int32_t>(m_value), m_flag);
+    }
+}
+
+} // namespace Client
