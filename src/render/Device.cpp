@@ -14,6 +14,7 @@
 #include "render/Resources/Conversions/ConvertTextureShader.h"
 #include "render/Resources/DeviceDataManagers.h"
 #include "render/Resources/MeshGenerator.h"
+#include "render/TextureShader.h"
 
 namespace Render {
 
@@ -38,6 +39,7 @@ Device::Device()
     registerCreator(StateSet::kTypeName, &StateSet::create);
     registerCreator(StateSetStack::kTypeName, &StateSetStack::create);
     registerCreator(Material::kTypeName, &createMaterialResource);
+    registerCreator(TextureShader::kTypeName, &TextureShader::create);
     registerTypes();
 }
 
