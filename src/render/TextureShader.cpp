@@ -177,7 +177,7 @@ void TextureShader::buildQuad()
         return;
     }
     if (!m_quadBuffer->isLoaded()) {
-        if (void* bytes = m_quadBuffer->lock(0, 0, 0)) {
+        if (void* bytes = m_quadBuffer->lock(0, sizeof kQuadVertices, 0)) {
             std::memcpy(bytes, kQuadVertices, sizeof kQuadVertices);
             m_quadBuffer->unlock();
         }

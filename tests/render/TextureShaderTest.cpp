@@ -13,6 +13,8 @@
 #include "render/Batch.h"
 #include "render/DeviceObjects/MaterialData.h"
 #include "render/ParameterTypes.h"
+#include "render/RenderTarget.h"
+#include "render/Texture.h"
 #include "render/Resources/Conversions/TextureShaderHandle.h"
 #include "render/TextureShader.h"
 #include "render/VectorParameter.h"

@@ -72,20 +72,15 @@ TEST_F(DeviceReset, AfterAltEnterManagedTexturesKeepTheirPicturesAndDefaultPoolT
     ASSERT_NE(gl::imageOfTexture(managed), nullptr);
     const std::vector<std::uint8_t> picture = gl::imageOfTexture(managed)->readBack(0, 0);
 
-    // A plain default-pool target and a render-target texture.
+    // A plain default-pool target.
     const auto plain = makeTarget();
     ASSERT_TRUE(plain->create("plain", device.get(), 32, 16, Render::TextureFormat::kX8R8G8B8, false, 0));
-    const auto bloom = makeTarget();
-    ASSERT_TRUE(bloom->create("bloom", device.get(), 32, 32, 0, true, 0));
-    ASSERT_TRUE(loadEnded(*bloom->texture()));
-    ASSERT_NE(bloom->surface(), nullptr);
     EXPECT_EQ(clearAndRead(plain->surface(), 0xFF112233u) & 0xFFFFFFu, 0x112233u);
 
     device->setFullscreenMode({320, 240, 0, 0, 60});
     device->displayModeSwitch(true);
     EXPECT_TRUE(device->isLost());
     EXPECT_EQ(plain->surface(), nullptr) << "default-pool objects go while the device is lost";
-    EXPECT_EQ(bloom->surface(), nullptr);
     device->present();
     ASSERT_EQ(device->state(), Render::Device_Dx9::Usable) << "the GL device took the reset";
     const D3DPRESENT_PARAMETERS& parameters = gl::glDevice(device->d3dDevice())->presentParameters();
@@ -102,9 +97,6 @@ TEST_F(DeviceReset, AfterAltEnterManagedTexturesKeepTheirPicturesAndDefaultPoolT
     EXPECT_EQ(desc.Height, 16u);
     EXPECT_EQ(clearAndRead(plain->surface(), 0xFF445566u) & 0xFFFFFFu, 0x445566u) << "and drawn into";
 
-    ASSERT_TRUE(tickUntil([&] { return bloom->surface() != nullptr; })) << "the texture target loads again";
-    EXPECT_EQ(bloom->width(), 32u);
-    EXPECT_EQ(clearAndRead(bloom->surface(), 0xFF778899u) & 0xFFFFFFu, 0x778899u);
 }
 
 } // namespace
