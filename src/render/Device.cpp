@@ -15,6 +15,7 @@
 #include "render/Resources/DeviceDataManagers.h"
 #include "render/Resources/MeshGenerator.h"
 #include "render/Terrain.h"
+#include "render/TextureShader.h"
 
 namespace Render {
 
@@ -40,6 +41,7 @@ Device::Device()
     registerCreator(StateSetStack::kTypeName, &StateSetStack::create);
     registerCreator(Material::kTypeName, &createMaterialResource);
     registerCreator(Terrain::kTypeName, &Terrain::create);
+    registerCreator(TextureShader::kTypeName, &TextureShader::create);
     registerTypes();
 }
 

@@ -1233,7 +1233,9 @@ void GlDevice::setUpVertexArrays()
             glVertexAttribPointer(at, type.size, type.type, type.normalized,
                                   static_cast<GLsizei>(m_streamStrides[element.Stream]),
                                   reinterpret_cast<const void*>(offset));
-            glVertexAttribDivisor(at, (m_streamFrequencies[element.Stream] & kInstanceData) != 0 ? 1 : 0);
+            // Instance data advances once every that many instances; other streams every vertex.
+            const UINT frequency = m_streamFrequencies[element.Stream];
+            glVertexAttribDivisor(at, (frequency & kInstanceData) != 0 ? std::max<UINT>(frequency & 0x3FFFFFFFu, 1) : 0);
             glEnableVertexAttribArray(at);
             used |= 1u << location;
         }

@@ -457,5 +457,176 @@ Colours std_PS(float4 position : SV_Position, float2 uv : TEXCOORD0)
     EXPECT_EQ(pixelAt(bytes, secondPitch, 32, 16), 0xFF20FF60u);
 }
 
+TEST_F(Shaders, OneInstancedDrawGivesACopyPerInstanceAndTheBaseVertexMovesOnlyTheVertexStream)
+{
+    constexpr const char* kPlaced = R"(
+struct VertexOut { float4 position : SV_Position; float2 uv : TEXCOORD0; };
+VertexOut std_VS(float3 position : POSITION, float2 uv : TEXCOORD0, float2 offset : TEXCOORD1)
+{
+    VertexOut output;
+    output.position = float4(position.xy + offset, 0.0, 1.0);
+    output.uv = uv;
+    return output;
+}
+)";
+    constexpr UINT kIndexedData = 0x40000000u;
+    constexpr UINT kInstanceData = 0x80000000u;
+    // Two vertices the base vertex skips, then a square 16 by 8 pixels round the centre.
+    const Vertex shape[6] = {{9.0f, 9.0f, 0.0f, 0.0f, 0.0f},     {9.0f, 9.0f, 0.0f, 0.0f, 0.0f},
+                             {-0.25f, 0.25f, 0.0f, 0.0f, 0.0f},  {0.25f, 0.25f, 0.0f, 1.0f, 0.0f},
+                             {-0.25f, -0.25f, 0.0f, 0.0f, 1.0f}, {0.25f, -0.25f, 0.0f, 1.0f, 1.0f}};
+    const float offsets[3][2] = {{-0.6f, 0.0f}, {0.0f, 0.0f}, {0.6f, 0.0f}};
+    const std::uint16_t triangles[6] = {0, 1, 2, 2, 1, 3};
+    Held<IDirect3DVertexBuffer9> square;
+    Held<IDirect3DVertexBuffer9> instances;
+    Held<IDirect3DIndexBuffer9> indices;
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof shape, 0, 0, D3DPOOL_MANAGED, square.out(), nullptr), S_OK);
+    ASSERT_EQ(device->CreateVertexBuffer(sizeof offsets, 0, 0, D3DPOOL_MANAGED, instances.out(), nullptr), S_OK);
+    ASSERT_EQ(device->CreateIndexBuffer(sizeof triangles, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, indices.out(), nullptr),
+              S_OK);
+    void* data = nullptr;
+    ASSERT_EQ(square.get()->Lock(0, 0, &data, 0), S_OK);
+    std::memcpy(data, shape, sizeof shape);
+    ASSERT_EQ(square.get()->Unlock(), S_OK);
+    ASSERT_EQ(instances.get()->Lock(0, 0, &data, 0), S_OK);
+    std::memcpy(data, offsets, sizeof offsets);
+    ASSERT_EQ(instances.get()->Unlock(), S_OK);
+    ASSERT_EQ(indices.get()->Lock(0, 0, &data, 0), S_OK);
+    std::memcpy(data, triangles, sizeof triangles);
+    ASSERT_EQ(indices.get()->Unlock(), S_OK);
+    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, 0, 0},
+                                          {0, 12, D3DDECLTYPE_FLOAT2, 0, 5, 0},
+                                          {1, 0, D3DDECLTYPE_FLOAT2, 0, 5, 1},
+                                          D3DDECL_END()};
+    Held<IDirect3DVertexDeclaration9> twoStreams;
+    ASSERT_EQ(device->CreateVertexDeclaration(elements, twoStreams.out()), S_OK);
+    Held<IDirect3DVertexShader9> placed;
+    placed.object = vertexShader(compile(kPlaced, "std_VS", "vs_2_0"));
+    Held<IDirect3DPixelShader9> flat;
+    flat.object = pixelShader(compile(kFlatColour, "std_PS", "ps_2_0"));
+    setColour(device, 0, 1.0f, 1.0f, 0.0f, 1.0f);
+
+    ASSERT_EQ(device->SetRenderState(22, 1), S_OK); // no culling
+    ASSERT_EQ(device->SetVertexDeclaration(twoStreams.get()), S_OK);
+    ASSERT_EQ(device->SetStreamSource(0, square.get(), 0, sizeof(Vertex)), S_OK);
+    ASSERT_EQ(device->SetStreamSource(1, instances.get(), 0, sizeof offsets[0]), S_OK);
+    ASSERT_EQ(device->SetStreamSourceFreq(0, kIndexedData | 3), S_OK);
+    ASSERT_EQ(device->SetStreamSourceFreq(1, kInstanceData | 1), S_OK);
+    ASSERT_EQ(device->SetIndices(indices.get()), S_OK);
+    ASSERT_EQ(device->SetVertexShader(placed.get()), S_OK);
+    ASSERT_EQ(device->SetPixelShader(flat.get()), S_OK);
+    ASSERT_EQ(device->BeginScene(), S_OK);
+    ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 2, 0, 4, 0, 2), S_OK);
+    ASSERT_EQ(device->EndScene(), S_OK);
+    ASSERT_EQ(device->SetStreamSourceFreq(0, 1), S_OK);
+    ASSERT_EQ(device->SetStreamSourceFreq(1, 1), S_OK);
+    ASSERT_EQ(device->SetStreamSource(1, nullptr, 0, 0), S_OK);
+    ASSERT_EQ(device->SetIndices(nullptr), S_OK);
+    EXPECT_EQ(gl::GlDevice::takeGlError(), 0u);
+
+    const auto bytes = picture("instances");
+    for (const std::size_t x : {13u, 32u, 51u}) {
+        EXPECT_EQ(at(bytes, x, 16), 0xFFFF00u) << "the copy at " << x;
+    }
+    for (const std::size_t x : {2u, 22u, 42u, 62u}) {
+        EXPECT_EQ(at(bytes, x, 16), kBackground & 0xFFFFFFu) << "between the copies at " << x;
+    }
+    EXPECT_EQ(at(bytes, 32, 4), kBackground & 0xFFFFFFu) << "the skipped vertices drew nothing";
+}
+
+TEST_F(Shaders, ATextureDrawnIntoIsSampledTheWayUpItWasDrawn)
+{
+    constexpr const char* kFullScreen = R"(
+struct VertexOut { float4 position : SV_Position; float2 uv : TEXCOORD0; };
+VertexOut std_VS(float3 position : POSITION, float2 uv : TEXCOORD0)
+{
+    VertexOut output;
+    output.position = float4(position.xy * 2.0, 0.0, 1.0);
+    output.uv = uv;
+    return output;
+}
+)";
+    constexpr D3DCOLOR kBlue = 0xFF0000FFu;
+    Held<IDirect3DTexture9> texture;
+    ASSERT_EQ(device->CreateTexture(kWidth, kHeight, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                    texture.out(), nullptr),
+              S_OK);
+    Held<IDirect3DSurface9> level;
+    ASSERT_EQ(texture.get()->GetSurfaceLevel(0, level.out()), S_OK);
+    Held<IDirect3DSurface9> back;
+    ASSERT_EQ(device->GetRenderTarget(0, back.out()), S_OK);
+    Held<IDirect3DVertexShader9> moved;
+    moved.object = vertexShader(compile(kMovedQuad, "std_VS", "vs_2_0"));
+    Held<IDirect3DVertexShader9> fullScreen;
+    fullScreen.object = vertexShader(compile(kFullScreen, "std_VS", "vs_2_0"));
+    Held<IDirect3DPixelShader9> flat;
+    flat.object = pixelShader(compile(kFlatColour, "std_PS", "ps_2_0"));
+    Held<IDirect3DPixelShader9> tinted;
+    tinted.object = pixelShader(compile(kTinted, "std_PS", "ps_2_0"));
+
+    // Red in the top left quarter of the texture.
+    ASSERT_EQ(device->SetRenderTarget(0, level.get()), S_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1.0f, 0), S_OK);
+    ASSERT_EQ(device->SetVertexShader(moved.get()), S_OK);
+    ASSERT_EQ(device->SetPixelShader(flat.get()), S_OK);
+    setColour(device, 0, 1.0f, 0.0f, 0.0f, 1.0f);
+    drawSquare(-0.5f, 0.5f);
+    std::size_t texturePitch = 0;
+    const auto drawn = readSurface(level.get(), &texturePitch, "into-texture");
+    EXPECT_EQ(pixelAt(drawn, texturePitch, 8, 4) & 0xFFFFFFu, 0xFF0000u) << "the texture's first rows are its top";
+    EXPECT_EQ(pixelAt(drawn, texturePitch, 56, 28) & 0xFFFFFFu, 0x0000FFu);
+
+    // The texture over the whole back buffer, its first texel row at the top.
+    ASSERT_EQ(device->SetRenderTarget(0, back.get()), S_OK);
+    ASSERT_EQ(device->SetVertexShader(fullScreen.get()), S_OK);
+    ASSERT_EQ(device->SetPixelShader(tinted.get()), S_OK);
+    ASSERT_EQ(device->SetTexture(0, texture.get()), S_OK);
+    ASSERT_EQ(device->SetSamplerState(0, 5, 1), S_OK); // point sampling
+    ASSERT_EQ(device->SetSamplerState(0, 6, 1), S_OK);
+    setColour(device, 0, 1.0f, 1.0f, 1.0f, 1.0f);
+    drawSquare(0.0f, 0.0f);
+    ASSERT_EQ(device->SetTexture(0, nullptr), S_OK);
+
+    const auto bytes = picture("sampled-texture");
+    EXPECT_EQ(at(bytes, 8, 4), 0xFF0000u) << "top left";
+    EXPECT_EQ(at(bytes, 56, 4), 0x0000FFu) << "top right";
+    EXPECT_EQ(at(bytes, 8, 28), 0x0000FFu) << "bottom left";
+    EXPECT_EQ(at(bytes, 56, 28), 0x0000FFu) << "bottom right";
+}
+
+TEST_F(Shaders, AnOcclusionQueryCountsThePixelsDrawnBetweenItsBeginAndEnd)
+{
+    Held<IDirect3DVertexShader9> moved;
+    moved.object = vertexShader(compile(kMovedQuad, "std_VS", "vs_2_0"));
+    Held<IDirect3DPixelShader9> flat;
+    flat.object = pixelShader(compile(kFlatColour, "std_PS", "ps_2_0"));
+    setColour(device, 0, 1.0f, 1.0f, 1.0f, 1.0f);
+    ASSERT_EQ(device->SetVertexShader(moved.get()), S_OK);
+    ASSERT_EQ(device->SetPixelShader(flat.get()), S_OK);
+    EXPECT_EQ(device->CreateQuery(D3DQUERYTYPE_OCCLUSION, nullptr), S_OK) << "supported";
+    Held<IDirect3DQuery9> query;
+    ASSERT_EQ(device->CreateQuery(D3DQUERYTYPE_OCCLUSION, query.out()), S_OK);
+    DWORD pixels = 0;
+    EXPECT_EQ(query.get()->GetData(&pixels, sizeof pixels, D3DGETDATA_FLUSH), D3DERR_INVALIDCALL) << "not issued";
+
+    // Waits for the answer: GL hands it over once the draws before the end have run.
+    const auto counted = [&](float dx, float dy) {
+        EXPECT_EQ(query.get()->Issue(D3DISSUE_BEGIN), S_OK);
+        drawSquare(dx, dy);
+        EXPECT_EQ(query.get()->Issue(D3DISSUE_END), S_OK);
+        DWORD count = 0xFFFFFFFFu;
+        HRESULT answer = S_FALSE;
+        for (int i = 0; i < 1000000 && answer == S_FALSE; ++i) {
+            answer = query.get()->GetData(&count, sizeof count, D3DGETDATA_FLUSH);
+        }
+        EXPECT_EQ(answer, S_OK);
+        return count;
+    };
+    EXPECT_EQ(counted(0.0f, 0.0f), 32u * 16u) << "the square covers a quarter of the target";
+    EXPECT_EQ(counted(1.0f, 0.0f), 16u * 16u) << "half of it is outside";
+    EXPECT_EQ(counted(3.0f, 0.0f), 0u) << "all of it is outside";
+    EXPECT_EQ(query.get()->Issue(D3DISSUE_END), D3DERR_INVALIDCALL) << "ended already";
+}
+
 } // namespace
 } // namespace PixelTest
