@@ -58,10 +58,6 @@ Shared::Sv2ClAction* createTownAction(std::uint32_t number, ClientData* client)
 {
     return createSharedAction(number, client);
 }
-Shared::Sv2ClAction* createReplyAction(std::uint32_t number, ClientData* client)
-{
-    return createSharedAction(number, client);
-}
 Shared::Sv2ClAction* createSyncAction(std::uint32_t number, ClientData* client)
 {
     return createSharedAction(number, client);

@@ -43,8 +43,8 @@ const std::set<std::uint32_t> kSeaMapOnly{17, 21, 26, 63, 65, 147, 154};
 const std::set<std::uint32_t> kClientAndSeaMap{10, 11, 12, 13, 15, 19, 33, 34, 75, 76, 95, 96, 144};
 const std::set<std::uint32_t> kUnassigned{98, 99, 100};
 // The client's own classes that have no shared class to stand in for them until they are built.
-const std::set<std::uint32_t> kNotYetMade{71,  91,  92,  112, 113, 114, 115, 116, 117, 118, 119, 125,
-                                          126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 139};
+const std::set<std::uint32_t> kNotYetMade{71,  91,  92,  112, 113, 114, 115, 116, 117, 118, 119,
+                                          128, 129, 130, 131, 132, 133, 134, 135, 139};
 
 TEST(ReceiveActionQueueTableTest, KindsAndContextsOfEveryNumber)
 {
