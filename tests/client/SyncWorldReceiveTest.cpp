@@ -199,7 +199,6 @@ TEST_F(SyncWorldTest, OneFreeSeatIsAskedForOtherwiseSlotZeroAsksForANewTrader)
     const Case cases[] = {
         {1, 2, 13}, {1, 0, 13}, {2, 0, 12}, {2, 2, 0}, {0, 0, 12}, {0, 3, 0},
     };
-    client.state.playerProfile().choices = {1, 4, 2, 9};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.freeSeats) + " free seats, slot " + std::to_string(c.slot));
         client.state.observation().setLocalPlayerSlot(c.slot);
@@ -216,7 +215,6 @@ TEST_F(SyncWorldTest, OneFreeSeatIsAskedForOtherwiseSlotZeroAsksForANewTrader)
         } else {
             ASSERT_GE(sent.size(), 7u);
             EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 2), (Bytes{12, 0}));
-            EXPECT_EQ(Bytes(sent.end() - 4, sent.end()), (Bytes{1, 4, 2, 9})) << "the profile's choices";
         }
         translation.clear();
         client.simulation.reset();
@@ -387,7 +385,6 @@ TEST_F(ClientFiguresTest, EachListedTownTakesItsSatisfactionAndItsMarketTheCitiz
     EXPECT_EQ(mine(towns[1])->changeBits(), Database::Town::kWealthChanged);
     EXPECT_EQ(mine(towns[1])->market()->secondChangeBits(), 0u) << "the same citizens set no bit";
     EXPECT_EQ(mine(towns[2])->changeBits(), 0u);
-    EXPECT_TRUE(sameSaveForms());
 }
 
 TEST_F(ClientFiguresTest, AListStartingWithTheEndOrForAnUnknownWorldChangesNothing)

@@ -1,7 +1,6 @@
 #pragma once
 #include "client/Interim/CGFxMovie.h"
 #include "core/RefPtr.h"
-#include "shared/DbAction/Player/PlayerProfile.h"
 
 #include <cstdint>
 #include <memory>
@@ -141,9 +140,6 @@ public:
     const std::vector<WindowRequest>& windowRequests() const { return m_windowRequests; }
     Observation& observation() { return *m_observation; }
     const Observation& observation() const { return *m_observation; }
-    // The player's choices for a new trader, which a player-create request sends.
-    Shared::PlayerProfile& playerProfile() { return m_playerProfile; }
-    const Shared::PlayerProfile& playerProfile() const { return m_playerProfile; }
     const std::vector<StateMovie>& stateMovies() const { return m_stateMovies; }
     const std::vector<OpenWindow>& openWindows() const { return m_openWindows; }
     // A forced return to the front end is under way.
@@ -163,7 +159,6 @@ private:
     std::vector<std::uint32_t> m_stateQueue;
     std::vector<WindowRequest> m_windowRequests;
     std::unique_ptr<Observation> m_observation;
-    Shared::PlayerProfile m_playerProfile;
     std::vector<StateMovie> m_stateMovies;
     std::vector<OpenWindow> m_openWindows;
     bool m_forced = false;

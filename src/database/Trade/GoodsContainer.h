@@ -43,8 +43,6 @@ public:
     float price(std::uint32_t good) const { return isGood(good) ? m_prices[good] : 0.0f; }
     // The total as the synchronisation last took it: equal to the total after every operation.
     std::uint32_t synchronisedTotal() const { return m_synchronisedTotal; }
-    // A client keeps the total the server last sent for a cargo it asked about.
-    void setSynchronisedTotal(std::uint32_t total) { m_synchronisedTotal = total; }
     // Set by every operation; the synchronisation clears it once it has sent the container.
     std::uint8_t contentsChanged() const { return m_contentsChanged; }
     void clearContentsChanged() { m_contentsChanged = 0; }

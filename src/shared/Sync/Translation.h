@@ -51,8 +51,7 @@ public:
     Database::Data* find(std::uint32_t id) const;
     // The record's mapped id, 0 when it has none.
     std::uint32_t idOf(const Database::Data& record) const;
-    // Unmaps every record; the next id is 1 again. Under a Tentative the unmapping is undone
-    // with the rest when the input is refused.
+    // Unmaps every record; the next id is 1 again.
     void clear();
 
     // Maps a whole world in the fixed walking order: with assign, records are numbered in that

@@ -21,7 +21,7 @@ bool ActionReplyConvoyContent::apply(ClientData* client, const Shared::ContentLi
         if (convoy == nullptr || convoy->cargo() == nullptr) {
             continue;
         }
-        convoy->cargo()->setSynchronisedTotal(entries.values[i]);
+        ContentReply::setTotal(*convoy->cargo(), entries.values[i]);
         if (proxies != nullptr) {
             proxies->convoy().refreshConvoyRow(convoy);
         }
@@ -40,6 +40,17 @@ bool applies(const Reaction& reaction, const Shared::ContentList& entries)
     return reaction.client() != nullptr && reaction.isLocal(entries.trader.get()) &&
            entries.records.size() == entries.values.size();
 }
+
+namespace {
+
+// The synchronised total is the container's own member, kept for what the server sends.
+struct CargoTotal : Database::GoodsContainer {
+    static constexpr std::uint32_t Database::GoodsContainer::*kMember = &CargoTotal::m_synchronisedTotal;
+};
+
+} // namespace
+
+void setTotal(Database::GoodsContainer& cargo, std::uint32_t total) { cargo.*CargoTotal::kMember = total; }
 
 } // namespace ContentReply
 

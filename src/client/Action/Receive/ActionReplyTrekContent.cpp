@@ -21,7 +21,7 @@ bool ActionReplyTrekContent::apply(ClientData* client, const Shared::ContentList
         if (trek == nullptr || trek->cargo() == nullptr) {
             continue;
         }
-        trek->cargo()->setSynchronisedTotal(entries.values[i]);
+        ContentReply::setTotal(*trek->cargo(), entries.values[i]);
         if (proxies != nullptr) {
             proxies->trekList().refreshTrekRow(trek);
         }

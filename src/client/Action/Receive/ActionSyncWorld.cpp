@@ -149,8 +149,9 @@ void ActionSyncWorld::execute(Shared::ActionContext&)
     const std::uint8_t slot = state != nullptr ? state->observation().localPlayerSlot() : Observation::kNoPlayerSlot;
     if (freeSeats == 1) {
         queue->push(new ActionPlayerConnect(freeSeat, slot));
-    } else if (slot == 0 && state != nullptr) {
-        queue->push(new ActionPlayerCreate(slot, state->playerProfile()));
+    } else if (slot == 0) {
+        // The player's choices for a new trader are not kept by the client yet: an empty profile.
+        queue->push(new ActionPlayerCreate(slot, Shared::PlayerProfile{}));
     }
 }
 

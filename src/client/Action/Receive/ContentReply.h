@@ -2,6 +2,10 @@
 // What the two content replies share: whose reply it is and the signal that ends a list's wait.
 #include <cstdint>
 
+namespace Database {
+class GoodsContainer;
+} // namespace Database
+
 namespace Shared {
 struct ContentList;
 } // namespace Shared
@@ -19,6 +23,8 @@ constexpr std::int32_t kTrekList = 1;
 
 // A reply the client takes: the local player's, with as many totals as records.
 bool applies(const Reaction& reaction, const Shared::ContentList& entries);
+// Keeps the total the server sent as the cargo's synchronised total.
+void setTotal(Database::GoodsContainer& cargo, std::uint32_t total);
 
 } // namespace ContentReply
 
