@@ -51,13 +51,8 @@ namespace Client {
 // its end time lies ahead (the views set them): until the views exist, the value stays.
 void ViewVectorParameter::onFrameBegin(const Core::Message&) {}
 
-// Stand for the client's own classes of the server's actions, family by family: until a family is
-// built, its numbers make the shared class where there is one, applied without the client's
-// reaction, and nothing where there is none.
-Shared::Sv2ClAction* createReplyAction(std::uint32_t number, ClientData* client)
-{
-    return createSharedAction(number, client);
-}
+// Stands for the client's own class of the change synchronisation: until it is built, the number
+// makes nothing.
 Shared::Sv2ClAction* createSyncAction(std::uint32_t number, ClientData* client)
 {
     return createSharedAction(number, client);

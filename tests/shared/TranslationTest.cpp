@@ -242,6 +242,47 @@ TEST_F(TranslationTest, TentativeChangesAreUndoneUnlessKept)
     EXPECT_EQ(t.nextId(), 10u);
 }
 
+// A joined client's world replaces every mapping while its stream is read: refused, the stream
+// leaves the Translation as it was, the records mapped earlier in it released exactly once.
+TEST_F(TranslationTest, AClearUnderATentativeIsUndoneWithTheRest)
+{
+    Translation t;
+    auto a = town();
+    auto b = town();
+    auto c = town();
+    t.getId(*a);
+    t.getId(*b);
+    t.add(6, *b); // a second id
+    {
+        Translation::Tentative tentative(t);
+        t.add(8, *c);
+        t.clear();
+        EXPECT_EQ(t.size(), 0u);
+        EXPECT_EQ(c->id(), 0u);
+        EXPECT_EQ(t.tryAdd(1, *c), Translation::AddResult::Ok);
+    }
+    EXPECT_EQ(t.size(), 3u);
+    EXPECT_EQ(t.nextId(), 7u);
+    EXPECT_EQ(t.find(1), a.get());
+    EXPECT_EQ(t.find(2), b.get());
+    EXPECT_EQ(t.find(6), b.get());
+    EXPECT_EQ(t.idOf(*b), 6u);
+    EXPECT_EQ(b->id(), 6u);
+    EXPECT_EQ(a->referenceCount(), 2u);
+    EXPECT_EQ(b->referenceCount(), 3u);
+    EXPECT_EQ(c->id(), 0u);
+    EXPECT_EQ(c->referenceCount(), 1u);
+    {
+        Translation::Tentative tentative(t);
+        t.clear();
+        tentative.keep();
+    }
+    EXPECT_EQ(t.size(), 0u);
+    EXPECT_EQ(t.nextId(), 1u);
+    EXPECT_EQ(a->referenceCount(), 1u);
+    EXPECT_EQ(b->referenceCount(), 1u);
+}
+
 TEST_F(TranslationTest, AClashInOwnInputIsFatal)
 {
     Translation t;

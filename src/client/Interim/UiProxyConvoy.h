@@ -1,7 +1,8 @@
 #pragma once
 // Stand-in for the convoy UI proxy until the UI data layer exists: logs each call it receives
 // with the records' network ids ("UiProxyConvoy::refreshConvoyRow(12)") and keeps whether it holds
-// the list of the local player's ships that lie up without convoy, which tests set.
+// the list of the local player's ships that lie up without convoy and whether it waits for the
+// cargo totals it asked for, which tests set.
 
 #include <cstdint>
 
@@ -30,9 +31,13 @@ public:
 
     bool keepsPendingShips() const { return m_keepsPendingShips; }
     void setKeepsPendingShips(bool keeps) { m_keepsPendingShips = keeps; }
+    // Whether the list waits for the reply with its convoys' cargo totals.
+    bool waitsForContent() const { return m_waitsForContent; }
+    void setWaitsForContent(bool waits) { m_waitsForContent = waits; }
 
 private:
     bool m_keepsPendingShips = false;
+    bool m_waitsForContent = false;
 };
 
 } // namespace Client

@@ -1,6 +1,7 @@
 #pragma once
 // Stand-in for the cart-train list proxy until the UI data layer exists: logs each call with the
-// records' network ids ("UiProxyTrekList::refreshTrekRow(40)").
+// records' network ids ("UiProxyTrekList::refreshTrekRow(40)"), and keeps whether it waits for the
+// cargo totals it asked for, which tests set.
 
 #include <cstdint>
 
@@ -15,6 +16,13 @@ public:
     void addTrekRow(Database::Trek* trek);
     void removeTrekRow(std::uint32_t trekId);
     void refreshTrekRow(Database::Trek* trek);
+
+    // Whether the list waits for the reply with its cart trains' cargo totals.
+    bool waitsForContent() const { return m_waitsForContent; }
+    void setWaitsForContent(bool waits) { m_waitsForContent = waits; }
+
+private:
+    bool m_waitsForContent = false;
 };
 
 } // namespace Client

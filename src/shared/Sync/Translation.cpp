@@ -6,6 +6,7 @@
 
 #include <cinttypes>
 #include <limits>
+#include <utility>
 
 namespace Shared {
 
@@ -119,6 +120,16 @@ std::uint32_t Translation::idOf(const Database::Data& record) const
 
 void Translation::clear()
 {
+    if (m_journal != nullptr) {
+        // Outside input being read (a joined client's full world): every pair goes as a change
+        // of its own, so that a refusal of the input brings them all back.
+        std::vector<std::pair<std::uint32_t, Database::Data*>> pairs(m_records.begin(), m_records.end());
+        for (const auto& [id, record] : pairs) {
+            unmapPair(id, *record);
+        }
+        m_nextId = 1;
+        return;
+    }
     std::unordered_map<std::uint32_t, Database::Data*> records;
     records.swap(m_records);
     m_ids.clear();
