@@ -54,6 +54,7 @@ public:
     Shared::Translation* getTranslation() override { return translation; }
     Client::Simulation* getSimulation() override { return &simulation; }
     Client::ReceiveActionQueue* getReceiveQueue() override { return &receiveQueue; }
+    Client::ServerAccess* getServerAccess() override { return serverAccess; }
 
     Client::StateMgr state;
     Client::UiProxySet proxies;
@@ -62,6 +63,7 @@ public:
     Client::Simulation simulation;
     Shared::Translation* translation = nullptr;
     Client::ReceiveActionQueue receiveQueue;
+    Client::ServerAccess* serverAccess = nullptr;
 };
 
 struct Signal {
@@ -142,6 +144,7 @@ protected:
     {
         std::vector<std::uint8_t> stream;
         loop->sendQueue().flush(stream);
+        TestSupport::ActionLoopback::dumpStream(stream);
         client.receiveQueue.deserialize(stream, loop->clientTranslation());
         client.receiveQueue.execute(loop->clientContext());
     }

@@ -1,6 +1,7 @@
 #include "client/Interim/UiProxyGame.h"
 
 #include "client/Interim/CallLog.h"
+#include "client/Interim/UiProxyNet.h"
 
 #include <string>
 
@@ -21,6 +22,13 @@ void UiProxyGame::showLoadingScreen(bool open, bool text, bool gameType, bool pi
 void UiProxyGame::sendPauseOnTrade() { Interim::logCall("UiProxyGame::sendPauseOnTrade"); }
 void UiProxyGame::endSession() { Interim::logCall("UiProxyGame::endSession"); }
 void UiProxyGame::update() { Interim::logCall("UiProxyGame::update"); }
+
+// Stands also for clearing the proxy set's flag of the running game.
+void UiProxyGame::showRemoval(std::uint32_t outcome, UiProxyNet& net)
+{
+    Interim::logCall("UiProxyGame::showRemoval(" + std::to_string(outcome) + ")");
+    net.leaveGame(outcome);
+}
 
 void UiProxyGame::setStateFlagA(bool on)
 {

@@ -4,6 +4,7 @@
 // operations, each logged ("UiProxySet::resetPerGame").
 
 #include "client/Interim/UiProxyConvoy.h"
+#include "client/Interim/UiProxyExpedition.h"
 #include "client/Interim/UiProxyGame.h"
 #include "client/Interim/UiProxyMessages.h"
 #include "client/Interim/UiProxyNet.h"
@@ -32,6 +33,7 @@ public:
     UiProxySeaBattle& seaBattle() { return m_seaBattle; }
     UiProxyMessages& messages() { return m_messages; }
     UiProxyOffice& office() { return m_office; }
+    UiProxyExpedition& expedition() { return m_expedition; }
 
     // Appends {kind, the localised text of the name, the name, -1} to the dialog queue (logged
     // "UiProxySet::queueDialog(20, OfficeCreatedDialog)").
@@ -69,6 +71,7 @@ private:
     UiProxySeaBattle m_seaBattle;
     UiProxyMessages m_messages;
     UiProxyOffice m_office;
+    UiProxyExpedition m_expedition;
 };
 
 } // namespace Client
