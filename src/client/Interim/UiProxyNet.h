@@ -23,6 +23,9 @@ class UiProxyNet {
 public:
     // What the proxy keeps of a player of the session.
     struct PlayerEntry {
+        PlayerEntry() = default;
+        explicit PlayerEntry(std::int32_t pause) : pauseValue(pause) {}
+
         std::int32_t pauseValue = 0;
         Shared::ClientInfo client;
     };
