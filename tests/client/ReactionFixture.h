@@ -57,6 +57,7 @@ public:
     Client::ReceiveActionQueue* getReceiveQueue() override { return &receiveQueue; }
     // None unless a test gives the client its view manager.
     Client::ViewMgr* getViewMgr() override { return views; }
+    Client::ServerAccess* getServerAccess() override { return serverAccess; }
 
     Client::StateMgr state;
     Client::UiProxySet proxies;
@@ -66,6 +67,7 @@ public:
     Shared::Translation* translation = nullptr;
     Client::ReceiveActionQueue receiveQueue;
     Client::ViewMgr* views = nullptr;
+    Client::ServerAccess* serverAccess = nullptr;
 };
 
 struct Signal {
@@ -146,6 +148,7 @@ protected:
     {
         std::vector<std::uint8_t> stream;
         loop->sendQueue().flush(stream);
+        TestSupport::ActionLoopback::dumpStream(stream);
         client.receiveQueue.deserialize(stream, loop->clientTranslation());
         client.receiveQueue.execute(loop->clientContext());
     }

@@ -20,6 +20,7 @@ public:
     // A host or join whose network cannot be set up leaves the game idle.
     bool networkFails = false;
     Shared::ClientInfo lastClientInfo;
+    std::uint64_t ownGuid = 0; // 0: no game connection
     std::vector<std::string> calls;
 
     void startServer(std::int32_t type, Shared::ClientInfo& info) override
@@ -72,7 +73,7 @@ public:
     void registerLobbyGame() override { calls.push_back("registerLobbyGame"); }
     void deregisterLobbyGame() override { calls.push_back("deregisterLobbyGame"); }
     void searchLobbyGames(const Core::WideString&) override { calls.push_back("searchLobbyGames"); }
-    std::uint64_t getOwnGuid() override { return 0; }
+    std::uint64_t getOwnGuid() override { return ownGuid; }
     std::uint64_t getHostGuid() override { return 0; }
     std::int32_t connectVoicePeer() override
     {

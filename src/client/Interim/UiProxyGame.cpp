@@ -1,6 +1,7 @@
 #include "client/Interim/UiProxyGame.h"
 
 #include "client/Interim/CallLog.h"
+#include "client/Interim/UiProxyNet.h"
 #include "services/integration/Saves/SaveGameRequest_Win32.h"
 
 #include <string>
@@ -43,6 +44,13 @@ void UiProxyGame::update()
         Interim::logCall("UiProxyGame::deleteSavesNamed(" + m_playerSave->displayName.toUtf8Buffer() + ")");
     }
     m_writeRequest.reset();
+}
+
+// Stands also for clearing the proxy set's flag of the running game.
+void UiProxyGame::showRemoval(std::uint32_t outcome, UiProxyNet& net)
+{
+    Interim::logCall("UiProxyGame::showRemoval(" + std::to_string(outcome) + ")");
+    net.leaveGame(outcome);
 }
 
 void UiProxyGame::setStateFlagA(bool on)

@@ -13,7 +13,11 @@ namespace Integration {
 class SaveGameRequest_Win32;
 } // namespace Integration
 
+#include <cstdint>
+
 namespace Client {
+
+class UiProxyNet;
 
 class UiProxyGame {
 public:
@@ -40,6 +44,9 @@ public:
     // "UiProxyGame::saveWritten(0)" with its result), a player save that was written whole
     // replaces the older saves of its display name ("UiProxyGame::deleteSavesNamed(Name)").
     void update();
+    // The local player was removed from the game: the network proxy leaves it with the outcome
+    // (0 none, 1 removed by the host, 2 timed out, 3 the host's connection ended).
+    void showRemoval(std::uint32_t outcome, UiProxyNet& net);
     void setStateFlagA(bool on);
     void setStateFlagB(bool on);
     bool stateFlagA() const { return m_stateFlagA; }

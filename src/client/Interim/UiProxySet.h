@@ -4,6 +4,7 @@
 // operations, each logged ("UiProxySet::resetPerGame").
 
 #include "client/Interim/UiProxyConvoy.h"
+#include "client/Interim/UiProxyExpedition.h"
 #include "client/Interim/UiProxyGame.h"
 #include "client/Interim/UiProxyMessages.h"
 #include "client/Interim/UiProxyMission.h"
@@ -36,6 +37,7 @@ public:
     UiProxyOffice& office() { return m_office; }
     UiProxyTownList& townList() { return m_townList; }
     UiProxyMission& mission() { return m_mission; }
+    UiProxyExpedition& expedition() { return m_expedition; }
 
     // Appends {kind, the localised text of the name, the name, -1} to the dialog queue (logged
     // "UiProxySet::queueDialog(20, OfficeCreatedDialog)").
@@ -75,6 +77,7 @@ private:
     UiProxyOffice m_office;
     UiProxyTownList m_townList;
     UiProxyMission m_mission;
+    UiProxyExpedition m_expedition;
 };
 
 } // namespace Client

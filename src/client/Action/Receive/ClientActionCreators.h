@@ -33,5 +33,7 @@ Shared::Sv2ClAction* createSyncAction(std::uint32_t number, ClientData* client);
 Shared::Sv2ClAction* createSystemAction(std::uint32_t number, ClientData* client);
 // Messages, missions, events, hideouts and the network game.
 Shared::Sv2ClAction* createMessageAction(std::uint32_t number, ClientData* client);
+// World events, hideout transfers and the network session.
+Shared::Sv2ClAction* createEventAction(std::uint32_t number, ClientData* client);
 
 } // namespace Client

@@ -160,21 +160,21 @@ constexpr std::array<Row, ReceiveActionQueue::kNumbers> kRows = {{
     {Kind::Shared, Context::None, &createSharedAction}, // 140 Shared::DbActionEventTownCreate
     {Kind::Shared, Context::None, &createSharedAction}, // 141 Shared::DbActionEventTownDestroy
     {Kind::Shared, Context::None, &createSharedAction}, // 142 Shared::DbActionEventWorldCreate
-    {Kind::Client, Context::Client, &createMessageAction}, // 143 ActionSv2ClEventWorldDestroy
-    {Kind::Client, Context::ClientAndSeaMap, &createMessageAction}, // 144 ActionSv2ClEventExpeditionCreate
+    {Kind::Client, Context::Client, &createEventAction}, // 143 ActionSv2ClEventWorldDestroy
+    {Kind::Client, Context::ClientAndSeaMap, &createEventAction}, // 144 ActionSv2ClEventExpeditionCreate
     {Kind::Shared, Context::None, &createSharedAction}, // 145 Shared::DbActionEventExpeditionDestroy
     {Kind::Shared, Context::None, &createSharedAction}, // 146 Shared::DbActionEventExpeditionTrade
     {Kind::Shared, Context::SeaMap, &createSharedAction}, // 147 Shared::DbActionEventExpeditionReturn
     {Kind::Shared, Context::None, &createSharedAction}, // 148 Shared::DbActionEventExpeditionInfo
-    {Kind::Client, Context::Client, &createMessageAction}, // 149 ActionSv2ClEventExpeditionPosition
+    {Kind::Client, Context::Client, &createEventAction}, // 149 ActionSv2ClEventExpeditionPosition
     {Kind::Shared, Context::None, &createSharedAction}, // 150 Shared::DbActionEventExpeditionDiscover
-    {Kind::Client, Context::Client, &createMessageAction}, // 151 ActionSv2ClEventEldermanEventCreate
-    {Kind::Client, Context::Client, &createMessageAction}, // 152 ActionSv2ClEventEldermanEventUpdate
+    {Kind::Client, Context::Client, &createEventAction}, // 151 ActionSv2ClEventEldermanEventCreate
+    {Kind::Client, Context::Client, &createEventAction}, // 152 ActionSv2ClEventEldermanEventUpdate
     {Kind::Shared, Context::None, &createSharedAction}, // 153 Shared::DbActionEventWorldTrekAttackCreate
     {Kind::Shared, Context::SeaMap, &createSharedAction}, // 154 Shared::DbActionHideoutCreate
     {Kind::DbUpdate, Context::Client, &createDbUpdate}, // 155 ActionDbUpdate<Shared::DbActionHideoutDestroy>
     {Kind::Shared, Context::None, &createSharedAction}, // 156 Shared::DbActionHideoutBlockade
-    {Kind::Client, Context::Client, &createMessageAction}, // 157 ActionSv2ClHideoutTransfer
+    {Kind::Client, Context::Client, &createEventAction}, // 157 ActionSv2ClHideoutTransfer
     {Kind::DbUpdate, Context::Client, &createDbUpdate}, // 158 ActionDbUpdate<Shared::DbActionPirateCreate>
     {Kind::DbUpdate, Context::Client, &createDbUpdate}, // 159 ActionDbUpdate<Shared::DbActionPirateDestroy>
     {Kind::DbUpdate, Context::Client, &createDbUpdate}, // 160 ActionDbUpdate<Shared::DbActionPirateClanRespawn>
@@ -184,11 +184,11 @@ constexpr std::array<Row, ReceiveActionQueue::kNumbers> kRows = {{
     {Kind::DbUpdate, Context::Client, &createDbUpdate}, // 164 ActionDbUpdate<Shared::DbActionWorldChroniclePlayer>
     {Kind::Shared, Context::None, &createSharedAction}, // 165 Shared::DbActionWorldChronicleCheck
     {Kind::Shared, Context::None, &createSharedAction}, // 166 Shared::DbActionWorldUpdateUniversities
-    {Kind::Client, Context::Client, &createMessageAction}, // 167 ActionNetClient
-    {Kind::Client, Context::Client, &createMessageAction}, // 168 ActionNetChat
-    {Kind::Client, Context::Client, &createMessageAction}, // 169 ActionNetKick
-    {Kind::Client, Context::Client, &createMessageAction}, // 170 ActionNetServer
-    {Kind::Client, Context::Client, &createMessageAction}, // 171 ActionNetServerInfo
+    {Kind::Client, Context::Client, &createEventAction}, // 167 ActionNetClient
+    {Kind::Client, Context::Client, &createEventAction}, // 168 ActionNetChat
+    {Kind::Client, Context::Client, &createEventAction}, // 169 ActionNetKick
+    {Kind::Client, Context::Client, &createEventAction}, // 170 ActionNetServer
+    {Kind::Client, Context::Client, &createEventAction}, // 171 ActionNetServerInfo
 }};
 
 constexpr bool hasSeaMap(Context context) { return context == Context::SeaMap || context == Context::ClientAndSeaMap; }

@@ -27,6 +27,9 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::World* world() const { return m_world.get(); }
+    Database::SeaMapCell cell() const { return m_cell; }
+
 private:
     Core::RefPtr<Database::World> m_world;
     Database::SeaMapCell m_cell;

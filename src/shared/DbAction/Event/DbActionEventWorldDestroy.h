@@ -23,6 +23,9 @@ public:
 
     void execute(ActionContext& context) override;
 
+    Database::Event* event() const { return m_event.get(); }
+    Database::World* world() const { return m_world.get(); }
+
 private:
     Core::RefPtr<Database::Event> m_event;
     Core::RefPtr<Database::World> m_world;

@@ -1,0 +1,25 @@
+#include "client/Action/Receive/ActionNetClient.h"
+
+#include "client/Action/Receive/EventReactions.h"
+#include "client/Action/Receive/Reaction.h"
+#include "client/ClientData.h"
+#include "client/ServerAccess.h"
+
+namespace Client {
+
+void ActionNetClient::execute(Shared::ActionContext&)
+{
+    const Reaction reaction(client());
+    const Shared::ClientInfo& info = Shared::DbActionNetClient::client();
+    if (UiProxySet* proxies = reaction.proxies()) {
+        proxies->net().updateClient(slot(), slotCount(), info);
+    }
+    Reaction::signal(EventSignals::kPlayerList, 0, -1, 0);
+    ServerAccess* game = client() != nullptr ? client()->getServerAccess() : nullptr;
+    Observation* seen = reaction.observation();
+    if (game != nullptr && seen != nullptr && info.peerId == game->getOwnGuid()) {
+        seen->setLocalPlayerSlot(slot());
+    }
+}
+
+} // namespace Client

@@ -1,0 +1,19 @@
+#include "client/Action/Receive/ActionSv2ClEventEldermanEventUpdate.h"
+
+#include "client/Action/Receive/EventReactions.h"
+#include "client/Action/Receive/Reaction.h"
+#include "client/ClientData.h"
+#include "client/Simulation/Simulation.h"
+
+namespace Client {
+
+void ActionSv2ClEventEldermanEventUpdate::execute(Shared::ActionContext& context)
+{
+    Shared::DbActionEventEldermanEventUpdate::execute(context);
+    const Simulation* simulation = client() != nullptr ? client()->getSimulation() : nullptr;
+    if (simulation != nullptr && isLocalElderMan(Reaction(client()), simulation->world())) {
+        Reaction::signal(EventSignals::kElderEvents, 0, -1, 0);
+    }
+}
+
+} // namespace Client

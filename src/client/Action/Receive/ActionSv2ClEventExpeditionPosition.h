@@ -1,0 +1,15 @@
+#pragma once
+#include "client/Action/Receive/ReceivedAction.h"
+#include "shared/DbAction/Event/DbActionEventExpeditionPosition.h"
+
+namespace Client {
+
+// The expedition reached a map point, as the client receives it: the expedition map reveals it.
+class ActionSv2ClEventExpeditionPosition : public ReceivedAction<Shared::DbActionEventExpeditionPosition> {
+public:
+    explicit ActionSv2ClEventExpeditionPosition(ClientData* client) : ReceivedAction(client) {}
+
+    void execute(Shared::ActionContext& context) override;
+};
+
+} // namespace Client

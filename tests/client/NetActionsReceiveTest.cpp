@@ -1,0 +1,208 @@
+// The client's network-session actions: the player list and the local slot, the chat lines,
+// the removal of players, and the session list of network games.
+#include "ReactionFixture.h"
+
+#include "shared/DbAction/Net/DbActionNetChat.h"
+#include "shared/DbAction/Net/DbActionNetClient.h"
+#include "shared/DbAction/Net/DbActionNetKick.h"
+#include "shared/DbAction/Net/DbActionNetServer.h"
+#include "shared/DbAction/Net/DbActionNetServerInfo.h"
+#include "support/ServerAccessDouble.h"
+#include "support/TestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ClientTest::Signal;
+
+constexpr std::uint64_t kOwnGuid = 0x1122334455667788;
+constexpr std::uint64_t kHostGuid = 0x0101;
+constexpr std::uint64_t kThirdGuid = 0x0303;
+
+class NetActionsReceiveTest : public ClientTest::ReactionFixture {
+protected:
+    void SetUp() override
+    {
+        world = TestSupport::TestWorld().town().build();
+        start();
+        game.ownGuid = kOwnGuid;
+        client.serverAccess = &game;
+    }
+    static Shared::ClientInfo player(std::uint64_t guid, std::u16string_view name)
+    {
+        Shared::ClientInfo info;
+        info.peerId = guid;
+        info.name = Core::WideString(name);
+        return info;
+    }
+    Client::UiProxyNet& net() { return client.proxies.net(); }
+    // The host in slot 0, the client in 1, a third player in 3 (2 empty), as the host sends them.
+    void joinFourSlots()
+    {
+        push<Shared::DbActionNetClient>(player(kHostGuid, u"Hanna"), std::uint8_t{0}, std::uint8_t{4});
+        push<Shared::DbActionNetClient>(player(kOwnGuid, u"Jens"), std::uint8_t{1}, std::uint8_t{4});
+        push<Shared::DbActionNetClient>(player(kThirdGuid, u"Wibke"), std::uint8_t{3}, std::uint8_t{4});
+        run();
+        clearOutputs();
+    }
+    std::u16string name(std::size_t slot) { return std::u16string(net().playerEntry(slot)->client.name.view()); }
+
+    TestSupport::ServerAccessDouble game;
+};
+
+TEST_F(NetActionsReceiveTest, PlayerEntriesFillTheListAndTheOwnEntryGivesTheLocalSlot)
+{
+    push<Shared::DbActionNetClient>(player(kHostGuid, u"Hanna"), std::uint8_t{0}, std::uint8_t{2});
+    run();
+    EXPECT_EQ(net().playerEntryCount(), 2u);
+    ASSERT_NE(net().playerEntry(0), nullptr);
+    EXPECT_EQ(name(0), u"Hanna");
+    EXPECT_EQ(net().playerEntry(1), nullptr) << "an empty place";
+    EXPECT_EQ(observation().localPlayerSlot(), Client::Observation::kNoPlayerSlot) << "another player's entry";
+    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{83, 0, -1, 0}}));
+
+    push<Shared::DbActionNetClient>(player(kOwnGuid, u"Jens"), std::uint8_t{2}, std::uint8_t{3});
+    run();
+    EXPECT_EQ(net().playerEntryCount(), 3u);
+    EXPECT_EQ(name(2), u"Jens");
+    EXPECT_EQ(observation().localPlayerSlot(), 2);
+    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{83, 0, -1, 0}}));
+
+    // A smaller count drops entries from the end; the slot's entry is updated in place.
+    push<Shared::DbActionNetClient>(player(kHostGuid, u"Hanna Rike"), std::uint8_t{0}, std::uint8_t{1});
+    run();
+    EXPECT_EQ(net().playerEntryCount(), 1u);
+    EXPECT_EQ(name(0), u"Hanna Rike");
+}
+
+TEST_F(NetActionsReceiveTest, AnEntryForASlotBeyondTheCountIsNotTaken)
+{
+    push<Shared::DbActionNetClient>(player(kOwnGuid, u"Jens"), std::uint8_t{5}, std::uint8_t{2});
+    run();
+    EXPECT_EQ(net().playerEntryCount(), 2u);
+    EXPECT_EQ(net().playerEntry(0), nullptr);
+    EXPECT_EQ(net().playerEntry(1), nullptr);
+    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{83, 0, -1, 0}}));
+    EXPECT_EQ(observation().localPlayerSlot(), 5) << "the slot the host gave the client";
+}
+
+TEST_F(NetActionsReceiveTest, ChatLinesOfPlayersStandNewestFirstAndTheListKeeps128)
+{
+    joinFourSlots();
+    for (const std::uint8_t slot : {2, 4, 200}) {
+        push<Shared::DbActionNetChat>(slot, Core::WideString(u"lost"));
+    }
+    run();
+    EXPECT_TRUE(net().chatLines().empty()) << "an empty place, slots beyond the list";
+    EXPECT_TRUE(takeSignals().empty());
+
+    for (int i = 0; i < 130; ++i) {
+        const std::u16string text = u"line " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26));
+        push<Shared::DbActionNetChat>(std::uint8_t(i % 2 == 0 ? 0 : 3), Core::WideString(text));
+    }
+    run();
+    ASSERT_EQ(net().chatLines().size(), 128u);
+    EXPECT_EQ(net().chatLineCount(), 130u);
+    EXPECT_EQ(net().chatLines().front().slot, 3) << "the last line (129) in front";
+    EXPECT_EQ(std::u16string(net().chatLines().front().text.view()), u"line Z");
+    EXPECT_EQ(std::u16string(net().chatLines().back().text.view()), u"line C") << "lines 0 and 1 went";
+    EXPECT_EQ(takeSignals(84).size(), 130u);
+}
+
+TEST_F(NetActionsReceiveTest, TheOwnRemovalShowsTheOutcomeOfItsReason)
+{
+    joinFourSlots();
+    struct Case {
+        std::uint8_t reason;
+        std::uint32_t outcome;
+    };
+    for (const Case test : {Case{0, 1}, Case{1, 2}, Case{2, 3}, Case{3, 0}, Case{7, 0}}) {
+        SCOPED_TRACE(test.reason);
+        clearOutputs();
+        push<Shared::DbActionNetKick>(kOwnGuid, test.reason);
+        run();
+        std::vector<std::string> expected;
+        if (test.reason == 0) {
+            expected.push_back("UiProxyNet::rememberHostName(1)");
+        }
+        expected.push_back("UiProxyGame::showRemoval(" + std::to_string(test.outcome) + ")");
+        expected.push_back("UiProxyNet::leaveGame(" + std::to_string(test.outcome) + ")");
+        EXPECT_EQ(services.calls(), expected);
+    }
+    EXPECT_EQ(std::u16string(net().removedName().view()), u"Hanna") << "the host's name, from reason 0";
+}
+
+TEST_F(NetActionsReceiveTest, TheHostRemovedFromItsOwnSlotKeepsNoName)
+{
+    joinFourSlots();
+    observation().setLocalPlayerSlot(0);
+    push<Shared::DbActionNetKick>(kOwnGuid, std::uint8_t{0});
+    run();
+    EXPECT_TRUE(net().removedName().view().empty());
+}
+
+TEST_F(NetActionsReceiveTest, AnotherPlayerRemovedByTheHostIsAnnouncedWithHisName)
+{
+    joinFourSlots();
+    push<Shared::DbActionNetKick>(kThirdGuid, std::uint8_t{1});
+    push<Shared::DbActionNetKick>(kThirdGuid, std::uint8_t{2});
+    run();
+    EXPECT_TRUE(services.calls().empty()) << "other reasons for other players";
+
+    push<Shared::DbActionNetKick>(kThirdGuid, std::uint8_t{0});
+    run();
+    EXPECT_EQ(services.calls(), (std::vector<std::string>{"UiProxyNet::announceRemoval(771)",
+                                                          "UiProxyMessages::playSignal(47, 0, 0, 0)"}));
+    EXPECT_EQ(std::u16string(net().removedName().view()), u"Wibke");
+
+    clearOutputs();
+    push<Shared::DbActionNetKick>(std::uint64_t{0x0404}, std::uint8_t{0});
+    run();
+    EXPECT_TRUE(services.matching("UiProxyMessages::").empty()) << "a player the list does not hold";
+
+    clearOutputs();
+    client.serverAccess = nullptr;
+    push<Shared::DbActionNetKick>(kOwnGuid, std::uint8_t{0});
+    run();
+    EXPECT_TRUE(services.calls().empty()) << "without the game's network access";
+}
+
+TEST_F(NetActionsReceiveTest, SessionEntriesFillTheListAndInformationGoesToEveryEntryOfItsKey)
+{
+    push<Shared::DbActionNetServer>(1u, 3u, 40, std::uint64_t{0xAB}, std::string("10.0.0.7"), true);
+    push<Shared::DbActionNetServer>(2u, 3u, 41, std::uint64_t{0xAC}, std::string("10.0.0.8"), false);
+    push<Shared::DbActionNetServer>(0u, 3u, 41, std::uint64_t{0xAD}, std::string("10.0.0.9"), false);
+    push<Shared::DbActionNetServer>(5u, 3u, 99, std::uint64_t{0xAE}, std::string("beyond"), false);
+    run();
+    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{82, 0, 1, 0}, {82, 0, 2, 0}, {82, 0, 0, 0}, {82, 0, 5, 0}}));
+    const auto& sessions = net().sessions();
+    ASSERT_EQ(sessions.size(), 3u);
+    EXPECT_EQ(sessions[1].key, 40);
+    EXPECT_EQ(sessions[1].peerId, 0xABu);
+    EXPECT_EQ(sessions[1].text, "10.0.0.7");
+    EXPECT_TRUE(sessions[1].flag);
+    EXPECT_EQ(sessions[0].text, "10.0.0.9");
+
+    push<Shared::DbActionNetServerInfo>(41u, static_cast<const Shared::ServerWorldFigures*>(nullptr),
+                                        Core::WideString(u"Hanse"), std::uint8_t{2}, std::uint8_t{4}, true,
+                                        std::uint8_t{3});
+    run();
+    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{82, 1, -1, 0}}));
+    EXPECT_EQ(std::u16string(sessions[0].info.name.view()), u"Hanse");
+    EXPECT_EQ(std::u16string(sessions[2].info.name.view()), u"Hanse");
+    EXPECT_EQ(sessions[2].info.players, 2);
+    EXPECT_TRUE(sessions[1].info.name.view().empty()) << "another key";
+
+    // A count beyond any list of games is not taken.
+    push<Shared::DbActionNetServer>(0u, 0xFFFFFFF0u, 7, std::uint64_t{1}, std::string("x"), false);
+    run();
+    EXPECT_EQ(net().sessions().size(), 3u);
+    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{82, 0, 0, 0}}));
+}
+
+} // namespace
