@@ -627,10 +627,12 @@ TEST_F(DbUpdateReactionsTest, EveryNumberWithoutItsRecordsReactsWithoutThem)
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{Client::MessageSimuPause::kId}}))
         << "no record, no view message; the pause number tells its listeners";
     // The signals that need no record: the logbook, family, elder-man, hideout, clan, statistics
-    // and pause numbers, the game speed and the player link.
-    const std::vector<Signal> expected = {{47, 0, -1, 0},  {83, 0, 0, 0},  {20, 9, -1, 0}, {20, 9, -1, 0},
+    // and pause numbers, the game speed, the player link, the hideout transfer, the player list and
+    // the session list.
+    const std::vector<Signal> expected = {{47, 0, -1, 0}, {83, 0, 0, 0},  {20, 9, -1, 0}, {20, 9, -1, 0},
                                           {20, 12, -1, 0}, {61, 0, -1, 0}, {83, 0, 0, 0},  {70, 0, -1, 0},
-                                          {67, 0, -1, 0},  {64, 0, -1, 0}};
+                                          {70, 0, -1, 0}, {67, 0, -1, 0}, {64, 0, -1, 0}, {83, 0, -1, 0},
+                                          {82, 0, 0, 0},  {82, 1, -1, 0}};
     EXPECT_EQ(takeSignals(), expected);
     EXPECT_EQ(services.matching("UiProxyMessages::addNotice").size(), 2u) << "the two chronicle numbers";
     EXPECT_TRUE(sameSaveForms()) << "nothing changed";
