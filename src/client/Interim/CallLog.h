@@ -1,16 +1,12 @@
 #pragma once
-// The log of calls into services that other parts of the program will provide: each stand-in
-// appends one line per call, its operation and arguments ("forwardWindowMessage(0x100, 0x41,
-// 0x1)"). It records only while enabled (tests enable it), so that a running program does not
-// collect lines.
+// The client's stand-ins log their calls in the one log of calls into services still to come.
 
-#include <string>
-#include <vector>
+#include "render/Interim/CallLog.h"
 
 namespace Client::Interim {
 
-std::vector<std::string>& callLog();
-void logCall(std::string line);
-void enableCallLog(bool enabled);
+using Render::Interim::callLog;
+using Render::Interim::enableCallLog;
+using Render::Interim::logCall;
 
 } // namespace Client::Interim

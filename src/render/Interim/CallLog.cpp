@@ -1,10 +1,17 @@
 #include "render/Interim/CallLog.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace Render::Interim {
 
 namespace {
+
+std::mutex& logLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 std::atomic<bool>& logEnabled()
 {
@@ -14,7 +21,6 @@ std::atomic<bool>& logEnabled()
 
 } // namespace
 
-// Main thread only, as the renderer is.
 std::vector<std::string>& callLog()
 {
     static std::vector<std::string> lines;
@@ -23,9 +29,11 @@ std::vector<std::string>& callLog()
 
 void logCall(std::string line)
 {
-    if (logEnabled().load(std::memory_order_relaxed)) {
-        callLog().push_back(std::move(line));
+    if (!logEnabled().load(std::memory_order_relaxed)) {
+        return;
     }
+    std::lock_guard lock(logLock());
+    callLog().push_back(std::move(line));
 }
 
 void enableCallLog(bool enabled) { logEnabled().store(enabled, std::memory_order_relaxed); }

@@ -1,7 +1,8 @@
 #pragma once
-// The log of calls into renderer services that other parts of the program will provide: each
-// stand-in appends one line per call, its operation and arguments ("Visibility::List::cull").
-// It records only while enabled (tests enable it), so that a running program collects nothing.
+// The log of calls into services that other parts of the program will provide, for the renderer's
+// and the client's stand-ins alike: each appends one line per call, its operation and arguments
+// ("Visibility::List::cull", "forwardWindowMessage(0x100, 0x41, 0x1)"). It records only while
+// enabled (tests enable it), so that a running program does not collect lines.
 
 #include <string>
 #include <vector>
