@@ -2,7 +2,6 @@
 // behaviour it stands for; the code that builds the behaviour replaces its entry. The calls the
 // application makes are logged (client/Interim/CallLog.h), so that its tests see them.
 #include "app/Game.h"
-#include "client/Action/Receive/ClientActionCreators.h"
 #include "client/Client.h"
 #include "client/Interim/CallLog.h"
 #include "client/MainApp.h"
@@ -50,13 +49,6 @@ namespace Client {
 // Stands for the views moving a context parameter from its start value toward its target while
 // its end time lies ahead (the views set them): until the views exist, the value stays.
 void ViewVectorParameter::onFrameBegin(const Core::Message&) {}
-
-// Stands for the client's own class of the change synchronisation: until it is built, the number
-// makes nothing.
-Shared::Sv2ClAction* createSyncAction(std::uint32_t number, ClientData* client)
-{
-    return createSharedAction(number, client);
-}
 
 // Stands for the account's user name: none until the account exists.
 Core::WideString UserAccount::userName() const { return Core::WideString(); }

@@ -42,8 +42,6 @@ using TestSupport::Bytes;
 const std::set<std::uint32_t> kSeaMapOnly{17, 21, 26, 63, 65, 147, 154};
 const std::set<std::uint32_t> kClientAndSeaMap{10, 11, 12, 13, 15, 19, 33, 34, 75, 76, 95, 96, 144};
 const std::set<std::uint32_t> kUnassigned{98, 99, 100};
-// The client's own classes that have no shared class to stand in for them until they are built.
-const std::set<std::uint32_t> kNotYetMade{128};
 
 TEST(ReceiveActionQueueTableTest, KindsAndContextsOfEveryNumber)
 {
@@ -98,8 +96,7 @@ TEST(ReceiveActionQueueTableTest, EveryObjectCarriesItsNumberAndStartsEmpty)
     for (std::uint32_t number = 0; number < 256; ++number) {
         SCOPED_TRACE(number);
         ReceiveActionQueue::Action* action = queue.create(number);
-        const bool made = number < ReceiveActionQueue::kNumbers && !kUnassigned.contains(number) &&
-                          !kNotYetMade.contains(number);
+        const bool made = number < ReceiveActionQueue::kNumbers && !kUnassigned.contains(number);
         ASSERT_EQ(action != nullptr, made);
         if (action == nullptr) {
             continue;

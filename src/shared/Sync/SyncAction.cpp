@@ -4,6 +4,7 @@
 #include "shared/DbAction/ActionReader.h"
 #include "shared/Sync/SyncSections.h"
 
+#include <span>
 #include <sstream>
 
 namespace Shared {
@@ -110,17 +111,34 @@ void SyncAction::read(Translation& translation, ActionReader& in)
 void SyncAction::applyStaged(const Translation& translation, Database::World* world)
 {
     for (const Staged& staged : m_staged) {
-        ActionReader in(std::span<const std::uint8_t>(m_bytes).subspan(staged.begin, staged.end - staged.begin),
-                        Serialization::ReadMode::Checked);
-        SyncApplier applier(translation, in);
-        withSyncSection(staged.section, [&]<class Section>() {
-            if constexpr (Section::kListed) {
-                Section::body(static_cast<typename Section::Record&>(*staged.record), applier);
-            } else if (world != nullptr) {
-                Section::body(*world, applier);
-            }
+        const std::span<const std::uint8_t> body =
+            std::span<const std::uint8_t>(m_bytes).subspan(staged.begin, staged.end - staged.begin);
+        Database::Data* record = staged.record ? staged.record.get() : world;
+        if (record == nullptr) {
+            continue;
+        }
+        std::uint32_t received = 0;
+        if (body.size() >= sizeof received) {
+            received = static_cast<std::uint32_t>(body[0]) | static_cast<std::uint32_t>(body[1]) << 8 |
+                       static_cast<std::uint32_t>(body[2]) << 16 | static_cast<std::uint32_t>(body[3]) << 24;
+        }
+        applyEntry(staged.section, *record, received, [&] {
+            ActionReader in(body, Serialization::ReadMode::Checked);
+            SyncApplier applier(translation, in);
+            withSyncSection(staged.section, [&]<class Section>() {
+                if constexpr (Section::kListed) {
+                    Section::body(static_cast<typename Section::Record&>(*record), applier);
+                } else {
+                    Section::body(static_cast<Database::World&>(*record), applier);
+                }
+            });
         });
     }
+}
+
+void SyncAction::applyEntry(std::size_t, Database::Data&, std::uint32_t, const std::function<void()>& store)
+{
+    store();
 }
 
 void SyncAction::collectReferences(std::vector<Database::Data*>& records) const

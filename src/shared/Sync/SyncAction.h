@@ -10,6 +10,7 @@
 #include "shared/DbAction/ActionBase.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,13 @@ protected:
 
     // The world the world parts are checked against while reading; none: a blank one.
     virtual Database::World* readingWorld() const { return nullptr; }
+
+    // Applies one entry: `store` puts its values in the record (the world for a world part) and
+    // marks the bits it received there; `received` is the entry's change word, the first word of
+    // its body. A side that reacts to the changes wraps it: what it saw before, then store,
+    // then its reaction. `section` is the index in the travelling order (SyncSections.h).
+    virtual void applyEntry(std::size_t section, Database::Data& record, std::uint32_t received,
+                            const std::function<void()>& store);
 
 private:
     class Reading;
