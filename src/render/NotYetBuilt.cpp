@@ -3,7 +3,6 @@
 #include "core/Vfs/Buffer.h"
 #include "render/Context.h"
 #include "render/Device.h"
-#include "render/Helpers/BackdropPass.h"
 #include "render/MirrorCamera.h"
 
 namespace Render {
@@ -23,9 +22,5 @@ void MirrorCamera::setBackBufferSize(std::uint32_t width, std::uint32_t height)
 }
 std::uint32_t MirrorCamera::backBufferWidth() { return g_backBufferWidth; }
 std::uint32_t MirrorCamera::backBufferHeight() { return g_backBufferHeight; }
-
-// Stands for the pass that draws the boot image on the backdrop quad with the backdrop
-// material: an empty pass that draws nothing.
-Core::RefPtr<Context> createBackdropPass(Device&) { return Core::makeRef<Context>(); }
 
 } // namespace Render

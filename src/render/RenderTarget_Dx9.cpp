@@ -194,7 +194,13 @@ void RenderTarget_Dx9::onLoadDone(const Core::Message& message)
 
 void RenderTarget_Dx9::onDeviceLost(Device*)
 {
-    if (m_texture || !m_surface) {
+    if (!m_surface) {
+        return;
+    }
+    // A texture's level holds its texture: the device cannot be reset while it is kept. The
+    // texture manager makes the texture again, and its load gives the new level.
+    if (m_texture) {
+        m_surface.reset(nullptr);
         return;
     }
     m_surface.get()->GetDesc(&m_savedDescription);

@@ -157,6 +157,7 @@ TEST_F(RenderTargetTest, ATextureTargetFollowsItsTextureThroughADeviceLoss)
     ASSERT_NE(before, nullptr);
 
     device->onDeviceLost();
+    EXPECT_EQ(target->surface(), nullptr) << "the level would keep the lost texture alive";
     device->onDeviceReset();
     ASSERT_TRUE(loadEnded(*target->texture()));
     tickUntil([&] { return target->surface() != before; });

@@ -64,6 +64,10 @@ HRESULT D3DXLoadSurfaceFromFileInMemory(IDirect3DSurface9* surface, const void* 
                                         D3DCOLOR colourKey, D3DXIMAGE_INFO* info);
 // The same for a file on disk (a path of the real file system).
 HRESULT D3DXGetImageInfoFromFileA(const char* path, D3DXIMAGE_INFO* info);
+// Writes the surface as a PNG file (the only format written), top row first; A8R8G8B8 and
+// X8R8G8B8 surfaces only (the latter opaque), whole surfaces only.
+HRESULT D3DXSaveSurfaceToFileA(const char* path, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface9* surface,
+                               const void* palette, const RECT* sourceRect);
 HRESULT D3DXLoadSurfaceFromFileA(IDirect3DSurface9* surface, const void* palette, const RECT* destRect,
                                  const char* path, const RECT* sourceRect, DWORD filter, D3DCOLOR colourKey,
                                  D3DXIMAGE_INFO* info);

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <vector>
 
 namespace d3dx {
 
@@ -55,3 +56,40 @@ bool readPng(const std::uint8_t* bytes, std::size_t size, Image& image, bool pix
 }
 
 } // namespace d3dx
+
+HRESULT D3DXSaveSurfaceToFileA(const char* path, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface9* surface,
+                               const void* palette, const RECT* sourceRect)
+{
+    D3DSURFACE_DESC desc{};
+    if (path == nullptr || surface == nullptr || format != D3DXIFF_PNG || palette != nullptr ||
+        sourceRect != nullptr || FAILED(surface->GetDesc(&desc)) ||
+        (desc.Format != D3DFMT_A8R8G8B8 && desc.Format != D3DFMT_X8R8G8B8)) {
+        return D3DERR_INVALIDCALL;
+    }
+    D3DLOCKED_RECT locked{};
+    if (FAILED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY)) || locked.pBits == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    // Rows as the surface holds them, top row first; a surface without alpha is opaque.
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(desc.Width) * desc.Height * 4);
+    for (UINT row = 0; row < desc.Height; ++row) {
+        std::memcpy(pixels.data() + static_cast<std::size_t>(row) * desc.Width * 4,
+                    static_cast<const std::uint8_t*>(locked.pBits) + static_cast<std::size_t>(row) * locked.Pitch,
+                    static_cast<std::size_t>(desc.Width) * 4);
+    }
+    surface->UnlockRect();
+    if (desc.Format == D3DFMT_X8R8G8B8) {
+        for (std::size_t i = 3; i < pixels.size(); i += 4) {
+            pixels[i] = 0xFF;
+        }
+    }
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = desc.Width;
+    png.height = desc.Height;
+    png.format = PNG_FORMAT_BGRA;
+    const bool written = png_image_write_to_file(&png, path, 0, pixels.data(), 0, nullptr) != 0;
+    png_image_free(&png);
+    return written ? S_OK : E_FAIL;
+}

@@ -421,4 +421,47 @@ TEST_F(D3dxImage, FilesOnDiskAreReadWhole)
     std::filesystem::remove_all(folder);
 }
 
+TEST_F(D3dxImage, ASurfaceSavedAsPngReadsBackPixelForPixel)
+{
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("merchant-d3dx-" + std::to_string(std::random_device()()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "frame.png").string();
+
+    // Three pixels wide, so that rows are not a power of two apart; X8 saves opaque.
+    const D3DCOLOR texels[2][3] = {{0x00112233u, 0x00445566u, 0x00778899u}, {0x00AABBCCu, 0x00DDEEFFu, 0x00010203u}};
+    IDirect3DSurface9* surface = nullptr;
+    ASSERT_EQ(device->CreateRenderTarget(3, 2, D3DFMT_X8R8G8B8, 0, 0, 1, &surface, nullptr), S_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(surface->LockRect(&locked, nullptr, 0), S_OK);
+    for (int row = 0; row < 2; ++row) {
+        std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + row * locked.Pitch, texels[row], sizeof texels[row]);
+    }
+    ASSERT_EQ(surface->UnlockRect(), S_OK);
+    ASSERT_EQ(D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_PNG, surface, nullptr, nullptr), S_OK);
+    EXPECT_EQ(D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_BMP, surface, nullptr, nullptr), D3DERR_INVALIDCALL)
+        << "only PNG is written";
+
+    D3DXIMAGE_INFO info;
+    ASSERT_EQ(D3DXGetImageInfoFromFileA(path.c_str(), &info), S_OK);
+    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_PNG);
+    EXPECT_EQ(info.Width, 3u);
+    EXPECT_EQ(info.Height, 2u);
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device->CreateRenderTarget(3, 2, D3DFMT_A8R8G8B8, 0, 0, 1, &back, nullptr), S_OK);
+    ASSERT_EQ(D3DXLoadSurfaceFromFileA(back, nullptr, nullptr, path.c_str(), nullptr, D3DX_DEFAULT, 0, nullptr), S_OK);
+    ASSERT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            D3DCOLOR read = 0;
+            std::memcpy(&read, static_cast<const std::uint8_t*>(locked.pBits) + row * locked.Pitch + column * 4, 4);
+            EXPECT_EQ(read, texels[row][column] | 0xFF000000u) << column << ", " << row;
+        }
+    }
+    back->UnlockRect();
+    back->Release();
+    surface->Release();
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace

@@ -72,15 +72,21 @@ TEST_F(DeviceReset, AfterAltEnterManagedTexturesKeepTheirPicturesAndDefaultPoolT
     ASSERT_NE(gl::imageOfTexture(managed), nullptr);
     const std::vector<std::uint8_t> picture = gl::imageOfTexture(managed)->readBack(0, 0);
 
-    // A plain default-pool target.
+    // A plain default-pool target, and one that draws into a texture.
     const auto plain = makeTarget();
     ASSERT_TRUE(plain->create("plain", device.get(), 32, 16, Render::TextureFormat::kX8R8G8B8, false, 0));
     EXPECT_EQ(clearAndRead(plain->surface(), 0xFF112233u) & 0xFFFFFFu, 0x112233u);
+    const auto textured = makeTarget();
+    ASSERT_TRUE(textured->create("textured", device.get(), 16, 8, Render::TextureFormat::kX8R8G8B8, true, 0));
+    ASSERT_NE(textured->texture(), nullptr);
+    ASSERT_TRUE(tickUntil([&] { return textured->surface() != nullptr; }));
+    EXPECT_EQ(clearAndRead(textured->surface(), 0xFF778899u) & 0xFFFFFFu, 0x778899u);
 
     device->setFullscreenMode({320, 240, 0, 0, 60});
     device->displayModeSwitch(true);
     EXPECT_TRUE(device->isLost());
     EXPECT_EQ(plain->surface(), nullptr) << "default-pool objects go while the device is lost";
+    EXPECT_EQ(textured->surface(), nullptr);
     device->present();
     ASSERT_EQ(device->state(), Render::Device_Dx9::Usable) << "the GL device took the reset";
     const D3DPRESENT_PARAMETERS& parameters = gl::glDevice(device->d3dDevice())->presentParameters();
@@ -97,6 +103,14 @@ TEST_F(DeviceReset, AfterAltEnterManagedTexturesKeepTheirPicturesAndDefaultPoolT
     EXPECT_EQ(desc.Height, 16u);
     EXPECT_EQ(clearAndRead(plain->surface(), 0xFF445566u) & 0xFFFFFFu, 0x445566u) << "and drawn into";
 
+    // The texture target lets go of its texture's level while the device is lost, and takes the
+    // level of the texture made again once it has loaded.
+    ASSERT_TRUE(tickUntil([&] { return textured->surface() != nullptr; })) << "the texture came back";
+    ASSERT_EQ(textured->surface()->GetDesc(&desc), S_OK);
+    EXPECT_EQ(desc.Width, 16u);
+    EXPECT_EQ(desc.Height, 8u);
+    EXPECT_EQ(textured->width(), 16u);
+    EXPECT_EQ(clearAndRead(textured->surface(), 0xFFAABBCCu) & 0xFFFFFFu, 0xAABBCCu);
 }
 
 } // namespace

@@ -1,0 +1,104 @@
+// The boot screen's pass on the GL device: the built-in backdrop material (its effect compiled
+// from the executable's resources) draws the logo on a quad that keeps the logo's aspect ratio,
+// the rest of the screen cleared to black.
+#include "render/ResourceFixture.h"
+#include "support/ImageFiles.h"
+
+#include "platform/render/gl/GlDevice.h"
+#include "platform/render/pixels/PngFrames.h"
+#include "render/Context.h"
+#include "render/Helpers/BackdropPass.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kLogo = 0x306090u;
+constexpr std::uint32_t kBlack = 0x000000u;
+
+class Backdrop : public RenderTest::ResourceFixture {
+protected:
+    // One frame of the pass; the back buffer's picture (A8R8G8B8, top row first).
+    std::vector<std::uint8_t> drawFrame(Render::Context& pass, std::uint32_t& width, std::uint32_t& height)
+    {
+        device->beginFrame();
+        device->submit(&pass);
+        device->endFrame();
+        IDirect3DSurface9* back = nullptr;
+        std::vector<std::uint8_t> picture;
+        D3DSURFACE_DESC desc{};
+        D3DLOCKED_RECT locked{};
+        if (SUCCEEDED(device->d3dDevice()->GetRenderTarget(0, &back)) && SUCCEEDED(back->GetDesc(&desc)) &&
+            SUCCEEDED(back->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+            const auto* bytes = static_cast<const std::uint8_t*>(locked.pBits);
+            for (UINT row = 0; row < desc.Height; ++row) {
+                picture.insert(picture.end(), bytes + row * static_cast<std::size_t>(locked.Pitch),
+                               bytes + row * static_cast<std::size_t>(locked.Pitch) + desc.Width * 4);
+            }
+            back->UnlockRect();
+        }
+        safeRelease(back);
+        width = desc.Width;
+        height = desc.Height;
+        return picture;
+    }
+
+    static std::uint32_t colourAt(const std::vector<std::uint8_t>& picture, std::uint32_t width, std::uint32_t x,
+                                  std::uint32_t y)
+    {
+        const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 4;
+        if (at + 3 >= picture.size()) {
+            return 0xFFFFFFFFu;
+        }
+        return picture[at] | (picture[at + 1] << 8) | (picture[at + 2] << 16); // blue, green, red
+    }
+};
+
+TEST_F(Backdrop, TheSampleMaterialShowsTheLogoAtTheCentreOnAQuadOfTheLogosShape)
+{
+    ASSERT_NE(gl::glDevice(device->d3dDevice()), nullptr) << "drawn by the GL device";
+
+    // A logo in one colour, a quarter as wide as it is tall.
+    std::vector<std::uint8_t> pixels(4 * 16 * 4);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = (kLogo >> 16) & 0xFF;
+        pixels[i + 1] = (kLogo >> 8) & 0xFF;
+        pixels[i + 2] = kLogo & 0xFF;
+        pixels[i + 3] = 0xFF;
+    }
+    addFile("vl_logo.dds", TestSupport::pngFile(4, 16, 4, pixels));
+
+    const Core::RefPtr<Render::Context> pass = Render::createBackdropPass(*device);
+    ASSERT_TRUE(pass);
+    EXPECT_STREQ(pass->passName(), "backdrop");
+    EXPECT_EQ(pass->clearColour(), 0xFF000000u);
+
+    // Frames until the material, its shaders and the logo have loaded.
+    std::vector<std::uint8_t> picture;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    ASSERT_TRUE(tickUntil([&] {
+        picture = drawFrame(*pass, width, height);
+        return width > 0 && colourAt(picture, width, width / 2, height / 2) == kLogo;
+    })) << "the centre shows " << std::hex << colourAt(picture, width, width / 2, height / 2);
+    PixelTest::saveFrame("backdrop", picture, static_cast<int>(width), static_cast<int>(height));
+
+    // The quad is as tall as the screen and a quarter of that wide, centred.
+    const double quadWidth = height / 4.0;
+    const auto left = static_cast<std::uint32_t>(width / 2.0 - quadWidth / 2.0);
+    const auto right = static_cast<std::uint32_t>(width / 2.0 + quadWidth / 2.0);
+    ASSERT_GT(left, 2u) << "the screen is wider than the logo";
+    for (const std::uint32_t y : {1u, height / 2, height - 2}) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(colourAt(picture, width, left + 2, y), kLogo);
+        EXPECT_EQ(colourAt(picture, width, right - 2, y), kLogo);
+        EXPECT_EQ(colourAt(picture, width, left - 2, y), kBlack);
+        EXPECT_EQ(colourAt(picture, width, right + 2, y), kBlack);
+        EXPECT_EQ(colourAt(picture, width, 0, y), kBlack);
+    }
+}
+
+} // namespace
