@@ -4,25 +4,8 @@
 #include "render/Context.h"
 #include "render/Device.h"
 #include "render/Helpers/BackdropPass.h"
-#include "render/MirrorCamera.h"
 
 namespace Render {
-
-namespace {
-// The size of the shared depth-stencil target of the reflection passes as last announced.
-std::uint32_t g_backBufferWidth = 0;
-std::uint32_t g_backBufferHeight = 0;
-} // namespace
-
-// Stands for keeping the announced size and making the shared depth-stencil target
-// "!UserRTDepthStencil" again at that size when it exists: only the size is kept.
-void MirrorCamera::setBackBufferSize(std::uint32_t width, std::uint32_t height)
-{
-    g_backBufferWidth = width;
-    g_backBufferHeight = height;
-}
-std::uint32_t MirrorCamera::backBufferWidth() { return g_backBufferWidth; }
-std::uint32_t MirrorCamera::backBufferHeight() { return g_backBufferHeight; }
 
 // Stands for the pass that draws the boot image on the backdrop quad with the backdrop
 // material: an empty pass that draws nothing.
