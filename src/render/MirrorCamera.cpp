@@ -3,7 +3,12 @@
 #include "core/Hash.h"
 #include "core/Messaging/ThreadSystemQueue.h"
 #include "core/Vfs/ResourceManagerBase.h"
+#include "render/Context.h"
+#include "render/Device.h"
 #include "render/DeviceObjects/MaterialData.h"
+#include "render/Material.h"
+#include "render/MatrixParameter.h"
+#include "render/RenderTarget.h"
 #include "render/Resources/DeviceDataManagers.h"
 #include "render/TextureFormat.h"
 

@@ -4,11 +4,6 @@
 #include "core/ReferencedObject.h"
 #include "platform/kit/Matrix4.h"
 #include "render/Camera.h"
-#include "render/Context.h"
-#include "render/Device.h"
-#include "render/Material.h"
-#include "render/MatrixParameter.h"
-#include "render/RenderTarget.h"
 
 #include <cstdint>
 
@@ -17,6 +12,13 @@ class Message;
 } // namespace Core
 
 namespace Render {
+
+class Context;
+class Device;
+class Material;
+class MatrixParameter;
+class RenderTarget;
+class StateSet;
 
 // The camera of the reflection pass, mirrored at the water plane. It owns the pass "reflection"
 // (drawn into "/rendertarget/mirror.rt") with its view, projection and view-projection
