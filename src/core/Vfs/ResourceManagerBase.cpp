@@ -600,6 +600,22 @@ bool ResourceManagerBase::evict(ResourceData& data)
     return true;
 }
 
+bool ResourceManagerBase::unloadReloading(ResourceData& data)
+{
+    std::lock_guard lock(m_lock);
+    if (data.state() != ResourceData::Reloading || !unloadData(data)) {
+        return false;
+    }
+    Nettrack::setContext(m_managerId);
+    Nettrack::release(&data);
+    Nettrack::setContext(0);
+    m_usage -= data.size();
+    unlink(data);
+    // The read under way belongs to the record still: its result is taken as a load.
+    data.setState(ResourceData::Streaming);
+    return true;
+}
+
 void ResourceManagerBase::forEachLoaded(void* argument)
 {
     std::lock_guard lock(m_lock);

@@ -185,6 +185,9 @@ public:
     void trimToBudget(std::uint32_t bytes);
     // Unloads a loaded record; the record goes when no resource object refers to it.
     bool evict(ResourceData& data);
+    // Unloads a record being read again: its data goes now, and the read under way loads it
+    // anew. False when it is not reloading.
+    bool unloadReloading(ResourceData& data);
     // Calls visitData for the loaded records from the least recently used on.
     void forEachLoaded(void* argument);
 

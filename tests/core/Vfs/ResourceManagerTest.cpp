@@ -535,6 +535,36 @@ TEST_F(Resources, AFailedReloadLeavesADefiniteStateAndACorrectUsage)
     EXPECT_EQ(manager->usage(), 5u);
 }
 
+TEST_F(Resources, ARecordUnloadedWhileReadAgainIsLoadedByTheReadUnderWay)
+{
+    const std::uint32_t id = addFile("target.txt", "1234");
+    auto manager = Core::makeRef<TestManager>();
+    RefPtr<ResourceBase> resource = manager->getResource(id);
+    resource->requestLoad();
+    frame();
+    ASSERT_EQ(manager->usage(), 4u);
+
+    // Only a record being read again: a loaded one is refused.
+    EXPECT_FALSE(manager->unloadReloading(*manager->findData(id)));
+    manager->suspendUpdates();
+    ASSERT_TRUE(manager->reload(id));
+    ASSERT_TRUE(manager->unloadReloading(*manager->findData(id)));
+    EXPECT_FALSE(resource->isLoaded()) << "its data went at once";
+    EXPECT_EQ(manager->stateOf(id), Data::Streaming);
+    EXPECT_EQ(manager->usage(), 0u);
+    frame();
+    EXPECT_FALSE(resource->isLoaded()) << "the result waits while the manager is suspended";
+
+    // The read that was under way loads it once; nothing else reads it.
+    manager->resumeUpdates();
+    frame();
+    EXPECT_TRUE(resource->isLoaded());
+    EXPECT_EQ(manager->stateOf(id), Data::Loaded);
+    EXPECT_EQ(manager->usage(), 4u);
+    EXPECT_EQ(textOf(resource), "1234");
+    EXPECT_EQ(manager->loads, 2);
+}
+
 TEST_F(Resources, AFailedLoadEndsOffAndFailedAndTellsItsWaiters)
 {
     const std::uint32_t empty = addFile("empty.txt", "");
