@@ -2,7 +2,8 @@
 // Stand-in for the messages proxy until the UI data layer exists: it keeps which kinds of user
 // message are blocked, and blocks a kind for a time through the client's real-time events; user
 // messages and notices are logged ("UiProxyMessages::setMessageBlock(7, 3)",
-// "UiProxyMessages::playSignal(17, 0, 0, 0)", "UiProxyMessages::addNotice(2, 0, 0)").
+// "UiProxyMessages::playSignal(17, 0, 0, 0)", "UiProxyMessages::addNotice(2, 0, 0)",
+// "UiProxyMessages::takeValue(4)").
 
 #include <array>
 #include <cstdint>
@@ -29,6 +30,9 @@ public:
     void playSignal(std::uint32_t kind, std::uint32_t value, std::int32_t a, std::int32_t b, std::u16string_view text);
     // Appends a notice entry and tells the GUI of it.
     void addNotice(std::int32_t a, std::int32_t b, std::int32_t c);
+    // Takes a value that the synchronisation brings for the user messages (a convoy's flag
+    // byte turning on, an office's value).
+    void takeValue(std::uint32_t value);
 
 private:
     ClientData* m_client = nullptr;

@@ -43,6 +43,13 @@ public:
     // "UiProxySet::queueDialog(20, OfficeCreatedDialog)").
     void queueDialog(std::uint32_t kind, const char* name);
 
+    // The message counter the GUI reads, and the value it takes when the user messages have
+    // taken a new value.
+    std::uint32_t messageCounter() const { return m_messageCounter; }
+    std::uint32_t pendingMessageCounter() const { return m_pendingMessageCounter; }
+    void setPendingMessageCounter(std::uint32_t value) { m_pendingMessageCounter = value; }
+    void takePendingMessageCounter() { m_messageCounter = m_pendingMessageCounter; }
+
     // Closes every open building screen.
     void closeBuildingScreens();
     // Drops what belongs to one game.
@@ -78,6 +85,8 @@ private:
     UiProxyTownList m_townList;
     UiProxyMission m_mission;
     UiProxyExpedition m_expedition;
+    std::uint32_t m_messageCounter = 0;
+    std::uint32_t m_pendingMessageCounter = 0;
 };
 
 } // namespace Client

@@ -26,4 +26,6 @@ void UiProxyShipyard::refreshPreview(std::int32_t mode)
     Interim::logCall("UiProxyShipyard::refreshPreview(" + std::to_string(mode) + ")");
 }
 
+void UiProxyShipyard::refreshOrders() { Interim::logCall("UiProxyShipyard::refreshOrders"); }
+
 } // namespace Client

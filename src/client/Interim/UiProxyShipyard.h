@@ -18,6 +18,8 @@ public:
     void selectConvoy(std::int32_t a, std::int32_t b, std::int32_t c);
     // Its ship preview.
     void refreshPreview(std::int32_t mode);
+    // Its lists of building orders, made anew.
+    void refreshOrders();
 };
 
 } // namespace Client

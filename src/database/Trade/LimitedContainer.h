@@ -21,6 +21,7 @@ public:
     std::uint16_t valueD(std::uint32_t good) const { return isGood(good) ? m_valuesD[good] : 0; }
     std::uint32_t limitChangeBits() const { return m_limitChangeBits; }
     void clearLimitChangeBits() { m_limitChangeBits = 0; }
+    void clearLimitChangeBits(std::uint32_t bits) { m_limitChangeBits &= ~bits; }
 
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t version)
