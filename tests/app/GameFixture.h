@@ -121,8 +121,11 @@ class GameHarness {
 public:
     static constexpr std::uint64_t kFrequency = 1000000; // ticks a second of both injected clocks
 
-    explicit GameHarness(Core::RefPtr<Shared::DataMgr> rules = TestSupport::clientRules())
-        : m_core(TestSupport::ClientHarness::clientFiles(), &registerSingletons), ruleTables(std::move(rules)),
+    // The rule tables are made once the core runs.
+    using MakeRules = Core::RefPtr<Shared::DataMgr> (*)();
+
+    explicit GameHarness(MakeRules makeRules = &TestSupport::clientRules)
+        : m_core(TestSupport::ClientHarness::clientFiles(), &registerSingletons), ruleTables(makeRules()),
           m_rules(ruleTables.get())
     {
         Core::FsConversionProvider* conversions = Core::FsRoot::instance()->conversionProvider();

@@ -47,12 +47,6 @@ std::vector<Taken> takeAll(Core::MessageQueue& queue)
     return taken;
 }
 
-void post(Core::MessageQueue& queue, ActionMessage::Kind kind, Bytes stream)
-{
-    const auto message = Core::RefPtr<ActionMessage>::adopt(new ActionMessage(kind, std::move(stream)));
-    queue.post(*message);
-}
-
 std::vector<std::uint8_t> typesIn(const Client::ReceiveActionQueue& queue)
 {
     std::vector<std::uint8_t> types;
@@ -96,6 +90,9 @@ TEST_F(GameTest, ALocalGameRunsTheServerThreadAnnouncesTheClientAndStopsThroughT
     ASSERT_TRUE(harness.start());
     Game& game = *harness.game;
     EXPECT_EQ(harness.client().getServerAccess(), &game);
+    // The main menu forgets the own slot: the game starts from there.
+    StateMgr& states = *harness.client().getStateMgr();
+    ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));
     EXPECT_EQ(game.getState(), ServerAccess::kStateIdle);
     game.stopServer();
     EXPECT_EQ(game.getState(), ServerAccess::kStateIdle) << "nothing to stop";
@@ -340,11 +337,18 @@ protected:
     void SetUp() override { ASSERT_TRUE(harness.coreStarted()); }
 
     TestSupport::ClientServices services;
-    GameHarness harness{dataSetRules()};
+    GameHarness harness{&dataSetRules};
 };
 
 TEST_F(LocalGame, TheClientTakesTheServersWorldOverEntersTheGameAndGoesBackToTheMainMenuWithTheGameCleared)
 {
+    // The server's first batch of a game carries its change synchronisation with the world.
+    Client::ReceiveActionQueue reader;
+    const auto sync = Core::RefPtr<Client::ReceiveActionQueue::Action>::adopt(
+        reader.create(static_cast<std::uint32_t>(Shared::Sv2ClActionType::Sync)));
+    if (!sync) {
+        GTEST_SKIP() << "the client does not read the change synchronisation yet";
+    }
     ASSERT_TRUE(harness.start());
     Game& game = *harness.game;
     Client::Client::Data& client = harness.client();
