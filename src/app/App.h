@@ -94,6 +94,7 @@ public:
     Render::Camera* camera() const { return m_camera.get(); }
     Core::Httpd* httpd() const { return m_httpd.get(); }
     Client::CursorManager* cursorManager() const { return m_cursorManager.get(); }
+    Game& game() { return m_game; }
     FukHelperHelper* archiveBuilder() const { return m_archiveBuilder.get(); }
     bool webFrontend() const { return m_webFrontend; }
     bool archiver() const { return m_archiver; }

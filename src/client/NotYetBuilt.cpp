@@ -7,42 +7,68 @@
 #include "client/MainApp.h"
 #include "client/UserAccount.h"
 #include "client/ViewVectorParameter.h"
-#include "shared/Data/Files/DataMgr.h"
 #include "core/Vfs/FsHandle.h"
 #include "services/integration/ConsoleUtility_Win32.h"
 
-// Stands for making the server; the client object is made here already.
-Game::Game(Core::Core& core) : m_client(Core::makeRef<Client::Client::Data>(core)) {}
-Game::~Game() = default;
-
-// Stands for initialising the server and connecting the game's handlers: only the client object
-// is made, without the game's access until the game offers it.
-bool Game::init(const Shared::TimeInfo& time, Render::Device* device, Client::CursorManager* cursors, HWND window,
-                const Client::LoginData& login)
+// Stands for hosting a game: the host's game connection. None can be opened yet, so a hosted
+// game does not start.
+bool Game::createHostNetwork(bool lan)
 {
-    Client::Interim::logCall("Game::init");
-    // Stands for the rule tables of the game's own server data, which the game hands to its client.
-    m_client->setRules(Shared::DataMgr::instance());
-    return m_client->create(time, device, cursors, nullptr, login, window);
+    Client::Interim::logCall(lan ? "Game::createHostNetwork(lan)" : "Game::createHostNetwork(internet)");
+    return false;
 }
 
-// Stands for the game's frame: dispatching the client-side queue, and the requests packed with no
-// server to post them to; the client's update runs.
-void Game::update(const Shared::TimeInfo& time)
+// Stands for joining a game: the game and information connections. None can be opened yet, so
+// the joining screens stay without a game.
+bool Game::createClientNetwork()
 {
-    Client::Interim::logCall("Game::update");
-    m_client->update(time);
-    m_client->getSendQueue()->send();
+    Client::Interim::logCall("Game::createClientNetwork");
+    return false;
 }
 
-// Stands for stopping the server thread and the server's shutdown; only the client shuts down.
-void Game::shutdown()
-{
-    Client::Interim::logCall("Game::shutdown");
-    m_client->shutdown();
-}
+// Stands for closing the network connections of a hosted or joined game: none is open.
+void Game::releaseNetwork() {}
 
-Client::Client::Data* Game::getClient() const { return m_client.get(); }
+// Stands for sending a joined game's requests to its host (network message 133).
+void Game::sendToHost(std::span<const std::uint8_t>) {}
+
+// Stands for starting voice chat on the client's sound system: there is no voice chat yet.
+void Game::initVoiceChat() {}
+
+// Stand for the messages of joining and of the lobby: a player asking to join, the host's and
+// the player's answer, the lobby's search results and its answer to a lobby request.
+void Game::onJoinRequest(const Core::Message&) {}
+void Game::onJoinAnswer(const Core::Message&) {}
+void Game::onJoinAccepted(const Core::Message&) {}
+void Game::onMatchmakingResults(const Core::Message&) {}
+void Game::onLobbyResult(const Core::Message&) {}
+
+// Stand for the server list, joining, the lobby and voice chat of network games: nothing is
+// searched, joined, registered or connected.
+void Game::startLanSearch() {}
+bool Game::canSearch() { return false; }
+void Game::requestJoin(std::uint32_t, Shared::ClientInfo&) {}
+void Game::acceptJoin(bool, Shared::ClientInfo&) {}
+void Game::requestServerInfo(std::uint32_t) {}
+void Game::registerLobbyGame() {}
+void Game::deregisterLobbyGame() {}
+void Game::searchLobbyGames(const Core::WideString&) {}
+std::int32_t Game::connectVoicePeer() { return 0; }
+void Game::disconnectVoicePeer() {}
+bool Game::getVoiceGuid(std::uint64_t&) { return false; }
+bool Game::isLobbyReady() { return true; }
+
+// Stands for the network version of the version resource: the build's constant.
+std::uint32_t Game::getNetworkVersion() { return 8; }
+
+// Stands for the progress of a joined game's world transfer: none arrives.
+bool Game::getLoadProgress(std::uint8_t&) { return false; }
+
+// Stand for the network side of a hosted game (its batches to the joined peers) and of a joined
+// one (joining, the server list): there are no peers and no connection.
+void NetAccess::sendToPeers(std::span<const std::uint8_t>) {}
+void NetAccess::sendToPeer(std::span<const std::uint8_t>, std::uint64_t) {}
+void NetAccess::update(float) {}
 
 namespace Client {
 

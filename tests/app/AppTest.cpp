@@ -5,6 +5,7 @@
 #include "app/FukHelperHelper.h"
 #include "app/InitRequestSingleton.h"
 #include "app/InitRequests.h"
+#include "client/Client.h"
 #include "client/CursorManager.h"
 #include "core/Vfs/Buffer.h"
 #include "core/Vfs/FsHandle.h"
@@ -197,18 +198,18 @@ TEST_F(AppStart, TheStartUpRequestsRunOneStepPerFrameAndTheGameUpdatesFromTheFra
     EXPECT_TRUE(rulesInWhenCursorsStarted) << "the navigation map and rule tables load first";
     ASSERT_FALSE(services.calls().empty());
     EXPECT_EQ(app->cursorManager()->device(), app->device()) << "the cursors started with the device";
-    EXPECT_FALSE(services.matching("Game::init").empty()) << "the game's start runs until its client is made";
-    EXPECT_TRUE(services.matching("Game::update").empty())
+    EXPECT_EQ(app->game().getClient()->getServerAccess(), &app->game()) << "the game made its client";
+    EXPECT_TRUE(services.matching("MainApp::update").empty())
         << "the frame that finished the last request did not update the game";
     EXPECT_EQ(services.matching("UserAccount::init").size(), 1u) << "the client object finished its start";
     EXPECT_EQ(Core::GenericManager::instance()->budget(), App::App::kRunningBudget);
 
     EXPECT_TRUE(frame(*app, time));
-    EXPECT_EQ(services.matching("Game::update").size(), 1u);
+    EXPECT_EQ(services.matching("MainApp::update").size(), 1u) << "the game's frame updates its client";
 
     app->shutdown();
     EXPECT_EQ(app->cursorManager()->device(), nullptr) << "the cursors let the device go";
-    EXPECT_EQ(services.matching("Game::shutdown").size(), 1u);
+    EXPECT_EQ(app->game().getClient()->getServerAccess(), nullptr) << "the game shut its client down";
     EXPECT_TRUE(Shared::NavMap::instance()->nodes.empty()) << "the navigation data is dropped";
 }
 
@@ -234,7 +235,7 @@ TEST_F(AppStart, BuildingArchivesEndsTheProcessOnTheFrameAfterTheStartUpWithTheB
     frame(*app, time);
     ASSERT_TRUE(ended.has_value());
     EXPECT_EQ(*ended, 0);
-    EXPECT_TRUE(services.matching("Game::update").empty());
+    EXPECT_TRUE(services.matching("MainApp::update").empty());
     EXPECT_TRUE(std::filesystem::exists(core.folder() / "pack" / "pack.fuk"));
     app->shutdown();
 }

@@ -1162,26 +1162,35 @@ private:
 
     static ::testing::AssertionResult compareWith(Server::ServerData& server, ClientDouble& client)
     {
+        return compareWorldWith(server, client.m_world.get(), client.m_translation);
+    }
+
+public:
+    // The client's world and ids against the server's: the fields only the server keeps are
+    // copied into the client's records first; then both worlds must have the same save form and
+    // both Translations the same ids. On the server's thread, while the client's stands still.
+    static ::testing::AssertionResult compareWorldWith(Server::ServerData& server, Database::World* clientWorld,
+                                                       Shared::Translation& clientIds)
+    {
         Database::World* serverWorld = server.simulation().world();
-        Database::World* clientWorld = client.m_world.get();
         if ((serverWorld == nullptr) != (clientWorld == nullptr)) {
             return ::testing::AssertionFailure() << "only one side has a world";
         }
-        if (server.translation().size() != client.m_translation.size() ||
-            server.translation().nextId() != client.m_translation.nextId()) {
+        if (server.translation().size() != clientIds.size() ||
+            server.translation().nextId() != clientIds.nextId()) {
             return ::testing::AssertionFailure()
                    << "server maps " << server.translation().size() << " (next " << server.translation().nextId()
-                   << "), client " << client.m_translation.size() << " (next " << client.m_translation.nextId() << ")";
+                   << "), client " << clientIds.size() << " (next " << clientIds.nextId() << ")";
         }
         bool sameKinds = true;
         server.translation().forEachRecord([&](std::uint32_t id, Database::Data& record) {
-            Database::Data* other = client.m_translation.find(id);
+            Database::Data* other = clientIds.find(id);
             if (other == nullptr || typeid(*other) != typeid(record)) {
                 sameKinds = false;
                 return;
             }
             for (const ServerOnlyField& field : serverOnlyFields()) {
-                field.copy(record, *other, client.m_translation);
+                field.copy(record, *other, clientIds);
             }
         });
         if (!sameKinds) {
@@ -1207,6 +1216,8 @@ private:
         return ::testing::AssertionFailure() << "save forms differ at byte " << at << " (server "
                                              << serverBytes.size() << " bytes, client " << clientBytes.size() << ")";
     }
+
+private:
 
     struct Incoming {
         std::uint8_t slot;

@@ -1,0 +1,221 @@
+#pragma once
+// The game as the application runs it, over the recording device and a working folder of the
+// test's own holding the client's bundled sources, with an injected clock and an injected sleep:
+//
+//     AppTest::GameHarness harness(rules);
+//     ASSERT_TRUE(harness.start());           // frames until the game's init answers true
+//     harness.game->startServer(Client::ServerAccess::kServerLocal, info);
+//     harness.frame();                        // one frame of the core and of the game
+//
+// The server thread's clock stands until the test moves it (advance). Its sleep never sleeps:
+// the thread only yields, or waits while the test holds it (hold / release), so a test sees the
+// state a pass left. The sleeps asked for are recorded. GameProbe reaches the game's queues and
+// single steps of its passes.
+#include "app/Game.h"
+#include "client/Client.h"
+#include "client/ConvertIniData.h"
+#include "client/ConvertOptionsIniData.h"
+#include "client/LoginData.h"
+#include "core/CoreSingletons.h"
+#include "core/Registry.h"
+#include "core/RegistryPage.h"
+#include "core/Vfs/FsConversionProvider.h"
+#include "core/Vfs/FsRoot.h"
+#include "database/DatabaseTypes.h"
+#include "platform/kit/SingletonList.h"
+#include "platform/os/Thread.h"
+#include "platform/render/RecordingDevice.h"
+#include "platform/window/Window.h"
+#include "render/DeviceSettings.h"
+#include "render/Device_Dx9.h"
+#include "server/ServerData.h"
+#include "services/serialization/TypeLibrary.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/SharedTypes.h"
+#include "support/ClientHarness.h"
+#include "support/Eventually.h"
+#include "support/ReplacedInstance.h"
+#include "support/StartedCore.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The tests' view of what the game keeps to itself.
+class GameProbe {
+public:
+    static Core::MessageQueue& clientQueue(Game& game) { return *game.m_clientQueue; }
+    static Core::MessageQueue& serverQueue(Game& game) { return *game.m_serverQueue; }
+    // Only while no server thread runs.
+    static void setState(Game& game, std::int32_t state) { game.m_state = state; }
+    // A host's ping round at the server thread's seconds now, the last one at last.
+    static float pingRound(Game& game, float now, float last)
+    {
+        game.m_now = now;
+        game.m_lastPingRound = last;
+        game.pingRound();
+        return game.m_lastPingRound;
+    }
+};
+
+namespace AppTest {
+
+// The server thread's sleep: recorded, then a yield, or a wait while the test holds the thread.
+class ServerSleep {
+public:
+    void sleep(std::uint32_t milliseconds)
+    {
+        if (os::currentThreadName() != Game::kThreadName) {
+            std::this_thread::yield();
+            return;
+        }
+        std::unique_lock lock(m_mutex);
+        m_sleeps.push_back(milliseconds);
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return !m_held; });
+        lock.unlock();
+        std::this_thread::yield();
+    }
+    // From the next sleep on the server thread waits there until release.
+    void hold()
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = true;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_held = false;
+        }
+        m_changed.notify_all();
+    }
+    // Waits until the server thread sleeps once more than it had when called.
+    void waitForPass()
+    {
+        std::unique_lock lock(m_mutex);
+        const std::size_t seen = m_sleeps.size();
+        m_changed.wait(lock, [&] { return m_sleeps.size() > seen; });
+    }
+    std::vector<std::uint32_t> sleeps() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_sleeps;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::uint32_t> m_sleeps;
+    bool m_held = false;
+};
+
+class GameHarness {
+public:
+    static constexpr std::uint64_t kFrequency = 1000000; // ticks a second of both injected clocks
+
+    // The rule tables are made once the core runs.
+    using MakeRules = Core::RefPtr<Shared::DataMgr> (*)();
+
+    explicit GameHarness(MakeRules makeRules = &TestSupport::clientRules)
+        : m_core(TestSupport::ClientHarness::clientFiles(), &registerSingletons), ruleTables(makeRules()),
+          m_rules(ruleTables.get())
+    {
+        Core::FsConversionProvider* conversions = Core::FsRoot::instance()->conversionProvider();
+        Core::FsConversionProvider::addConverter(Core::makeRef<Client::ConvertOptionsIniData>().get(), conversions);
+        Core::FsConversionProvider::addConverter(Core::makeRef<Client::ConvertIniData>().get(), conversions);
+        Core::FsConversionProvider::rescan(conversions);
+        Core::Registry::instance()->createApplicationPage();
+        Database::registerDatabaseTypes(*Serialization::TypeLibrary::instance());
+        Shared::registerSharedTypes(*Serialization::TypeLibrary::instance());
+
+        d3d::resetScript();
+        device = Core::makeRef<Render::Device_Dx9>();
+        Render::DeviceSettings settings = Render::DeviceSettings::defaults();
+        settings.window = &window;
+        device->setup(&settings);
+
+        time.frequency = kFrequency;
+        game = std::make_unique<Game>(m_core.core(), *ruleTables);
+        game->setClock([this] { return Game::ClockReading{serverTicks.load(), kFrequency}; });
+        game->setSleep([this](std::uint32_t milliseconds) { sleep.sleep(milliseconds); });
+    }
+    ~GameHarness()
+    {
+        sleep.release();
+        game->shutdown();
+        game.reset();
+        device->shutdown();
+        device.reset();
+        d3d::resetScript();
+    }
+    GameHarness(const GameHarness&) = delete;
+    GameHarness& operator=(const GameHarness&) = delete;
+
+    bool coreStarted() const { return m_core.started(); }
+
+    // Frames until the game's init answers true.
+    ::testing::AssertionResult start()
+    {
+        return TestSupport::eventually(
+            [&] {
+                const bool done = game->init(time, device.get(), nullptr, &window, login);
+                TestSupport::StartedCore::frame();
+                return done;
+            },
+            "the game's start");
+    }
+    // One frame of the core, then the game's.
+    void frame()
+    {
+        TestSupport::StartedCore::frame();
+        game->update(time);
+    }
+    // Frames until the condition holds.
+    template <class Condition>
+    ::testing::AssertionResult framesUntil(Condition condition, std::string_view what)
+    {
+        return TestSupport::eventually(
+            [&] {
+                frame();
+                return condition();
+            },
+            what);
+    }
+
+    Client::Client::Data& client() { return *game->getClient(); }
+    Server::ServerData& server() { return *game->getServer(); }
+
+private:
+    static void registerSingletons()
+    {
+        Core::registerCoreSingletons();
+        kit::SingletonList::pushOnce(Serialization::TypeLibrary::singletonRecord());
+    }
+
+    TestSupport::StartedCore m_core;
+
+public:
+    Core::RefPtr<Shared::DataMgr> ruleTables;
+
+private:
+    TestSupport::ReplacedInstance<Shared::DataMgr> m_rules;
+
+public:
+    window::RecordingWindow window;
+    Core::RefPtr<Render::Device_Dx9> device;
+    Client::LoginData login{"Hanna", "secret"};
+    Shared::TimeInfo time;
+    std::atomic<std::uint64_t> serverTicks{0};
+    ServerSleep sleep;
+    std::unique_ptr<Game> game;
+};
+
+} // namespace AppTest
