@@ -13,7 +13,7 @@
 //   SyncChecker   a client reading a stream: takes every value, checks counts and indices,
 //                 changes nothing (the whole stream is checked before any of it applies);
 //   SyncApplier   a client applying a checked stream: stores the values in its records and
-//                 marks the bits it received in the record's change word.
+//                 marks the bits it received in the record's change word and nested words.
 // The record classes befriend their SyncBody, which reaches their members directly.
 //
 // Forms:
@@ -223,10 +223,16 @@ public:
         }
         return bits;
     }
+    // An applier marks the bits in the nested word as it marks the record's (a reaction reads
+    // what arrived there).
     template <class W, class M>
-    W word(const M&)
+    W word(M& member)
     {
-        return take<W>();
+        const W value = take<W>();
+        if constexpr (Applies) {
+            member = static_cast<M>(member | static_cast<M>(value));
+        }
+        return value;
     }
     static bool has(std::uint32_t word, std::uint32_t bit) { return (word & bit) != 0; }
 
