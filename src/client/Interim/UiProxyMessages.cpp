@@ -48,4 +48,10 @@ void UiProxyMessages::addNotice(std::int32_t a, std::int32_t b, std::int32_t c)
                      std::to_string(c) + ")");
 }
 
+// Stands for the proxy's per-office messages.
+void UiProxyMessages::takeOfficeValue(std::uint32_t value)
+{
+    Interim::logCall("UiProxyMessages::takeOfficeValue(" + std::to_string(value) + ")");
+}
+
 } // namespace Client

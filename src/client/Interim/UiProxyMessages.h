@@ -29,6 +29,9 @@ public:
     void playSignal(std::uint32_t kind, std::uint32_t value, std::int32_t a, std::int32_t b, std::u16string_view text);
     // Appends a notice entry and tells the GUI of it.
     void addNotice(std::int32_t a, std::int32_t b, std::int32_t c);
+    // Takes the advisor's flag word of the local player's office balance (logged
+    // "UiProxyMessages::takeOfficeValue(5)").
+    void takeOfficeValue(std::uint32_t value);
 
 private:
     ClientData* m_client = nullptr;

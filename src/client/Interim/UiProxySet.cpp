@@ -11,6 +11,7 @@ void UiProxySet::resetPerGame() { Interim::logCall("UiProxySet::resetPerGame"); 
 void UiProxySet::reset() { Interim::logCall("UiProxySet::reset"); }
 void UiProxySet::resetTownProxy() { Interim::logCall("UiProxySet::resetTownProxy"); }
 void UiProxySet::refreshForGame() { Interim::logCall("UiProxySet::refreshForGame"); }
+void UiProxySet::takePendingMessageCount() { Interim::logCall("UiProxySet::takePendingMessageCount"); }
 
 bool UiProxySet::connect(ClientData* client)
 {

@@ -6,6 +6,7 @@
 #include "client/Interim/UiProxyConvoy.h"
 #include "client/Interim/UiProxyExpedition.h"
 #include "client/Interim/UiProxyGame.h"
+#include "client/Interim/UiProxyLogbook.h"
 #include "client/Interim/UiProxyMessages.h"
 #include "client/Interim/UiProxyMission.h"
 #include "client/Interim/UiProxyNet.h"
@@ -38,6 +39,11 @@ public:
     UiProxyTownList& townList() { return m_townList; }
     UiProxyMission& mission() { return m_mission; }
     UiProxyExpedition& expedition() { return m_expedition; }
+    UiProxyLogbook& logbook() { return m_logbook; }
+
+    // The set's message counter takes its pending value (logged
+    // "UiProxySet::takePendingMessageCount").
+    void takePendingMessageCount();
 
     // Appends {kind, the localised text of the name, the name, -1} to the dialog queue (logged
     // "UiProxySet::queueDialog(20, OfficeCreatedDialog)").
@@ -78,6 +84,7 @@ private:
     UiProxyTownList m_townList;
     UiProxyMission m_mission;
     UiProxyExpedition m_expedition;
+    UiProxyLogbook m_logbook;
 };
 
 } // namespace Client
