@@ -171,6 +171,10 @@ protected:
             ships.push_back(ship.get());
         }
         start();
+        // Only what a test marks travels.
+        loop->serverTranslation().forEachRecord([](std::uint32_t, Database::Data& record) { record.clearChangeBits(); });
+        office->settings.changeMask = 0;
+        w.research().changeWord = 0;
         client.simulation.setWorld(&loop->clientRootAs<Database::World>());
         setLocalPlayer(player);
         clearOutputs();
@@ -369,8 +373,10 @@ TEST_F(SyncReactionsTradersTest, AClanWithAShareOfTheSeaIsAnnounced)
     EXPECT_TRUE(takeSignals().empty()) << "no share";
 
     pirate->valueJ = 0.2f;
+    pirate->setStanding(1.5f);
     pirate->markChanged(Database::Trader::kReputationsChanged);
     sync(Shared::SyncBit::kTrader, *pirate);
+    EXPECT_EQ(mine(pirate)->standing(), 1.0f) << "a standing is kept within 0 to 1";
     EXPECT_EQ(takeSignals(), (Signals{{70, 0, -1, 0}}));
     EXPECT_EQ(services.matching("UiProxyVideo::"),
               (Lines{"UiProxyVideo::playEventSpeech(1, " + index + ")", "UiProxyVideo::playAdvisorHint(14, " + index + ")"}));
@@ -592,7 +598,11 @@ TEST_F(SyncReactionsTradersTest, AMissionsRecordListKeepsEmptySlotsForRecordsThe
 {
     auto stray = Core::makeRef<Database::Town>();
     loop->serverTranslation().getId(*stray);
-    mission->objects().listA = {towns[kForeign], stray, nullptr};
+    auto& listA = mission->objects().listA;
+    listA.clear();
+    listA.emplace_back(towns[kForeign]);
+    listA.emplace_back(stray.get());
+    listA.emplace_back(nullptr);
     mission->objects().changeWord = Database::MissionObjects::kListAChanged;
     sync(Shared::SyncBit::kMission, *mission);
     const auto& list = mine(mission.get())->objects().listA;
@@ -683,10 +693,13 @@ TEST_F(SyncReactionsTradersTest, ABattleShipsValuesTargetAndSinking)
     sync(Shared::SyncBit::kSeaBattleShip, ship);
     EXPECT_EQ(copy->changeBits(), 0u);
 
-    // Orders that arrive while the ship sinks leave it without its own steering.
-    ship.setState(SeaBattleShip::kStateSinking);
+    // Orders that arrive while the client's ship sinks leave it without its own steering.
+    ship.setAutoSteering(true);
+    ship.markChanged(SeaBattleShip::kChangeOrders);
+    ASSERT_TRUE(ship.autoSteering());
     sync(Shared::SyncBit::kSeaBattleShip, ship);
-    EXPECT_EQ(copy->state(), SeaBattleShip::kStateSinking);
+    EXPECT_TRUE(copy->autoSteering()) << "sailing";
+    copy->setState(SeaBattleShip::kStateSinking);
     ship.markChanged(SeaBattleShip::kChangeOrders);
     sync(Shared::SyncBit::kSeaBattleShip, ship);
     EXPECT_FALSE(copy->autoSteering());
@@ -697,10 +710,11 @@ TEST_F(SyncReactionsTradersTest, ABattleShipsValuesTargetAndSinking)
 TEST_F(SyncReactionsTradersTest, AValueTablesRoundIsStoredWithoutItsBit)
 {
     using Database::AutoTradeLogic;
+    AutoTradeLogic* copy = mine(logic.get());
+    copy->clearChangeBits();
     logic->setStartTime(1234);
     logic->markChanged(AutoTradeLogic::kChangeRoundResults | AutoTradeLogic::kChangeStartTime);
     sync(Shared::SyncBit::kRouteLogic, *logic);
-    AutoTradeLogic* copy = mine(logic.get());
     EXPECT_EQ(copy->startTime(), 1234);
     EXPECT_EQ(copy->changeBits(), AutoTradeLogic::kChangeStartTime);
 }
