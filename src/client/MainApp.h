@@ -11,6 +11,8 @@ public:
     // One step of connecting to the lobby service; true once ready.
     bool init(ClientData* client);
     void update(float seconds);
+    // Queues the request that updates the hosted match's data with the lobby service.
+    void requestUpdateMatchData();
     void shutdown();
 };
 

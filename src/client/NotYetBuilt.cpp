@@ -95,6 +95,9 @@ void MainApp::update(float) { Interim::logCall("MainApp::update"); }
 // Stands for signing out and closing the lobby connection.
 void MainApp::shutdown() { Interim::logCall("MainApp::shutdown"); }
 
+// Stands for queuing the lobby request that updates the hosted match's data.
+void MainApp::requestUpdateMatchData() { Interim::logCall("MainApp::requestUpdateMatchData"); }
+
 } // namespace Client
 
 namespace Integration {

@@ -20,4 +20,6 @@ void UiProxySeaBattle::selectShip(Database::SeaBattleShip* ship)
     Interim::logCall("UiProxySeaBattle::selectShip(" + Interim::idText(ship) + ")");
 }
 
+void UiProxySeaBattle::refresh() { Interim::logCall("UiProxySeaBattle::refresh"); }
+
 } // namespace Client

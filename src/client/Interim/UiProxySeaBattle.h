@@ -17,6 +17,8 @@ public:
     void offerBattle(Database::SeaBattle* battle);
     // Selects the ship on the sea-battle screens.
     void selectShip(Database::SeaBattleShip* ship);
+    // The observed battle's screens show its values anew.
+    void refresh();
 };
 
 } // namespace Client

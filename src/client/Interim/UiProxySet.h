@@ -6,6 +6,7 @@
 #include "client/Interim/UiProxyConvoy.h"
 #include "client/Interim/UiProxyExpedition.h"
 #include "client/Interim/UiProxyGame.h"
+#include "client/Interim/UiProxyLogbook.h"
 #include "client/Interim/UiProxyMessages.h"
 #include "client/Interim/UiProxyMission.h"
 #include "client/Interim/UiProxyNet.h"
@@ -38,6 +39,7 @@ public:
     UiProxyTownList& townList() { return m_townList; }
     UiProxyMission& mission() { return m_mission; }
     UiProxyExpedition& expedition() { return m_expedition; }
+    UiProxyLogbook& logbook() { return m_logbook; }
 
     // Appends {kind, the localised text of the name, the name, -1} to the dialog queue (logged
     // "UiProxySet::queueDialog(20, OfficeCreatedDialog)").
@@ -87,6 +89,7 @@ private:
     UiProxyExpedition m_expedition;
     std::uint32_t m_messageCounter = 0;
     std::uint32_t m_pendingMessageCounter = 0;
+    UiProxyLogbook m_logbook;
 };
 
 } // namespace Client

@@ -16,4 +16,7 @@ void UiProxyTownList::addTown(Database::Town* town)
     m_towns.emplace_back(town);
 }
 
+// Stands for the list screen refilling its rows.
+void UiProxyTownList::refresh() { Interim::logCall("UiProxyTownList::refresh"); }
+
 } // namespace Client

@@ -14,6 +14,8 @@ class UiProxyTownList {
 public:
     // Appends the town unless the list holds it already.
     void addTown(Database::Town* town);
+    // Fills the list's rows anew from the towns (logged "UiProxyTownList::refresh").
+    void refresh();
 
     const std::vector<Core::RefPtr<Database::Town>>& towns() const { return m_towns; }
 

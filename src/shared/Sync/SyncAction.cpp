@@ -122,7 +122,7 @@ void SyncAction::applyStaged(const Translation& translation, Database::World* wo
             received = static_cast<std::uint32_t>(body[0]) | static_cast<std::uint32_t>(body[1]) << 8 |
                        static_cast<std::uint32_t>(body[2]) << 16 | static_cast<std::uint32_t>(body[3]) << 24;
         }
-        applyEntry(staged.section, *record, received, [&] {
+        applyEntry(staged.section, *record, received, body, [&] {
             ActionReader in(body, Serialization::ReadMode::Checked);
             SyncApplier applier(translation, in);
             withSyncSection(staged.section, [&]<class Section>() {
@@ -136,7 +136,8 @@ void SyncAction::applyStaged(const Translation& translation, Database::World* wo
     }
 }
 
-void SyncAction::applyEntry(std::size_t, Database::Data&, std::uint32_t, const std::function<void()>& store)
+void SyncAction::applyEntry(std::size_t, Database::Data&, std::uint32_t, std::span<const std::uint8_t>,
+                            const std::function<void()>& store)
 {
     store();
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,11 @@ protected:
     // Applies one entry: `store` puts its values in the record (the world for a world part) and
     // marks the bits it received there; `received` is the entry's change word, the first word of
     // its body. A side that reacts to the changes wraps it: what it saw before, then store,
-    // then its reaction. `section` is the index in the travelling order (SyncSections.h).
+    // then its reaction. `section` is the index in the travelling order (SyncSections.h);
+    // `body` is the entry's body as it arrived (checked), for a reaction that needs what a list
+    // carried or a word after the change word.
     virtual void applyEntry(std::size_t section, Database::Data& record, std::uint32_t received,
-                            const std::function<void()>& store);
+                            std::span<const std::uint8_t> body, const std::function<void()>& store);
 
 private:
     class Reading;

@@ -33,9 +33,15 @@ struct SyncBody<Trader> {
         if (v.has(bits, Trader::kReputationsChanged)) {
             reputations(record, v);
             v.field(record.valueJ);
+            if constexpr (V::kApplies) {
+                record.valueJ = std::clamp(record.valueJ, 0.0f, 1.0f);
+            }
         }
         if (v.has(bits, Trader::kStandingChanged)) {
             v.field(record.m_standing);
+            if constexpr (V::kApplies) {
+                record.m_standing = std::clamp(record.m_standing, 0.0f, 1.0f);
+            }
         }
         if (v.has(bits, Trader::kPirateInfoChanged)) {
             const auto present = v.template value<std::uint8_t>(record.pirateInfo ? 1 : 0);
@@ -59,6 +65,9 @@ struct SyncBody<Trader> {
     }
 
 private:
+    static constexpr std::int32_t kMinSecondValue = 0;
+    static constexpr std::int32_t kMaxSecondValue = 1000;
+
     template <class V>
     static void reputation(ReputationEntry& entry, V& v)
     {
@@ -66,9 +75,30 @@ private:
         v.field(entry.value, entry.word, entry.factor);
     }
 
+    // A reader's entry: the town the id names (the checker resolves it too), then the values.
+    // An id the reader does not hold refuses the stream; 0 names no town.
+    template <class V>
+    static void readReputation(ReputationEntry& entry, V& v)
+    {
+        const auto id = v.template value<std::uint32_t>(0);
+        if (id != 0 && !v.failed()) {
+            const bool mapped = static_cast<std::int32_t>(id) > 0;
+            entry.town = mapped ? dynamic_cast<Town*>(v.translation().find(id)) : nullptr;
+            if (!entry.town) {
+                v.in().refuse(Shared::ActionStreamError::UnknownRecord);
+            }
+        }
+        const auto value = v.template value<std::int32_t>(0);
+        const auto second = v.template value<std::uint32_t>(0);
+        const auto factor = v.template value<float>(0.0f);
+        entry.value = value;
+        entry.word = second;
+        entry.factor = factor;
+    }
+
     // The writer sends the list as it stands; a reader finds each town's entry (made when
-    // missing) and keeps its values within their ranges. An entry whose town the reader does
-    // not know is read and dropped.
+    // missing) and keeps its values within their ranges. A town id the reader does not hold
+    // refuses the stream; an entry without a town (id 0) is read and dropped.
     template <class V>
     static void reputations(Trader& record, V& v)
     {
@@ -77,12 +107,14 @@ private:
         for (std::int32_t i = 0; i < n; ++i) {
             if constexpr (V::kReads) {
                 ReputationEntry read;
-                reputation(read, v);
+                readReputation(read, v);
                 if constexpr (V::kApplies) {
                     if (read.town) {
                         ReputationEntry& entry = record.getReputationEntry(read.town.get());
                         entry.value = std::clamp(read.value, ReputationEntry::kMinValue, ReputationEntry::kMaxValue);
-                        entry.word = read.word;
+                        // The second value is a signed figure of 0 to 1000.
+                        entry.word = static_cast<std::uint32_t>(
+                            std::clamp(static_cast<std::int32_t>(read.word), kMinSecondValue, kMaxSecondValue));
                         entry.factor =
                             std::clamp(read.factor, ReputationEntry::kMinFactor, ReputationEntry::kMaxFactor);
                     }

@@ -27,7 +27,7 @@ Database::World* ActionSync::readingWorld() const
 }
 
 void ActionSync::applyEntry(std::size_t section, Database::Data& record, std::uint32_t received,
-                            const std::function<void()>& store)
+                            std::span<const std::uint8_t> body, const std::function<void()>& store)
 {
     if (m_client == nullptr) {
         store();
@@ -39,7 +39,11 @@ void ActionSync::applyEntry(std::size_t section, Database::Data& record, std::ui
             auto& own = static_cast<Record&>(record);
             const auto before = SyncReaction<Record>::capture(own);
             store();
-            SyncReaction<Record>::react(*m_client, own, before, received);
+            if constexpr (requires { SyncReaction<Record>::react(*m_client, own, before, received, body); }) {
+                SyncReaction<Record>::react(*m_client, own, before, received, body);
+            } else {
+                SyncReaction<Record>::react(*m_client, own, before, received);
+            }
         } else {
             using Reaction = SyncWorldReaction<Section::kBit>;
             auto& world = static_cast<Database::World&>(record);

@@ -23,7 +23,7 @@ protected:
     // The client's world, against which the world parts are checked.
     Database::World* readingWorld() const override;
     void applyEntry(std::size_t section, Database::Data& record, std::uint32_t received,
-                    const std::function<void()>& store) override;
+                    std::span<const std::uint8_t> body, const std::function<void()>& store) override;
 
 private:
     ClientData* m_client;

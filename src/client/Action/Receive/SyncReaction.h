@@ -7,8 +7,14 @@
 //     static void react(ClientData& client, Record& record, const Before& before, std::uint32_t received);
 //
 // `received` is the record's change word as it arrived; the record's own change word already
-// holds those bits, and a reaction may take back the ones its kind does not mark. The world's
-// two parts react through SyncWorldReaction, by their section bit.
+// holds those bits, and a reaction may take back the ones its kind does not mark. A reaction
+// that needs what a list of the body carried, or a word after the change word, takes the
+// entry's checked body as a fifth argument instead:
+//
+//     static void react(ClientData&, Record&, const Before&, std::uint32_t received,
+//                       std::span<const std::uint8_t> body);
+//
+// The world's two parts react through SyncWorldReaction, by their section bit.
 #include <cstdint>
 
 namespace Database {
