@@ -25,6 +25,7 @@
 #include "support/WorldGenerator.h"
 
 #include "BenchReference.h"
+#include "SyncBenchServer.h"
 #include "RecordTypes.h"
 
 #include <benchmark/benchmark.h>
@@ -39,14 +40,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Every tenth record in id order, with every change bit set.
-void markTenth(const std::vector<Database::Data*>& records)
-{
-    for (std::size_t i = 0; i < records.size(); i += 10) {
-        records[i]->markChanged(0xFFFFFFFF);
-    }
-}
 
 // A client with the parts the reactions reach, playing the trader.
 class ReactingClient : public ClientTest::ClientDataDouble {
@@ -99,56 +92,16 @@ double secondsOf(Clock::duration spent) { return std::chrono::duration<double>(s
 
 void BM_ClientSyncFrame(benchmark::State& state)
 {
-    const RecordTypes types;
-    const Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
-    Server::ServerData server(*rules);
-    server.sendQueue().setOwner(&server);
-    server.clients().createSyncSet();
-    Core::RefPtr<Database::World> generated = WorldGenerator::generate();
-    server.simulation().setWorldCreator([&generated](Server::ServerData&, std::uint32_t, const Shared::NewGameSettings&) {
-        return Database::WorldOwner(std::move(generated));
-    });
-    server.simulation().createWorld(0, {});
-    Database::World& world = *server.simulation().world();
-    if (server.translation().size() == 0) {
-        (void)server.translation().registerWorld(&world, true);
-    }
-
-    std::vector<Database::Data*> records;
-    {
-        std::vector<std::pair<std::uint32_t, Database::Data*>> byId;
-        server.translation().forEachRecord([&](std::uint32_t id, Database::Data& record) { byId.emplace_back(id, &record); });
-        std::sort(byId.begin(), byId.end());
-        for (const auto& [id, record] : byId) {
-            records.push_back(record);
-        }
-    }
-
-    // Four players, each with its home town open, the next town and two of its convoys observed.
-    std::uint8_t slot = 0;
-    Database::Trader* firstPlayer = nullptr;
-    for (const auto& trader : world.traders()) {
-        if (slot == 4 || !trader || trader->kind != Database::Trader::kHumanPlayer) {
-            continue;
-        }
-        firstPlayer = firstPlayer != nullptr ? firstPlayer : trader.get();
-        Shared::ClientInfo info;
-        info.peerId = 100 + slot;
-        server.clients().add(info);
-        server.clients().linkTrader(slot, trader.get());
-        Server::ClientRecord& client = *server.clients().at(slot);
-        client.towns[0] = trader->homeTown;
-        client.towns[1] = world.towns()[(trader->homeTown->index + 1u) % world.towns().size()];
-        for (std::size_t c = 0; c < 2 && c < trader->convoys.size(); ++c) {
-            client.convoys[c] = trader->convoys[c];
-        }
-        ++slot;
-    }
+    SyncBenchServer bench;
+    Server::ServerData& server = bench.server;
+    Database::World& world = bench.world();
+    const Core::RefPtr<Shared::DataMgr>& rules = bench.rules;
+    Database::Trader* firstPlayer = bench.firstPlayer;
 
     // A first frame maps whatever the synchronisation names; then the client takes its copy,
     // under the ids the records carry, as a joining client does.
     std::vector<std::uint8_t> stream;
-    markTenth(records);
+    bench.markTenth();
     server.clients().syncChanges();
     server.sendQueue().flush(stream);
     std::vector<std::uint8_t> saved;
@@ -174,7 +127,7 @@ void BM_ClientSyncFrame(benchmark::State& state)
         Clock::duration serverSpent{};
         Clock::duration clientSpent{};
         for (auto _ : state) {
-            markTenth(records);
+            bench.markTenth();
             stream.clear();
             const Clock::time_point written = Clock::now();
             server.clients().syncChanges();

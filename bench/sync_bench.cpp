@@ -14,6 +14,7 @@
 #include "support/WorldGenerator.h"
 
 #include "BenchReference.h"
+#include "SyncBenchServer.h"
 #include "RecordTypes.h"
 
 #include <benchmark/benchmark.h>
@@ -27,62 +28,15 @@
 
 namespace {
 
-// Every tenth record in id order, with every change bit set.
-void markTenth(const std::vector<Database::Data*>& records)
-{
-    for (std::size_t i = 0; i < records.size(); i += 10) {
-        records[i]->markChanged(0xFFFFFFFF);
-    }
-}
-
 void BM_SyncFrame(benchmark::State& state)
 {
-    const RecordTypes types;
-    const Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
-    Server::ServerData server(*rules);
-    server.sendQueue().setOwner(&server);
-    server.clients().createSyncSet();
-    Core::RefPtr<Database::World> generated = WorldGenerator::generate();
-    server.simulation().setWorldCreator([&generated](Server::ServerData&, std::uint32_t, const Shared::NewGameSettings&) {
-        return Database::WorldOwner(std::move(generated));
-    });
-    server.simulation().createWorld(0, {});
-    Database::World& world = *server.simulation().world();
-    if (server.translation().size() == 0) {
-        (void)server.translation().registerWorld(&world, true);
-    }
-
-    std::vector<Database::Data*> records;
-    {
-        std::vector<std::pair<std::uint32_t, Database::Data*>> byId;
-        server.translation().forEachRecord([&](std::uint32_t id, Database::Data& record) { byId.emplace_back(id, &record); });
-        std::sort(byId.begin(), byId.end());
-        for (const auto& [id, record] : byId) {
-            records.push_back(record);
-        }
-    }
-
-    // Four players, each with its home town open, the next town and two of its convoys observed.
-    std::uint8_t slot = 0;
-    for (const auto& trader : world.traders()) {
-        if (slot == 4 || !trader || trader->kind != Database::Trader::kHumanPlayer) {
-            continue;
-        }
-        Shared::ClientInfo info;
-        info.peerId = 100 + slot;
-        server.clients().add(info);
-        server.clients().linkTrader(slot, trader.get());
-        Server::ClientRecord& client = *server.clients().at(slot);
-        client.towns[0] = trader->homeTown;
-        client.towns[1] = world.towns()[(trader->homeTown->index + 1u) % world.towns().size()];
-        for (std::size_t c = 0; c < 2 && c < trader->convoys.size(); ++c) {
-            client.convoys[c] = trader->convoys[c];
-        }
-        ++slot;
-    }
+    SyncBenchServer bench;
+    Server::ServerData& server = bench.server;
+    Database::World& world = bench.world();
+    const std::vector<Database::Data*>& records = bench.records;
 
     // The records one frame collects, for the reference.
-    markTenth(records);
+    bench.markTenth();
     server.clients().syncChanges();
     std::vector<Core::RefPtr<Database::Data>> collected;
     Shared::forEachSyncSection([&]<class Section, std::size_t>() {
@@ -103,7 +57,7 @@ void BM_SyncFrame(benchmark::State& state)
 
     std::chrono::steady_clock::duration spent{};
     for (auto _ : state) {
-        markTenth(records);
+        bench.markTenth();
         stream.clear();
         const auto start = std::chrono::steady_clock::now();
         server.clients().syncChanges();

@@ -13,6 +13,7 @@
 #include "client/CursorManager.h"
 #include "client/Interim/ConvertEffect.h"
 #include "client/Interim/ForwardWindowMessage.h"
+#include "client/State/StateMgr.h"
 #include "core/Core.h"
 #include "core/Messaging/MessageQueue.h"
 #include "core/Messaging/ThreadSystemQueue.h"
@@ -27,6 +28,8 @@
 #include "database/DatabaseTypes.h"
 #include "l10n/Singleton.h"
 #include "platform/os/Fatal.h"
+#include "platform/render/D3dx.h"
+#include "platform/window/WindowMessages.h"
 #include "render/Camera.h"
 #include "render/DeviceSettings.h"
 #include "render/Device_Dx9.h"
@@ -188,6 +191,7 @@ void App::Initialize(HWND window, const CommandLine& commandLine, const Shared::
     m_page = registry != nullptr ? registry->findPage(Core::Registry::kApplicationPage) : nullptr;
 
     m_initDone = false;
+    m_snapshot = commandLine.snapshot;
     m_archiver = commandLine.buildArchives;
     // Building archives leaves the web server off.
     m_webFrontend = commandLine.httpActive && !m_archiver;
@@ -325,10 +329,35 @@ void App::render()
 {
     if (Client::Client::Data* client = m_game.getClient()) {
         client->draw();
+        if (m_snapshot) {
+            takeSnapshot(*client);
+        }
     }
     if (m_device) {
         m_device->present();
     }
+}
+
+void App::takeSnapshot(Client::Client::Data& client)
+{
+    const Client::StateMgr* states = client.getStateMgr();
+    if (states == nullptr || states->currentState() != Client::StateMgr::kMainMenu || !m_device ||
+        m_device->d3dDevice() == nullptr) {
+        return;
+    }
+    const std::string path = *m_snapshot;
+    m_snapshot.reset();
+    IDirect3DSurface9* back = nullptr;
+    const bool written = SUCCEEDED(m_device->d3dDevice()->GetRenderTarget(0, &back)) &&
+                         SUCCEEDED(D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_PNG, back, nullptr, nullptr));
+    if (back != nullptr) {
+        back->Release();
+    }
+    std::printf(written ? "merchant: main menu reached, picture written to %s\n"
+                        : "merchant: main menu reached, the picture could not be written to %s\n",
+                path.c_str());
+    std::fflush(stdout);
+    PostQuitMessage(written ? 0 : 1);
 }
 
 void App::shutdown()

@@ -107,6 +107,9 @@ private:
     static void setResourceBudget(std::uint32_t bytes);
     void registerTypesAndConverters();
     void queueInitRequests(const Shared::TimeInfo& time);
+    // Writes the back buffer to the snapshot file once the client shows the main menu, and asks
+    // the main loop to end.
+    void takeSnapshot(Client::Client::Data& client);
 
     Core::RefPtr<Core::Core> m_core;
     Core::RefPtr<Render::Device_Dx9> m_device;
@@ -125,6 +128,8 @@ private:
     HWND m_window = nullptr;
     std::unique_ptr<ArchiverReports> m_archiverReports;
     Terminate m_terminate;
+    // Where the window's picture goes once the main menu is reached (developer builds).
+    std::optional<std::string> m_snapshot;
 };
 
 } // namespace App

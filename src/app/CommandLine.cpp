@@ -63,6 +63,14 @@ CommandLine CommandLine::parse(const std::vector<std::string_view>& arguments)
             } else {
                 line.outFile = value;
             }
+#ifdef MERCHANT_DEVELOPER_COMMANDS
+        } else if (argument == kSnapshot) {
+            if (i + 1 >= arguments.size()) {
+                line.error = std::string(argument) + " needs a value";
+                continue;
+            }
+            line.snapshot = std::string(arguments[++i]);
+#endif
         } else if (argument == kDays || argument == kSeed) {
             line.headless = true;
             if (i + 1 >= arguments.size()) {

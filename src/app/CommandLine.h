@@ -26,6 +26,7 @@ struct CommandLine {
     static constexpr std::string_view kCommit = "/Commit";
     static constexpr std::string_view kDefine = "-D";
     static constexpr std::string_view kOutFile = "-o";
+    static constexpr std::string_view kSnapshot = "-snapshot";
     // Game days a run without a mode simulates unless told, and the most it takes.
     static constexpr std::uint32_t kDefaultDays = 30;
     static constexpr std::uint32_t kMaxDays = 1000000;
@@ -46,6 +47,9 @@ struct CommandLine {
     bool commit = false;                // "/Commit": run in the executable's folder
     std::vector<std::string> defines;   // "-D NAME" or "-D NAME=VALUE", for the shader compiler
     std::optional<std::string> outFile; // "-o FILE"
+    // "-snapshot FILE", in builds with the developer commands: once the client has reached the
+    // main menu, the window's picture is written to FILE as PNG and the program ends.
+    std::optional<std::string> snapshot;
     std::string error; // an option whose value cannot be used
 
     // The arguments without the program's name.

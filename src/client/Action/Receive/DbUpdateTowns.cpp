@@ -3,6 +3,7 @@
 // player of his new offices and buildings.
 #include "client/Action/Receive/ActionDbUpdate.h"
 
+#include "client/Action/Receive/BuildingPlacement.h"
 #include "client/MessageTownViewEffectCreate.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
@@ -57,20 +58,6 @@ constexpr float kFinishEffectValue = 1.0f;
 constexpr std::uint32_t kNoEffectValue = 0xFFFFFFFFu;
 
 constexpr std::size_t kGateRow = Database::TownMapContents::kGateSlots;
-
-// Where the building stands: turned about the vertical axis by its plot's heading at the
-// plot's centre, and that centre on the town map.
-MessageTownViewEffectCreate::Placement placementOf(const Database::Building& building)
-{
-    const Database::Vector2 centre = building.plot.getCentre();
-    const float heading = building.plot.heading();
-    const float c = std::cos(heading);
-    const float s = std::sin(heading);
-    MessageTownViewEffectCreate::Placement placement;
-    placement.matrix = {c, 0.0f, -s, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, s, 0.0f, c, 0.0f, centre.x, 0.0f, centre.y, 1.0f};
-    placement.point = {centre.x, centre.y};
-    return placement;
-}
 
 // The good a business of the type produces: a business of type g makes good g.
 std::uint8_t producedGood(std::uint8_t type) { return type; }
@@ -278,8 +265,9 @@ void ActionDbUpdate<Shared::DbActionBuildingFinished>::execute(Shared::ActionCon
         const Database::Town* town = site->town.get();
         if (reaction.isCurrentTown(town)) {
             reaction.post<MessageBuildingUpdate>(2, building);
-            reaction.postMade<MessageTownViewEffectCreate>(kFinishEffect, placementOf(*building), kFinishEffectValue,
-                                                           kNoEffectValue, std::uint32_t{building->type});
+            reaction.postMade<MessageTownViewEffectCreate>(kFinishEffect, buildingPlacement(*building),
+                                                           kFinishEffectValue, kNoEffectValue,
+                                                           std::uint32_t{building->type});
         }
         UiProxyVideo* video = reaction.video();
         if (town != nullptr && video != nullptr) {

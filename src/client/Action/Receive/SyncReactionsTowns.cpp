@@ -3,6 +3,7 @@
 #include "client/Action/Receive/Reaction.h"
 #include "client/ClientData.h"
 #include "client/MessageDatasetUpdate.h"
+#include "client/Action/Receive/BuildingPlacement.h"
 #include "client/MessageTownViewEffectCreate.h"
 #include "client/State/StateMgr.h"
 #include "database/Battles/TownBattle.h"
@@ -73,20 +74,6 @@ constexpr std::uint16_t kMarkerAnnounced = Database::Town::kMarkerFlag2;
 constexpr std::uint32_t kSpeechTownState = 37;
 
 void signal(std::uint32_t id, std::int32_t a = 0, std::int32_t b = -1) { Reaction::signal(id, a, b, 0); }
-
-// Where the building stands: turned about the vertical axis by its plot's heading at the
-// plot's centre, and that centre on the town map.
-MessageTownViewEffectCreate::Placement placementOf(const Database::Building& building)
-{
-    const Database::Vector2 centre = building.plot.getCentre();
-    const float heading = building.plot.heading();
-    const float c = std::cos(heading);
-    const float s = std::sin(heading);
-    MessageTownViewEffectCreate::Placement placement;
-    placement.matrix = {c, 0.0f, -s, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, s, 0.0f, c, 0.0f, centre.x, 0.0f, centre.y, 1.0f};
-    placement.point = {centre.x, centre.y};
-    return placement;
-}
 
 // The bits a record received that it did not hold before: those a reaction may take back.
 std::uint32_t newlyMarked(std::uint32_t received, std::uint32_t before) { return received & ~before; }
@@ -198,7 +185,7 @@ void SyncReaction<Database::Building>::react(ClientData& client, Database::Build
     bool notify = (received & Database::Building::kStateChanged) != 0;
     if ((received & Database::Building::kByteCChanged) != 0 && before.damage != 0 && building.byteC == 0) {
         notify = true;
-        reaction.postMade<MessageTownViewEffectCreate>(kRepairEffect, placementOf(building), kRepairEffectValue,
+        reaction.postMade<MessageTownViewEffectCreate>(kRepairEffect, buildingPlacement(building), kRepairEffectValue,
                                                        kNoEffectValue, std::uint32_t{building.type});
     }
     if (notify && reaction.isCurrentTown(building.town.get())) {
