@@ -297,7 +297,7 @@ TEST_F(SyncReactionsTradersTest, TheLocalPlayersRankIsSpokenHintedAndClearsTheGa
     EXPECT_EQ(mine(rival)->changeBits(), 0u);
 }
 
-TEST_F(SyncReactionsTradersTest, ReputationsSharesAndStandingAreKeptWithinTheirRanges)
+TEST_F(SyncReactionsTradersTest, ReputationsAndSharesAreKeptWithinTheirRanges)
 {
     Database::ReputationEntry& entry = player->getReputationEntry(towns[kThird]);
     entry.value = 5000;
@@ -376,7 +376,7 @@ TEST_F(SyncReactionsTradersTest, AClanWithAShareOfTheSeaIsAnnounced)
     pirate->setStanding(1.5f);
     pirate->markChanged(Database::Trader::kReputationsChanged);
     sync(Shared::SyncBit::kTrader, *pirate);
-    EXPECT_EQ(mine(pirate)->standing(), 1.0f) << "a standing is kept within 0 to 1";
+    EXPECT_EQ(mine(pirate)->standing(), 1.5f) << "a standing is stored as sent (a clan's is a day)";
     EXPECT_EQ(takeSignals(), (Signals{{70, 0, -1, 0}}));
     EXPECT_EQ(services.matching("UiProxyVideo::"),
               (Lines{"UiProxyVideo::playEventSpeech(1, " + index + ")", "UiProxyVideo::playAdvisorHint(14, " + index + ")"}));

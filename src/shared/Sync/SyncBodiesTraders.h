@@ -38,10 +38,8 @@ struct SyncBody<Trader> {
             }
         }
         if (v.has(bits, Trader::kStandingChanged)) {
+            // Stored as sent: a pirate clan's holds the day it became known.
             v.field(record.m_standing);
-            if constexpr (V::kApplies) {
-                record.m_standing = std::clamp(record.m_standing, 0.0f, 1.0f);
-            }
         }
         if (v.has(bits, Trader::kPirateInfoChanged)) {
             const auto present = v.template value<std::uint8_t>(record.pirateInfo ? 1 : 0);

@@ -118,16 +118,11 @@ TEST_F(SyncBodiesTraders, AReadReputationFindsItsTownAndKeepsItsRanges)
     trader->setReputation(other.get(), 10);
     const Bytes stream = Bytes()
                              .u32(Trader::kReputationsChanged)
-                             .u32(3)
+                             .u32(2)
                              .u32(home->id())
                              .u32(5000)
                              .u32(7)
                              .u32(bits(2.5f))
-                             // A town the reader does not know: its values are read and dropped.
-                             .u32(999)
-                             .u32(1)
-                             .u32(2)
-                             .u32(bits(0.5f))
                              .u32(other->id())
                              .u32(static_cast<std::uint32_t>(-5000))
                              .u32(0)
@@ -143,6 +138,17 @@ TEST_F(SyncBodiesTraders, AReadReputationFindsItsTownAndKeepsItsRanges)
     EXPECT_EQ(trader->findReputationEntry(other.get())->value, -1000);
     EXPECT_EQ(trader->findReputationEntry(other.get())->factor, -1.0f);
     EXPECT_EQ(trader->valueJ, 0.25f);
+
+    // A town the reader does not know refuses the stream.
+    const Bytes unknown = Bytes()
+                              .u32(Trader::kReputationsChanged)
+                              .u32(1)
+                              .u32(999)
+                              .u32(1)
+                              .u32(2)
+                              .u32(bits(0.5f))
+                              .u32(bits(0.25f));
+    EXPECT_TRUE(SyncTest::apply(translation, *trader, unknown.get()).failed);
 }
 
 TEST_F(SyncBodiesTraders, ClanValuesForATraderWithoutAClanAreReadAndDropped)
