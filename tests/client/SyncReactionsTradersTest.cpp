@@ -257,7 +257,8 @@ TEST_F(SyncReactionsTradersTest, TheLocalPlayersRankIsSpokenHintedAndClearsTheGa
     Core::RefPtr<Shared::DataMgr> table = Core::makeRef<Shared::DataMgr>();
     table->rankRequirements.rows.resize(6);
     table->rankRequirements.rows[3].goodsCount = 12; // a rank class of its own
-    TestSupport::ReplacedInstance<Shared::DataMgr> installed{table.get()};
+    // The client reads the rank table through its simulation's rule tables.
+    client.simulation.init(&client, *table);
     struct Case {
         std::uint8_t rank;
         Signals signals;

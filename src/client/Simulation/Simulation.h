@@ -113,6 +113,8 @@ public:
     Core::MT19937& random() { return m_random; }
     ClientSeaMap& seaMap() { return m_seaMap; }
     Database::World* world() const { return m_world.get(); }
+    // The rule tables given at init; none before.
+    const Shared::DataMgr* rules() const { return m_rules; }
     bool worldReady() const { return m_worldReady; }
     bool isPaused() const { return m_paused; }
     bool initialised() const { return m_initialised; }

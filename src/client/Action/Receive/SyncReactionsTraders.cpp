@@ -155,7 +155,8 @@ std::vector<ReceivedReputation> receivedReputations(const Shared::Translation* t
 // The rank steps of the local trader, before the rank is stored.
 void rankSteps(const Reaction& reaction, std::uint8_t oldRank, std::uint8_t newRank)
 {
-    if (const Shared::DataMgr* rules = Shared::DataMgr::instance()) {
+    const Simulation* simulation = reaction.client() != nullptr ? reaction.client()->getSimulation() : nullptr;
+    if (const Shared::DataMgr* rules = simulation != nullptr ? simulation->rules() : nullptr) {
         const auto& rows = rules->rankRequirements.rows;
         if (oldRank < rows.size() && newRank < rows.size() && rows[oldRank].goodsCount != rows[newRank].goodsCount) {
             Reaction::signal(kSignalRankClass, 0, -1, 0);
