@@ -102,18 +102,6 @@ void MainApp::requestUpdateMatchData() { Interim::logCall("MainApp::requestUpdat
 
 namespace Integration {
 
-// Stands for the console utility of the lobby service: its Lobby2 client, network system and
-// process manager.
-ConsoleUtility_Win32::ConsoleUtility_Win32(ClientApp*)
-{
-    Client::Interim::logCall("ConsoleUtility_Win32::ConsoleUtility_Win32");
-}
-ConsoleUtility_Win32::~ConsoleUtility_Win32() = default;
-
-// Stands for the lobby connection's frame: its message, the network system, the running process
-// and voice chat.
-void ConsoleUtility_Win32::update() { Client::Interim::logCall("ConsoleUtility_Win32::update"); }
-
 // Stands for voice chat, made on the first request: there is none yet.
 Voice_Win32* ConsoleUtility_Win32::getVoice() { return nullptr; }
 
