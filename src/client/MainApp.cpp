@@ -48,7 +48,8 @@ Core::WideString wide(const std::string& utf8)
 
 MainApp::MainApp() = default;
 
-MainApp::~MainApp() { shutdown(); }
+// The platform, which may be gone already, drops the console utility itself.
+MainApp::~MainApp() = default;
 
 bool MainApp::init(ClientData* client)
 {

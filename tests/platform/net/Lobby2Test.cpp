@@ -145,7 +145,10 @@ TEST_F(Lobby2ServerTest, SignsInOnlyWithTheAccountsPasswordAndTheTitlesKey)
     EXPECT_EQ(login(1, "Hanna", ""), L2RC_Client_Login_HANDLE_NOT_IN_USE_OR_BAD_SECRET_KEY);
     EXPECT_EQ(server.signedInHandle(1), "");
     EXPECT_EQ(ask(1, record(kClientLogoff)), L2RC_NOT_LOGGED_IN);
-    EXPECT_EQ(login(1, "Hanna", "secret"), L2RC_SUCCESS);
+    const Record answer = server.answer(1, record(kClientLogin, {"Velmora4", "vakh", "Hanna", "secret"}));
+    EXPECT_EQ(answer.resultCode, L2RC_SUCCESS);
+    EXPECT_EQ(answer.callbackId, 7);
+    EXPECT_EQ(answer.texts, std::vector<std::string>(4)) << "the password is not sent back";
     EXPECT_EQ(server.signedInHandle(1), "Hanna");
     EXPECT_EQ(login(2, "Hanna", "secret"), L2RC_Client_Login_ALREADY_LOGGED_IN);
     EXPECT_EQ(ask(1, record(kClientLogoff)), L2RC_SUCCESS);

@@ -114,10 +114,25 @@ std::string Lobby2Server::signedInHandle(std::uint64_t sender) const
     return session != m_sessions.end() ? session->second : std::string();
 }
 
-Record Lobby2Server::answer(std::uint64_t sender, const Record& request)
+Record Lobby2Server::answer(std::uint64_t sender, const Record& given)
 {
-    Record reply = request;
-    reply.matches.clear();
+    // Every field the message has is there (a decoded record has them all already).
+    Record request = given;
+    const std::optional<Shape> known = shapeOf(given.messageId);
+    if (known) {
+        request.texts.resize(known->texts);
+        request.values.resize(known->values);
+    }
+    // The answer repeats no field of the request (the login's password stays where it was sent).
+    Record reply;
+    reply.messageId = request.messageId;
+    reply.callbackId = request.callbackId;
+    if (!known) {
+        reply.resultCode = L2RC_INVALID_INPUT;
+        return reply;
+    }
+    reply.texts.resize(known->texts);
+    reply.values.resize(known->values);
     if (request.messageId == kClientLogin) {
         reply.resultCode = login(sender, request);
         return reply;

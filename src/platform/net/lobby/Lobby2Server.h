@@ -25,7 +25,8 @@ public:
                             PI2_LostConnectionReason lostConnectionReason) override;
     void OnRakPeerShutdown() override;
 
-    // The answer to one request of the system with the GUID (also for tests without a peer).
+    // The answer to one request of the system with the GUID (also for tests without a peer): the
+    // request's numbers, the result code and, for a search, the matches; its other fields blank.
     lobby2::Record answer(std::uint64_t sender, const lobby2::Record& request);
     // The handle the system is signed in with; empty when none.
     std::string signedInHandle(std::uint64_t sender) const;

@@ -106,6 +106,10 @@ void Process::dropPending()
 
 void Process::deliver(ClientApp& client, std::shared_ptr<ProcessCallbackBase> request, std::uint32_t code)
 {
+    // Only the first outcome counts (a connection notice can end a wait while a result is handled).
+    if (m_delivered) {
+        return;
+    }
     request->code = code;
     m_delivered = true;
     if (client.onProcessResult(m_kind, code, request)) {
