@@ -199,7 +199,7 @@ bool Data::initSteps(const Shared::TimeInfo& time, Render::Device* device, Curso
             m_random.seed(static_cast<std::uint32_t>(clock->tickCounter()));
         }
         m_serverAccess = game;
-        m_userAccount.init(login);
+        m_userAccount.init(this, login);
         m_time = time;
         m_initStep = InitStep::Done;
     }

@@ -6,6 +6,8 @@
 #include "app/InitRequestSingleton.h"
 #include "app/InitRequests.h"
 #include "client/Client.h"
+#include "services/integration/ConsoleUtility.h"
+#include "services/integration/Platform_Win32.h"
 #include "client/CursorManager.h"
 #include "core/Vfs/Buffer.h"
 #include "core/Vfs/FsHandle.h"
@@ -199,13 +201,14 @@ TEST_F(AppStart, TheStartUpRequestsRunOneStepPerFrameAndTheGameUpdatesFromTheFra
     ASSERT_FALSE(services.calls().empty());
     EXPECT_EQ(app->cursorManager()->device(), app->device()) << "the cursors started with the device";
     EXPECT_EQ(app->game().getClient()->getServerAccess(), &app->game()) << "the game made its client";
-    EXPECT_TRUE(services.matching("MainApp::update").empty())
+    EXPECT_TRUE(services.matching("ClientSeaMap::update").empty())
         << "the frame that finished the last request did not update the game";
-    EXPECT_EQ(services.matching("UserAccount::init").size(), 1u) << "the client object finished its start";
+    EXPECT_NE(app->game().getClient()->getPlatform()->getConsoleUtility(), nullptr)
+        << "the client object finished its start";
     EXPECT_EQ(Core::GenericManager::instance()->budget(), App::App::kRunningBudget);
 
     EXPECT_TRUE(frame(*app, time));
-    EXPECT_EQ(services.matching("MainApp::update").size(), 1u) << "the game's frame updates its client";
+    EXPECT_EQ(services.matching("ClientSeaMap::update").size(), 1u) << "the game's frame updates its client";
 
     app->shutdown();
     EXPECT_EQ(app->cursorManager()->device(), nullptr) << "the cursors let the device go";
@@ -235,7 +238,7 @@ TEST_F(AppStart, BuildingArchivesEndsTheProcessOnTheFrameAfterTheStartUpWithTheB
     frame(*app, time);
     ASSERT_TRUE(ended.has_value());
     EXPECT_EQ(*ended, 0);
-    EXPECT_TRUE(services.matching("MainApp::update").empty());
+    EXPECT_TRUE(services.matching("ClientSeaMap::update").empty());
     EXPECT_TRUE(std::filesystem::exists(core.folder() / "pack" / "pack.fuk"));
     app->shutdown();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A client object that has only the parts a test gives it: the render device, the message
-// queue, the platform, the mission progress and the mission text registry; every other accessor
-// answers none.
+// queue, the platform, the mission progress, the mission text registry, the game, the account and
+// the lobby client; every other accessor answers none.
 #include "client/ClientData.h"
 
 namespace ClientTest {
@@ -13,6 +13,9 @@ public:
     Integration::Platform_Win32* platform = nullptr;
     Client::MissionProgress* missionProgress = nullptr;
     Client::MissionTextRegistry* missionTexts = nullptr;
+    Client::ServerAccess* serverAccess = nullptr;
+    Client::UserAccount* userAccount = nullptr;
+    Client::MainApp* mainApp = nullptr;
 
     Core::Core* getCore() override { return nullptr; }
     Client::Simulation* getSimulation() override { return nullptr; }
@@ -40,9 +43,9 @@ public:
     Client::MissionTextRegistry* getMissionTexts() override { return missionTexts; }
     Client::CursorManager* getCursorManager() override { return nullptr; }
     const Shared::TimeInfo* getTimeInfo() override { return nullptr; }
-    Client::ServerAccess* getServerAccess() override { return nullptr; }
-    Client::UserAccount* getUserAccount() override { return nullptr; }
-    Client::MainApp* getMainApp() override { return nullptr; }
+    Client::ServerAccess* getServerAccess() override { return serverAccess; }
+    Client::UserAccount* getUserAccount() override { return userAccount; }
+    Client::MainApp* getMainApp() override { return mainApp; }
     Client::MissionProgress* getMissionProgress() override { return missionProgress; }
     Integration::Voice_Win32* getVoice() override { return nullptr; }
 

@@ -15,6 +15,7 @@
 #include "platform/window/WindowSystem.h"
 #include "render/Context.h"
 #include "render/MirrorCamera.h"
+#include "services/integration/ConsoleUtility.h"
 #include "services/integration/Platform_Win32.h"
 #include "shared/Sync/RtEvent.h"
 #include "support/ClientHarness.h"
@@ -79,8 +80,10 @@ TEST(ClientStartTest, TheFirstCallOnlyMountsTheUserFolderAndLaterCallsGoOnToTheM
     EXPECT_EQ(client.getStateMgr()->owner(), &client);
     EXPECT_TRUE(inOrder(harness.services.calls(),
                         {"ViewMgr::init", "MissionTextRegistry::registerTexts", "Sound::init", "GuiHost::start",
-                         "UiProxySet::connect", "MainApp::init", "UiProxySet::prepareGameProxy",
-                         "EffectSystem::loadDefinitions", "UserAccount::init"}));
+                         "UiProxySet::connect", "UiProxySet::prepareGameProxy",
+                         "EffectSystem::loadDefinitions"}));
+    // The lobby client took its console utility from the platform.
+    EXPECT_NE(client.getPlatform()->getConsoleUtility(), nullptr);
     EXPECT_EQ(harness.services.matching("MissionTextRegistry::registerTexts").size(), 1u);
 
     // From the boot state (a front-end state) the main menu is queued.
@@ -143,7 +146,7 @@ TEST(ClientFrameTest, TheFrameRunsItsPartsInOrderAndDrawsOnTheDevice)
     harness.frame();
     EXPECT_EQ(harness.client->getTimeInfo()->seconds, harness.time.seconds);
     EXPECT_TRUE(inOrder(harness.services.calls(),
-                        {"MainApp::update", "ClientSeaMap::update", "EffectSystem::update(0)", "UiProxySet::update",
+                        {"ClientSeaMap::update", "EffectSystem::update(0)", "UiProxySet::update",
                          "GuiHost::updateInput", "GuiHost::advance(0.25)", "ViewMgr::update",
                          "GuiHost::dispatchMessages", "Sound::update",
                          // The second motion manager stands still while the simulation is paused.

@@ -41,6 +41,7 @@ enum DefaultMessageIDTypes : unsigned char {
     ID_NAT_PUNCHTHROUGH_SUCCEEDED = 69,
     ID_NAT_TYPE_DETECTION_REQUEST = 92,
     ID_NAT_TYPE_DETECTION_RESULT = 93,
+    ID_LOBBY2_SEND_MESSAGE = 100, // a lobby request or the service's answer (lobby/Lobby2Wire.h)
     ID_USER_PACKET_ENUM = 127,
 };
 

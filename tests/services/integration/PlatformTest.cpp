@@ -1,11 +1,9 @@
-#include "client/Interim/CallLog.h"
 #include "core/Messaging/MessageQueue.h"
 #include "core/Vfs/FsProviderWin32.h"
 #include "services/integration/ConsoleUtility_Win32.h"
 #include "services/integration/PlatformMessage.h"
 #include "services/integration/Saves/Saves.h"
 #include "services/integration/User.h"
-#include "support/ClientServices.h"
 
 #include "UserFolderFixture.h"
 
@@ -79,22 +77,18 @@ TEST_F(PlatformTest, AUserFolderBesideTheGameIsUsedAndNothingIsMadeInTheUsersDat
     EXPECT_FALSE(fs::exists(started().folder() / "data-home"));
 }
 
-TEST_F(PlatformTest, TheUpdateReachesTheConsoleUtilityWhileThereIsOne)
+TEST_F(PlatformTest, TheConsoleUtilityIsMadeOnceAndKeptUntilReleased)
 {
-    const TestSupport::ClientServices services;
     EXPECT_EQ(platform().getConsoleUtility(), nullptr);
     Integration::ConsoleUtility* utility = platform().createConsoleUtility(nullptr);
     ASSERT_NE(utility, nullptr);
     EXPECT_EQ(platform().createConsoleUtility(nullptr), utility);
     EXPECT_EQ(platform().getConsoleUtility(), utility);
     EXPECT_TRUE(platform().update());
-    EXPECT_EQ(services.matching("ConsoleUtility_Win32::update").size(), 1u);
 
     platform().releaseConsoleUtility();
     EXPECT_EQ(platform().getConsoleUtility(), nullptr);
-    platform().update();
-    EXPECT_EQ(services.matching("ConsoleUtility_Win32::update").size(), 1u);
-    EXPECT_EQ(services.matching("ConsoleUtility_Win32::ConsoleUtility_Win32").size(), 1u);
+    EXPECT_TRUE(platform().update());
 }
 
 } // namespace

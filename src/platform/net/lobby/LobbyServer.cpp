@@ -20,6 +20,7 @@ bool LobbyServer::start(const Settings& settings)
     m_punchthrough = std::make_unique<NatPunchthroughServer>(settings.punchTargetAnswerMs);
     m_peer->AttachPlugin(m_punchthrough.get());
     m_peer->AttachPlugin(&m_typeDetection);
+    m_peer->AttachPlugin(&m_lobby);
     const SocketDescriptor socket(settings.port, settings.bindAddress.c_str());
     if (m_peer->Startup(settings.maxConnections, &socket, 1, 0) != RAKNET_STARTED) {
         shutdown();

@@ -2,6 +2,7 @@
 #include "platform/net/NatPunchthroughServer.h"
 #include "platform/net/NatTypeDetectionServer.h"
 #include "platform/net/RakNetGUID.h"
+#include "platform/net/lobby/Lobby2Server.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,7 +13,8 @@ namespace net {
 class RakPeerInterface;
 
 // The lobby and punch-through service: one peer that accepts the players' games and lobby
-// clients, facilitates punch-through between two of them and answers NAT type detection.
+// clients, answers their lobby requests (Lobby2Server), facilitates punch-through between two of
+// them and answers NAT type detection.
 // Updated by its owner like any peer (the program merchant-lobby, or a test on its own thread).
 // A system that asks for its GUID (one byte 127) gets it back as seen here (128 and the GUID,
 // 64-bit little-endian), as a game host answers.
@@ -45,10 +47,13 @@ public:
     // The port it listens on (the one given, or the one the system chose for 0).
     std::uint16_t port() const;
     RakNetGUID guid() const;
+    // The lobby's accounts, sign-ins and matches.
+    Lobby2Server& lobby() { return m_lobby; }
 
 private:
     std::unique_ptr<NatPunchthroughServer> m_punchthrough;
     NatTypeDetectionServer m_typeDetection;
+    Lobby2Server m_lobby;
     std::unique_ptr<RakPeerInterface> m_peer; // last: it goes first and detaches the plug-ins
 };
 
