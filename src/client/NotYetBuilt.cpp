@@ -75,10 +75,3 @@ namespace Client {
 void ViewVectorParameter::onFrameBegin(const Core::Message&) {}
 
 } // namespace Client
-
-namespace Integration {
-
-// Stands for voice chat, made on the first request: there is none yet.
-Voice_Win32* ConsoleUtility_Win32::getVoice() { return nullptr; }
-
-} // namespace Integration

@@ -6,6 +6,7 @@
 #include "services/integration/Matchmaking/Lobby2Client.h"
 #include "services/integration/Matchmaking/Process.h"
 #include "services/integration/Matchmaking/ProcessMgr_Win32.h"
+#include "services/integration/Voice/Voice_Win32.h"
 
 namespace Integration {
 
@@ -13,6 +14,10 @@ ConsoleUtility_Win32::ConsoleUtility_Win32(ClientApp* client) : m_client(client)
 
 ConsoleUtility_Win32::~ConsoleUtility_Win32()
 {
+    if (m_voice) {
+        m_voice->shutdown();
+        m_voice.reset();
+    }
     m_connections.clear();
     m_processMgr.reset();
     if (m_system) {
@@ -90,6 +95,17 @@ void ConsoleUtility_Win32::update()
     if (m_processMgr) {
         m_processMgr->step();
     }
+    if (m_voice) {
+        m_voice->update();
+    }
+}
+
+Voice_Win32* ConsoleUtility_Win32::getVoice()
+{
+    if (!m_voice) {
+        m_voice = Core::makeRef<Voice_Win32>();
+    }
+    return m_voice.get();
 }
 
 void ConsoleUtility_Win32::onConnectionAccepted(const Core::Message& message)

@@ -72,6 +72,7 @@ private:
 
     ClientApp* m_client;
     std::unique_ptr<ProcessMgr_Win32> m_processMgr;
+    Core::RefPtr<Voice_Win32> m_voice;
     Core::RefPtr<Network::System> m_system;
     ServerSettings m_settings;
     std::unique_ptr<Lobby2Client> m_lobby2Client;

@@ -2,6 +2,7 @@
 #include "platform/net/lobby/Lobby2Wire.h"
 #include "services/integration/ConsoleUtility_Win32.h"
 #include "services/integration/Matchmaking/ProcessMgr_Win32.h"
+#include "services/integration/Voice/Voice_Win32.h"
 
 #include "LobbyFixture.h"
 
@@ -84,6 +85,16 @@ TEST_F(ConsoleUtilityTest, InitWithoutAReachableServerFailsAndMakesNoProcessMana
     EXPECT_EQ(utility->getProcessMgr(), nullptr);
     utility->update();
     EXPECT_EQ(utility->getLobbyState(), 0);
+}
+
+TEST_F(ConsoleUtilityTest, VoiceChatIsMadeOnTheFirstRequestAndKept)
+{
+    Voice_Win32* voice = utility->getVoice();
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(utility->getVoice(), voice);
+    // Not started: the utility's frame passes it by, and the utility's end shuts it down.
+    utility->update();
+    EXPECT_FALSE(voice->isInitialized());
 }
 
 TEST_F(ConsoleUtilityTest, AnUnknownNameWithAPasswordIsRegisteredAndSignedIn)
