@@ -4,6 +4,8 @@
 #include "core/Report.h"
 #include "network/GuidMessage.h"
 #include "network/Message.h"
+#include "platform/net/PacketPriority.h"
+#include "platform/net/RakPeerInterface.h"
 #include "platform/net/SystemAddress.h"
 #include "shared/DbAction/ActionWriter.h"
 #include "shared/DbAction/Net/DbActionNetServer.h"
@@ -144,7 +146,14 @@ void NetAccess::sendJoinStream(std::uint64_t guid, std::span<const std::uint8_t>
     if (!isJoinedPeer(guid)) {
         joinedPeers.push_back(guid);
     }
-    gameConnection->sendMessage(makeMessage(kJoinAccepted, {}, guid).get(), false);
+    // Straight onto the wire: the split transfer's first fragment leaves in the next update,
+    // ahead of anything still waiting in the connection's send queue, and the client must hear
+    // that it joined before the stream arrives.
+    if (net::RakPeerInterface* peer = gameConnection->peer()) {
+        const char accepted = static_cast<char>(kJoinAccepted);
+        peer->Send(&accepted, 1, static_cast<net::PacketPriority>(kPriority),
+                   static_cast<net::PacketReliability>(kReliability), 0, net::RakNetGUID(guid), false);
+    }
     // Two 16-bit values 1 and 1 ahead of the stream.
     std::vector<std::uint8_t> payload = {1, 0, 1, 0};
     payload.insert(payload.end(), stream.begin(), stream.end());

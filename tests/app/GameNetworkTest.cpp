@@ -1,0 +1,344 @@
+// Hosting and joining over ENet on the loopback address: a hosted game answering peers of the
+// test's own, and a second game joining it.
+#include "GameFixture.h"
+
+#include "app/NetAccess.h"
+#include "client/Action/Send/ActionGame.h"
+#include "client/MessageMatchmaking.h"
+#include "client/State/StateMgr.h"
+#include "network/DataMessage.h"
+#include "network/Message.h"
+#include "network/System.h"
+#include "server/ClientList.h"
+#include "server/GameRequests.h"
+#include "shared/DbAction/ActionMessage.h"
+#include "shared/DbAction/ActionWriter.h"
+#include "shared/DbAction/Net/ClientInfo.h"
+#include "shared/DbAction/Net/DbActionNetServerInfo.h"
+#include "shared/NewGameSettings.h"
+#include "shared/Net/MessageJoinAccept.h"
+#include "shared/Net/MessageJoinRequest.h"
+#include "support/ClientServices.h"
+#include "support/Loopback.h"
+#include "support/RecordedReports.h"
+#include "support/ServerThreadHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using AppTest::GameHarness;
+using AppTest::ServerJob;
+using Client::ServerAccess;
+using Client::StateMgr;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t kNetClient = static_cast<std::uint8_t>(Shared::Sv2ClActionType::NetClient);
+constexpr std::uint8_t kNetServer = static_cast<std::uint8_t>(Shared::Sv2ClActionType::NetServer);
+constexpr std::uint8_t kNetServerInfo = static_cast<std::uint8_t>(Shared::Sv2ClActionType::NetServerInfo);
+constexpr std::uint8_t kNetKick = static_cast<std::uint8_t>(Shared::Sv2ClActionType::NetKick);
+
+std::uint64_t readU64(const std::uint8_t* bytes)
+{
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) {
+        value = value << 8 | bytes[i];
+    }
+    return value;
+}
+
+// The body of a join request (after its identifier).
+Bytes joinRequest(std::uint32_t version, const Shared::ClientInfo& info)
+{
+    Bytes body;
+    {
+        Shared::ActionWriter out(body);
+        out.u32(version);
+        out.u8(0);
+        Shared::saveNetClientInfo(out.archive(), info);
+    }
+    return body;
+}
+
+Bytes requestStream(Shared::Cl2SvAction* request)
+{
+    Shared::Cl2SvActionQueue requests;
+    requests.append(request);
+    Shared::Translation ids;
+    Bytes stream;
+    requests.serialize(ids, stream);
+    return stream;
+}
+
+// A peer of the test's own over ENet on 127.0.0.1, updated by the test's thread.
+class ScriptedPeer {
+public:
+    explicit ScriptedPeer(bool accepting = false) : system(Core::makeRef<Network::System>())
+    {
+        Network::System::Settings settings;
+        settings.host = accepting;
+        settings.port = &port;
+        settings.maxConnections = 8;
+        started = system->start(settings) && (!accepting || system->acceptConnections());
+    }
+    ~ScriptedPeer() { system->shutdown(0); }
+    ScriptedPeer(const ScriptedPeer&) = delete;
+    ScriptedPeer& operator=(const ScriptedPeer&) = delete;
+
+    bool connect(std::uint16_t to) { return system->connectToServer("127.0.0.1", to); }
+    bool connected() const
+    {
+        return system->getConnectionState(false) == Network::System::kConnected && hostGuid() != 0;
+    }
+    std::uint64_t hostGuid() const { return NetAccess::hostGuidOf(*system); }
+    std::uint64_t ownGuid() const { return system->getOwnGuid(); }
+    void send(std::uint8_t identifier, const Bytes& body, std::uint64_t to)
+    {
+        system->sendMessage(NetAccess::makeMessage(identifier, body, to).get(), false);
+    }
+    void update()
+    {
+        system->update();
+        while (Core::RefPtr<Network::Message> message = system->popReceivedMessage()) {
+            received.push_back(message);
+        }
+    }
+    // The first received payload with the identifier, or none.
+    const Network::Message* first(std::uint8_t identifier) const
+    {
+        for (const auto& message : received) {
+            if (message->identifier() == identifier) {
+                return message.get();
+            }
+        }
+        return nullptr;
+    }
+    std::size_t count(std::uint8_t identifier) const
+    {
+        return static_cast<std::size_t>(std::count_if(received.begin(), received.end(), [&](const auto& message) {
+            return message->identifier() == identifier;
+        }));
+    }
+
+    Core::RefPtr<Network::System> system;
+    std::uint16_t port = 0;
+    bool started = false;
+    std::vector<Core::RefPtr<Network::Message>> received;
+};
+
+// A game hosting a LAN game on a port of its own choosing, its server thread running.
+class HostedGame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(harness.coreStarted());
+        ASSERT_TRUE(harness.start());
+        Game& game = *harness.game;
+        StateMgr& states = *harness.client().getStateMgr();
+        ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));
+        NetAccess::Config config;
+        config.lanHostPort = 0;
+        game.setNetworkConfig(config);
+        m_requests = harness.client().getMessageQueue()->connect(Shared::MessageJoinRequest::kId, this,
+                                                                  &HostedGame::onJoinRequest);
+        Shared::ClientInfo own;
+        own.name = Core::WideString(u"Hanna");
+        own.avatar = 7;
+        game.startServer(ServerAccess::kServerLanHost, own);
+        ASSERT_EQ(game.getState(), ServerAccess::kStateHosting);
+        onServer.emplace(GameProbe::serverQueue(game));
+        onServer->run([&] { port = GameProbe::net(game).gameConnection->getOwnAddress().port; });
+        ASSERT_NE(port, 0);
+        ASSERT_TRUE(harness.framesUntil([&] { return clientCount() == 1; }, "the host's own client"));
+    }
+
+    void onJoinRequest(const Core::Message& message)
+    {
+        requests.push_back(static_cast<const Shared::MessageJoinRequest&>(message).info());
+    }
+
+    // Frames of the host and passes of the peers until the condition holds.
+    bool until(const std::function<bool()>& condition, std::initializer_list<ScriptedPeer*> peers)
+    {
+        std::vector<ScriptedPeer*> all(peers);
+        return TestSupport::pollUntil(condition, [&] {
+            harness.frame();
+            for (ScriptedPeer* peer : all) {
+                peer->update();
+            }
+        });
+    }
+    // Connects the peer to the host.
+    ::testing::AssertionResult connect(ScriptedPeer& peer)
+    {
+        if (!peer.started || !peer.connect(port)) {
+            return ::testing::AssertionFailure() << "the peer cannot connect";
+        }
+        if (!until([&] { return peer.connected(); }, {&peer})) {
+            return ::testing::AssertionFailure() << "the peer never connected";
+        }
+        return ::testing::AssertionSuccess();
+    }
+    // Everything the peer sent before has been handled once the host answers an information query
+    // sent after it (one connection delivers in order).
+    ::testing::AssertionResult handled(ScriptedPeer& peer)
+    {
+        const std::size_t answers = peer.count(NetAccess::kInfoReply);
+        peer.send(NetAccess::kInfoRequest, {1, 0, 0, 0}, peer.hostGuid());
+        if (!until([&] { return peer.count(NetAccess::kInfoReply) > answers; }, {&peer})) {
+            return ::testing::AssertionFailure() << "the host never answered";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    std::size_t clientCount()
+    {
+        std::size_t count = 0;
+        onServer->run([&] { count = harness.server().clients().count(); });
+        return count;
+    }
+    std::vector<std::uint64_t> pendingPeers()
+    {
+        std::vector<std::uint64_t> pending;
+        onServer->run([&] { pending = GameProbe::net(*harness.game).pendingPeers; });
+        return pending;
+    }
+    std::vector<std::uint64_t> joinedPeers()
+    {
+        std::vector<std::uint64_t> joined;
+        onServer->run([&] { joined = GameProbe::net(*harness.game).joinedPeers; });
+        return joined;
+    }
+
+    TestSupport::ClientServices services;
+    GameHarness harness;
+    std::uint16_t port = 0;
+    std::vector<Shared::ClientInfo> requests;
+    std::optional<ServerJob> onServer;
+
+private:
+    Core::MessageQueue::ConnectionRef m_requests;
+};
+
+TEST_F(HostedGame, AJoinRequestReachesThePlayerOnceAndHisAcceptLetsThePeerInWithTheJoinStream)
+{
+    ScriptedPeer ada;
+    ASSERT_TRUE(connect(ada));
+    Shared::ClientInfo claimed;
+    claimed.peerId = 42; // not Ada's GUID: the host takes the transport's
+    claimed.name = Core::WideString(u"Ada");
+    claimed.avatar = 3;
+    ada.send(NetAccess::kJoinRequest, joinRequest(NetAccess::kNetworkVersion, claimed), ada.hostGuid());
+    ada.send(NetAccess::kJoinRequest, joinRequest(NetAccess::kNetworkVersion, claimed), ada.hostGuid());
+    ASSERT_TRUE(handled(ada));
+    ASSERT_TRUE(until([&] { return !requests.empty(); }, {&ada}));
+    ASSERT_EQ(requests.size(), 1u) << "a second request of a pending peer is ignored";
+    EXPECT_EQ(requests[0].peerId, ada.ownGuid());
+    EXPECT_EQ(requests[0].name, Core::WideString(u"Ada"));
+    EXPECT_EQ(requests[0].avatar, 3);
+    EXPECT_EQ(pendingPeers(), std::vector<std::uint64_t>{ada.ownGuid()});
+    EXPECT_EQ(ada.count(NetAccess::kJoinAccepted) + ada.count(NetAccess::kJoinRejected), 0u) << "the player decides";
+
+    harness.game->acceptJoin(true, requests[0]);
+    ASSERT_TRUE(until([&] { return ada.first(NetAccess::kJoinStream) != nullptr; }, {&ada}));
+    ASSERT_NE(ada.first(NetAccess::kJoinAccepted), nullptr);
+    EXPECT_EQ(ada.received.front()->identifier(), NetAccess::kInfoReply);
+    EXPECT_EQ(ada.received[1]->identifier(), NetAccess::kJoinAccepted) << "the acceptance comes before the stream";
+    const Network::Message& stream = *ada.first(NetAccess::kJoinStream);
+    ASSERT_GE(stream.size(), 8);
+    EXPECT_EQ(Bytes(stream.data() + 1, stream.data() + 5), (Bytes{1, 0, 1, 0}));
+    EXPECT_EQ(stream.data()[5], kNetClient);
+    EXPECT_EQ(stream.data()[6], 1) << "the new client's slot";
+    EXPECT_EQ(stream.data()[7], 2) << "and the slots in use";
+    EXPECT_EQ(clientCount(), 2u);
+    EXPECT_EQ(joinedPeers(), std::vector<std::uint64_t>{ada.ownGuid()});
+    EXPECT_TRUE(pendingPeers().empty());
+
+    // A peer that has not joined speaks for no client; a joined one only for its own.
+    ScriptedPeer bo;
+    ASSERT_TRUE(connect(bo));
+    bo.send(NetAccess::kClientRequests, requestStream(new Server::ServerActionGameLeave(ada.ownGuid())), bo.hostGuid());
+    ASSERT_TRUE(handled(bo));
+    EXPECT_EQ(clientCount(), 2u);
+    ada.send(NetAccess::kClientRequests, requestStream(new Server::ServerActionGameLeave(0)), ada.hostGuid());
+    ASSERT_TRUE(until([&] { return clientCount() == 1; }, {&ada, &bo})) << "Ada's request leaves her own slot";
+}
+
+TEST_F(HostedGame, APeerThatLeavesIsForgottenAndItsClientLeavesTheServer)
+{
+    ScriptedPeer ada;
+    ASSERT_TRUE(connect(ada));
+    Shared::ClientInfo info;
+    info.name = Core::WideString(u"Ada");
+    ada.send(NetAccess::kJoinRequest, joinRequest(NetAccess::kNetworkVersion, info), ada.hostGuid());
+    ASSERT_TRUE(until([&] { return !requests.empty(); }, {&ada}));
+    harness.game->acceptJoin(true, requests[0]);
+    ASSERT_TRUE(until([&] { return ada.first(NetAccess::kJoinStream) != nullptr; }, {&ada}));
+    ASSERT_EQ(clientCount(), 2u);
+
+    ada.system->disconnect(false);
+    ASSERT_TRUE(until([&] { return clientCount() == 1 && joinedPeers().empty(); }, {&ada}));
+}
+
+TEST_F(HostedGame, JoinRequestsOfAnotherVersionDamagedOrIntoAFullGameAreRefusedWith137)
+{
+    struct Case {
+        const char* what;
+        std::function<Bytes()> body;
+        std::size_t clientsBefore;
+    };
+    Shared::ClientInfo info;
+    info.name = Core::WideString(u"Ada");
+    const Bytes valid = joinRequest(NetAccess::kNetworkVersion, info);
+    const std::vector<Case> cases = {
+        {"another version", [&] { return joinRequest(NetAccess::kNetworkVersion - 1, info); }, 1},
+        {"an entry cut short", [&] { return Bytes(valid.begin(), valid.end() - 3); }, 1},
+        {"an entry with bytes after it", [&] { Bytes longer = valid; longer.push_back(0); return longer; }, 1},
+        {"a name longer than the entry", [&] { Bytes damaged = valid; damaged[14] = 0x7F; return damaged; }, 1},
+        {"a fifth player", [&] { return valid; }, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        onServer->run([&] {
+            Server::ClientList& clients = harness.server().clients();
+            for (std::uint64_t guid = 1000; clients.count() < c.clientsBefore; ++guid) {
+                Shared::ClientInfo other;
+                other.peerId = guid;
+                clients.add(other);
+            }
+        });
+        ScriptedPeer peer;
+        ASSERT_TRUE(connect(peer));
+        peer.send(NetAccess::kJoinRequest, c.body(), peer.hostGuid());
+        ASSERT_TRUE(until([&] { return peer.first(NetAccess::kJoinRejected) != nullptr; }, {&peer}));
+        const Network::Message& refusal = *peer.first(NetAccess::kJoinRejected);
+        ASSERT_EQ(refusal.size(), 9);
+        EXPECT_EQ(readU64(refusal.data() + 1), peer.ownGuid());
+        EXPECT_TRUE(pendingPeers().empty());
+        EXPECT_EQ(peer.count(NetAccess::kJoinAccepted), 0u);
+        EXPECT_EQ(clientCount(), c.clientsBefore);
+    }
+    harness.frame();
+    EXPECT_TRUE(requests.empty()) << "the player is asked about none";
+}
+
+TEST_F(HostedGame, AnInformationQueryIsAnsweredWithTheVersionAndTheGamesSummary)
+{
+    ScriptedPeer asking;
+    ASSERT_TRUE(connect(asking));
+    asking.send(NetAccess::kInfoRequest, {9, 0, 0, 0}, asking.hostGuid());
+    ASSERT_TRUE(until([&] { return asking.first(NetAccess::kInfoReply) != nullptr; }, {&asking}));
+    const Network::Message& reply = *asking.first(NetAccess::kInfoReply);
+    ASSERT_GE(reply.size(), 16);
+    const Bytes head(reply.data(), reply.data() + 14);
+    EXPECT_EQ(head, (Bytes{NetAccess::kInfoReply, 8, 0, 0, 0, kNetServerInfo, 0xBE, 0xBA, 0x05, 0xB1, 9, 0, 0, 0}));
+}
+
+} // namespace
