@@ -4,6 +4,7 @@
 
 #include "app/NetAccess.h"
 #include "client/Action/Send/ActionGame.h"
+#include "client/Interim/Observation.h"
 #include "client/MessageMatchmaking.h"
 #include "client/State/StateMgr.h"
 #include "network/DataMessage.h"
@@ -16,6 +17,7 @@
 #include "shared/DbAction/Net/ClientInfo.h"
 #include "shared/DbAction/Net/DbActionNetServerInfo.h"
 #include "shared/NewGameSettings.h"
+#include "shared/Sync/StepTimer.h"
 #include "shared/Net/MessageJoinAccept.h"
 #include "shared/Net/MessageJoinRequest.h"
 #include "support/ClientServices.h"
@@ -257,6 +259,14 @@ TEST_F(HostedGame, AJoinRequestReachesThePlayerOnceAndHisAcceptLetsThePeerInWith
     EXPECT_EQ(stream.data()[5], kNetClient);
     EXPECT_EQ(stream.data()[6], 1) << "the new client's slot";
     EXPECT_EQ(stream.data()[7], 2) << "and the slots in use";
+    // Then the world (none yet: the empty save form and the end mark), the speed in one byte
+    // and the pause notice.
+    std::int32_t speed = 0;
+    onServer->run([&] { speed = harness.server().simulation().timer().speedIndex(); });
+    const Bytes tail = {125, 5, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xAF, 0xDE, 0xBA,
+                        131, static_cast<std::uint8_t>(speed), 129};
+    ASSERT_GE(stream.size(), static_cast<std::int32_t>(tail.size()));
+    EXPECT_EQ(Bytes(stream.data() + stream.size() - tail.size(), stream.data() + stream.size()), tail);
     EXPECT_EQ(clientCount(), 2u);
     EXPECT_EQ(joinedPeers(), std::vector<std::uint64_t>{ada.ownGuid()});
     EXPECT_TRUE(pendingPeers().empty());
@@ -339,6 +349,218 @@ TEST_F(HostedGame, AnInformationQueryIsAnsweredWithTheVersionAndTheGamesSummary)
     ASSERT_GE(reply.size(), 16);
     const Bytes head(reply.data(), reply.data() + 14);
     EXPECT_EQ(head, (Bytes{NetAccess::kInfoReply, 8, 0, 0, 0, kNetServerInfo, 0xBE, 0xBA, 0x05, 0xB1, 9, 0, 0, 0}));
+}
+
+// A second game on the same core that joins: its own window, clock and sleep; its frames run
+// on the test's thread between the host's.
+class Joiner {
+public:
+    explicit Joiner(GameHarness& host)
+        : m_host(host), game(std::make_unique<Game>(*host.client().getCore(), *host.ruleTables))
+    {
+        game->setClock([this] { return Game::ClockReading{ticks.load(), GameHarness::kFrequency}; });
+        game->setSleep([this](std::uint32_t milliseconds) { sleep.sleep(milliseconds); });
+    }
+    ~Joiner()
+    {
+        sleep.release();
+        onServer.reset();
+        game->shutdown();
+    }
+    Joiner(const Joiner&) = delete;
+    Joiner& operator=(const Joiner&) = delete;
+
+    ::testing::AssertionResult start()
+    {
+        return TestSupport::eventually(
+            [&] {
+                const bool done = game->init(m_host.time, m_host.device.get(), nullptr, &window, login);
+                TestSupport::StartedCore::frame();
+                return done;
+            },
+            "the joiner's start");
+    }
+    // Opens the joining network toward the host's LAN port; the information queries and the
+    // lobby as the config says.
+    void join(NetAccess::Config config)
+    {
+        config.clientPort = 0;
+        config.infoPort = 0;
+        config.lanSearchAddress = "127.0.0.1";
+        game->setNetworkConfig(config);
+        game->joinServer();
+        onServer.emplace(GameProbe::serverQueue(*game));
+    }
+    // One frame; the server thread's clock moves a millisecond.
+    void frame()
+    {
+        ticks += GameHarness::kFrequency / 1000;
+        game->update(m_host.time);
+    }
+    Client::Client::Data& client() { return *game->getClient(); }
+    // The listed servers, read on the joiner's server thread.
+    std::vector<NetAccess::ServerEntry> servers()
+    {
+        std::vector<NetAccess::ServerEntry> listed;
+        onServer->run([&] { listed = GameProbe::net(*game).servers; });
+        return listed;
+    }
+    std::int32_t joinState() { return GameProbe::net(*game).joinState.load(); }
+
+    std::atomic<std::uint64_t> ticks{0};
+    AppTest::ServerSleep sleep;
+    window::RecordingWindow window;
+    Client::LoginData login{"Ada", "secret"};
+
+private:
+    GameHarness& m_host;
+
+public:
+    std::unique_ptr<Game> game;
+    std::optional<ServerJob> onServer;
+};
+
+// A hosted game with a world, and a second game that finds it, asks it for its summary and
+// joins it.
+class JoinedGame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(harness.coreStarted());
+        ASSERT_TRUE(harness.start());
+        ASSERT_TRUE(joiner.start());
+        StateMgr& states = *harness.client().getStateMgr();
+        ASSERT_TRUE(frames([&] { return states.currentState() == StateMgr::kMainMenu &&
+                                        joiner.client().getStateMgr()->currentState() == StateMgr::kMainMenu; },
+                           "the main menus"));
+        m_requests = harness.client().getMessageQueue()->connect(Shared::MessageJoinRequest::kId, this,
+                                                                  &JoinedGame::onJoinRequest);
+    }
+
+    // Hosts a LAN game and starts its world.
+    void host()
+    {
+        Game& game = *harness.game;
+        harness.server().simulation().setWorldCreator(
+            [](Server::ServerData& server, std::uint32_t step, const Shared::NewGameSettings&) {
+                return TestSupport::RuleWorld::build(server.rules(), step, {});
+            });
+        NetAccess::Config config;
+        config.lanHostPort = 0;
+        game.setNetworkConfig(config);
+        Shared::ClientInfo own;
+        own.name = Core::WideString(u"Hanna");
+        game.startServer(ServerAccess::kServerLanHost, own);
+        ASSERT_EQ(game.getState(), ServerAccess::kStateHosting);
+        onHost.emplace(GameProbe::serverQueue(game));
+        onHost->run([&] { port = GameProbe::net(game).gameConnection->getOwnAddress().port; });
+        ASSERT_TRUE(frames([&] { return harness.client().getStateMgr()->observation().localPlayerSlot() == 0; },
+                           "the host's slot"));
+        harness.client().getSendQueue()->push(new Client::ActionStartGame(Shared::NewGameSettings{}));
+        ASSERT_TRUE(frames([&] { return harness.client().getSimulation()->worldReady(); }, "the host's world"));
+    }
+
+    void onJoinRequest(const Core::Message& message)
+    {
+        requests.push_back(static_cast<const Shared::MessageJoinRequest&>(message).info());
+    }
+
+    // Frames of both games until the condition holds.
+    template <class Condition>
+    ::testing::AssertionResult frames(Condition condition, std::string_view what)
+    {
+        return TestSupport::eventually(
+            [&] {
+                harness.frame();
+                joiner.frame();
+                return condition();
+            },
+            what);
+    }
+
+    TestSupport::ClientServices services;
+    GameHarness harness{&AppTest::dataSetRules};
+    Joiner joiner{harness};
+    std::uint16_t port = 0;
+    std::vector<Shared::ClientInfo> requests;
+    std::optional<ServerJob> onHost;
+
+private:
+    Core::MessageQueue::ConnectionRef m_requests;
+};
+
+TEST_F(JoinedGame, TheJoinerFindsTheHostJoinsTakesItsWorldOverAndPlaysAlong)
+{
+    host();
+    NetAccess::Config config;
+    config.lanHostPort = port;
+    joiner.join(config);
+    ASSERT_EQ(joiner.game->getState(), ServerAccess::kStateJoined);
+    ASSERT_TRUE(frames([&] { return joiner.game->canSearch(); }, "a joiner that may search"));
+    joiner.game->startLanSearch();
+
+    // The host is found on the loopback address and asked for its summary.
+    std::vector<NetAccess::ServerEntry> listed;
+    ASSERT_TRUE(frames([&] {
+        listed = joiner.servers();
+        return listed.size() == 1 && listed[0].replyTime > 0.0f;
+    }, "the host's summary"));
+    EXPECT_STREQ(listed[0].peer.address, "127.0.0.1");
+    EXPECT_EQ(listed[0].peer.port, port);
+
+    Shared::ClientInfo ada;
+    ada.name = Core::WideString(u"Ada");
+    joiner.game->requestJoin(listed[0].id, ada);
+    ASSERT_TRUE(frames([&] { return !requests.empty(); }, "the host's player is asked"));
+    EXPECT_EQ(requests[0].name, Core::WideString(u"Ada"));
+    EXPECT_EQ(requests[0].peerId, joiner.game->getOwnGuid());
+    harness.game->acceptJoin(true, requests[0]);
+
+    // The world arrives whole through the splitter; the host's batches follow.
+    ASSERT_TRUE(frames([&] { return joiner.client().getSimulation()->worldReady(); }, "the joiner's world"));
+    std::uint8_t percent = 0;
+    EXPECT_FALSE(joiner.game->getLoadProgress(percent)) << "the world has arrived";
+    EXPECT_EQ(joiner.client().getStateMgr()->observation().localPlayerSlot(), 1);
+
+    // The host's speed change reaches the joiner as a live batch.
+    std::int32_t before = -1;
+    onHost->run([&] { before = harness.server().simulation().timer().speedIndex(); });
+    harness.client().getSendQueue()->push(new Client::ActionGameSpeed(0, Client::ActionGameSpeed::kRaise));
+    std::int32_t hostSpeed = -1;
+    ASSERT_TRUE(frames([&] {
+        onHost->run([&] { hostSpeed = harness.server().simulation().timer().speedIndex(); });
+        const Shared::StepTimer* timer = joiner.client().getSimulation()->timer();
+        return hostSpeed != before && timer != nullptr && timer->speedIndex() == hostSpeed;
+    }, "the speed on the joiner"));
+
+    // The joiner's requests reach the host's server as its own.
+    joiner.client().getSendQueue()->push(new Client::ActionGamePause(1, Client::ActionGamePause::kMenuOpen, 1));
+    ASSERT_TRUE(frames([&] {
+        std::uint32_t bits = 0;
+        onHost->run([&] {
+            if (const Server::ClientRecord* client = harness.server().clients().at(1)) {
+                bits = client->pauseBits;
+            }
+        });
+        return (bits & Client::ActionGamePause::kMenuOpen) != 0;
+    }, "the joiner's pause on the host"));
+
+    // Once nothing is under way between them, the joiner's world is the host's.
+    std::optional<::testing::AssertionResult> same;
+    for (int attempt = 0; attempt < 200 && !same; ++attempt) {
+        harness.frame();
+        joiner.frame();
+        onHost->run([&] {
+            if (!GameProbe::clientQueue(*joiner.game).isEmpty() || !harness.server().sendQueue().empty() ||
+                !joiner.client().getReceiveQueue()->empty()) {
+                return;
+            }
+            same = TestSupport::ServerThreadHarness::compareWorldWith(
+                harness.server(), joiner.client().getSimulation()->world(), *joiner.client().getTranslation());
+        });
+    }
+    ASSERT_TRUE(same.has_value()) << "the exchange never settled";
+    EXPECT_TRUE(*same);
 }
 
 } // namespace
