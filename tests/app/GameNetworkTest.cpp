@@ -10,11 +10,13 @@
 #include "network/DataMessage.h"
 #include "network/Message.h"
 #include "network/System.h"
+#include "platform/net/lobby/LobbyServer.h"
 #include "server/ClientList.h"
 #include "server/GameRequests.h"
 #include "shared/DbAction/ActionMessage.h"
 #include "shared/DbAction/ActionWriter.h"
 #include "shared/DbAction/Net/ClientInfo.h"
+#include "shared/DbAction/Net/DbActionNetClient.h"
 #include "shared/DbAction/Net/DbActionNetServerInfo.h"
 #include "shared/NewGameSettings.h"
 #include "shared/Sync/StepTimer.h"
@@ -28,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -561,6 +564,240 @@ TEST_F(JoinedGame, TheJoinerFindsTheHostJoinsTakesItsWorldOverAndPlaysAlong)
     }
     ASSERT_TRUE(same.has_value()) << "the exchange never settled";
     EXPECT_TRUE(*same);
+}
+
+// The game joins a host of the test's own, which answers as the test says.
+class ScriptedHost : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(harness.coreStarted());
+        ASSERT_TRUE(harness.start());
+        StateMgr& states = *harness.client().getStateMgr();
+        ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));
+        ASSERT_TRUE(hostPeer.started);
+        net::LobbyServer::Settings lobbySettings;
+        lobbySettings.port = 0;
+        lobbySettings.bindAddress = "127.0.0.1";
+        ASSERT_TRUE(lobby.start(lobbySettings));
+        Game& game = *harness.game;
+        m_batches = GameProbe::clientQueue(game).connect(Shared::ActionMessage::kServerActionsId, this,
+                                                         &ScriptedHost::onBatch);
+        NetAccess::Config config;
+        config.lanHostPort = hostPeer.port;
+        config.clientPort = 0;
+        config.infoPort = 0;
+        config.lanSearchAddress = "127.0.0.1";
+        config.lobbyHost = "127.0.0.1";
+        config.lobbyPort = lobby.port();
+        game.setNetworkConfig(config);
+        game.joinServer();
+        ASSERT_EQ(game.getState(), ServerAccess::kStateJoined);
+        onServer.emplace(GameProbe::serverQueue(game));
+    }
+    void TearDown() override { lobby.shutdown(); }
+
+    void onBatch(const Core::Message& message)
+    {
+        batches.push_back(static_cast<const Shared::ActionMessage&>(message).payload());
+    }
+    // Frames of the game (its clock moving a millisecond each) and passes of the host and the
+    // lobby until the condition holds.
+    bool until(const std::function<bool()>& condition)
+    {
+        return TestSupport::pollUntil(condition, [&] {
+            harness.serverTicks += GameHarness::kFrequency / 1000;
+            harness.frame();
+            hostPeer.update();
+            lobby.update();
+        });
+    }
+    std::vector<NetAccess::ServerEntry> servers()
+    {
+        std::vector<NetAccess::ServerEntry> listed;
+        onServer->run([&] { listed = GameProbe::net(*harness.game).servers; });
+        return listed;
+    }
+    std::int32_t infoState()
+    {
+        std::int32_t state = 0;
+        onServer->run([&] { state = GameProbe::net(*harness.game).infoState; });
+        return state;
+    }
+    // The batches the game's network side posted whose first action is of the type.
+    std::size_t batchesOf(std::uint8_t type) const
+    {
+        return static_cast<std::size_t>(std::count_if(batches.begin(), batches.end(), [&](const Bytes& batch) {
+            return !batch.empty() && batch[0] == type;
+        }));
+    }
+    // The host's information reply to the query.
+    Bytes infoReply(std::uint32_t version, std::uint32_t id)
+    {
+        Bytes reply;
+        {
+            Shared::ActionWriter out(reply);
+            out.u32(version);
+            out.u8(kNetServerInfo);
+            Shared::DbActionNetServerInfo info(id, static_cast<const Shared::ServerWorldFigures*>(nullptr),
+                                               Core::WideString(u"Hansa"), 1, 7, true, 0);
+            Shared::Translation ids;
+            info.write(ids, out);
+        }
+        return reply;
+    }
+    // Lists the host through a LAN search and answers its first query with the reply.
+    ::testing::AssertionResult listHost(const std::function<Bytes(std::uint32_t id)>& reply)
+    {
+        if (!until([&] { return harness.game->canSearch(); })) {
+            return ::testing::AssertionFailure() << "no search";
+        }
+        harness.game->startLanSearch();
+        if (!until([&] { return hostPeer.count(NetAccess::kInfoRequest) == 1; })) {
+            return ::testing::AssertionFailure() << "no query";
+        }
+        const Network::Message& query = *hostPeer.first(NetAccess::kInfoRequest);
+        const std::uint32_t id = query.size() >= 5 ? query.data()[1] : 0;
+        hostPeer.send(NetAccess::kInfoReply, reply(id), query.source().guid);
+        if (!until([&] { return infoState() == NetAccess::kInfoIdle; })) {
+            return ::testing::AssertionFailure() << "the query never ended";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    TestSupport::ClientServices services;
+    GameHarness harness;
+    ScriptedPeer hostPeer{true};
+    net::LobbyServer lobby;
+    std::vector<Bytes> batches;
+    std::optional<ServerJob> onServer;
+
+private:
+    Core::MessageQueue::ConnectionRef m_batches;
+};
+
+TEST_F(ScriptedHost, AnInvalidInformationReplyShowsNothingAndTheEntryIsQueriedAgainOnlyWhenAsked)
+{
+    ASSERT_TRUE(listHost([&](std::uint32_t id) { return infoReply(NetAccess::kNetworkVersion - 1, id); }));
+    std::vector<NetAccess::ServerEntry> listed = servers();
+    ASSERT_EQ(listed.size(), 1u) << "the entry keeps its place";
+    EXPECT_EQ(listed[0].replyTime, 0.0f);
+    EXPECT_EQ(batchesOf(kNetServer) + batchesOf(kNetServerInfo), 0u) << "nothing is shown";
+    // Many passes later it has not been asked again.
+    for (int pass = 0; pass < 3; ++pass) {
+        harness.sleep.waitForPass();
+    }
+    ASSERT_TRUE(until([&] { return infoState() == NetAccess::kInfoIdle; }));
+    EXPECT_EQ(hostPeer.count(NetAccess::kInfoRequest), 1u);
+
+    // Asked for, it is queried again; a valid reply is shown.
+    harness.game->requestServerInfo(listed[0].id);
+    ASSERT_TRUE(until([&] { return hostPeer.count(NetAccess::kInfoRequest) == 2; }));
+    const Network::Message& query = *hostPeer.received.back();
+    hostPeer.send(NetAccess::kInfoReply, infoReply(NetAccess::kNetworkVersion, listed[0].id), query.source().guid);
+    ASSERT_TRUE(until([&] { return batchesOf(kNetServerInfo) == 1 && batchesOf(kNetServer) == 1; }));
+    listed = servers();
+    EXPECT_GT(listed[0].replyTime, 0.0f);
+    const Bytes& described = *std::find_if(batches.begin(), batches.end(), [](const Bytes& b) { return b[0] == kNetServer; });
+    const std::uint8_t direct = described.back();
+    EXPECT_EQ(direct, 1) << "the host's port is the LAN port";
+}
+
+TEST_F(ScriptedHost, AListedLanHostIsJoinedDirectlyAndTheWorldsTransferReportsItsProgress)
+{
+    TestSupport::RecordedReports reports;
+    ASSERT_TRUE(listHost([&](std::uint32_t id) { return infoReply(NetAccess::kNetworkVersion, id); }));
+    const std::vector<NetAccess::ServerEntry> listed = servers();
+    ASSERT_EQ(listed.size(), 1u);
+    Shared::ClientInfo ada;
+    ada.name = Core::WideString(u"Ada");
+    harness.game->requestJoin(listed[0].id, ada);
+    ASSERT_TRUE(until([&] { return hostPeer.first(NetAccess::kJoinRequest) != nullptr; }));
+    const Network::Message& request = *hostPeer.first(NetAccess::kJoinRequest);
+    const std::string direct = "Trying to connect to 127.0.0.1:" + std::to_string(hostPeer.port);
+    EXPECT_EQ(std::count_if(reports.lines().begin(), reports.lines().end(),
+                            [&](const std::string& line) { return line.find(direct) != std::string::npos; }),
+              2)
+        << "the query's connection and the game's";
+    ASSERT_GE(request.size(), 14);
+    EXPECT_EQ(request.data()[1], NetAccess::kNetworkVersion);
+    EXPECT_EQ(readU64(request.data() + 6), harness.game->getOwnGuid()) << "the entry names the joiner";
+    std::uint8_t percent = 99;
+    EXPECT_FALSE(harness.game->getLoadProgress(percent));
+
+    const std::uint64_t joiner = request.source().guid;
+    hostPeer.send(NetAccess::kJoinAccepted, {}, joiner);
+    ASSERT_TRUE(until([&] { return harness.game->getLoadProgress(percent); }));
+    EXPECT_EQ(percent, 0) << "no progress yet";
+    // The splitter's progress of chunk 3 of 12.
+    onServer->run([&] {
+        auto progress = Core::makeRef<Network::Message>(NetAccess::kSplitProgress, 4);
+        const std::uint8_t indices[] = {3, 0, 12, 0};
+        progress->append(indices, 4, false);
+        progress->source().guid = NetAccess::hostGuidOf(*GameProbe::net(*harness.game).gameConnection);
+        Network::DataMessage event(progress.get());
+        event.setChannel(GameProbe::net(*harness.game).gameConnection->channel());
+        GameProbe::clientData(*harness.game, event);
+    });
+    ASSERT_TRUE(harness.game->getLoadProgress(percent));
+    EXPECT_EQ(percent, 25);
+
+    // The world's stream: the joiner's entry in slot 1.
+    Bytes stream = {1, 0, 1, 0};
+    {
+        Shared::ActionWriter out(stream);
+        out.u8(kNetClient);
+        Shared::ClientInfo entry;
+        entry.peerId = joiner;
+        Shared::DbActionNetClient(entry, 1, 2).write(*std::make_unique<Shared::Translation>(), out);
+    }
+    hostPeer.send(NetAccess::kJoinStream, stream, joiner);
+    ASSERT_TRUE(until([&] { return !harness.game->getLoadProgress(percent); }));
+    ASSERT_TRUE(until([&] { return batchesOf(kNetClient) == 1; }));
+
+    // The host goes: the player hears he was put out.
+    hostPeer.system->shutdown(300);
+    ASSERT_TRUE(until([&] { return batchesOf(kNetKick) == 1; }));
+    const Bytes& kick = *std::find_if(batches.begin(), batches.end(), [](const Bytes& b) { return b[0] == kNetKick; });
+    ASSERT_EQ(kick.size(), 10u);
+    EXPECT_EQ(readU64(kick.data() + 1), harness.game->getOwnGuid());
+    EXPECT_TRUE(kick[9] == 1 || kick[9] == 2);
+}
+
+TEST_F(ScriptedHost, ALobbyListedHostOnAnotherPortIsJoinedThroughPunchThrough)
+{
+    ASSERT_TRUE(until([&] { return harness.game->canSearch(); }));
+    onServer->run([&] { GameProbe::net(*harness.game).joinState = NetAccess::kLobbySearchWaiting; });
+    Client::MessageMatchmaking::Entry found;
+    found.host.guid = 0x77;
+    std::strcpy(found.host.address, "127.0.0.1");
+    found.host.port = static_cast<std::uint16_t>(hostPeer.port + 1);
+    found.gameName = Core::WideString(u"Hansa");
+    found.data = {7, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    std::vector<Client::MessageMatchmaking::Entry> entries{found};
+    const auto results = Core::RefPtr<Client::MessageMatchmaking>::adopt(new Client::MessageMatchmaking(0, entries));
+    GameProbe::clientQueue(*harness.game).post(*results);
+    ASSERT_TRUE(until([&] { return batchesOf(kNetServer) == 1; }));
+    const Bytes& described = *std::find_if(batches.begin(), batches.end(), [](const Bytes& b) { return b[0] == kNetServer; });
+    EXPECT_EQ(described.back() == 0 ? 0 : std::count(described.begin(), described.end(), kNetServerInfo), 1)
+        << "the entry and its summary, not reachable directly";
+    std::vector<NetAccess::ServerEntry> listed = servers();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].replyTime, 1.0f) << "a lobby result needs no query";
+    EXPECT_EQ(listed[0].peer.guid, 0x77u);
+    ASSERT_TRUE(until([&] { return harness.game->canSearch(); }));
+
+    TestSupport::RecordedReports reports;
+    Shared::ClientInfo ada;
+    harness.game->requestJoin(listed[0].id, ada);
+    const std::string toLobby = "Trying to connect to 127.0.0.1:" + std::to_string(lobby.port());
+    const std::string toHost = "Trying to connect to 127.0.0.1:" + std::to_string(found.host.port);
+    const auto said = [&](const std::string& text) {
+        return std::any_of(reports.lines().begin(), reports.lines().end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    ASSERT_TRUE(until([&] { return said(toLobby); })) << "the punch-through service is asked";
+    EXPECT_FALSE(said(toHost)) << "the host is not connected directly";
 }
 
 } // namespace
