@@ -199,6 +199,12 @@ private:
     void onNetChange(const Core::Message& message);
     // Host: a payload of a peer (event 34 of the game connection).
     void onHostData(const Core::Message& message);
+    // The payloads (identifier first) of a peer to the host, of the host to a joining client
+    // and of a queried server to the information connection; each from a sender already known
+    // to be who it says.
+    void receivePeerPayload(std::uint64_t sender, std::span<const std::uint8_t> bytes);
+    void receiveHostPayload(std::span<const std::uint8_t> bytes);
+    void receiveInfoPayload(std::uint64_t sender, std::span<const std::uint8_t> bytes);
     // Joining client: a payload of the host or of a queried server (event 34).
     void onClientData(const Core::Message& message);
     // Host: events 5 and 6 of the game connection.

@@ -244,13 +244,18 @@ void Game::sendToHost(std::span<const std::uint8_t> stream)
 
 void Game::onHostData(const Core::Message& message)
 {
-    const Network::Message* payload = payloadOf(message);
-    if (payload == nullptr || payload->size() < 1) {
+    if (const Network::Message* payload = payloadOf(message)) {
+        receivePeerPayload(payload->source().guid, bytesOf(*payload));
+    }
+}
+
+void Game::receivePeerPayload(std::uint64_t sender, std::span<const std::uint8_t> bytes)
+{
+    if (bytes.empty()) {
         return;
     }
-    const std::uint64_t sender = payload->source().guid;
-    const std::span<const std::uint8_t> body = bytesOf(*payload).subspan(1);
-    switch (payload->identifier()) {
+    const std::span<const std::uint8_t> body = bytes.subspan(1);
+    switch (bytes[0]) {
     case NetAccess::kClientRequests: {
         // Only a peer that joined speaks for a client, and only for its own.
         if (!m_net.isJoinedPeer(sender)) {
@@ -417,30 +422,43 @@ void Game::onClientData(const Core::Message& message)
 {
     const Network::Message* payload = payloadOf(message);
     NetAccess& net = m_net;
-    if (payload == nullptr || payload->size() < 1 || !net.gameConnection) {
+    if (payload == nullptr || !net.gameConnection) {
         return;
     }
     const auto channel = static_cast<const NetMessage&>(message).channel();
-    const std::span<const std::uint8_t> bytes = bytesOf(*payload);
     const std::uint64_t sender = payload->source().guid;
     if (net.infoConnection && channel == net.infoConnection->channel()) {
-        if (payload->identifier() != NetAccess::kInfoReply) {
-            return;
-        }
-        const bool valid = bytes.size() >= 16 && bytes[5] == static_cast<std::uint8_t>(Shared::Sv2ClActionType::NetServerInfo) &&
-                           readU32(bytes, 1) == NetAccess::kNetworkVersion &&
-                           readU32(bytes, 6) == Shared::DbActionNetServerInfo::kMarker;
-        net.clientServerInfoReply(sender, readU32(bytes, 10), valid);
-        if (valid) {
-            postToClient(std::vector<std::uint8_t>(bytes.begin() + 5, bytes.end()));
-        }
+        receiveInfoPayload(sender, bytesOf(*payload));
         return;
     }
     // The game connection: only its host speaks.
-    if (channel != net.gameConnection->channel() || sender == 0 || sender != NetAccess::hostGuidOf(*net.gameConnection)) {
+    if (channel == net.gameConnection->channel() && sender != 0 && sender == NetAccess::hostGuidOf(*net.gameConnection)) {
+        receiveHostPayload(bytesOf(*payload));
+    }
+}
+
+void Game::receiveInfoPayload(std::uint64_t sender, std::span<const std::uint8_t> bytes)
+{
+    if (bytes.empty() || bytes[0] != NetAccess::kInfoReply) {
         return;
     }
-    switch (payload->identifier()) {
+    const bool valid = bytes.size() >= 16 &&
+                       bytes[5] == static_cast<std::uint8_t>(Shared::Sv2ClActionType::NetServerInfo) &&
+                       readU32(bytes, 1) == NetAccess::kNetworkVersion &&
+                       readU32(bytes, 6) == Shared::DbActionNetServerInfo::kMarker;
+    m_net.clientServerInfoReply(sender, readU32(bytes, 10), valid);
+    if (valid) {
+        postToClient(std::vector<std::uint8_t>(bytes.begin() + 5, bytes.end()));
+    }
+}
+
+void Game::receiveHostPayload(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.empty()) {
+        return;
+    }
+    NetAccess& net = m_net;
+    switch (bytes[0]) {
     case NetAccess::kSplitProgress: {
         if (bytes.size() < 5) {
             return;
