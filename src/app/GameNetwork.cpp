@@ -145,7 +145,6 @@ bool Game::createHostNetwork(bool lan)
         shutDown(net.gameConnection);
         return false;
     }
-    net.settings.port = nullptr;
     net.joinedPeers.reserve(3);
     net.host = true;
     net.joinState = NetAccess::kHostingGame;

@@ -408,7 +408,6 @@ public:
         onServer->run([&] { listed = GameProbe::net(*game).servers; });
         return listed;
     }
-    std::int32_t joinState() { return GameProbe::net(*game).joinState.load(); }
 
     std::atomic<std::uint64_t> ticks{0};
     AppTest::ServerSleep sleep;
