@@ -21,6 +21,7 @@
 #include "render/Context.h"
 #include "render/Device.h"
 #include "render/DeviceCaps.h"
+#include "render/CommandBuffer_Dx9.h"
 #include "render/Device_Dx9.h"
 #include "render/Helpers/BackdropPass.h"
 #include "render/MirrorCamera.h"
@@ -144,7 +145,9 @@ bool Data::initSteps(const Shared::TimeInfo& time, Render::Device* device, Curso
         if (!m_device) {
             takeDevice(device, window);
         }
-        if (!showBootScreen()) {
+        // The start-up goes on once the boot image is on the screen: its material, shaders and
+        // image load in the background, and the frames before that show only the cleared screen.
+        if (!showBootScreen() || !bootImageShown()) {
             return false;
         }
         m_cursors = cursors;
@@ -413,6 +416,20 @@ bool Data::showBootScreen()
     Core::FsNode::insertInto(link.get(), Core::FsNode::kInsertInFront, root->root());
     m_bootScreen = Render::createBackdropPass(*m_device);
     return true;
+}
+
+bool Data::bootImageShown()
+{
+    const auto* dx9 = dynamic_cast<const Render::Device_Dx9*>(m_device.get());
+    if (!m_bootScreen || dx9 == nullptr) {
+        return true;
+    }
+    const auto& frame = dx9->frameStatistics();
+    if (frame[Render::CommandBuffer_Dx9::Dips] > 0 && frame[Render::CommandBuffer_Dx9::UnitNotReady] == 0) {
+        return true;
+    }
+    // An image that cannot load (a broken material or shader) does not hold the start-up.
+    return ++m_bootFrames > kBootImageFrames;
 }
 
 std::string Data::bootLanguage(std::string_view language)

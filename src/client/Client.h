@@ -166,6 +166,10 @@ public:
     // The options' language as the boot image's folder: lower case, or "dede" for a text that
     // is not 2 to 15 letters (the options come from the user's file).
     static std::string bootLanguage(std::string_view language);
+    // Whether the boot screen has shown its image: the last frame drew it with nothing left
+    // loading, or there is no boot screen, or it has had kBootImageFrames frames to load.
+    bool bootImageShown();
+    static constexpr std::uint32_t kBootImageFrames = 600;
 
     std::int32_t renderTargetLevel() const { return m_renderTargetLevel; }
     Render::Context* bootScreen() const { return m_bootScreen.get(); }
@@ -223,6 +227,7 @@ private:
     Core::RefPtr<CursorManager> m_cursors;
     Core::DelegateBase::ConnectionRef m_deviceConnection;
     Core::RefPtr<Render::Context> m_bootScreen;
+    std::uint32_t m_bootFrames = 0;
     Shared::TimeInfo m_time;
     ServerAccess* m_serverAccess = nullptr;
     UserAccount m_userAccount;

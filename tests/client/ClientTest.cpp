@@ -361,6 +361,22 @@ TEST(ClientBootScreenTest, TheBootImageIsLinkedAsTheLogoAndDrawnUntilTheClientIs
     }
 }
 
+TEST(ClientBootScreenTest, TheStartWaitsForTheBootImageButNotForEver)
+{
+    const TestSupport::FolderFiles german{{"ini/options.ini", "[Language]\nLanguage = deDE\n"}};
+    // The image shows in the frames the program draws meanwhile (the window test sees it); where
+    // no frame shows it, the start goes on after the boot screen's frames all the same.
+    {
+        ClientHarness harness(german);
+        std::uint32_t calls = 1;
+        for (; !harness.createOnce(); ++calls) {
+            ASSERT_LE(calls, 2 * Data::kBootImageFrames);
+        }
+        ASSERT_NE(harness.client->bootScreen(), nullptr);
+        EXPECT_GT(calls, Data::kBootImageFrames);
+    }
+}
+
 TEST(ClientBootScreenTest, TheImagesLanguageIsAFolderNameOrGerman)
 {
     const std::pair<const char*, const char*> cases[] = {

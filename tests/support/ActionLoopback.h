@@ -46,28 +46,8 @@ public:
     // it carries, as after joining: the game world (the root, or the first world the root
     // reaches) is registered as the Translation registers a joining client's copy (which also
     // links each town's building chain), then whatever else the records reach.
-    explicit ActionLoopback(Database::Data& serverRoot)
-        : m_serverRoot(&serverRoot), m_serverContext(nullptr, &m_serverTranslation),
-          m_clientContext(nullptr, &m_clientTranslation), m_sendQueue(m_serverTranslation, m_serverContext)
-    {
-        mapGraph(m_serverTranslation, serverRoot, true);
-        std::vector<std::uint8_t> bytes;
-        Serialization::saveObjectToBytes(bytes, &serverRoot);
-        Serialization::loadObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), m_clientRoot);
-        if (Database::World* world = firstWorld(*m_clientRoot)) {
-            EXPECT_EQ(m_clientTranslation.registerWorld(world, false), Shared::Translation::AddResult::Ok);
-        }
-        mapGraph(m_clientTranslation, *m_clientRoot, false);
-    }
-
-    ~ActionLoopback()
-    {
-        m_receiveQueue.clear();
-        m_sendQueue.clear();
-        m_serverTranslation.clear();
-        m_clientTranslation.clear();
-        Database::takeApart(m_clientRoot.get());
-    }
+    explicit ActionLoopback(Database::Data& serverRoot);
+    ~ActionLoopback();
 
     ActionLoopback(const ActionLoopback&) = delete;
     ActionLoopback& operator=(const ActionLoopback&) = delete;
@@ -88,154 +68,35 @@ public:
     Shared::ActionContext& clientContext() { return m_clientContext; }
     ReceiveQueue<Shared::Sv2ClActionType>& receiveQueue() { return m_receiveQueue; }
 
-
-    static void dumpStream(const std::vector<std::uint8_t>& stream)
-    {
-        if (const char* path = std::getenv("MERCHANT_STREAM_DUMP")) {
-            std::FILE* file = std::fopen(path, "a");
-            const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            std::fprintf(file, "%s.%s:", info->test_suite_name(), info->name());
-            for (std::uint8_t byte : stream) {
-                std::fprintf(file, " %02x", byte);
-            }
-            std::fprintf(file, "\n");
-            std::fclose(file);
-        }
-    }
+    static void dumpStream(const std::vector<std::uint8_t>& stream);
     // The server pushes an action (taking over the reference).
     void push(Shared::Sv2ClAction* action) { m_sendQueue.push(action); }
 
     // Flushes the server's queue and hands the stream to the client, which reads it as an own
     // stream (single player) and executes it. The stream is returned.
-    std::vector<std::uint8_t> run()
-    {
-        std::vector<std::uint8_t> stream;
-        m_sendQueue.flush(stream);
-        dumpStream(stream);
-        m_receiveQueue.deserialize(stream, m_clientTranslation);
-        m_receiveQueue.executeAll(m_clientContext);
-        return stream;
-    }
+    std::vector<std::uint8_t> run();
     // The same through a peer (a joined client): read checked; a refused stream is not executed.
-    Shared::ActionStreamResult runFromPeer(std::vector<std::uint8_t>* sent = nullptr)
-    {
-        std::vector<std::uint8_t> stream;
-        m_sendQueue.flush(stream);
-        dumpStream(stream);
-        const Shared::ActionStreamResult result = m_receiveQueue.deserializePeer(stream, m_clientTranslation);
-        m_receiveQueue.executeAll(m_clientContext);
-        if (sent != nullptr) {
-            *sent = std::move(stream);
-        }
-        return result;
-    }
+    Shared::ActionStreamResult runFromPeer(std::vector<std::uint8_t>* sent = nullptr);
 
     // Both databases alike: their save forms, and then the members the save form leaves out
     // (unsavedMembers).
-    ::testing::AssertionResult sameSaveForms() const
-    {
-        std::vector<std::uint8_t> server;
-        std::vector<std::uint8_t> client;
-        Serialization::saveObjectToBytes(server, m_serverRoot);
-        Serialization::saveObjectToBytes(client, m_clientRoot.get());
-        if (server != client) {
-            std::size_t at = 0;
-            while (at < server.size() && at < client.size() && server[at] == client[at]) {
-                ++at;
-            }
-            return ::testing::AssertionFailure() << "save forms differ at byte " << at << " (server "
-                                                 << server.size() << " bytes, client " << client.size() << ")";
-        }
-        return sameUnsavedMembers(*m_serverRoot, *m_clientRoot);
-    }
+    ::testing::AssertionResult sameSaveForms() const;
 
     // The members that no save form carries but both sides keep, by record id: each building's
     // row links and its neighbours in its town's building chain, each town map's chain head, and
     // the change word of each mission's objects. Records without an id are left out (the other
     // side cannot name them).
-    static std::map<std::uint32_t, std::string> unsavedMembers(Database::Data& root)
-    {
-        const auto idOf = [](const Database::Data* record) { return record != nullptr ? record->id() : 0u; };
-        std::map<std::uint32_t, std::string> members;
-        walk(root, [&](Database::Data& record) {
-            if (record.id() == 0) {
-                return;
-            }
-            std::ostringstream text;
-            if (const auto* building = dynamic_cast<const Database::Building*>(&record)) {
-                text << "building links";
-                for (const auto& link : building->links) {
-                    text << " " << idOf(link.get());
-                }
-                text << ", chain " << idOf(building->chainPrev.get()) << " < > " << idOf(building->chainNext.get());
-            } else if (const auto* town = dynamic_cast<const Database::Town*>(&record)) {
-                text << "town chain head " << idOf(town->map.specialBuilding());
-            } else if (const auto* mission = dynamic_cast<const Database::Mission*>(&record)) {
-                text << "mission objects changed 0x" << std::hex << mission->objects().changeWord;
-            } else {
-                return;
-            }
-            members.emplace(record.id(), text.str());
-        });
-        return members;
-    }
+    static std::map<std::uint32_t, std::string> unsavedMembers(Database::Data& root);
 
-    static ::testing::AssertionResult sameUnsavedMembers(Database::Data& serverRoot, Database::Data& clientRoot)
-    {
-        const std::map<std::uint32_t, std::string> server = unsavedMembers(serverRoot);
-        const std::map<std::uint32_t, std::string> client = unsavedMembers(clientRoot);
-        auto s = server.begin();
-        auto c = client.begin();
-        for (; s != server.end() && c != client.end(); ++s, ++c) {
-            if (*s != *c) {
-                return ::testing::AssertionFailure() << "members not saved differ: server record " << s->first << " "
-                                                     << s->second << "; client record " << c->first << " "
-                                                     << c->second;
-            }
-        }
-        if (s != server.end() || c != client.end()) {
-            const auto& [id, text] = s != server.end() ? *s : *c;
-            return ::testing::AssertionFailure() << "members not saved: record " << id << " (" << text
-                                                 << ") only on the " << (s != server.end() ? "server" : "client");
-        }
-        return ::testing::AssertionSuccess();
-    }
+    static ::testing::AssertionResult sameUnsavedMembers(Database::Data& serverRoot, Database::Data& clientRoot);
 
     // Both Translations hold the same ids for the records at the same places.
-    ::testing::AssertionResult sameIds() const
-    {
-        if (m_serverTranslation.size() != m_clientTranslation.size() ||
-            m_serverTranslation.nextId() != m_clientTranslation.nextId()) {
-            return ::testing::AssertionFailure() << "server maps " << m_serverTranslation.size() << " (next "
-                                                 << m_serverTranslation.nextId() << "), client "
-                                                 << m_clientTranslation.size() << " (next "
-                                                 << m_clientTranslation.nextId() << ")";
-        }
-        return ::testing::AssertionSuccess();
-    }
+    ::testing::AssertionResult sameIds() const;
 
     // Maps every record reachable from the root: numbered breadth first, or under its id.
-    static void mapGraph(Shared::Translation& translation, Database::Data& root, bool assign)
-    {
-        walk(root, [&](Database::Data& record) {
-            if (assign) {
-                translation.getId(record);
-            } else if (record.id() > 0) {
-                translation.add(record.id(), record);
-            }
-        });
-    }
+    static void mapGraph(Shared::Translation& translation, Database::Data& root, bool assign);
 
-    static Database::World* firstWorld(Database::Data& root)
-    {
-        Database::World* found = nullptr;
-        walk(root, [&found](Database::Data& record) {
-            if (found == nullptr) {
-                found = dynamic_cast<Database::World*>(&record);
-            }
-        });
-        return found;
-    }
+    static Database::World* firstWorld(Database::Data& root);
 
     // Visits every record reachable from the root once, breadth first through the references.
     template <class F>

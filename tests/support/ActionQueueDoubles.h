@@ -18,12 +18,7 @@
 namespace TestSupport {
 
 // A context with nothing in it, for an action applied on its own where it needs no side's data.
-inline Shared::ActionContext& plainContext()
-{
-    static thread_local Shared::ActionContext context;
-    context = Shared::ActionContext();
-    return context;
-}
+Shared::ActionContext& plainContext();
 
 inline int g_serverBookkeeping = 0; // executes of server wrappers
 inline int g_clientNotifications = 0; // executes of client wrappers
@@ -74,16 +69,9 @@ public:
     using Creator = std::function<Action*()>;
     using Table = typename SharedTable<T>::Type;
 
-    ReceiveQueue()
-    {
-        Table::forEach([this]<class Row>() {
-            if constexpr (!std::is_void_v<typename Row::Class>) {
-                m_creators[Row::kNumber] = [] { return new ClientDbUpdate<typename Row::Class>(); };
-            }
-        });
-    }
+    ReceiveQueue();
 
-    void setCreator(T type, Creator creator) { m_creators[static_cast<std::uint32_t>(type) & 0xFF] = std::move(creator); }
+    void setCreator(T type, Creator creator);
     // The class A for A's own number.
     template <class A>
     void add()
@@ -97,17 +85,18 @@ public:
         setCreator(type, [] { return new A(); });
     }
     // No creator for the number: reading it is an unknown number.
-    void remove(T type) { m_creators[static_cast<std::uint32_t>(type) & 0xFF] = nullptr; }
+    void remove(T type);
 
-    Action* create(std::uint32_t type) override
-    {
-        return type < m_creators.size() && m_creators[type] ? m_creators[type]() : nullptr;
-    }
-    bool peerMaySend(std::uint32_t type) const override { return Table::peerMaySend(type); }
+    Action* create(std::uint32_t type) override;
+    bool peerMaySend(std::uint32_t type) const override;
 
 private:
     std::array<Creator, 256> m_creators;
 };
+
+// Both directions are compiled once, with the client's class of every shared row.
+extern template class ReceiveQueue<Shared::Sv2ClActionType>;
+extern template class ReceiveQueue<Shared::Cl2SvActionType>;
 
 // Server::SendActionQueue: at-once actions join the executed list and run when pushed, the
 // others when flushed; the flush writes the executed list in execution order.
@@ -120,37 +109,10 @@ public:
     }
 
     // Takes over the caller's reference; null is ignored.
-    void push(Shared::Sv2ClAction* action)
-    {
-        if (action == nullptr) {
-            return;
-        }
-        if (action->executeAtOnce()) {
-            m_executed.append(action);
-            action->execute(m_context);
-        } else {
-            m_pending.push_back(Core::RefPtr<Shared::Sv2ClAction>::adopt(action));
-        }
-    }
-
-    void flush(std::vector<std::uint8_t>& stream)
-    {
-        while (!m_pending.empty()) {
-            Shared::Sv2ClAction* action = m_pending.front().release();
-            m_pending.pop_front();
-            m_executed.append(action);
-            action->execute(m_context);
-        }
-        m_executed.serialize(m_translation, stream);
-        m_executed.clear();
-    }
-
+    void push(Shared::Sv2ClAction* action);
+    void flush(std::vector<std::uint8_t>& stream);
     // Drops what is queued without executing or writing it.
-    void clear()
-    {
-        m_pending.clear();
-        m_executed.clear();
-    }
+    void clear();
 
     std::size_t pendingCount() const { return m_pending.size(); }
 

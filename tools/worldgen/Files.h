@@ -31,7 +31,7 @@ std::string clientIni();
 std::string critterIni();
 std::string animationIni();
 std::string subtitlesIni();
-// The boot image of the German locale ("vl_bootup.dds").
+// The boot image of every locale ("vl_bootup.dds").
 std::string bootImageDds();
 // The render-target sources of the five sets, by their path below "rendertarget".
 std::vector<std::pair<std::string, std::string>> renderTargetSources();

@@ -95,7 +95,9 @@ int main(int argc, char** argv)
     files[out / "ini" / "critter.ini"] = critterIni();
     files[out / "ini" / "animation.ini"] = animationIni();
     files[out / "ini" / "subtitles.ini"] = subtitlesIni();
-    files[out / "ui" / "locale" / "dede" / "vl_bootup.dds"] = bootImageDds();
+    for (const char* locale : {"dede", "enus"}) {
+        files[out / "ui" / "locale" / locale / "vl_bootup.dds"] = bootImageDds();
+    }
     for (const auto& [path, text] : renderTargetSources()) {
         files[out / "rendertarget" / path] = text;
     }

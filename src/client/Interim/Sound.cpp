@@ -1,11 +1,21 @@
 #include "client/Interim/Sound.h"
 
 #include "client/Interim/CallLog.h"
+#include "platform/audio/AudioSystem.h"
 
 #include <cstdio>
 #include <string>
 
 namespace Client {
+
+Sound::Sound() = default;
+Sound::~Sound() = default;
+
+void Sound::setSoundSystem(std::unique_ptr<audio::System> system)
+{
+    const std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_system = std::move(system);
+}
 
 void Sound::setSoundContext(std::int32_t context, std::int32_t value)
 {

@@ -5,6 +5,12 @@
 #include "database/Geometry/Vector4.h"
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace audio {
+class System;
+} // namespace audio
 
 namespace Client {
 
@@ -34,8 +40,22 @@ public:
     void lockEvents();
     void unlockEvents();
 
+    // The sound library's system, none until one is given; voice chat records and plays through
+    // it under the sound lock.
+    audio::System* getSoundSystem() const { return m_system.get(); }
+    void setSoundSystem(std::unique_ptr<audio::System> system);
+    // The critical section of the sound library, shared with the sound system's own thread.
+    std::recursive_mutex& getLock() { return m_lock; }
+
+    Sound();
+    ~Sound();
+    Sound(const Sound&) = delete;
+    Sound& operator=(const Sound&) = delete;
+
 private:
     bool m_on = false;
+    std::unique_ptr<audio::System> m_system;
+    std::recursive_mutex m_lock;
 };
 
 } // namespace Client

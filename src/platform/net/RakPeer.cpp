@@ -290,7 +290,7 @@ ConnectionState RakPeer::GetConnectionState(const AddressOrGUID& systemIdentifie
 }
 
 std::uint32_t RakPeer::Send(const char* data, int length, PacketPriority priority, PacketReliability reliability,
-                            char, const AddressOrGUID& systemIdentifier, bool broadcast)
+                            char orderingChannel, const AddressOrGUID& systemIdentifier, bool broadcast)
 {
     if (m_host == nullptr || data == nullptr || length <= 0) {
         return 0;
@@ -301,6 +301,9 @@ std::uint32_t RakPeer::Send(const char* data, int length, PacketPriority priorit
     } else if (reliability == UNRELIABLE_SEQUENCED) {
         flags = 0;
     }
+    const bool voice = reliability == UNRELIABLE && orderingChannel == static_cast<char>(kControlChannel) &&
+                       static_cast<unsigned char>(data[0]) == ID_RAKVOICE_DATA;
+    const unsigned char channel = voice ? kControlChannel : kPayloadChannel;
     std::vector<ENetPeer*> receivers;
     RakNetGUID target = UNASSIGNED_RAKNET_GUID;
     if (broadcast) {
@@ -323,7 +326,7 @@ std::uint32_t RakPeer::Send(const char* data, int length, PacketPriority priorit
         if (packet == nullptr) {
             return 0;
         }
-        if (enet_peer_send(peer, kPayloadChannel, packet) < 0) {
+        if (enet_peer_send(peer, channel, packet) < 0) {
             enet_packet_destroy(packet);
             return 0;
         }
@@ -554,7 +557,15 @@ void RakPeer::onReceive(ENetPeer* peer, unsigned char channel, const unsigned ch
     if (channel == kControlChannel) {
         if (remote->phase == Remote::Phase::Connecting || remote->phase == Remote::Phase::AwaitingHello) {
             onHello(*remote, data, length);
+            return;
         }
+        // Once connected, the control channel carries voice data and nothing else.
+        if (remote->phase != Remote::Phase::Connected || length == 0 || data[0] != ID_RAKVOICE_DATA) {
+            return;
+        }
+        Packet* packet = makePacket(data, length, remote->address, remote->guid);
+        packet->wasGeneratedLocally = false;
+        PushBackPacket(packet, false);
         return;
     }
     // Payloads count only on a connection through its hello; an empty one carries no identifier.

@@ -15,7 +15,9 @@ namespace net {
 // The peer over one ENet host. Every connection begins with the hello exchange on the control
 // channel (Hello.h), which gives both sides the other's GUID; only then do the connection
 // notifications (16 at the connecting side, 19 at the accepting one) come out. Payloads travel
-// on channel 0: reliable kinds as reliable ENet packets, unreliable ones unsequenced. A refusal
+// on channel 0: reliable kinds as reliable ENet packets, unreliable ones unsequenced; voice data
+// (identifier 50, sent unreliable on ordering channel 1) travels unsequenced on channel 1 once the
+// connection stands. A refusal
 // (no free slot, wrong password, other protocol version, same GUID) is the reason value of the
 // ENet disconnection, so the connecting side hands out that identifier. The host has one slot
 // more than the maximum of connections, so that a system beyond the maximum is refused rather

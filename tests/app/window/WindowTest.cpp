@@ -1,6 +1,6 @@
 // The program itself in a window on a virtual X display: started on the bundled data in a
-// working folder of its own, it reaches the main menu and writes the picture its back buffer
-// held then.
+// working folder of its own, it shows its boot image, reaches the main menu and writes the
+// picture its back buffer held then.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -45,7 +45,7 @@ std::vector<std::uint8_t> readPng(const fs::path& path, std::uint32_t& width, st
     return pixels;
 }
 
-TEST(Window, TheProgramReachesTheMainMenuAndWritesItsPicture)
+TEST(Window, TheProgramShowsItsBootImageAndReachesTheMainMenu)
 {
     if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) {
         GTEST_SKIP() << "xvfb-run is missing (scripts/setup installs it)";
@@ -84,8 +84,15 @@ TEST(Window, TheProgramReachesTheMainMenuAndWritesItsPicture)
     std::uint32_t height = 0;
     const std::vector<std::uint8_t> picture = readPng(folder / "frame.png", width, height);
     ASSERT_FALSE(picture.empty()) << log;
-    EXPECT_GT(width, 0u);
-    EXPECT_GT(height, 0u);
+    ASSERT_GT(width, 0u);
+    ASSERT_GT(height, 0u);
+    // The boot image stays on the screen until the menu draws over it; the bundled image's
+    // middle band has one colour.
+    const std::size_t centre = (static_cast<std::size_t>(height / 2) * width + width / 2) * 4;
+    const std::uint8_t expected[3] = {0xE8, 0xDC, 0xC0};
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+        EXPECT_NEAR(picture[centre + channel], expected[channel], 2) << "channel " << channel << "\n" << log;
+    }
 }
 
 } // namespace
