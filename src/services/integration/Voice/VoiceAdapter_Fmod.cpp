@@ -11,7 +11,6 @@ namespace Integration {
 
 namespace {
 
-constexpr const char* kSourceFile = ".\\VoiceAdapter_Fmod.cpp";
 constexpr const char* kSetup = "Integration::VoiceAdapter_Fmod::SetupAdapter";
 
 // Calls `each` with every whole frame of the region, in order.
