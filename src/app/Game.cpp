@@ -83,11 +83,15 @@ bool Game::init(const Shared::TimeInfo& time, Render::Device* device, Client::Cu
         m_subscriptions.push_back(m_clientQueue->connect(kJoinAcceptId, this, &Game::onJoinAccepted));
         m_subscriptions.push_back(m_clientQueue->connect(kMatchmakingId, this, &Game::onMatchmakingResults));
         m_subscriptions.push_back(m_client->getMessageQueue()->connect(kMatchmakingId, this, &Game::onLobbyResult));
+        m_subscriptions.push_back(m_serverQueue->connect(kNetChangeId, this, &Game::onNetChange));
     }
     // The frame's requests go to the server in one message.
     m_client->getSendQueue()->setSink([this](std::vector<std::uint8_t> stream) { postToServer(std::move(stream)); });
     m_net.reset();
-    m_join.clear();
+    {
+        std::lock_guard lock(m_joinMutex);
+        m_join.clear();
+    }
     if (m_client->getVoice() != nullptr) {
         initVoiceChat();
     }
@@ -106,7 +110,10 @@ void Game::shutdown()
 {
     waitForServerThread();
     releaseNetwork();
-    m_join.clear();
+    {
+        std::lock_guard lock(m_joinMutex);
+        m_join.clear();
+    }
     m_subscriptions.clear();
     m_client->getSendQueue()->setSink({});
     m_server->shutdown();

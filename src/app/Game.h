@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -68,6 +69,8 @@ public:
     static constexpr std::uint32_t kJoinRequestId = 523;
     static constexpr std::uint32_t kJoinAcceptId = 1035;
     static constexpr std::uint32_t kMatchmakingId = 16137;
+    // A change of the network side asked for on the main thread, on the server-side queue.
+    static constexpr std::uint32_t kNetChangeId = 0x4E0B;
 
     // The server serves with the process's rule tables.
     explicit Game(Core::Core& core);
@@ -134,6 +137,13 @@ public:
     // ahead, 2 + 500 × step length ms for steps shorter than 0.05 s, else 25 ms.
     static std::uint32_t passSleepMs(bool preSimulating, float stepSeconds);
 
+    // Where the network connections live (ports, the lobby service, the LAN search address);
+    // only while idle.
+    void setNetworkConfig(const NetAccess::Config& config) { m_net.config = config; }
+    const NetAccess::Config& networkConfig() const { return m_net.config; }
+    // What the host tells about its game: its name and whether players may join.
+    void setHostedGame(const Core::WideString& name, bool joinAllowed);
+
     // The server thread's clock and sleep (the counter and a real sleep unless replaced); only
     // while no server thread runs.
     void setClock(Clock clock) { m_clock = std::move(clock); }
@@ -184,6 +194,34 @@ private:
     void releaseNetwork();
     void sendToHost(std::span<const std::uint8_t> stream);
     void initVoiceChat();
+    // A change of the network side asked for on the main thread, made on the server thread.
+    void postNetChange(std::function<void()> change);
+    void onNetChange(const Core::Message& message);
+    // Host: a payload of a peer (event 34 of the game connection).
+    void onHostData(const Core::Message& message);
+    // The payloads (identifier first) of a peer to the host, of the host to a joining client
+    // and of a queried server to the information connection; each from a sender already known
+    // to be who it says.
+    void receivePeerPayload(std::uint64_t sender, std::span<const std::uint8_t> bytes);
+    void receiveHostPayload(std::span<const std::uint8_t> bytes);
+    void receiveInfoPayload(std::uint64_t sender, std::span<const std::uint8_t> bytes);
+    // Joining client: a payload of the host or of a queried server (event 34).
+    void onClientData(const Core::Message& message);
+    // Host: events 5 and 6 of the game connection.
+    void onPeerLeft(const Core::Message& message);
+    // Joining client: events 5 and 6 of the game connection.
+    void onHostLost(const Core::Message& message);
+    // Host: the answer to the information query (message 138) of the sender.
+    void sendServerInfo(std::uint64_t sender, std::uint32_t queriedId);
+    // Host: a join request (message 135) of the sender.
+    void onPeerJoinRequest(std::uint64_t sender, std::span<const std::uint8_t> body);
+    // Host: the server's request for a peer's client, read at once.
+    void registerClientWithServer(const Shared::ClientInfo& info);
+    // Host: the client leaves the server, read at once.
+    void leaveServer(std::uint64_t guid);
+    // Host: what a client joining into the slot receives first: its entry, the world, the speed
+    // and a pause notice.
+    std::vector<std::uint8_t> writeJoinStream(std::uint8_t slot, const Shared::ClientInfo& info);
     void onJoinRequest(const Core::Message& message);
     void onJoinAnswer(const Core::Message& message);
     void onJoinAccepted(const Core::Message& message);
@@ -198,6 +236,11 @@ private:
     os::Thread m_thread;
     NetAccess m_net;
     JoinTransfer m_join;
+    // Guards the join transfer's counters, which the main thread reads.
+    mutable std::mutex m_joinMutex;
+    // The hosted game's name and whether players may join (server thread).
+    Core::WideString m_hostedGameName;
+    bool m_joinAllowed = true;
     std::atomic<std::int32_t> m_serverType{kServerNone};
     // Dispatched by the main thread, and by the server thread.
     Core::RefPtr<Core::MessageQueue> m_clientQueue;

@@ -35,6 +35,8 @@
 #include "support/ClientHarness.h"
 #include "support/Eventually.h"
 #include "support/ReplacedInstance.h"
+#include "support/DataSetTownMaps.h"
+#include "support/RuleWorld.h"
 #include "support/StartedCore.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +57,10 @@ public:
     static Core::MessageQueue& serverQueue(Game& game) { return *game.m_serverQueue; }
     // Only while no server thread runs.
     static void setState(Game& game, std::int32_t state) { game.m_state = state; }
+    // The network side: on the server thread while one runs.
+    static NetAccess& net(Game& game) { return game.m_net; }
+    // A received payload as the network system hands it over (server thread).
+    static void clientData(Game& game, const Core::Message& event) { game.onClientData(event); }
     // A host's ping round at the server thread's seconds now, the last one at last.
     static float pingRound(Game& game, float now, float last)
     {
@@ -217,5 +223,53 @@ public:
     ServerSleep sleep;
     std::unique_ptr<Game> game;
 };
+
+// A job for the server thread, run when it dispatches its queue at the start of a pass.
+class ServerJob {
+public:
+    static constexpr std::uint32_t kMessageId = 0x7E570001;
+
+    explicit ServerJob(Core::MessageQueue& serverQueue)
+        : m_queue(serverQueue), m_connection(serverQueue.connect(kMessageId, this, &ServerJob::onMessage))
+    {
+    }
+    // Runs the job on the server thread and waits for it; the main thread stands meanwhile.
+    void run(std::function<void()> job)
+    {
+        m_job = std::move(job);
+        m_done = false;
+        const auto message = Core::RefPtr<Core::Message>::adopt(new Core::Message(kMessageId));
+        m_queue.post(*message);
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [&] { return m_done; });
+    }
+
+private:
+    void onMessage(const Core::Message&)
+    {
+        m_job();
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_finished.notify_all();
+    }
+
+    Core::MessageQueue& m_queue;
+    Core::MessageQueue::ConnectionRef m_connection;
+    std::function<void()> m_job;
+    std::mutex m_mutex;
+    std::condition_variable m_finished;
+    bool m_done = false;
+};
+
+// The rule tables of the data set, with a short run ahead.
+inline Core::RefPtr<Shared::DataMgr> dataSetRules()
+{
+    auto rules = Core::makeRef<Shared::DataMgr>();
+    TestSupport::readDataSetRules(*rules);
+    rules->gameRules.preSteps = TestSupport::RuleWorld::kShortRunAhead;
+    return rules;
+}
 
 } // namespace AppTest

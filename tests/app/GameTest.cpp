@@ -12,6 +12,7 @@
 #include "shared/Sync/StepTimer.h"
 #include "support/ClientServices.h"
 #include "support/DataSetTownMaps.h"
+#include "support/Loopback.h"
 #include "support/RuleWorld.h"
 #include "support/ServerThreadHarness.h"
 
@@ -27,6 +28,8 @@
 namespace {
 
 using AppTest::GameHarness;
+using AppTest::ServerJob;
+using AppTest::dataSetRules;
 using Client::ServerAccess;
 using Client::StateMgr;
 using Shared::ActionMessage;
@@ -142,6 +145,27 @@ TEST_F(GameTest, HostingAndJoiningWhoseNetworkCannotBeSetUpLeaveTheGameIdle)
 {
     ASSERT_TRUE(harness.start());
     Game& game = *harness.game;
+    // Every port the connections would try is taken.
+    std::vector<os::UdpSocket> held;
+    std::optional<os::UdpSocket> first = TestSupport::holdPort(0);
+    ASSERT_TRUE(first.has_value());
+    const std::uint16_t port = TestSupport::portOf(*first);
+    held.push_back(std::move(*first));
+    for (std::uint16_t next = 1; next <= 10; ++next) {
+        std::optional<os::UdpSocket> socket =
+            port + next <= 65535 ? TestSupport::holdPort(static_cast<std::uint16_t>(port + next)) : std::nullopt;
+        if (!socket) {
+            GTEST_SKIP() << "the ports after " << port << " are not free";
+        }
+        held.push_back(std::move(*socket));
+    }
+    NetAccess::Config config;
+    config.lanHostPort = port;
+    config.internetHostPort = port;
+    config.clientPort = port;
+    config.infoPort = port;
+    game.setNetworkConfig(config);
+
     Shared::ClientInfo info;
     game.startServer(ServerAccess::kServerLanHost, info);
     EXPECT_EQ(game.getState(), ServerAccess::kStateIdle);
@@ -149,9 +173,6 @@ TEST_F(GameTest, HostingAndJoiningWhoseNetworkCannotBeSetUpLeaveTheGameIdle)
     game.startServer(ServerAccess::kServerInternetHost, info);
     game.joinServer();
     EXPECT_EQ(game.getState(), ServerAccess::kStateIdle);
-    EXPECT_EQ(services.matching("Game::create"),
-              (std::vector<std::string>{"Game::createHostNetwork(lan)", "Game::createHostNetwork(internet)",
-                                        "Game::createClientNetwork"}));
     EXPECT_TRUE(GameProbe::serverQueue(game).isEmpty()) << "no client is announced";
     EXPECT_EQ(game.getOwnGuid(), 0u);
     EXPECT_EQ(game.getHostGuid(), 0u);
@@ -283,53 +304,6 @@ TEST_F(GameTest, AHostsPingRoundTellsEveryOtherClientsPingEveryTwoSeconds)
     EXPECT_EQ(stream[2], 2u) << "of two";
     EXPECT_EQ(server.clients().at(1)->info.ping, 0u) << "no game connection measures a ping";
     server.clients().clear();
-}
-
-// A job for the server thread, run when it dispatches its queue at the start of a pass.
-class ServerJob {
-public:
-    static constexpr std::uint32_t kMessageId = 0x7E570001;
-
-    explicit ServerJob(Core::MessageQueue& serverQueue)
-        : m_queue(serverQueue), m_connection(serverQueue.connect(kMessageId, this, &ServerJob::onMessage))
-    {
-    }
-    // Runs the job on the server thread and waits for it; the main thread stands meanwhile.
-    void run(std::function<void()> job)
-    {
-        m_job = std::move(job);
-        m_done = false;
-        const auto message = Core::RefPtr<Core::Message>::adopt(new Core::Message(kMessageId));
-        m_queue.post(*message);
-        std::unique_lock lock(m_mutex);
-        m_finished.wait(lock, [&] { return m_done; });
-    }
-
-private:
-    void onMessage(const Core::Message&)
-    {
-        m_job();
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_finished.notify_all();
-    }
-
-    Core::MessageQueue& m_queue;
-    Core::MessageQueue::ConnectionRef m_connection;
-    std::function<void()> m_job;
-    std::mutex m_mutex;
-    std::condition_variable m_finished;
-    bool m_done = false;
-};
-
-Core::RefPtr<Shared::DataMgr> dataSetRules()
-{
-    auto rules = Core::makeRef<Shared::DataMgr>();
-    TestSupport::readDataSetRules(*rules);
-    rules->gameRules.preSteps = TestSupport::RuleWorld::kShortRunAhead;
-    return rules;
 }
 
 class LocalGame : public ::testing::Test {

@@ -1,0 +1,802 @@
+// Hosting and joining over ENet on the loopback address: a hosted game answering peers of the
+// test's own, and a second game joining it.
+#include "GameFixture.h"
+
+#include "app/NetAccess.h"
+#include "client/Action/Send/ActionGame.h"
+#include "client/Interim/Observation.h"
+#include "client/MessageMatchmaking.h"
+#include "client/State/StateMgr.h"
+#include "network/DataMessage.h"
+#include "network/Message.h"
+#include "network/System.h"
+#include "platform/net/lobby/LobbyServer.h"
+#include "server/ClientList.h"
+#include "server/GameRequests.h"
+#include "shared/DbAction/ActionMessage.h"
+#include "shared/DbAction/ActionWriter.h"
+#include "shared/DbAction/Net/ClientInfo.h"
+#include "shared/DbAction/Net/DbActionNetClient.h"
+#include "shared/DbAction/Net/DbActionNetServerInfo.h"
+#include "shared/NewGameSettings.h"
+#include "shared/Sync/StepTimer.h"
+#include "shared/Net/MessageJoinAccept.h"
+#include "shared/Net/MessageJoinRequest.h"
+#include "support/ClientServices.h"
+#include "support/Loopback.h"
+#include "support/RecordedReports.h"
+#include "support/ServerThreadHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using AppTest::GameHarness;
+using AppTest::ServerJob;
+using Client::ServerAccess;
+using Client::StateMgr;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t kNetClient = static_cast<std::uint8_t>(Shared::Sv2ClActionType::NetClient);
+constexpr std::uint8_t kNetServer = static_cast<std::uint8_t>(Shared::Sv2ClActionType::NetServer);
+constexpr std::uint8_t kNetServerInfo = static_cast<std::uint8_t>(Shared::Sv2ClActionType::NetServerInfo);
+constexpr std::uint8_t kNetKick = static_cast<std::uint8_t>(Shared::Sv2ClActionType::NetKick);
+
+std::uint64_t readU64(const std::uint8_t* bytes)
+{
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) {
+        value = value << 8 | bytes[i];
+    }
+    return value;
+}
+
+// The body of a join request (after its identifier).
+Bytes joinRequest(std::uint32_t version, const Shared::ClientInfo& info)
+{
+    Bytes body;
+    {
+        Shared::ActionWriter out(body);
+        out.u32(version);
+        out.u8(0);
+        Shared::saveNetClientInfo(out.archive(), info);
+    }
+    return body;
+}
+
+Bytes requestStream(Shared::Cl2SvAction* request)
+{
+    Shared::Cl2SvActionQueue requests;
+    requests.append(request);
+    Shared::Translation ids;
+    Bytes stream;
+    requests.serialize(ids, stream);
+    return stream;
+}
+
+// A peer of the test's own over ENet on 127.0.0.1, updated by the test's thread.
+class ScriptedPeer {
+public:
+    explicit ScriptedPeer(bool accepting = false) : system(Core::makeRef<Network::System>())
+    {
+        Network::System::Settings settings;
+        settings.host = accepting;
+        settings.port = &port;
+        settings.maxConnections = 8;
+        started = system->start(settings) && (!accepting || system->acceptConnections());
+    }
+    ~ScriptedPeer() { system->shutdown(0); }
+    ScriptedPeer(const ScriptedPeer&) = delete;
+    ScriptedPeer& operator=(const ScriptedPeer&) = delete;
+
+    bool connect(std::uint16_t to) { return system->connectToServer("127.0.0.1", to); }
+    bool connected() const
+    {
+        return system->getConnectionState(false) == Network::System::kConnected && hostGuid() != 0;
+    }
+    std::uint64_t hostGuid() const { return NetAccess::hostGuidOf(*system); }
+    std::uint64_t ownGuid() const { return system->getOwnGuid(); }
+    void send(std::uint8_t identifier, const Bytes& body, std::uint64_t to)
+    {
+        system->sendMessage(NetAccess::makeMessage(identifier, body, to).get(), false);
+    }
+    void update()
+    {
+        system->update();
+        while (Core::RefPtr<Network::Message> message = system->popReceivedMessage()) {
+            received.push_back(message);
+        }
+    }
+    // The first received payload with the identifier, or none.
+    const Network::Message* first(std::uint8_t identifier) const
+    {
+        for (const auto& message : received) {
+            if (message->identifier() == identifier) {
+                return message.get();
+            }
+        }
+        return nullptr;
+    }
+    std::size_t count(std::uint8_t identifier) const
+    {
+        return static_cast<std::size_t>(std::count_if(received.begin(), received.end(), [&](const auto& message) {
+            return message->identifier() == identifier;
+        }));
+    }
+
+    Core::RefPtr<Network::System> system;
+    std::uint16_t port = 0;
+    bool started = false;
+    std::vector<Core::RefPtr<Network::Message>> received;
+};
+
+// A game hosting a LAN game on a port of its own choosing, its server thread running.
+class HostedGame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(harness.coreStarted());
+        ASSERT_TRUE(harness.start());
+        Game& game = *harness.game;
+        StateMgr& states = *harness.client().getStateMgr();
+        ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));
+        NetAccess::Config config;
+        config.lanHostPort = 0;
+        game.setNetworkConfig(config);
+        m_requests = harness.client().getMessageQueue()->connect(Shared::MessageJoinRequest::kId, this,
+                                                                  &HostedGame::onJoinRequest);
+        Shared::ClientInfo own;
+        own.name = Core::WideString(u"Hanna");
+        own.avatar = 7;
+        game.startServer(ServerAccess::kServerLanHost, own);
+        ASSERT_EQ(game.getState(), ServerAccess::kStateHosting);
+        onServer.emplace(GameProbe::serverQueue(game));
+        onServer->run([&] { port = GameProbe::net(game).gameConnection->getOwnAddress().port; });
+        ASSERT_NE(port, 0);
+        ASSERT_TRUE(harness.framesUntil([&] { return clientCount() == 1; }, "the host's own client"));
+    }
+
+    void onJoinRequest(const Core::Message& message)
+    {
+        requests.push_back(static_cast<const Shared::MessageJoinRequest&>(message).info());
+    }
+
+    // Frames of the host and passes of the peers until the condition holds.
+    bool until(const std::function<bool()>& condition, std::initializer_list<ScriptedPeer*> peers)
+    {
+        std::vector<ScriptedPeer*> all(peers);
+        return TestSupport::pollUntil(condition, [&] {
+            harness.frame();
+            for (ScriptedPeer* peer : all) {
+                peer->update();
+            }
+        });
+    }
+    // Connects the peer to the host.
+    ::testing::AssertionResult connect(ScriptedPeer& peer)
+    {
+        if (!peer.started || !peer.connect(port)) {
+            return ::testing::AssertionFailure() << "the peer cannot connect";
+        }
+        if (!until([&] { return peer.connected(); }, {&peer})) {
+            return ::testing::AssertionFailure() << "the peer never connected";
+        }
+        return ::testing::AssertionSuccess();
+    }
+    // Everything the peer sent before has been handled once the host answers an information query
+    // sent after it (one connection delivers in order).
+    ::testing::AssertionResult handled(ScriptedPeer& peer)
+    {
+        const std::size_t answers = peer.count(NetAccess::kInfoReply);
+        peer.send(NetAccess::kInfoRequest, {1, 0, 0, 0}, peer.hostGuid());
+        if (!until([&] { return peer.count(NetAccess::kInfoReply) > answers; }, {&peer})) {
+            return ::testing::AssertionFailure() << "the host never answered";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    std::size_t clientCount()
+    {
+        std::size_t count = 0;
+        onServer->run([&] { count = harness.server().clients().count(); });
+        return count;
+    }
+    std::vector<std::uint64_t> pendingPeers()
+    {
+        std::vector<std::uint64_t> pending;
+        onServer->run([&] { pending = GameProbe::net(*harness.game).pendingPeers; });
+        return pending;
+    }
+    std::vector<std::uint64_t> joinedPeers()
+    {
+        std::vector<std::uint64_t> joined;
+        onServer->run([&] { joined = GameProbe::net(*harness.game).joinedPeers; });
+        return joined;
+    }
+
+    TestSupport::ClientServices services;
+    GameHarness harness;
+    std::uint16_t port = 0;
+    std::vector<Shared::ClientInfo> requests;
+    std::optional<ServerJob> onServer;
+
+private:
+    Core::MessageQueue::ConnectionRef m_requests;
+};
+
+TEST_F(HostedGame, AJoinRequestReachesThePlayerOnceAndHisAcceptLetsThePeerInWithTheJoinStream)
+{
+    ScriptedPeer ada;
+    ASSERT_TRUE(connect(ada));
+    Shared::ClientInfo claimed;
+    claimed.peerId = 42; // not Ada's GUID: the host takes the transport's
+    claimed.name = Core::WideString(u"Ada");
+    claimed.avatar = 3;
+    ada.send(NetAccess::kJoinRequest, joinRequest(NetAccess::kNetworkVersion, claimed), ada.hostGuid());
+    ada.send(NetAccess::kJoinRequest, joinRequest(NetAccess::kNetworkVersion, claimed), ada.hostGuid());
+    ASSERT_TRUE(handled(ada));
+    ASSERT_TRUE(until([&] { return !requests.empty(); }, {&ada}));
+    ASSERT_EQ(requests.size(), 1u) << "a second request of a pending peer is ignored";
+    EXPECT_EQ(requests[0].peerId, ada.ownGuid());
+    EXPECT_EQ(requests[0].name, Core::WideString(u"Ada"));
+    EXPECT_EQ(requests[0].avatar, 3);
+    EXPECT_EQ(pendingPeers(), std::vector<std::uint64_t>{ada.ownGuid()});
+    EXPECT_EQ(ada.count(NetAccess::kJoinAccepted) + ada.count(NetAccess::kJoinRejected), 0u) << "the player decides";
+
+    harness.game->acceptJoin(true, requests[0]);
+    ASSERT_TRUE(until([&] { return ada.first(NetAccess::kJoinStream) != nullptr; }, {&ada}));
+    ASSERT_NE(ada.first(NetAccess::kJoinAccepted), nullptr);
+    EXPECT_EQ(ada.received.front()->identifier(), NetAccess::kInfoReply);
+    EXPECT_EQ(ada.received[1]->identifier(), NetAccess::kJoinAccepted) << "the acceptance comes before the stream";
+    const Network::Message& stream = *ada.first(NetAccess::kJoinStream);
+    ASSERT_GE(stream.size(), 8);
+    EXPECT_EQ(Bytes(stream.data() + 1, stream.data() + 5), (Bytes{1, 0, 1, 0}));
+    EXPECT_EQ(stream.data()[5], kNetClient);
+    EXPECT_EQ(stream.data()[6], 1) << "the new client's slot";
+    EXPECT_EQ(stream.data()[7], 2) << "and the slots in use";
+    // Then the world (none yet: the empty save form and the end mark), the speed in one byte
+    // and the pause notice.
+    std::int32_t speed = 0;
+    onServer->run([&] { speed = harness.server().simulation().timer().speedIndex(); });
+    const Bytes tail = {125, 5, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xAF, 0xDE, 0xBA,
+                        131, static_cast<std::uint8_t>(speed), 129};
+    ASSERT_GE(stream.size(), static_cast<std::int32_t>(tail.size()));
+    EXPECT_EQ(Bytes(stream.data() + stream.size() - tail.size(), stream.data() + stream.size()), tail);
+    EXPECT_EQ(clientCount(), 2u);
+    EXPECT_EQ(joinedPeers(), std::vector<std::uint64_t>{ada.ownGuid()});
+    EXPECT_TRUE(pendingPeers().empty());
+
+    // A peer that has not joined speaks for no client; a joined one only for its own.
+    ScriptedPeer bo;
+    ASSERT_TRUE(connect(bo));
+    bo.send(NetAccess::kClientRequests, requestStream(new Server::ServerActionGameLeave(ada.ownGuid())), bo.hostGuid());
+    ASSERT_TRUE(handled(bo));
+    EXPECT_EQ(clientCount(), 2u);
+    ada.send(NetAccess::kClientRequests, requestStream(new Server::ServerActionGameLeave(0)), ada.hostGuid());
+    ASSERT_TRUE(until([&] { return clientCount() == 1; }, {&ada, &bo})) << "Ada's request leaves her own slot";
+}
+
+TEST_F(HostedGame, APeerThatLeavesIsForgottenAndItsClientLeavesTheServer)
+{
+    ScriptedPeer ada;
+    ASSERT_TRUE(connect(ada));
+    Shared::ClientInfo info;
+    info.name = Core::WideString(u"Ada");
+    ada.send(NetAccess::kJoinRequest, joinRequest(NetAccess::kNetworkVersion, info), ada.hostGuid());
+    ASSERT_TRUE(until([&] { return !requests.empty(); }, {&ada}));
+    harness.game->acceptJoin(true, requests[0]);
+    ASSERT_TRUE(until([&] { return ada.first(NetAccess::kJoinStream) != nullptr; }, {&ada}));
+    ASSERT_EQ(clientCount(), 2u);
+
+    ada.system->disconnect(false);
+    ASSERT_TRUE(until([&] { return clientCount() == 1 && joinedPeers().empty(); }, {&ada}));
+}
+
+TEST_F(HostedGame, JoinRequestsOfAnotherVersionDamagedOrIntoAFullGameAreRefusedWith137)
+{
+    struct Case {
+        const char* what;
+        std::function<Bytes()> body;
+        std::size_t clientsBefore;
+    };
+    Shared::ClientInfo info;
+    info.name = Core::WideString(u"Ada");
+    const Bytes valid = joinRequest(NetAccess::kNetworkVersion, info);
+    const std::vector<Case> cases = {
+        {"another version", [&] { return joinRequest(NetAccess::kNetworkVersion - 1, info); }, 1},
+        {"an entry cut short", [&] { return Bytes(valid.begin(), valid.end() - 3); }, 1},
+        {"an entry with bytes after it", [&] { Bytes longer = valid; longer.push_back(0); return longer; }, 1},
+        {"a name longer than the entry", [&] { Bytes damaged = valid; damaged[14] = 0x7F; return damaged; }, 1},
+        {"a fifth player", [&] { return valid; }, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        onServer->run([&] {
+            Server::ClientList& clients = harness.server().clients();
+            for (std::uint64_t guid = 1000; clients.count() < c.clientsBefore; ++guid) {
+                Shared::ClientInfo other;
+                other.peerId = guid;
+                clients.add(other);
+            }
+        });
+        ScriptedPeer peer;
+        ASSERT_TRUE(connect(peer));
+        peer.send(NetAccess::kJoinRequest, c.body(), peer.hostGuid());
+        ASSERT_TRUE(until([&] { return peer.first(NetAccess::kJoinRejected) != nullptr; }, {&peer}));
+        const Network::Message& refusal = *peer.first(NetAccess::kJoinRejected);
+        ASSERT_EQ(refusal.size(), 9);
+        EXPECT_EQ(readU64(refusal.data() + 1), peer.ownGuid());
+        EXPECT_TRUE(pendingPeers().empty());
+        EXPECT_EQ(peer.count(NetAccess::kJoinAccepted), 0u);
+        EXPECT_EQ(clientCount(), c.clientsBefore);
+    }
+    harness.frame();
+    EXPECT_TRUE(requests.empty()) << "the player is asked about none";
+}
+
+TEST_F(HostedGame, AnInformationQueryIsAnsweredWithTheVersionAndTheGamesSummary)
+{
+    ScriptedPeer asking;
+    ASSERT_TRUE(connect(asking));
+    asking.send(NetAccess::kInfoRequest, {9, 0, 0, 0}, asking.hostGuid());
+    ASSERT_TRUE(until([&] { return asking.first(NetAccess::kInfoReply) != nullptr; }, {&asking}));
+    const Network::Message& reply = *asking.first(NetAccess::kInfoReply);
+    ASSERT_GE(reply.size(), 16);
+    const Bytes head(reply.data(), reply.data() + 14);
+    EXPECT_EQ(head, (Bytes{NetAccess::kInfoReply, 8, 0, 0, 0, kNetServerInfo, 0xBE, 0xBA, 0x05, 0xB1, 9, 0, 0, 0}));
+}
+
+// A second game on the same core that joins: its own window, clock and sleep; its frames run
+// on the test's thread between the host's.
+class Joiner {
+public:
+    explicit Joiner(GameHarness& host)
+        : m_host(host), game(std::make_unique<Game>(*host.client().getCore(), *host.ruleTables))
+    {
+        game->setClock([this] { return Game::ClockReading{ticks.load(), GameHarness::kFrequency}; });
+        game->setSleep([this](std::uint32_t milliseconds) { sleep.sleep(milliseconds); });
+    }
+    ~Joiner()
+    {
+        sleep.release();
+        onServer.reset();
+        game->shutdown();
+    }
+    Joiner(const Joiner&) = delete;
+    Joiner& operator=(const Joiner&) = delete;
+
+    ::testing::AssertionResult start()
+    {
+        return TestSupport::eventually(
+            [&] {
+                const bool done = game->init(m_host.time, m_host.device.get(), nullptr, &window, login);
+                TestSupport::StartedCore::frame();
+                return done;
+            },
+            "the joiner's start");
+    }
+    // Opens the joining network toward the host's LAN port; the information queries and the
+    // lobby as the config says.
+    void join(NetAccess::Config config)
+    {
+        config.clientPort = 0;
+        config.infoPort = 0;
+        config.lanSearchAddress = "127.0.0.1";
+        game->setNetworkConfig(config);
+        game->joinServer();
+        onServer.emplace(GameProbe::serverQueue(*game));
+    }
+    // One frame; the server thread's clock moves a millisecond.
+    void frame()
+    {
+        ticks += GameHarness::kFrequency / 1000;
+        game->update(m_host.time);
+    }
+    Client::Client::Data& client() { return *game->getClient(); }
+    // The listed servers, read on the joiner's server thread.
+    std::vector<NetAccess::ServerEntry> servers()
+    {
+        std::vector<NetAccess::ServerEntry> listed;
+        onServer->run([&] { listed = GameProbe::net(*game).servers; });
+        return listed;
+    }
+
+    std::atomic<std::uint64_t> ticks{0};
+    AppTest::ServerSleep sleep;
+    window::RecordingWindow window;
+    Client::LoginData login{"Ada", "secret"};
+
+private:
+    GameHarness& m_host;
+
+public:
+    std::unique_ptr<Game> game;
+    std::optional<ServerJob> onServer;
+};
+
+// A hosted game with a world, and a second game that finds it, asks it for its summary and
+// joins it.
+class JoinedGame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(harness.coreStarted());
+        ASSERT_TRUE(harness.start());
+        ASSERT_TRUE(joiner.start());
+        StateMgr& states = *harness.client().getStateMgr();
+        ASSERT_TRUE(frames([&] { return states.currentState() == StateMgr::kMainMenu &&
+                                        joiner.client().getStateMgr()->currentState() == StateMgr::kMainMenu; },
+                           "the main menus"));
+        m_requests = harness.client().getMessageQueue()->connect(Shared::MessageJoinRequest::kId, this,
+                                                                  &JoinedGame::onJoinRequest);
+    }
+
+    // Hosts a LAN game and starts its world.
+    void host()
+    {
+        Game& game = *harness.game;
+        harness.server().simulation().setWorldCreator(
+            [](Server::ServerData& server, std::uint32_t step, const Shared::NewGameSettings&) {
+                return TestSupport::RuleWorld::build(server.rules(), step, {});
+            });
+        NetAccess::Config config;
+        config.lanHostPort = 0;
+        game.setNetworkConfig(config);
+        Shared::ClientInfo own;
+        own.name = Core::WideString(u"Hanna");
+        game.startServer(ServerAccess::kServerLanHost, own);
+        ASSERT_EQ(game.getState(), ServerAccess::kStateHosting);
+        onHost.emplace(GameProbe::serverQueue(game));
+        onHost->run([&] { port = GameProbe::net(game).gameConnection->getOwnAddress().port; });
+        ASSERT_TRUE(frames([&] { return harness.client().getStateMgr()->observation().localPlayerSlot() == 0; },
+                           "the host's slot"));
+        harness.client().getSendQueue()->push(new Client::ActionStartGame(Shared::NewGameSettings{}));
+        ASSERT_TRUE(frames([&] { return harness.client().getSimulation()->worldReady(); }, "the host's world"));
+    }
+
+    void onJoinRequest(const Core::Message& message)
+    {
+        requests.push_back(static_cast<const Shared::MessageJoinRequest&>(message).info());
+    }
+
+    // Frames of both games until the condition holds.
+    template <class Condition>
+    ::testing::AssertionResult frames(Condition condition, std::string_view what)
+    {
+        return TestSupport::eventually(
+            [&] {
+                harness.frame();
+                joiner.frame();
+                return condition();
+            },
+            what);
+    }
+
+    TestSupport::ClientServices services;
+    GameHarness harness{&AppTest::dataSetRules};
+    Joiner joiner{harness};
+    std::uint16_t port = 0;
+    std::vector<Shared::ClientInfo> requests;
+    std::optional<ServerJob> onHost;
+
+private:
+    Core::MessageQueue::ConnectionRef m_requests;
+};
+
+TEST_F(JoinedGame, TheJoinerFindsTheHostJoinsTakesItsWorldOverAndPlaysAlong)
+{
+    host();
+    NetAccess::Config config;
+    config.lanHostPort = port;
+    joiner.join(config);
+    ASSERT_EQ(joiner.game->getState(), ServerAccess::kStateJoined);
+    ASSERT_TRUE(frames([&] { return joiner.game->canSearch(); }, "a joiner that may search"));
+    joiner.game->startLanSearch();
+
+    // The host is found on the loopback address and asked for its summary.
+    std::vector<NetAccess::ServerEntry> listed;
+    ASSERT_TRUE(frames([&] {
+        listed = joiner.servers();
+        return listed.size() == 1 && listed[0].replyTime > 0.0f;
+    }, "the host's summary"));
+    EXPECT_STREQ(listed[0].peer.address, "127.0.0.1");
+    EXPECT_EQ(listed[0].peer.port, port);
+
+    Shared::ClientInfo ada;
+    ada.name = Core::WideString(u"Ada");
+    joiner.game->requestJoin(listed[0].id, ada);
+    ASSERT_TRUE(frames([&] { return !requests.empty(); }, "the host's player is asked"));
+    EXPECT_EQ(requests[0].name, Core::WideString(u"Ada"));
+    EXPECT_EQ(requests[0].peerId, joiner.game->getOwnGuid());
+    harness.game->acceptJoin(true, requests[0]);
+
+    // The world arrives whole through the splitter; the host's batches follow.
+    ASSERT_TRUE(frames([&] { return joiner.client().getSimulation()->worldReady(); }, "the joiner's world"));
+    std::uint8_t percent = 0;
+    EXPECT_FALSE(joiner.game->getLoadProgress(percent)) << "the world has arrived";
+    EXPECT_EQ(joiner.client().getStateMgr()->observation().localPlayerSlot(), 1);
+
+    // The host's speed change reaches the joiner as a live batch.
+    std::int32_t before = -1;
+    onHost->run([&] { before = harness.server().simulation().timer().speedIndex(); });
+    harness.client().getSendQueue()->push(new Client::ActionGameSpeed(0, Client::ActionGameSpeed::kRaise));
+    std::int32_t hostSpeed = -1;
+    ASSERT_TRUE(frames([&] {
+        onHost->run([&] { hostSpeed = harness.server().simulation().timer().speedIndex(); });
+        const Shared::StepTimer* timer = joiner.client().getSimulation()->timer();
+        return hostSpeed != before && timer != nullptr && timer->speedIndex() == hostSpeed;
+    }, "the speed on the joiner"));
+
+    // The joiner's requests reach the host's server as its own.
+    joiner.client().getSendQueue()->push(new Client::ActionGamePause(1, Client::ActionGamePause::kMenuOpen, 1));
+    ASSERT_TRUE(frames([&] {
+        std::uint32_t bits = 0;
+        onHost->run([&] {
+            if (const Server::ClientRecord* client = harness.server().clients().at(1)) {
+                bits = client->pauseBits;
+            }
+        });
+        return (bits & Client::ActionGamePause::kMenuOpen) != 0;
+    }, "the joiner's pause on the host"));
+
+    // Once nothing is under way between them, the joiner's world is the host's.
+    std::optional<::testing::AssertionResult> same;
+    for (int attempt = 0; attempt < 200 && !same; ++attempt) {
+        harness.frame();
+        joiner.frame();
+        onHost->run([&] {
+            if (!GameProbe::clientQueue(*joiner.game).isEmpty() || !harness.server().sendQueue().empty() ||
+                !joiner.client().getReceiveQueue()->empty()) {
+                return;
+            }
+            same = TestSupport::ServerThreadHarness::compareWorldWith(
+                harness.server(), joiner.client().getSimulation()->world(), *joiner.client().getTranslation());
+        });
+    }
+    ASSERT_TRUE(same.has_value()) << "the exchange never settled";
+    EXPECT_TRUE(*same);
+}
+
+// The game joins a host of the test's own, which answers as the test says.
+class ScriptedHost : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(harness.coreStarted());
+        ASSERT_TRUE(harness.start());
+        StateMgr& states = *harness.client().getStateMgr();
+        ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));
+        ASSERT_TRUE(hostPeer.started);
+        net::LobbyServer::Settings lobbySettings;
+        lobbySettings.port = 0;
+        lobbySettings.bindAddress = "127.0.0.1";
+        ASSERT_TRUE(lobby.start(lobbySettings));
+        Game& game = *harness.game;
+        m_batches = GameProbe::clientQueue(game).connect(Shared::ActionMessage::kServerActionsId, this,
+                                                         &ScriptedHost::onBatch);
+        NetAccess::Config config;
+        config.lanHostPort = hostPeer.port;
+        config.clientPort = 0;
+        config.infoPort = 0;
+        config.lanSearchAddress = "127.0.0.1";
+        config.lobbyHost = "127.0.0.1";
+        config.lobbyPort = lobby.port();
+        game.setNetworkConfig(config);
+        game.joinServer();
+        ASSERT_EQ(game.getState(), ServerAccess::kStateJoined);
+        onServer.emplace(GameProbe::serverQueue(game));
+    }
+    void TearDown() override { lobby.shutdown(); }
+
+    void onBatch(const Core::Message& message)
+    {
+        batches.push_back(static_cast<const Shared::ActionMessage&>(message).payload());
+    }
+    // Frames of the game (its clock moving a millisecond each) and passes of the host and the
+    // lobby until the condition holds.
+    bool until(const std::function<bool()>& condition)
+    {
+        return TestSupport::pollUntil(condition, [&] {
+            harness.serverTicks += GameHarness::kFrequency / 1000;
+            harness.frame();
+            hostPeer.update();
+            lobby.update();
+        });
+    }
+    std::vector<NetAccess::ServerEntry> servers()
+    {
+        std::vector<NetAccess::ServerEntry> listed;
+        onServer->run([&] { listed = GameProbe::net(*harness.game).servers; });
+        return listed;
+    }
+    std::int32_t infoState()
+    {
+        std::int32_t state = 0;
+        onServer->run([&] { state = GameProbe::net(*harness.game).infoState; });
+        return state;
+    }
+    // The batches the game's network side posted whose first action is of the type.
+    std::size_t batchesOf(std::uint8_t type) const
+    {
+        return static_cast<std::size_t>(std::count_if(batches.begin(), batches.end(), [&](const Bytes& batch) {
+            return !batch.empty() && batch[0] == type;
+        }));
+    }
+    // The host's information reply to the query.
+    Bytes infoReply(std::uint32_t version, std::uint32_t id)
+    {
+        Bytes reply;
+        {
+            Shared::ActionWriter out(reply);
+            out.u32(version);
+            out.u8(kNetServerInfo);
+            Shared::DbActionNetServerInfo info(id, static_cast<const Shared::ServerWorldFigures*>(nullptr),
+                                               Core::WideString(u"Hansa"), 1, 7, true, 0);
+            Shared::Translation ids;
+            info.write(ids, out);
+        }
+        return reply;
+    }
+    // Lists the host through a LAN search and answers its first query with the reply.
+    ::testing::AssertionResult listHost(const std::function<Bytes(std::uint32_t id)>& reply)
+    {
+        if (!until([&] { return harness.game->canSearch(); })) {
+            return ::testing::AssertionFailure() << "no search";
+        }
+        harness.game->startLanSearch();
+        if (!until([&] { return hostPeer.count(NetAccess::kInfoRequest) == 1; })) {
+            return ::testing::AssertionFailure() << "no query";
+        }
+        const Network::Message& query = *hostPeer.first(NetAccess::kInfoRequest);
+        const std::uint32_t id = query.size() >= 5 ? query.data()[1] : 0;
+        hostPeer.send(NetAccess::kInfoReply, reply(id), query.source().guid);
+        if (!until([&] { return infoState() == NetAccess::kInfoIdle; })) {
+            return ::testing::AssertionFailure() << "the query never ended";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    TestSupport::ClientServices services;
+    GameHarness harness;
+    ScriptedPeer hostPeer{true};
+    net::LobbyServer lobby;
+    std::vector<Bytes> batches;
+    std::optional<ServerJob> onServer;
+
+private:
+    Core::MessageQueue::ConnectionRef m_batches;
+};
+
+TEST_F(ScriptedHost, AnInvalidInformationReplyShowsNothingAndTheEntryIsQueriedAgainOnlyWhenAsked)
+{
+    ASSERT_TRUE(listHost([&](std::uint32_t id) { return infoReply(NetAccess::kNetworkVersion - 1, id); }));
+    std::vector<NetAccess::ServerEntry> listed = servers();
+    ASSERT_EQ(listed.size(), 1u) << "the entry keeps its place";
+    EXPECT_EQ(listed[0].replyTime, 0.0f);
+    EXPECT_EQ(batchesOf(kNetServer) + batchesOf(kNetServerInfo), 0u) << "nothing is shown";
+    // Many passes later it has not been asked again.
+    for (int pass = 0; pass < 3; ++pass) {
+        harness.sleep.waitForPass();
+    }
+    ASSERT_TRUE(until([&] { return infoState() == NetAccess::kInfoIdle; }));
+    EXPECT_EQ(hostPeer.count(NetAccess::kInfoRequest), 1u);
+
+    // Asked for, it is queried again; a valid reply is shown.
+    harness.game->requestServerInfo(listed[0].id);
+    ASSERT_TRUE(until([&] { return hostPeer.count(NetAccess::kInfoRequest) == 2; }));
+    const Network::Message& query = *hostPeer.received.back();
+    hostPeer.send(NetAccess::kInfoReply, infoReply(NetAccess::kNetworkVersion, listed[0].id), query.source().guid);
+    ASSERT_TRUE(until([&] { return batchesOf(kNetServerInfo) == 1 && batchesOf(kNetServer) == 1; }));
+    listed = servers();
+    EXPECT_GT(listed[0].replyTime, 0.0f);
+    const Bytes& described = *std::find_if(batches.begin(), batches.end(), [](const Bytes& b) { return b[0] == kNetServer; });
+    const std::uint8_t direct = described.back();
+    EXPECT_EQ(direct, 1) << "the host's port is the LAN port";
+}
+
+TEST_F(ScriptedHost, AListedLanHostIsJoinedDirectlyAndTheWorldsTransferReportsItsProgress)
+{
+    TestSupport::RecordedReports reports;
+    ASSERT_TRUE(listHost([&](std::uint32_t id) { return infoReply(NetAccess::kNetworkVersion, id); }));
+    const std::vector<NetAccess::ServerEntry> listed = servers();
+    ASSERT_EQ(listed.size(), 1u);
+    Shared::ClientInfo ada;
+    ada.name = Core::WideString(u"Ada");
+    harness.game->requestJoin(listed[0].id, ada);
+    ASSERT_TRUE(until([&] { return hostPeer.first(NetAccess::kJoinRequest) != nullptr; }));
+    const Network::Message& request = *hostPeer.first(NetAccess::kJoinRequest);
+    const std::string direct = "Trying to connect to 127.0.0.1:" + std::to_string(hostPeer.port);
+    EXPECT_EQ(std::count_if(reports.lines().begin(), reports.lines().end(),
+                            [&](const std::string& line) { return line.find(direct) != std::string::npos; }),
+              2)
+        << "the query's connection and the game's";
+    ASSERT_GE(request.size(), 14);
+    EXPECT_EQ(request.data()[1], NetAccess::kNetworkVersion);
+    EXPECT_EQ(readU64(request.data() + 6), harness.game->getOwnGuid()) << "the entry names the joiner";
+    std::uint8_t percent = 99;
+    EXPECT_FALSE(harness.game->getLoadProgress(percent));
+
+    const std::uint64_t joiner = request.source().guid;
+    hostPeer.send(NetAccess::kJoinAccepted, {}, joiner);
+    ASSERT_TRUE(until([&] { return harness.game->getLoadProgress(percent); }));
+    EXPECT_EQ(percent, 0) << "no progress yet";
+    // The splitter's progress of chunk 3 of 12.
+    onServer->run([&] {
+        auto progress = Core::makeRef<Network::Message>(NetAccess::kSplitProgress, 4);
+        const std::uint8_t indices[] = {3, 0, 12, 0};
+        progress->append(indices, 4, false);
+        progress->source().guid = NetAccess::hostGuidOf(*GameProbe::net(*harness.game).gameConnection);
+        Network::DataMessage event(progress.get());
+        event.setChannel(GameProbe::net(*harness.game).gameConnection->channel());
+        GameProbe::clientData(*harness.game, event);
+    });
+    ASSERT_TRUE(harness.game->getLoadProgress(percent));
+    EXPECT_EQ(percent, 25);
+
+    // The world's stream: the joiner's entry in slot 1.
+    Bytes stream = {1, 0, 1, 0};
+    {
+        Shared::ActionWriter out(stream);
+        out.u8(kNetClient);
+        Shared::ClientInfo entry;
+        entry.peerId = joiner;
+        Shared::DbActionNetClient(entry, 1, 2).write(*std::make_unique<Shared::Translation>(), out);
+    }
+    hostPeer.send(NetAccess::kJoinStream, stream, joiner);
+    ASSERT_TRUE(until([&] { return !harness.game->getLoadProgress(percent); }));
+    ASSERT_TRUE(until([&] { return batchesOf(kNetClient) == 1; }));
+
+    // The host goes: the player hears he was put out.
+    hostPeer.system->shutdown(300);
+    ASSERT_TRUE(until([&] { return batchesOf(kNetKick) == 1; }));
+    const Bytes& kick = *std::find_if(batches.begin(), batches.end(), [](const Bytes& b) { return b[0] == kNetKick; });
+    ASSERT_EQ(kick.size(), 10u);
+    EXPECT_EQ(readU64(kick.data() + 1), harness.game->getOwnGuid());
+    EXPECT_TRUE(kick[9] == 1 || kick[9] == 2);
+}
+
+TEST_F(ScriptedHost, ALobbyListedHostOnAnotherPortIsJoinedThroughPunchThrough)
+{
+    ASSERT_TRUE(until([&] { return harness.game->canSearch(); }));
+    onServer->run([&] { GameProbe::net(*harness.game).joinState = NetAccess::kLobbySearchWaiting; });
+    Integration::FoundMatch found;
+    found.host.guid = 0x77;
+    std::strcpy(found.host.address, "127.0.0.1");
+    found.host.port = static_cast<std::uint16_t>(hostPeer.port + 1);
+    found.participants = {"Hansa"};
+    found.data = {7, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    std::vector<Integration::FoundMatch> entries{found};
+    const auto results = Core::RefPtr<Client::MessageMatchmaking>::adopt(new Client::MessageMatchmaking(0, entries));
+    GameProbe::clientQueue(*harness.game).post(*results);
+    ASSERT_TRUE(until([&] { return batchesOf(kNetServer) == 1; }));
+    const Bytes& described = *std::find_if(batches.begin(), batches.end(), [](const Bytes& b) { return b[0] == kNetServer; });
+    EXPECT_EQ(described.back() == 0 ? 0 : std::count(described.begin(), described.end(), kNetServerInfo), 1)
+        << "the entry and its summary, not reachable directly";
+    std::vector<NetAccess::ServerEntry> listed = servers();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].replyTime, 1.0f) << "a lobby result needs no query";
+    EXPECT_EQ(listed[0].peer.guid, 0x77u);
+    ASSERT_TRUE(until([&] { return harness.game->canSearch(); }));
+
+    TestSupport::RecordedReports reports;
+    Shared::ClientInfo ada;
+    harness.game->requestJoin(listed[0].id, ada);
+    const std::string toLobby = "Trying to connect to 127.0.0.1:" + std::to_string(lobby.port());
+    const std::string toHost = "Trying to connect to 127.0.0.1:" + std::to_string(found.host.port);
+    const auto said = [&](const std::string& text) {
+        return std::any_of(reports.lines().begin(), reports.lines().end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    ASSERT_TRUE(until([&] { return said(toLobby); })) << "the punch-through service is asked";
+    EXPECT_FALSE(said(toHost)) << "the host is not connected directly";
+}
+
+} // namespace
