@@ -89,7 +89,7 @@ TEST_F(ConsoleUtilityTest, InitWithoutAReachableServerFailsAndMakesNoProcessMana
 
 TEST_F(ConsoleUtilityTest, VoiceChatIsMadeOnTheFirstRequestAndKept)
 {
-    Voice_Win32* voice = utility->getVoice();
+    Integration::Voice_Win32* voice = utility->getVoice();
     ASSERT_NE(voice, nullptr);
     EXPECT_EQ(utility->getVoice(), voice);
     // Not started: the utility's frame passes it by, and the utility's end shuts it down.
