@@ -248,10 +248,9 @@ private:
     void onMessage(const Core::Message&)
     {
         m_job();
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
+        // Notified under the lock: the waiting test may end the job as soon as it wakes.
+        std::lock_guard lock(m_mutex);
+        m_done = true;
         m_finished.notify_all();
     }
 

@@ -714,10 +714,7 @@ TEST_F(ScriptedHost, AListedLanHostIsJoinedDirectlyAndTheWorldsTransferReportsIt
     ASSERT_TRUE(until([&] { return hostPeer.first(NetAccess::kJoinRequest) != nullptr; }));
     const Network::Message& request = *hostPeer.first(NetAccess::kJoinRequest);
     const std::string direct = "Trying to connect to 127.0.0.1:" + std::to_string(hostPeer.port);
-    EXPECT_EQ(std::count_if(reports.lines().begin(), reports.lines().end(),
-                            [&](const std::string& line) { return line.find(direct) != std::string::npos; }),
-              2)
-        << "the query's connection and the game's";
+    EXPECT_EQ(reports.count(direct), 2) << "the query's connection and the game's";
     ASSERT_GE(request.size(), 14);
     EXPECT_EQ(request.data()[1], NetAccess::kNetworkVersion);
     EXPECT_EQ(readU64(request.data() + 6), harness.game->getOwnGuid()) << "the entry names the joiner";
@@ -791,12 +788,8 @@ TEST_F(ScriptedHost, ALobbyListedHostOnAnotherPortIsJoinedThroughPunchThrough)
     harness.game->requestJoin(listed[0].id, ada);
     const std::string toLobby = "Trying to connect to 127.0.0.1:" + std::to_string(lobby.port());
     const std::string toHost = "Trying to connect to 127.0.0.1:" + std::to_string(found.host.port);
-    const auto said = [&](const std::string& text) {
-        return std::any_of(reports.lines().begin(), reports.lines().end(),
-                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
-    };
-    ASSERT_TRUE(until([&] { return said(toLobby); })) << "the punch-through service is asked";
-    EXPECT_FALSE(said(toHost)) << "the host is not connected directly";
+    ASSERT_TRUE(until([&] { return reports.said(toLobby); })) << "the punch-through service is asked";
+    EXPECT_FALSE(reports.said(toHost)) << "the host is not connected directly";
 }
 
 } // namespace

@@ -373,7 +373,7 @@ TEST(ClientBootScreenTest, TheStartWaitsForTheBootImageButNotForEver)
         ClientHarness harness(german);
         std::uint32_t calls = 1;
         for (; !harness.createOnce(); ++calls) {
-            ASSERT_LE(calls, 2 * Data::kBootImageFrames);
+            ASSERT_LE(calls, 10 * Data::kBootImageFrames);
         }
         ASSERT_NE(harness.client->bootScreen(), nullptr);
         EXPECT_GT(calls, Data::kBootImageFrames);

@@ -120,12 +120,7 @@ protected:
         matchmakingCodes.push_back(result.code());
         found = result.matches();
     }
-    int reportsOf(const std::string& text) const
-    {
-        return static_cast<int>(std::count_if(reports.lines().begin(), reports.lines().end(), [&](const std::string& line) {
-            return line.find(text) != std::string::npos;
-        }));
-    }
+    int reportsOf(const std::string& text) const { return reports.count(text); }
 
     TestSupport::RecordedReports reports;
     TestSupport::StartedCore core;

@@ -102,14 +102,7 @@ protected:
         });
     }
 
-    static int reportsContaining(const std::string& text)
-    {
-        int count = 0;
-        for (const std::string& line : TestSupport::RecordedReports::lines()) {
-            count += line.find(text) != std::string::npos ? 1 : 0;
-        }
-        return count;
-    }
+    static int reportsContaining(const std::string& text) { return TestSupport::RecordedReports::count(text); }
 
     // One voice buffer (1024 samples at 16000 Hz) of a 440 Hz tone, continuing from `start`.
     static std::vector<std::int16_t> tone(std::uint32_t start, std::uint32_t count = 1024)
