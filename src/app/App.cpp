@@ -27,6 +27,7 @@
 #include "core/Vfs/httpd/Httpd.h"
 #include "database/DatabaseTypes.h"
 #include "l10n/Singleton.h"
+#include "network/LobbyAddress.h"
 #include "platform/os/Fatal.h"
 #include "platform/render/D3dx.h"
 #include "platform/window/WindowMessages.h"
@@ -240,6 +241,12 @@ void App::Initialize(HWND window, const CommandLine& commandLine, const Shared::
 
     m_cursorManager = Core::makeRef<Client::CursorManager>();
     registerTypesAndConverters();
+    // The lobby and punch-through service of network games, as "/ini/lobby.ini" names it.
+    const Network::LobbyAddress lobby = Network::LobbyAddress::read();
+    NetAccess::Config network = m_game.networkConfig();
+    network.lobbyHost = lobby.host;
+    network.lobbyPort = lobby.port;
+    m_game.setNetworkConfig(network);
     queueInitRequests(time);
 }
 

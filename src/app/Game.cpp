@@ -13,6 +13,7 @@
 #include "server/GameRequests.h"
 #include "server/ServerActionDbUpdate.h"
 #include "server/ServerData.h"
+#include "services/integration/Voice/Voice_Win32.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/ActionMessage.h"
 #include "shared/DbAction/ActionWriter.h"
@@ -115,6 +116,9 @@ void Game::shutdown()
         m_join.clear();
     }
     m_subscriptions.clear();
+    if (Integration::Voice_Win32* voice = m_client->getVoice()) {
+        voice->setPeerCheck({});
+    }
     m_client->getSendQueue()->setSink({});
     m_server->shutdown();
     m_client->shutdown();
@@ -300,6 +304,7 @@ void Game::serverThread()
             time = readTime(reference);
             m_now = time.seconds;
             runStatePass(time);
+            refreshPeerView();
             m_sleep(passSleepMs(m_server->preSimulating(), m_server->simulation().timer().stepSeconds()));
         } while (m_state.load() != kStateIdle);
     }

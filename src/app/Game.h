@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace Core {
@@ -227,6 +228,11 @@ private:
     void onJoinAccepted(const Core::Message& message);
     void onMatchmakingResults(const Core::Message& message);
     void onLobbyResult(const Core::Message& message);
+    // Server thread: what the main thread may know of the game's peers and of the punch-through
+    // connection, taken after every pass.
+    void refreshPeerView();
+    // Whether a voice peer at the address plays in this game (main thread).
+    bool isGamePeerAddress(const net::SystemAddress& address) const;
 
     // Written by the main thread (the starts while no server thread runs, the stop requests)
     // and by the server thread (idle): both without a lock.
@@ -249,7 +255,26 @@ private:
     // Seconds of the server thread's clock.
     float m_now = 0.0f;
     float m_lastPingRound = 0.0f;
+    // Main thread: a lobby request of the game awaits its result.
     bool m_lobbyRequestPending = false;
+    // The game's peers as the server thread last saw them: a host's joined peers, a joined
+    // game's host once it has joined. Voice chat admits only these.
+    struct PeerView {
+        std::vector<std::pair<std::uint64_t, net::SystemAddress>> peers;
+        Network::RemotePeer host;
+        bool joined = false;
+        bool network = false; // a game connection exists
+    };
+    mutable std::mutex m_peerViewMutex;
+    PeerView m_peerView;
+    // Whether the game connection is connected to the punch-through service (server thread),
+    // and whether the main thread has asked it to look again.
+    std::atomic<bool> m_punchthroughUp{false};
+    std::atomic<bool> m_punchthroughAsked{false};
+    // Whether the hosted game lets players join, as the lobby is told (main thread).
+    bool m_lobbyJoinAllowed = true;
+    // Voice chat's local port: in the first one tried, out the one used.
+    std::uint16_t m_voicePort = 60060;
     Clock m_clock;
     Sleep m_sleep;
 };

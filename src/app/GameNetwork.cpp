@@ -106,6 +106,7 @@ void Game::onNetChange(const Core::Message& message) { static_cast<const NetChan
 
 void Game::setHostedGame(const Core::WideString& name, bool joinAllowed)
 {
+    m_lobbyJoinAllowed = joinAllowed;
     postNetChange([this, name, joinAllowed] {
         m_hostedGameName = name;
         m_joinAllowed = joinAllowed;
@@ -226,6 +227,9 @@ void Game::releaseNetwork()
     net.joinState = NetAccess::kJoinIdle;
     net.host = false;
     net.hostRecord = Network::RemotePeer{};
+    m_punchthroughUp = false;
+    std::lock_guard lock(m_peerViewMutex);
+    m_peerView = PeerView{};
 }
 
 void Game::sendToHost(std::span<const std::uint8_t> stream)

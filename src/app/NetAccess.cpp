@@ -193,6 +193,18 @@ void NetAccess::resetJoin()
     hostRecord = Network::RemotePeer{};
 }
 
+bool NetAccess::ensurePunchthroughConnection()
+{
+    if (!gameConnection || config.lobbyHost.empty()) {
+        return false;
+    }
+    const int state = gameConnection->getConnectionState(true);
+    if (state == Network::System::kNotConnected) {
+        gameConnection->connectToServer(config.lobbyHost.c_str(), config.lobbyPort);
+    }
+    return state == Network::System::kConnected;
+}
+
 NetAccess::ServerEntry* NetAccess::findServer(std::uint32_t id)
 {
     const auto found = std::find_if(servers.begin(), servers.end(), [&](const ServerEntry& e) { return e.id == id; });

@@ -69,6 +69,7 @@ public:
         std::uint16_t infoPort = 60143;
         std::string lobbyHost; // the lobby and punch-through service; empty: none reachable
         std::uint16_t lobbyPort = 61115;
+        std::uint16_t voicePort = 60060; // voice chat's own network system
         std::string lanSearchAddress = Network::System::kLanBroadcastAddress;
     };
 
@@ -151,6 +152,9 @@ public:
     void onMatchmakingResults(const Client::MessageMatchmaking& message);
     // Join state 0, the host record cleared.
     void resetJoin();
+    // Whether the game connection is connected to the punch-through service; when it is not
+    // connected at all, it starts connecting.
+    bool ensurePunchthroughConnection();
 
     // The listed server with the id, or none.
     ServerEntry* findServer(std::uint32_t id);

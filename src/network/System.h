@@ -96,6 +96,8 @@ public:
     bool ensureConnected();
     bool connectToPunchthroughServer(std::uint64_t target);
     void setPunchthroughServer(const char* host, std::uint16_t port);
+    // Whether the system answers and asks for NAT punch-through from now on.
+    void setNatPunchthrough(bool on) { m_settings.natPunchthrough = on; }
     bool disconnect(bool includePunchthroughServer);
     void attachPlugin(net::PluginInterface2* plugin);
 
