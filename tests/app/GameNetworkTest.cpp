@@ -5,11 +5,13 @@
 #include "app/NetAccess.h"
 #include "client/Action/Send/ActionGame.h"
 #include "client/Interim/Observation.h"
+#include "client/MainApp.h"
 #include "client/MessageMatchmaking.h"
 #include "client/State/StateMgr.h"
 #include "network/DataMessage.h"
 #include "network/Message.h"
 #include "network/System.h"
+#include "platform/net/lobby/Lobby2Wire.h"
 #include "platform/net/lobby/LobbyServer.h"
 #include "server/ClientList.h"
 #include "server/GameRequests.h"
@@ -790,6 +792,153 @@ TEST_F(ScriptedHost, ALobbyListedHostOnAnotherPortIsJoinedThroughPunchThrough)
     const std::string toHost = "Trying to connect to 127.0.0.1:" + std::to_string(found.host.port);
     ASSERT_TRUE(until([&] { return reports.said(toLobby); })) << "the punch-through service is asked";
     EXPECT_FALSE(reports.said(toHost)) << "the host is not connected directly";
+}
+
+} // namespace
+
+namespace {
+
+using net::lobby2::Record;
+
+// The game with the lobby service on 127.0.0.1, its player "Hanna" having an account there.
+class LobbyGame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(harness.coreStarted());
+        ASSERT_TRUE(harness.start());
+        StateMgr& states = *harness.client().getStateMgr();
+        ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));
+        net::LobbyServer::Settings settings;
+        settings.port = 0;
+        settings.bindAddress = "127.0.0.1";
+        ASSERT_TRUE(lobby.start(settings));
+        ASSERT_EQ(ask(99, net::lobby2::kClientRegisterAccount, {"Hanna", "secret"}), net::lobby2::L2RC_SUCCESS);
+        lobbyClient().setLobbyAddress(Network::LobbyAddress{"127.0.0.1", lobby.port()});
+        config.lanHostPort = 0;
+        config.internetHostPort = 0;
+        config.clientPort = 0;
+        config.infoPort = 0;
+        config.lanSearchAddress = "127.0.0.1";
+        config.lobbyHost = "127.0.0.1";
+        config.lobbyPort = lobby.port();
+        harness.game->setNetworkConfig(config);
+        m_results = harness.client().getMessageQueue()->connect(Client::MessageMatchmaking::kId, this,
+                                                                 &LobbyGame::onResult);
+    }
+    void TearDown() override { lobby.shutdown(); }
+
+    void onResult(const Core::Message& message)
+    {
+        codes.push_back(static_cast<const Client::MessageMatchmaking&>(message).code());
+    }
+    // A request to the service from a system of the test's own, named by the GUID.
+    std::uint32_t ask(std::uint64_t sender, std::uint8_t id, std::vector<std::string> texts,
+                      std::vector<std::uint32_t> values = {}, std::vector<std::uint8_t> data = {})
+    {
+        Record request;
+        request.messageId = id;
+        request.texts = std::move(texts);
+        request.flag = !data.empty();
+        request.values = std::move(values);
+        request.data = std::move(data);
+        return lobby.lobby().answer(sender, request).resultCode;
+    }
+    // Frames of the game and passes of the service until the condition holds.
+    bool until(const std::function<bool()>& condition)
+    {
+        return TestSupport::pollUntil(condition, [&] {
+            harness.frame();
+            lobby.update();
+        });
+    }
+    bool signIn()
+    {
+        harness.client().getUserAccount()->signInWithPassword("secret");
+        return until([&] { return lobbyClient().isSignedIn(); });
+    }
+    Client::MainApp& lobbyClient() { return *harness.client().getMainApp(); }
+
+    TestSupport::ClientServices services;
+    GameHarness harness;
+    net::LobbyServer lobby;
+    NetAccess::Config config;
+    std::vector<std::uint32_t> codes;
+
+private:
+    Core::MessageQueue::ConnectionRef m_results;
+};
+
+TEST_F(LobbyGame, AnInternetGameRegistersItsMatchUnderItsOwnGuidOnceItReachesTheServiceAndDeregistersIt)
+{
+    Game& game = *harness.game;
+    Shared::ClientInfo own;
+    own.name = Core::WideString(u"Hanna");
+    game.startServer(ServerAccess::kServerInternetHost, own);
+    ASSERT_EQ(game.getState(), ServerAccess::kStateHosting);
+    ASSERT_TRUE(signIn());
+
+    // Before the game connection has reached the service the registration fails at once.
+    game.registerLobbyGame();
+    ASSERT_TRUE(until([&] { return !codes.empty(); }));
+    EXPECT_EQ(codes, std::vector<std::uint32_t>{Client::MessageMatchmaking::kRegisterFailed});
+    EXPECT_EQ(lobbyClient().queuedRequests(), 0u);
+
+    ASSERT_TRUE(until([&] { return game.isLobbyReady(); }));
+    codes.clear();
+    game.registerLobbyGame();
+    ASSERT_TRUE(until([&] { return !codes.empty(); }));
+    EXPECT_EQ(codes, std::vector<std::uint32_t>{Client::MessageMatchmaking::kRegistered});
+    ASSERT_EQ(lobby.lobby().matches().size(), 1u);
+    EXPECT_EQ(lobby.lobby().matches()[0].hostGuid, game.getOwnGuid()) << "joiners punch through to the game itself";
+    EXPECT_NE(game.getOwnGuid(), 0u);
+
+    codes.clear();
+    game.deregisterLobbyGame();
+    ASSERT_TRUE(until([&] { return !codes.empty(); }));
+    EXPECT_EQ(codes, std::vector<std::uint32_t>{Client::MessageMatchmaking::kDeregistered});
+    EXPECT_TRUE(lobby.lobby().matches().empty());
+
+    // A LAN game registers nothing.
+    game.stopServer();
+    ASSERT_TRUE(until([&] { return game.getState() == ServerAccess::kStateIdle; }));
+    game.startServer(ServerAccess::kServerLanHost, own);
+    codes.clear();
+    game.registerLobbyGame();
+    ASSERT_TRUE(until([&] { return !codes.empty(); }));
+    EXPECT_EQ(codes, std::vector<std::uint32_t>{Client::MessageMatchmaking::kRegisterFailed});
+}
+
+TEST_F(LobbyGame, ALobbySearchListsTheMatchesFoundAsServersToJoin)
+{
+    // Another player's match.
+    constexpr std::uint64_t kOtherHost = 0x1122334455667788ull;
+    ASSERT_EQ(ask(99, net::lobby2::kClientRegisterAccount, {"Bert", "pw"}), net::lobby2::L2RC_SUCCESS);
+    ASSERT_EQ(ask(5, net::lobby2::kClientLogin, {"Velmora4", "vakh", "Bert", "pw"}), net::lobby2::L2RC_SUCCESS);
+    ASSERT_EQ(ask(5, net::lobby2::kRankingSubmitMatch, {"all", "Velmora4", "all", "Bert"},
+                  {static_cast<std::uint32_t>(kOtherHost), static_cast<std::uint32_t>(kOtherHost >> 32), 8, 9, 12},
+                  {3, 0, 0, 0, 7, 0, 0, 0, 1, 0, 0, 0}),
+              net::lobby2::L2RC_SUCCESS);
+
+    Game& game = *harness.game;
+    game.joinServer();
+    ASSERT_EQ(game.getState(), ServerAccess::kStateJoined);
+    AppTest::ServerJob onServer(GameProbe::serverQueue(game));
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(until([&] { return game.canSearch(); }));
+    game.searchLobbyGames(Core::WideString());
+    ASSERT_TRUE(until([&] { return !codes.empty(); }));
+    EXPECT_EQ(codes, std::vector<std::uint32_t>{Client::MessageMatchmaking::kSearchDone});
+    ASSERT_TRUE(until([&] { return game.canSearch(); })) << "the list is there: searching may start again";
+    std::vector<NetAccess::ServerEntry> listed;
+    bool lobbySearch = false;
+    onServer.run([&] {
+        listed = GameProbe::net(game).servers;
+        lobbySearch = GameProbe::net(game).lobbySearch;
+    });
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].peer.guid, kOtherHost);
+    EXPECT_TRUE(lobbySearch);
 }
 
 } // namespace
