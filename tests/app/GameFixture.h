@@ -59,6 +59,8 @@ public:
     static void setState(Game& game, std::int32_t state) { game.m_state = state; }
     // The network side: on the server thread while one runs.
     static NetAccess& net(Game& game) { return game.m_net; }
+    // Starts voice chat as the game's start does (main thread).
+    static void initVoiceChat(Game& game) { game.initVoiceChat(); }
     // A received payload as the network system hands it over (server thread).
     static void clientData(Game& game, const Core::Message& event) { game.onClientData(event); }
     // A host's ping round at the server thread's seconds now, the last one at last.

@@ -4,6 +4,7 @@
 
 #include "app/NetAccess.h"
 #include "client/Action/Send/ActionGame.h"
+#include "client/Interim/Sound.h"
 #include "client/Interim/Observation.h"
 #include "client/MainApp.h"
 #include "client/MessageMatchmaking.h"
@@ -11,9 +12,11 @@
 #include "network/DataMessage.h"
 #include "network/Message.h"
 #include "network/System.h"
+#include "platform/audio/RingSystem.h"
 #include "platform/net/lobby/Lobby2Wire.h"
 #include "platform/net/lobby/LobbyServer.h"
 #include "server/ClientList.h"
+#include "services/integration/Voice/Voice_Win32.h"
 #include "server/GameRequests.h"
 #include "shared/DbAction/ActionMessage.h"
 #include "shared/DbAction/ActionWriter.h"
@@ -760,6 +763,61 @@ TEST_F(ScriptedHost, AListedLanHostIsJoinedDirectlyAndTheWorldsTransferReportsIt
     ASSERT_EQ(kick.size(), 10u);
     EXPECT_EQ(readU64(kick.data() + 1), harness.game->getOwnGuid());
     EXPECT_TRUE(kick[9] == 1 || kick[9] == 2);
+}
+
+TEST_F(ScriptedHost, AJoinedGamesVoiceChatConnectsToTheHostsVoicePortAndOpensAChannel)
+{
+    // The host's voice chat, on a port of its own, admitting anyone.
+    Client::Sound hostSound;
+    hostSound.setSoundSystem(std::make_unique<audio::RingSystem>());
+    const auto hostVoice = Core::makeRef<Integration::Voice_Win32>();
+    std::uint16_t hostVoicePort = 0;
+    Integration::Voice::Settings settings;
+    settings.sound = &hostSound;
+    settings.port = &hostVoicePort;
+    settings.punchthroughHost = "127.0.0.1";
+    settings.punchthroughPort = 1;
+    hostVoice->setPeerCheck([](std::uint64_t, const net::SystemAddress&) { return true; });
+    ASSERT_TRUE(hostVoice->init(settings));
+
+    Game& game = *harness.game;
+    Integration::Voice_Win32* voice = harness.client().getVoice();
+    ASSERT_NE(voice, nullptr);
+    EXPECT_FALSE(voice->isInitialized()) << "the client's sound service has no sound system";
+    EXPECT_EQ(game.connectVoicePeer(), 0);
+    std::uint64_t guid = 1;
+    EXPECT_FALSE(game.getVoiceGuid(guid));
+
+    // The joiner's voice chat looks for the host's at the port it was given.
+    onServer->run([&] { GameProbe::net(game).config.voicePort = hostVoicePort; });
+    harness.client().getSound()->setSoundSystem(std::make_unique<audio::RingSystem>());
+    GameProbe::initVoiceChat(game);
+    ASSERT_TRUE(voice->isInitialized());
+    const auto bothVoices = [&](const std::function<bool()>& condition) {
+        return until([&] {
+            hostVoice->update();
+            voice->update();
+            return condition();
+        });
+    };
+
+    ASSERT_TRUE(listHost([&](std::uint32_t id) { return infoReply(NetAccess::kNetworkVersion, id); }));
+    Shared::ClientInfo ada;
+    harness.game->requestJoin(servers()[0].id, ada);
+    ASSERT_TRUE(until([&] { return hostPeer.first(NetAccess::kJoinRequest) != nullptr; }));
+    EXPECT_EQ(game.connectVoicePeer(), Network::System::kNotConnected) << "not joined yet";
+    hostPeer.send(NetAccess::kJoinAccepted, {}, hostPeer.first(NetAccess::kJoinRequest)->source().guid);
+    ASSERT_TRUE(until([&] { return GameProbe::net(game).joinState.load() == NetAccess::kJoinedGame; }));
+
+    ASSERT_TRUE(bothVoices([&] { return game.connectVoicePeer() == Network::System::kConnected; }));
+    ASSERT_TRUE(bothVoices([&] { return voice->hasActiveChannel() && hostVoice->hasActiveChannel(); }))
+        << "the host is a player of the game: its voice is admitted";
+    ASSERT_TRUE(game.getVoiceGuid(guid = hostPeer.system->getOwnGuid()));
+    EXPECT_EQ(guid, hostVoice->getSystem()->getOwnGuid()) << "the host's voice peer";
+
+    game.disconnectVoicePeer();
+    ASSERT_TRUE(bothVoices([&] { return !voice->hasActiveChannel(); }));
+    hostVoice->shutdown();
 }
 
 TEST_F(ScriptedHost, ALobbyListedHostOnAnotherPortIsJoinedThroughPunchThrough)
