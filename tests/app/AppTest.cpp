@@ -132,6 +132,19 @@ TEST_F(AppStart, BuildingArchivesLeavesTheWebServerOffAndUsesTheNullDevice)
     app->shutdown();
 }
 
+TEST_F(AppStart, NetworkGamesReachTheLobbyServiceThatLobbyIniNames)
+{
+    TestSupport::FolderFiles files = AppTest::ruleFiles();
+    files.emplace_back("ini/lobby.ini", "[Lobby]\nHost = 127.0.0.1\nPort = 61200\n");
+    StartedApplicationCore core(files);
+    ASSERT_TRUE(core.started());
+    auto app = Core::makeRef<App::App>(core.core());
+    app->Initialize(&window, line({"-archiver"}), time);
+    EXPECT_EQ(app->game().networkConfig().lobbyHost, "127.0.0.1");
+    EXPECT_EQ(app->game().networkConfig().lobbyPort, 61200);
+    app->shutdown();
+}
+
 TEST_F(AppStart, TheWebFrontendListensAndTheDeviceAndCameraAreSetUp)
 {
     StartedApplicationCore core(AppTest::ruleFiles());
