@@ -1,5 +1,4 @@
 #include "app/App.h"
-
 #include "app/Archiver.h"
 #include "app/CommandLine.h"
 #include "app/FukHelperHelper.h"
@@ -28,6 +27,7 @@
 #include "database/DatabaseTypes.h"
 #include "l10n/Singleton.h"
 #include "network/LobbyAddress.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/os/Fatal.h"
 #include "platform/render/D3dx.h"
 #include "platform/window/WindowMessages.h"
@@ -307,7 +307,17 @@ bool App::runInitRequest()
     return m_currentRequest >= m_requests.size();
 }
 
-void App::onInitialized() {}
+void App::onInitialized()
+{
+    // Voice chat records and plays through the sound system of the client's sound front end:
+    // the default output and capture devices (none where no output device opens).
+    if (Client::Client::Data* client = m_game.getClient(); client != nullptr && !m_archiver) {
+        Client::Sound& sound = *client->getSound();
+        if (sound.getSoundSystem() == nullptr) {
+            sound.setSoundSystem(audio::openOpenAlSystem());
+        }
+    }
+}
 
 bool App::update(const Shared::TimeInfo& time)
 {

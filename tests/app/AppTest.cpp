@@ -219,6 +219,8 @@ TEST_F(AppStart, TheStartUpRequestsRunOneStepPerFrameAndTheGameUpdatesFromTheFra
     EXPECT_NE(app->game().getClient()->getPlatform()->getConsoleUtility(), nullptr)
         << "the client object finished its start";
     EXPECT_EQ(Core::GenericManager::instance()->budget(), App::App::kRunningBudget);
+    // OpenAL Soft's null output here: voice chat has a sound system to record and play through.
+    EXPECT_NE(app->game().getClient()->getSound()->getSoundSystem(), nullptr);
 
     EXPECT_TRUE(frame(*app, time));
     EXPECT_EQ(services.matching("ClientSeaMap::update").size(), 1u) << "the game's frame updates its client";

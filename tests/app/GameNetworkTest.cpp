@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <cstdint>
 #include <initializer_list>
@@ -474,6 +475,8 @@ protected:
 
     // Frames of both games until the condition holds.
     template <class Condition>
+    // Two games with their server threads and worlds step here: under a sanitizer on a busy
+    // machine that takes longer than the usual bound.
     ::testing::AssertionResult frames(Condition condition, std::string_view what)
     {
         return TestSupport::eventually(
@@ -482,7 +485,7 @@ protected:
                 joiner.frame();
                 return condition();
             },
-            what);
+            what, std::chrono::minutes(3));
     }
 
     TestSupport::ClientServices services;

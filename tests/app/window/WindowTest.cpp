@@ -71,7 +71,7 @@ TEST(Window, TheProgramShowsItsBootImageAndReachesTheMainMenu)
 
     // The bound only keeps a hung program from holding the test run for ever.
     const std::string command = "cd '" + folder.string() +
-                                "' && timeout 600 xvfb-run -a -s '-screen 0 1280x1024x24' env LIBGL_ALWAYS_SOFTWARE=1 "
+                                "' && timeout 600 xvfb-run -a -s '-screen 0 1280x1024x24' env LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null "
                                 "SDL_VIDEODRIVER=x11 LSAN_OPTIONS=suppressions=" MERCHANT_SOURCE_DIR
                                 "/tests/app/window/system-leaks.supp '" MERCHANT_PROGRAM
                                 "' -snapshot frame.png > run.log 2>&1";
