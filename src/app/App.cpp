@@ -18,6 +18,7 @@
 #include "core/Messaging/ThreadSystemQueue.h"
 #include "core/Registry.h"
 #include "core/RegistryPage.h"
+#include "core/Report.h"
 #include "core/StringDatabase.h"
 #include "core/Vfs/FsConversionProvider.h"
 #include "core/Vfs/FsRoot.h"
@@ -97,9 +98,19 @@ LRESULT onSize(HWND window)
 
 void exitAtOnce(int exitCode) { os::exitProcess(exitCode); }
 
+// The program's game serves with the process's rule tables, which its start-up loads.
+const Shared::DataMgr& processRules()
+{
+    const Shared::DataMgr* rules = Shared::DataMgr::instance();
+    if (rules == nullptr) {
+        CORE_ERROR(Shared::DataMgr::kRuleTableErrorCode, "App::App", "the rule tables do not exist");
+    }
+    return *rules;
+}
+
 } // namespace
 
-App::App(Core::Core& core) : m_core(&core), m_game(core), m_terminate(&exitAtOnce) {}
+App::App(Core::Core& core) : m_core(&core), m_game(core, processRules()), m_terminate(&exitAtOnce) {}
 
 App::~App() = default;
 

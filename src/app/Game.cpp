@@ -30,14 +30,6 @@ using Shared::ActionMessage;
 // Where the game's reports name themselves.
 constexpr std::uint32_t kReportChannel = Client::StateMgr::kReportChannel;
 
-const Shared::DataMgr& processRules()
-{
-    const Shared::DataMgr* rules = Shared::DataMgr::instance();
-    if (rules == nullptr) {
-        CORE_ERROR(Shared::DataMgr::kRuleTableErrorCode, "Game::Game", "the rule tables do not exist");
-    }
-    return *rules;
-}
 
 Game::ClockReading counterReading() { return {os::performanceCounter(), os::performanceFrequency()}; }
 
@@ -50,7 +42,6 @@ void post(Core::MessageQueue& queue, std::vector<std::uint8_t> stream, ActionMes
 
 } // namespace
 
-Game::Game(Core::Core& core) : Game(core, processRules()) {}
 
 Game::Game(Core::Core& core, const Shared::DataMgr& rules)
     : m_server(std::make_unique<Server::ServerData>(rules)),

@@ -73,8 +73,6 @@ public:
     // A change of the network side asked for on the main thread, on the server-side queue.
     static constexpr std::uint32_t kNetChangeId = 0x4E0B;
 
-    // The server serves with the process's rule tables.
-    explicit Game(Core::Core& core);
     // The server serves with the rule tables, which outlive the game; the client gets them too.
     Game(Core::Core& core, const Shared::DataMgr& rules);
     // Stops a server thread still running.
