@@ -195,6 +195,8 @@ private:
     void initVoiceChat();
     // A change of the network side asked for on the main thread, made on the server thread.
     void postNetChange(std::function<void()> change);
+    // Starts the search of a joined game that is idle: the lobby's results or the local network.
+    void postSearchStart(bool lobby);
     void onNetChange(const Core::Message& message);
     // Host: a payload of a peer (event 34 of the game connection).
     void onHostData(const Core::Message& message);

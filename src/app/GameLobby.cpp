@@ -198,15 +198,7 @@ void Game::searchLobbyGames(const Core::WideString& text)
     if (lobby == nullptr || !canSearch() || m_lobbyRequestPending) {
         return;
     }
-    postNetChange([this] {
-        NetAccess& net = m_net;
-        if (m_state.load() != kStateJoined || !net.gameConnection || net.host ||
-            net.joinState.load() != NetAccess::kJoinIdle || !net.joinedPeers.empty()) {
-            return;
-        }
-        net.lobbySearch = true;
-        net.joinState = NetAccess::kLobbySearchRequested;
-    });
+    postSearchStart(true);
     lobby->requestSearch(text.toUtf8Buffer());
     m_lobbyRequestPending = true;
 }

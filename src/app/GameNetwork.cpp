@@ -564,14 +564,19 @@ void Game::startLanSearch()
     if (!canSearch() || m_lobbyRequestPending) {
         return;
     }
-    postNetChange([this] {
+    postSearchStart(false);
+}
+
+void Game::postSearchStart(bool lobby)
+{
+    postNetChange([this, lobby] {
         NetAccess& net = m_net;
         if (m_state.load() != kStateJoined || !net.gameConnection || net.host ||
             net.joinState.load() != NetAccess::kJoinIdle || !net.joinedPeers.empty()) {
             return;
         }
-        net.lobbySearch = false;
-        net.joinState = NetAccess::kLanSearchRequested;
+        net.lobbySearch = lobby;
+        net.joinState = lobby ? NetAccess::kLobbySearchRequested : NetAccess::kLanSearchRequested;
     });
 }
 
