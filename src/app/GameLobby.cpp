@@ -16,15 +16,6 @@ constexpr std::uint16_t kVoiceMaxConnections = 4;
 constexpr std::uint32_t kVoiceTimeoutMs = 10000;
 constexpr std::uint32_t kVoiceSampleRate = 16000;
 
-// Posts the lobby result to the queue, which keeps its own reference.
-void postMatchmaking(Core::MessageQueue& queue, std::uint32_t code,
-                     std::vector<Integration::FoundMatch> matches = {})
-{
-    const auto message =
-        Core::RefPtr<Client::MessageMatchmaking>::adopt(new Client::MessageMatchmaking(code, std::move(matches)));
-    queue.post(*message);
-}
-
 } // namespace
 
 // ---- voice chat (main thread) ----
@@ -178,14 +169,14 @@ void Game::registerLobbyGame()
         m_lobbyRequestPending = true;
         return;
     }
-    postMatchmaking(*m_client->getMessageQueue(), Client::MessageMatchmaking::kRegisterFailed);
+    Client::MessageMatchmaking::post(*m_client->getMessageQueue(), Client::MessageMatchmaking::kRegisterFailed);
 }
 
 void Game::deregisterLobbyGame()
 {
     Client::MainApp* lobby = m_client->getMainApp();
     if (lobby == nullptr || m_lobbyRequestPending || m_serverType.load() != kServerInternetHost) {
-        postMatchmaking(*m_client->getMessageQueue(), Client::MessageMatchmaking::kDeregisterFailed);
+        Client::MessageMatchmaking::post(*m_client->getMessageQueue(), Client::MessageMatchmaking::kDeregisterFailed);
         return;
     }
     lobby->requestDeregisterMatch();
@@ -209,7 +200,7 @@ void Game::onLobbyResult(const Core::Message& message)
     // A search's results reach the network side, which waits for them.
     if (m_lobbyRequestPending && (result.code() == Client::MessageMatchmaking::kSearchDone ||
                                   result.code() == Client::MessageMatchmaking::kSearchFailed)) {
-        postMatchmaking(*m_clientQueue, result.code(), result.matches());
+        Client::MessageMatchmaking::post(*m_clientQueue, result.code(), result.matches());
     }
     m_lobbyRequestPending = false;
 }

@@ -360,9 +360,7 @@ void MainApp::post(std::uint32_t accountCode, const Core::WideString& name)
 void MainApp::postMatchmaking(std::uint32_t code, std::vector<FoundMatch> matches)
 {
     if (Core::MessageQueue* queue = m_client != nullptr ? m_client->getMessageQueue() : nullptr) {
-        const auto message =
-            Core::RefPtr<MessageMatchmaking>::adopt(new MessageMatchmaking(code, std::move(matches)));
-        queue->post(*message);
+        MessageMatchmaking::post(*queue, code, std::move(matches));
     }
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 #include "core/Messaging/Message.h"
 #include "core/Messaging/MessageId.h"
+#include "core/Messaging/MessageQueue.h"
+#include "core/RefPtr.h"
 #include "services/integration/Matchmaking/ProcessRequests.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Client {
@@ -31,6 +34,13 @@ public:
 
     std::uint32_t code() const { return m_code; }
     const std::vector<Integration::FoundMatch>& matches() const { return m_matches; }
+
+    // Posts one to the queue, which keeps its own reference.
+    static void post(Core::MessageQueue& queue, std::uint32_t code, std::vector<Integration::FoundMatch> matches = {})
+    {
+        const auto message = Core::RefPtr<MessageMatchmaking>::adopt(new MessageMatchmaking(code, std::move(matches)));
+        queue.post(*message);
+    }
 
 private:
     std::uint32_t m_code;
