@@ -196,7 +196,7 @@ void Game::startServerThread()
 void Game::sendGuidToServer(const Shared::ClientInfo& info)
 {
     Shared::Cl2SvActionQueue requests;
-    requests.append(new Server::ServerActionGameGuid(info));
+    requests.append(new Server::ServerActionGameGuid({.info = info}));
     Shared::Translation fresh;
     std::vector<std::uint8_t> stream;
     requests.serialize(fresh, stream);

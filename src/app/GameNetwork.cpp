@@ -361,7 +361,7 @@ void Game::onJoinAnswer(const Core::Message& message)
 void Game::registerClientWithServer(const Shared::ClientInfo& info)
 {
     Shared::Cl2SvActionQueue requests;
-    requests.append(new Server::ServerActionGameGuid(info));
+    requests.append(new Server::ServerActionGameGuid({.info = info}));
     Shared::Translation fresh;
     std::vector<std::uint8_t> stream;
     requests.serialize(fresh, stream);
@@ -371,7 +371,7 @@ void Game::registerClientWithServer(const Shared::ClientInfo& info)
 void Game::leaveServer(std::uint64_t guid)
 {
     Shared::Cl2SvActionQueue requests;
-    requests.append(new Server::ServerActionGameLeave(guid));
+    requests.append(new Server::ServerActionGameLeave({.guid = guid}));
     Shared::Translation fresh;
     std::vector<std::uint8_t> stream;
     requests.serialize(fresh, stream);

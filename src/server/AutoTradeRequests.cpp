@@ -24,7 +24,6 @@
 #include "shared/DbAction/AutoTrade/DbActionAutoTradeSwitch.h"
 #include "shared/DbAction/Convoy/ConvoyChanges.h"
 
-#include <bit>
 #include <cmath>
 #include <string_view>
 #include <utility>
@@ -35,6 +34,8 @@ namespace {
 
 using Database::AutoTradeLogic;
 using Database::AutoTradeStop;
+
+using Change = Shared::AutoTradeChangeRequest;
 
 constexpr std::uint32_t kGoodCount = AutoTradeStop::kGoodCount;
 constexpr std::uint32_t kOrderNone = Shared::kOrderNone;
@@ -164,20 +165,14 @@ std::uint32_t DbAccess::nextRouteNumber(Database::Trader* trader)
 
 // ---- Create ----
 
-ServerActionAutoTradeCreate::ServerActionAutoTradeCreate() = default;
-ServerActionAutoTradeCreate::ServerActionAutoTradeCreate(Database::Convoy* convoy, Database::Trek* trek)
-    : m_convoy(convoy), m_trek(trek)
-{
-}
-ServerActionAutoTradeCreate::~ServerActionAutoTradeCreate() = default;
-
 void ServerActionAutoTradeCreate::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
     if (s == nullptr) {
         return;
     }
-    for (const Carrier carrier : {Carrier{sendersRecord(m_convoy), nullptr}, Carrier{nullptr, sendersRecord(m_trek)}}) {
+    for (const Carrier carrier :
+         {Carrier{sendersRecord(m_payload.convoy), nullptr}, Carrier{nullptr, sendersRecord(m_payload.trek)}}) {
         if (carrier && carrier.route() == nullptr && ownedByPlayer(carrier)) {
             ensureRoute(*s, carrier);
             return;
@@ -187,39 +182,26 @@ void ServerActionAutoTradeCreate::execute(Shared::ActionContext&)
 
 // ---- Delete ----
 
-ServerActionAutoTradeDelete::ServerActionAutoTradeDelete() = default;
-ServerActionAutoTradeDelete::ServerActionAutoTradeDelete(Database::Convoy* convoy, Database::Trek* trek)
-    : m_convoy(convoy), m_trek(trek)
-{
-}
-ServerActionAutoTradeDelete::~ServerActionAutoTradeDelete() = default;
-
 void ServerActionAutoTradeDelete::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
     if (s == nullptr) {
         return;
     }
-    if (Database::Convoy* convoy = sendersRecord(m_convoy); convoy != nullptr && convoy->autoTradeLogic() != nullptr) {
+    if (Database::Convoy* convoy = sendersRecord(m_payload.convoy);
+        convoy != nullptr && convoy->autoTradeLogic() != nullptr) {
         queueAction(*s, new Shared::DbActionAutoTradeDelete(convoy));
-    } else if (Database::Trek* trek = sendersRecord(m_trek); trek != nullptr && trek->autoTradeLogic() != nullptr) {
+    } else if (Database::Trek* trek = sendersRecord(m_payload.trek);
+               trek != nullptr && trek->autoTradeLogic() != nullptr) {
         queueAction(*s, new Shared::DbActionAutoTradeDelete(trek));
     }
 }
 
 // ---- Name ----
 
-ServerActionAutoTradeName::ServerActionAutoTradeName() = default;
-ServerActionAutoTradeName::ServerActionAutoTradeName(Database::Convoy* convoy, Database::Trek* trek,
-                                                     std::vector<char16_t> name)
-    : m_convoy(convoy), m_trek(trek), m_name(std::move(name))
-{
-}
-ServerActionAutoTradeName::~ServerActionAutoTradeName() = default;
-
 std::vector<char16_t> ServerActionAutoTradeName::terminatedName() const
 {
-    std::vector<char16_t> name = m_name;
+    std::vector<char16_t> name = m_payload.name;
     if (!name.empty() && name.back() != u'\0') {
         name.push_back(u'\0');
     }
@@ -231,13 +213,13 @@ void ServerActionAutoTradeName::execute(Shared::ActionContext&)
     ServerData* s = server();
     const std::vector<char16_t> name = terminatedName();
     // The units before the terminating 0 must fit the route.
-    if (s == nullptr || (name.empty() ? 0 : name.size() - 1) > kMaxNameLength) {
+    if (s == nullptr || (name.empty() ? 0 : name.size() - 1) > Shared::AutoTradeNameRequest::kMaxNameLength) {
         return;
     }
     AutoTradeLogic* route = nullptr;
-    if (Carrier convoy{sendersRecord(m_convoy), nullptr}; convoy.route() != nullptr && ownedByPlayer(convoy)) {
+    if (Carrier convoy{sendersRecord(m_payload.convoy), nullptr}; convoy.route() != nullptr && ownedByPlayer(convoy)) {
         route = convoy.route();
-    } else if (Carrier trek{nullptr, sendersRecord(m_trek)}; trek.route() != nullptr && ownedByPlayer(trek)) {
+    } else if (Carrier trek{nullptr, sendersRecord(m_payload.trek)}; trek.route() != nullptr && ownedByPlayer(trek)) {
         route = trek.route();
     }
     if (route != nullptr) {
@@ -247,22 +229,14 @@ void ServerActionAutoTradeName::execute(Shared::ActionContext&)
 
 // ---- AddTown ----
 
-ServerActionAutoTradeAddTown::ServerActionAutoTradeAddTown() = default;
-ServerActionAutoTradeAddTown::ServerActionAutoTradeAddTown(Database::Convoy* convoy, Database::Trek* trek,
-                                                           Database::Town* town)
-    : m_convoy(convoy), m_trek(trek), m_town(town)
-{
-}
-ServerActionAutoTradeAddTown::~ServerActionAutoTradeAddTown() = default;
-
 void ServerActionAutoTradeAddTown::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Town* town = m_town.get();
+    Database::Town* town = m_payload.town.get();
     if (s == nullptr || town == nullptr) {
         return;
     }
-    Carrier carrier{sendersRecord(m_convoy), nullptr};
+    Carrier carrier{sendersRecord(m_payload.convoy), nullptr};
     if (carrier.convoy != nullptr) {
         const std::uint32_t access = town->stickyFlags;
         const bool riverBarred = (carrier.convoy->flagWord() & Database::Convoy::kShipLacksFlagBit) != 0;
@@ -273,14 +247,15 @@ void ServerActionAutoTradeAddTown::execute(Shared::ActionContext&)
         }
     }
     if (!carrier) {
-        carrier.trek = sendersRecord(m_trek);
+        carrier.trek = sendersRecord(m_payload.trek);
         if (!carrier) {
             return;
         }
     }
     if (const AutoTradeLogic* route = carrier.route()) {
         const std::size_t count = route->stopCount();
-        if (count >= kMaxStops || (count > 0 && route->stop(count - 1)->town() == town)) {
+        if (count >= Shared::AutoTradeAddTownRequest::kMaxStops ||
+            (count > 0 && route->stop(count - 1)->town() == town)) {
             return;
         }
     }
@@ -290,21 +265,13 @@ void ServerActionAutoTradeAddTown::execute(Shared::ActionContext&)
 
 // ---- Change ----
 
-ServerActionAutoTradeChange::ServerActionAutoTradeChange() = default;
-ServerActionAutoTradeChange::ServerActionAutoTradeChange(Database::Convoy* convoy, Database::Trek* trek,
-                                                         std::uint32_t value, std::uint8_t command)
-    : m_convoy(convoy), m_trek(trek), m_value(value), m_command(command)
-{
-}
-ServerActionAutoTradeChange::~ServerActionAutoTradeChange() = default;
-
 void ServerActionAutoTradeChange::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
     if (s == nullptr) {
         return;
     }
-    const Carrier carrier = playersCarrier(*this, m_convoy, m_trek);
+    const Carrier carrier = playersCarrier(*this, m_payload.convoy, m_payload.trek);
     if (carrier.convoy != nullptr) {
         changeConvoy(*s, *carrier.convoy);
     } else if (carrier.trek != nullptr) {
@@ -315,8 +282,8 @@ void ServerActionAutoTradeChange::execute(Shared::ActionContext&)
 void ServerActionAutoTradeChange::changeConvoy(ServerData& server, Database::Convoy& convoy)
 {
     AutoTradeLogic* route = convoy.autoTradeLogic();
-    switch (m_command) {
-    case kStart: {
+    switch (m_payload.command) {
+    case Change::kStart: {
         if (route == nullptr || convoy.state() != kOrderNone || convoy.mode() > kLastStartableActivity) {
             return;
         }
@@ -332,7 +299,7 @@ void ServerActionAutoTradeChange::changeConvoy(ServerData& server, Database::Con
         }
         return;
     }
-    case kStop:
+    case Change::kStop:
         if (convoy.state() == DbAccess::kOrderTradeRoute) {
             convoy.setState(kOrderNone);
             if (convoy.mode() == kActivityArrived || convoy.mode() == kActivityTrading) {
@@ -340,11 +307,11 @@ void ServerActionAutoTradeChange::changeConvoy(ServerData& server, Database::Con
             }
         }
         return;
-    case kCopyOrders:
-        copyOrders(server, route, convoy.owner(), m_value);
+    case Change::kCopyOrders:
+        copyOrders(server, route, convoy.owner(), m_payload.value);
         return;
     default:
-        queueChange(server, route, m_value, m_command);
+        queueChange(server, route, m_payload.value, m_payload.command);
         return;
     }
 }
@@ -353,8 +320,8 @@ void ServerActionAutoTradeChange::changeTrek(ServerData& server, Database::Trek&
 {
     AutoTradeLogic* route = trek.autoTradeLogic();
     const std::uint8_t flags = trek.byteZ();
-    switch (m_command) {
-    case kStart: {
+    switch (m_payload.command) {
+    case Change::kStart: {
         if (route == nullptr || (flags & kTrekRouteRuns) != 0) {
             return;
         }
@@ -369,54 +336,43 @@ void ServerActionAutoTradeChange::changeTrek(ServerData& server, Database::Trek&
         insertEventIn<EventTrekAi>(server, kAiDelay, &trek);
         return;
     }
-    case kStop:
+    case Change::kStop:
         trek.setByteZ(static_cast<std::uint8_t>(flags & ~kTrekRouteRuns));
         return;
-    case kCopyOrders:
-        copyOrders(server, route, trek.owner(), m_value);
+    case Change::kCopyOrders:
+        copyOrders(server, route, trek.owner(), m_payload.value);
         return;
     default:
-        queueChange(server, route, m_value, m_command);
+        queueChange(server, route, m_payload.value, m_payload.command);
         return;
     }
 }
 
 // ---- ChangeOrder ----
 
-ServerActionAutoTradeChangeOrder::ServerActionAutoTradeChangeOrder() = default;
-ServerActionAutoTradeChangeOrder::ServerActionAutoTradeChangeOrder(Database::AutoTradeLogic* route,
-                                                                   Database::Trader* trader, std::uint32_t value,
-                                                                   std::uint32_t secondValue, std::uint8_t stop,
-                                                                   std::uint8_t kind, std::uint8_t good)
-    : m_route(route), m_trader(trader), m_value(value), m_secondValue(secondValue), m_stop(stop), m_kind(kind),
-      m_good(good)
-{
-}
-ServerActionAutoTradeChangeOrder::~ServerActionAutoTradeChangeOrder() = default;
-
 void ServerActionAutoTradeChangeOrder::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    AutoTradeLogic* route = m_route.get();
-    Database::Trader* trader = m_trader.get();
-    if (s == nullptr || !sendersRoute(*this, route) || m_stop >= route->stopCount() ||
+    AutoTradeLogic* route = m_payload.route.get();
+    Database::Trader* trader = m_payload.trader.get();
+    if (s == nullptr || !sendersRoute(*this, route) || m_payload.stop >= route->stopCount() ||
         (trader != nullptr && !sendersOwn(trader))) {
         return;
     }
-    const float value = std::bit_cast<float>(m_value);
     if (trader != nullptr && trader->playerData) {
-        switch (m_kind) {
+        switch (m_payload.kind) {
         case kOrderFirstFactor:
         case kOrderSecondFactor:
-            if (m_good >= kGoodCount) {
+            if (m_payload.good >= kGoodCount) {
                 return;
             }
-            trader->playerData->setPriceFactor(m_kind == kOrderFirstFactor ? 0 : 1, m_good, value);
+            trader->playerData->setPriceFactor(m_payload.kind == kOrderFirstFactor ? 0 : 1, m_payload.good,
+                                               m_payload.value);
             break;
         case kOrderFirstOffice:
         case kOrderSecondOffice: {
-            const Database::Town* town = route->stop(m_stop)->town();
-            if (m_good >= kGoodCount || town == nullptr || trader->findOffice(town) == nullptr) {
+            const Database::Town* town = route->stop(m_payload.stop)->town();
+            if (m_payload.good >= kGoodCount || town == nullptr || trader->findOffice(town) == nullptr) {
                 return;
             }
             break;
@@ -425,81 +381,59 @@ void ServerActionAutoTradeChangeOrder::execute(Shared::ActionContext&)
             break;
         }
     }
-    queueAction(*s, new Shared::DbActionAutoTradeOrder(route, m_stop, m_good,
-                                                       static_cast<Shared::DbActionAutoTradeOrder::Kind>(m_kind),
-                                                       static_cast<std::int32_t>(m_secondValue), value));
+    queueAction(*s, new Shared::DbActionAutoTradeOrder(
+                        route, m_payload.stop, m_payload.good,
+                        static_cast<Shared::DbActionAutoTradeOrder::Kind>(m_payload.kind),
+                        static_cast<std::int32_t>(m_payload.secondValue), m_payload.value));
 }
 
 // ---- Switch ----
 
-ServerActionAutoTradeSwitch::ServerActionAutoTradeSwitch() = default;
-ServerActionAutoTradeSwitch::ServerActionAutoTradeSwitch(Database::Convoy* convoy, Database::Trek* trek,
-                                                         std::uint8_t stop, std::uint8_t side)
-    : m_convoy(convoy), m_trek(trek), m_stop(stop), m_side(side)
-{
-}
-ServerActionAutoTradeSwitch::~ServerActionAutoTradeSwitch() = default;
-
 void ServerActionAutoTradeSwitch::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    const Carrier carrier = s != nullptr ? playersCarrier(*this, m_convoy, m_trek) : Carrier{};
+    const Carrier carrier = s != nullptr ? playersCarrier(*this, m_payload.convoy, m_payload.trek) : Carrier{};
     if (!carrier) {
         return;
     }
     AutoTradeLogic* route = ensureRoute(*s, carrier);
-    if (route != nullptr && m_stop < route->stopCount()) {
-        queueAction(*s, new Shared::DbActionAutoTradeSwitch(route, m_stop, m_side));
+    if (route != nullptr && m_payload.stop < route->stopCount()) {
+        queueAction(*s, new Shared::DbActionAutoTradeSwitch(route, m_payload.stop, m_payload.side));
     }
 }
 
 // ---- Route ----
 
-ServerActionAutoTradeRoute::ServerActionAutoTradeRoute() = default;
-ServerActionAutoTradeRoute::ServerActionAutoTradeRoute(Database::Convoy* convoy, Database::Trek* trek,
-                                                       std::vector<std::uint8_t> body)
-    : m_convoy(convoy), m_trek(trek), m_body(std::move(body))
-{
-}
-ServerActionAutoTradeRoute::~ServerActionAutoTradeRoute() = default;
-
 void ServerActionAutoTradeRoute::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    const Carrier carrier = s != nullptr ? playersCarrier(*this, m_convoy, m_trek) : Carrier{};
+    const Carrier carrier = s != nullptr ? playersCarrier(*this, m_payload.convoy, m_payload.trek) : Carrier{};
     if (!carrier) {
         return;
     }
     AutoTradeLogic* route = ensureRoute(*s, carrier);
-    queueAction(*s, new ServerActionSv2ClAutoTradeRoute(*s, carrier.convoy, carrier.trek, route, m_body));
+    queueAction(*s, new ServerActionSv2ClAutoTradeRoute(*s, carrier.convoy, carrier.trek, route, m_payload.body));
 }
 
 // ---- Mode ----
 
-ServerActionAutoTradeMode::ServerActionAutoTradeMode() = default;
-ServerActionAutoTradeMode::ServerActionAutoTradeMode(Database::AutoTradeLogic* route, Database::Trader* trader,
-                                                     std::uint8_t stop, std::uint8_t mode, std::uint8_t good)
-    : m_route(route), m_trader(trader), m_stop(stop), m_mode(mode), m_good(good)
-{
-}
-ServerActionAutoTradeMode::~ServerActionAutoTradeMode() = default;
-
 void ServerActionAutoTradeMode::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    AutoTradeLogic* route = m_route.get();
-    const Database::Trader* trader = m_trader.get();
-    if (s == nullptr || !sendersRoute(*this, route) || m_stop >= route->stopCount() || m_good >= kGoodCount ||
-        (trader != nullptr && !sendersOwn(trader))) {
+    AutoTradeLogic* route = m_payload.route.get();
+    const Database::Trader* trader = m_payload.trader.get();
+    if (s == nullptr || !sendersRoute(*this, route) || m_payload.stop >= route->stopCount() ||
+        m_payload.good >= kGoodCount || (trader != nullptr && !sendersOwn(trader))) {
         return;
     }
     float first = kFirstFactor;
     float second = kSecondFactor;
     if (trader != nullptr && trader->playerData) {
-        first = std::fabs(trader->playerData->priceFactor(0, m_good));
-        second = std::fabs(trader->playerData->priceFactor(1, m_good));
+        first = std::fabs(trader->playerData->priceFactor(0, m_payload.good));
+        second = std::fabs(trader->playerData->priceFactor(1, m_payload.good));
     }
-    queueAction(*s, new Shared::DbActionAutoTradeMode(route, m_stop, m_good, m_mode, first, second));
+    queueAction(*s, new Shared::DbActionAutoTradeMode(route, m_payload.stop, m_payload.good, m_payload.mode, first,
+                                                      second));
 }
 
 } // namespace Server

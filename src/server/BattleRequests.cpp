@@ -66,75 +66,47 @@ bool underSiege(const Database::Town& town)
 
 // ---- 102: target or point ----
 
-ServerActionSeaBattleShipTarget::ServerActionSeaBattleShipTarget() = default;
-ServerActionSeaBattleShipTarget::ServerActionSeaBattleShipTarget(Database::SeaBattleShip* ship,
-                                                                 Database::SeaBattleShip* target)
-    : m_ship(ship), m_hasTarget(target != nullptr), m_target(target)
-{
-}
-ServerActionSeaBattleShipTarget::ServerActionSeaBattleShipTarget(Database::SeaBattleShip* ship,
-                                                                 const Database::Vector4& point)
-    : m_ship(ship), m_point(point)
-{
-}
-ServerActionSeaBattleShipTarget::~ServerActionSeaBattleShipTarget() = default;
-
 void ServerActionSeaBattleShipTarget::execute(Shared::ActionContext&)
 {
-    if (server() == nullptr || !m_ship || !sendersOwn(ownerOf(m_ship.get()))) {
+    if (server() == nullptr || !m_payload.ship || !sendersOwn(ownerOf(m_payload.ship.get()))) {
         return;
     }
-    Database::SeaBattleShip& ship = *m_ship;
-    if (m_hasTarget) {
-        Shared::seaBattleSetTarget(ship, m_target.get());
+    Database::SeaBattleShip& ship = *m_payload.ship;
+    if (m_payload.hasTarget) {
+        Shared::seaBattleSetTarget(ship, m_payload.target.get());
         ship.setAutoSteering(true); // never for a sinking ship
         return;
     }
-    Shared::seaBattleFaceTarget(m_point, ship);
+    Shared::seaBattleFaceTarget(m_payload.point, ship);
     ship.setTarget(nullptr);
-    ship.setTactic(kSteerToPoint);
+    ship.setTactic(Payload::kSteerToPoint);
     ship.setAutoSteering(false);
 }
 
 // ---- 103: leader ----
 
-ServerActionSeaBattleShipLeader::ServerActionSeaBattleShipLeader() = default;
-ServerActionSeaBattleShipLeader::ServerActionSeaBattleShipLeader(Database::SeaBattleShip* ship,
-                                                                 Database::SeaBattleShip* leader, std::uint8_t seat)
-    : m_ship(ship), m_leader(leader), m_seat(seat)
-{
-}
-ServerActionSeaBattleShipLeader::~ServerActionSeaBattleShipLeader() = default;
-
 void ServerActionSeaBattleShipLeader::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_ship || !sendersOwn(ownerOf(m_ship.get())) ||
-        !DbAccess::checkShipSelection(*s, m_ship.get(), actingSlot(m_seat))) {
+    if (s == nullptr || !m_payload.ship || !sendersOwn(ownerOf(m_payload.ship.get())) ||
+        !DbAccess::checkShipSelection(*s, m_payload.ship.get(), actingSlot(m_payload.seat))) {
         return;
     }
-    m_ship->setLeader(m_leader.get());
+    m_payload.ship->setLeader(m_payload.leader.get());
 }
 
 // ---- 104: sails ----
 
-ServerActionSeaBattleShipSails::ServerActionSeaBattleShipSails() = default;
-ServerActionSeaBattleShipSails::ServerActionSeaBattleShipSails(Database::SeaBattleShip* ship, bool raise)
-    : m_ship(ship), m_raise(raise)
-{
-}
-ServerActionSeaBattleShipSails::~ServerActionSeaBattleShipSails() = default;
-
 void ServerActionSeaBattleShipSails::execute(Shared::ActionContext&)
 {
-    if (server() == nullptr || !m_ship || !sendersOwn(ownerOf(m_ship.get()))) {
+    if (server() == nullptr || !m_payload.ship || !sendersOwn(ownerOf(m_payload.ship.get()))) {
         return;
     }
-    Database::SeaBattleShip& ship = *m_ship;
+    Database::SeaBattleShip& ship = *m_payload.ship;
     const std::uint8_t level = ship.sailLevel();
-    if (m_raise && level < Database::SeaBattleShip::kFullSail) {
+    if (m_payload.raise && level < Database::SeaBattleShip::kFullSail) {
         ship.setSailLevel(static_cast<std::uint8_t>(level + 1));
-    } else if (!m_raise && level > 0) {
+    } else if (!m_payload.raise && level > 0) {
         ship.setSailLevel(static_cast<std::uint8_t>(level - 1));
     } else {
         return;
@@ -144,20 +116,10 @@ void ServerActionSeaBattleShipSails::execute(Shared::ActionContext&)
 
 // ---- 105: broadside ----
 
-ServerActionSeaBattleShipFire::ServerActionSeaBattleShipFire()
-    : m_fire(Core::makeRef<Shared::ActionDataSeaBattleShipFire>())
-{
-}
-ServerActionSeaBattleShipFire::ServerActionSeaBattleShipFire(const Shared::ActionDataSeaBattleShipFire& fire)
-    : m_fire(Core::makeRef<Shared::ActionDataSeaBattleShipFire>(fire))
-{
-}
-ServerActionSeaBattleShipFire::~ServerActionSeaBattleShipFire() = default;
-
 void ServerActionSeaBattleShipFire::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Shared::ActionDataSeaBattleShipFire& fire = *m_fire;
+    Shared::ActionDataSeaBattleShipFire& fire = *m_payload.fire;
     if (s == nullptr || !fire.ship || !sendersOwn(ownerOf(fire.ship.get()))) {
         return;
     }
@@ -185,47 +147,30 @@ void ServerActionSeaBattleShipFire::execute(Shared::ActionContext&)
 
 // ---- 106: ammunition ----
 
-ServerActionSeaBattleShipAmmo::ServerActionSeaBattleShipAmmo() = default;
-ServerActionSeaBattleShipAmmo::ServerActionSeaBattleShipAmmo(Database::SeaBattleShip* ship, std::uint8_t ammunition,
-                                                             std::uint8_t seat)
-    : m_ship(ship), m_ammunition(ammunition), m_seat(seat)
-{
-}
-ServerActionSeaBattleShipAmmo::~ServerActionSeaBattleShipAmmo() = default;
-
 void ServerActionSeaBattleShipAmmo::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_ship || !sendersOwn(ownerOf(m_ship.get())) ||
-        !DbAccess::checkShipSelection(*s, m_ship.get(), actingSlot(m_seat))) {
+    if (s == nullptr || !m_payload.ship || !sendersOwn(ownerOf(m_payload.ship.get())) ||
+        !DbAccess::checkShipSelection(*s, m_payload.ship.get(), actingSlot(m_payload.seat))) {
         return;
     }
-    m_ship->setAmmunition(m_ammunition);
+    m_payload.ship->setAmmunition(m_payload.ammunition);
 }
 
 // ---- 107: tactic ----
 
-ServerActionSeaBattleShipTactic::ServerActionSeaBattleShipTactic() = default;
-ServerActionSeaBattleShipTactic::ServerActionSeaBattleShipTactic(Database::SeaBattleShip* ship,
-                                                                 Database::SeaBattleShip* leader, std::uint32_t tactic,
-                                                                 std::uint8_t seat)
-    : m_ship(ship), m_leader(leader), m_tactic(tactic), m_seat(seat)
-{
-}
-ServerActionSeaBattleShipTactic::~ServerActionSeaBattleShipTactic() = default;
-
 void ServerActionSeaBattleShipTactic::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_ship || !sendersOwn(ownerOf(m_ship.get())) ||
-        !DbAccess::checkShipSelection(*s, m_ship.get(), actingSlot(m_seat))) {
+    if (s == nullptr || !m_payload.ship || !sendersOwn(ownerOf(m_payload.ship.get())) ||
+        !DbAccess::checkShipSelection(*s, m_payload.ship.get(), actingSlot(m_payload.seat))) {
         return;
     }
-    Database::SeaBattleShip& ship = *m_ship;
-    ship.setTactic(m_tactic);
+    Database::SeaBattleShip& ship = *m_payload.ship;
+    ship.setTactic(m_payload.tactic);
     ship.setTarget(nullptr);
-    ship.setLeader(m_leader.get());
-    ship.setAutoSteering(m_tactic < kFirstSteeredTactic); // never for a sinking ship
+    ship.setLeader(m_payload.leader.get());
+    ship.setAutoSteering(m_payload.tactic < kFirstSteeredTactic); // never for a sinking ship
 }
 
 // ---- 108: retreat ----
@@ -241,42 +186,31 @@ bool sendersBattle(const Request& request, const Database::SeaBattle& battle)
 
 } // namespace
 
-ServerActionSeaBattleAbort::ServerActionSeaBattleAbort() = default;
-ServerActionSeaBattleAbort::ServerActionSeaBattleAbort(Database::SeaBattle* battle) : m_battle(battle) {}
-ServerActionSeaBattleAbort::~ServerActionSeaBattleAbort() = default;
-
 void ServerActionSeaBattleAbort::execute(Shared::ActionContext&)
 {
-    if (server() == nullptr || !m_battle || !sendersBattle(*this, *m_battle)) {
+    if (server() == nullptr || !m_payload.battle || !sendersBattle(*this, *m_payload.battle)) {
         return;
     }
-    const std::uint32_t level = Shared::seaBattleRetreatLevel(*m_battle);
+    const std::uint32_t level = Shared::seaBattleRetreatLevel(*m_payload.battle);
     if (level < kNoRetreat) {
-        m_battle->setState(level);
+        m_payload.battle->setState(level);
     }
 }
 
 // ---- 109: the battle's next state ----
 
-ServerActionSeaBattleState::ServerActionSeaBattleState() = default;
-ServerActionSeaBattleState::ServerActionSeaBattleState(Database::SeaBattle* battle, std::uint32_t state, bool flag)
-    : m_battle(battle), m_state(state), m_flag(flag)
-{
-}
-ServerActionSeaBattleState::~ServerActionSeaBattleState() = default;
-
 void ServerActionSeaBattleState::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_battle || !sendersBattle(*this, *m_battle)) {
+    if (s == nullptr || !m_payload.battle || !sendersBattle(*this, *m_payload.battle)) {
         return;
     }
     // The battle's parties stay readable should the decision wind the battle up.
-    const Core::RefPtr<Database::SeaBattle> battle(m_battle);
-    DbAccess::applySeaBattleState(*s, m_state, *battle);
-    if (!m_flag && (m_state == kRealTime || m_state == kResolved)) {
+    const Core::RefPtr<Database::SeaBattle> battle(m_payload.battle);
+    DbAccess::applySeaBattleState(*s, m_payload.state, *battle);
+    if (!m_payload.flag && (m_payload.state == Payload::kRealTime || m_payload.state == Payload::kResolved)) {
         punishAttack(*s, *battle);
-    } else if (m_flag && m_state == kEnded) {
+    } else if (m_payload.flag && m_payload.state == Payload::kEnded) {
         liftHideoutBlockade(*s, *battle);
     }
 }
@@ -314,35 +248,23 @@ void ServerActionSeaBattleState::liftHideoutBlockade(ServerData& server, Databas
 
 // ---- 110: a seat's ship ----
 
-ServerActionSeaBattleShipSelection::ServerActionSeaBattleShipSelection() = default;
-ServerActionSeaBattleShipSelection::ServerActionSeaBattleShipSelection(Database::Trader* trader,
-                                                                       Database::SeaBattleShip* ship, std::uint8_t seat)
-    : m_trader(trader), m_ship(ship), m_seat(seat)
-{
-}
-ServerActionSeaBattleShipSelection::~ServerActionSeaBattleShipSelection() = default;
-
 void ServerActionSeaBattleShipSelection::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    const std::uint8_t seat = actingSlot(m_seat);
-    if (s == nullptr || !sendersOwn(m_trader.get()) ||
-        !DbAccess::selectBattleShip(*s, m_ship.get(), m_trader.get(), seat)) {
+    const std::uint8_t seat = actingSlot(m_payload.seat);
+    if (s == nullptr || !sendersOwn(m_payload.trader.get()) ||
+        !DbAccess::selectBattleShip(*s, m_payload.ship.get(), m_payload.trader.get(), seat)) {
         return;
     }
     if (const ClientRecord* client = s->clients().at(seat); client != nullptr && client->battleShip) {
         client->battleShip->setAutoSteering(true); // never for a sinking ship
     }
     auto* select = new ServerActionSeaBattleSendSelectShip(*s);
-    select->set(m_trader.get(), m_ship.get(), seat);
+    select->set(m_payload.trader.get(), m_payload.ship.get(), seat);
     queueAction(*s, select);
 }
 
 // ---- 111: a tower's volley ----
-
-ServerActionTownBattleTowerHaste::ServerActionTownBattleTowerHaste() = default;
-ServerActionTownBattleTowerHaste::ServerActionTownBattleTowerHaste(Database::Building* tower) : m_tower(tower) {}
-ServerActionTownBattleTowerHaste::~ServerActionTownBattleTowerHaste() = default;
 
 ServerActionTownBattleTowerHaste::Volley ServerActionTownBattleTowerHaste::volleyOf(std::uint8_t interval,
                                                                                     std::uint8_t longReload,
@@ -371,24 +293,24 @@ ServerActionTownBattleTowerHaste::Volley ServerActionTownBattleTowerHaste::volle
 void ServerActionTownBattleTowerHaste::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_tower || !m_tower->town) {
+    if (s == nullptr || !m_payload.tower || !m_payload.tower->town) {
         return;
     }
-    Database::Town& town = *m_tower->town;
+    Database::Town& town = *m_payload.tower->town;
     Database::TownBattle* battle = town.townBattle.get();
     if (!underSiege(town) || battle == nullptr) {
         return;
     }
     const auto& defenders = battle->defenders();
     std::size_t index = 0;
-    while (index < defenders.size() && defenders[index].get() != m_tower.get()) {
+    while (index < defenders.size() && defenders[index].get() != m_payload.tower.get()) {
         ++index;
     }
     if (index >= defenders.size() || index >= battle->towers().size() ||
         battle->towers()[index].orderByte != kNoVolley) {
         return;
     }
-    const std::uint32_t stage = Shared::DbAccess::buildingStage(m_tower.get());
+    const std::uint32_t stage = Shared::DbAccess::buildingStage(m_payload.tower.get());
     const auto& units = s->rules().townBattle.units;
     if (stage >= units.size()) {
         return;
@@ -402,112 +324,88 @@ void ServerActionTownBattleTowerHaste::execute(Shared::ActionContext&)
 
 // ---- 112: a donation ----
 
-ServerActionUpgradeDonation::ServerActionUpgradeDonation() = default;
-ServerActionUpgradeDonation::ServerActionUpgradeDonation(Database::Trader* trader, Database::Town* town,
-                                                         std::int32_t amount, std::uint8_t projectKind)
-    : m_trader(trader), m_town(town), m_amount(amount), m_projectKind(projectKind)
-{
-}
-ServerActionUpgradeDonation::~ServerActionUpgradeDonation() = default;
-
 void ServerActionUpgradeDonation::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_trader || !m_town || !sendersOwn(m_trader.get()) || m_amount <= 0) {
+    Database::Town* town = m_payload.town.get();
+    if (s == nullptr || !m_payload.trader || town == nullptr || !sendersOwn(m_payload.trader.get()) ||
+        m_payload.amount <= 0) {
         return;
     }
-    Database::Trader& trader = *m_trader;
-    if (!trader.playerData || trader.findOffice(m_town.get()) == nullptr || trader.byteH <= kLastRankWithoutDonation) {
+    Database::Trader& trader = *m_payload.trader;
+    if (!trader.playerData || trader.findOffice(town) == nullptr || trader.byteH <= kLastRankWithoutDonation) {
         return;
     }
-    DbAccess::donateToUpgrade(*m_town, *s, trader, m_projectKind, m_amount);
+    DbAccess::donateToUpgrade(*town, *s, trader, m_payload.projectKind, m_payload.amount);
 }
 
 // ---- 113: a tower's upgrade ----
 
-ServerActionUpgradeTower::ServerActionUpgradeTower() = default;
-ServerActionUpgradeTower::ServerActionUpgradeTower(Database::Building* tower, Database::Trader* trader,
-                                                   std::uint8_t level)
-    : m_tower(tower), m_trader(trader), m_level(level)
-{
-}
-ServerActionUpgradeTower::~ServerActionUpgradeTower() = default;
-
 void ServerActionUpgradeTower::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_tower || !m_tower->town || !m_trader || !m_trader->world || !sendersOwn(m_trader.get())) {
+    Database::Building* tower = m_payload.tower.get();
+    Database::Trader* trader = m_payload.trader.get();
+    if (s == nullptr || tower == nullptr || !tower->town || trader == nullptr || !trader->world ||
+        !sendersOwn(trader)) {
         return;
     }
-    const Database::Town& town = *m_tower->town;
-    if (!isMayor(town, *m_trader) || underSiege(town) || (m_trader->world->stateFlags() & kTowerResearch) == 0) {
+    const Database::Town& town = *tower->town;
+    if (!isMayor(town, *trader) || underSiege(town) || (trader->world->stateFlags() & kTowerResearch) == 0) {
         return;
     }
     // Stage 0 towers go up to 1 or 2, stage 3 towers to 4 or 5.
-    const std::uint32_t stage = Shared::DbAccess::buildingStage(m_tower.get());
+    const std::uint32_t stage = Shared::DbAccess::buildingStage(tower);
     if (stage != 0 && stage != 3) {
         return;
     }
     const std::uint32_t top = stage == 0 ? 2 : 5;
-    if (m_level != top && m_level != top - 1) {
+    if (m_payload.level != top && m_payload.level != top - 1) {
         return;
     }
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionUpgradeTower>(*s, m_tower.get(), m_level));
-    queueAction(*s, new ServerActionSendBuildingRebuild(*s, m_tower.get(), true));
+    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionUpgradeTower>(*s, tower, m_payload.level));
+    queueAction(*s, new ServerActionSendBuildingRebuild(*s, tower, true));
 }
 
 // ---- 114: a town building's upgrade ----
 
-ServerActionUpgradeBuilding::ServerActionUpgradeBuilding() = default;
-ServerActionUpgradeBuilding::ServerActionUpgradeBuilding(Database::Building* building, Database::Trader* trader,
-                                                         std::int32_t cost)
-    : m_building(building), m_trader(trader), m_cost(cost)
-{
-}
-ServerActionUpgradeBuilding::~ServerActionUpgradeBuilding() = default;
-
 void ServerActionUpgradeBuilding::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_trader || !m_building || !m_building->town || !sendersOwn(m_trader.get()) ||
-        !isMayor(*m_building->town, *m_trader)) {
+    Database::Building* building = m_payload.building.get();
+    Database::Trader* trader = m_payload.trader.get();
+    if (s == nullptr || trader == nullptr || building == nullptr || !building->town || !sendersOwn(trader) ||
+        !isMayor(*building->town, *trader)) {
         return;
     }
     // Priced before the upgrade changes the building.
-    const std::int32_t cost = Shared::DbAccess::upgradeBuildingCost(s->rules(), m_building->type, *m_building->town);
-    if (!DbAccess::upgradeTownBuilding(*s, *m_building)) {
+    const std::int32_t cost = Shared::DbAccess::upgradeBuildingCost(s->rules(), building->type, *building->town);
+    if (!DbAccess::upgradeTownBuilding(*s, *building)) {
         return;
     }
     const std::int32_t charge = cost == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::max()
                                                                                 : -cost;
-    DbAccess::changeMoney(*m_trader, DbAccess::MoneyCategory::Unbooked, *s, charge, true);
-    queueAction(*s, new ServerActionMessageBuildingUpgraded(m_trader.get(), m_building.get()));
+    DbAccess::changeMoney(*trader, DbAccess::MoneyCategory::Unbooked, *s, charge, true);
+    queueAction(*s, new ServerActionMessageBuildingUpgraded(trader, building));
 }
 
 // ---- 115: a mission's answer ----
 
-ServerActionMissionUserAction::ServerActionMissionUserAction() = default;
-ServerActionMissionUserAction::ServerActionMissionUserAction(Database::Mission* mission, std::int32_t action,
-                                                             std::int32_t value, std::uint8_t flag)
-    : m_mission(mission), m_action(action), m_value(value), m_flag(flag)
-{
-}
-ServerActionMissionUserAction::~ServerActionMissionUserAction() = default;
-
 void ServerActionMissionUserAction::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_mission || !sendersOwn(m_mission->trader())) {
+    if (s == nullptr || !m_payload.mission || !sendersOwn(m_payload.mission->trader())) {
         return;
     }
     MissionManager& missions = s->missions();
-    if (m_action == kGiveUp) {
-        missions.removeMission(*m_mission);
+    if (m_payload.action == Payload::kGiveUp) {
+        missions.removeMission(*m_payload.mission);
         return;
     }
     // Only a running mission has a logic to hear the answer.
-    if (const std::optional<std::uint16_t> logic = missions.logicIndex(*m_mission)) {
-        post(*s, new MsgMissionUserAction(*logic, m_mission.get(), m_action, m_value, m_flag));
+    if (const std::optional<std::uint16_t> logic = missions.logicIndex(*m_payload.mission)) {
+        post(*s, new MsgMissionUserAction(*logic, m_payload.mission.get(), m_payload.action, m_payload.value,
+                                          m_payload.flag));
     }
 }
 

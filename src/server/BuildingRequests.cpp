@@ -27,7 +27,7 @@
 #include "shared/Roads/RoadGeometry.h"
 #include "shared/Roads/RoadQueries.h"
 
-#include <utility>
+#include <vector>
 
 namespace Server {
 
@@ -99,43 +99,37 @@ void tradeBuilding(ServerData& server, Building& building, Trader& buyer)
 
 // ---- Build a house ----
 
-ServerActionPlayerBuildHouse::ServerActionPlayerBuildHouse(Trader* trader, Town* town, const Database::Pose& pose,
-                                                           std::uint8_t type, const Shared::RoadPath& road,
-                                                           const Attachment& first, const Attachment& second)
-    : m_trader(trader), m_town(town), m_pose(pose), m_type(type), m_road{road}, m_attachments{first, second}
-{
-}
-
 void ServerActionPlayerBuildHouse::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Trader* trader = m_trader.get();
-    Town* town = m_town.get();
+    Trader* trader = m_payload.trader.get();
+    Town* town = m_payload.town.get();
+    const std::uint8_t type = m_payload.type;
     if (s == nullptr || !sendersOwn(trader) || town == nullptr || (town->status.flagWord & Town::kStatusBattle) != 0) {
         return;
     }
     // A road laid in a way no client knows would be refused by every client that reads it.
-    if (m_road.path.state > Shared::RoadPath::Gate) {
+    if (m_payload.road.state > Shared::RoadPath::Gate) {
         return;
     }
     ServerData& server = *s;
-    if (!Shared::DbAccess::canTraderBuild(m_type, *town, *trader) ||
-        !Shared::DbAccess::buildingTypeAllowed(m_type, *town)) {
+    if (!Shared::DbAccess::canTraderBuild(type, *town, *trader) ||
+        !Shared::DbAccess::buildingTypeAllowed(type, *town)) {
         return;
     }
-    const std::int32_t cost = Shared::DbAccess::buildingCost(server.rules(), m_type, *town);
+    const std::int32_t cost = Shared::DbAccess::buildingCost(server.rules(), type, *town);
     if (cost < 0 || trader->money() < cost) {
         return;
     }
-    if (m_type != kTraderOffice && trader->findOffice(town) == nullptr) {
+    if (type != kTraderOffice && trader->findOffice(town) == nullptr) {
         return;
     }
-    Database::Pose pose = m_pose;
+    Database::Pose pose = m_payload.pose;
     if (!placementAllowed(server, *trader, *town, pose)) {
         return;
     }
     // A tower the wall cannot reach is refused here, before the player pays for it.
-    if (isTower(m_type) && !DbAccess::towerFitsWall(m_type, pose, *town)) {
+    if (isTower(type) && !DbAccess::towerFitsWall(type, pose, *town)) {
         return;
     }
     const bool pays = Database::isHumanPlayer(trader);
@@ -146,7 +140,7 @@ void ServerActionPlayerBuildHouse::execute(Shared::ActionContext&)
     layPlannedRoad(server, *town);
 
     Database::CollisionBox box;
-    box.setFromPose(pose, m_type);
+    box.setFromPose(pose, type);
     std::uint16_t edge = Shared::RoadPath::kNone;
     std::uint16_t road = Shared::RoadPath::kNone;
     Shared::DbAccessRoads::roadInFrontOfPlot(box, edge, road, town->map.roads());
@@ -156,21 +150,22 @@ void ServerActionPlayerBuildHouse::execute(Shared::ActionContext&)
 
     // A small fountain stands complete at once; everything else starts as a construction site.
     auto action = Core::RefPtr<ServerActionTownCreateBuilding>::adopt(
-        DbAccess::fillCreateBuilding(server, *town, office, pose, m_type, m_type != kFountainSmall));
+        DbAccess::fillCreateBuilding(server, *town, office, pose, type, type != kFountainSmall));
     action->setSite(pose, road, edge);
-    for (std::size_t k = 0; k < m_attachments.size(); ++k) {
-        const Attachment& entry = m_attachments[k];
+    using Attachment = Shared::PlayerBuildHouseRequest::Attachment;
+    for (std::size_t k = 0; k < m_payload.attachments.size(); ++k) {
+        const Attachment& entry = m_payload.attachments[k];
         // Only a neighbour of the same town is joined.
-        if (entry.slotOfNew < Attachment{}.slotOfNew && entry.building && entry.building->town.get() == town) {
-            action->setNeighbour(k, entry.building.get(), entry.slotOfNew, entry.slotOfNeighbour);
+        if (entry.kind < Attachment::kNone && entry.building && entry.building->town.get() == town) {
+            action->setNeighbour(k, entry.building.get(), entry.kind, entry.value);
         }
     }
 
-    if (m_type == kShipYard) {
+    if (type == kShipYard) {
         auto* yard = new ServerActionDbUpdate<Shared::DbActionTownCreateShipYard>(server);
         yard->set(town);
         queueAction(server, yard);
-    } else if (isTower(m_type) && !DbAccess::attachTowerToWall(m_type, pose, &server, *town)) {
+    } else if (isTower(type) && !DbAccess::attachTowerToWall(type, pose, &server, *town)) {
         // The request's own road came between the tower and the wall: nothing is built, and the
         // player has his money back.
         if (pays) {
@@ -185,11 +180,11 @@ bool ServerActionPlayerBuildHouse::placementAllowed(ServerData& server, Trader& 
                                                     Database::Pose& pose) const
 {
     const Shared::DbAccessRoads::PlacementRules rules{server.rules().townMaps, server.rules().tradeSystem};
-    if (standsOnPredefinedLot(m_type)) {
-        return Shared::DbAccessRoads::checkPredefinedSite(town, &trader, m_type, pose, rules) ==
+    if (standsOnPredefinedLot(m_payload.type)) {
+        return Shared::DbAccessRoads::checkPredefinedSite(town, &trader, m_payload.type, pose, rules) ==
                Shared::DbAccessRoads::PlacementFree;
     }
-    if (m_type == kFountainSmall) {
+    if (m_payload.type == kFountainSmall) {
         return Shared::DbAccessRoads::checkSmallFountainAtPose(pose, town) == Shared::DbAccessRoads::PlacementFree;
     }
     Database::CollisionBox lot;
@@ -198,7 +193,7 @@ bool ServerActionPlayerBuildHouse::placementAllowed(ServerData& server, Trader& 
         queueAction(server, new Shared::DbActionTownMapPredefRemove(&town, pose.x, pose.y, pose.heading));
         return true;
     }
-    return Shared::DbAccessRoads::checkPlacementAtPose(pose, town, m_type, rules) ==
+    return Shared::DbAccessRoads::checkPlacementAtPose(pose, town, m_payload.type, rules) ==
            Shared::DbAccessRoads::PlacementFree;
 }
 
@@ -208,7 +203,7 @@ Database::Office* ServerActionPlayerBuildHouse::findOrCreateOffice(ServerData& s
     if (Database::Office* office = trader.findOffice(&town)) {
         return office;
     }
-    if (m_type != kTraderOffice) {
+    if (m_payload.type != kTraderOffice) {
         return nullptr;
     }
     auto* create = new ServerActionTownCreateOffice(server, true);
@@ -220,7 +215,7 @@ Database::Office* ServerActionPlayerBuildHouse::findOrCreateOffice(ServerData& s
 
 void ServerActionPlayerBuildHouse::layPlannedRoad(ServerData& server, Town& town) const
 {
-    const Shared::RoadPath& path = m_road.path;
+    const Shared::RoadPath& path = m_payload.road;
     if (path.startRoad == Shared::RoadPath::kNone || path.points.empty()) {
         return;
     }
@@ -233,23 +228,17 @@ void ServerActionPlayerBuildHouse::layPlannedRoad(ServerData& server, Town& town
 
 // ---- Build the wall ----
 
-ServerActionPlayerBuildWall::ServerActionPlayerBuildWall(Town* town, Trader* trader,
-                                                         std::vector<Database::Vector2> points)
-    : m_town(town), m_trader(trader), m_points(std::move(points))
-{
-}
-
 void ServerActionPlayerBuildWall::execute(Shared::ActionContext&)
 {
     ServerData* server = this->server();
-    Trader* mayor = m_trader.get();
-    Town* town = m_town.get();
-    if (server == nullptr || !sendersOwn(mayor) || town == nullptr || m_points.size() != kGatePoints ||
+    Trader* mayor = m_payload.trader.get();
+    Town* town = m_payload.town.get();
+    if (server == nullptr || !sendersOwn(mayor) || town == nullptr || m_payload.points.size() != kGatePoints ||
         town->getResidentTrader() != mayor) {
         return;
     }
     std::int32_t cost = 0;
-    if (!DbAccess::buildTownWall(m_points, cost, *server, *town)) {
+    if (!DbAccess::buildTownWall(m_payload.points, cost, *server, *town)) {
         return;
     }
     if (mayor->money() >= cost) {
@@ -262,16 +251,11 @@ void ServerActionPlayerBuildWall::execute(Shared::ActionContext&)
 
 // ---- Tear a building down ----
 
-ServerActionPlayerTownRemoveBuilding::ServerActionPlayerTownRemoveBuilding(Building* building, Trader* trader)
-    : m_building(building), m_trader(trader)
-{
-}
-
 void ServerActionPlayerTownRemoveBuilding::execute(Shared::ActionContext&)
 {
     ServerData* server = this->server();
-    Trader* trader = m_trader.get();
-    Building* building = m_building.get();
+    Trader* trader = m_payload.trader.get();
+    Building* building = m_payload.building.get();
     if (server == nullptr || !sendersOwn(trader) || building == nullptr ||
         !Shared::DbAccess::buildingBelongsTo(*building, *trader)) {
         return;
@@ -360,15 +344,10 @@ bool ServerActionPlayerTownRemoveBuilding::findRoadCut(const Database::RoadSegme
 
 // ---- Sell and buy ----
 
-ServerActionPlayerTownSellBuilding::ServerActionPlayerTownSellBuilding(Building* building, std::int32_t price)
-    : m_building(building), m_price(price)
-{
-}
-
 void ServerActionPlayerTownSellBuilding::execute(Shared::ActionContext&)
 {
     ServerData* server = this->server();
-    Building* building = m_building.get();
+    Building* building = m_payload.building.get();
     if (server == nullptr || building == nullptr || !building->town || !building->office ||
         !sendersOwn(building->office->owner.get())) {
         return;
@@ -382,46 +361,29 @@ void ServerActionPlayerTownSellBuilding::execute(Shared::ActionContext&)
     }
 }
 
-ServerActionPlayerTownBuyBuilding::ServerActionPlayerTownBuyBuilding(Building* building, Trader* buyer,
-                                                                     std::int32_t price)
-    : m_building(building), m_buyer(buyer), m_price(price)
-{
-}
-
 void ServerActionPlayerTownBuyBuilding::execute(Shared::ActionContext&)
 {
     ServerData* server = this->server();
-    Trader* buyer = m_buyer.get();
-    if (server != nullptr && sendersOwn(buyer) && m_building) {
-        tradeBuilding(*server, *m_building, *buyer);
+    Trader* buyer = m_payload.buyer.get();
+    if (server != nullptr && sendersOwn(buyer) && m_payload.building) {
+        tradeBuilding(*server, *m_payload.building, *buyer);
     }
 }
 
 // ---- Decorations ----
 
-ServerActionPlayerTownCreateDeco::ServerActionPlayerTownCreateDeco(Town* town,
-                                                                   const Database::DecoObject::Transform& transform,
-                                                                   std::uint8_t kind)
-    : m_town(town), m_transform(transform), m_kind(kind)
-{
-}
-
 void ServerActionPlayerTownCreateDeco::execute(Shared::ActionContext&)
 {
-    if (ServerData* server = this->server(); server != nullptr && m_town) {
-        queueAction(*server, new Shared::DbActionTownMapDecoAdd(m_town.get(), m_transform, m_kind));
+    if (ServerData* server = this->server(); server != nullptr && m_payload.town) {
+        queueAction(*server, new Shared::DbActionTownMapDecoAdd(m_payload.town.get(), m_payload.transform,
+                                                                m_payload.type));
     }
-}
-
-ServerActionPlayerTownRemoveDeco::ServerActionPlayerTownRemoveDeco(Database::DecoObject* decoration)
-    : m_decoration(decoration)
-{
 }
 
 void ServerActionPlayerTownRemoveDeco::execute(Shared::ActionContext&)
 {
-    if (ServerData* server = this->server(); server != nullptr && m_decoration) {
-        queueAction(*server, new Shared::DbActionTownMapDecoRemove(m_decoration.get()));
+    if (ServerData* server = this->server(); server != nullptr && m_payload.decoration) {
+        queueAction(*server, new Shared::DbActionTownMapDecoRemove(m_payload.decoration.get()));
     }
 }
 

@@ -7,18 +7,14 @@
 // a building torn down or sold must be the sender's, and a building is bought only for the
 // sender's trader. A request that fails a check does nothing.
 #include "server/ServerRequest.h"
-#include "shared/DbAction/Town/DbActionTownCreateBuilding.h"
-#include "shared/Roads/RoadPath.h"
+#include "shared/Request/BuildingRequests.h"
 
-#include "core/RefPtr.h"
 #include "database/Geometry/Pose.h"
 #include "database/Geometry/Vector2.h"
-#include "database/TownMap/DecoObject.h"
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace Database {
 class Building;
@@ -33,48 +29,9 @@ namespace Server {
 // A building of the trader on a plot of the town map. A player pays its cost before it is
 // queued; a computer trader builds without paying. A tower that cannot be led into the wall is
 // refused before anything is paid.
-class ServerActionPlayerBuildHouse final : public FieldRequest<ServerActionPlayerBuildHouse> {
+class ServerActionPlayerBuildHouse final : public PayloadRequest<Shared::PlayerBuildHouseRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerBuildHouse;
-
-    // The road the client planned from the plot to the streets: its start road (-1: no road,
-    // nothing more follows), how it is laid, its end road and the edges at both ends, its points.
-    struct PlannedRoad {
-        Shared::RoadPath path;
-
-        template <class Self, class V>
-        static void fields(Self& self, V& v)
-        {
-            auto& path = self.path;
-            v.template as<std::int16_t>(path.startRoad);
-            if (path.startRoad == Shared::RoadPath::kNone) {
-                return;
-            }
-            v.template as<std::uint8_t>(path.state);
-            v.template as<std::int16_t>(path.startEdge);
-            v.template as<std::int16_t>(path.endRoad);
-            v.template as<std::int16_t>(path.endEdge);
-            v.template as<std::int16_t>(path.committedId);
-            v.template list<std::uint32_t>(path.points);
-        }
-    };
-    // A neighbour the new building joins: the neighbour's link slot (3 or more: none, and
-    // nothing more follows), the new building's slot, the neighbour.
-    using Attachment = Shared::DbActionTownCreateBuilding::Neighbour;
-
-    ServerActionPlayerBuildHouse() = default;
-    ServerActionPlayerBuildHouse(Database::Trader* trader, Database::Town* town, const Database::Pose& pose,
-                                 std::uint8_t type, const Shared::RoadPath& road,
-                                 const Attachment& first = {}, const Attachment& second = {});
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.ref(self.m_trader);
-        v.ref(self.m_town);
-        v.field(self.m_pose.x, self.m_pose.y, self.m_pose.heading);
-        v.field(self.m_type, self.m_clientValue, self.m_road, self.m_attachments[0], self.m_attachments[1]);
-    }
+    using PayloadRequest::PayloadRequest;
 
     void execute(Shared::ActionContext& context) override;
 
@@ -90,50 +47,25 @@ private:
                           Database::Pose& pose) const;
     // The client's road is laid and the town's road planning hears of its end roads.
     void layPlannedRoad(ServerData& server, Database::Town& town) const;
-
-    Core::RefPtr<Database::Trader> m_trader;
-    Core::RefPtr<Database::Town> m_town;
-    Database::Pose m_pose;
-    std::uint8_t m_type = 0;
-    std::uint16_t m_clientValue = 0; // the client's own; the server does not use it
-    PlannedRoad m_road;
-    std::array<Attachment, 2> m_attachments;
 };
 
 // The mayor lays the town wall through five gate points and pays for it: all he holds when the
-// wall costs more.
-class ServerActionPlayerBuildWall final : public FieldRequest<ServerActionPlayerBuildWall> {
+// wall costs more. Every counted point is read (the count bounded by the bytes left), so a wrong
+// count keeps the stream in step; only five points lay a wall.
+class ServerActionPlayerBuildWall final : public PayloadRequest<Shared::PlayerBuildWallRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerBuildWall;
     static constexpr std::size_t kGatePoints = 5;
 
-    ServerActionPlayerBuildWall() = default;
-    ServerActionPlayerBuildWall(Database::Town* town, Database::Trader* trader, std::vector<Database::Vector2> points);
-
-    // Every counted point is read (the count bounded by the bytes left), so a wrong count keeps
-    // the stream in step; only five points lay a wall.
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.ref(self.m_town);
-        v.ref(self.m_trader);
-        v.template list<std::uint32_t>(self.m_points);
-    }
+    using PayloadRequest::PayloadRequest;
 
     void execute(Shared::ActionContext& context) override;
-
-private:
-    Core::RefPtr<Database::Town> m_town;
-    Core::RefPtr<Database::Trader> m_trader;
-    std::vector<Database::Vector2> m_points;
 };
 
 // A trader tears one of his buildings down. A player gets back the share of the cost of the
 // build days still ahead (less one); the plot's own access road goes with the building, or is
 // cut back to the buildings still standing on it.
-class ServerActionPlayerTownRemoveBuilding final : public FieldRequest<ServerActionPlayerTownRemoveBuilding> {
+class ServerActionPlayerTownRemoveBuilding final : public PayloadRequest<Shared::PlayerTownRemoveBuildingRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerTownRemoveBuilding;
     // How far a building's front corners reach toward its road when the road is cut.
     static constexpr float kFrontReach = 8.0f;
 
@@ -143,15 +75,7 @@ public:
         Database::Vector2 point;
     };
 
-    ServerActionPlayerTownRemoveBuilding() = default;
-    ServerActionPlayerTownRemoveBuilding(Database::Building* building, Database::Trader* trader);
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.ref(self.m_building);
-        v.ref(self.m_trader);
-    }
+    using PayloadRequest::PayloadRequest;
 
     void execute(Shared::ActionContext& context) override;
 
@@ -165,107 +89,39 @@ public:
     // meets; false when none meets it.
     static bool findRoadCut(const Database::RoadSegment& road, std::span<Database::Building* const> buildings,
                             RoadCut& cut);
-
-private:
-    Core::RefPtr<Database::Building> m_building;
-    Core::RefPtr<Database::Trader> m_trader;
 };
 
 // A trader sells his building to the town's own trader; a building of a production chain goes
 // with its chain (at most 8 buildings) for the one price.
-class ServerActionPlayerTownSellBuilding final : public FieldRequest<ServerActionPlayerTownSellBuilding> {
+class ServerActionPlayerTownSellBuilding final : public PayloadRequest<Shared::PlayerTownSellBuildingRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerTownSellBuilding;
-
-    ServerActionPlayerTownSellBuilding() = default;
-    ServerActionPlayerTownSellBuilding(Database::Building* building, std::int32_t price);
-
-    // The price the client shows is read and not used: the server prices the trade itself.
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.ref(self.m_building);
-        v.field(self.m_price);
-    }
+    using PayloadRequest::PayloadRequest;
 
     void execute(Shared::ActionContext& context) override;
-
-private:
-    Core::RefPtr<Database::Building> m_building;
-    std::int32_t m_price = 0;
 };
 
 // A trader buys another trader's building, at the server's price for him.
-class ServerActionPlayerTownBuyBuilding final : public FieldRequest<ServerActionPlayerTownBuyBuilding> {
+class ServerActionPlayerTownBuyBuilding final : public PayloadRequest<Shared::PlayerTownBuyBuildingRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerTownBuyBuilding;
-
-    ServerActionPlayerTownBuyBuilding() = default;
-    ServerActionPlayerTownBuyBuilding(Database::Building* building, Database::Trader* buyer, std::int32_t price);
-
-    // The price the client shows is read and not used: the server prices the trade itself.
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.ref(self.m_building);
-        v.ref(self.m_buyer);
-        v.field(self.m_price);
-    }
+    using PayloadRequest::PayloadRequest;
 
     void execute(Shared::ActionContext& context) override;
-
-private:
-    Core::RefPtr<Database::Building> m_building;
-    Core::RefPtr<Database::Trader> m_buyer;
-    std::int32_t m_price = 0;
 };
 
 // A decoration placed on a town's map.
-class ServerActionPlayerTownCreateDeco final : public FieldRequest<ServerActionPlayerTownCreateDeco> {
+class ServerActionPlayerTownCreateDeco final : public PayloadRequest<Shared::PlayerTownCreateDecoRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerTownCreateDeco;
-
-    ServerActionPlayerTownCreateDeco() = default;
-    ServerActionPlayerTownCreateDeco(Database::Town* town, const Database::DecoObject::Transform& transform,
-                                     std::uint8_t kind);
-
-    // The transform row by row.
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.ref(self.m_town);
-        for (auto& row : self.m_transform) {
-            v.field(row[0], row[1], row[2], row[3]);
-        }
-        v.field(self.m_kind);
-    }
+    using PayloadRequest::PayloadRequest;
 
     void execute(Shared::ActionContext& context) override;
-
-private:
-    Core::RefPtr<Database::Town> m_town;
-    Database::DecoObject::Transform m_transform = {};
-    std::uint8_t m_kind = 0;
 };
 
 // A decoration taken off its town's map.
-class ServerActionPlayerTownRemoveDeco final : public FieldRequest<ServerActionPlayerTownRemoveDeco> {
+class ServerActionPlayerTownRemoveDeco final : public PayloadRequest<Shared::PlayerTownRemoveDecoRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerTownRemoveDeco;
-
-    ServerActionPlayerTownRemoveDeco() = default;
-    explicit ServerActionPlayerTownRemoveDeco(Database::DecoObject* decoration);
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.ref(self.m_decoration);
-    }
+    using PayloadRequest::PayloadRequest;
 
     void execute(Shared::ActionContext& context) override;
-
-private:
-    Core::RefPtr<Database::DecoObject> m_decoration;
 };
 
 } // namespace Server

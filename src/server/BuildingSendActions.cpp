@@ -245,8 +245,7 @@ bool DbAccess::linkNeighbourBuilding(const Shared::RoadPlan& site, ServerActionT
     return false;
 }
 
-void ServerAddition<Shared::DbActionTownCreateBuilding>::after(
-    ServerActionDbUpdate<Shared::DbActionTownCreateBuilding>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionTownCreateBuilding>& action)
 {
     Building* building = action.building();
     if (building == nullptr || !building->town) {
@@ -515,20 +514,19 @@ void planTownRoads(ServerData& server, Town* town)
 
 } // namespace
 
-void ServerAddition<Shared::DbActionRoadCreate>::after(ServerActionDbUpdate<Shared::DbActionRoadCreate>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionRoadCreate>& action)
 {
     planTownRoads(action.server(), action.town());
 }
 
-void ServerAddition<Shared::DbActionRoadExpand>::after(ServerActionDbUpdate<Shared::DbActionRoadExpand>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionRoadExpand>& action)
 {
     planTownRoads(action.server(), action.town());
 }
 
 // ---- Town battle ----
 
-void ServerAddition<Shared::DbActionTownBattleCreate>::after(
-    ServerActionDbUpdate<Shared::DbActionTownBattleCreate>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionTownBattleCreate>& action)
 {
     Database::TownBattle* battle = action.battle();
     Town* town = battle != nullptr ? battle->town() : nullptr;

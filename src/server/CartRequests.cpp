@@ -17,16 +17,12 @@
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/BuildingCosts.h"
 #include "shared/DbAccess/ShipCosts.h"
-#include "shared/DbAction/ActionFields.h"
 #include "shared/DbAction/Trek/DbActionTrekRename.h"
 #include "shared/Map/LandRouteGraph.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <limits>
-#include <string>
-#include <vector>
 
 namespace Server {
 
@@ -90,20 +86,11 @@ void returnSailors(Database::Town& town, std::uint32_t sailors)
 
 // ---- Order a cart ----
 
-ServerActionPlayerBuildCart::ServerActionPlayerBuildCart() = default;
-
-ServerActionPlayerBuildCart::ServerActionPlayerBuildCart(Database::Trader* trader, Database::Town* town)
-    : m_trader(trader), m_town(town)
-{
-}
-
-ServerActionPlayerBuildCart::~ServerActionPlayerBuildCart() = default;
-
 void ServerActionPlayerBuildCart::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Trader* trader = m_trader.get();
-    Database::Town* town = m_town.get();
+    Database::Trader* trader = m_payload.trader.get();
+    Database::Town* town = m_payload.town.get();
     if (s == nullptr || town == nullptr || !sendersOwn(trader)) {
         return;
     }
@@ -140,29 +127,19 @@ void cancelCart(ServerRequest& request, Database::Trader* trader, Database::Town
 
 // ---- Take a cart apart ----
 
-ServerActionPlayerDisassembleCart::ServerActionPlayerDisassembleCart() = default;
-
-ServerActionPlayerDisassembleCart::ServerActionPlayerDisassembleCart(Database::Trader* trader, Database::Town* town,
-                                                                     Database::Trek* train)
-    : m_trader(trader), m_town(town), m_train(train)
-{
-}
-
-ServerActionPlayerDisassembleCart::~ServerActionPlayerDisassembleCart() = default;
-
 void ServerActionPlayerDisassembleCart::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Trader* trader = m_trader.get();
+    Database::Trader* trader = m_payload.trader.get();
     if (s == nullptr || !sendersOwn(trader)) {
         return;
     }
     // A train named is the trader's own, or nothing is taken apart.
-    Database::Trek* train = sendersRecord(m_train);
-    if (m_train && train == nullptr) {
+    Database::Trek* train = sendersRecord(m_payload.train);
+    if (m_payload.train && train == nullptr) {
         return;
     }
-    Database::Town* place = train != nullptr ? train->location() : m_town.get();
+    Database::Town* place = train != nullptr ? train->location() : m_payload.town.get();
     if (place == nullptr || trader->findOffice(place) == nullptr) {
         return;
     }
@@ -188,21 +165,11 @@ void ServerActionPlayerDisassembleCart::execute(Shared::ActionContext&)
 
 // ---- Form a cart train ----
 
-ServerActionCl2SvTrekCreate::ServerActionCl2SvTrekCreate() = default;
-
-ServerActionCl2SvTrekCreate::ServerActionCl2SvTrekCreate(Database::Trader* trader, Database::Town* town,
-                                                         const Core::WideString& name)
-    : m_trader(trader), m_town(town), m_name(name)
-{
-}
-
-ServerActionCl2SvTrekCreate::~ServerActionCl2SvTrekCreate() = default;
-
 void ServerActionCl2SvTrekCreate::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Trader* trader = m_trader.get();
-    Database::Town* town = m_town.get();
+    Database::Trader* trader = m_payload.trader.get();
+    Database::Town* town = m_payload.town.get();
     if (s == nullptr || town == nullptr || !sendersOwn(trader) || !trader->playerData) {
         return;
     }
@@ -215,34 +182,24 @@ void ServerActionCl2SvTrekCreate::execute(Shared::ActionContext&)
     auto* create = new ServerActionSv2ClTrekCreate(*s, town, trader, 1);
     const Core::RefPtr<Database::Trek> train(create->trek());
     queueAction(*s, create);
-    if (m_name.isEmpty() || !train) {
+    if (m_payload.name.isEmpty() || !train) {
         return;
     }
     const std::uint32_t slot = DbAccess::freeNameSlot(*trader);
     if (slot > std::numeric_limits<std::uint16_t>::max()) {
         return;
     }
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionTrekRename>(*s, train.get(), m_name,
+    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionTrekRename>(*s, train.get(), m_payload.name,
                                                                         static_cast<std::uint16_t>(slot)));
 }
 
 // ---- Change a train's carts ----
 
-ServerActionCl2SvTrekChangeCarts::ServerActionCl2SvTrekChangeCarts() = default;
-
-ServerActionCl2SvTrekChangeCarts::ServerActionCl2SvTrekChangeCarts(Database::Trader* trader, Database::Trek* train,
-                                                                   std::int32_t change)
-    : m_trader(trader), m_train(train), m_change(change)
-{
-}
-
-ServerActionCl2SvTrekChangeCarts::~ServerActionCl2SvTrekChangeCarts() = default;
-
 void ServerActionCl2SvTrekChangeCarts::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Trader* trader = m_trader.get();
-    Database::Trek* train = sendersRecord(m_train);
+    Database::Trader* trader = m_payload.trader.get();
+    Database::Trek* train = sendersRecord(m_payload.train);
     if (s == nullptr || !sendersOwn(trader) || !trader->playerData || train == nullptr ||
         train->mode() != kPlayerTrain) {
         return;
@@ -255,14 +212,14 @@ void ServerActionCl2SvTrekChangeCarts::execute(Shared::ActionContext&)
     const std::uint32_t index = town->index;
     const std::uint16_t carts = train->cartCount();
     const std::uint16_t waiting = player.getCartCount(index);
-    if (m_change >= 0) {
+    if (m_payload.change >= 0) {
         const auto added = static_cast<std::uint16_t>(
-            std::min<std::int64_t>({m_change, kMostCarts - carts, waiting}));
+            std::min<std::int64_t>({m_payload.change, kMostCarts - carts, waiting}));
         setCarts(*s, *train, static_cast<std::uint16_t>(carts + added));
         player.setCartCount(static_cast<std::uint16_t>(waiting - added), index);
         return;
     }
-    const std::int64_t removed = -std::int64_t{m_change};
+    const std::int64_t removed = -std::int64_t{m_payload.change};
     const std::uint32_t guards = train->valueCC();
     if (removed >= carts) {
         // The train ends: its own carts wait in the town, its guards go back to the town.
@@ -282,21 +239,11 @@ void ServerActionCl2SvTrekChangeCarts::execute(Shared::ActionContext&)
 
 // ---- Change a train's guards ----
 
-ServerActionCl2SvTrekChangeGuards::ServerActionCl2SvTrekChangeGuards() = default;
-
-ServerActionCl2SvTrekChangeGuards::ServerActionCl2SvTrekChangeGuards(Database::Trader* trader, Database::Trek* train,
-                                                                     std::int32_t change)
-    : m_trader(trader), m_train(train), m_change(change)
-{
-}
-
-ServerActionCl2SvTrekChangeGuards::~ServerActionCl2SvTrekChangeGuards() = default;
-
 void ServerActionCl2SvTrekChangeGuards::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Trader* trader = m_trader.get();
-    Database::Trek* train = sendersRecord(m_train);
+    Database::Trader* trader = m_payload.trader.get();
+    Database::Trek* train = sendersRecord(m_payload.train);
     if (s == nullptr || !sendersOwn(trader) || train == nullptr) {
         return;
     }
@@ -306,10 +253,10 @@ void ServerActionCl2SvTrekChangeGuards::execute(Shared::ActionContext&)
     }
     Database::TradeContainer& market = *town->market();
     const std::uint32_t guards = train->valueCC();
-    if (m_change > 0) {
+    if (m_payload.change > 0) {
         const std::uint32_t most = Shared::DbAccess::trekGuardLimit(*train);
         const std::int32_t offered = Shared::DbAccess::hireableSailors(*trader, *town);
-        std::int64_t hired = std::min<std::int64_t>({m_change, std::max(offered, 0), market.sailors()});
+        std::int64_t hired = std::min<std::int64_t>({m_payload.change, std::max(offered, 0), market.sailors()});
         hired = std::min<std::int64_t>(hired, std::int64_t{most} - guards);
         if (most == 0 || hired <= 0) {
             return;
@@ -319,7 +266,7 @@ void ServerActionCl2SvTrekChangeGuards::execute(Shared::ActionContext&)
         market.setSailors(market.sailors() - count);
         town->setStateValue(static_cast<std::uint16_t>(std::min<std::uint32_t>(town->stateValue + count, kMostHirings)));
     } else {
-        const std::int64_t dismissed = std::min<std::int64_t>(-std::int64_t{m_change}, guards);
+        const std::int64_t dismissed = std::min<std::int64_t>(-std::int64_t{m_payload.change}, guards);
         if (dismissed == 0) {
             return;
         }
@@ -331,22 +278,12 @@ void ServerActionCl2SvTrekChangeGuards::execute(Shared::ActionContext&)
 
 // ---- Send a train ----
 
-ServerActionCl2SvTrekSend::ServerActionCl2SvTrekSend() = default;
-
-ServerActionCl2SvTrekSend::ServerActionCl2SvTrekSend(Database::Trek* train, Database::Trader* trader,
-                                                     Database::Town* town)
-    : m_train(train), m_trader(trader), m_town(town)
-{
-}
-
-ServerActionCl2SvTrekSend::~ServerActionCl2SvTrekSend() = default;
-
 void ServerActionCl2SvTrekSend::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Trader* trader = m_trader.get();
-    Database::Trek* train = sendersRecord(m_train);
-    Database::Town* target = m_town.get();
+    Database::Trader* trader = m_payload.trader.get();
+    Database::Trek* train = sendersRecord(m_payload.train);
+    Database::Town* target = m_payload.town.get();
     if (s == nullptr || target == nullptr || !sendersOwn(trader) || train == nullptr || train->mode() != kPlayerTrain) {
         return;
     }
@@ -374,19 +311,10 @@ void ServerActionCl2SvTrekSend::execute(Shared::ActionContext&)
 
 // ---- Rename a train ----
 
-ServerActionCl2SvTrekRename::ServerActionCl2SvTrekRename() = default;
-
-ServerActionCl2SvTrekRename::ServerActionCl2SvTrekRename(Database::Trek* train, const Core::WideString& name)
-    : m_train(train), m_name(name)
-{
-}
-
-ServerActionCl2SvTrekRename::~ServerActionCl2SvTrekRename() = default;
-
 void ServerActionCl2SvTrekRename::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Trek* train = sendersRecord(m_train);
+    Database::Trek* train = sendersRecord(m_payload.train);
     if (s == nullptr || train == nullptr || !train->owner()->playerData) {
         return;
     }
@@ -394,7 +322,7 @@ void ServerActionCl2SvTrekRename::execute(Shared::ActionContext&)
     if (slot > std::numeric_limits<std::uint16_t>::max()) {
         return;
     }
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionTrekRename>(*s, train, m_name,
+    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionTrekRename>(*s, train, m_payload.name,
                                                                         static_cast<std::uint16_t>(slot)));
 }
 

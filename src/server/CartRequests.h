@@ -6,53 +6,19 @@
 // Who may ask: the trader a request names must be the sender's trader, and the cart train it
 // names the sender's own; a request naming anything else does nothing.
 #include "server/ServerRequest.h"
-
-#include "core/RefPtr.h"
-#include "core/WideString.h"
+#include "shared/Request/CartRequests.h"
 
 #include <cstdint>
-#include <string>
-#include <vector>
-
-namespace Database {
-class Data;
-class Town;
-class Trader;
-class Trek;
-} // namespace Database
-
-namespace Shared {
-class ActionReader;
-class ActionWriter;
-class Translation;
-} // namespace Shared
 
 namespace Server {
 
 // A cart is ordered at the town's cart depot; the trader pays the cart's full price (the
-// workers' price and the materials at the town's market) at once.
-class ServerActionPlayerBuildCart final : public FieldRequest<ServerActionPlayerBuildCart> {
+// workers' price and the materials at the town's market) at once. A cart train named is not read.
+class ServerActionPlayerBuildCart final : public PayloadRequest<Shared::PlayerBuildCartRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerBuildCart;
-
-    ServerActionPlayerBuildCart();
-    ServerActionPlayerBuildCart(Database::Trader* trader, Database::Town* town);
-    ~ServerActionPlayerBuildCart() override;
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.ref(self.m_trader);
-        v.ref(self.m_town);
-        v.field(self.m_unused);
-    }
+    using PayloadRequest::PayloadRequest;
 
     void execute(Shared::ActionContext& context) override;
-
-private:
-    Core::RefPtr<Database::Trader> m_trader;
-    Core::RefPtr<Database::Town> m_town;
-    std::uint32_t m_unused = 0; // a third id the clients send; nothing reads it
 };
 
 // One cart fewer in the town's order, and the trader's refund; `current` cancels the cart being
@@ -63,34 +29,23 @@ void cancelCart(ServerRequest& request, Database::Trader* trader, Database::Town
 // being built: the trader gets the workers' price for the days it still had to go, and the next
 // cart is started afresh. Read under the second number it cancels a cart still waiting: the
 // trader gets the cart's full price at today's market. When the order is empty afterwards the
-// cart being built goes either way, refunded for its days. One class for both numbers.
+// cart being built goes either way, refunded for its days. One class for both numbers; a cart
+// train named is not read.
 template <Shared::Cl2SvActionType Type>
-class ServerActionPlayerCancelBuildCart final : public FieldRequest<ServerActionPlayerCancelBuildCart<Type>> {
+class ServerActionPlayerCancelBuildCart final
+    : public PayloadRequest<Shared::NumberedRequest<Type, Shared::PlayerCartRequest>> {
+    using Base = PayloadRequest<Shared::NumberedRequest<Type, Shared::PlayerCartRequest>>;
+
 public:
-    static constexpr Shared::Cl2SvActionType kType = Type;
-
-    ServerActionPlayerCancelBuildCart() = default;
-    ServerActionPlayerCancelBuildCart(Database::Trader* trader, Database::Town* town) : m_trader(trader), m_town(town)
-    {
-    }
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.ref(self.m_trader);
-        v.ref(self.m_town);
-        v.field(self.m_unused);
-    }
+    using Base::Base;
 
     // Whether the cart being built is the one cancelled.
     static constexpr bool cancelsCurrent() { return Type == Shared::Cl2SvActionType::PlayerCancelBuildCart; }
 
-    void execute(Shared::ActionContext&) override { cancelCart(*this, m_trader.get(), m_town.get(), cancelsCurrent()); }
-
-private:
-    Core::RefPtr<Database::Trader> m_trader;
-    Core::RefPtr<Database::Town> m_town;
-    std::uint32_t m_unused = 0; // a third id the clients send; nothing reads it
+    void execute(Shared::ActionContext&) override
+    {
+        cancelCart(*this, this->m_payload.trader.get(), this->m_payload.town.get(), cancelsCurrent());
+    }
 };
 
 // The request's two numbers.
@@ -102,163 +57,62 @@ using ServerActionPlayerCancelQueuedCart =
 // A cart is taken apart where the trader has an office: one of his own cart train's there (the
 // train ends with its last cart), else one of his carts waiting in the town. The trader gets the
 // workers' price of a cart back, whatever the cart cost.
-class ServerActionPlayerDisassembleCart final : public FieldRequest<ServerActionPlayerDisassembleCart> {
+class ServerActionPlayerDisassembleCart final : public PayloadRequest<Shared::PlayerDisassembleCartRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerDisassembleCart;
-
-    ServerActionPlayerDisassembleCart();
-    ServerActionPlayerDisassembleCart(Database::Trader* trader, Database::Town* town, Database::Trek* train);
-    ~ServerActionPlayerDisassembleCart() override;
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.ref(self.m_trader);
-        v.ref(self.m_town);
-        v.ref(self.m_train);
-    }
+    using PayloadRequest::PayloadRequest;
 
     void execute(Shared::ActionContext& context) override;
-
-private:
-    Core::RefPtr<Database::Trader> m_trader;
-    Core::RefPtr<Database::Town> m_town;
-    Core::RefPtr<Database::Trek> m_train;
 };
 
 // One of the player's carts waiting in the town becomes a cart train there; a name of at least
 // one character goes into the owner's lowest free name slot.
-class ServerActionCl2SvTrekCreate final : public FieldRequest<ServerActionCl2SvTrekCreate> {
+class ServerActionCl2SvTrekCreate final : public PayloadRequest<Shared::TrekCreateRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::Cl2SvTrekCreate;
-
-    ServerActionCl2SvTrekCreate();
-    ServerActionCl2SvTrekCreate(Database::Trader* trader, Database::Town* town, const Core::WideString& name);
-    ~ServerActionCl2SvTrekCreate() override;
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.ref(self.m_trader);
-        v.ref(self.m_town);
-        v.zeroByte();
-        v.field(self.m_name);
-    }
+    using PayloadRequest::PayloadRequest;
 
     void execute(Shared::ActionContext& context) override;
-
-private:
-    Core::RefPtr<Database::Trader> m_trader;
-    Core::RefPtr<Database::Town> m_town;
-    Core::WideString m_name;
 };
 
 // A cart train resting in a town on an open highway takes carts from the player's carts waiting
 // there (at most 65535 carts in all) or leaves carts there; leaving all of them ends the train.
 // Guards beyond what the remaining carts may hold go back to the town's sailors. The goods room
 // follows the carts.
-class ServerActionCl2SvTrekChangeCarts final : public FieldRequest<ServerActionCl2SvTrekChangeCarts> {
+class ServerActionCl2SvTrekChangeCarts final : public PayloadRequest<Shared::TrekChangeCartsRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::Cl2SvTrekChangeCarts;
     // The town flag of a town that lies on an open highway.
     static constexpr std::uint32_t kOnOpenHighway = 0x40;
     static constexpr std::uint16_t kMostCarts = 0xFFFF;
 
-    ServerActionCl2SvTrekChangeCarts();
-    ServerActionCl2SvTrekChangeCarts(Database::Trader* trader, Database::Trek* train, std::int32_t change);
-    ~ServerActionCl2SvTrekChangeCarts() override;
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.ref(self.m_trader);
-        v.ref(self.m_train);
-        v.field(self.m_change);
-    }
+    using PayloadRequest::PayloadRequest;
 
     void execute(Shared::ActionContext& context) override;
-
-private:
-    Core::RefPtr<Database::Trader> m_trader;
-    Core::RefPtr<Database::Trek> m_train;
-    std::int32_t m_change = 0;
 };
 
 // A cart train resting in a town hires guards from the town's sailors (as many as the town
 // offers the owner, up to 5 a cart and 50000 in all) or dismisses them there.
-class ServerActionCl2SvTrekChangeGuards final : public FieldRequest<ServerActionCl2SvTrekChangeGuards> {
+class ServerActionCl2SvTrekChangeGuards final : public PayloadRequest<Shared::TrekChangeGuardsRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::Cl2SvTrekChangeGuards;
-
-    ServerActionCl2SvTrekChangeGuards();
-    ServerActionCl2SvTrekChangeGuards(Database::Trader* trader, Database::Trek* train, std::int32_t change);
-    ~ServerActionCl2SvTrekChangeGuards() override;
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.ref(self.m_trader);
-        v.ref(self.m_train);
-        v.field(self.m_change);
-    }
+    using PayloadRequest::PayloadRequest;
 
     void execute(Shared::ActionContext& context) override;
-
-private:
-    Core::RefPtr<Database::Trader> m_trader;
-    Core::RefPtr<Database::Trek> m_train;
-    std::int32_t m_change = 0;
 };
 
 // A player's cart train sets out for another town over the land routes, or, on its way, takes a
 // new target. A town under siege is not entered straight from a neighbouring town.
-class ServerActionCl2SvTrekSend final : public FieldRequest<ServerActionCl2SvTrekSend> {
+class ServerActionCl2SvTrekSend final : public PayloadRequest<Shared::TrekSendRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::Cl2SvTrekSend;
-
-    ServerActionCl2SvTrekSend();
-    ServerActionCl2SvTrekSend(Database::Trek* train, Database::Trader* trader, Database::Town* town);
-    ~ServerActionCl2SvTrekSend() override;
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.ref(self.m_train);
-        v.ref(self.m_trader);
-        v.ref(self.m_town);
-    }
+    using PayloadRequest::PayloadRequest;
 
     void execute(Shared::ActionContext& context) override;
-
-private:
-    Core::RefPtr<Database::Trek> m_train;
-    Core::RefPtr<Database::Trader> m_trader;
-    Core::RefPtr<Database::Town> m_town;
 };
 
 // The cart train takes the name, in the owner's lowest name slot that no convoy or cart train
 // holds.
-class ServerActionCl2SvTrekRename final : public FieldRequest<ServerActionCl2SvTrekRename> {
+class ServerActionCl2SvTrekRename final : public PayloadRequest<Shared::TrekRenameRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::Cl2SvTrekRename;
-
-    ServerActionCl2SvTrekRename();
-    ServerActionCl2SvTrekRename(Database::Trek* train, const Core::WideString& name);
-    ~ServerActionCl2SvTrekRename() override;
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.ref(self.m_train);
-        v.zeroByte();
-        v.field(self.m_name);
-    }
+    using PayloadRequest::PayloadRequest;
 
     void execute(Shared::ActionContext& context) override;
-
-private:
-    Core::RefPtr<Database::Trek> m_train;
-    Core::WideString m_name;
 };
 
 } // namespace Server

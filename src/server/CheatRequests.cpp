@@ -168,16 +168,6 @@ bool developerCommandsBuilt()
 #endif
 }
 
-ServerActionCheat::ServerActionCheat() = default;
-ServerActionCheat::ServerActionCheat(std::uint32_t command, Database::Trader* trader, Database::SeaBattle* battle,
-                                     Database::Convoy* convoy, Database::Town* town, std::int32_t value,
-                                     std::uint8_t byte)
-    : m_command(command), m_trader(trader), m_battle(battle), m_convoy(convoy), m_town(town),
-      m_value(value), m_byte(byte)
-{
-}
-ServerActionCheat::~ServerActionCheat() = default;
-
 void ServerActionCheat::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
@@ -186,14 +176,15 @@ void ServerActionCheat::execute(Shared::ActionContext&)
     }
     ServerData& server = *s;
     Database::World* world = server.simulation().world();
-    Database::Trader* trader = m_trader.get();
-    Database::Convoy* convoy = m_convoy.get();
-    Database::Town* town = m_town.get();
-    Database::SeaBattle* battle = m_battle.get();
-    const std::int32_t v = m_value;
+    Database::Trader* trader = m_payload.trader.get();
+    Database::Convoy* convoy = m_payload.convoy.get();
+    Database::Town* town = m_payload.town.get();
+    Database::SeaBattle* battle = m_payload.battle.get();
+    const std::int32_t v = m_payload.value;
+    const std::uint8_t x = m_payload.byte;
     const bool player = trader != nullptr && trader->playerData;
 
-    switch (m_command) {
+    switch (m_payload.command) {
     case 0:
         if (player) {
             if (const Shared::RankRequirement* entry = rankEntry(server, std::size_t{trader->byteH} + 1)) {
@@ -224,7 +215,7 @@ void ServerActionCheat::execute(Shared::ActionContext&)
             Shared::isOnSeaMap(*convoy->followTarget())) {
             Database::Convoy* followed = convoy->followTarget();
             Cheat::prepareForBattle(server, *followed, v);
-            if (m_command == 3) {
+            if (m_payload.command == 3) {
                 DbAccess::startSeaBattle(server, convoy, followed);
             } else {
                 DbAccess::startSeaBattle(server, followed, convoy);
@@ -274,11 +265,11 @@ void ServerActionCheat::execute(Shared::ActionContext&)
         }
         break;
     case 11:
-        if (convoy != nullptr && convoy->cargo() != nullptr && Database::GoodsContainer::isGood(m_byte) && v > 0) {
+        if (convoy != nullptr && convoy->cargo() != nullptr && Database::GoodsContainer::isGood(x) && v > 0) {
             Database::GoodsContainer& cargo = *convoy->cargo();
             const std::uint32_t amount = std::min(static_cast<std::uint32_t>(v), Cheat::freeSpace(cargo));
             if (amount > 0) {
-                cargo.addGoods(m_byte, amount);
+                cargo.addGoods(x, amount);
             }
         }
         break;
@@ -366,7 +357,7 @@ void ServerActionCheat::execute(Shared::ActionContext&)
         if (player) {
             Database::Town* site = townAtIndex(world, v);
             if (site != nullptr && !site->townBattle) {
-                if (m_command == 19) {
+                if (m_payload.command == 19) {
                     Cheat::besiegeTown(server, *site);
                 } else if (Shared::RoadPlan plan;
                            DbAccess::findBuildingSite(server.rules(), kTownBuildingType, nullptr, site, plan)) {
@@ -416,13 +407,13 @@ void ServerActionCheat::execute(Shared::ActionContext&)
         }
         break;
     case 25:
-        if (town != nullptr && town->market() != nullptr && m_byte < kGoodsInTownCommands && v >= 0) {
-            town->market()->setGoods(m_byte, static_cast<std::uint32_t>(v), 0.0f);
+        if (town != nullptr && town->market() != nullptr && x < kGoodsInTownCommands && v >= 0) {
+            town->market()->setGoods(x, static_cast<std::uint32_t>(v), 0.0f);
         }
         break;
     case 26:
-        if (town != nullptr && town->market() != nullptr && m_byte < kGoodsInTownCommands) {
-            Cheat::addStock(*town->market(), m_byte, v);
+        if (town != nullptr && town->market() != nullptr && x < kGoodsInTownCommands) {
+            Cheat::addStock(*town->market(), x, v);
         }
         break;
     case 27:
@@ -452,7 +443,7 @@ void ServerActionCheat::execute(Shared::ActionContext&)
         break;
     case 30:
         if (trader != nullptr) {
-            Cheat::startNamedMission(server, *trader, town, static_cast<std::uint32_t>(v), m_byte);
+            Cheat::startNamedMission(server, *trader, town, static_cast<std::uint32_t>(v), x);
         }
         break;
     case 31:

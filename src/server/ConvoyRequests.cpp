@@ -18,8 +18,6 @@
 #include "server/TraderRules.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/ShipCosts.h"
-#include "shared/DbAction/ActionReader.h"
-#include "shared/DbAction/ActionWriter.h"
 #include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/DbAction/Convoy/DbActionConvoyRename.h"
 #include "shared/DbAction/Convoy/DbActionConvoySwapCaptains.h"
@@ -121,65 +119,19 @@ std::uint32_t placeSailors(const Database::Convoy& convoy, std::uint32_t sailors
 
 // ---- Send ----
 
-ServerActionPlayerSendConvoy::ServerActionPlayerSendConvoy() = default;
-
-ServerActionPlayerSendConvoy::ServerActionPlayerSendConvoy(Database::Convoy* convoy, std::uint16_t x, std::uint16_t y)
-    : m_convoy(convoy), m_x(x), m_y(y)
-{
-}
-
-ServerActionPlayerSendConvoy::ServerActionPlayerSendConvoy(Database::Convoy* convoy, Database::Hideout* location,
-                                                           std::uint8_t kind)
-    : m_convoy(convoy), m_location(location), m_kind(kind)
-{
-}
-
-ServerActionPlayerSendConvoy::~ServerActionPlayerSendConvoy() = default;
-
-void ServerActionPlayerSendConvoy::writeTarget(const ServerActionPlayerSendConvoy& self,
-                                               Shared::Translation& translation, Shared::ActionWriter& out)
-{
-    if (self.m_location) {
-        out.ref(translation, self.m_location.get());
-        out.u8(self.m_kind);
-    } else if (self.m_targetId != 0) {
-        out.u32(self.m_targetId);
-        out.u8(self.m_kind);
-    } else {
-        out.u32(0);
-        out.u16(self.m_x);
-        out.u16(self.m_y);
-    }
-}
-
-void ServerActionPlayerSendConvoy::readTarget(ServerActionPlayerSendConvoy& self, Shared::Translation& translation,
-                                              Shared::ActionReader& in)
-{
-    self.m_targetId = in.u32();
-    if (self.m_targetId == 0) {
-        self.m_x = in.u16();
-        self.m_y = in.u16();
-        return;
-    }
-    self.m_kind = in.u8();
-    if (self.m_kind <= kLastLocationKind) {
-        in.refUnder(translation, self.m_targetId, self.m_location);
-    }
-}
-
 void ServerActionPlayerSendConvoy::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Convoy* convoy = sendersRecord(m_convoy);
+    Database::Convoy* convoy = sendersRecord(m_payload.convoy);
     if (s == nullptr || convoy == nullptr) {
         return;
     }
-    Database::SeaMapCell cell{m_x, m_y};
+    Database::SeaMapCell cell{m_payload.x, m_payload.y};
     Database::Town* town = nullptr;
-    if (m_location) {
-        cell = m_location->mapNode.cell();
-        town = m_location->isTown() ? static_cast<Database::Town*>(m_location.get()) : nullptr;
-    } else if (m_targetId != 0) {
+    if (m_payload.location) {
+        cell = m_payload.location->mapNode.cell();
+        town = m_payload.location->isTown() ? static_cast<Database::Town*>(m_payload.location.get()) : nullptr;
+    } else if (m_payload.targetId != 0) {
         cell = convoy->mover().cell();
     }
     if (const Shared::NavMap* nav = Shared::NavMap::instance(); nav != nullptr && !nav->isWaterCell(cell.x, cell.y)) {
@@ -192,20 +144,11 @@ void ServerActionPlayerSendConvoy::execute(Shared::ActionContext&)
 
 // ---- Follow ----
 
-ServerActionPlayerFollowConvoy::ServerActionPlayerFollowConvoy() = default;
-
-ServerActionPlayerFollowConvoy::ServerActionPlayerFollowConvoy(Database::Convoy* convoy, Database::Convoy* target)
-    : m_convoy(convoy), m_target(target)
-{
-}
-
-ServerActionPlayerFollowConvoy::~ServerActionPlayerFollowConvoy() = default;
-
 void ServerActionPlayerFollowConvoy::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Convoy* convoy = sendersRecord(m_convoy);
-    Database::Convoy* target = m_target.get();
+    Database::Convoy* convoy = sendersRecord(m_payload.convoy);
+    Database::Convoy* target = m_payload.target.get();
     // A convoy following itself would hold itself for good.
     if (s == nullptr || convoy == nullptr || target == nullptr || target == convoy || !atSea(*target) ||
         !target->mover().isLinked()) {
@@ -218,19 +161,10 @@ void ServerActionPlayerFollowConvoy::execute(Shared::ActionContext&)
 
 // ---- Rename ----
 
-ServerActionPlayerRenameConvoy::ServerActionPlayerRenameConvoy() = default;
-
-ServerActionPlayerRenameConvoy::ServerActionPlayerRenameConvoy(Database::Convoy* convoy, const Core::WideString& name)
-    : m_convoy(convoy), m_name(name)
-{
-}
-
-ServerActionPlayerRenameConvoy::~ServerActionPlayerRenameConvoy() = default;
-
 void ServerActionPlayerRenameConvoy::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Convoy* convoy = sendersRecord(m_convoy);
+    Database::Convoy* convoy = sendersRecord(m_payload.convoy);
     if (s == nullptr || convoy == nullptr || !ownerIsPlayer(*convoy)) {
         return;
     }
@@ -239,21 +173,15 @@ void ServerActionPlayerRenameConvoy::execute(Shared::ActionContext&)
         return;
     }
     queueAction(*s, new ServerActionDbUpdate<Shared::DbActionConvoyRename>(*s, convoy, static_cast<std::uint16_t>(slot),
-                                                                           m_name));
+                                                                           m_payload.name));
 }
 
 // ---- Repair ----
 
-ServerActionPlayerRepairConvoy::ServerActionPlayerRepairConvoy() = default;
-
-ServerActionPlayerRepairConvoy::ServerActionPlayerRepairConvoy(Database::Convoy* convoy) : m_convoy(convoy) {}
-
-ServerActionPlayerRepairConvoy::~ServerActionPlayerRepairConvoy() = default;
-
 void ServerActionPlayerRepairConvoy::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Convoy* convoy = sendersRecord(m_convoy);
+    Database::Convoy* convoy = sendersRecord(m_payload.convoy);
     if (s == nullptr || convoy == nullptr) {
         return;
     }
@@ -284,28 +212,18 @@ void ServerActionPlayerRepairConvoy::execute(Shared::ActionContext&)
 
 // ---- Sailors ----
 
-ServerActionPlayerSailorsConvoy::ServerActionPlayerSailorsConvoy() = default;
-
-ServerActionPlayerSailorsConvoy::ServerActionPlayerSailorsConvoy(Database::Convoy* convoy, std::uint32_t count,
-                                                                 bool hire)
-    : m_convoy(convoy), m_count(count), m_hire(hire)
-{
-}
-
-ServerActionPlayerSailorsConvoy::~ServerActionPlayerSailorsConvoy() = default;
-
 void ServerActionPlayerSailorsConvoy::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Convoy* convoy = sendersRecord(m_convoy);
-    if (s == nullptr || convoy == nullptr || m_count == 0) {
+    Database::Convoy* convoy = sendersRecord(m_payload.convoy);
+    if (s == nullptr || convoy == nullptr || m_payload.count == 0) {
         return;
     }
     Database::Town* town = convoy->getTown();
     if (town == nullptr || town->market() == nullptr) {
         return;
     }
-    if (m_hire) {
+    if (m_payload.hire) {
         hire(*convoy, *town);
     } else {
         dismiss(*convoy, *town);
@@ -316,7 +234,7 @@ void ServerActionPlayerSailorsConvoy::hire(Database::Convoy& convoy, Database::T
 {
     Database::TradeContainer& market = *town.market();
     const std::int32_t offered = Shared::DbAccess::hireableSailors(*convoy.owner(), town);
-    std::uint32_t count = std::min(m_count, static_cast<std::uint32_t>(std::max(offered, 0)));
+    std::uint32_t count = std::min(m_payload.count, static_cast<std::uint32_t>(std::max(offered, 0)));
     count = std::min(count, market.sailors());
     const std::uint32_t hired = placeSailors(convoy, count);
     if (hired == 0) {
@@ -332,7 +250,8 @@ void ServerActionPlayerSailorsConvoy::dismiss(Database::Convoy& convoy, Database
     if (convoy.state() == kOrderGuarding) {
         return;
     }
-    const std::uint64_t wanted = std::min<std::uint64_t>(std::uint64_t{m_count} * kThousandths, crewThousandths(convoy));
+    const std::uint64_t wanted =
+        std::min<std::uint64_t>(std::uint64_t{m_payload.count} * kThousandths, crewThousandths(convoy));
     std::uint32_t amount = static_cast<std::uint32_t>(std::min<std::uint64_t>(wanted, std::numeric_limits<std::uint32_t>::max()));
     const std::uint32_t asked = amount;
     DbAccess::removeCrew(convoy.ships(), amount);
@@ -349,25 +268,15 @@ void ServerActionPlayerSailorsConvoy::dismiss(Database::Convoy& convoy, Database
 
 // ---- Transfer ----
 
-ServerActionPlayerTransferSailors::ServerActionPlayerTransferSailors() = default;
-
-ServerActionPlayerTransferSailors::ServerActionPlayerTransferSailors(Database::Convoy* source,
-                                                                     Database::Convoy* target, std::uint32_t count)
-    : m_source(source), m_target(target), m_count(count)
-{
-}
-
-ServerActionPlayerTransferSailors::~ServerActionPlayerTransferSailors() = default;
-
 void ServerActionPlayerTransferSailors::execute(Shared::ActionContext&)
 {
-    Database::Convoy* source = sendersRecord(m_source);
-    Database::Convoy* target = sendersRecord(m_target);
+    Database::Convoy* source = sendersRecord(m_payload.source);
+    Database::Convoy* target = sendersRecord(m_payload.target);
     if (server() == nullptr || source == nullptr || target == nullptr || source == target ||
         !together(*source, *target)) {
         return;
     }
-    const std::uint32_t count = std::min(m_count, wholeSailors(*source));
+    const std::uint32_t count = std::min(m_payload.count, wholeSailors(*source));
     const std::uint32_t moved = placeSailors(*target, count);
     if (moved == 0) {
         return;
@@ -380,20 +289,11 @@ void ServerActionPlayerTransferSailors::execute(Shared::ActionContext&)
 
 // ---- Captains ----
 
-ServerActionPlayerSwapCaptains::ServerActionPlayerSwapCaptains() = default;
-
-ServerActionPlayerSwapCaptains::ServerActionPlayerSwapCaptains(Database::Convoy* first, Database::Convoy* second)
-    : m_first(first), m_second(second)
-{
-}
-
-ServerActionPlayerSwapCaptains::~ServerActionPlayerSwapCaptains() = default;
-
 void ServerActionPlayerSwapCaptains::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Convoy* first = sendersRecord(m_first);
-    Database::Convoy* second = sendersRecord(m_second);
+    Database::Convoy* first = sendersRecord(m_payload.first);
+    Database::Convoy* second = sendersRecord(m_payload.second);
     if (s == nullptr || first == nullptr || second == nullptr || first == second || !together(*first, *second)) {
         return;
     }
@@ -402,18 +302,9 @@ void ServerActionPlayerSwapCaptains::execute(Shared::ActionContext&)
 
 // ---- Piracy ----
 
-ServerActionPlayerPirateConvoy::ServerActionPlayerPirateConvoy() = default;
-
-ServerActionPlayerPirateConvoy::ServerActionPlayerPirateConvoy(Database::Convoy* convoy, bool on)
-    : m_convoy(convoy), m_on(on)
-{
-}
-
-ServerActionPlayerPirateConvoy::~ServerActionPlayerPirateConvoy() = default;
-
 void ServerActionPlayerPirateConvoy::execute(Shared::ActionContext&)
 {
-    Database::Convoy* convoy = sendersRecord(m_convoy);
+    Database::Convoy* convoy = sendersRecord(m_payload.convoy);
     if (server() == nullptr || convoy == nullptr || !ownerIsPlayer(*convoy)) {
         return;
     }
@@ -422,11 +313,11 @@ void ServerActionPlayerPirateConvoy::execute(Shared::ActionContext&)
     if (!current && (convoy->getTown() != nullptr || !hasArmedShip(*convoy))) {
         return;
     }
-    if (m_on == current) {
+    if (m_payload.on == current) {
         return;
     }
-    convoy->setFlags(Database::Convoy::kStateFlag, m_on);
-    if (m_on) {
+    convoy->setFlags(Database::Convoy::kStateFlag, m_payload.on);
+    if (m_payload.on) {
         if (atSea(*convoy) && convoy->getTargetTown() != nullptr && hasRoute(*convoy)) {
             Shared::ConvoyChanges::setOrder(*convoy, kOrderPiracy);
         }
@@ -437,23 +328,14 @@ void ServerActionPlayerPirateConvoy::execute(Shared::ActionContext&)
 
 // ---- Watch ----
 
-ServerActionPlayerWatchConvoy::ServerActionPlayerWatchConvoy() = default;
-
-ServerActionPlayerWatchConvoy::ServerActionPlayerWatchConvoy(Database::Convoy* convoy, bool on)
-    : m_convoy(convoy), m_on(on)
-{
-}
-
-ServerActionPlayerWatchConvoy::~ServerActionPlayerWatchConvoy() = default;
-
 void ServerActionPlayerWatchConvoy::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Convoy* convoy = sendersRecord(m_convoy);
+    Database::Convoy* convoy = sendersRecord(m_payload.convoy);
     if (s == nullptr || convoy == nullptr || !ownerIsPlayer(*convoy)) {
         return;
     }
-    if (!m_on) {
+    if (!m_payload.on) {
         if (convoy->state() == kOrderEscort) {
             convoy->setState(kOrderNone);
         }
@@ -480,41 +362,24 @@ void ServerActionPlayerWatchConvoy::execute(Shared::ActionContext&)
 
 // ---- Flotsam ----
 
-ServerActionPlayerFlotsamConvoy::ServerActionPlayerFlotsamConvoy() = default;
-
-ServerActionPlayerFlotsamConvoy::ServerActionPlayerFlotsamConvoy(Database::Convoy* convoy, Database::Flotsam* flotsam)
-    : m_convoy(convoy), m_flotsam(flotsam)
-{
-}
-
-ServerActionPlayerFlotsamConvoy::~ServerActionPlayerFlotsamConvoy() = default;
-
 void ServerActionPlayerFlotsamConvoy::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Convoy* convoy = sendersRecord(m_convoy);
-    if (s == nullptr || convoy == nullptr || !ownerIsPlayer(*convoy) || !m_flotsam || !m_flotsam->node().isLinked()) {
+    Database::Convoy* convoy = sendersRecord(m_payload.convoy);
+    const Database::Flotsam* flotsam = m_payload.flotsam.get();
+    if (s == nullptr || convoy == nullptr || !ownerIsPlayer(*convoy) || flotsam == nullptr ||
+        !flotsam->node().isLinked()) {
         return;
     }
-    DbAccess::sendConvoyTo(*s, *convoy, nullptr, m_flotsam->node().cell());
+    DbAccess::sendConvoyTo(*s, *convoy, nullptr, flotsam->node().cell());
 }
 
 // ---- Expedition ----
 
-ServerActionPlayerExpeditionConvoy::ServerActionPlayerExpeditionConvoy() = default;
-
-ServerActionPlayerExpeditionConvoy::ServerActionPlayerExpeditionConvoy(Database::Convoy* convoy, Database::Town* town,
-                                                                       std::uint16_t x, std::uint16_t y)
-    : m_convoy(convoy), m_town(town), m_x(x), m_y(y)
-{
-}
-
-ServerActionPlayerExpeditionConvoy::~ServerActionPlayerExpeditionConvoy() = default;
-
 void ServerActionPlayerExpeditionConvoy::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Convoy* convoy = sendersRecord(m_convoy);
+    Database::Convoy* convoy = sendersRecord(m_payload.convoy);
     if (s == nullptr || convoy == nullptr ||
         Shared::DbAccess::canStartExpedition(*convoy) != Shared::DbAccess::ExpeditionCheck::Allowed) {
         return;
@@ -529,33 +394,24 @@ void ServerActionPlayerExpeditionConvoy::execute(Shared::ActionContext&)
         return;
     }
     Shared::ConvoyChanges::setOrder(*convoy, kOrderExpedition);
-    convoy->setValueL(DbAccess::packExpeditionTarget(m_x, m_y));
-    convoy->setTownIndex(m_town.get());
+    convoy->setValueL(DbAccess::packExpeditionTarget(m_payload.x, m_payload.y));
+    convoy->setTownIndex(m_payload.town.get());
 }
 
 // ---- List slots ----
 
-ServerActionPlayerConvoyToSlot::ServerActionPlayerConvoyToSlot() = default;
-
-ServerActionPlayerConvoyToSlot::ServerActionPlayerConvoyToSlot(Database::Trader* trader, Database::Convoy* convoy,
-                                                               std::uint8_t slot)
-    : m_trader(trader), m_convoy(convoy), m_slot(slot)
-{
-}
-
-ServerActionPlayerConvoyToSlot::~ServerActionPlayerConvoyToSlot() = default;
-
 void ServerActionPlayerConvoyToSlot::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Database::Trader* trader = m_trader.get();
+    Database::Trader* trader = m_payload.trader.get();
     if (s == nullptr || trader == nullptr || trader != senderTrader() || !trader->playerData) {
         return;
     }
-    if (m_convoy && sendersRecord(m_convoy) == nullptr) {
+    if (m_payload.convoy && sendersRecord(m_payload.convoy) == nullptr) {
         return;
     }
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionPlayerConvoyToSlot>(*s, trader, m_convoy.get(), m_slot));
+    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionPlayerConvoyToSlot>(*s, trader, m_payload.convoy.get(),
+                                                                                 m_payload.slot));
 }
 
 namespace DbAccess {

@@ -133,7 +133,7 @@ ServerActionConvoyPirateAi::ServerActionConvoyPirateAi(ServerData& server, Datab
 
 // ---- Server additions ----
 
-void ServerAddition<Shared::DbActionCreateConvoy>::after(ServerActionDbUpdate<Shared::DbActionCreateConvoy>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionCreateConvoy>& action)
 {
     Database::Convoy* convoy = action.convoy();
     if (convoy == nullptr) {
@@ -172,7 +172,7 @@ void ServerAddition<Shared::DbActionCreateConvoy>::after(ServerActionDbUpdate<Sh
     }
 }
 
-void ServerAddition<Shared::DbActionConvoyDestroy>::before(ServerActionDbUpdate<Shared::DbActionConvoyDestroy>& action)
+void ServerAdditions::before(ServerActionDbUpdate<Shared::DbActionConvoyDestroy>& action)
 {
     if (Database::Convoy* convoy = action.convoy()) {
         DbAccess::checkPirateEldermanEvents(action.server(), *convoy);
@@ -180,7 +180,7 @@ void ServerAddition<Shared::DbActionConvoyDestroy>::before(ServerActionDbUpdate<
     }
 }
 
-void ServerAddition<Shared::DbActionConvoyDestroy>::after(ServerActionDbUpdate<Shared::DbActionConvoyDestroy>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionConvoyDestroy>& action)
 {
     Database::Convoy* convoy = action.convoy();
     if (convoy == nullptr) {
@@ -190,19 +190,19 @@ void ServerAddition<Shared::DbActionConvoyDestroy>::after(ServerActionDbUpdate<S
     action.server().clients().forgetConvoy(convoy);
 }
 
-void ServerAddition<Shared::DbActionConvoyMove>::before(ServerActionDbUpdate<Shared::DbActionConvoyMove>& action)
+void ServerAdditions::before(ServerActionDbUpdate<Shared::DbActionConvoyMove>& action)
 {
     dropIncoming(action.server(), action.convoy());
 }
 
-void ServerAddition<Shared::DbActionConvoyMove>::after(ServerActionDbUpdate<Shared::DbActionConvoyMove>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionConvoyMove>& action)
 {
     if (const Database::Convoy* convoy = action.convoy()) {
         action.server().seaMap().registerIncoming(*convoy);
     }
 }
 
-void ServerAddition<Shared::DbActionFollowConvoy>::after(ServerActionDbUpdate<Shared::DbActionFollowConvoy>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionFollowConvoy>& action)
 {
     Database::Convoy* convoy = action.convoy();
     if (convoy == nullptr || convoy->followTarget() == nullptr || convoy->state() == kOrderFollowing) {
@@ -212,7 +212,7 @@ void ServerAddition<Shared::DbActionFollowConvoy>::after(ServerActionDbUpdate<Sh
     insertEventIn<LogicEvent<Database::Convoy, kConvoyPursuit>>(action.server(), kPursuitDelay, convoy);
 }
 
-void ServerAddition<Shared::DbActionConvoyIntoPort>::after(ServerActionDbUpdate<Shared::DbActionConvoyIntoPort>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionConvoyIntoPort>& action)
 {
     Database::Convoy* convoy = action.convoy();
     if (convoy == nullptr || !ownedByPlayer(*convoy)) {
@@ -239,24 +239,24 @@ void ServerAddition<Shared::DbActionConvoyIntoPort>::after(ServerActionDbUpdate<
     }
 }
 
-void ServerAddition<Shared::DbActionConvoyStop>::before(ServerActionDbUpdate<Shared::DbActionConvoyStop>& action)
+void ServerAdditions::before(ServerActionDbUpdate<Shared::DbActionConvoyStop>& action)
 {
     dropIncoming(action.server(), action.convoy());
 }
 
-void ServerAddition<Shared::DbActionConvoyBlockade>::before(ServerActionDbUpdate<Shared::DbActionConvoyBlockade>& action)
+void ServerAdditions::before(ServerActionDbUpdate<Shared::DbActionConvoyBlockade>& action)
 {
     dropIncoming(action.server(), action.convoy());
 }
 
-void ServerAddition<Shared::DbActionConvoyBlockade>::after(ServerActionDbUpdate<Shared::DbActionConvoyBlockade>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionConvoyBlockade>& action)
 {
     if (Database::Town* town = action.town()) {
         post(action.server(), new ObjectMessage<Database::Town>(MessageCode::TownBlockaded, town));
     }
 }
 
-void ServerAddition<Shared::DbActionConvoyPirateAi>::after(ServerActionDbUpdate<Shared::DbActionConvoyPirateAi>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionConvoyPirateAi>& action)
 {
     Database::Hideout* base = action.base();
     Database::EventHideoutRaid* raid = action.raid();

@@ -190,7 +190,7 @@ void DbAccess::randomHideoutSite(ServerData& server, const Database::World& worl
     }
 }
 
-void ServerAddition<Shared::DbActionEventTownCreate>::after(ServerActionDbUpdate<Shared::DbActionEventTownCreate>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionEventTownCreate>& action)
 {
     ServerData& server = action.server();
     Database::Town* town = action.town();
@@ -222,7 +222,7 @@ void ServerAddition<Shared::DbActionEventTownCreate>::after(ServerActionDbUpdate
     }
 }
 
-void ServerAddition<Shared::DbActionEventWorldCreate>::after(ServerActionDbUpdate<Shared::DbActionEventWorldCreate>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionEventWorldCreate>& action)
 {
     ServerData& server = action.server();
     Database::World* world = action.world();
@@ -240,25 +240,22 @@ void ServerAddition<Shared::DbActionEventWorldCreate>::after(ServerActionDbUpdat
     }
 }
 
-void ServerAddition<Shared::DbActionEventExpeditionCreate>::after(
-    ServerActionDbUpdate<Shared::DbActionEventExpeditionCreate>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionEventExpeditionCreate>& action)
 {
     schedule<Database::World, Database::EventWorldExpedition>(action.server(), action.world(), action.expedition());
 }
 
-void ServerAddition<Shared::DbActionEventEldermanEventCreate>::after(
-    ServerActionDbUpdate<Shared::DbActionEventEldermanEventCreate>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionEventEldermanEventCreate>& action)
 {
     schedule<Database::World, Database::EventWorldEldermanEvent>(action.server(), action.world(), action.event());
 }
 
-void ServerAddition<Shared::DbActionEventWorldTrekAttackCreate>::after(
-    ServerActionDbUpdate<Shared::DbActionEventWorldTrekAttackCreate>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionEventWorldTrekAttackCreate>& action)
 {
     schedule<Database::World, Database::EventWorldTrekAttack>(action.server(), action.world(), action.attack());
 }
 
-void ServerAddition<Shared::DbActionHideoutCreate>::after(ServerActionDbUpdate<Shared::DbActionHideoutCreate>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionHideoutCreate>& action)
 {
     Database::World* world = action.world();
     Database::Hideout* hideout = action.hideout();

@@ -114,7 +114,7 @@ void ServerActionGameGuid::execute(Shared::ActionContext&)
     if (s == nullptr) {
         return;
     }
-    Shared::ClientInfo info = m_info;
+    Shared::ClientInfo info = m_payload.info;
     if (!sender().isHost()) {
         info.peerId = *sender().peer;
     }
@@ -125,7 +125,7 @@ void ServerActionGameGuid::execute(Shared::ActionContext&)
 void ServerActionGameLeave::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !s->clients().remove(leaverGuid(*this, m_guid))) {
+    if (s == nullptr || !s->clients().remove(leaverGuid(*this, m_payload.guid))) {
         return;
     }
     s->clients().announceAll();
@@ -138,7 +138,7 @@ void ServerActionStartGame::execute(Shared::ActionContext&)
     if (s == nullptr || !fromHostSlot() || s->simulation().world() != nullptr) {
         return;
     }
-    s->startNewGame(m_settings);
+    s->startNewGame(m_payload.settings);
 }
 
 void ServerActionLoadGame::execute(Shared::ActionContext&)
@@ -147,7 +147,7 @@ void ServerActionLoadGame::execute(Shared::ActionContext&)
     if (s == nullptr || !fromHostSlot() || s->simulation().world() != nullptr) {
         return;
     }
-    s->loadGame(m_bytes.data(), static_cast<std::int32_t>(m_bytes.size()));
+    s->loadGame(m_payload.bytes.data(), static_cast<std::int32_t>(m_payload.bytes.size()));
     DbAccess::repairLoadedWorld(*s);
 }
 
@@ -159,8 +159,8 @@ void ServerActionQuitGame::execute(Shared::ActionContext&)
     }
     // Only the host ends the game for everyone; anyone else quitting just leaves.
     const bool host = fromHostSlot();
-    s->clients().remove(leaverGuid(*this, m_guid));
-    if (m_keepGame == 0 && host) {
+    s->clients().remove(leaverGuid(*this, m_payload.guid));
+    if (m_payload.keepGame == 0 && host) {
         s->sendQueue().push(new ServerActionGameEnd(*s));
     }
 }
@@ -171,11 +171,11 @@ void ServerActionGameSpeed::execute(Shared::ActionContext&)
     if (s == nullptr) {
         return;
     }
-    const std::uint8_t slot = actingSlot(m_slot);
-    switch (static_cast<DbAccess::SpeedCommand>(m_command)) {
+    const std::uint8_t slot = actingSlot(m_payload.slot);
+    switch (static_cast<DbAccess::SpeedCommand>(m_payload.command)) {
     case DbAccess::SpeedCommand::FastForward:
         if (s->clients().setBattleSpeedVote(1, slot)) {
-            DbAccess::sendGameSpeed(*s, m_command);
+            DbAccess::sendGameSpeed(*s, m_payload.command);
             DbAccess::updateGamePause(*s);
         }
         return;
@@ -185,7 +185,7 @@ void ServerActionGameSpeed::execute(Shared::ActionContext&)
         }
         const std::int32_t speed = s->simulation().timer().speedIndex();
         if (speed == 4 || speed == 5 || speed == 10) {
-            DbAccess::sendGameSpeed(*s, m_command);
+            DbAccess::sendGameSpeed(*s, m_payload.command);
             DbAccess::updateGamePause(*s);
         }
         return;
@@ -193,7 +193,7 @@ void ServerActionGameSpeed::execute(Shared::ActionContext&)
     case DbAccess::SpeedCommand::Faster:
     case DbAccess::SpeedCommand::Slower:
         if (slot == kHostSlot) {
-            DbAccess::sendGameSpeed(*s, m_command);
+            DbAccess::sendGameSpeed(*s, m_payload.command);
         }
         return;
     }
@@ -207,10 +207,9 @@ void ServerActionGameSave::execute(Shared::ActionContext&)
         return;
     }
     const Database::World* world = s->simulation().world();
-    const std::uint8_t slot = actingSlot(m_slot);
-    s->replies().push_back(
-        {Core::RefPtr<Shared::Sv2ClAction>::adopt(new ServerActionSystemSaved(std::move(bytes), world->playTime(), m_flag ? 1 : 0, slot)),
-         slot});
+    const std::uint8_t slot = actingSlot(m_payload.slot);
+    auto* saved = new ServerActionSystemSaved(std::move(bytes), world->playTime(), m_payload.saveFlag ? 1 : 0, slot);
+    s->replies().push_back({Core::RefPtr<Shared::Sv2ClAction>::adopt(saved), slot});
 }
 
 void ServerActionGamePause::execute(Shared::ActionContext&)
@@ -219,17 +218,18 @@ void ServerActionGamePause::execute(Shared::ActionContext&)
     if (s == nullptr) {
         return;
     }
-    const std::uint8_t slot = actingSlot(m_slot);
-    const bool set = m_set == 1;
-    if ((m_bits & ServerData::kClientPauseReasons) != 0) {
+    const std::uint8_t slot = actingSlot(m_payload.slot);
+    const bool set = m_payload.set;
+    const std::uint8_t bits = m_payload.bits;
+    if ((bits & ServerData::kClientPauseReasons) != 0) {
         if (ClientRecord* client = s->clients().at(slot)) {
-            client->pauseBits = set ? client->pauseBits | m_bits : client->pauseBits & ~std::uint32_t{m_bits};
+            client->pauseBits = set ? client->pauseBits | bits : client->pauseBits & ~std::uint32_t{bits};
         }
         queueAction(*s, new ServerActionDbUpdate<Shared::DbActionGamePauseInfo>(*s, slot, 0));
     }
     Core::raiseReport(ServerData::kReportChannel, ".\\Action\\Receive\\ServerActionGame.cpp", 0,
                       "Server::ServerActionGamePause::execute", "Server pause %u %u %u", unsigned{slot},
-                      unsigned{m_bits}, set ? 1u : 0u);
+                      unsigned{bits}, set ? 1u : 0u);
     DbAccess::updateGamePause(*s);
 }
 
@@ -238,14 +238,15 @@ void ServerActionGameActivity::execute(Shared::ActionContext&)
     ServerData* s = server();
     Database::World* world = s != nullptr ? s->simulation().world() : nullptr;
     if (world != nullptr) {
-        queueAction(*s, new ServerActionDbUpdate<Shared::DbActionGameActivity>(*s, world, m_activity));
+        queueAction(*s, new ServerActionDbUpdate<Shared::DbActionGameActivity>(*s, world, m_payload.activity));
     }
 }
 
 void ServerActionGameChat::execute(Shared::ActionContext&)
 {
     if (ServerData* s = server()) {
-        queueAction(*s, new ServerActionDbUpdate<Shared::DbActionNetChat>(*s, actingSlot(m_slot), m_text));
+        queueAction(*s,
+                    new ServerActionDbUpdate<Shared::DbActionNetChat>(*s, actingSlot(m_payload.slot), m_payload.text));
     }
 }
 
@@ -256,18 +257,18 @@ void ServerActionGameKick::execute(Shared::ActionContext&)
         return;
     }
     // The host's own client names itself; a peer is the client its transport says it is.
-    const std::uint8_t requester = sender().isHost() ? s->clients().slotOf(m_requester) : senderSlot();
-    if (requester != kHostSlot || s->clients().find(m_kicked) == nullptr) {
+    const std::uint8_t requester = sender().isHost() ? s->clients().slotOf(m_payload.requester) : senderSlot();
+    if (requester != kHostSlot || s->clients().find(m_payload.kicked) == nullptr) {
         return;
     }
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionNetKick>(*s, m_kicked, 0));
+    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionNetKick>(*s, m_payload.kicked, 0));
 }
 
 void ServerActionGamePauseOnTrade::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s != nullptr && actingSlot(m_slot) == kHostSlot) {
-        s->simulation().setPauseOnTrade(m_option == 1);
+    if (s != nullptr && actingSlot(m_payload.slot) == kHostSlot) {
+        s->simulation().setPauseOnTrade(m_payload.option);
     }
 }
 

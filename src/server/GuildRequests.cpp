@@ -58,40 +58,26 @@ void pay(ServerData& server, Trader& trader, std::int32_t amount)
 
 // ---- Joining a guild ----
 
-ServerActionPlayerJoinGuild::ServerActionPlayerJoinGuild() = default;
-ServerActionPlayerJoinGuild::ServerActionPlayerJoinGuild(Trader* trader, Database::Guild* guild)
-    : m_trader(trader), m_guild(guild)
-{
-}
-ServerActionPlayerJoinGuild::~ServerActionPlayerJoinGuild() = default;
-
 void ServerActionPlayerJoinGuild::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Trader* trader = sendersTrader(m_trader);
+    Trader* trader = sendersTrader(m_payload.trader);
     if (s == nullptr || trader == nullptr ||
-        Shared::DbAccess::canJoinGuild(s->rules(), trader, m_guild.get()) != Shared::DbAccess::kGuildAllowed) {
+        Shared::DbAccess::canJoinGuild(s->rules(), trader, m_payload.guild.get()) != Shared::DbAccess::kGuildAllowed) {
         return;
     }
     // The fee the check held the money against: the joining is applied the moment it is queued,
     // and the new membership must not raise the price of itself.
-    const std::int32_t fee = Shared::DbAccess::guildMembershipFee(s->rules(), *trader, m_guild->town());
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionJoinGuild>(*s, trader, m_guild.get()));
+    const std::int32_t fee = Shared::DbAccess::guildMembershipFee(s->rules(), *trader, m_payload.guild->town());
+    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionJoinGuild>(*s, trader, m_payload.guild.get()));
     pay(*s, *trader, fee);
 }
 
 // ---- Standing for elder ----
 
-ServerActionPlayerGuildCandidate::ServerActionPlayerGuildCandidate() = default;
-ServerActionPlayerGuildCandidate::ServerActionPlayerGuildCandidate(Trader* trader)
-    : m_trader(trader)
-{
-}
-ServerActionPlayerGuildCandidate::~ServerActionPlayerGuildCandidate() = default;
-
 void ServerActionPlayerGuildCandidate::execute(Shared::ActionContext&)
 {
-    Trader* trader = sendersTrader(m_trader);
+    Trader* trader = sendersTrader(m_payload.trader);
     PlayerData* player = trader != nullptr ? trader->playerData.get() : nullptr;
     if (server() == nullptr || player == nullptr || player->isElderManCandidate() ||
         trader->kind != Trader::kHumanPlayer || trader->byteH <= kRankAbove ||
@@ -104,90 +90,60 @@ void ServerActionPlayerGuildCandidate::execute(Shared::ActionContext&)
 
 // ---- Guild privileges ----
 
-ServerActionPlayerGuildPrivilege::ServerActionPlayerGuildPrivilege() = default;
-ServerActionPlayerGuildPrivilege::ServerActionPlayerGuildPrivilege(Trader* trader, Database::Guild* guild,
-                                                                   std::uint32_t privilege)
-    : m_trader(trader), m_guild(guild), m_privilege(privilege)
-{
-}
-ServerActionPlayerGuildPrivilege::~ServerActionPlayerGuildPrivilege() = default;
-
 void ServerActionPlayerGuildPrivilege::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Trader* trader = sendersTrader(m_trader);
+    Trader* trader = sendersTrader(m_payload.trader);
     // A number past the privilege word would wrap onto a lower bit, one already held or the home
     // town's own, and sell it again.
-    if (s == nullptr || trader == nullptr || m_privilege >= kPrivilegeBits ||
-        Shared::DbAccess::canUseGuildPrivilege(s->rules(), trader, m_guild.get(), m_privilege) !=
+    if (s == nullptr || trader == nullptr || m_payload.privilege >= kPrivilegeBits ||
+        Shared::DbAccess::canUseGuildPrivilege(s->rules(), trader, m_payload.guild.get(), m_payload.privilege) !=
             Shared::DbAccess::kGuildAllowed) {
         return;
     }
-    const std::int32_t fee = m_privilege > 0 ? Shared::DbAccess::playerRank(s->rules(), trader) : 0;
+    const std::int32_t fee = m_payload.privilege > 0 ? Shared::DbAccess::playerRank(s->rules(), trader) : 0;
     pay(*s, *trader, fee);
-    m_guild->setMemberPrivilege(trader, m_privilege);
+    m_payload.guild->setMemberPrivilege(trader, m_payload.privilege);
     post(*s, new ObjectMessage<Trader>(MessageCode::GuildPrivilegeBought, trader,
-                                       static_cast<std::int32_t>(m_privilege)));
+                                       static_cast<std::int32_t>(m_payload.privilege)));
 }
 
 // ---- The elder's answer to a league task ----
 
-ServerActionPlayerGuildEldermanEvent::ServerActionPlayerGuildEldermanEvent() = default;
-ServerActionPlayerGuildEldermanEvent::ServerActionPlayerGuildEldermanEvent(Trader* trader,
-                                                                           Database::EventWorldEldermanEvent* task,
-                                                                           std::uint8_t option)
-    : m_trader(trader), m_task(task), m_option(option)
-{
-}
-ServerActionPlayerGuildEldermanEvent::~ServerActionPlayerGuildEldermanEvent() = default;
-
 void ServerActionPlayerGuildEldermanEvent::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Trader* trader = sendersTrader(m_trader);
+    Trader* trader = sendersTrader(m_payload.trader);
+    Database::EventWorldEldermanEvent* task = m_payload.event.get();
     // An option the task's kind does not offer is refused whole.
-    if (s == nullptr || trader == nullptr || !m_task || !trader->world ||
-        trader->world->specialRecord() != trader || !DbAccess::isEldermanOption(m_task->taskKind, m_option)) {
+    if (s == nullptr || trader == nullptr || task == nullptr || !trader->world ||
+        trader->world->specialRecord() != trader || !DbAccess::isEldermanOption(task->taskKind, m_payload.option)) {
         return;
     }
-    DbAccess::takeEldermanOption(m_option, *s, *m_task);
-    DbAccess::confirmEldermanOption(*m_task, *s);
+    DbAccess::takeEldermanOption(m_payload.option, *s, *task);
+    DbAccess::confirmEldermanOption(*task, *s);
 }
 
 // ---- Office efficiency ----
 
-ServerActionPlayerOfficeEfficiency::ServerActionPlayerOfficeEfficiency() = default;
-ServerActionPlayerOfficeEfficiency::ServerActionPlayerOfficeEfficiency(Office* office, std::uint8_t slot,
-                                                                       std::uint8_t percent)
-    : m_office(office), m_slot(slot), m_percent(percent)
-{
-}
-ServerActionPlayerOfficeEfficiency::~ServerActionPlayerOfficeEfficiency() = default;
-
 void ServerActionPlayerOfficeEfficiency::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Office* office = sendersPlayerOffice(*this, m_office);
-    if (s == nullptr || office == nullptr || m_slot >= OfficeSettings::kSlotCount ||
-        m_percent > OfficeSettings::kFullEfficiency) {
+    Office* office = sendersPlayerOffice(*this, m_payload.office);
+    if (s == nullptr || office == nullptr || m_payload.slot >= OfficeSettings::kSlotCount ||
+        m_payload.percent > OfficeSettings::kFullEfficiency) {
         return;
     }
-    const std::uint8_t before = office->settings.efficiency[m_slot];
-    office->settings.setEfficiency(m_slot, m_percent);
+    const std::uint8_t before = office->settings.efficiency[m_payload.slot];
+    office->settings.setEfficiency(m_payload.slot, m_payload.percent);
     // Fewer places: the workers beyond them leave, and only they may move to other places.
-    if (m_percent < before && office->town) {
+    if (m_payload.percent < before && office->town) {
         DbAccess::assignTownWorkers(*s, *office->town, false);
     }
 }
 
 // ---- Office guards ----
 
-ServerActionPlayerOfficeGuards::ServerActionPlayerOfficeGuards() = default;
-ServerActionPlayerOfficeGuards::ServerActionPlayerOfficeGuards(Office* office, std::uint8_t guards)
-    : m_office(office), m_guards(guards)
-{
-}
-ServerActionPlayerOfficeGuards::~ServerActionPlayerOfficeGuards() = default;
 
 std::uint32_t ServerActionPlayerOfficeGuards::townGuardLimit(const Office& office)
 {
@@ -202,12 +158,12 @@ std::uint32_t ServerActionPlayerOfficeGuards::townGuardLimit(const Office& offic
 void ServerActionPlayerOfficeGuards::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Office* office = sendersOffice(*this, m_office);
+    Office* office = sendersOffice(*this, m_payload.office);
     if (s == nullptr || office == nullptr) {
         return;
     }
     OfficeSettings& settings = office->settings;
-    std::uint32_t guards = m_guards;
+    std::uint32_t guards = m_payload.guards;
     if (guards > Shared::DbAccess::TownValues::guards(*office)) {
         guards = std::min(guards, townGuardLimit(*office));
     }
@@ -222,12 +178,6 @@ void ServerActionPlayerOfficeGuards::execute(Shared::ActionContext&)
 
 // ---- Moving home ----
 
-ServerActionPlayerOfficeMoveHome::ServerActionPlayerOfficeMoveHome() = default;
-ServerActionPlayerOfficeMoveHome::ServerActionPlayerOfficeMoveHome(Office* office)
-    : m_office(office)
-{
-}
-ServerActionPlayerOfficeMoveHome::~ServerActionPlayerOfficeMoveHome() = default;
 
 std::int32_t ServerActionPlayerOfficeMoveHome::moveCost(std::int32_t standardPayment)
 {
@@ -237,7 +187,7 @@ std::int32_t ServerActionPlayerOfficeMoveHome::moveCost(std::int32_t standardPay
 void ServerActionPlayerOfficeMoveHome::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Office* office = sendersPlayerOffice(*this, m_office);
+    Office* office = sendersPlayerOffice(*this, m_payload.office);
     if (s == nullptr || office == nullptr || !office->town) {
         return;
     }
@@ -257,29 +207,22 @@ void ServerActionPlayerOfficeMoveHome::execute(Shared::ActionContext&)
 
 // ---- Region shares ----
 
-ServerActionPlayerBuyRegionShare::ServerActionPlayerBuyRegionShare() = default;
-ServerActionPlayerBuyRegionShare::ServerActionPlayerBuyRegionShare(Trader* trader, std::uint8_t region)
-    : m_trader(trader), m_region(region)
-{
-}
-ServerActionPlayerBuyRegionShare::~ServerActionPlayerBuyRegionShare() = default;
-
 void ServerActionPlayerBuyRegionShare::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Trader* trader = sendersTrader(m_trader);
+    Trader* trader = sendersTrader(m_payload.trader);
     PlayerData* player = trader != nullptr ? trader->playerData.get() : nullptr;
     // A region past the last has no share to sell: nothing is charged for it.
-    if (s == nullptr || player == nullptr || m_region >= PlayerData::kRegionCount) {
+    if (s == nullptr || player == nullptr || m_payload.region >= PlayerData::kRegionCount) {
         return;
     }
-    const std::uint8_t share = player->regionShare(m_region);
-    const std::int32_t price = Shared::DbAccess::regionSharePrice(*trader, m_region);
+    const std::uint8_t share = player->regionShare(m_payload.region);
+    const std::int32_t price = Shared::DbAccess::regionSharePrice(*trader, m_payload.region);
     if (share >= PlayerData::kMaxRegionShare || trader->money() < price) {
         return;
     }
     pay(*s, *trader, price);
-    player->setRegionShare(m_region, static_cast<std::uint8_t>(std::min<std::uint32_t>(
+    player->setRegionShare(m_payload.region, static_cast<std::uint8_t>(std::min<std::uint32_t>(
                                          share + kShareStep, PlayerData::kMaxRegionShare)));
 }
 

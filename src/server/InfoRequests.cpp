@@ -27,13 +27,6 @@ static_assert(kWorkerMaxBits == ((Database::OfficeSettings::kWorkerMaxChanged <<
 
 } // namespace
 
-ServerActionRequest::ServerActionRequest() = default;
-ServerActionRequest::ServerActionRequest(Database::Data* record, std::uint8_t subType)
-    : m_record(record), m_subType(subType)
-{
-}
-ServerActionRequest::~ServerActionRequest() = default;
-
 void ServerActionRequest::reply(ServerData& server, Shared::Sv2ClAction* action) const
 {
     server.replies().push_back({Core::RefPtr<Shared::Sv2ClAction>::adopt(action), senderSlot()});
@@ -42,13 +35,15 @@ void ServerActionRequest::reply(ServerData& server, Shared::Sv2ClAction* action)
 void ServerActionRequest::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_record || m_subType > kLastSubType) {
+    using Info = Shared::InfoRequest;
+    Database::Data* record = m_payload.record.get();
+    if (s == nullptr || record == nullptr || m_payload.subType > Info::kLastSubType) {
         return;
     }
     Database::World* world = s->simulation().world();
-    switch (m_subType) {
-    case kConvoyContents: {
-        auto* trader = dynamic_cast<Database::Trader*>(m_record.get());
+    switch (m_payload.subType) {
+    case Info::kConvoyContents: {
+        auto* trader = dynamic_cast<Database::Trader*>(record);
         if (trader == nullptr || !sendersOwn(trader)) {
             return;
         }
@@ -57,10 +52,10 @@ void ServerActionRequest::execute(Shared::ActionContext&)
         reply(*s, answer);
         return;
     }
-    case kWorldCitizens:
+    case Info::kWorldCitizens:
         queueAction(*s, new ServerActionSyncWorldCitizen(world));
         return;
-    case kWorldProduction:
+    case Info::kWorldProduction:
         if (world == nullptr) {
             return;
         }
@@ -76,19 +71,19 @@ void ServerActionRequest::execute(Shared::ActionContext&)
             }
         }
         return;
-    case kNoContents:
-        queueAction(*s, new Shared::DbActionReplyConvoyContent(dynamic_cast<Database::Trader*>(m_record.get())));
+    case Info::kNoContents:
+        queueAction(*s, new Shared::DbActionReplyConvoyContent(dynamic_cast<Database::Trader*>(record)));
         return;
-    case kConvoyState: {
-        auto* convoy = dynamic_cast<Database::Convoy*>(m_record.get());
+    case Info::kConvoyState: {
+        auto* convoy = dynamic_cast<Database::Convoy*>(record);
         if (convoy == nullptr || !sendersOwn(convoy->owner())) {
             return;
         }
         reply(*s, new Shared::DbActionReplyConvoyState(convoy->owner()));
         return;
     }
-    case kWorldReport: {
-        auto* trader = dynamic_cast<Database::Trader*>(m_record.get());
+    case Info::kWorldReport: {
+        auto* trader = dynamic_cast<Database::Trader*>(record);
         if (world == nullptr || trader == nullptr || !sendersOwn(trader)) {
             return;
         }

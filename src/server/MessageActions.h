@@ -20,12 +20,11 @@ class World;
 namespace Server {
 
 // A notification for the clients: nothing to apply on the server, and queued like the actions
-// that wait for the flush.
+// that wait for the flush (no kExecuteAtOnce).
 template <class Self>
 class ServerMessageAction : public Shared::FieldAction<Self> {
 public:
     void execute(Shared::ActionContext&) override {}
-    bool executeAtOnce() const override { return sendExecutesAtOnce(Self::kType); }
 };
 
 // A building of the trader's was upgraded.

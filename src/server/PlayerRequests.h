@@ -8,17 +8,12 @@
 // it names); a trader a request names must be the sender's trader, and the seat a connect links
 // gets only a human player's trader. Every check that fails drops the request without a word.
 #include "server/ServerRequest.h"
-#include "shared/DbAction/Player/PlayerProfile.h"
-
-#include "core/RefPtr.h"
+#include "shared/Request/PlayerRequests.h"
 
 #include <cstdint>
 
 namespace Database {
-class Building;
 class Office;
-class Town;
-class Trader;
 } // namespace Database
 
 namespace Server {
@@ -26,31 +21,16 @@ namespace Server {
 // A new player's merchant house in a new game: start money and home town by the world's
 // campaign stage, the shipyard's first offers, the trader, its office, convoys and daily events,
 // the stage's own set-up and mission, and the seat's link to the trader.
-class ServerActionPlayerCreate final : public FieldRequest<ServerActionPlayerCreate> {
+class ServerActionPlayerCreate final : public PayloadRequest<Shared::PlayerCreateRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerCreate;
+    using PayloadRequest::PayloadRequest;
+
     // Campaign stages: 0 the free game, 1 to 7 the chapters.
     static constexpr std::uint8_t kLastStage = 7;
-    // The profile's choices: the home town, and the avatar the seat shows.
-    static constexpr std::size_t kHomeTownChoice = 1;
-    static constexpr std::size_t kAvatarChoice = 3;
     // Ships the shipyard of the home town offers when a player arrives.
     static constexpr std::uint32_t kShipyardOffers = 4;
     // Sailors a town's market gains with each business built for a chapter's start.
     static constexpr std::uint32_t kStartSailors = 100;
-
-    ServerActionPlayerCreate() = default;
-    ServerActionPlayerCreate(std::uint8_t seat, const Shared::PlayerProfile& profile) : m_seat(seat), m_profile(profile)
-    {
-    }
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.field(self.m_seat);
-        v.zeroByte();
-        v.field(self.m_profile);
-    }
 
     void execute(Shared::ActionContext& context) override;
 
@@ -95,168 +75,63 @@ public:
 private:
     // The stage's set-up after the trader is made, with the chapter's mission.
     void setUpStage(ServerData& server, std::uint8_t stage, Database::Trader& trader, Database::Town& home);
-
-    std::uint8_t m_seat = 0;
-    Shared::PlayerProfile m_profile;
 };
 
 // A client joins a game whose trader exists: its seat is linked to the trader, and it learns the
 // pause state and the running missions.
-class ServerActionPlayerConnect final : public FieldRequest<ServerActionPlayerConnect> {
+class ServerActionPlayerConnect final : public PayloadRequest<Shared::PlayerConnectRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerConnect;
-
-    ServerActionPlayerConnect() = default;
-    ServerActionPlayerConnect(Database::Trader* trader, std::uint8_t seat) : m_trader(trader), m_seat(seat) {}
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.ref(self.m_trader);
-        v.field(self.m_seat);
-    }
+    using PayloadRequest::PayloadRequest;
 
     void execute(Shared::ActionContext& context) override;
-
-private:
-    Core::RefPtr<Database::Trader> m_trader;
-    std::uint8_t m_seat = 0;
 };
 
 // The player's connect counter grows by one.
-class ServerActionPlayerUpdate final : public FieldRequest<ServerActionPlayerUpdate> {
+class ServerActionPlayerUpdate final : public PayloadRequest<Shared::PlayerUpdateRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerUpdate;
-
-    ServerActionPlayerUpdate() = default;
-    ServerActionPlayerUpdate(Database::Trader* trader, std::uint8_t flag) : m_trader(trader), m_flag(flag) {}
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.ref(self.m_trader);
-        v.field(self.m_flag);
-    }
+    using PayloadRequest::PayloadRequest;
 
     void execute(Shared::ActionContext& context) override;
-
-private:
-    Core::RefPtr<Database::Trader> m_trader;
-    std::uint8_t m_flag = 0; // only 0 counts
 };
 
 // A hint enters the player's logbook the first time it is shown.
-class ServerActionPlayerTip final : public FieldRequest<ServerActionPlayerTip> {
+class ServerActionPlayerTip final : public PayloadRequest<Shared::PlayerTipRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerTip;
-    // Hints 0 to 31, one bit each of the player's shown-hints word.
-    static constexpr std::uint8_t kLastHint = 31;
-
-    ServerActionPlayerTip() = default;
-    ServerActionPlayerTip(Database::Trader* trader, std::uint8_t hint, std::uint8_t parameter)
-        : m_trader(trader), m_hint(hint), m_parameter(parameter)
-    {
-    }
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.ref(self.m_trader);
-        v.field(self.m_hint, self.m_parameter);
-    }
+    using PayloadRequest::PayloadRequest;
 
     void execute(Shared::ActionContext& context) override;
-
-private:
-    Core::RefPtr<Database::Trader> m_trader;
-    std::uint8_t m_hint = 0;
-    std::uint8_t m_parameter = 0;
 };
 
 // An entry leaves the player's logbook.
-class ServerActionPlayerLogbookRemove final : public FieldRequest<ServerActionPlayerLogbookRemove> {
+class ServerActionPlayerLogbookRemove final : public PayloadRequest<Shared::PlayerLogbookRemoveRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerLogbookRemove;
-
-    ServerActionPlayerLogbookRemove() = default;
-    ServerActionPlayerLogbookRemove(Database::Trader* trader, std::uint32_t index) : m_trader(trader), m_index(index) {}
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.ref(self.m_trader);
-        v.field(self.m_index);
-    }
+    using PayloadRequest::PayloadRequest;
 
     void execute(Shared::ActionContext& context) override;
-
-private:
-    Core::RefPtr<Database::Trader> m_trader;
-    std::uint32_t m_index = 0;
 };
 
 // The seat shows another avatar, one no other seat shows.
-class ServerActionPlayerChangeAvatar final : public FieldRequest<ServerActionPlayerChangeAvatar> {
+class ServerActionPlayerChangeAvatar final : public PayloadRequest<Shared::PlayerChangeAvatarRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerChangeAvatar;
-
-    ServerActionPlayerChangeAvatar() = default;
-    ServerActionPlayerChangeAvatar(std::uint8_t seat, std::uint8_t avatar) : m_seat(seat), m_avatar(avatar) {}
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.field(self.m_seat, self.m_avatar);
-    }
+    using PayloadRequest::PayloadRequest;
 
     void execute(Shared::ActionContext& context) override;
-
-private:
-    std::uint8_t m_seat = 0;
-    std::uint8_t m_avatar = 0;
 };
 
 // The town whose market the seat trades with; none (255) without a town.
-class ServerActionPlayerTownTrade final : public FieldRequest<ServerActionPlayerTownTrade> {
+class ServerActionPlayerTownTrade final : public PayloadRequest<Shared::PlayerTownTradeRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerTownTrade;
-
-    ServerActionPlayerTownTrade() = default;
-    ServerActionPlayerTownTrade(std::uint8_t seat, Database::Town* town) : m_seat(seat), m_town(town) {}
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.field(self.m_seat);
-        v.ref(self.m_town);
-    }
+    using PayloadRequest::PayloadRequest;
 
     void execute(Shared::ActionContext& context) override;
-
-private:
-    std::uint8_t m_seat = 0;
-    Core::RefPtr<Database::Town> m_town;
 };
 
 // The seat's voice setting.
-class ServerActionPlayerVoice final : public FieldRequest<ServerActionPlayerVoice> {
+class ServerActionPlayerVoice final : public PayloadRequest<Shared::PlayerVoiceRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerVoice;
-
-    ServerActionPlayerVoice() = default;
-    ServerActionPlayerVoice(std::uint8_t seat, std::uint32_t value) : m_seat(seat), m_value(value) {}
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.field(self.m_seat, self.m_value);
-    }
+    using PayloadRequest::PayloadRequest;
 
     void execute(Shared::ActionContext& context) override;
-
-private:
-    std::uint8_t m_seat = 0;
-    std::uint32_t m_value = 0;
 };
 
 } // namespace Server

@@ -173,14 +173,14 @@ void ServerActionPlayerCreate::execute(Shared::ActionContext&)
         return;
     }
     ServerData& server = *s;
-    const std::uint8_t seat = actingSlot(m_seat);
+    const std::uint8_t seat = actingSlot(m_payload.seat);
     const ClientRecord* client = server.clients().at(seat);
     const std::uint8_t stage = world->settingB();
     if (client == nullptr || client->trader || stage > kLastStage) {
         return;
     }
     std::int32_t money = 0;
-    std::uint8_t homeIndex = m_profile.choices[kHomeTownChoice];
+    std::uint8_t homeIndex = m_payload.profile.choices[Shared::PlayerCreateRequest::kHomeTownChoice];
     if (stage <= 1) {
         const auto& ranks = server.rules().rankRequirements.rows;
         money = ranks.empty() ? 0 : DbAccess::clampMoney(ranks.front().requirement);
@@ -195,7 +195,7 @@ void ServerActionPlayerCreate::execute(Shared::ActionContext&)
     stockShipyard(server, *home);
 
     auto* create = new ServerActionDbUpdate<Shared::DbActionPlayerCreate>(server);
-    create->set(home, seat, money, m_profile);
+    create->set(home, seat, money, m_payload.profile);
     // The change lets go of its records once applied; the set-up holds the trader it made.
     const Core::RefPtr<Trader> made(create->trader());
     queueAction(server, create);

@@ -86,47 +86,34 @@ void createTownEvent(ServerData& server, Town& town, std::uint32_t kind, std::ui
 
 // ---- 34: a candidacy ----
 
-ServerActionPlayerTownCandidate::ServerActionPlayerTownCandidate() = default;
-ServerActionPlayerTownCandidate::ServerActionPlayerTownCandidate(Trader* trader, Town* town)
-    : m_trader(trader), m_town(town)
-{
-}
-ServerActionPlayerTownCandidate::~ServerActionPlayerTownCandidate() = default;
-
 void ServerActionPlayerTownCandidate::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Trader* trader = sendersTrader(m_trader);
-    if (s == nullptr || trader == nullptr || !trader->playerData || !m_town) {
+    Trader* trader = sendersTrader(m_payload.trader);
+    if (s == nullptr || trader == nullptr || !trader->playerData || !m_payload.town) {
         return;
     }
-    if (trader->byteH <= kHighestRankNotStanding || trader->homeTown.get() != m_town.get()) {
+    if (trader->byteH <= kHighestRankNotStanding || trader->homeTown.get() != m_payload.town.get()) {
         return;
     }
-    trader->playerData->addTown(m_town.get());
-    post(*s, new ObjectMessage<Trader>(MessageCode::TraderCandidate, trader, static_cast<std::int32_t>(m_town->id())));
+    trader->playerData->addTown(m_payload.town.get());
+    post(*s, new ObjectMessage<Trader>(MessageCode::TraderCandidate, trader,
+                                       static_cast<std::int32_t>(m_payload.town->id())));
 }
 
 // ---- 35: the treasury ----
 
-ServerActionPlayerTownTreasury::ServerActionPlayerTownTreasury() = default;
-ServerActionPlayerTownTreasury::ServerActionPlayerTownTreasury(Trader* trader, Town* town, std::int32_t amount)
-    : m_trader(trader), m_town(town), m_amount(amount)
-{
-}
-ServerActionPlayerTownTreasury::~ServerActionPlayerTownTreasury() = default;
-
 void ServerActionPlayerTownTreasury::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Trader* trader = sendersTrader(m_trader);
-    if (s == nullptr || trader == nullptr || !m_town) {
+    Trader* trader = sendersTrader(m_payload.trader);
+    if (s == nullptr || trader == nullptr || !m_payload.town) {
         return;
     }
-    Town& town = *m_town;
+    Town& town = *m_payload.town;
     const std::int64_t treasury = treasuryOf(town);
     // Worked in 64 bits: the largest withdrawal asked for is 2^31.
-    std::int64_t amount = m_amount;
+    std::int64_t amount = m_payload.amount;
     if (amount <= 0) {
         if (!isMayor(town, *trader)) {
             return;
@@ -146,50 +133,36 @@ void ServerActionPlayerTownTreasury::execute(Shared::ActionContext&)
 
 // ---- 36: the tax rate ----
 
-ServerActionPlayerTownTaxRate::ServerActionPlayerTownTaxRate() = default;
-ServerActionPlayerTownTaxRate::ServerActionPlayerTownTaxRate(Trader* trader, Town* town, std::uint8_t rate)
-    : m_trader(trader), m_town(town), m_rate(rate)
-{
-}
-ServerActionPlayerTownTaxRate::~ServerActionPlayerTownTaxRate() = default;
-
 void ServerActionPlayerTownTaxRate::execute(Shared::ActionContext&)
 {
-    Trader* trader = sendersTrader(m_trader);
-    if (server() == nullptr || trader == nullptr || !m_town || !isMayor(*m_town, *trader) || !m_town->mayorBalance ||
-        m_rate > kHighestRate) {
+    Trader* trader = sendersTrader(m_payload.trader);
+    Town* town = m_payload.town.get();
+    if (server() == nullptr || trader == nullptr || town == nullptr || !isMayor(*town, *trader) ||
+        !town->mayorBalance || m_payload.rate > kHighestRate) {
         return;
     }
-    m_town->mayorBalance->setRate(m_rate);
+    town->mayorBalance->setRate(m_payload.rate);
 }
 
 // ---- 37: a price guarantee ----
 
-ServerActionPlayerTownGuarantee::ServerActionPlayerTownGuarantee() = default;
-ServerActionPlayerTownGuarantee::ServerActionPlayerTownGuarantee(Trader* trader, Town* town, std::uint8_t good,
-                                                                 std::uint8_t level, std::uint32_t amount)
-    : m_trader(trader), m_town(town), m_good(good), m_level(level), m_amount(amount)
-{
-}
-ServerActionPlayerTownGuarantee::~ServerActionPlayerTownGuarantee() = default;
-
 void ServerActionPlayerTownGuarantee::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Trader* trader = sendersTrader(m_trader);
-    if (s == nullptr || trader == nullptr || !m_town) {
+    Trader* trader = sendersTrader(m_payload.trader);
+    if (s == nullptr || trader == nullptr || !m_payload.town) {
         return;
     }
-    Town& town = *m_town;
+    Town& town = *m_payload.town;
     Database::TradeContainer* market = town.market();
     const Database::World* world = town.getWorld();
     if (market == nullptr || world == nullptr || !isMayor(town, *trader) ||
-        m_good >= Database::GoodsContainer::kGoodCount || m_amount == 0 || m_level < kLowestLevel ||
-        m_level > kHighestLevel) {
+        m_payload.good >= Database::GoodsContainer::kGoodCount || m_payload.amount == 0 ||
+        m_payload.level < kLowestLevel || m_payload.level > kHighestLevel) {
         return;
     }
-    const float share = static_cast<float>(m_level) * 0.1f;
-    const std::int32_t cost = Shared::DbAccess::guaranteeCost(s->rules(), m_good, m_amount, share);
+    const float share = static_cast<float>(m_payload.level) * 0.1f;
+    const std::int32_t cost = Shared::DbAccess::guaranteeCost(s->rules(), m_payload.good, m_payload.amount, share);
     if (cost < 0 || treasuryOf(town) < cost) {
         return;
     }
@@ -204,8 +177,8 @@ void ServerActionPlayerTownGuarantee::execute(Shared::ActionContext&)
     addToTreasury(town, -cost);
     const auto& curve = world->defaultPriceCurve();
     Database::ProductionEntry order;
-    order.good = m_good;
-    order.value = m_amount;
+    order.good = m_payload.good;
+    order.value = m_payload.amount;
     order.values = {share + curve[0], share + curve[1], (share + 1.0f) * curve[2], (share + 1.0f) * curve[3],
                     (share + 1.0f) * curve[4]};
     order.valuesChanged = 1;
@@ -214,21 +187,14 @@ void ServerActionPlayerTownGuarantee::execute(Shared::ActionContext&)
 
 // ---- 38: the petition for the next rank ----
 
-ServerActionPlayerTownUpgrade::ServerActionPlayerTownUpgrade() = default;
-ServerActionPlayerTownUpgrade::ServerActionPlayerTownUpgrade(Trader* trader, Town* town)
-    : m_trader(trader), m_town(town)
-{
-}
-ServerActionPlayerTownUpgrade::~ServerActionPlayerTownUpgrade() = default;
-
 void ServerActionPlayerTownUpgrade::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Trader* trader = sendersTrader(m_trader);
-    if (s == nullptr || trader == nullptr || !m_town || !isMayor(*m_town, *trader)) {
+    Trader* trader = sendersTrader(m_payload.trader);
+    if (s == nullptr || trader == nullptr || !m_payload.town || !isMayor(*m_payload.town, *trader)) {
         return;
     }
-    Town& town = *m_town;
+    Town& town = *m_payload.town;
     const Shared::DataMgr& rules = s->rules();
     if (town.rankValue > kHighestPetitioningRank || town.getWorld() == nullptr ||
         hasTownEvent(town, Database::EventTownPetition::kKind) ||
@@ -248,21 +214,14 @@ void ServerActionPlayerTownUpgrade::execute(Shared::ActionContext&)
 
 // ---- 39: poor relief ----
 
-ServerActionPlayerTownPoorRelief::ServerActionPlayerTownPoorRelief() = default;
-ServerActionPlayerTownPoorRelief::ServerActionPlayerTownPoorRelief(Trader* trader, Town* town, std::uint8_t size)
-    : m_trader(trader), m_town(town), m_size(size)
-{
-}
-ServerActionPlayerTownPoorRelief::~ServerActionPlayerTownPoorRelief() = default;
-
 void ServerActionPlayerTownPoorRelief::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Trader* trader = sendersTrader(m_trader);
-    if (s == nullptr || trader == nullptr || !m_town) {
+    Trader* trader = sendersTrader(m_payload.trader);
+    if (s == nullptr || trader == nullptr || !m_payload.town) {
         return;
     }
-    Town& town = *m_town;
+    Town& town = *m_payload.town;
     Database::Office* office = trader->findOffice(&town);
     const Database::TradeContainer* market = town.market();
     if (office == nullptr || !office->storage || market == nullptr || churchLevel(town) < kLowestChurchLevel ||
@@ -275,7 +234,7 @@ void ServerActionPlayerTownPoorRelief::execute(Shared::ActionContext&)
                     "The rules' barrel size (\"1Fass\") is 0: no poor relief is given");
         return;
     }
-    const std::uint32_t kind = m_size & 1u;
+    const std::uint32_t kind = m_payload.size & 1u;
     std::vector<Shared::DbAccess::ReliefGoods> needs;
     for (std::uint32_t step = 0;; ++step) {
         const Shared::DbAccess::ReliefGoods need = Shared::DbAccess::poorReliefGoods(rules, step, *market, kind);
@@ -302,24 +261,17 @@ void ServerActionPlayerTownPoorRelief::execute(Shared::ActionContext&)
 
 // ---- 40: donations and debts ----
 
-ServerActionPlayerTownDonate::ServerActionPlayerTownDonate() = default;
-ServerActionPlayerTownDonate::ServerActionPlayerTownDonate(Trader* trader, Town* town, bool payDebts)
-    : m_trader(trader), m_town(town), m_payDebts(payDebts)
-{
-}
-ServerActionPlayerTownDonate::~ServerActionPlayerTownDonate() = default;
-
 void ServerActionPlayerTownDonate::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Trader* trader = sendersTrader(m_trader);
-    if (s == nullptr || trader == nullptr || !m_town) {
+    Trader* trader = sendersTrader(m_payload.trader);
+    if (s == nullptr || trader == nullptr || !m_payload.town) {
         return;
     }
-    if (m_payDebts) {
-        payDebts(*s, *trader, *m_town);
+    if (m_payload.payDebts) {
+        payDebts(*s, *trader, *m_payload.town);
     } else {
-        donate(*s, *trader, *m_town);
+        donate(*s, *trader, *m_payload.town);
     }
 }
 
@@ -363,13 +315,6 @@ void ServerActionPlayerTownDonate::donate(ServerData& server, Trader& trader, To
 
 // ---- 43: the defence convoy ----
 
-ServerActionPlayerTownDefenceConvoy::ServerActionPlayerTownDefenceConvoy() = default;
-ServerActionPlayerTownDefenceConvoy::ServerActionPlayerTownDefenceConvoy(Town* town, Database::Convoy* convoy)
-    : m_town(town), m_convoy(convoy)
-{
-}
-ServerActionPlayerTownDefenceConvoy::~ServerActionPlayerTownDefenceConvoy() = default;
-
 std::uint32_t ServerActionPlayerTownDefenceConvoy::defencePay(const Trader* owner)
 {
     if (owner == nullptr || owner->kind != Trader::kHumanPlayer) {
@@ -382,12 +327,12 @@ std::uint32_t ServerActionPlayerTownDefenceConvoy::defencePay(const Trader* owne
 void ServerActionPlayerTownDefenceConvoy::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_town) {
+    if (s == nullptr || !m_payload.town) {
         return;
     }
-    Town& town = *m_town;
-    if (m_convoy) {
-        Database::Convoy* convoy = sendersRecord(m_convoy);
+    Town& town = *m_payload.town;
+    if (m_payload.convoy) {
+        Database::Convoy* convoy = sendersRecord(m_payload.convoy);
         if (convoy == nullptr || !Shared::DbAccess::canConvoyGuardTown(*convoy, town)) {
             return;
         }
@@ -404,41 +349,30 @@ void ServerActionPlayerTownDefenceConvoy::execute(Shared::ActionContext&)
 
 // ---- 44: the player's marks on a town ----
 
-ServerActionPlayerTownFlags::ServerActionPlayerTownFlags() = default;
-ServerActionPlayerTownFlags::ServerActionPlayerTownFlags(Trader* trader, Town* town, std::uint32_t bits)
-    : m_trader(trader), m_town(town), m_bits(bits)
-{
-}
-ServerActionPlayerTownFlags::~ServerActionPlayerTownFlags() = default;
-
 void ServerActionPlayerTownFlags::execute(Shared::ActionContext&)
 {
-    Trader* trader = sendersTrader(m_trader);
-    if (server() == nullptr || trader == nullptr || !trader->playerData || !m_town) {
+    Trader* trader = sendersTrader(m_payload.trader);
+    if (server() == nullptr || trader == nullptr || !trader->playerData || !m_payload.town) {
         return;
     }
     Database::PlayerData& player = *trader->playerData;
-    const std::uint32_t index = m_town->index;
+    const std::uint32_t index = m_payload.town->index;
     if (index >= player.townFlagCount()) {
         return;
     }
-    player.setTownFlags(index, player.townFlags(index) | m_bits);
+    player.setTownFlags(index, player.townFlags(index) | m_payload.bits);
 }
 
 // ---- 45: a menace ----
 
-ServerActionPlayerMenace::ServerActionPlayerMenace() = default;
-ServerActionPlayerMenace::ServerActionPlayerMenace(Trader* trader, Town* town) : m_trader(trader), m_town(town) {}
-ServerActionPlayerMenace::~ServerActionPlayerMenace() = default;
-
 void ServerActionPlayerMenace::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Trader* trader = sendersTrader(m_trader);
-    if (s == nullptr || trader == nullptr || !trader->playerData || !m_town) {
+    Trader* trader = sendersTrader(m_payload.trader);
+    if (s == nullptr || trader == nullptr || !trader->playerData || !m_payload.town) {
         return;
     }
-    Town& town = *m_town;
+    Town& town = *m_payload.town;
     Database::PlayerData& player = *trader->playerData;
     const std::uint8_t region = town.region;
     if (region >= Database::PlayerData::kRegionCount) {

@@ -91,47 +91,35 @@ void startResearch(ServerData& server, Database::World& world, std::uint8_t item
 
 // ---- 81: research ----
 
-ServerActionRequestResearch::ServerActionRequestResearch() = default;
-ServerActionRequestResearch::ServerActionRequestResearch(Database::Trader* trader, Database::Town* town,
-                                                         std::uint8_t item, bool start)
-    : m_trader(trader), m_town(town), m_item(item), m_start(start ? 1 : 0)
-{
-}
-ServerActionRequestResearch::~ServerActionRequestResearch() = default;
-
 void ServerActionRequestResearch::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_trader || !m_town || !sendersOwn(m_trader.get()) || !isMayor(*m_town, *m_trader)) {
+    Database::Trader* trader = m_payload.trader.get();
+    Database::Town* town = m_payload.town.get();
+    if (s == nullptr || trader == nullptr || town == nullptr || !sendersOwn(trader) || !isMayor(*town, *trader)) {
         return;
     }
-    Database::World* world = m_town->getWorld();
+    Database::World* world = town->getWorld();
     if (world == nullptr) {
         return;
     }
-    if (m_start != 0) {
-        startResearch(*s, *world, m_item);
+    if (m_payload.start) {
+        startResearch(*s, *world, m_payload.item);
     } else {
-        cancelResearch(*s, *world, m_item);
+        cancelResearch(*s, *world, m_payload.item);
     }
 }
 
 // ---- 82: the advisor ----
 
-ServerActionRequestAdvisor::ServerActionRequestAdvisor() = default;
-ServerActionRequestAdvisor::ServerActionRequestAdvisor(Database::Trader* trader, Database::Town* town)
-    : m_trader(trader), m_town(town)
-{
-}
-ServerActionRequestAdvisor::~ServerActionRequestAdvisor() = default;
-
 void ServerActionRequestAdvisor::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_trader || !m_town || !sendersOwn(m_trader.get())) {
+    Database::Trader* trader = m_payload.trader.get();
+    if (s == nullptr || trader == nullptr || !m_payload.town || !sendersOwn(trader)) {
         return;
     }
-    Database::Office* office = m_trader->findOffice(m_town.get());
+    Database::Office* office = trader->findOffice(m_payload.town.get());
     if (office == nullptr || !office->balance) {
         return;
     }

@@ -232,13 +232,6 @@ void appendPoint(RoadPath& path, Vector2 point)
 
 // ---- Wall ----
 
-// The gate's split executes at once: the gate building, created at once, stands on the road it makes.
-class WallGateSplit final : public ServerActionDbUpdate<Shared::DbActionRoadSplit> {
-public:
-    using ServerActionDbUpdate::ServerActionDbUpdate;
-    bool executeAtOnce() const override { return true; }
-};
-
 bool ringGate(const Shared::DbAccessRoads::WallGate& gate)
 {
     return gate.gate >= kFirstRingGate && gate.gate <= kLastRingGate;
@@ -571,8 +564,10 @@ bool DbAccess::buildPlannedWall(const WallPlan& plan, std::int32_t& cost, Server
         std::uint16_t edge = gate.index;
         const std::uint16_t outerGate = roads.getGateSlot(Shared::DbAccessRoads::OuterRing0 + gate.gate - 1);
         if (gate.segment >= 0 && road != outerGate) {
+            // The split is applied when queued: the gate building stands on the road it makes.
             const std::size_t before = roads.segmentCount();
-            queueAction(server, new WallGateSplit(server, &town, road, gate.index, gate.position));
+            queueAction(server, new ServerActionDbUpdate<Shared::DbActionRoadSplit>(server, &town, road, gate.index,
+                                                                                    gate.position));
             if (roads.segmentCount() > before) {
                 road = static_cast<std::uint16_t>(roads.segmentCount() - 1);
                 edge = 0;

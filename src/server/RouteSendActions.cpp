@@ -17,7 +17,7 @@ Database::Town* DbAccess::trekTown(const Database::Trek& trek)
     return dynamic_cast<Database::Town*>(trek.recordX());
 }
 
-void ServerAddition<Shared::DbActionAutoTradeRoute>::after(ServerActionDbUpdate<Shared::DbActionAutoTradeRoute>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionAutoTradeRoute>& action)
 {
     Database::Trek* trek = action.trek();
     Database::AutoTradeLogic* route = action.route();

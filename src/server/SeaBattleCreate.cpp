@@ -202,8 +202,6 @@ void ServerActionSeaBattleSendCreate::execute(Shared::ActionContext& context)
     }
 }
 
-bool ServerActionSeaBattleSendCreate::executeAtOnce() const { return sendExecutesAtOnce(kType); }
-
 namespace DbAccess {
 
 void syncBattleConvoys(Convoy& a, ServerData& server, Convoy& b)

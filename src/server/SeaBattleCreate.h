@@ -52,7 +52,6 @@ public:
 
     // The shared creation; a real-time battle switches to the first battle speed.
     void execute(Shared::ActionContext& context) override;
-    bool executeAtOnce() const override;
 
 private:
     ServerData* m_server = nullptr; // none on a client

@@ -85,7 +85,6 @@ public:
     }
 
     void execute(Shared::ActionContext& context) override;
-    bool executeAtOnce() const override { return sendExecutesAtOnce(kType); }
 
     const Shared::ActionDataSeaBattleShipFire& fire() const { return *m_fire; }
 
@@ -117,7 +116,6 @@ public:
     }
 
     void execute(Shared::ActionContext& context) override;
-    bool executeAtOnce() const override { return sendExecutesAtOnce(kType); }
 
     Database::Trader* trader() const { return m_trader.get(); }
     Database::SeaBattleShip* ship() const { return m_ship.get(); }

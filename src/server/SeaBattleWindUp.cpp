@@ -762,7 +762,7 @@ void DbAccess::noteMerchantAttacker(SeaBattle& battle, ServerData&)
 
 // ---- 90: the battle removed ----
 
-void ServerAddition<Shared::DbActionSeaBattleDestroy>::after(ServerActionDbUpdate<Shared::DbActionSeaBattleDestroy>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionSeaBattleDestroy>& action)
 {
     SeaBattle* battle = action.battle();
     if (battle == nullptr) {

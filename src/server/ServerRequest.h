@@ -5,10 +5,11 @@
 #include "core/RefPtr.h"
 #include "shared/DbAction/ActionBase.h"
 #include "shared/DbAction/Cl2SvActionType.h"
-#include "shared/DbAction/FieldAction.h"
+#include "shared/Request/RequestAction.h"
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace Database {
 class Trader;
@@ -79,8 +80,19 @@ private:
     RequestSender m_sender;
 };
 
-// A request whose fields are stated once in its field list.
-template <class Self>
-using FieldRequest = Shared::FieldAction<Self, ServerRequest>;
+// A request that reads a shared payload (shared/Request) and handles it in its execute, where
+// m_payload holds what the sender asked for.
+template <Shared::NumberedPayload P>
+class PayloadRequest : public Shared::PayloadAction<P, ServerRequest> {
+public:
+    static constexpr Shared::Cl2SvActionType kType = P::kType;
+
+    PayloadRequest() = default;
+    // A request built in place, as a test or the server's own code asks.
+    explicit PayloadRequest(P payload) : Shared::PayloadAction<P, ServerRequest>(std::move(payload)) {}
+
+protected:
+    ~PayloadRequest() override = default;
+};
 
 } // namespace Server

@@ -120,32 +120,21 @@ std::uint16_t unusedNameSlot(const Database::Trader& trader)
 
 // ---- 93: a ship changes convoy or leaves its convoy for the town ----
 
-ServerActionShipTransfer::ServerActionShipTransfer() = default;
-ServerActionShipTransfer::ServerActionShipTransfer(Database::Ship* ship, Database::Convoy* convoy)
-    : m_ship(ship), m_convoy(convoy)
-{
-}
-ServerActionShipTransfer::ServerActionShipTransfer(Database::Ship* ship, Database::Town* town)
-    : m_ship(ship), m_town(town)
-{
-}
-ServerActionShipTransfer::~ServerActionShipTransfer() = default;
-
 void ServerActionShipTransfer::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_ship || !sendersOwn(m_ship->owner())) {
+    if (s == nullptr || !m_payload.ship || !sendersOwn(m_payload.ship->owner())) {
         return;
     }
-    Database::Ship& ship = *m_ship;
+    Database::Ship& ship = *m_payload.ship;
     const Core::RefPtr<Database::Convoy> former(ship.convoy());
-    if (m_convoy) {
-        if (!sendersOwn(m_convoy->owner()) || !Shared::DbAccess::canJoinConvoy(ship, *m_convoy)) {
+    if (m_payload.convoy) {
+        if (!sendersOwn(m_payload.convoy->owner()) || !Shared::DbAccess::canJoinConvoy(ship, *m_payload.convoy)) {
             return;
         }
-        queueAction(*s, new ServerActionSendShipTransfer(*s, &ship, m_convoy.get()));
+        queueAction(*s, new ServerActionSendShipTransfer(*s, &ship, m_payload.convoy.get()));
     } else {
-        Database::Town* town = m_town.get();
+        Database::Town* town = m_payload.town.get();
         if (town == nullptr || !former || former->location() != town) {
             return;
         }
@@ -157,21 +146,13 @@ void ServerActionShipTransfer::execute(Shared::ActionContext&)
 
 // ---- 94: a laid-up ship becomes a convoy ----
 
-ServerActionShipCreateConvoy::ServerActionShipCreateConvoy() = default;
-ServerActionShipCreateConvoy::ServerActionShipCreateConvoy(Database::Ship* ship, const Core::WideString& name,
-                                                           std::uint8_t selectingPlayer)
-    : m_ship(ship), m_name(name), m_selectingPlayer(selectingPlayer)
-{
-}
-ServerActionShipCreateConvoy::~ServerActionShipCreateConvoy() = default;
-
 void ServerActionShipCreateConvoy::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_ship || !sendersOwn(m_ship->owner())) {
+    if (s == nullptr || !m_payload.ship || !sendersOwn(m_payload.ship->owner())) {
         return;
     }
-    Database::Ship& ship = *m_ship;
+    Database::Ship& ship = *m_payload.ship;
     Database::Town* town = ship.getTown();
     Database::Trader* owner = ship.owner();
     if (town == nullptr || owner == nullptr) {
@@ -189,117 +170,94 @@ void ServerActionShipCreateConvoy::execute(Shared::ActionContext&)
     }
     const Core::RefPtr<ServerActionConvoyCreate> create(
         new ServerActionConvoyCreate(*s, owner, &ship, captain, town, town->mapNode.cell(), 0,
-                                     actingSlot(m_selectingPlayer), kNoNameSlot));
+                                     actingSlot(m_payload.selectingPlayer), kNoNameSlot));
     queueAction(*s, create.get());
     Database::Convoy* convoy = create->convoy();
-    if (convoy == nullptr || m_name.isEmpty() || !owner->playerData) {
+    if (convoy == nullptr || m_payload.name.isEmpty() || !owner->playerData) {
         return;
     }
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionConvoyRename>(*s, convoy, unusedNameSlot(*owner), m_name));
+    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionConvoyRename>(*s, convoy, unusedNameSlot(*owner),
+                                                                           m_payload.name));
 }
 
 // ---- 95: upgrade ----
 
-ServerActionShipUpgrade::ServerActionShipUpgrade() = default;
-ServerActionShipUpgrade::ServerActionShipUpgrade(Database::Ship* ship, std::uint8_t level) : m_ship(ship), m_level(level)
-{
-}
-ServerActionShipUpgrade::~ServerActionShipUpgrade() = default;
-
 void ServerActionShipUpgrade::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_ship || !sendersOwn(m_ship->owner())) {
+    if (s == nullptr || !m_payload.ship || !sendersOwn(m_payload.ship->owner())) {
         return;
     }
-    Database::Ship& ship = *m_ship;
+    Database::Ship& ship = *m_payload.ship;
     const Shared::DataMgr& rules = s->rules();
-    if (!Shared::DbAccess::canUpgradeShip(rules, ship, m_level, false)) {
+    if (!Shared::DbAccess::canUpgradeShip(rules, ship, m_payload.level, false)) {
         return;
     }
     Database::Town* town = ship.convoy() != nullptr ? ship.convoy()->getTown() : ship.getTown();
-    if (town == nullptr || !Shared::DbAccess::shipUpgradeStats(rules, ship, m_level)) {
+    if (town == nullptr || !Shared::DbAccess::shipUpgradeStats(rules, ship, m_payload.level)) {
         return;
     }
-    const std::int32_t cost = Shared::DbAccess::shipUpgradeCost(rules, *town, ship.type(), m_level);
+    const std::int32_t cost = Shared::DbAccess::shipUpgradeCost(rules, *town, ship.type(), m_payload.level);
     DbAccess::changeMoney(*ship.owner(), MoneyCategory::ShipCosts, *s, -cost, true);
     ship.setValueQ(0);
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionShipUpgrade>(*s, &ship, m_level));
-    DbAccess::consumeGunMetal(rules, ship.type(), *town, m_level);
+    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionShipUpgrade>(*s, &ship, m_payload.level));
+    DbAccess::consumeGunMetal(rules, ship.type(), *town, m_payload.level);
 }
 
 // ---- 96: a building order ----
 
-ServerActionShipBuild::ServerActionShipBuild() = default;
-ServerActionShipBuild::ServerActionShipBuild(Database::Town* town, Database::Trader* trader, std::uint8_t shipType)
-    : m_town(town), m_trader(trader), m_shipType(shipType)
-{
-}
-ServerActionShipBuild::~ServerActionShipBuild() = default;
-
 void ServerActionShipBuild::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_town || !m_trader || !sendersOwn(m_trader.get())) {
+    if (s == nullptr || !m_payload.town || !m_payload.trader || !sendersOwn(m_payload.trader.get())) {
         return;
     }
-    Database::Town& town = *m_town;
+    Database::Town& town = *m_payload.town;
     const Shared::DataMgr& rules = s->rules();
-    if (!Shared::DbAccess::canBuildShip(rules, town, m_shipType, *m_trader)) {
+    if (!Shared::DbAccess::canBuildShip(rules, town, m_payload.shipType, *m_payload.trader)) {
         return;
     }
     Database::ShipYard& yard = *town.shipYard;
-    const std::int32_t cost = Shared::DbAccess::shipBuildCost(rules, town, m_shipType);
-    DbAccess::changeMoney(*m_trader, MoneyCategory::Payments, *s, -cost, true);
-    const std::int32_t materials = Shared::DbAccess::shipMaterialsCost(rules, m_shipType, town);
+    const std::int32_t cost = Shared::DbAccess::shipBuildCost(rules, town, m_payload.shipType);
+    DbAccess::changeMoney(*m_payload.trader, MoneyCategory::Payments, *s, -cost, true);
+    const std::int32_t materials = Shared::DbAccess::shipMaterialsCost(rules, m_payload.shipType, town);
     queueAction(*s, new ServerActionDbUpdate<Shared::DbActionShipBuild>(
-                        *s, m_trader.get(), &yard, static_cast<std::uint32_t>(std::max(materials, 0)), m_shipType,
-                        Shared::DbAccess::shipBuildDuration(rules, m_shipType, yard)));
+                        *s, m_payload.trader.get(), &yard, static_cast<std::uint32_t>(std::max(materials, 0)),
+                        m_payload.shipType, Shared::DbAccess::shipBuildDuration(rules, m_payload.shipType, yard)));
 }
 
 // ---- 97: a purchase from a shipyard ----
 
-ServerActionShipBuy::ServerActionShipBuy() = default;
-ServerActionShipBuy::ServerActionShipBuy(Database::Ship* ship, Database::Trader* trader)
-    : m_ship(ship), m_trader(trader)
-{
-}
-ServerActionShipBuy::~ServerActionShipBuy() = default;
-
 void ServerActionShipBuy::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_ship || !m_trader || !sendersOwn(m_trader.get())) {
+    if (s == nullptr || !m_payload.ship || !m_payload.trader || !sendersOwn(m_payload.trader.get())) {
         return;
     }
-    Database::Ship& ship = *m_ship;
+    Database::Ship& ship = *m_payload.ship;
     const Shared::DataMgr& rules = s->rules();
-    if (!Shared::DbAccess::canBuyShip(rules, *m_trader, ship)) {
+    if (!Shared::DbAccess::canBuyShip(rules, *m_payload.trader, ship)) {
         return;
     }
     Database::ShipYard* yard = ship.getTown()->shipYard.get();
     const std::int32_t price = Shared::DbAccess::shipOfferPrice(rules, ship);
-    DbAccess::changeMoney(*m_trader, MoneyCategory::Payments, *s, -price, true);
+    DbAccess::changeMoney(*m_payload.trader, MoneyCategory::Payments, *s, -price, true);
     ship.setValueR(0);
     addToSyncSet(*s, ship);
     auto* trade = new ServerActionShipTrade(*s);
-    trade->setPurchase(&ship, yard, m_trader.get(), nullptr);
+    trade->setPurchase(&ship, yard, m_payload.trader.get(), nullptr);
     queueAction(*s, trade);
 }
 
 // ---- 98: repair ----
 
-ServerActionShipRepair::ServerActionShipRepair() = default;
-ServerActionShipRepair::ServerActionShipRepair(Database::Ship* ship) : m_ship(ship) {}
-ServerActionShipRepair::~ServerActionShipRepair() = default;
-
 void ServerActionShipRepair::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_ship || !sendersOwn(m_ship->owner())) {
+    if (s == nullptr || !m_payload.ship || !sendersOwn(m_payload.ship->owner())) {
         return;
     }
-    Database::Ship& ship = *m_ship;
+    Database::Ship& ship = *m_payload.ship;
     if (!Shared::DbAccess::canRepairShip(ship, true)) {
         return;
     }
@@ -312,17 +270,13 @@ void ServerActionShipRepair::execute(Shared::ActionContext&)
 
 // ---- 99: a sale to a shipyard ----
 
-ServerActionShipSell::ServerActionShipSell() = default;
-ServerActionShipSell::ServerActionShipSell(Database::Ship* ship) : m_ship(ship) {}
-ServerActionShipSell::~ServerActionShipSell() = default;
-
 void ServerActionShipSell::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_ship || !sendersOwn(m_ship->owner())) {
+    if (s == nullptr || !m_payload.ship || !sendersOwn(m_payload.ship->owner())) {
         return;
     }
-    Database::Ship& ship = *m_ship;
+    Database::Ship& ship = *m_payload.ship;
     Database::Trader* owner = ship.owner();
     if (!Database::isHumanPlayer(owner) || !Shared::DbAccess::canSellShip(ship, *owner)) {
         return;
@@ -355,24 +309,18 @@ void ServerActionShipSell::execute(Shared::ActionContext&)
 
 // ---- 100: battle ship or not ----
 
-ServerActionShipBattleShip::ServerActionShipBattleShip() = default;
-ServerActionShipBattleShip::ServerActionShipBattleShip(Database::Ship* ship, bool armed) : m_ship(ship), m_armed(armed)
-{
-}
-ServerActionShipBattleShip::~ServerActionShipBattleShip() = default;
-
 void ServerActionShipBattleShip::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_ship || !sendersOwn(m_ship->owner())) {
+    if (s == nullptr || !m_payload.ship || !sendersOwn(m_payload.ship->owner())) {
         return;
     }
-    Database::Ship& ship = *m_ship;
+    Database::Ship& ship = *m_payload.ship;
     if (!Database::isHumanPlayer(ship.owner()) ||
-        Shared::DbAccess::shipArmingCheck(m_armed, ship) != Shared::DbAccess::ArmingCheck::Allowed) {
+        Shared::DbAccess::shipArmingCheck(m_payload.armed, ship) != Shared::DbAccess::ArmingCheck::Allowed) {
         return;
     }
-    ship.setFlag(m_armed);
+    ship.setFlag(m_payload.armed);
     Database::Convoy* convoy = ship.convoy();
     if (convoy == nullptr) {
         return;
@@ -388,32 +336,26 @@ void ServerActionShipBattleShip::execute(Shared::ActionContext&)
 
 // ---- 101: a waiting order taken back ----
 
-ServerActionShipCancel::ServerActionShipCancel() = default;
-ServerActionShipCancel::ServerActionShipCancel(Database::ShipYard* yard, Database::Trader* trader,
-                                               std::uint32_t orderValue, std::uint16_t index, std::uint8_t orderType)
-    : m_yard(yard), m_trader(trader), m_orderValue(orderValue), m_index(index), m_orderType(orderType)
-{
-}
-ServerActionShipCancel::~ServerActionShipCancel() = default;
-
 void ServerActionShipCancel::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !m_yard || !m_trader || !sendersOwn(m_trader.get()) || !m_trader->playerData) {
+    Database::Trader* trader = m_payload.trader.get();
+    if (s == nullptr || !m_payload.yard || trader == nullptr || !sendersOwn(trader) || !trader->playerData) {
         return;
     }
-    const Database::ShipYard::Orders& orders = m_yard->orders();
+    const Database::ShipYard::Orders& orders = m_payload.yard->orders();
+    const std::uint16_t index = m_payload.orderIndex;
     // The order on the slipway (index 0) is being built and stays.
-    if (m_index == 0 || m_index >= orders.size() || !orders[m_index]) {
+    if (index == 0 || index >= orders.size() || !orders[index]) {
         return;
     }
-    const Database::ShipOrder& order = *orders[m_index];
-    if (order.value != m_orderValue || order.flag != m_orderType || order.orderer.get() != m_trader.get() ||
+    const Database::ShipOrder& order = *orders[index];
+    if (order.value != m_payload.orderValue || order.flag != m_payload.orderFlag || order.orderer.get() != trader ||
         order.value == 0 || order.value > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
         return;
     }
-    DbAccess::changeMoney(*m_trader, MoneyCategory::Unbooked, *s, static_cast<std::int32_t>(order.value), true);
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionShipCancel>(*s, m_yard.get(), m_index));
+    DbAccess::changeMoney(*trader, MoneyCategory::Unbooked, *s, static_cast<std::int32_t>(order.value), true);
+    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionShipCancel>(*s, m_payload.yard.get(), index));
 }
 
 } // namespace Server

@@ -26,14 +26,14 @@ constexpr std::uint32_t kRepairOrdered = 1;
 
 // ---- Create ship, ship trade ----
 
-void ServerAddition<Shared::DbActionCreateShip>::after(ServerActionDbUpdate<Shared::DbActionCreateShip>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionCreateShip>& action)
 {
     if (Database::Ship* ship = action.ship()) {
         post(action.server(), new ObjectMessage<Database::Ship>(MessageCode::ShipCreated, ship));
     }
 }
 
-void ServerAddition<Shared::DbActionShipTrade>::after(ServerActionDbUpdate<Shared::DbActionShipTrade>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionShipTrade>& action)
 {
     if (Database::Ship* ship = action.ship()) {
         post(action.server(), new ObjectMessage<Database::Ship>(MessageCode::ShipTraded, ship));
@@ -42,8 +42,7 @@ void ServerAddition<Shared::DbActionShipTrade>::after(ServerActionDbUpdate<Share
 
 // ---- A town's shipyard ----
 
-void ServerAddition<Shared::DbActionTownCreateShipYard>::after(
-    ServerActionDbUpdate<Shared::DbActionTownCreateShipYard>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionTownCreateShipYard>& action)
 {
     Database::Town* town = action.town();
     Database::ShipYard* yard = action.yard();

@@ -67,14 +67,10 @@ std::uint32_t sideIndex(bool side) { return side ? 1u : 0u; }
 
 // ---- 66: hiring ----
 
-ServerActionStoreKeeperCreate::ServerActionStoreKeeperCreate() = default;
-ServerActionStoreKeeperCreate::ServerActionStoreKeeperCreate(Office* office) : m_office(office) {}
-ServerActionStoreKeeperCreate::~ServerActionStoreKeeperCreate() = default;
-
 void ServerActionStoreKeeperCreate::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Office* office = sendersPlayerOffice(*this, m_office);
+    Office* office = sendersPlayerOffice(*this, m_payload.office);
     if (s == nullptr || office == nullptr || office->storeKeeper) {
         return;
     }
@@ -103,14 +99,10 @@ void ServerActionStoreKeeperCreate::execute(Shared::ActionContext&)
 
 // ---- 67: dismissing ----
 
-ServerActionStoreKeeperRemove::ServerActionStoreKeeperRemove() = default;
-ServerActionStoreKeeperRemove::ServerActionStoreKeeperRemove(Office* office) : m_office(office) {}
-ServerActionStoreKeeperRemove::~ServerActionStoreKeeperRemove() = default;
-
 void ServerActionStoreKeeperRemove::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    Office* office = sendersPlayerOffice(*this, m_office);
+    Office* office = sendersPlayerOffice(*this, m_payload.office);
     if (s == nullptr || office == nullptr || !office->storeKeeper) {
         return;
     }
@@ -126,14 +118,6 @@ void ServerActionStoreKeeperRemove::execute(Shared::ActionContext&)
 }
 
 // ---- 68: a setting in or out of use ----
-
-ServerActionStoreKeeperActivateGoods::ServerActionStoreKeeperActivateGoods() = default;
-ServerActionStoreKeeperActivateGoods::ServerActionStoreKeeperActivateGoods(StoreKeeper* keeper, std::uint8_t good,
-                                                                           bool side, bool activate)
-    : m_keeper(keeper), m_good(good), m_side(side ? 1 : 0), m_activate(activate ? 1 : 0)
-{
-}
-ServerActionStoreKeeperActivateGoods::~ServerActionStoreKeeperActivateGoods() = default;
 
 float ServerActionStoreKeeperActivateGoods::defaultPrice(const Database::World* world, bool side)
 {
@@ -153,121 +137,91 @@ float ServerActionStoreKeeperActivateGoods::deactivatedPrice(float price)
 void ServerActionStoreKeeperActivateGoods::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    StoreKeeper* keeper = sendersKeeper(*this, m_keeper);
-    if (s == nullptr || keeper == nullptr || m_good >= kGoods) {
+    StoreKeeper* keeper = sendersKeeper(*this, m_payload.storeKeeper);
+    if (s == nullptr || keeper == nullptr || m_payload.good >= kGoods) {
         return;
     }
-    const bool side = m_side != 0;
-    const Database::OrderEntry& entry = keeper->order(m_good);
+    const bool side = m_payload.side;
+    const Database::OrderEntry& entry = keeper->order(m_payload.good);
     const float price = side ? entry.price1 : entry.price0;
     const std::int32_t amount = side ? entry.amount1 : entry.amount0;
     // The magnitude of the most negative amount does not fit: it stands for the largest.
     const std::int32_t magnitude = amount == INT32_MIN ? INT32_MAX : std::abs(amount);
     float newPrice = 0.0f;
     std::int32_t newAmount = 0;
-    if (m_activate != 0) {
+    if (m_payload.activate) {
         const Database::PlayerData* player = ownersPlayerData(*keeper);
         const Office* office = keeper->office();
         const Database::World* world = office->owner ? office->owner->world.get() : nullptr;
-        newPrice = player != nullptr ? std::fabs(player->priceFactor(sideIndex(side), m_good))
+        newPrice = player != nullptr ? std::fabs(player->priceFactor(sideIndex(side), m_payload.good))
                                      : defaultPrice(world, side);
         newAmount = magnitude;
     } else {
         newPrice = deactivatedPrice(price);
         newAmount = -magnitude;
     }
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionStoreKeeperUpdate>(*s, keeper, m_good, side, newAmount,
-                                                                                 newPrice));
+    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionStoreKeeperUpdate>(*s, keeper, m_payload.good, side,
+                                                                                 newAmount, newPrice));
 }
 
 // ---- 69: a setting's amount and price ----
 
-ServerActionStoreKeeperUpdateGoods::ServerActionStoreKeeperUpdateGoods() = default;
-ServerActionStoreKeeperUpdateGoods::ServerActionStoreKeeperUpdateGoods(StoreKeeper* keeper, std::uint8_t good,
-                                                                       bool side, std::int32_t amount, float price)
-    : m_keeper(keeper), m_good(good), m_side(side ? 1 : 0), m_amount(amount), m_price(price)
-{
-}
-ServerActionStoreKeeperUpdateGoods::~ServerActionStoreKeeperUpdateGoods() = default;
-
 void ServerActionStoreKeeperUpdateGoods::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    StoreKeeper* keeper = sendersKeeper(*this, m_keeper);
-    if (s == nullptr || keeper == nullptr || m_good >= kGoods) {
+    StoreKeeper* keeper = sendersKeeper(*this, m_payload.storeKeeper);
+    if (s == nullptr || keeper == nullptr || m_payload.good >= kGoods) {
         return;
     }
-    const bool side = m_side != 0;
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionStoreKeeperUpdate>(*s, keeper, m_good, side, m_amount,
-                                                                                 m_price));
+    const bool side = m_payload.side;
+    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionStoreKeeperUpdate>(*s, keeper, m_payload.good, side,
+                                                                                 m_payload.amount, m_payload.price));
     if (Database::PlayerData* player = ownersPlayerData(*keeper)) {
-        player->setPriceFactor(sideIndex(side), m_good, m_price);
+        player->setPriceFactor(sideIndex(side), m_payload.good, m_payload.price);
     }
 }
 
 // ---- 70: the priority order ----
 
-ServerActionStoreKeeperPriority::ServerActionStoreKeeperPriority() = default;
-ServerActionStoreKeeperPriority::ServerActionStoreKeeperPriority(StoreKeeper* keeper, std::uint8_t good,
-                                                                 std::uint8_t position)
-    : m_keeper(keeper), m_good(good), m_position(position)
-{
-}
-ServerActionStoreKeeperPriority::~ServerActionStoreKeeperPriority() = default;
-
 void ServerActionStoreKeeperPriority::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    StoreKeeper* keeper = sendersKeeper(*this, m_keeper);
+    StoreKeeper* keeper = sendersKeeper(*this, m_payload.storeKeeper);
     // The change carries a place of the order itself: past its last place it could not go.
-    if (s == nullptr || keeper == nullptr || m_good >= kGoods || m_position >= kPlaces) {
+    if (s == nullptr || keeper == nullptr || m_payload.good >= kGoods || m_payload.position >= kPlaces) {
         return;
     }
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionStoreKeeperPriority>(*s, keeper, m_good, m_position));
+    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionStoreKeeperPriority>(*s, keeper, m_payload.good,
+                                                                                   m_payload.position));
 }
 
 // ---- 71: the keep flags ----
 
-ServerActionStoreKeeperLock::ServerActionStoreKeeperLock() = default;
-ServerActionStoreKeeperLock::ServerActionStoreKeeperLock(StoreKeeper* keeper, std::uint8_t good, bool first,
-                                                         bool second)
-    : m_keeper(keeper), m_good(good), m_first(first ? 1 : 0), m_second(second ? 1 : 0)
-{
-}
-ServerActionStoreKeeperLock::~ServerActionStoreKeeperLock() = default;
-
 void ServerActionStoreKeeperLock::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    StoreKeeper* keeper = sendersKeeper(*this, m_keeper);
-    if (s == nullptr || keeper == nullptr || m_good >= kGoods) {
+    StoreKeeper* keeper = sendersKeeper(*this, m_payload.storeKeeper);
+    if (s == nullptr || keeper == nullptr || m_payload.good >= kGoods) {
         return;
     }
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionStoreKeeperLock>(*s, keeper, m_good, m_first == 1,
-                                                                               m_second == 1));
+    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionStoreKeeperLock>(*s, keeper, m_payload.good,
+                                                                               m_payload.side, m_payload.on));
 }
 
 // ---- 72: every setting at once ----
 
-ServerActionStoreKeeperPaste::ServerActionStoreKeeperPaste() = default;
-ServerActionStoreKeeperPaste::ServerActionStoreKeeperPaste(StoreKeeper* keeper, const Order& order,
-                                                           const Entries& entries, std::uint32_t mask1,
-                                                           std::uint32_t mask0)
-    : m_keeper(keeper), m_order(order), m_entries(entries), m_mask1(mask1), m_mask0(mask0)
-{
-}
-ServerActionStoreKeeperPaste::~ServerActionStoreKeeperPaste() = default;
-
 void ServerActionStoreKeeperPaste::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    StoreKeeper* keeper = sendersKeeper(*this, m_keeper);
+    StoreKeeper* keeper = sendersKeeper(*this, m_payload.storeKeeper);
     if (s == nullptr || keeper == nullptr || ownersPlayerData(*keeper) == nullptr ||
-        std::any_of(m_order.begin(), m_order.end(), [](std::uint8_t good) { return good > kEmptyPlace; })) {
+        std::any_of(m_payload.order.begin(), m_payload.order.end(),
+                    [](std::uint8_t good) { return good > Shared::StoreKeeperPasteRequest::kEmptyPlace; })) {
         return;
     }
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionStoreKeeperCopy>(*s, keeper, m_order, m_entries, m_mask1,
-                                                                              m_mask0));
+    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionStoreKeeperCopy>(*s, keeper, m_payload.order,
+                                                                              m_payload.entries, m_payload.mask1,
+                                                                              m_payload.mask0));
 }
 
 } // namespace Server

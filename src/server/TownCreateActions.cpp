@@ -318,8 +318,7 @@ ServerActionTownCreateStaticTrader::ServerActionTownCreateStaticTrader(ServerDat
 {
 }
 
-void ServerAddition<Shared::DbActionTownCreateStaticTrader>::after(
-    ServerActionDbUpdate<Shared::DbActionTownCreateStaticTrader>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionTownCreateStaticTrader>& action)
 {
     Trader* trader = action.trader();
     if (trader == nullptr) {
@@ -343,7 +342,7 @@ ServerAvtionTownCreateJoinGuild::ServerAvtionTownCreateJoinGuild(ServerData& ser
 {
 }
 
-void ServerAddition<Shared::DbActionJoinGuild>::after(ServerActionDbUpdate<Shared::DbActionJoinGuild>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionJoinGuild>& action)
 {
     Database::Guild* guild = action.guild();
     const Trader* trader = action.trader();
@@ -356,8 +355,7 @@ void ServerAddition<Shared::DbActionJoinGuild>::after(ServerActionDbUpdate<Share
 
 // ---- Wall ----
 
-void ServerAddition<Shared::DbActionTownConstructWall>::before(
-    ServerActionDbUpdate<Shared::DbActionTownConstructWall>& action)
+void ServerAdditions::before(ServerActionDbUpdate<Shared::DbActionTownConstructWall>& action)
 {
     Town* town = action.town();
     if (town == nullptr) {
@@ -379,8 +377,7 @@ void ServerAddition<Shared::DbActionTownConstructWall>::before(
     }
 }
 
-void ServerAddition<Shared::DbActionTownConstructWall>::after(
-    ServerActionDbUpdate<Shared::DbActionTownConstructWall>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionTownConstructWall>& action)
 {
     Town* town = action.town();
     if (town == nullptr) {

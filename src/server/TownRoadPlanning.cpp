@@ -168,7 +168,10 @@ std::uint32_t runTownRoads(ServerData& server, EventTownRoads& event)
     const Database::TownMap& map = town->map.roads();
     std::vector<std::uint16_t> openStreets;   // kind 6
     std::vector<std::uint16_t> openWallRoads; // kind 5
-    for (std::size_t id = 0; id < map.segmentCount(); ++id) {
+    // The roads the pass starts with: the pieces its splits add (applied when queued) wait for the
+    // next pass.
+    const std::size_t roads = map.segmentCount();
+    for (std::size_t id = 0; id < roads; ++id) {
         const auto road = static_cast<std::uint16_t>(id);
         const Database::RoadSegment* segment = map.segment(road);
         if (segment == nullptr) {

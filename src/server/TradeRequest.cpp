@@ -41,26 +41,14 @@ std::int32_t moneyDifference(std::int32_t after, std::int32_t before)
 
 } // namespace
 
-ServerActionTrade::ServerActionTrade() = default;
-
-ServerActionTrade::ServerActionTrade(Database::Town* town, Database::Convoy* convoy, Database::Trek* trek,
-                                     Database::Office* office, Database::Convoy* secondConvoy, std::uint32_t good,
-                                     std::uint32_t amount, bool sell)
-    : m_town(town), m_convoy(convoy), m_trek(trek), m_office(office), m_secondConvoy(secondConvoy), m_good(good),
-      m_amount(amount), m_sell(sell)
-{
-}
-
-ServerActionTrade::~ServerActionTrade() = default;
-
 void ServerActionTrade::execute(Shared::ActionContext&)
 {
     ServerData* s = server();
-    if (s == nullptr || !Database::GoodsContainer::isGood(m_good)) {
+    if (s == nullptr || !Database::GoodsContainer::isGood(m_payload.good)) {
         return;
     }
     const Carriers own = ownCarriers(senderTrader());
-    if (Database::Town* town = m_town.get()) {
+    if (Database::Town* town = m_payload.town.get()) {
         if (tradeByConvoy(*s, *town, own.convoy) || tradeByTrek(*s, *town, own.trek) ||
             tradeByOffice(*s, *town, own.office)) {
             return;
@@ -75,17 +63,17 @@ ServerActionTrade::Carriers ServerActionTrade::ownCarriers(const Database::Trade
     if (sender == nullptr) {
         return own;
     }
-    if (m_convoy && m_convoy->owner() == sender) {
-        own.convoy = m_convoy.get();
+    if (m_payload.convoy && m_payload.convoy->owner() == sender) {
+        own.convoy = m_payload.convoy.get();
     }
-    if (m_trek && m_trek->owner() == sender) {
-        own.trek = m_trek.get();
+    if (m_payload.trek && m_payload.trek->owner() == sender) {
+        own.trek = m_payload.trek.get();
     }
-    if (m_office && m_office->owner.get() == sender) {
-        own.office = m_office.get();
+    if (m_payload.office && m_payload.office->owner.get() == sender) {
+        own.office = m_payload.office.get();
     }
-    if (m_secondConvoy && m_secondConvoy->owner() == sender) {
-        own.secondConvoy = m_secondConvoy.get();
+    if (m_payload.secondConvoy && m_payload.secondConvoy->owner() == sender) {
+        own.secondConvoy = m_payload.secondConvoy.get();
     }
     return own;
 }
@@ -124,26 +112,26 @@ void ServerActionTrade::tradeWithMarket(ServerData& server, Database::Trader& ow
 {
     const std::int32_t moneyBefore = owner.money();
     const float popularityBefore = popularityIn(owner, town);
-    if (m_sell) {
-        DbAccess::sellToMarket(server, goods, owner, town, m_good, m_amount, kMarketTrade);
-        DbAccess::reputationAfterSale(&owner, m_good, server, &town, m_amount);
+    if (m_payload.sell) {
+        DbAccess::sellToMarket(server, goods, owner, town, m_payload.good, m_payload.amount, kMarketTrade);
+        DbAccess::reputationAfterSale(&owner, m_payload.good, server, &town, m_payload.amount);
         DbAccess::updateTraderRank(nullptr, server, owner);
     } else {
         if (office != nullptr) {
-            DbAccess::buyFromMarketForOffice(server, town, m_good, kMarketTrade, m_amount, *office);
+            DbAccess::buyFromMarketForOffice(server, town, m_payload.good, kMarketTrade, m_payload.amount, *office);
         } else {
-            DbAccess::buyFromMarket(server, goods, town, m_good, kMarketTrade, m_amount, owner);
+            DbAccess::buyFromMarket(server, goods, town, m_payload.good, kMarketTrade, m_payload.amount, owner);
         }
-        DbAccess::reputationAfterPurchase(m_good, &owner, &town, server, m_amount);
+        DbAccess::reputationAfterPurchase(m_payload.good, &owner, &town, server, m_payload.amount);
     }
     notifyPopularityChange(server, owner, town, popularityBefore);
     if (captain != nullptr) {
         DbAccess::trainCaptainTrading(*captain);
     }
-    post(server, new MsgPlayerTrade(&owner, &town, static_cast<std::int32_t>(m_good),
+    post(server, new MsgPlayerTrade(&owner, &town, static_cast<std::int32_t>(m_payload.good),
                                     static_cast<std::int32_t>(std::min<std::uint32_t>(
-                                        m_amount, std::numeric_limits<std::int32_t>::max())),
-                                    m_sell ? MsgPlayerTrade::kSell : MsgPlayerTrade::kBuy, true));
+                                        m_payload.amount, std::numeric_limits<std::int32_t>::max())),
+                                    m_payload.sell ? MsgPlayerTrade::kSell : MsgPlayerTrade::kBuy, true));
     if (tellMoney && owner.money() != moneyBefore) {
         sendUserMessage(server, &owner, 0, UserMessage::MoneyChanged, 0, moneyDifference(owner.money(), moneyBefore));
     }
@@ -157,20 +145,20 @@ bool ServerActionTrade::moveOwnGoods(const Carriers& carriers)
     Database::Convoy* second = carriers.secondConvoy;
     if (office != nullptr && convoy != nullptr &&
         together(office->owner.get(), office->town.get(), convoy->owner(), convoy->location())) {
-        m_amount = m_sell ? DbAccess::moveConvoyToOffice(m_amount, *office, *convoy, m_good)
-                          : DbAccess::moveOfficeToConvoy(m_amount, *office, *convoy, m_good);
+        m_payload.amount = m_payload.sell ? DbAccess::moveConvoyToOffice(m_payload.amount, *office, *convoy, m_payload.good)
+                          : DbAccess::moveOfficeToConvoy(m_payload.amount, *office, *convoy, m_payload.good);
         return true;
     }
     if (office != nullptr && trek != nullptr &&
         together(office->owner.get(), office->town.get(), trek->owner(), trek->location())) {
-        m_amount = m_sell ? DbAccess::moveTrekToOffice(m_amount, *office, *trek, m_good)
-                          : DbAccess::moveOfficeToTrek(m_amount, *office, *trek, m_good);
+        m_payload.amount = m_payload.sell ? DbAccess::moveTrekToOffice(m_payload.amount, *office, *trek, m_payload.good)
+                          : DbAccess::moveOfficeToTrek(m_payload.amount, *office, *trek, m_payload.good);
         return true;
     }
     if (convoy != nullptr && second != nullptr &&
         together(convoy->owner(), convoy->location(), second->owner(), second->location())) {
-        m_amount = m_sell ? DbAccess::moveConvoyToConvoy(m_amount, *convoy, *second, m_good)
-                          : DbAccess::moveConvoyToConvoy(m_amount, *second, *convoy, m_good);
+        m_payload.amount = m_payload.sell ? DbAccess::moveConvoyToConvoy(m_payload.amount, *convoy, *second, m_payload.good)
+                          : DbAccess::moveConvoyToConvoy(m_payload.amount, *second, *convoy, m_payload.good);
         return true;
     }
     return false;

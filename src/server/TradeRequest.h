@@ -7,6 +7,7 @@
 // not reads as not named, so a request can never move another trader's goods or money. A good
 // number of 20 or more does nothing.
 #include "server/ServerRequest.h"
+#include "shared/Request/TradeRequest.h"
 
 #include "core/RefPtr.h"
 
@@ -34,31 +35,14 @@ namespace Server {
 // A market trade tells the player when the popularity in the town moved by a whole hundredth and
 // when a convoy's or an office's trade changed the money, and is posted for the server's
 // listeners (also with the amount 0).
-class ServerActionTrade final : public FieldRequest<ServerActionTrade> {
+class ServerActionTrade final : public PayloadRequest<Shared::TradeRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::Trade;
-
-    ServerActionTrade();
-    ServerActionTrade(Database::Town* town, Database::Convoy* convoy, Database::Trek* trek, Database::Office* office,
-                      Database::Convoy* secondConvoy, std::uint32_t good, std::uint32_t amount, bool sell);
-    ~ServerActionTrade() override;
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.ref(self.m_town);
-        v.ref(self.m_convoy);
-        v.ref(self.m_trek);
-        v.ref(self.m_office);
-        v.ref(self.m_secondConvoy);
-        v.field(self.m_good, self.m_amount);
-        v.template as<std::uint32_t>(self.m_sell);
-    }
+    using PayloadRequest::PayloadRequest;
 
     void execute(Shared::ActionContext& context) override;
 
     // The amount asked for; after a trade, the amount really traded.
-    std::uint32_t amount() const { return m_amount; }
+    std::uint32_t amount() const { return m_payload.amount; }
 
 private:
     // The carriers a form works on: each only when the sender's trader owns it.
@@ -79,15 +63,6 @@ private:
     void tradeWithMarket(ServerData& server, Database::Trader& owner, Database::Town& town,
                          Database::GoodsContainer& goods, Database::Office* office, Database::Captain* captain,
                          bool tellMoney);
-
-    Core::RefPtr<Database::Town> m_town;
-    Core::RefPtr<Database::Convoy> m_convoy;
-    Core::RefPtr<Database::Trek> m_trek;
-    Core::RefPtr<Database::Office> m_office;
-    Core::RefPtr<Database::Convoy> m_secondConvoy;
-    std::uint32_t m_good = 0;
-    std::uint32_t m_amount = 0;
-    bool m_sell = false; // any value but 0 sells (or moves away from the first-named carrier)
 };
 
 // The trader's popularity in the town: the factor of its reputation entry there, 0 without one.

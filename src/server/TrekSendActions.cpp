@@ -63,7 +63,7 @@ ServerActionSv2ClTrekCreate::ServerActionSv2ClTrekCreate(ServerData& server, Dat
 {
 }
 
-void ServerAddition<Shared::DbActionTrekCreate>::after(ServerActionDbUpdate<Shared::DbActionTrekCreate>& action)
+void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionTrekCreate>& action)
 {
     const std::uint16_t carts = action.carts();
     Database::Trek* trek = action.trek();

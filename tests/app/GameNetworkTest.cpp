@@ -283,10 +283,11 @@ TEST_F(HostedGame, AJoinRequestReachesThePlayerOnceAndHisAcceptLetsThePeerInWith
     // A peer that has not joined speaks for no client; a joined one only for its own.
     ScriptedPeer bo;
     ASSERT_TRUE(connect(bo));
-    bo.send(NetAccess::kClientRequests, requestStream(new Server::ServerActionGameLeave(ada.ownGuid())), bo.hostGuid());
+    bo.send(NetAccess::kClientRequests, requestStream(new Server::ServerActionGameLeave({.guid = ada.ownGuid()})),
+            bo.hostGuid());
     ASSERT_TRUE(handled(bo));
     EXPECT_EQ(clientCount(), 2u);
-    ada.send(NetAccess::kClientRequests, requestStream(new Server::ServerActionGameLeave(0)), ada.hostGuid());
+    ada.send(NetAccess::kClientRequests, requestStream(new Server::ServerActionGameLeave({.guid = 0})), ada.hostGuid());
     ASSERT_TRUE(until([&] { return clientCount() == 1; }, {&ada, &bo})) << "Ada's request leaves her own slot";
 }
 

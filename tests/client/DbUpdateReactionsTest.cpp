@@ -617,7 +617,7 @@ TEST_F(DbUpdateReactionsTest, EveryNumberWithoutItsRecordsReactsWithoutThem)
             row.kind != Client::ReceiveActionQueue::Kind::Client) {
             continue;
         }
-        const auto action = Core::RefPtr<Shared::Sv2ClAction>::adopt(row.create(number, &client));
+        const auto action = Core::RefPtr<Shared::Sv2ClAction>::adopt(row.create(&client));
         if (!action) {
             continue;
         }

@@ -4,6 +4,7 @@
 
 #include "ClientDataDouble.h"
 
+#include "client/Action/Receive/ClientActions.h"
 #include "platform/os/Fatal.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/ShipWorld.h"
@@ -41,6 +42,8 @@ using TestSupport::Bytes;
 
 const std::set<std::uint32_t> kSeaMapOnly{17, 21, 26, 63, 65, 147, 154};
 const std::set<std::uint32_t> kClientAndSeaMap{10, 11, 12, 13, 15, 19, 33, 34, 75, 76, 95, 96, 144};
+// The sea battles' wrappers: their steps take the sea map from the context.
+const std::set<std::uint32_t> kWrappersWithSeaMap{89, 90};
 const std::set<std::uint32_t> kUnassigned{98, 99, 100};
 
 TEST(ReceiveActionQueueTableTest, KindsAndContextsOfEveryNumber)
@@ -53,13 +56,15 @@ TEST(ReceiveActionQueueTableTest, KindsAndContextsOfEveryNumber)
         EXPECT_EQ(row.kind == Kind::None, kUnassigned.contains(number));
         EXPECT_EQ(row.create == nullptr, row.kind == Kind::None);
         EXPECT_EQ(row.context == Context::SeaMap, kSeaMapOnly.contains(number));
-        EXPECT_EQ(row.context == Context::ClientAndSeaMap, kClientAndSeaMap.contains(number));
+        EXPECT_EQ(row.context == Context::ClientAndSeaMap,
+                  kClientAndSeaMap.contains(number) || kWrappersWithSeaMap.contains(number));
         switch (row.kind) {
         case Kind::Shared:
             EXPECT_TRUE(row.context == Context::None || row.context == Context::SeaMap);
             break;
         case Kind::DbUpdate:
-            EXPECT_EQ(row.context, Context::Client);
+            EXPECT_EQ(row.context,
+                      kWrappersWithSeaMap.contains(number) ? Context::ClientAndSeaMap : Context::Client);
             break;
         case Kind::Client:
             // The pause notice without action is the one client class that holds nothing.
@@ -73,9 +78,9 @@ TEST(ReceiveActionQueueTableTest, KindsAndContextsOfEveryNumber)
             EXPECT_EQ(row.context, Context::None);
             break;
         }
-        // The sea battles' wrappers take the sea map from the client when they execute.
         EXPECT_EQ(ReceiveActionQueue::executesWithSeaMap(number),
-                  kSeaMapOnly.contains(number) || kClientAndSeaMap.contains(number) || number == 89 || number == 90);
+                  kSeaMapOnly.contains(number) || kClientAndSeaMap.contains(number) ||
+                      kWrappersWithSeaMap.contains(number));
     }
     EXPECT_EQ(kinds[Kind::DbUpdate], 65);
     EXPECT_EQ(kinds[Kind::Shared], 43);
@@ -113,6 +118,47 @@ TEST(ReceiveActionQueueTableTest, EveryObjectCarriesItsNumberAndStartsEmpty)
         action->removeReference();
     }
     EXPECT_TRUE(queue.empty()) << "creating queues nothing";
+}
+
+// Every row of the shared table makes the shared class or one derived from it, the shared class itself
+// exactly where the row takes it as it is.
+TEST(ReceiveActionQueueTableTest, EverySharedNumberMakesItsSharedClassOrOneDerivedFromIt)
+{
+    ClientTest::ClientDataDouble client;
+    ReceiveActionQueue queue;
+    queue.setOwner(&client);
+    std::size_t rows = 0;
+    Shared::SharedSv2ClActions::forEach([&]<class Row>() {
+        using SharedClass = typename Row::Class;
+        ++rows;
+        SCOPED_TRACE(Row::kNumber);
+        const auto action = Core::RefPtr<Shared::Sv2ClAction>::adopt(queue.create(Row::kNumber));
+        ASSERT_NE(action, nullptr);
+        EXPECT_NE(dynamic_cast<SharedClass*>(action.get()), nullptr);
+        EXPECT_EQ(typeid(*action) == typeid(SharedClass), ReceiveActionQueue::row(Row::kNumber).kind == Kind::Shared);
+    });
+    EXPECT_EQ(rows, Shared::SharedSv2ClActions::kRows);
+}
+
+// Each object holds the queue's owner wherever its class holds a client; only the shared classes
+// taken as they are hold none.
+TEST(ReceiveActionQueueTableTest, EveryObjectHoldsTheOwnerWhereItsClassHoldsTheClient)
+{
+    ClientTest::ClientDataDouble client;
+    ReceiveActionQueue queue;
+    queue.setOwner(&client);
+    Client::ClientSv2ClActions::forEach([&]<class Row>() {
+        using Class = typename Row::Class;
+        SCOPED_TRACE(Row::kNumber);
+        const auto action = Core::RefPtr<Shared::Sv2ClAction>::adopt(queue.create(Row::kNumber));
+        auto* made = dynamic_cast<Class*>(action.get());
+        ASSERT_NE(made, nullptr);
+        if constexpr (requires(const Class& held) { held.client(); }) {
+            EXPECT_EQ(made->client(), &client);
+        } else {
+            EXPECT_EQ(ReceiveActionQueue::row(Row::kNumber).kind, Kind::Shared);
+        }
+    });
 }
 
 TEST(ReceiveActionQueueTableTest, SharedRowsMakeTheSharedActionItself)

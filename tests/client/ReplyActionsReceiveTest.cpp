@@ -8,12 +8,13 @@
 #include "client/Action/Receive/ActionSyncWorld.h"
 #include "client/Action/Receive/ActionSyncWorldCitizen.h"
 #include "client/Action/Receive/ActionSyncWorldProduction.h"
-#include "client/Action/Receive/ClientActionCreators.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Trek.h"
 #include "database/Trade/GoodsContainer.h"
 #include "services/integration/Platform_Win32.h"
 #include "shared/DbAction/Reply/DbActionReplyConvoyContent.h"
+#include "shared/DbAction/Reply/DbActionReplyConvoySpeed.h"
+#include "shared/DbAction/Reply/DbActionReplyConvoyState.h"
 #include "shared/DbAction/Reply/DbActionReplyTrekContent.h"
 #include "shared/DbAction/Trek/DbActionTrekCreate.h"
 #include "support/StartedCore.h"
@@ -45,9 +46,15 @@ TEST(ReplyActionsTableTest, TheNumbersMakeTheClientsReplyAndWorldClasses)
         ASSERT_NE(action, nullptr) << number;
         EXPECT_EQ(std::type_index(typeid(*action)), type) << number;
     }
-    for (const std::uint32_t other : {122u, 123u}) {
-        const auto action = Core::RefPtr<Shared::Sv2ClAction>::adopt(Client::createReplyAction(other, &client));
-        EXPECT_EQ(action, nullptr) << other << " is not the family's own";
+    // The other replies have no class of the client's own: the shared classes as they are.
+    const std::pair<std::uint32_t, std::type_index> shared[] = {
+        {122, typeid(Shared::DbActionReplyConvoySpeed)},
+        {123, typeid(Shared::DbActionReplyConvoyState)},
+    };
+    for (const auto& [number, type] : shared) {
+        const auto action = Core::RefPtr<Shared::Sv2ClAction>::adopt(queue.create(number));
+        ASSERT_NE(action, nullptr) << number;
+        EXPECT_EQ(std::type_index(typeid(*action)), type) << number;
     }
 }
 

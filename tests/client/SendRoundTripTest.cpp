@@ -37,9 +37,6 @@ void expectRoundTrip(const std::vector<RequestRow>& rows)
         EXPECT_EQ(static_cast<std::uint32_t>(read.type()), type) << row.name;
         std::vector<Database::Data*> found;
         read.collectReferences(found);
-        if (type == static_cast<std::uint32_t>(Shared::Cl2SvActionType::PlayerSendConvoy)) {
-            named.resize(1); // the server reads the target by hand: its list names the convoy alone
-        }
         EXPECT_EQ(found, named) << row.name;
         std::vector<std::uint8_t> again;
         server.serialize(world.translation, again);

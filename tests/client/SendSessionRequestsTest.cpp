@@ -55,11 +55,11 @@ TEST(SendSessionRequests, GenderFlagMovesThePortraitIntoItsRange)
     const Case cases[] = {{3, true, 11}, {11, false, 3}, {9, true, 9}, {2, false, 2}, {0, true, 8}, {8, false, 0}};
     for (const Case& c : cases) {
         Shared::PlayerProfile profile;
-        profile.choices[Client::ActionPlayerCreate::kPortrait] = c.portrait;
+        profile.choices[Shared::PlayerCreateRequest::kAvatarChoice] = c.portrait;
         Client::ActionPlayerCreate::setGenderFlag(profile, c.on);
-        EXPECT_EQ(profile.choices[Client::ActionPlayerCreate::kPortrait], c.expected)
+        EXPECT_EQ(profile.choices[Shared::PlayerCreateRequest::kAvatarChoice], c.expected)
             << "portrait " << int(c.portrait) << " flag " << c.on;
-        EXPECT_EQ(profile.choices[Client::ActionPlayerCreate::kGenderFlag], c.on ? 1 : 0);
+        EXPECT_EQ(profile.choices[Shared::PlayerCreateRequest::kGenderChoice], c.on ? 1 : 0);
     }
 }
 

@@ -51,9 +51,9 @@ constexpr std::uint8_t kSwitch = 90;
 constexpr std::uint8_t kRoute = 91;
 constexpr std::uint8_t kMode = 92;
 
-constexpr std::uint8_t kStart = Server::ServerActionAutoTradeChange::kStart;
-constexpr std::uint8_t kStop = Server::ServerActionAutoTradeChange::kStop;
-constexpr std::uint8_t kCopy = Server::ServerActionAutoTradeChange::kCopyOrders;
+constexpr std::uint8_t kStart = Shared::AutoTradeChangeRequest::kStart;
+constexpr std::uint8_t kStop = Shared::AutoTradeChangeRequest::kStop;
+constexpr std::uint8_t kCopy = Shared::AutoTradeChangeRequest::kCopyOrders;
 
 // The player's cart train's flag bits.
 constexpr std::uint8_t kTrekAi = Server::EventTrekAi::kTrekFlag;
@@ -227,15 +227,17 @@ TEST_F(AutoTradeRequestsTest, TheAutoTradeRequestsWriteTheirFieldsInWireOrder)
         Database::Trek* cart = &trek(w);
         Database::AutoTradeLogic* logic = convoy->autoTradeLogic();
         Shared::Cl2SvActionQueue queue;
-        queue.append(new Server::ServerActionAutoTradeCreate(convoy, nullptr));
-        queue.append(new Server::ServerActionAutoTradeDelete(nullptr, cart));
-        queue.append(new Server::ServerActionAutoTradeName(convoy, cart, {u'H', u'a'}));
-        queue.append(new Server::ServerActionAutoTradeAddTown(convoy, cart, &RuleWorld::town(w, 2)));
-        queue.append(new Server::ServerActionAutoTradeChange(convoy, nullptr, 0x0102, 3));
-        queue.append(new Server::ServerActionAutoTradeChangeOrder(logic, &player(w), 0x3F800000, 40, 1, 0, 7));
-        queue.append(new Server::ServerActionAutoTradeSwitch(convoy, cart, 2, 1));
-        queue.append(new Server::ServerActionAutoTradeRoute(nullptr, cart, {9, 8, 7}));
-        queue.append(new Server::ServerActionAutoTradeMode(logic, nullptr, 1, 2, 5));
+        queue.append(new Server::ServerActionAutoTradeCreate({{.convoy = convoy}}));
+        queue.append(new Server::ServerActionAutoTradeDelete({{.trek = cart}}));
+        queue.append(new Server::ServerActionAutoTradeName({.convoy = convoy, .trek = cart, .name = {u'H', u'a'}}));
+        queue.append(
+            new Server::ServerActionAutoTradeAddTown({.convoy = convoy, .trek = cart, .town = &RuleWorld::town(w, 2)}));
+        queue.append(new Server::ServerActionAutoTradeChange({.convoy = convoy, .value = 0x0102, .command = 3}));
+        queue.append(new Server::ServerActionAutoTradeChangeOrder(
+            {.route = logic, .trader = &player(w), .value = 1.0f, .secondValue = 40, .stop = 1, .kind = 0, .good = 7}));
+        queue.append(new Server::ServerActionAutoTradeSwitch({.convoy = convoy, .trek = cart, .stop = 2, .side = 1}));
+        queue.append(new Server::ServerActionAutoTradeRoute({.trek = cart, .body = {9, 8, 7}}));
+        queue.append(new Server::ServerActionAutoTradeMode({.route = logic, .stop = 1, .mode = 2, .good = 5}));
         queue.serialize(server.translation(), written);
         queue.clear();
     });
@@ -265,7 +267,7 @@ TEST_F(AutoTradeRequestsTest, AddingTownsMakesTheRouteAndStopsAtEighteenStops)
     routeThrough({1, 2, 1, 0});
     EXPECT_EQ(stopTowns(), (std::vector<std::uint8_t>{1, 2, 1, 0})) << "only the repeated last town is left out";
 
-    for (std::size_t i = 0; stopTowns().size() < Server::ServerActionAutoTradeAddTown::kMaxStops && i < 40; ++i) {
+    for (std::size_t i = 0; stopTowns().size() < Shared::AutoTradeAddTownRequest::kMaxStops && i < 40; ++i) {
         routeThrough({i % 2 == 0 ? 1u : 2u});
     }
     ASSERT_EQ(stopTowns().size(), 18u);
@@ -517,9 +519,9 @@ TEST_F(AutoTradeRequestsTest, ARouteNameIsTerminatedAndBounded)
     EXPECT_TRUE(m_world.clientAgrees());
 
     // A request read from a stream keeps the name as it came and adds the missing 0.
-    Server::ServerActionAutoTradeName request(nullptr, nullptr, {u'a', u'b'});
+    Server::ServerActionAutoTradeName request({.name = {u'a', u'b'}});
     EXPECT_EQ(request.terminatedName(), (std::vector<char16_t>{u'a', u'b', u'\0'}));
-    EXPECT_TRUE(Server::ServerActionAutoTradeName(nullptr, nullptr, {}).terminatedName().empty());
+    EXPECT_TRUE(Server::ServerActionAutoTradeName(Shared::AutoTradeNameRequest{}).terminatedName().empty());
 }
 
 // A whole route replaces the convoy's (made first when it has none); a switch needs an existing

@@ -291,7 +291,7 @@ TEST_F(BattleRequestsTest, TargetSailsTacticAndLeaderOrdersSteerTheShip)
     fromHost(Bytes().u8(102).u32(own0).u8(0).u32(0x42C80000).u32(0).u32(0xC2C80000)); // 100, 0, -100
     state([&](const SeaBattleShip& s, Records&) {
         EXPECT_EQ(s.target(), nullptr);
-        EXPECT_EQ(s.tactic(), Server::ServerActionSeaBattleShipTarget::kSteerToPoint);
+        EXPECT_EQ(s.tactic(), Shared::SeaBattleShipTargetRequest::kSteerToPoint);
         EXPECT_FALSE(s.autoSteering());
         EXPECT_NE(s.course(), before);
     });
@@ -417,7 +417,7 @@ TEST_F(BattleRequestsTest, TwoSeatsOfOnePlayerNeverCommandOneShip)
     onServer([](Server::ServerData&, Records& r) {
         EXPECT_EQ(r.own1->guns().ammunition, 0);
         EXPECT_EQ(r.own0->guns().ammunition, 3);
-        EXPECT_EQ(r.own0->tactic(), Server::ServerActionSeaBattleShipTarget::kSteerToPoint) << "as the host left it";
+        EXPECT_EQ(r.own0->tactic(), Shared::SeaBattleShipTargetRequest::kSteerToPoint) << "as the host left it";
     });
     EXPECT_EQ(fieldsOf(Sv2ClActionType::MessageSelectionFailed),
               (std::vector<std::string>{"u8 1, u8 0", "u8 1, u8 0", "u8 0, u8 1"}))

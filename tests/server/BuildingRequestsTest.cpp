@@ -249,8 +249,8 @@ TEST_F(BuildingRequestsTest, TheBuildingRequestReadsItsRoadAndNeighboursOnlyWhen
     road.endEdge = 0;
     road.points = {{1, 2}, {3, 4}};
     Shared::Cl2SvActionQueue queue;
-    queue.append(new Server::ServerActionPlayerBuildHouse(nullptr, nullptr, {10, -20, 0.5f}, 49, road,
-                                                          {nullptr, 1, 0}));
+    queue.append(new Server::ServerActionPlayerBuildHouse(
+        {.pose = {10, -20, 0.5f}, .type = 49, .road = road, .attachments = {{{.kind = 1, .value = 0}, {}}}}));
     std::vector<std::uint8_t> written;
     queue.serialize(translation, written);
     TestSupport::Bytes expected;

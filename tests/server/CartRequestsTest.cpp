@@ -240,15 +240,20 @@ TEST_F(CartRequestsTest, TheRequestsWriteTheirFieldsInWireOrder)
         Database::Trader* trader = &player(w);
         Database::Town* town = &RuleWorld::town(w, 1);
         Shared::Cl2SvActionQueue queue;
-        queue.append(new Server::ServerActionPlayerBuildCart(trader, town));
-        queue.append(new Server::ServerActionPlayerCancelCurrentCart(trader, town));
-        queue.append(new Server::ServerActionPlayerCancelQueuedCart(trader, town));
-        queue.append(new Server::ServerActionPlayerDisassembleCart(trader, town, m_train.get()));
-        queue.append(new Server::ServerActionCl2SvTrekCreate(trader, town, Core::WideString(u"Ox")));
-        queue.append(new Server::ServerActionCl2SvTrekChangeCarts(trader, m_train.get(), -3));
-        queue.append(new Server::ServerActionCl2SvTrekChangeGuards(trader, m_train.get(), 7));
-        queue.append(new Server::ServerActionCl2SvTrekSend(m_train.get(), trader, town));
-        queue.append(new Server::ServerActionCl2SvTrekRename(m_train.get(), Core::WideString(u"Ox")));
+        queue.append(new Server::ServerActionPlayerBuildCart({{.trader = trader, .town = town}}));
+        queue.append(new Server::ServerActionPlayerCancelCurrentCart({{.trader = trader, .town = town}}));
+        queue.append(new Server::ServerActionPlayerCancelQueuedCart({{.trader = trader, .town = town}}));
+        queue.append(
+            new Server::ServerActionPlayerDisassembleCart({{.trader = trader, .town = town, .train = m_train.get()}}));
+        queue.append(
+            new Server::ServerActionCl2SvTrekCreate({.trader = trader, .town = town, .name = Core::WideString(u"Ox")}));
+        queue.append(
+            new Server::ServerActionCl2SvTrekChangeCarts({.trader = trader, .train = m_train.get(), .change = -3}));
+        queue.append(
+            new Server::ServerActionCl2SvTrekChangeGuards({.trader = trader, .train = m_train.get(), .change = 7}));
+        queue.append(new Server::ServerActionCl2SvTrekSend({.train = m_train.get(), .trader = trader, .town = town}));
+        queue.append(
+            new Server::ServerActionCl2SvTrekRename({.train = m_train.get(), .name = Core::WideString(u"Ox")}));
         queue.serialize(server.translation(), written);
         queue.clear();
     });

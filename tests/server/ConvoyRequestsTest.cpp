@@ -18,6 +18,7 @@
 #include "server/EventRules.h"
 #include "services/serialization/ObjectBytes.h"
 #include "shared/DbAction/ActionBaseQueue.h"
+#include "shared/DbAction/ActionReader.h"
 #include "shared/DbAccess/ShipCosts.h"
 #include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/Map/NavMapCreator.h"
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -249,19 +251,20 @@ TEST_F(ConvoyRequestsTest, TheRequestsWriteTheirFieldsInWireOrder)
         Database::Convoy* b = &convoy(w, kAtSea);
         Database::Town* town = &RuleWorld::town(w, 1);
         Shared::Cl2SvActionQueue queue;
-        queue.append(new Server::ServerActionPlayerSendConvoy(a, 300, 200));
-        queue.append(new Server::ServerActionPlayerSendConvoy(a, town, 0));
-        queue.append(new Server::ServerActionPlayerFollowConvoy(a, b));
-        queue.append(new Server::ServerActionPlayerRenameConvoy(a, Core::WideString(name)));
-        queue.append(new Server::ServerActionPlayerRepairConvoy(a));
-        queue.append(new Server::ServerActionPlayerSailorsConvoy(a, 7, true));
-        queue.append(new Server::ServerActionPlayerTransferSailors(a, b, 3));
-        queue.append(new Server::ServerActionPlayerSwapCaptains(a, b));
-        queue.append(new Server::ServerActionPlayerPirateConvoy(a, true));
-        queue.append(new Server::ServerActionPlayerWatchConvoy(a, false));
-        queue.append(new Server::ServerActionPlayerFlotsamConvoy(a, nullptr));
-        queue.append(new Server::ServerActionPlayerExpeditionConvoy(a, town, 0x1234, 0x0567));
-        queue.append(new Server::ServerActionPlayerConvoyToSlot(&player(w), a, 9));
+        queue.append(new Server::ServerActionPlayerSendConvoy({.convoy = a, .x = 300, .y = 200}));
+        queue.append(new Server::ServerActionPlayerSendConvoy({.convoy = a, .location = town, .kind = 0}));
+        queue.append(new Server::ServerActionPlayerFollowConvoy({.convoy = a, .target = b}));
+        queue.append(new Server::ServerActionPlayerRenameConvoy({.convoy = a, .name = Core::WideString(name)}));
+        queue.append(new Server::ServerActionPlayerRepairConvoy({.convoy = a}));
+        queue.append(new Server::ServerActionPlayerSailorsConvoy({.convoy = a, .count = 7, .hire = true}));
+        queue.append(new Server::ServerActionPlayerTransferSailors({.source = a, .target = b, .count = 3}));
+        queue.append(new Server::ServerActionPlayerSwapCaptains({.first = a, .second = b}));
+        queue.append(new Server::ServerActionPlayerPirateConvoy({.convoy = a, .on = true}));
+        queue.append(new Server::ServerActionPlayerWatchConvoy({.convoy = a, .on = false}));
+        queue.append(new Server::ServerActionPlayerFlotsamConvoy({.convoy = a}));
+        queue.append(
+            new Server::ServerActionPlayerExpeditionConvoy({.convoy = a, .town = town, .x = 0x1234, .y = 0x0567}));
+        queue.append(new Server::ServerActionPlayerConvoyToSlot({.trader = &player(w), .convoy = a, .slot = 9}));
         queue.serialize(server.translation(), written);
         queue.clear();
     });
@@ -283,6 +286,45 @@ TEST_F(ConvoyRequestsTest, TheRequestsWriteTheirFieldsInWireOrder)
     bytes.u8(26).u32(m_player).u32(a).u8(9);
     expected = bytes.get();
     EXPECT_EQ(written, expected);
+}
+
+// A target id names a location only under a location kind: under another kind it is not looked up
+// (whatever record it names), and a peer's stream naming a convoy as the location is refused. What
+// was read is written again as it came.
+TEST_F(ConvoyRequestsTest, TheTargetIdIsLookedUpOnlyUnderALocationKind)
+{
+    const std::uint32_t convoyId = m_convoy[kAtSea];
+    struct Case {
+        const char* name;
+        std::uint32_t targetId;
+        std::uint8_t kind;
+        bool refused;
+        bool located;
+    };
+    const Case cases[] = {
+        {"a town as a town", m_town[1], Shared::PlayerSendConvoyRequest::kTown, false, true},
+        {"a town as a hideout", m_town[1], Shared::PlayerSendConvoyRequest::kHideout, false, true},
+        {"a convoy under another kind", convoyId, 2, false, false},
+        {"a convoy as a town", convoyId, Shared::PlayerSendConvoyRequest::kTown, true, false},
+    };
+    m_world.run([&](Server::ServerData& server, Database::World&) {
+        for (const Case& c : cases) {
+            const std::vector<std::uint8_t> bytes = Bytes().u32(convoyId).u32(c.targetId).u8(c.kind).get();
+            Shared::ActionReader in(std::span<const std::uint8_t>(bytes), Serialization::ReadMode::Checked);
+            auto* request = new Server::ServerActionPlayerSendConvoy;
+            Shared::Cl2SvActionQueue queue;
+            queue.append(request);
+            request->read(server.translation(), in);
+            EXPECT_EQ(in.failed(), c.refused) << c.name;
+            EXPECT_EQ(static_cast<bool>(request->payload().location), c.located) << c.name;
+            if (c.refused) {
+                continue;
+            }
+            std::vector<std::uint8_t> written;
+            queue.serialize(server.translation(), written);
+            EXPECT_EQ(written, Bytes().u8(15).u32(convoyId).u32(c.targetId).u8(c.kind).get()) << c.name;
+        }
+    });
 }
 
 // A peer names the first player's convoys and trader: nothing of the world changes. The same

@@ -117,9 +117,11 @@ protected:
     // The host in slot 0 and two peers after it, announced; nothing left queued.
     void threeClients()
     {
-        receive(request(new Server::ServerActionGameGuid(clientInfo(kHostGuid, u"Host"))));
-        receive(request(new Server::ServerActionGameGuid(clientInfo(kPeerA, u"A"))), RequestSender::fromPeer(kPeerA));
-        receive(request(new Server::ServerActionGameGuid(clientInfo(kPeerB, u"B"))), RequestSender::fromPeer(kPeerB));
+        receive(request(new Server::ServerActionGameGuid({.info = clientInfo(kHostGuid, u"Host")})));
+        receive(request(new Server::ServerActionGameGuid({.info = clientInfo(kPeerA, u"A")})),
+                RequestSender::fromPeer(kPeerA));
+        receive(request(new Server::ServerActionGameGuid({.info = clientInfo(kPeerB, u"B")})),
+                RequestSender::fromPeer(kPeerB));
     }
 
     void runWorld()
@@ -151,14 +153,14 @@ protected:
 TEST_F(GameRequestsTest, AnAnnouncedClientGetsASlotAndEveryoneTheWholeTable)
 {
     const Shared::ClientInfo host = clientInfo(kHostGuid, u"Host");
-    EXPECT_EQ(receive(request(new Server::ServerActionGameGuid(host))),
+    EXPECT_EQ(receive(request(new Server::ServerActionGameGuid({.info = host}))),
               sent(new Shared::DbActionNetClient(host, 0, 1)));
 
     // A peer is the client its transport says, whatever GUID its announcement names.
     Shared::ClientInfo claimed = clientInfo(kHostGuid, u"A");
     Shared::ClientInfo asRead = claimed;
     asRead.peerId = kPeerA;
-    EXPECT_EQ(receive(request(new Server::ServerActionGameGuid(claimed)), RequestSender::fromPeer(kPeerA)),
+    EXPECT_EQ(receive(request(new Server::ServerActionGameGuid({.info = claimed})), RequestSender::fromPeer(kPeerA)),
               sent(new Shared::DbActionNetClient(host, 0, 2), new Shared::DbActionNetClient(asRead, 1, 2)));
     EXPECT_EQ(m_server.clients().slotOf(kPeerA), 1);
     EXPECT_EQ(m_server.clients().at(0)->info.name, host.name);
@@ -171,11 +173,12 @@ TEST_F(GameRequestsTest, LeavingEmptiesTheSlotTellsEveryoneAndRedoesThePauses)
     m_server.setPauseReasons(0x10);
 
     // Unknown: nothing queued, no bookkeeping.
-    EXPECT_TRUE(receive(request(new Server::ServerActionGameLeave(0x999))).empty());
+    EXPECT_TRUE(receive(request(new Server::ServerActionGameLeave({.guid = 0x999}))).empty());
     EXPECT_EQ(bookkeeping(), 0u);
 
     // A peer naming the host leaves itself.
-    const Bytes told = receive(request(new Server::ServerActionGameLeave(kHostGuid)), RequestSender::fromPeer(kPeerA));
+    const Bytes told =
+        receive(request(new Server::ServerActionGameLeave({.guid = kHostGuid})), RequestSender::fromPeer(kPeerA));
     EXPECT_NE(m_server.clients().at(0), nullptr);
     EXPECT_EQ(m_server.clients().at(1), nullptr);
     EXPECT_EQ(m_server.clients().slotCount(), 3u);
@@ -215,7 +218,8 @@ TEST_F(GameRequestsTest, PauseRequests)
             g_reports.clear();
         }
         const RequestSender sender = c.sender ? RequestSender::fromPeer(*c.sender) : RequestSender::host();
-        const Bytes queued = receive(request(new Server::ServerActionGamePause(c.set, c.bits, c.namedSlot)), sender);
+        // The set flag as the stream carries it: only the byte 1 sets.
+        const Bytes queued = receive(Bytes{7, c.set, c.bits, c.namedSlot}, sender);
         for (std::uint8_t slot = 0; slot < 3; ++slot) {
             EXPECT_EQ(m_server.clients().at(slot)->pauseBits, c.slotBits[slot]) << int{slot};
         }
@@ -238,18 +242,21 @@ TEST_F(GameRequestsTest, SpeedRequests)
     threeClients();
     m_server.simulation().timer().setSpeed(2);
     // Stepping the speed is the host's; a peer's or an unknown command is ignored.
-    EXPECT_TRUE(receive(request(new Server::ServerActionGameSpeed(0, 0)), RequestSender::fromPeer(kPeerA)).empty());
-    EXPECT_TRUE(receive(request(new Server::ServerActionGameSpeed(1, 0))).empty());
-    EXPECT_TRUE(receive(request(new Server::ServerActionGameSpeed(0, 4))).empty());
-    EXPECT_EQ(receive(request(new Server::ServerActionGameSpeed(0, 0))),
+    EXPECT_TRUE(
+        receive(request(new Server::ServerActionGameSpeed({.slot = 0, .command = 0})), RequestSender::fromPeer(kPeerA))
+            .empty());
+    EXPECT_TRUE(receive(request(new Server::ServerActionGameSpeed({.slot = 1, .command = 0}))).empty());
+    EXPECT_TRUE(receive(request(new Server::ServerActionGameSpeed({.slot = 0, .command = 4}))).empty());
+    EXPECT_EQ(receive(request(new Server::ServerActionGameSpeed({.slot = 0, .command = 0}))),
               sent(new Server::ServerActionSystemSpeed(m_server, 3)));
 
     // The battle speed needs every vote; a peer votes for its own slot whatever it names.
-    EXPECT_EQ(receive(request(new Server::ServerActionGameSpeed(0, 2))).size(),
+    EXPECT_EQ(receive(request(new Server::ServerActionGameSpeed({.slot = 0, .command = 2}))).size(),
               sent(new Shared::DbActionNetClient(m_server.clients().at(0)->info, 0, 3)).size());
-    receive(request(new Server::ServerActionGameSpeed(0, 2)), RequestSender::fromPeer(kPeerA));
+    receive(request(new Server::ServerActionGameSpeed({.slot = 0, .command = 2})), RequestSender::fromPeer(kPeerA));
     EXPECT_EQ(m_server.clients().at(1)->battleSpeedVote, 1);
-    const Bytes last = receive(request(new Server::ServerActionGameSpeed(0, 2)), RequestSender::fromPeer(kPeerB));
+    const Bytes last =
+        receive(request(new Server::ServerActionGameSpeed({.slot = 0, .command = 2})), RequestSender::fromPeer(kPeerB));
     const Bytes speed = sent(new Server::ServerActionSystemSpeed(m_server, 4));
     EXPECT_NE(std::search(last.begin(), last.end(), speed.begin(), speed.end()), last.end()) << "all voted: fast forward";
 }
@@ -257,12 +264,13 @@ TEST_F(GameRequestsTest, SpeedRequests)
 TEST_F(GameRequestsTest, SavingSendsTheWorldToTheAskingSlotAlone)
 {
     threeClients();
-    receive(request(new Server::ServerActionGameSave(1, 1)), RequestSender::fromPeer(kPeerA));
+    receive(request(new Server::ServerActionGameSave({.slot = 1, .saveFlag = true})), RequestSender::fromPeer(kPeerA));
     EXPECT_TRUE(m_server.replies().empty()) << "no world, nothing to save";
 
     runWorld();
     m_server.simulation().setPlayedSeconds(75.8f);
-    EXPECT_TRUE(receive(request(new Server::ServerActionGameSave(0, 7)), RequestSender::fromPeer(kPeerA)).empty());
+    // Any flag byte but 0 is passed on as 1.
+    EXPECT_TRUE(receive(Bytes{6, 0, 7}, RequestSender::fromPeer(kPeerA)).empty());
     ASSERT_EQ(m_server.replies().size(), 1u);
     EXPECT_EQ(m_server.replies()[0].slot, 1) << "the peer's own slot";
     EXPECT_EQ(m_server.simulation().world()->playTime(), 75u);
@@ -281,19 +289,21 @@ TEST_F(GameRequestsTest, ChatActivityAndThePauseOnTrade)
     EXPECT_EQ(receive(chat, RequestSender::fromPeer(kPeerB)), sent(new Shared::DbActionNetChat(2, {})));
     Core::WideString hello;
     hello.assignChars(u"hi", 3);
-    EXPECT_EQ(receive(request(new Server::ServerActionGameChat(2, hello)), RequestSender::fromPeer(kPeerA)),
+    EXPECT_EQ(receive(request(new Server::ServerActionGameChat({.slot = 2, .text = hello})),
+                      RequestSender::fromPeer(kPeerA)),
               sent(new Shared::DbActionNetChat(1, hello)));
 
-    EXPECT_TRUE(receive(request(new Server::ServerActionGameActivity(2))).empty()) << "no world";
+    EXPECT_TRUE(receive(request(new Server::ServerActionGameActivity({.activity = 2}))).empty()) << "no world";
     runWorld();
-    EXPECT_EQ(receive(request(new Server::ServerActionGameActivity(2))),
+    EXPECT_EQ(receive(request(new Server::ServerActionGameActivity({.activity = 2}))),
               sent(new Shared::DbActionGameActivity(m_server.simulation().world(), 2)));
 
-    receive(request(new Server::ServerActionGamePauseOnTrade(0, 1)), RequestSender::fromPeer(kPeerA));
+    receive(request(new Server::ServerActionGamePauseOnTrade({.slot = 0, .option = true})),
+            RequestSender::fromPeer(kPeerA));
     EXPECT_FALSE(m_server.simulation().pauseOnTrade());
-    receive(request(new Server::ServerActionGamePauseOnTrade(0, 1)));
+    receive(request(new Server::ServerActionGamePauseOnTrade({.slot = 0, .option = true})));
     EXPECT_TRUE(m_server.simulation().pauseOnTrade());
-    receive(request(new Server::ServerActionGamePauseOnTrade(0, 2)));
+    receive(Bytes{11, 0, 2}); // only the option byte 1 is on
     EXPECT_FALSE(m_server.simulation().pauseOnTrade());
 }
 
@@ -301,22 +311,28 @@ TEST_F(GameRequestsTest, KickingAndQuittingAreTheHostsToDecide)
 {
     threeClients();
     // A peer cannot kick, even naming the host as the requester.
-    EXPECT_TRUE(receive(request(new Server::ServerActionGameKick(kHostGuid, kPeerA)), RequestSender::fromPeer(kPeerB)).empty());
-    EXPECT_TRUE(receive(request(new Server::ServerActionGameKick(kHostGuid, 0x999))).empty()) << "no such client";
-    EXPECT_EQ(receive(request(new Server::ServerActionGameKick(kHostGuid, kPeerB))), sent(new Shared::DbActionNetKick(kPeerB, 0)));
+    const auto kick = [](std::uint64_t kicked) {
+        return request(new Server::ServerActionGameKick({.requester = kHostGuid, .kicked = kicked}));
+    };
+    EXPECT_TRUE(receive(kick(kPeerA), RequestSender::fromPeer(kPeerB)).empty());
+    EXPECT_TRUE(receive(kick(0x999)).empty()) << "no such client";
+    EXPECT_EQ(receive(kick(kPeerB)), sent(new Shared::DbActionNetKick(kPeerB, 0)));
     EXPECT_NE(m_server.clients().find(kPeerB), nullptr) << "kept until it leaves";
 
     runWorld();
     // A peer quitting, even without keeping the game, only leaves.
-    EXPECT_TRUE(receive(request(new Server::ServerActionQuitGame(kHostGuid, 0)), RequestSender::fromPeer(kPeerA)).empty());
+    const auto quit = [](std::uint64_t guid, std::uint8_t keepGame) {
+        return request(new Server::ServerActionQuitGame({.guid = guid, .keepGame = keepGame}));
+    };
+    EXPECT_TRUE(receive(quit(kHostGuid, 0), RequestSender::fromPeer(kPeerA)).empty());
     EXPECT_EQ(m_server.clients().find(kPeerA), nullptr);
     EXPECT_NE(m_server.clients().find(kHostGuid), nullptr);
     EXPECT_NE(m_server.simulation().world(), nullptr);
-    EXPECT_TRUE(receive(request(new Server::ServerActionQuitGame(kPeerB, 1))).empty());
+    EXPECT_TRUE(receive(quit(kPeerB, 1)).empty());
     EXPECT_EQ(m_server.clients().find(kPeerB), nullptr);
     EXPECT_NE(m_server.simulation().world(), nullptr) << "kept";
 
-    EXPECT_EQ(receive(request(new Server::ServerActionQuitGame(kHostGuid, 0))), sent(new Server::ServerActionGameEnd(m_server)));
+    EXPECT_EQ(receive(quit(kHostGuid, 0)), sent(new Server::ServerActionGameEnd(m_server)));
     EXPECT_EQ(m_server.simulation().world(), nullptr) << "the end of the game applies on the server too";
 }
 
@@ -325,12 +341,12 @@ TEST_F(GameRequestsTest, StartingIsTheHostsAndOnlyWithoutAWorld)
     threeClients();
     Shared::NewGameSettings settings;
     settings.difficulty = 2;
-    receive(request(new Server::ServerActionStartGame(settings)), RequestSender::fromPeer(kPeerA));
+    receive(request(new Server::ServerActionStartGame({.settings = settings})), RequestSender::fromPeer(kPeerA));
     EXPECT_EQ(m_server.simulation().world(), nullptr);
-    receive(request(new Server::ServerActionStartGame(settings)));
+    receive(request(new Server::ServerActionStartGame({.settings = settings})));
     Database::World* started = m_server.simulation().world();
     ASSERT_NE(started, nullptr);
-    receive(request(new Server::ServerActionStartGame(settings)));
+    receive(request(new Server::ServerActionStartGame({.settings = settings})));
     EXPECT_EQ(m_server.simulation().world(), started) << "a second start is ignored";
 }
 
@@ -378,9 +394,9 @@ TEST_F(GameRequestsTest, ALoadedWorldIsPutRight)
     Serialization::saveObjectToBytes(bytes, saved.get());
 
     threeClients();
-    receive(request(new Server::ServerActionLoadGame(bytes)), RequestSender::fromPeer(kPeerA));
+    receive(request(new Server::ServerActionLoadGame({.bytes = bytes})), RequestSender::fromPeer(kPeerA));
     EXPECT_EQ(m_server.simulation().world(), nullptr) << "loading is the host's";
-    receive(request(new Server::ServerActionLoadGame(bytes)));
+    receive(request(new Server::ServerActionLoadGame({.bytes = bytes})));
     Database::World* loaded = m_server.simulation().world();
     ASSERT_NE(loaded, nullptr);
 
@@ -406,7 +422,7 @@ TEST_F(GameRequestsTest, ALoadedWorldIsPutRight)
 
 TEST_F(GameRequestsTest, ADamagedLoadIsToldAndRepairsNothing)
 {
-    const Bytes stream = request(new Server::ServerActionLoadGame(Bytes{1, 2, 3, 4}));
+    const Bytes stream = request(new Server::ServerActionLoadGame({.bytes = {1, 2, 3, 4}}));
     const Bytes queued = receive(stream);
     EXPECT_EQ(m_server.simulation().world(), nullptr);
     EXPECT_EQ(queued, sent(new Server::ServerActionSystemFailure()));

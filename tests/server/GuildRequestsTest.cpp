@@ -61,16 +61,17 @@ TEST(GuildRequestWire, EachRequestWritesItsFieldsInOrder)
         std::vector<std::uint8_t> bytes;
     };
     const Case cases[] = {
-        {new Server::ServerActionPlayerJoinGuild(nullptr, nullptr), Bytes().u8(46).u32(0).u32(0).get()},
-        {new Server::ServerActionPlayerGuildCandidate(nullptr), Bytes().u8(47).u32(0).get()},
-        {new Server::ServerActionPlayerGuildPrivilege(nullptr, nullptr, 0x01020304),
+        {new Server::ServerActionPlayerJoinGuild, Bytes().u8(46).u32(0).u32(0).get()},
+        {new Server::ServerActionPlayerGuildCandidate, Bytes().u8(47).u32(0).get()},
+        {new Server::ServerActionPlayerGuildPrivilege({.privilege = 0x01020304}),
          Bytes().u8(48).u32(0).u32(0).u32(0x01020304).get()},
-        {new Server::ServerActionPlayerGuildEldermanEvent(nullptr, nullptr, 7),
+        {new Server::ServerActionPlayerGuildEldermanEvent({.option = 7}),
          Bytes().u8(49).u32(0).u32(0).u8(7).get()},
-        {new Server::ServerActionPlayerOfficeEfficiency(nullptr, 4, 60), Bytes().u8(50).u32(0).u8(4).u8(60).get()},
-        {new Server::ServerActionPlayerOfficeGuards(nullptr, 250), Bytes().u8(51).u32(0).u8(250).get()},
-        {new Server::ServerActionPlayerOfficeMoveHome(nullptr), Bytes().u8(52).u32(0).get()},
-        {new Server::ServerActionPlayerBuyRegionShare(nullptr, 6), Bytes().u8(53).u32(0).u8(6).get()},
+        {new Server::ServerActionPlayerOfficeEfficiency({.slot = 4, .percent = 60}),
+         Bytes().u8(50).u32(0).u8(4).u8(60).get()},
+        {new Server::ServerActionPlayerOfficeGuards({.guards = 250}), Bytes().u8(51).u32(0).u8(250).get()},
+        {new Server::ServerActionPlayerOfficeMoveHome, Bytes().u8(52).u32(0).get()},
+        {new Server::ServerActionPlayerBuyRegionShare({.region = 6}), Bytes().u8(53).u32(0).u8(6).get()},
     };
     for (const Case& c : cases) {
         Shared::Translation translation;

@@ -13,6 +13,7 @@
 #include "server/Simulation.h"
 #include "server/WorldRules.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/Request/BattleRequests.h"
 #include "shared/SeaBattle/SeaBattleGeometry.h"
 #include "shared/SeaBattle/SeaBattleGunnery.h"
 #include "shared/SeaBattle/SeaBattleShipMotion.h"
@@ -667,7 +668,7 @@ TEST(SeaBattleRealtimeRun, TheFightRunsFromTheDecisionToTheWindUp)
     harness.sendFromHost(TestSupport::Bytes()
                              .u8(109)
                              .u32(battleId)
-                             .u32(Server::ServerActionSeaBattleState::kRealTime)
+                             .u32(Shared::SeaBattleStateRequest::kRealTime)
                              .u8(0)
                              .get());
     harness.runPasses(1);
@@ -695,7 +696,7 @@ TEST(SeaBattleRealtimeRun, TheFightRunsFromTheDecisionToTheWindUp)
     harness.sendFromHost(TestSupport::Bytes()
                              .u8(109)
                              .u32(battleId)
-                             .u32(Server::ServerActionSeaBattleState::kEnded)
+                             .u32(Shared::SeaBattleStateRequest::kEnded)
                              .u8(0)
                              .get());
     harness.runPasses(1);

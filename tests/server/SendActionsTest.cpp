@@ -9,11 +9,15 @@
 #include "server/LogicEvent.h"
 #include "server/DbEvent.h"
 #include "server/MessageActions.h"
+#include "server/SeaBattleCreate.h"
+#include "server/SeaBattleRules.h"
 #include "server/ServerActionDbUpdate.h"
+#include "server/SystemActions.h"
 #include "shared/DbAction/Convoy/DbActionConvoyRename.h"
 #include "shared/DbAction/SeaBattle/DbActionTrekBattleDestroy.h"
+#include "shared/DbAction/SharedActions.h"
 #include "shared/DbAction/Ship/DbActionCreateShip.h"
-#include "shared/DbAction/Ship/DbActionShipUpgrade.h"
+#include "support/ActionQueueDoubles.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -50,68 +54,50 @@ protected:
     }
 };
 
-TEST(SendActionTableTest, OnlyTheActionsThatCreateRecordsLaterOnesNameApplyWhenQueued)
+TEST(SendActionTableTest, TheActionsThatCreateRecordsOrMustBeInForceForLaterOnesApplyWhenQueued)
 {
-    struct Row {
-        Sv2ClActionType type;
-        bool atOnce;
-    };
-    const Row rows[] = {
-        {Sv2ClActionType::CreateShip, true},
-        {Sv2ClActionType::ShipTransfer, true},
-        {Sv2ClActionType::CreateConvoy, true},
-        {Sv2ClActionType::TrekCreate, true},
-        {Sv2ClActionType::TownCreateTown, true},
-        {Sv2ClActionType::TownCreateOffice, true},
-        {Sv2ClActionType::TownCreateBuilding, true},
-        {Sv2ClActionType::TownCreateStaticTrader, true},
-        {Sv2ClActionType::RoadCreate, true},
-        {Sv2ClActionType::RoadExpand, true},
-        {Sv2ClActionType::JoinGuild, true},
-        {Sv2ClActionType::HideoutCreate, true},
-        {Sv2ClActionType::SeaBattleCreate, true}, // a convoy in a battle is in no second one
-        {Sv2ClActionType::ShipDestroy, false},
-        {Sv2ClActionType::ShipUpgrade, false}, // the shared class applies at once for the clients
-        {Sv2ClActionType::ShipLayedDown, false},
-        {Sv2ClActionType::ConvoyDestroy, false},
-        {Sv2ClActionType::TownCreateShipYard, false},
-        {Sv2ClActionType::RoadExpandMerge, false},
-        {Sv2ClActionType::PlayerCreate, true}, // a new player's set-up goes on with its trader
-        {Sv2ClActionType::MessageBuildingUpgrade, false},
-        {Sv2ClActionType::MessageMissionDialog, false},
-        {Sv2ClActionType::MessageUserMessage, false},
-        {Sv2ClActionType::MessageVideo, false},
-        {Sv2ClActionType::MessageRival, false},
-        {Sv2ClActionType::MessageSelectionFailed, false},
-        {Sv2ClActionType::MessageScenarioEnds, false},
-        {Sv2ClActionType::MessageSeaMapUpdate, false},
-        {Sv2ClActionType::Sync, false},
-        {Sv2ClActionType::MissionUpdate, false},
-        {Sv2ClActionType::HideoutDestroy, false},
-        {Sv2ClActionType::Count, false},
-    };
-    for (const Row& row : rows) {
-        EXPECT_EQ(Server::sendExecutesAtOnce(row.type), row.atOnce) << static_cast<std::uint32_t>(row.type);
-    }
-    std::set<std::uint32_t> atOnce;
-    for (std::uint32_t type = 0; type <= 255; ++type) {
-        if (Server::sendExecutesAtOnce(static_cast<Sv2ClActionType>(type))) {
-            atOnce.insert(type);
+    using enum Sv2ClActionType;
+    std::set<Sv2ClActionType> atOnce;
+    Shared::SharedSv2ClActions::forEach([&]<class Row>() {
+        if (Shared::SharedSv2ClActions::executesAtOnce(Row::kNumber)) {
+            atOnce.insert(Row::Class::kType);
         }
-    }
-    EXPECT_EQ(atOnce, (std::set<std::uint32_t>{0, 8, 10, 27, 31, 37, 38, 39, 40, 56, 58, 65, 89, 97, 101, 154}));
+    });
+    const std::set<Sv2ClActionType> expected{
+        // Records that later actions of the step name.
+        CreateShip, ShipTransfer, CreateConvoy, CreateCaptain, TrekCreate, TownCreateTown, TownCreateOffice,
+        TownCreateBuilding, TownCreateStaticTrader, TownCreateShipYard, GameFlotsamCreate, AutoTradeCreate,
+        PlayerCreate, JoinGuild, MissionCreate, HideoutCreate, PirateCreate,
+        // Battles: a convoy or trek in one is in no other from the moment it begins.
+        SeaBattleCreate, TrekBattleCreate,
+        // Changes the rules read back at once: the upgraded ship's figures, a convoy on the map before
+        // its battle, a predefined lot given up before the building on it, every change of a road
+        // network, the chronicle and the clans' history.
+        ShipUpgrade, ConvoyEnterMapAt, TownMapPredefRemove, RoadCreate, RoadRemove, RoadExpand, RoadExpandMerge,
+        RoadSplit, RoadTransform, WorldChronicle, ClanToHistory,
+    };
+    EXPECT_EQ(atOnce, expected);
+    // A yard's day queues the completion of the ship on the slipway and then lays down the order
+    // behind it: both are applied at the flush, in that order.
+    EXPECT_FALSE(atOnce.contains(ShipCompleted));
+    EXPECT_FALSE(atOnce.contains(ShipLayedDown));
 }
 
-TEST_F(SendActionsTest, TheServerFormAnswersFromTheTableNotFromTheSharedClass)
+TEST_F(SendActionsTest, EveryFormOfAnActionAppliesItAtTheMomentTheSharedClassStates)
 {
-    static_assert(Shared::DbActionShipUpgrade::kExecuteAtOnce);
-    const auto upgrade = Core::makeRef<ServerActionDbUpdate<Shared::DbActionShipUpgrade>>(m_server, nullptr, std::uint8_t{1});
-    EXPECT_FALSE(upgrade->executeAtOnce());
-    EXPECT_EQ(&upgrade->server(), &m_server);
-    const auto create = Core::makeRef<ServerActionDbUpdate<Shared::DbActionCreateShip>>(m_server);
-    EXPECT_TRUE(create->executeAtOnce());
-    const auto message = Core::makeRef<Server::ServerActionMessageSeaMapUpdate>();
-    EXPECT_FALSE(message->executeAtOnce());
+    using Table = Shared::SharedSv2ClActions;
+    Table::forEach([&]<class Row>() {
+        using Class = typename Row::Class;
+        const auto server = Core::makeRef<ServerActionDbUpdate<Class>>(m_server);
+        const auto loopback = Core::makeRef<TestSupport::ServerDbUpdate<Class>>();
+        EXPECT_EQ(server->executeAtOnce(), Shared::executesAtOnceOf<Class>()) << Row::kNumber;
+        EXPECT_EQ(loopback->executeAtOnce(), Shared::executesAtOnceOf<Class>()) << Row::kNumber;
+    });
+    // The server's own classes state theirs the same way.
+    EXPECT_TRUE(Core::makeRef<Server::ServerActionSeaBattleSendCreate>()->executeAtOnce());
+    EXPECT_TRUE(Core::makeRef<Server::ServerActionSystemSpeed>()->executeAtOnce());
+    EXPECT_FALSE(Core::makeRef<Server::ServerActionSeaBattleSendSelectShip>()->executeAtOnce());
+    EXPECT_FALSE(Core::makeRef<Server::ServerActionMessageSeaMapUpdate>()->executeAtOnce());
 }
 
 TEST_F(SendActionsTest, AnAtOnceChangeIsInForceBeforeTheNextStatementAPendingOneAfterTheFlush)

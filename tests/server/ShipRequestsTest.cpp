@@ -230,7 +230,7 @@ TEST_F(ShipRequestsTest, TheTransferReadsATownOnlyAfterAConvoyIdOfZero)
 
     // Written without a convoy: the town follows the convoy's 0.
     Shared::Cl2SvActionQueue queue;
-    queue.append(new Server::ServerActionShipTransfer(nullptr, static_cast<Database::Town*>(nullptr)));
+    queue.append(new Server::ServerActionShipTransfer(Shared::ShipTransferRequest{}));
     std::vector<std::uint8_t> written;
     queue.serialize(translation, written);
     EXPECT_EQ(written, TestSupport::Bytes().u8(93).u32(0).u32(0).u32(0).get());

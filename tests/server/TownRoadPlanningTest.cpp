@@ -54,8 +54,8 @@ protected:
         return id;
     }
 
-    // The road actions the planning queued, as they go to the clients (the flush also applies
-    // them to the server's map): "split ROAD/EDGE at (X, Y)" and "merge GROWING into MET".
+    // The road actions the planning queued, as they go to the clients (the server's map took
+    // them when they were queued): "split ROAD/EDGE at (X, Y)" and "merge GROWING into MET".
     std::string queued()
     {
         const std::vector<std::uint8_t> stream = flush();

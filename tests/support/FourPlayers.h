@@ -367,7 +367,8 @@ private:
         }
         const Database::Pose pose{plan.position[0], plan.position[1], plan.position[2]};
         Shared::Cl2SvActionQueue queue;
-        queue.append(new Server::ServerActionPlayerBuildHouse(&trader, &town, pose, type, road));
+        queue.append(new Server::ServerActionPlayerBuildHouse(
+            {.trader = &trader, .town = &town, .pose = pose, .type = type, .road = road}));
         Bytes written;
         queue.serialize(server.translation(), written);
         queue.clear();

@@ -1,13 +1,24 @@
 #include "support/ServerThreadHarness.h"
 
+#include "platform/kit/ArrayStreamWriter.h"
+#include "services/serialization/TypeLibrary.h"
+
 namespace TestSupport {
 
-// The changed fields: checked when read, applied to the client's records when executed.
+// The changed fields: checked and applied to the client's records as the batch is read, before
+// any action of the batch executes, as the game's client applies them.
 class ClientDouble::Changes final : public Shared::SyncAction {
 public:
     explicit Changes(ClientDouble& client) : m_client(client) {}
     void write(Shared::Translation&, Shared::ActionWriter&) const override {}
-    void execute(Shared::ActionContext&) override { applyStaged(m_client.m_translation, m_client.m_world.get()); }
+    void read(Shared::Translation& translation, Shared::ActionReader& in) override
+    {
+        SyncAction::read(translation, in);
+        if (!in.failed()) {
+            applyStaged(translation, m_client.m_world.get());
+        }
+    }
+    void execute(Shared::ActionContext&) override {}
 
 protected:
     Database::World* readingWorld() const override { return m_client.m_world.get(); }
@@ -907,6 +918,81 @@ private:
     std::vector<Aside> m_aside;
 };
 
+// The mapped records in id order.
+std::vector<std::pair<std::uint32_t, Database::Data*>> recordsById(const Shared::Translation& ids)
+{
+    std::vector<std::pair<std::uint32_t, Database::Data*>> records;
+    ids.forEachRecord([&](std::uint32_t id, Database::Data& record) { records.emplace_back(id, &record); });
+    std::sort(records.begin(), records.end());
+    return records;
+}
+
+// A record's own body in its save form: the world and the other mapped records stand in as
+// imports, numbered in id order, so only what the record itself holds is written.
+std::vector<std::uint8_t> ownBody(const Database::Data& record, const Database::World& world,
+                                  const std::vector<std::pair<std::uint32_t, Database::Data*>>& records)
+{
+    std::vector<std::uint8_t> bytes;
+    kit::ArrayStreamWriter stream(bytes);
+    Serialization::BinaryOutArchive archive(stream, Serialization::BinaryOutArchive::Delivery::Staged);
+    if (&record != &world) {
+        archive.registerImport(&world);
+    }
+    for (const auto& entry : records) {
+        if (entry.second != &record) {
+            archive.registerImport(entry.second);
+        }
+    }
+    Serialization::TypeLibrary::instance()->saveConstruct(archive, &record);
+    archive.finish();
+    return bytes;
+}
+
+// The world's own body, then each mapped record's in id order.
+std::vector<std::vector<std::uint8_t>> ownBodies(Database::World& world, const Shared::Translation& ids)
+{
+    const auto records = recordsById(ids);
+    std::vector<std::vector<std::uint8_t>> bodies{ownBody(world, world, records)};
+    for (const auto& entry : records) {
+        bodies.push_back(ownBody(*entry.second, world, records));
+    }
+    return bodies;
+}
+
+// The records whose own bodies differ between the two sides, for a failure message.
+std::string differingRecords(Database::World& serverWorld, const Shared::Translation& serverIds,
+                             Database::World& clientWorld, const Shared::Translation& clientIds)
+{
+    constexpr std::size_t kNamed = 5;
+    std::vector<std::vector<std::uint8_t>> server;
+    {
+        const ServerOnlyEventsAside aside(serverWorld);
+        server = ownBodies(serverWorld, serverIds);
+    }
+    const std::vector<std::vector<std::uint8_t>> client = ownBodies(clientWorld, clientIds);
+    const auto records = recordsById(serverIds);
+    std::string named;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < server.size() && i < client.size(); ++i) {
+        if (server[i] == client[i] || ++count > kNamed) {
+            continue;
+        }
+        std::size_t at = 0;
+        while (at < server[i].size() && at < client[i].size() && server[i][at] == client[i][at]) {
+            ++at;
+        }
+        const std::string record = i == 0 ? std::string("the world")
+                                          : "#" + std::to_string(records[i - 1].first) + " (" +
+                                                typeid(*records[i - 1].second).name() + ")";
+        named += (named.empty() ? "" : ", ") + record + " at byte " + std::to_string(at) + " of " +
+                 std::to_string(server[i].size());
+    }
+    if (count > kNamed) {
+        named += " and " + std::to_string(count - kNamed) + " more";
+    }
+    return named.empty() ? "none alone" : named;
+}
+
 } // namespace
 
 ServerThreadHarness::ServerThreadHarness(const Shared::DataMgr& rules, std::uint32_t stepsPerPass)
@@ -1075,7 +1161,9 @@ Shared::TimeInfo ServerThreadHarness::frameAt(std::uint64_t ticks)
         ++at;
     }
     return ::testing::AssertionFailure() << "save forms differ at byte " << at << " (server "
-                                         << serverBytes.size() << " bytes, client " << clientBytes.size() << ")";
+                                         << serverBytes.size() << " bytes, client " << clientBytes.size()
+                                         << "); records that differ: "
+                                         << differingRecords(*serverWorld, server.translation(), *clientWorld, clientIds);
 }
 
 void ServerThreadHarness::post(Incoming incoming)

@@ -58,6 +58,7 @@
 #include "server/SystemActions.h"
 #include "services/serialization/ObjectBytes.h"
 #include "shared/DbAction/ActionContext.h"
+#include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/Map/SeaMap.h"
 #include "shared/Map/SeaMapIndex.h"
@@ -100,9 +101,11 @@ public:
     ClientDouble& operator=(const ClientDouble&) = delete;
 
     // Reads and applies one stream of the server (an own side's stream: damage is fatal). The
-    // server moves what is on its sea map and advances its clock before it applies what its step
-    // queued, so the client's copies take their step and its clock moves on first too: exact while
-    // a pass runs one step, as the harness's do unless told otherwise.
+    // change synchronisation applies while the stream is read, before any action of it executes,
+    // as the game's client applies it. The server moves what is on its sea map and advances its
+    // clock before it applies what its step queued, so the client's copies take their step and its
+    // clock moves on first too: exact while a pass runs one step, as the harness's do unless told
+    // otherwise.
     void read(std::span<const std::uint8_t> stream);
 
     // Every action read so far: its number and its fields in readable form (unless told to keep
@@ -204,7 +207,8 @@ private:
 public:
     // The client's world and ids against the server's: the fields only the server keeps are
     // copied into the client's records first; then both worlds must have the same save form and
-    // both Translations the same ids. On the server's thread, while the client's stands still.
+    // both Translations the same ids (a failure names the records whose own bodies differ). On the
+    // server's thread, while the client's stands still.
     static ::testing::AssertionResult compareWorldWith(Server::ServerData& server, Database::World* clientWorld,
                                                        Shared::Translation& clientIds);
 

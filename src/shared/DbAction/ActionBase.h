@@ -39,7 +39,9 @@ public:
     virtual void write(Translation& translation, ActionWriter& out) const = 0;
     virtual void read(Translation& translation, ActionReader& in) = 0;
     // True for actions that create records or must be in force before the actions queued after
-    // them: the server executes them when they are queued.
+    // them: the server's send queue (and the tests' double of it) executes them when they are
+    // queued. A class states it once as kExecuteAtOnce; FieldAction answers from it, and no
+    // server, client or test form of the class answers otherwise.
     virtual bool executeAtOnce() const { return false; }
     // The records the action holds, in the order of its fields.
     virtual void collectReferences(std::vector<Database::Data*>&) const {}
@@ -67,7 +69,8 @@ private:
     ActionBase* m_next = nullptr; // holds no reference
 };
 
-// Whether an action class executes when it is queued: its kExecuteAtOnce, false without one.
+// Whether an action class executes when it is queued: its kExecuteAtOnce, false without one. The
+// action tables and FieldAction::executeAtOnce read it here.
 template <class A>
 constexpr bool executesAtOnceOf()
 {

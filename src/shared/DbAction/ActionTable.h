@@ -10,7 +10,11 @@
 //     Table::executesAtOnce(number)            the class's kExecuteAtOnce
 //     Table::Extended<Rows...>                 the table with more rows (the server's and the
 //                                              client's tables extend the shared one)
+//     Table::Sides<SideOf>                     every row's class A replaced by SideOf<A>::Class,
+//                                              the side's class of it (Row::Side is SideOf<A>)
 //     Table::forEach(fn)                       fn.template operator()<Row>() for every row
+//     Table::byNumber<V>(fn)                   per number, fn.template operator()<Row>() of the
+//                                              row with a class; V{} for the other numbers
 //
 // A number appears in one row only; a row without a class (LocalOnlyNumber) states only that a
 // peer may not send the number.
@@ -50,6 +54,25 @@ struct LocalOnlyNumber {
 template <class A>
 using AsItIs = A;
 
+// A row as one side of the stream sees it: the same number and peer rule, with the class that the
+// side states for the row's class A (SideOf<A>::Class): A itself or a class derived from it.
+template <template <class> class SideOf, class Row>
+struct SideRow {
+    using Of = typename Row::Class;
+    using Side = SideOf<Of>;
+    using Class = typename Side::Class;
+    static constexpr std::uint32_t kNumber = Row::kNumber;
+    static constexpr bool kPeerMaySend = Row::kPeerMaySend;
+
+    static_assert(std::is_base_of_v<Of, Class>, "a side's class is the shared class or derives from it");
+    static_assert((static_cast<std::uint32_t>(Class::kType) & 0xFF) == kNumber, "a side's class keeps the number");
+};
+
+// A row without a class stays as it is on every side.
+template <template <class> class SideOf, class Row>
+using SideRowOf = typename std::conditional_t<std::is_void_v<typename Row::Class>, std::type_identity<Row>,
+                                              std::type_identity<SideRow<SideOf, Row>>>::type;
+
 template <class... Rows>
 constexpr bool distinctActionNumbers()
 {
@@ -75,6 +98,9 @@ public:
 
     template <class... More>
     using Extended = ActionTable<T, Rows..., More...>;
+
+    template <template <class> class SideOf>
+    using Sides = ActionTable<T, SideRowOf<SideOf, Rows>...>;
 
     // A new action of the number's class (count 1), wrapped; null for a number without one.
     template <template <class> class Wrap = AsItIs>
@@ -109,6 +135,14 @@ public:
         (fn.template operator()<Rows>(), ...);
     }
 
+    template <class V, class F>
+    static constexpr std::array<V, 256> byNumber(F fn)
+    {
+        std::array<V, 256> values{};
+        (setValue<Rows>(values, fn), ...);
+        return values;
+    }
+
 private:
     template <class Row>
     static constexpr bool atOnceOf()
@@ -120,20 +154,20 @@ private:
         }
     }
 
+    template <class Row, class V, class F>
+    static constexpr void setValue(std::array<V, 256>& values, F& fn)
+    {
+        if constexpr (!std::is_void_v<typename Row::Class>) {
+            values[Row::kNumber] = fn.template operator()<Row>();
+        }
+    }
+
     template <template <class> class Wrap>
     static constexpr std::array<Action* (*)(), 256> creators()
     {
-        std::array<Action* (*)(), 256> table{};
-        (setCreator<Wrap, Rows>(table), ...);
-        return table;
-    }
-
-    template <template <class> class Wrap, class Row>
-    static constexpr void setCreator(std::array<Action* (*)(), 256>& table)
-    {
-        if constexpr (!std::is_void_v<typename Row::Class>) {
-            table[Row::kNumber] = []() -> Action* { return new Wrap<typename Row::Class>(); };
-        }
+        return byNumber<Action* (*)()>([]<class Row>() -> Action* (*)() {
+            return []() -> Action* { return new Wrap<typename Row::Class>(); };
+        });
     }
 };
 

@@ -30,8 +30,9 @@ public:
         Self::fields(static_cast<const Self&>(*this), walker);
     }
     // Actions that create records or must be in force before the ones queued after them state
-    // kExecuteAtOnce = true (the action table reads it too).
-    bool executeAtOnce() const override { return executesAtOnceOf<Self>(); }
+    // kExecuteAtOnce = true (the action table reads it too). Final: the server's, the client's
+    // and the tests' forms of the class apply it at the same moment.
+    bool executeAtOnce() const final { return executesAtOnceOf<Self>(); }
     std::string describe() const override
     {
         std::ostringstream text;

@@ -142,7 +142,7 @@ TEST_F(AllActionsLoopbackTest, EveryActionOfTheFamiliesLeavesBothWorldsAlike)
     EXPECT_EQ(client(fleet.get())->condition(), 80);
     EXPECT_EQ(fleet->autoTradeLogic(), nullptr);
     EXPECT_EQ(office->storeKeeper, nullptr);
-    EXPECT_EQ(yard->orders().size(), 1u);
+    EXPECT_TRUE(yard->orders().empty()) << "the second order cancelled, the first completed, both at the flush";
     EXPECT_TRUE(l.sameSaveForms());
     EXPECT_TRUE(l.sameIds());
 }

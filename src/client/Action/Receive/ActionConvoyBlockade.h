@@ -8,9 +8,14 @@ namespace Client {
 // blockading convoys of the local player.
 class ActionConvoyBlockade : public ReceivedAction<Shared::DbActionConvoyBlockade> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::ClientAndSeaMap;
+
     explicit ActionConvoyBlockade(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
 };
+
+template <>
+struct ClientSide<Shared::DbActionConvoyBlockade> : OwnSide<ActionConvoyBlockade> {};
 
 } // namespace Client

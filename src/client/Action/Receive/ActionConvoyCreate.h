@@ -8,9 +8,14 @@ namespace Client {
 // town and the selection follow a new convoy of the local player.
 class ActionConvoyCreate : public ReceivedAction<Shared::DbActionCreateConvoy> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::ClientAndSeaMap;
+
     explicit ActionConvoyCreate(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
 };
+
+template <>
+struct ClientSide<Shared::DbActionCreateConvoy> : OwnSide<ActionConvoyCreate> {};
 
 } // namespace Client

@@ -8,9 +8,14 @@ namespace Client {
 // town view hear of the old and the new defender.
 class ActionConvoyDefence : public ReceivedAction<Shared::DbActionConvoyDefence> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
+
     explicit ActionConvoyDefence(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
 };
+
+template <>
+struct ClientSide<Shared::DbActionConvoyDefence> : OwnSide<ActionConvoyDefence> {};
 
 } // namespace Client

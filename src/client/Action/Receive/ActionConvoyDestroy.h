@@ -10,9 +10,14 @@ namespace Client {
 // the town's counter of the local player's convoys let go of it.
 class ActionConvoyDestroy : public ReceivedAction<Shared::DbActionConvoyDestroy> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::ClientAndSeaMap;
+
     explicit ActionConvoyDestroy(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
 };
+
+template <>
+struct ClientSide<Shared::DbActionConvoyDestroy> : OwnSide<ActionConvoyDestroy> {};
 
 } // namespace Client

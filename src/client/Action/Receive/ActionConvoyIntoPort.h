@@ -8,9 +8,14 @@ namespace Client {
 // player's convoys, the arrival sound and the town view follow.
 class ActionConvoyIntoPort : public ReceivedAction<Shared::DbActionConvoyIntoPort> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::ClientAndSeaMap;
+
     explicit ActionConvoyIntoPort(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
 };
+
+template <>
+struct ClientSide<Shared::DbActionConvoyIntoPort> : OwnSide<ActionConvoyIntoPort> {};
 
 } // namespace Client

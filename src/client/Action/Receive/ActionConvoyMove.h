@@ -8,9 +8,14 @@ namespace Client {
 // the local player's convoys, and the market trade of the selected convoy there closes.
 class ActionConvoyMove : public ReceivedAction<Shared::DbActionConvoyMove> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::ClientAndSeaMap;
+
     explicit ActionConvoyMove(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
 };
+
+template <>
+struct ClientSide<Shared::DbActionConvoyMove> : OwnSide<ActionConvoyMove> {};
 
 } // namespace Client

@@ -7,9 +7,14 @@ namespace Client {
 // Two convoys swapping their captains, as the client receives it.
 class ActionConvoySwapCaptains : public ReceivedAction<Shared::DbActionConvoySwapCaptains> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
+
     explicit ActionConvoySwapCaptains(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
 };
+
+template <>
+struct ClientSide<Shared::DbActionConvoySwapCaptains> : OwnSide<ActionConvoySwapCaptains> {};
 
 } // namespace Client

@@ -1,4 +1,5 @@
 #pragma once
+#include "client/Action/Receive/ClientSide.h"
 #include "shared/DbAction/ActionBase.h"
 
 namespace Client {
@@ -9,7 +10,10 @@ class ClientData;
 // outside a game, the loading screen comes back. It carries nothing.
 class ActionGameEnd : public Shared::Sv2ClAction {
 public:
-    explicit ActionGameEnd(ClientData* client) : ActionBase(Shared::Sv2ClActionType::GameEnd), m_client(client) {}
+    static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::GameEnd;
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
+
+    explicit ActionGameEnd(ClientData* client) : ActionBase(kType), m_client(client) {}
 
     void execute(Shared::ActionContext& context) override;
     void write(Shared::Translation&, Shared::ActionWriter&) const override {}

@@ -10,6 +10,7 @@ namespace Client {
 class ActionMessageBuildingUpgrade : public ClientOnlyAction<ActionMessageBuildingUpgrade> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::MessageBuildingUpgrade;
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
 
     explicit ActionMessageBuildingUpgrade(ClientData* client) : ReceivedAction(client) {}
 

@@ -12,6 +12,7 @@ namespace Client {
 class ActionMessageMissionDialog : public ClientOnlyAction<ActionMessageMissionDialog> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::MessageMissionDialog;
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
     static constexpr std::uint32_t kEventDialog = 2;
     // The video proxy's event kind of a mission's event.
     static constexpr std::uint32_t kMissionEvent = 4;

@@ -13,6 +13,7 @@ namespace Client {
 class ActionMessageRival : public ClientOnlyAction<ActionMessageRival> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::MessageRival;
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
 
     explicit ActionMessageRival(ClientData* client) : ReceivedAction(client) {}
 

@@ -10,6 +10,7 @@ namespace Client {
 class ActionMessageScenarioEnds : public ClientOnlyAction<ActionMessageScenarioEnds> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::MessageScenarioEnds;
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
 
     explicit ActionMessageScenarioEnds(ClientData* client) : ReceivedAction(client) {}
 

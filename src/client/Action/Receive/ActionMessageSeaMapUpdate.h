@@ -8,6 +8,7 @@ namespace Client {
 class ActionMessageSeaMapUpdate : public ClientOnlyAction<ActionMessageSeaMapUpdate> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::MessageSeaMapUpdate;
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
 
     explicit ActionMessageSeaMapUpdate(ClientData* client) : ReceivedAction(client) {}
 

@@ -10,6 +10,7 @@ namespace Client {
 class ActionMessageSelectionFailed : public ClientOnlyAction<ActionMessageSelectionFailed> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::MessageSelectionFailed;
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
     static constexpr std::uint32_t kMessageKind = 24;
 
     explicit ActionMessageSelectionFailed(ClientData* client) : ReceivedAction(client) {}

@@ -12,6 +12,7 @@ namespace Client {
 class ActionMessageUserMessage : public ClientOnlyAction<ActionMessageUserMessage> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::MessageUserMessage;
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
 
     explicit ActionMessageUserMessage(ClientData* client) : ReceivedAction(client) {}
 

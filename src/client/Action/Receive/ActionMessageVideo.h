@@ -12,6 +12,7 @@ namespace Client {
 class ActionMessageVideo : public ClientOnlyAction<ActionMessageVideo> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::MessageVideo;
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
     static constexpr std::uint32_t kHomeTownVideo = 5;
     static constexpr std::uint32_t kHomeTownHint = 9;
 

@@ -8,9 +8,14 @@ namespace Client {
 // the entry with the client's own network id gives the local slot.
 class ActionNetClient : public ReceivedAction<Shared::DbActionNetClient> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
+
     explicit ActionNetClient(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
 };
+
+template <>
+struct ClientSide<Shared::DbActionNetClient> : OwnSide<ActionNetClient> {};
 
 } // namespace Client

@@ -10,6 +10,8 @@ namespace Client {
 // is shown with its outcome, another player's removal by the host is announced.
 class ActionNetKick : public ReceivedAction<Shared::DbActionNetKick> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
+
     explicit ActionNetKick(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
@@ -18,5 +20,8 @@ public:
     // (reason 1), 3 the host's connection ended (reason 2), 0 for any other reason.
     static std::uint32_t outcomeOf(std::uint8_t reason);
 };
+
+template <>
+struct ClientSide<Shared::DbActionNetKick> : OwnSide<ActionNetKick> {};
 
 } // namespace Client

@@ -7,6 +7,8 @@ namespace Client {
 // The cargo totals of the local player's convoys that the convoy list asked for.
 class ActionReplyConvoyContent : public ReceivedAction<Shared::DbActionReplyConvoyContent> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
+
     explicit ActionReplyConvoyContent(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
@@ -16,5 +18,8 @@ public:
     // different lengths.
     static bool apply(ClientData* client, const Shared::ContentList& entries);
 };
+
+template <>
+struct ClientSide<Shared::DbActionReplyConvoyContent> : OwnSide<ActionReplyConvoyContent> {};
 
 } // namespace Client

@@ -7,6 +7,8 @@ namespace Client {
 // The cargo totals of the local player's cart trains that the cart-train list asked for.
 class ActionReplyTrekContent : public ReceivedAction<Shared::DbActionReplyTrekContent> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
+
     explicit ActionReplyTrekContent(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
@@ -16,5 +18,8 @@ public:
     // different lengths.
     static bool apply(ClientData* client, const Shared::ContentList& entries);
 };
+
+template <>
+struct ClientSide<Shared::DbActionReplyTrekContent> : OwnSide<ActionReplyTrekContent> {};
 
 } // namespace Client

@@ -7,6 +7,8 @@ namespace Client {
 // The server's text about the world, kept in the user folder as "worldinfo.txt".
 class ActionReplyWorldinfo : public ReceivedAction<Shared::DbActionReplyWorldinfo> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
+
     // The file in the user folder; its name is ours alone, the server never names it.
     static constexpr const char* kFileName = "worldinfo.txt";
     // Shorter texts are not written.
@@ -18,5 +20,8 @@ public:
     // service, which replaces the file only once everything is written.
     void execute(Shared::ActionContext& context) override;
 };
+
+template <>
+struct ClientSide<Shared::DbActionReplyWorldinfo> : OwnSide<ActionReplyWorldinfo> {};
 
 } // namespace Client

@@ -1,4 +1,5 @@
 #pragma once
+#include "client/Action/Receive/ClientSide.h"
 #include "core/RefPtr.h"
 #include "shared/DbAction/ActionDataSeaBattleShipFire.h"
 #include "shared/DbAction/FieldAction.h"
@@ -13,6 +14,7 @@ class ClientData;
 class ActionSeaBattleReceiveShipFire : public Shared::FieldAction<ActionSeaBattleReceiveShipFire> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SeaBattleReceiveShipFire;
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
 
     explicit ActionSeaBattleReceiveShipFire(ClientData* client);
 

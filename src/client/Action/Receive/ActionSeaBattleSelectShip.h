@@ -1,4 +1,5 @@
 #pragma once
+#include "client/Action/Receive/ClientSide.h"
 #include "core/RefPtr.h"
 #include "database/Battles/SeaBattleShip.h"
 #include "database/Traders/Trader.h"
@@ -15,6 +16,7 @@ class ClientData;
 class ActionSeaBattleSelectShip : public Shared::FieldAction<ActionSeaBattleSelectShip> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SeaBattleSelectShip;
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
 
     explicit ActionSeaBattleSelectShip(ClientData* client) : m_client(client) {}
 

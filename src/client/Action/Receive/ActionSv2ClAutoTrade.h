@@ -9,18 +9,28 @@ namespace Client {
 // convoy or cart train shows it.
 class ActionSv2ClAutoTradeAdd : public ReceivedAction<Shared::DbActionAutoTradeAdd> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::ClientAndSeaMap;
+
     explicit ActionSv2ClAutoTradeAdd(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
 };
 
+template <>
+struct ClientSide<Shared::DbActionAutoTradeAdd> : OwnSide<ActionSv2ClAutoTradeAdd> {};
+
 // A trade route's stops or their flags changed, as the client receives it: the route screen of
 // the selected convoy or cart train hears of the change by its kind.
 class ActionSv2ClAutoTradeChange : public ReceivedAction<Shared::DbActionAutoTradeChange> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::ClientAndSeaMap;
+
     explicit ActionSv2ClAutoTradeChange(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
 };
+
+template <>
+struct ClientSide<Shared::DbActionAutoTradeChange> : OwnSide<ActionSv2ClAutoTradeChange> {};
 
 } // namespace Client

@@ -8,9 +8,14 @@ namespace Client {
 // go of each.
 class ActionSv2ClBuildingRemove : public ReceivedAction<Shared::DbActionBuildingRemove> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
+
     explicit ActionSv2ClBuildingRemove(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
 };
+
+template <>
+struct ClientSide<Shared::DbActionBuildingRemove> : OwnSide<ActionSv2ClBuildingRemove> {};
 
 } // namespace Client

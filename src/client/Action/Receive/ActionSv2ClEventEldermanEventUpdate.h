@@ -8,9 +8,14 @@ namespace Client {
 // player.
 class ActionSv2ClEventEldermanEventUpdate : public ReceivedAction<Shared::DbActionEventEldermanEventUpdate> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
+
     explicit ActionSv2ClEventEldermanEventUpdate(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
 };
+
+template <>
+struct ClientSide<Shared::DbActionEventEldermanEventUpdate> : OwnSide<ActionSv2ClEventEldermanEventUpdate> {};
 
 } // namespace Client

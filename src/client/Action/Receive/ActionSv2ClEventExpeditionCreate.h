@@ -8,9 +8,14 @@ namespace Client {
 // world's event list shows the expeditions first, the newest in front.
 class ActionSv2ClEventExpeditionCreate : public ReceivedAction<Shared::DbActionEventExpeditionCreate> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::ClientAndSeaMap;
+
     explicit ActionSv2ClEventExpeditionCreate(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
 };
+
+template <>
+struct ClientSide<Shared::DbActionEventExpeditionCreate> : OwnSide<ActionSv2ClEventExpeditionCreate> {};
 
 } // namespace Client

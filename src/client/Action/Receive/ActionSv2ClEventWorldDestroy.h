@@ -8,9 +8,14 @@ namespace Client {
 // signalled when the local player is the elder man.
 class ActionSv2ClEventWorldDestroy : public ReceivedAction<Shared::DbActionEventWorldDestroy> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
+
     explicit ActionSv2ClEventWorldDestroy(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
 };
+
+template <>
+struct ClientSide<Shared::DbActionEventWorldDestroy> : OwnSide<ActionSv2ClEventWorldDestroy> {};
 
 } // namespace Client

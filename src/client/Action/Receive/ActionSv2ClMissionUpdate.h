@@ -9,6 +9,7 @@ namespace Client {
 class ActionSv2ClMissionUpdate : public ClientOnlyAction<ActionSv2ClMissionUpdate> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::MissionUpdate;
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
 
     explicit ActionSv2ClMissionUpdate(ClientData* client) : ReceivedAction(client) {}
 

@@ -8,9 +8,14 @@ namespace Client {
 // the ship it shows before the ship goes.
 class ActionSv2ClShipScrap : public ReceivedAction<Shared::DbActionShipScrap> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
+
     explicit ActionSv2ClShipScrap(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
 };
+
+template <>
+struct ClientSide<Shared::DbActionShipScrap> : OwnSide<ActionSv2ClShipScrap> {};
 
 } // namespace Client

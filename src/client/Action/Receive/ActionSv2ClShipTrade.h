@@ -9,9 +9,14 @@ namespace Client {
 // ship of the local player.
 class ActionSv2ClShipTrade : public ReceivedAction<Shared::DbActionShipTrade> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
+
     explicit ActionSv2ClShipTrade(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
 };
+
+template <>
+struct ClientSide<Shared::DbActionShipTrade> : OwnSide<ActionSv2ClShipTrade> {};
 
 } // namespace Client

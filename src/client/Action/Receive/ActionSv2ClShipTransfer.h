@@ -9,6 +9,8 @@ namespace Client {
 // checked for overload.
 class ActionSv2ClShipTransfer : public ReceivedAction<Shared::DbActionShipTransfer> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
+
     explicit ActionSv2ClShipTransfer(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
@@ -16,5 +18,8 @@ public:
     // No other ship of the convoy has a type number equal to or above the ship's.
     static bool isLead(const Database::Convoy& convoy, const Database::Ship& ship);
 };
+
+template <>
+struct ClientSide<Shared::DbActionShipTransfer> : OwnSide<ActionSv2ClShipTransfer> {};
 
 } // namespace Client

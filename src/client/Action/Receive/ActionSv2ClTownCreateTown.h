@@ -8,9 +8,14 @@ namespace Client {
 // hears of it and a town founded by a trader is announced.
 class ActionSv2ClTownCreateTown : public ReceivedAction<Shared::DbActionTownCreateTown> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
+
     explicit ActionSv2ClTownCreateTown(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
 };
+
+template <>
+struct ClientSide<Shared::DbActionTownCreateTown> : OwnSide<ActionSv2ClTownCreateTown> {};
 
 } // namespace Client

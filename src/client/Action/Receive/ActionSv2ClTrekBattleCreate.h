@@ -8,9 +8,14 @@ namespace Client {
 // attack on a local train sounds a warning.
 class ActionSv2ClTrekBattleCreate : public ReceivedAction<Shared::DbActionTrekBattleCreate> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::ClientAndSeaMap;
+
     explicit ActionSv2ClTrekBattleCreate(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
 };
+
+template <>
+struct ClientSide<Shared::DbActionTrekBattleCreate> : OwnSide<ActionSv2ClTrekBattleCreate> {};
 
 } // namespace Client

@@ -10,9 +10,14 @@ namespace Client {
 // the selection and the observed town's view.
 class ActionSv2ClTrekDestroy : public ReceivedAction<Shared::DbActionTrekDestroy> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
+
     explicit ActionSv2ClTrekDestroy(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
 };
+
+template <>
+struct ClientSide<Shared::DbActionTrekDestroy> : OwnSide<ActionSv2ClTrekDestroy> {};
 
 } // namespace Client

@@ -8,9 +8,14 @@ namespace Client {
 // the cart-train list and the selected train's market trade follow.
 class ActionSv2ClTrekSend : public ReceivedAction<Shared::DbActionTrekSend> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::ClientAndSeaMap;
+
     explicit ActionSv2ClTrekSend(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
 };
+
+template <>
+struct ClientSide<Shared::DbActionTrekSend> : OwnSide<ActionSv2ClTrekSend> {};
 
 } // namespace Client

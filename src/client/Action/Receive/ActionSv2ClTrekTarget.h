@@ -8,9 +8,14 @@ namespace Client {
 // town's view shows it.
 class ActionSv2ClTrekTarget : public ReceivedAction<Shared::DbActionTrekTarget> {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
+
     explicit ActionSv2ClTrekTarget(ClientData* client) : ReceivedAction(client) {}
 
     void execute(Shared::ActionContext& context) override;
 };
+
+template <>
+struct ClientSide<Shared::DbActionTrekTarget> : OwnSide<ActionSv2ClTrekTarget> {};
 
 } // namespace Client

@@ -1,6 +1,5 @@
 #include "client/Action/Receive/ActionSync.h"
 
-#include "client/Action/Receive/ClientActionCreators.h"
 #include "client/Action/Receive/SyncReactionsFleet.h"
 #include "client/Action/Receive/SyncReactionsTowns.h"
 #include "client/Action/Receive/SyncReactionsTraders.h"
@@ -52,14 +51,6 @@ void ActionSync::applyEntry(std::size_t section, Database::Data& record, std::ui
             Reaction::react(*m_client, world, before, received);
         }
     });
-}
-
-Shared::Sv2ClAction* createSyncAction(std::uint32_t number, ClientData* client)
-{
-    if (static_cast<Shared::Sv2ClActionType>(number) == ActionSync::kType) {
-        return new ActionSync(client);
-    }
-    return nullptr;
 }
 
 } // namespace Client

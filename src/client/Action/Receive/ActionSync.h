@@ -1,4 +1,5 @@
 #pragma once
+#include "client/Action/Receive/ClientSide.h"
 #include "shared/Sync/SyncAction.h"
 
 namespace Client {
@@ -11,6 +12,8 @@ class ClientData;
 // refused stream applies nothing.
 class ActionSync final : public Shared::SyncAction {
 public:
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
+
     explicit ActionSync(ClientData* client) : m_client(client) {}
 
     void read(Shared::Translation& translation, Shared::ActionReader& in) override;

@@ -1,4 +1,5 @@
 #pragma once
+#include "client/Action/Receive/ClientSide.h"
 #include "core/RefPtr.h"
 #include "database/World/World.h"
 #include "shared/DbAction/ActionBase.h"
@@ -15,6 +16,7 @@ class ClientData;
 class ActionSyncWorld : public Shared::Sv2ClAction {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SyncWorld;
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
     static constexpr std::uint32_t kEndMark = 0xBADEAFFE;
     static constexpr std::uint32_t kReportChannel = 30002;
 

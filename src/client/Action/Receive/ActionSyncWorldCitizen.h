@@ -1,4 +1,5 @@
 #pragma once
+#include "client/Action/Receive/ClientSide.h"
 #include "core/RefPtr.h"
 #include "database/World/World.h"
 #include "shared/DbAction/ActionBase.h"
@@ -16,6 +17,7 @@ class ClientData;
 class ActionSyncWorldCitizen : public Shared::Sv2ClAction {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SyncWorldCitizen;
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
     // The town index that ends the list.
     static constexpr std::uint8_t kEnd = 0xFF;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "client/Action/Receive/ClientSide.h"
 #include "core/RefPtr.h"
 #include "database/Traders/Office.h"
 #include "shared/DbAction/ActionBase.h"
@@ -15,6 +16,7 @@ class ClientData;
 class ActionSyncWorldProduction : public Shared::Sv2ClAction {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SyncWorldProduction;
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
     // The production figures changed: (0, -1, 0).
     static constexpr std::uint32_t kChangedSignal = 64;
 

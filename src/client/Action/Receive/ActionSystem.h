@@ -2,6 +2,7 @@
 // The server's word on the client's own state: whether the game runs, its speed, which trader
 // plays in which slot, the world step, a saved game to write and a load that failed. None of
 // them changes a record through the shared actions; each acts on the client directly.
+#include "client/Action/Receive/ClientSide.h"
 #include "core/RefPtr.h"
 #include "database/Traders/Trader.h"
 #include "shared/DbAction/FieldAction.h"
@@ -34,6 +35,7 @@ private:
 class ActionSystemPauseNOACTION final : public SystemAction<ActionSystemPauseNOACTION> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SystemPauseNoAction;
+    static constexpr ReceiveContext kContext = ReceiveContext::None;
 
     explicit ActionSystemPauseNOACTION(ClientData* client) : SystemAction(client) {}
 
@@ -50,6 +52,7 @@ public:
 class ActionSystemPause final : public SystemAction<ActionSystemPause> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SystemPause;
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
     // Where the report of the change names itself.
     static constexpr const char* kSourceFile = ".\\Action\\Receive\\ActionSystem.cpp";
     static constexpr int kSourceLine = 48;
@@ -73,6 +76,7 @@ private:
 class ActionSystemSpeed final : public SystemAction<ActionSystemSpeed> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SystemSpeed;
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
     static constexpr std::int32_t kHighestSpeed = 10;
     // GUI signal that refreshes the game-speed display.
     static constexpr std::uint32_t kSignalGameSpeed = 61;
@@ -96,6 +100,7 @@ private:
 class ActionSystemLink final : public SystemAction<ActionSystemLink> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SystemLink;
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
 
     explicit ActionSystemLink(ClientData* client) : SystemAction(client) {}
 
@@ -119,6 +124,7 @@ private:
 class ActionSystemTime final : public SystemAction<ActionSystemTime> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SystemTime;
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
 
     explicit ActionSystemTime(ClientData* client) : SystemAction(client) {}
 
@@ -140,6 +146,7 @@ private:
 class ActionSystemSaved final : public SystemAction<ActionSystemSaved> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SystemSaved;
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
     // The description that the load-and-save screen splits at '#' and '&': date, play time,
     // emblem letter, game mode and (in parentheses) the level.
     static constexpr const char16_t* kDescription = u"%1#%2&%3#%4 (%5)";
@@ -170,6 +177,7 @@ private:
 class ActionSystemFailure final : public SystemAction<ActionSystemFailure> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SystemFailure;
+    static constexpr ReceiveContext kContext = ReceiveContext::Client;
 
     explicit ActionSystemFailure(ClientData* client) : SystemAction(client) {}
 

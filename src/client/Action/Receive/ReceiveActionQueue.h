@@ -1,4 +1,5 @@
 #pragma once
+#include "client/Action/Receive/ClientSide.h"
 #include "shared/DbAction/ActionBaseQueue.h"
 #include "shared/DbAction/Sv2ClActionType.h"
 
@@ -13,21 +14,15 @@ namespace Client {
 class ClientData;
 
 // The server's actions that reached the client, in arrival order, until the client's next update
-// executes them. Every number of the server's stream has one row: the object the client makes
-// for it and what that object is given besides its type.
+// executes them. Every number of the server's stream has one row of the client's table
+// (ClientActions.h): the object the client makes for it and what that object acts on.
 class ReceiveActionQueue : public Shared::ActionBaseQueue<Shared::Sv2ClActionType> {
 public:
-    // What the client makes for a number.
-    enum class Kind : std::uint8_t {
-        None,     // nothing: the number is not assigned
-        Shared,   // the shared action itself: the change and nothing more
-        DbUpdate, // the shared action wrapped: the change, then the client's reaction
-        Client,   // a class of the client's own
-    };
-    // What the object acts on besides its records.
-    enum class Context : std::uint8_t { None, Client, SeaMap, ClientAndSeaMap };
+    using Kind = SideKind;
+    using Context = ReceiveContext;
 
-    using Creator = Action* (*)(std::uint32_t number, ClientData* client);
+    // Makes the row's object holding the client where its class holds one.
+    using Creator = Action* (*)(ClientData* client);
     struct Row {
         Kind kind = Kind::None;
         Context context = Context::None;
@@ -38,8 +33,8 @@ public:
 
     // The row of a number; an empty row for one that is not assigned or beyond the table.
     static Row row(std::uint32_t number);
-    // Whether an action of the number is executed with the client's sea map: the rows given it,
-    // and the sea battles' wrappers, which take it from the client when they execute.
+    // Whether an action of the number is executed with the client's sea map: where its row's
+    // context names it.
     static bool executesWithSeaMap(std::uint32_t number);
 
     ClientData* owner() const { return m_owner; }
@@ -47,8 +42,9 @@ public:
     void setOwner(ClientData* owner) { m_owner = owner; }
 
     // A new action of the number's row (count 1, type set, references empty, holding the owner
-    // where its row says so); none for an unassigned number.
+    // where its class holds the client); none for an unassigned number.
     Action* create(std::uint32_t type) override;
+    bool peerMaySend(std::uint32_t type) const override;
 
     // Takes every queued action off the queue, then executes them in arrival order, each in the
     // client's context, whose sea map it sees only where its row gives it one, and lets them go.

@@ -1,4 +1,5 @@
 #pragma once
+#include "client/Action/Receive/ClientSide.h"
 #include "shared/DbAction/ActionContext.h"
 #include "shared/DbAction/ActionWriter.h"
 #include "shared/Sync/Translation.h"

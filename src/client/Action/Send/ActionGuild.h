@@ -2,154 +2,65 @@
 // The requests about the guild and the trading offices: joining a guild, the candidacy for the
 // alderman's office, guild privileges, answers to the alderman's tasks, and an office's
 // efficiency, guards and move of the home office.
-#include "client/Action/Send/SendAction.h"
-#include "database/Events/EventWorldEldermanEvent.h"
-#include "database/Traders/Guild.h"
-#include "database/Traders/Office.h"
-#include "database/Traders/Trader.h"
+#include "client/Action/Send/SendRequest.h"
+#include "shared/Request/GuildRequests.h"
 
 #include <cstdint>
 
 namespace Client {
 
 // The player joins the guild of a town.
-class ActionPlayerJoinGuild final : public SendAction<ActionPlayerJoinGuild> {
+class ActionPlayerJoinGuild final : public SendRequest<Shared::PlayerJoinGuildRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerJoinGuild;
-
-    ActionPlayerJoinGuild(Database::Trader* player, Database::Guild* guild) : m_player(player), m_guild(guild) {}
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
+    ActionPlayerJoinGuild(Database::Trader* player, Database::Guild* guild)
+        : SendRequest({.trader = player, .guild = guild})
     {
-        mappedId(v, self.m_player);
-        mappedId(v, self.m_guild);
     }
-
-private:
-    Core::RefPtr<Database::Trader> m_player;
-    Core::RefPtr<Database::Guild> m_guild;
 };
 
-class ActionPlayerGuildCandidate final : public SendAction<ActionPlayerGuildCandidate> {
+class ActionPlayerGuildCandidate final : public SendRequest<Shared::PlayerGuildCandidateRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerGuildCandidate;
-
-    explicit ActionPlayerGuildCandidate(Database::Trader* player) : m_player(player) {}
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        mappedId(v, self.m_player);
-    }
-
-private:
-    Core::RefPtr<Database::Trader> m_player;
+    explicit ActionPlayerGuildCandidate(Database::Trader* player) : SendRequest({.trader = player}) {}
 };
 
-class ActionPlayerGuildPrivilege final : public SendAction<ActionPlayerGuildPrivilege> {
+class ActionPlayerGuildPrivilege final : public SendRequest<Shared::PlayerGuildPrivilegeRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerGuildPrivilege;
-
     ActionPlayerGuildPrivilege(Database::Trader* player, Database::Guild* guild, std::int32_t privilege)
-        : m_player(player), m_guild(guild), m_privilege(privilege)
+        : SendRequest({.trader = player, .guild = guild, .privilege = static_cast<std::uint32_t>(privilege)})
     {
     }
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        mappedId(v, self.m_player);
-        mappedId(v, self.m_guild);
-        v.field(self.m_privilege);
-    }
-
-private:
-    Core::RefPtr<Database::Trader> m_player;
-    Core::RefPtr<Database::Guild> m_guild;
-    std::int32_t m_privilege;
 };
 
 // The alderman's answer to one of his tasks (the world's event of the task).
-class ActionPlayerGuildEldermanEvent final : public SendAction<ActionPlayerGuildEldermanEvent> {
+class ActionPlayerGuildEldermanEvent final : public SendRequest<Shared::PlayerGuildEldermanEventRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerGuildEldermanEvent;
-
     ActionPlayerGuildEldermanEvent(Database::Trader* player, Database::EventWorldEldermanEvent* task,
                                    std::uint8_t answer)
-        : m_player(player), m_task(task), m_answer(answer)
+        : SendRequest({.trader = player, .event = task, .option = answer})
     {
     }
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.id(self.m_player);
-        v.id(self.m_task);
-        v.field(self.m_answer);
-    }
-
-private:
-    Core::RefPtr<Database::Trader> m_player;
-    Core::RefPtr<Database::EventWorldEldermanEvent> m_task;
-    std::uint8_t m_answer;
 };
 
 // The efficiency in percent (0 to 100) of one of the office's production slots (0 to 4).
-class ActionPlayerOfficeEfficiency final : public SendAction<ActionPlayerOfficeEfficiency> {
+class ActionPlayerOfficeEfficiency final : public SendRequest<Shared::PlayerOfficeEfficiencyRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerOfficeEfficiency;
-
     ActionPlayerOfficeEfficiency(Database::Office* office, std::uint8_t slot, std::uint8_t percent)
-        : m_office(office), m_slot(slot), m_percent(percent)
+        : SendRequest({.office = office, .slot = slot, .percent = percent})
     {
     }
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        mappedId(v, self.m_office);
-        v.field(self.m_slot, self.m_percent);
-    }
-
-private:
-    Core::RefPtr<Database::Office> m_office;
-    std::uint8_t m_slot;
-    std::uint8_t m_percent;
 };
 
-class ActionPlayerOfficeGuards final : public SendAction<ActionPlayerOfficeGuards> {
+class ActionPlayerOfficeGuards final : public SendRequest<Shared::PlayerOfficeGuardsRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerOfficeGuards;
-
-    ActionPlayerOfficeGuards(Database::Office* office, std::uint8_t guards) : m_office(office), m_guards(guards) {}
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
+    ActionPlayerOfficeGuards(Database::Office* office, std::uint8_t guards)
+        : SendRequest({.office = office, .guards = guards})
     {
-        mappedId(v, self.m_office);
-        v.field(self.m_guards);
     }
-
-private:
-    Core::RefPtr<Database::Office> m_office;
-    std::uint8_t m_guards;
 };
 
-class ActionPlayerOfficeMoveHome final : public SendAction<ActionPlayerOfficeMoveHome> {
+class ActionPlayerOfficeMoveHome final : public SendRequest<Shared::PlayerOfficeMoveHomeRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerOfficeMoveHome;
-
-    explicit ActionPlayerOfficeMoveHome(Database::Office* office) : m_office(office) {}
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.id(self.m_office);
-    }
-
-private:
-    Core::RefPtr<Database::Office> m_office;
+    explicit ActionPlayerOfficeMoveHome(Database::Office* office) : SendRequest({.office = office}) {}
 };
 
 } // namespace Client

@@ -5,16 +5,16 @@
 namespace Client {
 
 ActionPlayerCreate::ActionPlayerCreate(std::uint8_t slot, const Shared::PlayerProfile& profile)
-    : m_slot(slot), m_profile(profile)
+    : SendRequest({.seat = slot, .profile = profile})
 {
-    m_profile.firstName = requestText(profile.firstName);
-    m_profile.familyName = requestText(profile.familyName);
+    m_payload.profile.firstName = Shared::requestText(profile.firstName);
+    m_payload.profile.familyName = Shared::requestText(profile.familyName);
 }
 
 void ActionPlayerCreate::setGenderFlag(Shared::PlayerProfile& profile, bool on)
 {
-    profile.choices[kGenderFlag] = on ? 1 : 0;
-    std::uint8_t& portrait = profile.choices[kPortrait];
+    profile.choices[Shared::PlayerCreateRequest::kGenderChoice] = on ? 1 : 0;
+    std::uint8_t& portrait = profile.choices[Shared::PlayerCreateRequest::kAvatarChoice];
     if (on && portrait < kPortraitsPerGender) {
         portrait = static_cast<std::uint8_t>(portrait + kPortraitsPerGender);
     } else if (!on && portrait >= kPortraitsPerGender) {
@@ -23,13 +23,13 @@ void ActionPlayerCreate::setGenderFlag(Shared::PlayerProfile& profile, bool on)
 }
 
 ActionPlayerTip::ActionPlayerTip(Database::Trader* player, std::uint8_t tip, std::uint8_t value)
-    : m_player(player), m_tip(tip), m_value(value)
+    : SendRequest({.trader = player, .hint = tip, .parameter = value})
 {
     Database::PlayerData* data = player != nullptr ? player->playerData.get() : nullptr;
     if (data == nullptr) {
         return;
     }
-    const std::uint32_t word = data->valueC() | (1u << (tip % 32));
+    const std::uint32_t word = data->valueC() | (1u << (tip % Shared::PlayerTipRequest::kHints));
     if (word != data->valueC()) {
         data->setValueC(word);
         data->markChanged(Database::PlayerData::kValueCChanged);

@@ -1,24 +1,16 @@
 #pragma once
 // The requests about the local player: creating and connecting his trader, his tips, his
 // portrait, the market he trades at and his voice setting.
-#include "client/Action/Send/SendAction.h"
-#include "database/Towns/Town.h"
-#include "database/Traders/Trader.h"
-#include "shared/DbAction/Player/PlayerProfile.h"
+#include "client/Action/Send/SendRequest.h"
+#include "shared/Request/PlayerRequests.h"
 
 #include <cstdint>
 
 namespace Client {
 
-// A new trader for the slot, made from the player profile.
-class ActionPlayerCreate final : public SendAction<ActionPlayerCreate> {
+// A new trader for the slot, made from the player profile (its choices: Shared::PlayerCreateRequest).
+class ActionPlayerCreate final : public SendRequest<Shared::PlayerCreateRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerCreate;
-    // The profile's choices, in order.
-    static constexpr std::size_t kGenderFlag = 0;
-    static constexpr std::size_t kHomeTown = 1;
-    static constexpr std::size_t kEmblem = 2;
-    static constexpr std::size_t kPortrait = 3;
     // Portraits 0 to 7 belong to one gender, 8 to 15 to the other.
     static constexpr std::uint8_t kPortraitsPerGender = 8;
 
@@ -26,127 +18,41 @@ public:
 
     // Sets the profile's gender flag and moves its portrait into that gender's range.
     static void setGenderFlag(Shared::PlayerProfile& profile, bool on);
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.field(self.m_slot);
-        v.zeroByte();
-        v.field(self.m_profile);
-    }
-
-private:
-    std::uint8_t m_slot;
-    Shared::PlayerProfile m_profile;
 };
 
 // The slot takes over a trader of the game.
-class ActionPlayerConnect final : public SendAction<ActionPlayerConnect> {
+class ActionPlayerConnect final : public SendRequest<Shared::PlayerConnectRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerConnect;
-
-    ActionPlayerConnect(Database::Trader* player, std::uint8_t slot) : m_player(player), m_slot(slot) {}
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.id(self.m_player);
-        v.field(self.m_slot);
-    }
-
-private:
-    Core::RefPtr<Database::Trader> m_player;
-    std::uint8_t m_slot;
+    ActionPlayerConnect(Database::Trader* player, std::uint8_t slot) : SendRequest({.trader = player, .seat = slot}) {}
 };
 
-class ActionPlayerUpdate final : public SendAction<ActionPlayerUpdate> {
+class ActionPlayerUpdate final : public SendRequest<Shared::PlayerUpdateRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerUpdate;
-
-    explicit ActionPlayerUpdate(Database::Trader* player) : m_player(player) {}
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.id(self.m_player);
-        v.zeroByte();
-    }
-
-private:
-    Core::RefPtr<Database::Trader> m_player;
+    explicit ActionPlayerUpdate(Database::Trader* player) : SendRequest({.trader = player}) {}
 };
 
 // A tip the player has seen. The client's copy records it at once in the player's tip word.
-class ActionPlayerTip final : public SendAction<ActionPlayerTip> {
+class ActionPlayerTip final : public SendRequest<Shared::PlayerTipRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerTip;
-
     ActionPlayerTip(Database::Trader* player, std::uint8_t tip, std::uint8_t value);
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.id(self.m_player);
-        v.field(self.m_tip, self.m_value);
-    }
-
-private:
-    Core::RefPtr<Database::Trader> m_player;
-    std::uint8_t m_tip;
-    std::uint8_t m_value;
 };
 
-class ActionPlayerChangeAvatar final : public SendAction<ActionPlayerChangeAvatar> {
+class ActionPlayerChangeAvatar final : public SendRequest<Shared::PlayerChangeAvatarRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerChangeAvatar;
-
-    ActionPlayerChangeAvatar(std::uint8_t slot, std::uint8_t portrait) : m_slot(slot), m_portrait(portrait) {}
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
+    ActionPlayerChangeAvatar(std::uint8_t slot, std::uint8_t portrait) : SendRequest({.seat = slot, .avatar = portrait})
     {
-        v.field(self.m_slot, self.m_portrait);
     }
-
-private:
-    std::uint8_t m_slot;
-    std::uint8_t m_portrait;
 };
 
 // The town whose market the slot trades at; none when the market screen closes.
-class ActionPlayerTownTrade final : public SendAction<ActionPlayerTownTrade> {
+class ActionPlayerTownTrade final : public SendRequest<Shared::PlayerTownTradeRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerTownTrade;
-
-    ActionPlayerTownTrade(std::uint8_t slot, Database::Town* town) : m_slot(slot), m_town(town) {}
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.field(self.m_slot);
-        v.id(self.m_town);
-    }
-
-private:
-    std::uint8_t m_slot;
-    Core::RefPtr<Database::Town> m_town;
+    ActionPlayerTownTrade(std::uint8_t slot, Database::Town* town) : SendRequest({.seat = slot, .town = town}) {}
 };
 
-class ActionPlayerVoice final : public SendAction<ActionPlayerVoice> {
+class ActionPlayerVoice final : public SendRequest<Shared::PlayerVoiceRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerVoice;
-
-    ActionPlayerVoice(std::uint8_t slot, std::uint32_t value) : m_slot(slot), m_value(value) {}
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.field(self.m_slot, self.m_value);
-    }
-
-private:
-    std::uint8_t m_slot;
-    std::uint32_t m_value;
+    ActionPlayerVoice(std::uint8_t slot, std::uint32_t value) : SendRequest({.seat = slot, .value = value}) {}
 };
 
 } // namespace Client

@@ -1,45 +1,27 @@
 #pragma once
 // The cart requests of the cart depot: building a cart, cancelling one in the depot's queue and
 // taking a cart train (or a cart of the depot's stock) apart.
-#include "client/Action/Send/SendAction.h"
-#include "database/Fleet/Trek.h"
-#include "database/Towns/Town.h"
-#include "database/Traders/Trader.h"
+#include "client/Action/Send/SendRequest.h"
+#include "shared/Request/CartRequests.h"
 
 namespace Client {
 
-// The layout the three cart requests share: the player, the town of the depot and the cart
-// train, written in that order as ids (0 for none).
-class ActionPlayerCart : public SendAction<ActionPlayerCart> {
+// The layout the cart depot's requests share (Shared::PlayerCartRequest), under each number.
+class ActionPlayerCart : public SendRequest<Shared::PlayerCartRequest> {
 public:
-    static constexpr Shared::Cl2SvActionType kType = Shared::Cl2SvActionType::PlayerBuildCart;
-
     // Any of the numbers 54 to 57 with the player and the town.
     ActionPlayerCart(Shared::Cl2SvActionType type, Database::Trader* player, Database::Town* town)
-        : SendAction(type), m_player(player), m_town(town)
+        : SendRequest(type, {.trader = player, .town = town})
     {
     }
     // Taking the cart train apart (57).
     ActionPlayerCart(Database::Trader* player, Database::Trek* train)
-        : SendAction(Shared::Cl2SvActionType::PlayerDisassembleCart), m_player(player), m_train(train)
+        : SendRequest(Shared::Cl2SvActionType::PlayerDisassembleCart, {.trader = player, .train = train})
     {
-    }
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        v.id(self.m_player);
-        v.id(self.m_town);
-        v.id(self.m_train);
     }
 
 protected:
     ~ActionPlayerCart() override = default;
-
-private:
-    Core::RefPtr<Database::Trader> m_player;
-    Core::RefPtr<Database::Town> m_town;
-    Core::RefPtr<Database::Trek> m_train;
 };
 
 class ActionPlayerBuildCart final : public ActionPlayerCart {

@@ -5,18 +5,18 @@
 
 namespace Client {
 
-void ActionSeaBattleShipTarget::applyToShip() const
+void ActionSeaBattleShipTarget::written() const
 {
-    if (!m_ship) {
+    if (!m_payload.ship) {
         return;
     }
-    Database::SeaBattleShip& ship = *m_ship;
-    if (m_hasTarget) {
-        Shared::seaBattleSetTarget(ship, m_target.get());
+    Database::SeaBattleShip& ship = *m_payload.ship;
+    if (m_payload.hasTarget) {
+        Shared::seaBattleSetTarget(ship, m_payload.target.get());
         ship.setAutoSteering(ship.tactic() != Shared::kFollowMode);
         return;
     }
-    Shared::seaBattleFaceTarget(m_position, ship);
+    Shared::seaBattleFaceTarget(m_payload.point, ship);
     ship.setTarget(nullptr);
     ship.setTactic(kSteerToPoint);
     ship.setAutoSteering(false);
@@ -24,26 +24,26 @@ void ActionSeaBattleShipTarget::applyToShip() const
 
 void ActionSeaBattleShipSails::written() const
 {
-    if (!m_ship) {
+    Database::SeaBattleShip* ship = m_payload.ship.get();
+    if (ship == nullptr) {
         return;
     }
-    const std::uint8_t level = m_ship->sailLevel();
-    if (m_raise && level < Database::SeaBattleShip::kFullSail) {
-        m_ship->setSailLevel(static_cast<std::uint8_t>(level + 1));
-    } else if (!m_raise && level > 0) {
-        m_ship->setSailLevel(static_cast<std::uint8_t>(level - 1));
+    const std::uint8_t level = ship->sailLevel();
+    if (m_payload.raise && level < Database::SeaBattleShip::kFullSail) {
+        ship->setSailLevel(static_cast<std::uint8_t>(level + 1));
+    } else if (!m_payload.raise && level > 0) {
+        ship->setSailLevel(static_cast<std::uint8_t>(level - 1));
     }
 }
 
 ActionSeaBattleShipFire::ActionSeaBattleShipFire(const Shared::DataMgr& rules, Database::SeaBattleShip* ship,
                                                  std::int32_t slot)
-    : m_shot(Core::makeRef<Shared::ActionDataSeaBattleShipFire>())
 {
     if (ship == nullptr) {
         return;
     }
     const Shared::SectorTargets targets = Shared::seaBattleShipSectors(rules, *ship);
-    Shared::ActionDataSeaBattleShipFire& shot = *m_shot;
+    Shared::ActionDataSeaBattleShipFire& shot = *m_payload.fire;
     shot.value = slot;
     shot.ship = ship;
     shot.leftTarget = targets.side0;

@@ -6,19 +6,21 @@ namespace Client {
 
 ActionShipRequestCancel::ActionShipRequestCancel(Database::ShipYard* yard, Database::Trader* player,
                                                  std::uint16_t index)
+    : SendRequest(orderOf(yard, player, index))
+{
+}
+
+Shared::ShipCancelRequest ActionShipRequestCancel::orderOf(Database::ShipYard* yard, Database::Trader* player,
+                                                           std::uint16_t index)
 {
     if (yard == nullptr || player == nullptr || index >= yard->orders().size()) {
-        return;
+        return {};
     }
     const auto& order = yard->orders()[index];
     if (!order || order->orderer.get() != player) {
-        return;
+        return {};
     }
-    m_yard = yard;
-    m_player = player;
-    m_orderValue = order->value;
-    m_index = index;
-    m_orderByte = order->flag;
+    return {.yard = yard, .trader = player, .orderValue = order->value, .orderIndex = index, .orderFlag = order->flag};
 }
 
 } // namespace Client

@@ -17,6 +17,7 @@ namespace Shared {
 class DbActionSeaBattleCreate : public FieldAction<DbActionSeaBattleCreate> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::SeaBattleCreate;
+    // A convoy in a battle is in no other from the moment the battle is begun.
     static constexpr bool kExecuteAtOnce = true;
     static constexpr std::size_t kSlots = 6; // 0..2 side A, 3..5 side B
     static constexpr std::uint32_t kSideA = 0;

@@ -9,7 +9,8 @@ namespace Shared {
 class DbActionShipCompleted : public FieldAction<DbActionShipCompleted> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::ShipCompleted;
-    static constexpr bool kExecuteAtOnce = true;
+    // Applied at the flush: the yard's day queues it and then lays down the order behind it.
+    static constexpr bool kExecuteAtOnce = false;
 
     DbActionShipCompleted() = default;
     explicit DbActionShipCompleted(Database::ShipYard* yard);

@@ -9,7 +9,8 @@ namespace Shared {
 class DbActionShipLayedDown : public FieldAction<DbActionShipLayedDown> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::ShipLayedDown;
-    static constexpr bool kExecuteAtOnce = true;
+    // Applied at the flush, after a completion queued before it: it lays down the new first order.
+    static constexpr bool kExecuteAtOnce = false;
 
     DbActionShipLayedDown() = default;
     explicit DbActionShipLayedDown(Database::ShipYard* yard);
