@@ -14,6 +14,8 @@
 #include "server/ServerActionSync.h"
 #include "server/ServerData.h"
 #include "server/SyncSet.h"
+#include "shared/DbAction/Convoy/ConvoyChanges.h"
+#include "shared/DbAction/Convoy/DbActionCreateConvoy.h"
 #include "shared/DbAction/ActionStreamResult.h"
 #include "shared/Sync/SyncSections.h"
 #include "support/Bytes.h"
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -359,6 +362,57 @@ TEST_F(SyncReactionsFleetTest, ALocalConvoysFlagByteTurningOnIsAUserMessage)
         clearOutputs();
     }
     EXPECT_EQ(client.proxies.messageCounter(), 10u);
+}
+
+// ---- A convoy the batch creates ----
+
+// The server applies a creation as it queues it and may change the new convoy directly in the
+// same frame; the client reads the frame's changes before the creation executes. The creation
+// must not put its own values back, and the reactions see the convoy it made.
+TEST_F(SyncReactionsFleetTest, AConvoyCreatedInTheBatchKeepsWhatTheServerChangedAfterwards)
+{
+    constexpr std::uint8_t kNobodySelects = 255;
+    observeTown(home);
+    struct Case {
+        const char* what;
+        Database::Town* town; // none: at sea
+        std::function<void(Database::Convoy&)> change;
+        bool viewHears;
+    };
+    const std::vector<Case> cases = {
+        {"a task and the hostile flag in port", home,
+         [](Database::Convoy& convoy) {
+             convoy.setState(Shared::kOrderRaider);
+             convoy.setFlags(Database::Convoy::kStateFlag, true);
+         },
+         false},
+        {"its mode in the observed town", home,
+         [](Database::Convoy& convoy) { convoy.setMode(Shared::kInPortReadyToLeave); }, true},
+        {"its mode at sea", nullptr,
+         [](Database::Convoy& convoy) { convoy.setMode(Shared::ConvoyChanges::kStateBlockading); }, false},
+    };
+    for (const Case& row : cases) {
+        auto* create = new TestSupport::ServerDbUpdate<Shared::DbActionCreateConvoy>();
+        create->set(nullptr, local, row.town, {7, 8}, 0, kNobodySelects, 0, nullptr);
+        pushMade(create);
+        const Core::RefPtr<Database::Convoy> made = create->convoy();
+        row.change(*made);
+        const std::uint32_t sent = made->changeBits();
+        sync(made.get());
+        const Database::Convoy* copy = mine(made.get());
+        ASSERT_NE(copy, nullptr) << row.what;
+        EXPECT_EQ(copy->state(), made->state()) << row.what;
+        EXPECT_EQ(copy->mode(), made->mode()) << row.what;
+        EXPECT_EQ(copy->flagWord(), made->flagWord()) << row.what;
+        EXPECT_TRUE(sameSaveForms()) << row.what;
+        const Signal changed{22, -1, id(made.get()), 0};
+        const Signals signals = takeSignals(22);
+        EXPECT_TRUE(std::find(signals.begin(), signals.end(), changed) != signals.end()) << row.what << ": a local convoy";
+        const std::vector<Posted> posted = takeMessages();
+        const Posted update{kTownConvoyMessage, 2, made->id(), sent};
+        EXPECT_EQ(std::find(posted.begin(), posted.end(), update) != posted.end(), row.viewHears) << row.what;
+        clearOutputs();
+    }
 }
 
 // ---- Ships ----

@@ -15,18 +15,17 @@
 #include "platform/kit/ArrayStreamWriter.h"
 #include "server/AiEvents.h"
 #include "server/AutoTradeRequests.h"
-#include "server/ClientList.h"
 #include "server/EventQueue.h"
 #include "server/Simulation.h"
-#include "services/serialization/ObjectBytes.h"
 #include "shared/DbAction/ActionBaseQueue.h"
+#include "shared/Request/AutoTradeRequests.h"
 #include "support/Bytes.h"
-#include "support/RuleWorld.h"
+#include "support/RequestFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -34,11 +33,9 @@
 
 namespace {
 
-using TestSupport::Bytes;
 using TestSupport::RuleWorld;
 using Stop = Database::AutoTradeStop;
 
-constexpr std::uint64_t kHostGuid = 0x100;
 constexpr std::uint64_t kPeerGuid = 0xA0A0;
 
 constexpr std::uint8_t kCreate = 84;
@@ -63,83 +60,84 @@ constexpr std::uint8_t kTrekRuns = Server::ServerActionAutoTradeChange::kTrekRou
 // The routes made so far by the player before the game starts.
 constexpr std::uint32_t kRoutesMade = 6;
 
-Bytes nameRequest(std::uint32_t convoy, std::uint32_t trek, const std::u16string& units)
+Database::Trader& thePlayer(Database::World& w) { return RuleWorld::trader(w, RuleWorld::Role::Player); }
+Database::Convoy* inPort(Database::World& w) { return thePlayer(w).convoys.at(0).get(); }
+Database::Convoy* atSea(Database::World& w) { return thePlayer(w).convoys.at(1).get(); }
+Database::Trek* trek(Database::World& w) { return thePlayer(w).treks.at(0).get(); }
+Database::AutoTradeLogic* routeOf(Database::World& w) { return inPort(w)->autoTradeLogic(); }
+
+// The player's carriers a request about a whole route names.
+enum class Carriers { InPort, AtSea, Trek, InPortAndTrek };
+
+// The request naming the carriers, filled in on the server thread.
+template <class Request>
+auto naming(Carriers carriers, Request request)
 {
-    Bytes bytes;
-    bytes.u8(kName).u32(convoy).u32(trek).u32(static_cast<std::uint32_t>(units.size()));
-    for (const char16_t unit : units) {
-        bytes.u16(unit);
-    }
-    return bytes;
+    return [carriers, request](Database::World& w) {
+        Request named = request;
+        if (carriers == Carriers::InPort || carriers == Carriers::InPortAndTrek) {
+            named.convoy = inPort(w);
+        }
+        if (carriers == Carriers::AtSea) {
+            named.convoy = atSea(w);
+        }
+        if (carriers == Carriers::Trek || carriers == Carriers::InPortAndTrek) {
+            named.trek = trek(w);
+        }
+        return named;
+    };
 }
 
-Bytes orderRequest(std::uint32_t route, std::uint32_t trader, std::uint32_t value, std::uint32_t second,
-                   std::uint8_t stop, std::uint8_t kind, std::uint8_t good)
+// The town (by index) joins the route of the carriers.
+auto addTown(Carriers carriers, std::size_t town)
 {
-    return Bytes().u8(kChangeOrder).u32(route).u32(trader).u32(value).u32(second).u8(stop).u8(kind).u8(good);
+    return [named = naming(carriers, Shared::AutoTradeAddTownRequest{}), town](Database::World& w) {
+        Shared::AutoTradeAddTownRequest request = named(w);
+        request.town = &RuleWorld::town(w, town);
+        return request;
+    };
 }
 
-class AutoTradeRequestsTest : public ::testing::Test {
+auto change(Carriers carriers, std::uint8_t command, std::uint32_t value = 0)
+{
+    return naming(carriers, Shared::AutoTradeChangeRequest{.value = value, .command = command});
+}
+
+auto newName(Carriers carriers, const std::u16string& units)
+{
+    return naming(carriers, Shared::AutoTradeNameRequest{.name = std::vector<char16_t>(units.begin(), units.end())});
+}
+
+// An order or mode of the in-port convoy's route, named with the trader picked (none: no trader).
+template <class Request>
+auto onRoute(Request request, const TestSupport::RequestFixture::TraderPick& trader = {})
+{
+    return [request, trader](Database::World& w) {
+        Request named = request;
+        named.route = routeOf(w);
+        named.trader = trader ? trader(w) : nullptr;
+        return named;
+    };
+}
+
+// The rule world with a second player (slot 1, a peer) who has a convoy in town 0, and a cart
+// train of the first player (the host's, slot 0) in town 0, running cart routes.
+class AutoTradeRequestsTest : public ::testing::Test, protected TestSupport::RequestFixture {
 protected:
     AutoTradeRequestsTest()
-        : m_world([](TestSupport::TestWorld& plan) {
-              // A second player for the peer, with a convoy in town 0.
+        : RequestFixture([](TestSupport::TestWorld& plan) {
               plan.trader({.home = 0, .player = true, .money = 5000});
               plan.convoy({.owner = 4, .town = 0, .cargo = true, .ships = 1});
               plan.traderAt(3).playerData->setValueB(kRoutesMade);
-              // The first player's cart train in town 0, running cart routes.
               auto goods = Core::makeRef<Database::GoodsContainer>();
               goods->setCapacity(100);
               Core::makeRef<Database::Trek>()->initialize(&plan.traderAt(3), Server::ServerActionAutoTradeChange::kCartRoute,
                                                           &plan.townAt(0), goods.get(), 0);
           })
     {
-        m_world.run([this](Server::ServerData& server, Database::World& w) {
-            Server::ClientList& clients = server.clients();
-            Shared::ClientInfo host;
-            host.peerId = kHostGuid;
-            Shared::ClientInfo peer;
-            peer.peerId = kPeerGuid;
-            ASSERT_EQ(clients.add(host), 0);
-            ASSERT_EQ(clients.add(peer), 1);
-            clients.linkTrader(0, &player(w));
-            clients.linkTrader(1, w.traders().back().get());
-            const Shared::Translation& ids = server.translation();
-            m_player = ids.idOf(player(w));
-            m_peerTrader = ids.idOf(*w.traders().back());
-            for (std::size_t t = 0; t < 3; ++t) {
-                m_town[t] = ids.idOf(RuleWorld::town(w, t));
-            }
-            m_inPort = ids.idOf(inPort(w));
-            m_atSea = ids.idOf(atSea(w));
-            m_peerConvoy = ids.idOf(*w.traders().back()->convoys.at(0));
-            m_trek = ids.idOf(trek(w));
-        });
-        harness().runPasses(1);
-    }
-
-    TestSupport::ServerThreadHarness& harness() { return m_world.harness(); }
-
-    static Database::Trader& player(Database::World& w) { return RuleWorld::trader(w, RuleWorld::Role::Player); }
-    static Database::Convoy& inPort(Database::World& w) { return *player(w).convoys.at(0); }
-    static Database::Convoy& atSea(Database::World& w) { return *player(w).convoys.at(1); }
-    static Database::Trek& trek(Database::World& w) { return *player(w).treks.at(0); }
-
-    void fromHost(Bytes bytes)
-    {
-        harness().sendFromHost(std::move(bytes));
-        harness().runPasses(1);
-    }
-    void fromPeer(Bytes bytes)
-    {
-        harness().sendFromPeer(kPeerGuid, std::move(bytes));
-        harness().runPasses(1);
-    }
-
-    template <class F>
-    auto look(F&& read)
-    {
-        return m_world.look(std::forward<F>(read));
+        seatHost();
+        seatPeer(kPeerGuid, lastTrader);
+        runPasses(1);
     }
 
     // The towns of the stops of the in-port convoy's route (or, with trek, the cart train's); empty
@@ -147,8 +145,7 @@ protected:
     std::vector<std::uint8_t> stopTowns(bool ofTrek = false)
     {
         return look([ofTrek](Server::ServerData&, Database::World& w) {
-            const Database::AutoTradeLogic* route =
-                ofTrek ? trek(w).autoTradeLogic() : inPort(w).autoTradeLogic();
+            const Database::AutoTradeLogic* route = ofTrek ? trek(w)->autoTradeLogic() : routeOf(w);
             std::vector<std::uint8_t> towns;
             for (std::size_t i = 0; route != nullptr && i < route->stopCount(); ++i) {
                 towns.push_back(route->stop(i)->town()->index);
@@ -159,19 +156,12 @@ protected:
     bool hasRoute(bool ofTrek = false)
     {
         return look([ofTrek](Server::ServerData&, Database::World& w) {
-            return (ofTrek ? trek(w).autoTradeLogic() : inPort(w).autoTradeLogic()) != nullptr;
-        });
-    }
-    std::uint32_t routeId(bool ofTrek = false)
-    {
-        return look([ofTrek](Server::ServerData& server, Database::World& w) {
-            const Database::AutoTradeLogic* route = ofTrek ? trek(w).autoTradeLogic() : inPort(w).autoTradeLogic();
-            return route != nullptr ? server.translation().idOf(*route) : 0u;
+            return (ofTrek ? trek(w)->autoTradeLogic() : routeOf(w)) != nullptr;
         });
     }
     std::uint32_t routesMade()
     {
-        return look([](Server::ServerData&, Database::World& w) { return player(w).playerData->valueB(); });
+        return look([](Server::ServerData&, Database::World& w) { return thePlayer(w).playerData->valueB(); });
     }
     std::uint32_t step()
     {
@@ -189,67 +179,53 @@ protected:
             return due;
         });
     }
-    std::vector<std::uint8_t> saveForm()
-    {
-        return look([](Server::ServerData&, Database::World& w) {
-            std::vector<std::uint8_t> bytes;
-            Serialization::saveObjectToBytes(bytes, &w);
-            return bytes;
-        });
-    }
+    Bytes saveForm() { return figures().saveForm; }
 
     // The in-port convoy's route through the towns, added by requests.
     void routeThrough(std::initializer_list<std::size_t> towns)
     {
         for (const std::size_t t : towns) {
-            fromHost(Bytes().u8(kAddTown).u32(m_inPort).u32(0).u32(m_town[t]));
+            fromHost(addTown(Carriers::InPort, t));
         }
     }
-
-    RuleWorld m_world;
-    std::uint32_t m_player = 0;
-    std::uint32_t m_peerTrader = 0;
-    std::uint32_t m_town[3] = {};
-    std::uint32_t m_inPort = 0;
-    std::uint32_t m_atSea = 0;
-    std::uint32_t m_peerConvoy = 0;
-    std::uint32_t m_trek = 0;
 };
 
 // Each request as the classes write it, against the bytes a client sends.
 TEST_F(AutoTradeRequestsTest, TheAutoTradeRequestsWriteTheirFieldsInWireOrder)
 {
     routeThrough({1});
-    const std::uint32_t route = routeId();
+    const std::uint32_t route = id(routeOf);
+    const std::uint32_t trader = id(player);
+    const std::uint32_t convoy = id(inPort);
+    const std::uint32_t cart = id(trek);
+    const std::uint32_t town2 = id([](Database::World& w) { return &RuleWorld::town(w, 2); });
     std::vector<std::uint8_t> written;
-    m_world.run([&](Server::ServerData& server, Database::World& w) {
-        Database::Convoy* convoy = &inPort(w);
-        Database::Trek* cart = &trek(w);
-        Database::AutoTradeLogic* logic = convoy->autoTradeLogic();
+    run([&](Server::ServerData& server, Database::World& w) {
+        Database::AutoTradeLogic* logic = routeOf(w);
         Shared::Cl2SvActionQueue queue;
-        queue.append(new Server::ServerActionAutoTradeCreate({{.convoy = convoy}}));
-        queue.append(new Server::ServerActionAutoTradeDelete({{.trek = cart}}));
-        queue.append(new Server::ServerActionAutoTradeName({.convoy = convoy, .trek = cart, .name = {u'H', u'a'}}));
+        queue.append(new Server::ServerActionAutoTradeCreate({{.convoy = inPort(w)}}));
+        queue.append(new Server::ServerActionAutoTradeDelete({{.trek = trek(w)}}));
+        queue.append(new Server::ServerActionAutoTradeName({.convoy = inPort(w), .trek = trek(w), .name = {u'H', u'a'}}));
         queue.append(
-            new Server::ServerActionAutoTradeAddTown({.convoy = convoy, .trek = cart, .town = &RuleWorld::town(w, 2)}));
-        queue.append(new Server::ServerActionAutoTradeChange({.convoy = convoy, .value = 0x0102, .command = 3}));
+            new Server::ServerActionAutoTradeAddTown({.convoy = inPort(w), .trek = trek(w), .town = &RuleWorld::town(w, 2)}));
+        queue.append(new Server::ServerActionAutoTradeChange({.convoy = inPort(w), .value = 0x0102, .command = 3}));
         queue.append(new Server::ServerActionAutoTradeChangeOrder(
-            {.route = logic, .trader = &player(w), .value = 1.0f, .secondValue = 40, .stop = 1, .kind = 0, .good = 7}));
-        queue.append(new Server::ServerActionAutoTradeSwitch({.convoy = convoy, .trek = cart, .stop = 2, .side = 1}));
-        queue.append(new Server::ServerActionAutoTradeRoute({.trek = cart, .body = {9, 8, 7}}));
+            {.route = logic, .trader = player(w), .value = 1.0f, .secondValue = 40, .stop = 1, .kind = 0, .good = 7}));
+        queue.append(new Server::ServerActionAutoTradeSwitch({.convoy = inPort(w), .trek = trek(w), .stop = 2, .side = 1}));
+        queue.append(new Server::ServerActionAutoTradeRoute({.trek = trek(w), .body = {9, 8, 7}}));
         queue.append(new Server::ServerActionAutoTradeMode({.route = logic, .stop = 1, .mode = 2, .good = 5}));
         queue.serialize(server.translation(), written);
         queue.clear();
     });
-    Bytes expected;
-    expected.u8(kCreate).u32(m_inPort).u32(0);
-    expected.u8(kDelete).u32(0).u32(m_trek);
-    expected.u8(kName).u32(m_inPort).u32(m_trek).u32(2).u16(u'H').u16(u'a');
-    expected.u8(kAddTown).u32(m_inPort).u32(m_trek).u32(m_town[2]);
-    expected.u8(kChange).u32(m_inPort).u32(0).u32(0x0102).u8(3);
-    expected.u8(kChangeOrder).u32(route).u32(m_player).u32(0x3F800000).u32(40).u8(1).u8(0).u8(7);
-    expected.u8(kSwitch).u32(m_inPort).u32(m_trek).u8(2).u8(1);
-    expected.u8(kRoute).u32(0).u32(m_trek).u32(3).raw({9, 8, 7});
+    TestSupport::Bytes expected;
+    expected.u8(kCreate).u32(convoy).u32(0);
+    expected.u8(kDelete).u32(0).u32(cart);
+    expected.u8(kName).u32(convoy).u32(cart).u32(2).u16(u'H').u16(u'a');
+    expected.u8(kAddTown).u32(convoy).u32(cart).u32(town2);
+    expected.u8(kChange).u32(convoy).u32(0).u32(0x0102).u8(3);
+    expected.u8(kChangeOrder).u32(route).u32(trader).u32(0x3F800000).u32(40).u8(1).u8(0).u8(7);
+    expected.u8(kSwitch).u32(convoy).u32(cart).u8(2).u8(1);
+    expected.u8(kRoute).u32(0).u32(cart).u32(3).raw({9, 8, 7});
     expected.u8(kMode).u32(route).u32(0).u8(1).u8(2).u8(5);
     EXPECT_EQ(written, expected.get());
 }
@@ -259,8 +235,7 @@ TEST_F(AutoTradeRequestsTest, TheAutoTradeRequestsWriteTheirFieldsInWireOrder)
 TEST_F(AutoTradeRequestsTest, AddingTownsMakesTheRouteAndStopsAtEighteenStops)
 {
     ASSERT_FALSE(hasRoute());
-    harness().sendFromHost(Bytes().u8(kAddTown).u32(m_inPort).u32(0).u32(m_town[1]));
-    harness().runPasses(1);
+    fromHost(addTown(Carriers::InPort, 1));
     EXPECT_EQ(stopTowns(), (std::vector<std::uint8_t>{1}));
     EXPECT_EQ(routesMade(), kRoutesMade + 1);
 
@@ -275,7 +250,7 @@ TEST_F(AutoTradeRequestsTest, AddingTownsMakesTheRouteAndStopsAtEighteenStops)
     routeThrough({last == 1 ? 2u : 1u});
     EXPECT_EQ(stopTowns().size(), 18u) << "a route of 18 stops takes no 19th";
     EXPECT_EQ(routesMade(), kRoutesMade + 1) << "one route, one number";
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // Where the town takes no such convoy the cart train named beside it gets the stop; without one
@@ -299,17 +274,17 @@ TEST_F(AutoTradeRequestsTest, ATownClosedToTheConvoyFallsBackToTheCartTrain)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m_world.run([&c](Server::ServerData&, Database::World& w) {
+        run([&c](Server::ServerData&, Database::World& w) {
             RuleWorld::town(w, 2).setStickyFlags(c.townFlags);
-            inPort(w).setFlags(Database::Convoy::kShipLacksFlagBit, c.riverBarred);
+            inPort(w)->setFlags(Database::Convoy::kShipLacksFlagBit, c.riverBarred);
         });
-        fromHost(Bytes().u8(kAddTown).u32(m_inPort).u32(c.withTrek ? m_trek : 0).u32(m_town[2]));
+        fromHost(addTown(c.withTrek ? Carriers::InPortAndTrek : Carriers::InPort, 2));
         EXPECT_EQ(stopTowns(false).size(), c.convoyGetsStop ? 1u : 0u);
         EXPECT_EQ(stopTowns(true).size(), c.trekGetsStop ? 1u : 0u);
-        EXPECT_TRUE(m_world.clientAgrees());
+        EXPECT_TRUE(clientAgrees());
         // Both routes go again.
-        fromHost(Bytes().u8(kDelete).u32(m_inPort).u32(0));
-        fromHost(Bytes().u8(kDelete).u32(0).u32(m_trek));
+        fromHost(naming(Carriers::InPort, Shared::AutoTradeDeleteRequest{}));
+        fromHost(naming(Carriers::Trek, Shared::AutoTradeDeleteRequest{}));
         ASSERT_FALSE(hasRoute(false));
         ASSERT_FALSE(hasRoute(true));
     }
@@ -321,14 +296,14 @@ TEST_F(AutoTradeRequestsTest, StartingAConvoysRouteInPortSchedulesItsTradeAi)
 {
     routeThrough({1, 2});
     const std::vector<std::uint32_t> before = eventsOf(Server::EventConvoyTradeAi::kKind);
-    m_world.run([](Server::ServerData&, Database::World& w) { inPort(w).setMode(3); });
+    run([](Server::ServerData&, Database::World& w) { inPort(w)->setMode(3); });
 
-    fromHost(Bytes().u8(kChange).u32(m_inPort).u32(0).u32(0).u8(kStart));
+    fromHost(change(Carriers::InPort, kStart));
     std::vector<std::uint32_t> after = eventsOf(Server::EventConvoyTradeAi::kKind);
     ASSERT_EQ(after.size(), before.size() + 1);
     EXPECT_EQ(after.back(), step() + Server::ServerActionAutoTradeChange::kAiDelay);
     const auto started = look([](Server::ServerData& server, Database::World& w) {
-        const Database::Convoy& convoy = inPort(w);
+        const Database::Convoy& convoy = *inPort(w);
         const Database::AutoTradeLogic& route = *convoy.autoTradeLogic();
         return std::vector<std::int64_t>{convoy.state(), convoy.mode(), route.startTime(), route.roundStart(),
                                          route.lastRoundDuration(), server.simulation().currentStep()};
@@ -338,29 +313,29 @@ TEST_F(AutoTradeRequestsTest, StartingAConvoysRouteInPortSchedulesItsTradeAi)
     EXPECT_EQ(started[2], started[5]) << "started now";
     EXPECT_EQ(started[3], started[5]);
     EXPECT_EQ(started[4], 0);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 
-    fromHost(Bytes().u8(kChange).u32(m_inPort).u32(0).u32(0).u8(kStart));
+    fromHost(change(Carriers::InPort, kStart));
     EXPECT_EQ(eventsOf(Server::EventConvoyTradeAi::kKind).size(), after.size()) << "already running";
 
-    fromHost(Bytes().u8(kChange).u32(m_inPort).u32(0).u32(0).u8(kStop));
+    fromHost(change(Carriers::InPort, kStop));
     const auto stopped = look([](Server::ServerData&, Database::World& w) {
-        return std::pair<std::uint32_t, std::uint32_t>{inPort(w).state(), inPort(w).mode()};
+        return std::pair<std::uint32_t, std::uint32_t>{inPort(w)->state(), inPort(w)->mode()};
     });
     EXPECT_EQ(stopped, (std::pair<std::uint32_t, std::uint32_t>{0, 3}));
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // A busy convoy (activity above 8) and a convoy without a route are not started.
 TEST_F(AutoTradeRequestsTest, ABusyConvoyOrOneWithoutRouteIsNotStarted)
 {
     const std::size_t events = eventsOf(Server::EventConvoyTradeAi::kKind).size();
-    fromHost(Bytes().u8(kChange).u32(m_inPort).u32(0).u32(0).u8(kStart));
-    EXPECT_EQ(look([](Server::ServerData&, Database::World& w) { return inPort(w).state(); }), 0u);
+    fromHost(change(Carriers::InPort, kStart));
+    EXPECT_EQ(look([](Server::ServerData&, Database::World& w) { return inPort(w)->state(); }), 0u);
     routeThrough({1});
-    m_world.run([](Server::ServerData&, Database::World& w) { inPort(w).setMode(10); });
-    fromHost(Bytes().u8(kChange).u32(m_inPort).u32(0).u32(0).u8(kStart));
-    EXPECT_EQ(look([](Server::ServerData&, Database::World& w) { return inPort(w).state(); }), 0u);
+    run([](Server::ServerData&, Database::World& w) { inPort(w)->setMode(10); });
+    fromHost(change(Carriers::InPort, kStart));
+    EXPECT_EQ(look([](Server::ServerData&, Database::World& w) { return inPort(w)->state(); }), 0u);
     EXPECT_EQ(eventsOf(Server::EventConvoyTradeAi::kKind).size(), events);
 }
 
@@ -368,24 +343,24 @@ TEST_F(AutoTradeRequestsTest, ABusyConvoyOrOneWithoutRouteIsNotStarted)
 // from a town it only runs; stopping clears the run bit.
 TEST_F(AutoTradeRequestsTest, StartingACartTrainsRouteSchedulesItsAi)
 {
-    fromHost(Bytes().u8(kAddTown).u32(0).u32(m_trek).u32(m_town[1]));
+    fromHost(addTown(Carriers::Trek, 1));
     ASSERT_TRUE(hasRoute(true));
     const std::size_t events = eventsOf(Server::EventTrekAi::kKind).size();
-    fromHost(Bytes().u8(kChange).u32(0).u32(m_trek).u32(0).u8(kStart));
+    fromHost(change(Carriers::Trek, kStart));
     const std::vector<std::uint32_t> due = eventsOf(Server::EventTrekAi::kKind);
     ASSERT_EQ(due.size(), events + 1);
     EXPECT_EQ(due.back(), step() + Server::ServerActionAutoTradeChange::kAiDelay);
-    auto flags = look([](Server::ServerData&, Database::World& w) { return trek(w).byteZ(); });
+    auto flags = look([](Server::ServerData&, Database::World& w) { return trek(w)->byteZ(); });
     EXPECT_EQ(flags & (kTrekRuns | kTrekSold | kTrekAi), kTrekRuns | kTrekSold | kTrekAi);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 
-    fromHost(Bytes().u8(kChange).u32(0).u32(m_trek).u32(0).u8(kStart));
+    fromHost(change(Carriers::Trek, kStart));
     EXPECT_EQ(eventsOf(Server::EventTrekAi::kKind).size(), events + 1) << "already running";
 
-    fromHost(Bytes().u8(kChange).u32(0).u32(m_trek).u32(0).u8(kStop));
-    flags = look([](Server::ServerData&, Database::World& w) { return trek(w).byteZ(); });
+    fromHost(change(Carriers::Trek, kStop));
+    flags = look([](Server::ServerData&, Database::World& w) { return trek(w)->byteZ(); });
     EXPECT_EQ(flags & kTrekRuns, 0);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // Copying a stop's orders from the stop before it (the last for the first): the first flag only
@@ -396,21 +371,21 @@ TEST_F(AutoTradeRequestsTest, CopyingOrdersFollowsTheTargetTownsShipyardAndOffic
 {
     // Stops: town 2 (neither), town 1 (the player's office), town 0 (office and shipyard).
     routeThrough({2});
-    const std::vector<std::uint8_t> single = saveForm();
-    fromHost(Bytes().u8(kChange).u32(m_inPort).u32(0).u32(0).u8(kCopy));
+    const Bytes single = saveForm();
+    fromHost(change(Carriers::InPort, kCopy));
     EXPECT_EQ(saveForm(), single) << "a route of one stop";
     routeThrough({1, 0});
-    const std::uint32_t route = routeId();
     // Every stop trades goods 9 and then 5; good 5 buys at the office (a negative price).
     for (std::uint8_t stop = 0; stop < 3; ++stop) {
-        fromHost(Bytes().u8(kMode).u32(route).u32(0).u8(stop).u8(2).u8(9));
-        fromHost(Bytes().u8(kMode).u32(route).u32(0).u8(stop).u8(2).u8(5));
-        fromHost(orderRequest(route, 0, std::bit_cast<std::uint32_t>(-1.5f), 30, stop, 0, 5));
+        fromHost(onRoute(Shared::AutoTradeModeRequest{.stop = stop, .mode = 2, .good = 9}));
+        fromHost(onRoute(Shared::AutoTradeModeRequest{.stop = stop, .mode = 2, .good = 5}));
+        fromHost(onRoute(
+            Shared::AutoTradeChangeOrderRequest{.value = -1.5f, .secondValue = 30, .stop = stop, .kind = 0, .good = 5}));
     }
     // Stop 1 trades good 5 first, so that a copy shows in the order.
-    fromHost(orderRequest(route, 0, 0, 0, 1, 4, 5));
-    const std::vector<std::uint8_t> three = saveForm();
-    fromHost(Bytes().u8(kChange).u32(m_inPort).u32(0).u32(3).u8(kCopy));
+    fromHost(onRoute(Shared::AutoTradeChangeOrderRequest{.stop = 1, .kind = 4, .good = 5}));
+    const Bytes three = saveForm();
+    fromHost(change(Carriers::InPort, kCopy, 3));
     EXPECT_EQ(saveForm(), three) << "an index beyond the stops";
 
     struct Copied {
@@ -419,9 +394,9 @@ TEST_F(AutoTradeRequestsTest, CopyingOrdersFollowsTheTargetTownsShipyardAndOffic
         std::uint32_t first;
     };
     const auto copied = [this](std::uint8_t index) {
-        fromHost(Bytes().u8(kChange).u32(m_inPort).u32(0).u32(index).u8(kCopy));
+        fromHost(change(Carriers::InPort, kCopy, index));
         return look([index](Server::ServerData&, Database::World& w) {
-            const Stop& stop = *inPort(w).autoTradeLogic()->stop(index);
+            const Stop& stop = *routeOf(w)->stop(index);
             return Copied{stop.flagA(), stop.entry(5).price0, stop.activeGoodAt(0)};
         });
     };
@@ -434,7 +409,7 @@ TEST_F(AutoTradeRequestsTest, CopyingOrdersFollowsTheTargetTownsShipyardAndOffic
     EXPECT_FALSE(market.flagA) << "no shipyard in town 2";
     EXPECT_EQ(market.price0, 1.5f) << "no office in town 2: a market order";
     EXPECT_EQ(market.first, 5u);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // Price-factor orders also become the player's defaults; office orders need the office; a stop
@@ -442,36 +417,42 @@ TEST_F(AutoTradeRequestsTest, CopyingOrdersFollowsTheTargetTownsShipyardAndOffic
 TEST_F(AutoTradeRequestsTest, OrdersNeedTheirStopAndTheOfficeAndSetTheDefaults)
 {
     routeThrough({2, 1});
-    const std::uint32_t route = routeId();
-    const std::uint32_t factor = std::bit_cast<std::uint32_t>(1.25f);
-    fromHost(orderRequest(route, m_player, factor, 12, 1, 1, 3));
+    constexpr float kFactor = 1.25f;
+    fromHost(onRoute(
+        Shared::AutoTradeChangeOrderRequest{.value = kFactor, .secondValue = 12, .stop = 1, .kind = 1, .good = 3},
+        player));
     const auto set = look([](Server::ServerData&, Database::World& w) {
-        const Stop& stop = *inPort(w).autoTradeLogic()->stop(1);
-        return std::tuple<float, float, std::int32_t>{player(w).playerData->priceFactor(1, 3), stop.entry(3).price1,
+        const Stop& stop = *routeOf(w)->stop(1);
+        return std::tuple<float, float, std::int32_t>{thePlayer(w).playerData->priceFactor(1, 3), stop.entry(3).price1,
                                                       stop.entry(3).amount1};
     });
     EXPECT_EQ(set, (std::tuple<float, float, std::int32_t>{1.25f, 1.25f, 12}));
 
     struct Case {
         const char* what;
-        Bytes request;
+        Shared::AutoTradeChangeOrderRequest order; // of the in-port convoy's route
+        TraderPick trader;
         bool changes;
     };
     const Case cases[] = {
-        {"an office order where the player has none", orderRequest(route, m_player, 0, 5, 0, 2, 4), false},
-        {"an office order at the player's office", orderRequest(route, m_player, 0, 5, 1, 2, 4), true},
-        {"a stop beyond the route", orderRequest(route, m_player, factor, 5, 2, 0, 4), false},
-        {"a price factor of no good", orderRequest(route, m_player, factor, 5, 0, 0, 20), false},
-        {"another player's trader", orderRequest(route, m_peerTrader, factor, 5, 0, 0, 4), false},
-        {"no trader: the order alone", orderRequest(route, 0, factor, 5, 0, 0, 4), true},
+        {"an office order where the player has none", {.secondValue = 5, .stop = 0, .kind = 2, .good = 4}, player,
+         false},
+        {"an office order at the player's office", {.secondValue = 5, .stop = 1, .kind = 2, .good = 4}, player, true},
+        {"a stop beyond the route", {.value = kFactor, .secondValue = 5, .stop = 2, .kind = 0, .good = 4}, player,
+         false},
+        {"a price factor of no good", {.value = kFactor, .secondValue = 5, .stop = 0, .kind = 0, .good = 20}, player,
+         false},
+        {"another player's trader", {.value = kFactor, .secondValue = 5, .stop = 0, .kind = 0, .good = 4}, lastTrader,
+         false},
+        {"no trader: the order alone", {.value = kFactor, .secondValue = 5, .stop = 0, .kind = 0, .good = 4}, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<std::uint8_t> before = saveForm();
-        fromHost(c.request);
+        const Bytes before = saveForm();
+        fromHost(onRoute(c.order, c.trader));
         EXPECT_EQ(saveForm() != before, c.changes);
     }
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // A traded good takes the player's default factors as they stand (their magnitudes), or 0.9 and
@@ -479,24 +460,23 @@ TEST_F(AutoTradeRequestsTest, OrdersNeedTheirStopAndTheOfficeAndSetTheDefaults)
 TEST_F(AutoTradeRequestsTest, AModeTakesThePlayersDefaultFactors)
 {
     routeThrough({1});
-    const std::uint32_t route = routeId();
-    m_world.run([](Server::ServerData&, Database::World& w) {
-        player(w).playerData->setPriceFactor(0, 6, -0.8f);
-        player(w).playerData->setPriceFactor(1, 6, 1.3f);
+    run([](Server::ServerData&, Database::World& w) {
+        thePlayer(w).playerData->setPriceFactor(0, 6, -0.8f);
+        thePlayer(w).playerData->setPriceFactor(1, 6, 1.3f);
     });
-    fromHost(Bytes().u8(kMode).u32(route).u32(m_player).u8(0).u8(2).u8(6));
-    fromHost(Bytes().u8(kMode).u32(route).u32(0).u8(0).u8(2).u8(7));
-    const std::vector<std::uint8_t> before = saveForm();
-    fromHost(Bytes().u8(kMode).u32(route).u32(0).u8(0).u8(2).u8(20));
-    fromHost(Bytes().u8(kMode).u32(route).u32(0).u8(1).u8(2).u8(7));
+    fromHost(onRoute(Shared::AutoTradeModeRequest{.stop = 0, .mode = 2, .good = 6}, player));
+    fromHost(onRoute(Shared::AutoTradeModeRequest{.stop = 0, .mode = 2, .good = 7}));
+    const Bytes before = saveForm();
+    fromHost(onRoute(Shared::AutoTradeModeRequest{.stop = 0, .mode = 2, .good = 20}));
+    fromHost(onRoute(Shared::AutoTradeModeRequest{.stop = 1, .mode = 2, .good = 7}));
     EXPECT_EQ(saveForm(), before) << "no good 20, no stop 1";
     const auto prices = look([](Server::ServerData&, Database::World& w) {
-        const Stop& stop = *inPort(w).autoTradeLogic()->stop(0);
+        const Stop& stop = *routeOf(w)->stop(0);
         return std::vector<float>{stop.entry(6).price0, stop.entry(6).price1, stop.entry(7).price0,
                                   stop.entry(7).price1};
     });
     EXPECT_EQ(prices, (std::vector<float>{0.8f, 1.3f, 0.9f, 1.1f}));
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // A name without its terminating 0 gets one; 1024 units fit a route, 1025 do not.
@@ -504,19 +484,17 @@ TEST_F(AutoTradeRequestsTest, ARouteNameIsTerminatedAndBounded)
 {
     routeThrough({1});
     const auto name = [this] {
-        return look([](Server::ServerData&, Database::World& w) {
-            return std::u16string(inPort(w).autoTradeLogic()->name());
-        });
+        return look([](Server::ServerData&, Database::World& w) { return std::u16string(routeOf(w)->name()); });
     };
-    fromHost(nameRequest(m_inPort, 0, u"Ostsee"));
+    fromHost(newName(Carriers::InPort, u"Ostsee"));
     EXPECT_EQ(name(), u"Ostsee");
-    fromHost(nameRequest(m_inPort, 0, std::u16string(u"Kogge\0", 6)));
+    fromHost(newName(Carriers::InPort, std::u16string(u"Kogge\0", 6)));
     EXPECT_EQ(name(), u"Kogge");
-    fromHost(nameRequest(m_inPort, 0, std::u16string(1025, u'x')));
+    fromHost(newName(Carriers::InPort, std::u16string(1025, u'x')));
     EXPECT_EQ(name(), u"Kogge") << "too long for a route";
-    fromHost(nameRequest(m_inPort, 0, std::u16string(1024, u'y')));
+    fromHost(newName(Carriers::InPort, std::u16string(1024, u'y')));
     EXPECT_EQ(name(), std::u16string(1024, u'y'));
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 
     // A request read from a stream keeps the name as it came and adds the missing 0.
     Server::ServerActionAutoTradeName request({.name = {u'a', u'b'}});
@@ -535,35 +513,31 @@ TEST_F(AutoTradeRequestsTest, AWholeRouteSwitchesAndStopChangesArePassedOn)
         content->addStop(&RuleWorld::town(w, 0));
         std::vector<std::uint8_t> bytes;
         kit::ArrayStreamWriter stream(bytes);
-        content->writeFile(stream, Database::RouteTownList(w.towns(), player(w).offices));
+        content->writeFile(stream, Database::RouteTownList(w.towns(), thePlayer(w).offices));
         return bytes;
     });
-    Bytes request;
-    request.u8(kRoute).u32(m_inPort).u32(0).u32(static_cast<std::uint32_t>(body.size())).append(body);
-    fromHost(request);
+    fromHost(naming(Carriers::InPort, Shared::AutoTradeRouteRequest{.body = body}));
     EXPECT_EQ(stopTowns(), (std::vector<std::uint8_t>{1, 2, 0}));
     EXPECT_EQ(routesMade(), kRoutesMade + 1);
 
     // Remove stop 1, then move stop 0 behind stop 1.
-    fromHost(Bytes().u8(kChange).u32(m_inPort).u32(0).u32(1).u8(0));
-    fromHost(Bytes().u8(kChange).u32(m_inPort).u32(0).u32(0x0100).u8(1));
+    fromHost(change(Carriers::InPort, 0, 1));
+    fromHost(change(Carriers::InPort, 1, 0x0100));
     EXPECT_EQ(stopTowns(), (std::vector<std::uint8_t>{0, 1}));
 
     const auto amount = [this] {
-        return look([](Server::ServerData&, Database::World& w) {
-            return inPort(w).autoTradeLogic()->stop(1)->entry(0).amount1;
-        });
+        return look([](Server::ServerData&, Database::World& w) { return routeOf(w)->stop(1)->entry(0).amount1; });
     };
-    fromHost(Bytes().u8(kSwitch).u32(m_inPort).u32(0).u8(2).u8(0));
+    fromHost(naming(Carriers::InPort, Shared::AutoTradeSwitchRequest{.stop = 2, .side = 0}));
     EXPECT_NE(amount(), Database::OrderEntry::kUnlimited) << "no stop 2";
-    fromHost(Bytes().u8(kSwitch).u32(m_inPort).u32(0).u8(1).u8(0));
+    fromHost(naming(Carriers::InPort, Shared::AutoTradeSwitchRequest{.stop = 1, .side = 0}));
     EXPECT_EQ(amount(), Database::OrderEntry::kUnlimited);
 
     // A switch for the cart train without a route makes it one.
-    fromHost(Bytes().u8(kSwitch).u32(0).u32(m_trek).u8(0).u8(0));
+    fromHost(naming(Carriers::Trek, Shared::AutoTradeSwitchRequest{.stop = 0, .side = 0}));
     EXPECT_TRUE(hasRoute(true));
     EXPECT_EQ(routesMade(), kRoutesMade + 2);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // A peer names the first player's convoy, cart train, routes and trader: nothing changes, not
@@ -571,40 +545,43 @@ TEST_F(AutoTradeRequestsTest, AWholeRouteSwitchesAndStopChangesArePassedOn)
 TEST_F(AutoTradeRequestsTest, OnlyTheSendersOwnAutoTradeRoutesChange)
 {
     routeThrough({1, 2});
-    fromHost(Bytes().u8(kAddTown).u32(0).u32(m_trek).u32(m_town[1]));
-    const std::uint32_t route = routeId();
+    fromHost(addTown(Carriers::Trek, 1));
+    const Shared::AutoTradeChangeOrderRequest order{.value = 2.0f, .secondValue = 5, .stop = 0, .kind = 0, .good = 4};
+    // Requests of several kinds, each as its bytes, sent by both senders.
     const std::vector<Bytes> requests = {
-        Bytes().u8(kCreate).u32(m_atSea).u32(0),
-        nameRequest(m_inPort, m_trek, u"Fremd"),
-        Bytes().u8(kAddTown).u32(m_inPort).u32(m_trek).u32(m_town[0]),
-        Bytes().u8(kChange).u32(m_inPort).u32(m_trek).u32(0).u8(kStart),
-        Bytes().u8(kChange).u32(0).u32(m_trek).u32(0).u8(kStart),
-        orderRequest(route, 0, std::bit_cast<std::uint32_t>(2.0f), 5, 0, 0, 4),
+        requestBytes(naming(Carriers::AtSea, Shared::AutoTradeCreateRequest{})),
+        requestBytes(newName(Carriers::InPortAndTrek, u"Fremd")),
+        requestBytes(addTown(Carriers::InPortAndTrek, 0)),
+        requestBytes(change(Carriers::InPortAndTrek, kStart)),
+        requestBytes(change(Carriers::Trek, kStart)),
+        requestBytes(onRoute(order)),
         // The peer's own trader with the other player's route.
-        orderRequest(route, m_peerTrader, std::bit_cast<std::uint32_t>(2.0f), 5, 0, 0, 4),
-        Bytes().u8(kSwitch).u32(m_atSea).u32(0).u8(0).u8(0),
-        Bytes().u8(kMode).u32(route).u32(0).u8(0).u8(2).u8(3),
-        Bytes().u8(kDelete).u32(m_inPort).u32(m_trek),
+        requestBytes(onRoute(order, lastTrader)),
+        requestBytes(naming(Carriers::AtSea, Shared::AutoTradeSwitchRequest{.stop = 0, .side = 0})),
+        requestBytes(onRoute(Shared::AutoTradeModeRequest{.stop = 0, .mode = 2, .good = 3})),
+        requestBytes(naming(Carriers::InPortAndTrek, Shared::AutoTradeDeleteRequest{})),
     };
-    const std::vector<std::uint8_t> before = saveForm();
+    const Bytes before = saveForm();
     for (const Bytes& request : requests) {
-        fromPeer(request);
+        sendRaw(kPeerGuid, request);
     }
-    harness().runPasses(1);
+    runPasses(1);
     EXPECT_EQ(saveForm(), before) << "a peer changed another player's routes";
 
     // The peer's own convoy does take a route.
-    fromPeer(Bytes().u8(kCreate).u32(m_peerConvoy).u32(0));
+    fromPeer(kPeerGuid, [](Database::World& w) {
+        return Shared::AutoTradeCreateRequest{{.convoy = lastTrader(w)->convoys.at(0)}};
+    });
     EXPECT_TRUE(look([](Server::ServerData&, Database::World& w) {
-        return w.traders().back()->convoys.at(0)->autoTradeLogic() != nullptr;
+        return lastTrader(w)->convoys.at(0)->autoTradeLogic() != nullptr;
     }));
 
     for (const Bytes& request : requests) {
-        fromHost(request);
+        sendRaw(kFromHost, request);
     }
-    harness().runPasses(1);
+    runPasses(1);
     EXPECT_FALSE(hasRoute(false)) << "the host deletes his own route";
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 } // namespace

@@ -11,7 +11,6 @@
 #include "database/Traders/GuildMember.h"
 #include "server/BuildingRequests.h"
 #include "server/BuildingSendActions.h"
-#include "server/ClientList.h"
 #include "server/ServerMessages.h"
 #include "shared/Data/Files/CostRecord.h"
 #include "shared/DbAccess/BuildingCosts.h"
@@ -19,15 +18,14 @@
 #include "shared/DbAction/ActionBaseQueue.h"
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/Town/DbActionTownCreateTown.h"
+#include "shared/Request/BuildingRequests.h"
 #include "shared/Roads/WallPlanning.h"
 #include "support/Bytes.h"
-#include "support/RuleWorld.h"
+#include "support/RequestFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
-#include <optional>
 #include <bit>
 #include <cstdint>
 #include <span>
@@ -42,8 +40,8 @@ using Database::Trader;
 using Database::Vector2;
 using TestSupport::RuleWorld;
 using Remove = Server::ServerActionPlayerTownRemoveBuilding;
+using Role = RuleWorld::Role;
 
-constexpr std::uint64_t kHostGuid = 0x100;
 constexpr std::uint64_t kPeerGuid = 0xA0A0;       // plays the computer merchant (kind 1)
 constexpr std::uint64_t kStrangerGuid = 0xC0C0;   // holds no slot
 constexpr std::uint8_t kSentryTower = 42;
@@ -53,6 +51,7 @@ constexpr std::uint32_t kRefusedRoadKind = 13;    // a road the wall may not joi
 constexpr std::uint16_t kPlotRoadKind = 6;
 constexpr std::uint8_t kGrainFarm = RuleWorld::kGrainFarm;
 constexpr std::size_t kChainFarms = 9;
+constexpr std::uint8_t kDecoKind = 9;
 
 // Buildings of the player's office in town 1 facing -y, their front 5 above a dead-end road.
 constexpr float kRoadY = -500.0f;
@@ -60,42 +59,71 @@ constexpr float kFrontY = -495.0f;
 
 TestSupport::Bytes& f32(TestSupport::Bytes& bytes, float v) { return bytes.u32(std::bit_cast<std::uint32_t>(v)); }
 
-Shared::ClientInfo clientInfo(std::uint64_t guid)
-{
-    Shared::ClientInfo info;
-    info.peerId = guid;
-    return info;
-}
-
-// The request's fields as a client writes them (no road, no neighbours).
+// A building request as a client makes it (no neighbours), by the trader of the role.
 struct House {
-    std::uint32_t trader = 0;
-    std::uint32_t town = 0;
+    Role trader = Role::Player;
+    std::size_t town = 0;
     Database::Pose pose = {300, -200, 0};
     std::uint8_t type = kMetalWorks;
-    std::uint8_t roadKind = 0;
-    bool road = false; // a planned road of two points from road 0
+    std::int32_t roadState = Shared::RoadPath::New;
+    bool road = false; // a street of two points from road 0
 };
 
-std::vector<std::uint8_t> houseBytes(const House& h)
+Shared::PlayerBuildHouseRequest houseRequest(Database::World& w, const House& h)
 {
-    TestSupport::Bytes b;
-    b.u8(27).u32(h.trader).u32(h.town);
-    f32(f32(f32(b, h.pose.x), h.pose.y), h.pose.heading);
-    b.u8(h.type).u16(0x1234);
+    Shared::PlayerBuildHouseRequest request{.trader = &RuleWorld::trader(w, h.trader),
+                                            .town = &RuleWorld::town(w, h.town),
+                                            .pose = h.pose,
+                                            .type = h.type,
+                                            .value = 0x1234};
     if (h.road) {
-        b.u16(0).u8(h.roadKind).u16(0).u16(0xFFFF).u16(0xFFFF).u16(0xFFFF).u32(2);
-        f32(f32(f32(f32(b, 300), -250), 300), -240);
-    } else {
-        b.u16(0xFFFF);
+        request.road.startRoad = 0;
+        request.road.state = h.roadState;
+        request.road.startEdge = 0;
+        request.road.points = {{300, -250}, {300, -240}};
     }
-    return b.u8(3).u8(3).get();
+    return request;
 }
 
-class BuildingRequestsTest : public ::testing::Test {
+// Town 1's site with five build days ahead and the finished workshop beside it, both the
+// player's, on the dead-end road.
+Building* town1Site(Database::World& w)
+{
+    const Town& town = RuleWorld::town(w, 1);
+    return town.buildings.at(town.buildings.size() - 2).get();
+}
+Building* town1Workshop(Database::World& w) { return RuleWorld::town(w, 1).buildings.back().get(); }
+
+// The westmost farm of the player's chain in town 0.
+Building* firstChainFarm(Database::World& w)
+{
+    Building* first = nullptr;
+    for (const auto& b : RuleWorld::town(w, 0).buildings) {
+        if (b->type == kGrainFarm && b->plot.getCentre().y > 50.0f && (first == nullptr || b->plot.minX() < first->plot.minX())) {
+            first = b.get();
+        }
+    }
+    return first;
+}
+
+// The newest building of the type in the town's building area (what a request just built).
+Building* newest(Database::World& w, std::size_t town, std::uint8_t type)
+{
+    Building* found = nullptr;
+    for (const auto& b : RuleWorld::town(w, town).buildings) {
+        if (b->type == type && b->plot.getCentre().y > -260.0f && b->plot.getCentre().y < 0.0f) {
+            found = b.get();
+        }
+    }
+    return found;
+}
+
+Trader* merchant(Database::World& w) { return &RuleWorld::trader(w, Role::Merchant); }
+
+class BuildingRequestsTest : public ::testing::Test, protected TestSupport::RequestFixture {
 protected:
     BuildingRequestsTest()
-        : m_world([](TestSupport::TestWorld& plan) {
+        : RequestFixture([](TestSupport::TestWorld& plan) {
               Town& town0 = plan.townAt(0);
               town0.guild = Core::makeRef<Database::Guild>();
               town0.guild->setTown(&town0);
@@ -137,104 +165,48 @@ protected:
               town1.constructions.push_back(construction);
           })
     {
-        m_world.run([this](Server::ServerData& server, Database::World& w) {
-            Server::ClientList& clients = server.clients();
-            ASSERT_EQ(clients.add(clientInfo(kHostGuid)), 0);
-            ASSERT_EQ(clients.add(clientInfo(kPeerGuid)), 1);
-            clients.linkTrader(0, &RuleWorld::trader(w, RuleWorld::Role::Player));
-            clients.linkTrader(1, &RuleWorld::trader(w, RuleWorld::Role::Merchant));
-            const Shared::Translation& ids = server.translation();
-            m_player = ids.idOf(RuleWorld::trader(w, RuleWorld::Role::Player));
-            m_merchant = ids.idOf(RuleWorld::trader(w, RuleWorld::Role::Merchant));
-            m_town0 = ids.idOf(RuleWorld::town(w, 0));
-            m_town1 = ids.idOf(RuleWorld::town(w, 1));
-            // A production type the first town allows.
-            for (std::uint8_t type = 0; type < 19 && m_productionType == 0xFF; ++type) {
+        seatHost();
+        seatPeer(kPeerGuid, merchant);
+        // A production type the first town allows.
+        m_productionType = look([](Server::ServerData&, Database::World& w) {
+            for (std::uint8_t type = 0; type < 19; ++type) {
                 if (Shared::DbAccess::buildingTypeAllowed(type, RuleWorld::town(w, 0))) {
-                    m_productionType = type;
+                    return type;
                 }
             }
+            return std::uint8_t{0xFF};
         });
-        harness().runPasses(1);
+        runPasses(1);
         EXPECT_NE(m_productionType, 0xFF);
     }
 
-    TestSupport::ServerThreadHarness& harness() { return m_world.harness(); }
-
-    void fromHost(const std::vector<std::uint8_t>& bytes)
+    void sendHouse(const Sender& from, const House& house)
     {
-        harness().sendFromHost(bytes);
-        harness().runPasses(1);
-    }
-    void fromPeer(std::uint64_t guid, const std::vector<std::uint8_t>& bytes)
-    {
-        harness().sendFromPeer(guid, bytes);
-        harness().runPasses(1);
+        send(from, [&](Database::World& w) { return houseRequest(w, house); });
     }
 
-    std::uint32_t idOf(const Database::Data& record)
+    std::int32_t money(Role role)
     {
-        std::uint32_t id = 0;
-        m_world.run([&](Server::ServerData& server, Database::World&) { id = server.translation().idOf(record); });
-        return id;
+        return look([&](Server::ServerData&, Database::World& w) { return RuleWorld::trader(w, role).money(); });
     }
-    std::int32_t money(RuleWorld::Role role)
+    void setMoney(Role role, std::int32_t value)
     {
-        std::int32_t m = 0;
-        m_world.run([&](Server::ServerData&, Database::World& w) { m = RuleWorld::trader(w, role).money(); });
-        return m;
-    }
-    void setMoney(RuleWorld::Role role, std::int32_t value)
-    {
-        m_world.run([&](Server::ServerData&, Database::World& w) {
+        run([&](Server::ServerData&, Database::World& w) {
             Trader& t = RuleWorld::trader(w, role);
             t.addMoney(value - t.money(), 0);
         });
     }
     std::size_t buildings(std::size_t town)
     {
-        std::size_t n = 0;
-        m_world.run([&](Server::ServerData&, Database::World& w) { n = RuleWorld::town(w, town).buildings.size(); });
-        return n;
-    }
-    // The newest building of the town (what a request just built).
-    Building* newest(std::size_t town, std::uint8_t type)
-    {
-        Building* found = nullptr;
-        m_world.run([&](Server::ServerData&, Database::World& w) {
-            for (const auto& b : RuleWorld::town(w, town).buildings) {
-                if (b->type == type && b->plot.getCentre().y > -260.0f && b->plot.getCentre().y < 0.0f) {
-                    found = b.get();
-                }
-            }
-        });
-        return found;
+        return look([&](Server::ServerData&, Database::World& w) { return RuleWorld::town(w, town).buildings.size(); });
     }
     std::int32_t cost(std::uint8_t type)
     {
-        std::int32_t c = 0;
-        m_world.run([&](Server::ServerData& server, Database::World& w) {
-            c = Shared::DbAccess::buildingCost(server.rules(), type, RuleWorld::town(w, 0));
+        return look([&](Server::ServerData& server, Database::World& w) {
+            return Shared::DbAccess::buildingCost(server.rules(), type, RuleWorld::town(w, 0));
         });
-        return c;
-    }
-    // Where in the client's reading the action of the type came first since `from`; npos if never.
-    std::size_t readAt(Shared::Sv2ClActionType type, std::size_t from)
-    {
-        const auto& read = harness().client().actionsRead();
-        for (std::size_t i = from; i < read.size(); ++i) {
-            if (read[i].type == static_cast<std::uint8_t>(type)) {
-                return i;
-            }
-        }
-        return std::string::npos;
     }
 
-    RuleWorld m_world;
-    std::uint32_t m_player = 0;
-    std::uint32_t m_merchant = 0;
-    std::uint32_t m_town0 = 0;
-    std::uint32_t m_town1 = 0;
     std::uint8_t m_productionType = 0xFF;
 };
 
@@ -306,7 +278,7 @@ TEST_F(BuildingRequestsTest, APlayerPaysBeforeTheBuildingIsQueuedAndAComputerTra
     const std::uint8_t type = m_productionType;
     const std::int32_t price = cost(type);
     ASSERT_GT(price, 0);
-    const std::int32_t before = money(RuleWorld::Role::Player);
+    const std::int32_t before = money(Role::Player);
     // What the player held when the new building began: it is already paid for.
     struct Started {
         Trader* player = nullptr;
@@ -314,32 +286,30 @@ TEST_F(BuildingRequestsTest, APlayerPaysBeforeTheBuildingIsQueuedAndAComputerTra
         void onStarted(const Core::Message&) { money.push_back(player->money()); }
     } started;
     Core::MessageQueue::ConnectionRef connection;
-    m_world.run([&](Server::ServerData& server, Database::World& w) {
-        started.player = &RuleWorld::trader(w, RuleWorld::Role::Player);
+    run([&](Server::ServerData& server, Database::World& w) {
+        started.player = player(w);
         connection = server.messages().connect(Server::serverMessageId(Server::MessageCode::BuildingStarted),
                                                &started, &Started::onStarted);
     });
-    fromHost(houseBytes({.trader = m_player, .town = m_town0, .pose = {300, -200, 0}, .type = type}));
+    sendHouse(kFromHost, {.pose = {300, -200, 0}, .type = type});
 
-    EXPECT_EQ(money(RuleWorld::Role::Player), before - price);
-    Building* built = newest(0, type);
-    ASSERT_NE(built, nullptr);
-    m_world.run([&](Server::ServerData&, Database::World& w) {
-        EXPECT_EQ(built->office.get(), RuleWorld::trader(w, RuleWorld::Role::Player).findOffice(&RuleWorld::town(w, 0)));
+    EXPECT_EQ(money(Role::Player), before - price);
+    run([&](Server::ServerData&, Database::World& w) {
+        const Building* built = newest(w, 0, type);
+        ASSERT_NE(built, nullptr);
+        EXPECT_EQ(built->office.get(), player(w)->findOffice(&RuleWorld::town(w, 0)));
         EXPECT_TRUE(built->construction);
-    });
-    m_world.run([&](Server::ServerData&, Database::World&) {
         EXPECT_EQ(started.money, std::vector<std::int32_t>{before - price}) << "paid before the building began";
         connection = {};
     });
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 
-    const std::int32_t merchantBefore = money(RuleWorld::Role::Merchant);
+    const std::int32_t merchantBefore = money(Role::Merchant);
     const std::size_t count = buildings(0);
-    fromPeer(kPeerGuid, houseBytes({.trader = m_merchant, .town = m_town0, .pose = {400, -200, 0}, .type = type}));
+    sendHouse(kPeerGuid, {.trader = Role::Merchant, .pose = {400, -200, 0}, .type = type});
     EXPECT_EQ(buildings(0), count + 1);
-    EXPECT_EQ(money(RuleWorld::Role::Merchant), merchantBefore);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_EQ(money(Role::Merchant), merchantBefore);
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(BuildingRequestsTest, BuildingRequestsThatDoNothing)
@@ -347,42 +317,36 @@ TEST_F(BuildingRequestsTest, BuildingRequestsThatDoNothing)
     const std::uint8_t type = m_productionType;
     struct Case {
         const char* what;
-        std::optional<std::uint64_t> peer; // none: the host
+        Sender from;
         House house;
-        std::function<void(Server::ServerData&, Database::World&)> prepare;
+        Rule prepare;
     };
     const Case cases[] = {
-        {"the host names the merchant", std::nullopt, {.trader = m_merchant, .town = m_town0, .pose = {300, -200, 0}, .type = type}, {}},
-        {"the merchant's seat names the player", kPeerGuid, {.trader = m_player, .town = m_town0, .pose = {300, -200, 0}, .type = type}, {}},
-        {"a sender without a seat", kStrangerGuid, {.trader = m_player, .town = m_town0, .pose = {300, -200, 0}, .type = type}, {}},
-        {"a second office", std::nullopt, {.trader = m_player, .town = m_town0, .pose = {300, -200, 0}, .type = kTraderOffice}, {}},
-        {"a road laid in a way no client knows", std::nullopt,
-         {.trader = m_player, .town = m_town0, .pose = {300, -200, 0}, .type = type, .roadKind = 4, .road = true}, {}},
-        {"the town under siege", std::nullopt, {.trader = m_player, .town = m_town0, .pose = {300, -200, 0}, .type = type},
+        {"the host names the merchant", kFromHost, {.trader = Role::Merchant, .type = type}, {}},
+        {"the merchant's seat names the player", kPeerGuid, {.type = type}, {}},
+        {"a sender without a seat", kStrangerGuid, {.type = type}, {}},
+        {"a second office", kFromHost, {.type = kTraderOffice}, {}},
+        {"a road laid in a way no client knows", kFromHost, {.type = type, .roadState = 4, .road = true}, {}},
+        {"the town under siege", kFromHost, {.type = type},
          [](Server::ServerData&, Database::World& w) {
              RuleWorld::town(w, 0).status.flagWord |= Town::kStatusBattle;
          }},
-        {"money short of the cost", std::nullopt, {.trader = m_player, .town = m_town0, .pose = {300, -200, 0}, .type = type},
+        {"money short of the cost", kFromHost, {.type = type},
          [](Server::ServerData&, Database::World& w) {
-             Trader& t = RuleWorld::trader(w, RuleWorld::Role::Player);
+             Trader& t = *player(w);
              t.addMoney(1 - t.money(), 0);
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.prepare) {
-            m_world.run(c.prepare);
+            run(c.prepare);
         }
-        const House& house = c.house;
-        const std::int32_t before = money(RuleWorld::Role::Player);
+        const std::int32_t before = money(Role::Player);
         const std::size_t count = buildings(0);
-        if (c.peer) {
-            fromPeer(*c.peer, houseBytes(house));
-        } else {
-            fromHost(houseBytes(house));
-        }
+        sendHouse(c.from, c.house);
         EXPECT_EQ(buildings(0), count);
-        EXPECT_EQ(money(RuleWorld::Role::Player), before);
+        EXPECT_EQ(money(Role::Player), before);
     }
 }
 
@@ -392,25 +356,25 @@ TEST_F(BuildingRequestsTest, ATowerTheWallCannotReachCostsNothing)
 {
     const std::int32_t price = cost(kSentryTower);
     ASSERT_GT(price, 0);
-    const std::int32_t before = money(RuleWorld::Role::Player);
+    const std::int32_t before = money(Role::Player);
     const std::size_t count = buildings(0);
-    fromHost(houseBytes({.trader = m_player, .town = m_town0, .pose = {300, -300, 0}, .type = kSentryTower}));
-    EXPECT_EQ(money(RuleWorld::Role::Player), before);
+    sendHouse(kFromHost, {.pose = {300, -300, 0}, .type = kSentryTower});
+    EXPECT_EQ(money(Role::Player), before);
     EXPECT_EQ(buildings(0), count);
 
-    fromHost(houseBytes({.trader = m_player, .town = m_town0, .pose = {300, -150, 0}, .type = kSentryTower}));
-    EXPECT_EQ(money(RuleWorld::Role::Player), before - price);
+    sendHouse(kFromHost, {.pose = {300, -150, 0}, .type = kSentryTower});
+    EXPECT_EQ(money(Role::Player), before - price);
     EXPECT_EQ(buildings(0), count + 1);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // The refund: the cost of the build days ahead less one, over the type's build days; nothing
 // for a last day, a computer trader's building, or rules without build days.
 TEST_F(BuildingRequestsTest, TheRefundOfASiteCountsTheDaysAheadLessOne)
 {
-    m_world.run([](Server::ServerData& server, Database::World& w) {
-        Town& town = RuleWorld::town(w, 1);
-        Building& site = *town.buildings.at(town.buildings.size() - 2);
+    run([](Server::ServerData& server, Database::World& w) {
+        const Town& town = RuleWorld::town(w, 1);
+        Building& site = *town1Site(w);
         auto* entry = const_cast<Shared::CostRecord*>(Server::BuildingTable::entry(server.rules(), site.type));
         ASSERT_NE(entry, nullptr);
         const std::uint8_t days = entry->duration;
@@ -483,84 +447,81 @@ TEST_F(BuildingRequestsTest, TheRoadIsCutWhereTheFarthestFrontMeetsIt)
 // seat cannot tear the player's building down.
 TEST_F(BuildingRequestsTest, TearingDownRefundsAndCutsBackTheAccessRoad)
 {
-    Building* site = nullptr;
-    Building* other = nullptr;
-    std::int32_t refund = 0;
-    m_world.run([&](Server::ServerData& server, Database::World& w) {
-        Town& town = RuleWorld::town(w, 1);
-        site = town.buildings.at(town.buildings.size() - 2).get();
-        other = town.buildings.back().get();
-        refund = Remove::refund(server, *site);
-    });
+    const std::int32_t refund =
+        look([](Server::ServerData& server, Database::World& w) { return Remove::refund(server, *town1Site(w)); });
     ASSERT_GT(refund, 0);
-    const auto request = [this](Building* b, std::uint32_t trader) {
-        return TestSupport::Bytes().u8(31).u32(idOf(*b)).u32(trader).get();
+    const auto tearDown = [](Building* (*building)(Database::World&), Role trader) {
+        return [=](Database::World& w) {
+            return Shared::PlayerTownRemoveBuildingRequest{.building = building(w), .trader = &RuleWorld::trader(w, trader)};
+        };
     };
 
-    const std::int32_t before = money(RuleWorld::Role::Player);
+    const std::int32_t before = money(Role::Player);
     const std::size_t count = buildings(1);
-    fromPeer(kPeerGuid, request(site, m_merchant));
-    fromPeer(kPeerGuid, request(site, m_player));
-    EXPECT_EQ(money(RuleWorld::Role::Player), before);
+    fromPeer(kPeerGuid, tearDown(town1Site, Role::Merchant));
+    fromPeer(kPeerGuid, tearDown(town1Site, Role::Player));
+    EXPECT_EQ(money(Role::Player), before);
     EXPECT_EQ(buildings(1), count);
 
-    const std::size_t from = harness().client().actionsRead().size();
-    fromHost(request(site, m_player));
-    EXPECT_EQ(money(RuleWorld::Role::Player), before + refund);
+    const Figures start = figures();
+    fromHost(tearDown(town1Site, Role::Player));
+    EXPECT_EQ(money(Role::Player), before + refund);
     EXPECT_EQ(buildings(1), count - 1);
-    EXPECT_NE(readAt(Shared::Sv2ClActionType::RoadExpand, from), std::string::npos);
-    m_world.run([&](Server::ServerData&, Database::World& w) {
-        const Database::RoadSegment* road = RuleWorld::town(w, 1).map.roads().presentSegment(
-            static_cast<std::uint16_t>(other->road));
+    EXPECT_FALSE(told(Shared::Sv2ClActionType::RoadExpand, start).empty());
+    const std::int16_t roadId = look([](Server::ServerData&, Database::World& w) { return town1Workshop(w)->road; });
+    run([&](Server::ServerData&, Database::World& w) {
+        const Database::RoadSegment* road =
+            RuleWorld::town(w, 1).map.roads().presentSegment(static_cast<std::uint16_t>(roadId));
         ASSERT_NE(road, nullptr);
         ASSERT_EQ(road->points().size(), 2u);
         EXPECT_NEAR(road->points().back().x, 552.0f, 1e-3f);
     });
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 
-    const std::int16_t roadId = other->road;
-    fromHost(request(other, m_player));
-    EXPECT_EQ(money(RuleWorld::Role::Player), before + refund) << "a finished building gives nothing back";
+    fromHost(tearDown(town1Workshop, Role::Player));
+    EXPECT_EQ(money(Role::Player), before + refund) << "a finished building gives nothing back";
     EXPECT_EQ(buildings(1), count - 2);
-    m_world.run([&](Server::ServerData&, Database::World& w) {
+    run([&](Server::ServerData&, Database::World& w) {
         EXPECT_EQ(RuleWorld::town(w, 1).map.roads().presentSegment(static_cast<std::uint16_t>(roadId)), nullptr);
     });
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // A wall request with a wrong point count is read whole and does nothing: the decoration behind
 // it in the same stream is still placed; a decoration is removed again.
 TEST_F(BuildingRequestsTest, AWrongWallCountKeepsTheStreamInStepAndDecorationsComeAndGo)
 {
-    TestSupport::Bytes stream;
-    stream.u8(28).u32(m_town0).u32(m_player).u32(3);
-    for (int i = 0; i < 6; ++i) {
-        f32(stream, 300.0f + static_cast<float>(i));
-    }
-    stream.u8(41).u32(m_town0);
-    for (int i = 0; i < 16; ++i) {
-        f32(stream, i % 5 == 0 ? 1.0f : 0.0f);
-    }
-    stream.u8(9);
-    const std::int32_t before = money(RuleWorld::Role::Player);
-    fromPeer(kStrangerGuid, stream.get()); // decorations need no seat
-    EXPECT_EQ(money(RuleWorld::Role::Player), before);
+    Bytes stream = requestBytes([](Database::World& w) {
+        return Shared::PlayerBuildWallRequest{
+            .town = &RuleWorld::town(w, 0), .trader = player(w), .points = {{300, 301}, {302, 303}, {304, 305}}};
+    });
+    const Bytes deco = requestBytes([](Database::World& w) {
+        Shared::PlayerTownCreateDecoRequest request{.town = &RuleWorld::town(w, 0), .type = kDecoKind};
+        for (std::size_t i = 0; i < request.transform.size(); ++i) {
+            request.transform[i][i] = 1.0f;
+        }
+        return request;
+    });
+    stream.insert(stream.end(), deco.begin(), deco.end());
+    const std::int32_t before = money(Role::Player);
+    sendRaw(kStrangerGuid, stream); // decorations need no seat
+    EXPECT_EQ(money(Role::Player), before);
 
-    Database::DecoObject* deco = nullptr;
-    m_world.run([&](Server::ServerData&, Database::World& w) {
+    run([&](Server::ServerData&, Database::World& w) {
         const auto& decos = RuleWorld::town(w, 0).map.decorations();
         ASSERT_EQ(decos.size(), 1u);
-        deco = decos.front().get();
-        EXPECT_EQ(deco->decoKind(), 9);
+        EXPECT_EQ(decos.front()->decoKind(), kDecoKind);
         EXPECT_EQ(RuleWorld::town(w, 0).shortA, 0) << "no wall work started";
     });
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 
-    fromHost(TestSupport::Bytes().u8(42).u32(idOf(*deco)).get());
-    m_world.run([&](Server::ServerData&, Database::World& w) {
+    fromHost([](Database::World& w) {
+        return Shared::PlayerTownRemoveDecoRequest{.decoration = RuleWorld::town(w, 0).map.decorations().front()};
+    });
+    run([&](Server::ServerData&, Database::World& w) {
         EXPECT_TRUE(RuleWorld::town(w, 0).map.decorations().empty());
     });
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // The mayor's wall through the town's gate points is laid even when it costs more than he
@@ -569,7 +530,7 @@ TEST_F(BuildingRequestsTest, AWallCostingMoreThanTheMayorHoldsIsBuiltAndLeavesHi
 {
     std::vector<Vector2> gates;
     std::size_t walled = RuleWorld::kTowns;
-    m_world.run([&](Server::ServerData& server, Database::World& w) {
+    run([&](Server::ServerData& server, Database::World& w) {
         for (std::size_t t = 0; t < RuleWorld::kTowns && walled == RuleWorld::kTowns; ++t) {
             Town& town = RuleWorld::town(w, t);
             Shared::DbActionTownCreateTown::setUpTownMap(town, server.rules().townMaps);
@@ -585,118 +546,108 @@ TEST_F(BuildingRequestsTest, AWallCostingMoreThanTheMayorHoldsIsBuiltAndLeavesHi
     Database::World* clientWorld = harness().client().world();
     ASSERT_NE(clientWorld, nullptr);
     for (std::size_t t = 0; t <= walled; ++t) {
-        Shared::DbActionTownCreateTown::setUpTownMap(RuleWorld::town(*clientWorld, t), m_world.rules().townMaps);
+        Shared::DbActionTownCreateTown::setUpTownMap(RuleWorld::town(*clientWorld, t), world().rules().townMaps);
     }
-    const auto wallRequest = [&](std::uint32_t trader) {
-        TestSupport::Bytes b;
-        b.u8(28).u32(idOf(*[&] {
-            Town* town = nullptr;
-            m_world.run([&](Server::ServerData&, Database::World& w) { town = &RuleWorld::town(w, walled); });
-            return town;
-        }())).u32(trader).u32(5);
-        for (const Vector2 p : gates) {
-            f32(f32(b, p.x), p.y);
-        }
-        return b.get();
+    const auto wall = [&](Role trader) {
+        return [&, trader](Database::World& w) {
+            return Shared::PlayerBuildWallRequest{
+                .town = &RuleWorld::town(w, walled), .trader = &RuleWorld::trader(w, trader), .points = gates};
+        };
     };
-    m_world.run([&](Server::ServerData&, Database::World& w) {
-        RuleWorld::town(w, walled).setResidentTrader(&RuleWorld::trader(w, RuleWorld::Role::Player), 0);
-    });
-    setMoney(RuleWorld::Role::Player, 10);
-    setMoney(RuleWorld::Role::Merchant, 10);
+    run([&](Server::ServerData&, Database::World& w) { RuleWorld::town(w, walled).setResidentTrader(player(w), 0); });
+    setMoney(Role::Player, 10);
+    setMoney(Role::Merchant, 10);
 
-    fromPeer(kPeerGuid, wallRequest(m_merchant));
-    EXPECT_EQ(money(RuleWorld::Role::Merchant), 10);
+    fromPeer(kPeerGuid, wall(Role::Merchant));
+    EXPECT_EQ(money(Role::Merchant), 10);
 
-    fromHost(wallRequest(m_player));
-    EXPECT_EQ(money(RuleWorld::Role::Player), 0);
-    m_world.run([&](Server::ServerData&, Database::World& w) {
+    fromHost(wall(Role::Player));
+    EXPECT_EQ(money(Role::Player), 0);
+    run([&](Server::ServerData&, Database::World& w) {
         EXPECT_GT(RuleWorld::town(w, walled).shortA, 0) << "the wall's work runs";
     });
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // Selling a farm of a production chain sells its linked group, at most eight, to the town's own
 // trader (kind 1) for the one price the server sets; a town without such a trader buys nothing.
 TEST_F(BuildingRequestsTest, SellingAChainFarmSellsEightForOnePriceAndATownWithoutItsTraderBuysNothing)
 {
-    Building* first = nullptr;
-    Building* workshop1 = nullptr;
-    std::int32_t price = -1;
-    m_world.run([&](Server::ServerData& server, Database::World& w) {
-        ASSERT_TRUE(Server::BuildingTable::inProductionChain(server.rules(), kGrainFarm));
-        for (const auto& b : RuleWorld::town(w, 0).buildings) {
-            if (b->type == kGrainFarm && b->plot.getCentre().y > 50.0f && (first == nullptr || b->plot.minX() < first->plot.minX())) {
-                first = b.get();
-            }
-        }
-        Town& town1 = RuleWorld::town(w, 1);
-        workshop1 = town1.buildings.back().get();
-        price = Shared::DbAccess::buildingTakeoverPrice(server.rules(), &RuleWorld::trader(w, RuleWorld::Role::Merchant),
-                                                        first, *Shared::DbAccess::buildingCostRules(server.rules()));
+    const std::int32_t price = look([](Server::ServerData& server, Database::World& w) {
+        EXPECT_TRUE(Server::BuildingTable::inProductionChain(server.rules(), kGrainFarm));
+        const Building* first = firstChainFarm(w);
+        EXPECT_NE(first, nullptr);
+        return first == nullptr ? -1
+                                : Shared::DbAccess::buildingTakeoverPrice(server.rules(), merchant(w), first,
+                                                                          *Shared::DbAccess::buildingCostRules(server.rules()));
     });
-    ASSERT_NE(first, nullptr);
     ASSERT_GT(price, 0);
-    const auto sell = [this](Building* b) { return TestSupport::Bytes().u8(32).u32(idOf(*b)).u32(1).get(); };
+    const auto sell = [](Building* (*building)(Database::World&)) {
+        return [=](Database::World& w) { return Shared::PlayerTownSellBuildingRequest{.building = building(w), .price = 1}; };
+    };
 
-    const std::int32_t before = money(RuleWorld::Role::Player);
-    fromPeer(kPeerGuid, sell(first));
-    EXPECT_EQ(money(RuleWorld::Role::Player), before) << "not the sender's building";
+    const std::int32_t before = money(Role::Player);
+    fromPeer(kPeerGuid, sell(firstChainFarm));
+    EXPECT_EQ(money(Role::Player), before) << "not the sender's building";
 
-    fromHost(sell(workshop1));
-    EXPECT_EQ(money(RuleWorld::Role::Player), before) << "town 1 has no office of its own trader";
+    fromHost(sell(town1Workshop));
+    EXPECT_EQ(money(Role::Player), before) << "town 1 has no office of its own trader";
 
-    fromHost(sell(first));
-    EXPECT_EQ(money(RuleWorld::Role::Player), before + price);
-    m_world.run([&](Server::ServerData&, Database::World& w) {
-        const Trader& merchant = RuleWorld::trader(w, RuleWorld::Role::Merchant);
+    fromHost(sell(firstChainFarm));
+    EXPECT_EQ(money(Role::Player), before + price);
+    run([&](Server::ServerData&, Database::World& w) {
         std::size_t sold = 0;
         for (const auto& b : RuleWorld::town(w, 0).buildings) {
-            if (b->type == kGrainFarm && b->plot.getCentre().y > 50.0f && b->office && b->office->owner.get() == &merchant) {
+            if (b->type == kGrainFarm && b->plot.getCentre().y > 50.0f && b->office && b->office->owner.get() == merchant(w)) {
                 ++sold;
             }
         }
         EXPECT_EQ(sold, 8u);
     });
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // The player buys the merchant's farm at the server's price for him, whatever price the request
 // names; the merchant's seat cannot buy for the player.
 TEST_F(BuildingRequestsTest, ABuyerPaysTheServersPriceNotTheRequests)
 {
-    Building* farm = nullptr;
-    std::int32_t price = -1;
-    m_world.run([&](Server::ServerData& server, Database::World& w) {
-        Trader& merchant = RuleWorld::trader(w, RuleWorld::Role::Merchant);
+    // The merchant's farm in town 0 (until the player buys it).
+    const auto merchantsFarm = [](Database::World& w) {
+        Building* farm = nullptr;
         for (const auto& b : RuleWorld::town(w, 0).buildings) {
-            if (b->type == kGrainFarm && b->office && b->office->owner.get() == &merchant) {
+            if (b->type == kGrainFarm && b->office && b->office->owner.get() == merchant(w)) {
                 farm = b.get();
             }
         }
-        ASSERT_NE(farm, nullptr);
-        price = Shared::DbAccess::buildingTakeoverPrice(server.rules(), &RuleWorld::trader(w, RuleWorld::Role::Player),
-                                                        farm, *Shared::DbAccess::buildingCostRules(server.rules()));
+        return farm;
+    };
+    const std::uint32_t farm = id(merchantsFarm);
+    ASSERT_NE(farm, 0u);
+    const std::int32_t price = look([&](Server::ServerData& server, Database::World& w) {
+        return Shared::DbAccess::buildingTakeoverPrice(server.rules(), player(w), merchantsFarm(w),
+                                                       *Shared::DbAccess::buildingCostRules(server.rules()));
     });
     ASSERT_GT(price, 1);
-    const auto buy = [&](std::uint32_t buyer) {
-        return TestSupport::Bytes().u8(33).u32(idOf(*farm)).u32(buyer).u32(1).get();
+    const auto buy = [&](Database::World& w) {
+        return Shared::PlayerTownBuyBuildingRequest{.building = merchantsFarm(w), .buyer = player(w), .price = 1};
     };
-    setMoney(RuleWorld::Role::Player, price - 1);
-    fromHost(buy(m_player));
-    EXPECT_EQ(money(RuleWorld::Role::Player), price - 1) << "a buyer who cannot pay buys nothing";
+    setMoney(Role::Player, price - 1);
+    fromHost(buy);
+    EXPECT_EQ(money(Role::Player), price - 1) << "a buyer who cannot pay buys nothing";
 
-    setMoney(RuleWorld::Role::Player, price + 1000);
-    const std::int32_t before = money(RuleWorld::Role::Player);
-    fromPeer(kPeerGuid, buy(m_player));
-    EXPECT_EQ(money(RuleWorld::Role::Player), before);
+    setMoney(Role::Player, price + 1000);
+    const std::int32_t before = money(Role::Player);
+    fromPeer(kPeerGuid, buy);
+    EXPECT_EQ(money(Role::Player), before);
 
-    fromHost(buy(m_player));
-    EXPECT_EQ(money(RuleWorld::Role::Player), before - price);
-    m_world.run([&](Server::ServerData&, Database::World& w) {
-        EXPECT_EQ(farm->office->owner.get(), &RuleWorld::trader(w, RuleWorld::Role::Player));
+    fromHost(buy);
+    EXPECT_EQ(money(Role::Player), before - price);
+    run([&](Server::ServerData& server, Database::World& w) {
+        const auto* bought = dynamic_cast<const Building*>(server.translation().find(farm));
+        ASSERT_NE(bought, nullptr);
+        EXPECT_EQ(bought->office->owner.get(), player(w));
     });
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 } // namespace

@@ -11,17 +11,16 @@
 #include "database/Traders/ReputationEntry.h"
 #include "database/Traders/Trader.h"
 #include "server/CartRequests.h"
-#include "server/ClientList.h"
 #include "server/ServerSeaMap.h"
 #include "server/TownRules.h"
 #include "server/TrekSendActions.h"
-#include "services/serialization/ObjectBytes.h"
 #include "shared/DbAccess/BuildingCosts.h"
 #include "shared/DbAction/ActionBaseQueue.h"
 #include "shared/DbAction/Sv2ClActionType.h"
 #include "shared/Map/LandRouteGraph.h"
+#include "shared/Request/CartRequests.h"
 #include "support/Bytes.h"
-#include "support/RuleWorld.h"
+#include "support/RequestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +32,8 @@
 namespace {
 
 using Database::Trek;
-using TestSupport::Bytes;
 using TestSupport::RuleWorld;
 
-constexpr std::uint64_t kHostGuid = 0x100;
 constexpr std::uint64_t kPeerGuid = 0xB0B0;
 constexpr std::uint8_t kCartDepot = 33;
 // The data set's cart: the workers' price P and the build days D (from its capacity of 100).
@@ -47,7 +44,7 @@ constexpr std::size_t kDepotTown = 0;
 constexpr std::size_t kNoOfficeTown = 2;
 
 // A count of 1 (the terminator alone) is followed by nothing.
-Bytes wideText(Bytes bytes, const std::u16string& text)
+TestSupport::Bytes wideText(TestSupport::Bytes bytes, const std::u16string& text)
 {
     bytes.u8(0).u32(static_cast<std::uint32_t>(text.size() + 1));
     if (text.empty()) {
@@ -59,10 +56,10 @@ Bytes wideText(Bytes bytes, const std::u16string& text)
     return bytes.u16(0);
 }
 
-class CartRequestsTest : public ::testing::Test {
+class CartRequestsTest : public ::testing::Test, protected TestSupport::RequestFixture {
 protected:
     CartRequestsTest()
-        : m_world([](TestSupport::TestWorld& plan) {
+        : RequestFixture([](TestSupport::TestWorld& plan) {
               // A second player, the peer's.
               plan.trader({.home = 0, .player = true, .money = 5000});
               plan.building({.town = kDepotTown, .type = kCartDepot});
@@ -74,16 +71,9 @@ protected:
               plan.convoyAt(1).setNameValue(2);
           })
     {
-        m_world.run([this](Server::ServerData& server, Database::World& w) {
-            Server::ClientList& clients = server.clients();
-            Shared::ClientInfo host;
-            host.peerId = kHostGuid;
-            Shared::ClientInfo peer;
-            peer.peerId = kPeerGuid;
-            ASSERT_EQ(clients.add(host), 0);
-            ASSERT_EQ(clients.add(peer), 1);
-            clients.linkTrader(0, &player(w));
-            clients.linkTrader(1, &other(w));
+        seatHost();
+        seatPeer(kPeerGuid, lastTrader);
+        run([](Server::ServerData& server, Database::World& w) {
             // Every countryway open; town 0 lies on an open highway.
             Database::TownSiteSet ways;
             for (std::size_t k = 0; k < server.rules().landRoutes.countryways.size(); ++k) {
@@ -93,60 +83,32 @@ protected:
             server.seaMap().landRoutes().rebuild(ways);
             Database::Town& depot = RuleWorld::town(w, kDepotTown);
             depot.setStickyFlags(depot.stickyFlags | Server::ServerActionCl2SvTrekChangeCarts::kOnOpenHighway);
-            const Shared::Translation& ids = server.translation();
-            m_player = ids.idOf(player(w));
-            m_other = ids.idOf(other(w));
-            for (std::size_t t = 0; t < RuleWorld::kTowns; ++t) {
-                m_town[t] = ids.idOf(RuleWorld::town(w, t));
-            }
         });
-        harness().runPasses(1);
+        runPasses(1);
     }
     ~CartRequestsTest() override { m_train.reset(); }
 
-    TestSupport::ServerThreadHarness& harness() { return m_world.harness(); }
-
-    static Database::Trader& player(Database::World& w) { return RuleWorld::trader(w, RuleWorld::Role::Player); }
-    static Database::Trader& other(Database::World& w) { return *w.traders().back(); }
-
-    void fromHost(Bytes bytes)
+    // The cart depot's request of the number for the player's carts in the town.
+    template <class Request>
+    static auto depot(std::size_t town)
     {
-        harness().sendFromHost(std::move(bytes));
-        harness().runPasses(1);
-    }
-    void fromPeer(Bytes bytes)
-    {
-        harness().sendFromPeer(kPeerGuid, std::move(bytes));
-        harness().runPasses(1);
+        return [town](Database::World& w) { return Request{{.trader = player(w), .town = &RuleWorld::town(w, town)}}; };
     }
 
-    template <class F>
-    auto look(F&& read)
-    {
-        return m_world.look(std::forward<F>(read));
-    }
     std::int32_t money()
     {
-        return look([](Server::ServerData&, Database::World& w) { return player(w).money(); });
+        return look([](Server::ServerData&, Database::World& w) { return player(w)->money(); });
     }
     std::uint16_t waiting(std::size_t town)
     {
         return look([town](Server::ServerData&, Database::World& w) {
-            return player(w).playerData->getCartCount(RuleWorld::town(w, town).index);
+            return player(w)->playerData->getCartCount(RuleWorld::town(w, town).index);
         });
     }
     void setWaiting(std::size_t town, std::uint16_t carts)
     {
-        m_world.run([&](Server::ServerData&, Database::World& w) {
-            player(w).playerData->setCartCount(carts, RuleWorld::town(w, town).index);
-        });
-    }
-    std::vector<std::uint8_t> saveForm()
-    {
-        return look([](Server::ServerData&, Database::World& w) {
-            std::vector<std::uint8_t> bytes;
-            Serialization::saveObjectToBytes(bytes, &w);
-            return bytes;
+        run([&](Server::ServerData&, Database::World& w) {
+            player(w)->playerData->setCartCount(carts, RuleWorld::town(w, town).index);
         });
     }
 
@@ -154,15 +116,15 @@ protected:
     // which it has once the new train went out.
     std::uint32_t makeTrain(std::size_t town, std::uint16_t carts, std::uint16_t guards = 0, bool players = true)
     {
-        m_world.run([&](Server::ServerData& server, Database::World& w) {
-            Database::Trader& owner = players ? player(w) : other(w);
+        run([&](Server::ServerData& server, Database::World& w) {
+            Database::Trader& owner = players ? *player(w) : *lastTrader(w);
             auto* create = new Server::ServerActionSv2ClTrekCreate(server, &RuleWorld::town(w, town), &owner, carts);
             m_train = create->trek();
             Server::queueAction(server, create);
             m_train->setValues(m_train->cartCount(), guards, m_train->valueDD());
         });
-        harness().runPasses(1);
-        return look([this](Server::ServerData& server, Database::World&) { return server.translation().idOf(*m_train); });
+        runPasses(1);
+        return id([this](Database::World&) { return m_train.get(); });
     }
     std::uint32_t capacity() { return m_train->cargo()->capacity(); }
 
@@ -174,12 +136,12 @@ protected:
     };
     void setSailors(std::size_t town, Sailors sailors, float standing = 1.0f)
     {
-        m_world.run([&](Server::ServerData&, Database::World& w) {
+        run([&](Server::ServerData&, Database::World& w) {
             Database::Town& t = RuleWorld::town(w, town);
             t.market()->setSailors(sailors.free);
             t.setStateValue(sailors.lately);
-            player(w).getReputationEntry(&t).factor = standing;
-            player(w).markChanged(Database::Trader::kReputationsChanged);
+            player(w)->getReputationEntry(&t).factor = standing;
+            player(w)->markChanged(Database::Trader::kReputationsChanged);
         });
     }
     Sailors sailors(std::size_t town)
@@ -193,7 +155,7 @@ protected:
     // The cart order of the depot town: count, days to go of the current cart, and its price now.
     void setOrder(std::uint16_t carts, std::uint8_t daysLeft)
     {
-        m_world.run([&](Server::ServerData& server, Database::World& w) {
+        run([&](Server::ServerData& server, Database::World& w) {
             Database::Town& town = RuleWorld::town(w, kDepotTown);
             if (carts == 0) {
                 town.setCartOrder(0, {});
@@ -215,18 +177,14 @@ protected:
         });
     }
 
-    RuleWorld m_world;
     Core::RefPtr<Trek> m_train;
-    std::uint32_t m_player = 0;
-    std::uint32_t m_other = 0;
-    std::uint32_t m_town[RuleWorld::kTowns] = {};
 };
 
 // The data set's cart, which the refunds below are figured with.
 TEST_F(CartRequestsTest, TheDataSetsCartCostsItsWorkersAndTakesTwelveDays)
 {
-    EXPECT_EQ(m_world.rules().tradeSystem.cart.constructionCostsWorker, static_cast<std::uint32_t>(kWorkersPrice));
-    EXPECT_EQ(Shared::DbAccess::cartBuildDuration(m_world.rules()), kBuildDays);
+    EXPECT_EQ(world().rules().tradeSystem.cart.constructionCostsWorker, static_cast<std::uint32_t>(kWorkersPrice));
+    EXPECT_EQ(Shared::DbAccess::cartBuildDuration(world().rules()), kBuildDays);
     EXPECT_GT(fullPrice(kDepotTown), kWorkersPrice) << "the materials cost something at the market";
 }
 
@@ -236,8 +194,8 @@ TEST_F(CartRequestsTest, TheRequestsWriteTheirFieldsInWireOrder)
 {
     const std::uint32_t train = makeTrain(kDepotTown, 2);
     std::vector<std::uint8_t> written;
-    m_world.run([&](Server::ServerData& server, Database::World& w) {
-        Database::Trader* trader = &player(w);
+    run([&](Server::ServerData& server, Database::World& w) {
+        Database::Trader* trader = player(w);
         Database::Town* town = &RuleWorld::town(w, 1);
         Shared::Cl2SvActionQueue queue;
         queue.append(new Server::ServerActionPlayerBuildCart({{.trader = trader, .town = town}}));
@@ -257,16 +215,17 @@ TEST_F(CartRequestsTest, TheRequestsWriteTheirFieldsInWireOrder)
         queue.serialize(server.translation(), written);
         queue.clear();
     });
-    const std::uint32_t town = m_town[1];
-    Bytes bytes;
-    bytes.u8(54).u32(m_player).u32(town).u32(0);
-    bytes.u8(55).u32(m_player).u32(town).u32(0);
-    bytes.u8(56).u32(m_player).u32(town).u32(0);
-    bytes.u8(57).u32(m_player).u32(town).u32(train);
-    bytes = wideText(bytes.u8(61).u32(m_player).u32(town), u"Ox");
-    bytes.u8(62).u32(m_player).u32(train).u32(static_cast<std::uint32_t>(-3));
-    bytes.u8(63).u32(m_player).u32(train).u32(7);
-    bytes.u8(64).u32(train).u32(m_player).u32(town);
+    const std::uint32_t trader = id(player);
+    const std::uint32_t town = id([](Database::World& w) { return &RuleWorld::town(w, 1); });
+    TestSupport::Bytes bytes;
+    bytes.u8(54).u32(trader).u32(town).u32(0);
+    bytes.u8(55).u32(trader).u32(town).u32(0);
+    bytes.u8(56).u32(trader).u32(town).u32(0);
+    bytes.u8(57).u32(trader).u32(town).u32(train);
+    bytes = wideText(bytes.u8(61).u32(trader).u32(town), u"Ox");
+    bytes.u8(62).u32(trader).u32(train).u32(static_cast<std::uint32_t>(-3));
+    bytes.u8(63).u32(trader).u32(train).u32(7);
+    bytes.u8(64).u32(train).u32(trader).u32(town);
     bytes = wideText(bytes.u8(65).u32(train), u"Ox");
     EXPECT_EQ(written, bytes.get());
 }
@@ -277,19 +236,19 @@ TEST_F(CartRequestsTest, OrderingACartPaysItsFullPriceAtADepot)
 {
     const std::int32_t before = money();
     const std::int32_t price = fullPrice(kDepotTown);
-    fromHost(Bytes().u8(54).u32(m_player).u32(m_town[kDepotTown]).u32(0));
+    fromHost(depot<Shared::PlayerBuildCartRequest>(kDepotTown));
     EXPECT_EQ(order().carts, 1);
     EXPECT_EQ(order().countdown, kBuildDays);
     EXPECT_EQ(money(), before - price);
 
-    fromHost(Bytes().u8(54).u32(m_player).u32(m_town[1]).u32(0));
+    fromHost(depot<Shared::PlayerBuildCartRequest>(1));
     EXPECT_EQ(money(), before - price) << "no cart depot in town 1";
 
-    m_world.run([&](Server::ServerData&, Database::World& w) { player(w).addMoney(price - 1 - player(w).money(), 0); });
-    fromHost(Bytes().u8(54).u32(m_player).u32(m_town[kDepotTown]).u32(0));
+    run([&](Server::ServerData&, Database::World& w) { player(w)->addMoney(price - 1 - player(w)->money(), 0); });
+    fromHost(depot<Shared::PlayerBuildCartRequest>(kDepotTown));
     EXPECT_EQ(order().carts, 1) << "too little money";
     EXPECT_EQ(money(), price - 1);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // The cart being built is refunded for the days it still had to go; a waiting one at its full
@@ -298,7 +257,7 @@ TEST_F(CartRequestsTest, CancellingACartRefundsByWhatItHadStillToGo)
 {
     struct Case {
         const char* what;
-        std::uint8_t type;
+        bool current; // the number of the cart being built (else of a waiting one)
         std::uint16_t ordered;
         std::uint8_t daysLeft;
         bool fullRefund;
@@ -306,17 +265,21 @@ TEST_F(CartRequestsTest, CancellingACartRefundsByWhatItHadStillToGo)
         std::uint8_t countdownAfter;
     };
     const Case cases[] = {
-        {"the only cart, under either number", 56, 1, 3, false, kWorkersPrice * 3 / kBuildDays, 0},
-        {"the only cart, just started", 55, 1, kBuildDays, false, kWorkersPrice, 0},
-        {"the current of three", 55, 3, 5, false, kWorkersPrice * 5 / kBuildDays, kBuildDays},
-        {"a waiting one of three", 56, 3, 5, true, 0, 5},
+        {"the only cart, under either number", false, 1, 3, false, kWorkersPrice * 3 / kBuildDays, 0},
+        {"the only cart, just started", true, 1, kBuildDays, false, kWorkersPrice, 0},
+        {"the current of three", true, 3, 5, false, kWorkersPrice * 5 / kBuildDays, kBuildDays},
+        {"a waiting one of three", false, 3, 5, true, 0, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         setOrder(c.ordered, c.daysLeft);
         const std::int32_t before = money();
         const std::int32_t expected = c.fullRefund ? fullPrice(kDepotTown) : c.refund;
-        fromHost(Bytes().u8(c.type).u32(m_player).u32(m_town[kDepotTown]).u32(0));
+        if (c.current) {
+            fromHost(depot<Shared::PlayerCancelCurrentCartRequest>(kDepotTown));
+        } else {
+            fromHost(depot<Shared::PlayerCancelQueuedCartRequest>(kDepotTown));
+        }
         const Database::CartOrders after = order();
         EXPECT_EQ(after.carts, c.ordered - 1);
         EXPECT_EQ(after.countdown, c.countdownAfter);
@@ -324,12 +287,12 @@ TEST_F(CartRequestsTest, CancellingACartRefundsByWhatItHadStillToGo)
             EXPECT_EQ(after.usedSlots, 0) << "no materials outstanding";
         }
         EXPECT_EQ(money(), before + expected);
-        EXPECT_TRUE(m_world.clientAgrees());
+        EXPECT_TRUE(clientAgrees());
     }
 
     setOrder(0, 0);
     const std::int32_t before = money();
-    fromHost(Bytes().u8(55).u32(m_player).u32(m_town[kDepotTown]).u32(0));
+    fromHost(depot<Shared::PlayerCancelCurrentCartRequest>(kDepotTown));
     EXPECT_EQ(money(), before) << "nothing ordered, nothing refunded";
 }
 
@@ -340,32 +303,37 @@ TEST_F(CartRequestsTest, TakingACartApartPaysTheWorkersPrice)
     setWaiting(kDepotTown, 2);
     setWaiting(kNoOfficeTown, 2);
     std::int32_t before = money();
-    fromHost(Bytes().u8(57).u32(m_player).u32(m_town[kDepotTown]).u32(0));
+    fromHost(depot<Shared::PlayerDisassembleCartRequest>(kDepotTown));
     EXPECT_EQ(waiting(kDepotTown), 1);
     EXPECT_EQ(money(), before + kWorkersPrice);
 
     before = money();
-    fromHost(Bytes().u8(57).u32(m_player).u32(m_town[kNoOfficeTown]).u32(0));
+    fromHost(depot<Shared::PlayerDisassembleCartRequest>(kNoOfficeTown));
     EXPECT_EQ(waiting(kNoOfficeTown), 2) << "no office there";
     EXPECT_EQ(money(), before);
 
-    const std::uint32_t train = makeTrain(kDepotTown, 3);
+    makeTrain(kDepotTown, 3);
     before = money();
     // The train's town counts, not the town named.
-    fromHost(Bytes().u8(57).u32(m_player).u32(m_town[kNoOfficeTown]).u32(train));
+    fromHost([this](Database::World& w) {
+        return Shared::PlayerDisassembleCartRequest{
+            {.trader = player(w), .town = &RuleWorld::town(w, kNoOfficeTown), .train = m_train}};
+    });
     EXPECT_EQ(m_train->cartCount(), 2);
-    EXPECT_EQ(capacity(), 2u * m_world.rules().tradeSystem.cart.capacity);
+    EXPECT_EQ(capacity(), 2u * world().rules().tradeSystem.cart.capacity);
     EXPECT_EQ(waiting(kDepotTown), 1) << "the waiting carts stay";
     EXPECT_EQ(money(), before + kWorkersPrice);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 
-    const std::uint32_t single = makeTrain(kDepotTown, 1);
+    makeTrain(kDepotTown, 1);
     before = money();
-    fromHost(Bytes().u8(57).u32(m_player).u32(0).u32(single));
-    harness().runPasses(1);
+    fromHost([this](Database::World& w) {
+        return Shared::PlayerDisassembleCartRequest{{.trader = player(w), .train = m_train}};
+    });
+    runPasses(1);
     EXPECT_EQ(m_train->owner(), nullptr) << "the train ended";
     EXPECT_EQ(money(), before + kWorkersPrice);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // A train that is not the trader's is not taken apart, nor does the request fall back on his
@@ -373,9 +341,12 @@ TEST_F(CartRequestsTest, TakingACartApartPaysTheWorkersPrice)
 TEST_F(CartRequestsTest, AnotherTradersTrainIsNotTakenApart)
 {
     setWaiting(kDepotTown, 2);
-    const std::uint32_t foreign = makeTrain(kDepotTown, 3, 0, false);
+    makeTrain(kDepotTown, 3, 0, false);
     const std::int32_t before = money();
-    fromHost(Bytes().u8(57).u32(m_player).u32(m_town[kDepotTown]).u32(foreign));
+    fromHost([this](Database::World& w) {
+        return Shared::PlayerDisassembleCartRequest{
+            {.trader = player(w), .town = &RuleWorld::town(w, kDepotTown), .train = m_train}};
+    });
     EXPECT_EQ(m_train->cartCount(), 3);
     EXPECT_EQ(waiting(kDepotTown), 2);
     EXPECT_EQ(money(), before);
@@ -384,13 +355,19 @@ TEST_F(CartRequestsTest, AnotherTradersTrainIsNotTakenApart)
 // A waiting cart becomes a train of one cart in its town; a name goes into the lowest free slot.
 TEST_F(CartRequestsTest, AWaitingCartBecomesATrain)
 {
+    const auto create = [this](const std::u16string& name) {
+        fromHost([&](Database::World& w) {
+            return Shared::TrekCreateRequest{
+                .trader = player(w), .town = &RuleWorld::town(w, kDepotTown), .name = Core::WideString(name)};
+        });
+    };
     setWaiting(kDepotTown, 2);
-    fromHost(wideText(Bytes().u8(61).u32(m_player).u32(m_town[kDepotTown]), u"Ochsen"));
-    fromHost(wideText(Bytes().u8(61).u32(m_player).u32(m_town[kDepotTown]), u""));
+    create(u"Ochsen");
+    create(u"");
     EXPECT_EQ(waiting(kDepotTown), 0);
     const auto trains = look([](Server::ServerData&, Database::World& w) {
         std::vector<std::pair<std::uint16_t, std::int16_t>> found;
-        for (const auto& trek : player(w).treks) {
+        for (const auto& trek : player(w)->treks) {
             EXPECT_EQ(trek->location(), &RuleWorld::town(w, kDepotTown));
             found.emplace_back(trek->cartCount(), trek->nameValue());
         }
@@ -398,10 +375,10 @@ TEST_F(CartRequestsTest, AWaitingCartBecomesATrain)
     });
     const std::vector<std::pair<std::uint16_t, std::int16_t>> expected = {{1, 1}, {1, Trek::kNoName}};
     EXPECT_EQ(trains, expected);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 
-    fromHost(wideText(Bytes().u8(61).u32(m_player).u32(m_town[kDepotTown]), u"Mehr"));
-    EXPECT_EQ(look([](Server::ServerData&, Database::World& w) { return player(w).treks.size(); }), 2u)
+    create(u"Mehr");
+    EXPECT_EQ(look([](Server::ServerData&, Database::World& w) { return player(w)->treks.size(); }), 2u)
         << "no cart waits there";
 }
 
@@ -432,21 +409,23 @@ TEST_F(CartRequestsTest, ChangingCartsMovesThemBetweenTrainAndTown)
         SCOPED_TRACE(c.what);
         setWaiting(kDepotTown, c.waiting);
         setSailors(kDepotTown, {100, 30});
-        const std::uint32_t train = makeTrain(kDepotTown, c.carts, c.guards);
-        fromHost(Bytes().u8(62).u32(m_player).u32(train).u32(static_cast<std::uint32_t>(c.change)));
-        harness().runPasses(1);
+        makeTrain(kDepotTown, c.carts, c.guards);
+        fromHost([&](Database::World& w) {
+            return Shared::TrekChangeCartsRequest{.trader = player(w), .train = m_train, .change = c.change};
+        });
+        runPasses(1);
         EXPECT_EQ(waiting(kDepotTown), c.waitingAfter);
         if (c.cartsAfter == 0) {
             EXPECT_EQ(m_train->owner(), nullptr) << "the train ended";
             EXPECT_EQ(sailors(kDepotTown), (Sailors{100u + c.guards, static_cast<std::uint16_t>(30 - c.guards)}));
         } else {
             EXPECT_EQ(m_train->cartCount(), c.cartsAfter);
-            EXPECT_EQ(capacity(), std::uint32_t{c.cartsAfter} * m_world.rules().tradeSystem.cart.capacity);
+            EXPECT_EQ(capacity(), std::uint32_t{c.cartsAfter} * world().rules().tradeSystem.cart.capacity);
             EXPECT_EQ(m_train->valueCC(), c.guardsAfter);
             const std::uint16_t back = static_cast<std::uint16_t>(c.guards - c.guardsAfter);
             EXPECT_EQ(sailors(kDepotTown), (Sailors{100u + back, static_cast<std::uint16_t>(30 - back)}));
         }
-        EXPECT_TRUE(m_world.clientAgrees());
+        EXPECT_TRUE(clientAgrees());
     }
 }
 
@@ -454,9 +433,12 @@ TEST_F(CartRequestsTest, ChangingCartsMovesThemBetweenTrainAndTown)
 TEST_F(CartRequestsTest, CartsChangeOnlyOnAnOpenHighway)
 {
     setWaiting(1, 3);
-    const std::uint32_t train = makeTrain(1, 2);
-    fromHost(Bytes().u8(62).u32(m_player).u32(train).u32(3));
-    fromHost(Bytes().u8(62).u32(m_player).u32(train).u32(static_cast<std::uint32_t>(-1)));
+    makeTrain(1, 2);
+    for (const std::int32_t change : {3, -1}) {
+        fromHost([&](Database::World& w) {
+            return Shared::TrekChangeCartsRequest{.trader = player(w), .train = m_train, .change = change};
+        });
+    }
     EXPECT_EQ(m_train->cartCount(), 2);
     EXPECT_EQ(waiting(1), 3);
 }
@@ -483,14 +465,16 @@ TEST_F(CartRequestsTest, GuardsComeFromAndGoBackToTheTownsSailors)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::uint32_t train = makeTrain(kDepotTown, c.carts, c.guards);
+        makeTrain(kDepotTown, c.carts, c.guards);
         setSailors(kDepotTown, {40, 10}, c.standing);
-        fromHost(Bytes().u8(63).u32(m_player).u32(train).u32(static_cast<std::uint32_t>(c.change)));
+        fromHost([&](Database::World& w) {
+            return Shared::TrekChangeGuardsRequest{.trader = player(w), .train = m_train, .change = c.change};
+        });
         EXPECT_EQ(m_train->valueCC(), c.guardsAfter);
         const std::int32_t hired = c.guardsAfter - c.guards;
         EXPECT_EQ(sailors(kDepotTown),
                   (Sailors{static_cast<std::uint32_t>(40 - hired), static_cast<std::uint16_t>(std::max(10 + hired, 0))}));
-        EXPECT_TRUE(m_world.clientAgrees());
+        EXPECT_TRUE(clientAgrees());
     }
 }
 
@@ -502,45 +486,52 @@ TEST_F(CartRequestsTest, ATrainIsSentOverTheLandRoutes)
         return server.seaMap().landRoutes().link(0, 1) >= 0 && server.seaMap().landRoutes().isDirect(0, 1);
     });
     ASSERT_TRUE(linked) << "towns 0 and 1 are neighbours over an open countryway";
-    const std::uint32_t train = makeTrain(kDepotTown, 1);
+    makeTrain(kDepotTown, 1);
+    const auto sendTo = [this](std::size_t town) {
+        fromHost([&](Database::World& w) {
+            return Shared::TrekSendRequest{.train = m_train, .trader = player(w), .town = &RuleWorld::town(w, town)};
+        });
+    };
 
-    fromHost(Bytes().u8(64).u32(train).u32(m_player).u32(m_town[kDepotTown]));
-    m_world.run([](Server::ServerData&, Database::World& w) {
+    sendTo(kDepotTown);
+    run([](Server::ServerData&, Database::World& w) {
         RuleWorld::town(w, 1).status.flagWord |= Database::Town::kStatusBattle;
     });
-    fromHost(Bytes().u8(64).u32(train).u32(m_player).u32(m_town[1]));
-    harness().runPasses(1);
+    sendTo(1);
+    runPasses(1);
     EXPECT_NE(m_train->location(), nullptr) << "still resting";
 
-    m_world.run([](Server::ServerData&, Database::World& w) {
+    run([](Server::ServerData&, Database::World& w) {
         RuleWorld::town(w, 1).status.flagWord &= ~Database::Town::kStatusBattle;
     });
-    fromHost(Bytes().u8(64).u32(train).u32(m_player).u32(m_town[1]));
-    harness().runPasses(1);
+    sendTo(1);
+    runPasses(1);
     EXPECT_EQ(m_train->location(), nullptr) << "on the road";
     EXPECT_EQ(m_train->recordX(), look([](Server::ServerData&, Database::World& w) {
                   return static_cast<Database::Dataset*>(&RuleWorld::town(w, 1));
               }));
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 
     // On the road: back to town 0, which the town it heads for is linked with.
-    fromHost(Bytes().u8(64).u32(train).u32(m_player).u32(m_town[kDepotTown]));
-    harness().runPasses(1);
+    sendTo(kDepotTown);
+    runPasses(1);
     EXPECT_EQ(m_train->recordX(), look([](Server::ServerData&, Database::World& w) {
                   return static_cast<Database::Dataset*>(&RuleWorld::town(w, kDepotTown));
               }));
     EXPECT_EQ(harness().client().fieldsOf(Shared::Sv2ClActionType::TrekTarget).size(), 1u);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // A rename takes the owner's lowest free name slot.
 TEST_F(CartRequestsTest, ARenamedTrainTakesTheLowestFreeNameSlot)
 {
-    const std::uint32_t train = makeTrain(kDepotTown, 1);
-    fromHost(wideText(Bytes().u8(65).u32(train), u"Wagen"));
-    harness().runPasses(1);
+    makeTrain(kDepotTown, 1);
+    fromHost([this](Database::World&) {
+        return Shared::TrekRenameRequest{.train = m_train, .name = Core::WideString(u"Wagen")};
+    });
+    runPasses(1);
     EXPECT_EQ(m_train->nameValue(), 1);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // A peer names the first player's trader, carts and train: nothing of the world changes. The
@@ -550,33 +541,49 @@ TEST_F(CartRequestsTest, OnlyTheSendersOwnTraderAndTrainsTakeOrders)
     setWaiting(kDepotTown, 3);
     setOrder(2, 4);
     setSailors(kDepotTown, {40, 10});
-    const std::uint32_t train = makeTrain(kDepotTown, 4, 5);
+    makeTrain(kDepotTown, 4, 5);
     const std::vector<Bytes> requests = {
-        Bytes().u8(54).u32(m_player).u32(m_town[kDepotTown]).u32(0),
-        Bytes().u8(55).u32(m_player).u32(m_town[kDepotTown]).u32(0),
-        Bytes().u8(57).u32(m_player).u32(m_town[kDepotTown]).u32(0),
+        requestBytes(depot<Shared::PlayerBuildCartRequest>(kDepotTown)),
+        requestBytes(depot<Shared::PlayerCancelCurrentCartRequest>(kDepotTown)),
+        requestBytes(depot<Shared::PlayerDisassembleCartRequest>(kDepotTown)),
         // The peer's own trader with the player's train.
-        Bytes().u8(57).u32(m_other).u32(m_town[kDepotTown]).u32(train),
-        wideText(Bytes().u8(61).u32(m_player).u32(m_town[kDepotTown]), u"Fremd"),
-        Bytes().u8(62).u32(m_player).u32(train).u32(1),
-        Bytes().u8(62).u32(m_other).u32(train).u32(1),
-        Bytes().u8(63).u32(m_player).u32(train).u32(static_cast<std::uint32_t>(-2)),
-        Bytes().u8(64).u32(train).u32(m_player).u32(m_town[1]),
-        wideText(Bytes().u8(65).u32(train), u"Fremd"),
+        requestBytes([this](Database::World& w) {
+            return Shared::PlayerDisassembleCartRequest{
+                {.trader = lastTrader(w), .town = &RuleWorld::town(w, kDepotTown), .train = m_train}};
+        }),
+        requestBytes([](Database::World& w) {
+            return Shared::TrekCreateRequest{
+                .trader = player(w), .town = &RuleWorld::town(w, kDepotTown), .name = Core::WideString(u"Fremd")};
+        }),
+        requestBytes([this](Database::World& w) {
+            return Shared::TrekChangeCartsRequest{.trader = player(w), .train = m_train, .change = 1};
+        }),
+        requestBytes([this](Database::World& w) {
+            return Shared::TrekChangeCartsRequest{.trader = lastTrader(w), .train = m_train, .change = 1};
+        }),
+        requestBytes([this](Database::World& w) {
+            return Shared::TrekChangeGuardsRequest{.trader = player(w), .train = m_train, .change = -2};
+        }),
+        requestBytes([this](Database::World& w) {
+            return Shared::TrekSendRequest{.train = m_train, .trader = player(w), .town = &RuleWorld::town(w, 1)};
+        }),
+        requestBytes([this](Database::World&) {
+            return Shared::TrekRenameRequest{.train = m_train, .name = Core::WideString(u"Fremd")};
+        }),
     };
-    const std::vector<std::uint8_t> before = saveForm();
+    const Bytes before = figures().saveForm;
     for (const Bytes& request : requests) {
-        fromPeer(request);
+        sendRaw(kPeerGuid, request);
     }
-    harness().runPasses(1);
-    EXPECT_EQ(saveForm(), before) << "a peer changed another player's carts";
+    runPasses(1);
+    EXPECT_EQ(figures().saveForm, before) << "a peer changed another player's carts";
 
     for (const Bytes& request : requests) {
-        fromHost(request);
+        sendRaw(kFromHost, request);
     }
-    harness().runPasses(1);
-    EXPECT_NE(saveForm(), before);
-    EXPECT_TRUE(m_world.clientAgrees());
+    runPasses(1);
+    EXPECT_NE(figures().saveForm, before);
+    EXPECT_TRUE(clientAgrees());
 }
 
 } // namespace

@@ -20,13 +20,12 @@
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "server/CheatRequests.h"
-#include "server/ClientList.h"
 #include "server/ServerData.h"
 #include "server/ServerMessages.h"
 #include "shared/DbAccess/ShipCosts.h"
-#include "support/Bytes.h"
+#include "shared/Request/CheatRequest.h"
 #include "support/MissionScriptsDouble.h"
-#include "support/RuleWorld.h"
+#include "support/RequestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +43,6 @@ namespace {
 
 using TestSupport::RuleWorld;
 
-constexpr std::uint64_t kHostGuid = 0x100;
 constexpr std::uint64_t kPeerGuid = 0xA0A0;
 constexpr std::int32_t kMaxMoney = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMinMoney = std::numeric_limits<std::int32_t>::min();
@@ -74,87 +72,49 @@ void cheatWorld(TestSupport::TestWorld& plan)
     w.ports().push_back(port);
 }
 
-Shared::ClientInfo clientInfo(std::uint64_t guid)
-{
-    Shared::ClientInfo info;
-    info.peerId = guid;
-    return info;
-}
-
-struct Command {
-    std::uint32_t number = 0;
-    std::uint32_t trader = 0;
-    std::uint32_t battle = 0;
-    std::uint32_t convoy = 0;
-    std::uint32_t town = 0;
-    std::int32_t value = 0;
-    std::uint8_t byte = 0;
-};
-
-TestSupport::Bytes stream(const Command& c)
-{
-    return TestSupport::Bytes()
-        .u8(static_cast<std::uint8_t>(Shared::Cl2SvActionType::Cheat))
-        .u32(c.number)
-        .u32(c.trader)
-        .u32(c.battle)
-        .u32(c.convoy)
-        .u32(c.town)
-        .u32(static_cast<std::uint32_t>(c.value))
-        .u8(c.byte);
-}
-
-class CheatRequestsTest : public ::testing::Test {
+// The rule world's cheat set-up; the host's client (slot 0) and a peer (slot 1), neither playing a
+// trader.
+class CheatRequestsTest : public ::testing::Test, protected TestSupport::RequestFixture {
 protected:
+    CheatRequestsTest() : RequestFixture(cheatWorld) {}
+
     void SetUp() override
     {
         if (!Server::developerCommandsBuilt()) {
             GTEST_SKIP() << "built without developer commands";
         }
-        m_world.run([](Server::ServerData& server, Database::World&) {
-            ASSERT_EQ(server.clients().add(clientInfo(kHostGuid)), 0);
-            ASSERT_EQ(server.clients().add(clientInfo(kPeerGuid)), 1);
-        });
-        m_world.harness().runPasses(1);
+        seatHost(nullptr);
+        seatPeer(kPeerGuid);
+        runPasses(1);
     }
 
-    Database::Trader& player(Database::World& w) { return RuleWorld::trader(w, RuleWorld::Role::Player); }
-    Database::Convoy& playerConvoy(Database::World& w) { return *player(w).convoys.at(0); }
+    static Database::Convoy& playerConvoy(Database::World& w) { return *player(w)->convoys.at(0); }
 
-    std::uint32_t idOf(const Database::Data* record)
+    // The command naming the world's player, the player's first convoy, or a town.
+    static auto onPlayer(std::uint32_t command, std::int32_t value = 0)
     {
-        return m_world.look([&](Server::ServerData& server, Database::World&) {
-            return record != nullptr ? server.translation().idOf(*record) : 0u;
-        });
+        return [=](Database::World& w) {
+            return Shared::CheatRequest{.command = command, .trader = player(w), .value = value};
+        };
     }
-    std::uint32_t playerId()
+    static auto onConvoy(std::uint32_t command, std::int32_t value, std::uint8_t byte = 0)
     {
-        return idOf(m_world.look([&](Server::ServerData&, Database::World& w) { return &player(w); }));
+        return [=](Database::World& w) {
+            return Shared::CheatRequest{.command = command, .convoy = &playerConvoy(w), .value = value, .byte = byte};
+        };
     }
-    std::uint32_t townId(std::size_t i)
+    static auto onTown(std::size_t town, std::uint32_t command, std::int32_t value, std::uint8_t byte = 0)
     {
-        return idOf(m_world.look([&](Server::ServerData&, Database::World& w) { return &RuleWorld::town(w, i); }));
-    }
-    std::uint32_t convoyId()
-    {
-        return idOf(m_world.look([&](Server::ServerData&, Database::World& w) { return &playerConvoy(w); }));
-    }
-
-    void fromHost(const Command& c)
-    {
-        m_world.harness().sendFromHost(stream(c).get());
-        m_world.harness().runPasses(1);
-    }
-    void fromPeer(const Command& c)
-    {
-        m_world.harness().sendFromPeer(kPeerGuid, stream(c).get());
-        m_world.harness().runPasses(1);
+        return [=](Database::World& w) {
+            return Shared::CheatRequest{
+                .command = command, .town = &RuleWorld::town(w, town), .value = value, .byte = byte};
+        };
     }
 
     void setMoney(std::int32_t money)
     {
-        m_world.run([&](Server::ServerData&, Database::World& w) {
-            Database::Trader& t = player(w);
+        run([&](Server::ServerData&, Database::World& w) {
+            Database::Trader& t = *player(w);
             // Through 0, so that no step leaves the 32-bit range.
             t.addMoney(-(t.money() / 2), 0);
             t.addMoney(-t.money(), 0);
@@ -164,10 +124,10 @@ protected:
     }
     std::int32_t money()
     {
-        return m_world.look([&](Server::ServerData&, Database::World& w) { return player(w).money(); });
+        return look([](Server::ServerData&, Database::World& w) { return player(w)->money(); });
     }
 
-    Database::Sovereign& sovereignOf(Database::World& w, std::uint8_t region)
+    static Database::Sovereign& sovereignOf(Database::World& w, std::uint8_t region)
     {
         for (const auto& sovereign : w.sovereigns()) {
             if (sovereign->region() == region) {
@@ -176,8 +136,6 @@ protected:
         }
         throw std::logic_error("every town's region has its sovereign");
     }
-
-    RuleWorld m_world{cheatWorld};
 };
 
 TEST_F(CheatRequestsTest, MoneyChangesSaturateAtTheLimits)
@@ -199,14 +157,13 @@ TEST_F(CheatRequestsTest, MoneyChangesSaturateAtTheLimits)
         {"amount past the top", 18, kMaxMoney - 1, kMaxMoney, kMaxMoney},
         {"zero", 18, 1000, 0, 1000},
     };
-    const std::uint32_t trader = playerId();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setMoney(c.start);
-        fromHost({.number = c.number, .trader = trader, .value = c.value});
+        fromHost(onPlayer(c.number, c.value));
         EXPECT_EQ(money(), c.expected);
     }
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(CheatRequestsTest, MarketStockCommandsKeepToTheGoodsAndAboveZero)
@@ -229,20 +186,19 @@ TEST_F(CheatRequestsTest, MarketStockCommandsKeepToTheGoodsAndAboveZero)
         {"both first goods", 21, 10, 0, 1, 10},
         {"both first goods, nothing", 21, 0, 0, 1, 0},
     };
-    const std::uint32_t town = townId(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_world.run([&](Server::ServerData&, Database::World& w) {
+        run([&](Server::ServerData&, Database::World& w) {
             for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
                 RuleWorld::town(w, 0).market()->setGoods(good, 100, 10.0f);
             }
         });
-        fromHost({.number = c.number, .town = town, .value = c.value, .byte = c.good});
-        const std::uint32_t stock = m_world.look(
+        fromHost(onTown(0, c.number, c.value, c.good));
+        const std::uint32_t stock = look(
             [&](Server::ServerData&, Database::World& w) { return RuleWorld::town(w, 0).market()->amount(c.checked); });
         EXPECT_EQ(stock, static_cast<std::uint32_t>(100 + c.change));
     }
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(CheatRequestsTest, CargoIsAddedOnlyIntoFreeSpace)
@@ -260,45 +216,43 @@ TEST_F(CheatRequestsTest, CargoIsAddedOnlyIntoFreeSpace)
         {"full", 500, 500, 50, 500},
         {"over capacity", 500, 600, 50, 600},
     };
-    const std::uint32_t convoy = convoyId();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_world.run([&](Server::ServerData&, Database::World& w) {
+        run([&](Server::ServerData&, Database::World& w) {
             Database::GoodsContainer& cargo = *playerConvoy(w).cargo();
             cargo.clear();
             cargo.setCapacity(c.capacity);
             cargo.setGoods(5, c.loaded, 10.0f);
         });
-        fromHost({.number = 11, .convoy = convoy, .value = c.value, .byte = 5});
-        EXPECT_EQ(m_world.look([&](Server::ServerData&, Database::World& w) { return playerConvoy(w).cargo()->total(); }),
+        fromHost(onConvoy(11, c.value, 5));
+        EXPECT_EQ(look([&](Server::ServerData&, Database::World& w) { return playerConvoy(w).cargo()->total(); }),
                   c.expected);
     }
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(CheatRequestsTest, RandomCargoFillsUpToTheFreeSpaceWithoutTheServersGenerator)
 {
-    const std::uint32_t convoy = convoyId();
     for (const std::int32_t units : {60, 1000}) {
         SCOPED_TRACE(units);
-        m_world.run([&](Server::ServerData&, Database::World& w) {
+        run([&](Server::ServerData&, Database::World& w) {
             Database::GoodsContainer& cargo = *playerConvoy(w).cargo();
             cargo.clear();
             cargo.setCapacity(400);
             cargo.setGoods(0, 100, 10.0f);
         });
         const std::uint32_t before =
-            m_world.look([](Server::ServerData& server, Database::World&) { return Core::MT19937(server.random()).nextUInt32(); });
-        fromHost({.number = 10, .convoy = convoy, .value = units});
+            look([](Server::ServerData& server, Database::World&) { return Core::MT19937(server.random()).nextUInt32(); });
+        fromHost(onConvoy(10, units));
         const std::uint32_t after =
-            m_world.look([](Server::ServerData& server, Database::World&) { return Core::MT19937(server.random()).nextUInt32(); });
+            look([](Server::ServerData& server, Database::World&) { return Core::MT19937(server.random()).nextUInt32(); });
         EXPECT_EQ(before, after);
-        EXPECT_EQ(m_world.look([&](Server::ServerData&, Database::World& w) { return playerConvoy(w).cargo()->total(); }),
+        EXPECT_EQ(look([&](Server::ServerData&, Database::World& w) { return playerConvoy(w).cargo()->total(); }),
                   100u + std::min<std::uint32_t>(static_cast<std::uint32_t>(units), 300u));
     }
-    fromHost({.number = 10, .convoy = convoy, .value = 0});
-    EXPECT_EQ(m_world.look([&](Server::ServerData&, Database::World& w) { return playerConvoy(w).cargo()->total(); }), 0u);
-    EXPECT_TRUE(m_world.clientAgrees());
+    fromHost(onConvoy(10, 0));
+    EXPECT_EQ(look([&](Server::ServerData&, Database::World& w) { return playerConvoy(w).cargo()->total(); }), 0u);
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(CheatRequestsTest, NewConvoysCountTheirShips)
@@ -313,23 +267,22 @@ TEST_F(CheatRequestsTest, NewConvoysCountTheirShips)
         {"too many", 101, 0},
         {"two", 2, 1},
     };
-    const std::uint32_t trader = playerId();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::size_t before =
-            m_world.look([&](Server::ServerData&, Database::World& w) { return player(w).convoys.size(); });
-        fromHost({.number = 12, .trader = trader, .value = c.ships});
-        m_world.harness().runPasses(1);
+            look([&](Server::ServerData&, Database::World& w) { return player(w)->convoys.size(); });
+        fromHost(onPlayer(12, c.ships));
+        runPasses(1);
         const std::size_t after =
-            m_world.look([&](Server::ServerData&, Database::World& w) { return player(w).convoys.size(); });
+            look([&](Server::ServerData&, Database::World& w) { return player(w)->convoys.size(); });
         EXPECT_EQ(after - before, c.convoysAdded);
         if (c.convoysAdded == 1) {
-            const auto ships = m_world.look(
-                [&](Server::ServerData&, Database::World& w) { return player(w).convoys.back()->ships().size(); });
+            const auto ships = look(
+                [&](Server::ServerData&, Database::World& w) { return player(w)->convoys.back()->ships().size(); });
             EXPECT_EQ(ships, static_cast<std::size_t>(c.ships));
         }
     }
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(CheatRequestsTest, StormsTakeTheirPathByValue)
@@ -342,29 +295,28 @@ TEST_F(CheatRequestsTest, StormsTakeTheirPathByValue)
     // Any value past the named paths takes the two-point one.
     for (const Case& c : {Case{0, 5, {343, 275}}, Case{1, 4, {345, 343}}, Case{5, 2, {221, 176}}}) {
         SCOPED_TRACE(c.value);
-        const std::size_t before = m_world.look([](Server::ServerData&, Database::World& w) { return w.storms().size(); });
-        fromHost({.number = 31, .value = c.value});
-        EXPECT_EQ(m_world.look([](Server::ServerData&, Database::World& w) { return w.storms().size(); }), before + 1);
-        const auto path = m_world.look([](Server::ServerData&, Database::World& w) {
+        const std::size_t before = look([](Server::ServerData&, Database::World& w) { return w.storms().size(); });
+        fromHost(Shared::CheatRequest{.command = 31, .value = c.value});
+        EXPECT_EQ(look([](Server::ServerData&, Database::World& w) { return w.storms().size(); }), before + 1);
+        const auto path = look([](Server::ServerData&, Database::World& w) {
             const Database::Route* route = w.storms().back()->mover().route();
             return route != nullptr ? route->points() : std::vector<Database::SeaMapCell>{};
         });
         ASSERT_EQ(path.size(), c.points);
         EXPECT_EQ(path.front(), c.first);
     }
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(CheatRequestsTest, UnknownSubCommandsAndPeersChangeNothing)
 {
-    const std::uint32_t trader = playerId();
     setMoney(1000);
     for (const std::uint32_t number : {55u, 57u, 200u}) {
-        fromHost({.number = number, .trader = trader, .value = 5});
+        fromHost(onPlayer(number, 5));
     }
     EXPECT_EQ(money(), 1000);
     // A peer's stream carrying the command is refused whole.
-    fromPeer({.number = 2, .trader = trader});
+    fromPeer(kPeerGuid, onPlayer(2));
     EXPECT_EQ(money(), 1000);
 }
 
@@ -375,31 +327,33 @@ TEST_F(CheatRequestsTest, RandomShipsMayMakeNoConvoy)
     while (Core::MT19937(seed).nextUInt32() % 1000 != 0) {
         ++seed;
     }
-    m_world.run([&](Server::ServerData& server, Database::World&) { server.random() = Core::MT19937(seed); });
+    run([&](Server::ServerData& server, Database::World&) { server.random() = Core::MT19937(seed); });
     const auto convoys = [&] {
-        return m_world.look([&](Server::ServerData&, Database::World& w) { return player(w).convoys.size(); });
+        return look([&](Server::ServerData&, Database::World& w) { return player(w)->convoys.size(); });
     };
     const std::size_t before = convoys();
-    fromHost({.number = 14, .trader = playerId()});
-    m_world.harness().runPasses(1);
+    fromHost(onPlayer(14));
+    runPasses(1);
     EXPECT_EQ(convoys(), before);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(CheatRequestsTest, NamedConvoyCarriesItsNetworkId)
 {
-    fromHost({.number = 36, .trader = playerId(), .town = townId(1)});
-    m_world.harness().runPasses(1);
-    const auto [expected, name] = m_world.look([&](Server::ServerData& server, Database::World& w) {
-        const Database::Convoy& made = *player(w).convoys.back();
+    fromHost([](Database::World& w) {
+        return Shared::CheatRequest{.command = 36, .trader = player(w), .town = &RuleWorld::town(w, 1)};
+    });
+    runPasses(1);
+    const auto [expected, name] = look([&](Server::ServerData& server, Database::World& w) {
+        const Database::Convoy& made = *player(w)->convoys.back();
         char text[24];
         std::snprintf(text, sizeof text, "cheater0x%08X", server.translation().idOf(made));
         const Core::WideString* stored =
-            player(w).playerData->customName(static_cast<std::size_t>(made.nameValue()));
+            player(w)->playerData->customName(static_cast<std::size_t>(made.nameValue()));
         return std::pair<std::string, std::string>(text, stored != nullptr ? stored->toUtf8Buffer() : "");
     });
     EXPECT_EQ(name, expected);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // Readying a convoy for battle: the first armed ships are manned, the armed ships beyond the count
@@ -420,10 +374,9 @@ TEST_F(CheatRequestsTest, BattlePreparationFollowsTheArmingRules)
         {"a guarding convoy keeps its armed ship", 0, 1, Shared::DbAccess::kConvoyOrderGuarding, true, false},
         {"gun ship armed", 2, 1, 0, true, true},
     };
-    const std::uint32_t convoy = convoyId();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_world.run([&](Server::ServerData&, Database::World& w) {
+        run([&](Server::ServerData&, Database::World& w) {
             Database::Convoy& fleet = playerConvoy(w);
             fleet.setState(c.order);
             Database::Ship& first = *fleet.ships().at(0);
@@ -435,8 +388,8 @@ TEST_F(CheatRequestsTest, BattlePreparationFollowsTheArmingRules)
             second.setValueByte(c.secondGuns);
             second.setValueR(0);
         });
-        fromHost({.number = 9, .convoy = convoy, .value = c.count});
-        m_world.run([&](Server::ServerData&, Database::World& w) {
+        fromHost(onConvoy(9, c.count));
+        run([&](Server::ServerData&, Database::World& w) {
             const Database::Ship& first = *playerConvoy(w).ships().at(0);
             const Database::Ship& second = *playerConvoy(w).ships().at(1);
             EXPECT_EQ(first.flag(), c.firstArmed);
@@ -451,7 +404,7 @@ TEST_F(CheatRequestsTest, BattlePreparationFollowsTheArmingRules)
     }
 
     // A ship without guns that has a first upgrade level is raised to it and armed.
-    const bool upgradable = m_world.look([&](Server::ServerData& server, Database::World& w) {
+    const bool upgradable = look([&](Server::ServerData& server, Database::World& w) {
         Database::Convoy& fleet = playerConvoy(w);
         fleet.setState(0);
         Database::Ship& second = *fleet.ships().at(1);
@@ -460,78 +413,77 @@ TEST_F(CheatRequestsTest, BattlePreparationFollowsTheArmingRules)
         return Shared::DbAccess::shipUpgradeStats(server.rules(), second, 1).has_value();
     });
     if (upgradable) {
-        fromHost({.number = 9, .convoy = convoy, .value = 2});
-        EXPECT_TRUE(m_world.look([&](Server::ServerData&, Database::World& w) { return playerConvoy(w).ships().at(1)->flag(); }));
+        fromHost(onConvoy(9, 2));
+        EXPECT_TRUE(look([&](Server::ServerData&, Database::World& w) { return playerConvoy(w).ships().at(1)->flag(); }));
     }
 }
 
 TEST_F(CheatRequestsTest, MayorshipComesWithRankAndStandingAndGoesAgain)
 {
     const auto state = [&] {
-        return m_world.look([&](Server::ServerData&, Database::World& w) {
+        return look([&](Server::ServerData&, Database::World& w) {
             Database::Town& town = RuleWorld::town(w, 1);
-            return std::tuple(town.getResidentTrader() == &player(w), player(w).money(),
-                              (player(w).playerData->byteD() & 0x1) != 0);
+            return std::tuple(town.getResidentTrader() == player(w), player(w)->money(),
+                              (player(w)->playerData->byteD() & 0x1) != 0);
         });
     };
-    const std::uint32_t trader = playerId();
-    const auto& rows = m_world.rules().rankRequirements.rows;
+    const auto& rows = world().rules().rankRequirements.rows;
     const std::int32_t bonus = rows.size() > 8 && rows[8].requirement >= 2 ? rows[8].requirement / 2 : 0;
     setMoney(1000);
 
     // No town has the index: nothing.
-    fromHost({.number = 17, .trader = trader, .value = 200});
+    fromHost(onPlayer(17, 200));
     EXPECT_EQ(state(), std::tuple(false, 1000, false));
 
-    fromHost({.number = 17, .trader = trader, .value = 1});
+    fromHost(onPlayer(17, 1));
     EXPECT_EQ(state(), std::tuple(true, 1000 + bonus, true));
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 
-    fromHost({.number = 17, .trader = trader, .value = 1});
+    fromHost(onPlayer(17, 1));
     EXPECT_EQ(state(), std::tuple(false, 1000 + bonus, true));
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(CheatRequestsTest, SiegeRaisesTheSovereignsDemandForTheTown)
 {
-    const auto [region, index] = m_world.look([](Server::ServerData&, Database::World& w) {
+    const auto [region, index] = look([](Server::ServerData&, Database::World& w) {
         return std::pair(RuleWorld::town(w, 1).region, RuleWorld::town(w, 1).index);
     });
     const auto entry = [&] {
-        return m_world.look([&](Server::ServerData&, Database::World& w) {
+        return look([&](Server::ServerData&, Database::World& w) {
             Database::Sovereign& sovereign = sovereignOf(w, region);
             const std::uint8_t e = sovereign.findEntry(index);
             return std::pair(sovereign.getEntryValue(e), sovereign.getEntryTarget(e));
         });
     };
-    m_world.run([&](Server::ServerData&, Database::World& w) {
+    run([&](Server::ServerData&, Database::World& w) {
         Database::Sovereign& sovereign = sovereignOf(w, region);
         sovereign.setEntryValue(sovereign.findEntry(index), index, 40.0f);
     });
-    fromHost({.number = 19, .trader = playerId(), .value = index});
+    fromHost(onPlayer(19, index));
     const auto [value, target] = entry();
     EXPECT_EQ(value, 40.0f);
     EXPECT_EQ(target, 60.0f);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(CheatRequestsTest, ChronicleTestWritesOneLineOfEveryKind)
 {
     const std::size_t before =
-        m_world.look([](Server::ServerData&, Database::World& w) { return w.chronicle().entries.size(); });
-    fromHost({.number = 34, .trader = playerId()});
-    const auto [lines, id, rank, home] = m_world.look([&](Server::ServerData&, Database::World& w) {
+        look([](Server::ServerData&, Database::World& w) { return w.chronicle().entries.size(); });
+    fromHost(onPlayer(34));
+    const auto [lines, id, rank, home] = look([&](Server::ServerData&, Database::World& w) {
         const auto& entries = w.chronicle().entries;
         return std::tuple(std::vector<Database::ChronicleEntry>(entries.begin() + static_cast<std::ptrdiff_t>(before),
                                                                 entries.end()),
-                          player(w).id(), player(w).byteH, player(w).homeTown.get());
+                          player(w)->id(), player(w)->byteH, player(w)->homeTown.get());
     });
     ASSERT_EQ(lines.size(), 69u);
     for (std::size_t k = 0; k < lines.size(); ++k) {
         EXPECT_EQ(lines[k].kind, k);
     }
-    const std::uint8_t homeIndex = m_world.look([&](Server::ServerData&, Database::World&) { return home->index; });
-    const std::uint8_t homeRegion = m_world.look([&](Server::ServerData&, Database::World&) { return home->region; });
+    const std::uint8_t homeIndex = look([&](Server::ServerData&, Database::World&) { return home->index; });
+    const std::uint8_t homeRegion = look([&](Server::ServerData&, Database::World&) { return home->region; });
     struct Row {
         std::uint8_t kind;
         std::uint32_t value;
@@ -547,13 +499,13 @@ TEST_F(CheatRequestsTest, ChronicleTestWritesOneLineOfEveryKind)
         EXPECT_EQ(lines[row.kind].word, row.word);
         EXPECT_EQ(lines[row.kind].extra, row.byte);
     }
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(CheatRequestsTest, MissionsStartThroughTheMissionManagerOnceTheirNeedsAreMet)
 {
     TestSupport::MissionScriptsDouble scripts;
-    m_world.run([&](Server::ServerData& server, Database::World&) { server.missions().setScripts(&scripts); });
+    run([&](Server::ServerData& server, Database::World&) { server.missions().setScripts(&scripts); });
     const auto key = [](const char* name) { return static_cast<std::int32_t>(Serialization::hashTypeName(name, 4)); };
     struct Case {
         std::string name;
@@ -572,58 +524,60 @@ TEST_F(CheatRequestsTest, MissionsStartThroughTheMissionManagerOnceTheirNeedsAre
         {"town by index that does not", 30, key("GM04"), false, 200, false},
         {"kind the command does not name", 30, key("TM01"), true, 0, false},
     };
-    const std::uint32_t trader = playerId();
-    const std::uint32_t town = townId(2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         scripts.created.clear();
-        fromHost({.number = c.number, .trader = trader, .town = c.withTown ? town : 0, .value = c.value, .byte = c.byte});
-        const auto created = m_world.look([&](Server::ServerData&, Database::World&) { return scripts.created.size(); });
+        fromHost([&](Database::World& w) {
+            return Shared::CheatRequest{.command = c.number,
+                                        .trader = player(w),
+                                        .town = c.withTown ? &RuleWorld::town(w, 2) : nullptr,
+                                        .value = c.value,
+                                        .byte = c.byte};
+        });
+        const auto created = look([&](Server::ServerData&, Database::World&) { return scripts.created.size(); });
         ASSERT_EQ(created, c.created ? 1u : 0u);
         if (c.created) {
             EXPECT_EQ(scripts.created[0].kindKey, static_cast<std::uint32_t>(c.value));
         }
     }
-    m_world.run([](Server::ServerData& server, Database::World&) { server.missions().setScripts(nullptr); });
+    run([](Server::ServerData& server, Database::World&) { server.missions().setScripts(nullptr); });
 }
 
 TEST_F(CheatRequestsTest, FamilyGrowsAndShrinks)
 {
     const auto family = [&] {
-        return m_world.look([&](Server::ServerData&, Database::World& w) { return player(w).playerData->family(); });
+        return look([&](Server::ServerData&, Database::World& w) { return player(w)->playerData->family(); });
     };
-    const std::uint32_t trader = playerId();
-    fromHost({.number = 43, .trader = trader, .value = 0});
+    fromHost(onPlayer(43, 0));
     const std::uint32_t married = family().value;
     EXPECT_NE(married, 0u);
     // A second wedding changes nothing.
-    fromHost({.number = 43, .trader = trader, .value = 0});
+    fromHost(onPlayer(43, 0));
     EXPECT_EQ(family().value, married);
 
-    fromHost({.number = 43, .trader = trader, .value = 1});
-    fromHost({.number = 43, .trader = trader, .value = 1});
+    fromHost(onPlayer(43, 1));
+    fromHost(onPlayer(43, 1));
     Database::FamilyBlock now = family();
     EXPECT_NE(now.childValues[0], 0u);
     EXPECT_NE(now.childValues[1], 0u);
     EXPECT_EQ(now.childAttributes[1].bytes[0], 1);
     EXPECT_TRUE(now.childFlag(0));
     EXPECT_FALSE(now.childFlag(1));
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 
-    fromHost({.number = 43, .trader = trader, .value = 3});
+    fromHost(onPlayer(43, 3));
     EXPECT_EQ(family().firstFreeChildSlot(), 1u);
-    fromHost({.number = 43, .trader = trader, .value = 2});
+    fromHost(onPlayer(43, 2));
     EXPECT_EQ(family().value, 0u);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(CheatRequestsTest, TownCountersSovereignMoodAndCarts)
 {
-    const std::uint32_t trader = playerId();
     // One town, then every town of the world.
-    fromHost({.number = 53, .town = townId(1), .value = 3});
-    fromHost({.number = 53, .trader = trader, .value = 2});
-    m_world.run([](Server::ServerData&, Database::World& w) {
+    fromHost(onTown(1, 53, 3));
+    fromHost(onPlayer(53, 2));
+    run([](Server::ServerData&, Database::World& w) {
         for (std::size_t t = 0; t < RuleWorld::kTowns; ++t) {
             SCOPED_TRACE(t);
             EXPECT_NE(RuleWorld::town(w, t).stickyFlags & 0x10, 0u);
@@ -631,11 +585,11 @@ TEST_F(CheatRequestsTest, TownCountersSovereignMoodAndCarts)
         }
     });
 
-    const auto [region, index] = m_world.look([](Server::ServerData&, Database::World& w) {
+    const auto [region, index] = look([](Server::ServerData&, Database::World& w) {
         return std::pair(RuleWorld::town(w, 2).region, RuleWorld::town(w, 2).index);
     });
-    fromHost({.number = 38, .town = townId(2), .value = 25});
-    m_world.run([&](Server::ServerData&, Database::World& w) {
+    fromHost(onTown(2, 38, 25));
+    run([&](Server::ServerData&, Database::World& w) {
         Database::Sovereign& sovereign = sovereignOf(w, region);
         EXPECT_EQ(sovereign.ratio(), 25 * 0.01f);
         const std::uint8_t e = sovereign.findEntry(index);
@@ -643,58 +597,62 @@ TEST_F(CheatRequestsTest, TownCountersSovereignMoodAndCarts)
     });
 
     const auto carts = [&] {
-        return m_world.look([&](Server::ServerData&, Database::World& w) {
-            return std::pair(player(w).playerData->getCartCount(index), player(w).treks.size());
+        return look([&](Server::ServerData&, Database::World& w) {
+            return std::pair(player(w)->playerData->getCartCount(index), player(w)->treks.size());
         });
     };
     const auto [countBefore, treksBefore] = carts();
-    fromHost({.number = 51, .trader = trader, .town = townId(2), .value = 2});
-    fromHost({.number = 51, .trader = trader, .town = townId(2), .value = 1});
+    const auto buildCarts = [](std::int32_t value) {
+        return [value](Database::World& w) {
+            return Shared::CheatRequest{
+                .command = 51, .trader = player(w), .town = &RuleWorld::town(w, 2), .value = value};
+        };
+    };
+    fromHost(buildCarts(2));
+    fromHost(buildCarts(1));
     EXPECT_EQ(carts(), std::pair(static_cast<std::uint16_t>(countBefore + 1), treksBefore + 1));
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(CheatRequestsTest, ElderManAndNewTown)
 {
-    const std::uint32_t trader = playerId();
     const auto elder = [&] {
-        return m_world.look([](Server::ServerData&, Database::World& w) {
+        return look([](Server::ServerData&, Database::World& w) {
             return dynamic_cast<Database::Trader*>(w.specialRecord());
         });
     };
-    fromHost({.number = 41, .trader = trader});
-    EXPECT_EQ(elder(), m_world.look([&](Server::ServerData&, Database::World& w) { return &player(w); }));
+    fromHost(onPlayer(41));
+    EXPECT_EQ(elder(), look([&](Server::ServerData&, Database::World& w) { return player(w); }));
     // The elder man already: the merchant of his home town takes over.
-    fromHost({.number = 41, .trader = trader});
-    EXPECT_EQ(elder(), m_world.look([](Server::ServerData&, Database::World& w) {
+    fromHost(onPlayer(41));
+    EXPECT_EQ(elder(), look([](Server::ServerData&, Database::World& w) {
                   return &RuleWorld::trader(w, RuleWorld::Role::Merchant);
               }));
 
-    const auto towns = [&] { return m_world.look([](Server::ServerData&, Database::World& w) { return w.towns().size(); }); };
+    const auto towns = [&] { return look([](Server::ServerData&, Database::World& w) { return w.towns().size(); }); };
     const std::size_t before = towns();
-    fromHost({.number = 49, .trader = trader});
+    fromHost(onPlayer(49));
     EXPECT_EQ(towns(), before + 1);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(CheatRequestsTest, ExpeditionSetsOutForTheFirstPort)
 {
-    const std::uint32_t atSea = idOf(m_world.look([&](Server::ServerData&, Database::World& w) {
-        return player(w).convoys.at(1).get();
-    }));
     const auto expeditions = [&] {
-        return m_world.look([](Server::ServerData&, Database::World& w) {
+        return look([](Server::ServerData&, Database::World& w) {
             return std::count_if(w.worldEvents().begin(), w.worldEvents().end(), [](const auto& event) {
                 return event && event->kind() == Database::EventWorldExpedition::kKind;
             });
         });
     };
     // A convoy lying in a town does not go.
-    fromHost({.number = 35, .convoy = convoyId()});
+    fromHost(onConvoy(35, 0));
     EXPECT_EQ(expeditions(), 0);
-    fromHost({.number = 35, .convoy = atSea});
+    fromHost([](Database::World& w) {
+        return Shared::CheatRequest{.command = 35, .convoy = player(w)->convoys.at(1)};
+    });
     EXPECT_EQ(expeditions(), 1);
-    EXPECT_EQ(m_world.look([&](Server::ServerData&, Database::World& w) { return player(w).convoys.at(1)->targetCell(); }),
+    EXPECT_EQ(look([&](Server::ServerData&, Database::World& w) { return player(w)->convoys.at(1)->targetCell(); }),
               kPortCell);
 }
 

@@ -12,24 +12,24 @@
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/ReputationEntry.h"
 #include "server/AiEvents.h"
-#include "server/ClientList.h"
 #include "server/ConvoyRequests.h"
 #include "server/EventQueue.h"
 #include "server/EventRules.h"
-#include "services/serialization/ObjectBytes.h"
 #include "shared/DbAction/ActionBaseQueue.h"
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAccess/ShipCosts.h"
 #include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/Map/NavMapCreator.h"
+#include "shared/Request/ConvoyRequests.h"
 #include "support/Bytes.h"
 #include "support/ReplacedInstance.h"
-#include "support/RuleWorld.h"
+#include "support/RequestFixture.h"
 #include "support/SeaMapWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -37,10 +37,8 @@
 
 namespace {
 
-using TestSupport::Bytes;
 using TestSupport::RuleWorld;
 
-constexpr std::uint64_t kHostGuid = 0x100;
 constexpr std::uint64_t kPeerGuid = 0xA0A0;
 
 // Plan indices of the convoys (RuleWorld's four, then the fixture's).
@@ -72,7 +70,7 @@ void crew(Database::Ship& ship, bool armed, std::uint32_t thousandths)
     ship.setValueR(thousandths);
 }
 
-Bytes wideText(Bytes bytes, const std::u16string& text)
+TestSupport::Bytes wideText(TestSupport::Bytes bytes, const std::u16string& text)
 {
     bytes.u8(0).u32(static_cast<std::uint32_t>(text.size() + 1));
     for (const char16_t unit : text) {
@@ -81,10 +79,22 @@ Bytes wideText(Bytes bytes, const std::u16string& text)
     return bytes.u16(0);
 }
 
-class ConvoyRequestsTest : public ::testing::Test {
+// The island sea in the navigation map's place while the test lives: in place before the world
+// is made, which runs ahead on it.
+class IslandSea {
+protected:
+    Core::RefPtr<Shared::NavMapCreator> m_nav = [] {
+        auto nav = Core::makeRef<Shared::NavMapCreator>();
+        TestSupport::SeaMapWorld::draw(*nav, islandSea());
+        return nav;
+    }();
+    TestSupport::ReplacedInstance<Shared::NavMap> m_installedNav{m_nav.get()};
+};
+
+class ConvoyRequestsTest : public ::testing::Test, protected IslandSea, protected TestSupport::RequestFixture {
 protected:
     ConvoyRequestsTest()
-        : m_world([](TestSupport::TestWorld& plan) {
+        : RequestFixture([](TestSupport::TestWorld& plan) {
               plan.trader({.home = 0, .player = true, .money = 5000});
               plan.convoy({.owner = 4, .town = 0, .cargo = true, .ships = 1})
                   .convoy({.owner = 3, .town = 0, .cargo = true, .ships = 1, .captain = true});
@@ -123,16 +133,9 @@ protected:
               explorer.updateCondition();
           })
     {
-        m_world.run([this](Server::ServerData& server, Database::World& w) {
-            Server::ClientList& clients = server.clients();
-            Shared::ClientInfo host;
-            host.peerId = kHostGuid;
-            Shared::ClientInfo peer;
-            peer.peerId = kPeerGuid;
-            ASSERT_EQ(clients.add(host), 0);
-            ASSERT_EQ(clients.add(peer), 1);
-            clients.linkTrader(0, &player(w));
-            clients.linkTrader(1, w.traders().back().get());
+        seatHost();
+        seatPeer(kPeerGuid, lastTrader);
+        run([](Server::ServerData&, Database::World& w) {
             // Crews and the town's sailors as the game stands now (the days run ahead of the start
             // have moved them).
             crew(*convoy(w, kInPort).ships().at(0), true, 5000);
@@ -142,60 +145,35 @@ protected:
             Database::Town& town = RuleWorld::town(w, 0);
             town.market()->setSailors(kIdleSailors);
             town.setStateValue(kHiredLately);
-            player(w).getReputationEntry(&town).factor = kStanding;
-            player(w).markChanged(Database::Trader::kReputationsChanged);
-            const Shared::Translation& ids = server.translation();
-            m_player = ids.idOf(player(w));
-            m_peerTrader = ids.idOf(*w.traders().back());
-            for (std::size_t t = 0; t < 3; ++t) {
-                m_town[t] = ids.idOf(RuleWorld::town(w, t));
-            }
-            for (std::size_t c = 0; c < 6; ++c) {
-                m_convoy[c] = ids.idOf(convoy(w, c));
-            }
+            player(w)->getReputationEntry(&town).factor = kStanding;
+            player(w)->markChanged(Database::Trader::kReputationsChanged);
         });
-        harness().runPasses(1);
+        runPasses(1);
     }
 
-    TestSupport::ServerThreadHarness& harness() { return m_world.harness(); }
-
-    static Database::Trader& player(Database::World& w) { return RuleWorld::trader(w, RuleWorld::Role::Player); }
     // The convoy of the plan index.
     static Database::Convoy& convoy(Database::World& w, std::size_t c)
     {
         switch (c) {
         case kInPort:
-            return *player(w).convoys.at(0);
+            return *player(w)->convoys.at(0);
         case kAtSea:
-            return *player(w).convoys.at(1);
+            return *player(w)->convoys.at(1);
         case kSecondOwn:
-            return *player(w).convoys.at(2);
+            return *player(w)->convoys.at(2);
         case 2:
             return *RuleWorld::trader(w, RuleWorld::Role::Merchant).convoys.at(0);
         case kPirate:
             return *RuleWorld::trader(w, RuleWorld::Role::Pirate).convoys.at(0);
         default:
-            return *w.traders().back()->convoys.at(0);
+            return *lastTrader(w)->convoys.at(0);
         }
     }
-
-    void fromHost(Bytes bytes)
+    std::uint32_t convoyId(std::size_t c)
     {
-        harness().sendFromHost(std::move(bytes));
-        harness().runPasses(1);
-    }
-    void fromPeer(Bytes bytes)
-    {
-        harness().sendFromPeer(kPeerGuid, std::move(bytes));
-        harness().runPasses(1);
+        return id([c](Database::World& w) { return &convoy(w, c); });
     }
 
-    // Reads what the test needs from the server's world.
-    template <class F>
-    auto look(F&& read)
-    {
-        return m_world.look(std::forward<F>(read));
-    }
     std::uint32_t crewOf(std::size_t c)
     {
         return look([c](Server::ServerData&, Database::World& w) {
@@ -218,26 +196,6 @@ protected:
             return due;
         });
     }
-    std::vector<std::uint8_t> saveForm()
-    {
-        return look([](Server::ServerData&, Database::World& w) {
-            std::vector<std::uint8_t> bytes;
-            Serialization::saveObjectToBytes(bytes, &w);
-            return bytes;
-        });
-    }
-
-    Core::RefPtr<Shared::NavMapCreator> m_nav = [] {
-        auto nav = Core::makeRef<Shared::NavMapCreator>();
-        TestSupport::SeaMapWorld::draw(*nav, islandSea());
-        return nav;
-    }();
-    TestSupport::ReplacedInstance<Shared::NavMap> m_installedNav{m_nav.get()};
-    RuleWorld m_world;
-    std::uint32_t m_player = 0;
-    std::uint32_t m_peerTrader = 0;
-    std::uint32_t m_town[3] = {};
-    std::uint32_t m_convoy[6] = {};
 };
 
 // Each request as the classes write it, against the bytes a client sends.
@@ -245,8 +203,7 @@ TEST_F(ConvoyRequestsTest, TheRequestsWriteTheirFieldsInWireOrder)
 {
     const std::u16string name = u"Kogge";
     std::vector<std::uint8_t> written;
-    std::vector<std::uint8_t> expected;
-    m_world.run([&](Server::ServerData& server, Database::World& w) {
+    run([&](Server::ServerData& server, Database::World& w) {
         Database::Convoy* a = &convoy(w, kInPort);
         Database::Convoy* b = &convoy(w, kAtSea);
         Database::Town* town = &RuleWorld::town(w, 1);
@@ -264,15 +221,16 @@ TEST_F(ConvoyRequestsTest, TheRequestsWriteTheirFieldsInWireOrder)
         queue.append(new Server::ServerActionPlayerFlotsamConvoy({.convoy = a}));
         queue.append(
             new Server::ServerActionPlayerExpeditionConvoy({.convoy = a, .town = town, .x = 0x1234, .y = 0x0567}));
-        queue.append(new Server::ServerActionPlayerConvoyToSlot({.trader = &player(w), .convoy = a, .slot = 9}));
+        queue.append(new Server::ServerActionPlayerConvoyToSlot({.trader = player(w), .convoy = a, .slot = 9}));
         queue.serialize(server.translation(), written);
         queue.clear();
     });
-    const std::uint32_t a = m_convoy[kInPort];
-    const std::uint32_t b = m_convoy[kAtSea];
-    Bytes bytes;
+    const std::uint32_t a = convoyId(kInPort);
+    const std::uint32_t b = convoyId(kAtSea);
+    const std::uint32_t town = id([](Database::World& w) { return &RuleWorld::town(w, 1); });
+    TestSupport::Bytes bytes;
     bytes.u8(15).u32(a).u32(0).u16(300).u16(200);
-    bytes.u8(15).u32(a).u32(m_town[1]).u8(0);
+    bytes.u8(15).u32(a).u32(town).u8(0);
     bytes.u8(16).u32(a).u32(b);
     bytes = wideText(bytes.u8(17).u32(a), name);
     bytes.u8(18).u32(a);
@@ -282,10 +240,9 @@ TEST_F(ConvoyRequestsTest, TheRequestsWriteTheirFieldsInWireOrder)
     bytes.u8(22).u32(a).u8(1);
     bytes.u8(23).u32(a).u8(0);
     bytes.u8(24).u32(a).u32(0);
-    bytes.u8(25).u32(a).u32(m_town[1]).u16(0x1234).u16(0x0567);
-    bytes.u8(26).u32(m_player).u32(a).u8(9);
-    expected = bytes.get();
-    EXPECT_EQ(written, expected);
+    bytes.u8(25).u32(a).u32(town).u16(0x1234).u16(0x0567);
+    bytes.u8(26).u32(id(player)).u32(a).u8(9);
+    EXPECT_EQ(written, bytes.get());
 }
 
 // A target id names a location only under a location kind: under another kind it is not looked up
@@ -293,7 +250,8 @@ TEST_F(ConvoyRequestsTest, TheRequestsWriteTheirFieldsInWireOrder)
 // was read is written again as it came.
 TEST_F(ConvoyRequestsTest, TheTargetIdIsLookedUpOnlyUnderALocationKind)
 {
-    const std::uint32_t convoyId = m_convoy[kAtSea];
+    const std::uint32_t atSea = convoyId(kAtSea);
+    const std::uint32_t town = id([](Database::World& w) { return &RuleWorld::town(w, 1); });
     struct Case {
         const char* name;
         std::uint32_t targetId;
@@ -302,14 +260,14 @@ TEST_F(ConvoyRequestsTest, TheTargetIdIsLookedUpOnlyUnderALocationKind)
         bool located;
     };
     const Case cases[] = {
-        {"a town as a town", m_town[1], Shared::PlayerSendConvoyRequest::kTown, false, true},
-        {"a town as a hideout", m_town[1], Shared::PlayerSendConvoyRequest::kHideout, false, true},
-        {"a convoy under another kind", convoyId, 2, false, false},
-        {"a convoy as a town", convoyId, Shared::PlayerSendConvoyRequest::kTown, true, false},
+        {"a town as a town", town, Shared::PlayerSendConvoyRequest::kTown, false, true},
+        {"a town as a hideout", town, Shared::PlayerSendConvoyRequest::kHideout, false, true},
+        {"a convoy under another kind", atSea, 2, false, false},
+        {"a convoy as a town", atSea, Shared::PlayerSendConvoyRequest::kTown, true, false},
     };
-    m_world.run([&](Server::ServerData& server, Database::World&) {
+    run([&](Server::ServerData& server, Database::World&) {
         for (const Case& c : cases) {
-            const std::vector<std::uint8_t> bytes = Bytes().u32(convoyId).u32(c.targetId).u8(c.kind).get();
+            const std::vector<std::uint8_t> bytes = TestSupport::Bytes().u32(atSea).u32(c.targetId).u8(c.kind).get();
             Shared::ActionReader in(std::span<const std::uint8_t>(bytes), Serialization::ReadMode::Checked);
             auto* request = new Server::ServerActionPlayerSendConvoy;
             Shared::Cl2SvActionQueue queue;
@@ -322,7 +280,7 @@ TEST_F(ConvoyRequestsTest, TheTargetIdIsLookedUpOnlyUnderALocationKind)
             }
             std::vector<std::uint8_t> written;
             queue.serialize(server.translation(), written);
-            EXPECT_EQ(written, Bytes().u8(15).u32(convoyId).u32(c.targetId).u8(c.kind).get()) << c.name;
+            EXPECT_EQ(written, TestSupport::Bytes().u8(15).u32(atSea).u32(c.targetId).u8(c.kind).get()) << c.name;
         }
     });
 }
@@ -331,58 +289,85 @@ TEST_F(ConvoyRequestsTest, TheTargetIdIsLookedUpOnlyUnderALocationKind)
 // requests from the host, whose client plays that player, do change it.
 TEST_F(ConvoyRequestsTest, OnlyTheSendersOwnConvoysTakeOrders)
 {
-    const std::uint32_t own = m_convoy[kInPort];
-    const std::uint32_t sea = m_convoy[kAtSea];
-    const std::uint32_t second = m_convoy[kSecondOwn];
     const std::vector<Bytes> requests = {
-        Bytes().u8(15).u32(sea).u32(0).u16(400).u16(300),
-        Bytes().u8(16).u32(sea).u32(m_convoy[kPirate]),
-        wideText(Bytes().u8(17).u32(own), u"Fremd"),
-        Bytes().u8(19).u32(own).u32(5).u8(1),
-        Bytes().u8(20).u32(own).u32(second).u32(2),
-        Bytes().u8(21).u32(own).u32(second),
-        Bytes().u8(22).u32(sea).u8(1),
-        Bytes().u8(23).u32(sea).u8(1),
-        Bytes().u8(26).u32(m_player).u32(own).u8(2),
+        requestBytes([](Database::World& w) {
+            return Shared::PlayerSendConvoyRequest{.convoy = &convoy(w, kAtSea), .x = 400, .y = 300};
+        }),
+        requestBytes([](Database::World& w) {
+            return Shared::PlayerFollowConvoyRequest{.convoy = &convoy(w, kAtSea), .target = &convoy(w, kPirate)};
+        }),
+        requestBytes([](Database::World& w) {
+            return Shared::PlayerRenameConvoyRequest{.convoy = &convoy(w, kInPort), .name = Core::WideString(u"Fremd")};
+        }),
+        requestBytes([](Database::World& w) {
+            return Shared::PlayerSailorsConvoyRequest{.convoy = &convoy(w, kInPort), .count = 5, .hire = true};
+        }),
+        requestBytes([](Database::World& w) {
+            return Shared::PlayerTransferSailorsRequest{
+                .source = &convoy(w, kInPort), .target = &convoy(w, kSecondOwn), .count = 2};
+        }),
+        requestBytes([](Database::World& w) {
+            return Shared::PlayerSwapCaptainsRequest{.first = &convoy(w, kInPort), .second = &convoy(w, kSecondOwn)};
+        }),
+        requestBytes([](Database::World& w) {
+            return Shared::PlayerPirateConvoyRequest{.convoy = &convoy(w, kAtSea), .on = true};
+        }),
+        requestBytes([](Database::World& w) {
+            return Shared::PlayerWatchConvoyRequest{.convoy = &convoy(w, kAtSea), .on = true};
+        }),
+        requestBytes([](Database::World& w) {
+            return Shared::PlayerConvoyToSlotRequest{.trader = player(w), .convoy = &convoy(w, kInPort), .slot = 2};
+        }),
         // The peer's own trader, with the other player's convoy.
-        Bytes().u8(26).u32(m_peerTrader).u32(own).u8(2),
+        requestBytes([](Database::World& w) {
+            return Shared::PlayerConvoyToSlotRequest{.trader = lastTrader(w), .convoy = &convoy(w, kInPort), .slot = 2};
+        }),
     };
-    const std::vector<std::uint8_t> before = saveForm();
+    const Bytes before = figures().saveForm;
     for (const Bytes& request : requests) {
-        fromPeer(request);
+        sendRaw(kPeerGuid, request);
     }
-    harness().runPasses(1);
-    EXPECT_EQ(saveForm(), before) << "a peer moved another player's convoys";
+    runPasses(1);
+    EXPECT_EQ(figures().saveForm, before) << "a peer moved another player's convoys";
 
     for (const Bytes& request : requests) {
-        fromHost(request);
+        sendRaw(kFromHost, request);
     }
-    harness().runPasses(1);
-    EXPECT_NE(saveForm(), before);
-    EXPECT_TRUE(m_world.clientAgrees());
+    runPasses(1);
+    EXPECT_NE(figures().saveForm, before);
+    EXPECT_TRUE(clientAgrees());
 }
 
 // A sea position on land becomes the nearest water; a town is sailed for as the town; a kind
 // other than a location keeps the convoy's own cell.
 TEST_F(ConvoyRequestsTest, AConvoySentOntoLandSailsForTheNearestWater)
 {
+    const auto sailTo = [this](std::uint16_t x, std::uint16_t y) {
+        fromHost([=](Database::World& w) {
+            return Shared::PlayerSendConvoyRequest{.convoy = &convoy(w, kAtSea), .x = x, .y = y};
+        });
+    };
     ASSERT_FALSE(m_nav->isWaterCell(104, 104));
-    fromHost(Bytes().u8(15).u32(m_convoy[kAtSea]).u32(0).u16(104).u16(104));
+    sailTo(104, 104);
     const auto target = look([](Server::ServerData&, Database::World& w) { return convoy(w, kAtSea).targetCell(); });
     EXPECT_TRUE(m_nav->isWaterCell(target.x, target.y)) << target.x << "," << target.y;
     EXPECT_LE(std::max(std::abs(target.x - 104), std::abs(target.y - 104)), 6);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 
-    fromHost(Bytes().u8(15).u32(m_convoy[kAtSea]).u32(0).u16(300).u16(200));
+    sailTo(300, 200);
     EXPECT_EQ(look([](Server::ServerData&, Database::World& w) { return convoy(w, kAtSea).targetCell(); }),
               (Database::SeaMapCell{300, 200}))
         << "water stays as it is";
 
-    fromHost(Bytes().u8(15).u32(m_convoy[kAtSea]).u32(m_town[1]).u8(1));
+    fromHost([](Database::World& w) {
+        return Shared::PlayerSendConvoyRequest{.convoy = &convoy(w, kAtSea),
+                                               .location = &RuleWorld::town(w, 1),
+                                               .kind = Shared::PlayerSendConvoyRequest::kTown};
+    });
     EXPECT_TRUE(look([](Server::ServerData&, Database::World& w) {
         return convoy(w, kAtSea).targetTown() == &RuleWorld::town(w, 1);
     }));
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // The new name goes into the lowest slot that no convoy and no cart train of the owner holds, or
@@ -400,15 +385,17 @@ TEST_F(ConvoyRequestsTest, ARenamedConvoyTakesTheLowestFreeNameSlot)
         {kInPort, u"Hering", 3},  // 0 is its own, 1 and 2 are taken: a new slot
     };
     for (const Case& c : cases) {
-        fromHost(wideText(Bytes().u8(17).u32(m_convoy[c.convoy]), c.name));
+        fromHost([&](Database::World& w) {
+            return Shared::PlayerRenameConvoyRequest{.convoy = &convoy(w, c.convoy), .name = Core::WideString(c.name)};
+        });
         const auto [slot, text] = look([&](Server::ServerData&, Database::World& w) {
-            const Core::WideString* named = player(w).playerData->customName(static_cast<std::size_t>(c.slot));
+            const Core::WideString* named = player(w)->playerData->customName(static_cast<std::size_t>(c.slot));
             return std::pair{convoy(w, c.convoy).nameValue(), named != nullptr ? std::u16string(named->view()) : u""};
         });
         EXPECT_EQ(slot, c.slot);
         EXPECT_EQ(text, c.name);
     }
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // The owner pays the whole repair even without the money for it; the ships are worked on for the
@@ -427,7 +414,7 @@ TEST_F(ConvoyRequestsTest, ARepairIsPaidOnCreditAndKeepsTheShipsBusy)
         }
         c.setByteN(0x5);
         c.setMode(3);
-        player(w).addMoney(100 - player(w).money(), 0);
+        player(w)->addMoney(100 - player(w)->money(), 0);
         return Before{Shared::DbAccess::convoyRepairCost(c), Shared::DbAccess::convoyRepairTime(c),
                       server.simulation().currentStep()};
     });
@@ -435,7 +422,7 @@ TEST_F(ConvoyRequestsTest, ARepairIsPaidOnCreditAndKeepsTheShipsBusy)
     ASSERT_GT(before.days, 0u);
     const std::size_t aiEvents = eventsOf(Server::EventConvoyTradeAi::kKind).size();
 
-    fromHost(Bytes().u8(18).u32(m_convoy[kInPort]));
+    fromHost([](Database::World& w) { return Shared::PlayerRepairConvoyRequest{.convoy = &convoy(w, kInPort)}; });
 
     const auto [money, busy, mode, notices] = look([](Server::ServerData&, Database::World& w) {
         Database::Convoy& c = convoy(w, kInPort);
@@ -443,7 +430,7 @@ TEST_F(ConvoyRequestsTest, ARepairIsPaidOnCreditAndKeepsTheShipsBusy)
         for (const auto& ship : c.ships()) {
             until.push_back(ship->valueQ());
         }
-        return std::tuple{player(w).money(), until, c.mode(), c.byteN()};
+        return std::tuple{player(w)->money(), until, c.mode(), c.byteN()};
     });
     EXPECT_EQ(money, 100 - before.cost);
     EXPECT_LT(money, 0);
@@ -454,12 +441,12 @@ TEST_F(ConvoyRequestsTest, ARepairIsPaidOnCreditAndKeepsTheShipsBusy)
     const std::vector<std::uint32_t> events = eventsOf(Server::EventConvoyTradeAi::kKind);
     ASSERT_EQ(events.size(), aiEvents + 1);
     EXPECT_EQ(std::count(events.begin(), events.end(), before.now + 32), 1);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 
     // At sea there is no shipyard: nothing happens.
-    const std::vector<std::uint8_t> unchanged = saveForm();
-    fromHost(Bytes().u8(18).u32(m_convoy[kAtSea]));
-    EXPECT_EQ(saveForm(), unchanged);
+    const Bytes unchanged = figures().saveForm;
+    fromHost([](Database::World& w) { return Shared::PlayerRepairConvoyRequest{.convoy = &convoy(w, kAtSea)}; });
+    EXPECT_EQ(figures().saveForm, unchanged);
 }
 
 // Hiring takes at most what the town offers the player and what the ships have room for; the
@@ -487,7 +474,9 @@ TEST_F(ConvoyRequestsTest, SailorsAreHiredWithinTheOfferAndTheRoomAndDismissedTo
     std::uint32_t lately = kHiredLately;
     for (const Case& c : cases) {
         const std::uint32_t crewBefore = crewOf(c.convoy);
-        fromHost(Bytes().u8(19).u32(m_convoy[c.convoy]).u32(c.count).u8(c.hire ? 1 : 0));
+        fromHost([&](Database::World& w) {
+            return Shared::PlayerSailorsConvoyRequest{.convoy = &convoy(w, c.convoy), .count = c.count, .hire = c.hire};
+        });
         const std::int64_t change = c.hire ? c.moved : -static_cast<std::int64_t>(c.moved);
         idle = static_cast<std::uint32_t>(idle - change);
         lately = static_cast<std::uint32_t>(lately + change);
@@ -498,24 +487,29 @@ TEST_F(ConvoyRequestsTest, SailorsAreHiredWithinTheOfferAndTheRoomAndDismissedTo
         EXPECT_EQ(pool, idle) << c.what;
         EXPECT_EQ(recent, lately) << c.what;
     }
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(ConvoyRequestsTest, SailorsDoNotFitBeyondTheShipsAndAGuardStaysManned)
 {
+    const auto sailors = [this](std::uint32_t count, bool hire) {
+        fromHost([=](Database::World& w) {
+            return Shared::PlayerSailorsConvoyRequest{.convoy = &convoy(w, kSecondOwn), .count = count, .hire = hire};
+        });
+    };
     // A generous town: everything is offered; the second convoy has room for 8.
-    m_world.run([](Server::ServerData&, Database::World& w) {
-        player(w).getReputationEntry(&RuleWorld::town(w, 0)).factor = 1.0f;
-        player(w).markChanged(Database::Trader::kReputationsChanged);
+    run([](Server::ServerData&, Database::World& w) {
+        player(w)->getReputationEntry(&RuleWorld::town(w, 0)).factor = 1.0f;
+        player(w)->markChanged(Database::Trader::kReputationsChanged);
     });
-    fromHost(Bytes().u8(19).u32(m_convoy[kSecondOwn]).u32(30).u8(1));
+    sailors(30, true);
     EXPECT_EQ(crewOf(kSecondOwn), 10000u);
     EXPECT_EQ(look([](Server::ServerData&, Database::World& w) { return RuleWorld::town(w, 0).market()->sailors(); }),
               kIdleSailors - 8);
 
     // A convoy guarding the town keeps its sailors.
-    m_world.run([](Server::ServerData&, Database::World& w) { convoy(w, kSecondOwn).setState(Shared::kOrderGuarding); });
-    fromHost(Bytes().u8(19).u32(m_convoy[kSecondOwn]).u32(3).u8(0));
+    run([](Server::ServerData&, Database::World& w) { convoy(w, kSecondOwn).setState(Shared::kOrderGuarding); });
+    sailors(3, false);
     EXPECT_EQ(crewOf(kSecondOwn), 10000u);
 }
 
@@ -523,14 +517,25 @@ TEST_F(ConvoyRequestsTest, SailorsDoNotFitBeyondTheShipsAndAGuardStaysManned)
 // target has room for; captains are swapped there too. At sea neither happens.
 TEST_F(ConvoyRequestsTest, SailorsAndCaptainsMoveBetweenConvoysInOneTown)
 {
+    const auto transfer = [this](std::size_t source, std::size_t target, std::uint32_t count) {
+        fromHost([=](Database::World& w) {
+            return Shared::PlayerTransferSailorsRequest{
+                .source = &convoy(w, source), .target = &convoy(w, target), .count = count};
+        });
+    };
+    const auto swap = [this](std::size_t first, std::size_t second) {
+        fromHost([=](Database::World& w) {
+            return Shared::PlayerSwapCaptainsRequest{.first = &convoy(w, first), .second = &convoy(w, second)};
+        });
+    };
     // The second convoy has 2 sailors and room for 8; the one in port has 15.
-    fromHost(Bytes().u8(20).u32(m_convoy[kInPort]).u32(m_convoy[kSecondOwn]).u32(12));
+    transfer(kInPort, kSecondOwn, 12);
     EXPECT_EQ(crewOf(kSecondOwn), 10000u);
     EXPECT_EQ(crewOf(kInPort), 7000u);
-    fromHost(Bytes().u8(20).u32(m_convoy[kSecondOwn]).u32(m_convoy[kInPort]).u32(40));
+    transfer(kSecondOwn, kInPort, 40);
     EXPECT_EQ(crewOf(kSecondOwn), 0u);
     EXPECT_EQ(crewOf(kInPort), 17000u);
-    fromHost(Bytes().u8(20).u32(m_convoy[kInPort]).u32(m_convoy[kAtSea]).u32(1));
+    transfer(kInPort, kAtSea, 1);
     EXPECT_EQ(crewOf(kAtSea), 9500u) << "not in one place";
 
     const auto captains = [this] {
@@ -539,11 +544,11 @@ TEST_F(ConvoyRequestsTest, SailorsAndCaptainsMoveBetweenConvoysInOneTown)
         });
     };
     const auto before = captains();
-    fromHost(Bytes().u8(21).u32(m_convoy[kInPort]).u32(m_convoy[kSecondOwn]));
+    swap(kInPort, kSecondOwn);
     EXPECT_EQ(captains(), std::pair(before.second, before.first));
-    fromHost(Bytes().u8(21).u32(m_convoy[kInPort]).u32(m_convoy[kAtSea]));
+    swap(kInPort, kAtSea);
     EXPECT_EQ(captains(), std::pair(before.second, before.first)) << "not in one place";
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // Piracy is switched on only at sea with an armed ship; off in any place. A convoy under way to a
@@ -556,35 +561,45 @@ TEST_F(ConvoyRequestsTest, PiracyStartsOnlyAtSeaWithAnArmedShipAndAlwaysStops)
             return std::pair{(k.flagWord() & Database::Convoy::kStateFlag) != 0, k.state()};
         });
     };
-    fromHost(Bytes().u8(22).u32(m_convoy[kInPort]).u8(1));
+    const auto pirate = [this](std::size_t c, bool on) {
+        fromHost([=](Database::World& w) {
+            return Shared::PlayerPirateConvoyRequest{.convoy = &convoy(w, c), .on = on};
+        });
+    };
+    pirate(kInPort, true);
     EXPECT_EQ(piracy(kInPort), std::pair(false, 0u)) << "in port";
 
-    m_world.run([](Server::ServerData&, Database::World& w) { convoy(w, kAtSea).ships().at(0)->setFlag(false); });
-    fromHost(Bytes().u8(22).u32(m_convoy[kAtSea]).u8(1));
+    run([](Server::ServerData&, Database::World& w) { convoy(w, kAtSea).ships().at(0)->setFlag(false); });
+    pirate(kAtSea, true);
     EXPECT_EQ(piracy(kAtSea), std::pair(false, 0u)) << "no armed ship";
 
-    m_world.run([](Server::ServerData&, Database::World& w) { convoy(w, kAtSea).ships().at(0)->setFlag(true); });
-    fromHost(Bytes().u8(22).u32(m_convoy[kAtSea]).u8(2));
+    run([](Server::ServerData&, Database::World& w) { convoy(w, kAtSea).ships().at(0)->setFlag(true); });
+    // A flag byte the payload's bool cannot hold.
+    sendRaw(kFromHost, TestSupport::Bytes().u8(22).u32(convoyId(kAtSea)).u8(2));
     EXPECT_EQ(piracy(kAtSea), std::pair(false, 0u)) << "only 1 switches on";
-    fromHost(Bytes().u8(22).u32(m_convoy[kAtSea]).u8(1));
+    pirate(kAtSea, true);
     EXPECT_EQ(piracy(kAtSea), std::pair(true, 0u)) << "at sea without a route: the flag alone";
-    fromHost(Bytes().u8(22).u32(m_convoy[kAtSea]).u8(0));
+    pirate(kAtSea, false);
     EXPECT_EQ(piracy(kAtSea), std::pair(false, 0u));
 
-    fromHost(Bytes().u8(15).u32(m_convoy[kAtSea]).u32(m_town[1]).u8(0));
-    fromHost(Bytes().u8(22).u32(m_convoy[kAtSea]).u8(1));
+    fromHost([](Database::World& w) {
+        return Shared::PlayerSendConvoyRequest{.convoy = &convoy(w, kAtSea),
+                                               .location = &RuleWorld::town(w, 1),
+                                               .kind = Shared::PlayerSendConvoyRequest::kHideout};
+    });
+    pirate(kAtSea, true);
     EXPECT_EQ(piracy(kAtSea), std::pair(true, Shared::kOrderPiracy)) << "under way to a town";
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 
     // Switched on at sea, then in port: it still switches off.
-    m_world.run([](Server::ServerData&, Database::World& w) {
+    run([](Server::ServerData&, Database::World& w) {
         convoy(w, kInPort).setFlags(Database::Convoy::kStateFlag, true);
     });
-    fromHost(Bytes().u8(22).u32(m_convoy[kInPort]).u8(0));
+    pirate(kInPort, false);
     EXPECT_EQ(piracy(kInPort), std::pair(false, 0u));
-    fromHost(Bytes().u8(22).u32(m_convoy[kAtSea]).u8(0));
+    pirate(kAtSea, false);
     EXPECT_EQ(piracy(kAtSea), std::pair(false, Shared::kOrderNone));
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // Following a convoy at sea (anyone's, never itself) and then taking the watch: the pursuit ends,
@@ -594,47 +609,63 @@ TEST_F(ConvoyRequestsTest, AFollowerTakesTheWatchAndLeavesItAgain)
     const auto order = [this] {
         return look([](Server::ServerData&, Database::World& w) { return convoy(w, kAtSea).state(); });
     };
-    fromHost(Bytes().u8(16).u32(m_convoy[kAtSea]).u32(m_convoy[kAtSea]));
+    const auto follow = [this](std::size_t target) {
+        fromHost([=](Database::World& w) {
+            return Shared::PlayerFollowConvoyRequest{.convoy = &convoy(w, kAtSea), .target = &convoy(w, target)};
+        });
+    };
+    const auto watch = [this](std::size_t c, bool on) {
+        fromHost([=](Database::World& w) {
+            return Shared::PlayerWatchConvoyRequest{.convoy = &convoy(w, c), .on = on};
+        });
+    };
+    follow(kAtSea);
     EXPECT_EQ(order(), Shared::kOrderNone) << "not itself";
-    fromHost(Bytes().u8(16).u32(m_convoy[kAtSea]).u32(m_convoy[kInPort]));
+    follow(kInPort);
     EXPECT_EQ(order(), Shared::kOrderNone) << "not a convoy in port";
-    fromHost(Bytes().u8(16).u32(m_convoy[kAtSea]).u32(m_convoy[kPirate]));
+    follow(kPirate);
     EXPECT_EQ(order(), Shared::kOrderFollowing);
     EXPECT_TRUE(look([](Server::ServerData&, Database::World& w) {
         return convoy(w, kAtSea).followTarget() == &convoy(w, kPirate);
     }));
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 
     const std::uint32_t now = look([](Server::ServerData& server, Database::World&) {
         return server.simulation().currentStep();
     });
-    fromHost(Bytes().u8(23).u32(m_convoy[kAtSea]).u8(1));
+    watch(kAtSea, true);
     EXPECT_EQ(order(), Shared::kOrderEscort);
     EXPECT_TRUE(look([](Server::ServerData&, Database::World& w) {
         return convoy(w, kAtSea).followTarget() == nullptr;
     })) << "the pursuit ends";
     EXPECT_EQ(eventsOf(Server::kConvoyEscort), (std::vector<std::uint32_t>{now + 1}));
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 
-    fromHost(Bytes().u8(23).u32(m_convoy[kAtSea]).u8(0));
+    watch(kAtSea, false);
     EXPECT_EQ(order(), Shared::kOrderNone);
 
     // In port no watch is taken.
-    fromHost(Bytes().u8(23).u32(m_convoy[kInPort]).u8(1));
+    watch(kInPort, true);
     EXPECT_EQ(look([](Server::ServerData&, Database::World& w) { return convoy(w, kInPort).state(); }),
               Shared::kOrderNone);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // An expedition sets out for a row of the western edge within the rules' band and keeps the
 // position and town it is for; a convoy that may not go stays as it is.
 TEST_F(ConvoyRequestsTest, AnExpeditionSailsForTheWesternEdgeAndKeepsItsTarget)
 {
-    const std::vector<std::uint8_t> before = saveForm();
-    fromHost(Bytes().u8(25).u32(m_convoy[kInPort]).u32(m_town[2]).u16(700).u16(90));
-    EXPECT_EQ(saveForm(), before) << "ships too small and no seasoned captain";
+    const auto explore = [this](std::size_t c) {
+        fromHost([=](Database::World& w) {
+            return Shared::PlayerExpeditionConvoyRequest{
+                .convoy = &convoy(w, c), .town = &RuleWorld::town(w, 2), .x = 700, .y = 90};
+        });
+    };
+    const Bytes before = figures().saveForm;
+    explore(kInPort);
+    EXPECT_EQ(figures().saveForm, before) << "ships too small and no seasoned captain";
 
-    fromHost(Bytes().u8(25).u32(m_convoy[kAtSea]).u32(m_town[2]).u16(700).u16(90));
+    explore(kAtSea);
     struct Seen {
         std::uint32_t order;
         std::uint8_t town;
@@ -658,28 +689,32 @@ TEST_F(ConvoyRequestsTest, AnExpeditionSailsForTheWesternEdgeAndKeepsItsTarget)
     EXPECT_EQ(seen.edge.x, 0);
     EXPECT_GE(seen.edge.y, std::min(seen.low, seen.high));
     EXPECT_LE(seen.edge.y, std::max(seen.low, seen.high));
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // The list slots are the sender's own: a convoy of his or none; a slot past the last does nothing.
 TEST_F(ConvoyRequestsTest, AConvoyGoesIntoTheSendersListSlot)
 {
     const auto slot = [this](std::size_t i) {
-        return look([i](Server::ServerData&, Database::World& w) {
-            return player(w).playerData->convoyInSlot(i);
+        return look([i](Server::ServerData&, Database::World& w) { return player(w)->playerData->convoyInSlot(i); });
+    };
+    const auto toSlot = [this](std::optional<std::size_t> c) {
+        fromHost([=](Database::World& w) {
+            return Shared::PlayerConvoyToSlotRequest{
+                .trader = player(w), .convoy = c ? &convoy(w, *c) : nullptr, .slot = 3};
         });
     };
-    fromHost(Bytes().u8(26).u32(m_player).u32(m_convoy[kAtSea]).u8(3));
+    toSlot(kAtSea);
     EXPECT_TRUE(look([&](Server::ServerData&, Database::World& w) {
-        return player(w).playerData->convoyInSlot(3) == &convoy(w, kAtSea);
+        return player(w)->playerData->convoyInSlot(3) == &convoy(w, kAtSea);
     }));
-    fromHost(Bytes().u8(26).u32(m_player).u32(m_convoy[kPeerOwn]).u8(3));
+    toSlot(kPeerOwn);
     EXPECT_TRUE(look([&](Server::ServerData&, Database::World& w) {
-        return player(w).playerData->convoyInSlot(3) == &convoy(w, kAtSea);
+        return player(w)->playerData->convoyInSlot(3) == &convoy(w, kAtSea);
     })) << "another trader's convoy";
-    fromHost(Bytes().u8(26).u32(m_player).u32(0).u8(3));
+    toSlot(std::nullopt);
     EXPECT_EQ(slot(3), nullptr);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 } // namespace

@@ -13,11 +13,13 @@
 #include "server/GameRequests.h"
 #include "server/SystemActions.h"
 #include "services/serialization/ObjectBytes.h"
+#include "shared/DbAction/ActionWriter.h"
 #include "shared/DbAction/Game/DbActionGameActivity.h"
 #include "shared/DbAction/Game/DbActionGamePauseInfo.h"
 #include "shared/DbAction/Net/DbActionNetChat.h"
 #include "shared/DbAction/Net/DbActionNetClient.h"
 #include "shared/DbAction/Net/DbActionNetKick.h"
+#include "shared/Request/GameRequests.h"
 #include "support/Singletons.h"
 #include "support/TestWorld.h"
 
@@ -56,28 +58,27 @@ Shared::ClientInfo clientInfo(std::uint64_t guid, const char16_t* name)
     return info;
 }
 
-// The bytes a queue of the actions writes.
-template <class Queue, class... A>
-Bytes streamOf(A*... actions)
+// The stream of the requests, written from their payloads as a client writes them.
+template <Shared::NumberedPayload... P>
+Bytes request(const P&... payloads)
 {
-    Queue queue;
+    Shared::Translation translation;
+    Bytes bytes;
+    Shared::ActionWriter out(bytes);
+    (Shared::writeRequest(payloads, translation, out), ...);
+    return bytes;
+}
+
+// The bytes the server's send queue writes for the actions.
+template <class... A>
+Bytes sent(A*... actions)
+{
+    Shared::Sv2ClActionQueue queue;
     (queue.append(actions), ...);
     Shared::Translation translation;
     Bytes bytes;
     queue.serialize(translation, bytes);
     return bytes;
-}
-
-template <class... A>
-Bytes request(A*... requests)
-{
-    return streamOf<Shared::Cl2SvActionQueue>(requests...);
-}
-
-template <class... A>
-Bytes sent(A*... actions)
-{
-    return streamOf<Shared::Sv2ClActionQueue>(actions...);
 }
 
 class GameRequestsTest : public ServerTest::ServerFixture {
@@ -117,10 +118,10 @@ protected:
     // The host in slot 0 and two peers after it, announced; nothing left queued.
     void threeClients()
     {
-        receive(request(new Server::ServerActionGameGuid({.info = clientInfo(kHostGuid, u"Host")})));
-        receive(request(new Server::ServerActionGameGuid({.info = clientInfo(kPeerA, u"A")})),
+        receive(request(Shared::GameGuidRequest{.info = clientInfo(kHostGuid, u"Host")}));
+        receive(request(Shared::GameGuidRequest{.info = clientInfo(kPeerA, u"A")}),
                 RequestSender::fromPeer(kPeerA));
-        receive(request(new Server::ServerActionGameGuid({.info = clientInfo(kPeerB, u"B")})),
+        receive(request(Shared::GameGuidRequest{.info = clientInfo(kPeerB, u"B")}),
                 RequestSender::fromPeer(kPeerB));
     }
 
@@ -153,14 +154,14 @@ protected:
 TEST_F(GameRequestsTest, AnAnnouncedClientGetsASlotAndEveryoneTheWholeTable)
 {
     const Shared::ClientInfo host = clientInfo(kHostGuid, u"Host");
-    EXPECT_EQ(receive(request(new Server::ServerActionGameGuid({.info = host}))),
+    EXPECT_EQ(receive(request(Shared::GameGuidRequest{.info = host})),
               sent(new Shared::DbActionNetClient(host, 0, 1)));
 
     // A peer is the client its transport says, whatever GUID its announcement names.
     Shared::ClientInfo claimed = clientInfo(kHostGuid, u"A");
     Shared::ClientInfo asRead = claimed;
     asRead.peerId = kPeerA;
-    EXPECT_EQ(receive(request(new Server::ServerActionGameGuid({.info = claimed})), RequestSender::fromPeer(kPeerA)),
+    EXPECT_EQ(receive(request(Shared::GameGuidRequest{.info = claimed}), RequestSender::fromPeer(kPeerA)),
               sent(new Shared::DbActionNetClient(host, 0, 2), new Shared::DbActionNetClient(asRead, 1, 2)));
     EXPECT_EQ(m_server.clients().slotOf(kPeerA), 1);
     EXPECT_EQ(m_server.clients().at(0)->info.name, host.name);
@@ -173,12 +174,12 @@ TEST_F(GameRequestsTest, LeavingEmptiesTheSlotTellsEveryoneAndRedoesThePauses)
     m_server.setPauseReasons(0x10);
 
     // Unknown: nothing queued, no bookkeeping.
-    EXPECT_TRUE(receive(request(new Server::ServerActionGameLeave({.guid = 0x999}))).empty());
+    EXPECT_TRUE(receive(request(Shared::GameLeaveRequest{.guid = 0x999})).empty());
     EXPECT_EQ(bookkeeping(), 0u);
 
     // A peer naming the host leaves itself.
     const Bytes told =
-        receive(request(new Server::ServerActionGameLeave({.guid = kHostGuid})), RequestSender::fromPeer(kPeerA));
+        receive(request(Shared::GameLeaveRequest{.guid = kHostGuid}), RequestSender::fromPeer(kPeerA));
     EXPECT_NE(m_server.clients().at(0), nullptr);
     EXPECT_EQ(m_server.clients().at(1), nullptr);
     EXPECT_EQ(m_server.clients().slotCount(), 3u);
@@ -243,20 +244,20 @@ TEST_F(GameRequestsTest, SpeedRequests)
     m_server.simulation().timer().setSpeed(2);
     // Stepping the speed is the host's; a peer's or an unknown command is ignored.
     EXPECT_TRUE(
-        receive(request(new Server::ServerActionGameSpeed({.slot = 0, .command = 0})), RequestSender::fromPeer(kPeerA))
+        receive(request(Shared::GameSpeedRequest{.slot = 0, .command = 0}), RequestSender::fromPeer(kPeerA))
             .empty());
-    EXPECT_TRUE(receive(request(new Server::ServerActionGameSpeed({.slot = 1, .command = 0}))).empty());
-    EXPECT_TRUE(receive(request(new Server::ServerActionGameSpeed({.slot = 0, .command = 4}))).empty());
-    EXPECT_EQ(receive(request(new Server::ServerActionGameSpeed({.slot = 0, .command = 0}))),
+    EXPECT_TRUE(receive(request(Shared::GameSpeedRequest{.slot = 1, .command = 0})).empty());
+    EXPECT_TRUE(receive(request(Shared::GameSpeedRequest{.slot = 0, .command = 4})).empty());
+    EXPECT_EQ(receive(request(Shared::GameSpeedRequest{.slot = 0, .command = 0})),
               sent(new Server::ServerActionSystemSpeed(m_server, 3)));
 
     // The battle speed needs every vote; a peer votes for its own slot whatever it names.
-    EXPECT_EQ(receive(request(new Server::ServerActionGameSpeed({.slot = 0, .command = 2}))).size(),
+    EXPECT_EQ(receive(request(Shared::GameSpeedRequest{.slot = 0, .command = 2})).size(),
               sent(new Shared::DbActionNetClient(m_server.clients().at(0)->info, 0, 3)).size());
-    receive(request(new Server::ServerActionGameSpeed({.slot = 0, .command = 2})), RequestSender::fromPeer(kPeerA));
+    receive(request(Shared::GameSpeedRequest{.slot = 0, .command = 2}), RequestSender::fromPeer(kPeerA));
     EXPECT_EQ(m_server.clients().at(1)->battleSpeedVote, 1);
     const Bytes last =
-        receive(request(new Server::ServerActionGameSpeed({.slot = 0, .command = 2})), RequestSender::fromPeer(kPeerB));
+        receive(request(Shared::GameSpeedRequest{.slot = 0, .command = 2}), RequestSender::fromPeer(kPeerB));
     const Bytes speed = sent(new Server::ServerActionSystemSpeed(m_server, 4));
     EXPECT_NE(std::search(last.begin(), last.end(), speed.begin(), speed.end()), last.end()) << "all voted: fast forward";
 }
@@ -264,7 +265,7 @@ TEST_F(GameRequestsTest, SpeedRequests)
 TEST_F(GameRequestsTest, SavingSendsTheWorldToTheAskingSlotAlone)
 {
     threeClients();
-    receive(request(new Server::ServerActionGameSave({.slot = 1, .saveFlag = true})), RequestSender::fromPeer(kPeerA));
+    receive(request(Shared::GameSaveRequest{.slot = 1, .saveFlag = true}), RequestSender::fromPeer(kPeerA));
     EXPECT_TRUE(m_server.replies().empty()) << "no world, nothing to save";
 
     runWorld();
@@ -289,19 +290,19 @@ TEST_F(GameRequestsTest, ChatActivityAndThePauseOnTrade)
     EXPECT_EQ(receive(chat, RequestSender::fromPeer(kPeerB)), sent(new Shared::DbActionNetChat(2, {})));
     Core::WideString hello;
     hello.assignChars(u"hi", 3);
-    EXPECT_EQ(receive(request(new Server::ServerActionGameChat({.slot = 2, .text = hello})),
+    EXPECT_EQ(receive(request(Shared::GameChatRequest{.slot = 2, .text = hello}),
                       RequestSender::fromPeer(kPeerA)),
               sent(new Shared::DbActionNetChat(1, hello)));
 
-    EXPECT_TRUE(receive(request(new Server::ServerActionGameActivity({.activity = 2}))).empty()) << "no world";
+    EXPECT_TRUE(receive(request(Shared::GameActivityRequest{.activity = 2})).empty()) << "no world";
     runWorld();
-    EXPECT_EQ(receive(request(new Server::ServerActionGameActivity({.activity = 2}))),
+    EXPECT_EQ(receive(request(Shared::GameActivityRequest{.activity = 2})),
               sent(new Shared::DbActionGameActivity(m_server.simulation().world(), 2)));
 
-    receive(request(new Server::ServerActionGamePauseOnTrade({.slot = 0, .option = true})),
+    receive(request(Shared::GamePauseOnTradeRequest{.slot = 0, .option = true}),
             RequestSender::fromPeer(kPeerA));
     EXPECT_FALSE(m_server.simulation().pauseOnTrade());
-    receive(request(new Server::ServerActionGamePauseOnTrade({.slot = 0, .option = true})));
+    receive(request(Shared::GamePauseOnTradeRequest{.slot = 0, .option = true}));
     EXPECT_TRUE(m_server.simulation().pauseOnTrade());
     receive(Bytes{11, 0, 2}); // only the option byte 1 is on
     EXPECT_FALSE(m_server.simulation().pauseOnTrade());
@@ -312,7 +313,7 @@ TEST_F(GameRequestsTest, KickingAndQuittingAreTheHostsToDecide)
     threeClients();
     // A peer cannot kick, even naming the host as the requester.
     const auto kick = [](std::uint64_t kicked) {
-        return request(new Server::ServerActionGameKick({.requester = kHostGuid, .kicked = kicked}));
+        return request(Shared::GameKickRequest{.requester = kHostGuid, .kicked = kicked});
     };
     EXPECT_TRUE(receive(kick(kPeerA), RequestSender::fromPeer(kPeerB)).empty());
     EXPECT_TRUE(receive(kick(0x999)).empty()) << "no such client";
@@ -322,7 +323,7 @@ TEST_F(GameRequestsTest, KickingAndQuittingAreTheHostsToDecide)
     runWorld();
     // A peer quitting, even without keeping the game, only leaves.
     const auto quit = [](std::uint64_t guid, std::uint8_t keepGame) {
-        return request(new Server::ServerActionQuitGame({.guid = guid, .keepGame = keepGame}));
+        return request(Shared::QuitGameRequest{.guid = guid, .keepGame = keepGame});
     };
     EXPECT_TRUE(receive(quit(kHostGuid, 0), RequestSender::fromPeer(kPeerA)).empty());
     EXPECT_EQ(m_server.clients().find(kPeerA), nullptr);
@@ -341,12 +342,12 @@ TEST_F(GameRequestsTest, StartingIsTheHostsAndOnlyWithoutAWorld)
     threeClients();
     Shared::NewGameSettings settings;
     settings.difficulty = 2;
-    receive(request(new Server::ServerActionStartGame({.settings = settings})), RequestSender::fromPeer(kPeerA));
+    receive(request(Shared::StartGameRequest{.settings = settings}), RequestSender::fromPeer(kPeerA));
     EXPECT_EQ(m_server.simulation().world(), nullptr);
-    receive(request(new Server::ServerActionStartGame({.settings = settings})));
+    receive(request(Shared::StartGameRequest{.settings = settings}));
     Database::World* started = m_server.simulation().world();
     ASSERT_NE(started, nullptr);
-    receive(request(new Server::ServerActionStartGame({.settings = settings})));
+    receive(request(Shared::StartGameRequest{.settings = settings}));
     EXPECT_EQ(m_server.simulation().world(), started) << "a second start is ignored";
 }
 
@@ -394,9 +395,9 @@ TEST_F(GameRequestsTest, ALoadedWorldIsPutRight)
     Serialization::saveObjectToBytes(bytes, saved.get());
 
     threeClients();
-    receive(request(new Server::ServerActionLoadGame({.bytes = bytes})), RequestSender::fromPeer(kPeerA));
+    receive(request(Shared::LoadGameRequest{.bytes = bytes}), RequestSender::fromPeer(kPeerA));
     EXPECT_EQ(m_server.simulation().world(), nullptr) << "loading is the host's";
-    receive(request(new Server::ServerActionLoadGame({.bytes = bytes})));
+    receive(request(Shared::LoadGameRequest{.bytes = bytes}));
     Database::World* loaded = m_server.simulation().world();
     ASSERT_NE(loaded, nullptr);
 
@@ -422,7 +423,7 @@ TEST_F(GameRequestsTest, ALoadedWorldIsPutRight)
 
 TEST_F(GameRequestsTest, ADamagedLoadIsToldAndRepairsNothing)
 {
-    const Bytes stream = request(new Server::ServerActionLoadGame({.bytes = {1, 2, 3, 4}}));
+    const Bytes stream = request(Shared::LoadGameRequest{.bytes = {1, 2, 3, 4}});
     const Bytes queued = receive(stream);
     EXPECT_EQ(m_server.simulation().world(), nullptr);
     EXPECT_EQ(queued, sent(new Server::ServerActionSystemFailure()));

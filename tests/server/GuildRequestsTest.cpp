@@ -10,16 +10,17 @@
 #include "database/Traders/GuildMember.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/PlayerData.h"
-#include "server/ClientList.h"
 #include "server/GuildRequests.h"
 #include "server/OfficeRules.h"
 #include "server/ServerMessages.h"
 #include "shared/Data/Files/MissionData.h"
 #include "shared/DbAccess/GuildTerms.h"
 #include "shared/DbAccess/PlayerRank.h"
-#include "shared/DbAction/ActionBaseQueue.h"
+#include "shared/DbAction/ActionWriter.h"
+#include "shared/Request/GuildRequests.h"
+#include "shared/Sync/Translation.h"
 #include "support/Bytes.h"
-#include "support/RuleWorld.h"
+#include "support/RequestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,56 +38,102 @@ using Database::PlayerData;
 using Database::Town;
 using Database::Trader;
 using TestSupport::Bytes;
+using TestSupport::RequestFixture;
 using TestSupport::RuleWorld;
 
-constexpr std::uint64_t kHostGuid = 0x100;
 constexpr std::uint64_t kPeerGuid = 0xA0A0; // plays the computer merchant (kind 1)
 constexpr std::int32_t kRich = 200'000'000;
 // Company values that give a standard payment of 500 and of 3000.
 constexpr std::uint64_t kSmallCompany = 1000;
 constexpr std::uint64_t kLargeCompany = 2'000'000;
 
-Shared::ClientInfo clientInfo(std::uint64_t guid)
+// The bytes of the request with the number byte, written with no records mapped.
+template <class Payload>
+std::vector<std::uint8_t> written(const Payload& payload)
 {
-    Shared::ClientInfo info;
-    info.peerId = guid;
-    return info;
+    Shared::Translation translation;
+    std::vector<std::uint8_t> bytes;
+    Shared::ActionWriter out(bytes);
+    Shared::writeRequest(payload, translation, out);
+    return bytes;
 }
 
-// Each request's fields in wire order, written by the server's own class with no records named.
+// Each request's fields in wire order, written from its payload with no records named.
 TEST(GuildRequestWire, EachRequestWritesItsFieldsInOrder)
 {
     struct Case {
-        Shared::Cl2SvAction* request;
+        std::vector<std::uint8_t> written;
         std::vector<std::uint8_t> bytes;
     };
     const Case cases[] = {
-        {new Server::ServerActionPlayerJoinGuild, Bytes().u8(46).u32(0).u32(0).get()},
-        {new Server::ServerActionPlayerGuildCandidate, Bytes().u8(47).u32(0).get()},
-        {new Server::ServerActionPlayerGuildPrivilege({.privilege = 0x01020304}),
+        {written(Shared::PlayerJoinGuildRequest{}), Bytes().u8(46).u32(0).u32(0).get()},
+        {written(Shared::PlayerGuildCandidateRequest{}), Bytes().u8(47).u32(0).get()},
+        {written(Shared::PlayerGuildPrivilegeRequest{.privilege = 0x01020304}),
          Bytes().u8(48).u32(0).u32(0).u32(0x01020304).get()},
-        {new Server::ServerActionPlayerGuildEldermanEvent({.option = 7}),
-         Bytes().u8(49).u32(0).u32(0).u8(7).get()},
-        {new Server::ServerActionPlayerOfficeEfficiency({.slot = 4, .percent = 60}),
+        {written(Shared::PlayerGuildEldermanEventRequest{.option = 7}), Bytes().u8(49).u32(0).u32(0).u8(7).get()},
+        {written(Shared::PlayerOfficeEfficiencyRequest{.slot = 4, .percent = 60}),
          Bytes().u8(50).u32(0).u8(4).u8(60).get()},
-        {new Server::ServerActionPlayerOfficeGuards({.guards = 250}), Bytes().u8(51).u32(0).u8(250).get()},
-        {new Server::ServerActionPlayerOfficeMoveHome, Bytes().u8(52).u32(0).get()},
-        {new Server::ServerActionPlayerBuyRegionShare({.region = 6}), Bytes().u8(53).u32(0).u8(6).get()},
+        {written(Shared::PlayerOfficeGuardsRequest{.guards = 250}), Bytes().u8(51).u32(0).u8(250).get()},
+        {written(Shared::PlayerOfficeMoveHomeRequest{}), Bytes().u8(52).u32(0).get()},
+        {written(Shared::PlayerBuyRegionShareRequest{.region = 6}), Bytes().u8(53).u32(0).u8(6).get()},
     };
     for (const Case& c : cases) {
-        Shared::Translation translation;
-        Shared::Cl2SvActionQueue queue;
-        queue.append(c.request);
-        std::vector<std::uint8_t> written;
-        queue.serialize(translation, written);
-        EXPECT_EQ(written, c.bytes) << "request " << int{c.bytes.front()};
+        EXPECT_EQ(c.written, c.bytes) << "request " << int{c.bytes.front()};
     }
 }
 
-class GuildRequestsTest : public ::testing::Test {
+Trader* merchant(Database::World& w)
+{
+    return &RuleWorld::trader(w, RuleWorld::Role::Merchant);
+}
+Database::Guild* guildOf(Database::World& w, std::size_t town)
+{
+    return RuleWorld::town(w, town).guild.get();
+}
+Office* playerOffice(Database::World& w, std::size_t town)
+{
+    return RequestFixture::player(w)->findOffice(&RuleWorld::town(w, town));
+}
+Office* merchantOffice(Database::World& w)
+{
+    return merchant(w)->findOffice(&RuleWorld::town(w, 0));
+}
+
+// The requests the tests send, each made on the server thread from the world.
+Shared::PlayerJoinGuildRequest joinTown1(Database::World& w)
+{
+    return {.trader = RequestFixture::player(w), .guild = guildOf(w, 1)};
+}
+auto buyPrivilege(std::size_t town, std::uint32_t privilege)
+{
+    return [town, privilege](Database::World& w) {
+        return Shared::PlayerGuildPrivilegeRequest{
+            .trader = RequestFixture::player(w), .guild = guildOf(w, town), .privilege = privilege};
+    };
+}
+auto guardsInTown1(std::uint8_t guards)
+{
+    return [guards](Database::World& w) {
+        return Shared::PlayerOfficeGuardsRequest{.office = playerOffice(w, 1), .guards = guards};
+    };
+}
+auto moveHomeTo(std::size_t town)
+{
+    return [town](Database::World& w) { return Shared::PlayerOfficeMoveHomeRequest{.office = playerOffice(w, town)}; };
+}
+auto buyRegionShare(std::uint8_t region, const RequestFixture::TraderPick& trader = RequestFixture::player)
+{
+    return [region, trader](Database::World& w) {
+        return Shared::PlayerBuyRegionShareRequest{.trader = trader(w), .region = region};
+    };
+}
+
+// The rule world with a guild in towns 0 and 1; the host's client (slot 0) plays the player, the
+// peer (slot 1) the computer merchant.
+class GuildRequestsTest : public ::testing::Test, protected RequestFixture {
 protected:
     GuildRequestsTest()
-        : m_world([](TestSupport::TestWorld& plan) {
+        : RequestFixture([](TestSupport::TestWorld& plan) {
               // Town 0's guild has the player as a member with no privileges; town 1's guild has
               // no members yet.
               for (std::size_t t : {0u, 1u}) {
@@ -99,74 +146,34 @@ protected:
               player.addGuild(plan.townAt(0).guild.get());
           })
     {
-        m_world.run([this](Server::ServerData& server, Database::World& w) {
-            Server::ClientList& clients = server.clients();
-            ASSERT_EQ(clients.add(clientInfo(kHostGuid)), 0);
-            ASSERT_EQ(clients.add(clientInfo(kPeerGuid)), 1);
-            clients.linkTrader(0, &player(w));
-            clients.linkTrader(1, &RuleWorld::trader(w, RuleWorld::Role::Merchant));
-            const Shared::Translation& ids = server.translation();
-            m_player = ids.idOf(player(w));
-            m_merchant = ids.idOf(RuleWorld::trader(w, RuleWorld::Role::Merchant));
-            m_guild0 = ids.idOf(*RuleWorld::town(w, 0).guild);
-            m_guild1 = ids.idOf(*RuleWorld::town(w, 1).guild);
-            for (std::size_t t = 0; t < 2; ++t) {
-                m_playerOffice[t] = ids.idOf(*player(w).findOffice(&RuleWorld::town(w, t)));
-            }
-            m_merchantOffice = ids.idOf(*RuleWorld::trader(w, RuleWorld::Role::Merchant).findOffice(&RuleWorld::town(w, 0)));
+        seatHost();
+        seatPeer(kPeerGuid, merchant);
+        run([](Server::ServerData&, Database::World& w) {
             // A player well known in both towns, of a small company, with money to spend.
-            Trader& p = player(w);
+            Trader& p = *player(w);
             p.setReputationFactor(&RuleWorld::town(w, 0), 1.0f);
             p.setReputationFactor(&RuleWorld::town(w, 1), 1.0f);
             p.playerData->setValueA(kSmallCompany);
             p.addMoney(kRich - p.money(), 0);
         });
-        harness().runPasses(1);
-    }
-
-    static Trader& player(Database::World& w) { return RuleWorld::trader(w, RuleWorld::Role::Player); }
-
-    TestSupport::ServerThreadHarness& harness() { return m_world.harness(); }
-
-    void fromHost(const std::vector<std::uint8_t>& bytes)
-    {
-        harness().sendFromHost(bytes);
-        harness().runPasses(1);
-    }
-    void fromPeer(const std::vector<std::uint8_t>& bytes)
-    {
-        harness().sendFromPeer(kPeerGuid, bytes);
-        harness().runPasses(1);
+        runPasses(1);
     }
 
     std::int32_t money()
     {
-        std::int32_t m = 0;
-        m_world.run([&](Server::ServerData&, Database::World& w) { m = player(w).money(); });
-        return m;
+        return look([](Server::ServerData&, Database::World& w) { return player(w)->money(); });
     }
     void setMoney(std::int32_t value)
     {
-        m_world.run([&](Server::ServerData&, Database::World& w) { player(w).addMoney(value - player(w).money(), 0); });
+        run([&](Server::ServerData&, Database::World& w) { player(w)->addMoney(value - player(w)->money(), 0); });
     }
     std::uint32_t privileges(std::size_t town)
     {
-        std::uint32_t bits = 0xFFFFFFFF;
-        m_world.run([&](Server::ServerData&, Database::World& w) {
-            if (const Database::GuildMember* member = RuleWorld::town(w, town).guild->findMember(&player(w))) {
-                bits = member->privileges;
-            }
+        return look([&](Server::ServerData&, Database::World& w) {
+            const Database::GuildMember* member = guildOf(w, town)->findMember(player(w));
+            return member != nullptr ? member->privileges : 0xFFFFFFFF;
         });
-        return bits;
     }
-
-    RuleWorld m_world;
-    std::uint32_t m_player = 0;
-    std::uint32_t m_merchant = 0;
-    std::uint32_t m_guild0 = 0;
-    std::uint32_t m_guild1 = 0;
-    std::uint32_t m_playerOffice[2] = {};
-    std::uint32_t m_merchantOffice = 0;
 };
 
 // ---- Joining ----
@@ -175,46 +182,41 @@ protected:
 // guild, a standard payment of 500, mood 61 and full standing give 500 x (0.305 + 0.9 - 0.5).
 TEST_F(GuildRequestsTest, JoiningAGuildPaysTheFeeOfTheGuildsHeldBefore)
 {
-    std::int32_t fee = -1;
-    m_world.run([&](Server::ServerData& server, Database::World& w) {
+    const std::int32_t fee = look([](Server::ServerData& server, Database::World& w) {
         Town& town1 = RuleWorld::town(w, 1);
         town1.actAlq = 61;
         town1.markChanged(Town::kPercentChanged);
-        EXPECT_EQ(Shared::DbAccess::canJoinGuild(server.rules(), &player(w), town1.guild.get()), 0u);
-        fee = Shared::DbAccess::guildMembershipFee(server.rules(), player(w), &town1);
+        EXPECT_EQ(Shared::DbAccess::canJoinGuild(server.rules(), player(w), town1.guild.get()), 0u);
+        return Shared::DbAccess::guildMembershipFee(server.rules(), *player(w), &town1);
     });
     EXPECT_EQ(fee, 353);
 
     // Another trader's join, and the sender's own join named by a peer for the player: nothing.
-    fromPeer(Bytes().u8(46).u32(m_player).u32(m_guild1).get());
+    fromPeer(kPeerGuid, joinTown1);
     EXPECT_EQ(privileges(1), 0xFFFFFFFFu);
 
-    fromHost(Bytes().u8(46).u32(m_player).u32(m_guild1).get());
+    fromHost(joinTown1);
     EXPECT_EQ(money(), kRich - fee);
     // A member from the join: the office privilege, and the production privileges a new member gets.
     EXPECT_EQ(privileges(1), 0x7u);
-    m_world.run([&](Server::ServerData&, Database::World& w) {
-        EXPECT_EQ(player(w).guilds.size(), 2u);
-    });
-    EXPECT_TRUE(m_world.clientAgrees());
+    run([](Server::ServerData&, Database::World& w) { EXPECT_EQ(player(w)->guilds.size(), 2u); });
+    EXPECT_TRUE(clientAgrees());
 
     // Already a member: refused, nothing paid.
-    fromHost(Bytes().u8(46).u32(m_player).u32(m_guild1).get());
+    fromHost(joinTown1);
     EXPECT_EQ(money(), kRich - fee);
 }
 
 TEST_F(GuildRequestsTest, AJoinTheMoneyOrStandingDoesNotCoverDoesNothing)
 {
     setMoney(100);
-    fromHost(Bytes().u8(46).u32(m_player).u32(m_guild1).get());
+    fromHost(joinTown1);
     EXPECT_EQ(privileges(1), 0xFFFFFFFFu);
     EXPECT_EQ(money(), 100);
 
     setMoney(kRich);
-    m_world.run([&](Server::ServerData&, Database::World& w) {
-        player(w).setReputationFactor(&RuleWorld::town(w, 1), 0.1f);
-    });
-    fromHost(Bytes().u8(46).u32(m_player).u32(m_guild1).get());
+    run([](Server::ServerData&, Database::World& w) { player(w)->setReputationFactor(&RuleWorld::town(w, 1), 0.1f); });
+    fromHost(joinTown1);
     EXPECT_EQ(privileges(1), 0xFFFFFFFFu);
     EXPECT_EQ(money(), kRich);
 }
@@ -227,17 +229,17 @@ TEST_F(GuildRequestsTest, OnlyAHighRankWithEnoughGuildMissionsStandsForElder)
         std::uint8_t rank;
         std::uint32_t guildMissions;
         std::uint32_t otherMissions; // missions of other kinds do not count
-        bool fromPeer;
+        Sender from;
         bool stands;
     };
     // The counters only grow: the cases add missions in order.
     const Case cases[] = {
-        {9, 0, 9, false, false}, {9, 2, 9, false, false}, {8, 3, 9, false, false},
-        {9, 3, 9, true, false},  {9, 3, 9, false, true},
+        {9, 0, 9, kFromHost, false}, {9, 2, 9, kFromHost, false}, {8, 3, 9, kFromHost, false},
+        {9, 3, 9, kPeerGuid, false}, {9, 3, 9, kFromHost, true},
     };
     for (const Case& c : cases) {
-        m_world.run([&](Server::ServerData&, Database::World& w) {
-            Trader& p = player(w);
+        run([&](Server::ServerData&, Database::World& w) {
+            Trader& p = *player(w);
             p.setByteH(c.rank);
             PlayerData& data = *p.playerData;
             data.setElderManCandidate(0);
@@ -249,16 +251,13 @@ TEST_F(GuildRequestsTest, OnlyAHighRankWithEnoughGuildMissionsStandsForElder)
                 data.addCompletedMission(Shared::MissionData::kTavern);
             }
         });
-        const std::vector<std::uint8_t> request = Bytes().u8(47).u32(m_player).get();
-        c.fromPeer ? fromPeer(request) : fromHost(request);
-        bool stands = false;
-        m_world.run([&](Server::ServerData&, Database::World& w) {
-            stands = player(w).playerData->isElderManCandidate();
-        });
+        send(c.from, [](Database::World& w) { return Shared::PlayerGuildCandidateRequest{.trader = player(w)}; });
+        const bool stands =
+            look([](Server::ServerData&, Database::World& w) { return player(w)->playerData->isElderManCandidate(); });
         EXPECT_EQ(stands, c.stands) << "rank " << int{c.rank} << ", guild missions " << c.guildMissions
-                                    << (c.fromPeer ? ", from the peer" : "");
+                                    << (c.from ? ", from the peer" : "");
         if (c.stands) {
-            EXPECT_TRUE(m_world.clientAgrees());
+            EXPECT_TRUE(clientAgrees());
         }
     }
 }
@@ -277,34 +276,34 @@ TEST_F(GuildRequestsTest, PrivilegeZeroIsFreeAndTheOthersCostTheStandardPayment)
     } heard;
     Core::MessageQueue::ConnectionRef connection;
     Trader* trader = nullptr;
-    m_world.run([&](Server::ServerData& server, Database::World& w) {
-        trader = &player(w);
+    run([&](Server::ServerData& server, Database::World& w) {
+        trader = player(w);
         connection = server.messages().connect(Server::serverMessageId(Server::MessageCode::GuildPrivilegeBought),
                                                &heard, &Heard::onMessage);
     });
 
-    fromHost(Bytes().u8(48).u32(m_player).u32(m_guild0).u32(0).get());
+    fromHost(buyPrivilege(0, 0));
     EXPECT_EQ(money(), kRich);
     EXPECT_EQ(privileges(0), 0x1u);
 
     // Privilege 1 costs the standard payment of a company of his size: 500.
-    fromHost(Bytes().u8(48).u32(m_player).u32(m_guild0).u32(1).get());
+    fromHost(buyPrivilege(0, 1));
     EXPECT_EQ(money(), kRich - 500);
     EXPECT_EQ(privileges(0), 0x3u);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 
     // Held already: refused; a number past the privilege word would wrap onto a held bit or onto
     // the expedition privilege outside the home town's guild: refused.
-    fromHost(Bytes().u8(48).u32(m_player).u32(m_guild0).u32(1).get());
-    fromHost(Bytes().u8(48).u32(m_player).u32(m_guild0).u32(33).get());
-    fromHost(Bytes().u8(48).u32(m_player).u32(m_guild1).u32(35).get());
+    fromHost(buyPrivilege(0, 1));
+    fromHost(buyPrivilege(0, 33));
+    fromHost(buyPrivilege(1, 35));
     // No member of town 1's guild, and another trader's request for the player.
-    fromHost(Bytes().u8(48).u32(m_player).u32(m_guild1).u32(2).get());
-    fromPeer(Bytes().u8(48).u32(m_player).u32(m_guild0).u32(2).get());
+    fromHost(buyPrivilege(1, 2));
+    fromPeer(kPeerGuid, buyPrivilege(0, 2));
     EXPECT_EQ(money(), kRich - 500);
     EXPECT_EQ(privileges(0), 0x3u);
 
-    m_world.run([&](Server::ServerData&, Database::World&) {
+    run([&](Server::ServerData&, Database::World&) {
         EXPECT_EQ(heard.messages, (std::vector<std::pair<Database::Data*, std::int32_t>>{{trader, 0}, {trader, 1}}));
         connection = {};
     });
@@ -312,16 +311,16 @@ TEST_F(GuildRequestsTest, PrivilegeZeroIsFreeAndTheOthersCostTheStandardPayment)
 
 TEST_F(GuildRequestsTest, TheExpeditionPrivilegeIsSoldOnlyInTheHomeTownsGuild)
 {
-    m_world.run([&](Server::ServerData&, Database::World& w) {
-        player(w).playerData->setValueA(kLargeCompany);
-        RuleWorld::town(w, 1).guild->getOrAddMember(&player(w));
-        player(w).addGuild(RuleWorld::town(w, 1).guild.get());
+    run([](Server::ServerData&, Database::World& w) {
+        player(w)->playerData->setValueA(kLargeCompany);
+        guildOf(w, 1)->getOrAddMember(player(w));
+        player(w)->addGuild(guildOf(w, 1));
     });
-    fromHost(Bytes().u8(48).u32(m_player).u32(m_guild1).u32(3).get());
+    fromHost(buyPrivilege(1, 3));
     EXPECT_EQ(privileges(1), 0u);
     EXPECT_EQ(money(), kRich);
 
-    fromHost(Bytes().u8(48).u32(m_player).u32(m_guild0).u32(3).get());
+    fromHost(buyPrivilege(0, 3));
     EXPECT_EQ(privileges(0), 0x8u);
     EXPECT_EQ(money(), kRich - 3000);
 }
@@ -334,9 +333,9 @@ TEST_F(GuildRequestsTest, LoweringASlotsEfficiencyLetsWorkersGoAndRaisingItHires
     // allowance.
     std::uint32_t slot = OfficeSettings::kSlotCount;
     std::uint16_t places = 0;
-    m_world.run([&](Server::ServerData& server, Database::World& w) {
+    run([&](Server::ServerData& server, Database::World& w) {
         Town& town = RuleWorld::town(w, 0);
-        Office& office = *player(w).findOffice(&town);
+        Office& office = *playerOffice(w, 0);
         Server::DbAccess::refreshOfficeStatistics(server, office);
         for (std::uint32_t s = 0; s < OfficeSettings::kSlotCount && slot == OfficeSettings::kSlotCount; ++s) {
             if (office.settings.workerMax[s] >= 4) {
@@ -352,8 +351,7 @@ TEST_F(GuildRequestsTest, LoweringASlotsEfficiencyLetsWorkersGoAndRaisingItHires
     ASSERT_LT(slot, OfficeSettings::kSlotCount);
     // The slot's workers, and the town's people at work or idle: four citizens a worker.
     const auto state = [&] {
-        std::pair<std::uint16_t, std::uint64_t> slotAndPeople;
-        m_world.run([&](Server::ServerData&, Database::World& w) {
+        return look([&](Server::ServerData&, Database::World& w) {
             Town& town = RuleWorld::town(w, 0);
             std::uint64_t people = town.market()->sailors();
             for (const auto& office : town.offices) {
@@ -361,21 +359,21 @@ TEST_F(GuildRequestsTest, LoweringASlotsEfficiencyLetsWorkersGoAndRaisingItHires
                     people += 4u * (office->settings.slotGood[s] < 20 ? office->settings.worker[s] : 0);
                 }
             }
-            slotAndPeople = {player(w).findOffice(&town)->settings.worker[slot], people};
+            return std::make_pair(playerOffice(w, 0)->settings.worker[slot], people);
         });
-        return slotAndPeople;
     };
     const auto idle = [&] {
-        std::uint32_t pool = 0;
-        m_world.run([&](Server::ServerData&, Database::World& w) { pool = RuleWorld::town(w, 0).market()->sailors(); });
-        return pool;
+        return look([](Server::ServerData&, Database::World& w) { return RuleWorld::town(w, 0).market()->sailors(); });
     };
     const auto [staffed, people] = state();
     ASSERT_EQ(staffed, places);
     const std::uint32_t idleBefore = idle();
 
-    const auto efficiency = [&](std::uint8_t percent) {
-        return Bytes().u8(50).u32(m_playerOffice[0]).u8(static_cast<std::uint8_t>(slot)).u8(percent).get();
+    const auto efficiency = [slot](std::uint8_t percent) {
+        return [slot, percent](Database::World& w) {
+            return Shared::PlayerOfficeEfficiencyRequest{
+                .office = playerOffice(w, 0), .slot = static_cast<std::uint8_t>(slot), .percent = percent};
+        };
     };
     fromHost(efficiency(50));
     // The workers let go find other places or wait idle; no one is lost or hired from outside.
@@ -383,34 +381,38 @@ TEST_F(GuildRequestsTest, LoweringASlotsEfficiencyLetsWorkersGoAndRaisingItHires
     EXPECT_EQ(state(), std::make_pair(allowed, people));
     const std::uint32_t idleAfter = idle();
     EXPECT_GE(idleAfter, idleBefore);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 
     // Raised again, with room for everyone in the town's houses: the idle are not offered the
     // places.
     ASSERT_GT(idleAfter, 0u);
-    m_world.run([&](Server::ServerData&, Database::World& w) {
+    run([](Server::ServerData&, Database::World& w) {
         Database::TradeContainer& market = *RuleWorld::town(w, 0).market();
         market.setValueA(market.countValue() + 10'000);
     });
     fromHost(efficiency(100));
     EXPECT_EQ(state(), std::make_pair(allowed, people));
     EXPECT_EQ(idle(), idleAfter);
-    m_world.run([&](Server::ServerData&, Database::World& w) {
-        EXPECT_EQ(player(w).findOffice(&RuleWorld::town(w, 0))->settings.efficiency[slot], 100);
+    run([&](Server::ServerData&, Database::World& w) {
+        EXPECT_EQ(playerOffice(w, 0)->settings.efficiency[slot], 100);
     });
 
     // A slot past the last, a percent above 100, the merchant's office and the player's office
     // named by the peer change nothing.
-    fromHost(Bytes().u8(50).u32(m_playerOffice[0]).u8(5).u8(0).get());
+    const auto merchantsFirstSlot = [](Database::World& w) {
+        return Shared::PlayerOfficeEfficiencyRequest{.office = merchantOffice(w), .slot = 0, .percent = 0};
+    };
+    fromHost([](Database::World& w) {
+        return Shared::PlayerOfficeEfficiencyRequest{.office = playerOffice(w, 0), .slot = 5, .percent = 0};
+    });
     fromHost(efficiency(101));
-    fromHost(Bytes().u8(50).u32(m_merchantOffice).u8(0).u8(0).get());
-    fromPeer(Bytes().u8(50).u32(m_merchantOffice).u8(0).u8(0).get());
-    fromPeer(efficiency(0));
+    fromHost(merchantsFirstSlot);
+    fromPeer(kPeerGuid, merchantsFirstSlot);
+    fromPeer(kPeerGuid, efficiency(0));
     EXPECT_EQ(state(), std::make_pair(allowed, people));
-    m_world.run([&](Server::ServerData&, Database::World& w) {
-        const Office& merchantOffice = *RuleWorld::trader(w, RuleWorld::Role::Merchant).findOffice(&RuleWorld::town(w, 0));
-        EXPECT_EQ(merchantOffice.settings.efficiency[0], 100);
-        EXPECT_EQ(player(w).findOffice(&RuleWorld::town(w, 0))->settings.efficiency[slot], 100);
+    run([&](Server::ServerData&, Database::World& w) {
+        EXPECT_EQ(merchantOffice(w)->settings.efficiency[0], 100);
+        EXPECT_EQ(playerOffice(w, 0)->settings.efficiency[slot], 100);
     });
 }
 
@@ -423,8 +425,8 @@ TEST_F(GuildRequestsTest, TheTownsGuardLimitFollowsItsCitizens)
         std::uint32_t limit;
     };
     const Case cases[] = {{2000, 100}, {800, 80}, {1000, 100}, {1001, 100}, {9, 0}, {0, 0}};
-    m_world.run([&](Server::ServerData&, Database::World& w) {
-        Office& office = *player(w).findOffice(&RuleWorld::town(w, 0));
+    run([&](Server::ServerData&, Database::World& w) {
+        Office& office = *playerOffice(w, 0);
         Database::TradeContainer& market = *RuleWorld::town(w, 0).market();
         const std::uint32_t citizens = market.countValue();
         for (const Case& c : cases) {
@@ -439,40 +441,34 @@ TEST_F(GuildRequestsTest, TheTownsGuardLimitFollowsItsCitizens)
 
 TEST_F(GuildRequestsTest, MoreGuardsAreLimitedByTheTownAndFewerAreAlwaysGranted)
 {
-    const auto guards = [&](std::size_t town) {
-        std::uint8_t n = 0;
-        m_world.run([&](Server::ServerData&, Database::World& w) {
-            n = player(w).findOffice(&RuleWorld::town(w, town))->settings.byteA;
-        });
-        return n;
+    const auto guards = [&] {
+        return look([](Server::ServerData&, Database::World& w) { return playerOffice(w, 1)->settings.byteA; });
     };
-    const auto citizens = [&](std::size_t town, std::uint32_t count) {
-        m_world.run([&](Server::ServerData&, Database::World& w) { RuleWorld::town(w, town).market()->setCountValue(count); });
+    const auto citizens = [&](std::uint32_t count) {
+        run([&](Server::ServerData&, Database::World& w) { RuleWorld::town(w, 1).market()->setCountValue(count); });
     };
     // Town 1 of 2000 citizens gives 100 of the 255 asked for.
-    citizens(1, 2000);
-    fromHost(Bytes().u8(51).u32(m_playerOffice[1]).u8(255).get());
-    EXPECT_EQ(guards(1), 100);
-    EXPECT_TRUE(m_world.clientAgrees());
+    citizens(2000);
+    fromHost(guardsInTown1(255));
+    EXPECT_EQ(guards(), 100);
+    EXPECT_TRUE(clientAgrees());
 
     // Shrunk to 800 citizens, the town gives 80 where 90 are asked for; fewer than held are
     // granted whatever the town's limit.
-    citizens(1, 800);
-    fromHost(Bytes().u8(51).u32(m_playerOffice[1]).u8(90).get());
-    EXPECT_EQ(guards(1), 90) << "fewer than the 100 held";
-    citizens(1, 800);
-    m_world.run([&](Server::ServerData&, Database::World& w) {
-        player(w).findOffice(&RuleWorld::town(w, 1))->settings.byteA = 10;
-    });
-    fromHost(Bytes().u8(51).u32(m_playerOffice[1]).u8(200).get());
-    EXPECT_EQ(guards(1), 80);
-    fromHost(Bytes().u8(51).u32(m_playerOffice[1]).u8(3).get());
-    EXPECT_EQ(guards(1), 3);
-    EXPECT_TRUE(m_world.clientAgrees());
+    citizens(800);
+    fromHost(guardsInTown1(90));
+    EXPECT_EQ(guards(), 90) << "fewer than the 100 held";
+    citizens(800);
+    run([](Server::ServerData&, Database::World& w) { playerOffice(w, 1)->settings.byteA = 10; });
+    fromHost(guardsInTown1(200));
+    EXPECT_EQ(guards(), 80);
+    fromHost(guardsInTown1(3));
+    EXPECT_EQ(guards(), 3);
+    EXPECT_TRUE(clientAgrees());
 
     // The player's office named by the peer: nothing.
-    fromPeer(Bytes().u8(51).u32(m_playerOffice[1]).u8(50).get());
-    EXPECT_EQ(guards(1), 3);
+    fromPeer(kPeerGuid, guardsInTown1(50));
+    EXPECT_EQ(guards(), 3);
 }
 
 // ---- Moving home ----
@@ -480,13 +476,11 @@ TEST_F(GuildRequestsTest, MoreGuardsAreLimitedByTheTownAndFewerAreAlwaysGranted)
 TEST_F(GuildRequestsTest, MovingHomeToAnOfficesTownOfTheHighestRank)
 {
     const auto home = [&] {
-        Town* town = nullptr;
-        m_world.run([&](Server::ServerData&, Database::World& w) { town = player(w).homeTown.get(); });
-        return town;
+        return look([](Server::ServerData&, Database::World& w) { return player(w)->homeTown.get(); });
     };
     Town* town0 = home();
     Town* town1 = nullptr;
-    m_world.run([&](Server::ServerData&, Database::World& w) {
+    run([&](Server::ServerData&, Database::World& w) {
         town1 = &RuleWorld::town(w, 1);
         town1->rankValue = 2;
         RuleWorld::town(w, 0).rankValue = 3;
@@ -497,38 +491,39 @@ TEST_F(GuildRequestsTest, MovingHomeToAnOfficesTownOfTheHighestRank)
     EXPECT_EQ(cost, 1250);
 
     // Town 1 below the highest rank; the home town itself; the money short; the peer asking.
-    fromHost(Bytes().u8(52).u32(m_playerOffice[1]).get());
-    fromHost(Bytes().u8(52).u32(m_playerOffice[0]).get());
-    m_world.run([&](Server::ServerData&, Database::World&) {
+    fromHost(moveHomeTo(1));
+    fromHost(moveHomeTo(0));
+    run([&](Server::ServerData&, Database::World&) {
         town1->rankValue = 3;
         town1->markChanged(Town::kRankValueChanged);
     });
     setMoney(cost - 1);
-    fromHost(Bytes().u8(52).u32(m_playerOffice[1]).get());
+    fromHost(moveHomeTo(1));
     EXPECT_EQ(home(), town0);
     EXPECT_EQ(money(), cost - 1);
     setMoney(kRich);
-    fromPeer(Bytes().u8(52).u32(m_playerOffice[1]).get());
+    fromPeer(kPeerGuid, moveHomeTo(1));
     EXPECT_EQ(home(), town0);
 
-    fromHost(Bytes().u8(52).u32(m_playerOffice[1]).get());
+    fromHost(moveHomeTo(1));
     EXPECT_EQ(home(), town1);
     EXPECT_EQ(money(), kRich - cost);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(GuildRequestsTest, AComputerTradersOfficeNeverMovesItsHome)
 {
-    Town* before = nullptr;
-    m_world.run([&](Server::ServerData&, Database::World& w) {
+    const auto home = [&] {
+        return look([](Server::ServerData&, Database::World& w) { return merchant(w)->homeTown.get(); });
+    };
+    run([](Server::ServerData&, Database::World& w) {
         RuleWorld::town(w, 0).rankValue = 3;
         RuleWorld::town(w, 1).rankValue = 3;
-        before = RuleWorld::trader(w, RuleWorld::Role::Merchant).homeTown.get();
     });
-    fromPeer(Bytes().u8(52).u32(m_merchantOffice).get());
-    m_world.run([&](Server::ServerData&, Database::World& w) {
-        EXPECT_EQ(RuleWorld::trader(w, RuleWorld::Role::Merchant).homeTown.get(), before);
-    });
+    Town* before = home();
+    fromPeer(kPeerGuid,
+             [](Database::World& w) { return Shared::PlayerOfficeMoveHomeRequest{.office = merchantOffice(w)}; });
+    EXPECT_EQ(home(), before);
 }
 
 // ---- Region shares ----
@@ -551,32 +546,30 @@ TEST_F(GuildRequestsTest, RegionSharesCostMoreTheMoreIsHeldAndStopAtTheWhole)
     };
     for (const Case& c : cases) {
         setMoney(kRich);
-        m_world.run([&](Server::ServerData&, Database::World& w) {
-            player(w).playerData->setRegionShare(c.region, c.held);
-        });
-        fromHost(Bytes().u8(53).u32(m_player).u8(c.region).get());
+        run([&](Server::ServerData&, Database::World& w) { player(w)->playerData->setRegionShare(c.region, c.held); });
+        fromHost(buyRegionShare(c.region));
         EXPECT_EQ(money(), kRich - c.price) << "region " << int{c.region} << " held " << int{c.held};
-        m_world.run([&](Server::ServerData&, Database::World& w) {
-            EXPECT_EQ(player(w).playerData->regionShare(c.region), c.after) << "region " << int{c.region};
+        run([&](Server::ServerData&, Database::World& w) {
+            EXPECT_EQ(player(w)->playerData->regionShare(c.region), c.after) << "region " << int{c.region};
         });
     }
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(GuildRequestsTest, ARegionShareNeedsTheWholePriceAndTheSendersOwnTrader)
 {
     setMoney(30'000'000 - 1);
-    fromHost(Bytes().u8(53).u32(m_player).u8(3).get());
+    fromHost(buyRegionShare(3));
     EXPECT_EQ(money(), 30'000'000 - 1);
 
     setMoney(30'000'000);
-    fromPeer(Bytes().u8(53).u32(m_player).u8(3).get());
-    fromHost(Bytes().u8(53).u32(m_merchant).u8(3).get());
+    fromPeer(kPeerGuid, buyRegionShare(3));
+    fromHost(buyRegionShare(3, merchant));
     EXPECT_EQ(money(), 30'000'000);
 
-    fromHost(Bytes().u8(53).u32(m_player).u8(3).get());
+    fromHost(buyRegionShare(3));
     EXPECT_EQ(money(), 0);
-    m_world.run([&](Server::ServerData&, Database::World& w) { EXPECT_EQ(player(w).playerData->regionShare(3), 5); });
+    run([](Server::ServerData&, Database::World& w) { EXPECT_EQ(player(w)->playerData->regionShare(3), 5); });
 }
 
 } // namespace

@@ -14,7 +14,6 @@
 #include "database/World/World.h"
 #include "l10n/L10nLib.h"
 #include "l10n/TableFixtures.h"
-#include "server/ClientList.h"
 #include "server/ServerData.h"
 #include "server/WorldReport.h"
 #include "shared/Data/Files/DataMgr.h"
@@ -24,35 +23,24 @@
 #include "shared/DbAction/Reply/DbActionReplyConvoyState.h"
 #include "shared/DbAction/Reply/DbActionReplyWorldinfo.h"
 #include "shared/DbAction/SharedActions.h"
-#include "support/Bytes.h"
-#include "support/RuleWorld.h"
+#include "shared/Request/InfoRequests.h"
+#include "support/RequestFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-using TestSupport::Bytes;
+using Shared::InfoRequest;
 using TestSupport::RuleWorld;
 
-constexpr std::uint64_t kHostGuid = 0x100;
 constexpr std::uint64_t kRivalGuid = 0xB0B0; // the second player's seat
-constexpr std::uint8_t kHostSlot = 0;
-constexpr std::uint8_t kRivalSlot = 1;
-
-Shared::ClientInfo clientInfo(std::uint64_t guid)
-{
-    Shared::ClientInfo info;
-    info.peerId = guid;
-    return info;
-}
 
 // The texts of the report's labels; the good labels carry their own number.
 std::vector<l10ntest::Text> reportTexts()
@@ -108,7 +96,6 @@ std::vector<std::u16string> linesOf(const std::u16string& text)
 std::string narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
 struct Records {
-    Database::World* world = nullptr;
     Database::Trader* player = nullptr; // the host's: offices in towns 0 and 1, two convoys
     Database::Trader* rival = nullptr;  // the second player's: no office, no convoy
     Database::Trader* merchant = nullptr;
@@ -116,73 +103,61 @@ struct Records {
 
 Records recordsOf(Database::World& w)
 {
-    return {&w, &RuleWorld::trader(w, RuleWorld::Role::Player), w.traders().back().get(),
+    return {&RuleWorld::trader(w, RuleWorld::Role::Player), w.traders().back().get(),
             &RuleWorld::trader(w, RuleWorld::Role::Merchant)};
 }
 
-class InfoRequestsTest : public ::testing::Test {
+// The report's texts, loaded before the world is made and let go of after it is gone.
+class ReportTexts {
 protected:
-    InfoRequestsTest()
+    ReportTexts()
     {
         NL10nIntern::shutdown();
         const auto table = l10ntest::buildTable(l10ntest::Layout::Wide, reportTexts());
         EXPECT_NE(NL10nIntern::CL10nLib::instance().loadMemory(table.data(), table.size()), nullptr);
-        m_world = std::make_unique<RuleWorld>([](TestSupport::TestWorld& plan) { plan.trader({.home = 1, .player = true}); });
-        m_world->run([](Server::ServerData& server, Database::World& w) {
-            Server::ClientList& clients = server.clients();
-            ASSERT_EQ(clients.add(clientInfo(kHostGuid)), kHostSlot);
-            ASSERT_EQ(clients.add(clientInfo(kRivalGuid)), kRivalSlot);
+    }
+    ~ReportTexts() { NL10nIntern::shutdown(); }
+    ReportTexts(const ReportTexts&) = delete;
+    ReportTexts& operator=(const ReportTexts&) = delete;
+};
+
+// The rule world with a second player. The host's client (slot 0) plays the first player, the
+// rival's (slot 1) the second.
+class InfoRequestsTest : public ::testing::Test, private ReportTexts, protected TestSupport::RequestFixture {
+protected:
+    // The record a request names, picked from the server's world; none for no record.
+    using RecordPick = std::function<Database::Data*(Database::World&)>;
+
+    static constexpr std::uint8_t kRivalSlot = 1;
+
+    InfoRequestsTest()
+        : RequestFixture([](TestSupport::TestWorld& plan) { plan.trader({.home = 1, .player = true}); })
+    {
+        seatHost();
+        seatPeer(kRivalGuid, lastTrader);
+        run([](Server::ServerData&, Database::World& w) {
             const Records r = recordsOf(w);
             ASSERT_NE(r.rival, r.player);
             ASSERT_TRUE(r.rival->offices.empty() && r.rival->convoys.empty());
-            clients.linkTrader(kHostSlot, r.player);
-            clients.linkTrader(kRivalSlot, r.rival);
         });
-    }
-    ~InfoRequestsTest() override
-    {
-        m_world.reset();
-        NL10nIntern::shutdown();
     }
 
-    TestSupport::ServerThreadHarness& harness() { return m_world->harness(); }
-
-    template <class F>
-    void onServer(F&& f)
-    {
-        m_world->run([&](Server::ServerData& server, Database::World& w) {
-            Records r = recordsOf(w);
-            f(server, r);
-        });
-    }
-    std::uint32_t id(std::function<const Database::Data*(Records&)> pick)
-    {
-        std::uint32_t found = 0;
-        onServer([&](Server::ServerData& server, Records& r) {
-            const Database::Data* record = pick(r);
-            found = record != nullptr ? server.translation().idOf(*record) : 0;
-        });
-        return found;
-    }
+    static Database::Data* merchant(Database::World& w) { return recordsOf(w).merchant; }
 
     // Sends one request and runs the pass that executes it; what the reply list handed to each
     // slot in that pass, read back as the server's actions.
     using Replies = std::map<std::uint8_t, std::vector<Core::RefPtr<Shared::Sv2ClAction>>>;
-    Replies ask(std::optional<std::uint64_t> peer, std::uint32_t record, std::uint8_t subType)
+    Replies ask(const Sender& from, const RecordPick& record, std::uint8_t subType)
     {
-        const Bytes bytes = Bytes().u8(80).u32(record).u8(subType);
         const auto before = harness().replies();
-        if (peer) {
-            harness().sendFromPeer(*peer, bytes.get());
-        } else {
-            harness().sendFromHost(bytes.get());
-        }
-        harness().runPasses(1);
+        send(from, [&](Database::World& w) {
+            return InfoRequest{.record = record ? record(w) : nullptr, .subType = subType};
+        });
         Replies replies;
         for (const auto& [slot, streams] : harness().replies()) {
             const std::size_t seen = before.contains(slot) ? before.at(slot).size() : 0;
             for (std::size_t i = seen; i < streams.size(); ++i) {
-                onServer([&](Server::ServerData& server, Records&) {
+                run([&](Server::ServerData& server, Database::World&) {
                     Shared::TableReceiveQueue<Shared::SharedSv2ClActions> queue;
                     queue.deserialize(streams[i], server.translation());
                     for (auto* action = queue.head(); action != nullptr; action = action->next()) {
@@ -207,45 +182,43 @@ protected:
         return answer;
     }
 
-    std::u16string reportFor(std::optional<std::uint64_t> peer, std::uint32_t trader, std::uint8_t slot)
+    std::u16string reportFor(const Sender& from, const RecordPick& trader, std::uint8_t slot)
     {
-        const Replies replies = ask(peer, trader, 5);
+        const Replies replies = ask(from, trader, InfoRequest::kWorldReport);
         const auto* report = only<Shared::DbActionReplyWorldinfo>(replies, slot);
         return report != nullptr ? report->text() : std::u16string();
     }
 
-    // The answers of the three kinds the client double has read from the streams to everyone.
-    std::size_t answersToAll()
+    // The answers of the three kinds the client double has read from the streams to everyone
+    // since the snapshot.
+    std::size_t answersToAll(const Figures& since)
     {
         std::size_t count = 0;
-        onServer([&](Server::ServerData&, Records&) {
-            for (auto type : {Shared::Sv2ClActionType::ReplyConvoyContent, Shared::Sv2ClActionType::ReplyConvoyState,
-                              Shared::Sv2ClActionType::ReplyWorldinfo}) {
-                count += harness().client().fieldsOf(type).size();
-            }
-        });
+        for (auto type : {Shared::Sv2ClActionType::ReplyConvoyContent, Shared::Sv2ClActionType::ReplyConvoyState,
+                          Shared::Sv2ClActionType::ReplyWorldinfo}) {
+            count += told(type, since).size();
+        }
         return count;
     }
-
-    std::unique_ptr<RuleWorld> m_world;
 };
 
 // ---- contents and states of the sender's convoys ----
 
 TEST_F(InfoRequestsTest, ASecondContentRequestListsOnlyTheConvoysWhoseCargoChangedSince)
 {
-    const std::uint32_t player = id([](Records& r) { return r.player; });
-    onServer([](Server::ServerData&, Records& r) {
+    run([](Server::ServerData&, Database::World& w) {
+        const Records r = recordsOf(w);
         ASSERT_EQ(r.player->convoys.size(), 2u);
         for (const auto& convoy : r.player->convoys) {
             convoy->cargo()->setGoods(3, 7, 20.0f); // both pending
         }
     });
 
-    auto replies = ask(std::nullopt, player, 0);
+    auto replies = ask(kFromHost, player, InfoRequest::kConvoyContents);
     const auto* first = only<Shared::DbActionReplyConvoyContent>(replies, kHostSlot);
     ASSERT_NE(first, nullptr);
-    onServer([&](Server::ServerData&, Records& r) {
+    run([&](Server::ServerData&, Database::World& w) {
+        const Records r = recordsOf(w);
         EXPECT_EQ(first->trader(), r.player);
         ASSERT_EQ(first->entries().records.size(), 2u);
         for (std::size_t i = 0; i < 2; ++i) {
@@ -256,35 +229,36 @@ TEST_F(InfoRequestsTest, ASecondContentRequestListsOnlyTheConvoysWhoseCargoChang
         r.player->convoys[1]->cargo()->setGoods(3, 50, 20.0f);
     });
 
-    replies = ask(std::nullopt, player, 0);
+    replies = ask(kFromHost, player, InfoRequest::kConvoyContents);
     const auto* second = only<Shared::DbActionReplyConvoyContent>(replies, kHostSlot);
     ASSERT_NE(second, nullptr);
-    onServer([&](Server::ServerData&, Records& r) {
+    run([&](Server::ServerData&, Database::World& w) {
+        const Records r = recordsOf(w);
         ASSERT_EQ(second->entries().records.size(), 1u);
         EXPECT_EQ(second->entries().records[0].get(), r.player->convoys[1].get());
         EXPECT_EQ(second->entries().values[0], r.player->convoys[1]->cargo()->total());
     });
 
-    replies = ask(std::nullopt, player, 0);
+    replies = ask(kFromHost, player, InfoRequest::kConvoyContents);
     const auto* third = only<Shared::DbActionReplyConvoyContent>(replies, kHostSlot);
     ASSERT_NE(third, nullptr);
     EXPECT_TRUE(third->entries().records.empty()) << "nothing changed: an answer without entries";
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(InfoRequestsTest, AConvoyStateRequestAnswersTheOwnersChangedConditions)
 {
-    const std::uint32_t convoy = id([](Records& r) { return r.player->convoys[1].get(); });
-    std::uint32_t expected = 0;
-    onServer([&](Server::ServerData&, Records& r) {
+    const std::uint32_t expected = look([](Server::ServerData&, Database::World& w) {
+        const Records r = recordsOf(w);
         r.player->convoys[0]->clearChangeBits(Database::Convoy::kChangeCondition);
         r.player->convoys[1]->setCondition(61);
-        expected = r.player->convoys[1]->id();
+        return r.player->convoys[1]->id();
     });
-    const auto replies = ask(kRivalGuid, id([](Records& r) { return r.rival; }), 4);
+    const auto replies = ask(kRivalGuid, lastTrader, InfoRequest::kConvoyState);
     EXPECT_TRUE(replies.empty()) << "the rival names his trader, not a convoy";
 
-    const auto mine = ask(std::nullopt, convoy, 4);
+    const auto mine = ask(
+        kFromHost, [](Database::World& w) { return player(w)->convoys[1].get(); }, InfoRequest::kConvoyState);
     const auto* state = only<Shared::DbActionReplyConvoyState>(mine, kHostSlot);
     ASSERT_NE(state, nullptr);
     ASSERT_EQ(state->conditions().size(), 1u);
@@ -294,41 +268,40 @@ TEST_F(InfoRequestsTest, AConvoyStateRequestAnswersTheOwnersChangedConditions)
 
 TEST_F(InfoRequestsTest, AnswersAboutATraderAreTheSendersOwnAndHisAlone)
 {
-    const std::uint32_t player = id([](Records& r) { return r.player; });
-    const std::uint32_t rival = id([](Records& r) { return r.rival; });
-    const std::uint32_t merchant = id([](Records& r) { return r.merchant; });
-    const std::uint32_t playerConvoy = id([](Records& r) { return r.player->convoys[0].get(); });
-    const std::uint32_t merchantConvoy = id([](Records& r) { return r.merchant->convoys[0].get(); });
-    const std::uint32_t town = id([](Records& r) { return &RuleWorld::town(*r.world, 0); });
+    const RecordPick playerConvoy = [](Database::World& w) { return player(w)->convoys[0].get(); };
+    const RecordPick merchantConvoy = [](Database::World& w) { return recordsOf(w).merchant->convoys[0].get(); };
+    const RecordPick town = [](Database::World& w) { return &RuleWorld::town(w, 0); };
     struct Case {
         const char* name;
-        std::optional<std::uint64_t> peer;
-        std::uint32_t record;
+        Sender from;
+        RecordPick record;
         std::uint8_t subType;
     };
     const Case cases[] = {
-        {"a peer asking for the host's contents", kRivalGuid, player, 0},
-        {"the host asking for the rival's contents", std::nullopt, rival, 0},
-        {"the host asking for a computer trader's contents", std::nullopt, merchant, 0},
-        {"contents of a record that is no trader", std::nullopt, playerConvoy, 0},
-        {"a peer asking for the state of the host's convoy", kRivalGuid, playerConvoy, 4},
-        {"the state of a computer trader's convoy", std::nullopt, merchantConvoy, 4},
-        {"a convoy state for a record that is no convoy", std::nullopt, town, 4},
-        {"a peer asking for the host's report", kRivalGuid, player, 5},
-        {"the host asking for a computer trader's report", std::nullopt, merchant, 5},
-        {"no record", std::nullopt, 0, 5},
-        {"a sub-type past the last", std::nullopt, player, 6},
+        {"a peer asking for the host's contents", kRivalGuid, player, InfoRequest::kConvoyContents},
+        {"the host asking for the rival's contents", kFromHost, lastTrader, InfoRequest::kConvoyContents},
+        {"the host asking for a computer trader's contents", kFromHost, merchant, InfoRequest::kConvoyContents},
+        {"contents of a record that is no trader", kFromHost, playerConvoy, InfoRequest::kConvoyContents},
+        {"a peer asking for the state of the host's convoy", kRivalGuid, playerConvoy, InfoRequest::kConvoyState},
+        {"the state of a computer trader's convoy", kFromHost, merchantConvoy, InfoRequest::kConvoyState},
+        {"a convoy state for a record that is no convoy", kFromHost, town, InfoRequest::kConvoyState},
+        {"a peer asking for the host's report", kRivalGuid, player, InfoRequest::kWorldReport},
+        {"the host asking for a computer trader's report", kFromHost, merchant, InfoRequest::kWorldReport},
+        {"no record", kFromHost, nullptr, InfoRequest::kWorldReport},
+        {"a sub-type past the last", kFromHost, player, InfoRequest::kLastSubType + 1},
     };
     for (const Case& c : cases) {
-        onServer([](Server::ServerData&, Records& r) {
+        run([](Server::ServerData&, Database::World& w) {
+            const Records r = recordsOf(w);
             for (auto* trader : {r.player, r.merchant}) {
                 trader->convoys[0]->cargo()->setGoods(4, 9, 15.0f);
             }
         });
-        const std::size_t answersBefore = answersToAll();
-        EXPECT_TRUE(ask(c.peer, c.record, c.subType).empty()) << c.name;
-        EXPECT_EQ(answersToAll(), answersBefore) << c.name << ": nothing for everybody either";
-        onServer([&](Server::ServerData&, Records& r) {
+        const Figures before = figures();
+        EXPECT_TRUE(ask(c.from, c.record, c.subType).empty()) << c.name;
+        EXPECT_EQ(answersToAll(before), 0u) << c.name << ": nothing for everybody either";
+        run([&](Server::ServerData&, Database::World& w) {
+            const Records r = recordsOf(w);
             for (auto* trader : {r.player, r.merchant}) {
                 EXPECT_NE(trader->convoys[0]->cargo()->contentsChanged(), 0) << c.name << ": still pending";
             }
@@ -336,23 +309,21 @@ TEST_F(InfoRequestsTest, AnswersAboutATraderAreTheSendersOwnAndHisAlone)
     }
 
     // The peer asks for his own: the answer is his alone.
-    EXPECT_NE(only<Shared::DbActionReplyWorldinfo>(ask(kRivalGuid, rival, 5), kRivalSlot), nullptr);
-    EXPECT_NE(only<Shared::DbActionReplyConvoyContent>(ask(kRivalGuid, rival, 0), kRivalSlot), nullptr);
+    EXPECT_NE(only<Shared::DbActionReplyWorldinfo>(ask(kRivalGuid, lastTrader, InfoRequest::kWorldReport), kRivalSlot),
+              nullptr);
+    EXPECT_NE(only<Shared::DbActionReplyConvoyContent>(ask(kRivalGuid, lastTrader, InfoRequest::kConvoyContents),
+                                                       kRivalSlot),
+              nullptr);
 }
 
 // ---- figures for every client ----
 
 TEST_F(InfoRequestsTest, TheWorldsFiguresGoToEveryClient)
 {
-    const std::uint32_t player = id([](Records& r) { return r.player; });
-    const std::uint32_t office = id([](Records& r) { return r.player->offices[0].get(); });
-    const auto countOf = [this](Shared::Sv2ClActionType type) {
-        std::size_t count = 0;
-        onServer([&](Server::ServerData&, Records&) { count = harness().client().fieldsOf(type).size(); });
-        return count;
-    };
-    onServer([](Server::ServerData&, Records& r) {
-        for (const auto& town : r.world->towns()) {
+    const std::uint32_t office = id([](Database::World& w) { return player(w)->offices[0].get(); });
+    run([](Server::ServerData&, Database::World& w) {
+        const Records r = recordsOf(w);
+        for (const auto& town : w.towns()) {
             for (const auto& o : town->offices) {
                 o->settings.changeMask = 0;
             }
@@ -362,16 +333,16 @@ TEST_F(InfoRequestsTest, TheWorldsFiguresGoToEveryClient)
         r.player->offices[0]->settings.workerMax[2] = 33;
         r.player->offices[0]->settings.changeMask = Database::OfficeSettings::kWorkerMaxChanged << 2;
         // A town's citizens changed: the figures carry them, and the regular synchronisation not.
-        RuleWorld::town(*r.world, 1).market()->setCountValue(2500);
+        RuleWorld::town(w, 1).market()->setCountValue(2500);
         r.player->offices[1]->settings.changeMask = Database::OfficeSettings::kSlotChanged;
     });
-    const std::size_t citizens = countOf(Shared::Sv2ClActionType::SyncWorldCitizen);
-    const std::size_t production = countOf(Shared::Sv2ClActionType::SyncWorldProduction);
-    const std::size_t contents = countOf(Shared::Sv2ClActionType::ReplyConvoyContent);
+    const Figures start = figures();
+    const auto countOf = [&](Shared::Sv2ClActionType type) { return told(type, start).size(); };
 
-    EXPECT_TRUE(ask(kRivalGuid, player, 1).empty()) << "any record will do, and nothing is a reply";
-    EXPECT_EQ(countOf(Shared::Sv2ClActionType::SyncWorldCitizen), citizens + 1);
-    onServer([&](Server::ServerData& server, Records&) {
+    EXPECT_TRUE(ask(kRivalGuid, player, InfoRequest::kWorldCitizens).empty())
+        << "any record will do, and nothing is a reply";
+    EXPECT_EQ(countOf(Shared::Sv2ClActionType::SyncWorldCitizen), 1u);
+    run([&](Server::ServerData& server, Database::World&) {
         const Database::Town& copy = RuleWorld::town(*harness().client().world(), 1);
         EXPECT_EQ(copy.market()->countValue(), 2500u) << "the client took the citizens over";
         EXPECT_EQ(RuleWorld::town(*server.simulation().world(), 1).market()->secondChangeBits() &
@@ -379,49 +350,48 @@ TEST_F(InfoRequestsTest, TheWorldsFiguresGoToEveryClient)
                   0u);
     });
 
-    EXPECT_TRUE(ask(std::nullopt, player, 2).empty());
-    EXPECT_EQ(countOf(Shared::Sv2ClActionType::SyncWorldCitizen), citizens + 2);
-    ASSERT_EQ(countOf(Shared::Sv2ClActionType::SyncWorldProduction), production + 1) << "the changed office alone";
-    onServer([&](Server::ServerData&, Records& r) {
-        const auto fields = harness().client().fieldsOf(Shared::Sv2ClActionType::SyncWorldProduction);
-        EXPECT_NE(fields.back().find(std::to_string(office)), std::string::npos) << fields.back();
-        EXPECT_EQ(r.player->offices[0]->settings.changeMask, 0) << "sent";
+    EXPECT_TRUE(ask(kFromHost, player, InfoRequest::kWorldProduction).empty());
+    EXPECT_EQ(countOf(Shared::Sv2ClActionType::SyncWorldCitizen), 2u);
+    const std::vector<std::string> production = told(Shared::Sv2ClActionType::SyncWorldProduction, start);
+    ASSERT_EQ(production.size(), 1u) << "the changed office alone";
+    EXPECT_NE(production.back().find(std::to_string(office)), std::string::npos) << production.back();
+    run([&](Server::ServerData&, Database::World& w) {
+        EXPECT_EQ(player(w)->offices[0]->settings.changeMask, 0) << "sent";
         const auto* copy = dynamic_cast<const Database::Office*>(harness().client().translation().find(office));
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(copy->settings.workerMax[2], 33);
     });
 
-    EXPECT_TRUE(ask(kRivalGuid, player, 3).empty());
-    EXPECT_EQ(countOf(Shared::Sv2ClActionType::ReplyConvoyContent), contents + 1);
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_TRUE(ask(kRivalGuid, player, InfoRequest::kNoContents).empty());
+    EXPECT_EQ(countOf(Shared::Sv2ClActionType::ReplyConvoyContent), 1u);
+    EXPECT_TRUE(clientAgrees());
 }
 
 // ---- the world report ----
 
 TEST_F(InfoRequestsTest, AReportOfATraderWithoutOfficesOrConvoysHoldsTheTownsAlone)
 {
-    const std::uint32_t rival = id([](Records& r) { return r.rival; });
     std::vector<std::u16string> townLines;
     std::vector<std::int32_t> highest(20);
     std::vector<std::uint32_t> stock(20);
-    onServer([&](Server::ServerData& server, Records& r) {
+    run([&](Server::ServerData& server, Database::World& w) {
         // The last town has no citizens.
-        Database::TradeContainer& market = *RuleWorld::town(*r.world, 2).market();
+        Database::TradeContainer& market = *RuleWorld::town(w, 2).market();
         market.setCountValue(0);
         for (std::size_t i = 0; i < 3; ++i) {
             market.setThreeValue(i, 0);
         }
         const std::u16string names[] = {u"Aldby", u"Brenn", u"Corholm"};
         const std::u16string types[] = {u"Port", u"Hanse", u"Office", u"Factory"};
-        for (const auto& town : r.world->towns()) {
+        for (const auto& town : w.towns()) {
             townLines.push_back(names[town->index] + u" " + types[server.rules().towns.at(town->index).townType]);
         }
         for (std::uint32_t good = 0; good < 20; ++good) {
             stock[good] = market.amount(good);
-            highest[good] = Shared::DbAccess::unitPrice(server.rules(), 0, market, good, *r.world);
+            highest[good] = Shared::DbAccess::unitPrice(server.rules(), 0, market, good, w);
         }
     });
-    const std::vector<std::u16string> lines = linesOf(reportFor(kRivalGuid, rival, kRivalSlot));
+    const std::vector<std::u16string> lines = linesOf(reportFor(kRivalGuid, lastTrader, kRivalSlot));
     ASSERT_FALSE(lines.empty());
 
     // Every section starts with an empty line, followed by a town's first line.
@@ -459,10 +429,10 @@ TEST_F(InfoRequestsTest, AReportOfATraderWithoutOfficesOrConvoysHoldsTheTownsAlo
 
 TEST_F(InfoRequestsTest, TheReportFollowsTheTownsWithTheTradersOfficesConvoysAndRoutes)
 {
-    const std::uint32_t player = id([](Records& r) { return r.player; });
-    onServer([](Server::ServerData&, Records& r) {
-        Database::Town& first = RuleWorld::town(*r.world, 0);
-        Database::Town& second = RuleWorld::town(*r.world, 1);
+    run([](Server::ServerData&, Database::World& w) {
+        const Records r = recordsOf(w);
+        Database::Town& first = RuleWorld::town(w, 0);
+        Database::Town& second = RuleWorld::town(w, 1);
         r.player->playerData->initialize(0, 0, u"Hanna", u"Berg", 0);
         first.setResidentTrader(r.player, 0);
         r.player->getReputationEntry(&first).factor = 0.25f;
@@ -472,7 +442,7 @@ TEST_F(InfoRequestsTest, TheReportFollowsTheTownsWithTheTradersOfficesConvoysAnd
         office.settings.workerMax = {45, 0, 0, 0, 0};
         office.settings.houses = 2;
         office.settings.shortB = 1;
-        r.world->research().valueA = 500; // the storage of one office building or depot
+        w.research().valueA = 500; // the storage of one office building or depot
         office.storage->setCapacity(3 * 500);
         // The first convoy runs a route from the first town to the second; the second lies idle.
         auto route = Core::makeRef<Database::AutoTradeLogic>();
@@ -482,7 +452,7 @@ TEST_F(InfoRequestsTest, TheReportFollowsTheTownsWithTheTradersOfficesConvoysAnd
         convoy.setAutoTradeLogic(route.get());
         convoy.setMode(3);
     });
-    const std::u16string text = reportFor(std::nullopt, player, kHostSlot);
+    const std::u16string text = reportFor(kFromHost, player, kHostSlot);
     const std::vector<std::u16string> lines = linesOf(text);
 
     const auto find = [&lines](std::u16string_view line) {
@@ -501,7 +471,8 @@ TEST_F(InfoRequestsTest, TheReportFollowsTheTownsWithTheTradersOfficesConvoysAnd
     std::uint32_t ships = 0;
     std::uint32_t capacity = 0;
     std::uint32_t condition = 0;
-    onServer([&](Server::ServerData& server, Records& r) {
+    run([&](Server::ServerData& server, Database::World& w) {
+        const Records r = recordsOf(w);
         unit = server.rules().tradeSystem.workersPerBuilding[8];
         for (std::uint32_t good = 0; good < 20; ++good) {
             officeStock.push_back(r.player->offices[0]->storage->amount(good));
@@ -551,8 +522,8 @@ TEST_F(InfoRequestsTest, TheReportFollowsTheTownsWithTheTradersOfficesConvoysAnd
     EXPECT_EQ(convoySections, 3u) << "two convoys and one route";
 
     // Without a storage unit in the world the depots cannot be counted: their line is left out.
-    onServer([](Server::ServerData&, Records& r) { r.world->research().valueA = 0; });
-    const std::vector<std::u16string> without = linesOf(reportFor(std::nullopt, player, kHostSlot));
+    run([](Server::ServerData&, Database::World& w) { w.research().valueA = 0; });
+    const std::vector<std::u16string> without = linesOf(reportFor(kFromHost, player, kHostSlot));
     ASSERT_EQ(without.size(), lines.size() - 1);
     for (const auto& line : without) {
         EXPECT_EQ(line.find(u"Depots"), std::u16string::npos);

@@ -12,13 +12,14 @@
 #include "server/ClientList.h"
 #include "server/PlayerRequests.h"
 #include "shared/DbAction/Sv2ClActionType.h"
-#include "support/Bytes.h"
-#include "support/RuleWorld.h"
+#include "shared/Request/PlayerRequests.h"
+#include "support/RequestFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,29 +27,16 @@ namespace {
 using TestSupport::RuleWorld;
 using Type = Shared::Sv2ClActionType;
 
-constexpr std::uint64_t kHostGuid = 0x100;
 constexpr std::uint64_t kPeerGuid = 0xA0A0;
+constexpr std::uint8_t kPeerSlot = 1;
 
-Shared::ClientInfo clientInfo(std::uint64_t guid)
+// A create request with empty names for the seat, choosing the home town and the avatar.
+Shared::PlayerCreateRequest create(std::uint8_t seat, std::uint8_t homeTown, std::uint8_t avatar)
 {
-    Shared::ClientInfo info;
-    info.peerId = guid;
-    return info;
-}
-
-// A create request with empty names: the seat, then the profile's four choices.
-std::vector<std::uint8_t> createBytes(std::uint8_t seat, std::uint8_t homeTown, std::uint8_t avatar)
-{
-    return TestSupport::Bytes()
-        .u8(12)
-        .u8(seat)
-        .u8(0)
-        .u8(0)
-        .u32(0)
-        .u8(0)
-        .u32(0)
-        .raw({0, homeTown, 0, avatar})
-        .get();
+    Shared::PlayerCreateRequest request{.seat = seat};
+    request.profile.choices[Shared::PlayerCreateRequest::kHomeTownChoice] = homeTown;
+    request.profile.choices[Shared::PlayerCreateRequest::kAvatarChoice] = avatar;
+    return request;
 }
 
 // What a new player's house holds, as the server has it.
@@ -65,90 +53,68 @@ struct House {
 
 // The rule world with a town trader's office in town 0 (whose shipyard then offers ships), the
 // host's client in slot 0 and a peer in slot 1, neither playing yet, in the free game.
-class PlayerRequestsTest : public ::testing::Test {
+class PlayerRequestsTest : public ::testing::Test, public TestSupport::RequestFixture {
 public:
     explicit PlayerRequestsTest(RuleWorld::Extend extend = {})
-        : m_world([extend](TestSupport::TestWorld& plan) {
+        : RequestFixture([extend](TestSupport::TestWorld& plan) {
               plan.office(0, 0);
               if (extend) {
                   extend(plan);
               }
           })
     {
-        m_world.run([](Server::ServerData& server, Database::World&) {
-            ASSERT_EQ(server.clients().add(clientInfo(kHostGuid)), 0);
-            ASSERT_EQ(server.clients().add(clientInfo(kPeerGuid)), 1);
-        });
-        harness().runPasses(1);
-        m_readBefore = harness().client().actionsRead().size();
+        seatHost(nullptr);
+        seatPeer(kPeerGuid);
+        runPasses(1);
+        m_start = figures();
     }
 
-    TestSupport::ServerThreadHarness& harness() { return m_world.harness(); }
-
-    void sendFromHost(const std::vector<std::uint8_t>& bytes)
+    // Sends the request and runs a pass; a new player lifts the system's pause, and the tests
+    // keep the clock standing.
+    template <TestSupport::RequestSource S>
+    void request(const Sender& from, S&& source)
     {
-        harness().sendFromHost(bytes);
-        harness().runPasses(1);
-        holdClock();
-    }
-    void sendFromPeer(const std::vector<std::uint8_t>& bytes)
-    {
-        harness().sendFromPeer(kPeerGuid, bytes);
-        harness().runPasses(1);
-        holdClock();
-    }
-    // A create request on the stage; the world keeps no history again after it.
-    void sendCreate(bool fromHost, const std::vector<std::uint8_t>& bytes, std::uint8_t stage = 0)
-    {
-        m_world.run([stage](Server::ServerData&, Database::World& w) { w.setSettingB(stage); });
-        fromHost ? sendFromHost(bytes) : sendFromPeer(bytes);
-        m_world.run([](Server::ServerData&, Database::World& w) { w.setSettingB(Server::Simulation::kNoHistoryStage); });
-    }
-    // A new player lifts the system's pause; the tests keep the clock standing.
-    void holdClock()
-    {
-        m_world.run([](Server::ServerData& server, Database::World&) {
+        send(from, std::forward<S>(source));
+        run([](Server::ServerData& server, Database::World&) {
             server.setPauseReasons(server.pauseReasons() | Server::ServerData::kSystemPause);
         });
+    }
+    // A create request on the stage; the world keeps no history again after it.
+    void sendCreate(const Sender& from, const Shared::PlayerCreateRequest& create, std::uint8_t stage = 0)
+    {
+        run([stage](Server::ServerData&, Database::World& w) { w.setSettingB(stage); });
+        request(from, create);
+        run([](Server::ServerData&, Database::World& w) { w.setSettingB(Server::Simulation::kNoHistoryStage); });
     }
 
     // The types of the actions the client read since the fixture was made.
     std::vector<std::uint8_t> typesRead()
     {
-        std::vector<std::uint8_t> types;
-        const auto& read = harness().client().actionsRead();
-        for (std::size_t i = m_readBefore; i < read.size(); ++i) {
-            types.push_back(read[i].type);
-        }
-        return types;
+        return look([this](Server::ServerData&, Database::World&) {
+            std::vector<std::uint8_t> types;
+            const auto& read = harness().client().actionsRead();
+            for (std::size_t i = m_start.actionsRead; i < read.size(); ++i) {
+                types.push_back(read[i].type);
+            }
+            return types;
+        });
     }
-    std::size_t countRead(Type type)
-    {
-        const auto types = typesRead();
-        return static_cast<std::size_t>(std::count(types.begin(), types.end(), static_cast<std::uint8_t>(type)));
-    }
-
-    std::uint32_t idOf(const Database::Data* record)
-    {
-        std::uint32_t id = 0;
-        m_world.run([&](Server::ServerData& server, Database::World&) { id = server.translation().idOf(*record); });
-        return id;
-    }
+    std::size_t countRead(Type type) { return told(type, m_start).size(); }
 
     // The house of the trader that plays the seat.
     House house(std::uint8_t seat)
     {
-        House h;
-        m_world.run([&](Server::ServerData& server, Database::World& w) {
+        return look([&](Server::ServerData& server, Database::World& w) {
+            House h;
             h.traders = w.traders().size();
             const Server::ClientRecord* client = server.clients().at(seat);
             if (client == nullptr) {
-                return;
+                return h;
             }
             h.seatAvatar = client->info.avatar;
             Database::Trader* trader = client->trader.get();
             if (trader == nullptr) {
-                return;
+                return h;
             }
             h.linked = true;
             h.kind = trader->kind;
@@ -164,38 +130,38 @@ public:
                     h.convoyShipTypes.push_back(ship->type());
                 }
             }
+            return h;
         });
-        return h;
     }
 
-    RuleWorld m_world;
-    std::size_t m_readBefore = 0;
+    Figures m_start;
 };
 
 TEST_F(PlayerRequestsTest, AFreeGamePlayerStartsWithRankZerosMoneyAnOfficeAndTheInitialShip)
 {
-    std::vector<std::uint8_t> offeredBefore;
-    m_world.run([&](Server::ServerData&, Database::World& w) {
+    const std::vector<std::uint8_t> offeredBefore = look([](Server::ServerData&, Database::World& w) {
+        std::vector<std::uint8_t> offered;
         for (const auto& ship : RuleWorld::town(w, 0).shipYard->ships()) {
-            offeredBefore.push_back(ship->type());
+            offered.push_back(ship->type());
         }
+        return offered;
     });
     const House before = house(0);
 
-    sendCreate(true, createBytes(0, 0, 7));
+    sendCreate(kFromHost, create(0, 0, 7));
 
     const House h = house(0);
     EXPECT_EQ(h.traders, before.traders + 1);
     ASSERT_TRUE(h.linked);
     EXPECT_EQ(h.kind, Database::Trader::kHumanPlayer);
-    EXPECT_EQ(h.money, static_cast<std::int32_t>(m_world.rules().rankRequirements.rows.at(0).requirement));
+    EXPECT_EQ(h.money, static_cast<std::int32_t>(world().rules().rankRequirements.rows.at(0).requirement));
     EXPECT_EQ(h.homeTown, 0);
     EXPECT_EQ(h.officeBuildings47, 1u);
-    EXPECT_EQ(h.convoyShipTypes, std::vector<std::uint8_t>{m_world.rules().gameRules.initialShip});
+    EXPECT_EQ(h.convoyShipTypes, std::vector<std::uint8_t>{world().rules().gameRules.initialShip});
     EXPECT_EQ(h.seatAvatar, 7);
 
     // The shipyard offers two ships each of types 0 and 1.
-    m_world.run([&](Server::ServerData&, Database::World& w) {
+    run([&](Server::ServerData&, Database::World& w) {
         const auto& ships = RuleWorld::town(w, 0).shipYard->ships();
         ASSERT_EQ(ships.size(), offeredBefore.size() + 4);
         std::vector<std::uint8_t> offered;
@@ -212,30 +178,28 @@ TEST_F(PlayerRequestsTest, AFreeGamePlayerStartsWithRankZerosMoneyAnOfficeAndThe
     ASSERT_NE(seatEntry, types.end());
     ASSERT_NE(link, types.end());
     EXPECT_LT(seatEntry, link);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(PlayerRequestsTest, APeerCreatesItsHouseForItsOwnSeatWhateverSeatItNames)
 {
-    sendCreate(false, createBytes(0, 1, 3));
+    sendCreate(kPeerGuid, create(0, 1, 3));
 
     EXPECT_FALSE(house(0).linked);
-    const House h = house(1);
+    const House h = house(kPeerSlot);
     ASSERT_TRUE(h.linked);
     EXPECT_EQ(h.homeTown, 1);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // A create request for the host's seat, on the world's stage, changes nothing.
 void expectCreateIgnored(PlayerRequestsTest& test, std::uint8_t stage, std::uint8_t homeTown, bool seatPlays)
 {
-    test.m_world.run([&](Server::ServerData& server, Database::World& w) {
-        if (seatPlays) {
-            server.clients().linkTrader(0, &RuleWorld::trader(w, RuleWorld::Role::Player));
-        }
-    });
+    if (seatPlays) {
+        EXPECT_TRUE(test.link(PlayerRequestsTest::kHostSlot, PlayerRequestsTest::player));
+    }
     const House before = test.house(0);
-    test.sendCreate(true, createBytes(0, homeTown, 1), stage);
+    test.sendCreate(PlayerRequestsTest::kFromHost, create(0, homeTown, 1), stage);
     const House after = test.house(0);
     EXPECT_EQ(after.traders, before.traders);
     EXPECT_EQ(after.money, before.money);
@@ -260,21 +224,16 @@ TEST_F(PlayerRequestsTest, CreateChangesNothingForAHomeTownTheWorldLacks)
 
 TEST_F(PlayerRequestsTest, ConnectLinksTheSendersSeatOnlyToAHumanPlayersTrader)
 {
-    std::uint32_t player = 0;
-    std::uint32_t merchant = 0;
-    m_world.run([&](Server::ServerData& server, Database::World& w) {
-        player = server.translation().idOf(RuleWorld::trader(w, RuleWorld::Role::Player));
-        merchant = server.translation().idOf(RuleWorld::trader(w, RuleWorld::Role::Merchant));
+    request(kPeerGuid, [](Database::World& w) {
+        return Shared::PlayerConnectRequest{.trader = &RuleWorld::trader(w, RuleWorld::Role::Merchant), .seat = 1};
     });
-
-    sendFromPeer(TestSupport::Bytes().u8(13).u32(merchant).u8(1).get());
-    EXPECT_FALSE(house(1).linked);
+    EXPECT_FALSE(house(kPeerSlot).linked);
     EXPECT_EQ(countRead(Type::SystemLink), 0u);
 
     // The peer names the host's seat: its own is linked.
-    sendFromPeer(TestSupport::Bytes().u8(13).u32(player).u8(0).get());
+    request(kPeerGuid, [](Database::World& w) { return Shared::PlayerConnectRequest{.trader = player(w), .seat = 0}; });
     EXPECT_FALSE(house(0).linked);
-    EXPECT_TRUE(house(1).linked);
+    EXPECT_TRUE(house(kPeerSlot).linked);
     EXPECT_EQ(countRead(Type::SystemLink), 1u);
     EXPECT_EQ(countRead(Type::SystemPause), 1u);
 }
@@ -285,102 +244,99 @@ protected:
     PlayerSettingsTest()
         : PlayerRequestsTest([](TestSupport::TestWorld& plan) { plan.trader({.home = 1, .player = true}); })
     {
-        m_world.run([&](Server::ServerData& server, Database::World& w) {
-            server.clients().linkTrader(0, &RuleWorld::trader(w, RuleWorld::Role::Player));
-            server.clients().linkTrader(1, w.traders().back().get());
-            m_player = server.translation().idOf(RuleWorld::trader(w, RuleWorld::Role::Player));
-            m_peerPlayer = server.translation().idOf(*w.traders().back());
-            m_town1 = server.translation().idOf(RuleWorld::town(w, 1));
-        });
+        EXPECT_TRUE(link(kHostSlot, player));
+        EXPECT_TRUE(link(kPeerSlot, lastTrader));
     }
 
-    Database::PlayerData& playerData(Database::World& w)
-    {
-        return *RuleWorld::trader(w, RuleWorld::Role::Player).playerData;
-    }
+    static Database::PlayerData& playerData(Database::World& w) { return *player(w)->playerData; }
     std::size_t logbookEntries()
     {
-        std::size_t n = 0;
-        m_world.run([&](Server::ServerData&, Database::World& w) { n = playerData(w).logbook().entries.size(); });
-        return n;
+        return look([](Server::ServerData&, Database::World& w) { return playerData(w).logbook().entries.size(); });
     }
 
-    std::uint32_t m_player = 0;
-    std::uint32_t m_peerPlayer = 0;
-    std::uint32_t m_town1 = 0;
+    // The hint shown to the world's player.
+    static Shared::PlayerTipRequest tip(Database::World& w, std::uint8_t hint, std::uint8_t parameter)
+    {
+        return {.trader = player(w), .hint = hint, .parameter = parameter};
+    }
+    static Shared::PlayerLogbookRemoveRequest removeFirstEntry(Database::World& w)
+    {
+        return {.trader = player(w), .index = 0};
+    }
 };
 
 TEST_F(PlayerSettingsTest, AHintEntersTheLogbookOnceAndHintsPastTheLastOrOfAnotherTraderDoNothing)
 {
     const std::size_t before = logbookEntries();
-    sendFromHost(TestSupport::Bytes().u8(29).u32(m_player).u8(4).u8(9).get());
+    request(kFromHost, [](Database::World& w) { return tip(w, 4, 9); });
     EXPECT_EQ(logbookEntries(), before + 1);
-    sendFromHost(TestSupport::Bytes().u8(29).u32(m_player).u8(4).u8(9).get());
+    request(kFromHost, [](Database::World& w) { return tip(w, 4, 9); });
     EXPECT_EQ(logbookEntries(), before + 1);
 
-    sendFromHost(TestSupport::Bytes().u8(29).u32(m_player).u8(32).u8(0).get());
-    sendFromPeer(TestSupport::Bytes().u8(29).u32(m_player).u8(5).u8(0).get());
+    request(kFromHost, [](Database::World& w) { return tip(w, Shared::PlayerTipRequest::kHints, 0); });
+    request(kPeerGuid, [](Database::World& w) { return tip(w, 5, 0); });
     EXPECT_EQ(logbookEntries(), before + 1);
-    m_world.run([&](Server::ServerData&, Database::World& w) { EXPECT_EQ(playerData(w).valueC(), 1u << 4); });
-    EXPECT_TRUE(m_world.clientAgrees());
+    run([](Server::ServerData&, Database::World& w) { EXPECT_EQ(playerData(w).valueC(), 1u << 4); });
+    EXPECT_TRUE(clientAgrees());
 
     // An entry leaves again, but only at its own player's request.
-    sendFromPeer(TestSupport::Bytes().u8(30).u32(m_player).u32(0).get());
+    request(kPeerGuid, removeFirstEntry);
     EXPECT_EQ(logbookEntries(), before + 1);
-    sendFromHost(TestSupport::Bytes().u8(30).u32(m_player).u32(0).get());
+    request(kFromHost, removeFirstEntry);
     EXPECT_EQ(logbookEntries(), before);
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(PlayerSettingsTest, TheConnectCounterGrowsOnlyForTheSendersTraderAndFlagZero)
 {
-    auto counter = [&] {
-        std::uint8_t value = 0;
-        m_world.run([&](Server::ServerData&, Database::World& w) { value = playerData(w).byteC(); });
-        return value;
+    const auto counter = [this] {
+        return look([](Server::ServerData&, Database::World& w) { return playerData(w).byteC(); });
+    };
+    const auto update = [](std::uint8_t flag) {
+        return [flag](Database::World& w) { return Shared::PlayerUpdateRequest{.trader = player(w), .flag = flag}; };
     };
     const std::uint8_t before = counter();
-    sendFromHost(TestSupport::Bytes().u8(14).u32(m_player).u8(0).get());
+    request(kFromHost, update(0));
     EXPECT_EQ(counter(), static_cast<std::uint8_t>(before + 1));
-    sendFromHost(TestSupport::Bytes().u8(14).u32(m_player).u8(1).get());
-    sendFromPeer(TestSupport::Bytes().u8(14).u32(m_player).u8(0).get());
+    request(kFromHost, update(1));
+    request(kPeerGuid, update(0));
     EXPECT_EQ(counter(), static_cast<std::uint8_t>(before + 1));
-    EXPECT_TRUE(m_world.clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(PlayerSettingsTest, TwoSeatsNeverShowOneAvatar)
 {
-    sendFromHost(TestSupport::Bytes().u8(58).u8(0).u8(5).get());
+    request(kFromHost, Shared::PlayerChangeAvatarRequest{.seat = 0, .avatar = 5});
     EXPECT_EQ(house(0).seatAvatar, 5);
     const std::size_t announced = countRead(Type::NetClient);
 
-    sendFromPeer(TestSupport::Bytes().u8(58).u8(1).u8(5).get());
-    EXPECT_NE(house(1).seatAvatar, 5);
+    request(kPeerGuid, Shared::PlayerChangeAvatarRequest{.seat = 1, .avatar = 5});
+    EXPECT_NE(house(kPeerSlot).seatAvatar, 5);
     EXPECT_EQ(countRead(Type::NetClient), announced);
 
     // The seat's own avatar again is no clash; a free one is taken.
-    sendFromHost(TestSupport::Bytes().u8(58).u8(0).u8(5).get());
-    sendFromPeer(TestSupport::Bytes().u8(58).u8(0).u8(6).get());
+    request(kFromHost, Shared::PlayerChangeAvatarRequest{.seat = 0, .avatar = 5});
+    request(kPeerGuid, Shared::PlayerChangeAvatarRequest{.seat = 0, .avatar = 6});
     EXPECT_EQ(house(0).seatAvatar, 5);
-    EXPECT_EQ(house(1).seatAvatar, 6);
+    EXPECT_EQ(house(kPeerSlot).seatAvatar, 6);
     EXPECT_EQ(countRead(Type::NetClient), announced + 2);
 }
 
 TEST_F(PlayerSettingsTest, TheMarketPartnerIsTheTownsIndexOrNoneAndTheVoiceIsStored)
 {
-    auto seat = [&](std::uint8_t slot) {
-        Shared::ClientInfo info;
-        m_world.run([&](Server::ServerData& server, Database::World&) { info = server.clients().at(slot)->info; });
-        return info;
+    const auto seat = [this](std::uint8_t slot) {
+        return look([slot](Server::ServerData& server, Database::World&) { return server.clients().at(slot)->info; });
     };
-    sendFromHost(TestSupport::Bytes().u8(59).u8(0).u32(m_town1).get());
+    request(kFromHost, [](Database::World& w) {
+        return Shared::PlayerTownTradeRequest{.seat = 0, .town = &RuleWorld::town(w, 1)};
+    });
     EXPECT_EQ(seat(0).tradeTown, 1);
-    sendFromHost(TestSupport::Bytes().u8(59).u8(0).u32(0).get());
+    request(kFromHost, Shared::PlayerTownTradeRequest{.seat = 0});
     EXPECT_EQ(seat(0).tradeTown, 255);
 
-    sendFromPeer(TestSupport::Bytes().u8(60).u8(0).u32(0xBEEF).get());
+    request(kPeerGuid, Shared::PlayerVoiceRequest{.seat = 0, .value = 0xBEEF});
     EXPECT_EQ(seat(0).voice, 0u);
-    EXPECT_EQ(seat(1).voice, 0xBEEFu);
+    EXPECT_EQ(seat(kPeerSlot).voice, 0xBEEFu);
     EXPECT_EQ(countRead(Type::NetClient), 3u);
 }
 
@@ -414,12 +370,12 @@ TEST(PlayerChapterStartTest, EachChapterStartsWithItsMoneyInItsHomeTownWhateverT
         SCOPED_TRACE(static_cast<int>(row.stage));
         ChapterWorld world;
         // The profile's home town is ignored in the chapters.
-        world.sendCreate(true, createBytes(0, 0, 1), row.stage);
+        world.sendCreate(ChapterWorld::kFromHost, create(0, 0, 1), row.stage);
         const House h = world.house(0);
         ASSERT_TRUE(h.linked);
         EXPECT_EQ(h.money, row.money);
         EXPECT_EQ(h.homeTown, row.home);
-        EXPECT_TRUE(world.m_world.clientAgrees());
+        EXPECT_TRUE(world.clientAgrees());
     }
 }
 

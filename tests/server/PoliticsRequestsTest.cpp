@@ -18,7 +18,6 @@
 #include "database/Traders/Office.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/ReputationEntry.h"
-#include "server/ClientList.h"
 #include "server/PoliticsRequests.h"
 #include "server/ServerMessages.h"
 #include "server/Simulation.h"
@@ -27,9 +26,11 @@
 #include "shared/DbAccess/PlayerRank.h"
 #include "shared/DbAccess/TownRules.h"
 #include "shared/DbAccess/WorldQueries.h"
+#include "shared/Request/PoliticsRequests.h"
 #include "shared/Truncate.h"
 #include "support/Bytes.h"
 #include "support/RecordedReports.h"
+#include "support/RequestFixture.h"
 #include "support/RuleValuesDouble.h"
 #include "support/RuleWorld.h"
 
@@ -39,8 +40,6 @@
 #include <array>
 #include <cstdint>
 #include <limits>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,21 +48,12 @@ namespace {
 using Database::Town;
 using Database::Trader;
 using Shared::Sv2ClActionType;
-using TestSupport::Bytes;
 using TestSupport::RuleWorld;
 
-constexpr std::uint64_t kHostGuid = 0x100;
 constexpr std::uint64_t kRivalGuid = 0xB0B0; // another player's seat
 constexpr std::int32_t kTreasury = 10000;
 constexpr std::uint8_t kTaxRate = 10;
 constexpr std::uint8_t kGuardRank = 3; // a guard strength of 14
-
-Shared::ClientInfo clientInfo(std::uint64_t guid)
-{
-    Shared::ClientInfo info;
-    info.peerId = guid;
-    return info;
-}
 
 // The records the tests name, found on the server thread.
 struct Records {
@@ -123,134 +113,102 @@ Records recordsOf(Database::World& w)
     return r;
 }
 
+// The rule data's town count, as the program installs it, for the players' town marks: in place
+// before the world is made.
+struct TownCountRules {
+    TownCountRules() { values.towns = RuleWorld::kTowns; }
+    TestSupport::RuleValuesDouble values;
+};
+
 // The rule world with a second human player (seat 1) and his convoy in town 0. The player (seat 0)
 // is mayor of town 0, whose treasury holds 10000, whose tax rate is 10 and whose church is at
 // level 3; the player's first convoy may guard the town.
-class PoliticsRequestsTest : public ::testing::Test {
+class PoliticsRequestsTest : public ::testing::Test, private TownCountRules, protected TestSupport::RequestFixture {
 protected:
     PoliticsRequestsTest()
+        : RequestFixture([](TestSupport::TestWorld& plan) {
+              plan.trader({.home = 0, .player = true, .money = 1000});
+              plan.convoy({.owner = 4, .town = 0, .ships = 1, .captain = true});
+              Trader& player = plan.traderAt(3);
+              Town& town = plan.townAt(0);
+              town.setResidentTrader(&player, 0);
+              auto balance = Core::makeRef<Database::MayorBalance>();
+              balance->initialize(&town, kTaxRate);
+              town.setMayorBalance(balance.get());
+              town.status.buildingStage = 3;
+              player.byteH = kGuardRank;
+              Database::Convoy& guard = plan.convoyAt(0);
+              for (const auto& ship : guard.ships()) {
+                  ship->setValueByte(20);
+                  ship->setValueS(20);
+                  ship->setValueR(20000);
+                  ship->setFlag(true);
+              }
+              guard.recalculate();
+          })
     {
-        m_ruleValues.towns = RuleWorld::kTowns;
-        m_world = std::make_unique<RuleWorld>([](TestSupport::TestWorld& plan) {
-            plan.trader({.home = 0, .player = true, .money = 1000});
-            plan.convoy({.owner = 4, .town = 0, .ships = 1, .captain = true});
-            Trader& player = plan.traderAt(3);
-            Town& town = plan.townAt(0);
-            town.setResidentTrader(&player, 0);
-            auto balance = Core::makeRef<Database::MayorBalance>();
-            balance->initialize(&town, kTaxRate);
-            town.setMayorBalance(balance.get());
-            town.status.buildingStage = 3;
-            player.byteH = kGuardRank;
-            Database::Convoy& guard = plan.convoyAt(0);
-            for (const auto& ship : guard.ships()) {
-                ship->setValueByte(20);
-                ship->setValueS(20);
-                ship->setValueR(20000);
-                ship->setFlag(true);
-            }
-            guard.recalculate();
-        });
-        m_world->run([](Server::ServerData& server, Database::World& w) {
-            Server::ClientList& clients = server.clients();
-            ASSERT_EQ(clients.add(clientInfo(kHostGuid)), 0);
-            ASSERT_EQ(clients.add(clientInfo(kRivalGuid)), 1);
-            const Records r = recordsOf(w);
+        seatHost();
+        seatPeer(kRivalGuid, lastTrader);
+        withRecords([](Server::ServerData&, Records& r) {
             ASSERT_NE(r.rival, r.player);
             ASSERT_NE(r.office, nullptr);
             ASSERT_TRUE(r.office->storage);
-            clients.linkTrader(0, r.player);
-            clients.linkTrader(1, r.rival);
             // The run ahead of the start booked a day's taxes and counted the days: the tests
             // start from round figures.
             setTreasury(*r.town0, kTreasury);
             r.town0->setByteB(0);
         });
-        harness().runPasses(1);
+        runPasses(1);
     }
 
-    TestSupport::ServerThreadHarness& harness() const { return m_world->harness(); }
-
+    // Runs the function over the records on the server thread.
     template <class F>
-    void onServer(F&& f)
+    void withRecords(F&& f)
     {
-        m_world->run([&](Server::ServerData& server, Database::World& w) {
+        run([&](Server::ServerData& server, Database::World& w) {
             Records r = recordsOf(w);
             f(server, r);
         });
     }
-    // The network id of the record the pick names.
-    template <class F>
-    std::uint32_t id(F&& pick)
+    // The network id of the record.
+    template <class R>
+    std::uint32_t idOf(R* Records::*record)
     {
-        std::uint32_t found = 0;
-        onServer([&](Server::ServerData& server, Records& r) {
-            const Database::Data* record = pick(r);
-            found = record != nullptr ? server.translation().idOf(*record) : 0;
-        });
-        return found;
+        return id([record](Database::World& w) { return recordsOf(w).*record; });
     }
-    std::uint32_t playerId() { return id([](Records& r) { return r.player; }); }
-    std::uint32_t rivalId() { return id([](Records& r) { return r.rival; }); }
-    std::uint32_t townId(std::size_t i)
+    // Sends the request the function makes over the records, and runs a pass.
+    template <class Make>
+    void request(const Sender& from, Make make)
     {
-        return id([i](Records& r) { return i == 0 ? r.town0 : i == 1 ? r.town1 : r.town2; });
+        send(from, [&](Database::World& w) { return make(recordsOf(w)); });
     }
-
-    void send(std::optional<std::uint64_t> peer, const Bytes& bytes)
-    {
-        if (peer) {
-            harness().sendFromPeer(*peer, bytes.get());
-        } else {
-            harness().sendFromHost(bytes.get());
-        }
-        harness().runPasses(1);
-    }
-    void fromHost(const Bytes& bytes) { send(std::nullopt, bytes); }
-
-    std::vector<std::string> told(Sv2ClActionType type) const { return harness().client().fieldsOf(type); }
 
     // The next value the server's generator will draw.
     std::uint32_t nextDraw()
     {
-        std::uint32_t draw = 0;
-        onServer([&](Server::ServerData& server, Records&) {
+        return look([](Server::ServerData& server, Database::World&) {
             Core::MT19937 copy = server.random();
-            draw = copy.nextUInt32();
+            return copy.nextUInt32();
         });
-        return draw;
     }
     std::uint32_t now()
     {
-        std::uint32_t step = 0;
-        onServer([&](Server::ServerData& server, Records&) { step = server.simulation().currentStep(); });
-        return step;
+        return look([](Server::ServerData& server, Database::World&) { return server.simulation().currentStep(); });
     }
-
-    // The rule data's town count, as the program installs it, for the players' town marks.
-    TestSupport::RuleValuesDouble m_ruleValues;
-    std::unique_ptr<RuleWorld> m_world;
 };
 
 // ---- treasury and tax rate ----
 
-Bytes treasuryBytes(std::uint32_t trader, std::uint32_t town, std::int32_t amount)
-{
-    return Bytes().u8(35).u32(trader).u32(town).u32(static_cast<std::uint32_t>(amount));
-}
-
 TEST_F(PoliticsRequestsTest, DepositsAndWithdrawalsTakeNoMoreThanThereIs)
 {
-    const std::uint32_t player = playerId();
-    const std::uint32_t rival = rivalId();
-    const std::uint32_t town0 = townId(0);
-    const std::uint32_t town1 = townId(1);
     constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
     constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr auto player = &Records::player;
+    constexpr auto rival = &Records::rival;
     struct Case {
         const char* name;
-        std::optional<std::uint64_t> peer;
-        std::uint32_t trader;
+        Sender from;
+        Trader* Records::*trader;
         bool inTown0;            // else town 1, where the player is no mayor
         std::int32_t amount;
         std::int32_t moneyBefore; // the sender's
@@ -259,97 +217,100 @@ TEST_F(PoliticsRequestsTest, DepositsAndWithdrawalsTakeNoMoreThanThereIs)
         std::int32_t treasuryAfter;
     };
     const Case cases[] = {
-        {"a deposit", std::nullopt, player, true, 300, 1000, 500, 700, 800},
-        {"a deposit above the money", std::nullopt, player, true, 5000, 1000, 500, 0, 1500},
-        {"a deposit without money", std::nullopt, player, true, 100, 0, 500, 0, 500},
-        {"a deposit in debt", std::nullopt, player, true, 100, -50, 500, -50, 500},
-        {"a deposit into a full treasury", std::nullopt, player, true, 1000, 1000, kMax - 10, 990, kMax},
+        {"a deposit", kFromHost, player, true, 300, 1000, 500, 700, 800},
+        {"a deposit above the money", kFromHost, player, true, 5000, 1000, 500, 0, 1500},
+        {"a deposit without money", kFromHost, player, true, 100, 0, 500, 0, 500},
+        {"a deposit in debt", kFromHost, player, true, 100, -50, 500, -50, 500},
+        {"a deposit into a full treasury", kFromHost, player, true, 1000, 1000, kMax - 10, 990, kMax},
         {"a deposit by someone who is no mayor", kRivalGuid, rival, true, 200, 1000, 500, 800, 700},
-        {"a withdrawal", std::nullopt, player, true, -200, 1000, 500, 1200, 300},
-        {"a withdrawal above the treasury", std::nullopt, player, true, -900, 1000, 500, 1500, 0},
-        {"the lowest withdrawal", std::nullopt, player, true, kMin, 1000, 500, 1500, 0},
-        {"a withdrawal from a treasury in debt", std::nullopt, player, true, -100, 1000, -400, 1000, -400},
-        {"a withdrawal by someone who is no mayor", std::nullopt, player, false, -100, 1000, 500, 1000, 500},
-        {"another player's trader", std::nullopt, rival, true, 100, 1000, 500, 1000, 500},
+        {"a withdrawal", kFromHost, player, true, -200, 1000, 500, 1200, 300},
+        {"a withdrawal above the treasury", kFromHost, player, true, -900, 1000, 500, 1500, 0},
+        {"the lowest withdrawal", kFromHost, player, true, kMin, 1000, 500, 1500, 0},
+        {"a withdrawal from a treasury in debt", kFromHost, player, true, -100, 1000, -400, 1000, -400},
+        {"a withdrawal by someone who is no mayor", kFromHost, player, false, -100, 1000, 500, 1000, 500},
+        {"another player's trader", kFromHost, rival, true, 100, 1000, 500, 1000, 500},
     };
     for (const Case& c : cases) {
-        onServer([&](Server::ServerData&, Records& r) {
-            Trader& sender = c.peer ? *r.rival : *r.player;
+        withRecords([&](Server::ServerData&, Records& r) {
+            Trader& sender = c.from ? *r.rival : *r.player;
             sender.addMoney(c.moneyBefore - sender.money(), 0);
             Town& town = c.inTown0 ? *r.town0 : *r.town1;
             setTreasury(town, c.treasuryBefore);
         });
-        send(c.peer, treasuryBytes(c.trader, c.inTown0 ? town0 : town1, c.amount));
-        onServer([&](Server::ServerData&, Records& r) {
-            const Trader& sender = c.peer ? *r.rival : *r.player;
+        request(c.from, [&](const Records& r) {
+            return Shared::PlayerTownTreasuryRequest{
+                .trader = r.*c.trader, .town = c.inTown0 ? r.town0 : r.town1, .amount = c.amount};
+        });
+        withRecords([&](Server::ServerData&, Records& r) {
+            const Trader& sender = c.from ? *r.rival : *r.player;
             EXPECT_EQ(sender.money(), c.moneyAfter) << c.name;
             EXPECT_EQ(treasuryOf(c.inTown0 ? *r.town0 : *r.town1), c.treasuryAfter) << c.name;
         });
     }
-    EXPECT_TRUE(m_world->clientAgrees()) << "the client's treasuries are the server's";
+    EXPECT_TRUE(clientAgrees()) << "the client's treasuries are the server's";
 }
 
 TEST_F(PoliticsRequestsTest, AMayorTakingFromAnEmptyTreasuryGetsNothingButHearsTheMoney)
 {
-    onServer([](Server::ServerData&, Records& r) { setTreasury(*r.town0, 0); });
-    const std::size_t before = told(Sv2ClActionType::MessageUserMessage).size();
+    withRecords([](Server::ServerData&, Records& r) { setTreasury(*r.town0, 0); });
+    const Figures before = figures();
     std::int32_t money = 0;
-    onServer([&](Server::ServerData&, Records& r) { money = r.player->money(); });
-    fromHost(treasuryBytes(playerId(), townId(0), -500));
-    onServer([&](Server::ServerData&, Records& r) {
+    withRecords([&](Server::ServerData&, Records& r) { money = r.player->money(); });
+    request(kFromHost, [](const Records& r) {
+        return Shared::PlayerTownTreasuryRequest{.trader = r.player, .town = r.town0, .amount = -500};
+    });
+    withRecords([&](Server::ServerData&, Records& r) {
         EXPECT_EQ(r.player->money(), money);
         EXPECT_EQ(treasuryOf(*r.town0), 0);
     });
-    EXPECT_EQ(told(Sv2ClActionType::MessageUserMessage).size(), before + 1) << "a money change of 0 is told too";
+    EXPECT_EQ(told(Sv2ClActionType::MessageUserMessage, before).size(), 1u) << "a money change of 0 is told too";
 }
 
 TEST_F(PoliticsRequestsTest, OnlyTheMayorSetsTheTaxRateUpTo25)
 {
-    const std::uint32_t player = playerId();
-    const std::uint32_t rival = rivalId();
-    const std::uint32_t town0 = townId(0);
     struct Case {
         const char* name;
-        std::optional<std::uint64_t> peer;
-        std::uint32_t trader;
+        Sender from;
+        Trader* Records::*trader;
         std::uint8_t rate;
         std::uint8_t after;
     };
     const Case cases[] = {
-        {"the highest rate", std::nullopt, player, 25, 25},
-        {"above the highest", std::nullopt, player, 26, 25},
-        {"no tax", std::nullopt, player, 0, 0},
-        {"no mayor", kRivalGuid, rival, 7, 0},
-        {"another player's trader", kRivalGuid, player, 7, 0},
+        {"the highest rate", kFromHost, &Records::player, 25, 25},
+        {"above the highest", kFromHost, &Records::player, 26, 25},
+        {"no tax", kFromHost, &Records::player, 0, 0},
+        {"no mayor", kRivalGuid, &Records::rival, 7, 0},
+        {"another player's trader", kRivalGuid, &Records::player, 7, 0},
     };
     for (const Case& c : cases) {
-        send(c.peer, Bytes().u8(36).u32(c.trader).u32(town0).u8(c.rate));
-        onServer([&](Server::ServerData&, Records& r) { EXPECT_EQ(r.town0->mayorBalance->rate(), c.after) << c.name; });
+        request(c.from, [&](const Records& r) {
+            return Shared::PlayerTownTaxRateRequest{.trader = r.*c.trader, .town = r.town0, .rate = c.rate};
+        });
+        withRecords([&](Server::ServerData&, Records& r) { EXPECT_EQ(r.town0->mayorBalance->rate(), c.after) << c.name; });
     }
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // ---- price guarantees ----
 
-Bytes guaranteeBytes(std::uint32_t trader, std::uint32_t town, std::uint8_t good, std::uint8_t level,
-                     std::uint32_t amount)
+// The guarantee in town 0, given by the trader.
+Shared::PlayerTownGuaranteeRequest guarantee(Trader* trader, const Records& r, std::uint8_t good, std::uint8_t level,
+                                             std::uint32_t amount)
 {
-    return Bytes().u8(37).u32(trader).u32(town).u8(good).u8(level).u32(amount);
+    return {.trader = trader, .town = r.town0, .good = good, .level = level, .amount = amount};
 }
 
 TEST_F(PoliticsRequestsTest, GuaranteesFillTheFreeDemandOrdersAndAFourthCostsNothing)
 {
-    const std::uint32_t player = playerId();
-    const std::uint32_t town0 = townId(0);
     std::array<float, 5> curve = {};
-    onServer([&](Server::ServerData&, Records& r) { curve = r.town0->getWorld()->defaultPriceCurve(); });
+    withRecords([&](Server::ServerData&, Records& r) { curve = r.town0->getWorld()->defaultPriceCurve(); });
 
     const std::array<std::uint8_t, 3> goods = {2, 12, 5};
     std::int32_t treasury = kTreasury;
     for (std::size_t i = 0; i < goods.size(); ++i) {
         const std::uint8_t level = static_cast<std::uint8_t>(3 + i);
-        fromHost(guaranteeBytes(player, town0, goods[i], level, 10));
-        onServer([&](Server::ServerData& server, Records& r) {
+        request(kFromHost, [&](const Records& r) { return guarantee(r.player, r, goods[i], level, 10); });
+        withRecords([&](Server::ServerData& server, Records& r) {
             const float share = static_cast<float>(level) * 0.1f;
             treasury -= Shared::DbAccess::guaranteeCost(server.rules(), goods[i], 10, share);
             EXPECT_EQ(treasuryOf(*r.town0), treasury) << i;
@@ -362,10 +323,10 @@ TEST_F(PoliticsRequestsTest, GuaranteesFillTheFreeDemandOrdersAndAFourthCostsNot
         });
     }
     ASSERT_LT(treasury, kTreasury);
-    EXPECT_TRUE(m_world->clientAgrees()) << "the client's demand orders are the server's";
+    EXPECT_TRUE(clientAgrees()) << "the client's demand orders are the server's";
 
-    fromHost(guaranteeBytes(player, town0, 9, 5, 10));
-    onServer([&](Server::ServerData&, Records& r) {
+    request(kFromHost, [](const Records& r) { return guarantee(r.player, r, 9, 5, 10); });
+    withRecords([&](Server::ServerData&, Records& r) {
         EXPECT_EQ(treasuryOf(*r.town0), treasury) << "no free order, nothing paid";
         for (std::size_t i = 0; i < goods.size(); ++i) {
             EXPECT_EQ(r.town0->market()->productionEntry(i).good, goods[i]);
@@ -375,29 +336,26 @@ TEST_F(PoliticsRequestsTest, GuaranteesFillTheFreeDemandOrdersAndAFourthCostsNot
 
 TEST_F(PoliticsRequestsTest, AGuaranteeOutOfBoundsOrBeyondTheTreasuryIsIgnored)
 {
-    const std::uint32_t player = playerId();
-    const std::uint32_t rival = rivalId();
-    const std::uint32_t town0 = townId(0);
     struct Case {
         const char* name;
-        std::optional<std::uint64_t> peer;
-        std::uint32_t trader;
+        Sender from;
+        Trader* Records::*trader;
         std::uint8_t good;
         std::uint8_t level;
         std::uint32_t amount;
     };
     const Case cases[] = {
-        {"good 20", std::nullopt, player, 20, 5, 10},
-        {"level 0", std::nullopt, player, 2, 0, 10},
-        {"level 11", std::nullopt, player, 2, 11, 10},
-        {"amount 0", std::nullopt, player, 2, 5, 0},
-        {"more than the treasury pays", std::nullopt, player, 2, 10, 0x7FFFFFFF},
-        {"no mayor", kRivalGuid, rival, 2, 5, 10},
-        {"another player's trader", kRivalGuid, player, 2, 5, 10},
+        {"good 20", kFromHost, &Records::player, 20, 5, 10},
+        {"level 0", kFromHost, &Records::player, 2, 0, 10},
+        {"level 11", kFromHost, &Records::player, 2, 11, 10},
+        {"amount 0", kFromHost, &Records::player, 2, 5, 0},
+        {"more than the treasury pays", kFromHost, &Records::player, 2, 10, 0x7FFFFFFF},
+        {"no mayor", kRivalGuid, &Records::rival, 2, 5, 10},
+        {"another player's trader", kRivalGuid, &Records::player, 2, 5, 10},
     };
     for (const Case& c : cases) {
-        send(c.peer, guaranteeBytes(c.trader, town0, c.good, c.level, c.amount));
-        onServer([&](Server::ServerData&, Records& r) {
+        request(c.from, [&](const Records& r) { return guarantee(r.*c.trader, r, c.good, c.level, c.amount); });
+        withRecords([&](Server::ServerData&, Records& r) {
             EXPECT_EQ(treasuryOf(*r.town0), kTreasury) << c.name;
             EXPECT_EQ(r.town0->market()->productionEntry(0).good, Database::ProductionEntry::kEmpty) << c.name;
         });
@@ -406,13 +364,17 @@ TEST_F(PoliticsRequestsTest, AGuaranteeOutOfBoundsOrBeyondTheTreasuryIsIgnored)
 
 // ---- the petition for the next rank ----
 
+// The player's petition for the town's next rank.
+auto petition(Town* Records::*town)
+{
+    return [town](const Records& r) { return Shared::PlayerTownUpgradeRequest{.trader = r.player, .town = r.*town}; };
+}
+
 TEST_F(PoliticsRequestsTest, APetitionIsPaidFromTheTreasuryAndDueThreeToSevenDaysOn)
 {
-    const std::uint32_t player = playerId();
-    const std::uint32_t town1 = townId(1);
     std::int32_t cost = 0;
     // Town 1 at rank 2 asks for no more buildings; the player governs it and it has the people.
-    onServer([&](Server::ServerData& server, Records& r) {
+    withRecords([&](Server::ServerData& server, Records& r) {
         Town& town = *r.town1;
         town.rankValue = 2;
         town.markChanged(Town::kRankValueChanged);
@@ -425,39 +387,37 @@ TEST_F(PoliticsRequestsTest, APetitionIsPaidFromTheTreasuryAndDueThreeToSevenDay
         ASSERT_GT(cost, 0);
         setTreasury(town, cost - 1);
     });
-    fromHost(Bytes().u8(38).u32(player).u32(town1));
-    onServer([&](Server::ServerData&, Records& r) {
+    request(kFromHost, petition(&Records::town1));
+    withRecords([&](Server::ServerData&, Records& r) {
         EXPECT_TRUE(eventsOf(*r.town1, Database::EventTownPetition::kKind).empty()) << "the treasury is short";
         setTreasury(*r.town1, cost + 5);
     });
-    send(kRivalGuid, Bytes().u8(38).u32(player).u32(town1));
-    onServer([&](Server::ServerData&, Records& r) {
+    request(kRivalGuid, petition(&Records::town1));
+    withRecords([&](Server::ServerData&, Records& r) {
         EXPECT_TRUE(eventsOf(*r.town1, Database::EventTownPetition::kKind).empty()) << "not the sender's trader";
     });
 
     const std::uint32_t draw = nextDraw();
     const std::uint32_t step = now();
-    fromHost(Bytes().u8(38).u32(player).u32(town1));
-    onServer([&](Server::ServerData&, Records& r) {
+    request(kFromHost, petition(&Records::town1));
+    withRecords([&](Server::ServerData&, Records& r) {
         EXPECT_EQ(treasuryOf(*r.town1), 5);
         const auto petitions = eventsOf(*r.town1, Database::EventTownPetition::kKind);
         ASSERT_EQ(petitions.size(), 1u);
         EXPECT_EQ(petitions[0]->dueTime(), step + 768 + (draw & 1023));
         setTreasury(*r.town1, cost * 2);
     });
-    fromHost(Bytes().u8(38).u32(player).u32(town1));
-    onServer([&](Server::ServerData&, Records& r) {
+    request(kFromHost, petition(&Records::town1));
+    withRecords([&](Server::ServerData&, Records& r) {
         EXPECT_EQ(eventsOf(*r.town1, Database::EventTownPetition::kKind).size(), 1u) << "one petition at a time";
         EXPECT_EQ(treasuryOf(*r.town1), cost * 2);
     });
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(PoliticsRequestsTest, NoPetitionAtTheTopRankOrWithBuildingsOrPeopleMissing)
 {
-    const std::uint32_t player = playerId();
-    const std::uint32_t town0 = townId(0);
-    onServer([](Server::ServerData&, Records& r) { setTreasury(*r.town0, 0x7FFFFFFF); });
+    withRecords([](Server::ServerData&, Records& r) { setTreasury(*r.town0, 0x7FFFFFFF); });
     struct Case {
         const char* name;
         std::uint32_t rank;
@@ -468,32 +428,40 @@ TEST_F(PoliticsRequestsTest, NoPetitionAtTheTopRankOrWithBuildingsOrPeopleMissin
         {"too few people", 2, 0},
     };
     for (const Case& c : cases) {
-        onServer([&](Server::ServerData&, Records& r) {
+        withRecords([&](Server::ServerData&, Records& r) {
             r.town0->rankValue = c.rank;
             r.town0->market()->setCountValue(RuleWorld::kCitizens[0] + c.extraCitizens);
         });
-        fromHost(Bytes().u8(38).u32(player).u32(town0));
-        onServer([&](Server::ServerData&, Records& r) {
+        request(kFromHost, petition(&Records::town0));
+        withRecords([&](Server::ServerData&, Records& r) {
             EXPECT_TRUE(eventsOf(*r.town0, Database::EventTownPetition::kKind).empty()) << c.name;
             EXPECT_EQ(treasuryOf(*r.town0), 0x7FFFFFFF) << c.name;
         });
     }
     // Rank 0 with a building the next rank asks for missing.
     bool buildingMissing = false;
-    onServer([&](Server::ServerData& server, Records& r) {
+    withRecords([&](Server::ServerData& server, Records& r) {
         r.town0->rankValue = 0;
         r.town0->market()->setCountValue(RuleWorld::kCitizens[0] + 1000000);
         buildingMissing = Shared::DbAccess::townExpansionProgress(server.rules(), *r.town0) < 50;
     });
     if (buildingMissing) {
-        fromHost(Bytes().u8(38).u32(player).u32(town0));
-        onServer([&](Server::ServerData&, Records& r) {
+        request(kFromHost, petition(&Records::town0));
+        withRecords([&](Server::ServerData&, Records& r) {
             EXPECT_TRUE(eventsOf(*r.town0, Database::EventTownPetition::kKind).empty()) << "a building missing";
         });
     }
 }
 
 // ---- poor relief ----
+
+// The player's poor relief in town 0.
+auto relief(std::uint8_t size)
+{
+    return [size](const Records& r) {
+        return Shared::PlayerTownPoorReliefRequest{.trader = r.player, .town = r.town0, .size = size};
+    };
+}
 
 struct Needs {
     std::vector<Shared::DbAccess::ReliefGoods> goods;
@@ -513,10 +481,8 @@ Needs reliefNeeds(const Shared::DataMgr& rules, const Database::TradeContainer& 
 
 TEST_F(PoliticsRequestsTest, ALargeReliefTakesItsGoodsCheersTheTownAndWaitsForItsEnd)
 {
-    const std::uint32_t player = playerId();
-    const std::uint32_t town0 = townId(0);
     Needs large;
-    onServer([&](Server::ServerData& server, Records& r) {
+    withRecords([&](Server::ServerData& server, Records& r) {
         r.town0->market()->setCountValue(200000);
         large = reliefNeeds(server.rules(), *r.town0->market(), 1);
         ASSERT_EQ(large.goods.size(), 4u);
@@ -528,16 +494,16 @@ TEST_F(PoliticsRequestsTest, ALargeReliefTakesItsGoodsCheersTheTownAndWaitsForIt
         }
         r.town0->setPercentValue(95);
     });
-    fromHost(Bytes().u8(39).u32(player).u32(town0).u8(3)); // only bit 0 counts
-    onServer([&](Server::ServerData&, Records& r) {
+    request(kFromHost, relief(3)); // only bit 0 counts
+    withRecords([&](Server::ServerData&, Records& r) {
         EXPECT_TRUE(eventsOf(*r.town0, Database::EventTownPoorRelief::kKind).empty()) << "a good short";
         EXPECT_EQ(r.office->storage->amount(large.goods[0].good), large.goods[0].amount + 7);
         r.office->storage->addGoods(large.goods.back().good, 1);
     });
 
     const std::uint32_t step = now();
-    fromHost(Bytes().u8(39).u32(player).u32(town0).u8(3));
-    onServer([&](Server::ServerData&, Records& r) {
+    request(kFromHost, relief(3));
+    withRecords([&](Server::ServerData&, Records& r) {
         for (const auto& need : large.goods) {
             const bool last = need.good == large.goods.back().good;
             EXPECT_EQ(r.office->storage->amount(need.good), last ? 0u : 7u) << int{need.good};
@@ -553,10 +519,10 @@ TEST_F(PoliticsRequestsTest, ALargeReliefTakesItsGoodsCheersTheTownAndWaitsForIt
             r.office->storage->addGoods(need.good, need.amount);
         }
     });
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 
-    fromHost(Bytes().u8(39).u32(player).u32(town0).u8(0));
-    onServer([&](Server::ServerData&, Records& r) {
+    request(kFromHost, relief(0));
+    withRecords([&](Server::ServerData&, Records& r) {
         EXPECT_EQ(eventsOf(*r.town0, Database::EventTownPoorRelief::kKind).size(), 1u) << "one relief at a time";
         EXPECT_EQ(r.town0->countdowns[0], 0);
     });
@@ -564,23 +530,21 @@ TEST_F(PoliticsRequestsTest, ALargeReliefTakesItsGoodsCheersTheTownAndWaitsForIt
 
 TEST_F(PoliticsRequestsTest, ASmallReliefNeedsAChurchAboveLevel1AndTheSendersOffice)
 {
-    const std::uint32_t player = playerId();
-    const std::uint32_t town0 = townId(0);
-    onServer([&](Server::ServerData& server, Records& r) {
+    withRecords([&](Server::ServerData& server, Records& r) {
         for (const auto& need : reliefNeeds(server.rules(), *r.town0->market(), 0).goods) {
             r.office->storage->setGoods(need.good, need.amount + 1, 15.0f);
         }
         r.town0->setPercentValue(50);
         r.town0->status.buildingStage = 1;
     });
-    fromHost(Bytes().u8(39).u32(player).u32(town0).u8(0));
-    send(kRivalGuid, Bytes().u8(39).u32(player).u32(town0).u8(0));
-    onServer([&](Server::ServerData&, Records& r) {
+    request(kFromHost, relief(0));
+    request(kRivalGuid, relief(0));
+    withRecords([&](Server::ServerData&, Records& r) {
         EXPECT_TRUE(eventsOf(*r.town0, Database::EventTownPoorRelief::kKind).empty());
         r.town0->status.buildingStage = 2;
     });
-    fromHost(Bytes().u8(39).u32(player).u32(town0).u8(0));
-    onServer([&](Server::ServerData&, Records& r) {
+    request(kFromHost, relief(0));
+    withRecords([&](Server::ServerData&, Records& r) {
         EXPECT_EQ(eventsOf(*r.town0, Database::EventTownPoorRelief::kKind).size(), 1u);
         EXPECT_EQ(r.town0->countdowns[0], 11) << "the small relief's days";
         EXPECT_EQ(r.town0->actAlq, 55);
@@ -590,14 +554,12 @@ TEST_F(PoliticsRequestsTest, ASmallReliefNeedsAChurchAboveLevel1AndTheSendersOff
 TEST_F(PoliticsRequestsTest, WithoutABarrelSizeNoReliefIsGivenAndTheFaultIsReported)
 {
     TestSupport::RecordedReports reports;
-    const std::uint32_t player = playerId();
-    const std::uint32_t town0 = townId(0);
-    onServer([](Server::ServerData& server, Records&) {
+    withRecords([](Server::ServerData& server, Records&) {
         // The rules belong to the test; the server only reads them.
         const_cast<Shared::DataMgr&>(server.rules()).tradeSystem.barrelSize = 0;
     });
-    fromHost(Bytes().u8(39).u32(player).u32(town0).u8(0));
-    onServer([](Server::ServerData& server, Records& r) {
+    request(kFromHost, relief(0));
+    withRecords([](Server::ServerData& server, Records& r) {
         EXPECT_TRUE(eventsOf(*r.town0, Database::EventTownPoorRelief::kKind).empty());
         EXPECT_EQ(r.town0->countdowns[0], 0);
         const_cast<Shared::DataMgr&>(server.rules()).tradeSystem.barrelSize = 1000;
@@ -609,15 +571,21 @@ TEST_F(PoliticsRequestsTest, WithoutABarrelSizeNoReliefIsGivenAndTheFaultIsRepor
 
 // ---- the church ----
 
+// The player's donation to town 0's church, or his debts paid off there.
+auto donation(bool payDebts)
+{
+    return [payDebts](const Records& r) {
+        return Shared::PlayerTownDonateRequest{.trader = r.player, .town = r.town0, .payDebts = payDebts};
+    };
+}
+
 TEST_F(PoliticsRequestsTest, DonationsPayTheStandardShareUntilTheTownHasHadEnough)
 {
-    const std::uint32_t player = playerId();
-    const std::uint32_t town0 = townId(0);
     std::int32_t price = 0;
     std::uint8_t steps = 0;
     std::uint8_t most = 0;
     std::uint8_t standing = 0;
-    onServer([&](Server::ServerData& server, Records& r) {
+    withRecords([&](Server::ServerData& server, Records& r) {
         const Shared::GameRulesData& rules = server.rules().gameRules;
         price = Shared::DbAccess::playerRank(server.rules(), r.player) * rules.donationPay / 100;
         steps = rules.donationSteps;
@@ -628,37 +596,35 @@ TEST_F(PoliticsRequestsTest, DonationsPayTheStandardShareUntilTheTownHasHadEnoug
     });
     std::int32_t money = 0;
     std::int32_t reputation = 0;
-    onServer([&](Server::ServerData&, Records& r) {
+    withRecords([&](Server::ServerData&, Records& r) {
         money = r.player->money();
         reputation = reputationIn(*r.player, *r.town0);
     });
     const int accepted = (most + steps - 1) / steps;
     for (int i = 0; i < accepted + 2; ++i) {
-        fromHost(Bytes().u8(40).u32(player).u32(town0).u8(0));
+        request(kFromHost, donation(false));
     }
-    onServer([&](Server::ServerData&, Records& r) {
+    withRecords([&](Server::ServerData&, Records& r) {
         EXPECT_EQ(r.player->money(), money - accepted * price);
         EXPECT_EQ(r.town0->byteB, accepted * steps);
         EXPECT_EQ(reputationIn(*r.player, *r.town0), reputation + accepted * standing);
     });
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 
     // No church, no donation.
-    onServer([](Server::ServerData&, Records& r) {
+    withRecords([](Server::ServerData&, Records& r) {
         r.town0->setByteB(0);
         r.town0->status.buildingStage = 0;
     });
-    fromHost(Bytes().u8(40).u32(player).u32(town0).u8(0));
-    onServer([](Server::ServerData&, Records& r) { EXPECT_EQ(r.town0->byteB, 0); });
+    request(kFromHost, donation(false));
+    withRecords([](Server::ServerData&, Records& r) { EXPECT_EQ(r.town0->byteB, 0); });
 }
 
 TEST_F(PoliticsRequestsTest, PayingOffDebtsWipesEveryBadReputationAtItsPrice)
 {
-    const std::uint32_t player = playerId();
-    const std::uint32_t town0 = townId(0);
     std::int32_t cost = 0;
     std::int32_t money = 0;
-    onServer([&](Server::ServerData& server, Records& r) {
+    withRecords([&](Server::ServerData& server, Records& r) {
         r.player->setReputation(r.town1, -900);
         r.player->setReputation(r.town2, -700);
         r.player->setReputation(r.town0, 300);
@@ -669,40 +635,50 @@ TEST_F(PoliticsRequestsTest, PayingOffDebtsWipesEveryBadReputationAtItsPrice)
         r.player->addMoney(cost - 1 - r.player->money(), 0);
         money = cost - 1;
     });
-    fromHost(Bytes().u8(40).u32(player).u32(town0).u8(1));
-    onServer([&](Server::ServerData&, Records& r) {
+    request(kFromHost, donation(true));
+    withRecords([&](Server::ServerData&, Records& r) {
         EXPECT_EQ(r.player->money(), money) << "the money does not cover it";
         EXPECT_EQ(reputationIn(*r.player, *r.town1), -900);
         r.player->addMoney(1, 0);
         r.town0->status.buildingStage = 2;
     });
-    fromHost(Bytes().u8(40).u32(player).u32(town0).u8(1));
-    onServer([&](Server::ServerData&, Records& r) {
+    request(kFromHost, donation(true));
+    withRecords([&](Server::ServerData&, Records& r) {
         EXPECT_EQ(reputationIn(*r.player, *r.town1), -900) << "the church is below level 3";
         r.town0->status.buildingStage = 3;
     });
-    fromHost(Bytes().u8(40).u32(player).u32(town0).u8(2)); // a flag is true only as 1: a donation
+    // A flag is true only as 1: a byte 2 is a donation (written by hand: a bool holds no 2).
+    sendRaw(kFromHost,
+            TestSupport::Bytes().u8(40).u32(idOf(&Records::player)).u32(idOf(&Records::town0)).u8(2).get());
     std::int32_t standing = 0;
-    onServer([&](Server::ServerData&, Records& r) {
+    withRecords([&](Server::ServerData&, Records& r) {
         EXPECT_EQ(reputationIn(*r.player, *r.town1), -900);
         standing = reputationIn(*r.player, *r.town0);
         EXPECT_GT(standing, 300) << "the donation raised it";
         r.player->addMoney(cost - r.player->money(), 0);
     });
-    fromHost(Bytes().u8(40).u32(player).u32(town0).u8(1));
-    onServer([&](Server::ServerData&, Records& r) {
+    request(kFromHost, donation(true));
+    withRecords([&](Server::ServerData&, Records& r) {
         EXPECT_EQ(r.player->money(), 0);
         EXPECT_EQ(reputationIn(*r.player, *r.town1), 0);
         EXPECT_EQ(reputationIn(*r.player, *r.town2), 0);
         EXPECT_EQ(reputationIn(*r.player, *r.town0), standing) << "good standing stays";
         r.player->addMoney(5000, 0);
     });
-    EXPECT_TRUE(m_world->clientAgrees());
-    fromHost(Bytes().u8(40).u32(player).u32(town0).u8(1));
-    onServer([](Server::ServerData&, Records& r) { EXPECT_EQ(r.player->money(), 5000) << "no debts, nothing to pay"; });
+    EXPECT_TRUE(clientAgrees());
+    request(kFromHost, donation(true));
+    withRecords([](Server::ServerData&, Records& r) { EXPECT_EQ(r.player->money(), 5000) << "no debts, nothing to pay"; });
 }
 
 // ---- the defence convoy ----
+
+// The convoy that is to guard town 0 (none: the guard duty ends).
+auto defence(Database::Convoy* Records::*convoy = nullptr)
+{
+    return [convoy](const Records& r) {
+        return Shared::PlayerTownDefenceConvoyRequest{.town = r.town0, .convoy = convoy != nullptr ? r.*convoy : nullptr};
+    };
+}
 
 TEST_F(PoliticsRequestsTest, APlayersGuardIsPaidByRank)
 {
@@ -724,34 +700,47 @@ TEST_F(PoliticsRequestsTest, APlayersGuardIsPaidByRank)
 
 TEST_F(PoliticsRequestsTest, OnlyTheSendersConvoyTakesOnOrEndsTheTownsDefence)
 {
-    const std::uint32_t town0 = townId(0);
-    const std::uint32_t guard = id([](Records& r) { return r.guard; });
-    const std::uint32_t rivalConvoy = id([](Records& r) { return r.rivalConvoy; });
-    const std::size_t before = told(Sv2ClActionType::ConvoyDefence).size();
+    const Figures before = figures();
 
-    send(kRivalGuid, Bytes().u8(43).u32(town0).u32(guard));
-    fromHost(Bytes().u8(43).u32(town0).u32(rivalConvoy));
-    onServer([](Server::ServerData&, Records& r) { EXPECT_FALSE(r.town0->defenceConvoy); });
+    request(kRivalGuid, defence(&Records::guard));
+    request(kFromHost, defence(&Records::rivalConvoy));
+    withRecords([](Server::ServerData&, Records& r) { EXPECT_FALSE(r.town0->defenceConvoy); });
 
-    fromHost(Bytes().u8(43).u32(town0).u32(guard));
-    onServer([](Server::ServerData&, Records& r) {
+    request(kFromHost, defence(&Records::guard));
+    withRecords([](Server::ServerData&, Records& r) {
         EXPECT_EQ(r.town0->defenceConvoy.get(), r.guard);
         EXPECT_EQ(r.town0->defenceValue, 50u * 14u) << "rank 3";
     });
-    EXPECT_EQ(told(Sv2ClActionType::ConvoyDefence).size(), before + 1);
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_EQ(told(Sv2ClActionType::ConvoyDefence, before).size(), 1u);
+    EXPECT_TRUE(clientAgrees());
 
-    send(kRivalGuid, Bytes().u8(43).u32(town0).u32(0));
-    onServer([](Server::ServerData&, Records& r) { EXPECT_EQ(r.town0->defenceConvoy.get(), r.guard) << "not his guard"; });
-    fromHost(Bytes().u8(43).u32(town0).u32(0));
-    onServer([](Server::ServerData&, Records& r) { EXPECT_FALSE(r.town0->defenceConvoy); });
-    EXPECT_EQ(told(Sv2ClActionType::ConvoyDefence).size(), before + 2);
-    fromHost(Bytes().u8(43).u32(town0).u32(0));
-    EXPECT_EQ(told(Sv2ClActionType::ConvoyDefence).size(), before + 2) << "no guard to release";
-    EXPECT_TRUE(m_world->clientAgrees());
+    request(kRivalGuid, defence());
+    withRecords([](Server::ServerData&, Records& r) { EXPECT_EQ(r.town0->defenceConvoy.get(), r.guard) << "not his guard"; });
+    request(kFromHost, defence());
+    withRecords([](Server::ServerData&, Records& r) { EXPECT_FALSE(r.town0->defenceConvoy); });
+    EXPECT_EQ(told(Sv2ClActionType::ConvoyDefence, before).size(), 2u);
+    request(kFromHost, defence());
+    EXPECT_EQ(told(Sv2ClActionType::ConvoyDefence, before).size(), 2u) << "no guard to release";
+    EXPECT_TRUE(clientAgrees());
 }
 
 // ---- candidacy, marks and menace ----
+
+// The player's requests about a town: his candidacy, his marks on town 1, his menace.
+auto candidacy(Town* Records::*town)
+{
+    return [town](const Records& r) { return Shared::PlayerTownCandidateRequest{.trader = r.player, .town = r.*town}; };
+}
+auto townMarks(std::uint32_t bits)
+{
+    return [bits](const Records& r) {
+        return Shared::PlayerTownFlagsRequest{.trader = r.player, .town = r.town1, .bits = bits};
+    };
+}
+auto menace(Town* Records::*town)
+{
+    return [town](const Records& r) { return Shared::PlayerMenaceRequest{.trader = r.player, .town = r.*town}; };
+}
 
 struct Heard {
     void onTrader(const Core::Message& message)
@@ -764,27 +753,25 @@ struct Heard {
 
 TEST_F(PoliticsRequestsTest, APlayerOfRank7StandsForMayorInTheHomeTownOnly)
 {
-    const std::uint32_t player = playerId();
-    const std::uint32_t town0 = townId(0);
-    const std::uint32_t town1 = townId(1);
+    const std::uint32_t town0 = idOf(&Records::town0);
     Heard heard;
     Core::DelegateBase::ConnectionRef listening;
-    onServer([&](Server::ServerData& server, Records&) {
+    withRecords([&](Server::ServerData& server, Records&) {
         listening = server.messages().connect(Server::serverMessageId(Server::MessageCode::TraderCandidate), &heard,
                                               &Heard::onTrader);
     });
-    fromHost(Bytes().u8(34).u32(player).u32(town0)); // rank 3
-    onServer([](Server::ServerData&, Records& r) {
+    request(kFromHost, candidacy(&Records::town0)); // rank 3
+    withRecords([](Server::ServerData&, Records& r) {
         EXPECT_TRUE(r.player->playerData->candidacies().empty());
         r.player->byteH = 7;
         r.player->markChanged(Trader::kByteHChanged);
     });
-    fromHost(Bytes().u8(34).u32(player).u32(town1));
-    send(kRivalGuid, Bytes().u8(34).u32(player).u32(town0));
-    onServer([](Server::ServerData&, Records& r) { EXPECT_TRUE(r.player->playerData->candidacies().empty()); });
-    fromHost(Bytes().u8(34).u32(player).u32(town0));
-    harness().runPasses(1);
-    onServer([&](Server::ServerData&, Records& r) {
+    request(kFromHost, candidacy(&Records::town1));
+    request(kRivalGuid, candidacy(&Records::town0));
+    withRecords([](Server::ServerData&, Records& r) { EXPECT_TRUE(r.player->playerData->candidacies().empty()); });
+    request(kFromHost, candidacy(&Records::town0));
+    runPasses(1);
+    withRecords([&](Server::ServerData&, Records& r) {
         ASSERT_EQ(r.player->playerData->candidacies().size(), 1u);
         EXPECT_EQ(r.player->playerData->candidacies()[0].get(), r.town0);
         ASSERT_EQ(heard.traders.size(), 1u);
@@ -792,76 +779,70 @@ TEST_F(PoliticsRequestsTest, APlayerOfRank7StandsForMayorInTheHomeTownOnly)
         EXPECT_EQ(heard.traders[0].second, static_cast<std::int32_t>(town0));
         listening.reset();
     });
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(PoliticsRequestsTest, TownMarksAreOnlyEverAdded)
 {
-    const std::uint32_t player = playerId();
-    const std::uint32_t town1 = townId(1);
-    fromHost(Bytes().u8(44).u32(player).u32(town1).u32(0x5));
-    fromHost(Bytes().u8(44).u32(player).u32(town1).u32(0x12));
-    fromHost(Bytes().u8(44).u32(player).u32(town1).u32(0));
-    send(kRivalGuid, Bytes().u8(44).u32(player).u32(town1).u32(0x80000000));
-    onServer([](Server::ServerData&, Records& r) {
+    request(kFromHost, townMarks(0x5));
+    request(kFromHost, townMarks(0x12));
+    request(kFromHost, townMarks(0));
+    request(kRivalGuid, townMarks(0x80000000));
+    withRecords([](Server::ServerData&, Records& r) {
         EXPECT_EQ(r.player->playerData->townFlags(r.town1->index), 0x17u);
         EXPECT_EQ(r.player->playerData->townFlags(r.town0->index), 0u);
     });
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(PoliticsRequestsTest, OnceTheCounterReachesTheThresholdEveryMenaceStartsOne)
 {
-    const std::uint32_t player = playerId();
-    const std::uint32_t town1 = townId(1);
     std::uint8_t region = 0;
     std::uint8_t limit = 0;
-    onServer([&](Server::ServerData&, Records& r) {
+    withRecords([&](Server::ServerData&, Records& r) {
         region = r.town1->region;
         limit = r.player->playerData->menaceLimit(region);
     });
     ASSERT_LT(region, 8);
     ASSERT_EQ(limit, 70);
     for (int i = 1; i < 7; ++i) {
-        fromHost(Bytes().u8(45).u32(player).u32(town1).u8(0));
+        request(kFromHost, menace(&Records::town1));
     }
-    send(kRivalGuid, Bytes().u8(45).u32(player).u32(town1).u8(0));
-    onServer([&](Server::ServerData&, Records& r) {
+    request(kRivalGuid, menace(&Records::town1));
+    withRecords([&](Server::ServerData&, Records& r) {
         EXPECT_EQ(r.player->playerData->menaceCounter(region), 60);
         EXPECT_TRUE(eventsOf(*r.town1, Database::EventTownMenace::kKind).empty());
     });
     for (std::size_t menaces = 1; menaces <= 2; ++menaces) {
         const std::uint32_t draw = nextDraw();
         const std::uint32_t step = now();
-        fromHost(Bytes().u8(45).u32(player).u32(town1).u8(0));
-        onServer([&](Server::ServerData&, Records& r) {
+        request(kFromHost, menace(&Records::town1));
+        withRecords([&](Server::ServerData&, Records& r) {
             EXPECT_EQ(r.player->playerData->menaceCounter(region), 60 + 10 * static_cast<int>(menaces));
             const auto found = eventsOf(*r.town1, Database::EventTownMenace::kKind);
             ASSERT_EQ(found.size(), menaces);
             EXPECT_EQ(found.back()->dueTime(), step + 256 + (draw & 255));
         });
     }
-    onServer([&](Server::ServerData&, Records& r) { r.player->playerData->setMenaceCounter(region, 250); });
-    fromHost(Bytes().u8(45).u32(player).u32(town1).u8(0));
-    onServer([&](Server::ServerData&, Records& r) {
+    withRecords([&](Server::ServerData&, Records& r) { r.player->playerData->setMenaceCounter(region, 250); });
+    request(kFromHost, menace(&Records::town1));
+    withRecords([&](Server::ServerData&, Records& r) {
         EXPECT_EQ(r.player->playerData->menaceCounter(region), 255) << "the counter stops at 255";
         EXPECT_EQ(eventsOf(*r.town1, Database::EventTownMenace::kKind).size(), 3u);
     });
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(PoliticsRequestsTest, ATownOutsideTheEightRegionsCannotBeMenaced)
 {
-    const std::uint32_t player = playerId();
-    const std::uint32_t town2 = townId(2);
-    onServer([](Server::ServerData&, Records& r) {
+    withRecords([](Server::ServerData&, Records& r) {
         r.town2->region = 9;
         for (std::uint32_t region = 0; region < Database::PlayerData::kRegionCount; ++region) {
             r.player->playerData->setMenaceCounter(region, 100);
         }
     });
-    fromHost(Bytes().u8(45).u32(player).u32(town2).u8(0));
-    onServer([](Server::ServerData&, Records& r) {
+    request(kFromHost, menace(&Records::town2));
+    withRecords([](Server::ServerData&, Records& r) {
         EXPECT_TRUE(eventsOf(*r.town2, Database::EventTownMenace::kKind).empty());
         for (std::uint32_t region = 0; region < Database::PlayerData::kRegionCount; ++region) {
             EXPECT_EQ(r.player->playerData->menaceCounter(region), 100);

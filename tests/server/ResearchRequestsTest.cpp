@@ -9,14 +9,14 @@
 #include "database/Traders/Office.h"
 #include "database/Traders/OfficeBalance.h"
 #include "database/World/World.h"
-#include "server/ClientList.h"
 #include "server/OfficeProduction.h"
 #include "server/ResearchRequests.h"
 #include "server/ServerData.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/OfficeOutput.h"
+#include "shared/Request/InfoRequests.h"
 #include "support/Bytes.h"
-#include "support/RuleWorld.h"
+#include "support/RequestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +30,8 @@
 namespace {
 
 using Database::OfficeBalance;
-using TestSupport::Bytes;
 using TestSupport::RuleWorld;
 
-constexpr std::uint64_t kHostGuid = 0x100;
 constexpr std::uint64_t kRivalGuid = 0xB0B0; // the second player's seat
 constexpr std::uint8_t kNone = Database::Research::kNone;
 // Research items of the data set: branch 0 holds items 0 to 2, branch 1 items 3 and 4; item 4,
@@ -55,30 +53,23 @@ constexpr std::uint8_t kMetal = RuleWorld::kMetalWorks;
 constexpr std::uint8_t kOre = 5;
 constexpr std::uint8_t kWood = 0;
 
-Shared::ClientInfo clientInfo(std::uint64_t guid)
-{
-    Shared::ClientInfo info;
-    info.peerId = guid;
-    return info;
-}
-
 struct Records {
-    Database::World* world = nullptr;
     Database::Trader* player = nullptr; // the host's, mayor of town 0
     Database::Trader* rival = nullptr;  // the second player's, mayor of town 1
     Database::Town* town0 = nullptr;
     Database::Town* town1 = nullptr;
+    Database::Town* town2 = nullptr;
     Database::Office* office = nullptr; // the player's in town 0, with a metal works
 };
 
 Records recordsOf(Database::World& w)
 {
     Records r;
-    r.world = &w;
     r.player = &RuleWorld::trader(w, RuleWorld::Role::Player);
     r.rival = w.traders().back().get();
     r.town0 = &RuleWorld::town(w, 0);
     r.town1 = &RuleWorld::town(w, 1);
+    r.town2 = &RuleWorld::town(w, 2);
     r.office = r.player->findOffice(r.town0);
     return r;
 }
@@ -92,240 +83,219 @@ std::size_t researchEvents(const Database::World& world)
     return count;
 }
 
+// A record of the world's records the tests name; a null member names none.
+using TraderOf = Database::Trader* Records::*;
+using TownOf = Database::Town* Records::*;
+
+// The mayor's request, made on the server thread over the records the members name.
+auto research(TraderOf trader, TownOf town, std::uint8_t item, bool start)
+{
+    return [=](Database::World& w) {
+        const Records r = recordsOf(w);
+        return Shared::ResearchRequest{.trader = trader != nullptr ? r.*trader : nullptr,
+                                       .town = town != nullptr ? r.*town : nullptr,
+                                       .item = item,
+                                       .start = start};
+    };
+}
+
+// The advisor's request for the player's office in town 0, or as the members name it.
+auto advise(TraderOf trader = &Records::player, TownOf town = &Records::town0)
+{
+    return [=](Database::World& w) {
+        const Records r = recordsOf(w);
+        return Shared::AdvisorRequest{.trader = trader != nullptr ? r.*trader : nullptr,
+                                      .town = town != nullptr ? r.*town : nullptr};
+    };
+}
+
 // The rule world with the world's research set up from the rules, the player as mayor of town 0
 // and a second player (seat 1) as mayor of town 1. The host's seat plays the player.
-class ResearchRequestsTest : public ::testing::Test {
+class ResearchRequestsTest : public ::testing::Test, protected TestSupport::RequestFixture {
 protected:
     ResearchRequestsTest()
+        : RequestFixture([](TestSupport::TestWorld& plan) {
+              plan.trader({.home = 1, .player = true, .money = 1000});
+              plan.townAt(0).setResidentTrader(&plan.traderAt(3), 0);
+              plan.townAt(1).setResidentTrader(&plan.traderAt(4), 1);
+              // Every item with some effort to go.
+              Database::Research& research = plan.world().research();
+              research.initialize(kItems, 0, 0, 10);
+              research.remainingValues.assign(kItems, kEffortLeft);
+              // The player's office in town 0 works its metal works short of workers and below full
+              // efficiency, its storage far from full.
+              Database::Office& office = plan.officeAt(0);
+              office.settings.slotGood[0] = kMetal;
+              office.settings.efficiency[0] = 80;
+              office.settings.worker[0] = 20;
+              office.settings.workerMax[0] = 40;
+              office.storage->setCapacity(office.storage->total() + 1000);
+          })
     {
-        m_world = std::make_unique<RuleWorld>([](TestSupport::TestWorld& plan) {
-            plan.trader({.home = 1, .player = true, .money = 1000});
-            plan.townAt(0).setResidentTrader(&plan.traderAt(3), 0);
-            plan.townAt(1).setResidentTrader(&plan.traderAt(4), 1);
-            // Every item with some effort to go.
-            Database::Research& research = plan.world().research();
-            research.initialize(kItems, 0, 0, 10);
-            research.remainingValues.assign(kItems, kEffortLeft);
-            // The player's office in town 0 works its metal works short of workers and below full
-            // efficiency, its storage far from full.
-            Database::Office& office = plan.officeAt(0);
-            office.settings.slotGood[0] = kMetal;
-            office.settings.efficiency[0] = 80;
-            office.settings.worker[0] = 20;
-            office.settings.workerMax[0] = 40;
-            office.storage->setCapacity(office.storage->total() + 1000);
-        });
-        m_world->run([](Server::ServerData& server, Database::World& w) {
+        seatHost();
+        seatPeer(kRivalGuid, lastTrader);
+        run([](Server::ServerData& server, Database::World& w) {
             ASSERT_EQ(server.rules().gameRules.science.size(), kItems);
-            Server::ClientList& clients = server.clients();
-            ASSERT_EQ(clients.add(clientInfo(kHostGuid)), 0);
-            ASSERT_EQ(clients.add(clientInfo(kRivalGuid)), 1);
             const Records r = recordsOf(w);
             ASSERT_NE(r.rival, r.player);
             ASSERT_NE(r.office, nullptr);
-            clients.linkTrader(0, r.player);
-            clients.linkTrader(1, r.rival);
         });
-        EXPECT_TRUE(m_world->clientAgrees()) << "the research as the game starts it";
-    }
-
-    TestSupport::ServerThreadHarness& harness() { return m_world->harness(); }
-
-    template <class F>
-    void onServer(F&& f)
-    {
-        m_world->run([&](Server::ServerData& server, Database::World& w) {
-            Records r = recordsOf(w);
-            f(server, r);
-        });
-    }
-    std::uint32_t id(std::function<const Database::Data*(Records&)> pick)
-    {
-        std::uint32_t found = 0;
-        onServer([&](Server::ServerData& server, Records& r) {
-            const Database::Data* record = pick(r);
-            found = record != nullptr ? server.translation().idOf(*record) : 0;
-        });
-        return found;
-    }
-
-    void send(std::optional<std::uint64_t> peer, const Bytes& bytes)
-    {
-        if (peer) {
-            harness().sendFromPeer(*peer, bytes.get());
-        } else {
-            harness().sendFromHost(bytes.get());
-        }
-        harness().runPasses(1);
+        EXPECT_TRUE(clientAgrees()) << "the research as the game starts it";
     }
 
     // The advisor flags of the player's office in town 0 on the client.
     std::uint32_t clientFlags()
     {
-        std::uint32_t flags = 0;
-        const std::uint32_t office = id([](Records& r) { return r.office; });
-        onServer([&](Server::ServerData&, Records&) {
+        const std::uint32_t office = id([](Database::World& w) { return recordsOf(w).office; });
+        return look([&](Server::ServerData&, Database::World&) {
+            std::uint32_t flags = 0;
             const Database::World* world = harness().client().world();
-            ASSERT_NE(world, nullptr);
+            EXPECT_NE(world, nullptr);
             const auto* copy = dynamic_cast<const Database::Office*>(harness().client().translation().find(office));
-            ASSERT_NE(copy, nullptr);
-            ASSERT_TRUE(copy->balance);
-            flags = copy->balance->valueC();
+            EXPECT_NE(copy, nullptr);
+            if (copy != nullptr && copy->balance) {
+                flags = copy->balance->valueC();
+            } else {
+                ADD_FAILURE() << "the client's office has no balance";
+            }
+            return flags;
         });
-        return flags;
     }
-
-    std::unique_ptr<RuleWorld> m_world;
 };
-
-Bytes researchBytes(std::uint32_t trader, std::uint32_t town, std::uint8_t item, std::uint8_t start)
-{
-    return Bytes().u8(81).u32(trader).u32(town).u8(item).u8(start);
-}
-
-Bytes advisorBytes(std::uint32_t trader, std::uint32_t town)
-{
-    return Bytes().u8(82).u32(trader).u32(town);
-}
 
 // ---- research ----
 
 TEST_F(ResearchRequestsTest, TheMayorStartsAnItemAndCancellingItLosesItsProgress)
 {
-    const std::uint32_t player = id([](Records& r) { return r.player; });
-    const std::uint32_t town0 = id([](Records& r) { return r.town0; });
     float fullEffort = 0.0f;
-    onServer([&](Server::ServerData& server, Records& r) {
+    run([&](Server::ServerData& server, Database::World& w) {
         fullEffort = static_cast<float>(server.rules().gameRules.science.at(kSecondItem).value);
-        r.world->research().changeWord = 0;
+        w.research().changeWord = 0;
     });
 
-    send(std::nullopt, researchBytes(player, town0, kSecondItem, 7)); // any byte but 0 starts
-    onServer([&](Server::ServerData&, Records& r) {
-        const Database::Research& research = r.world->research();
+    // Any byte but 0 starts: a byte no bool holds, written by hand.
+    const std::uint32_t mayor = id(player);
+    const std::uint32_t town = id([](Database::World& w) { return &RuleWorld::town(w, 0); });
+    sendRaw(kFromHost, TestSupport::Bytes().u8(81).u32(mayor).u32(town).u8(kSecondItem).u8(7));
+    run([&](Server::ServerData&, Database::World& w) {
+        const Database::Research& research = w.research();
         EXPECT_EQ(research.currentIndex, kSecondItem);
         EXPECT_EQ(research.secondIndex, kNone) << "only the town-founding item holds a site";
-        EXPECT_EQ(researchEvents(*r.world), 1u) << "the research runs in its own event";
+        EXPECT_EQ(researchEvents(w), 1u) << "the research runs in its own event";
     });
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 
     // Some progress, then the mayor cancels: the item needs its whole effort again.
-    onServer([&](Server::ServerData&, Records& r) {
-        r.world->research().remainingValues[kSecondItem] = fullEffort / 2;
-        r.world->research().changeWord |= Database::Research::kItemChanged;
+    run([&](Server::ServerData&, Database::World& w) {
+        w.research().remainingValues[kSecondItem] = fullEffort / 2;
+        w.research().changeWord |= Database::Research::kItemChanged;
     });
-    EXPECT_TRUE(m_world->clientAgrees());
-    send(std::nullopt, researchBytes(player, town0, kSecondItem, 0));
-    onServer([&](Server::ServerData&, Records& r) {
-        const Database::Research& research = r.world->research();
+    EXPECT_TRUE(clientAgrees());
+    fromHost(research(&Records::player, &Records::town0, kSecondItem, false));
+    run([&](Server::ServerData&, Database::World& w) {
+        const Database::Research& research = w.research();
         EXPECT_EQ(research.currentIndex, kNone);
         EXPECT_EQ(research.secondIndex, kNone);
         EXPECT_EQ(research.remainingValues[kSecondItem], fullEffort);
         EXPECT_TRUE(research.isIdle());
     });
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 
     // Idle again: another item may start.
-    send(std::nullopt, researchBytes(player, town0, kFirstItem, 1));
-    onServer([&](Server::ServerData&, Records& r) { EXPECT_EQ(r.world->research().currentIndex, kFirstItem); });
+    fromHost(research(&Records::player, &Records::town0, kFirstItem, true));
+    run([](Server::ServerData&, Database::World& w) { EXPECT_EQ(w.research().currentIndex, kFirstItem); });
 }
 
 TEST_F(ResearchRequestsTest, ResearchRequestsThatMayNotChangeItDoNothing)
 {
-    const std::uint32_t player = id([](Records& r) { return r.player; });
-    const std::uint32_t rival = id([](Records& r) { return r.rival; });
-    const std::uint32_t town0 = id([](Records& r) { return r.town0; });
-    const std::uint32_t town1 = id([](Records& r) { return r.town1; });
     struct Case {
         const char* name;
-        std::optional<std::uint64_t> peer;
-        std::uint32_t trader;
-        std::uint32_t town;
+        Sender from;
+        TraderOf trader;
+        TownOf town;
         std::uint8_t item;
-        std::uint8_t start;
+        bool start;
         std::uint8_t running; // the item running before, kNone for none
         bool everySiteTaken = false; // every site without a town researched before
     };
     const Case cases[] = {
-        {"a trader who is not the town's mayor", std::nullopt, player, town1, kFirstItem, 1, kNone},
-        {"another mayor in the player's town", kRivalGuid, rival, town0, kFirstItem, 1, kNone},
-        {"the host naming the other mayor", std::nullopt, rival, town1, kFirstItem, 1, kNone},
-        {"a peer naming the host's mayor", kRivalGuid, player, town0, kFirstItem, 1, kNone},
-        {"no town", std::nullopt, player, 0, kFirstItem, 1, kNone},
-        {"a start while another item runs", std::nullopt, player, town0, kFirstItem, 1, kSecondItem},
-        {"a start of the running item", std::nullopt, player, town0, kSecondItem, 1, kSecondItem},
-        {"cancelling an item that does not run", std::nullopt, player, town0, kFirstItem, 0, kSecondItem},
-        {"cancelling while nothing runs", std::nullopt, player, town0, kFirstItem, 0, kNone},
-        {"an item past the research list", std::nullopt, player, town0, 200, 1, kNone},
-        {"the town-founding item with no free town site", std::nullopt, player, town0, kTownFoundingItem, 1, kNone,
-         true},
+        {"a trader who is not the town's mayor", kFromHost, &Records::player, &Records::town1, kFirstItem, true, kNone},
+        {"another mayor in the player's town", kRivalGuid, &Records::rival, &Records::town0, kFirstItem, true, kNone},
+        {"the host naming the other mayor", kFromHost, &Records::rival, &Records::town1, kFirstItem, true, kNone},
+        {"a peer naming the host's mayor", kRivalGuid, &Records::player, &Records::town0, kFirstItem, true, kNone},
+        {"no town", kFromHost, &Records::player, nullptr, kFirstItem, true, kNone},
+        {"a start while another item runs", kFromHost, &Records::player, &Records::town0, kFirstItem, true,
+         kSecondItem},
+        {"a start of the running item", kFromHost, &Records::player, &Records::town0, kSecondItem, true, kSecondItem},
+        {"cancelling an item that does not run", kFromHost, &Records::player, &Records::town0, kFirstItem, false,
+         kSecondItem},
+        {"cancelling while nothing runs", kFromHost, &Records::player, &Records::town0, kFirstItem, false, kNone},
+        {"an item past the research list", kFromHost, &Records::player, &Records::town0, 200, true, kNone},
+        {"the town-founding item with no free town site", kFromHost, &Records::player, &Records::town0,
+         kTownFoundingItem, true, kNone, true},
     };
     for (const Case& c : cases) {
         std::vector<float> before;
         std::size_t eventsBefore = 0;
-        onServer([&](Server::ServerData& server, Records& r) {
+        run([&](Server::ServerData& server, Database::World& w) {
             if (c.everySiteTaken) {
                 for (std::uint32_t site = 0; site < server.rules().towns.size(); ++site) {
-                    r.world->completeSiteResearch(site);
+                    w.completeSiteResearch(site);
                 }
             }
-            Database::Research& research = r.world->research();
+            Database::Research& research = w.research();
             research.currentIndex = c.running;
             research.secondIndex = kNone;
             research.remainingValues[kSecondItem] = 50.0f; // some progress made
             research.changeWord = 0;
             before = research.remainingValues;
-            eventsBefore = researchEvents(*r.world);
+            eventsBefore = researchEvents(w);
         });
-        send(c.peer, researchBytes(c.trader, c.town, c.item, c.start));
-        onServer([&](Server::ServerData&, Records& r) {
-            const Database::Research& research = r.world->research();
+        send(c.from, research(c.trader, c.town, c.item, c.start));
+        run([&](Server::ServerData&, Database::World& w) {
+            const Database::Research& research = w.research();
             EXPECT_EQ(research.currentIndex, c.running) << c.name;
             EXPECT_EQ(research.secondIndex, kNone) << c.name;
             EXPECT_EQ(research.remainingValues, before) << c.name;
             EXPECT_EQ(research.changeWord, 0u) << c.name;
-            EXPECT_EQ(r.world->researchSites().words(), decltype(r.world->researchSites().words()){})
+            EXPECT_EQ(w.researchSites().words(), decltype(w.researchSites().words()){})
                 << c.name << ": no site held";
-            EXPECT_EQ(researchEvents(*r.world), eventsBefore) << c.name;
+            EXPECT_EQ(researchEvents(w), eventsBefore) << c.name;
         });
     }
 }
 
 TEST_F(ResearchRequestsTest, AnItemAlreadyResearchedDoesNotStart)
 {
-    const std::uint32_t player = id([](Records& r) { return r.player; });
-    const std::uint32_t town0 = id([](Records& r) { return r.town0; });
-    onServer([](Server::ServerData&, Records& r) {
-        Database::Research& research = r.world->research();
+    run([](Server::ServerData&, Database::World& w) {
+        Database::Research& research = w.research();
         research.remainingValues[kFirstItem] = 0.0f;
         // The last item researched is still named: the research is idle all the same.
         research.currentIndex = kFirstItem;
         research.changeWord = 0;
     });
-    send(std::nullopt, researchBytes(player, town0, kFirstItem, 1));
-    onServer([](Server::ServerData&, Records& r) {
-        EXPECT_EQ(r.world->research().changeWord, 0u);
-        EXPECT_EQ(researchEvents(*r.world), 0u) << "no event for a research that did not start";
+    fromHost(research(&Records::player, &Records::town0, kFirstItem, true));
+    run([](Server::ServerData&, Database::World& w) {
+        EXPECT_EQ(w.research().changeWord, 0u);
+        EXPECT_EQ(researchEvents(w), 0u) << "no event for a research that did not start";
     });
     // An idle research with a finished item named lets another item start.
-    send(std::nullopt, researchBytes(player, town0, kSecondItem, 1));
-    onServer([](Server::ServerData&, Records& r) {
-        EXPECT_EQ(r.world->research().currentIndex, kSecondItem);
-        EXPECT_EQ(researchEvents(*r.world), 1u);
+    fromHost(research(&Records::player, &Records::town0, kSecondItem, true));
+    run([](Server::ServerData&, Database::World& w) {
+        EXPECT_EQ(w.research().currentIndex, kSecondItem);
+        EXPECT_EQ(researchEvents(w), 1u);
     });
 }
 
 TEST_F(ResearchRequestsTest, TheTownFoundingItemHoldsAFreeSiteDrawnForIt)
 {
     constexpr std::uint32_t kSeed = 77;
-    const std::uint32_t player = id([](Records& r) { return r.player; });
-    const std::uint32_t town0 = id([](Records& r) { return r.town0; });
     std::uint8_t expected = kNone;
-    onServer([&](Server::ServerData& server, Records& r) {
+    run([&](Server::ServerData& server, Database::World& w) {
         // The sites without a town that no highway keeps for the town it founds.
         std::vector<std::uint8_t> sites;
         for (std::uint32_t site = 0; site < server.rules().towns.size(); ++site) {
-            const bool town = std::any_of(r.world->towns().begin(), r.world->towns().end(),
+            const bool town = std::any_of(w.towns().begin(), w.towns().end(),
                                           [site](const auto& t) { return t->index == site; });
             if (!town && !server.rules().landRoutes.wayTownBits.containsUnchecked(static_cast<std::uint8_t>(site))) {
                 sites.push_back(static_cast<std::uint8_t>(site));
@@ -336,43 +306,41 @@ TEST_F(ResearchRequestsTest, TheTownFoundingItemHoldsAFreeSiteDrawnForIt)
         expected = sites[draws.nextUInt32() % sites.size()];
         server.random().seed(kSeed);
     });
-    send(std::nullopt, researchBytes(player, town0, kTownFoundingItem, 1));
-    onServer([&](Server::ServerData&, Records& r) {
-        const Database::Research& research = r.world->research();
+    fromHost(research(&Records::player, &Records::town0, kTownFoundingItem, true));
+    run([&](Server::ServerData&, Database::World& w) {
+        const Database::Research& research = w.research();
         EXPECT_EQ(research.currentIndex, kTownFoundingItem);
         EXPECT_EQ(research.secondIndex, expected);
-        EXPECT_TRUE(r.world->researchSites().contains(expected)) << "held while it is researched";
-        EXPECT_EQ(researchEvents(*r.world), 1u);
+        EXPECT_TRUE(w.researchSites().contains(expected)) << "held while it is researched";
+        EXPECT_EQ(researchEvents(w), 1u);
     });
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(ResearchRequestsTest, CancellingTheTownFoundingItemFreesItsSite)
 {
-    const std::uint32_t player = id([](Records& r) { return r.player; });
-    const std::uint32_t town0 = id([](Records& r) { return r.town0; });
     constexpr std::uint8_t kSite = 20; // no town of the rule world holds it
-    onServer([&](Server::ServerData& server, Records& r) {
+    run([&](Server::ServerData& server, Database::World& w) {
         ASSERT_EQ(server.rules().gameRules.science.at(kTownFoundingItem).group, 1);
         ASSERT_EQ(server.rules().gameRules.science.at(kTownFoundingItem).index, 1);
         // The town-founding item running for a site held for it.
-        r.world->markSiteForResearch(kSite);
-        Database::Research& research = r.world->research();
+        w.markSiteForResearch(kSite);
+        Database::Research& research = w.research();
         research.currentIndex = kTownFoundingItem;
         research.secondIndex = kSite;
         research.remainingValues[kTownFoundingItem] = 1.0f;
-        ASSERT_TRUE(r.world->researchSites().contains(kSite));
+        ASSERT_TRUE(w.researchSites().contains(kSite));
     });
-    send(std::nullopt, researchBytes(player, town0, kTownFoundingItem, 0));
-    onServer([&](Server::ServerData& server, Records& r) {
-        const Database::Research& research = r.world->research();
-        EXPECT_FALSE(r.world->researchSites().contains(kSite));
+    fromHost(research(&Records::player, &Records::town0, kTownFoundingItem, false));
+    run([&](Server::ServerData& server, Database::World& w) {
+        const Database::Research& research = w.research();
+        EXPECT_FALSE(w.researchSites().contains(kSite));
         EXPECT_EQ(research.currentIndex, kNone);
         EXPECT_EQ(research.secondIndex, kNone);
         EXPECT_EQ(research.remainingValues[kTownFoundingItem],
                   static_cast<float>(server.rules().gameRules.science.at(kTownFoundingItem).value));
     });
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // ---- the advisor ----
@@ -396,7 +364,7 @@ struct OfficePlan {
     std::function<void(Database::Town&)> town{};
 };
 
-void applyPlan(Server::ServerData& server, Records& r, const OfficePlan& plan)
+void applyPlan(Server::ServerData& server, const Records& r, const OfficePlan& plan)
 {
     Database::Office& office = *r.office;
     for (std::uint32_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
@@ -425,8 +393,6 @@ void applyPlan(Server::ServerData& server, Records& r, const OfficePlan& plan)
 
 TEST_F(ResearchRequestsTest, TheAdvisorSetsAndClearsTheOfficeFlags)
 {
-    const std::uint32_t player = id([](Records& r) { return r.player; });
-    const std::uint32_t town0 = id([](Records& r) { return r.town0; });
     const std::uint32_t all = kInputShort | kBelowTarget | kOverCapacity | kBelowFull | kTownTrouble;
     // At 80 per cent a slot of 40 is below its target under 28 workers (90 per cent of 80 per
     // cent); at 100 per cent under 36.
@@ -463,9 +429,10 @@ TEST_F(ResearchRequestsTest, TheAdvisorSetsAndClearsTheOfficeFlags)
                                              .town = [](Database::Town& t) { t.status.flagWord = 0x20; }}, 0},
     };
     for (const Case& c : cases) {
-        onServer([&](Server::ServerData& server, Records& r) { applyPlan(server, r, c.plan); });
-        send(std::nullopt, advisorBytes(player, town0));
-        onServer([&](Server::ServerData&, Records& r) {
+        run([&](Server::ServerData& server, Database::World& w) { applyPlan(server, recordsOf(w), c.plan); });
+        fromHost(advise());
+        run([&](Server::ServerData&, Database::World& w) {
+            const Records r = recordsOf(w);
             const OfficeBalance& balance = *r.office->balance;
             EXPECT_EQ(balance.valueC(), c.flagsAfter) << c.name;
         });
@@ -475,20 +442,18 @@ TEST_F(ResearchRequestsTest, TheAdvisorSetsAndClearsTheOfficeFlags)
 
 TEST_F(ResearchRequestsTest, TheAdvisorsFlagsReachTheClients)
 {
-    const std::uint32_t player = id([](Records& r) { return r.player; });
-    const std::uint32_t town0 = id([](Records& r) { return r.town0; });
-    send(std::nullopt, advisorBytes(player, town0));
-    onServer([](Server::ServerData&, Records& r) {
+    fromHost(advise());
+    run([](Server::ServerData&, Database::World& w) {
+        const Records r = recordsOf(w);
         EXPECT_EQ(r.office->balance->valueC() & (kBelowTarget | kBelowFull), kBelowTarget | kBelowFull);
     });
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(ResearchRequestsTest, TheAdvisorCountsWholeUnitsOfInputsAndOnlyTheBusinessesWorkingInASiege)
 {
-    const std::uint32_t player = id([](Records& r) { return r.player; });
-    const std::uint32_t town0 = id([](Records& r) { return r.town0; });
-    onServer([](Server::ServerData& server, Records& r) {
+    run([](Server::ServerData& server, Database::World& w) {
+        const Records r = recordsOf(w);
         const Shared::TradeSystemData& trade = server.rules().tradeSystem;
         ASSERT_EQ(trade.barrelSize, 1000);
         ASSERT_EQ(trade.workersPerBuilding[kMetal], 15);
@@ -518,9 +483,10 @@ TEST_F(ResearchRequestsTest, TheAdvisorCountsWholeUnitsOfInputsAndOnlyTheBusines
     for (const Case& c : cases) {
         OfficePlan plan = c.plan;
         plan.flagsBefore = kInputShort;
-        onServer([&](Server::ServerData& server, Records& r) { applyPlan(server, r, plan); });
-        send(std::nullopt, advisorBytes(player, town0));
-        onServer([&](Server::ServerData&, Records& r) {
+        run([&](Server::ServerData& server, Database::World& w) { applyPlan(server, recordsOf(w), plan); });
+        fromHost(advise());
+        run([&](Server::ServerData&, Database::World& w) {
+            const Records r = recordsOf(w);
             EXPECT_EQ((r.office->balance->valueC() & kInputShort) != 0, c.shortAfter) << c.name;
         });
     }
@@ -528,37 +494,35 @@ TEST_F(ResearchRequestsTest, TheAdvisorCountsWholeUnitsOfInputsAndOnlyTheBusines
 
 TEST_F(ResearchRequestsTest, TheAdvisorLooksOnlyAtTheSendersOwnOffice)
 {
-    const std::uint32_t player = id([](Records& r) { return r.player; });
-    const std::uint32_t rival = id([](Records& r) { return r.rival; });
-    const std::uint32_t town0 = id([](Records& r) { return r.town0; });
-    const std::uint32_t town2 = id([](Records& r) { return &RuleWorld::town(*r.world, 2); });
     struct Case {
         const char* name;
-        std::optional<std::uint64_t> peer;
-        std::uint32_t trader;
-        std::uint32_t town;
+        Sender from;
+        TraderOf trader;
+        TownOf town;
     };
     const Case cases[] = {
-        {"a peer naming the host's trader", kRivalGuid, player, town0},
-        {"a trader without an office in the town", kRivalGuid, rival, town0},
-        {"the player in a town without his office", std::nullopt, player, town2},
-        {"no trader", std::nullopt, 0, town0},
+        {"a peer naming the host's trader", kRivalGuid, &Records::player, &Records::town0},
+        {"a trader without an office in the town", kRivalGuid, &Records::rival, &Records::town0},
+        {"the player in a town without his office", kFromHost, &Records::player, &Records::town2},
+        {"no trader", kFromHost, nullptr, &Records::town0},
     };
     for (const Case& c : cases) {
-        onServer([](Server::ServerData& server, Records& r) {
-            applyPlan(server, r, {.slots = {{kMetal, 80, 20, 40}}, .flagsBefore = kInputShort});
+        run([](Server::ServerData& server, Database::World& w) {
+            applyPlan(server, recordsOf(w), {.slots = {{kMetal, 80, 20, 40}}, .flagsBefore = kInputShort});
         });
-        send(c.peer, advisorBytes(c.trader, c.town));
-        onServer([&](Server::ServerData&, Records& r) {
+        send(c.from, advise(c.trader, c.town));
+        run([&](Server::ServerData&, Database::World& w) {
+            const Records r = recordsOf(w);
             EXPECT_EQ(r.office->balance->valueC(), kInputShort) << c.name;
         });
     }
     // An office without a balance is left alone.
-    onServer([](Server::ServerData& server, Records& r) {
+    run([](Server::ServerData& server, Database::World& w) {
+        const Records r = recordsOf(w);
         applyPlan(server, r, {.slots = {{kMetal, 80, 20, 40}}});
         r.office->balance = nullptr;
     });
-    send(std::nullopt, advisorBytes(player, town0));
+    fromHost(advise());
 }
 
 } // namespace

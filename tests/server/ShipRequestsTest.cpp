@@ -10,19 +10,21 @@
 #include "database/SeaMap/HideoutData.h"
 #include "database/Trade/TradeContainer.h"
 #include "database/Traders/PlayerData.h"
-#include "server/ClientList.h"
 #include "server/ShipRequests.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/ShipCosts.h"
 #include "shared/DbAction/ActionBaseQueue.h"
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/Ship/ShipPlaces.h"
+#include "shared/Request/ShipRequests.h"
 #include "support/Bytes.h"
-#include "support/RuleWorld.h"
+#include "support/RequestFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,7 +33,6 @@ namespace {
 
 using TestSupport::RuleWorld;
 
-constexpr std::uint64_t kHostGuid = 0x100;
 constexpr std::uint64_t kPeerGuid = 0xA0A0;
 constexpr std::uint8_t kShipyardBuilding = 25;
 constexpr std::uint16_t kMaxCrew = 20;
@@ -39,13 +40,6 @@ constexpr std::uint32_t kFullCrew = kMaxCrew * 1000;
 constexpr std::uint32_t kHull = 100000;
 constexpr std::uint8_t kGuns = 4;
 constexpr std::uint8_t kMetal = 8;
-
-Shared::ClientInfo clientInfo(std::uint64_t guid)
-{
-    Shared::ClientInfo info;
-    info.peerId = guid;
-    return info;
-}
 
 void fitOut(Database::Ship& ship, std::uint32_t crew, std::uint8_t guns)
 {
@@ -99,110 +93,77 @@ struct Options {
 // The rule world with a shipyard building in town 0, the player's second convoy there (one ship),
 // a second player (slot 1, a peer) with a convoy there, a laid-up damaged ship of the player and a
 // ship the shipyard offers. Every fleet ship has 20 sailors of 20 and the pair's ships 4 guns.
-class ShipRequestsTest : public ::testing::Test {
-protected:
-    void start(Options options = {})
+class ShipGame : public TestSupport::RequestFixture {
+public:
+    explicit ShipGame(Options options)
+        : RequestFixture([options](TestSupport::TestWorld& plan) {
+              Database::Trader& player = plan.traderAt(3);
+              Database::Town& town0 = plan.townAt(0);
+              plan.trader({.home = 0, .player = true, .money = 50000});
+              plan.building({.town = 0, .type = kShipyardBuilding});
+              plan.convoy({.owner = 3, .town = 0, .cargo = true, .ships = 1, .captain = true})
+                  .convoy({.owner = 4, .town = 0, .cargo = true, .ships = 1});
+              town0.shipYard->setShortA(0xFFFF);
+              town0.shipYard->setShortB(0xFFFF);
+              for (std::size_t c : {0u, 4u, 5u}) {
+                  for (const auto& ship : plan.convoyAt(c).ships()) {
+                      fitOut(*ship, kFullCrew, c == 0 ? kGuns : 0);
+                  }
+                  plan.convoyAt(c).recalculate();
+              }
+              auto laidUp = Core::makeRef<Database::Ship>();
+              laidUp->setType(0);
+              laidUp->setOwner(&player);
+              fitOut(*laidUp, 0, 0);
+              laidUp->setHitPoints(kHull / 2);
+              Shared::ShipPlaces::layUp(*laidUp, town0);
+              auto offered = Core::makeRef<Database::Ship>();
+              offered->setType(0);
+              fitOut(*offered, 0, 0);
+              town0.shipYard->addShip(offered.get());
+              if (options.waitingCaptain) {
+                  auto captain = Core::makeRef<Database::Captain>();
+                  captain->assignCommand(&plan.convoyAt(0));
+                  captain->setTown(&town0);
+                  town0.dataPart->captains.push_back(captain);
+              }
+          })
     {
-        m_world.reset(); // its singletons go back before the next world puts in its own
-        m_world = std::make_unique<RuleWorld>([options](TestSupport::TestWorld& plan) {
-            Database::Trader& player = plan.traderAt(3);
-            Database::Town& town0 = plan.townAt(0);
-            plan.trader({.home = 0, .player = true, .money = 50000});
-            plan.building({.town = 0, .type = kShipyardBuilding});
-            plan.convoy({.owner = 3, .town = 0, .cargo = true, .ships = 1, .captain = true})
-                .convoy({.owner = 4, .town = 0, .cargo = true, .ships = 1});
-            town0.shipYard->setShortA(0xFFFF);
-            town0.shipYard->setShortB(0xFFFF);
-            for (std::size_t c : {0u, 4u, 5u}) {
-                for (const auto& ship : plan.convoyAt(c).ships()) {
-                    fitOut(*ship, kFullCrew, c == 0 ? kGuns : 0);
-                }
-                plan.convoyAt(c).recalculate();
-            }
-            auto laidUp = Core::makeRef<Database::Ship>();
-            laidUp->setType(0);
-            laidUp->setOwner(&player);
-            fitOut(*laidUp, 0, 0);
-            laidUp->setHitPoints(kHull / 2);
-            Shared::ShipPlaces::layUp(*laidUp, town0);
-            auto offered = Core::makeRef<Database::Ship>();
-            offered->setType(0);
-            fitOut(*offered, 0, 0);
-            town0.shipYard->addShip(offered.get());
-            if (options.waitingCaptain) {
-                auto captain = Core::makeRef<Database::Captain>();
-                captain->assignCommand(&plan.convoyAt(0));
-                captain->setTown(&town0);
-                town0.dataPart->captains.push_back(captain);
-            }
-        });
-        m_world->run([](Server::ServerData& server, Database::World& w) {
-            Server::ClientList& clients = server.clients();
-            ASSERT_EQ(clients.add(clientInfo(kHostGuid)), 0);
-            ASSERT_EQ(clients.add(clientInfo(kPeerGuid)), 1);
+        seatHost();
+        seatPeer(kPeerGuid, lastTrader);
+        run([](Server::ServerData&, Database::World& w) {
             const Records r = recordsOf(w);
-            ASSERT_NE(r.lone, nullptr);
-            ASSERT_NE(r.laidUp, nullptr);
-            ASSERT_NE(r.offered, nullptr);
-            clients.linkTrader(0, r.player);
-            clients.linkTrader(1, r.second);
+            EXPECT_NE(r.lone, nullptr);
+            EXPECT_NE(r.laidUp, nullptr);
+            EXPECT_NE(r.offered, nullptr);
         });
-        harness().runPasses(1);
-        m_readBefore = harness().client().actionsRead().size();
+        runPasses(1);
+        m_start = figures();
     }
 
-    TestSupport::ServerThreadHarness& harness() { return m_world->harness(); }
-
-    template <class F>
-    void onServer(F&& f)
-    {
-        m_world->run([&](Server::ServerData& server, Database::World& w) {
-            Records r = recordsOf(w);
-            f(server, r);
-        });
-    }
-    // The network id of the record the pick names.
-    template <class F>
-    std::uint32_t id(F&& pick)
-    {
-        std::uint32_t found = 0;
-        onServer([&](Server::ServerData& server, Records& r) {
-            const Database::Data* record = pick(r);
-            found = record != nullptr ? server.translation().idOf(*record) : 0;
-        });
-        return found;
-    }
-
-    void fromHost(const TestSupport::Bytes& bytes)
-    {
-        harness().sendFromHost(bytes.get());
-        harness().runPasses(1);
-    }
-    void fromPeer(const TestSupport::Bytes& bytes)
-    {
-        harness().sendFromPeer(kPeerGuid, bytes.get());
-        harness().runPasses(1);
-    }
-
-    std::size_t readSinceStart(Shared::Sv2ClActionType type)
-    {
-        std::size_t count = 0;
-        const auto& read = harness().client().actionsRead();
-        for (std::size_t i = m_readBefore; i < read.size(); ++i) {
-            count += read[i].type == static_cast<std::uint8_t>(type) ? 1 : 0;
-        }
-        return count;
-    }
+    // The actions of the number the client read since the game started.
+    std::size_t toldSinceStart(Shared::Sv2ClActionType type) { return told(type, m_start).size(); }
 
     std::int32_t playerMoney()
     {
-        std::int32_t money = 0;
-        onServer([&](Server::ServerData&, Records& r) { money = r.player->money(); });
-        return money;
+        return look([](Server::ServerData&, Database::World& w) { return player(w)->money(); });
     }
 
-    std::unique_ptr<RuleWorld> m_world;
-    std::size_t m_readBefore = 0;
+private:
+    Figures m_start;
+};
+
+// A test starts its game; a case that changes the world starts a fresh one.
+class ShipRequestsTest : public ::testing::Test {
+protected:
+    ShipGame& start(Options options = {})
+    {
+        m_game.reset(); // its singletons go back before the next world puts in its own
+        m_game = std::make_unique<ShipGame>(options);
+        return *m_game;
+    }
+
+    std::unique_ptr<ShipGame> m_game;
 };
 
 // ---- Wire forms ----
@@ -283,21 +244,26 @@ TEST_F(ShipRequestsTest, AShipLeavingItsConvoyHandsItsCrewToTheOthersAndTheRestT
     };
     for (const HandOver& c : cases) {
         SCOPED_TRACE(c.name);
-        start();
-        std::uint32_t sailorsBefore = 0;
-        onServer([&](Server::ServerData&, Records& r) {
-            Database::Convoy& convoy = c.lone ? *r.lone : *r.pair;
-            convoy.ships().at(0)->setValueR(c.leavingCrew);
+        ShipGame& game = start();
+        const auto leaving = [&c](Database::World& w) {
+            const Records r = recordsOf(w);
+            return c.lone ? r.lone->ships().at(0).get() : r.pair->ships().at(0).get();
+        };
+        const std::uint32_t sailorsBefore = game.look([&](Server::ServerData&, Database::World& w) {
+            const Records r = recordsOf(w);
+            leaving(w)->setValueR(c.leavingCrew);
             if (!c.lone) {
                 r.pair->ships().at(1)->setValueR(c.otherCrew);
             }
-            sailorsBefore = r.town0->market()->sailors();
+            return r.town0->market()->sailors();
         });
-        const std::uint32_t ship =
-            id([&](Records& r) { return c.lone ? r.lone->ships().at(0).get() : r.pair->ships().at(0).get(); });
-        fromHost(TestSupport::Bytes().u8(93).u32(ship).u32(0).u32(id([](Records& r) { return r.town0; })));
+        const std::uint32_t ship = game.id(leaving);
+        game.fromHost([&](Database::World& w) {
+            return Shared::ShipTransferRequest{.ship = leaving(w), .town = recordsOf(w).town0};
+        });
 
-        onServer([&](Server::ServerData& server, Records& r) {
+        game.run([&](Server::ServerData& server, Database::World& w) {
+            const Records r = recordsOf(w);
             EXPECT_EQ(r.town0->market()->sailors(), sailorsBefore + c.sailorsGain);
             if (c.lone) {
                 EXPECT_EQ(r.lone, nullptr) << "the emptied convoy is gone";
@@ -311,59 +277,67 @@ TEST_F(ShipRequestsTest, AShipLeavingItsConvoyHandsItsCrewToTheOthersAndTheRestT
             EXPECT_EQ(left->getTown(), r.town0);
             EXPECT_EQ(left->valueR(), 0u);
         });
-        EXPECT_EQ(readSinceStart(Shared::Sv2ClActionType::ConvoyDestroy), c.lone ? 1u : 0u);
-        EXPECT_TRUE(m_world->clientAgrees());
+        EXPECT_EQ(game.toldSinceStart(Shared::Sv2ClActionType::ConvoyDestroy), c.lone ? 1u : 0u);
+        EXPECT_TRUE(game.clientAgrees());
     }
 }
 
 TEST_F(ShipRequestsTest, AShipJoiningAnotherConvoyEndsTheConvoyItLeftEmpty)
 {
-    start();
-    const std::uint32_t ship = id([](Records& r) { return r.lone->ships().at(0).get(); });
-    fromHost(TestSupport::Bytes().u8(93).u32(ship).u32(id([](Records& r) { return r.pair; })));
-    onServer([](Server::ServerData&, Records& r) {
+    ShipGame& game = start();
+    game.fromHost([](Database::World& w) {
+        const Records r = recordsOf(w);
+        return Shared::ShipTransferRequest{.ship = r.lone->ships().at(0), .convoy = r.pair};
+    });
+    game.run([](Server::ServerData&, Database::World& w) {
+        const Records r = recordsOf(w);
         EXPECT_EQ(r.pair->ships().size(), 3u);
         EXPECT_EQ(r.lone, nullptr);
     });
-    EXPECT_EQ(readSinceStart(Shared::Sv2ClActionType::ConvoyDestroy), 1u);
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_EQ(game.toldSinceStart(Shared::Sv2ClActionType::ConvoyDestroy), 1u);
+    EXPECT_TRUE(game.clientAgrees());
 }
 
 TEST_F(ShipRequestsTest, ATransferThatDoesNotFitDoesNothing)
 {
-    start();
-    const std::uint32_t pairShip = id([](Records& r) { return r.pair->ships().at(0).get(); });
-    const std::uint32_t loneShip = id([](Records& r) { return r.lone->ships().at(0).get(); });
-    const std::uint32_t town0 = id([](Records& r) { return r.town0; });
-    const std::uint32_t town1 = id([](Records& r) { return r.town1; });
-    const std::uint32_t secondConvoy = id([](Records& r) { return r.secondConvoy; });
-    const std::uint32_t lone = id([](Records& r) { return r.lone; });
+    ShipGame& game = start();
+    using Request = Shared::ShipTransferRequest;
+    const auto transfer = [&game](const std::function<Request(const Records&)>& make) {
+        return game.requestBytes([&](Database::World& w) { return make(recordsOf(w)); });
+    };
+    const std::uint32_t pairShip = game.id([](Database::World& w) { return recordsOf(w).pair->ships().at(0).get(); });
     struct Case {
         const char* name;
-        bool peer;
-        TestSupport::Bytes bytes;
+        ShipGame::Sender from;
+        ShipGame::Bytes bytes;
     };
     const std::vector<Case> cases = {
-        {"the town is not the convoy's", false, TestSupport::Bytes().u8(93).u32(pairShip).u32(0).u32(town1)},
-        {"no town", false, TestSupport::Bytes().u8(93).u32(pairShip).u32(0).u32(0)},
-        {"another trader's convoy", false, TestSupport::Bytes().u8(93).u32(pairShip).u32(secondConvoy)},
-        {"a convoy id without a record", false, TestSupport::Bytes().u8(93).u32(pairShip).u32(0x7FFFFF)},
-        {"a peer moving the player's ship", true, TestSupport::Bytes().u8(93).u32(loneShip).u32(0).u32(town0)},
-        {"a peer moving the player's ship to its own convoy", true,
-         TestSupport::Bytes().u8(93).u32(loneShip).u32(secondConvoy)},
-        {"a peer moving into the player's convoy", true,
-         TestSupport::Bytes().u8(93).u32(id([](Records& r) { return r.secondConvoy->ships().at(0).get(); })).u32(lone)},
+        {"the town is not the convoy's", ShipGame::kFromHost,
+         transfer([](const Records& r) { return Request{.ship = r.pair->ships().at(0), .town = r.town1}; })},
+        {"no town", ShipGame::kFromHost,
+         transfer([](const Records& r) { return Request{.ship = r.pair->ships().at(0)}; })},
+        {"another trader's convoy", ShipGame::kFromHost,
+         transfer([](const Records& r) { return Request{.ship = r.pair->ships().at(0), .convoy = r.secondConvoy}; })},
+        // An id no record holds, which no payload can name.
+        {"a convoy id without a record", ShipGame::kFromHost, TestSupport::Bytes().u8(93).u32(pairShip).u32(0x7FFFFF)},
+        {"a peer moving the player's ship", kPeerGuid,
+         transfer([](const Records& r) { return Request{.ship = r.lone->ships().at(0), .town = r.town0}; })},
+        {"a peer moving the player's ship to its own convoy", kPeerGuid,
+         transfer([](const Records& r) { return Request{.ship = r.lone->ships().at(0), .convoy = r.secondConvoy}; })},
+        {"a peer moving into the player's convoy", kPeerGuid,
+         transfer([](const Records& r) { return Request{.ship = r.secondConvoy->ships().at(0), .convoy = r.lone}; })},
     };
     for (const Case& c : cases) {
-        c.peer ? fromPeer(c.bytes) : fromHost(c.bytes);
-        onServer([&](Server::ServerData&, Records& r) {
+        game.sendRaw(c.from, c.bytes);
+        game.run([&](Server::ServerData&, Database::World& w) {
+            const Records r = recordsOf(w);
             EXPECT_EQ(r.pair->ships().size(), 2u) << c.name;
             ASSERT_NE(r.lone, nullptr) << c.name;
             EXPECT_EQ(r.lone->ships().size(), 1u) << c.name;
             EXPECT_EQ(r.secondConvoy->ships().size(), 1u) << c.name;
         });
     }
-    EXPECT_EQ(readSinceStart(Shared::Sv2ClActionType::ShipTransfer), 0u);
+    EXPECT_EQ(game.toldSinceStart(Shared::Sv2ClActionType::ShipTransfer), 0u);
 }
 
 // ---- 94: a convoy from a laid-up ship ----
@@ -372,63 +346,68 @@ TEST_F(ShipRequestsTest, ANewConvoyTakesTheOwnersWaitingCaptainOrANewOne)
 {
     for (const bool waiting : {true, false}) {
         SCOPED_TRACE(waiting ? "a captain waits" : "none waits");
-        start({.waitingCaptain = waiting});
-        const std::uint32_t ship = id([](Records& r) { return r.laidUp; });
-        fromHost(TestSupport::Bytes().u8(94).u32(ship).u8(0).u32(0).u8(0));
-        EXPECT_EQ(readSinceStart(Shared::Sv2ClActionType::CreateCaptain), waiting ? 0u : 1u);
-        EXPECT_EQ(readSinceStart(Shared::Sv2ClActionType::CreateConvoy), 1u);
-        onServer([&](Server::ServerData&, Records& r) {
+        ShipGame& game = start({.waitingCaptain = waiting});
+        game.fromHost([](Database::World& w) { return Shared::ShipCreateConvoyRequest{.ship = recordsOf(w).laidUp}; });
+        EXPECT_EQ(game.toldSinceStart(Shared::Sv2ClActionType::CreateCaptain), waiting ? 0u : 1u);
+        EXPECT_EQ(game.toldSinceStart(Shared::Sv2ClActionType::CreateConvoy), 1u);
+        game.run([](Server::ServerData&, Database::World& w) {
+            const Records r = recordsOf(w);
             Database::Convoy* convoy = r.player->convoys.back().get();
             ASSERT_EQ(convoy->ships().size(), 1u);
             ASSERT_NE(convoy->captain(), nullptr);
             EXPECT_EQ(convoy->location(), r.town0);
             EXPECT_TRUE(r.town0->dataPart->captains.empty()) << "the captain left the town's list";
         });
-        EXPECT_TRUE(m_world->clientAgrees());
+        EXPECT_TRUE(game.clientAgrees());
     }
 }
 
 TEST_F(ShipRequestsTest, OnlyANameOfTwoUnitsOrMoreRenamesTheNewConvoy)
 {
     struct Case {
-        std::uint32_t count;
-        std::vector<std::uint16_t> units;
+        std::uint32_t count; // the name's units with its terminator
+        std::optional<std::u16string> name; // none: a count of 0, which no text is written with
         std::size_t renames;
     };
-    const std::vector<Case> cases = {{0, {}, 0}, {1, {}, 0}, {2, {'A', 0}, 1}, {4, {'S', 'e', 'a', 0}, 1}};
+    const std::vector<Case> cases = {{0, std::nullopt, 0}, {1, u"", 0}, {2, u"A", 1}, {4, u"Sea", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
-        start();
-        TestSupport::Bytes bytes;
-        bytes.u8(94).u32(id([](Records& r) { return r.laidUp; })).u8(0).u32(c.count);
-        for (std::uint16_t unit : c.units) {
-            bytes.u16(unit);
+        ShipGame& game = start();
+        if (c.name) {
+            game.fromHost([&](Database::World& w) {
+                return Shared::ShipCreateConvoyRequest{.ship = recordsOf(w).laidUp, .name = Core::WideString(*c.name)};
+            });
+        } else {
+            const std::uint32_t ship = game.id([](Database::World& w) { return recordsOf(w).laidUp; });
+            game.sendRaw(ShipGame::kFromHost, TestSupport::Bytes().u8(94).u32(ship).u8(0).u32(0).u8(0));
         }
-        fromHost(bytes.u8(0));
-        EXPECT_EQ(readSinceStart(Shared::Sv2ClActionType::CreateConvoy), 1u);
-        EXPECT_EQ(readSinceStart(Shared::Sv2ClActionType::ConvoyRename), c.renames);
-        EXPECT_TRUE(m_world->clientAgrees());
+        EXPECT_EQ(game.toldSinceStart(Shared::Sv2ClActionType::CreateConvoy), 1u);
+        EXPECT_EQ(game.toldSinceStart(Shared::Sv2ClActionType::ConvoyRename), c.renames);
+        EXPECT_TRUE(game.clientAgrees());
     }
 }
 
 TEST_F(ShipRequestsTest, APeerCannotFormAConvoyOfThePlayersShip)
 {
-    start();
-    fromPeer(TestSupport::Bytes().u8(94).u32(id([](Records& r) { return r.laidUp; })).u8(0).u32(0).u8(1));
-    EXPECT_EQ(readSinceStart(Shared::Sv2ClActionType::CreateConvoy), 0u);
-    EXPECT_EQ(readSinceStart(Shared::Sv2ClActionType::CreateCaptain), 0u);
+    ShipGame& game = start();
+    game.fromPeer(kPeerGuid, [](Database::World& w) {
+        return Shared::ShipCreateConvoyRequest{.ship = recordsOf(w).laidUp, .selectingPlayer = 1};
+    });
+    EXPECT_EQ(game.toldSinceStart(Shared::Sv2ClActionType::CreateConvoy), 0u);
+    EXPECT_EQ(game.toldSinceStart(Shared::Sv2ClActionType::CreateCaptain), 0u);
 }
 
 // ---- 95 to 99: the shipyard's business ----
 
 TEST_F(ShipRequestsTest, AnUpgradeIsPaidAndTakesTheGunsMetalFromTheMarket)
 {
-    start();
+    ShipGame& game = start();
     std::int32_t cost = 0;
     std::uint32_t metalNeeded = 0;
     std::uint32_t metalBefore = 0;
     bool possible = false;
-    onServer([&](Server::ServerData& server, Records& r) {
+    game.run([&](Server::ServerData& server, Database::World& w) {
+        const Records r = recordsOf(w);
         const Shared::DataMgr& rules = server.rules();
         Database::Ship& ship = *r.pair->ships().at(0);
         possible = Shared::DbAccess::canUpgradeShip(rules, ship, 1, false);
@@ -440,33 +419,39 @@ TEST_F(ShipRequestsTest, AnUpgradeIsPaidAndTakesTheGunsMetalFromTheMarket)
         ship.setValueQ(5); // busy until a step long gone
     });
     ASSERT_TRUE(possible) << "the data set's first ship type has an upgrade level 1";
-    const std::int32_t before = playerMoney();
-    const std::uint32_t ship = id([](Records& r) { return r.pair->ships().at(0).get(); });
-    fromHost(TestSupport::Bytes().u8(95).u32(ship).u8(1));
-    EXPECT_EQ(playerMoney(), before - cost);
-    onServer([&](Server::ServerData&, Records& r) {
+    const std::int32_t before = game.playerMoney();
+    const auto upgrade = [](std::uint8_t level) {
+        return [level](Database::World& w) {
+            return Shared::ShipUpgradeRequest{.ship = recordsOf(w).pair->ships().at(0), .level = level};
+        };
+    };
+    game.fromHost(upgrade(1));
+    EXPECT_EQ(game.playerMoney(), before - cost);
+    game.run([&](Server::ServerData&, Database::World& w) {
+        const Records r = recordsOf(w);
         EXPECT_EQ(r.pair->ships().at(0)->byteT(), 1);
         EXPECT_EQ(r.pair->ships().at(0)->valueQ(), 0u);
         const std::uint32_t left = metalBefore >= metalNeeded ? metalBefore - metalNeeded : 0;
         EXPECT_EQ(r.town0->market()->amount(kMetal), left);
     });
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_TRUE(game.clientAgrees());
 
     // Level 1 again is no next level; a peer cannot upgrade the player's ship.
-    fromHost(TestSupport::Bytes().u8(95).u32(ship).u8(1));
-    fromPeer(TestSupport::Bytes().u8(95).u32(ship).u8(2));
-    EXPECT_EQ(playerMoney(), before - cost);
-    EXPECT_EQ(readSinceStart(Shared::Sv2ClActionType::ShipUpgrade), 1u);
+    game.fromHost(upgrade(1));
+    game.fromPeer(kPeerGuid, upgrade(2));
+    EXPECT_EQ(game.playerMoney(), before - cost);
+    EXPECT_EQ(game.toldSinceStart(Shared::Sv2ClActionType::ShipUpgrade), 1u);
 }
 
 TEST_F(ShipRequestsTest, AShipIsOrderedBoughtRepairedAndSold)
 {
-    start();
+    ShipGame& game = start();
     std::int32_t buildCost = 0;
     std::int32_t offerPrice = 0;
     std::int32_t repairCost = 0;
     std::int32_t salePrice = 0;
-    onServer([&](Server::ServerData& server, Records& r) {
+    game.run([&](Server::ServerData& server, Database::World& w) {
+        const Records r = recordsOf(w);
         const Shared::DataMgr& rules = server.rules();
         buildCost = Shared::DbAccess::shipBuildCost(rules, *r.town0, 0);
         offerPrice = Shared::DbAccess::shipOfferPrice(rules, *r.offered);
@@ -474,24 +459,29 @@ TEST_F(ShipRequestsTest, AShipIsOrderedBoughtRepairedAndSold)
         salePrice = Shared::DbAccess::shipSalePrice(rules, *r.lone->ships().at(0));
         r.player->addMoney(200000, 0);
     });
-    const std::uint32_t town0 = id([](Records& r) { return r.town0; });
-    const std::uint32_t player = id([](Records& r) { return r.player; });
-    const std::uint32_t offered = id([](Records& r) { return r.offered; });
-    const std::uint32_t laidUp = id([](Records& r) { return r.laidUp; });
-    const std::uint32_t lone = id([](Records& r) { return r.lone->ships().at(0).get(); });
+    const std::uint32_t offered = game.id([](Database::World& w) { return recordsOf(w).offered; });
+    const std::uint32_t lone = game.id([](Database::World& w) { return recordsOf(w).lone->ships().at(0).get(); });
 
-    std::int32_t money = playerMoney();
-    fromHost(TestSupport::Bytes().u8(96).u32(town0).u32(player).u8(0));
-    EXPECT_EQ(playerMoney(), money - buildCost);
-    onServer([&](Server::ServerData&, Records& r) {
+    std::int32_t money = game.playerMoney();
+    game.fromHost([](Database::World& w) {
+        const Records r = recordsOf(w);
+        return Shared::ShipBuildRequest{.town = r.town0, .trader = r.player, .shipType = 0};
+    });
+    EXPECT_EQ(game.playerMoney(), money - buildCost);
+    game.run([&](Server::ServerData&, Database::World& w) {
+        const Records r = recordsOf(w);
         ASSERT_EQ(r.town0->shipYard->orders().size(), 1u);
         EXPECT_EQ(r.town0->shipYard->orders()[0]->orderer.get(), r.player);
     });
 
-    money = playerMoney();
-    fromHost(TestSupport::Bytes().u8(97).u32(offered).u32(player));
-    EXPECT_EQ(playerMoney(), money - offerPrice);
-    onServer([&](Server::ServerData& server, Records& r) {
+    money = game.playerMoney();
+    game.fromHost([](Database::World& w) {
+        const Records r = recordsOf(w);
+        return Shared::ShipBuyRequest{.ship = r.offered, .trader = r.player};
+    });
+    EXPECT_EQ(game.playerMoney(), money - offerPrice);
+    game.run([&](Server::ServerData& server, Database::World& w) {
+        const Records r = recordsOf(w);
         auto* bought = dynamic_cast<Database::Ship*>(server.translation().find(offered));
         ASSERT_NE(bought, nullptr);
         EXPECT_EQ(bought->owner(), r.player);
@@ -499,20 +489,22 @@ TEST_F(ShipRequestsTest, AShipIsOrderedBoughtRepairedAndSold)
         EXPECT_TRUE(r.town0->shipYard->ships().empty());
     });
 
-    money = playerMoney();
-    std::uint32_t now = 0;
-    onServer([&](Server::ServerData& server, Records&) { now = server.simulation().currentStep(); });
-    fromHost(TestSupport::Bytes().u8(98).u32(laidUp));
-    EXPECT_EQ(playerMoney(), money - repairCost);
-    onServer([&](Server::ServerData&, Records& r) {
+    money = game.playerMoney();
+    const std::uint32_t now =
+        game.look([](Server::ServerData& server, Database::World&) { return server.simulation().currentStep(); });
+    game.fromHost([](Database::World& w) { return Shared::ShipRepairRequest{.ship = recordsOf(w).laidUp}; });
+    EXPECT_EQ(game.playerMoney(), money - repairCost);
+    game.run([&](Server::ServerData&, Database::World& w) {
+        const Records r = recordsOf(w);
         EXPECT_EQ(r.laidUp->valueQ(), now + Shared::DbAccess::shipRepairTime(*r.laidUp) * 256);
     });
 
     // Sold out of its convoy: the ship goes to the shipyard and the emptied convoy ends.
-    money = playerMoney();
-    fromHost(TestSupport::Bytes().u8(99).u32(lone));
-    EXPECT_EQ(playerMoney(), money + salePrice);
-    onServer([&](Server::ServerData& server, Records& r) {
+    money = game.playerMoney();
+    game.fromHost([](Database::World& w) { return Shared::ShipSellRequest{.ship = recordsOf(w).lone->ships().at(0)}; });
+    EXPECT_EQ(game.playerMoney(), money + salePrice);
+    game.run([&](Server::ServerData& server, Database::World& w) {
+        const Records r = recordsOf(w);
         auto* sold = dynamic_cast<Database::Ship*>(server.translation().find(lone));
         ASSERT_NE(sold, nullptr);
         EXPECT_EQ(sold->owner(), nullptr);
@@ -520,32 +512,38 @@ TEST_F(ShipRequestsTest, AShipIsOrderedBoughtRepairedAndSold)
         ASSERT_EQ(r.town0->shipYard->ships().size(), 1u);
         EXPECT_EQ(r.town0->shipYard->ships().front().get(), sold);
     });
-    EXPECT_EQ(readSinceStart(Shared::Sv2ClActionType::ConvoyDestroy), 1u);
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_EQ(game.toldSinceStart(Shared::Sv2ClActionType::ConvoyDestroy), 1u);
+    EXPECT_TRUE(game.clientAgrees());
 }
 
 // Requests naming the player's ships or the player as trader do nothing from the peer, who plays
 // the second player.
 TEST_F(ShipRequestsTest, APeerCannotUseThePlayersShipsOrMoney)
 {
-    start();
-    const std::uint32_t town0 = id([](Records& r) { return r.town0; });
-    const std::uint32_t player = id([](Records& r) { return r.player; });
-    const std::uint32_t offered = id([](Records& r) { return r.offered; });
-    const std::uint32_t laidUp = id([](Records& r) { return r.laidUp; });
-    const std::uint32_t lone = id([](Records& r) { return r.lone->ships().at(0).get(); });
-    const std::int32_t money = playerMoney();
-    for (const TestSupport::Bytes& bytes : {
-             TestSupport::Bytes().u8(96).u32(town0).u32(player).u8(0),
-             TestSupport::Bytes().u8(97).u32(offered).u32(player),
-             TestSupport::Bytes().u8(98).u32(laidUp),
-             TestSupport::Bytes().u8(99).u32(lone),
-             TestSupport::Bytes().u8(100).u32(lone).u8(0),
-         }) {
-        fromPeer(bytes);
+    ShipGame& game = start();
+    const std::int32_t money = game.playerMoney();
+    const std::vector<ShipGame::Bytes> requests = {
+        game.requestBytes([](Database::World& w) {
+            const Records r = recordsOf(w);
+            return Shared::ShipBuildRequest{.town = r.town0, .trader = r.player, .shipType = 0};
+        }),
+        game.requestBytes([](Database::World& w) {
+            const Records r = recordsOf(w);
+            return Shared::ShipBuyRequest{.ship = r.offered, .trader = r.player};
+        }),
+        game.requestBytes([](Database::World& w) { return Shared::ShipRepairRequest{.ship = recordsOf(w).laidUp}; }),
+        game.requestBytes(
+            [](Database::World& w) { return Shared::ShipSellRequest{.ship = recordsOf(w).lone->ships().at(0)}; }),
+        game.requestBytes([](Database::World& w) {
+            return Shared::ShipBattleShipRequest{.ship = recordsOf(w).lone->ships().at(0), .armed = false};
+        }),
+    };
+    for (const ShipGame::Bytes& request : requests) {
+        game.sendRaw(kPeerGuid, request);
     }
-    EXPECT_EQ(playerMoney(), money);
-    onServer([&](Server::ServerData&, Records& r) {
+    EXPECT_EQ(game.playerMoney(), money);
+    game.run([&](Server::ServerData&, Database::World& w) {
+        const Records r = recordsOf(w);
         EXPECT_TRUE(r.town0->shipYard->orders().empty());
         EXPECT_EQ(r.offered->owner(), nullptr);
         EXPECT_EQ(r.laidUp->valueQ(), 0u);
@@ -562,7 +560,7 @@ TEST_F(ShipRequestsTest, ArmingAndDisarmingFollowTheArmingRules)
         std::uint32_t order;     // the pair's order
         bool flagWordBit;        // bit 0 of the pair's flag word
         bool armFirst;           // the first ship armed before (the second never is)
-        std::uint8_t armed;      // the request's byte
+        std::uint8_t armed;      // the request's byte: 0 and 1 go as the payload, any other raw
         bool firstAfter;
         std::uint32_t orderAfter;
         bool flagWordBitAfter;
@@ -575,84 +573,108 @@ TEST_F(ShipRequestsTest, ArmingAndDisarmingFollowTheArmingRules)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        start();
-        onServer([&](Server::ServerData&, Records& r) {
+        ShipGame& game = start();
+        game.run([&](Server::ServerData&, Database::World& w) {
+            const Records r = recordsOf(w);
             r.pair->setState(c.order);
             r.pair->setFlags(Database::Convoy::kStateFlag, c.flagWordBit);
             r.pair->ships().at(0)->setFlag(c.armFirst);
         });
-        EXPECT_TRUE(m_world->clientAgrees());
-        fromHost(TestSupport::Bytes().u8(100).u32(id([](Records& r) { return r.pair->ships().at(0).get(); })).u8(c.armed));
-        onServer([&](Server::ServerData&, Records& r) {
+        EXPECT_TRUE(game.clientAgrees());
+        if (c.armed <= 1) {
+            game.fromHost([&](Database::World& w) {
+                return Shared::ShipBattleShipRequest{.ship = recordsOf(w).pair->ships().at(0), .armed = c.armed == 1};
+            });
+        } else {
+            const std::uint32_t ship =
+                game.id([](Database::World& w) { return recordsOf(w).pair->ships().at(0).get(); });
+            game.sendRaw(ShipGame::kFromHost, TestSupport::Bytes().u8(100).u32(ship).u8(c.armed));
+        }
+        game.run([&](Server::ServerData&, Database::World& w) {
+            const Records r = recordsOf(w);
             EXPECT_EQ(r.pair->ships().at(0)->flag(), c.firstAfter);
             EXPECT_EQ(r.pair->state(), c.orderAfter);
             EXPECT_EQ((r.pair->flagWord() & Database::Convoy::kStateFlag) != 0, c.flagWordBitAfter);
         });
-        EXPECT_TRUE(m_world->clientAgrees());
+        EXPECT_TRUE(game.clientAgrees());
     }
 }
 
 TEST_F(ShipRequestsTest, AnArmedShipShortOfCrewIsMannedFirst)
 {
-    start();
-    onServer([](Server::ServerData&, Records& r) {
+    ShipGame& game = start();
+    game.run([](Server::ServerData&, Database::World& w) {
+        const Records r = recordsOf(w);
         r.pair->ships().at(0)->setValueR(2000);
         r.pair->ships().at(1)->setValueR(kFullCrew);
     });
-    fromHost(TestSupport::Bytes().u8(100).u32(id([](Records& r) { return r.pair->ships().at(0).get(); })).u8(1));
-    onServer([](Server::ServerData&, Records& r) {
+    game.fromHost([](Database::World& w) {
+        return Shared::ShipBattleShipRequest{.ship = recordsOf(w).pair->ships().at(0), .armed = true};
+    });
+    game.run([](Server::ServerData&, Database::World& w) {
+        const Records r = recordsOf(w);
         EXPECT_TRUE(r.pair->ships().at(0)->flag());
         EXPECT_EQ(r.pair->ships().at(0)->valueR(), kFullCrew);
         EXPECT_EQ(r.pair->ships().at(1)->valueR(), 2000u);
     });
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_TRUE(game.clientAgrees());
 }
 
 // ---- 101: cancelling an order ----
 
 TEST_F(ShipRequestsTest, OnlyTheSendersWaitingOrderAsHeSawItIsCancelled)
 {
-    start();
-    const std::uint32_t town0 = id([](Records& r) { return r.town0; });
-    const std::uint32_t player = id([](Records& r) { return r.player; });
-    const std::uint32_t second = id([](Records& r) { return r.second; });
+    ShipGame& game = start();
+    const auto order = [](Database::Trader* (*trader)(Database::World&)) {
+        return [trader](Database::World& w) {
+            return Shared::ShipBuildRequest{.town = recordsOf(w).town0, .trader = trader(w), .shipType = 0};
+        };
+    };
     // Orders 0 and 1 the player's, 2 the second player's.
-    fromHost(TestSupport::Bytes().u8(96).u32(town0).u32(player).u8(0));
-    fromHost(TestSupport::Bytes().u8(96).u32(town0).u32(player).u8(0));
-    fromPeer(TestSupport::Bytes().u8(96).u32(town0).u32(second).u8(0));
-    std::uint32_t value = 0;
-    std::uint32_t yard = 0;
-    onServer([&](Server::ServerData& server, Records& r) {
-        ASSERT_EQ(r.town0->shipYard->orders().size(), 3u);
-        value = r.town0->shipYard->orders()[1]->value;
-        yard = server.translation().idOf(*r.town0->shipYard);
+    game.fromHost(order(ShipGame::player));
+    game.fromHost(order(ShipGame::player));
+    game.fromPeer(kPeerGuid, order(ShipGame::lastTrader));
+    const std::uint32_t value = game.look([](Server::ServerData&, Database::World& w) -> std::uint32_t {
+        const Records r = recordsOf(w);
+        EXPECT_EQ(r.town0->shipYard->orders().size(), 3u);
+        return r.town0->shipYard->orders().size() > 1 ? r.town0->shipYard->orders()[1]->value : 0;
     });
     ASSERT_GT(value, 0u) << "an order keeps what its materials cost";
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_TRUE(game.clientAgrees());
 
-    const auto cancel = [&](std::uint32_t trader, std::uint32_t amount, std::uint16_t index, std::uint8_t type) {
-        return TestSupport::Bytes().u8(101).u32(yard).u32(trader).u32(amount).u16(index).u8(type);
+    const auto cancel = [](Database::Trader* (*trader)(Database::World&), std::uint32_t amount, std::uint16_t index,
+                           std::uint8_t type) {
+        return [=](Database::World& w) {
+            return Shared::ShipCancelRequest{.yard = recordsOf(w).town0->shipYard,
+                                             .trader = trader(w),
+                                             .orderValue = amount,
+                                             .orderIndex = index,
+                                             .orderFlag = type};
+        };
     };
-    const std::int32_t money = playerMoney();
-    fromHost(cancel(player, value, 0, 0));     // on the slipway
-    fromHost(cancel(player, value, 2, 0));     // the second player's
-    fromHost(cancel(second, value, 2, 0));     // the host naming another trader
-    fromHost(cancel(player, value + 1, 1, 0)); // not as the player saw it
-    fromHost(cancel(player, value, 1, 3));     // another type
-    fromHost(cancel(player, value, 3, 0));     // beyond the queue
-    fromPeer(cancel(player, value, 1, 0));     // a peer for the player
-    EXPECT_EQ(playerMoney(), money);
-    EXPECT_EQ(readSinceStart(Shared::Sv2ClActionType::ShipCancel), 0u);
+    const auto player = ShipGame::player;
+    const auto second = ShipGame::lastTrader;
+    const std::int32_t money = game.playerMoney();
+    game.fromHost(cancel(player, value, 0, 0));     // on the slipway
+    game.fromHost(cancel(player, value, 2, 0));     // the second player's
+    game.fromHost(cancel(second, value, 2, 0));     // the host naming another trader
+    game.fromHost(cancel(player, value + 1, 1, 0)); // not as the player saw it
+    game.fromHost(cancel(player, value, 1, 3));     // another type
+    game.fromHost(cancel(player, value, 3, 0));     // beyond the queue
+    game.fromPeer(kPeerGuid, cancel(player, value, 1, 0)); // a peer for the player
+    EXPECT_EQ(game.playerMoney(), money);
+    EXPECT_EQ(game.toldSinceStart(Shared::Sv2ClActionType::ShipCancel), 0u);
 
-    fromHost(cancel(player, value, 1, 0));
-    EXPECT_EQ(playerMoney(), money + static_cast<std::int32_t>(value));
-    onServer([&](Server::ServerData&, Records& r) {
+    game.fromHost(cancel(player, value, 1, 0));
+    EXPECT_EQ(game.playerMoney(), money + static_cast<std::int32_t>(value));
+    game.run([&](Server::ServerData&, Database::World& w) {
+        const Records r = recordsOf(w);
         const auto& orders = r.town0->shipYard->orders();
         ASSERT_EQ(orders.size(), 2u);
         EXPECT_EQ(orders[0]->orderer.get(), r.player);
         EXPECT_EQ(orders[1]->orderer.get(), r.second);
     });
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_TRUE(game.clientAgrees());
 }
 
 } // namespace

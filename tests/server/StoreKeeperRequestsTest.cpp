@@ -17,16 +17,14 @@
 #include "server/ServerMessages.h"
 #include "server/StoreKeeperRequests.h"
 #include "shared/DbAction/Sv2ClActionType.h"
+#include "shared/Request/StoreKeeperRequests.h"
 #include "support/Bytes.h"
-#include "support/RuleWorld.h"
+#include "support/RequestFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <bit>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -38,23 +36,18 @@ using Database::Office;
 using Database::OrderEntry;
 using Database::StoreKeeper;
 using Shared::Sv2ClActionType;
-using TestSupport::Bytes;
 using TestSupport::RuleWorld;
+using Activate = Shared::StoreKeeperActivateGoodsRequest;
+using Update = Shared::StoreKeeperUpdateGoodsRequest;
+using Priority = Shared::StoreKeeperPriorityRequest;
+using Lock = Shared::StoreKeeperLockRequest;
+using Paste = Shared::StoreKeeperPasteRequest;
 
-constexpr std::uint64_t kHostGuid = 0x100;
 constexpr std::uint64_t kRivalGuid = 0xB0B0; // the second player's seat
 constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kLeast = std::numeric_limits<std::int32_t>::min();
 
-Shared::ClientInfo clientInfo(std::uint64_t guid)
-{
-    Shared::ClientInfo info;
-    info.peerId = guid;
-    return info;
-}
-
 struct Records {
-    Database::World* world = nullptr;
     Database::Trader* player = nullptr; // the host's
     Database::Trader* rival = nullptr;  // the second player's
     Office* office0 = nullptr;          // the player's in town 0
@@ -66,7 +59,6 @@ struct Records {
 Records recordsOf(Database::World& w)
 {
     Records r;
-    r.world = &w;
     r.player = &RuleWorld::trader(w, RuleWorld::Role::Player);
     r.rival = w.traders().back().get();
     r.office0 = r.player->findOffice(&RuleWorld::town(w, 0));
@@ -74,6 +66,42 @@ Records recordsOf(Database::World& w)
     r.merchantOffice = RuleWorld::trader(w, RuleWorld::Role::Merchant).findOffice(&RuleWorld::town(w, 0));
     r.rivalOffice = r.rival->findOffice(&RuleWorld::town(w, 1));
     return r;
+}
+
+using OfficePick = Office* Records::*;
+
+// Hiring or dismissing at the office picked.
+template <class Request>
+auto atOffice(OfficePick office)
+{
+    return [office](Database::World& w) { return Request{{.office = recordsOf(w).*office}}; };
+}
+auto hire(OfficePick office) { return atOffice<Shared::StoreKeeperCreateRequest>(office); }
+auto dismiss(OfficePick office) { return atOffice<Shared::StoreKeeperRemoveRequest>(office); }
+
+// The request to the store keeper of the office picked: the player's in town 0 unless told.
+template <class Request>
+auto toKeeper(Request request, OfficePick office = &Records::office0)
+{
+    return [request, office](Database::World& w) {
+        Request named = request;
+        named.storeKeeper = (recordsOf(w).*office)->storeKeeper;
+        return named;
+    };
+}
+
+// Every setting in the order given: good i at prices 0.5 + i and -1 - i, amounts 10 i and -i.
+Paste pasted(const Paste::Order& order, std::uint32_t mask1, std::uint32_t mask0)
+{
+    Paste paste{.order = order, .mask1 = mask1, .mask0 = mask0};
+    for (std::uint32_t good = 0; good < Paste::kGoodCount; ++good) {
+        const auto i = static_cast<std::int32_t>(good);
+        paste.entries[good] = {.price0 = 0.5f + static_cast<float>(good),
+                               .price1 = -1.0f - static_cast<float>(good),
+                               .amount0 = i * 10,
+                               .amount1 = -i};
+    }
+    return paste;
 }
 
 // The town's stored store-keeper events.
@@ -101,129 +129,61 @@ std::optional<std::uint32_t> scheduledStep(Server::ServerData& server, const Eve
     return due;
 }
 
-Bytes officeBytes(std::uint8_t type, std::uint32_t office) { return Bytes().u8(type).u32(office); }
-Bytes activateBytes(std::uint32_t keeper, std::uint8_t good, std::uint8_t side, std::uint8_t activate)
-{
-    return Bytes().u8(68).u32(keeper).u8(good).u8(side).u8(activate);
-}
-Bytes updateBytes(std::uint32_t keeper, std::uint8_t good, std::uint8_t side, std::int32_t amount, float price)
-{
-    return Bytes().u8(69).u32(keeper).u8(good).u8(side).u32(static_cast<std::uint32_t>(amount)).u32(
-        std::bit_cast<std::uint32_t>(price));
-}
-Bytes priorityBytes(std::uint32_t keeper, std::uint8_t good, std::uint8_t position)
-{
-    return Bytes().u8(70).u32(keeper).u8(good).u8(position);
-}
-Bytes lockBytes(std::uint32_t keeper, std::uint8_t good, std::uint8_t first, std::uint8_t second)
-{
-    return Bytes().u8(71).u32(keeper).u8(good).u8(first).u8(second);
-}
-Bytes pasteBytes(std::uint32_t keeper, const std::array<std::uint8_t, 20>& order, std::uint32_t mask1,
-                 std::uint32_t mask0)
-{
-    Bytes bytes;
-    bytes.u8(72).u32(keeper);
-    for (std::uint32_t good = 0; good < 20; ++good) {
-        bytes.u8(order[good])
-            .u32(std::bit_cast<std::uint32_t>(0.5f + static_cast<float>(good)))
-            .u32(std::bit_cast<std::uint32_t>(-1.0f - static_cast<float>(good)))
-            .u32(good * 10)
-            .u32(static_cast<std::uint32_t>(-static_cast<std::int32_t>(good)));
-    }
-    return bytes.u32(mask1).u32(mask0);
-}
-
 // The rule world with a second human player (seat 1) who has an office in town 1. The host's seat
 // plays the player, whose remembered store-keeper prices are 1.25 (side 0) and 0.75 (side 1).
-class StoreKeeperRequestsTest : public ::testing::Test {
+class StoreKeeperRequestsTest : public ::testing::Test, protected TestSupport::RequestFixture {
 protected:
     StoreKeeperRequestsTest()
+        : RequestFixture([](TestSupport::TestWorld& plan) {
+              plan.trader({.home = 1, .player = true, .money = 1000}).office(4, 1);
+          })
     {
-        m_world = std::make_unique<RuleWorld>([](TestSupport::TestWorld& plan) {
-            plan.trader({.home = 1, .player = true, .money = 1000}).office(4, 1);
-        });
-        m_world->run([](Server::ServerData& server, Database::World& w) {
-            Server::ClientList& clients = server.clients();
-            ASSERT_EQ(clients.add(clientInfo(kHostGuid)), 0);
-            ASSERT_EQ(clients.add(clientInfo(kRivalGuid)), 1);
+        seatHost();
+        m_rivalSlot = seatPeer(kRivalGuid, lastTrader);
+        run([](Server::ServerData&, Database::World& w) {
             const Records r = recordsOf(w);
             ASSERT_NE(r.rival, r.player);
             ASSERT_NE(r.office0, nullptr);
             ASSERT_NE(r.office1, nullptr);
             ASSERT_NE(r.merchantOffice, nullptr);
             ASSERT_NE(r.rivalOffice, nullptr);
-            clients.linkTrader(0, r.player);
-            clients.linkTrader(1, r.rival);
             for (std::uint32_t good = 0; good < Database::PlayerData::kGoodCount; ++good) {
                 r.player->playerData->setPriceFactor(0, good, 1.25f);
                 r.player->playerData->setPriceFactor(1, good, 0.75f);
             }
         });
-        m_world->harness().runPasses(1);
+        runPasses(1);
     }
-
-    TestSupport::ServerThreadHarness& harness() { return m_world->harness(); }
-
-    template <class F>
-    void onServer(F&& f)
-    {
-        m_world->run([&](Server::ServerData& server, Database::World& w) {
-            Records r = recordsOf(w);
-            f(server, r);
-        });
-    }
-    template <class F>
-    std::uint32_t id(F&& pick)
-    {
-        std::uint32_t found = 0;
-        onServer([&](Server::ServerData& server, Records& r) {
-            const Database::Data* record = pick(r);
-            found = record != nullptr ? server.translation().idOf(*record) : 0;
-        });
-        return found;
-    }
-
-    void send(std::optional<std::uint64_t> peer, const Bytes& bytes)
-    {
-        if (peer) {
-            harness().sendFromPeer(*peer, bytes.get());
-        } else {
-            harness().sendFromHost(bytes.get());
-        }
-        harness().runPasses(1);
-    }
-    void fromHost(const Bytes& bytes) { send(std::nullopt, bytes); }
 
     // The player's office in town 0 with a store keeper; his network id.
     std::uint32_t hireInTown0()
     {
-        fromHost(officeBytes(66, id([](Records& r) { return r.office0; })));
-        const std::uint32_t keeper = id([](Records& r) -> const Database::Data* { return r.office0->storeKeeper.get(); });
+        fromHost(hire(&Records::office0));
+        const std::uint32_t keeper = id([](Database::World& w) { return recordsOf(w).office0->storeKeeper.get(); });
         EXPECT_NE(keeper, 0u);
         return keeper;
     }
 
     OrderEntry entry(std::uint8_t good)
     {
-        OrderEntry found{};
-        onServer([&](Server::ServerData&, Records& r) { found = r.office0->storeKeeper->order(good); });
-        return found;
+        return look([good](Server::ServerData&, Database::World& w) {
+            return recordsOf(w).office0->storeKeeper->order(good);
+        });
     }
 
-    // Every store-keeper change the client has been sent so far.
-    std::size_t changesSent()
+    // The store-keeper changes the client was sent since the snapshot.
+    std::size_t changesSince(const Figures& since)
     {
         std::size_t count = 0;
         for (const auto type : {Sv2ClActionType::StoreKeeperCreate, Sv2ClActionType::StoreKeeperRemove,
                                 Sv2ClActionType::StoreKeeperUpdate, Sv2ClActionType::StoreKeeperPriority,
                                 Sv2ClActionType::StoreKeeperLock, Sv2ClActionType::StoreKeeperCopy}) {
-            count += m_world->harness().client().fieldsOf(type).size();
+            count += told(type, since).size();
         }
         return count;
     }
 
-    std::unique_ptr<RuleWorld> m_world;
+    std::uint8_t m_rivalSlot = 0;
 };
 
 // ---- hiring and dismissing ----
@@ -240,18 +200,19 @@ TEST_F(StoreKeeperRequestsTest, AHiredKeeperTradesFromTheNextDayAndTheOfficeIsTo
     } heard;
     Core::MessageQueue::ConnectionRef connection;
     std::uint32_t hiredAt = 0;
-    onServer([&](Server::ServerData& server, Records& r) {
-        hiredAt = r.world->worldTime();
+    run([&](Server::ServerData& server, Database::World& w) {
+        hiredAt = w.worldTime();
         connection = server.messages().connect(Server::serverMessageId(Server::MessageCode::StoreKeeperHired), &heard,
                                                &Heard::onMessage);
     });
 
     hireInTown0();
-    onServer([&](Server::ServerData& server, Records& r) {
+    run([&](Server::ServerData& server, Database::World& w) {
+        const Records r = recordsOf(w);
         StoreKeeper* keeper = r.office0->storeKeeper.get();
         ASSERT_NE(keeper, nullptr);
         EXPECT_EQ(keeper->office(), r.office0);
-        const auto events = keeperEvents(RuleWorld::town(*r.world, 0));
+        const auto events = keeperEvents(RuleWorld::town(w, 0));
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0]->storeKeeper.get(), keeper);
         EXPECT_EQ(events[0]->dueTime(), hiredAt + 256) << "a day after the hiring";
@@ -262,49 +223,53 @@ TEST_F(StoreKeeperRequestsTest, AHiredKeeperTradesFromTheNextDayAndTheOfficeIsTo
         EXPECT_EQ(heard.messages, (std::vector<std::pair<Database::Data*, std::int32_t>>{{r.office0, 0}}));
         connection = {};
     });
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(StoreKeeperRequestsTest, AnOfficeWithAKeeperOrOneBeingHiredHiresNoSecond)
 {
+    const Figures start = figures();
     const std::uint32_t first = hireInTown0();
-    fromHost(officeBytes(66, id([](Records& r) { return r.office0; })));
+    fromHost(hire(&Records::office0));
     // Two hirings in one stream: the second sees the first's keeper before the office has him.
-    const std::uint32_t office1 = id([](Records& r) { return r.office1; });
-    fromHost(Bytes(officeBytes(66, office1)).u8(66).u32(office1));
-    onServer([&](Server::ServerData& server, Records& r) {
+    Bytes twice = requestBytes(hire(&Records::office1));
+    const Bytes once = twice;
+    twice.insert(twice.end(), once.begin(), once.end());
+    sendRaw(kFromHost, twice);
+    run([&](Server::ServerData& server, Database::World& w) {
+        const Records r = recordsOf(w);
         EXPECT_EQ(server.translation().idOf(*r.office0->storeKeeper), first);
-        EXPECT_EQ(keeperEvents(RuleWorld::town(*r.world, 0)).size(), 1u);
-        const auto events = keeperEvents(RuleWorld::town(*r.world, 1));
+        EXPECT_EQ(keeperEvents(RuleWorld::town(w, 0)).size(), 1u);
+        const auto events = keeperEvents(RuleWorld::town(w, 1));
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0]->storeKeeper, r.office1->storeKeeper);
     });
-    EXPECT_EQ(harness().client().fieldsOf(Sv2ClActionType::StoreKeeperCreate).size(), 2u);
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_EQ(told(Sv2ClActionType::StoreKeeperCreate, start).size(), 2u);
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(StoreKeeperRequestsTest, DismissingTakesTheKeeperAndHisDailyTradeAway)
 {
     hireInTown0();
     // Another keeper's event of the town stays.
-    onServer([](Server::ServerData&, Records& r) {
+    run([](Server::ServerData&, Database::World& w) {
         auto other = Core::makeRef<EventTownStoreKeeper>();
-        RuleWorld::town(*r.world, 0).dataPart->events.emplace_back(other.get());
+        RuleWorld::town(w, 0).dataPart->events.emplace_back(other.get());
     });
-    fromHost(officeBytes(67, id([](Records& r) { return r.office0; })));
-    onServer([](Server::ServerData&, Records& r) {
-        EXPECT_FALSE(r.office0->storeKeeper);
-        const auto events = keeperEvents(RuleWorld::town(*r.world, 0));
+    fromHost(dismiss(&Records::office0));
+    run([](Server::ServerData&, Database::World& w) {
+        EXPECT_FALSE(recordsOf(w).office0->storeKeeper);
+        const auto events = keeperEvents(RuleWorld::town(w, 0));
         ASSERT_EQ(events.size(), 1u) << "only the dismissed keeper's event goes";
         EXPECT_FALSE(events[0]->storeKeeper);
-        RuleWorld::town(*r.world, 0).dataPart->events.pop_back();
+        RuleWorld::town(w, 0).dataPart->events.pop_back();
     });
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 
     // Nobody left to dismiss.
-    const std::size_t sent = changesSent();
-    fromHost(officeBytes(67, id([](Records& r) { return r.office0; })));
-    EXPECT_EQ(changesSent(), sent);
+    const Figures before = figures();
+    fromHost(dismiss(&Records::office0));
+    EXPECT_EQ(changesSince(before), 0u);
 }
 
 // ---- settings ----
@@ -334,64 +299,75 @@ TEST_F(StoreKeeperRequestsTest, ASettingGoesOutOfUseNegatedAndBackInAtTheRemembe
     constexpr std::uint8_t kGood = 6;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fromHost(updateBytes(keeper, kGood, c.side, c.amount, c.price));
-        onServer([&](Server::ServerData&, Records& r) { r.player->playerData->setPriceFactor(c.side, kGood, c.remembered); });
-        fromHost(activateBytes(keeper, kGood, c.side, c.activate));
+        fromHost(toKeeper(Update{.good = kGood, .side = c.side != 0, .amount = c.amount, .price = c.price}));
+        run([&](Server::ServerData&, Database::World& w) {
+            recordsOf(w).player->playerData->setPriceFactor(c.side, kGood, c.remembered);
+        });
+        if (c.activate > 1) {
+            // A flag byte no bool holds, written by hand.
+            sendRaw(kFromHost, TestSupport::Bytes().u8(68).u32(keeper).u8(kGood).u8(c.side).u8(c.activate));
+        } else {
+            fromHost(toKeeper(Activate{.good = kGood, .side = c.side != 0, .activate = c.activate != 0}));
+        }
         const OrderEntry now = entry(kGood);
         EXPECT_EQ(c.side != 0 ? now.amount1 : now.amount0, c.wantAmount);
         EXPECT_EQ(c.side != 0 ? now.price1 : now.price0, c.wantPrice);
     }
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(StoreKeeperRequestsTest, AnUpdateSetsTheSettingAndTheOwnerRemembersItsPriceEvenNegative)
 {
-    const std::uint32_t keeper = hireInTown0();
-    fromHost(updateBytes(keeper, 4, 0, 40, 1.5f));
-    fromHost(updateBytes(keeper, 9, 1, 12, -2.25f));
+    hireInTown0();
+    fromHost(toKeeper(Update{.good = 4, .side = false, .amount = 40, .price = 1.5f}));
+    fromHost(toKeeper(Update{.good = 9, .side = true, .amount = 12, .price = -2.25f}));
     const OrderEntry four = entry(4);
     const OrderEntry nine = entry(9);
     EXPECT_EQ(four.amount0, 40);
     EXPECT_EQ(four.price0, 1.5f);
     EXPECT_EQ(nine.amount1, 12);
     EXPECT_EQ(nine.price1, -2.25f);
-    onServer([](Server::ServerData&, Records& r) {
+    run([](Server::ServerData&, Database::World& w) {
+        const Records r = recordsOf(w);
         EXPECT_EQ(r.player->playerData->priceFactor(0, 4), 1.5f);
         EXPECT_EQ(r.player->playerData->priceFactor(1, 9), -2.25f);
         EXPECT_EQ(r.office0->storeKeeper->priority()[0], 4u) << "a good bought is in the order";
     });
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 TEST_F(StoreKeeperRequestsTest, TheOrderTheKeepFlagsAndAPastedCopyReachTheKeeper)
 {
     const std::uint32_t keeper = hireInTown0();
     for (const std::uint8_t good : {4, 7, 11}) {
-        fromHost(updateBytes(keeper, good, 0, 10, 1.0f));
+        fromHost(toKeeper(Update{.good = good, .side = false, .amount = 10, .price = 1.0f}));
     }
-    fromHost(priorityBytes(keeper, 11, 0));
-    fromHost(lockBytes(keeper, 7, 1, 1));
-    fromHost(lockBytes(keeper, 2, 0, 1));
-    fromHost(lockBytes(keeper, 2, 2, 1)); // a first flag of 2 is not 1: side 0 again
-    onServer([](Server::ServerData&, Records& r) {
-        const StoreKeeper& k = *r.office0->storeKeeper;
+    fromHost(toKeeper(Priority{.good = 11, .position = 0}));
+    fromHost(toKeeper(Lock{.good = 7, .side = true, .on = true}));
+    fromHost(toKeeper(Lock{.good = 2, .side = false, .on = true}));
+    // A first flag of 2, which no bool holds, is not 1: side 0 again.
+    sendRaw(kFromHost, TestSupport::Bytes().u8(71).u32(keeper).u8(2).u8(2).u8(1));
+    run([](Server::ServerData&, Database::World& w) {
+        const StoreKeeper& k = *recordsOf(w).office0->storeKeeper;
         EXPECT_EQ(k.priority()[0], 11u);
         EXPECT_EQ(k.priority()[1], 4u);
         EXPECT_EQ(k.priority()[2], 7u);
         EXPECT_EQ(k.keepMaskB(), 1u << 7);
         EXPECT_EQ(k.keepMaskA(), 1u << 2);
     });
-    fromHost(lockBytes(keeper, 2, 0, 0));
-    onServer([](Server::ServerData&, Records& r) { EXPECT_EQ(r.office0->storeKeeper->keepMaskA(), 0u); });
-    EXPECT_TRUE(m_world->clientAgrees());
+    fromHost(toKeeper(Lock{.good = 2, .side = false, .on = false}));
+    run([](Server::ServerData&, Database::World& w) {
+        EXPECT_EQ(recordsOf(w).office0->storeKeeper->keepMaskA(), 0u);
+    });
+    EXPECT_TRUE(clientAgrees());
 
-    std::array<std::uint8_t, 20> order{};
-    order.fill(20);
+    Paste::Order order{};
+    order.fill(Paste::kEmptyPlace);
     order[0] = 5;
     order[1] = 19;
-    fromHost(pasteBytes(keeper, order, 0x3, 0x80000));
-    onServer([](Server::ServerData&, Records& r) {
-        const StoreKeeper& k = *r.office0->storeKeeper;
+    fromHost(toKeeper(pasted(order, 0x3, 0x80000)));
+    run([](Server::ServerData&, Database::World& w) {
+        const StoreKeeper& k = *recordsOf(w).office0->storeKeeper;
         EXPECT_EQ(k.priority()[0], 5u);
         EXPECT_EQ(k.priority()[1], 19u);
         EXPECT_EQ(k.order(19).price0, 19.5f);
@@ -401,79 +377,80 @@ TEST_F(StoreKeeperRequestsTest, TheOrderTheKeepFlagsAndAPastedCopyReachTheKeeper
         EXPECT_EQ(k.keepMaskB(), 0x3u);
         EXPECT_EQ(k.keepMaskA(), 0x80000u);
     });
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // ---- what a sender may not change ----
 
 TEST_F(StoreKeeperRequestsTest, RequestsForAnotherTradersOfficeOrBeyondTheGoodsChangeNothing)
 {
-    const std::uint32_t keeper = hireInTown0();
+    hireInTown0();
     // The rival's own keeper, hired from his seat.
-    send(kRivalGuid, officeBytes(66, id([](Records& r) { return r.rivalOffice; })));
-    const std::uint32_t rivalKeeper =
-        id([](Records& r) -> const Database::Data* { return r.rivalOffice->storeKeeper.get(); });
-    ASSERT_NE(rivalKeeper, 0u);
-    const std::uint32_t office1 = id([](Records& r) { return r.office1; });
-    const std::uint32_t merchantOffice = id([](Records& r) { return r.merchantOffice; });
-    std::array<std::uint8_t, 20> goodOrder{};
-    goodOrder.fill(20);
-    std::array<std::uint8_t, 20> badOrder = goodOrder;
+    fromPeer(kRivalGuid, hire(&Records::rivalOffice));
+    ASSERT_NE(id([](Database::World& w) { return recordsOf(w).rivalOffice->storeKeeper.get(); }), 0u);
+    Paste::Order goodOrder{};
+    goodOrder.fill(Paste::kEmptyPlace);
+    Paste::Order badOrder = goodOrder;
     badOrder[3] = 21;
 
+    // Requests of several kinds, each as its bytes.
     struct Case {
         const char* name;
-        std::optional<std::uint64_t> peer;
+        Sender from;
         Bytes bytes;
     };
     const Case cases[] = {
-        {"a peer hiring for the player", kRivalGuid, officeBytes(66, office1)},
-        {"the host hiring for the rival", std::nullopt, officeBytes(66, id([](Records& r) { return r.rivalOffice; }))},
-        {"the host dismissing the rival's keeper", std::nullopt,
-         officeBytes(67, id([](Records& r) { return r.rivalOffice; }))},
-        {"a peer dismissing the player's keeper", kRivalGuid,
-         officeBytes(67, id([](Records& r) { return r.office0; }))},
-        {"a peer activating the player's setting", kRivalGuid, activateBytes(keeper, 3, 0, 1)},
-        {"a peer updating the player's setting", kRivalGuid, updateBytes(keeper, 3, 0, 5, 9.0f)},
-        {"the host updating the rival's setting", std::nullopt, updateBytes(rivalKeeper, 3, 0, 5, 9.0f)},
-        {"a peer moving the player's good", kRivalGuid, priorityBytes(keeper, 3, 1)},
-        {"a peer locking the player's good", kRivalGuid, lockBytes(keeper, 3, 1, 1)},
-        {"a peer pasting the player's settings", kRivalGuid, pasteBytes(keeper, goodOrder, 0, 0)},
-        {"activating good 20", std::nullopt, activateBytes(keeper, 20, 0, 1)},
-        {"updating good 20", std::nullopt, updateBytes(keeper, 20, 0, 5, 9.0f)},
-        {"moving good 20", std::nullopt, priorityBytes(keeper, 20, 0)},
-        {"moving a good past the last place", std::nullopt, priorityBytes(keeper, 3, 20)},
-        {"locking good 200", std::nullopt, lockBytes(keeper, 200, 1, 1)},
-        {"pasting a place past the empty one", std::nullopt, pasteBytes(keeper, badOrder, 0, 0)},
-        {"no store keeper", std::nullopt, updateBytes(0, 3, 0, 5, 9.0f)},
+        {"a peer hiring for the player", kRivalGuid, requestBytes(hire(&Records::office1))},
+        {"the host hiring for the rival", kFromHost, requestBytes(hire(&Records::rivalOffice))},
+        {"the host dismissing the rival's keeper", kFromHost, requestBytes(dismiss(&Records::rivalOffice))},
+        {"a peer dismissing the player's keeper", kRivalGuid, requestBytes(dismiss(&Records::office0))},
+        {"a peer activating the player's setting", kRivalGuid,
+         requestBytes(toKeeper(Activate{.good = 3, .side = false, .activate = true}))},
+        {"a peer updating the player's setting", kRivalGuid,
+         requestBytes(toKeeper(Update{.good = 3, .side = false, .amount = 5, .price = 9.0f}))},
+        {"the host updating the rival's setting", kFromHost,
+         requestBytes(toKeeper(Update{.good = 3, .side = false, .amount = 5, .price = 9.0f}, &Records::rivalOffice))},
+        {"a peer moving the player's good", kRivalGuid, requestBytes(toKeeper(Priority{.good = 3, .position = 1}))},
+        {"a peer locking the player's good", kRivalGuid,
+         requestBytes(toKeeper(Lock{.good = 3, .side = true, .on = true}))},
+        {"a peer pasting the player's settings", kRivalGuid, requestBytes(toKeeper(pasted(goodOrder, 0, 0)))},
+        {"activating good 20", kFromHost, requestBytes(toKeeper(Activate{.good = 20, .side = false, .activate = true}))},
+        {"updating good 20", kFromHost,
+         requestBytes(toKeeper(Update{.good = 20, .side = false, .amount = 5, .price = 9.0f}))},
+        {"moving good 20", kFromHost, requestBytes(toKeeper(Priority{.good = 20, .position = 0}))},
+        {"moving a good past the last place", kFromHost, requestBytes(toKeeper(Priority{.good = 3, .position = 20}))},
+        {"locking good 200", kFromHost, requestBytes(toKeeper(Lock{.good = 200, .side = true, .on = true}))},
+        {"pasting a place past the empty one", kFromHost, requestBytes(toKeeper(pasted(badOrder, 0, 0)))},
+        {"no store keeper", kFromHost, requestBytes(Update{.good = 3, .side = false, .amount = 5, .price = 9.0f})},
     };
     // A computer merchant's office hires none, even for the merchant's own seat.
-    onServer([](Server::ServerData& server, Records& r) {
-        server.clients().at(1)->trader.reset();
-        server.clients().linkTrader(1, r.merchantOffice->owner.get());
-    });
-    send(kRivalGuid, officeBytes(66, merchantOffice));
-    onServer([](Server::ServerData& server, Records& r) {
-        EXPECT_FALSE(r.merchantOffice->storeKeeper);
-        server.clients().at(1)->trader.reset();
-        server.clients().linkTrader(1, r.rival);
-    });
+    const auto seatRivalAs = [this](const TraderPick& trader) {
+        run([this](Server::ServerData& server, Database::World&) { server.clients().at(m_rivalSlot)->trader.reset(); });
+        EXPECT_TRUE(link(m_rivalSlot, trader));
+    };
+    seatRivalAs([](Database::World& w) { return recordsOf(w).merchantOffice->owner.get(); });
+    fromPeer(kRivalGuid, hire(&Records::merchantOffice));
+    EXPECT_FALSE(look([](Server::ServerData&, Database::World& w) {
+        return static_cast<bool>(recordsOf(w).merchantOffice->storeKeeper);
+    }));
+    seatRivalAs(lastTrader);
 
-    const std::size_t sent = changesSent();
+    const Figures before = figures();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        send(c.peer, c.bytes);
-        EXPECT_EQ(changesSent(), sent);
+        sendRaw(c.from, c.bytes);
+        EXPECT_EQ(changesSince(before), 0u);
     }
-    onServer([](Server::ServerData&, Records& r) {
+    run([](Server::ServerData&, Database::World& w) {
+        const Records r = recordsOf(w);
         EXPECT_EQ(r.player->playerData->priceFactor(0, 3), 1.25f) << "no price remembered";
         EXPECT_FALSE(r.office1->storeKeeper);
         EXPECT_TRUE(r.office0->storeKeeper);
         EXPECT_TRUE(r.rivalOffice->storeKeeper);
-        EXPECT_EQ(keeperEvents(RuleWorld::town(*r.world, 1)).size(), 1u) << "the rival's alone";
+        EXPECT_EQ(keeperEvents(RuleWorld::town(w, 1)).size(), 1u) << "the rival's alone";
     });
     EXPECT_TRUE(harness().droppedPeers().empty());
-    EXPECT_TRUE(m_world->clientAgrees());
+    EXPECT_TRUE(clientAgrees());
 }
 
 } // namespace

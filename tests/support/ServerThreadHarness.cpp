@@ -6,7 +6,8 @@
 namespace TestSupport {
 
 // The changed fields: checked and applied to the client's records as the batch is read, before
-// any action of the batch executes, as the game's client applies them.
+// any action of the batch executes, as the game's client applies them; those of records the
+// batch creates once the actions before them have run.
 class ClientDouble::Changes final : public Shared::SyncAction {
 public:
     explicit Changes(ClientDouble& client) : m_client(client) {}
@@ -18,7 +19,6 @@ public:
             applyStaged(translation, m_client.m_world.get());
         }
     }
-    void execute(Shared::ActionContext&) override {}
 
 protected:
     Database::World* readingWorld() const override { return m_client.m_world.get(); }

@@ -64,10 +64,12 @@ bool ActionReader::enter(Translation& translation, std::uint32_t id, Database::D
 {
     if (!checked()) {
         translation.add(id, record);
+        m_created.insert(&record);
         return true;
     }
     switch (translation.tryAdd(id, record)) {
     case Translation::AddResult::Ok:
+        m_created.insert(&record);
         return true;
     case Translation::AddResult::IdInUse:
         refuse(ActionStreamError::IdInUse);

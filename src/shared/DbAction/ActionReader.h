@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <type_traits>
+#include <unordered_set>
 
 namespace Core {
 class WideString;
@@ -158,6 +159,8 @@ public:
     // Enters a record the action creates under the carried id: own streams report a clash
     // fatally; a checked stream is refused (false).
     bool enter(Translation& translation, std::uint32_t id, Database::Data& record);
+    // Whether an action read before from this stream created the record.
+    bool createdInStream(const Database::Data& record) const { return m_created.contains(&record); }
     // Refuses a checked stream with the reason; the first reason stays.
     void refuse(ActionStreamError reason);
 
@@ -196,6 +199,7 @@ private:
     kit::MemoryStreamReader m_source;
     Serialization::BinaryInArchive m_archive;
     ActionStreamError m_error = ActionStreamError::None;
+    std::unordered_set<const Database::Data*> m_created; // held by the actions read, so never reused
 };
 
 } // namespace Shared

@@ -1,6 +1,7 @@
 #include "shared/Sync/SyncAction.h"
 
 #include "database/World/World.h"
+#include "shared/DbAction/ActionContext.h"
 #include "shared/DbAction/ActionReader.h"
 #include "shared/Sync/SyncSections.h"
 
@@ -59,6 +60,7 @@ public:
         Staged staged;
         if constexpr (Section::kListed) {
             staged.record = &record;
+            staged.held = m_in.createdInStream(record);
         }
         staged.section = static_cast<std::uint8_t>(I);
         staged.begin = static_cast<std::uint32_t>(m_action.m_bytes.size());
@@ -111,29 +113,49 @@ void SyncAction::read(Translation& translation, ActionReader& in)
 void SyncAction::applyStaged(const Translation& translation, Database::World* world)
 {
     for (const Staged& staged : m_staged) {
-        const std::span<const std::uint8_t> body =
-            std::span<const std::uint8_t>(m_bytes).subspan(staged.begin, staged.end - staged.begin);
-        Database::Data* record = staged.record ? staged.record.get() : world;
-        if (record == nullptr) {
-            continue;
+        if (!staged.held) {
+            apply(staged, translation, world);
         }
-        std::uint32_t received = 0;
-        if (body.size() >= sizeof received) {
-            received = static_cast<std::uint32_t>(body[0]) | static_cast<std::uint32_t>(body[1]) << 8 |
-                       static_cast<std::uint32_t>(body[2]) << 16 | static_cast<std::uint32_t>(body[3]) << 24;
-        }
-        applyEntry(staged.section, *record, received, body, [&] {
-            ActionReader in(body, Serialization::ReadMode::Checked);
-            SyncApplier applier(translation, in);
-            withSyncSection(staged.section, [&]<class Section>() {
-                if constexpr (Section::kListed) {
-                    Section::body(static_cast<typename Section::Record&>(*record), applier);
-                } else {
-                    Section::body(static_cast<Database::World&>(*record), applier);
-                }
-            });
-        });
     }
+}
+
+void SyncAction::execute(ActionContext& context)
+{
+    const Translation* translation = context.translation();
+    if (translation == nullptr) {
+        return;
+    }
+    for (const Staged& staged : m_staged) {
+        if (staged.held) {
+            apply(staged, *translation, nullptr);
+        }
+    }
+}
+
+void SyncAction::apply(const Staged& staged, const Translation& translation, Database::World* world)
+{
+    const std::span<const std::uint8_t> body =
+        std::span<const std::uint8_t>(m_bytes).subspan(staged.begin, staged.end - staged.begin);
+    Database::Data* record = staged.record ? staged.record.get() : world;
+    if (record == nullptr) {
+        return;
+    }
+    std::uint32_t received = 0;
+    if (body.size() >= sizeof received) {
+        received = static_cast<std::uint32_t>(body[0]) | static_cast<std::uint32_t>(body[1]) << 8 |
+                   static_cast<std::uint32_t>(body[2]) << 16 | static_cast<std::uint32_t>(body[3]) << 24;
+    }
+    applyEntry(staged.section, *record, received, body, [&] {
+        ActionReader in(body, Serialization::ReadMode::Checked);
+        SyncApplier applier(translation, in);
+        withSyncSection(staged.section, [&]<class Section>() {
+            if constexpr (Section::kListed) {
+                Section::body(static_cast<typename Section::Record&>(*record), applier);
+            } else {
+                Section::body(static_cast<Database::World&>(*record), applier);
+            }
+        });
+    });
 }
 
 void SyncAction::applyEntry(std::size_t, Database::Data&, std::uint32_t, std::span<const std::uint8_t>,

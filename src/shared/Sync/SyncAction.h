@@ -4,7 +4,9 @@
 // anything of it applies: a negative count or one beyond the bytes left, a positive id the
 // Translation does not map to a record of the section's kind, an index beyond its list or a
 // missing end marker refuses the stream. What was read is kept and applied by applyStaged; the
-// server's class writes the same form, the clients' classes apply it in execute.
+// server's class writes the same form. What arrived for a record that an earlier action of the
+// same stream created is held until this action executes: that creation executes in between and
+// would put back the values the record was created with over the server's later ones.
 #include "core/RefPtr.h"
 #include "database/Data.h"
 #include "shared/DbAction/ActionBase.h"
@@ -27,11 +29,15 @@ public:
     static constexpr std::uint32_t kEndMarker = 0xBADEAFFE;
 
     void read(Translation& translation, ActionReader& in) override;
+    // Applies the entries held for records created earlier in the stream, with the context's
+    // Translation (nothing without one).
+    void execute(ActionContext& context) override;
     void collectReferences(std::vector<Database::Data*>& records) const override;
     std::string describe() const override;
 
     // Stores what was read in the records it names (the world parts in the world given, none
-    // when the side has no world); each record's change word gains the bits it received.
+    // when the side has no world), the held entries aside; each record's change word gains the
+    // bits it received.
     void applyStaged(const Translation& translation, Database::World* world);
 
     std::uint32_t mask() const { return m_mask; }
@@ -60,9 +66,12 @@ private:
     struct Staged {
         Core::RefPtr<Database::Data> record; // none for a world part
         std::uint8_t section = 0;            // index in the travelling order
+        bool held = false;                   // the record was created earlier in the stream
         std::uint32_t begin = 0;             // the body in m_bytes
         std::uint32_t end = 0;
     };
+
+    void apply(const Staged& staged, const Translation& translation, Database::World* world);
 
     std::uint32_t m_mask = 0;
     std::vector<std::uint8_t> m_bytes;

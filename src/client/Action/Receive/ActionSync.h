@@ -8,8 +8,9 @@ class ClientData;
 
 // The change synchronisation as this client reads it: the whole stream is checked first
 // (Shared::SyncAction), then its values go straight into the client's records, each record
-// kind's reaction following its record (SyncReaction.h). Executing it does nothing more. A
-// refused stream applies nothing.
+// kind's reaction following its record (SyncReaction.h). Executing it applies, with their
+// reactions, the values held for records that the same batch created. A refused stream applies
+// nothing.
 class ActionSync final : public Shared::SyncAction {
 public:
     static constexpr ReceiveContext kContext = ReceiveContext::Client;
@@ -18,7 +19,6 @@ public:
 
     void read(Shared::Translation& translation, Shared::ActionReader& in) override;
     void write(Shared::Translation&, Shared::ActionWriter&) const override {}
-    void execute(Shared::ActionContext&) override {}
 
     ClientData* client() const { return m_client; }
 
