@@ -1,5 +1,7 @@
 #pragma once
 // The server's game speed and pause bookkeeping.
+#include "shared/Request/GameRequests.h"
+
 #include <cstdint>
 
 namespace Server {
@@ -9,12 +11,7 @@ class ServerData;
 namespace DbAccess {
 
 // The speed commands of the clients' speed request.
-enum class SpeedCommand : std::uint8_t {
-    Faster = 0,      // one step, never into the fast speeds
-    Slower = 1,      // one step; from a fast normal speed straight to the fastest ordinary one
-    FastForward = 2, // the fast battle speed while a battle runs, else the fast normal speed
-    Back = 3,        // the speed used before fast forward
-};
+using SpeedCommand = Shared::GameSpeedRequest::Command;
 
 // Queues the speed action with the index the command leads to from the current one, even when
 // that is the current one; an unknown command keeps it.

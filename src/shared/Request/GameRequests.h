@@ -77,13 +77,20 @@ struct QuitGameRequest {
     }
 };
 
-// A speed command of a slot: 0 and 1 step the speed (the host's alone), 2 votes for the fast
-// battle speed, 3 withdraws the vote.
+// A speed command of a slot: faster and slower are the host's alone, fast forward and back are
+// every slot's vote.
 struct GameSpeedRequest {
     static constexpr Cl2SvActionType kType = Cl2SvActionType::GameSpeed;
 
+    enum class Command : std::uint8_t {
+        Faster = 0,      // one step, never into the fast speeds
+        Slower = 1,      // one step; from a fast normal speed straight to the fastest ordinary one
+        FastForward = 2, // the fast battle speed while a battle runs, else the fast normal speed
+        Back = 3,        // the speed used before fast forward
+    };
+
     std::uint8_t slot = 0;
-    std::uint8_t command = 0;
+    std::uint8_t command = 0; // a Command; an unknown one keeps the speed
 
     template <class Self, class V>
     static void fields(Self& self, V& v)

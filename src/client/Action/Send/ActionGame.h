@@ -26,11 +26,12 @@ public:
 // A speed command of a slot.
 class ActionGameSpeed final : public SendRequest<Shared::GameSpeedRequest> {
 public:
+    using Command = Shared::GameSpeedRequest::Command;
     // Raise and lower are honoured from slot 0 only.
-    static constexpr std::uint8_t kRaise = 0;
-    static constexpr std::uint8_t kLower = 1;
-    static constexpr std::uint8_t kAskAccelerated = 2;
-    static constexpr std::uint8_t kWithdrawAccelerated = 3;
+    static constexpr std::uint8_t kRaise = static_cast<std::uint8_t>(Command::Faster);
+    static constexpr std::uint8_t kLower = static_cast<std::uint8_t>(Command::Slower);
+    static constexpr std::uint8_t kAskAccelerated = static_cast<std::uint8_t>(Command::FastForward);
+    static constexpr std::uint8_t kWithdrawAccelerated = static_cast<std::uint8_t>(Command::Back);
 
     ActionGameSpeed(std::uint8_t slot, std::uint8_t command) : SendRequest({.slot = slot, .command = command}) {}
 };
