@@ -81,7 +81,8 @@ ServerActionTrade::Carriers ServerActionTrade::ownCarriers(const Database::Trade
 bool ServerActionTrade::tradeByConvoy(ServerData& server, Database::Town& town, Database::Convoy* convoy)
 {
     // The convoy trades with the market of the town it lies in, nowhere else.
-    if (convoy == nullptr || !Database::isHumanPlayer(convoy->owner()) || convoy->location() != &town || convoy->cargo() == nullptr) {
+    if (convoy == nullptr || !Database::isHumanPlayer(convoy->owner()) || convoy->location() != &town ||
+        convoy->cargo() == nullptr) {
         return false;
     }
     tradeWithMarket(server, *convoy->owner(), town, *convoy->cargo(), nullptr, convoy->captain(), true);
@@ -90,7 +91,8 @@ bool ServerActionTrade::tradeByConvoy(ServerData& server, Database::Town& town, 
 
 bool ServerActionTrade::tradeByTrek(ServerData& server, Database::Town& town, Database::Trek* trek)
 {
-    if (trek == nullptr || !Database::isHumanPlayer(trek->owner()) || trek->location() != &town || trek->cargo() == nullptr) {
+    if (trek == nullptr || !Database::isHumanPlayer(trek->owner()) || trek->location() != &town ||
+        trek->cargo() == nullptr) {
         return false;
     }
     tradeWithMarket(server, *trek->owner(), town, *trek->cargo(), nullptr, nullptr, false);
@@ -99,7 +101,8 @@ bool ServerActionTrade::tradeByTrek(ServerData& server, Database::Town& town, Da
 
 bool ServerActionTrade::tradeByOffice(ServerData& server, Database::Town& town, Database::Office* office)
 {
-    if (office == nullptr || !Database::isHumanPlayer(office->owner.get()) || office->town.get() != &town || !office->storage) {
+    if (office == nullptr || !Database::isHumanPlayer(office->owner.get()) || office->town.get() != &town ||
+        !office->storage) {
         return false;
     }
     tradeWithMarket(server, *office->owner, town, *office->storage, office, nullptr, true);
@@ -143,22 +146,25 @@ bool ServerActionTrade::moveOwnGoods(const Carriers& carriers)
     Database::Convoy* convoy = carriers.convoy;
     Database::Trek* trek = carriers.trek;
     Database::Convoy* second = carriers.secondConvoy;
+    std::uint32_t& amount = m_payload.amount;
+    const std::uint32_t good = m_payload.good;
+    const bool away = m_payload.sell; // away from the first-named carrier
     if (office != nullptr && convoy != nullptr &&
         together(office->owner.get(), office->town.get(), convoy->owner(), convoy->location())) {
-        m_payload.amount = m_payload.sell ? DbAccess::moveConvoyToOffice(m_payload.amount, *office, *convoy, m_payload.good)
-                          : DbAccess::moveOfficeToConvoy(m_payload.amount, *office, *convoy, m_payload.good);
+        amount = away ? DbAccess::moveConvoyToOffice(amount, *office, *convoy, good)
+                      : DbAccess::moveOfficeToConvoy(amount, *office, *convoy, good);
         return true;
     }
     if (office != nullptr && trek != nullptr &&
         together(office->owner.get(), office->town.get(), trek->owner(), trek->location())) {
-        m_payload.amount = m_payload.sell ? DbAccess::moveTrekToOffice(m_payload.amount, *office, *trek, m_payload.good)
-                          : DbAccess::moveOfficeToTrek(m_payload.amount, *office, *trek, m_payload.good);
+        amount = away ? DbAccess::moveTrekToOffice(amount, *office, *trek, good)
+                      : DbAccess::moveOfficeToTrek(amount, *office, *trek, good);
         return true;
     }
     if (convoy != nullptr && second != nullptr &&
         together(convoy->owner(), convoy->location(), second->owner(), second->location())) {
-        m_payload.amount = m_payload.sell ? DbAccess::moveConvoyToConvoy(m_payload.amount, *convoy, *second, m_payload.good)
-                          : DbAccess::moveConvoyToConvoy(m_payload.amount, *second, *convoy, m_payload.good);
+        amount = away ? DbAccess::moveConvoyToConvoy(amount, *convoy, *second, good)
+                      : DbAccess::moveConvoyToConvoy(amount, *second, *convoy, good);
         return true;
     }
     return false;
@@ -177,7 +183,8 @@ void notifyPopularityChange(ServerData& server, Database::Trader& trader, Databa
     if (hundredthsAfter == hundredthsBefore) {
         return;
     }
-    const UserMessage kind = hundredthsAfter > hundredthsBefore ? UserMessage::ReputationUp : UserMessage::ReputationDown;
+    const UserMessage kind =
+        hundredthsAfter > hundredthsBefore ? UserMessage::ReputationUp : UserMessage::ReputationDown;
     sendUserMessage(server, &trader, 0, kind, town.index, 0);
 }
 
