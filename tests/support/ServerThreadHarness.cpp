@@ -3,6 +3,8 @@
 #include "platform/kit/ArrayStreamWriter.h"
 #include "services/serialization/TypeLibrary.h"
 
+#include <sstream>
+
 namespace TestSupport {
 
 // The changed fields: checked and applied to the client's records as the batch is read, before
@@ -981,11 +983,15 @@ std::string differingRecords(Database::World& serverWorld, const Shared::Transla
         while (at < server[i].size() && at < client[i].size() && server[i][at] == client[i][at]) {
             ++at;
         }
-        const std::string record = i == 0 ? std::string("the world")
-                                          : "#" + std::to_string(records[i - 1].first) + " (" +
-                                                typeid(*records[i - 1].second).name() + ")";
-        named += (named.empty() ? "" : ", ") + record + " at byte " + std::to_string(at) + " of " +
-                 std::to_string(server[i].size());
+        std::ostringstream entry;
+        entry << (named.empty() ? "" : ", ");
+        if (i == 0) {
+            entry << "the world";
+        } else {
+            entry << '#' << records[i - 1].first << " (" << typeid(*records[i - 1].second).name() << ')';
+        }
+        entry << " at byte " << at << " of " << server[i].size();
+        named += entry.str();
     }
     if (count > kNamed) {
         named += " and " + std::to_string(count - kNamed) + " more";
