@@ -16,7 +16,6 @@ public:
     // The mask, the sections of the set in their travelling order, the end marker. A record the
     // Translation does not map goes as id FF FF FF FF without a body and keeps its change bits.
     void write(Shared::Translation& translation, Shared::ActionWriter& out) const override;
-    bool executeAtOnce() const override { return false; }
 
 private:
     ServerData* m_server;
