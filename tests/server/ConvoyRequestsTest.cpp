@@ -216,8 +216,8 @@ TEST_F(ConvoyRequestsTest, TheRequestsWriteTheirFieldsInWireOrder)
         queue.append(new Server::ServerActionPlayerSailorsConvoy({.convoy = a, .count = 7, .hire = true}));
         queue.append(new Server::ServerActionPlayerTransferSailors({.source = a, .target = b, .count = 3}));
         queue.append(new Server::ServerActionPlayerSwapCaptains({.first = a, .second = b}));
-        queue.append(new Server::ServerActionPlayerPirateConvoy({.convoy = a, .on = true}));
-        queue.append(new Server::ServerActionPlayerWatchConvoy({.convoy = a, .on = false}));
+        queue.append(new Server::ServerActionPlayerPirateConvoy({{.convoy = a, .on = true}}));
+        queue.append(new Server::ServerActionPlayerWatchConvoy({{.convoy = a, .on = false}}));
         queue.append(new Server::ServerActionPlayerFlotsamConvoy({.convoy = a}));
         queue.append(
             new Server::ServerActionPlayerExpeditionConvoy({.convoy = a, .town = town, .x = 0x1234, .y = 0x0567}));
@@ -310,10 +310,10 @@ TEST_F(ConvoyRequestsTest, OnlyTheSendersOwnConvoysTakeOrders)
             return Shared::PlayerSwapCaptainsRequest{.first = &convoy(w, kInPort), .second = &convoy(w, kSecondOwn)};
         }),
         requestBytes([](Database::World& w) {
-            return Shared::PlayerPirateConvoyRequest{.convoy = &convoy(w, kAtSea), .on = true};
+            return Shared::PlayerPirateConvoyRequest{{.convoy = &convoy(w, kAtSea), .on = true}};
         }),
         requestBytes([](Database::World& w) {
-            return Shared::PlayerWatchConvoyRequest{.convoy = &convoy(w, kAtSea), .on = true};
+            return Shared::PlayerWatchConvoyRequest{{.convoy = &convoy(w, kAtSea), .on = true}};
         }),
         requestBytes([](Database::World& w) {
             return Shared::PlayerConvoyToSlotRequest{.trader = player(w), .convoy = &convoy(w, kInPort), .slot = 2};
@@ -563,7 +563,7 @@ TEST_F(ConvoyRequestsTest, PiracyStartsOnlyAtSeaWithAnArmedShipAndAlwaysStops)
     };
     const auto pirate = [this](std::size_t c, bool on) {
         fromHost([=](Database::World& w) {
-            return Shared::PlayerPirateConvoyRequest{.convoy = &convoy(w, c), .on = on};
+            return Shared::PlayerPirateConvoyRequest{{.convoy = &convoy(w, c), .on = on}};
         });
     };
     pirate(kInPort, true);
@@ -616,7 +616,7 @@ TEST_F(ConvoyRequestsTest, AFollowerTakesTheWatchAndLeavesItAgain)
     };
     const auto watch = [this](std::size_t c, bool on) {
         fromHost([=](Database::World& w) {
-            return Shared::PlayerWatchConvoyRequest{.convoy = &convoy(w, c), .on = on};
+            return Shared::PlayerWatchConvoyRequest{{.convoy = &convoy(w, c), .on = on}};
         });
     };
     follow(kAtSea);

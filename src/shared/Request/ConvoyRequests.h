@@ -147,10 +147,8 @@ struct PlayerSwapCaptainsRequest {
     }
 };
 
-// The convoy's piracy switched on or off.
-struct PlayerPirateConvoyRequest {
-    static constexpr Cl2SvActionType kType = Cl2SvActionType::PlayerPirateConvoy;
-
+// A duty of the convoy switched on or off: piracy (22) or the watch at sea (23).
+struct ConvoySwitchLayout {
     Core::RefPtr<Database::Convoy> convoy{};
     bool on = false; // only 1 switches on
 
@@ -161,21 +159,8 @@ struct PlayerPirateConvoyRequest {
         v.strictBool(self.on);
     }
 };
-
-// The convoy's watch duty at sea switched on or off.
-struct PlayerWatchConvoyRequest {
-    static constexpr Cl2SvActionType kType = Cl2SvActionType::PlayerWatchConvoy;
-
-    Core::RefPtr<Database::Convoy> convoy{};
-    bool on = false; // only 1 switches on
-
-    template <class Self, class V>
-    static void fields(Self& self, V& v)
-    {
-        mappedId(v, self.convoy);
-        v.strictBool(self.on);
-    }
-};
+using PlayerPirateConvoyRequest = NumberedRequest<Cl2SvActionType::PlayerPirateConvoy, ConvoySwitchLayout>;
+using PlayerWatchConvoyRequest = NumberedRequest<Cl2SvActionType::PlayerWatchConvoy, ConvoySwitchLayout>;
 
 // The convoy sails for flotsam on the sea map.
 struct PlayerFlotsamConvoyRequest {

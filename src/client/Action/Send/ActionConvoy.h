@@ -78,12 +78,12 @@ public:
 
 class ActionPlayerPirateConvoy final : public SendRequest<Shared::PlayerPirateConvoyRequest> {
 public:
-    ActionPlayerPirateConvoy(Database::Convoy* convoy, bool on) : SendRequest({.convoy = convoy, .on = on}) {}
+    ActionPlayerPirateConvoy(Database::Convoy* convoy, bool on) : SendRequest({{.convoy = convoy, .on = on}}) {}
 };
 
 class ActionPlayerWatchConvoy final : public SendRequest<Shared::PlayerWatchConvoyRequest> {
 public:
-    ActionPlayerWatchConvoy(Database::Convoy* convoy, bool on) : SendRequest({.convoy = convoy, .on = on}) {}
+    ActionPlayerWatchConvoy(Database::Convoy* convoy, bool on) : SendRequest({{.convoy = convoy, .on = on}}) {}
 };
 
 // The convoy sails to a flotsam.
