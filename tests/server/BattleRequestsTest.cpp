@@ -175,10 +175,10 @@ auto missionAnswer(std::int32_t action, std::int32_t value, std::uint8_t flag)
 // (two ships) against the merchant's convoy, a sentry and a fortified tower in town 0 whose mayor the player is
 // (the tower research done), town 1, also his, besieged with a sentry and a fortified tower, and a running
 // mission of the player. The player plays seats 0 and 1.
-class BattleRequestsTest : public ::testing::Test, protected TestSupport::RequestFixture {
+class BattleRequestsTest : public ::testing::Test, protected TestSupport::RecordRequestFixture<&recordsOf> {
 protected:
     BattleRequestsTest()
-        : RequestFixture(
+        : RecordRequestFixture(
               [](TestSupport::TestWorld& plan) {
                   Database::World& world = plan.world();
                   plan.trader({.home = 1, .player = true, .money = 1000});
@@ -233,28 +233,6 @@ protected:
             ASSERT_NE(r.mission, nullptr);
         });
         runPasses(1);
-    }
-
-    // Runs the function over the records on the server thread.
-    template <class F>
-    void withRecords(F&& f)
-    {
-        run([&](Server::ServerData& server, Database::World& w) {
-            Records r = recordsOf(w);
-            f(server, r);
-        });
-    }
-    // The network id of the record.
-    template <class R>
-    std::uint32_t idOf(R* Records::*record)
-    {
-        return id([record](Database::World& w) { return recordsOf(w).*record; });
-    }
-    // Sends the request the function makes over the records, and runs a pass.
-    template <class Make>
-    void request(const Sender& from, Make make)
-    {
-        send(from, [&](Database::World& w) { return make(recordsOf(w)); });
     }
 };
 

@@ -123,10 +123,10 @@ struct TownCountRules {
 // The rule world with a second human player (seat 1) and his convoy in town 0. The player (seat 0)
 // is mayor of town 0, whose treasury holds 10000, whose tax rate is 10 and whose church is at
 // level 3; the player's first convoy may guard the town.
-class PoliticsRequestsTest : public ::testing::Test, private TownCountRules, protected TestSupport::RequestFixture {
+class PoliticsRequestsTest : public ::testing::Test, private TownCountRules, protected TestSupport::RecordRequestFixture<&recordsOf> {
 protected:
     PoliticsRequestsTest()
-        : RequestFixture([](TestSupport::TestWorld& plan) {
+        : RecordRequestFixture([](TestSupport::TestWorld& plan) {
               plan.trader({.home = 0, .player = true, .money = 1000});
               plan.convoy({.owner = 4, .town = 0, .ships = 1, .captain = true});
               Trader& player = plan.traderAt(3);
@@ -161,27 +161,6 @@ protected:
         runPasses(1);
     }
 
-    // Runs the function over the records on the server thread.
-    template <class F>
-    void withRecords(F&& f)
-    {
-        run([&](Server::ServerData& server, Database::World& w) {
-            Records r = recordsOf(w);
-            f(server, r);
-        });
-    }
-    // The network id of the record.
-    template <class R>
-    std::uint32_t idOf(R* Records::*record)
-    {
-        return id([record](Database::World& w) { return recordsOf(w).*record; });
-    }
-    // Sends the request the function makes over the records, and runs a pass.
-    template <class Make>
-    void request(const Sender& from, Make make)
-    {
-        send(from, [&](Database::World& w) { return make(recordsOf(w)); });
-    }
 
     // The next value the server's generator will draw.
     std::uint32_t nextDraw()

@@ -207,6 +207,38 @@ private:
     RuleWorld m_world;
 };
 
+// The fixture over a test's own view of the world's records: recordsOf(World&) makes a structure
+// of the records the test names. Work over it on the server thread, the id of one of its records,
+// and requests made from it.
+template <auto recordsOf>
+class RecordRequestFixture : public RequestFixture {
+public:
+    using Records = std::invoke_result_t<decltype(recordsOf), Database::World&>;
+    using RequestFixture::RequestFixture;
+
+    // Runs the function over the records on the server thread.
+    template <class F>
+    void withRecords(F&& f)
+    {
+        run([&](Server::ServerData& server, Database::World& w) {
+            Records r = recordsOf(w);
+            f(server, r);
+        });
+    }
+    // The network id of the record.
+    template <class R>
+    std::uint32_t idOf(R* Records::*record)
+    {
+        return id([record](Database::World& w) { return recordsOf(w).*record; });
+    }
+    // Sends the request the function makes over the records, and runs a pass.
+    template <class Make>
+    void request(const Sender& from, Make make)
+    {
+        send(from, [&](Database::World& w) { return make(recordsOf(w)); });
+    }
+};
+
 // The money and the goods held, for a failing comparison.
 std::ostream& operator<<(std::ostream& out, const RequestFixture::Figures& figures);
 
