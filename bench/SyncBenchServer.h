@@ -4,8 +4,8 @@
 // observed; the world's records in id order, every tenth of which a frame marks as changed.
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
-#include "server/ClientList.h"
-#include "server/ServerData.h"
+#include "server/Engine/ClientList.h"
+#include "server/Engine/ServerData.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "support/WorldGenerator.h"
 

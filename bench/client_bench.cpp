@@ -15,8 +15,8 @@
 #include "core/Messaging/MessageQueue.h"
 #include "database/DatabaseTypes.h"
 #include "database/Teardown.h"
-#include "server/ClientList.h"
-#include "server/ServerData.h"
+#include "server/Engine/ClientList.h"
+#include "server/Engine/ServerData.h"
 #include "services/serialization/ObjectBytes.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/ActionContext.h"
@@ -25,8 +25,8 @@
 #include "support/WorldGenerator.h"
 
 #include "BenchReference.h"
-#include "SyncBenchServer.h"
 #include "RecordTypes.h"
+#include "SyncBenchServer.h"
 
 #include <benchmark/benchmark.h>
 

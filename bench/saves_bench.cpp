@@ -3,8 +3,8 @@
 // and decompression. Beside it, in the same run, one lzf compression plus one decompression of
 // the same bytes ("per_lzf" is the container's time over theirs; goal at most 2: scrambling and
 // the hashes add linear passes). "bytes" is the world's saved size, "file_bytes" the save file's.
-#include "server/HeadlessGame.h"
-#include "server/ServerData.h"
+#include "server/Engine/HeadlessGame.h"
+#include "server/Engine/ServerData.h"
 #include "services/integration/Saves/SaveContainer.h"
 #include "services/serialization/ObjectBytes.h"
 

@@ -5,8 +5,8 @@
 // reference is the world's save form scaled from all its records to the records collected.
 #include "core/StringDatabase.h"
 #include "database/DatabaseTypes.h"
-#include "server/ClientList.h"
-#include "server/ServerData.h"
+#include "server/Engine/ClientList.h"
+#include "server/Engine/ServerData.h"
 #include "services/serialization/ObjectBytes.h"
 #include "services/serialization/TypeLibrary.h"
 #include "shared/Data/Files/DataMgr.h"
@@ -14,8 +14,8 @@
 #include "support/WorldGenerator.h"
 
 #include "BenchReference.h"
-#include "SyncBenchServer.h"
 #include "RecordTypes.h"
+#include "SyncBenchServer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,9 +3,9 @@
 // both walk the whole world once. "chars" is the report's length.
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
-#include "server/HeadlessGame.h"
-#include "server/ServerData.h"
-#include "server/WorldReport.h"
+#include "server/Engine/HeadlessGame.h"
+#include "server/Engine/ServerData.h"
+#include "server/World/WorldReport.h"
 #include "services/serialization/ObjectBytes.h"
 #include "support/FourPlayers.h"
 

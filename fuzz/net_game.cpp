@@ -11,8 +11,8 @@
 #include "app/Game.h"
 #include "app/NetAccess.h"
 #include "core/Core.h"
-#include "server/ClientList.h"
-#include "server/ServerData.h"
+#include "server/Engine/ClientList.h"
+#include "server/Engine/ServerData.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/Net/ClientInfo.h"
 

@@ -10,8 +10,8 @@
 #include "database/Trade/LimitedContainer.h"
 #include "database/Trade/TradeContainer.h"
 #include "database/Traders/Office.h"
-#include "server/ClientList.h"
-#include "server/ServerData.h"
+#include "server/Engine/ClientList.h"
+#include "server/Engine/ServerData.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "support/TestWorld.h"
 

@@ -2,7 +2,6 @@
 
 #include "app/CommandLine.h"
 #include "app/CoreSession.h"
-#include "shared/Data/Files/DataMgr.h"
 #include "app/SaveFile.h"
 #include "database/DatabaseTypes.h"
 #include "database/Fleet/Convoy.h"
@@ -10,9 +9,10 @@
 #include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "platform/os/FileSystem.h"
-#include "server/HeadlessGame.h"
-#include "server/ServerData.h"
+#include "server/Engine/HeadlessGame.h"
+#include "server/Engine/ServerData.h"
 #include "services/serialization/TypeLibrary.h"
+#include "shared/Data/Files/DataMgr.h"
 #include "shared/NewGameSettings.h"
 
 #include <unistd.h>

@@ -18,7 +18,7 @@
 #include "database/TownMap/Building.h"
 #include "database/Traders/Mission.h"
 #include "database/World/World.h"
-#include "server/MessageActions.h"
+#include "server/Players/MessageActions.h"
 #include "services/integration/Platform_Win32.h"
 #include "shared/DbAction/ActionContext.h"
 #include "shared/DbAction/Mission/DbActionMissionCreate.h"

@@ -2,7 +2,7 @@
 // with a request stay whole, the queue lets go of what it sent, and a frame without requests
 // sends nothing.
 #include "client/SendRequestTables.h"
-#include "server/ReceiveActionQueue.h"
+#include "server/Engine/ReceiveActionQueue.h"
 #include "support/Bytes.h"
 
 #include <gtest/gtest.h>

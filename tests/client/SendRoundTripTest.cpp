@@ -1,7 +1,7 @@
 // Every client request read back by the server's request classes: the server takes exactly the
 // bytes the client wrote, finds the same records and writes the same bytes again.
 #include "client/SendRequestTables.h"
-#include "server/ReceiveActionQueue.h"
+#include "server/Engine/ReceiveActionQueue.h"
 #include "support/Bytes.h"
 
 #include <gtest/gtest.h>

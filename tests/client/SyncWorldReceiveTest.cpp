@@ -5,10 +5,10 @@
 
 #include "client/Action/Receive/ActionSyncWorld.h"
 #include "client/Action/Send/SendActionQueue.h"
+#include "database/Trade/TradeContainer.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/OfficeSettings.h"
-#include "database/Trade/TradeContainer.h"
-#include "server/SystemActions.h"
+#include "server/Engine/SystemActions.h"
 #include "services/serialization/ObjectBytes.h"
 #include "shared/Sync/SyncedWorld.h"
 #include "support/TestWorld.h"

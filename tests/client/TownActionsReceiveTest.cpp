@@ -13,7 +13,7 @@
 #include "client/Interim/ViewMgr.h"
 #include "database/Battles/SeaBattleShip.h"
 #include "database/Fleet/Trek.h"
-#include "server/SeaBattleRules.h"
+#include "server/Battles/SeaBattleRules.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>

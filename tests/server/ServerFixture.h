@@ -1,7 +1,7 @@
 #pragma once
 // A server over rule tables of its own, with its queues owned as an initialised server has them.
 #include "core/RefPtr.h"
-#include "server/ServerData.h"
+#include "server/Engine/ServerData.h"
 #include "shared/Data/Files/DataMgr.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "database/Fleet/ShipYard.h"
 #include "database/TownMap/BuildingConstruction.h"
 #include "database/Traders/Guild.h"
-#include "server/ClientList.h"
+#include "server/Engine/ClientList.h"
 #include "support/Singletons.h"
 #include "support/TestWorld.h"
 

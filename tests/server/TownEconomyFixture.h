@@ -14,7 +14,7 @@
 #include "database/Traders/Office.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
-#include "server/Simulation.h"
+#include "server/Engine/Simulation.h"
 #include "support/Singletons.h"
 #include "support/TestWorld.h"
 

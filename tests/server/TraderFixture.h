@@ -6,7 +6,7 @@
 #include "database/Fleet/Trek.h"
 #include "database/SeaMap/SeaMapNode.h"
 #include "database/Trade/AutoTradeLogic.h"
-#include "server/ServerMessages.h"
+#include "server/Engine/ServerMessages.h"
 #include "support/Singletons.h"
 #include "support/TestWorld.h"
 

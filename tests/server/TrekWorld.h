@@ -4,8 +4,8 @@
 #include "database/Fleet/Trek.h"
 #include "database/TownMap/TownSiteSet.h"
 #include "database/Trade/GoodsContainer.h"
-#include "server/ServerSeaMap.h"
-#include "server/TrekSendActions.h"
+#include "server/Fleet/TrekSendActions.h"
+#include "server/World/ServerSeaMap.h"
 #include "support/RuleWorld.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The server's directory of the file tree, under which the world's web pages go: made when the
 // server starts up, taken out when it shuts down.
 #include "core/Vfs/VfsFixture.h"
-#include "server/ServerData.h"
+#include "server/Engine/ServerData.h"
 #include "shared/Data/Files/DataMgr.h"
 
 #include <gtest/gtest.h>

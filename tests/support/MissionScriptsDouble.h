@@ -1,7 +1,7 @@
 #pragma once
 // Mission scripts for the server's mission manager that record what they were asked and answer
 // as the test sets them: the rules that start missions or ask for offers are seen through it.
-#include "server/MissionManager.h"
+#include "server/Missions/MissionManager.h"
 
 #include <cstdint>
 #include <vector>

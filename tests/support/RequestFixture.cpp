@@ -8,7 +8,7 @@
 #include "database/Trade/TradeContainer.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/Trader.h"
-#include "server/ClientList.h"
+#include "server/Engine/ClientList.h"
 #include "services/serialization/ObjectBytes.h"
 #include "shared/DbAction/Net/ClientInfo.h"
 #include "shared/Sync/Translation.h"

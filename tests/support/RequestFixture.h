@@ -43,7 +43,7 @@
 //
 // A payload is made and let go of on the server thread: the test thread never holds a record.
 #include "database/World/World.h"
-#include "server/ServerData.h"
+#include "server/Engine/ServerData.h"
 #include "shared/DbAction/ActionWriter.h"
 #include "shared/DbAction/Sv2ClActionType.h"
 #include "shared/Request/RequestAction.h"

@@ -1,8 +1,7 @@
 #pragma once
 // Every client request's payload, in number order: the one place a request's wire form is
 // found by its number. The client's request classes send these payloads; the server's request
-// table (server/ServerRequests.h) checks that each of its rows reads the payload listed here.
-#include "shared/Request/RequestTable.h"
+// table (server/Engine/ServerRequests.h) checks that each of its rows reads the payload listed here.
 #include "shared/Request/AutoTradeRequests.h"
 #include "shared/Request/BattleRequests.h"
 #include "shared/Request/BuildingRequests.h"
@@ -16,6 +15,7 @@
 #include "shared/Request/ObserveRequests.h"
 #include "shared/Request/PlayerRequests.h"
 #include "shared/Request/PoliticsRequests.h"
+#include "shared/Request/RequestTable.h"
 #include "shared/Request/ShipRequests.h"
 #include "shared/Request/StoreKeeperRequests.h"
 #include "shared/Request/TradeRequest.h"

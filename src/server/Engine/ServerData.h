@@ -1,0 +1,138 @@
+#pragma once
+// The authoritative simulation server of one game: it owns the world and everything that changes
+// it, runs the world forward one frame at a time on the server thread, executes the clients'
+// requests and writes the actions that tell the clients what changed.
+#include "core/MT19937.h"
+#include "core/Messaging/MessageQueue.h"
+#include "core/RefPtr.h"
+#include "core/Vfs/FsNode.h"
+#include "server/Engine/ClientList.h"
+#include "server/Engine/EventQueue.h"
+#include "server/Engine/ReceiveActionQueue.h"
+#include "server/Engine/SendActionQueue.h"
+#include "server/Engine/Simulation.h"
+#include "server/Missions/MissionManager.h"
+#include "server/World/ServerSeaMap.h"
+#include "shared/DbAction/ActionContext.h"
+#include "shared/NewGameSettings.h"
+#include "shared/Sync/RtEventList.h"
+#include "shared/Sync/TimeInfo.h"
+#include "shared/Sync/Translation.h"
+
+#include <array>
+#include <vector>
+#include <cstdint>
+
+namespace Shared {
+class DataMgr;
+}
+
+namespace Server {
+
+class ServerData {
+public:
+    // Pause reasons: the system's own (no world, loading, the end of a game) and a real-time sea
+    // battle awaiting its decision; the clients' reasons are the bits from 4 up.
+    static constexpr std::uint32_t kSystemPause = 0x1;
+    static constexpr std::uint32_t kSeaBattlePause = 0x2;
+    // The reasons a client may hold: every one but the server's own two.
+    static constexpr std::uint32_t kClientPauseReasons = 0xFC;
+    // The report channel of the server's own lines.
+    static constexpr std::uint32_t kReportChannel = 40010;
+
+    // The rule tables serve the server as long as it lives.
+    explicit ServerData(const Shared::DataMgr& rules);
+    ~ServerData();
+    ServerData(const ServerData&) = delete;
+    ServerData& operator=(const ServerData&) = delete;
+
+    const Shared::DataMgr& rules() const { return m_rules; }
+
+    // One-time start-up: the server owns its queues and client list from here on.
+    void initialize(const Shared::TimeInfo& time);
+    // Ends any game and lets the clients and every queued action go.
+    void shutdown();
+    // One frame: the requests received, the steps owed, the real-time events, the changes for
+    // the clients; what the clients are to see is written into the stream.
+    void update(const Shared::TimeInfo& time, std::vector<std::uint8_t>& stream);
+    // Makes a new world and starts running it forward to its start step; the random numbers are
+    // seeded from the clock.
+    void startNewGame(const Shared::NewGameSettings& settings);
+    // The same from a given seed: one seed and one clock make one world.
+    void startNewGame(const Shared::NewGameSettings& settings, std::uint32_t seed);
+    // Replaces the world by a saved one; a failed load is told to the clients.
+    void loadGame(const std::uint8_t* bytes, std::int32_t count);
+    // Ends the running game: no world, the system pause alone.
+    void clearGame();
+    // The world has reached its start step: the clients get it whole and the game runs.
+    void finishPreSimulation();
+    // True when normal stepping may run this frame; otherwise it did the frame's running forward.
+    bool checkPreSimulation();
+    // 64 steps whose actions nobody sees.
+    void runPreSimulationBatch();
+
+    // The first step of the start day of a new game: the rules' start date, at least the steps
+    // run forward before it plus a day.
+    static std::uint32_t startStepOf(const Shared::DataMgr& rules);
+    std::uint32_t startStep() const { return m_startStep; }
+
+    std::uint32_t pauseReasons() const { return m_pauseReasons; }
+    void setPauseReasons(std::uint32_t reasons) { m_pauseReasons = reasons; }
+    bool preSimulating() const { return m_preSimulating; }
+    bool initialised() const { return m_initialised; }
+
+    const Shared::TimeInfo& frameTime() const { return m_frameTime; }
+    void setFrameTime(const Shared::TimeInfo& time) { m_frameTime = time; }
+
+    EventQueue& eventQueue() { return m_events; }
+    SendActionQueue& sendQueue() { return m_send; }
+    ReceiveActionQueue& receiveQueue() { return m_receive; }
+    Shared::Translation& translation() { return m_translation; }
+    Shared::ActionContext& context() { return m_context; }
+    Simulation& simulation() { return m_simulation; }
+    const Simulation& simulation() const { return m_simulation; }
+    ClientList& clients() { return m_clients; }
+    ServerSeaMap& seaMap() { return m_seaMap; }
+    Shared::RtEventList<ServerData>& realtimeEvents() { return m_realtime; }
+    Core::MessageQueue& messages() { return *m_messages; }
+    MissionManager& missions() { return m_missions; }
+
+    // An action for one client only (a saved game), by its slot.
+    struct Reply {
+        Core::RefPtr<Shared::Sv2ClAction> action;
+        std::uint8_t slot;
+    };
+    std::vector<Reply>& replies() { return m_replies; }
+    // The file-tree directory "server" the world's web pages go under; none before initialize
+    // or without a file tree.
+    Core::FsNode* webDirectory() const { return m_webDirectory.get(); }
+    Core::MT19937& random() { return m_random; }
+    // The normal speed to return to after a sea battle, and the speed to return to from fast
+    // forward.
+    std::array<std::int32_t, 2>& savedSpeeds() { return m_savedSpeeds; }
+
+private:
+    const Shared::DataMgr& m_rules;
+    std::uint32_t m_pauseReasons = kSystemPause;
+    bool m_preSimulating = false;
+    bool m_initialised = false;
+    ServerSeaMap m_seaMap{m_rules};
+    EventQueue m_events;
+    Shared::Translation m_translation;
+    Core::MT19937 m_random{Core::MT19937::kDefaultSeed};
+    Shared::ActionContext m_context;
+    SendActionQueue m_send{m_context, m_translation};
+    ReceiveActionQueue m_receive;
+    ClientList m_clients{*this};
+    Shared::RtEventList<ServerData> m_realtime{*this};
+    MissionManager m_missions;
+    std::vector<Reply> m_replies;
+    Core::FsNode::Link m_webDirectory;
+    Core::RefPtr<Core::MessageQueue> m_messages = Core::RefPtr<Core::MessageQueue>::adopt(new Core::MessageQueue());
+    Simulation m_simulation;
+    std::uint32_t m_startStep = 0;
+    std::array<std::int32_t, 2> m_savedSpeeds{2, 2};
+    Shared::TimeInfo m_frameTime{0.0f, 0, 1};
+};
+
+} // namespace Server

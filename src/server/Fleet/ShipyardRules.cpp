@@ -1,0 +1,83 @@
+#include "server/Fleet/ShipyardRules.h"
+
+#include "database/Fleet/Ship.h"
+#include "database/Fleet/ShipYard.h"
+#include "database/Towns/Town.h"
+#include "database/World/World.h"
+#include "server/Engine/ServerData.h"
+#include "shared/Data/Files/DataMgr.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace Server::DbAccess {
+
+namespace {
+
+using Database::Town;
+using Database::World;
+
+// The town flag word's river bit.
+constexpr std::uint32_t kRiverTown = 0x1;
+// Every yard may build types 0 to 2; the research branch 2 opens types 3 and up, one per item.
+constexpr std::uint16_t kFirstShipTypes = 0x7;
+constexpr std::uint8_t kShipBranch = 2;
+constexpr std::uint32_t kFirstResearchedType = 3;
+constexpr std::uint32_t kShipTypeBits = 16;
+
+} // namespace
+
+bool isRiverGoing(const Shared::ShipTypeData& type)
+{
+    return (type.riverValue & Database::Ship::kFlagByteBit) != 0;
+}
+
+std::uint16_t buildableShipTypes(ServerData& server, const Town& town)
+{
+    const auto& types = server.rules().shipTypes;
+    const bool river = (town.stickyFlags & kRiverTown) != 0;
+    std::uint16_t mask = 0;
+    for (std::size_t i = 0; i < types.size() && i < kShipTypeBits; ++i) {
+        if (!river || isRiverGoing(types[i])) {
+            mask = static_cast<std::uint16_t>(mask | (1u << i));
+        }
+    }
+    return mask;
+}
+
+std::uint16_t researchedShipTypes(ServerData& server, const Town& town)
+{
+    std::uint16_t mask = kFirstShipTypes;
+    const World* world = town.getWorld();
+    if (world == nullptr || !town.shipYard || town.shipYard->byteB() == 0) {
+        return mask;
+    }
+    const auto& sciences = server.rules().gameRules.science;
+    const auto& remaining = world->research().remainingValues;
+    const std::size_t count = std::min(sciences.size(), remaining.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t bit = kFirstResearchedType + sciences[i].index;
+        if (sciences[i].group == kShipBranch && !(remaining[i] > 0.0f) && bit < kShipTypeBits) {
+            mask = static_cast<std::uint16_t>(mask | (1u << bit));
+        }
+    }
+    return mask;
+}
+
+void advanceShipWork(Database::Ship& ship, std::uint32_t step)
+{
+    const std::uint32_t completion = ship.valueQ();
+    const std::uint32_t maximum = ship.maximumHitPoints();
+    if (step < completion) {
+        // The products need 64 bits: hit points count in thousandths.
+        const std::int64_t missing = std::int64_t{maximum} - ship.hitPoints();
+        const std::int64_t left = std::int64_t{completion} - step;
+        const std::int64_t grown = std::int64_t{maximum} - missing * left / (left + kShipWorkStep);
+        ship.setHitPoints(static_cast<std::uint32_t>(std::clamp<std::int64_t>(grown, 0, UINT32_MAX)));
+    } else {
+        ship.setValueQ(0);
+        ship.setHitPoints(maximum);
+    }
+}
+
+} // namespace Server::DbAccess

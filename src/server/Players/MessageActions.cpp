@@ -1,0 +1,12 @@
+#include "server/Players/MessageActions.h"
+
+#include "database/World/World.h"
+
+namespace Server {
+
+ServerActionMessageScenarioEnd::ServerActionMessageScenarioEnd(const Database::World* world, std::int32_t score)
+    : m_scenario(world != nullptr ? world->settingB() : 0), m_score(score)
+{
+}
+
+} // namespace Server

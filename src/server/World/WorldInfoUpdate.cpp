@@ -1,0 +1,86 @@
+#include "server/World/WorldInfoUpdate.h"
+
+#include "database/Towns/Town.h"
+#include "database/Trade/TradeContainer.h"
+#include "database/World/World.h"
+#include "server/Engine/ServerData.h"
+#include "server/Engine/Simulation.h"
+#include "shared/DbAccess/GoodsTrade.h"
+
+#include <vector>
+
+namespace Server {
+
+namespace {
+
+constexpr std::uint32_t kNoGood = Database::GoodsContainer::kNoGood;
+// Bricks give way to any good of about the same price factor: theirs counts 0.05 lower.
+constexpr std::uint32_t kBricks = 1;
+constexpr float kBricksHandicap = 0.05f;
+
+} // namespace
+
+void RtEventWorldInfoUpdate::schedule(ServerData& server)
+{
+    auto& list = server.realtimeEvents();
+    list.insert(Core::RefPtr<Shared::RtEvent<ServerData>>::adopt(new RtEventWorldInfoUpdate(list.now() + kFirstDelay)));
+}
+
+float RtEventWorldInfoUpdate::run(ServerData& server, float now)
+{
+    // Without a world the event ends; the next game schedules its own.
+    if (server.simulation().world() == nullptr) {
+        setDueTime(0.0f);
+        return 0.0f;
+    }
+    DbAccess::refreshTownInfo(server);
+    const float next = now + kPeriod;
+    setDueTime(next);
+    return next;
+}
+
+namespace DbAccess {
+
+std::uint32_t mostWantedGood(const Database::World& world, const Database::TradeContainer& market)
+{
+    std::uint32_t wanted = kNoGood;
+    float highest = 0.0f;
+    for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+        float factor = Shared::DbAccess::priceFactor(world, good, market, market.amount(good));
+        if (good == kBricks) {
+            factor -= kBricksHandicap;
+        }
+        if (factor > highest) {
+            highest = factor;
+            wanted = good;
+        }
+    }
+    return wanted;
+}
+
+void refreshTownInfo(ServerData& server)
+{
+    Database::World* world = server.simulation().world();
+    if (world == nullptr) {
+        return;
+    }
+    Database::TownMarkerIndex& index = world->markerIndex();
+    std::vector<std::uint8_t>& wanted = index.townBytes();
+    for (const auto& town : world->towns()) {
+        if (!town || town->market() == nullptr) {
+            continue;
+        }
+        const auto good = static_cast<std::uint8_t>(mostWantedGood(*world, *town->market()));
+        if (town->index >= wanted.size() || wanted[town->index] == good) {
+            continue;
+        }
+        wanted[town->index] = good;
+        // The set keeps only the town sites; the bytes of the others go with no change.
+        index.secondSet().set(town->index);
+        index.markChanged(Database::TownMarkerIndex::kTownBytesChanged);
+    }
+}
+
+} // namespace DbAccess
+
+} // namespace Server

@@ -1,0 +1,432 @@
+// The requests about the game as a whole, read from the host's own client or from a peer as the
+// server reads them: what each queues for the clients, which the sender may ask, and the repairs
+// of a loaded world.
+#include "server/ServerFixture.h"
+
+#include "core/Report.h"
+#include "database/Battles/SeaBattle.h"
+#include "database/DatabaseTypes.h"
+#include "database/Events/EventTownElection.h"
+#include "database/TownMap/TownSiteSet.h"
+#include "database/Traders/Mission.h"
+#include "server/Engine/ClientList.h"
+#include "server/Engine/SystemActions.h"
+#include "server/Players/GameRequests.h"
+#include "services/serialization/ObjectBytes.h"
+#include "shared/DbAction/ActionWriter.h"
+#include "shared/DbAction/Game/DbActionGameActivity.h"
+#include "shared/DbAction/Game/DbActionGamePauseInfo.h"
+#include "shared/DbAction/Net/DbActionNetChat.h"
+#include "shared/DbAction/Net/DbActionNetClient.h"
+#include "shared/DbAction/Net/DbActionNetKick.h"
+#include "shared/Request/GameRequests.h"
+#include "support/Singletons.h"
+#include "support/TestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Server::RequestSender;
+
+constexpr std::uint64_t kHostGuid = 0x100;
+constexpr std::uint64_t kPeerA = 0xA0A0;
+constexpr std::uint64_t kPeerB = 0xB0B0;
+
+std::mutex g_reportMutex;
+std::vector<std::string> g_reports;
+
+void recordReport(std::uint32_t code, int level, const char* text, int length)
+{
+    if (code == Server::ServerData::kReportChannel && level == Core::ReportLevelReport) {
+        std::lock_guard lock(g_reportMutex);
+        g_reports.emplace_back(text, static_cast<std::size_t>(length));
+    }
+}
+
+Shared::ClientInfo clientInfo(std::uint64_t guid, const char16_t* name)
+{
+    Shared::ClientInfo info;
+    info.setName(name, static_cast<int>(std::char_traits<char16_t>::length(name)) + 1);
+    info.peerId = guid;
+    return info;
+}
+
+// The stream of the requests, written from their payloads as a client writes them.
+template <Shared::NumberedPayload... P>
+Bytes request(const P&... payloads)
+{
+    Shared::Translation translation;
+    Bytes bytes;
+    Shared::ActionWriter out(bytes);
+    (Shared::writeRequest(payloads, translation, out), ...);
+    return bytes;
+}
+
+// The bytes the server's send queue writes for the actions.
+template <class... A>
+Bytes sent(A*... actions)
+{
+    Shared::Sv2ClActionQueue queue;
+    (queue.append(actions), ...);
+    Shared::Translation translation;
+    Bytes bytes;
+    queue.serialize(translation, bytes);
+    return bytes;
+}
+
+class GameRequestsTest : public ServerTest::ServerFixture {
+protected:
+    GameRequestsTest()
+    {
+        Database::registerDatabaseTypes(m_singletons.library());
+        m_server.clients().createSyncSet();
+        m_server.simulation().setWorldCreator([](Server::ServerData&, std::uint32_t step, const Shared::NewGameSettings&) {
+            return TestSupport::TestWorld().time(step).town({.market = true}).trader({.home = 0, .player = true}).build();
+        });
+        m_previousSink = Core::replaceReportSink(&recordReport);
+        g_reports.clear();
+    }
+    ~GameRequestsTest() override
+    {
+        Core::replaceReportSink(m_previousSink);
+        m_server.replies().clear();
+        m_server.clients().clear();
+        m_server.eventQueue().clear();
+        m_server.simulation().dropWorld();
+        m_server.translation().clear();
+    }
+
+    // The stream read from the sender and executed, as the next frame does; what it queued.
+    Bytes receive(const Bytes& stream, const RequestSender& sender = RequestSender::host())
+    {
+        if (sender.isHost()) {
+            m_server.receiveQueue().receiveFromHost(stream, m_server.translation());
+        } else {
+            EXPECT_TRUE(m_server.receiveQueue().receiveFromPeer(stream, m_server.translation(), *sender.peer).ok());
+        }
+        m_server.receiveQueue().executeAll(m_server.context());
+        return flush();
+    }
+
+    // The host in slot 0 and two peers after it, announced; nothing left queued.
+    void threeClients()
+    {
+        receive(request(Shared::GameGuidRequest{.info = clientInfo(kHostGuid, u"Host")}));
+        receive(request(Shared::GameGuidRequest{.info = clientInfo(kPeerA, u"A")}),
+                RequestSender::fromPeer(kPeerA));
+        receive(request(Shared::GameGuidRequest{.info = clientInfo(kPeerB, u"B")}),
+                RequestSender::fromPeer(kPeerB));
+    }
+
+    void runWorld()
+    {
+        m_server.simulation().createWorld(1000, {});
+        ASSERT_EQ(m_server.translation().registerWorld(m_server.simulation().world(), true),
+                  Shared::Translation::AddResult::Ok);
+    }
+
+    // How many times the pause bookkeeping ran.
+    std::size_t bookkeeping()
+    {
+        std::size_t runs = 0;
+        for (const std::string& line : reports()) {
+            runs += line.find("Server::DbAccess::updateGamePause") != std::string::npos ? 1 : 0;
+        }
+        return runs;
+    }
+    std::vector<std::string> reports()
+    {
+        std::lock_guard lock(g_reportMutex);
+        return g_reports;
+    }
+
+    TestSupport::FreshSingletons m_singletons;
+    Core::ReportSink m_previousSink = nullptr;
+};
+
+TEST_F(GameRequestsTest, AnAnnouncedClientGetsASlotAndEveryoneTheWholeTable)
+{
+    const Shared::ClientInfo host = clientInfo(kHostGuid, u"Host");
+    EXPECT_EQ(receive(request(Shared::GameGuidRequest{.info = host})),
+              sent(new Shared::DbActionNetClient(host, 0, 1)));
+
+    // A peer is the client its transport says, whatever GUID its announcement names.
+    Shared::ClientInfo claimed = clientInfo(kHostGuid, u"A");
+    Shared::ClientInfo asRead = claimed;
+    asRead.peerId = kPeerA;
+    EXPECT_EQ(receive(request(Shared::GameGuidRequest{.info = claimed}), RequestSender::fromPeer(kPeerA)),
+              sent(new Shared::DbActionNetClient(host, 0, 2), new Shared::DbActionNetClient(asRead, 1, 2)));
+    EXPECT_EQ(m_server.clients().slotOf(kPeerA), 1);
+    EXPECT_EQ(m_server.clients().at(0)->info.name, host.name);
+}
+
+TEST_F(GameRequestsTest, LeavingEmptiesTheSlotTellsEveryoneAndRedoesThePauses)
+{
+    threeClients();
+    m_server.clients().at(1)->pauseBits = 0x10;
+    m_server.setPauseReasons(0x10);
+
+    // Unknown: nothing queued, no bookkeeping.
+    EXPECT_TRUE(receive(request(Shared::GameLeaveRequest{.guid = 0x999})).empty());
+    EXPECT_EQ(bookkeeping(), 0u);
+
+    // A peer naming the host leaves itself.
+    const Bytes told =
+        receive(request(Shared::GameLeaveRequest{.guid = kHostGuid}), RequestSender::fromPeer(kPeerA));
+    EXPECT_NE(m_server.clients().at(0), nullptr);
+    EXPECT_EQ(m_server.clients().at(1), nullptr);
+    EXPECT_EQ(m_server.clients().slotCount(), 3u);
+    const Bytes table = sent(new Shared::DbActionNetClient(m_server.clients().at(0)->info, 0, 3),
+                             new Shared::DbActionNetClient({}, 1, 3),
+                             new Shared::DbActionNetClient(m_server.clients().at(2)->info, 2, 3));
+    ASSERT_GT(told.size(), table.size());
+    EXPECT_EQ(Bytes(told.begin(), told.begin() + static_cast<std::ptrdiff_t>(table.size())), table);
+    EXPECT_EQ(m_server.pauseReasons(), 0u) << "the leaver's pause went with it";
+    EXPECT_EQ(bookkeeping(), 1u);
+}
+
+TEST_F(GameRequestsTest, PauseRequests)
+{
+    struct Case {
+        const char* what;
+        std::uint8_t set;
+        std::uint8_t bits;
+        std::optional<std::uint64_t> sender;
+        std::uint8_t namedSlot;
+        std::uint32_t slotBits[3];
+        bool info;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"bits 5 set travel whole", 1, 5, std::nullopt, 0, {5, 0, 0}, true, "Server pause 0 5 1"},
+        {"bits 1 alone are only logged", 1, 1, std::nullopt, 0, {0, 0, 0}, false, "Server pause 0 1 1"},
+        {"bits 2 alone are only logged", 1, 2, std::nullopt, 1, {0, 0, 0}, false, "Server pause 1 2 1"},
+        {"a set flag of 2 clears", 2, 0x10, std::nullopt, 1, {0, 0, 0}, true, "Server pause 1 16 0"},
+        {"a peer pauses its own slot", 1, 0x40, kPeerB, 1, {0, 0, 0x40}, true, "Server pause 2 64 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        threeClients();
+        {
+            std::lock_guard lock(g_reportMutex);
+            g_reports.clear();
+        }
+        const RequestSender sender = c.sender ? RequestSender::fromPeer(*c.sender) : RequestSender::host();
+        // The set flag as the stream carries it: only the byte 1 sets.
+        const Bytes queued = receive(Bytes{7, c.set, c.bits, c.namedSlot}, sender);
+        for (std::uint8_t slot = 0; slot < 3; ++slot) {
+            EXPECT_EQ(m_server.clients().at(slot)->pauseBits, c.slotBits[slot]) << int{slot};
+        }
+        const Bytes info = sent(new Shared::DbActionGamePauseInfo(sender.isHost() ? c.namedSlot : 2, 0));
+        EXPECT_EQ(queued.size() >= info.size() && Bytes(queued.begin(), queued.begin() + static_cast<std::ptrdiff_t>(info.size())) == info,
+                  c.info);
+        const std::vector<std::string> logged = reports();
+        ASSERT_FALSE(logged.empty());
+        EXPECT_EQ(bookkeeping(), 1u);
+        EXPECT_EQ(logged[0], std::string(".\\Action\\Receive\\ServerActionGame.cpp(0) : Report from "
+                                         "'Server::ServerActionGamePause::execute' : ") +
+                                 c.log + "\n");
+        m_server.clients().clear();
+        m_server.setPauseReasons(Server::ServerData::kSystemPause);
+    }
+}
+
+TEST_F(GameRequestsTest, SpeedRequests)
+{
+    threeClients();
+    m_server.simulation().timer().setSpeed(2);
+    // Stepping the speed is the host's; a peer's or an unknown command is ignored.
+    EXPECT_TRUE(
+        receive(request(Shared::GameSpeedRequest{.slot = 0, .command = 0}), RequestSender::fromPeer(kPeerA))
+            .empty());
+    EXPECT_TRUE(receive(request(Shared::GameSpeedRequest{.slot = 1, .command = 0})).empty());
+    EXPECT_TRUE(receive(request(Shared::GameSpeedRequest{.slot = 0, .command = 4})).empty());
+    EXPECT_EQ(receive(request(Shared::GameSpeedRequest{.slot = 0, .command = 0})),
+              sent(new Server::ServerActionSystemSpeed(m_server, 3)));
+
+    // The battle speed needs every vote; a peer votes for its own slot whatever it names.
+    EXPECT_EQ(receive(request(Shared::GameSpeedRequest{.slot = 0, .command = 2})).size(),
+              sent(new Shared::DbActionNetClient(m_server.clients().at(0)->info, 0, 3)).size());
+    receive(request(Shared::GameSpeedRequest{.slot = 0, .command = 2}), RequestSender::fromPeer(kPeerA));
+    EXPECT_EQ(m_server.clients().at(1)->battleSpeedVote, 1);
+    const Bytes last =
+        receive(request(Shared::GameSpeedRequest{.slot = 0, .command = 2}), RequestSender::fromPeer(kPeerB));
+    const Bytes speed = sent(new Server::ServerActionSystemSpeed(m_server, 4));
+    EXPECT_NE(std::search(last.begin(), last.end(), speed.begin(), speed.end()), last.end()) << "all voted: fast forward";
+}
+
+TEST_F(GameRequestsTest, SavingSendsTheWorldToTheAskingSlotAlone)
+{
+    threeClients();
+    receive(request(Shared::GameSaveRequest{.slot = 1, .saveFlag = true}), RequestSender::fromPeer(kPeerA));
+    EXPECT_TRUE(m_server.replies().empty()) << "no world, nothing to save";
+
+    runWorld();
+    m_server.simulation().setPlayedSeconds(75.8f);
+    // Any flag byte but 0 is passed on as 1.
+    EXPECT_TRUE(receive(Bytes{6, 0, 7}, RequestSender::fromPeer(kPeerA)).empty());
+    ASSERT_EQ(m_server.replies().size(), 1u);
+    EXPECT_EQ(m_server.replies()[0].slot, 1) << "the peer's own slot";
+    EXPECT_EQ(m_server.simulation().world()->playTime(), 75u);
+    EXPECT_EQ(m_server.simulation().playedSeconds(), 0.0f);
+    Bytes world;
+    Serialization::saveObjectToBytes(world, m_server.simulation().world());
+    m_server.replies()[0].action->addReference();
+    EXPECT_EQ(sent(m_server.replies()[0].action.get()), sent(new Server::ServerActionSystemSaved(world, 75, 1, 1)));
+}
+
+TEST_F(GameRequestsTest, ChatActivityAndThePauseOnTrade)
+{
+    threeClients();
+    // A count of 1 is an empty text.
+    const Bytes chat{9, 2, 0, 1, 0, 0, 0};
+    EXPECT_EQ(receive(chat, RequestSender::fromPeer(kPeerB)), sent(new Shared::DbActionNetChat(2, {})));
+    Core::WideString hello;
+    hello.assignChars(u"hi", 3);
+    EXPECT_EQ(receive(request(Shared::GameChatRequest{.slot = 2, .text = hello}),
+                      RequestSender::fromPeer(kPeerA)),
+              sent(new Shared::DbActionNetChat(1, hello)));
+
+    EXPECT_TRUE(receive(request(Shared::GameActivityRequest{.activity = 2})).empty()) << "no world";
+    runWorld();
+    EXPECT_EQ(receive(request(Shared::GameActivityRequest{.activity = 2})),
+              sent(new Shared::DbActionGameActivity(m_server.simulation().world(), 2)));
+
+    receive(request(Shared::GamePauseOnTradeRequest{.slot = 0, .option = true}),
+            RequestSender::fromPeer(kPeerA));
+    EXPECT_FALSE(m_server.simulation().pauseOnTrade());
+    receive(request(Shared::GamePauseOnTradeRequest{.slot = 0, .option = true}));
+    EXPECT_TRUE(m_server.simulation().pauseOnTrade());
+    receive(Bytes{11, 0, 2}); // only the option byte 1 is on
+    EXPECT_FALSE(m_server.simulation().pauseOnTrade());
+}
+
+TEST_F(GameRequestsTest, KickingAndQuittingAreTheHostsToDecide)
+{
+    threeClients();
+    // A peer cannot kick, even naming the host as the requester.
+    const auto kick = [](std::uint64_t kicked) {
+        return request(Shared::GameKickRequest{.requester = kHostGuid, .kicked = kicked});
+    };
+    EXPECT_TRUE(receive(kick(kPeerA), RequestSender::fromPeer(kPeerB)).empty());
+    EXPECT_TRUE(receive(kick(0x999)).empty()) << "no such client";
+    EXPECT_EQ(receive(kick(kPeerB)), sent(new Shared::DbActionNetKick(kPeerB, 0)));
+    EXPECT_NE(m_server.clients().find(kPeerB), nullptr) << "kept until it leaves";
+
+    runWorld();
+    // A peer quitting, even without keeping the game, only leaves.
+    const auto quit = [](std::uint64_t guid, std::uint8_t keepGame) {
+        return request(Shared::QuitGameRequest{.guid = guid, .keepGame = keepGame});
+    };
+    EXPECT_TRUE(receive(quit(kHostGuid, 0), RequestSender::fromPeer(kPeerA)).empty());
+    EXPECT_EQ(m_server.clients().find(kPeerA), nullptr);
+    EXPECT_NE(m_server.clients().find(kHostGuid), nullptr);
+    EXPECT_NE(m_server.simulation().world(), nullptr);
+    EXPECT_TRUE(receive(quit(kPeerB, 1)).empty());
+    EXPECT_EQ(m_server.clients().find(kPeerB), nullptr);
+    EXPECT_NE(m_server.simulation().world(), nullptr) << "kept";
+
+    EXPECT_EQ(receive(quit(kHostGuid, 0)), sent(new Server::ServerActionGameEnd(m_server)));
+    EXPECT_EQ(m_server.simulation().world(), nullptr) << "the end of the game applies on the server too";
+}
+
+TEST_F(GameRequestsTest, StartingIsTheHostsAndOnlyWithoutAWorld)
+{
+    threeClients();
+    Shared::NewGameSettings settings;
+    settings.difficulty = 2;
+    receive(request(Shared::StartGameRequest{.settings = settings}), RequestSender::fromPeer(kPeerA));
+    EXPECT_EQ(m_server.simulation().world(), nullptr);
+    receive(request(Shared::StartGameRequest{.settings = settings}));
+    Database::World* started = m_server.simulation().world();
+    ASSERT_NE(started, nullptr);
+    receive(request(Shared::StartGameRequest{.settings = settings}));
+    EXPECT_EQ(m_server.simulation().world(), started) << "a second start is ignored";
+}
+
+TEST_F(GameRequestsTest, ALoadedWorldIsPutRight)
+{
+    // Sites 0 to 31 exist for the test's process if nothing set fewer.
+    Database::TownSiteSet::setSiteCount(32);
+    ASSERT_GE(Database::TownSiteSet::siteCount(), 4u);
+    m_rules->missions.resize(1);
+    m_rules->missions[0].name = "LF07";
+    m_rules->rebuildMissionIndex();
+
+    TestSupport::TestWorld plan;
+    plan.time(5000)
+        .town({.market = true})
+        .town({.market = true})
+        .town({.market = true})
+        .trader({.home = 0, .player = true})
+        .convoy({.owner = 0, .town = 0, .ships = 2})
+        .convoy({.owner = 0, .town = 1, .ships = 1});
+    Database::World& world = plan.world();
+    // A real-time battle.
+    auto battle = Core::makeRef<Database::SeaBattle>();
+    battle->initialize(&world, &plan.convoyAt(0), &plan.convoyAt(1), 3, Database::SeaBattle::kUndecided);
+    world.seaBattles().push_back(battle);
+    // Town 1 holds its election; town 2 carries a stale no-election flag it keeps.
+    auto election = Core::makeRef<Database::EventTownElection>();
+    plan.townAt(1).dataPart->events.push_back(Core::RefPtr<Database::Event>(election.get()));
+    plan.townAt(1).status.setFlags(0x10, true);
+    plan.townAt(2).status.setFlags(0x10, true);
+    // Research: site 3 current; a running research mission in town 2, a finished one in town 1.
+    world.research().secondIndex = 3;
+    for (const auto& [town, state] : {std::pair{2, 3u}, std::pair{1, 4u}}) {
+        Database::MissionObjects objects;
+        objects.listA.push_back(&plan.townAt(static_cast<std::size_t>(town)));
+        auto mission = Core::makeRef<Database::Mission>();
+        mission->assign(Shared::DataMgr::missionNameHash("LF07"), &plan.traderAt(0), &plan.townAt(0), state, objects);
+        world.missionBlock().missions.push_back(mission);
+    }
+    world.researchSites().set(9);
+    // Convoy 1 keeps figures of its own.
+    plan.convoyAt(1).setFlags(0x8, true);
+    const Database::WorldOwner saved = plan.build();
+    Bytes bytes;
+    Serialization::saveObjectToBytes(bytes, saved.get());
+
+    threeClients();
+    receive(request(Shared::LoadGameRequest{.bytes = bytes}), RequestSender::fromPeer(kPeerA));
+    EXPECT_EQ(m_server.simulation().world(), nullptr) << "loading is the host's";
+    receive(request(Shared::LoadGameRequest{.bytes = bytes}));
+    Database::World* loaded = m_server.simulation().world();
+    ASSERT_NE(loaded, nullptr);
+
+    const Database::SeaBattle& fought = *loaded->seaBattles()[0];
+    EXPECT_FALSE(fought.realTime());
+    EXPECT_EQ(fought.outcome(), 5u);
+    EXPECT_EQ(fought.kind(), 3);
+
+    EXPECT_TRUE(loaded->researchSites().contains(3));
+    EXPECT_TRUE(loaded->researchSites().contains(2));
+    EXPECT_FALSE(loaded->researchSites().contains(1));
+    EXPECT_FALSE(loaded->researchSites().contains(9));
+    EXPECT_EQ(loaded->researchSites().changedWords(), 0xFF);
+    EXPECT_NE(loaded->markerIndex().changeWord() & Database::World::kResearchSitesChanged, 0u);
+
+    const std::uint32_t expectedFlag[] = {0x10, 0, 0x10};
+    for (std::size_t t = 0; t < 3; ++t) {
+        EXPECT_EQ(loaded->towns()[t]->status.flagWord & 0x10, expectedFlag[t]) << t;
+    }
+    EXPECT_NE(loaded->towns()[0]->status.changeWord & Database::TownStatus::kFlagsChanged, 0u);
+    EXPECT_NE(loaded->towns()[1]->status.changeWord & Database::TownStatus::kFlagsChanged, 0u);
+}
+
+TEST_F(GameRequestsTest, ADamagedLoadIsToldAndRepairsNothing)
+{
+    const Bytes stream = request(Shared::LoadGameRequest{.bytes = {1, 2, 3, 4}});
+    const Bytes queued = receive(stream);
+    EXPECT_EQ(m_server.simulation().world(), nullptr);
+    EXPECT_EQ(queued, sent(new Server::ServerActionSystemFailure()));
+}
+
+} // namespace
