@@ -3,8 +3,11 @@
 #include "core/Report.h"
 
 #include "core/Vfs/FsRoot.h"
+#include "database/World/GameDate.h"
 #include "server/Engine/SyncSet.h"
 #include "server/Engine/SystemActions.h"
+#include "server/Missions/MissionManager.h"
+#include "server/World/ServerSeaMap.h"
 #include "server/World/WorldInfoUpdate.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/ActionWriter.h"
@@ -19,11 +22,10 @@
 
 namespace Server {
 
+using Database::GameDate;
+
 namespace {
 
-constexpr std::uint32_t kStepsPerDay = 256;
-constexpr std::uint32_t kDaysPerYear = 365;
-constexpr std::array<std::uint32_t, 12> kMonthDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr int kBatchSteps = 64;
 
 // The whole world is about to go to the clients: what its records marked as changed while no
@@ -50,7 +52,8 @@ void clearPendingChanges(Shared::Translation& translation)
 } // namespace
 
 ServerData::ServerData(const Shared::DataMgr& rules)
-    : m_rules(rules), m_context(&m_seaMap, &m_translation, &rules, &m_random), m_simulation(rules)
+    : m_rules(rules), m_seaMap(std::make_unique<ServerSeaMap>(rules)), m_context(m_seaMap.get(), &m_translation, &rules, &m_random),
+      m_missions(std::make_unique<MissionManager>()), m_simulation(rules)
 {
     m_simulation.setServer(this);
 }
@@ -74,14 +77,14 @@ void ServerData::initialize(const Shared::TimeInfo& time)
     m_frameTime = time;
     m_simulation.setServer(this);
     m_simulation.reset(time.ticks);
-    m_seaMap.initialize(*this, nullptr);
+    m_seaMap->initialize(*this, nullptr);
     m_events.setServer(this);
     m_send.setOwner(this);
     m_receive.setOwner(this);
     m_clients.createSyncSet();
-    if (m_missions.server() == nullptr) {
-        m_missions.setServer(this);
-        m_missions.registerScripts();
+    if (m_missions->server() == nullptr) {
+        m_missions->setServer(this);
+        m_missions->registerScripts();
     }
     m_translation.clear();
     m_replies.clear();
@@ -103,7 +106,7 @@ void ServerData::shutdown()
     m_replies.clear();
     m_clients.clear();
     clearGame();
-    m_missions.clear();
+    m_missions->clear();
     if (m_webDirectory) {
         if (Core::FsNode* parent = m_webDirectory->parent()) {
             Core::FsNode::removeChild(parent, m_webDirectory.get());
@@ -116,11 +119,11 @@ void ServerData::shutdown()
 void ServerData::clearGame()
 {
     m_messages->dispatchAll();
-    m_missions.stopAll();
+    m_missions->stopAll();
     m_events.clear();
     m_events.setServer(nullptr);
     m_realtime.clear();
-    m_seaMap.clear();
+    m_seaMap->clear();
     m_simulation.dropWorld();
     m_translation.clear();
     m_pauseReasons = kSystemPause;
@@ -130,16 +133,16 @@ void ServerData::clearGame()
 std::uint32_t ServerData::startStepOf(const Shared::DataMgr& rules)
 {
     const Shared::GameRulesData& game = rules.gameRules;
-    std::uint32_t days = game.startYear * kDaysPerYear + game.startDay - 1;
-    for (std::uint32_t month = 1; month < game.startMonth && month <= kMonthDays.size(); ++month) {
-        days += kMonthDays[month - 1];
+    std::uint32_t days = game.startYear * GameDate::kDaysPerYear + game.startDay - 1;
+    for (std::uint32_t month = 1; month < game.startMonth && month <= std::size(GameDate::kMonthLengths); ++month) {
+        days += GameDate::kMonthLengths[month - 1];
     }
-    std::uint32_t step = days * kStepsPerDay;
+    std::uint32_t step = days * GameDate::kStepsPerDay;
     const std::uint32_t ahead = game.preSteps;
-    if (ahead + kStepsPerDay > step) {
-        step = ahead + kStepsPerDay;
+    if (ahead + GameDate::kStepsPerDay > step) {
+        step = ahead + GameDate::kStepsPerDay;
     }
-    return step & ~(kStepsPerDay - 1);
+    return step & ~(GameDate::kStepsPerDay - 1);
 }
 
 void ServerData::startNewGame(const Shared::NewGameSettings& settings)
@@ -156,7 +159,7 @@ void ServerData::startNewGame(const Shared::NewGameSettings& settings, std::uint
     m_simulation.reset(m_frameTime.ticks);
     m_startStep = startStepOf(m_rules);
     m_simulation.createWorld(m_startStep - m_rules.gameRules.preSteps, settings);
-    m_seaMap.initialize(*this, m_simulation.world());
+    m_seaMap->initialize(*this, m_simulation.world());
     m_events.setServer(this);
     Shared::registerWebPages(m_webDirectory.get(), m_simulation.world());
 }
@@ -195,7 +198,7 @@ void ServerData::loadGame(const std::uint8_t* bytes, std::int32_t count)
         m_send.push(new ServerActionSystemFailure());
         return;
     }
-    m_seaMap.initialize(*this, m_simulation.world());
+    m_seaMap->initialize(*this, m_simulation.world());
     m_events.setServer(this);
     m_random.seed(static_cast<std::uint32_t>(m_simulation.timer().last()));
     Shared::registerWebPages(m_webDirectory.get(), m_simulation.world());
@@ -221,7 +224,7 @@ void ServerData::update(const Shared::TimeInfo& time, std::vector<std::uint8_t>&
             timer.takeStep();
             m_simulation.step();
             m_messages->dispatchAll();
-            m_missions.update();
+            m_missions->update();
             while (!m_send.empty()) {
                 m_send.flush(stream);
             }

@@ -11,8 +11,6 @@
 #include "server/Engine/ReceiveActionQueue.h"
 #include "server/Engine/SendActionQueue.h"
 #include "server/Engine/Simulation.h"
-#include "server/Missions/MissionManager.h"
-#include "server/World/ServerSeaMap.h"
 #include "shared/DbAction/ActionContext.h"
 #include "shared/NewGameSettings.h"
 #include "shared/Sync/RtEventList.h"
@@ -20,6 +18,7 @@
 #include "shared/Sync/Translation.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 #include <cstdint>
 
@@ -28,6 +27,9 @@ class DataMgr;
 }
 
 namespace Server {
+
+class MissionManager;
+class ServerSeaMap;
 
 class ServerData {
 public:
@@ -92,10 +94,10 @@ public:
     Simulation& simulation() { return m_simulation; }
     const Simulation& simulation() const { return m_simulation; }
     ClientList& clients() { return m_clients; }
-    ServerSeaMap& seaMap() { return m_seaMap; }
+    ServerSeaMap& seaMap() { return *m_seaMap; }
     Shared::RtEventList<ServerData>& realtimeEvents() { return m_realtime; }
     Core::MessageQueue& messages() { return *m_messages; }
-    MissionManager& missions() { return m_missions; }
+    MissionManager& missions() { return *m_missions; }
 
     // An action for one client only (a saved game), by its slot.
     struct Reply {
@@ -116,7 +118,7 @@ private:
     std::uint32_t m_pauseReasons = kSystemPause;
     bool m_preSimulating = false;
     bool m_initialised = false;
-    ServerSeaMap m_seaMap{m_rules};
+    std::unique_ptr<ServerSeaMap> m_seaMap;
     EventQueue m_events;
     Shared::Translation m_translation;
     Core::MT19937 m_random{Core::MT19937::kDefaultSeed};
@@ -125,7 +127,7 @@ private:
     ReceiveActionQueue m_receive;
     ClientList m_clients{*this};
     Shared::RtEventList<ServerData> m_realtime{*this};
-    MissionManager m_missions;
+    std::unique_ptr<MissionManager> m_missions;
     std::vector<Reply> m_replies;
     Core::FsNode::Link m_webDirectory;
     Core::RefPtr<Core::MessageQueue> m_messages = Core::RefPtr<Core::MessageQueue>::adopt(new Core::MessageQueue());

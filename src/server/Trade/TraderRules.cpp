@@ -17,6 +17,7 @@
 #include "database/World/World.h"
 #include "server/Engine/ServerActionDbUpdate.h"
 #include "server/Engine/ServerMessages.h"
+#include "server/Missions/MissionManager.h"
 #include "server/World/EventSendActions.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/BuildingCosts.h"

@@ -17,6 +17,7 @@
 #include "server/Players/MessageActions.h"
 #include "server/World/AiEvents.h"
 #include "server/World/EventRules.h"
+#include "server/World/ServerSeaMap.h"
 #include "shared/DbAccess/ShipCosts.h"
 #include "support/RuleWorld.h"
 #include "support/Singletons.h"

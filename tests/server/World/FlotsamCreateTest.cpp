@@ -8,6 +8,7 @@
 #include "server/Engine/LogicEvent.h"
 #include "server/World/EventRules.h"
 #include "server/World/FlotsamActions.h"
+#include "server/World/ServerSeaMap.h"
 #include "shared/Map/NavMapCreator.h"
 #include "support/ReplacedInstance.h"
 #include "support/RuleWorld.h"

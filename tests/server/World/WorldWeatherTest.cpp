@@ -14,6 +14,7 @@
 #include "server/Players/MessageActions.h"
 #include "server/World/EventRules.h"
 #include "server/World/FlotsamActions.h"
+#include "server/World/ServerSeaMap.h"
 #include "server/World/WorldWeather.h"
 #include "shared/DbAccess/PlayerRank.h"
 #include "shared/DbAction/Game/DbActionGameStormCreate.h"
