@@ -25,6 +25,7 @@
 #include "server/Engine/ServerActionDbUpdate.h"
 #include "server/Engine/ServerMessages.h"
 #include "server/Engine/Simulation.h"
+#include "server/Missions/MissionManager.h"
 #include "server/Towns/TownRules.h"
 #include "server/World/EventRules.h"
 #include "server/World/EventSendActions.h"
