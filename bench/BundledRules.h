@@ -1,13 +1,14 @@
 #pragma once
 // The bundled data set as the program has it, for the benchmarks that run its world: its rule
-// tables, the name counts of its shipped texts, its navigation map and the database's rule values.
+// tables, the name counts of its shipped texts, its navigation map (both handed to the server
+// that runs the world) and the database's rule values.
 #include "database/DatabaseTypes.h"
 #include "database/RuleValues.h"
+#include "server/Engine/ServerData.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Map/NavMapCreator.h"
 #include "shared/Names/NameMgr.h"
 #include "support/DataSetTownMaps.h"
-#include "support/ReplacedInstance.h"
 #include "support/Singletons.h"
 
 #include <fstream>
@@ -16,7 +17,7 @@
 
 namespace BenchSupport {
 
-// Installed for as long as it lives.
+// The rule values installed for as long as it lives.
 struct BundledRules {
     BundledRules()
     {
@@ -36,12 +37,16 @@ struct BundledRules {
     }
     ~BundledRules() { Database::RuleValues::install(previousValues); }
 
+    void handTo(Server::ServerData& server) const
+    {
+        server.setNavMap(nav.get());
+        server.setNames(names.get());
+    }
+
     TestSupport::FreshSingletons singletons;
     Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
     Core::RefPtr<Shared::NameMgr> names = Core::makeRef<Shared::NameMgr>();
-    TestSupport::ReplacedInstance<Shared::NameMgr> installedNames{names.get()};
     Core::RefPtr<Shared::NavMapCreator> nav = Core::makeRef<Shared::NavMapCreator>();
-    TestSupport::ReplacedInstance<Shared::NavMap> installedNav{nav.get()};
     const Database::RuleValues* previousValues = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include "server/Fleet/ConvoyOrders.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/Convoy/DbActionConvoyMove.h"
+#include "support/BlankMaps.h"
 #include "support/TestWorld.h"
 
 #include "BenchReference.h"
@@ -27,6 +28,7 @@ struct Fleet {
     Fleet()
     {
         server.sendQueue().setOwner(&server);
+        server.setNavMap(maps.navMap.get());
         plan.town({.cell = Database::SeaMapCell{10, 10}}).town({.cell = Database::SeaMapCell{60, 40}});
         plan.trader({.home = 0, .player = true});
         for (std::size_t i = 0; i < kConvoys; ++i) {
@@ -47,6 +49,7 @@ struct Fleet {
     }
 
     Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
+    TestSupport::BlankMaps maps; // no sea drawn
     Server::ServerData server{*rules};
     TestSupport::TestWorld plan;
     std::vector<Database::Convoy*> convoys;

@@ -36,7 +36,6 @@
 #include "shared/Map/NavMapCreator.h"
 #include "shared/Map/SeaMapIndex.h"
 #include "support/DataSetTownMaps.h"
-#include "support/ReplacedInstance.h"
 #include "support/Singletons.h"
 #include "support/TestWorld.h"
 
@@ -135,6 +134,7 @@ struct Fleet {
             convoy.setState(1);
             convoys.push_back(&convoy);
         }
+        server.setNavMap(nav.get());
         server.seaMap().initialize(server, &plan.world());
         for (std::size_t i = 0; i < convoys.size(); ++i) {
             convoys[i]->mover().setRoute(trips[(i * 7) % trips.size()].get(), true);
@@ -151,7 +151,6 @@ struct Fleet {
     TestSupport::FreshSingletons singletons;
     Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
     Core::RefPtr<Shared::NavMapCreator> nav = Core::makeRef<Shared::NavMapCreator>();
-    TestSupport::ReplacedInstance<Shared::NavMap> installed{nav.get()};
     Server::ServerData server{*rules};
     TestSupport::TestWorld plan;
     std::vector<Database::Convoy*> convoys;
@@ -184,7 +183,7 @@ constexpr std::uint32_t kSeed = 5489;
 // Every good's stock and price of the container into the buffer.
 void copyStocks(const Database::GoodsContainer& goods, std::vector<std::uint32_t>& amounts, std::vector<float>& prices)
 {
-    for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         amounts.push_back(goods.amount(good));
         prices.push_back(goods.price(good));
     }
@@ -194,6 +193,7 @@ void BM_TownDay(benchmark::State& state)
 {
     BenchSupport::BundledRules bundled;
     Server::ServerData server(*bundled.rules);
+    bundled.handTo(server);
     Server::HeadlessGame game(server);
     if (!game.start(kSeed)) {
         state.SkipWithError("the bundled world did not start");
@@ -282,6 +282,7 @@ void BM_InPortPlanning(benchmark::State& state)
 {
     BenchSupport::BundledRules bundled;
     Server::ServerData server(*bundled.rules);
+    bundled.handTo(server);
     Server::HeadlessGame game(server);
     if (!game.start(kSeed)) {
         state.SkipWithError("the bundled world did not start");
@@ -304,13 +305,13 @@ void BM_InPortPlanning(benchmark::State& state)
         std::uint64_t sum = 0;
         for (std::size_t i = 0; i < planners.size(); ++i) {
             const Database::TradeContainer& here = *planners[i].origin->market();
-            for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+            for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
                 sum += here.amount(good) + here.stockThresholds(good)[1];
             }
             for (const Database::Town* town : candidates[i]) {
                 const Database::TradeContainer& market = *town->market();
                 const bool counted = town->index < incoming.entries.size();
-                for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+                for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
                     sum += market.amount(good) + market.stockThresholds(good)[0] + market.valueC(good) +
                            (counted ? incoming.entries[town->index].amounts[good] : 0);
                 }
@@ -324,7 +325,7 @@ void BM_InPortPlanning(benchmark::State& state)
     for (const auto& town : world.towns()) {
         std::vector<std::uint32_t> amounts;
         if (town && town->market() != nullptr) {
-            for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+            for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
                 amounts.push_back(town->market()->amount(good));
             }
         }

@@ -52,6 +52,7 @@ void BM_SaveAndLoadGame(benchmark::State& state)
 {
     BenchSupport::BundledRules bundled;
     Server::ServerData server(*bundled.rules);
+    bundled.handTo(server);
     Server::HeadlessGame game(server);
     if (!game.start(kSeed)) {
         state.SkipWithError("the bundled world did not start");

@@ -159,6 +159,7 @@ void runBundledWorld(benchmark::State& state, Players mode)
     std::size_t saved = 0;
     for (auto _ : state) {
         Server::ServerData server(*bundled.rules);
+        bundled.handTo(server);
         Server::HeadlessGame game(server);
         std::vector<std::vector<std::uint8_t>> streams;
         game.setStreamSink([&streams](std::span<const std::uint8_t> stream) { streams.emplace_back(stream.begin(), stream.end()); });
@@ -166,7 +167,8 @@ void runBundledWorld(benchmark::State& state, Players mode)
             state.SkipWithError("the bundled world did not start");
             return;
         }
-        TestSupport::ClientDouble client(bundled.rules.get());
+        TestSupport::ClientDouble client(bundled.rules.get(),
+                                         {.navMap = bundled.nav.get(), .names = bundled.names.get()});
         if (players) {
             // The houses are set up in the first frame; their day does not count.
             TestSupport::FourPlayers::seat(server);
@@ -261,7 +263,7 @@ std::uint64_t readOffice(const Database::Office& office)
         sum += settings.slotGood[slot] + settings.efficiency[slot] + settings.worker[slot] + settings.workerMax[slot];
     }
     if (const Database::LimitedContainer* storage = office.storage.get()) {
-        for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             sum += storage->amount(good);
         }
         sum += storage->total() + storage->capacity();
@@ -273,6 +275,7 @@ void BM_AdvisorEvaluation(benchmark::State& state)
 {
     BenchSupport::BundledRules bundled;
     Server::ServerData server(*bundled.rules);
+    bundled.handTo(server);
     Server::HeadlessGame game(server);
     if (!game.start(kSeed)) {
         state.SkipWithError("the bundled world did not start");
@@ -304,8 +307,8 @@ void BM_AdvisorEvaluation(benchmark::State& state)
     // every part of the evaluation runs.
     const auto& trade = server.rules().tradeSystem;
     std::vector<std::uint8_t> made;
-    for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount && made.size() < 5; ++good) {
-        if (trade.rawGoods[good][0] < Database::GoodsContainer::kGoodCount) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount && made.size() < 5; ++good) {
+        if (trade.rawGoods[good][0] < Database::kGoodCount) {
             made.push_back(static_cast<std::uint8_t>(good));
         }
     }

@@ -28,6 +28,7 @@ void BM_WorldReport(benchmark::State& state)
 {
     BenchSupport::BundledRules bundled;
     Server::ServerData server(*bundled.rules);
+    bundled.handTo(server);
     Server::HeadlessGame game(server);
     if (!game.start(kSeed)) {
         state.SkipWithError("the bundled world did not start");
@@ -61,7 +62,7 @@ void BM_WorldReport(benchmark::State& state)
     Clock::duration spent{};
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        report = Server::DbAccess::composeWorldReport(server.rules(), world, *player);
+        report = Server::DbAccess::composeWorldReport(server.rules(), server.context().names(), world, *player);
         benchmark::DoNotOptimize(report.data());
         spent += Clock::now() - start;
     }

@@ -19,6 +19,7 @@
 #include "shared/Sync/SyncAction.h"
 #include "shared/Sync/Translation.h"
 #include "support/ActionQueueDoubles.h"
+#include "support/BlankMaps.h"
 #include "support/SampleActions.h"
 
 #include <array>
@@ -84,6 +85,9 @@ inline int runActionStream(const Shared::DataMgr* rules, const std::uint8_t* dat
                                                              Core::makeRef<Samples::Town>()};
         Shared::Translation ids;
         Shared::ActionContext context(nullptr, &ids, rules);
+        const TestSupport::BlankMaps maps;
+        context.setNavMap(maps.navMap.get());
+        context.setNames(maps.names.get());
         ids.add(1, *world);
         for (std::size_t i = 0; i < towns.size(); ++i) {
             towns[i]->world = world;
@@ -153,6 +157,9 @@ inline int runActionStream(const Shared::DataMgr* rules, const std::uint8_t* dat
         town->map.addBuilding(house.get());
         Shared::Translation ids;
         Shared::ActionContext context(nullptr, &ids, rules);
+        const TestSupport::BlankMaps maps;
+        context.setNavMap(maps.navMap.get());
+        context.setNames(maps.names.get());
         ids.add(1, *town);
         ids.add(2, *guild);
         ids.add(3, *trader);

@@ -21,6 +21,7 @@
 #include "shared/DbAction/ActionContext.h"
 #include "shared/Map/SeaMap.h"
 #include "shared/Sync/Translation.h"
+#include "support/BlankMaps.h"
 #include "support/TestWorld.h"
 
 #include <cstddef>
@@ -92,7 +93,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Shared::SeaMap seaMap(*g_rules);
+    const TestSupport::BlankMaps maps;
+    Shared::SeaMap seaMap(*g_rules, maps.navMap.get());
     Database::WorldOwner world = TestSupport::TestWorld()
                                      .time(5000)
                                      .town({.market = true, .cell = Database::SeaMapCell{10, 10}})
@@ -114,6 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Client::ReceiveActionQueue queue;
     queue.setOwner(&client);
     Shared::ActionContext context(&seaMap, &ids, g_rules);
+    context.setNavMap(maps.navMap.get());
+    context.setNames(maps.names.get());
     const Shared::ActionStreamResult result = queue.deserializePeer(std::span(data, size), ids);
     if (!result.ok()) {
         fuzzCheck(queue.empty());

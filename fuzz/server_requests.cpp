@@ -13,6 +13,7 @@
 #include "server/Engine/ClientList.h"
 #include "server/Engine/ServerData.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "support/BlankMaps.h"
 #include "support/TestWorld.h"
 
 #include <cstddef>
@@ -44,7 +45,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const TestSupport::BlankMaps maps;
     Server::ServerData server(*g_rules);
+    server.setNavMap(maps.navMap.get());
+    server.setNames(maps.names.get());
     server.initialize({0.0f, 0, 1000});
     server.simulation().setWorldCreator([](Server::ServerData&, std::uint32_t step, const Shared::NewGameSettings&) {
         TestSupport::TestWorld plan;
@@ -62,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         plan.townAt(0).market()->setCountValue(800);
         plan.officeAt(0).storage = Core::makeRef<Database::LimitedContainer>();
         auto trekGoods = Core::makeRef<Database::GoodsContainer>();
-        for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             plan.townAt(0).market()->setGoods(good, 100, 10.0f);
             plan.officeAt(0).storage->setGoods(good, 20, 9.0f);
             trekGoods->setGoods(good, 5, 8.0f);

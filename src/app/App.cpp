@@ -10,9 +10,8 @@
 #include "client/ConvertIniData.h"
 #include "client/ConvertOptionsIniData.h"
 #include "client/CursorManager.h"
-#include "client/Interim/ConvertEffect.h"
-#include "client/Interim/ForwardWindowMessage.h"
 #include "client/State/StateMgr.h"
+#include "components/Interim/ConvertEffect.h"
 #include "core/Core.h"
 #include "core/Messaging/MessageQueue.h"
 #include "core/Messaging/ThreadSystemQueue.h"
@@ -35,10 +34,12 @@
 #include "render/Camera.h"
 #include "render/DeviceSettings.h"
 #include "render/Device_Dx9.h"
+#include "services/gui/Interim/ForwardWindowMessage.h"
 #include "services/serialization/TypeLibrary.h"
 #include "shared/Data/Files/BinaryFileNodes.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Map/NavMap.h"
+#include "shared/Names/NameMgr.h"
 #include "shared/SharedTypes.h"
 #include "shared/Sync/TimeInfo.h"
 
@@ -108,9 +109,32 @@ const Shared::DataMgr& processRules()
     return *rules;
 }
 
+// The game's navigation map and name manager are the process's, which its start-up loads.
+Shared::NavMap* processNavMap()
+{
+    Shared::NavMap* map = Shared::NavMap::instance();
+    if (map == nullptr) {
+        CORE_ERROR(Shared::NavMap::kErrorCode, "App::App", "the navigation map does not exist");
+    }
+    return map;
+}
+
+Shared::NameMgr* processNames()
+{
+    Shared::NameMgr* names = Shared::NameMgr::instance();
+    if (names == nullptr) {
+        CORE_ERROR(Shared::DataMgr::kRuleTableErrorCode, "App::App", "the name manager does not exist");
+    }
+    return names;
+}
+
 } // namespace
 
-App::App(Core::Core& core) : m_core(&core), m_game(core, processRules()), m_terminate(&exitAtOnce) {}
+App::App(Core::Core& core)
+    : m_core(&core), m_navMap(processNavMap()), m_names(processNames()),
+      m_game(core, processRules(), *m_navMap, *m_names), m_terminate(&exitAtOnce)
+{
+}
 
 App::~App() = default;
 

@@ -116,6 +116,9 @@ private:
     Core::RefPtr<Render::Camera> m_camera;
     bool m_webFrontend = false;
     Core::RefPtr<Core::Httpd> m_httpd;
+    // The process's navigation map and name manager, held for the game past their loader's reset.
+    Core::RefPtr<Shared::NavMap> m_navMap;
+    Core::RefPtr<Shared::NameMgr> m_names;
     Game m_game;
     Client::LoginData m_login;
     Core::RefPtr<Client::CursorManager> m_cursorManager;

@@ -6,6 +6,7 @@
 #include "core/Messaging/ThreadSystemQueue.h"
 #include "core/Registry.h"
 #include "core/RegistryPage.h"
+#include "core/Report.h"
 #include "core/StringDatabase.h"
 #include "core/Vfs/FsNode.h"
 #include "core/Vfs/FsProviderWin32.h"
@@ -83,6 +84,15 @@ CoreSession::~CoreSession()
     }
     NL10nIntern::shutdown();
     m_core.shutdown();
+}
+
+const Shared::NameMgr& CoreSession::names() const
+{
+    const Shared::NameMgr* names = Shared::NameMgr::instance();
+    if (names == nullptr) {
+        CORE_ERROR(Shared::DataMgr::kRuleTableErrorCode, "App::CoreSession::names", "the name manager does not exist");
+    }
+    return *names;
 }
 
 std::string CoreSession::userFolderPath() const { return m_userFolder ? m_userFolder->baseFolder() : std::string(); }

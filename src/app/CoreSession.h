@@ -11,6 +11,10 @@ class FsProviderWin32;
 class RegistryPage;
 } // namespace Core
 
+namespace Shared {
+class NameMgr;
+}
+
 namespace App {
 
 // The program's run of the core services: registers the singletons, starts the core with the
@@ -34,6 +38,9 @@ public:
     bool userFolderMounted() const { return static_cast<bool>(m_userFolder); }
     // The disk folder mounted at "/user"; empty when none is.
     std::string userFolderPath() const;
+    // The name manager, counted over the main string table, which start-up hands to the game;
+    // none is a fatal report.
+    const Shared::NameMgr& names() const;
 
     // Registers the singletons of the libraries the program is built from, in their order.
     static void registerSingletons();

@@ -43,7 +43,7 @@ void post(Core::MessageQueue& queue, std::vector<std::uint8_t> stream, ActionMes
 } // namespace
 
 
-Game::Game(Core::Core& core, const Shared::DataMgr& rules)
+Game::Game(Core::Core& core, const Shared::DataMgr& rules, const Shared::NavMap& navMap, const Shared::NameMgr& names)
     : m_server(std::make_unique<Server::ServerData>(rules)),
       m_client(Core::makeRef<Client::Client::Data>(core)),
       m_clientQueue(Core::RefPtr<Core::MessageQueue>::adopt(new Core::MessageQueue())),
@@ -51,7 +51,11 @@ Game::Game(Core::Core& core, const Shared::DataMgr& rules)
       m_clock(&counterReading),
       m_sleep(&os::sleepMs)
 {
+    m_server->setNavMap(&navMap);
+    m_server->setNames(&names);
     m_client->setRules(&m_server->rules());
+    m_client->setNavMap(&navMap);
+    m_client->setNames(&names);
 }
 
 Game::~Game()

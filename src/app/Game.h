@@ -31,6 +31,8 @@ class ServerData;
 
 namespace Shared {
 class DataMgr;
+class NameMgr;
+class NavMap;
 } // namespace Shared
 
 namespace Client {
@@ -73,8 +75,9 @@ public:
     // A change of the network side asked for on the main thread, on the server-side queue.
     static constexpr std::uint32_t kNetChangeId = 0x4E0B;
 
-    // The server serves with the rule tables, which outlive the game; the client gets them too.
-    Game(Core::Core& core, const Shared::DataMgr& rules);
+    // The server serves with the rule tables, the navigation map and the name manager, which
+    // outlive the game; the client gets them too.
+    Game(Core::Core& core, const Shared::DataMgr& rules, const Shared::NavMap& navMap, const Shared::NameMgr& names);
     // Stops a server thread still running.
     ~Game() override;
     Game(const Game&) = delete;

@@ -29,7 +29,7 @@ void Game::initVoiceChat()
     }
     m_voicePort = m_net.config.voicePort;
     Integration::Voice::Settings settings;
-    settings.sound = sound;
+    settings.sound = sound->getSoundService();
     settings.port = &m_voicePort;
     settings.maxConnections = kVoiceMaxConnections;
     settings.timeoutMs = kVoiceTimeoutMs;

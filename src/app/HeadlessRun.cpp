@@ -24,6 +24,8 @@
 
 namespace App {
 
+using Database::GameDate;
+
 namespace {
 
 // Where in the user's folder the runs' worlds are saved.
@@ -79,7 +81,8 @@ void ProgressLine::finish()
     }
 }
 
-int runHeadless(CoreSession& session, const CommandLine& commandLine, const Shared::DataMgr& rules)
+int runHeadless(CoreSession& session, const CommandLine& commandLine, const Shared::DataMgr& rules,
+                const Shared::NavMap& navMap)
 {
     if (!commandLine.error.empty()) {
         std::fprintf(stderr, "merchant: %s\n", commandLine.error.c_str());
@@ -104,6 +107,8 @@ int runHeadless(CoreSession& session, const CommandLine& commandLine, const Shar
     std::fflush(stdout);
 
     Server::ServerData server(rules);
+    server.setNavMap(&navMap);
+    server.setNames(&session.names());
     Server::HeadlessGame game(server);
     // A free game: the settings' defaults.
     if (!game.start(seed, Shared::NewGameSettings{})) {
@@ -116,7 +121,7 @@ int runHeadless(CoreSession& session, const CommandLine& commandLine, const Shar
     {
         ProgressLine progress(stdout, ::isatty(::fileno(stdout)) != 0);
         ran = game.runDays(days, [&progress](std::uint32_t done, std::uint32_t total) {
-            progress.update(done / Server::HeadlessGame::kStepsPerDay, total / Server::HeadlessGame::kStepsPerDay);
+            progress.update(done / GameDate::kStepsPerDay, total / GameDate::kStepsPerDay);
         });
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();

@@ -5,6 +5,7 @@
 
 namespace Shared {
 class DataMgr;
+class NavMap;
 } // namespace Shared
 
 namespace App {
@@ -12,13 +13,14 @@ namespace App {
 class CoreSession;
 struct CommandLine;
 
-// The program's run without a mode, once the rule tables are in: a new free game of the bundled
-// rules on a server of its own, from the command line's seed (or one from the clock, printed so
-// that "-seed" repeats the run), run ahead to its start and then on for the command line's game
-// days as fast as the machine allows, with its progress shown; the world is then saved as a
-// saved game to "/user/headless/<seed>.world" and summed up. 0 when all went well; otherwise 1,
-// with the reason on stderr.
-int runHeadless(CoreSession& session, const CommandLine& commandLine, const Shared::DataMgr& rules);
+// The program's run without a mode, once the rule tables and the navigation map are in: a new free
+// game of the bundled rules on a server of its own (with the session's name manager), from the
+// command line's seed (or one from the clock, printed so that "-seed" repeats the run), run ahead
+// to its start and then on for the command line's game days as fast as the machine allows, with
+// its progress shown; the world is then saved as a saved game to "/user/headless/<seed>.world"
+// and summed up. 0 when all went well; otherwise 1, with the reason on stderr.
+int runHeadless(CoreSession& session, const CommandLine& commandLine, const Shared::DataMgr& rules,
+                const Shared::NavMap& navMap);
 
 // The progress of a long job on its own line: on a terminal one line, rewritten in place as the
 // share grows; otherwise a new line at each further tenth.

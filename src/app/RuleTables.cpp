@@ -1,6 +1,7 @@
 #include "app/RuleTables.h"
 
 #include "app/CoreSession.h"
+#include "core/Report.h"
 #include "core/Vfs/GenericManager.h"
 #include "database/RuleValues.h"
 #include "platform/os/Clock.h"
@@ -55,6 +56,15 @@ const Shared::DataMgr* RuleTables::load(CoreSession& session, int maxFrames)
 }
 
 std::size_t RuleTables::townCount(const Shared::DataMgr& tables) { return tables.towns.size(); }
+
+const Shared::NavMap& RuleTables::navMap()
+{
+    const Shared::NavMap* map = Shared::NavMap::instance();
+    if (map == nullptr) {
+        CORE_ERROR(Shared::NavMap::kErrorCode, "App::RuleTables::navMap", "the navigation map does not exist");
+    }
+    return *map;
+}
 
 std::size_t RuleTables::seaNodeCount()
 {

@@ -3,7 +3,8 @@
 
 namespace Shared {
 class DataMgr;
-}
+class NavMap;
+} // namespace Shared
 
 namespace App {
 
@@ -25,6 +26,8 @@ public:
     static std::size_t townCount(const Shared::DataMgr& tables);
     // Goods of the tables that have a standard price.
     static std::size_t goodsCount(const Shared::DataMgr& tables);
+    // The loaded sea navigation map, which start-up hands to the game; none is a fatal report.
+    static const Shared::NavMap& navMap();
     // Nodes of the loaded sea navigation map.
     static std::size_t seaNodeCount();
     // Frees the navigation data before the process ends.

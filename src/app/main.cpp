@@ -45,7 +45,7 @@ int runHeadlessGame(const App::CommandLine& commandLine)
     std::printf("data: %zu towns, %zu goods, %zu sea nodes\n", App::RuleTables::townCount(*rules),
                 App::RuleTables::goodsCount(*rules), App::RuleTables::seaNodeCount());
     std::fflush(stdout);
-    const int result = App::runHeadless(session, commandLine, *rules);
+    const int result = App::runHeadless(session, commandLine, *rules, App::RuleTables::navMap());
     App::RuleTables::shutdown();
     return result;
 }

@@ -1,11 +1,11 @@
 #include "client/Client.h"
 
 #include "client/CursorManager.h"
-#include "client/Interim/AssetDatabase.h"
-#include "client/Interim/EffectSystem.h"
-#include "client/Interim/MotionManager.h"
 #include "client/Interim/Observation.h"
 #include "client/ShaderCache.h"
+#include "components/Interim/AssetDatabase.h"
+#include "components/Interim/EffectSystem.h"
+#include "components/Interim/MotionManager.h"
 #include "core/Core.h"
 #include "core/Hash.h"
 #include "core/Messaging/Message.h"
@@ -18,10 +18,10 @@
 #include "l10n/L10n.h"
 #include "platform/kit/TickSource.h"
 #include "platform/window/WindowSystem.h"
+#include "render/CommandBuffer_Dx9.h"
 #include "render/Context.h"
 #include "render/Device.h"
 #include "render/DeviceCaps.h"
-#include "render/CommandBuffer_Dx9.h"
 #include "render/Device_Dx9.h"
 #include "render/Helpers/BackdropPass.h"
 #include "render/MirrorCamera.h"
@@ -183,7 +183,7 @@ bool Data::initSteps(const Shared::TimeInfo& time, Render::Device* device, Curso
         m_initStep = InitStep::Gui;
     }
     if (m_initStep == InitStep::Gui) {
-        const bool gui = m_gui.start(this);
+        const bool gui = m_gui.start();
         const bool proxies = m_uiProxies.connect(this);
         const bool lobby = m_mainApp.init(this);
         if (!gui || !proxies || !lobby) {
@@ -509,6 +509,8 @@ void Data::executeReceivedActions()
 {
     // The client's sea map is not yet one the shared actions place things on: they get none.
     Shared::ActionContext context(nullptr, &m_translation, m_rules);
+    context.setNavMap(m_navMap);
+    context.setNames(m_names);
     m_receiveQueue.execute(context);
 }
 

@@ -4,8 +4,8 @@
 #include "client/ClientConfig.h"
 #include "client/ClientData.h"
 #include "client/ControlConfig.h"
+#include "client/GuiSignalDispatcher.h"
 #include "client/Interim/ClientSeaMap.h"
-#include "client/Interim/GuiHost.h"
 #include "client/Interim/MissionTextRegistry.h"
 #include "client/Interim/Sound.h"
 #include "client/Interim/UiProxySet.h"
@@ -22,6 +22,7 @@
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
 #include "render/DisplayMode.h"
+#include "services/gui/Interim/GuiHost.h"
 #include "shared/Sync/RtEventList.h"
 #include "shared/Sync/TimeInfo.h"
 #include "shared/Sync/Translation.h"
@@ -40,6 +41,11 @@ class Message;
 namespace Render {
 class Context;
 } // namespace Render
+
+namespace Shared {
+class NameMgr;
+class NavMap;
+} // namespace Shared
 
 namespace Client {
 
@@ -99,7 +105,7 @@ public:
     explicit Data(Core::Core& core);
     ~Data() override;
 
-    // The client's accessors, in the order of the interface.
+    // The client's accessors.
     Core::Core* getCore() override { return m_core.get(); }
     Simulation* getSimulation() override { return &m_simulation; }
     ReceiveActionQueue* getReceiveQueue() override { return &m_receiveQueue; }
@@ -131,6 +137,7 @@ public:
     MainApp* getMainApp() override { return &m_mainApp; }
     MissionProgress* getMissionProgress() override { return &m_missionProgress; }
     Integration::Voice_Win32* getVoice() override;
+    GuiSignalDispatcher* getGuiSignals() override { return &m_guiSignals; }
 
     // One step of the start-up; the first call only mounts the user folder. Each later call
     // goes on from the step reached; true once every part is ready.
@@ -151,6 +158,9 @@ public:
     // The game's rule tables, which the start waits for and the received actions apply with; the
     // game hands them over once they are loaded.
     void setRules(const Shared::DataMgr* rules) { m_rules = rules; }
+    // The game's navigation map and name manager, which the received actions apply with.
+    void setNavMap(const Shared::NavMap* navMap) { m_navMap = navMap; }
+    void setNames(const Shared::NameMgr* names) { m_names = names; }
     void setBackgroundSleep(std::function<void(std::uint32_t)> sleep) { m_backgroundSleep = std::move(sleep); }
 
     // Runs the events of the list that are due at now.
@@ -191,6 +201,8 @@ private:
     enum class InitStep : std::uint8_t { Options, Device, Parts, Wiring, Gui, Done };
 
     Core::RefPtr<Core::Core> m_core;
+    // Before every part that sends GUI signals, so that it outlives them.
+    GuiSignalDispatcher m_guiSignals;
     Simulation m_simulation;
     ReceiveActionQueue m_receiveQueue;
     SendActionQueue m_sendQueue;
@@ -206,6 +218,8 @@ private:
     HWND m_window = nullptr;
     std::function<void(std::uint32_t)> m_backgroundSleep;
     const Shared::DataMgr* m_rules = nullptr;
+    const Shared::NavMap* m_navMap = nullptr;
+    const Shared::NameMgr* m_names = nullptr;
     Shared::Translation m_translation;
     UiProxySet m_uiProxies;
     StateMgr m_stateMgr;

@@ -8,6 +8,7 @@
 #include "client/TimeData.h"
 #include "client/WorkerAnimation.h"
 #include "core/RefPtr.h"
+#include "database/GameNumbers.h"
 #include "render/DeviceObjects/StateSet.h"
 #include "services/serialization/Fields.h"
 
@@ -31,7 +32,7 @@ struct ClientConfigData {
     static constexpr std::size_t kRivals = 8;
     static constexpr std::size_t kRivalClips = 2;
     static constexpr std::size_t kFootprints = 6;
-    static constexpr std::size_t kBuildingTypes = 51;
+    static constexpr std::size_t kBuildingTypes = Database::BuildingType::kDeco + 1; // with the decorations
     static constexpr std::size_t kAdvisorTips = 16;
 
     enum Footprint : std::size_t {

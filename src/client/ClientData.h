@@ -1,4 +1,5 @@
 #pragma once
+#include "client/ClientContext.h"
 #include "platform/window/Window.h"
 
 namespace Components {
@@ -23,16 +24,11 @@ class Device;
 } // namespace Render
 
 namespace Shared {
-class Translation;
 struct TimeInfo;
-template <class Owner>
-class RtEventList;
 } // namespace Shared
 
 namespace Client {
 
-class ClientConfig;
-class ClientData;
 class ControlConfig;
 class CursorManager;
 class GuiHost;
@@ -40,9 +36,7 @@ class MainApp;
 class MissionProgress;
 class MissionTextRegistry;
 class ReceiveActionQueue;
-class SendActionQueue;
 class ServerAccess;
-class Simulation;
 class Sound;
 class StateMgr;
 class UiProxySet;
@@ -51,30 +45,18 @@ class UserOptions;
 class ViewMgr;
 struct LoginData;
 
-using RtEventList = Shared::RtEventList<ClientData>;
-
-// What screens, UI proxies and received actions reach of the client object: one accessor per
-// part, in this order, then the object's initialisation and shutdown. An accessor answers none
-// while its part does not exist.
-class ClientData {
+// The whole client object as its own parts and the received actions reach it: the narrow
+// context, then one accessor per further part, then the object's initialisation and shutdown.
+// An accessor answers none while its part does not exist.
+class ClientData : public ClientContext {
 public:
-    ClientData() = default;
-    ClientData(const ClientData&) = delete;
-    ClientData& operator=(const ClientData&) = delete;
-    virtual ~ClientData() = default;
-
     virtual Core::Core* getCore() = 0;
-    virtual Simulation* getSimulation() = 0;
     virtual ReceiveActionQueue* getReceiveQueue() = 0;
-    virtual SendActionQueue* getSendQueue() = 0;
-    virtual RtEventList* getRtEvents() = 0;
     virtual ViewMgr* getViewMgr() = 0;
-    virtual ClientConfig* getClientConfig() = 0;
     virtual Render::Device* getDevice() = 0;
     virtual Integration::Platform_Win32* getPlatform() = 0;
     virtual GuiHost* getGuiHost() = 0;
     virtual HWND getMainWindow() = 0;
-    virtual Shared::Translation* getTranslation() = 0;
     virtual UiProxySet* getUiProxies() = 0;
     virtual StateMgr* getStateMgr() = 0;
     virtual Components::AssetDatabase* getAssetDatabase() = 0;

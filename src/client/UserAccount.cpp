@@ -1,7 +1,7 @@
 #include "client/UserAccount.h"
 
 #include "client/ClientData.h"
-#include "client/GuiSignal.h"
+#include "client/GuiSignalDispatcher.h"
 #include "client/LoginData.h"
 #include "client/MainApp.h"
 #include "client/MessageAccountUpdate.h"
@@ -10,7 +10,12 @@ namespace Client {
 
 namespace {
 
-void signal(std::uint32_t id, std::int32_t value) { GuiSignal::send(id, value, -1, 0); }
+void signal(ClientData* client, GuiSignalId id, std::int32_t value)
+{
+    if (GuiSignalDispatcher* signals = client != nullptr ? client->getGuiSignals() : nullptr) {
+        signals->send(id, value, -1, 0);
+    }
+}
 
 } // namespace
 
@@ -60,7 +65,7 @@ void UserAccount::useLocalProfile(const Core::WideString& name)
     }
     m_name = name;
     m_accountState = kLocalProfile;
-    signal(kSignalAccount, 4);
+    signal(m_client, GuiSignalId::Account, 4);
 }
 
 void UserAccount::signOut()
@@ -75,7 +80,7 @@ void UserAccount::signOut()
     } else if (m_accountState == kLocalProfile) {
         m_accountState = kNone;
         m_name = Core::WideString();
-        signal(kSignalAccount, 6);
+        signal(m_client, GuiSignalId::Account, 6);
     }
 }
 
@@ -85,12 +90,12 @@ void UserAccount::changeName(const Core::WideString& newName)
         return;
     }
     if (newName == m_name) {
-        signal(kSignalName, 0);
+        signal(m_client, GuiSignalId::UserName, 0);
         return;
     }
     if (m_accountState == kLocalProfile) {
         m_name = newName;
-        signal(kSignalName, 0);
+        signal(m_client, GuiSignalId::UserName, 0);
     } else if (m_accountState == kSignedIn) {
         m_newName = newName;
         if (MainApp* lobby = m_client != nullptr ? m_client->getMainApp() : nullptr) {
@@ -111,7 +116,7 @@ void UserAccount::onAccountUpdate(const Core::Message& message)
         m_accountState = kNone;
         m_pending = kNothing;
         m_name = Core::WideString();
-        signal(kSignalAccount, 8);
+        signal(m_client, GuiSignalId::Account, 8);
         return;
     }
     switch (m_pending) {
@@ -119,32 +124,32 @@ void UserAccount::onAccountUpdate(const Core::Message& message)
         switch (code) {
         case 0: // the lobby could not be reached
         case 2:
-            signal(kSignalAccount, 0);
+            signal(m_client, GuiSignalId::Account, 0);
             break;
         case 3:
             m_name = update->name();
             m_accountState = kSignedIn;
-            signal(kSignalAccount, 4);
-            signal(kSignalAccount, 7);
+            signal(m_client, GuiSignalId::Account, 4);
+            signal(m_client, GuiSignalId::Account, 7);
             break;
         case 4:
-            signal(kSignalAccount, 1);
+            signal(m_client, GuiSignalId::Account, 1);
             break;
         case 5:
-            signal(kSignalAccount, 2);
+            signal(m_client, GuiSignalId::Account, 2);
             break;
         case 6:
-            signal(kSignalAccount, 3);
+            signal(m_client, GuiSignalId::Account, 3);
             break;
         default:
-            signal(kSignalAccount, 5);
+            signal(m_client, GuiSignalId::Account, 5);
             break;
         }
         m_pending = kNothing;
         break;
     case kSigningOut:
-        signal(kSignalAccount, 6);
-        signal(kSignalAccount, 7);
+        signal(m_client, GuiSignalId::Account, 6);
+        signal(m_client, GuiSignalId::Account, 7);
         m_accountState = kNone;
         m_name = Core::WideString();
         m_pending = kNothing;
@@ -152,17 +157,17 @@ void UserAccount::onAccountUpdate(const Core::Message& message)
     case kChangingName:
         switch (code) {
         case 0:
-            signal(kSignalName, 3);
+            signal(m_client, GuiSignalId::UserName, 3);
             break;
         case 3:
             m_name = m_newName;
-            signal(kSignalName, 0);
+            signal(m_client, GuiSignalId::UserName, 0);
             break;
         case 4:
-            signal(kSignalName, 1);
+            signal(m_client, GuiSignalId::UserName, 1);
             break;
         case 5:
-            signal(kSignalName, 2);
+            signal(m_client, GuiSignalId::UserName, 2);
             break;
         default:
             break;

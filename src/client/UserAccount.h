@@ -16,13 +16,10 @@ struct LoginData;
 
 // The player's account with the lobby service: whether the player is signed in or uses a local
 // profile, the name, and what the account waits for. Requests go through the lobby client
-// (MainApp); their outcome arrives as MessageAccountUpdate and is shown through GUI signals 89
-// (name changes) and 91 (the account).
+// (MainApp); their outcome arrives as MessageAccountUpdate and is shown through the GUI signals
+// UserName and Account.
 class UserAccount {
 public:
-    static constexpr std::uint32_t kSignalName = 89;
-    static constexpr std::uint32_t kSignalAccount = 91;
-
     enum AccountState : int { kNone = 0, kLocalProfile = 1, kSignedIn = 2 };
     enum Pending : int { kNothing = 1, kSigningIn = 2, kSigningOut = 3, kChangingName = 4 };
 

@@ -7,8 +7,6 @@ constexpr std::uint32_t kMatrixA = 0x9908B0DFu;
 constexpr std::uint32_t kUpperMask = 0x80000000u;
 constexpr std::uint32_t kLowerMask = 0x7FFFFFFFu;
 constexpr std::uint32_t kOffset = 397u;
-
-MT19937 g_global;
 } // namespace
 
 MT19937::MT19937() : MT19937(kDefaultSeed) {}
@@ -57,7 +55,5 @@ float MT19937::nextFloat()
     // Exact in double (32 significant bits), then rounded once to float.
     return static_cast<float>(static_cast<double>(nextUInt32()) * (1.0 / 4294967296.0));
 }
-
-MT19937& MT19937::global() { return g_global; }
 
 } // namespace Core

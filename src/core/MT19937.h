@@ -22,9 +22,6 @@ public:
     // The next draw times 2^-32, rounded to the nearest float: in [0, 1].
     float nextFloat();
 
-    // The process-wide generator, seeded with the default during static initialisation.
-    static MT19937& global();
-
 private:
     std::array<std::uint32_t, kStateSize> m_state{};
     std::uint32_t m_index = kStateSize;

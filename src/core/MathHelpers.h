@@ -1,13 +1,7 @@
 #pragma once
-#include <cstdint>
+#include "core/MapPoint.h"
 
 namespace Core {
-
-// A cell of the sea map.
-struct MapPoint {
-    std::uint16_t x = 0;
-    std::uint16_t y = 0;
-};
 
 // Length of a 2-component vector as 1 / (1 / sqrt(x*x + y*y)); a zero vector gives 0.
 float vectorLength2(const float v[2]);

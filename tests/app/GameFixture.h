@@ -32,6 +32,7 @@
 #include "services/serialization/TypeLibrary.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/SharedTypes.h"
+#include "support/BlankMaps.h"
 #include "support/ClientHarness.h"
 #include "support/DataSetTownMaps.h"
 #include "support/Eventually.h"
@@ -151,7 +152,7 @@ public:
         device->setup(&settings);
 
         time.frequency = kFrequency;
-        game = std::make_unique<Game>(m_core.core(), *ruleTables);
+        game = std::make_unique<Game>(m_core.core(), *ruleTables, *maps.navMap, *maps.names);
         game->setClock([this] { return Game::ClockReading{serverTicks.load(), kFrequency}; });
         game->setSleep([this](std::uint32_t milliseconds) { sleep.sleep(milliseconds); });
     }
@@ -212,6 +213,8 @@ private:
 
 public:
     Core::RefPtr<Shared::DataMgr> ruleTables;
+    // The game's navigation map and name manager: no sea drawn, no names counted.
+    TestSupport::BlankMaps maps;
 
 private:
     TestSupport::ReplacedInstance<Shared::DataMgr> m_rules;

@@ -366,7 +366,8 @@ TEST_F(HostedGame, AnInformationQueryIsAnsweredWithTheVersionAndTheGamesSummary)
 class Joiner {
 public:
     explicit Joiner(GameHarness& host)
-        : m_host(host), game(std::make_unique<Game>(*host.client().getCore(), *host.ruleTables))
+        : m_host(host),
+          game(std::make_unique<Game>(*host.client().getCore(), *host.ruleTables, *host.maps.navMap, *host.maps.names))
     {
         game->setClock([this] { return Game::ClockReading{ticks.load(), GameHarness::kFrequency}; });
         game->setSleep([this](std::uint32_t milliseconds) { sleep.sleep(milliseconds); });
@@ -777,7 +778,7 @@ TEST_F(ScriptedHost, AJoinedGamesVoiceChatConnectsToTheHostsVoicePortAndOpensACh
     const auto hostVoice = Core::makeRef<Integration::Voice_Win32>();
     std::uint16_t hostVoicePort = 0;
     Integration::Voice::Settings settings;
-    settings.sound = &hostSound;
+    settings.sound = hostSound.getSoundService();
     settings.port = &hostVoicePort;
     settings.punchthroughHost = "127.0.0.1";
     settings.punchthroughPort = 1;

@@ -1,7 +1,7 @@
 #pragma once
 // A client object that has only the parts a test gives it: the render device, the message
-// queue, the platform, the mission progress, the mission text registry, the game, the account and
-// the lobby client; every other accessor answers none.
+// queue, the platform, the mission progress, the mission text registry, the game, the account,
+// the lobby client and the GUI signal dispatcher; every other accessor answers none.
 #include "client/ClientData.h"
 
 namespace ClientTest {
@@ -16,6 +16,7 @@ public:
     Client::ServerAccess* serverAccess = nullptr;
     Client::UserAccount* userAccount = nullptr;
     Client::MainApp* mainApp = nullptr;
+    Client::GuiSignalDispatcher* guiSignals = nullptr;
 
     Core::Core* getCore() override { return nullptr; }
     Client::Simulation* getSimulation() override { return nullptr; }
@@ -48,6 +49,7 @@ public:
     Client::MainApp* getMainApp() override { return mainApp; }
     Client::MissionProgress* getMissionProgress() override { return missionProgress; }
     Integration::Voice_Win32* getVoice() override { return nullptr; }
+    Client::GuiSignalDispatcher* getGuiSignals() override { return guiSignals; }
 
     bool init(const Shared::TimeInfo&, Render::Device*, Client::CursorManager*, Client::ServerAccess*, HWND,
               const Client::LoginData&) override

@@ -548,8 +548,8 @@ TEST_F(DbUpdateReactionsTest, MissionsOfThePlayerRefreshTheCurrentTownsMissions)
     auto* create = new TestSupport::ServerDbUpdate<Shared::DbActionMissionCreate>();
     create->set(static_cast<std::int32_t>(Shared::DataMgr::missionNameHash("GM17")), local, home, 0, {});
     const Core::RefPtr<Database::Mission> mission = create->mission();
-    local->byteH = 8;
-    mine(local)->byteH = 8;
+    local->setRank(8);
+    mine(local)->setRank(8);
     pushMade(create);
     run();
     const auto missionId = static_cast<std::int32_t>(mission->id());

@@ -1,21 +1,110 @@
 #include "client/GuiSignal.h"
-#include "client/Interim/CGFxPlayer.h"
-#include "support/ReplacedInstance.h"
+#include "client/GuiSignalDispatcher.h"
+#include "client/GuiSignals.h"
+#include "core/Messaging/MessageQueue.h"
+#include "core/RefPtr.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
 
+using Client::GuiSignalId;
+
+// Compiles only while every id of the catalogue has one name: a second name for a number is a
+// duplicate case, and -Wswitch asks for every name.
+constexpr bool catalogued(GuiSignalId id)
+{
+    using enum GuiSignalId;
+    switch (id) {
+    case Market:
+    case Cargo:
+    case OfficeStorage:
+    case Rank:
+    case OfficeBalance:
+    case StoreKeeper:
+    case TownAdministration:
+    case Church:
+    case Research:
+    case Council:
+    case OfficeGuards:
+    case Selection:
+    case ShipSelection:
+    case FleetList:
+    case Player:
+    case OfficeFounded:
+    case Convoy:
+    case TownPresence:
+    case Carts:
+    case PlayerBuildings:
+    case LaidUpShips:
+    case TownShares:
+    case Towns:
+    case Tower:
+    case Citizens:
+    case Journey:
+    case ConvoyState:
+    case ConvoyName:
+    case ConvoyHealth:
+    case ShipFlag:
+    case ShipyardConvoy:
+    case ShipUpgraded:
+    case ShipyardShip:
+    case ShipSold:
+    case LaidUpShipWear:
+    case TradeRoute:
+    case RouteStop:
+    case ShipyardOrders:
+    case Building:
+    case ElderMan:
+    case ElderEvents:
+    case BattleShipSelection:
+    case BattleShip:
+    case GameSpeed:
+    case Mission:
+    case Statistics:
+    case Chronicle:
+    case Advisor:
+    case Pirates:
+    case Hideouts:
+    case TownSites:
+    case View:
+    case TownSailors:
+    case SessionList:
+    case NetworkPlayers:
+    case Chat:
+    case NetworkOverlay:
+    case TownDefence:
+    case UserName:
+    case Account:
+    case MissionProgress:
+        return true;
+    }
+    return false;
+}
+static_assert(catalogued(GuiSignalId::Market));
+
 struct Received {
     std::uint32_t id;
-    std::uint32_t signal;
+    GuiSignalId signal;
     std::int32_t a;
     std::int32_t b;
     std::int32_t c;
     bool operator==(const Received&) const = default;
 };
+
+// Every signal waiting on the queue, oldest first.
+std::vector<Received> take(Core::MessageQueue& queue)
+{
+    std::vector<Received> received;
+    while (const Core::RefPtr<const Core::Message> message = queue.pop()) {
+        const auto& signal = static_cast<const Client::GuiSignal&>(*message);
+        received.push_back({message->id(), signal.signal(), signal.a(), signal.b(), signal.c()});
+    }
+    return received;
+}
 
 class SignalListener {
 public:
@@ -27,32 +116,80 @@ public:
     std::vector<Received> received;
 };
 
-TEST(GuiSignalTest, SignalsArriveOnTheGuiPlayersQueueUnderTheirOwnMessageId)
+class GuiSignalTest : public ::testing::Test {
+protected:
+    Client::GuiSignalDispatcher dispatcher;
+    Core::RefPtr<Core::MessageQueue> gui = Core::makeRef<Core::MessageQueue>();
+    Core::RefPtr<Core::MessageQueue> other = Core::makeRef<Core::MessageQueue>();
+};
+
+TEST_F(GuiSignalTest, SignalsArriveOnASubscribedQueueUnderTheirOwnMessageId)
 {
-    auto player = Core::makeRef<NGFxGUI::CGFxPlayer>();
-    const TestSupport::ReplacedInstance<NGFxGUI::CGFxPlayer> installed(player.get());
+    dispatcher.subscribe(*gui);
     SignalListener listener;
-    const auto connection13 =
-        player->messageQueue().connect(Client::GuiSignal::messageId(13), &listener, &SignalListener::onSignal);
-    const auto connection69 =
-        player->messageQueue().connect(Client::GuiSignal::messageId(69), &listener, &SignalListener::onSignal);
+    const auto view =
+        gui->connect(Client::GuiSignal::messageId(GuiSignalId::View), &listener, &SignalListener::onSignal);
+    const auto battleShip =
+        gui->connect(Client::GuiSignal::messageId(GuiSignalId::BattleShip), &listener, &SignalListener::onSignal);
 
-    Client::GuiSignal::send(13, 0, -1, 0);
-    Client::GuiSignal::send(69, 0, -1, 0);
-    Client::GuiSignal::send(14, 0, -1, 0); // nobody listens to 14
+    dispatcher.send(GuiSignalId::View, 0, -1, 0);
+    dispatcher.send(GuiSignalId::BattleShip, 9, 1234, -7);
+    dispatcher.send(GuiSignalId::Market, 0, -1, 0); // nobody listens to it
     EXPECT_TRUE(listener.received.empty()) << "delivered when the GUI dispatches its queue";
-    player->messageQueue().dispatchAll();
+    gui->dispatchAll();
 
-    EXPECT_EQ(Client::GuiSignal::messageId(13), 0xD1102u);
-    const std::vector<Received> expected = {{0xD1102u, 13, 0, -1, 0}, {0x451102u, 69, 0, -1, 0}};
+    const std::vector<Received> expected = {{0x4B1102u, GuiSignalId::View, 0, -1, 0},
+                                            {0x341102u, GuiSignalId::BattleShip, 9, 1234, -7}};
     EXPECT_EQ(listener.received, expected);
 }
 
-TEST(GuiSignalTest, WithoutAGuiPlayerASignalGoesNowhere)
+TEST_F(GuiSignalTest, EachSubscribedQueueGetsEverySignalOnce)
 {
-    const TestSupport::ReplacedInstance<NGFxGUI::CGFxPlayer> none(nullptr);
-    Client::GuiSignal::send(12, 1, 2, 3);
-    SUCCEED();
+    dispatcher.subscribe(*gui);
+    dispatcher.subscribe(*other);
+    dispatcher.subscribe(*gui);
+
+    dispatcher.send(GuiSignalId::Chat, 1, -1, 0);
+
+    const std::vector<Received> expected = {{0x541102u, GuiSignalId::Chat, 1, -1, 0}};
+    EXPECT_EQ(take(*gui), expected);
+    EXPECT_EQ(take(*other), expected);
+}
+
+TEST_F(GuiSignalTest, AnUnsubscribedQueueHearsNoMoreWhileTheOthersDo)
+{
+    dispatcher.subscribe(*gui);
+    dispatcher.subscribe(*other);
+    dispatcher.send(GuiSignalId::Selection, 0, -1, 0);
+    dispatcher.unsubscribe(*gui);
+    dispatcher.unsubscribe(*gui); // a second time changes nothing
+    dispatcher.send(GuiSignalId::ShipSelection, 0, -1, 0);
+
+    EXPECT_EQ(take(*gui), (std::vector<Received>{{0xC1102u, GuiSignalId::Selection, 0, -1, 0}}));
+    EXPECT_EQ(take(*other), (std::vector<Received>{{0xC1102u, GuiSignalId::Selection, 0, -1, 0},
+                                                   {0xF1102u, GuiSignalId::ShipSelection, 0, -1, 0}}));
+}
+
+TEST_F(GuiSignalTest, WithoutASubscriberASignalGoesNowhere)
+{
+    dispatcher.send(GuiSignalId::Account, 4, -1, 0);
+    dispatcher.subscribe(*gui);
+    dispatcher.unsubscribe(*gui);
+    dispatcher.send(GuiSignalId::Account, 7, -1, 0);
+
+    EXPECT_TRUE(gui->isEmpty());
+    EXPECT_TRUE(other->isEmpty());
+}
+
+TEST_F(GuiSignalTest, ASubscribedQueueStaysAliveUntilItIsUnsubscribed)
+{
+    Core::MessageQueue* queue = other.get();
+    dispatcher.subscribe(*queue);
+    other.reset();
+
+    dispatcher.send(GuiSignalId::GameSpeed, 0, -1, 0);
+    EXPECT_FALSE(queue->isEmpty());
+    dispatcher.unsubscribe(*queue);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "client/GuiSignal.h"
-#include "client/Interim/CGFxPlayer.h"
+#include "client/GuiSignalDispatcher.h"
 #include "client/LoginData.h"
 #include "client/MainApp.h"
 #include "client/MessageAccountUpdate.h"
@@ -14,7 +14,6 @@
 #include "services/integration/Platform_Win32.h"
 #include "support/Loopback.h"
 #include "support/RecordedReports.h"
-#include "support/ReplacedInstance.h"
 #include "support/ServerAccessDouble.h"
 #include "support/StartedCore.h"
 
@@ -56,9 +55,10 @@ protected:
         client.userAccount = &account;
         client.mainApp = &lobbyClient;
         game.ownGuid = 0xAABBCCDD11223344ull;
-        for (const std::uint32_t signal : {UserAccount::kSignalAccount, UserAccount::kSignalName}) {
-            connections.push_back(gui->messageQueue().connect(Client::GuiSignal::messageId(signal), this,
-                                                              &LobbyClientTest::onSignal));
+        client.guiSignals = &guiSignals;
+        guiSignals.subscribe(*gui);
+        for (const Client::GuiSignalId signal : {Client::GuiSignalId::Account, Client::GuiSignalId::UserName}) {
+            connections.push_back(gui->connect(Client::GuiSignal::messageId(signal), this, &LobbyClientTest::onSignal));
         }
         connections.push_back(queue->connect(MessageAccountUpdate::kId, this, &LobbyClientTest::onAccount));
         connections.push_back(queue->connect(MessageMatchmaking::kId, this, &LobbyClientTest::onMatchmaking));
@@ -93,7 +93,7 @@ protected:
         lobbyClient.update(now);
         platform->update();
         queue->dispatchAll();
-        gui->messageQueue().dispatchAll();
+        gui->dispatchAll();
     }
     bool frames(const std::function<bool()>& condition)
     {
@@ -126,8 +126,9 @@ protected:
     TestSupport::StartedCore core;
     Core::RefPtr<Integration::Platform_Win32> platform;
     Core::RefPtr<Core::MessageQueue> queue = Core::RefPtr<Core::MessageQueue>::adopt(new Core::MessageQueue());
-    Core::RefPtr<NGFxGUI::CGFxPlayer> gui = Core::makeRef<NGFxGUI::CGFxPlayer>();
-    TestSupport::ReplacedInstance<NGFxGUI::CGFxPlayer> installedGui{gui.get()};
+    // The GUI's queue, where the account's signals arrive.
+    Core::RefPtr<Core::MessageQueue> gui = Core::makeRef<Core::MessageQueue>();
+    Client::GuiSignalDispatcher guiSignals;
     TestSupport::ServerAccessDouble game;
     ClientTest::ClientDataDouble client;
     UserAccount account;

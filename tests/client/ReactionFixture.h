@@ -8,7 +8,7 @@
 #include "ClientDataDouble.h"
 #include "client/Action/Receive/ReceiveActionQueue.h"
 #include "client/GuiSignal.h"
-#include "client/Interim/CGFxPlayer.h"
+#include "client/GuiSignalDispatcher.h"
 #include "client/Interim/Observation.h"
 #include "client/Interim/Sound.h"
 #include "client/Interim/UiProxySet.h"
@@ -27,6 +27,7 @@
 #include "database/TownMap/DecoObject.h"
 #include "database/TownMap/RoadSpline.h"
 #include "database/World/WorldOwner.h"
+#include "services/gui/Interim/CGFxPlayer.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/SharedActions.h"
 #include "support/ActionLoopback.h"
@@ -104,6 +105,9 @@ protected:
     ReactionFixture()
     {
         Database::registerDatabaseTypes(singletons.library());
+        client.guiSignals = &guiSignals;
+        guiSignals.subscribe(player->messageQueue());
+        client.proxies.net().setClient(&client);
         client.state.init(&client, nullptr);
         client.sound.setOn(true);
     }
@@ -166,7 +170,7 @@ protected:
         std::vector<Signal> signals;
         while (auto message = player->messageQueue().pop()) {
             const auto& signal = static_cast<const Client::GuiSignal&>(*message);
-            signals.push_back({signal.signal(), signal.a(), signal.b(), signal.c()});
+            signals.push_back({static_cast<std::uint32_t>(signal.signal()), signal.a(), signal.b(), signal.c()});
         }
         return signals;
     }
@@ -222,6 +226,7 @@ protected:
     TestSupport::ClientServices services;
     Core::RefPtr<NGFxGUI::CGFxPlayer> player = Core::makeRef<NGFxGUI::CGFxPlayer>();
     TestSupport::ReplacedInstance<NGFxGUI::CGFxPlayer> installed{player.get()};
+    Client::GuiSignalDispatcher guiSignals;
     Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
     ReactionClient client;
     Database::WorldOwner world;

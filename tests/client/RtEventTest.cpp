@@ -3,8 +3,6 @@
 #include "client/Action/Receive/RtEventAutosave.h"
 #include "client/Action/Receive/RtEventSound.h"
 #include "client/Action/Receive/RtEventUserMessageBlock.h"
-#include "client/Interim/SoundEventBase.h"
-#include "client/Interim/SoundEventMsg.h"
 #include "client/Interim/Observation.h"
 #include "client/Interim/UiProxySet.h"
 #include "client/Simulation/Simulation.h"
@@ -12,6 +10,8 @@
 #include "client/UserOptions.h"
 #include "database/Battles/SeaBattle.h"
 #include "database/World/World.h"
+#include "sound/Interim/EventBase.h"
+#include "sound/Interim/EventMsg.h"
 #include "support/ClientHarness.h"
 
 #include <gtest/gtest.h>

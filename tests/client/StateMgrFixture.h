@@ -5,7 +5,7 @@
 // movies the tests read.
 #include "ClientDataDouble.h"
 #include "client/GuiSignal.h"
-#include "client/Interim/CGFxPlayer.h"
+#include "client/GuiSignalDispatcher.h"
 #include "client/Interim/Observation.h"
 #include "client/Interim/Sound.h"
 #include "client/Interim/UiProxySet.h"
@@ -13,6 +13,7 @@
 #include "client/State/StateMgr.h"
 #include "client/UserOptions.h"
 #include "core/Messaging/MessageQueue.h"
+#include "services/gui/Interim/CGFxPlayer.h"
 #include "shared/Sync/RtEventList.h"
 #include "shared/Sync/Translation.h"
 #include "support/ClientServices.h"
@@ -65,7 +66,12 @@ inline void PrintTo(const Signal& signal, std::ostream* out)
 
 class StateMgrFixture : public ::testing::Test {
 protected:
-    StateMgrFixture() { client.state.init(&client, nullptr); }
+    StateMgrFixture()
+    {
+        client.guiSignals = &guiSignals;
+        guiSignals.subscribe(player->messageQueue());
+        client.state.init(&client, nullptr);
+    }
 
     Client::StateMgr& state() { return client.state; }
     Client::Observation& observation() { return client.state.observation(); }
@@ -94,7 +100,7 @@ protected:
         std::vector<Signal> signals;
         while (auto message = player->messageQueue().pop()) {
             const auto& signal = static_cast<const Client::GuiSignal&>(*message);
-            signals.push_back({signal.signal(), signal.a(), signal.b(), signal.c()});
+            signals.push_back({static_cast<std::uint32_t>(signal.signal()), signal.a(), signal.b(), signal.c()});
         }
         return signals;
     }
@@ -120,6 +126,7 @@ protected:
     TestSupport::ClientServices services;
     Core::RefPtr<NGFxGUI::CGFxPlayer> player = Core::makeRef<NGFxGUI::CGFxPlayer>();
     TestSupport::ReplacedInstance<NGFxGUI::CGFxPlayer> installed{player.get()};
+    Client::GuiSignalDispatcher guiSignals;
     StateClient client;
 };
 

@@ -541,14 +541,15 @@ TEST_F(SyncReactionsFleetTest, AShipOfTheShipyardsConvoyRefreshesItsOrders)
 TEST_F(SyncReactionsFleetTest, ACartTrainsFieldsArriveTheFirstFlagByteWithoutItsBit)
 {
     Database::Trek& copy = *mine(trek.get());
-    trek->setBytes(5, 6);
-    trek->setValues(7, 8, 9);
+    trek->setNoticeFlags(5);
+    trek->setFlags(6);
+    trek->setCounts(7, 8, 9);
     sync(trek.get());
-    EXPECT_EQ(copy.byteY(), 5u);
-    EXPECT_EQ(copy.byteZ(), 6u);
-    EXPECT_EQ(copy.valueBB(), 7u);
-    EXPECT_EQ(copy.valueCC(), 8u);
-    EXPECT_EQ(copy.valueDD(), 9u);
+    EXPECT_EQ(copy.noticeFlags(), 5u);
+    EXPECT_EQ(copy.flags(), 6u);
+    EXPECT_EQ(copy.cartCount(), 7u);
+    EXPECT_EQ(copy.guardCount(), 8u);
+    EXPECT_EQ(copy.battleCount(), 9u);
     EXPECT_EQ(copy.changeBits(), 0x1Eu);
     EXPECT_EQ(takeSignals(), (Signals{{22, -1, id(trek.get()), 0}}));
     EXPECT_EQ(services.matching("UiProxyTrekList::"), (Calls{"UiProxyTrekList::refreshTrekRow(" +
@@ -559,7 +560,7 @@ TEST_F(SyncReactionsFleetTest, ACartTrainsFieldsArriveTheFirstFlagByteWithoutIts
     clearOutputs();
     trek->markChanged(0x1F);
     sync(trek.get());
-    EXPECT_EQ(copy.changeBits(), Database::Trek::kChangeByteZ) << "the same values: only the second flag byte";
+    EXPECT_EQ(copy.changeBits(), Database::Trek::kChangeFlags) << "the same values: only the second flag byte";
     EXPECT_EQ(takeSignals(), (Signals{{32, 0, -1, 0}, {22, -1, id(trek.get()), 0}}));
     EXPECT_TRUE(sameSaveForms());
 }

@@ -237,7 +237,7 @@ TEST_F(SyncReactionsTownsTest, TownValuesTellTheTownViewOfTheObservedTownOnly)
     };
     const std::vector<Case> cases = {
         {"town byte", [](Database::Town& t) { t.setByteB(9); }, {{8, 0, -1, 0}}, {}, {}},
-        {"two town values", [](Database::Town& t) { t.setShortA(7); }, {}, {{kTownViewUpdate, 0, 0, 0}}, {}},
+        {"two town values", [](Database::Town& t) { t.setWallWork(7); }, {}, {{kTownViewUpdate, 0, 0, 0}}, {}},
         {"status", [](Database::Town& t) { t.setUniversityState(3); }, {}, {{kTownSyncUpdate, 0, 0, 0}}, {}},
         {"event byte", [](Database::Town& t) { t.setCountdown(1); }, {{8, 1, -1, 0}}, {{kTownSyncUpdate, 0, 0, 0}}, {}},
         {"state value", [](Database::Town& t) { t.setStateValue(40); }, {{77, 0, -1, 0}}, {}, {{77, 0, -1, 0}}},
@@ -260,20 +260,20 @@ TEST_F(SyncReactionsTownsTest, TownValuesTellTheTownViewOfTheObservedTownOnly)
         EXPECT_EQ(takeSignals(), c.elsewhere) << c.name;
         EXPECT_EQ(takeMessages(), about(c.elsewhereMessages, *away)) << c.name;
     }
-    EXPECT_EQ(mine(home)->shortA, 7);
-    EXPECT_EQ(mine(home)->stateValue, 40);
+    EXPECT_EQ(mine(home)->wallWork(), 7);
+    EXPECT_EQ(mine(home)->stateValue(), 40);
     EXPECT_EQ(mine(away)->cartOrders.carts, 3);
     EXPECT_TRUE(sameSaveForms());
 }
 
 TEST_F(SyncReactionsTownsTest, AnEventIndexBeyondTheTwoClearsBothEventBytes)
 {
-    home->countdowns = {11, 4};
+    home->setCountdowns({11, 4});
     startWatchingHome();
-    ASSERT_EQ(mine(home)->countdowns[0], 11);
+    ASSERT_EQ(mine(home)->countdowns()[0], 11);
 
     syncBytes(oneEntry(Shared::SyncBit::kTown, *home).u32(Database::Town::kCountdownsChanged).u8(5).u32(kEnd));
-    EXPECT_EQ(mine(home)->countdowns, (std::array<std::uint8_t, 2>{0, 0}));
+    EXPECT_EQ(mine(home)->countdowns(), (std::array<std::uint8_t, 2>{0, 0}));
     EXPECT_EQ(takeSignals(), (Signals{{8, 1, -1, 0}}));
     EXPECT_EQ(takeMessages(), (Messages{{kTownSyncUpdate, 0, home->id(), 0}}));
     EXPECT_EQ(mine(home)->changeBits(), 0u);
@@ -362,8 +362,8 @@ TEST_F(SyncReactionsTownsTest, BuildingsOfTheObservedTownTellTheirStateAndRepair
 {
     Database::Building& shown = TestSupport::TestWorld::addBuilding(*home, office, 3, {});
     Database::Building& elsewhere = TestSupport::TestWorld::addBuilding(*away, nullptr, 3, {});
-    shown.byteC = 2;
-    elsewhere.byteC = 2;
+    shown.setByteC(2);
+    elsewhere.setByteC(2);
     startWatchingHome();
     const auto id = static_cast<std::int32_t>(shown.id());
 
@@ -377,10 +377,10 @@ TEST_F(SyncReactionsTownsTest, BuildingsOfTheObservedTownTellTheirStateAndRepair
     };
     const Messages told = {{kBuildingUpdate, 2, shown.id(), 0}};
     const std::vector<Case> cases = {
-        {"renters", Database::Building::kRenterChanged, [](Database::Building& b) { b.renter = 4; }, {}, {}},
-        {"state", Database::Building::kStateChanged, [](Database::Building& b) { b.state = 1; }, {{46, 0, id, 0}}, told},
-        {"more damage", Database::Building::kByteCChanged, [](Database::Building& b) { b.byteC = 3; }, {}, {}},
-        {"repaired", Database::Building::kByteCChanged, [](Database::Building& b) { b.byteC = 0; }, {{46, 0, id, 0}},
+        {"renters", Database::Building::kRenterChanged, [](Database::Building& b) { b.setRenter(4); }, {}, {}},
+        {"state", Database::Building::kStateChanged, [](Database::Building& b) { b.setState(1); }, {{46, 0, id, 0}}, told},
+        {"more damage", Database::Building::kByteCChanged, [](Database::Building& b) { b.setByteC(3); }, {}, {}},
+        {"repaired", Database::Building::kByteCChanged, [](Database::Building& b) { b.setByteC(0); }, {{46, 0, id, 0}},
          {{kTownViewEffect, 0, 0, 0}, {kBuildingUpdate, 2, shown.id(), 0}},
          {{kTownViewEffect, 0, 0, 0}}},
         {"on the street", Database::Building::kOnStreetChanged, [](Database::Building& b) { b.setOnStreet(true); }, {},
@@ -408,24 +408,27 @@ TEST_F(SyncReactionsTownsTest, AProductionSlotTakesOnlyAGoodBelowTwentyWithAnAmo
     auto site = Core::makeRef<Database::BuildingConstruction>();
     site->building = &building;
     site->town = home;
-    site->active = 1;
-    site->slotGood = {2, 4, 6, 8};
-    site->slotAmount = {10, 20, 30, 40};
+    site->applyActive(1);
+    for (std::size_t slot = 0; slot < 4; ++slot) {
+        site->applySlot(slot, static_cast<std::uint8_t>(2 * slot + 2), static_cast<std::uint16_t>(10 * slot + 10));
+    }
     home->constructions.push_back(site);
     startWatchingHome();
     Database::BuildingConstruction* copy = mine(site.get());
     ASSERT_NE(copy, nullptr);
 
     using Site = Database::BuildingConstruction;
-    site->slotGood = {20, 5, 7, 2};
-    site->slotAmount = {15, 0, 35, 40};
-    site->counter = 6;
+    site->applySlot(0, 20, 15);
+    site->applySlot(1, 5, 0);
+    site->applySlot(2, 7, 35);
+    site->applySlot(3, 2, 40);
+    site->setCounter(6);
     site->markChanged(Site::kCounterChanged | Site::kSlotChanged << 0 | Site::kSlotChanged << 1 |
                       Site::kSlotChanged << 2);
     sync({site.get()});
-    EXPECT_EQ(copy->slotGood, (std::array<std::uint8_t, 4>{2, 4, 7, 8})) << "good 20 and amount 0 are ignored";
-    EXPECT_EQ(copy->slotAmount, (std::array<std::uint16_t, 4>{10, 20, 35, 40}));
-    EXPECT_EQ(copy->counter, 6);
+    EXPECT_EQ(copy->slotGood(), (std::array<std::uint8_t, 4>{2, 4, 7, 8})) << "good 20 and amount 0 are ignored";
+    EXPECT_EQ(copy->slotAmount(), (std::array<std::uint16_t, 4>{10, 20, 35, 40}));
+    EXPECT_EQ(copy->counter(), 6);
     EXPECT_EQ(copy->changeBits(), Site::kCounterChanged | Site::kSlotChanged << 2);
     EXPECT_TRUE(takeMessages().empty());
 
@@ -434,9 +437,9 @@ TEST_F(SyncReactionsTownsTest, AProductionSlotTakesOnlyAGoodBelowTwentyWithAnAmo
     TestSupport::Bytes bytes = oneEntry(Shared::SyncBit::kConstruction, *site);
     bytes.u32(Site::kStateChanged | Site::kSlotChanged << 3).u8(7).u8(3).u16(12).u32(kEnd);
     syncBytes(bytes);
-    EXPECT_EQ(copy->active, 0);
-    EXPECT_EQ(copy->slotGood, (std::array<std::uint8_t, 4>{2, 4, 7, 3}));
-    EXPECT_EQ(copy->slotAmount, (std::array<std::uint16_t, 4>{0, 0, 0, 12})) << "the slot after the state stands";
+    EXPECT_EQ(copy->active(), 0);
+    EXPECT_EQ(copy->slotGood(), (std::array<std::uint8_t, 4>{2, 4, 7, 3}));
+    EXPECT_EQ(copy->slotAmount(), (std::array<std::uint16_t, 4>{0, 0, 0, 12})) << "the slot after the state stands";
     EXPECT_EQ(copy->changeBits(), Site::kStateChanged | 0xF * Site::kSlotChanged);
     EXPECT_EQ(takeMessages(), (Messages{{kBuildingUpdate, 2, building.id(), 0}}));
 }
@@ -582,7 +585,7 @@ TEST_F(SyncTownBattleTest, ATowerIndexBeyondTheListRefusesTheWholeStream)
     bytes.u32(1).u32(battle->id()).u32(Database::TownBattle::kChangeTowers).u16(2).u8(0).u16(0xFFFF);
     bytes.u32(kEnd);
     EXPECT_FALSE(syncBytesFromPeer(bytes).ok());
-    EXPECT_EQ(mine(home)->stateValue, 0) << "nothing of the stream applies";
+    EXPECT_EQ(mine(home)->stateValue(), 0) << "nothing of the stream applies";
     EXPECT_TRUE(takeSignals().empty());
 }
 

@@ -143,7 +143,7 @@ protected:
             towns.push_back(town.get());
         }
         towns[kHome]->setResidentTrader(merchant, 0);
-        merchant->getReputationEntry(towns[kHome]).factor = 0.5f;
+        merchant->setReputationFactor(towns[kHome], 0.5f);
 
         office = player->offices[0].get();
         balance = Database::OfficeBalance::create();
@@ -278,9 +278,9 @@ TEST_F(SyncReactionsTradersTest, TheLocalPlayersRankIsSpokenHintedAndClearsTheGa
         client.proxies.game().setStateFlagA(true);
         client.proxies.game().setStateFlagB(true);
         clearOutputs();
-        player->setByteH(c.rank);
+        player->setRank(c.rank);
         sync(Shared::SyncBit::kTrader, *player);
-        EXPECT_EQ(mine(player)->byteH, c.rank);
+        EXPECT_EQ(mine(player)->rank(), c.rank);
         EXPECT_EQ(takeSignals(), c.signals);
         EXPECT_EQ(services.matching("UiProxyVideo::"), c.videos);
         EXPECT_EQ(client.proxies.game().stateFlagA(), !c.flagsCleared);
@@ -288,27 +288,28 @@ TEST_F(SyncReactionsTradersTest, TheLocalPlayersRankIsSpokenHintedAndClearsTheGa
     }
 
     // Another trader's rank is only stored; an unchanged rank takes its bit back.
-    rival->setByteH(7);
+    rival->setRank(7);
     sync(Shared::SyncBit::kTrader, *rival);
-    EXPECT_EQ(mine(rival)->byteH, 7);
+    EXPECT_EQ(mine(rival)->rank(), 7);
     EXPECT_TRUE(services.matching("UiProxyVideo::").empty());
     mine(rival)->clearChangeBits();
-    rival->markChanged(Database::Trader::kByteHChanged);
+    rival->markChanged(Database::Trader::kRankChanged);
     sync(Shared::SyncBit::kTrader, *rival);
     EXPECT_EQ(mine(rival)->changeBits(), 0u);
 }
 
 TEST_F(SyncReactionsTradersTest, ReputationsAndSharesAreKeptWithinTheirRanges)
 {
-    Database::ReputationEntry& entry = player->getReputationEntry(towns[kThird]);
+    // Values out of range, which no operation of the trader stores: a damaged stream's.
+    auto& entry = const_cast<Database::ReputationEntry&>(player->getReputationEntry(towns[kThird]));
     entry.value = 5000;
-    entry.word = static_cast<std::uint32_t>(-3);
+    entry.officeStanding = static_cast<std::uint32_t>(-3);
     entry.factor = 2.5f;
-    Database::ReputationEntry& low = player->getReputationEntry(towns[kForeign]);
+    auto& low = const_cast<Database::ReputationEntry&>(player->getReputationEntry(towns[kForeign]));
     low.value = -1200;
-    low.word = 1500;
+    low.officeStanding = 1500;
     low.factor = -4.0f;
-    player->valueJ = 1.7f;
+    player->setOverallReputation(1.7f);
     player->changeStanding(0.0f);
     player->markChanged(Database::Trader::kReputationsChanged);
     sync(Shared::SyncBit::kTrader, *player);
@@ -317,14 +318,14 @@ TEST_F(SyncReactionsTradersTest, ReputationsAndSharesAreKeptWithinTheirRanges)
     const Database::ReputationEntry* third = copy->findReputationEntry(mine(towns[kThird]));
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(third->value, 1000);
-    EXPECT_EQ(third->word, 0u);
+    EXPECT_EQ(third->officeStanding, 0u);
     EXPECT_EQ(third->factor, 1.0f);
     const Database::ReputationEntry* foreign = copy->findReputationEntry(mine(towns[kForeign]));
     ASSERT_NE(foreign, nullptr);
     EXPECT_EQ(foreign->value, -1000);
-    EXPECT_EQ(foreign->word, 1000u);
+    EXPECT_EQ(foreign->officeStanding, 1000u);
     EXPECT_EQ(foreign->factor, -1.0f);
-    EXPECT_EQ(copy->valueJ, 1.0f);
+    EXPECT_EQ(copy->overallReputation(), 1.0f);
     EXPECT_EQ(takeSignals(), (Signals{{20, 5, -1, 0}, {8, 2, -1, 0}}));
 }
 
@@ -354,9 +355,9 @@ TEST_F(SyncReactionsTradersTest, TheLocalPlayersSharesBringVideosAndHints)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Database::ReputationEntry& entry = player->getReputationEntry(c.town);
+        auto& entry = const_cast<Database::ReputationEntry&>(player->getReputationEntry(c.town));
         entry.value = c.value;
-        entry.word = c.second;
+        entry.officeStanding = c.second;
         entry.factor = c.share;
         player->markChanged(Database::Trader::kReputationsChanged);
         sync(Shared::SyncBit::kTrader, *player);
@@ -368,12 +369,12 @@ TEST_F(SyncReactionsTradersTest, TheLocalPlayersSharesBringVideosAndHints)
 TEST_F(SyncReactionsTradersTest, AClanWithAShareOfTheSeaIsAnnounced)
 {
     const std::string index = std::to_string(Database::Hideout::kNoIndex);
-    pirate->valueJ = 0.0f;
+    pirate->setOverallReputation(0.0f);
     pirate->markChanged(Database::Trader::kReputationsChanged);
     sync(Shared::SyncBit::kTrader, *pirate);
     EXPECT_TRUE(takeSignals().empty()) << "no share";
 
-    pirate->valueJ = 0.2f;
+    pirate->setOverallReputation(0.2f);
     pirate->setStanding(1.5f);
     pirate->markChanged(Database::Trader::kReputationsChanged);
     sync(Shared::SyncBit::kTrader, *pirate);
@@ -383,7 +384,7 @@ TEST_F(SyncReactionsTradersTest, AClanWithAShareOfTheSeaIsAnnounced)
               (Lines{"UiProxyVideo::playEventSpeech(1, " + index + ")", "UiProxyVideo::playAdvisorHint(14, " + index + ")"}));
 
     clearOutputs();
-    rival->valueJ = 0.2f;
+    rival->setOverallReputation(0.2f);
     rival->markChanged(Database::Trader::kReputationsChanged);
     sync(Shared::SyncBit::kTrader, *rival);
     EXPECT_TRUE(takeSignals().empty()) << "another player";
@@ -457,7 +458,9 @@ TEST_F(SyncReactionsTradersTest, OfficeSettingsTellTheGuardsToTheirOwnerAndEvery
 TEST_F(SyncReactionsTradersTest, TheLocalOfficesBalanceTellsTheMessagesAndTheObservedTown)
 {
     Database::OfficeBalance* copy = mine(balance.get());
-    balance->category(3)[Database::OfficeBalance::kTotalSum] = 77;
+    Database::OfficeBalance::Category values = balance->category(3);
+    values[Database::OfficeBalance::kTotalSum] = 77;
+    balance->setCategory(3, values);
     balance->setValueC(5);
     balance->markChanged(Database::OfficeBalance::categoryBit(3) | Database::OfficeBalance::kValueCChanged |
                          Database::OfficeBalance::kValueAChanged);

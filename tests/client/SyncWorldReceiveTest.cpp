@@ -381,7 +381,7 @@ TEST_F(ClientFiguresTest, EachListedTownTakesItsSatisfactionAndItsMarketTheCitiz
     EXPECT_EQ(mine(towns[0])->market()->countValue(), 1200u);
     EXPECT_EQ(mine(towns[0])->market()->secondChangeBits(), Database::TradeContainer::kCountValueChanged);
     EXPECT_EQ(mine(towns[0])->changeBits(), 0u) << "the same satisfaction sets no bit";
-    EXPECT_EQ(mine(towns[1])->wealth, 5u);
+    EXPECT_EQ(mine(towns[1])->wealth(), 5u);
     EXPECT_EQ(mine(towns[1])->changeBits(), Database::Town::kWealthChanged);
     EXPECT_EQ(mine(towns[1])->market()->secondChangeBits(), 0u) << "the same citizens set no bit";
     EXPECT_EQ(mine(towns[2])->changeBits(), 0u);
@@ -390,7 +390,7 @@ TEST_F(ClientFiguresTest, EachListedTownTakesItsSatisfactionAndItsMarketTheCitiz
 TEST_F(ClientFiguresTest, AListStartingWithTheEndOrForAnUnknownWorldChangesNothing)
 {
     const std::uint32_t worldId = world->id();
-    const std::uint32_t satisfaction = mine(towns[0])->wealth;
+    const std::uint32_t satisfaction = mine(towns[0])->wealth();
     struct Case {
         const char* name;
         Bytes citizens;
@@ -408,7 +408,7 @@ TEST_F(ClientFiguresTest, AListStartingWithTheEndOrForAnUnknownWorldChangesNothi
         stream.insert(stream.end(), behind.begin(), behind.end());
         receive(stream);
         EXPECT_EQ(mine(towns[0])->market()->countValue(), 0u);
-        EXPECT_EQ(mine(towns[0])->wealth, satisfaction);
+        EXPECT_EQ(mine(towns[0])->wealth(), satisfaction);
         for (Database::Town* town : towns) {
             EXPECT_EQ(mine(town)->changeBits(), 0u);
         }

@@ -370,7 +370,7 @@ TEST_F(SavedGameReceiveTest, TheDescriptionCarriesDatePlayTimeEmblemModeAndLevel
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
-        myWorld().setSettingB(c.mode);
+        myWorld().setCampaignStage(c.mode);
         myWorld().setSettingsFlags(c.settings);
         myWorld().setWorldTime(6000 + c.seconds);
         services.clear();

@@ -339,7 +339,7 @@ TEST_F(AutoTradeBodyTest, OutsideInputMayNotBreakAStopOrderOrLeaveAStopOut)
     Core::RefPtr<AutoTradeRoute> taken = loadGameData<AutoTradeRoute>(routeBody({past}));
     ASSERT_TRUE(taken);
     AutoTradeStop& stop = *taken->stop(0);
-    EXPECT_EQ(stop.activeGoodAt(0), AutoTradeStop::kNoGood);
+    EXPECT_EQ(stop.activeGoodAt(0), Database::kNoGood);
     EXPECT_EQ(stop.getOrderAt(0, AutoTradeStop::kFirstHalf).code, AutoTradeStop::OrderCode::None);
     stop.setFirst(1, 0, 1.0f); // good 0 is not in the order
     EXPECT_EQ(stop.order()[0], 20u);

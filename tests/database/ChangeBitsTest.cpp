@@ -2,12 +2,19 @@
 #include "TownSamples.h"
 #include "database/Battles/SeaBattleShip.h"
 #include "database/Battles/TowerEntry.h"
+#include "database/Battles/TownBattle.h"
 #include "database/Fleet/Ship.h"
+#include "database/Fleet/ShipYard.h"
 #include "database/Fleet/Trek.h"
 #include "database/SeaMap/PirateInfo.h"
 #include "database/Teardown.h"
 #include "database/TownMap/Building.h"
+#include "database/TownMap/BuildingConstruction.h"
+#include "database/TownMap/TownMarkerIndex.h"
+#include "database/Towns/MayorBalance.h"
 #include "database/Towns/Town.h"
+#include "database/Traders/OfficeBalance.h"
+#include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
 #include "services/serialization/ObjectBytes.h"
 
@@ -46,9 +53,9 @@ TEST_F(ChangeBitsTest, TownOperationsMarkTheirGroupsOnly)
         {"wealth", [](Town& t) { t.setWealth(6); }, Town::kWealthChanged},
         {"rank value", [](Town& t) { t.setRankValue(3); }, Town::kRankValueChanged},
         {"rank value kept", [](Town& t) { t.setRankValue(0); }, 0},
-        {"short A", [](Town& t) { t.setShortA(7); }, Town::kShortsChanged},
-        {"short B", [](Town& t) { t.setShortB(7); }, Town::kShortsChanged},
-        {"short B kept", [](Town& t) { t.setShortB(0); }, 0},
+        {"wall work", [](Town& t) { t.setWallWork(7); }, Town::kWallChanged},
+        {"wall material", [](Town& t) { t.setWallMaterial(7); }, Town::kWallChanged},
+        {"wall material kept", [](Town& t) { t.setWallMaterial(0); }, 0},
         {"real pair", [](Town& t) { t.setRealPair(1, 2.5f); }, Town::kRealPairChanged},
         {"real pair past its end", [](Town& t) { t.setRealPair(2, 2.5f); }, 0},
         {"real A", [](Town& t) { t.setRealA(1.5f); }, Town::kRealABChanged},
@@ -60,6 +67,7 @@ TEST_F(ChangeBitsTest, TownOperationsMarkTheirGroupsOnly)
         {"actElq kept", [](Town& t) { t.setActElq(Town::kDefaultActElq); }, 0},
         {"percent, even unchanged", [](Town& t) { t.setPercentValue(Town::kDefaultActAlq); }, Town::kPercentChanged},
         {"fifth real", [](Town& t) { t.setReal(4, 1.0f); }, Town::kRealsChanged},
+        {"all reals, even unchanged", [](Town& t) { t.setReals({}); }, Town::kRealsChanged},
         {"real past the five", [](Town& t) { t.setReal(5, 1.0f); }, 0},
         {"flags B", [](Town& t) { t.setFlagsB(0x10); }, Town::kFlagsBChanged},
         {"sticky flags", [](Town& t) { t.setStickyFlags(0x3); }, Town::kStickyFlagsChanged},
@@ -74,10 +82,15 @@ TEST_F(ChangeBitsTest, TownOperationsMarkTheirGroupsOnly)
         {"state value", [](Town& t) { t.setStateValue(5); }, Town::kStateValueChanged},
         {"marker count, even unchanged", [](Town& t) { t.setMarkerCount(0); }, Town::kMarkerCountChanged},
         {"countdown started", [](Town& t) { t.setCountdown(0); }, Town::kCountdownsChanged},
+        {"countdowns", [](Town& t) { t.setCountdowns({0, 4}); }, Town::kCountdownsChanged},
+        {"countdowns kept", [](Town& t) { t.setCountdowns({0, 0}); }, 0},
         {"both countdowns cleared while zero", [](Town& t) { t.setCountdown(2); }, 0},
         {"no upgrade value", [](Town& t) { t.addUpgradeValue(0); }, 0},
         {"upgrade value", [](Town& t) { t.addUpgradeValue(5); }, Town::kUpgradesChanged},
         {"upgrade added", [](Town& t) { t.addUpgrade(); }, Town::kUpgradesChanged},
+        {"treasury, even unchanged", [](Town& t) { t.bookTreasury(0); }, Town::kUpgradesChanged},
+        {"upgrade carried out", [](Town& t) { t.closeUpgrade(3); },
+         Town::kUpgradesChanged | Town::kTownEventsChanged},
         {"no upgrade to remove", [](Town& t) { t.removeUpgrade(0); }, 0},
         {"cart order", [](Town& t) { t.setCartOrder(2, kTwoSlots); }, Town::kCartOrdersChanged, 0,
          CartOrders::kAllButCarts},
@@ -103,6 +116,19 @@ TEST_F(ChangeBitsTest, TownOperationsMarkTheirGroupsOnly)
         {"university", [](Town& t) { t.setUniversityState(1); }, Town::kStatusChanged,
          TownStatus::kUniversityChanged | TownStatus::kFlagsChanged},
         {"blockade value without a convoy", [](Town& t) { t.setBlockade(nullptr, 5); }, 0},
+        {"status flags", [](Town& t) { t.setStatusFlags(0x40, true); }, Town::kStatusChanged,
+         TownStatus::kFlagsChanged},
+        {"status flags kept", [](Town& t) { t.setStatusFlags(0x40, false); }, 0},
+        {"season, its end only", [](Town& t) { t.setSeason(0, 500); }, Town::kStatusChanged},
+        {"season", [](Town& t) { t.setSeason(2, 500); }, Town::kStatusChanged, TownStatus::kByteAChanged},
+        {"fire protection, the fountains", [](Town& t) { t.setFireProtection(1, 0, 0); }, Town::kStatusChanged,
+         TownStatus::kFountainsChanged},
+        {"fire protection, the small fountains", [](Town& t) { t.setFireProtection(0, 2, 0); },
+         Town::kStatusChanged | Town::kByteBChanged, TownStatus::kFountainsChanged},
+        {"fire protection, the hospitals", [](Town& t) { t.setFireProtection(0, 0, 1); }, Town::kStatusChanged,
+         TownStatus::kHospitalsChanged},
+        {"fire protection kept", [](Town& t) { t.setFireProtection(0, 0, 0); }, 0},
+        {"triple byte", [](Town& t) { t.setTripleByte(3); }, Town::kStatusChanged, TownStatus::kTripleChanged},
     };
     for (const TownCase& c : cases) {
         auto town = Core::makeRef<Town>();
@@ -187,18 +213,52 @@ TEST_F(ChangeBitsTest, TraderSettersMarkTheirGroups)
         std::uint32_t bits;
     };
     const Case cases[] = {
-        {"byte H", [](Trader& t) { t.setByteH(2); }, Trader::kByteHChanged},
-        {"byte H kept", [](Trader& t) { t.setByteH(0); }, 0},
+        {"rank", [](Trader& t) { t.setRank(2); }, Trader::kRankChanged},
+        {"rank kept", [](Trader& t) { t.setRank(0); }, 0},
         {"byte I", [](Trader& t) { t.setByteI(1); }, Trader::kByteIChanged},
         {"byte I kept", [](Trader& t) { t.setByteI(0); }, 0},
-        {"value J, even unchanged", [](Trader& t) { t.setValueJ(0.0f); }, Trader::kReputationsChanged},
+        {"overall reputation, even unchanged", [](Trader& t) { t.setOverallReputation(0.0f); },
+         Trader::kReputationsChanged},
+        {"a town met", [](Trader& t) { t.meetTown(nullptr); }, Trader::kReputationsChanged},
+        {"a town met before",
+         [](Trader& t) {
+             t.getReputationEntry(nullptr);
+             t.meetTown(nullptr);
+         },
+         0},
+        {"office standing", [](Trader& t) { t.setOfficeStanding(nullptr, 30); }, Trader::kReputationsChanged},
+        {"sins cleared without a bit",
+         [](Trader& t) {
+             t.setReputation(nullptr, -5);
+             t.clearChangeBits();
+             t.clearNegativeReputations();
+         },
+         0},
+        {"sins forgiven",
+         [](Trader& t) {
+             t.setReputation(nullptr, -5);
+             t.clearChangeBits();
+             t.forgiveNegativeReputations();
+             EXPECT_EQ(t.findReputationEntry(nullptr)->value, 0);
+         },
+         Trader::kReputationsChanged},
+        {"nothing to forgive", [](Trader& t) { t.forgiveNegativeReputations(); }, 0},
+        {"no pirate info to note an attack in", [](Trader& t) { t.notePirateAttack(9, {1, 2}); }, 0},
+        {"a pirate attack noted",
+         [](Trader& t) {
+             t.setPirateInfo(Core::makeRef<Database::PirateInfo>().get());
+             t.clearChangeBits();
+             t.notePirateAttack(9, {1, 2});
+             EXPECT_EQ(t.pirateInfo()->fourthValue(), 9u);
+         },
+         Trader::kPirateInfoChanged},
         {"no pirate info to take", [](Trader& t) { EXPECT_FALSE(t.takePirateInfo()); }, 0},
         {"pirate info taken",
          [](Trader& t) {
              auto info = Core::makeRef<Database::PirateInfo>();
-             t.pirateInfo = info;
+             t.setPirateInfo(info.get());
              EXPECT_EQ(t.takePirateInfo(), info);
-             EXPECT_FALSE(t.pirateInfo);
+             EXPECT_FALSE(t.pirateInfo());
          },
          Trader::kPirateInfoChanged},
     };
@@ -217,19 +277,137 @@ TEST_F(ChangeBitsTest, TrekSettersMarkEachChangedField)
         std::uint32_t bits;
     };
     const Case cases[] = {
-        {"byte Y", [](Trek& t) { t.setByteY(1); }, Trek::kChangeByteY},
-        {"byte Z", [](Trek& t) { t.setByteZ(Trek::kRoutePendingBit); }, Trek::kChangeByteZ},
-        {"bytes, only Z changed", [](Trek& t) { t.setBytes(0, 1); }, Trek::kChangeByteZ},
-        {"bytes kept", [](Trek& t) { t.setBytes(0, 0); }, 0},
-        {"values, BB and DD changed", [](Trek& t) { t.setValues(1, 0, 3); },
-         Trek::kChangeValueBB | Trek::kChangeValueDD},
-        {"values kept", [](Trek& t) { t.setValues(0, 0, 0); }, 0},
+        {"notice flags", [](Trek& t) { t.setNoticeFlags(1); }, Trek::kChangeNoticeFlags},
+        {"flags", [](Trek& t) { t.setFlags(Trek::kFlagRouteActive); }, Trek::kChangeFlags},
+        {"one flag raised", [](Trek& t) { t.setFlag(Trek::kFlagSold, true); }, Trek::kChangeFlags},
+        {"a clear flag cleared", [](Trek& t) { t.setFlag(Trek::kFlagSold, false); }, 0},
+        {"counts, carts and battles changed", [](Trek& t) { t.setCounts(1, 0, 3); },
+         Trek::kChangeCarts | Trek::kChangeBattles},
+        {"counts kept", [](Trek& t) { t.setCounts(0, 0, 0); }, 0},
     };
     for (const Case& c : cases) {
         auto trek = Core::makeRef<Trek>();
         c.apply(*trek);
         EXPECT_EQ(trek->changeBits(), c.bits) << c.what;
     }
+}
+
+// The other records' setters: each marks its bit when what the clients are sent changes.
+TEST_F(ChangeBitsTest, RecordSettersMarkWhatTheClientsAreSent)
+{
+    using Database::BuildingConstruction;
+    using Database::OfficeBalance;
+    using Database::PlayerData;
+    using Database::ShipYard;
+    struct Case {
+        const char* what;
+        std::function<std::uint32_t()> bitsAfter;
+        std::uint32_t bits;
+    };
+    const auto player = [](std::function<void(PlayerData&)> apply) {
+        return [apply] {
+            auto record = Core::makeRef<PlayerData>();
+            record->clearChangeBits();
+            apply(*record);
+            return record->changeBits();
+        };
+    };
+    const auto site = [](std::function<void(BuildingConstruction&)> apply) {
+        return [apply] {
+            auto record = BuildingConstruction::create();
+            apply(*record);
+            return record->changeBits();
+        };
+    };
+    const auto office = [](std::function<void(OfficeBalance&)> apply) {
+        return [apply] {
+            auto record = OfficeBalance::create();
+            apply(*record);
+            return record->changeBits();
+        };
+    };
+    const auto yard = [](std::function<void(ShipYard&)> apply) {
+        return [apply] {
+            ShipYard record;
+            apply(record);
+            return record.changeBits();
+        };
+    };
+    const Case cases[] = {
+        {"player's byte C", player([](PlayerData& p) { p.setByteC(1); }), PlayerData::kByteCChanged},
+        {"player's byte D kept", player([](PlayerData& p) { p.setByteD(0); }), 0},
+        {"player's byte E", player([](PlayerData& p) { p.setByteE(4); }), PlayerData::kByteEChanged},
+        {"player's tips", player([](PlayerData& p) { p.setValueC(2); }), PlayerData::kValueCChanged},
+        {"player stands for elder man", player([](PlayerData& p) { p.setElderManCandidate(1); }),
+         PlayerData::kElderManCandidateChanged},
+        {"the elder man's status, on both sides", player([](PlayerData& p) { p.setElderManStatus(); }), 0},
+        {"construction counter", site([](BuildingConstruction& s) { s.setCounter(3); }),
+         BuildingConstruction::kCounterChanged},
+        {"construction counter counted down at 0", site([](BuildingConstruction& s) { s.countDown(); }), 0},
+        {"construction restarted, every slot", site([](BuildingConstruction& s) { s.restart(0); }),
+         BuildingConstruction::kCounterChanged | 0xF * BuildingConstruction::kSlotChanged},
+        {"a client's slot", site([](BuildingConstruction& s) { s.applySlot(1, 3, 5); }), 0},
+        {"office balance booked", office([](OfficeBalance& b) { b.book(2, -5); }), OfficeBalance::categoryBit(2)},
+        {"nothing booked", office([](OfficeBalance& b) { b.book(2, 0); }), 0},
+        {"a period's value only",
+         office([](OfficeBalance& b) {
+             OfficeBalance::Category values = {};
+             values[4] = 9;
+             b.setCategory(1, values);
+         }),
+         0},
+        {"office bytes", office([](OfficeBalance& b) { b.setBytePair({1, 0}); }), OfficeBalance::kBytePairChanged},
+        {"office value A kept", office([](OfficeBalance& b) { b.setValueA(0); }), 0},
+        {"mayor's total",
+         [] {
+             auto balance = Core::makeRef<Database::MayorBalance>();
+             balance->setTotal(-4);
+             return balance->changeBits();
+         },
+         Database::MayorBalance::kTotalChanged},
+        {"shipyard byte B, told without a field", yard([](ShipYard& y) { y.setByteB(1); }), ShipYard::kChangeByteB},
+        {"a new yard's values, even at 0", yard([](ShipYard& y) { y.setShorts(0, 0); }),
+         ShipYard::kChangeShortA | ShipYard::kChangeShortB},
+        {"a needed good with a bit", yard([](ShipYard& y) { y.setNeededGoods(3, 7); }),
+         ShipYard::kChangeMissingGoods},
+        {"a needed good without a bit", yard([](ShipYard& y) { y.setNeededGoods(17, 7); }), 0},
+        {"a ship's hit point worn, the thousands kept",
+         [] {
+             auto ship = Core::makeRef<Database::Ship>();
+             ship->setHitPoints(1500);
+             ship->clearChangeBits();
+             ship->loseHitPoint();
+             EXPECT_EQ(ship->hitPoints(), 1499u);
+             return ship->changeBits();
+         },
+         Database::Ship::kChangeHitPoints},
+        {"a building's state", [] {
+             auto building = Core::makeRef<Database::Building>();
+             building->setStateBytes(2, 0);
+             return building->changeBits();
+         },
+         Database::Building::kStateChanged},
+        {"a town battle's towers, none there",
+         [] {
+             auto battle = Core::makeRef<Database::TownBattle>();
+             battle->setTowerRealAs({});
+             return battle->changeBits();
+         },
+         Database::TownBattle::kChangeTowers},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.bitsAfter(), c.bits) << c.what;
+    }
+
+    Database::TownMarkerIndex index;
+    index.initialize({}, {});
+    index.grow({}, 3);
+    index.clearChangeWord();
+    index.setTownByte(1, Database::TownMarkerIndex::kNewTownByte);
+    EXPECT_EQ(index.changeWord(), 0u) << "a town byte kept";
+    index.setTownByte(1, 4);
+    EXPECT_EQ(index.changeWord(), Database::TownMarkerIndex::kTownBytesChanged);
+    EXPECT_EQ(index.townBytes()[1], 4);
 }
 
 // These operations mark their group whether or not the value moved: the clients get the group
@@ -241,7 +419,7 @@ TEST_F(ChangeBitsTest, OperationsThatMarkEvenWhenNothingMoved)
         building->setOnStreet(false);
         EXPECT_EQ(building->changeBits(), Database::Building::kOnStreetChanged);
         building->setOnStreet(true);
-        EXPECT_EQ(building->onStreet, 1);
+        EXPECT_EQ(building->onStreet(), 1);
     }
     {
         auto ship = Core::makeRef<Database::Ship>();
@@ -294,7 +472,7 @@ TEST_F(ChangeBitsTest, ALoadedTownStartsWithNoChangeBits)
     ASSERT_TRUE(Serialization::loadCheckedObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), data).ok());
     ASSERT_TRUE(data && data->owner && data->owner->isTown());
     const auto& loaded = static_cast<const Town&>(*data->owner);
-    EXPECT_EQ(loaded.wealth, 2u);
+    EXPECT_EQ(loaded.wealth(), 2u);
     EXPECT_EQ(loaded.cartOrders.countdown, 3);
     EXPECT_EQ(loaded.changeBits(), 0u);
     EXPECT_EQ(loaded.status.changeWord, 0u);

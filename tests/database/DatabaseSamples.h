@@ -162,11 +162,11 @@ inline Core::RefPtr<Database::Trader> trader()
     trader->setReputation(home.get(), 250);
     trader->changeReputation(bergen.get(), -3000);
     trader->setReputationFactor(bergen.get(), -0.5f);
-    trader->getReputationEntry(nullptr).word = 7;
+    trader->setOfficeStanding(nullptr, 7);
     trader->addMoney(-125000, 1);
-    trader->byteH = 0x48;
-    trader->byteI = 0x49;
-    trader->valueJ = 2.5f;
+    trader->setRank(0x48);
+    trader->setByteI(0x49);
+    trader->setOverallReputation(2.5f);
     trader->changeStanding(0.625f);
     return trader;
 }

@@ -432,9 +432,10 @@ TEST_F(FleetBodyTest, TrekBodyAndItsOlderLayouts)
     trek->setLocation(town.get());
     trek->setLocation(nullptr); // no world to read: the arrival time stays
     trek->mover().setPosition(30.0f, 40.0f, trek->mover().cell());
-    trek->setBytes(0x59, 0x5A);
+    trek->setNoticeFlags(0x59);
+    trek->setFlags(0x5A);
     trek->setValueAA(-7);
-    trek->setValues(0xBB, 0xCC, 0xDD);
+    trek->setCounts(0xBB, 0xCC, 0xDD);
     town->dataPart.reset();
     const std::vector<std::uint8_t> bytes = save(*trek);
     EXPECT_EQ(hex(bytes), hex(trekBytes(5)));
@@ -442,10 +443,10 @@ TEST_F(FleetBodyTest, TrekBodyAndItsOlderLayouts)
     struct Case {
         std::uint8_t version;
         std::int32_t valueAA;
-        std::uint16_t valueBB;
+        std::uint16_t carts;
         std::uint32_t arrival;
-        std::uint16_t valueCC;
-        std::uint16_t valueDD;
+        std::uint16_t guards;
+        std::uint16_t battles;
     };
     const Case cases[] = {
         {5, -7, 0xBB, kArrival, 0xCC, 0xDD}, {4, -7, 0xBB, kArrival, 0xCC, 0},
@@ -457,10 +458,10 @@ TEST_F(FleetBodyTest, TrekBodyAndItsOlderLayouts)
         Core::RefPtr<Trek> loaded = loadChecked<Trek>(trekBytes(c.version));
         ASSERT_TRUE(loaded);
         EXPECT_EQ(loaded->valueAA(), c.valueAA);
-        EXPECT_EQ(loaded->valueBB(), c.valueBB);
+        EXPECT_EQ(loaded->cartCount(), c.carts);
         EXPECT_EQ(loaded->arrivalTime(), c.arrival);
-        EXPECT_EQ(loaded->valueCC(), c.valueCC);
-        EXPECT_EQ(loaded->valueDD(), c.valueDD);
+        EXPECT_EQ(loaded->guardCount(), c.guards);
+        EXPECT_EQ(loaded->battleCount(), c.battles);
         EXPECT_EQ(loaded->mode(), 2u);
         EXPECT_EQ(loaded->nameValue(), 12);
         EXPECT_EQ(loaded->mover().owner(), nullptr);

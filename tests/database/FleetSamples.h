@@ -123,9 +123,10 @@ inline Core::RefPtr<Database::Trek> trek()
     trek->mover().setPosition(3.0f, 4.0f, {3, 4});
     trek->mover().setRoute(DatabaseSamples::route().get(), false);
     trek->recordLoad();
-    trek->setBytes(0x59, 0x5A);
+    trek->setNoticeFlags(0x59);
+    trek->setFlags(0x5A);
     trek->setValueAA(-7);
-    trek->setValues(0xBB, 0xCC, 0xDD);
+    trek->setCounts(0xBB, 0xCC, 0xDD);
     return trek;
 }
 

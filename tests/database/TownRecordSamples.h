@@ -62,13 +62,17 @@ inline Core::RefPtr<Database::StoreKeeper> storeKeeper()
 
 inline void fillBalance(Database::OfficeBalance& balance)
 {
-    balance.category(0)[0] = 100;
-    balance.category(0)[Database::OfficeBalance::kTotalSum] = 100;
-    balance.category(0)[Database::OfficeBalance::kRecentSum] = 100;
-    balance.category(6)[29] = -7;
+    Database::OfficeBalance::Category values = {};
+    values[0] = 100;
+    values[Database::OfficeBalance::kTotalSum] = 100;
+    values[Database::OfficeBalance::kRecentSum] = 100;
+    balance.setCategory(0, values);
+    values = {};
+    values[29] = -7;
+    balance.setCategory(6, values);
     balance.setPeriod(3);
     balance.setValueA(0xA);
-    balance.bytePair() = {1, 2};
+    balance.setBytePair({1, 2});
     balance.setValueB(0xB);
     balance.setByteA(0x1A);
     balance.setValueC(0xC);
@@ -119,10 +123,14 @@ inline Core::RefPtr<Database::MayorBalance> mayorBalance()
     auto balance = Core::makeRef<Database::MayorBalance>();
     balance->setId(77);
     balance->initialize(town(78, 6).get(), 15);
-    balance->category(0)[4] = 250;
-    balance->category(0)[Database::MayorBalance::kSum] = 250;
-    balance->category(2)[9] = -30;
-    balance->category(2)[Database::MayorBalance::kSum] = -30;
+    Database::MayorBalance::Category values = {};
+    values[4] = 250;
+    values[Database::MayorBalance::kSum] = 250;
+    balance->setCategory(0, values);
+    values = {};
+    values[9] = -30;
+    values[Database::MayorBalance::kSum] = -30;
+    balance->setCategory(2, values);
     balance->setTotal(280);
     balance->setPeriod(9);
     return balance;
@@ -136,7 +144,7 @@ inline Core::RefPtr<Database::ShipYard> shipYard()
     yard->setId(80);
     Core::RefPtr<Database::Town> place = town(81, 4);
     yard->initialize(place.get());
-    place->buildings.push_back(building(82, Database::ShipYard::kYardBuildingType));
+    place->buildings.push_back(building(82, Database::BuildingType::kTownShipyard));
     yard->hasFreeYardBuilding();
     yard->addShip(FleetSamples::ship({83, 4.0f, 250, 900, 1000, 2, 7, 2}).get());
     yard->addShip(FleetSamples::ship({84, 3.0f, 150, 500, 600, 1, 3, 0}).get());

@@ -91,8 +91,8 @@ inline Core::RefPtr<Database::Town> town(bool travellers = true, Database::World
     town->map.addPredefinedPlot({20, 150, 0.0f}, true);
 
     Core::RefPtr<Database::Building> hall = building(*town, 83, {70, 70, 0.0f}, 24);
-    Core::RefPtr<Database::Building> house = building(*town, 84, {30, 120, 1.5f}, Database::Building::kHouseType);
-    Core::RefPtr<Database::Building> yard = building(*town, 85, {160, 160, 3.0f}, Database::Building::kShipYardType);
+    Core::RefPtr<Database::Building> house = building(*town, 84, {30, 120, 1.5f}, Database::BuildingType::kTraderHousing);
+    Core::RefPtr<Database::Building> yard = building(*town, 85, {160, 160, 3.0f}, Database::BuildingType::kTownShipyard);
     hall->moveToOffice(office.get());
     hall->setLink(house.get(), 0);
     hall->setLink(yard.get(), 2);
@@ -100,12 +100,12 @@ inline Core::RefPtr<Database::Town> town(bool travellers = true, Database::World
     house->setStateBytes(2, 3);
     house->road = 4;
     house->sect = 1;
-    house->onStreet = 1;
+    house->setOnStreet(true);
     auto site = Database::BuildingConstruction::create();
     site->setId(86);
     site->building = yard;
     site->town = town;
-    site->counter = 3;
+    site->setCounter(3);
     site->addDemand(40, 7);
     site->addDemand(12, 2);
     yard->construction = site;
@@ -136,8 +136,10 @@ inline Core::RefPtr<Database::Town> town(bool travellers = true, Database::World
     auto mayorBalance = Core::makeRef<Database::MayorBalance>();
     mayorBalance->setId(98);
     mayorBalance->initialize(town.get(), 15);
-    mayorBalance->category(1)[3] = 40;
-    mayorBalance->category(1)[Database::MayorBalance::kSum] = 40;
+    Database::MayorBalance::Category accounts = {};
+    accounts[3] = 40;
+    accounts[Database::MayorBalance::kSum] = 40;
+    mayorBalance->setCategory(1, accounts);
     town->setMayorBalance(mayorBalance.get());
 
     Database::DecoObject::Transform transform = {};
@@ -169,21 +171,21 @@ inline Core::RefPtr<Database::Town> town(bool travellers = true, Database::World
     town->addFlags(0x30);
     town->playerConvoys = 0x8001;
     town->visits = 6;
-    town->markerCount = 2;
-    town->rankValue = 3;
-    town->byteA = 7;
-    town->byteB = 8;
-    town->actElq = 58.5f;
+    town->setMarkerCount(2);
+    town->setRankValue(3);
+    town->setFireProtection(7, 8, town->status.byteC);
+    town->setActElq(58.5f);
     town->setPercentValue(72);
     town->setCountdown(1);
-    town->wealth = 5;
-    town->realA = 0.5f;
-    town->realB = -2.0f;
-    town->realPair = {3.0f, 4.0f};
-    town->shortA = 0x1111;
-    town->shortB = 0x2222;
-    town->reals = {1, 2, 3, 4, 5};
-    town->flagsB = 0xF0F0;
+    town->setWealth(5);
+    town->setRealA(0.5f);
+    town->setRealB(-2.0f);
+    town->setRealPair(0, 3.0f);
+    town->setRealPair(1, 4.0f);
+    town->setWallWork(0x1111);
+    town->setWallMaterial(0x2222);
+    town->setReals({1, 2, 3, 4, 5});
+    town->setFlagsB(0xF0F0);
     return town;
 }
 

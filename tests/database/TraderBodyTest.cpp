@@ -71,12 +71,12 @@ TEST_F(TraderBodyTest, CurrentBodyIsWrittenAsTheTableSaysAndReadBack)
     trader->setId(10);
     trader->initialize(nullptr, Trader::kComputerMerchant, {1, 17, 40}, nullptr);
     trader->addMoney(-125000, 0);
-    trader->byteH = 0x48;
-    trader->byteI = 0x49;
+    trader->setRank(0x48);
+    trader->setByteI(0x49);
     trader->setReputation(nullptr, -2000);
     trader->setReputationFactor(nullptr, -0.5f);
-    trader->getReputationEntry(nullptr).word = 7;
-    trader->valueJ = 2.5f;
+    trader->setOfficeStanding(nullptr, 7);
+    trader->setOverallReputation(2.5f);
     trader->changeStanding(0.625f);
     const Bytes expected = body(Trader::kTypeVersion);
     EXPECT_EQ(hex(save(*trader)), hex(expected));
@@ -88,15 +88,15 @@ TEST_F(TraderBodyTest, CurrentBodyIsWrittenAsTheTableSaysAndReadBack)
     EXPECT_EQ(loaded->nameBytes, (Database::NameBytes{1, 17, 40}));
     EXPECT_EQ(loaded->kind, Trader::kComputerMerchant);
     EXPECT_EQ(loaded->money(), -125000);
-    EXPECT_EQ(loaded->byteH, 0x48);
-    EXPECT_EQ(loaded->byteI, 0x49);
+    EXPECT_EQ(loaded->rank(), 0x48);
+    EXPECT_EQ(loaded->byteI(), 0x49);
     ASSERT_EQ(loaded->reputations().size(), 1u);
     const Database::ReputationEntry& entry = *loaded->reputations()[0];
     EXPECT_FALSE(entry.town);
     EXPECT_EQ(entry.value, -1000);
-    EXPECT_EQ(entry.word, 7u);
+    EXPECT_EQ(entry.officeStanding, 7u);
     EXPECT_EQ(entry.factor, -0.5f);
-    EXPECT_EQ(loaded->valueJ, 2.5f);
+    EXPECT_EQ(loaded->overallReputation(), 2.5f);
     EXPECT_EQ(loaded->standing(), 0.625f);
     EXPECT_EQ(loaded->changeBits(), 0u);
 }
@@ -112,7 +112,7 @@ TEST_F(TraderBodyTest, OlderLayoutsLackTheTreksAndByteI)
         Core::RefPtr<Trader> trader = loadChecked(body(c.version, c.byteI));
         ASSERT_TRUE(trader);
         EXPECT_TRUE(trader->treks.empty());
-        EXPECT_EQ(trader->byteI, c.byteI);
+        EXPECT_EQ(trader->byteI(), c.byteI);
         EXPECT_EQ(trader->money(), -125000);
         EXPECT_EQ(trader->reputations().size(), 1u);
         EXPECT_EQ(trader->standing(), 0.625f);

@@ -16,7 +16,6 @@
 #include "shared/DbAction/Ship/DbActionCreateShip.h"
 #include "shared/Names/NameMgr.h"
 #include "support/DataSetTownMaps.h"
-#include "support/ReplacedInstance.h"
 #include "support/TestWorld.h"
 
 #include <cstdint>
@@ -93,10 +92,11 @@ public:
     }
 
     std::uint32_t pirateNames() const { return m_names->pirateNameCount; }
+    // The names a world's server and client apply their rules with.
+    const Shared::NameMgr* manager() const { return m_names.get(); }
 
 private:
     Core::RefPtr<Shared::NameMgr> m_names = Core::makeRef<Shared::NameMgr>();
-    TestSupport::ReplacedInstance<Shared::NameMgr> m_installed{m_names.get()};
 };
 
 } // namespace PirateTest

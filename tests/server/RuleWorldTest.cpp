@@ -22,7 +22,8 @@ TEST(RuleWorldTest, TheClientFollowsMarkedChangesAndTheCheckCatchesUnmarkedOnes)
     });
     EXPECT_TRUE(world.clientAgrees());
 
-    world.run([](Server::ServerData&, Database::World& w) { RuleWorld::town(w, 2).wealth = 6; });
+    // The defence value has no change bit: the synchronisation never carries it.
+    world.run([](Server::ServerData&, Database::World& w) { RuleWorld::town(w, 2).defenceValue = 6; });
     EXPECT_FALSE(world.clientAgrees()) << "a change without its change bit never reaches the client";
 }
 

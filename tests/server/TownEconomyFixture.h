@@ -64,8 +64,8 @@ public:
                                     std::uint8_t renters = 0)
     {
         Database::Building& building = TestSupport::TestWorld::addBuilding(town(), office, type, {});
-        building.state = state;
-        building.renter = renters;
+        building.setState(state);
+        building.setRenter(renters);
         return building;
     }
     // A construction site on the building with days of work left (0: the work is done).
@@ -74,7 +74,7 @@ public:
         building.construction = Database::BuildingConstruction::create();
         building.construction->building = &building;
         building.construction->town = building.town;
-        building.construction->counter = days;
+        building.construction->setCounter(days);
         return *building.construction;
     }
 

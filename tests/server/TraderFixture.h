@@ -47,7 +47,7 @@ protected:
     {
         auto train = Core::makeRef<Database::Trek>();
         train->initialize(&trader(), 2, &home(), Core::makeRef<Database::GoodsContainer>().get(), -1);
-        train->setValues(carts, guards, 0);
+        train->setCounts(carts, guards, 0);
         return *train;
     }
 

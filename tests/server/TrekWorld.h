@@ -52,7 +52,7 @@ public:
             auto* create = new Server::ServerActionSv2ClTrekCreate(server, &RuleWorld::town(w, 0), owner, carts);
             m_trek = create->trek();
             Server::queueAction(server, create);
-            m_trek->setValues(carts, guards, m_trek->valueDD());
+            m_trek->setCounts(carts, guards, m_trek->battleCount());
             for (const Load& load : goods) {
                 m_trek->cargo()->setGoods(load.good, load.amount, 10.0f);
             }

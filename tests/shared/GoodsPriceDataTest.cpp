@@ -1,12 +1,10 @@
 // The goods-price block: standard prices cut to 16 bits, the three curves taken column by
-// column, the expedition percentages and prices, the process-wide standard-price table, and the
-// block's cache form.
+// column, the expedition percentages and prices, and the block's cache form.
 #include "SharedFixture.h"
 
 #include "core/RefPtr.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Data/Files/GoodsPriceData.h"
-#include "shared/Data/Files/StandardPriceTable.h"
 #include "shared/Data/Files/TownListReader.h"
 #include "support/Bytes.h"
 
@@ -73,20 +71,16 @@ TEST_F(GoodsPriceTest, ExpeditionPricesTruncateTowardZero)
     EXPECT_EQ(tables->expeditionPrice(4, false), 16);
 }
 
-TEST_F(GoodsPriceTest, ReadingAndLoadingPublishTheStandardPrices)
+TEST_F(GoodsPriceTest, TheBlockKeepsTheStandardPricesItReadsAndLoads)
 {
     const GoodsPriceData first = read("[Standardpreise]\nWare3_SWP = 120\nWare7_SWP = -2\n");
-    EXPECT_EQ(Shared::standardPriceTable()[3], 120);
-    EXPECT_EQ(Shared::standardPriceTable()[7], -2); // sign-extended
-    const std::vector<std::uint8_t> bytes = cacheBytes(first);
-
-    read("[Standardpreise]\nWare3_SWP = 9\n");
-    EXPECT_EQ(Shared::standardPriceTable()[3], 9);
+    EXPECT_EQ(first.standardPrice(3), 120);
+    EXPECT_EQ(first.standardPrice(7), -2); // sign-extended
 
     GoodsPriceData loaded;
-    ASSERT_TRUE(fromCacheBytes(bytes, loaded));
-    EXPECT_EQ(Shared::standardPriceTable()[3], 120);
-    EXPECT_EQ(Shared::standardPriceTable()[7], -2);
+    ASSERT_TRUE(fromCacheBytes(cacheBytes(first), loaded));
+    EXPECT_EQ(loaded.standardPrice(3), 120);
+    EXPECT_EQ(loaded.standardPrice(7), -2);
 }
 
 TEST_F(GoodsPriceTest, TheCacheHoldsThePricesTheCurvesBehindTheirBytesAndThePercentages)

@@ -33,7 +33,7 @@ protected:
         }
         trader->initialize(&home, kind, {1, 2, 3}, player.get());
         trader->addMoney(money, 1);
-        trader->byteH = rank;
+        trader->setRank(rank);
         for (const int ships : convoyShips) {
             auto convoy = Core::makeRef<Database::Convoy>();
             convoy->initialize(trader.get(), nullptr, 0);

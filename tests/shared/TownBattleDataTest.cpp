@@ -1,6 +1,6 @@
 // Town-battle rules: the defaults of an empty file, rates turned into whole steps (a rate of 0
-// reported and held at the longest wait), speeds in percent and the walking speeds derived
-// from them, the start formation, the key with the Latin-1 letter and the cache form.
+// reported and held at the longest wait), the walking speed and its percentages per troop, the
+// start formation, the key with the Latin-1 letter and the cache form.
 #include "SharedFixture.h"
 
 #include "core/Report.h"
@@ -33,7 +33,6 @@ protected:
     void TearDown() override
     {
         Core::replaceReportSink(m_previousSink);
-        TownBattleData().publishSpeeds();
         SharedFixture::TearDown();
     }
 
@@ -42,7 +41,6 @@ protected:
         TownBattleData data;
         data.gateHp = 0;
         data.read(ini(text));
-        data.publishSpeeds();
         return data;
     }
 
@@ -72,9 +70,7 @@ TEST_F(TownBattleDataTest, AnEmptyFileGivesTheDefaults)
     }
     EXPECT_EQ(data.gateHp, 20);
     EXPECT_EQ(data.ramProductionDistanceSq, 2500.0f);
-    EXPECT_EQ(Shared::soldierSpeed(), 2.0f);
-    EXPECT_EQ(Shared::soldierHalfSpeed(), 1.0f);
-    EXPECT_EQ(Shared::ramSpeed(), 2.0f);
+    EXPECT_EQ(data.troopSpeed, 2.0f);
     EXPECT_TRUE(g_reports.empty());
 }
 
@@ -96,9 +92,8 @@ TEST_F(TownBattleDataTest, RatesBecomeWholeStepsAndSpeedsPercent)
     EXPECT_EQ(data.troops[0].attackSteps, 2);
     EXPECT_EQ(data.troops[0].hp, -2);
     EXPECT_EQ(data.ramProductionDistanceSq, 9.0f);
-    EXPECT_FLOAT_EQ(Shared::soldierSpeed(), 0.6f);
-    EXPECT_FLOAT_EQ(Shared::soldierHalfSpeed(), 0.3f);
-    EXPECT_FLOAT_EQ(Shared::ramSpeed(), 1.0f);
+    EXPECT_EQ(data.troopSpeed, 2.0f);
+    EXPECT_EQ(data.troops[1].speedPercent, 50);
 
     // Only the low byte of the step count is taken.
     EXPECT_EQ(read("[Global]\nStepsPerSec = 0x10A\n").units[2].reloadSteps, 10);
@@ -139,7 +134,7 @@ TEST_F(TownBattleDataTest, TheFormationTurnsAndWidensPerAttacker)
     EXPECT_NEAR(turned.formationOffset(3).y, 0.0f, 1e-5f);
 }
 
-TEST_F(TownBattleDataTest, TheCacheFormCountsItsArraysAndSetsTheSpeedsWhenRead)
+TEST_F(TownBattleDataTest, TheCacheFormCountsItsArraysAndKeepsTheSpeeds)
 {
     const TownBattleData data = read("[LF-Truppen]\nSpeedFactor = 0.5\n[Wehrturm]\nWaffe = 3\nArea = 4\n");
     const std::vector<std::uint8_t> bytes = cacheBytes(data);
@@ -148,13 +143,12 @@ TEST_F(TownBattleDataTest, TheCacheFormCountsItsArraysAndSetsTheSpeedsWhenRead)
     EXPECT_EQ(bytes[1], 6);
     EXPECT_EQ(bytes[5 + 6 * 32], 2);
 
-    TownBattleData().publishSpeeds();
     TownBattleData copy;
     ASSERT_TRUE(fromCacheBytes(bytes, copy));
     EXPECT_EQ(copy.units[3].weapon, 3);
     EXPECT_EQ(copy.units[3].area, 4);
     EXPECT_EQ(copy.troops[0].speedPercent, 50);
-    EXPECT_EQ(Shared::soldierSpeed(), 1.0f);
+    EXPECT_EQ(copy.troopSpeed, 2.0f);
 
     std::vector<std::uint8_t> sevenUnits = bytes;
     sevenUnits[1] = 7;

@@ -6,6 +6,10 @@ ActionLoopback::ActionLoopback(Database::Data& serverRoot)
     : m_serverRoot(&serverRoot), m_serverContext(nullptr, &m_serverTranslation),
       m_clientContext(nullptr, &m_clientTranslation), m_sendQueue(m_serverTranslation, m_serverContext)
 {
+    for (Shared::ActionContext* context : {&m_serverContext, &m_clientContext}) {
+        context->setNavMap(m_blank.navMap.get());
+        context->setNames(m_blank.names.get());
+    }
     mapGraph(m_serverTranslation, serverRoot, true);
     std::vector<std::uint8_t> bytes;
     Serialization::saveObjectToBytes(bytes, &serverRoot);

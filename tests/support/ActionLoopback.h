@@ -10,7 +10,8 @@
 //     loop.run();
 //     EXPECT_TRUE(loop.sameSaveForms());
 //
-// The record classes of the world must be registered with the type library.
+// Both sides apply with blank maps (no sea drawn, no names counted) unless the test hands its
+// own to their contexts. The record classes of the world must be registered with the type library.
 #include "core/RefPtr.h"
 #include "database/Data.h"
 #include "database/Teardown.h"
@@ -24,6 +25,7 @@
 #include "shared/DbAction/ActionStreamResult.h"
 #include "shared/Sync/Translation.h"
 #include "support/ActionQueueDoubles.h"
+#include "support/BlankMaps.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +123,7 @@ public:
     }
 
 private:
+    BlankMaps m_blank;
     Database::Data* m_serverRoot;
     Core::RefPtr<Database::Data> m_clientRoot;
     Shared::Translation m_serverTranslation;

@@ -32,6 +32,7 @@
 #include "services/serialization/TypeLibrary.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Sync/TimeInfo.h"
+#include "support/BlankMaps.h"
 #include "support/ClientServices.h"
 #include "support/Eventually.h"
 #include "support/ReplacedInstance.h"
@@ -102,6 +103,8 @@ public:
         time.frequency = kFrequency;
         client = Core::makeRef<Client::Client::Data>(m_core.core());
         client->setRules(ruleTables.get());
+        client->setNavMap(maps.navMap.get());
+        client->setNames(maps.names.get());
     }
     ~ClientHarness()
     {
@@ -165,6 +168,8 @@ private:
 public:
     Core::RefPtr<Shared::DataMgr> ruleTables = clientRules();
     ReplacedInstance<Shared::DataMgr> rules{ruleTables.get()};
+    // The client's navigation map and name manager: no sea drawn, no names counted.
+    BlankMaps maps;
     window::RecordingWindow window;
     Core::RefPtr<Render::Device_Dx9> device;
     ServerAccessDouble game;

@@ -164,9 +164,9 @@ public:
             Bytes out;
             std::size_t sends = 0;
             // The office buys today's good and sells yesterday's.
-            const std::uint32_t good = (day + s) % Database::GoodsContainer::kGoodCount;
-            const std::uint32_t previous = (good + Database::GoodsContainer::kGoodCount - 1) %
-                                           Database::GoodsContainer::kGoodCount;
+            const std::uint32_t good = (day + s) % Database::kGoodCount;
+            const std::uint32_t previous = (good + Database::kGoodCount - 1) %
+                                           Database::kGoodCount;
             for (const auto& office : trader->offices) {
                 if (office && office->town) {
                     trade(out, ids.idOf(*office->town), 0, ids.idOf(*office), good, kOfficeAmount, false);
@@ -403,11 +403,11 @@ private:
             if (here == nullptr) {
                 continue;
             }
-            if (train->valueCC() < kTrainGuards) { // its guards
+            if (train->guardCount() < kTrainGuards) { // its guards
                 byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::Cl2SvTrekChangeGuards));
                 u32(out, ids.idOf(trader));
                 u32(out, ids.idOf(*train));
-                u32(out, kTrainGuards - train->valueCC());
+                u32(out, kTrainGuards - train->guardCount());
             }
             for (const auto& town : server.simulation().world()->towns()) {
                 if (town && town.get() != here && graph.link(here->index, town->index) >= 0) {
@@ -510,7 +510,7 @@ private:
             return 0;
         }
         Database::Town* other = lying == towns.first ? towns.second : towns.first;
-        const std::uint32_t carried = s % Database::GoodsContainer::kGoodCount;
+        const std::uint32_t carried = s % Database::kGoodCount;
         const std::uint32_t convoyId = ids.idOf(convoy);
         const std::uint32_t here = ids.idOf(*lying);
         if (convoy.cargo() != nullptr && convoy.cargo()->amount(carried) > 0) {
@@ -625,7 +625,7 @@ private:
         constexpr std::uint32_t kClosedToRiverBarred = 0x1;
         for (const auto& town : server.simulation().world()->towns()) {
             if (town && town.get() != towns.first && town.get() != towns.second &&
-                (town->stickyFlags & (kClosedToConvoys | kClosedToRiverBarred)) == 0) {
+                (town->stickyFlags() & (kClosedToConvoys | kClosedToRiverBarred)) == 0) {
                 return town.get();
             }
         }

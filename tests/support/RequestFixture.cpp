@@ -90,8 +90,8 @@ RequestFixture::Figures::Changes RequestFixture::Figures::goodsChanges(const Fig
     return changes;
 }
 
-RequestFixture::RequestFixture(RuleWorld::Extend extend, std::uint32_t runAhead)
-    : m_world(std::move(extend), runAhead)
+RequestFixture::RequestFixture(RuleWorld::Extend extend, std::uint32_t runAhead, HarnessMaps maps)
+    : m_world(std::move(extend), runAhead, maps)
 {
 }
 
@@ -162,7 +162,7 @@ RequestFixture::Figures RequestFixture::figures()
             }
             if (const Database::GoodsContainer* goods = goodsOf(record)) {
                 std::vector<std::uint32_t>& amounts = figures.goods[id];
-                for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+                for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
                     amounts.push_back(goods->amount(good));
                 }
             }

@@ -116,7 +116,8 @@ public:
         bool operator==(const Figures& other) const { return money == other.money && goods == other.goods; }
     };
 
-    explicit RequestFixture(RuleWorld::Extend extend = {}, std::uint32_t runAhead = RuleWorld::kShortRunAhead);
+    explicit RequestFixture(RuleWorld::Extend extend = {}, std::uint32_t runAhead = RuleWorld::kShortRunAhead,
+                            HarnessMaps maps = {});
     ~RequestFixture() = default;
     RequestFixture(const RequestFixture&) = delete;
     RequestFixture& operator=(const RequestFixture&) = delete;

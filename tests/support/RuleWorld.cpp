@@ -4,13 +4,13 @@
 
 namespace TestSupport {
 
-RuleWorld::RuleWorld(Extend extend, std::uint32_t runAhead)
+RuleWorld::RuleWorld(Extend extend, std::uint32_t runAhead, HarnessMaps maps)
 {
     Database::registerDatabaseTypes(m_singletons.library());
     readDataSetRules(*m_rules);
     // A short run ahead of the start: the authored world is what the game starts with.
     m_rules->gameRules.preSteps = runAhead;
-    m_harness = std::make_unique<ServerThreadHarness>(*m_rules);
+    m_harness = std::make_unique<ServerThreadHarness>(*m_rules, 1, maps);
     m_harness->onServer([extend = std::move(extend)](Server::ServerData& server) {
         server.simulation().setWorldCreator(
             [extend](Server::ServerData& s, std::uint32_t step, const Shared::NewGameSettings&) {
@@ -75,7 +75,7 @@ Database::WorldOwner RuleWorld::build(const Shared::DataMgr& rules, std::uint32_
         production.rows.push_back(row);
     }
     world.initializeSettings(production, {}, 1, 0, 0, false);
-    world.setSettingB(Server::Simulation::kNoHistoryStage);
+    world.setCampaignStage(Server::Simulation::kNoHistoryStage);
     for (std::size_t t = 0; t < kTowns; ++t) {
         const Shared::TownData& data = rules.towns.at(t);
         plan.town({.index = static_cast<std::uint8_t>(t),
@@ -86,7 +86,7 @@ Database::WorldOwner RuleWorld::build(const Shared::DataMgr& rules, std::uint32_
         Database::Town& town = plan.townAt(t);
         Database::TradeContainer& market = *town.market();
         market.setCountValue(kCitizens[t]);
-        for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             market.setGoods(good, 50 + 10 * good + 100 * static_cast<std::uint32_t>(t), 10.0f + good);
         }
     }

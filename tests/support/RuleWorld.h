@@ -71,7 +71,9 @@ public:
     // for a battle fought in real time, stand still for good, since the clock stands during one).
     static constexpr std::uint32_t kNoRunAhead = 0;
 
-    explicit RuleWorld(Extend extend = {}, std::uint32_t runAhead = kShortRunAhead);
+    // The server and the client double apply their rules with the maps given (blank ones for
+    // what the test names none of).
+    explicit RuleWorld(Extend extend = {}, std::uint32_t runAhead = kShortRunAhead, HarnessMaps maps = {});
     RuleWorld(const RuleWorld&) = delete;
     RuleWorld& operator=(const RuleWorld&) = delete;
 

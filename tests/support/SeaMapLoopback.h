@@ -64,8 +64,8 @@ inline ::testing::AssertionResult sameIndexes(const Shared::SeaMap& server, cons
 class SeaMapLoopback {
 public:
     explicit SeaMapLoopback(SeaMapWorld& world)
-        : server(world.tables()),
-          client(world.tables()),
+        : server(world.tables(), &world.navMap()),
+          client(world.tables(), &world.navMap()),
           m_world(world)
     {
         Serialization::TypeLibrary& library = *Serialization::TypeLibrary::instance();
@@ -135,6 +135,8 @@ private:
         m_loop->clientContext().setSeaMap(&client);
         m_loop->serverContext().setRules(&m_world.tables());
         m_loop->clientContext().setRules(&m_world.tables());
+        m_loop->serverContext().setNavMap(&m_world.navMap());
+        m_loop->clientContext().setNavMap(&m_world.navMap());
     }
 
     SeaMapWorld& m_world;

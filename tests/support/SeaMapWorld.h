@@ -1,7 +1,8 @@
 #pragma once
 // What a sea map works on, for one test: rule tables with the sea-map values (installed as the
 // rule values of the records), an open-water navigation map drawn from text ('.' water, 'N' a node, anything
-// else land), and a world whose towns, traders and convoys the test adds, in its owner.
+// else land), which the test hands to its sea maps and contexts, and a world whose towns, traders
+// and convoys the test adds, in its owner.
 #include "core/RefPtr.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Trek.h"
@@ -14,7 +15,6 @@
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Map/NavMapCreator.h"
 #include "shared/Map/PixelImage.h"
-#include "support/ReplacedInstance.h"
 
 #include <string>
 #include <vector>
@@ -132,7 +132,6 @@ public:
 private:
     Core::RefPtr<Shared::DataMgr> m_tables = Core::makeRef<Shared::DataMgr>();
     Core::RefPtr<Shared::NavMapCreator> m_map = Core::makeRef<Shared::NavMapCreator>();
-    ReplacedInstance<Shared::NavMap> m_installedMap{m_map.get()};
     const Database::RuleValues* m_previousRules = nullptr;
     std::vector<Core::RefPtr<Database::Town>> m_towns;
     std::vector<Core::RefPtr<Database::Trader>> m_traders;

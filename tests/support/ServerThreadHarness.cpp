@@ -111,10 +111,16 @@ private:
     Core::RefPtr<Read> m_read = Core::makeRef<Read>();
 };
 
-ClientDouble::ClientDouble(const Shared::DataMgr* rules)
+ClientDouble::ClientDouble(const Shared::DataMgr* rules, HarnessMaps maps)
     : m_seaMap(rules != nullptr ? std::make_unique<Shared::SeaMap>(*rules) : nullptr),
       m_context(m_seaMap.get(), &m_translation, rules)
 {
+    const Shared::NavMap* navMap = maps.navMap != nullptr ? maps.navMap : m_blank.navMap.get();
+    if (m_seaMap) {
+        m_seaMap->setNavMap(navMap);
+    }
+    m_context.setNavMap(navMap);
+    m_context.setNames(maps.names != nullptr ? maps.names : m_blank.names.get());
     m_queue.setCreator(Shared::Sv2ClActionType::SyncWorld, [this] { return new WholeWorld(*this); });
     m_queue.add<Server::ServerActionSystemPause>();
     m_queue.setCreator(Shared::Sv2ClActionType::SystemPause, [this] { return new Paused(*this); });
@@ -157,6 +163,8 @@ ClientDouble::~ClientDouble()
 void ClientDouble::read(std::span<const std::uint8_t> stream)
 {
     m_queue.deserialize(stream, m_translation);
+    // A clock one past the last is a step of the server's world; a clock set further on (a test
+    // moving the time to an event's due step) moves nothing on the sea map.
     int steps = 0;
     std::optional<std::uint32_t> now;
     for (const auto* action = m_queue.head(); action != nullptr; action = action->next()) {
@@ -164,7 +172,10 @@ void ClientDouble::read(std::span<const std::uint8_t> stream)
             m_read.push_back({action->typeByte(), action->describe()});
         }
         if (const auto* time = dynamic_cast<const Clock*>(action)) {
-            ++steps;
+            const std::uint32_t last = now ? *now : m_world ? m_world->worldTime() : 0;
+            if (time->step() == last + 1) {
+                ++steps;
+            }
             now = time->step();
         }
     }
@@ -298,7 +309,7 @@ std::span<const ServerOnlyField> serverOnlyFields()
              if (const auto* player = dynamic_cast<const Database::PlayerData*>(&server)) {
                  auto& copy = static_cast<Database::PlayerData&>(client);
                  for (std::uint32_t side = 0; side < Database::PlayerData::kPriceSets; ++side) {
-                     for (std::uint32_t good = 0; good < Database::PlayerData::kGoodCount; ++good) {
+                     for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
                          copy.setPriceFactor(side, good, player->priceFactor(side, good));
                      }
                  }
@@ -502,7 +513,7 @@ std::span<const ServerOnlyField> serverOnlyFields()
          [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
              if (const auto* player = dynamic_cast<const Database::PlayerData*>(&server)) {
                  auto& copy = static_cast<Database::PlayerData&>(client);
-                 for (std::uint32_t region = 0; region < Database::PlayerData::kRegionCount; ++region) {
+                 for (std::uint32_t region = 0; region < Database::kRegionCount; ++region) {
                      copy.setMenaceCounter(region, player->menaceCounter(region));
                  }
              }
@@ -521,8 +532,9 @@ std::span<const ServerOnlyField> serverOnlyFields()
              if (const auto* balance = dynamic_cast<const Database::OfficeBalance*>(&server)) {
                  auto& copy = static_cast<Database::OfficeBalance&>(client);
                  for (std::uint32_t k = 0; k < Database::OfficeBalance::kCategoryCount; ++k) {
-                     std::copy_n(balance->category(k).begin(), Database::OfficeBalance::kPeriodCount,
-                                 copy.category(k).begin());
+                     Database::OfficeBalance::Category values = copy.category(k);
+                     std::copy_n(balance->category(k).begin(), Database::OfficeBalance::kPeriodCount, values.begin());
+                     copy.setCategory(k, values);
                  }
              }
          }},
@@ -544,7 +556,7 @@ std::span<const ServerOnlyField> serverOnlyFields()
          [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
              if (const auto* market = dynamic_cast<const Database::TradeContainer*>(&server)) {
                  auto& copy = static_cast<Database::TradeContainer&>(client);
-                 for (std::uint32_t good = 0; good < Database::TradeContainer::kGoodCount; ++good) {
+                 for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
                      copy.setConsumptionRemainder(good, market->consumptionRemainder(good));
                  }
              }
@@ -556,8 +568,9 @@ std::span<const ServerOnlyField> serverOnlyFields()
              if (const auto* balance = dynamic_cast<const Database::MayorBalance*>(&server)) {
                  auto& copy = static_cast<Database::MayorBalance&>(client);
                  for (std::uint32_t k = 0; k < Database::MayorBalance::kCategoryCount; ++k) {
-                     std::copy_n(balance->category(k).begin(), Database::MayorBalance::kPeriodCount,
-                                 copy.category(k).begin());
+                     Database::MayorBalance::Category values = copy.category(k);
+                     std::copy_n(balance->category(k).begin(), Database::MayorBalance::kPeriodCount, values.begin());
+                     copy.setCategory(k, values);
                  }
                  copy.setPeriod(balance->period());
              }
@@ -590,7 +603,7 @@ std::span<const ServerOnlyField> serverOnlyFields()
                  static_cast<Database::Office&>(client).settings.slotValueA = office->settings.slotValueA;
              } else if (const auto* storage = dynamic_cast<const Database::LimitedContainer*>(&server)) {
                  auto& copy = static_cast<Database::LimitedContainer&>(client);
-                 for (std::uint32_t good = 0; good < Database::LimitedContainer::kGoodCount; ++good) {
+                 for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
                      copy.setValueD(good, storage->valueD(good));
                  }
              }
@@ -617,7 +630,7 @@ std::span<const ServerOnlyField> serverOnlyFields()
          [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
              if (const auto* market = dynamic_cast<const Database::TradeContainer*>(&server)) {
                  auto& copy = static_cast<Database::TradeContainer&>(client);
-                 for (std::uint32_t good = 0; good < Database::TradeContainer::kGoodCount; ++good) {
+                 for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
                      copy.setValueC(good, market->valueC(good));
                  }
              }
@@ -673,7 +686,7 @@ std::span<const ServerOnlyField> serverOnlyFields()
              if (const auto* world = dynamic_cast<const Database::World*>(&server)) {
                  const Database::GoodsContainer& pool = world->pirates().stock;
                  auto& copy = static_cast<Database::World&>(client).pirates().stock;
-                 for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+                 for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
                      copy.setGoods(good, pool.amount(good), pool.price(good));
                  }
              } else if (const auto* import = dynamic_cast<const Database::EventWorldImport*>(&server)) {
@@ -1001,8 +1014,8 @@ std::string differingRecords(Database::World& serverWorld, const Shared::Transla
 
 } // namespace
 
-ServerThreadHarness::ServerThreadHarness(const Shared::DataMgr& rules, std::uint32_t stepsPerPass)
-    : m_stepsPerPass(stepsPerPass), m_thread("server", [this, &rules] { serve(rules); })
+ServerThreadHarness::ServerThreadHarness(const Shared::DataMgr& rules, std::uint32_t stepsPerPass, HarnessMaps maps)
+    : m_stepsPerPass(stepsPerPass), m_thread("server", [this, &rules, maps] { serve(rules, maps); })
 {
     onServer([](Server::ServerData& server) { server.initialize(frameAt(0)); });
 }
@@ -1191,10 +1204,14 @@ void ServerThreadHarness::runJob(Job job)
     m_done.wait(lock, [&] { return m_finished >= ticket; });
 }
 
-void ServerThreadHarness::serve(const Shared::DataMgr& rules)
+void ServerThreadHarness::serve(const Shared::DataMgr& rules, HarnessMaps maps)
 {
+    maps.navMap = maps.navMap != nullptr ? maps.navMap : m_blank.navMap.get();
+    maps.names = maps.names != nullptr ? maps.names : m_blank.names.get();
     Server::ServerData server(rules);
-    ClientDouble client(&rules);
+    server.setNavMap(maps.navMap);
+    server.setNames(maps.names);
+    ClientDouble client(&rules, maps);
     m_server = &server;
     m_client = &client;
     while (true) {

@@ -66,6 +66,7 @@
 #include "shared/Sync/SyncSections.h"
 #include "shared/Sync/Translation.h"
 #include "support/ActionQueueDoubles.h"
+#include "support/BlankMaps.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,13 @@
 
 namespace TestSupport {
 
+// The navigation map and the name manager a harness's server and client double apply their rules
+// with: the test's own, or blank ones (no sea drawn, no names counted) for what it names none of.
+struct HarnessMaps {
+    const Shared::NavMap* navMap = nullptr;
+    const Shared::NameMgr* names = nullptr;
+};
+
 // A client that reads the server's streams: the shared actions applied to its copy of the world,
 // the server's own actions noted.
 class ClientDouble {
@@ -95,7 +103,7 @@ public:
     // a sea map over the tables, indexed over the client's world as the server's is over its own,
     // applies what the sea-map actions do and moves the client's copies a step with each step of
     // the server.
-    explicit ClientDouble(const Shared::DataMgr* rules = nullptr);
+    explicit ClientDouble(const Shared::DataMgr* rules = nullptr, HarnessMaps maps = {});
     ~ClientDouble();
     ClientDouble(const ClientDouble&) = delete;
     ClientDouble& operator=(const ClientDouble&) = delete;
@@ -144,6 +152,7 @@ private:
     // An office's worker maxima.
     void applyProduction(const Server::ServerActionSyncWorldProduction& action);
 
+    BlankMaps m_blank;
     Shared::Translation m_translation;
     std::unique_ptr<Shared::SeaMap> m_seaMap;
     Shared::ActionContext m_context;
@@ -161,7 +170,7 @@ public:
     static constexpr std::uint64_t kTicksPerSecond = 1000000;
 
     // The server is made, initialised, run and taken down on its own thread.
-    explicit ServerThreadHarness(const Shared::DataMgr& rules, std::uint32_t stepsPerPass = 1);
+    explicit ServerThreadHarness(const Shared::DataMgr& rules, std::uint32_t stepsPerPass = 1, HarnessMaps maps = {});
     ~ServerThreadHarness();
     ServerThreadHarness(const ServerThreadHarness&) = delete;
     ServerThreadHarness& operator=(const ServerThreadHarness&) = delete;
@@ -224,11 +233,12 @@ private:
     void runJob(Job job);
 
     // The server thread: jobs in order until the harness goes.
-    void serve(const Shared::DataMgr& rules);
+    void serve(const Shared::DataMgr& rules, HarnessMaps maps);
 
     // One pass: the streams that arrived, one frame, the replies, the client.
     void pass();
 
+    BlankMaps m_blank;
     const std::uint32_t m_stepsPerPass;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

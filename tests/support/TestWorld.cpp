@@ -78,7 +78,7 @@ Core::RefPtr<Database::Trader> TestWorld::addTrader(Database::World& world, cons
     const Core::RefPtr<Database::PlayerData> player = plan.player ? Core::makeRef<Database::PlayerData>() : nullptr;
     trader->initialize(home, plan.kind, {}, player.get());
     trader->world = &world;
-    trader->byteH = plan.rank;
+    trader->setRank(plan.rank);
     if (plan.money != 0) {
         trader->addMoney(plan.money, 0);
     }

@@ -87,7 +87,7 @@ private:
     {
         auto market = Core::makeRef<Database::TradeContainer>();
         market->setId(nextId());
-        for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             market->setGoods(good, 100 + (t * 7 + good * 13) % 900, 10.0f + static_cast<float>(good));
         }
         auto town = Core::makeRef<Database::Town>();

@@ -10,7 +10,7 @@
 
 namespace Client {
 
-void ClientSeaMap::bind(Database::World* world, ClientData* owner, std::size_t entryCount)
+void ClientSeaMap::bind(Database::World* world, ClientContext* owner, std::size_t entryCount)
 {
     Interim::logCall("ClientSeaMap::bind(" + std::to_string(entryCount) + ")");
     m_world = world;

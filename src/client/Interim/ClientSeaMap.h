@@ -12,12 +12,12 @@ class World;
 
 namespace Client {
 
-class ClientData;
+class ClientContext;
 
 class ClientSeaMap {
 public:
     // Binds the map to the client's world with room for the world's sea-map entries.
-    void bind(Database::World* world, ClientData* owner, std::size_t entryCount);
+    void bind(Database::World* world, ClientContext* owner, std::size_t entryCount);
     void clear();
     // The map's own per-frame work.
     void update();
@@ -30,11 +30,11 @@ public:
     void rebuildLandRoutes(const Database::TownSiteSet& openHighways);
 
     Database::World* world() const { return m_world; }
-    ClientData* owner() const { return m_owner; }
+    ClientContext* owner() const { return m_owner; }
 
 private:
     Database::World* m_world = nullptr;
-    ClientData* m_owner = nullptr;
+    ClientContext* m_owner = nullptr;
 };
 
 } // namespace Client

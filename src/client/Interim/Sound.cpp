@@ -8,14 +8,10 @@
 
 namespace Client {
 
-Sound::Sound() = default;
+Sound::Sound() : m_service(Core::makeRef<::Sound::SoundSystem>()) {}
 Sound::~Sound() = default;
 
-void Sound::setSoundSystem(std::unique_ptr<audio::System> system)
-{
-    const std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_system = std::move(system);
-}
+void Sound::setSoundSystem(std::unique_ptr<audio::System> system) { m_service->setLowLevelSystem(std::move(system)); }
 
 void Sound::setSoundContext(std::int32_t context, std::int32_t value)
 {

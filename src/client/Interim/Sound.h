@@ -2,15 +2,12 @@
 // Stand-in for the client's sound front end until the sound service exists: logs each call it
 // receives ("Sound::setSoundContext(1, 7)") and does nothing else.
 
+#include "core/RefPtr.h"
 #include "database/Geometry/Vector4.h"
+#include "sound/Interim/SoundSystem.h"
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
-
-namespace audio {
-class System;
-} // namespace audio
 
 namespace Client {
 
@@ -40,12 +37,11 @@ public:
     void lockEvents();
     void unlockEvents();
 
-    // The sound library's system, none until one is given; voice chat records and plays through
-    // it under the sound lock.
-    audio::System* getSoundSystem() const { return m_system.get(); }
+    // The sound service, which voice chat records and plays through under its lock.
+    ::Sound::SoundSystem* getSoundService() const { return m_service.get(); }
+    // The service's low-level system, none until one is given.
+    audio::System* getSoundSystem() const { return m_service->getLowLevelSystem(); }
     void setSoundSystem(std::unique_ptr<audio::System> system);
-    // The critical section of the sound library, shared with the sound system's own thread.
-    std::recursive_mutex& getLock() { return m_lock; }
 
     Sound();
     ~Sound();
@@ -54,8 +50,7 @@ public:
 
 private:
     bool m_on = false;
-    std::unique_ptr<audio::System> m_system;
-    std::recursive_mutex m_lock;
+    Core::RefPtr<::Sound::SoundSystem> m_service;
 };
 
 } // namespace Client

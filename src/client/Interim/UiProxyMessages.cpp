@@ -1,7 +1,7 @@
 #include "client/Interim/UiProxyMessages.h"
 
 #include "client/Action/Receive/RtEventUserMessageBlock.h"
-#include "client/ClientData.h"
+#include "client/ClientContext.h"
 #include "client/Interim/CallLog.h"
 #include "shared/Sync/RtEventList.h"
 

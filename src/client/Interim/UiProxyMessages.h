@@ -11,14 +11,14 @@
 
 namespace Client {
 
-class ClientData;
+class ClientContext;
 
 class UiProxyMessages {
 public:
     static constexpr std::uint32_t kLastKind = 50;
 
-    ClientData* client() const { return m_client; }
-    void setClient(ClientData* client) { m_client = client; }
+    ClientContext* client() const { return m_client; }
+    void setClient(ClientContext* client) { m_client = client; }
 
     // Kinds above the last are ignored. A positive time blocks a kind that is not blocked and
     // makes its block end that many seconds after the client's event list last ran; a kind
@@ -35,7 +35,7 @@ public:
     void takeValue(std::uint32_t value);
 
 private:
-    ClientData* m_client = nullptr;
+    ClientContext* m_client = nullptr;
     std::array<bool, kLastKind + 1> m_blocked{};
 };
 

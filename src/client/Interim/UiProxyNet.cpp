@@ -1,6 +1,7 @@
 #include "client/Interim/UiProxyNet.h"
 
-#include "client/GuiSignal.h"
+#include "client/ClientContext.h"
+#include "client/GuiSignalDispatcher.h"
 #include "client/Interim/CallLog.h"
 #include "client/Interim/UiProxyMessages.h"
 
@@ -10,6 +11,17 @@
 #include <string>
 
 namespace Client {
+
+namespace {
+
+void signal(ClientContext* client, GuiSignalId id, std::int32_t b)
+{
+    if (GuiSignalDispatcher* signals = client != nullptr ? client->getGuiSignals() : nullptr) {
+        signals->send(id, 0, b, 0);
+    }
+}
+
+} // namespace
 
 void UiProxyNet::startJoin() { Interim::logCall("UiProxyNet::startJoin"); }
 
@@ -28,7 +40,7 @@ void UiProxyNet::setPlayerTrader(std::uint8_t slot, std::uint32_t traderId)
     if (PlayerEntry* entry = playerEntry(slot)) {
         entry->traderId = traderId;
     }
-    GuiSignal::send(kSignalPlayerTrader, 0, slot, 0);
+    signal(m_client, GuiSignalId::NetworkPlayers, slot);
 }
 
 // Stands for removing the dialog's record from the set's dialog queue and freeing it.
@@ -41,12 +53,6 @@ void UiProxyNet::forgetOpenDialog()
 } // namespace Client
 
 namespace Client {
-
-namespace {
-
-constexpr std::uint32_t kSignalChatLine = 84;
-
-} // namespace
 
 void UiProxyNet::updateClient(std::uint8_t slot, std::uint8_t count, const Shared::ClientInfo& client)
 {
@@ -66,7 +72,7 @@ void UiProxyNet::addChatLine(std::uint8_t slot, const Core::WideString& text)
     Interim::logCall("UiProxyNet::addChatLine(" + std::to_string(slot) + ")");
     m_chatLines.push_front(ChatLine{slot, text});
     ++m_chatLineCount;
-    GuiSignal::send(kSignalChatLine, 0, -1, 0);
+    signal(m_client, GuiSignalId::Chat, -1);
     if (m_chatLines.size() > kMaxChatLines) {
         m_chatLines.pop_back();
     }

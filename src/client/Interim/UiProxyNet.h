@@ -17,13 +17,11 @@
 
 namespace Client {
 
+class ClientContext;
 class UiProxyMessages;
 
 class UiProxyNet {
 public:
-    // GUI signal of a changed trader in the player list.
-    static constexpr std::uint32_t kSignalPlayerTrader = 83;
-
     // What the proxy keeps of a player of the session.
     struct PlayerEntry {
         PlayerEntry() = default;
@@ -86,8 +84,8 @@ public:
         return slot < m_players.size() && m_players[slot] ? &*m_players[slot] : nullptr;
     }
     void setPlayerEntries(std::vector<std::optional<PlayerEntry>> players) { m_players = std::move(players); }
-    // Stores the trader's network id in the slot's entry, when the slot holds one, and posts GUI
-    // signal 83 (0, slot, 0).
+    // Stores the trader's network id in the slot's entry, when the slot holds one, and posts the
+    // GUI signal NetworkPlayers (0, slot, 0).
     void setPlayerTrader(std::uint8_t slot, std::uint32_t traderId);
 
     // The list takes the count (surplus entries dropped from its end, empty places added); the
@@ -116,7 +114,11 @@ public:
     void setSessionInfo(std::int32_t key, const Shared::ServerInfo& info);
     const std::vector<SessionEntry>& sessions() const { return m_sessions; }
 
+    // The client whose GUI hears of the player list and the chat; none until it connects.
+    void setClient(ClientContext* client) { m_client = client; }
+
 private:
+    ClientContext* m_client = nullptr;
     std::vector<std::optional<PlayerEntry>> m_players;
     std::deque<ChatLine> m_chatLines;
     std::uint32_t m_chatLineCount = 0;

@@ -12,10 +12,11 @@ void UiProxySet::reset() { Interim::logCall("UiProxySet::reset"); }
 void UiProxySet::resetTownProxy() { Interim::logCall("UiProxySet::resetTownProxy"); }
 void UiProxySet::refreshForGame() { Interim::logCall("UiProxySet::refreshForGame"); }
 
-bool UiProxySet::connect(ClientData* client)
+bool UiProxySet::connect(ClientContext* client)
 {
     Interim::logCall("UiProxySet::connect");
     m_messages.setClient(client);
+    m_net.setClient(client);
     return true;
 }
 

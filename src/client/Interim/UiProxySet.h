@@ -22,7 +22,7 @@
 
 namespace Client {
 
-class ClientData;
+class ClientContext;
 
 class UiProxySet {
 public:
@@ -64,7 +64,7 @@ public:
     void refreshForGame();
 
     // Ready once every proxy is.
-    bool connect(ClientData* client);
+    bool connect(ClientContext* client);
     // Makes the game proxy ready for the first game.
     void prepareGameProxy();
     void update(float seconds);

@@ -18,7 +18,7 @@ void ViewMgr::enterSeaBattleView() { Interim::logCall("ViewMgr::enterSeaBattleVi
 void ViewMgr::showTown(Database::Town*) { Interim::logCall("ViewMgr::showTown"); }
 void ViewMgr::reset() { Interim::logCall("ViewMgr::reset"); }
 
-bool ViewMgr::init(ClientData*)
+bool ViewMgr::init(ClientContext*)
 {
     Interim::logCall("ViewMgr::init");
     return true;

@@ -10,12 +10,12 @@ class Town;
 
 namespace Client {
 
-class ClientData;
+class ClientContext;
 
 class ViewMgr {
 public:
     // Ready when every view it needs is.
-    bool init(ClientData* client);
+    bool init(ClientContext* client);
     // Creates (true) or releases (false) the town, sea-map and sea-battle views.
     void setGameViews(bool create);
     // Shows the view without a simulation (front end, loading).

@@ -2,8 +2,7 @@
 
 #include "client/Action/Receive/RtEventAutosave.h"
 #include "client/ClientData.h"
-#include "client/GuiSignal.h"
-#include "client/Interim/CGFxPlayer.h"
+#include "client/GuiSignalDispatcher.h"
 #include "client/Interim/Observation.h"
 #include "client/Interim/Sound.h"
 #include "client/Interim/UiProxySet.h"
@@ -17,6 +16,7 @@
 #include "core/Messaging/MessageQueue.h"
 #include "core/Report.h"
 #include "platform/window/WindowMessages.h"
+#include "services/gui/Interim/CGFxPlayer.h"
 #include "shared/DbAction/Net/ClientInfo.h"
 #include "shared/Sync/RtEventList.h"
 #include "shared/Sync/Translation.h"
@@ -46,9 +46,11 @@ void postMessage(ClientData* owner, std::uint32_t id)
     queue->post(*message);
 }
 
-void sendSignal(std::uint32_t id, std::int32_t a = 0, std::int32_t b = -1, std::int32_t c = 0)
+void sendSignal(ClientData* owner, GuiSignalId id, std::int32_t a = 0, std::int32_t b = -1, std::int32_t c = 0)
 {
-    GuiSignal::send(id, a, b, c);
+    if (GuiSignalDispatcher* signals = owner != nullptr ? owner->getGuiSignals() : nullptr) {
+        signals->send(id, a, b, c);
+    }
 }
 
 // The ratio of a damaged value to its maximum; a value without a maximum counts as whole.
@@ -339,11 +341,11 @@ bool StateMgr::leaveCurrentMainState(std::uint32_t next)
         }
         if (lying != nullptr && lying == m_observation->town()) {
             m_observation->observeShip(nullptr);
-            sendSignal(kSignalShipSelection);
+            sendSignal(m_owner, GuiSignalId::ShipSelection);
         }
         if (m_observation->secondShip() != nullptr) {
             m_observation->setSecondShip(nullptr);
-            sendSignal(kSignalShipSelection);
+            sendSignal(m_owner, GuiSignalId::ShipSelection);
         }
         break;
     }
@@ -456,7 +458,7 @@ bool StateMgr::enterNextMainState(std::uint32_t next)
             views->enterSeaMapView();
         }
         openStateMovie(kCameraControlMovie, 2, 0, kSeaMap);
-        sendSignal(kSignalViewChanged);
+        sendSignal(m_owner, GuiSignalId::View);
         m_observation->observeTown(nullptr);
         if (proxies != nullptr && proxies->net().hasPendingVoiceChat()) {
             proxies->net().applyPendingVoiceChat();
@@ -471,7 +473,7 @@ bool StateMgr::enterNextMainState(std::uint32_t next)
             views->enterTownView();
         }
         openStateMovie(kCameraControlMovie, 2, 0, kTown);
-        sendSignal(kSignalViewChanged);
+        sendSignal(m_owner, GuiSignalId::View);
         break;
     }
     case kSeaBattle:
@@ -484,7 +486,7 @@ bool StateMgr::enterNextMainState(std::uint32_t next)
         }
         openStateMovie(kCameraControlMovie, 2, 0, kSeaBattle);
         openStateMovie(kSeaBattleHudMovie, 3, -1, kSeaBattle);
-        sendSignal(kSignalViewChanged);
+        sendSignal(m_owner, GuiSignalId::View);
         break;
     case kInitGame: {
         m_observation->clear();
@@ -574,7 +576,7 @@ void StateMgr::selectConvoy(Database::Convoy* convoy)
         }
         m_observation->setMapTown(nullptr);
     }
-    sendSignal(kSignalMapSelection);
+    sendSignal(m_owner, GuiSignalId::Selection);
 }
 
 void StateMgr::selectTown(Database::Town* town)
@@ -593,7 +595,7 @@ void StateMgr::selectTown(Database::Town* town)
     }
     m_observation->setMapTown(town);
     if (town != previous) {
-        sendSignal(kSignalMapSelection);
+        sendSignal(m_owner, GuiSignalId::Selection);
     }
 }
 
@@ -602,11 +604,11 @@ void StateMgr::selectShip(Database::Ship* ship)
     const Database::Ship* previous = m_observation->ship();
     m_observation->observeShip(ship);
     if (ship != previous) {
-        sendSignal(kSignalShipSelection);
+        sendSignal(m_owner, GuiSignalId::ShipSelection);
     }
     if (ship != nullptr && m_observation->mapTown() != nullptr) {
         m_observation->setMapTown(nullptr);
-        sendSignal(kSignalMapSelection);
+        sendSignal(m_owner, GuiSignalId::Selection);
     }
 }
 
@@ -616,7 +618,7 @@ void StateMgr::selectSecondShip(Database::Ship* ship)
         return;
     }
     m_observation->setSecondShip(ship);
-    sendSignal(kSignalShipSelection);
+    sendSignal(m_owner, GuiSignalId::ShipSelection);
 }
 
 void StateMgr::selectTrek(Database::Trek* trek)
@@ -631,7 +633,7 @@ void StateMgr::selectTrek(Database::Trek* trek)
         }
         m_observation->setMapTown(nullptr);
     }
-    sendSignal(kSignalMapSelection);
+    sendSignal(m_owner, GuiSignalId::Selection);
 }
 
 void StateMgr::selectSecondConvoy(Database::Convoy* convoy)
@@ -640,7 +642,7 @@ void StateMgr::selectSecondConvoy(Database::Convoy* convoy)
         return;
     }
     m_observation->setSecondConvoy(convoy);
-    sendSignal(kSignalMapSelection);
+    sendSignal(m_owner, GuiSignalId::Selection);
 }
 
 void StateMgr::selectBattleShip(Database::SeaBattleShip* ship)
@@ -649,7 +651,7 @@ void StateMgr::selectBattleShip(Database::SeaBattleShip* ship)
         return;
     }
     m_observation->observeBattleShip(ship);
-    sendSignal(kSignalBattleShipSelection);
+    sendSignal(m_owner, GuiSignalId::BattleShipSelection);
     postMessage(m_owner, kBattleShipSelectedMessageA);
     postMessage(m_owner, kBattleShipSelectedMessageB);
     if (ship == nullptr) {
@@ -664,10 +666,10 @@ void StateMgr::selectBattleShip(Database::SeaBattleShip* ship)
     }
     const Database::Ship* hull = ship->ship();
     if (hull != nullptr && ratio(hull->hitPoints(), hull->maximumHitPoints()) < 1.0f) {
-        sendSignal(kSignalBattleShipDamage, 9, id, 0);
+        sendSignal(m_owner, GuiSignalId::BattleShip, BattleShipSignal::kLeftReloads, id);
     }
     if (ratio(ship->typeFigure(), ship->typeFigureMax()) < 1.0f) {
-        sendSignal(kSignalBattleShipDamage, 10, id, 0);
+        sendSignal(m_owner, GuiSignalId::BattleShip, BattleShipSignal::kRightReloads, id);
     }
 }
 
@@ -686,7 +688,7 @@ void StateMgr::setCurrentTown(Database::Town* town)
     if (ViewMgr* views = m_owner->getViewMgr(); views != nullptr) {
         views->showTown(town);
     }
-    sendSignal(kSignalViewChanged);
+    sendSignal(m_owner, GuiSignalId::View);
 }
 
 } // namespace Client

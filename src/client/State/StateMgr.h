@@ -1,6 +1,6 @@
 #pragma once
-#include "client/Interim/CGFxMovie.h"
 #include "core/RefPtr.h"
+#include "services/gui/Interim/CGFxMovie.h"
 
 #include <cstdint>
 #include <memory>
@@ -54,13 +54,6 @@ public:
     // Posted to the client's message queue when another sea-battle ship is selected.
     static constexpr std::uint32_t kBattleShipSelectedMessageA = 5897;
     static constexpr std::uint32_t kBattleShipSelectedMessageB = 6153;
-
-    // GUI signals sent on selection and state changes.
-    static constexpr std::uint32_t kSignalMapSelection = 12;
-    static constexpr std::uint32_t kSignalShipSelection = 15;
-    static constexpr std::uint32_t kSignalBattleShipSelection = 51;
-    static constexpr std::uint32_t kSignalBattleShipDamage = 52;
-    static constexpr std::uint32_t kSignalViewChanged = 75;
 
     struct WindowRequest {
         std::uint32_t window;

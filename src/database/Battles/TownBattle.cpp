@@ -97,4 +97,99 @@ void TownBattle::setState(std::uint32_t state)
     }
 }
 
+void TownBattle::setSoldierHitPoints(TownSoldier& soldier, float hitPoints)
+{
+    if (hitPoints != soldier.hitPoints) {
+        soldier.hitPoints = hitPoints;
+        markSoldier(soldier, TownSoldier::kChangeHitPoints);
+    }
+}
+
+void TownBattle::setSoldierState(TownSoldier& soldier, std::uint8_t state)
+{
+    if (state != soldier.state) {
+        soldier.state = state;
+        markSoldier(soldier, TownSoldier::kChangeState);
+    }
+}
+
+void TownBattle::setSoldierFurtherByte(TownSoldier& soldier, std::uint8_t value)
+{
+    if (value != soldier.furtherByte) {
+        soldier.furtherByte = value;
+        markSoldier(soldier, TownSoldier::kChangeFurtherByte);
+    }
+}
+
+void TownBattle::soldierPathChanged(TownSoldier& soldier) { markSoldier(soldier, TownSoldier::kChangePath); }
+
+void TownBattle::soldierDirectionsChanged(TownSoldier& soldier)
+{
+    markSoldier(soldier, TownSoldier::kChangeDirections);
+}
+
+void TownBattle::setRamValue(std::uint32_t value)
+{
+    if (value != m_ram.ramValue) {
+        m_ram.ramValue = value;
+        markRam(TownRam::kChangeRamValue);
+    }
+}
+
+void TownBattle::setRamValue2(std::uint32_t value)
+{
+    if (value != m_ram.ramValue2) {
+        m_ram.ramValue2 = value;
+        markRam(TownRam::kChangeRamValue2);
+    }
+}
+
+void TownBattle::ramPathChanged() { markRam(TownRam::kChangePath); }
+
+void TownBattle::setTowerRealA(TowerEntry& tower, float value)
+{
+    tower.realA = value;
+    markTower(tower, TowerEntry::kChangeRealA);
+}
+
+void TownBattle::setTowerOrder(TowerEntry& tower, std::uint32_t next, std::uint8_t volley)
+{
+    tower.order = next;
+    tower.orderByte = volley;
+    markTower(tower, TowerEntry::kChangeOrder);
+}
+
+void TownBattle::setTowerShot(TowerEntry& tower, std::uint32_t step, std::uint16_t target)
+{
+    tower.valueA = step;
+    tower.index = target;
+    markTower(tower, TowerEntry::kChangeValueA);
+}
+
+void TownBattle::setTowerRealAs(std::span<const float> values)
+{
+    for (std::size_t i = 0; i < m_towers.size() && i < values.size(); ++i) {
+        setTowerRealA(m_towers[i], values[i]);
+    }
+    markChanged(kChangeTowers);
+}
+
+void TownBattle::markSoldier(TownSoldier& soldier, std::uint8_t bits)
+{
+    soldier.changeBits = static_cast<std::uint8_t>(soldier.changeBits | bits);
+    markChanged(kChangeSoldiers);
+}
+
+void TownBattle::markTower(TowerEntry& tower, std::uint8_t bits)
+{
+    tower.changeBits = static_cast<std::uint8_t>(tower.changeBits | bits);
+    markChanged(kChangeTowers);
+}
+
+void TownBattle::markRam(std::uint8_t bits)
+{
+    m_ram.ramChangeBits = static_cast<std::uint8_t>(m_ram.ramChangeBits | bits);
+    markChanged(kChangeRam);
+}
+
 } // namespace Database

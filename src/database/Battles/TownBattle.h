@@ -54,6 +54,26 @@ public:
     bool setMode(std::uint32_t value);
     // Soldiers with hit points left in kFightingState or later.
     void countFighters();
+
+    // The synchronised values of soldiers, ram and towers: each operation marks the entry's own
+    // bit with the battle's bit for the list. A soldier's and the ram's path and directions change
+    // through their walkers: the second group tells the clients that they did.
+    void setSoldierHitPoints(TownSoldier& soldier, float hitPoints);
+    void setSoldierState(TownSoldier& soldier, std::uint8_t state);
+    void setSoldierFurtherByte(TownSoldier& soldier, std::uint8_t value);
+    void soldierPathChanged(TownSoldier& soldier);
+    void soldierDirectionsChanged(TownSoldier& soldier);
+    void setRamValue(std::uint32_t value);
+    void setRamValue2(std::uint32_t value);
+    void ramPathChanged();
+    // The towers' values mark the tower even when they stay; an order's next step goes with its
+    // volley counter, a shot's step with its target.
+    void setTowerRealA(TowerEntry& tower, float value);
+    void setTowerOrder(TowerEntry& tower, std::uint32_t next, std::uint8_t volley);
+    void setTowerShot(TowerEntry& tower, std::uint32_t step, std::uint16_t target);
+    // The towers' values in order (a tower past the values keeps its own); the towers go to the
+    // clients even when there are none.
+    void setTowerRealAs(std::span<const float> values);
     // Lets go of town, target, ram entries, defenders, soldiers and towers.
     void releaseAll();
 
@@ -97,6 +117,10 @@ public:
 
 private:
     friend struct SyncBody<TownBattle>;
+
+    void markSoldier(TownSoldier& soldier, std::uint8_t bits);
+    void markRam(std::uint8_t bits);
+    void markTower(TowerEntry& tower, std::uint8_t bits);
 
     Core::RefPtr<Town> m_town;
     Core::RefPtr<Building> m_targetBuilding;

@@ -64,6 +64,14 @@ void Ship::setHitPoints(std::uint32_t value)
     m_hitPoints = value;
 }
 
+void Ship::loseHitPoint()
+{
+    if (m_hitPoints != 0) {
+        --m_hitPoints;
+    }
+    markChanged(kChangeHitPoints);
+}
+
 Ship::HullState Ship::applyWear(std::uint32_t amount)
 {
     const std::uint32_t total = amount + m_wear;

@@ -29,6 +29,8 @@ public:
     static constexpr std::uint8_t kFlagByteBit = 0x2;
     // Wear counts fractions of a hit point in 1/32768.
     static constexpr std::uint32_t kWearUnit = 0x8000;
+    // The crew (valueR) counts thousandths of a sailor.
+    static constexpr std::uint32_t kCrewUnit = 1000;
 
     // How far the hit points are down after wear.
     enum class HullState : std::uint8_t {
@@ -50,6 +52,8 @@ public:
     void setFlag(bool on);
     // Marks the hit points changed only when their thousands change.
     void setHitPoints(std::uint32_t value);
+    // One whole hit point less (none below 0); marks the hit points whatever the thousands do.
+    void loseHitPoint();
     // Adds wear; whole hit points worn away are lost, never below 0.
     HullState applyWear(std::uint32_t amount);
     // Repairs a ship at 5 % of its maximum or less by the rate; false (nothing done) above that.

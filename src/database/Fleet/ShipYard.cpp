@@ -1,9 +1,11 @@
 #include "database/Fleet/ShipYard.h"
 
 #include "database/Fleet/Ship.h"
+#include "database/GameNumbers.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
 #include "database/Towns/Town.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 
 #include <algorithm>
@@ -69,7 +71,7 @@ void ShipYard::addOrder(Dataset* orderer, std::uint32_t value, std::uint8_t flag
 {
     auto order = std::make_shared<ShipOrder>();
     order->orderer = orderer;
-    order->duration = days * kStepsPerDay;
+    order->duration = days * GameDate::kStepsPerDay;
     order->value = value;
     order->flag = flag;
     if (m_orders.empty() && m_town) {
@@ -131,7 +133,7 @@ bool ShipYard::hasFreeYardBuilding()
     if (!m_yardBuilding && m_town) {
         const auto found = std::find_if(m_town->buildings.begin(), m_town->buildings.end(),
                                         [](const Core::RefPtr<Building>& building) {
-                                            return building && building->type == kYardBuildingType;
+                                            return building && building->type == BuildingType::kTownShipyard;
                                         });
         if (found != m_town->buildings.end()) {
             m_yardBuilding = *found;
@@ -164,11 +166,26 @@ void ShipYard::setShortB(std::uint16_t value)
     }
 }
 
+void ShipYard::setShorts(std::uint16_t a, std::uint16_t b)
+{
+    m_shortA = a;
+    m_shortB = b;
+    markChanged(kChangeShortA | kChangeShortB);
+}
+
 void ShipYard::setByteA(std::uint8_t value)
 {
     if (value != m_byteA) {
         m_byteA = value;
         markChanged(kChangeByteA);
+    }
+}
+
+void ShipYard::setByteB(std::uint8_t value)
+{
+    if (value != m_byteB) {
+        m_byteB = value;
+        markChanged(kChangeByteB);
     }
 }
 
@@ -182,8 +199,12 @@ void ShipYard::setMissingGoods(std::uint16_t mask)
 
 void ShipYard::setNeededGoods(std::uint32_t good, std::uint16_t amount)
 {
-    if (good < kGoodCount) {
-        m_neededGoods[good] = amount;
+    if (good >= kGoodCount || m_neededGoods[good] == amount) {
+        return;
+    }
+    m_neededGoods[good] = amount;
+    if (good < kFirstGoodWithoutBit) {
+        markChanged(kChangeMissingGoods);
     }
 }
 

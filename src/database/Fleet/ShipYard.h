@@ -1,6 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "database/Fleet/ShipOrder.h"
+#include "database/GameNumbers.h"
 #include "database/Record.h"
 #include "database/RecordArray.h"
 
@@ -22,16 +23,15 @@ public:
     static constexpr const char* kTypeName = "ShipYard";
     static constexpr std::uint32_t kTypeVersion = 2;
 
-    static constexpr std::uint32_t kGoodCount = 20;
     // Goods from this one on have no bit in the missing-goods mask.
     static constexpr std::uint32_t kFirstGoodWithoutBit = 16;
-    static constexpr std::uint8_t kYardBuildingType = 25;
-    static constexpr std::uint32_t kStepsPerDay = 256;
 
     static constexpr std::uint32_t kChangeShortA = 0x1;
     static constexpr std::uint32_t kChangeByteA = 0x2;
     static constexpr std::uint32_t kChangeBuildClock = 0x4;
     static constexpr std::uint32_t kChangeShortB = 0x8;
+    // Byte B has a bit but no field in the synchronisation: the clients see only that it changed.
+    static constexpr std::uint32_t kChangeByteB = 0x10;
     static constexpr std::uint32_t kChangeMissingGoods = 0x20;
 
     using Orders = std::vector<std::shared_ptr<ShipOrder>>;
@@ -74,14 +74,17 @@ public:
     void setShortA(std::uint16_t value);
     std::uint16_t shortB() const { return m_shortB; }
     void setShortB(std::uint16_t value);
+    // Both 16-bit values of a new yard: marks both bits even when a value stays.
+    void setShorts(std::uint16_t a, std::uint16_t b);
     std::uint8_t byteA() const { return m_byteA; }
     void setByteA(std::uint8_t value);
     std::uint8_t byteB() const { return m_byteB; }
-    void setByteB(std::uint8_t value) { m_byteB = value; }
+    void setByteB(std::uint8_t value);
     // Bit g: good g is still lacking for the order in progress (goods 0..15).
     std::uint16_t missingGoods() const { return m_missingGoods; }
     void setMissingGoods(std::uint16_t mask);
     std::uint16_t neededGoods(std::uint32_t good) const { return good < kGoodCount ? m_neededGoods[good] : 0; }
+    // A changed amount of a good with a missing bit marks the missing goods.
     void setNeededGoods(std::uint32_t good, std::uint16_t amount);
 
     template <class Self, class V>

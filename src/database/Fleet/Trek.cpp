@@ -41,8 +41,8 @@ void Trek::initialize(Trader* owner, std::uint32_t mode, Town* location, GoodsCo
     m_autoTrade.reset();
     m_mode = mode;
     m_loadHistory.fill(mode == kLoadedMode ? kInitialLoad : 0);
-    m_byteY = 0;
-    m_byteZ = 0;
+    m_noticeFlags = 0;
+    m_flags = 0;
     m_nameValue = nameValue;
 }
 

@@ -21,13 +21,18 @@ public:
     static constexpr std::uint32_t kTypeVersion = 5;
 
     // Change bits; each setter marks a field's bit when the field changes.
-    static constexpr std::uint32_t kChangeByteY = 0x1;
-    static constexpr std::uint32_t kChangeByteZ = 0x2;
-    // Bit of byte Z, cleared when a route is loaded.
-    static constexpr std::uint8_t kRoutePendingBit = 0x04;
-    static constexpr std::uint32_t kChangeValueBB = 0x4;
-    static constexpr std::uint32_t kChangeValueCC = 0x8;
-    static constexpr std::uint32_t kChangeValueDD = 0x10;
+    static constexpr std::uint32_t kChangeNoticeFlags = 0x1;
+    static constexpr std::uint32_t kChangeFlags = 0x2;
+    static constexpr std::uint32_t kChangeCarts = 0x4;
+    static constexpr std::uint32_t kChangeGuards = 0x8;
+    static constexpr std::uint32_t kChangeBattles = 0x10;
+
+    // The cart train's flags.
+    static constexpr std::uint8_t kFlagAiActive = 0x1;    // an AI event drives the train
+    static constexpr std::uint8_t kFlagSold = 0x2;        // it has traded where it stands
+    static constexpr std::uint8_t kFlagRouteActive = 0x4; // its route or expedition runs
+    // The notice flags: what the owner has been told.
+    static constexpr std::uint8_t kNoticeRouteError = 0x2;
 
     static constexpr std::uint32_t kDefaultMode = 3;
     // The mode whose load history starts at kInitialLoad (every other starts at 0).
@@ -66,27 +71,28 @@ public:
     void setLoadHistory(const LoadHistory& history) { m_loadHistory = history; }
     std::int16_t nameValue() const { return m_nameValue; }
     void setNameValue(std::int16_t value) { m_nameValue = value; }
-    std::uint8_t byteY() const { return m_byteY; }
-    std::uint8_t byteZ() const { return m_byteZ; }
-    void setBytes(std::uint8_t y, std::uint8_t z)
-    {
-        setByteY(y);
-        setByteZ(z);
-    }
-    void setByteY(std::uint8_t value) { store(m_byteY, value, kChangeByteY); }
-    void setByteZ(std::uint8_t value) { store(m_byteZ, value, kChangeByteZ); }
+    std::uint8_t noticeFlags() const { return m_noticeFlags; }
+    std::uint8_t flags() const { return m_flags; }
+    bool hasFlag(std::uint8_t flag) const { return (m_flags & flag) != 0; }
+    void setNoticeFlags(std::uint8_t value) { store(m_noticeFlags, value, kChangeNoticeFlags); }
+    void setNoticeFlag(std::uint8_t flag, bool on) { setNoticeFlags(withFlag(m_noticeFlags, flag, on)); }
+    void setFlags(std::uint8_t value) { store(m_flags, value, kChangeFlags); }
+    void setFlag(std::uint8_t flag, bool on) { setFlags(withFlag(m_flags, flag, on)); }
     std::int32_t valueAA() const { return m_valueAA; }
     void setValueAA(std::int32_t value) { m_valueAA = value; }
     std::uint32_t arrivalTime() const { return m_arrivalTime; }
-    std::uint16_t valueBB() const { return m_valueBB; }
-    std::uint16_t cartCount() const { return m_valueBB; }
-    std::uint16_t valueCC() const { return m_valueCC; }
-    std::uint16_t valueDD() const { return m_valueDD; }
-    void setValues(std::uint16_t bb, std::uint16_t cc, std::uint16_t dd)
+    std::uint16_t cartCount() const { return m_carts; }
+    std::uint16_t guardCount() const { return m_guards; }
+    // The battles the train has fought.
+    std::uint16_t battleCount() const { return m_battles; }
+    void setCartCount(std::uint16_t value) { store(m_carts, value, kChangeCarts); }
+    void setGuardCount(std::uint16_t value) { store(m_guards, value, kChangeGuards); }
+    void setBattleCount(std::uint16_t value) { store(m_battles, value, kChangeBattles); }
+    void setCounts(std::uint16_t carts, std::uint16_t guards, std::uint16_t battles)
     {
-        store(m_valueBB, bb, kChangeValueBB);
-        store(m_valueCC, cc, kChangeValueCC);
-        store(m_valueDD, dd, kChangeValueDD);
+        setCartCount(carts);
+        setGuardCount(guards);
+        setBattleCount(battles);
     }
 
     template <class Self, class V>
@@ -94,16 +100,21 @@ public:
     {
         v.base(self);
         v.field(self.m_owner, self.m_location, self.m_recordX, self.m_cargo, self.m_autoTrade, self.m_mover);
-        v.field(self.m_mode, self.m_loadHistory, self.m_nameValue, self.m_byteY, self.m_byteZ);
+        v.field(self.m_mode, self.m_loadHistory, self.m_nameValue, self.m_noticeFlags, self.m_flags);
         v.since(version, 1, self.m_valueAA);
-        v.since(version, 2, self.m_valueBB);
+        v.since(version, 2, self.m_carts);
         v.since(version, 3, self.m_arrivalTime, 0u);
-        v.since(version, 4, self.m_valueCC, std::uint16_t{0});
-        v.since(version, 5, self.m_valueDD, std::uint16_t{0});
+        v.since(version, 4, self.m_guards, std::uint16_t{0});
+        v.since(version, 5, self.m_battles, std::uint16_t{0});
     }
 
 private:
     friend struct SyncBody<Trek>;
+
+    static std::uint8_t withFlag(std::uint8_t flags, std::uint8_t flag, bool on)
+    {
+        return static_cast<std::uint8_t>(on ? flags | flag : flags & ~flag);
+    }
 
     template <class T>
     void store(T& member, T value, std::uint32_t bit)
@@ -123,13 +134,13 @@ private:
     std::uint32_t m_mode = kDefaultMode;
     LoadHistory m_loadHistory = {};
     std::int16_t m_nameValue = kNoName;
-    std::uint8_t m_byteY = 0;
-    std::uint8_t m_byteZ = 0;
+    std::uint8_t m_noticeFlags = 0;
+    std::uint8_t m_flags = 0;
     std::int32_t m_valueAA = kNoValueAA;
     std::uint32_t m_arrivalTime = 0; // world time when the trek entered its location
-    std::uint16_t m_valueBB = 0;
-    std::uint16_t m_valueCC = 0;
-    std::uint16_t m_valueDD = 0;
+    std::uint16_t m_carts = 0;
+    std::uint16_t m_guards = 0;
+    std::uint16_t m_battles = 0;
 };
 
 } // namespace Database

@@ -17,9 +17,9 @@ void Building::initialize(Town* newTown, Office* newOffice, BuildingConstruction
     construction = newConstruction;
     plot.setFromPose(position, newType);
     type = newType;
-    state = 0;
-    renter = 0;
-    byteC = 0;
+    m_state = 0;
+    m_renter = 0;
+    m_byteC = 0;
     valueA = value;
     if (town) {
         town->map.addBuilding(this);
@@ -33,9 +33,9 @@ void Building::initializeFromPlot(const CollisionBox& box, std::uint8_t newType,
     construction = nullptr;
     plot = box;
     type = newType;
-    state = 0;
-    renter = 0;
-    byteC = 0;
+    m_state = 0;
+    m_renter = 0;
+    m_byteC = 0;
     valueA = value;
 }
 
@@ -126,23 +126,36 @@ void Building::resolveLinks()
 void Building::setStateBytes(std::uint8_t newState, std::uint8_t newRenter)
 {
     setState(newState);
-    if (renter != newRenter) {
-        renter = newRenter;
+    setRenter(newRenter);
+}
+
+void Building::setRenter(std::uint8_t value)
+{
+    if (m_renter != value) {
+        m_renter = value;
         markChanged(kRenterChanged);
     }
 }
 
 void Building::setState(std::uint8_t value)
 {
-    if (state != value) {
-        state = value;
+    if (m_state != value) {
+        m_state = value;
         markChanged(kStateChanged);
+    }
+}
+
+void Building::setByteC(std::uint8_t value)
+{
+    if (m_byteC != value) {
+        m_byteC = value;
+        markChanged(kByteCChanged);
     }
 }
 
 void Building::setOnStreet(bool on)
 {
-    onStreet = on ? 1 : 0;
+    m_onStreet = on ? 1 : 0;
     markChanged(kOnStreetChanged);
 }
 

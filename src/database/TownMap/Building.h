@@ -1,5 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
+#include "database/GameNumbers.h"
 #include "database/Geometry/CollisionBox.h"
 #include "database/Geometry/Pose.h"
 #include "database/Record.h"
@@ -23,11 +24,9 @@ public:
 
     static constexpr std::size_t kLinkCount = 3;
     static constexpr std::uint16_t kNoIndex = 0xFFFF;
-    static constexpr std::uint8_t kNoType = 50;
-    static constexpr std::uint8_t kShipYardType = 25;
-    static constexpr std::uint8_t kHouseType = 49;
+    static constexpr std::uint8_t kNoType = BuildingType::kNone;
     // Type layout 0 had three types fewer above this one.
-    static constexpr std::uint8_t kLastUnshiftedType = 30;
+    static constexpr std::uint8_t kLastUnshiftedType = BuildingType::kTownMonument;
     static constexpr std::uint8_t kTypeShift = 3;
 
     // Change bits.
@@ -55,8 +54,15 @@ public:
     void dropLinksTo(const Building* building);
     // After a load: no chain neighbours; the stored link indices name the town's buildings.
     void resolveLinks();
+    // The synchronised bytes; each setter marks its bit when the byte changes.
+    std::uint8_t state() const { return m_state; }
+    std::uint8_t renter() const { return m_renter; } // renters of a house
+    std::uint8_t byteC() const { return m_byteC; }
+    bool onStreet() const { return m_onStreet != 0; } // the plot touches a street piece
     void setStateBytes(std::uint8_t newState, std::uint8_t newRenter);
     void setState(std::uint8_t value);
+    void setRenter(std::uint8_t value);
+    void setByteC(std::uint8_t value);
     // Marks its bit even when the byte stays.
     void setOnStreet(bool on);
 
@@ -82,7 +88,7 @@ public:
                 }
             });
         }
-        v.field(self.state, self.renter, self.byteC, self.onStreet, self.valueA);
+        v.field(self.m_state, self.m_renter, self.m_byteC, self.m_onStreet, self.valueA);
     }
 
     Core::RefPtr<Office> office;
@@ -97,11 +103,15 @@ public:
     std::int16_t sect = -1;
     CollisionBox plot;
     std::uint8_t type = kNoType;
-    std::uint8_t state = 0;
-    std::uint8_t renter = 0; // renters of a house
-    std::uint8_t byteC = 0;
-    std::uint8_t onStreet = 0; // the plot touches a street piece
-    std::uint32_t valueA = 0;  // the low two bits are set when the construction finishes
+    std::uint32_t valueA = 0; // the low two bits are set when the construction finishes
+
+private:
+    friend struct SyncBody<Building>;
+
+    std::uint8_t m_state = 0;
+    std::uint8_t m_renter = 0;
+    std::uint8_t m_byteC = 0;
+    std::uint8_t m_onStreet = 0;
 };
 
 } // namespace Database

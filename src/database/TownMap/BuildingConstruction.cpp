@@ -25,10 +25,10 @@ void BuildingConstruction::addDemand(std::uint32_t amount, std::uint32_t good)
         return;
     }
     for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
-        if (slotGood[slot] == good || slotGood[slot] >= kGoodCount) {
-            slotGood[slot] = static_cast<std::uint8_t>(good);
-            slotAmount[slot] = static_cast<std::uint16_t>(slotAmount[slot] + amount);
-            active = 1;
+        if (m_slotGood[slot] == good || m_slotGood[slot] >= kGoodCount) {
+            m_slotGood[slot] = static_cast<std::uint8_t>(good);
+            m_slotAmount[slot] = static_cast<std::uint16_t>(m_slotAmount[slot] + amount);
+            m_active = 1;
             markChanged(kStateChanged | (kSlotChanged << slot));
             return;
         }
@@ -40,23 +40,64 @@ void BuildingConstruction::deliver(std::size_t slot, std::uint32_t amount)
     if (slot >= kSlotCount) {
         return;
     }
-    if (amount >= slotAmount[slot]) {
-        if (slotAmount[slot] == 0) {
+    if (amount >= m_slotAmount[slot]) {
+        if (m_slotAmount[slot] == 0) {
             return;
         }
-        slotAmount[slot] = 0;
+        m_slotAmount[slot] = 0;
         markChanged(kSlotChanged << slot);
-        if (std::ranges::all_of(slotAmount, [](std::uint16_t left) { return left == 0; })) {
-            active = 0;
+        if (std::ranges::all_of(m_slotAmount, [](std::uint16_t left) { return left == 0; })) {
+            m_active = 0;
             markChanged(kStateChanged);
-            if (counter != 0) {
-                --counter;
+            if (m_counter != 0) {
+                --m_counter;
                 markChanged(kCounterChanged);
             }
         }
     } else if (amount > 0) {
-        slotAmount[slot] = static_cast<std::uint16_t>(slotAmount[slot] - amount);
+        m_slotAmount[slot] = static_cast<std::uint16_t>(m_slotAmount[slot] - amount);
         markChanged(kSlotChanged << slot);
+    }
+}
+
+void BuildingConstruction::restart(std::uint16_t steps)
+{
+    m_counter = steps;
+    markChanged(kCounterChanged);
+    for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+        markChanged(kSlotChanged << slot);
+    }
+}
+
+void BuildingConstruction::start(std::uint16_t steps, const std::array<std::uint8_t, kSlotCount>& goods,
+                                 const std::array<std::uint16_t, kSlotCount>& amounts)
+{
+    m_slotGood = goods;
+    m_slotAmount = amounts;
+    restart(steps);
+}
+
+void BuildingConstruction::setCounter(std::uint16_t steps)
+{
+    if (m_counter != steps) {
+        m_counter = steps;
+        markChanged(kCounterChanged);
+    }
+}
+
+void BuildingConstruction::countDown()
+{
+    if (m_counter != 0) {
+        --m_counter;
+        markChanged(kCounterChanged);
+    }
+}
+
+void BuildingConstruction::applySlot(std::size_t slot, std::uint8_t good, std::uint16_t amount)
+{
+    if (slot < kSlotCount) {
+        m_slotGood[slot] = good;
+        m_slotAmount[slot] = amount;
     }
 }
 

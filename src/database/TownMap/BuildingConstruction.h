@@ -1,5 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
+#include "database/GameNumbers.h"
 #include "database/Record.h"
 
 #include <array>
@@ -19,7 +20,6 @@ public:
 
     static constexpr std::size_t kSlotCount = 4;
     static constexpr std::uint8_t kFreeSlot = 255;
-    static constexpr std::uint8_t kGoodCount = 20; // a slot good of this or more is free
 
     // Change bits; slot i has kSlotChanged << i.
     static constexpr std::uint32_t kStateChanged = 0x1;
@@ -38,20 +38,41 @@ public:
     void addDemand(std::uint32_t amount, std::uint32_t good);
     // Delivering the last outstanding amount ends the site's demand and counts the build down.
     void deliver(std::size_t slot, std::uint32_t amount);
+    // The build starts again with the steps: marks the counter and every slot.
+    void restart(std::uint16_t steps);
+    // The slots as given, then restart.
+    void start(std::uint16_t steps, const std::array<std::uint8_t, kSlotCount>& goods,
+               const std::array<std::uint16_t, kSlotCount>& amounts);
+    // Both mark the counter when it changes; countDown does nothing at 0.
+    void setCounter(std::uint16_t steps);
+    void countDown();
+
+    const std::array<std::uint8_t, kSlotCount>& slotGood() const { return m_slotGood; }
+    const std::array<std::uint16_t, kSlotCount>& slotAmount() const { return m_slotAmount; }
+    std::uint16_t counter() const { return m_counter; } // remaining build steps
+    std::uint8_t active() const { return m_active; }    // 1 while goods are outstanding
+
+    // A client's copy takes these as the server's values arrive: no change bit.
+    void applySlot(std::size_t slot, std::uint8_t good, std::uint16_t amount);
+    void applyActive(std::uint8_t value) { m_active = value; }
 
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t)
     {
         v.base(self);
-        v.field(self.building, self.town, self.slotGood, self.slotAmount, self.counter, self.active);
+        v.field(self.building, self.town, self.m_slotGood, self.m_slotAmount, self.m_counter, self.m_active);
     }
 
     Core::RefPtr<Building> building;
     Core::RefPtr<Town> town;
-    std::array<std::uint8_t, kSlotCount> slotGood = {kFreeSlot, kFreeSlot, kFreeSlot, kFreeSlot};
-    std::array<std::uint16_t, kSlotCount> slotAmount = {};
-    std::uint16_t counter = 0; // remaining build steps
-    std::uint8_t active = 0;   // 1 while goods are outstanding
+
+private:
+    friend struct SyncBody<BuildingConstruction>;
+
+    std::array<std::uint8_t, kSlotCount> m_slotGood = {kFreeSlot, kFreeSlot, kFreeSlot, kFreeSlot};
+    std::array<std::uint16_t, kSlotCount> m_slotAmount = {};
+    std::uint16_t m_counter = 0;
+    std::uint8_t m_active = 0;
 };
 
 } // namespace Database

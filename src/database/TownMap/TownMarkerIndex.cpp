@@ -42,6 +42,24 @@ void TownMarkerIndex::markerChanged(std::uint32_t town)
     m_changeWord |= kMarkersChanged;
 }
 
+void TownMarkerIndex::setTownByte(std::uint32_t town, std::uint8_t byte)
+{
+    if (town < m_townBytes.size() && m_townBytes[town] != byte) {
+        m_townBytes[town] = byte;
+        // The set keeps only the town sites; the bytes of the others go with no change.
+        m_secondSet.set(town);
+        m_changeWord |= kTownBytesChanged;
+    }
+}
+
+void TownMarkerIndex::setWorldValue(std::uint32_t i, std::uint32_t value)
+{
+    if (i < m_worldValues.size() && m_worldValues[i] != value) {
+        m_worldValues[i] = value;
+        m_changeWord |= kWorldValuesChanged;
+    }
+}
+
 void TownMarkerIndex::setBit(std::uint32_t town, std::uint16_t bits, bool on)
 {
     if (town >= m_markers.size()) {

@@ -43,6 +43,10 @@ public:
     // 6000 and 10000 citizens, 0x7800 above.
     void setSizeClass(std::uint32_t town, std::uint32_t population);
     static std::uint16_t sizeClassOf(std::uint32_t population);
+    // A changed byte of a town joins the second set and marks the town bytes.
+    void setTownByte(std::uint32_t town, std::uint8_t byte);
+    // A changed value of the world marks the world values.
+    void setWorldValue(std::uint32_t i, std::uint32_t value);
 
     std::uint32_t changeWord() const { return m_changeWord; }
     void markChanged(std::uint32_t bits) { m_changeWord |= bits; }

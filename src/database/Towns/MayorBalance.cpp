@@ -16,4 +16,15 @@ void MayorBalance::initialize(Town* town, std::uint8_t rate)
 
 void MayorBalance::setTown(Town* town) { m_town = town; }
 
+void MayorBalance::setCategory(std::uint32_t k, const Category& values)
+{
+    if (k >= kCategoryCount) {
+        return;
+    }
+    if (values[kSum] != m_categories[k][kSum]) {
+        markChanged(categoryBit(k));
+    }
+    m_categories[k] = values;
+}
+
 } // namespace Database

@@ -34,10 +34,18 @@ public:
     void setTown(Town* town);
 
     Town* town() const { return m_town.get(); }
-    Category& category(std::uint32_t k) { return m_categories.at(k); }
     const Category& category(std::uint32_t k) const { return m_categories.at(k); }
+    // Replaces the category's values; marks the category when its sum changes.
+    void setCategory(std::uint32_t k, const Category& values);
     std::int32_t total() const { return m_total; }
-    void setTotal(std::int32_t total) { m_total = total; }
+    // Marks the total's bit when the total changes.
+    void setTotal(std::int32_t total)
+    {
+        if (total != m_total) {
+            m_total = total;
+            markChanged(kTotalChanged);
+        }
+    }
     std::uint8_t rate() const { return m_rate; }
     // Marks the rate's bit when the rate changes.
     void setRate(std::uint8_t rate)

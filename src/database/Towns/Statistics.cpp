@@ -1,5 +1,6 @@
 #include "database/Towns/Statistics.h"
 
+#include "database/GameNumbers.h"
 #include "database/Traders/PlayerStatistics.h"
 #include "database/World/GameDate.h"
 
@@ -9,7 +10,6 @@ namespace Database {
 
 namespace {
 
-constexpr std::size_t kGoodCount = 20;
 constexpr std::uint8_t kMonthsPerYear = 12;
 
 // The day-value word that goes to the front of each daily history: words 0 to 8.

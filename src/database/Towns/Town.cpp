@@ -164,67 +164,75 @@ void Town::setBlockade(Convoy* convoy, std::uint32_t value)
 
 std::uint8_t Town::setPercentValue(std::uint32_t value)
 {
-    actAlq = static_cast<std::uint8_t>(value > kPercentMax ? kPercentMax : value);
+    m_actAlq = static_cast<std::uint8_t>(value > kPercentMax ? kPercentMax : value);
     markChanged(kPercentChanged);
-    return actAlq;
+    return m_actAlq;
 }
 
-void Town::incrementMarkerCount() { setMarkerCount(static_cast<std::uint8_t>(markerCount + 1)); }
+void Town::incrementMarkerCount() { setMarkerCount(static_cast<std::uint8_t>(m_markerCount + 1)); }
 
 void Town::setMarkerCount(std::uint8_t value)
 {
-    markerCount = value;
-    setMarker(kMarkerCount, markerCount != 0);
+    m_markerCount = value;
+    setMarker(kMarkerCount, m_markerCount != 0);
     markChanged(kMarkerCountChanged);
 }
 
 void Town::setStateValue(std::uint16_t value)
 {
-    if (stateValue != value) {
-        stateValue = value;
+    if (m_stateValue != value) {
+        m_stateValue = value;
         markChanged(kStateValueChanged);
     }
 }
 
 std::uint32_t Town::addFlags(std::uint32_t bits)
 {
-    if ((bits & ~stickyFlags) != 0) {
-        stickyFlags |= bits;
+    if ((bits & ~m_stickyFlags) != 0) {
+        m_stickyFlags |= bits;
         markChanged(kStickyFlagsChanged);
     }
-    return stickyFlags;
+    return m_stickyFlags;
 }
 
 void Town::setStickyFlags(std::uint32_t flags)
 {
-    if (flags != stickyFlags) {
-        stickyFlags = flags;
+    if (flags != m_stickyFlags) {
+        m_stickyFlags = flags;
         markChanged(kStickyFlagsChanged);
     }
 }
 
 std::uint32_t Town::getStateCode() const
 {
-    if (countdowns[1] != 0) {
+    if (m_countdowns[1] != 0) {
         return 1;
     }
-    return countdowns[0] == 0 ? 2 : 0;
+    return m_countdowns[0] == 0 ? 2 : 0;
 }
 
 void Town::setCountdown(std::uint32_t which)
 {
-    if (which < countdowns.size()) {
-        countdowns[which] = kCountdownStart;
+    if (which < m_countdowns.size()) {
+        m_countdowns[which] = kCountdownStart;
         markChanged(kCountdownsChanged);
-    } else if (countdowns[0] != 0 || countdowns[1] != 0) {
-        countdowns = {};
+    } else if (m_countdowns[0] != 0 || m_countdowns[1] != 0) {
+        m_countdowns = {};
+        markChanged(kCountdownsChanged);
+    }
+}
+
+void Town::setCountdowns(const std::array<std::uint8_t, 2>& countdowns)
+{
+    if (countdowns != m_countdowns) {
+        m_countdowns = countdowns;
         markChanged(kCountdownsChanged);
     }
 }
 
 void Town::tickCountdowns()
 {
-    for (std::uint8_t& countdown : countdowns) {
+    for (std::uint8_t& countdown : m_countdowns) {
         if (countdown != 0 && --countdown == 0) {
             markChanged(kCountdownsChanged);
         }
@@ -291,7 +299,7 @@ void Town::setStatusFlag2(bool on)
 
 void Town::setStatusFlag4(bool on)
 {
-    if (status.setFlags(kStatusFlag4, on)) {
+    if (status.setFlags(kStatusRats, on)) {
         setMarker(kMarkerFlag4, on);
         markChanged(kStatusChanged);
     }
@@ -304,10 +312,10 @@ void Town::setStatusType(std::uint8_t type, std::uint32_t value)
         status.statusType = type;
         return;
     }
-    status.setStatus(value, type, world->settingA() != 0);
+    status.setStatus(value, type, world->difficulty() != 0);
     markChanged(kStatusChanged);
     const bool kind2 = (status.flagWord & kStatusKind2) != 0;
-    setMarker(kMarkerStatusActive, kind2 && (stickyFlags & kStickyStatusQuiet) == 0);
+    setMarker(kMarkerStatusActive, kind2 && (m_stickyFlags & kNoHarbour) == 0);
     setMarker(kMarkerStatusKind2, kind2);
     setMarker(kMarkerStatusType0, status.statusType == 0);
     setMarker(kMarkerStatusType6, status.statusType == 6);
@@ -330,7 +338,7 @@ void Town::setOnFire(bool on)
 void Town::setStatusValues(std::uint32_t value)
 {
     const World* world = getWorld();
-    if (status.setTriple(value, world != nullptr ? world->worldTime() : 0, actAlq)) {
+    if (status.setTriple(value, world != nullptr ? world->worldTime() : 0, m_actAlq)) {
         setMarker(kMarkerTriple, status.tripleValue > 0);
         markChanged(kStatusChanged);
     }
@@ -363,6 +371,84 @@ void Town::setRecover(bool on)
     }
 }
 
+void Town::setFireProtection(std::uint8_t bigFountains, std::uint8_t smallFountains, std::uint8_t hospitals)
+{
+    std::uint32_t changed = 0;
+    if (bigFountains != m_byteA || smallFountains != m_byteB) {
+        m_byteA = bigFountains;
+        setByteB(smallFountains);
+        changed |= TownStatus::kFountainsChanged;
+    }
+    if (hospitals != status.byteC) {
+        status.byteC = hospitals;
+        changed |= TownStatus::kHospitalsChanged;
+    }
+    if (changed != 0) {
+        status.changeWord |= changed;
+        markChanged(kStatusChanged);
+    }
+}
+
+bool Town::setStatusFlags(std::uint32_t bits, bool on)
+{
+    if (!status.setFlags(bits, on)) {
+        return false;
+    }
+    markChanged(kStatusChanged);
+    return true;
+}
+
+bool Town::addPressure(std::int8_t delta, std::uint32_t time)
+{
+    if (!status.addPressure(delta, time)) {
+        return false;
+    }
+    markChanged(kStatusChanged);
+    return true;
+}
+
+void Town::setStatusByteA(std::uint8_t value)
+{
+    if (status.byteA != value) {
+        status.byteA = value;
+        status.changeWord |= TownStatus::kByteAChanged;
+        markChanged(kStatusChanged);
+    }
+}
+
+void Town::setSeason(std::uint8_t season, std::uint32_t end)
+{
+    status.valueB = end;
+    if (status.byteA != season) {
+        status.byteA = season;
+        status.changeWord |= TownStatus::kByteAChanged;
+    }
+    markChanged(kStatusChanged);
+}
+
+void Town::setTripleByte(std::uint8_t byte)
+{
+    if (status.setTriple(status.tripleValue, status.tripleTime, byte)) {
+        setMarker(kMarkerTriple, status.tripleValue > 0);
+        markChanged(kStatusChanged);
+    }
+}
+
+void Town::refreshBattleStatus()
+{
+    const std::uint32_t before = status.flagWord;
+    refreshBattleFlag();
+    if (status.flagWord != before) {
+        markChanged(kStatusChanged);
+    }
+}
+
+void Town::copyStatusType(const Town& other)
+{
+    setStatusType(other.status.statusType, other.status.value);
+    status.changeWord |= TownStatus::kTypeChanged;
+}
+
 namespace {
 
 // Stores the value and marks the bit when it differs.
@@ -377,37 +463,43 @@ void store(Town& town, T& member, T value, std::uint32_t bit)
 
 } // namespace
 
-void Town::setWealth(std::uint32_t value) { store(*this, wealth, value, kWealthChanged); }
+void Town::setWealth(std::uint32_t value) { store(*this, m_wealth, value, kWealthChanged); }
 
-void Town::setRankValue(std::uint32_t value) { store(*this, rankValue, value, kRankValueChanged); }
+void Town::setRankValue(std::uint32_t value) { store(*this, m_rankValue, value, kRankValueChanged); }
 
-void Town::setShortA(std::uint16_t value) { store(*this, shortA, value, kShortsChanged); }
+void Town::setWallWork(std::uint16_t value) { store(*this, m_wallWork, value, kWallChanged); }
 
-void Town::setShortB(std::uint16_t value) { store(*this, shortB, value, kShortsChanged); }
+void Town::setWallMaterial(std::uint16_t value) { store(*this, m_wallMaterial, value, kWallChanged); }
 
 void Town::setRealPair(std::size_t i, float value)
 {
-    if (i < realPair.size()) {
-        store(*this, realPair[i], value, kRealPairChanged);
+    if (i < m_realPair.size()) {
+        store(*this, m_realPair[i], value, kRealPairChanged);
     }
 }
 
-void Town::setRealA(float value) { store(*this, realA, value, kRealABChanged); }
+void Town::setRealA(float value) { store(*this, m_realA, value, kRealABChanged); }
 
-void Town::setRealB(float value) { store(*this, realB, value, kRealABChanged); }
+void Town::setRealB(float value) { store(*this, m_realB, value, kRealABChanged); }
 
-void Town::setByteB(std::uint8_t value) { store(*this, byteB, value, kByteBChanged); }
+void Town::setByteB(std::uint8_t value) { store(*this, m_byteB, value, kByteBChanged); }
 
-void Town::setActElq(float value) { store(*this, actElq, value, kPercentChanged); }
+void Town::setActElq(float value) { store(*this, m_actElq, value, kPercentChanged); }
 
 void Town::setReal(std::size_t i, float value)
 {
-    if (i < reals.size()) {
-        store(*this, reals[i], value, kRealsChanged);
+    if (i < m_reals.size()) {
+        store(*this, m_reals[i], value, kRealsChanged);
     }
 }
 
-void Town::setFlagsB(std::uint32_t value) { store(*this, flagsB, value, kFlagsBChanged); }
+void Town::setReals(const std::array<float, 5>& values)
+{
+    m_reals = values;
+    markChanged(kRealsChanged);
+}
+
+void Town::setFlagsB(std::uint32_t value) { store(*this, m_flagsB, value, kFlagsBChanged); }
 
 void Town::addUpgradeValue(std::uint32_t amount)
 {
@@ -417,10 +509,69 @@ void Town::addUpgradeValue(std::uint32_t amount)
     }
 }
 
+void Town::bookTreasury(std::uint32_t amount)
+{
+    upgrades.addValue(amount);
+    markChanged(kUpgradesChanged);
+}
+
 std::size_t Town::addUpgrade()
 {
     markChanged(kUpgradesChanged);
     return upgrades.add();
+}
+
+std::size_t Town::addUpgrade(const TownUpgradeList::Entry& entry)
+{
+    const std::size_t i = addUpgrade();
+    upgrades.entries[i] = entry;
+    return i;
+}
+
+void Town::setUpgrade(std::size_t i, const TownUpgradeList::Entry& entry)
+{
+    if (i < upgrades.entries.size()) {
+        upgrades.entries[i] = entry;
+        upgrades.changeWord = static_cast<std::uint16_t>(upgrades.changeWord | TownUpgradeList::entryBit(i));
+        markChanged(kUpgradesChanged);
+    }
+}
+
+void Town::selectUpgrade(std::uint8_t index)
+{
+    upgrades.byteA = index;
+    upgrades.changeWord |= TownUpgradeList::kByteAChanged;
+    markChanged(kUpgradesChanged);
+}
+
+void Town::setUpgradeState(std::uint8_t state)
+{
+    upgrades.byteB = state;
+    upgrades.changeWord |= TownUpgradeList::kByteBChanged;
+    markChanged(kUpgradesChanged);
+}
+
+void Town::setUpgradeCountdown(std::uint8_t countdown) { upgrades.byteC = countdown; }
+
+void Town::clearUpgrades()
+{
+    upgrades.entries.clear();
+    upgrades.byteA = 0;
+    upgrades.changeWord = 0xFFFF;
+    markChanged(kUpgradesChanged);
+}
+
+void Town::closeUpgrade(std::uint8_t state)
+{
+    setUpgradeState(state);
+    upgrades.changeWord |= TownUpgradeList::kValueChanged;
+    markChanged(kTownEventsChanged);
+}
+
+void Town::setEventDueTime(Event& event, std::uint32_t step)
+{
+    event.setDueTime(step);
+    markChanged(kTownEventsChanged);
 }
 
 void Town::removeUpgrade(std::size_t i)

@@ -16,6 +16,7 @@ namespace Database {
 class Building;
 class BuildingConstruction;
 class Convoy;
+class Event;
 class Guild;
 class MayorBalance;
 class Office;
@@ -47,7 +48,7 @@ public:
     static constexpr std::uint32_t kWealthChanged = 0x4;
     static constexpr std::uint32_t kRankValueChanged = 0x8;
     static constexpr std::uint32_t kUpgradesChanged = 0x10;
-    static constexpr std::uint32_t kShortsChanged = 0x20; // shortA and shortB
+    static constexpr std::uint32_t kWallChanged = 0x20; // wall work and wall material
     static constexpr std::uint32_t kRealPairChanged = 0x40;
     static constexpr std::uint32_t kStatusChanged = 0x80;
     // Kind and due time of the town's election and upgrade events.
@@ -62,13 +63,20 @@ public:
     static constexpr std::uint32_t kFlagsBChanged = 0x10000;
     static constexpr std::uint32_t kCartOrdersChanged = 0x20000;
 
-    // A sticky flag that keeps the kind-2 status from counting as active in the markers.
-    static constexpr std::uint32_t kStickyStatusQuiet = 0x10;
+    // Sticky flags, from the town table's row. A town without a harbour keeps the kind-2 status
+    // from counting as active in the markers.
+    static constexpr std::uint32_t kRiverTown = 0x1;
+    static constexpr std::uint32_t kImportTown = 0x2;
+    static constexpr std::uint32_t kNoHarbour = 0x10;
+    static constexpr std::uint32_t kLandNeighbours = 0x20;
+    static constexpr std::uint32_t kClosedWall = 0x80;
 
     // Status flag word bits the town operations keep.
-    static constexpr std::uint32_t kStatusFlag4 = 0x4;
+    static constexpr std::uint32_t kStatusRats = 0x4;
     static constexpr std::uint32_t kStatusFire = 0x8;
     static constexpr std::uint32_t kStatusKind2 = 0x200;
+    // A status of the second kind freezes the harbour: no convoy enters or leaves.
+    static constexpr std::uint32_t kFrozenHarbour = kStatusKind2;
     static constexpr std::uint32_t kStatusUniversity = 0x800;
     static constexpr std::uint32_t kStatusRecover = 0x2000;
     static constexpr std::uint32_t kStatusBattle = 0x4000;
@@ -121,6 +129,7 @@ public:
     std::uint32_t getStateCode() const;
     // 0 or 1 starts that countdown; any other value clears both.
     void setCountdown(std::uint32_t which);
+    void setCountdowns(const std::array<std::uint8_t, 2>& countdowns);
     void tickCountdowns();
 
     struct Candidate {
@@ -138,7 +147,7 @@ public:
 
     void setStatusFlag2(bool on);
     void setStatusFlag4(bool on);
-    // The weather code; with a world the whole status, active while the world's setting A is
+    // The weather code; with a world the whole status, active while the world's difficulty is
     // not 0, and its marker bits.
     void setStatusType(std::uint8_t type, std::uint32_t value);
     // Needs the town's world; without one nothing changes.
@@ -148,25 +157,81 @@ public:
     void setUniversityState(std::uint8_t value);
     void setBuildingStage(std::uint8_t value);
     void setRecover(bool on);
+    // The fire protection's counts: the big and small fountains (bytes A and B) and the
+    // hospitals (the status's byte C); each changed group marks its status bit and the status.
+    void setFireProtection(std::uint8_t bigFountains, std::uint8_t smallFountains, std::uint8_t hospitals);
+    // The status block's own operations, marking the town's status bit when they change the
+    // block; each answers whether it did.
+    bool setStatusFlags(std::uint32_t bits, bool on);
+    bool addPressure(std::int8_t delta, std::uint32_t time);
+    void setStatusByteA(std::uint8_t value);
+    // The season (the status's byte A) and the step it ends at (its value B, which is not sent):
+    // marks the status even when only the end moves.
+    void setSeason(std::uint8_t season, std::uint32_t end);
+    // The triple's byte; its value and step stay.
+    void setTripleByte(std::uint8_t byte);
+    // As refreshBattleFlag, marking the status when the flag changes.
+    void refreshBattleStatus();
+    // The other town's weather type and value, sent whole even where they stay.
+    void copyStatusType(const Town& other);
 
-    // Setters of the synchronised values; each marks its change bit when the value changes.
+    // The synchronised values; each setter marks its change bit when the value changes.
+    std::uint32_t stickyFlags() const { return m_stickyFlags; }
+    std::uint32_t wealth() const { return m_wealth; } // level 0..6
+    std::uint32_t rankValue() const { return m_rankValue; }
+    // Work left on the town wall, and the wall material in stock.
+    std::uint16_t wallWork() const { return m_wallWork; }
+    std::uint16_t wallMaterial() const { return m_wallMaterial; }
+    const std::array<float, 2>& realPair() const { return m_realPair; }
+    float realA() const { return m_realA; }
+    float realB() const { return m_realB; }
+    std::uint8_t byteA() const { return m_byteA; }
+    std::uint8_t byteB() const { return m_byteB; }
+    const std::array<std::uint8_t, 2>& countdowns() const { return m_countdowns; }
+    std::uint8_t markerCount() const { return m_markerCount; }
+    std::uint16_t stateValue() const { return m_stateValue; }
+    float actElq() const { return m_actElq; }
+    std::uint8_t actAlq() const { return m_actAlq; } // percent
+    const std::array<float, 5>& reals() const { return m_reals; }
+    std::uint32_t flagsB() const { return m_flagsB; }
+
     void setWealth(std::uint32_t value);
     void setRankValue(std::uint32_t value);
-    void setShortA(std::uint16_t value);
-    void setShortB(std::uint16_t value);
+    void setWallWork(std::uint16_t value);
+    void setWallMaterial(std::uint16_t value);
     void setRealPair(std::size_t i, float value);
     void setRealA(float value);
     void setRealB(float value);
     void setByteB(std::uint8_t value);
     void setActElq(float value);
     void setReal(std::size_t i, float value);
+    // Marks their bit even when the values stay.
+    void setReals(const std::array<float, 5>& values);
     void setFlagsB(std::uint32_t value);
 
     // The upgrade list's and the cart order's operations; the town's bit for the list or the
     // order is marked together with the list's or the order's own bits.
     void addUpgradeValue(std::uint32_t amount);
+    // The treasury is the upgrade list's value: the amount is added (wrapping), and the list goes
+    // to the clients even when the amount is 0.
+    void bookTreasury(std::uint32_t amount);
     std::size_t addUpgrade();
+    std::size_t addUpgrade(const TownUpgradeList::Entry& entry);
+    // Marks the entry even when it stays.
+    void setUpgrade(std::size_t i, const TownUpgradeList::Entry& entry);
     void removeUpgrade(std::size_t i);
+    // The list's byte A (the selected project) and byte B (its state) are marked with each call;
+    // byte C, the countdown, is not sent.
+    void selectUpgrade(std::uint8_t index);
+    void setUpgradeState(std::uint8_t state);
+    void setUpgradeCountdown(std::uint8_t countdown);
+    // An empty list, project 0 selected, everything marked.
+    void clearUpgrades();
+    // The selected project is carried out: its state, and the treasury it was paid from and the
+    // town's event steps go to the clients.
+    void closeUpgrade(std::uint8_t state);
+    // A town event's next step: the town's event steps go to the clients.
+    void setEventDueTime(Event& event, std::uint32_t step);
     void setCartOrder(std::uint8_t countdown, const std::array<std::uint8_t, CartOrders::kSlotCount>& amounts);
     void reduceCartSlot(std::size_t slot, std::uint8_t amount);
     void setCartSlot(std::size_t slot, std::uint8_t value);
@@ -188,13 +253,13 @@ public:
                 town.cartOrders.changeWord = 0xFFFF;
             });
         }
-        v.field(self.status, self.stickyFlags, self.playerConvoys, self.visits, self.defenceValue, self.zone,
-                self.markerCount, self.rankValue, self.byteA, self.byteB, self.actElq, self.actAlq, self.countdowns,
-                self.wealth, self.realA);
-        v.since(version, 4, self.realB, 0.0f);
-        v.field(self.realPair, self.shortA, self.shortB);
-        v.since(version, 1, self.reals, std::array<float, 5>{});
-        v.since(version, 3, self.flagsB, 0u);
+        v.field(self.status, self.m_stickyFlags, self.playerConvoys, self.visits, self.defenceValue, self.zone,
+                self.m_markerCount, self.m_rankValue, self.m_byteA, self.m_byteB, self.m_actElq, self.m_actAlq,
+                self.m_countdowns, self.m_wealth, self.m_realA);
+        v.since(version, 4, self.m_realB, 0.0f);
+        v.field(self.m_realPair, self.m_wallWork, self.m_wallMaterial);
+        v.since(version, 1, self.m_reals, std::array<float, 5>{});
+        v.since(version, 3, self.m_flagsB, 0u);
         v.onLoad(self, [](auto& town) { town.resolveBuildingLinks(); });
         if (version < 2) {
             v.onLoad(self, [](auto& town) { town.refreshBattleFlag(); });
@@ -213,36 +278,38 @@ public:
     TownUpgradeList upgrades;
     CartOrders cartOrders;
     TownStatus status;
-    std::uint32_t stickyFlags = 0; // bits are only ever added
     std::uint32_t defenceValue = 0; // given with the defence convoy
     std::uint16_t playerConvoys = 0; // the local player's convoys in town; bit 15 apart
     std::uint16_t visits = 0;
-    float actElq = kDefaultActElq;
-    std::array<std::uint8_t, 2> countdowns = {};
-    std::uint8_t actAlq = kDefaultActAlq; // percent
-    std::uint8_t zone = 0;               // row of the rule tables' zone table
-    std::uint8_t markerCount = 0;
-    std::uint8_t byteA = 0;
-    std::uint8_t byteB = 0;
-    std::uint32_t wealth = kDefaultWealth; // level 0..6
-    std::uint32_t rankValue = 0;
-    float realA = 0.0f;
-    float realB = 0.0f;
-    std::array<float, 2> realPair = {};
-    std::uint16_t shortA = 0;
-    std::uint16_t shortB = 0;
-    std::uint16_t stateValue = 0; // not part of the body
-    std::array<float, 5> reals = {};
-    std::uint32_t flagsB = 0;
+    std::uint8_t zone = 0; // row of the rule tables' zone table
 
     // Null until the town's creation gives it one.
     TradeContainer* market() const { return m_market.get(); }
     void setMarket(TradeContainer* market) { m_market = market; }
 
 private:
+    friend struct SyncBody<Town>;
+
     void setMarker(std::uint16_t mask, bool on);
 
     Core::RefPtr<TradeContainer> m_market;
+    std::uint32_t m_stickyFlags = 0; // bits are only ever added
+    float m_actElq = kDefaultActElq;
+    std::array<std::uint8_t, 2> m_countdowns = {};
+    std::uint8_t m_actAlq = kDefaultActAlq;
+    std::uint8_t m_markerCount = 0;
+    std::uint8_t m_byteA = 0;
+    std::uint8_t m_byteB = 0;
+    std::uint32_t m_wealth = kDefaultWealth;
+    std::uint32_t m_rankValue = 0;
+    float m_realA = 0.0f;
+    float m_realB = 0.0f;
+    std::array<float, 2> m_realPair = {};
+    std::uint16_t m_wallWork = 0;
+    std::uint16_t m_wallMaterial = 0;
+    std::uint16_t m_stateValue = 0; // not part of the body
+    std::array<float, 5> m_reals = {};
+    std::uint32_t m_flagsB = 0;
 };
 
 } // namespace Database

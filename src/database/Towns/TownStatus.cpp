@@ -116,10 +116,10 @@ bool TownStatus::addPressure(std::int8_t delta, std::uint32_t time)
 
 bool TownStatus::setFlag(bool on, std::uint32_t time)
 {
-    if (((flagWord & kFlag2) != 0) == on) {
+    if (((flagWord & kPlagueFlag) != 0) == on) {
         return false;
     }
-    flagWord = on ? (flagWord | kFlag2) : (flagWord & ~kFlag2);
+    flagWord = on ? (flagWord | kPlagueFlag) : (flagWord & ~kPlagueFlag);
     flagTime = time;
     changeWord |= kFlagsChanged;
     return true;

@@ -25,8 +25,8 @@ struct TownStatus {
     static constexpr std::uint32_t kHospitalsChanged = 0x100;
 
     // Flag word.
-    static constexpr std::uint32_t kPressureFlag = 0x1;  // counter A reached 20
-    static constexpr std::uint32_t kFlag2 = 0x2;
+    static constexpr std::uint32_t kPressureFlag = 0x1;  // famine: counter A reached 20
+    static constexpr std::uint32_t kPlagueFlag = 0x2;
     static constexpr std::uint32_t kWallBuiltFlag = 0x40;
     static constexpr std::uint32_t kKindMask = 0x700;    // the status kind: 0x100, 0x200 or 0x400
     static constexpr std::uint32_t kCounterBFlag = 0x8000; // counter B went past 40

@@ -182,7 +182,7 @@ void AutoTradeRoute::saveStop(kit::StreamWriter& stream, const AutoTradeStop& st
     out.put(stop.m_town ? towns.indexOf(*stop.m_town) : RouteTowns::kNoTownIndex);
     out.put(static_cast<std::uint8_t>(stop.m_flagA ? 1 : 0));
     out.put(static_cast<std::uint8_t>(stop.m_flagB ? 1 : 0));
-    for (std::uint32_t good = 0; good < AutoTradeStop::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         const OrderEntry& entry = stop.m_entries[good];
         out.put(static_cast<std::uint8_t>(stop.m_order[good]));
         out.put(static_cast<std::uint8_t>(stop.m_activity[good]));
@@ -201,7 +201,7 @@ RouteReadResult AutoTradeRoute::readStop(kit::StreamReader& stream, AutoTradeSto
     AutoTradeStop read;
     read.m_flagA = in.take<std::uint8_t>() != 0;
     read.m_flagB = in.take<std::uint8_t>() != 0;
-    for (std::uint32_t good = 0; good < AutoTradeStop::kGoodCount && !in.ended(); ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount && !in.ended(); ++good) {
         OrderEntry& entry = read.m_entries[good];
         read.m_order[good] = in.take<std::uint8_t>();
         read.m_activity[good] = in.take<std::uint8_t>();

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
+#include "database/GameNumbers.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/OrderEntry.h"
 #include "services/serialization/Fields.h"
@@ -15,8 +16,6 @@ namespace Database {
 class AutoTradeStop {
 public:
     static constexpr std::uint8_t kLayoutVersion = 1;
-    static constexpr std::uint32_t kGoodCount = 20;
-    static constexpr std::uint32_t kNoGood = 20;
     // The activity of a good that has an order at the stop; any other value leaves it out.
     static constexpr std::uint32_t kActive = 2;
     static constexpr std::uint32_t kFirstHalf = 1;

@@ -1,4 +1,5 @@
 #pragma once
+#include "database/GameNumbers.h"
 #include "database/Record.h"
 
 #include <array>
@@ -16,8 +17,6 @@ public:
     static constexpr const char* kTypeName = "GoodsContainer";
     static constexpr std::uint32_t kTypeVersion = 0;
 
-    static constexpr std::uint32_t kGoodCount = 20;
-    static constexpr std::uint32_t kNoGood = 20;
     static constexpr std::uint32_t kUnlimited = 0xFFFFFFFF;
     static constexpr std::uint32_t kCapacityChanged = 0x100000;
     static constexpr std::uint32_t goodBit(std::uint32_t good) { return 1u << good; }

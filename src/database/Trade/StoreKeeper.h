@@ -1,5 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
+#include "database/GameNumbers.h"
 #include "database/Record.h"
 #include "database/Trade/OrderEntry.h"
 
@@ -18,9 +19,8 @@ public:
     static constexpr const char* kTypeName = "StoreKeeper";
     static constexpr std::uint32_t kTypeVersion = 2;
 
-    static constexpr std::uint32_t kGoodCount = 20;
     static constexpr std::uint32_t kPlaceCount = 20;
-    static constexpr std::uint32_t kEmptyPlace = 20; // any value from 20 up is an empty place
+    static constexpr std::uint32_t kEmptyPlace = kNoGood; // any value from 20 up is an empty place
 
     StoreKeeper();
     ~StoreKeeper() override;

@@ -1,4 +1,5 @@
 #pragma once
+#include "database/GameNumbers.h"
 #include "database/Traders/NameBytes.h"
 
 #include <array>
@@ -10,7 +11,7 @@ namespace Database {
 // How often the name generator has used each name: per name region three arrays of counters
 // (first names, family names, convoy names), then one further array. A counter stops at 255.
 struct NameUsage {
-    static constexpr std::size_t kRegionCount = 8;
+    static constexpr std::size_t kRegionCount = Database::kRegionCount;
 
     struct Region {
         std::vector<std::uint8_t> firstNames;

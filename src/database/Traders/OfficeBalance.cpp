@@ -12,6 +12,11 @@ void subtractFrom(std::int32_t& sum, std::int32_t value)
     sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) - static_cast<std::uint32_t>(value));
 }
 
+void addTo(std::int32_t& sum, std::int32_t value)
+{
+    sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) + static_cast<std::uint32_t>(value));
+}
+
 } // namespace
 
 OfficeBalance::OfficeBalance() = default;
@@ -32,6 +37,56 @@ void OfficeBalance::initialize(Office* office, std::uint32_t startValue)
 }
 
 void OfficeBalance::setOffice(Office* office) { m_office = office; }
+
+void OfficeBalance::book(std::uint32_t category, std::int32_t amount)
+{
+    if (amount == 0 || category >= kCategoryCount) {
+        return;
+    }
+    Category& values = m_categories[category];
+    addTo(values[kTotalSum], amount);
+    addTo(values[kRecentSum], amount);
+    if (m_period < kPeriodCount) {
+        addTo(values[m_period], amount);
+    }
+    markChanged(categoryBit(category));
+}
+
+void OfficeBalance::setCategory(std::uint32_t k, const Category& values)
+{
+    if (k >= kCategoryCount) {
+        return;
+    }
+    const Category& old = m_categories[k];
+    if (values[kTotalSum] != old[kTotalSum] || values[kRecentSum] != old[kRecentSum]) {
+        markChanged(categoryBit(k));
+    }
+    m_categories[k] = values;
+}
+
+void OfficeBalance::setValueA(std::uint32_t value)
+{
+    if (value != m_valueA) {
+        m_valueA = value;
+        markChanged(kValueAChanged);
+    }
+}
+
+void OfficeBalance::setBytePair(const std::array<std::uint8_t, 2>& bytes)
+{
+    if (bytes != m_bytePair) {
+        m_bytePair = bytes;
+        markChanged(kBytePairChanged);
+    }
+}
+
+void OfficeBalance::setValueC(std::uint32_t value)
+{
+    if (value != m_valueC) {
+        m_valueC = value;
+        markChanged(kValueCChanged);
+    }
+}
 
 void OfficeBalance::advancePeriod()
 {

@@ -38,6 +38,10 @@ public:
     // sums and the values of the period ten before it from the 10-period sums; change bit k for
     // each category k that changed.
     void advancePeriod();
+    // Books the amount into the category's current period and both its sums, which wrap as the
+    // periods' bookkeeping does; marks the category. A period outside the ring (a damaged save)
+    // books into the sums only; an amount of 0 books nothing.
+    void book(std::uint32_t category, std::int32_t amount);
 
     // Change bit of a category.
     static constexpr std::uint32_t categoryBit(std::uint32_t category) { return 1u << category; }
@@ -48,21 +52,23 @@ public:
     static constexpr std::uint32_t kValueAChanged = 0x200;
 
     Office* office() const { return m_office.get(); }
-    Category& category(std::uint32_t k) { return m_categories.at(k); }
     const Category& category(std::uint32_t k) const { return m_categories.at(k); }
+    // Replaces the category's values; marks the category when one of its sums changes.
+    void setCategory(std::uint32_t k, const Category& values);
     std::uint8_t period() const { return m_period; }
     void setPeriod(std::uint8_t period) { m_period = period; }
     std::uint32_t startValue() const { return m_startValue; }
+    // The synchronised values; each setter marks its bit when the value changes.
     std::uint32_t valueA() const { return m_valueA; }
-    void setValueA(std::uint32_t value) { m_valueA = value; }
-    std::array<std::uint8_t, 2>& bytePair() { return m_bytePair; }
+    void setValueA(std::uint32_t value);
     const std::array<std::uint8_t, 2>& bytePair() const { return m_bytePair; }
+    void setBytePair(const std::array<std::uint8_t, 2>& bytes);
     std::uint32_t valueB() const { return m_valueB; }
     void setValueB(std::uint32_t value) { m_valueB = value; }
     std::uint8_t byteA() const { return m_byteA; }
     void setByteA(std::uint8_t value) { m_byteA = value; }
     std::uint32_t valueC() const { return m_valueC; }
-    void setValueC(std::uint32_t value) { m_valueC = value; }
+    void setValueC(std::uint32_t value);
 
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t)

@@ -1,4 +1,5 @@
 #pragma once
+#include "database/GameNumbers.h"
 #include "database/Traders/ValueTriple.h"
 
 #include <array>
@@ -9,7 +10,6 @@ namespace Database {
 // An office's goods industry: its houses and their renters, and five production slots.
 struct OfficeSettings {
     static constexpr std::uint32_t kSlotCount = 5;
-    static constexpr std::uint8_t kNoGood = 20;
     static constexpr std::uint8_t kFullEfficiency = 100;
 
     // Change mask: a slot's good, efficiency or workers (kSlotChanged << slot), its workerMax

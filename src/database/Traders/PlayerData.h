@@ -1,6 +1,7 @@
 #pragma once
 #include "core/WideString.h"
 #include "database/Fleet/Convoy.h"
+#include "database/GameNumbers.h"
 #include "database/Record.h"
 #include "database/RecordArray.h"
 #include "database/Towns/Town.h"
@@ -39,9 +40,7 @@ public:
     static constexpr std::uint32_t kCartsChanged = 0x800;
 
     static constexpr std::uint32_t kMissionCategories = 6;
-    static constexpr std::uint32_t kRegionCount = 8;
     static constexpr std::uint32_t kQuickSlotCount = 10;
-    static constexpr std::uint32_t kGoodCount = 20;
     static constexpr std::uint32_t kPriceSets = 2;
     static constexpr std::uint32_t kCartTowns = 40;
     // Town flags of layouts before 9, and of layout 10.
@@ -149,20 +148,22 @@ public:
     std::uint32_t valueB() const { return m_valueB; }
     void setValueB(std::uint32_t value) { m_valueB = value; }
     std::uint32_t valueC() const { return m_valueC; }
-    void setValueC(std::uint32_t value) { m_valueC = value; }
+    void setValueC(std::uint32_t value) { store(m_valueC, value, kValueCChanged); }
     std::uint32_t valueD() const { return m_valueD; }
     void setValueD(std::uint32_t value) { m_valueD = value; }
     std::uint8_t byteA() const { return m_byteA; }
     std::uint8_t byteB() const { return m_byteB; }
     std::uint8_t byteC() const { return m_byteC; }
-    void setByteC(std::uint8_t value) { m_byteC = value; }
+    void setByteC(std::uint8_t value) { store(m_byteC, value, kByteCChanged); }
+    // Both sides set the elder man's bit of byte C through the same shared action: no change bit.
+    void setElderManStatus() { m_byteC = static_cast<std::uint8_t>(m_byteC | kElderManStatus); }
     std::uint8_t byteD() const { return m_byteD; }
-    void setByteD(std::uint8_t value) { m_byteD = value; }
+    void setByteD(std::uint8_t value) { store(m_byteD, value, kByteDChanged); }
     std::uint8_t byteE() const { return m_byteE; }
-    void setByteE(std::uint8_t value) { m_byteE = value; }
+    void setByteE(std::uint8_t value) { store(m_byteE, value, kByteEChanged); }
     std::uint8_t byteF() const { return m_byteF; }
     bool isElderManCandidate() const { return m_elderManCandidate != 0; }
-    void setElderManCandidate(std::uint8_t value) { m_elderManCandidate = value; }
+    void setElderManCandidate(std::uint8_t value) { store(m_elderManCandidate, value, kElderManCandidateChanged); }
 
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t version)
@@ -214,6 +215,15 @@ private:
     using IntegerPrices = std::array<std::array<std::int32_t, kGoodCount>, kPriceSets>;
     // Layout 1 kept values in place of the factors that later layouts drop.
     static constexpr int kDroppedWords = 19;
+
+    template <class T>
+    void store(T& member, T value, std::uint32_t bit)
+    {
+        if (member != value) {
+            member = value;
+            markChanged(bit);
+        }
+    }
 
     static RegionBytes defaultMenaceLimits();
     static PriceFactors neutralFactors();

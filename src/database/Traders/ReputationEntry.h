@@ -16,13 +16,13 @@ struct ReputationEntry {
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t)
     {
-        v.field(self.town, self.value, self.word, self.factor);
+        v.field(self.town, self.value, self.officeStanding, self.factor);
     }
 
     Core::RefPtr<Town> town;
     std::int32_t value = 0; // kMinValue..kMaxValue
-    std::uint32_t word = 0;
-    float factor = 0.0f; // kMinFactor..kMaxFactor
+    std::uint32_t officeStanding = 0; // 0..1000
+    float factor = 0.0f; // the popularity, kMinFactor..kMaxFactor
 };
 
 } // namespace Database

@@ -19,9 +19,9 @@ bool TownCondition::matches(const Town* town) const
     case kRegion:
         return town->region == value();
     case kHighestRank:
-        return town->rankValue == kHighestRankValue;
+        return town->rankValue() == kHighestRankValue;
     case kRankAtLeast:
-        return town->rankValue >= value();
+        return town->rankValue() >= value();
     default:
         return false;
     }

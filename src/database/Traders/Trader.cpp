@@ -35,7 +35,7 @@ void Trader::initialize(Town* town, std::uint32_t traderKind, const NameBytes& b
     playerData = player;
     nameBytes = bytes;
     hideout.reset();
-    pirateInfo.reset();
+    m_pirateInfo.reset();
 }
 
 void Trader::initializePirate(Hideout* place, std::uint32_t traderKind, const NameBytes& bytes, PirateInfo* info)
@@ -46,7 +46,7 @@ void Trader::initializePirate(Hideout* place, std::uint32_t traderKind, const Na
     }
     kind = traderKind;
     nameBytes = bytes;
-    pirateInfo = info;
+    m_pirateInfo = info;
     playerData.reset();
     homeTown.reset();
 }
@@ -127,7 +127,7 @@ std::uint32_t Trader::takePointSteps()
     return steps;
 }
 
-ReputationEntry* Trader::findReputationEntry(const Town* town) const
+const ReputationEntry* Trader::findReputationEntry(const Town* town) const
 {
     for (const std::shared_ptr<ReputationEntry>& entry : m_reputations) {
         if (entry && entry->town.get() == town) {
@@ -137,10 +137,12 @@ ReputationEntry* Trader::findReputationEntry(const Town* town) const
     return nullptr;
 }
 
-ReputationEntry& Trader::getReputationEntry(Town* town)
+ReputationEntry& Trader::entryOf(Town* town)
 {
-    if (ReputationEntry* entry = findReputationEntry(town)) {
-        return *entry;
+    for (const std::shared_ptr<ReputationEntry>& entry : m_reputations) {
+        if (entry && entry->town.get() == town) {
+            return *entry;
+        }
     }
     auto entry = std::make_shared<ReputationEntry>();
     entry->town = town;
@@ -150,13 +152,13 @@ ReputationEntry& Trader::getReputationEntry(Town* town)
 
 void Trader::setReputation(Town* town, std::int32_t value)
 {
-    getReputationEntry(town).value = std::clamp(value, ReputationEntry::kMinValue, ReputationEntry::kMaxValue);
+    entryOf(town).value = std::clamp(value, ReputationEntry::kMinValue, ReputationEntry::kMaxValue);
     markChanged(kReputationsChanged);
 }
 
 void Trader::changeReputation(Town* town, std::int32_t delta)
 {
-    ReputationEntry& entry = getReputationEntry(town);
+    ReputationEntry& entry = entryOf(town);
     const std::int64_t value = std::int64_t{entry.value} + delta;
     entry.value = static_cast<std::int32_t>(std::clamp<std::int64_t>(value, ReputationEntry::kMinValue, ReputationEntry::kMaxValue));
     markChanged(kReputationsChanged);
@@ -164,8 +166,22 @@ void Trader::changeReputation(Town* town, std::int32_t delta)
 
 void Trader::setReputationFactor(Town* town, float factor)
 {
-    getReputationEntry(town).factor = std::clamp(factor, ReputationEntry::kMinFactor, ReputationEntry::kMaxFactor);
+    entryOf(town).factor = std::clamp(factor, ReputationEntry::kMinFactor, ReputationEntry::kMaxFactor);
     markChanged(kReputationsChanged);
+}
+
+void Trader::setOfficeStanding(Town* town, std::uint32_t standing)
+{
+    entryOf(town).officeStanding = standing;
+    markChanged(kReputationsChanged);
+}
+
+void Trader::meetTown(Town* town)
+{
+    if (findReputationEntry(town) == nullptr) {
+        entryOf(town);
+        markChanged(kReputationsChanged);
+    }
 }
 
 void Trader::clearNegativeReputations()
@@ -174,6 +190,14 @@ void Trader::clearNegativeReputations()
         if (entry && entry->value < 0) {
             entry->value = 0;
         }
+    }
+}
+
+void Trader::forgiveNegativeReputations()
+{
+    if (getNegativeReputationTotal() < 0.0f) {
+        clearNegativeReputations();
+        markChanged(kReputationsChanged);
     }
 }
 
@@ -209,31 +233,47 @@ void Trader::setStanding(float value)
     }
 }
 
-void Trader::setByteH(std::uint8_t value)
+void Trader::setRank(std::uint8_t value)
 {
-    if (byteH != value) {
-        byteH = value;
-        markChanged(kByteHChanged);
+    if (m_rank != value) {
+        m_rank = value;
+        markChanged(kRankChanged);
     }
 }
 
 void Trader::setByteI(std::uint8_t value)
 {
-    if (byteI != value) {
-        byteI = value;
+    if (m_byteI != value) {
+        m_byteI = value;
         markChanged(kByteIChanged);
     }
 }
 
-void Trader::setValueJ(float value)
+void Trader::setOverallReputation(float value)
 {
-    valueJ = value;
+    m_overallReputation = value;
     markChanged(kReputationsChanged);
+}
+
+void Trader::setPirateInfo(PirateInfo* info)
+{
+    if (m_pirateInfo.get() != info) {
+        m_pirateInfo = info;
+        markChanged(kPirateInfoChanged);
+    }
+}
+
+void Trader::notePirateAttack(std::uint32_t step, SeaMapCell cell)
+{
+    if (m_pirateInfo) {
+        m_pirateInfo->noteAttack(step, cell);
+        markChanged(kPirateInfoChanged);
+    }
 }
 
 Core::RefPtr<PirateInfo> Trader::takePirateInfo()
 {
-    Core::RefPtr<PirateInfo> info = std::move(pirateInfo);
+    Core::RefPtr<PirateInfo> info = std::move(m_pirateInfo);
     if (info) {
         markChanged(kPirateInfoChanged);
     }
@@ -294,7 +334,7 @@ void Trader::destroyContents()
         playerData->dropReferences();
         playerData.reset();
     }
-    pirateInfo.reset();
+    m_pirateInfo.reset();
 }
 
 } // namespace Database

@@ -1,6 +1,7 @@
 #pragma once
 #include "database/Record.h"
 #include "database/RecordArray.h"
+#include "database/SeaMap/SeaMapCell.h"
 #include "database/Traders/NameBytes.h"
 #include "database/Traders/ReputationEntry.h"
 
@@ -37,8 +38,8 @@ public:
 
     // Change bits.
     static constexpr std::uint32_t kMoneyChanged = 0x1;
-    static constexpr std::uint32_t kByteHChanged = 0x2;
-    static constexpr std::uint32_t kReputationsChanged = 0x4; // also value J
+    static constexpr std::uint32_t kRankChanged = 0x2;
+    static constexpr std::uint32_t kReputationsChanged = 0x4; // also the overall reputation
     static constexpr std::uint32_t kStandingChanged = 0x8;
     static constexpr std::uint32_t kPirateInfoChanged = 0x10;
     static constexpr std::uint32_t kByteIChanged = 0x20;
@@ -82,14 +83,21 @@ public:
     std::uint16_t convertedPoints() const { return static_cast<std::uint16_t>(static_cast<std::uint32_t>(m_money)); }
 
     // Null when the trader has met the town nowhere yet.
-    ReputationEntry* findReputationEntry(const Town* town) const;
-    // The town's entry, created (all values 0) when missing.
-    ReputationEntry& getReputationEntry(Town* town);
-    // Each of these creates the town's entry when missing; values are kept within their ranges.
+    const ReputationEntry* findReputationEntry(const Town* town) const;
+    // The town's entry, created (all values 0, no change bit) when missing.
+    const ReputationEntry& getReputationEntry(Town* town) { return entryOf(town); }
+    // The same, except that a new entry marks the reputations' bit.
+    void meetTown(Town* town);
+    // Each of these creates the town's entry when missing, keeps the values within their ranges
+    // and marks the reputations' bit.
     void setReputation(Town* town, std::int32_t value);
     void changeReputation(Town* town, std::int32_t delta);
     void setReputationFactor(Town* town, float factor);
+    void setOfficeStanding(Town* town, std::uint32_t standing);
+    // Every negative reputation becomes 0, without a change bit; the second marks the
+    // reputations' bit when one was negative.
     void clearNegativeReputations();
+    void forgiveNegativeReputations();
     // The sum of the negative reputations in thousandths.
     float getNegativeReputationTotal() const;
     const std::vector<std::shared_ptr<ReputationEntry>>& reputations() const { return m_reputations; }
@@ -103,11 +111,21 @@ public:
     void setStanding(float value);
     float standing() const { return m_standing; }
 
+    // The rank (0..9), the index into the rule tables' rank table.
+    std::uint8_t rank() const { return m_rank; }
+    std::uint8_t byteI() const { return m_byteI; } // 1 for a trader loaded from a body of layout 0
     // Both mark their bit when the byte changes.
-    void setByteH(std::uint8_t value);
+    void setRank(std::uint8_t value);
     void setByteI(std::uint8_t value);
-    // Value J goes with the reputations: marks their bit even when the value stays.
-    void setValueJ(float value);
+    // 0..1; goes with the reputations: marks their bit even when the value stays.
+    float overallReputation() const { return m_overallReputation; }
+    void setOverallReputation(float value);
+
+    // Pirates'; null for merchants.
+    const PirateInfo* pirateInfo() const { return m_pirateInfo.get(); }
+    // Both mark the info's bit when the info changes.
+    void setPirateInfo(PirateInfo* info);
+    void notePirateAttack(std::uint32_t step, SeaMapCell cell);
     // The clan's info leaves the trader (its bit marked when there was one).
     Core::RefPtr<PirateInfo> takePirateInfo();
 
@@ -126,9 +144,10 @@ public:
         v.base(self);
         v.field(self.world, self.convoys, self.offices);
         v.since(version, 2, self.treks);
-        v.field(self.homeTown, self.hideout, self.nameBytes, self.kind, self.m_money, self.byteH);
-        v.since(version, 1, self.byteI, std::uint8_t{1});
-        v.field(self.guilds, self.m_reputations, self.valueJ, self.m_standing, self.playerData, self.pirateInfo);
+        v.field(self.homeTown, self.hideout, self.nameBytes, self.kind, self.m_money, self.m_rank);
+        v.since(version, 1, self.m_byteI, std::uint8_t{1});
+        v.field(self.guilds, self.m_reputations, self.m_overallReputation, self.m_standing, self.playerData,
+                self.m_pirateInfo);
     }
 
     Core::RefPtr<World> world; // the world of the home town or hideout
@@ -139,21 +158,22 @@ public:
     Core::RefPtr<Hideout> hideout; // pirates
     NameBytes nameBytes;
     std::uint32_t kind = kTownTrader;
-    std::uint8_t byteH = 0;
-    std::uint8_t byteI = 0; // 1 for a trader loaded from a body of layout 0
     RecordArray<Guild> guilds;
-    float valueJ = 0.0f;
     Core::RefPtr<PlayerData> playerData; // a human player's
-    Core::RefPtr<PirateInfo> pirateInfo; // pirates'
 
 private:
     friend struct SyncBody<Trader>;
 
+    ReputationEntry& entryOf(Town* town);
     void setPointHalves(std::uint16_t earned, std::uint16_t converted);
 
     std::int32_t m_money = 0; // merchants: money; pirates: points
+    std::uint8_t m_rank = 0;
+    std::uint8_t m_byteI = 0;
     std::vector<std::shared_ptr<ReputationEntry>> m_reputations; // one per town met
+    float m_overallReputation = 0.0f;
     float m_standing = 0.0f;
+    Core::RefPtr<PirateInfo> m_pirateInfo;
 };
 
 // Whether the trader is there and played by a person.

@@ -9,6 +9,9 @@ class GameDate {
 public:
     static constexpr std::uint32_t kStepsPerDay = 256;
     static constexpr std::uint32_t kDaysPerYear = 365;
+    static constexpr std::uint32_t kStepsPerWeek = 7 * kStepsPerDay; // 1792
+    // The month of the periodic rules: 30 days, not a calendar month.
+    static constexpr std::uint32_t kStepsPerMonth = 30 * kStepsPerDay; // 7680
     static constexpr std::uint32_t kStepsPerYear = kStepsPerDay * kDaysPerYear; // 93440
     static constexpr std::uint16_t kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 

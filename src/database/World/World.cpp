@@ -42,19 +42,20 @@ World::World() = default;
 World::~World() = default;
 
 void World::initializeSettings(const RowTable& towns, const TownMarkerIndex::FiveValues& worldValues,
-                               std::uint32_t settingA, std::uint8_t settingB, std::uint32_t settingC, bool option)
+                               std::uint32_t difficulty, std::uint8_t campaignStage, std::uint32_t activity,
+                               bool randomProduction)
 {
     m_markerIndex.initialize(towns, worldValues);
     m_cells.clear();
-    m_settingB = settingB;
-    if (settingB == 1) {
-        m_settingsFlags |= kSettingBFlag;
+    m_campaignStage = campaignStage;
+    if (campaignStage == 1) {
+        m_settingsFlags |= kCampaignFlag;
     }
-    if (option) {
-        m_settingsFlags |= kOptionFlag;
+    if (randomProduction) {
+        m_settingsFlags |= kRandomProductionFlag;
     }
-    m_settingsFlags |= (clampSetting(settingA) << kSettingAShift) & 0x7;
-    m_settingsFlags |= (clampSetting(settingC) << kSettingCShift) & 0x1F;
+    m_settingsFlags |= (clampSetting(difficulty) << kDifficultyShift) & 0x7;
+    m_settingsFlags |= (clampSetting(activity) << kActivityShift) & 0x1F;
 }
 
 void World::addTown(Town* town)
@@ -111,6 +112,18 @@ void World::completeSiteResearch(std::uint32_t site)
     }
     m_researchedSites.set(site);
     m_markerIndex.markChanged(kResearchedSitesChanged);
+}
+
+void World::replaceResearchSites(const TownSiteSet& sites)
+{
+    m_researchSites.replaceAllWords(sites);
+    m_markerIndex.markChanged(kResearchSitesChanged);
+}
+
+void World::addThirdSite(std::uint8_t site)
+{
+    m_thirdSites.setUnchecked(site);
+    m_markerIndex.markChanged(kThirdSitesChanged);
 }
 
 bool World::raiseStateFlag(std::uint16_t flag)

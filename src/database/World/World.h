@@ -79,14 +79,15 @@ public:
     static constexpr std::uint32_t kTypeVersion = 4;
 
     // Settings flags.
-    static constexpr std::uint32_t kSettingBFlag = 0x1;
-    static constexpr std::uint32_t kSettingAMask = 0x6;
-    static constexpr std::uint32_t kSettingAShift = 1;
-    static constexpr std::uint32_t kSettingCShift = 3;
-    static constexpr std::uint32_t kSettingCMask = 0x18;
+    static constexpr std::uint32_t kCampaignFlag = 0x1; // the campaign stage is 1
+    static constexpr std::uint32_t kDifficultyMask = 0x6;
+    static constexpr std::uint32_t kDifficultyShift = 1;
+    static constexpr std::uint32_t kActivityShift = 3;
+    static constexpr std::uint32_t kActivityMask = 0x18;
     static constexpr std::uint32_t kMissionAccomplishedFlag = 0x20;
-    static constexpr std::uint32_t kOptionFlag = 0x40;
+    static constexpr std::uint32_t kRandomProductionFlag = 0x40;
     static constexpr std::uint32_t kFirstGoodFlagShift = 12;
+    // The highest difficulty and activity level a new world is given.
     static constexpr std::uint32_t kMaxSetting = 2;
 
     // Bits of the marker index's change word that the site operations set.
@@ -105,15 +106,21 @@ public:
     World();
     ~World() override;
 
-    // The marker index for the town sites from the towns table; setting B stored; A and C
-    // (3 and above taken as 2), B and the option ORed into the settings flags.
+    // The marker index for the town sites from the towns table; the campaign stage stored;
+    // difficulty and activity (3 and above taken as 2), the campaign flag and random production
+    // ORed into the settings flags.
     void initializeSettings(const RowTable& towns, const TownMarkerIndex::FiveValues& worldValues,
-                            std::uint32_t settingA, std::uint8_t settingB, std::uint32_t settingC, bool option);
+                            std::uint32_t difficulty, std::uint8_t campaignStage, std::uint32_t activity,
+                            bool randomProduction);
     // Nothing for a town already listed.
     void addTown(Town* town);
     void markSiteForResearch(std::uint32_t site);
     void unmarkSiteForResearch(std::uint32_t site);
     void completeSiteResearch(std::uint32_t site);
+    // The sites under research become these.
+    void replaceResearchSites(const TownSiteSet& sites);
+    // A site joins the third set (no check of its range).
+    void addThirdSite(std::uint8_t site);
     // Whole seconds; nothing for zero or less.
     void addPlayTime(float seconds);
     // Breaks the reference cycles between the world's records so that releasing frees them.
@@ -193,10 +200,13 @@ public:
 
     std::uint32_t settingsFlags() const { return m_settingsFlags; }
     void setSettingsFlags(std::uint32_t flags) { m_settingsFlags = flags; }
-    // Bits 1-2 of the settings flags: the level by which the rules pick per-level values.
-    std::uint32_t settingA() const { return (m_settingsFlags & kSettingAMask) >> kSettingAShift; }
-    std::uint8_t settingB() const { return m_settingB; }
-    void setSettingB(std::uint8_t value) { m_settingB = value; }
+    // Bits 1-2 of the settings flags: the level (0..2) by which the rules pick per-level values.
+    std::uint32_t difficulty() const { return (m_settingsFlags & kDifficultyMask) >> kDifficultyShift; }
+    // Bits 3-4 of the settings flags: how active the pirates are (0..2).
+    std::uint32_t activityLevel() const { return (m_settingsFlags & kActivityMask) >> kActivityShift; }
+    // 0 a free game, 1 the campaign, 2..7 the scenarios.
+    std::uint8_t campaignStage() const { return m_campaignStage; }
+    void setCampaignStage(std::uint8_t value) { m_campaignStage = value; }
     std::uint32_t playTime() const { return m_playTime; }
     // The body read came from a newer version of the system: nothing of it was read.
     bool isRefused() const { return m_refused != 0; }
@@ -230,9 +240,9 @@ public:
         v.field(self.m_nameUsage, self.m_missions, self.m_markerIndex, self.m_chronicle, self.m_pirates,
                 self.m_statistics, self.m_research, self.m_cells, self.m_settingsFlags, self.m_playTime);
         if (version >= 3) {
-            v.field(self.m_settingB);
+            v.field(self.m_campaignStage);
         } else {
-            v.onLoad(self, [](auto& world) { world.m_settingB = world.m_settingsFlags & kSettingBFlag; });
+            v.onLoad(self, [](auto& world) { world.m_campaignStage = world.m_settingsFlags & kCampaignFlag; });
         }
     }
 
@@ -267,7 +277,7 @@ private:
     std::vector<SeaMapCell> m_cells;
     std::uint32_t m_settingsFlags = 0;
     std::uint32_t m_playTime = 0; // whole seconds
-    std::uint8_t m_settingB = 0;
+    std::uint8_t m_campaignStage = 0;
     std::uint8_t m_refused = 0;
     std::array<float, 5> m_defaultPriceCurve = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
 };

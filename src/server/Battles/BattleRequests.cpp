@@ -66,9 +66,10 @@ bool underSiege(const Database::Town& town)
 
 // ---- 102: target or point ----
 
-void ServerActionSeaBattleShipTarget::execute(Shared::ActionContext&)
+void ServerActionSeaBattleShipTarget::execute(Shared::ActionContext& received)
 {
-    if (server() == nullptr || !m_payload.ship || !sendersOwn(ownerOf(m_payload.ship.get()))) {
+    RuleContext& context = RuleContext::of(received);
+    if (!m_payload.ship || !sendersOwn(context, ownerOf(m_payload.ship.get()))) {
         return;
     }
     Database::SeaBattleShip& ship = *m_payload.ship;
@@ -85,11 +86,12 @@ void ServerActionSeaBattleShipTarget::execute(Shared::ActionContext&)
 
 // ---- 103: leader ----
 
-void ServerActionSeaBattleShipLeader::execute(Shared::ActionContext&)
+void ServerActionSeaBattleShipLeader::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr || !m_payload.ship || !sendersOwn(ownerOf(m_payload.ship.get())) ||
-        !DbAccess::checkShipSelection(*s, m_payload.ship.get(), actingSlot(m_payload.seat))) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    if (!m_payload.ship || !sendersOwn(context, ownerOf(m_payload.ship.get())) ||
+        !DbAccess::checkShipSelection(s, m_payload.ship.get(), actingSlot(context, m_payload.seat))) {
         return;
     }
     m_payload.ship->setLeader(m_payload.leader.get());
@@ -97,9 +99,10 @@ void ServerActionSeaBattleShipLeader::execute(Shared::ActionContext&)
 
 // ---- 104: sails ----
 
-void ServerActionSeaBattleShipSails::execute(Shared::ActionContext&)
+void ServerActionSeaBattleShipSails::execute(Shared::ActionContext& received)
 {
-    if (server() == nullptr || !m_payload.ship || !sendersOwn(ownerOf(m_payload.ship.get()))) {
+    RuleContext& context = RuleContext::of(received);
+    if (!m_payload.ship || !sendersOwn(context, ownerOf(m_payload.ship.get()))) {
         return;
     }
     Database::SeaBattleShip& ship = *m_payload.ship;
@@ -116,11 +119,12 @@ void ServerActionSeaBattleShipSails::execute(Shared::ActionContext&)
 
 // ---- 105: broadside ----
 
-void ServerActionSeaBattleShipFire::execute(Shared::ActionContext&)
+void ServerActionSeaBattleShipFire::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
     Shared::ActionDataSeaBattleShipFire& fire = *m_payload.fire;
-    if (s == nullptr || !fire.ship || !sendersOwn(ownerOf(fire.ship.get()))) {
+    if (!fire.ship || !sendersOwn(context, ownerOf(fire.ship.get()))) {
         return;
     }
     Database::SeaBattleShip& ship = *fire.ship;
@@ -141,17 +145,18 @@ void ServerActionSeaBattleShipFire::execute(Shared::ActionContext&)
     fireSide(0, fire.leftFired, fire.leftTarget);
     fireSide(1, fire.rightFired, fire.rightTarget);
     if (fired) {
-        queueAction(*s, new ServerActionSeaBattleSendShipFire(fire));
+        queueAction(s, new ServerActionSeaBattleSendShipFire(fire));
     }
 }
 
 // ---- 106: ammunition ----
 
-void ServerActionSeaBattleShipAmmo::execute(Shared::ActionContext&)
+void ServerActionSeaBattleShipAmmo::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr || !m_payload.ship || !sendersOwn(ownerOf(m_payload.ship.get())) ||
-        !DbAccess::checkShipSelection(*s, m_payload.ship.get(), actingSlot(m_payload.seat))) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    if (!m_payload.ship || !sendersOwn(context, ownerOf(m_payload.ship.get())) ||
+        !DbAccess::checkShipSelection(s, m_payload.ship.get(), actingSlot(context, m_payload.seat))) {
         return;
     }
     m_payload.ship->setAmmunition(m_payload.ammunition);
@@ -159,11 +164,12 @@ void ServerActionSeaBattleShipAmmo::execute(Shared::ActionContext&)
 
 // ---- 107: tactic ----
 
-void ServerActionSeaBattleShipTactic::execute(Shared::ActionContext&)
+void ServerActionSeaBattleShipTactic::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr || !m_payload.ship || !sendersOwn(ownerOf(m_payload.ship.get())) ||
-        !DbAccess::checkShipSelection(*s, m_payload.ship.get(), actingSlot(m_payload.seat))) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    if (!m_payload.ship || !sendersOwn(context, ownerOf(m_payload.ship.get())) ||
+        !DbAccess::checkShipSelection(s, m_payload.ship.get(), actingSlot(context, m_payload.seat))) {
         return;
     }
     Database::SeaBattleShip& ship = *m_payload.ship;
@@ -179,16 +185,18 @@ namespace {
 
 // Whether one of the battle's parties is the sender's.
 template <class Request>
-bool sendersBattle(const Request& request, const Database::SeaBattle& battle)
+bool sendersBattle(const RuleContext& context, const Request& request, const Database::SeaBattle& battle)
 {
-    return request.sendersOwn(ownerOf(battle.firstParty())) || request.sendersOwn(ownerOf(battle.secondParty()));
+    return request.sendersOwn(context, ownerOf(battle.firstParty())) ||
+           request.sendersOwn(context, ownerOf(battle.secondParty()));
 }
 
 } // namespace
 
-void ServerActionSeaBattleAbort::execute(Shared::ActionContext&)
+void ServerActionSeaBattleAbort::execute(Shared::ActionContext& received)
 {
-    if (server() == nullptr || !m_payload.battle || !sendersBattle(*this, *m_payload.battle)) {
+    RuleContext& context = RuleContext::of(received);
+    if (!m_payload.battle || !sendersBattle(context, *this, *m_payload.battle)) {
         return;
     }
     const std::uint32_t level = Shared::seaBattleRetreatLevel(*m_payload.battle);
@@ -199,19 +207,20 @@ void ServerActionSeaBattleAbort::execute(Shared::ActionContext&)
 
 // ---- 109: the battle's next state ----
 
-void ServerActionSeaBattleState::execute(Shared::ActionContext&)
+void ServerActionSeaBattleState::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr || !m_payload.battle || !sendersBattle(*this, *m_payload.battle)) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    if (!m_payload.battle || !sendersBattle(context, *this, *m_payload.battle)) {
         return;
     }
     // The battle's parties stay readable should the decision wind the battle up.
     const Core::RefPtr<Database::SeaBattle> battle(m_payload.battle);
-    DbAccess::applySeaBattleState(*s, m_payload.state, *battle);
+    DbAccess::applySeaBattleState(s, m_payload.state, *battle);
     if (!m_payload.flag && (m_payload.state == Payload::kRealTime || m_payload.state == Payload::kResolved)) {
-        punishAttack(*s, *battle);
+        punishAttack(s, *battle);
     } else if (m_payload.flag && m_payload.state == Payload::kEnded) {
-        liftHideoutBlockade(*s, *battle);
+        liftHideoutBlockade(s, *battle);
     }
 }
 
@@ -248,20 +257,21 @@ void ServerActionSeaBattleState::liftHideoutBlockade(ServerData& server, Databas
 
 // ---- 110: a seat's ship ----
 
-void ServerActionSeaBattleShipSelection::execute(Shared::ActionContext&)
+void ServerActionSeaBattleShipSelection::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    const std::uint8_t seat = actingSlot(m_payload.seat);
-    if (s == nullptr || !sendersOwn(m_payload.trader.get()) ||
-        !DbAccess::selectBattleShip(*s, m_payload.ship.get(), m_payload.trader.get(), seat)) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    const std::uint8_t seat = actingSlot(context, m_payload.seat);
+    if (!sendersOwn(context, m_payload.trader.get()) ||
+        !DbAccess::selectBattleShip(s, m_payload.ship.get(), m_payload.trader.get(), seat)) {
         return;
     }
-    if (const ClientRecord* client = s->clients().at(seat); client != nullptr && client->battleShip) {
+    if (const ClientRecord* client = s.clients().at(seat); client != nullptr && client->battleShip) {
         client->battleShip->setAutoSteering(true); // never for a sinking ship
     }
-    auto* select = new ServerActionSeaBattleSendSelectShip(*s);
+    auto* select = new ServerActionSeaBattleSendSelectShip(s);
     select->set(m_payload.trader.get(), m_payload.ship.get(), seat);
-    queueAction(*s, select);
+    queueAction(s, select);
 }
 
 // ---- 111: a tower's volley ----
@@ -290,10 +300,11 @@ ServerActionTownBattleTowerHaste::Volley ServerActionTownBattleTowerHaste::volle
     return volley;
 }
 
-void ServerActionTownBattleTowerHaste::execute(Shared::ActionContext&)
+void ServerActionTownBattleTowerHaste::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr || !m_payload.tower || !m_payload.tower->town) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    if (!m_payload.tower || !m_payload.tower->town) {
         return;
     }
     Database::Town& town = *m_payload.tower->town;
@@ -311,7 +322,7 @@ void ServerActionTownBattleTowerHaste::execute(Shared::ActionContext&)
         return;
     }
     const std::uint32_t stage = Shared::DbAccess::buildingStage(m_payload.tower.get());
-    const auto& units = s->rules().townBattle.units;
+    const auto& units = s.rules().townBattle.units;
     if (stage >= units.size()) {
         return;
     }
@@ -324,30 +335,32 @@ void ServerActionTownBattleTowerHaste::execute(Shared::ActionContext&)
 
 // ---- 112: a donation ----
 
-void ServerActionUpgradeDonation::execute(Shared::ActionContext&)
+void ServerActionUpgradeDonation::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
     Database::Town* town = m_payload.town.get();
-    if (s == nullptr || !m_payload.trader || town == nullptr || !sendersOwn(m_payload.trader.get()) ||
+    if (!m_payload.trader || town == nullptr || !sendersOwn(context, m_payload.trader.get()) ||
         m_payload.amount <= 0) {
         return;
     }
     Database::Trader& trader = *m_payload.trader;
-    if (!trader.playerData || trader.findOffice(town) == nullptr || trader.byteH <= kLastRankWithoutDonation) {
+    if (!trader.playerData || trader.findOffice(town) == nullptr || trader.rank() <= kLastRankWithoutDonation) {
         return;
     }
-    DbAccess::donateToUpgrade(*town, *s, trader, m_payload.projectKind, m_payload.amount);
+    DbAccess::donateToUpgrade(*town, s, trader, m_payload.projectKind, m_payload.amount);
 }
 
 // ---- 113: a tower's upgrade ----
 
-void ServerActionUpgradeTower::execute(Shared::ActionContext&)
+void ServerActionUpgradeTower::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
     Database::Building* tower = m_payload.tower.get();
     Database::Trader* trader = m_payload.trader.get();
-    if (s == nullptr || tower == nullptr || !tower->town || trader == nullptr || !trader->world ||
-        !sendersOwn(trader)) {
+    if (tower == nullptr || !tower->town || trader == nullptr || !trader->world ||
+        !sendersOwn(context, trader)) {
         return;
     }
     const Database::Town& town = *tower->town;
@@ -363,49 +376,51 @@ void ServerActionUpgradeTower::execute(Shared::ActionContext&)
     if (m_payload.level != top && m_payload.level != top - 1) {
         return;
     }
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionUpgradeTower>(*s, tower, m_payload.level));
-    queueAction(*s, new ServerActionSendBuildingRebuild(*s, tower, true));
+    queueAction(s, new ServerActionDbUpdate<Shared::DbActionUpgradeTower>(s, tower, m_payload.level));
+    queueAction(s, new ServerActionSendBuildingRebuild(s, tower, true));
 }
 
 // ---- 114: a town building's upgrade ----
 
-void ServerActionUpgradeBuilding::execute(Shared::ActionContext&)
+void ServerActionUpgradeBuilding::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
     Database::Building* building = m_payload.building.get();
     Database::Trader* trader = m_payload.trader.get();
-    if (s == nullptr || trader == nullptr || building == nullptr || !building->town || !sendersOwn(trader) ||
+    if (trader == nullptr || building == nullptr || !building->town || !sendersOwn(context, trader) ||
         !isMayor(*building->town, *trader)) {
         return;
     }
     // Priced before the upgrade changes the building.
-    const std::int32_t cost = Shared::DbAccess::upgradeBuildingCost(s->rules(), building->type, *building->town);
-    if (!DbAccess::upgradeTownBuilding(*s, *building)) {
+    const std::int32_t cost = Shared::DbAccess::upgradeBuildingCost(s.rules(), building->type, *building->town);
+    if (!DbAccess::upgradeTownBuilding(s, *building)) {
         return;
     }
     const std::int32_t charge = cost == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::max()
                                                                                 : -cost;
-    DbAccess::changeMoney(*trader, DbAccess::MoneyCategory::Unbooked, *s, charge, true);
-    queueAction(*s, new ServerActionMessageBuildingUpgraded(trader, building));
+    DbAccess::changeMoney(*trader, DbAccess::MoneyCategory::Unbooked, s, charge, true);
+    queueAction(s, new ServerActionMessageBuildingUpgraded(trader, building));
 }
 
 // ---- 115: a mission's answer ----
 
-void ServerActionMissionUserAction::execute(Shared::ActionContext&)
+void ServerActionMissionUserAction::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr || !m_payload.mission || !sendersOwn(m_payload.mission->trader())) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    if (!m_payload.mission || !sendersOwn(context, m_payload.mission->trader())) {
         return;
     }
-    MissionManager& missions = s->missions();
+    MissionManager& missions = s.missions();
     if (m_payload.action == Payload::kGiveUp) {
         missions.removeMission(*m_payload.mission);
         return;
     }
     // Only a running mission has a logic to hear the answer.
     if (const std::optional<std::uint16_t> logic = missions.logicIndex(*m_payload.mission)) {
-        post(*s, new MsgMissionUserAction(*logic, m_payload.mission.get(), m_payload.action, m_payload.value,
-                                          m_payload.flag));
+        post(s, new MsgMissionUserAction(*logic, m_payload.mission.get(), m_payload.action, m_payload.value,
+                                         m_payload.flag));
     }
 }
 

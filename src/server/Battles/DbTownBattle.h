@@ -5,6 +5,7 @@
 // back. Walkers follow timed paths, so every phase answers the earliest step at which something
 // happens next.
 #include "database/Geometry/Vector2.h"
+#include "database/World/GameDate.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -50,11 +51,9 @@ public:
     static constexpr float kColumnSpeed = 0.15f;
     static constexpr float kTownSpeed = 0.6f;
     static constexpr float kLeavingSpeed = 0.3f;
-    // Steps between two looks while nothing is due: a day, half a day.
-    static constexpr std::uint32_t kDay = 256;
-    static constexpr std::uint32_t kGatherLook = 128;
-    static constexpr std::uint32_t kWeek = 1792;
-    static constexpr std::uint32_t kTwoWeeks = 3584;
+    // Steps between two looks while the gathering army is not complete: half a day.
+    static constexpr std::uint32_t kGatherLook = Database::GameDate::kStepsPerDay / 2;
+    static constexpr std::uint32_t kTwoWeeks = 2 * Database::GameDate::kStepsPerWeek;
     // The report channel of the sieges.
     static constexpr std::uint32_t kReportChannel = 8710;
     static constexpr std::size_t kSlots = 4;

@@ -172,7 +172,7 @@ std::vector<DbAccess::PlunderGood> listHold(const ServerData& server, const Conv
     if (cargo == nullptr) {
         return goods;
     }
-    for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         if (const std::uint32_t amount = cargo->amount(good); amount > 0) {
             goods.push_back({good, amount, server.rules().standardPrice(good)});
         }
@@ -278,7 +278,7 @@ void openLoserHold(SeaBattle& battle, const Convoy* loser)
     if (!battle.bootyTaken()) {
         battle.setBootyTaken();
     }
-    for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         if (cargo->price(good) != 0.0f) {
             cargo->setGoods(good, cargo->amount(good), 0.0f);
         }

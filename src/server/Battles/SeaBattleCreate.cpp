@@ -15,6 +15,7 @@
 #include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/DbAction/SeaBattle/BattleConvoyFields.h"
 #include "shared/SeaBattle/SeaBattleGeometry.h"
+#include "shared/Sync/StepTimer.h"
 
 namespace Server {
 
@@ -24,7 +25,7 @@ using Database::Convoy;
 using Database::Trader;
 
 constexpr std::uint8_t kChronicleRouteAttack = 64;
-constexpr std::int32_t kFirstBattleSpeed = 6;
+constexpr std::int32_t kFirstBattleSpeed = Shared::StepTimer::kFirstBattleSpeed;
 
 bool inBattle(const Convoy& convoy) { return convoy.mode() == Shared::kConvoyInSeaBattle; }
 

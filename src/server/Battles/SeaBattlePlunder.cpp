@@ -67,7 +67,7 @@ std::int64_t shrinkCargoToCapacity(Database::GoodsContainer& cargo)
         return 0;
     }
     std::int64_t lost = 0;
-    for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         const std::uint64_t amount = cargo.amount(good);
         if (amount == 0) {
             continue;

@@ -226,7 +226,7 @@ void plunderLoser(SeaBattle& battle, ServerData& server, Database::Convoy& loser
     }
     Database::GoodsContainer& hold = *loser.cargo();
     std::vector<DbAccess::PlunderGood> goods;
-    for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         if (hold.amount(good) > 0) {
             goods.push_back({good, hold.amount(good), rules.standardPrice(good)});
         }
@@ -277,7 +277,7 @@ void plunderWinner(SeaBattle& battle, Database::Convoy& loser)
             }
         }
         std::vector<SeaBattle::BootyEntry> booty;
-        for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             if (hold.amount(good) > 0) {
                 booty.push_back({good, hold.amount(good)});
             }
@@ -289,7 +289,7 @@ void plunderWinner(SeaBattle& battle, Database::Convoy& loser)
         return;
     }
     battle.setBootyTaken();
-    for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         hold.setGoods(good, hold.amount(good), 0.0f);
     }
 }

@@ -3,6 +3,7 @@
 // columns when one falls and go back to camp when their target is gone. The towers shoot at the
 // ram and the soldiers in their range, in volleys when the player hastens them.
 #include "database/Battles/TownBattle.h"
+#include "database/GameNumbers.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
 #include "database/TownMap/RoadSegment.h"
@@ -30,11 +31,11 @@ using Database::TowerEntry;
 using Database::TownBattle;
 using Database::TownBattleEntry;
 using Database::TownSoldier;
+namespace BuildingType = Database::BuildingType;
 
 namespace {
 
 // Production buildings: the slots near the ram take only these.
-constexpr std::uint8_t kFirstTownBuilding = 19;
 // A building whose state says it was damaged before.
 constexpr std::uint8_t kDamagedState = 5;
 constexpr float kBuildingHitPoints = 100.0f;
@@ -51,10 +52,6 @@ constexpr float kMostWaitingSteps = 1.0e6f;
 constexpr float kCampSpread = 6.0f;
 constexpr float kCampRoom = 8.0f;
 // Places round a tower of types 42 and 44: four sides of six places each, ring by ring.
-constexpr std::uint8_t kSentryTower = 42;
-constexpr std::uint8_t kSentryWallTower = 43;
-constexpr std::uint8_t kFortifiedTower = 44;
-constexpr std::uint8_t kFortifiedWallTower = 45;
 constexpr std::uint32_t kRingPlaces = 24;
 constexpr std::array<float, 6> kSidePlaces = {2.0f, 5.0f, 3.0f, 4.0f, 1.0f, 6.0f};
 constexpr std::uint32_t kRowPlaces = 6;
@@ -77,7 +74,7 @@ Vector2 unit(Vector2 v)
 // The lock and burning byte, and a construction still under way, keep a building out of the slots.
 bool blockedForSlots(const Building& building)
 {
-    return building.byteC != 0 || (building.construction && building.construction->counter != 0);
+    return building.byteC() != 0 || (building.construction && building.construction->counter() != 0);
 }
 
 bool validTower(const TownBattle& battle, std::int16_t index)
@@ -208,7 +205,7 @@ void actOnTarget(ServerData& server, TownBattle& battle, std::size_t i, std::uin
     setNextAction(soldier, std::int64_t{t} + attackSteps(troop));
     target.value -= troop.damage;
     if (target.value <= 0.0f) {
-        if (building->renter != kDamagedState) {
+        if (building->renter() != kDamagedState) {
             queueAction(server, ServerActionSendBuildingDamaged::create(server, *building));
         }
         releaseTarget(target);
@@ -276,7 +273,7 @@ void DbTownBattle::fillSlotsNearRam(ServerData& server, TownBattle& battle)
     const float reach = rulesOf(server).ramProductionDistanceSq;
     const Vector2 ram = battle.ram().position();
     for (const auto& building : town->buildings) {
-        if (!building || building->type >= kFirstTownBuilding || blockedForSlots(*building) ||
+        if (!building || building->type >= BuildingType::kProductionCount || blockedForSlots(*building) ||
             squaredDistance(centreOf(*building), ram) > reach) {
             continue;
         }
@@ -369,7 +366,7 @@ DbTownBattle::Place DbTownBattle::placeAroundBuilding(std::uint32_t k, const Bui
     }
     const auto side = [&](std::size_t i) { return unit(corner[(i + 1) % 4] - corner[i % 4]); };
     Place place;
-    if (building.type == kSentryTower || building.type == kFortifiedTower) {
+    if (building.type == BuildingType::kDefenseSentryTower || building.type == BuildingType::kDefenseFortifiedTower) {
         // Round all four sides, a ring further out for every 24.
         const std::uint32_t e = k % kRingPlaces;
         const std::uint32_t ring = k / kRingPlaces;
@@ -384,7 +381,8 @@ DbTownBattle::Place DbTownBattle::placeAroundBuilding(std::uint32_t k, const Bui
     // Rows of six before one side: a wall tower's back, any other building's front.
     const std::uint32_t c = k % kRowPlaces;
     const std::uint32_t row = k / kRowPlaces;
-    const bool wallTower = building.type == kSentryWallTower || building.type == kFortifiedWallTower;
+    const bool wallTower = building.type == BuildingType::kDefenseSentryTowerWall ||
+                           building.type == BuildingType::kDefenseFortifiedTowerWall;
     const std::size_t s = wallTower ? 2 : 0;
     place.point = corner[s] + (2.0f * static_cast<float>(c) + 1.0f) * side(s) +
                   (1.4f * static_cast<float>(row) + 1.1f) * normal[s];

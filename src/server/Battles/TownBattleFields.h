@@ -4,6 +4,7 @@
 // every setter of a synchronised value marks the change bits the synchronisation sends (the next
 // action steps, columns, ranks, slots' contents and towers' links are the server's alone).
 #include "database/Battles/TownBattle.h"
+#include "database/GameNumbers.h"
 #include "database/TownMap/Building.h"
 #include "shared/Data/Files/TownBattleData.h"
 
@@ -79,32 +80,17 @@ inline std::uint8_t walkerState(const TownSoldier& soldier) { return soldier.fur
 inline std::uint8_t column(const TownSoldier& soldier) { return soldier.byteA; }
 inline std::uint8_t rank(const TownSoldier& soldier) { return soldier.byteB; }
 
-inline void markSoldier(TownBattle& battle, TownSoldier& soldier, std::uint8_t bits)
-{
-    soldier.changeBits = static_cast<std::uint8_t>(soldier.changeBits | bits);
-    battle.markChanged(TownBattle::kChangeSoldiers);
-}
 inline void setHitPoints(TownBattle& battle, TownSoldier& soldier, float hitPoints)
 {
-    if (hitPoints != soldier.hitPoints) {
-        soldier.hitPoints = hitPoints;
-        markSoldier(battle, soldier, TownSoldier::kChangeHitPoints);
-    }
+    battle.setSoldierHitPoints(soldier, hitPoints);
 }
-inline void setSlot(TownBattle& battle, TownSoldier& soldier, std::uint8_t slot)
-{
-    if (slot != soldier.state) {
-        soldier.state = slot;
-        markSoldier(battle, soldier, TownSoldier::kChangeState);
-    }
-}
+inline void setSlot(TownBattle& battle, TownSoldier& soldier, std::uint8_t slot) { battle.setSoldierState(soldier, slot); }
 // A dead soldier's state stays.
 inline void setWalkerState(TownBattle& battle, TownSoldier& soldier, std::uint8_t state)
 {
     constexpr std::uint8_t kDead = 8;
-    if (soldier.furtherByte != kDead && soldier.furtherByte != state) {
-        soldier.furtherByte = state;
-        markSoldier(battle, soldier, TownSoldier::kChangeFurtherByte);
+    if (soldier.furtherByte != kDead) {
+        battle.setSoldierFurtherByte(soldier, state);
     }
 }
 inline void setColumnAndRank(TownSoldier& soldier, std::uint8_t column, std::uint8_t rank)
@@ -112,68 +98,36 @@ inline void setColumnAndRank(TownSoldier& soldier, std::uint8_t column, std::uin
     soldier.byteA = column;
     soldier.byteB = rank;
 }
-inline void pathChanged(TownBattle& battle, TownSoldier& soldier)
-{
-    markSoldier(battle, soldier, TownSoldier::kChangePath);
-}
-inline void directionChanged(TownBattle& battle, TownSoldier& soldier)
-{
-    markSoldier(battle, soldier, TownSoldier::kChangeDirections);
-}
+inline void pathChanged(TownBattle& battle, TownSoldier& soldier) { battle.soldierPathChanged(soldier); }
+inline void directionChanged(TownBattle& battle, TownSoldier& soldier) { battle.soldierDirectionsChanged(soldier); }
 
 // ---- The ram ----
 
 // Its hit points, kept whole.
 inline float ramHitPoints(const TownBattle& battle) { return static_cast<float>(battle.ram().ramValue); }
-inline void markRam(TownBattle& battle, std::uint8_t bits)
-{
-    TownRam& ram = battle.ram();
-    ram.ramChangeBits = static_cast<std::uint8_t>(ram.ramChangeBits | bits);
-    battle.markChanged(TownBattle::kChangeRam);
-}
 inline void setRamHitPoints(TownBattle& battle, float hitPoints)
 {
-    const std::uint32_t whole = hitPoints > 0.0f ? static_cast<std::uint32_t>(std::min(hitPoints, 4.0e9f)) : 0u;
-    if (whole != battle.ram().ramValue) {
-        battle.ram().ramValue = whole;
-        markRam(battle, TownRam::kChangeRamValue);
-    }
+    battle.setRamValue(hitPoints > 0.0f ? static_cast<std::uint32_t>(std::min(hitPoints, 4.0e9f)) : 0u);
 }
 inline std::uint32_t ramNextAction(const TownBattle& battle) { return battle.ram().ramValue2; }
-inline void setRamNextAction(TownBattle& battle, std::uint32_t step)
-{
-    if (step != battle.ram().ramValue2) {
-        battle.ram().ramValue2 = step;
-        markRam(battle, TownRam::kChangeRamValue2);
-    }
-}
-inline void ramPathChanged(TownBattle& battle) { markRam(battle, TownRam::kChangePath); }
+inline void setRamNextAction(TownBattle& battle, std::uint32_t step) { battle.setRamValue2(step); }
+inline void ramPathChanged(TownBattle& battle) { battle.ramPathChanged(); }
 
 // ---- Towers ----
 
-inline void markTower(TownBattle& battle, TowerEntry& tower, std::uint8_t bits)
-{
-    tower.changeBits = static_cast<std::uint8_t>(tower.changeBits | bits);
-    battle.markChanged(TownBattle::kChangeTowers);
-}
 inline void setTowerHitPoints(TownBattle& battle, TowerEntry& tower, float hitPoints)
 {
-    tower.realA = hitPoints;
-    markTower(battle, tower, TowerEntry::kChangeRealA);
+    battle.setTowerRealA(tower, hitPoints);
 }
 // The next action step and the volley counter go together.
 inline void setTowerOrder(TownBattle& battle, TowerEntry& tower, std::uint32_t next, std::uint8_t volley)
 {
-    tower.order = next;
-    tower.orderByte = volley;
-    markTower(battle, tower, TowerEntry::kChangeOrder);
+    battle.setTowerOrder(tower, next, volley);
 }
 // The last shot's step and the current target go together.
 inline void setTowerShot(TownBattle& battle, TowerEntry& tower, std::uint32_t step, std::uint16_t target)
 {
-    tower.valueA = step;
-    tower.index = target;
-    markTower(battle, tower, TowerEntry::kChangeValueA);
+    battle.setTowerShot(tower, step, target);
 }
 inline bool towerLinked(const TowerEntry& tower) { return tower.byteA != kNoLink; }
 
@@ -187,13 +141,13 @@ inline std::size_t weaponOf(const Database::Building* tower)
     if (tower == nullptr) {
         return Shared::TownBattleData::kUnits;
     }
-    const std::uint32_t level = std::min<std::uint32_t>(tower->state, kLastLevel);
+    const std::uint32_t level = std::min<std::uint32_t>(tower->state(), kLastLevel);
     switch (tower->type) {
-    case 42:
-    case 43:
+    case Database::BuildingType::kDefenseSentryTower:
+    case Database::BuildingType::kDefenseSentryTowerWall:
         return level;
-    case 44:
-    case 45:
+    case Database::BuildingType::kDefenseFortifiedTower:
+    case Database::BuildingType::kDefenseFortifiedTowerWall:
         return level + kFortifiedWeapons;
     default:
         return Shared::TownBattleData::kUnits;

@@ -3,6 +3,7 @@
 #include "core/Report.h"
 #include "database/Battles/TownBattle.h"
 #include "database/Events/EventWorldEldermanEvent.h"
+#include "database/GameNumbers.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/RoadJunction.h"
 #include "database/TownMap/RoadSegment.h"
@@ -10,6 +11,7 @@
 #include "database/Towns/Sovereign.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/TradeContainer.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "server/Battles/DbTownBattle.h"
 #include "server/Battles/TownBattleFields.h"
@@ -31,8 +33,11 @@ namespace Server {
 
 using namespace TownBattleFields;
 using namespace TownBattleRoads;
+using Database::GameDate;
 using Database::TownBattle;
 using Database::TownSoldier;
+using Database::kGoodCount;
+namespace BuildingType = Database::BuildingType;
 
 namespace {
 
@@ -55,11 +60,8 @@ constexpr std::uint32_t kLeaveDelay = 10;
 constexpr std::uint32_t kLeaveSpread = 20;
 // Goods 0 and 1 are never plundered.
 constexpr std::uint32_t kFirstPlunderedGood = 2;
-constexpr std::uint32_t kGoods = 20;
 constexpr float kKeepPrice = -1.0f;
 // The building types the army marches to in the town: the town hall and the market hall.
-constexpr std::uint8_t kTownHall = 23;
-constexpr std::uint8_t kMarketHall = 28;
 // The road kinds the retreat walks.
 constexpr std::uint32_t kFirstRetreatKind = 2;
 constexpr std::uint32_t kLastRetreatKind = 5;
@@ -70,16 +72,6 @@ const Shared::TownBattleData& rulesOf(ServerData& server) { return server.rules(
 
 std::uint32_t earliest(std::uint32_t a, std::uint32_t b) { return std::min(a, b); }
 
-// The town's under-siege bit and the world's marker follow the phase; the town's status block goes
-// to the clients when the bit changed.
-void refreshBattleFlag(Database::Town& town)
-{
-    const std::uint32_t before = town.status.flagWord;
-    town.refreshBattleFlag();
-    if (town.status.flagWord != before) {
-        town.markChanged(Database::Town::kStatusChanged);
-    }
-}
 
 // The column's depth for n soldiers.
 float columnDepth(const Shared::TownBattleData& rules, std::size_t n)
@@ -120,7 +112,7 @@ void concludeBattle(ServerData& server, TownBattle& battle, std::uint8_t chronic
     writeChronicle(server, town->getWorld(), chronicle, 0, town->region, town->index);
     DbTownBattle::changeSovereignRatio(server, *town, ratio);
     setPhase(battle, DbTownBattle::kWithdrawal);
-    refreshBattleFlag(*town);
+    town->refreshBattleStatus();
 }
 
 bool isRetreatKind(std::uint32_t kind) { return kind >= kFirstRetreatKind && kind <= kLastRetreatKind; }
@@ -346,14 +338,13 @@ std::uint32_t DbTownBattle::step(Database::Town& town, ServerData& server, std::
 void DbTownBattle::setUp(ServerData& server, TownBattle& battle, std::uint32_t t)
 {
     const Shared::TownBattleData& rules = rulesOf(server);
-    auto& towers = battle.towers();
     const auto& buildings = battle.defenders();
-    for (std::size_t i = 0; i < towers.size(); ++i) {
+    std::vector<float> hitPoints(battle.towers().size());
+    for (std::size_t i = 0; i < hitPoints.size(); ++i) {
         const std::size_t weapon = weaponOf(i < buildings.size() ? buildings[i].get() : nullptr);
-        setTowerHitPoints(battle, towers[i],
-                          weapon < rules.units.size() ? static_cast<float>(rules.units[weapon].hitpoints) : 0.0f);
+        hitPoints[i] = weapon < rules.units.size() ? static_cast<float>(rules.units[weapon].hitpoints) : 0.0f;
     }
-    battle.markChanged(TownBattle::kChangeTowers);
+    battle.setTowerRealAs(hitPoints);
 
     std::vector<Vector2> approach;
     const bool found = approachPath(battle, columnDepth(rules, battle.soldiers().size()), approach);
@@ -385,7 +376,7 @@ std::uint32_t DbTownBattle::townBattleParade(ServerData&, TownBattle& battle, st
     setSiegeStart(battle, t);
     Core::raiseReport(kReportChannel, kSourceFile, __LINE__, "Server::DbTownBattle::townBattleParade", "%s",
                       "Database::TownBattle::TB_SIEGE");
-    return t + kDay;
+    return t + GameDate::kStepsPerDay;
 }
 
 // ---- The siege ----
@@ -423,7 +414,7 @@ std::uint32_t DbTownBattle::siege(ServerData& server, TownBattle& battle, std::u
         const float required = sovereign->getEntryValue(entry);
         const std::uint32_t waited = t - siegeStart(battle);
         const auto storm = [&] { return startAssault(server, battle, t) ? t + 1 : giveUp(server, battle, t); };
-        if (waited > kWeek && gathered > kWeekShare * required) {
+        if (waited > GameDate::kStepsPerWeek && gathered > kWeekShare * required) {
             return storm();
         }
         if (waited > kTwoWeeks) {
@@ -437,7 +428,7 @@ std::uint32_t DbTownBattle::siege(ServerData& server, TownBattle& battle, std::u
 std::uint32_t DbTownBattle::siegeWait(ServerData&, TownBattle& battle, std::uint32_t t)
 {
     const Database::World* world = battle.town() != nullptr ? battle.town()->getWorld() : nullptr;
-    bool held = world != nullptr && world->settingB() == kCampaignStageWaiting;
+    bool held = world != nullptr && world->campaignStage() == kCampaignStageWaiting;
     if (world != nullptr && !held) {
         for (const auto& event : world->worldEvents()) {
             const auto* task = dynamic_cast<const Database::EventWorldEldermanEvent*>(event.get());
@@ -448,7 +439,7 @@ std::uint32_t DbTownBattle::siegeWait(ServerData&, TownBattle& battle, std::uint
         }
     }
     if (held) {
-        return t + delay(battle) + kDay;
+        return t + delay(battle) + GameDate::kStepsPerDay;
     }
     if (phase(battle) <= kSiege) {
         setSiegeState(battle, kGiveUp);
@@ -500,7 +491,7 @@ bool DbTownBattle::startAssault(ServerData& server, TownBattle& battle, std::uin
 
 std::uint32_t DbTownBattle::assault(ServerData& server, TownBattle& battle, std::uint32_t t)
 {
-    std::uint32_t next = t + kDay;
+    std::uint32_t next = t + GameDate::kStepsPerDay;
     const std::uint32_t living = soldiersAct(server, battle, t, next);
     towersFire(server, battle, t, next);
     if (ramHitPoints(battle) <= 0.0f) {
@@ -545,8 +536,8 @@ void DbTownBattle::breakIn(ServerData& server, TownBattle& battle, std::uint32_t
         timePath(battle.ram(), entry, kColumnSpeed, t, Rounding::Nearest);
         ramPathChanged(battle);
     }
-    const std::vector<Vector2> routes[2] = {breakInRoute(battle, *town, kTownHall),
-                                            breakInRoute(battle, *town, kMarketHall)};
+    const std::vector<Vector2> routes[2] = {breakInRoute(battle, *town, BuildingType::kTownHall),
+                                            breakInRoute(battle, *town, BuildingType::kTownMarketHall)};
     const RoadPosition gateRoad = campRoad(battle);
     std::size_t turn = 0;
     for (TownSoldier& soldier : battle.soldiers()) {
@@ -577,7 +568,7 @@ void DbTownBattle::breakIn(ServerData& server, TownBattle& battle, std::uint32_t
 std::uint32_t DbTownBattle::inTown(ServerData& server, TownBattle& battle, std::uint32_t t)
 {
     Database::Town* town = battle.town();
-    std::uint32_t next = t + kDay;
+    std::uint32_t next = t + GameDate::kStepsPerDay;
     towersFire(server, battle, t, next);
     bool moving = false;
     std::uint32_t living = 0;
@@ -596,7 +587,7 @@ std::uint32_t DbTownBattle::inTown(ServerData& server, TownBattle& battle, std::
             }
             writeChronicle(server, town->getWorld(), kChronicleTaken, 0, town->region, town->index);
             setPhase(battle, kWithdrawal);
-            refreshBattleFlag(*town);
+            town->refreshBattleStatus();
             changeSovereignRatio(server, *town, kCaptureRatio);
             setNextAction(soldier, t + kLeaveDelay);
         }
@@ -628,7 +619,7 @@ std::uint32_t DbTownBattle::inTown(ServerData& server, TownBattle& battle, std::
 
 std::uint32_t DbTownBattle::withdraw(ServerData& server, TownBattle& battle, std::uint32_t t)
 {
-    std::uint32_t next = t + kDay;
+    std::uint32_t next = t + GameDate::kStepsPerDay;
     bool moving = false;
     for (TownSoldier& soldier : battle.soldiers()) {
         if (!alive(soldier)) {
@@ -707,7 +698,7 @@ std::uint32_t DbTownBattle::giveUp(ServerData& server, TownBattle& battle, std::
     }
     setPhase(battle, kWithdrawal);
     if (town != nullptr) {
-        refreshBattleFlag(*town);
+        town->refreshBattleStatus();
     }
     const auto& ahead = battle.ram().pendingPoints();
     if (!ahead.empty()) {
@@ -767,23 +758,20 @@ void DbTownBattle::armyLostInTown(ServerData& server, TownBattle& battle, std::u
 
 void DbTownBattle::plunderTown(Database::Town& town)
 {
-    if (town.upgrades.value != 0) {
-        town.addUpgradeValue(0u - town.upgrades.value);
-    }
-    town.markChanged(Database::Town::kUpgradesChanged);
+    town.bookTreasury(0u - town.upgrades.value);
     Database::TradeContainer* market = town.market();
     if (market == nullptr) {
         return;
     }
     std::uint64_t allowance = 0;
-    for (std::uint32_t good = 0; good < kGoods; ++good) {
+    for (std::uint32_t good = 0; good < kGoodCount; ++good) {
         allowance += market->valueC(good);
     }
     allowance *= 2;
     for (;;) {
-        std::uint32_t largest = kGoods;
-        for (std::uint32_t good = kFirstPlunderedGood; good < kGoods; ++good) {
-            if (largest == kGoods || market->amount(good) > market->amount(largest)) {
+        std::uint32_t largest = kGoodCount;
+        for (std::uint32_t good = kFirstPlunderedGood; good < kGoodCount; ++good) {
+            if (largest == kGoodCount || market->amount(good) > market->amount(largest)) {
                 largest = good;
             }
         }

@@ -51,9 +51,9 @@ void shakeTrekGuards(ServerData& server, Database::Trek& trek)
     const float spread = random.nextFloat();
     const float remainder = random.nextFloat();
     const float kept = remainder * kGuardRemainder +
-                       (kGuardsKept + kGuardsKeptSpread * spread) * static_cast<float>(trek.valueCC());
+                       (kGuardsKept + kGuardsKeptSpread * spread) * static_cast<float>(trek.guardCount());
     // At most 0.97 of a 16-bit value plus 0.75: the whole part fits.
-    trek.setValues(trek.valueBB(), static_cast<std::uint16_t>(kept), trek.valueDD());
+    trek.setGuardCount(static_cast<std::uint16_t>(kept));
 }
 
 void plunderTrek(Database::Trek& trek, ServerData& server, float attack)
@@ -63,7 +63,7 @@ void plunderTrek(Database::Trek& trek, ServerData& server, float attack)
     if (carts == 0 || cargo == nullptr) {
         return;
     }
-    const std::uint32_t guards = trek.valueCC();
+    const std::uint32_t guards = trek.guardCount();
     float strength = static_cast<float>(guards);
     float threshold = kStrongGuardThreshold;
     if (kStrongGuardsPerCart * carts > guards) {
@@ -77,7 +77,7 @@ void plunderTrek(Database::Trek& trek, ServerData& server, float attack)
     const Shared::DataMgr& rules = server.rules();
     using Database::GoodsContainer;
     std::int64_t value = 0; // of the goods not yet gone through
-    for (std::uint32_t good = 0; good < GoodsContainer::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         value += unitValue(rules, good) * std::int64_t{cargo->amount(good)};
     }
     const std::int64_t cap = trek.owner() != nullptr ? Shared::DbAccess::playerRank(rules, trek.owner()) : 0;
@@ -89,7 +89,7 @@ void plunderTrek(Database::Trek& trek, ServerData& server, float attack)
     }
 
     Core::MT19937& random = server.random();
-    for (std::uint32_t good = GoodsContainer::kGoodCount; good-- > 0;) {
+    for (std::uint32_t good = Database::kGoodCount; good-- > 0;) {
         const std::int64_t amount = cargo->amount(good);
         const std::int64_t unit = unitValue(rules, good);
         if (amount == 0 || unit == 0) {

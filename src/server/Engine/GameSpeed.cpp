@@ -4,13 +4,15 @@
 #include "database/Battles/SeaBattle.h"
 #include "server/Engine/ServerData.h"
 #include "server/Engine/SystemActions.h"
+#include "shared/Data/Files/GameRulesData.h"
+#include "shared/Sync/StepTimer.h"
 
 namespace Server::DbAccess {
 
 namespace {
 
-constexpr std::int32_t kFirstBattleSpeed = 6;
-constexpr std::int32_t kSpeeds = 11;
+constexpr std::int32_t kFirstBattleSpeed = Shared::StepTimer::kFirstBattleSpeed;
+constexpr std::int32_t kSpeeds = Shared::GameRulesData::kSpeeds;
 constexpr std::int32_t kFastestOrdinary = 3; // "GAMESPEED_5"
 constexpr std::int32_t kFastNormal = 4;      // "GAMESPEED_10"
 constexpr std::int32_t kFastBattle = 10;     // "BATTLESPEED_5"

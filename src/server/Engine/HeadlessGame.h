@@ -6,9 +6,12 @@
 // at its normal speed. The world depends on the seed and the steps run alone.
 //
 //     Server::ServerData server(rules);
+//     server.setNavMap(&navMap);
+//     server.setNames(&names);
 //     Server::HeadlessGame game(server);
 //     game.start(seed);
 //     game.runDays(30);
+#include "database/World/GameDate.h"
 #include "shared/NewGameSettings.h"
 #include "shared/Sync/TimeInfo.h"
 
@@ -24,7 +27,6 @@ class ServerData;
 class HeadlessGame {
 public:
     static constexpr std::uint64_t kTicksPerSecond = 1000000;
-    static constexpr std::uint32_t kStepsPerDay = 256;
     // Frames in a row without a step after which a run gives up: the world stands still.
     static constexpr int kMaxIdleFrames = 64;
 
@@ -48,7 +50,10 @@ public:
     // Runs the started game on for the steps, frame by frame, ending exactly after the last
     // one. False when the world stands still.
     bool runSteps(std::uint32_t steps, const Progress& progress = {});
-    bool runDays(std::uint32_t days, const Progress& progress = {}) { return runSteps(days * kStepsPerDay, progress); }
+    bool runDays(std::uint32_t days, const Progress& progress = {})
+    {
+        return runSteps(days * Database::GameDate::kStepsPerDay, progress);
+    }
 
     ServerData& server() const { return m_server; }
     // The world's step when the game started (after the run ahead), and now.

@@ -8,7 +8,7 @@ ReceiveActionQueue::Action* ReceiveActionQueue::create(std::uint32_t number)
 {
     Action* action = ServerRequests::create(number);
     if (auto* request = dynamic_cast<ServerRequest*>(action)) {
-        request->bind(m_owner, m_sender);
+        request->setSender(m_sender);
     }
     return action;
 }

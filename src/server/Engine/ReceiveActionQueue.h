@@ -2,7 +2,8 @@
 // The requests the server received, in arrival order, until the next frame executes them. The
 // request classes come from the server's request table (ServerRequests.h): a number without a
 // class creates nothing (an own stream carrying it is a fatal report; a peer's stream is
-// refused). Every request read holds the server and who sent its stream.
+// refused). Every request read holds who sent its stream; the server executes the queue with its
+// rule context.
 #include "server/Engine/ServerRequest.h"
 #include "shared/DbAction/ActionBaseQueue.h"
 #include "shared/DbAction/ActionStreamResult.h"
@@ -13,13 +14,8 @@
 
 namespace Server {
 
-class ServerData;
-
 class ReceiveActionQueue : public Shared::ActionBaseQueue<Shared::Cl2SvActionType> {
 public:
-    ServerData* owner() const { return m_owner; }
-    void setOwner(ServerData* owner) { m_owner = owner; }
-
     // The host's own client's stream, read as the server's own (a damaged one is a fatal report).
     void receiveFromHost(std::span<const std::uint8_t> stream, Shared::Translation& translation)
     {
@@ -34,12 +30,11 @@ public:
         return deserializePeer(stream, translation);
     }
 
-    // A new request of the number's class, holding the server and the stream's sender.
+    // A new request of the number's class, holding the stream's sender.
     Action* create(std::uint32_t number) override;
     bool peerMaySend(std::uint32_t number) const override;
 
 private:
-    ServerData* m_owner = nullptr;
     RequestSender m_sender; // of the stream being read
 };
 

@@ -29,6 +29,7 @@
 #include "database/SeaMap/HideoutData.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "server/Engine/ServerData.h"
 #include "server/World/AiEvents.h"
@@ -38,9 +39,10 @@
 
 namespace Server {
 
+using Database::GameDate;
+
 namespace {
 
-constexpr std::uint32_t kDay = 256;
 constexpr const char* kFunction = "Server::Simulation::createRuntimeEvents";
 
 // Convoy activity states and order modes that decide a convoy's event.
@@ -59,7 +61,7 @@ constexpr std::uint32_t kFlotsamNeverExpires = Database::Flotsam::kNoTimer;
 
 std::uint32_t dayStart(std::uint32_t step)
 {
-    return step & ~(kDay - 1);
+    return step & ~(GameDate::kStepsPerDay - 1);
 }
 
 [[noreturn]] void unsupported(const Database::Event& stored)
@@ -143,10 +145,10 @@ void Builder::worldEvents()
     const std::uint32_t day = dayStart(m_now);
     logic<kWorldShipDemand>(m_world, m_world.valueE());
     logic<kWorldBusinessFounding>(m_world, m_world.valueG());
-    logic<kWorldTownTraderRanks>(m_world, m_now + kDay);
-    logic<kWorldSovereigns>(m_world, day + kDay);
-    logic<kWorldGoodsDecay>(m_world, day + kDay);
-    logic<kWorldStatistics>(m_world, day + kDay - 1);
+    logic<kWorldTownTraderRanks>(m_world, m_now + GameDate::kStepsPerDay);
+    logic<kWorldSovereigns>(m_world, day + GameDate::kStepsPerDay);
+    logic<kWorldGoodsDecay>(m_world, day + GameDate::kStepsPerDay);
+    logic<kWorldStatistics>(m_world, day + GameDate::kStepsPerDay - 1);
     logic<kWorldDailyTasks>(m_world, day);
     logic<kWorldEldermanTrigger>(m_world, day + 1);
     for (const auto& event : m_world.worldEvents()) {
@@ -255,15 +257,15 @@ void Builder::townEvents(Database::Town& town)
     // towns from index 32 on start a day or more later.
     const std::uint32_t offset = 8u * town.index + 4u;
     std::uint32_t daily = dayStart(m_now) + offset;
-    if (m_now % kDay >= offset % kDay) {
-        daily += kDay;
+    if (m_now % GameDate::kStepsPerDay >= offset % GameDate::kStepsPerDay) {
+        daily += GameDate::kStepsPerDay;
     }
     logic<kTownDaily>(town, daily);
 
     if (town.townBattle) {
         logic<kTownBattle>(town, m_now + 1);
     }
-    if ((town.stickyFlags & EventTownRoads::kTownFlag) != 0) {
+    if ((town.stickyFlags() & EventTownRoads::kTownFlag) != 0) {
         m_queue.insert(std::make_unique<EventTownRoads>(&town, daily + 65));
     }
 
@@ -317,14 +319,14 @@ void Builder::traderEvents(Database::Trader& trader)
     const std::uint32_t home = listIndex(m_world.towns(), trader.homeTown.get());
     const std::uint32_t tradeBase = m_now + 10u * home;
     if (trader.playerData) {
-        logic<kTraderDaily>(trader, dayStart(m_now) + kDay);
+        logic<kTraderDaily>(trader, dayStart(m_now) + GameDate::kStepsPerDay);
     }
     for (const auto& convoy : trader.convoys) {
         convoyEvent(*convoy, tradeBase);
     }
     std::uint32_t index = 0;
     for (const auto& trek : trader.treks) {
-        if ((trek->byteZ() & EventTrekAi::kTrekFlag) != 0) {
+        if (trek->hasFlag(Database::Trek::kFlagAiActive)) {
             m_queue.insert(std::make_unique<EventTrekAi>(trek.get(), tradeBase + 1 + index % 4));
         }
         ++index;

@@ -52,10 +52,17 @@ void clearPendingChanges(Shared::Translation& translation)
 } // namespace
 
 ServerData::ServerData(const Shared::DataMgr& rules)
-    : m_rules(rules), m_seaMap(std::make_unique<ServerSeaMap>(rules)), m_context(m_seaMap.get(), &m_translation, &rules, &m_random),
+    : m_rules(rules), m_seaMap(std::make_unique<ServerSeaMap>(rules)),
+      m_context(*this, m_seaMap.get(), &m_translation, rules, m_random),
       m_missions(std::make_unique<MissionManager>()), m_simulation(rules)
 {
     m_simulation.setServer(this);
+}
+
+void ServerData::setNavMap(const Shared::NavMap* navMap)
+{
+    m_context.setNavMap(navMap);
+    m_seaMap->setNavMap(navMap);
 }
 
 ServerData::~ServerData()
@@ -80,7 +87,6 @@ void ServerData::initialize(const Shared::TimeInfo& time)
     m_seaMap->initialize(*this, nullptr);
     m_events.setServer(this);
     m_send.setOwner(this);
-    m_receive.setOwner(this);
     m_clients.createSyncSet();
     if (m_missions->server() == nullptr) {
         m_missions->setServer(this);
@@ -102,7 +108,6 @@ void ServerData::shutdown()
     }
     m_send.clear();
     m_send.setOwner(nullptr);
-    m_receive.setOwner(nullptr);
     m_replies.clear();
     m_clients.clear();
     clearGame();

@@ -9,9 +9,9 @@
 #include "server/Engine/ClientList.h"
 #include "server/Engine/EventQueue.h"
 #include "server/Engine/ReceiveActionQueue.h"
+#include "server/Engine/RuleContext.h"
 #include "server/Engine/SendActionQueue.h"
 #include "server/Engine/Simulation.h"
-#include "shared/DbAction/ActionContext.h"
 #include "shared/NewGameSettings.h"
 #include "shared/Sync/RtEventList.h"
 #include "shared/Sync/TimeInfo.h"
@@ -24,7 +24,9 @@
 
 namespace Shared {
 class DataMgr;
-}
+class NameMgr;
+class NavMap;
+} // namespace Shared
 
 namespace Server {
 
@@ -49,6 +51,11 @@ public:
     ServerData& operator=(const ServerData&) = delete;
 
     const Shared::DataMgr& rules() const { return m_rules; }
+    // The navigation map and the name manager the rules work with: the program hands over the
+    // ones its start-up loaded, a test its own. A rule that needs one the server was not given
+    // is a fatal report.
+    void setNavMap(const Shared::NavMap* navMap);
+    void setNames(const Shared::NameMgr* names) { m_context.setNames(names); }
 
     // One-time start-up: the server owns its queues and client list from here on.
     void initialize(const Shared::TimeInfo& time);
@@ -90,7 +97,7 @@ public:
     SendActionQueue& sendQueue() { return m_send; }
     ReceiveActionQueue& receiveQueue() { return m_receive; }
     Shared::Translation& translation() { return m_translation; }
-    Shared::ActionContext& context() { return m_context; }
+    RuleContext& context() { return m_context; }
     Simulation& simulation() { return m_simulation; }
     const Simulation& simulation() const { return m_simulation; }
     ClientList& clients() { return m_clients; }
@@ -122,7 +129,7 @@ private:
     EventQueue m_events;
     Shared::Translation m_translation;
     Core::MT19937 m_random{Core::MT19937::kDefaultSeed};
-    Shared::ActionContext m_context;
+    RuleContext m_context;
     SendActionQueue m_send{m_context, m_translation};
     ReceiveActionQueue m_receive;
     ClientList m_clients{*this};

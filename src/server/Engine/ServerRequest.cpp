@@ -1,24 +1,22 @@
 #include "server/Engine/ServerRequest.h"
 
 #include "server/Engine/ClientList.h"
+#include "server/Engine/RuleContext.h"
 #include "server/Engine/ServerData.h"
 
 namespace Server {
 
-std::uint8_t ServerRequest::senderSlot() const
+std::uint8_t ServerRequest::senderSlot(const RuleContext& context) const
 {
     if (m_sender.isHost()) {
         return kHostSlot;
     }
-    return m_server != nullptr ? m_server->clients().slotOf(*m_sender.peer) : ClientList::kNoSlot;
+    return context.server().clients().slotOf(*m_sender.peer);
 }
 
-Database::Trader* ServerRequest::senderTrader() const
+Database::Trader* ServerRequest::senderTrader(const RuleContext& context) const
 {
-    if (m_server == nullptr) {
-        return nullptr;
-    }
-    const ClientRecord* client = m_server->clients().at(senderSlot());
+    const ClientRecord* client = context.server().clients().at(senderSlot(context));
     return client != nullptr ? client->trader.get() : nullptr;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// A client's request as the server reads it: the request classes hold the server they run on and
-// who sent the stream they came in. The host's own client sends from slot 0; a peer is known by
-// the GUID of its transport, which no field of its stream can change.
+// A client's request as the server reads it: the request classes hold who sent the stream they
+// came in and act on the server's rule context their execute receives (RuleContext::of). The
+// host's own client sends from slot 0; a peer is known by the GUID of its transport, which no
+// field of its stream can change.
 #include "core/RefPtr.h"
 #include "shared/DbAction/ActionBase.h"
 #include "shared/DbAction/Cl2SvActionType.h"
@@ -17,6 +18,7 @@ class Trader;
 
 namespace Server {
 
+class RuleContext;
 class ServerData;
 
 // Who sent a request stream.
@@ -32,43 +34,40 @@ class ServerRequest : public Shared::Cl2SvAction {
 public:
     static constexpr std::uint8_t kHostSlot = 0;
 
-    // The server and the sender, given when the request is read from a stream; a request never
-    // read from one holds no server, and its execute does nothing.
-    void bind(ServerData* server, const RequestSender& sender)
-    {
-        m_server = server;
-        m_sender = sender;
-    }
-    ServerData* server() const { return m_server; }
+    // The sender of the stream the request was read from.
+    void setSender(const RequestSender& sender) { m_sender = sender; }
     const RequestSender& sender() const { return m_sender; }
 
-    // The slot the sender's client holds: the host's is 0; a peer's is the one holding its
-    // GUID, 255 when it holds none.
-    std::uint8_t senderSlot() const;
+    // The slot the sender's client holds on the server of the context: the host's is 0; a
+    // peer's is the one holding its GUID, 255 when it holds none.
+    std::uint8_t senderSlot(const RuleContext& context) const;
     // The slot a request acts for: the host's own client's requests name it themselves; a peer
     // acts for its own slot whatever slot its request names.
-    std::uint8_t actingSlot(std::uint8_t named) const { return m_sender.isHost() ? named : senderSlot(); }
+    std::uint8_t actingSlot(const RuleContext& context, std::uint8_t named) const
+    {
+        return m_sender.isHost() ? named : senderSlot(context);
+    }
     // Whether the sender holds the host's slot, which the requests about the game as a whole need.
-    bool fromHostSlot() const { return senderSlot() == kHostSlot; }
+    bool fromHostSlot(const RuleContext& context) const { return senderSlot(context) == kHostSlot; }
     // The trader the sender's client plays; none for a sender without a slot or a linked trader.
-    Database::Trader* senderTrader() const;
+    Database::Trader* senderTrader(const RuleContext& context) const;
     // Whether a record with this owner is the sender's: its owner is the trader the sender's
     // client plays (no trader, no record of his). Every record a request changes is checked here.
-    bool sendersOwn(const Database::Trader* owner) const
+    bool sendersOwn(const RuleContext& context, const Database::Trader* owner) const
     {
-        const Database::Trader* sender = senderTrader();
+        const Database::Trader* sender = senderTrader(context);
         return sender != nullptr && owner == sender;
     }
     // The named trader when he is the one the sender's client plays; none otherwise.
-    Database::Trader* sendersTrader(const Core::RefPtr<Database::Trader>& named) const
+    Database::Trader* sendersTrader(const RuleContext& context, const Core::RefPtr<Database::Trader>& named) const
     {
-        return named && sendersOwn(named.get()) ? named.get() : nullptr;
+        return named && sendersOwn(context, named.get()) ? named.get() : nullptr;
     }
     // The named record (a convoy, a cart train) when it is the sender's; none otherwise.
     template <class Record>
-    Record* sendersRecord(const Core::RefPtr<Record>& record) const
+    Record* sendersRecord(const RuleContext& context, const Core::RefPtr<Record>& record) const
     {
-        return record && sendersOwn(record->owner()) ? record.get() : nullptr;
+        return record && sendersOwn(context, record->owner()) ? record.get() : nullptr;
     }
 
 protected:
@@ -76,7 +75,6 @@ protected:
     ~ServerRequest() override = default;
 
 private:
-    ServerData* m_server = nullptr;
     RequestSender m_sender;
 };
 

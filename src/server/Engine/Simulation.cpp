@@ -150,7 +150,7 @@ void Simulation::step()
         } else if (battle->world() == nullptr || m_world->worldTime() > battle->dueStep()) {
             DbAccess::shakeTrekGuards(server, *trek);
             DbAccess::plunderTrek(*trek, server, battle->factor());
-            trek->setValues(trek->valueBB(), trek->valueCC(), static_cast<std::uint16_t>(trek->valueDD() + 1));
+            trek->setBattleCount(static_cast<std::uint16_t>(trek->battleCount() + 1));
             DbAccess::removeTrekBattle(*battle, server);
         }
     }
@@ -166,7 +166,7 @@ void Simulation::step()
 
 void Simulation::runChronicle(std::uint32_t step)
 {
-    if (!m_world || m_world->settingB() >= kNoHistoryStage) {
+    if (!m_world || m_world->campaignStage() >= kNoHistoryStage) {
         return;
     }
     const auto& rows = m_rules.chronicle.entries;
@@ -219,7 +219,7 @@ void letItSnow(ServerData& server, Database::Town& town, std::uint32_t until)
         return;
     }
     Database::World* world = town.getWorld();
-    if (world == nullptr || world->settingA() == 0) {
+    if (world == nullptr || world->difficulty() == 0) {
         town.setStatusType(kWeatherSnow, until);
         return;
     }
@@ -301,11 +301,11 @@ void runChronicleEntry(ServerData& server, std::int32_t row)
     Database::World* world = server.simulation().world();
     const auto& rows = server.rules().chronicle.entries;
     if (world == nullptr || row < 0 || row >= static_cast<std::int32_t>(rows.size()) ||
-        world->settingB() >= Simulation::kNoHistoryStage) {
+        world->campaignStage() >= Simulation::kNoHistoryStage) {
         return;
     }
     const Shared::ChronicleEntry& entry = rows[static_cast<std::size_t>(row)];
-    if ((entry.campaignMask >> world->settingB() & 1) == 0) {
+    if ((entry.campaignMask >> world->campaignStage() & 1) == 0) {
         return;
     }
     // In the chronicle before the row's own actions.

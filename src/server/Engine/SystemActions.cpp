@@ -41,7 +41,7 @@ void ServerActionSyncWorldCitizen::execute(Shared::ActionContext&)
         if (!citizens && !satisfaction) {
             continue;
         }
-        m_figures.push_back({town->index, market->countValue(), static_cast<std::uint8_t>(town->wealth)});
+        m_figures.push_back({town->index, market->countValue(), static_cast<std::uint8_t>(town->wealth())});
         market->clearSecondChangeBits(Database::TradeContainer::kCountValueChanged);
         town->clearChangeBits(Database::Town::kWealthChanged);
     }

@@ -60,7 +60,7 @@ void addToSyncSet(ServerData& server, Database::Trek& train, bool withCargo)
 // The train holds the carts, its goods room with them.
 void setCarts(ServerData& server, Database::Trek& train, std::uint16_t carts)
 {
-    train.setValues(carts, train.valueCC(), train.valueDD());
+    train.setCartCount(carts);
     if (Database::GoodsContainer* cargo = train.cargo()) {
         cargo->setCapacity(std::uint32_t{carts} * server.rules().tradeSystem.cart.capacity);
     }
@@ -69,7 +69,7 @@ void setCarts(ServerData& server, Database::Trek& train, std::uint16_t carts)
 
 void setGuards(Database::Trek& train, std::uint32_t guards)
 {
-    train.setValues(train.cartCount(), static_cast<std::uint16_t>(guards), train.valueDD());
+    train.setGuardCount(static_cast<std::uint16_t>(guards));
 }
 
 // Guards going back to the town's sailors: fewer hired there lately.
@@ -79,38 +79,40 @@ void returnSailors(Database::Town& town, std::uint32_t sailors)
         market->setSailors(static_cast<std::uint32_t>(std::min<std::uint64_t>(
             std::uint64_t{market->sailors()} + sailors, std::numeric_limits<std::uint32_t>::max())));
     }
-    town.setStateValue(static_cast<std::uint16_t>(town.stateValue > sailors ? town.stateValue - sailors : 0));
+    town.setStateValue(static_cast<std::uint16_t>(town.stateValue() > sailors ? town.stateValue() - sailors : 0));
 }
 
 } // namespace
 
 // ---- Order a cart ----
 
-void ServerActionPlayerBuildCart::execute(Shared::ActionContext&)
+void ServerActionPlayerBuildCart::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
     Database::Trader* trader = m_payload.trader.get();
     Database::Town* town = m_payload.town.get();
-    if (s == nullptr || town == nullptr || !sendersOwn(trader)) {
+    if (town == nullptr || !sendersOwn(context, trader)) {
         return;
     }
     // Priced before the order takes the town's materials off the market.
-    const std::int32_t price = Shared::DbAccess::cartBuildCost(s->rules(), *town);
-    if (trader->money() < price || !DbAccess::orderCart(s->rules(), *town)) {
+    const std::int32_t price = Shared::DbAccess::cartBuildCost(s.rules(), *town);
+    if (trader->money() < price || !DbAccess::orderCart(s.rules(), *town)) {
         return;
     }
-    DbAccess::changeMoney(*trader, kPayment, *s, asMoney(-std::int64_t{price}), true);
+    DbAccess::changeMoney(*trader, kPayment, s, asMoney(-std::int64_t{price}), true);
 }
 
 // ---- Cancel a cart ----
 
-void cancelCart(ServerRequest& request, Database::Trader* trader, Database::Town* town, bool current)
+void cancelCart(RuleContext& context, const ServerRequest& request, Database::Trader* trader, Database::Town* town,
+                bool current)
 {
-    ServerData* s = request.server();
-    if (s == nullptr || town == nullptr || !request.sendersOwn(trader) || town->cartOrders.carts == 0) {
+    if (town == nullptr || !request.sendersOwn(context, trader) || town->cartOrders.carts == 0) {
         return;
     }
-    const Shared::DataMgr& rules = s->rules();
+    ServerData& s = context.server();
+    const Shared::DataMgr& rules = s.rules();
     town->setCarts(static_cast<std::uint16_t>(town->cartOrders.carts - 1));
     std::int32_t refund = 0;
     if (town->cartOrders.carts == 0) {
@@ -122,20 +124,21 @@ void cancelCart(ServerRequest& request, Database::Trader* trader, Database::Town
     } else {
         refund = Shared::DbAccess::cartBuildCost(rules, *town);
     }
-    DbAccess::changeMoney(*trader, kPayment, *s, refund, true);
+    DbAccess::changeMoney(*trader, kPayment, s, refund, true);
 }
 
 // ---- Take a cart apart ----
 
-void ServerActionPlayerDisassembleCart::execute(Shared::ActionContext&)
+void ServerActionPlayerDisassembleCart::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
     Database::Trader* trader = m_payload.trader.get();
-    if (s == nullptr || !sendersOwn(trader)) {
+    if (!sendersOwn(context, trader)) {
         return;
     }
     // A train named is the trader's own, or nothing is taken apart.
-    Database::Trek* train = sendersRecord(m_payload.train);
+    Database::Trek* train = sendersRecord(context, m_payload.train);
     if (m_payload.train && train == nullptr) {
         return;
     }
@@ -156,21 +159,22 @@ void ServerActionPlayerDisassembleCart::execute(Shared::ActionContext&)
     if (train == nullptr) {
         player->setCartCount(static_cast<std::uint16_t>(carts - 1), place->index);
     } else if (carts == 1) {
-        queueAction(*s, new ServerActionSv2ClTrekDestroy(*s, train));
+        queueAction(s, new ServerActionSv2ClTrekDestroy(s, train));
     } else {
-        setCarts(*s, *train, static_cast<std::uint16_t>(carts - 1));
+        setCarts(s, *train, static_cast<std::uint16_t>(carts - 1));
     }
-    DbAccess::changeMoney(*trader, kPayment, *s, cartWorkersPrice(s->rules()), true);
+    DbAccess::changeMoney(*trader, kPayment, s, cartWorkersPrice(s.rules()), true);
 }
 
 // ---- Form a cart train ----
 
-void ServerActionCl2SvTrekCreate::execute(Shared::ActionContext&)
+void ServerActionCl2SvTrekCreate::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
     Database::Trader* trader = m_payload.trader.get();
     Database::Town* town = m_payload.town.get();
-    if (s == nullptr || town == nullptr || !sendersOwn(trader) || !trader->playerData) {
+    if (town == nullptr || !sendersOwn(context, trader) || !trader->playerData) {
         return;
     }
     Database::PlayerData& player = *trader->playerData;
@@ -179,9 +183,9 @@ void ServerActionCl2SvTrekCreate::execute(Shared::ActionContext&)
         return;
     }
     player.setCartCount(static_cast<std::uint16_t>(player.getCartCount(index) - 1), index);
-    auto* create = new ServerActionSv2ClTrekCreate(*s, town, trader, 1);
+    auto* create = new ServerActionSv2ClTrekCreate(s, town, trader, 1);
     const Core::RefPtr<Database::Trek> train(create->trek());
-    queueAction(*s, create);
+    queueAction(s, create);
     if (m_payload.name.isEmpty() || !train) {
         return;
     }
@@ -189,24 +193,25 @@ void ServerActionCl2SvTrekCreate::execute(Shared::ActionContext&)
     if (slot > std::numeric_limits<std::uint16_t>::max()) {
         return;
     }
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionTrekRename>(*s, train.get(), m_payload.name,
+    queueAction(s, new ServerActionDbUpdate<Shared::DbActionTrekRename>(s, train.get(), m_payload.name,
                                                                         static_cast<std::uint16_t>(slot)));
 }
 
 // ---- Change a train's carts ----
 
-void ServerActionCl2SvTrekChangeCarts::execute(Shared::ActionContext&)
+void ServerActionCl2SvTrekChangeCarts::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
     Database::Trader* trader = m_payload.trader.get();
-    Database::Trek* train = sendersRecord(m_payload.train);
-    if (s == nullptr || !sendersOwn(trader) || !trader->playerData || train == nullptr ||
+    Database::Trek* train = sendersRecord(context, m_payload.train);
+    if (!sendersOwn(context, trader) || !trader->playerData || train == nullptr ||
         train->mode() != kPlayerTrain) {
         return;
     }
     Database::Town* town = train->location();
     Database::PlayerData& player = *trader->playerData;
-    if (town == nullptr || (town->stickyFlags & kOnOpenHighway) == 0 || town->index >= player.cartTownCount()) {
+    if (town == nullptr || (town->stickyFlags() & kOnOpenHighway) == 0 || town->index >= player.cartTownCount()) {
         return;
     }
     const std::uint32_t index = town->index;
@@ -215,20 +220,20 @@ void ServerActionCl2SvTrekChangeCarts::execute(Shared::ActionContext&)
     if (m_payload.change >= 0) {
         const auto added = static_cast<std::uint16_t>(
             std::min<std::int64_t>({m_payload.change, kMostCarts - carts, waiting}));
-        setCarts(*s, *train, static_cast<std::uint16_t>(carts + added));
+        setCarts(s, *train, static_cast<std::uint16_t>(carts + added));
         player.setCartCount(static_cast<std::uint16_t>(waiting - added), index);
         return;
     }
     const std::int64_t removed = -std::int64_t{m_payload.change};
-    const std::uint32_t guards = train->valueCC();
+    const std::uint32_t guards = train->guardCount();
     if (removed >= carts) {
         // The train ends: its own carts wait in the town, its guards go back to the town.
-        queueAction(*s, new ServerActionSv2ClTrekDestroy(*s, train));
+        queueAction(s, new ServerActionSv2ClTrekDestroy(s, train));
         player.setCartCount(static_cast<std::uint16_t>(std::min<std::uint32_t>(waiting + carts, kMostCarts)), index);
         returnSailors(*town, guards);
         return;
     }
-    setCarts(*s, *train, static_cast<std::uint16_t>(carts - removed));
+    setCarts(s, *train, static_cast<std::uint16_t>(carts - removed));
     player.setCartCount(static_cast<std::uint16_t>(std::min<std::int64_t>(waiting + removed, kMostCarts)), index);
     const std::uint32_t most = Shared::DbAccess::trekGuardLimit(*train);
     if (guards > most) {
@@ -239,12 +244,13 @@ void ServerActionCl2SvTrekChangeCarts::execute(Shared::ActionContext&)
 
 // ---- Change a train's guards ----
 
-void ServerActionCl2SvTrekChangeGuards::execute(Shared::ActionContext&)
+void ServerActionCl2SvTrekChangeGuards::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
     Database::Trader* trader = m_payload.trader.get();
-    Database::Trek* train = sendersRecord(m_payload.train);
-    if (s == nullptr || !sendersOwn(trader) || train == nullptr) {
+    Database::Trek* train = sendersRecord(context, m_payload.train);
+    if (!sendersOwn(context, trader) || train == nullptr) {
         return;
     }
     Database::Town* town = train->location();
@@ -252,7 +258,7 @@ void ServerActionCl2SvTrekChangeGuards::execute(Shared::ActionContext&)
         return;
     }
     Database::TradeContainer& market = *town->market();
-    const std::uint32_t guards = train->valueCC();
+    const std::uint32_t guards = train->guardCount();
     if (m_payload.change > 0) {
         const std::uint32_t most = Shared::DbAccess::trekGuardLimit(*train);
         const std::int32_t offered = Shared::DbAccess::hireableSailors(*trader, *town);
@@ -264,7 +270,7 @@ void ServerActionCl2SvTrekChangeGuards::execute(Shared::ActionContext&)
         const auto count = static_cast<std::uint32_t>(hired);
         setGuards(*train, guards + count);
         market.setSailors(market.sailors() - count);
-        town->setStateValue(static_cast<std::uint16_t>(std::min<std::uint32_t>(town->stateValue + count, kMostHirings)));
+        town->setStateValue(static_cast<std::uint16_t>(std::min<std::uint32_t>(town->stateValue() + count, kMostHirings)));
     } else {
         const std::int64_t dismissed = std::min<std::int64_t>(-std::int64_t{m_payload.change}, guards);
         if (dismissed == 0) {
@@ -273,21 +279,22 @@ void ServerActionCl2SvTrekChangeGuards::execute(Shared::ActionContext&)
         returnSailors(*town, static_cast<std::uint32_t>(dismissed));
         setGuards(*train, guards - static_cast<std::uint32_t>(dismissed));
     }
-    addToSyncSet(*s, *train, false);
+    addToSyncSet(s, *train, false);
 }
 
 // ---- Send a train ----
 
-void ServerActionCl2SvTrekSend::execute(Shared::ActionContext&)
+void ServerActionCl2SvTrekSend::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
     Database::Trader* trader = m_payload.trader.get();
-    Database::Trek* train = sendersRecord(m_payload.train);
+    Database::Trek* train = sendersRecord(context, m_payload.train);
     Database::Town* target = m_payload.town.get();
-    if (s == nullptr || target == nullptr || !sendersOwn(trader) || train == nullptr || train->mode() != kPlayerTrain) {
+    if (target == nullptr || !sendersOwn(context, trader) || train == nullptr || train->mode() != kPlayerTrain) {
         return;
     }
-    const Shared::LandRouteGraph& graph = s->seaMap().landRoutes();
+    const Shared::LandRouteGraph& graph = s.seaMap().landRoutes();
     if (Database::Town* here = train->location()) {
         if (here == target || graph.link(here->index, target->index) < 0) {
             return;
@@ -295,34 +302,35 @@ void ServerActionCl2SvTrekSend::execute(Shared::ActionContext&)
         if (besieged(*target) && graph.isDirect(here->index, target->index)) {
             return;
         }
-        auto send = Core::makeRef<ServerActionSv2ClTrekSend>(*s);
+        auto send = Core::makeRef<ServerActionSv2ClTrekSend>(s);
         if (!DbAccess::setTrekRoute(here, *send, train, target)) {
             return;
         }
-        queueAction(*s, send.release());
+        queueAction(s, send.release());
         return;
     }
     auto* heading = dynamic_cast<Database::Town*>(train->recordX());
     if (heading == nullptr || heading == target || graph.link(heading->index, target->index) < 0) {
         return;
     }
-    queueAction(*s, new ServerActionSv2ClTrekTarget(*s, train, target));
+    queueAction(s, new ServerActionSv2ClTrekTarget(s, train, target));
 }
 
 // ---- Rename a train ----
 
-void ServerActionCl2SvTrekRename::execute(Shared::ActionContext&)
+void ServerActionCl2SvTrekRename::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Database::Trek* train = sendersRecord(m_payload.train);
-    if (s == nullptr || train == nullptr || !train->owner()->playerData) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Database::Trek* train = sendersRecord(context, m_payload.train);
+    if (train == nullptr || !train->owner()->playerData) {
         return;
     }
     const std::uint32_t slot = DbAccess::freeNameSlot(*train->owner());
     if (slot > std::numeric_limits<std::uint16_t>::max()) {
         return;
     }
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionTrekRename>(*s, train, m_payload.name,
+    queueAction(s, new ServerActionDbUpdate<Shared::DbActionTrekRename>(s, train, m_payload.name,
                                                                         static_cast<std::uint16_t>(slot)));
 }
 

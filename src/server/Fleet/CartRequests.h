@@ -5,6 +5,7 @@
 //
 // Who may ask: the trader a request names must be the sender's trader, and the cart train it
 // names the sender's own; a request naming anything else does nothing.
+#include "server/Engine/RuleContext.h"
 #include "server/Engine/ServerRequest.h"
 #include "shared/Request/CartRequests.h"
 
@@ -23,7 +24,8 @@ public:
 
 // One cart fewer in the town's order, and the trader's refund; `current` cancels the cart being
 // built. Nothing for a trader not the sender's or an empty order.
-void cancelCart(ServerRequest& request, Database::Trader* trader, Database::Town* town, bool current);
+void cancelCart(RuleContext& context, const ServerRequest& request, Database::Trader* trader, Database::Town* town,
+                bool current);
 
 // One cart fewer in the town's order. Read under its first number the request cancels the cart
 // being built: the trader gets the workers' price for the days it still had to go, and the next
@@ -42,9 +44,10 @@ public:
     // Whether the cart being built is the one cancelled.
     static constexpr bool cancelsCurrent() { return Type == Shared::Cl2SvActionType::PlayerCancelBuildCart; }
 
-    void execute(Shared::ActionContext&) override
+    void execute(Shared::ActionContext& received) override
     {
-        cancelCart(*this, this->m_payload.trader.get(), this->m_payload.town.get(), cancelsCurrent());
+        cancelCart(RuleContext::of(received), *this, this->m_payload.trader.get(), this->m_payload.town.get(),
+                   cancelsCurrent());
     }
 };
 

@@ -108,11 +108,7 @@ std::int64_t squaredDistance(SeaMapCell a, SeaMapCell b)
     return dx * dx + dy * dy;
 }
 
-bool inRiverArea(SeaMapCell cell)
-{
-    const Shared::NavMap* nav = Shared::NavMap::instance();
-    return nav != nullptr && nav->isInRedirectArea(Shared::MapPoint{cell.x, cell.y});
-}
+bool inRiverArea(ServerData& server, SeaMapCell cell) { return server.context().navMap().isInRedirectArea(cell); }
 
 // Where the convoy is bound: the last point of its route, or its cell without a route. None for
 // a route of a single point.
@@ -149,27 +145,26 @@ void sailTo(ServerData& server, Convoy& convoy, SeaMapCell cell)
 }
 
 // The range of cells a computed course may point at: the navigation map's grid, or the whole
-// cell range without one.
+// cell range for a map without cells.
 struct CellBounds {
     double maxX = 0xFFFF;
     double maxY = 0xFFFF;
 };
 
-CellBounds mapBounds()
+CellBounds mapBounds(const Shared::NavMap& navMap)
 {
     CellBounds bounds;
-    if (const Shared::NavMap* nav = Shared::NavMap::instance();
-        nav != nullptr && nav->waterGrid.width > 0 && nav->waterGrid.height > 0) {
-        bounds.maxX = nav->waterGrid.width - 1;
-        bounds.maxY = nav->waterGrid.height - 1;
+    if (navMap.waterGrid.width > 0 && navMap.waterGrid.height > 0) {
+        bounds.maxX = navMap.waterGrid.width - 1;
+        bounds.maxY = navMap.waterGrid.height - 1;
     }
     return bounds;
 }
 
 // A cell from coordinates that may lie off the map: they are kept on it.
-SeaMapCell clampedCell(double x, double y)
+SeaMapCell clampedCell(const Shared::NavMap& navMap, double x, double y)
 {
-    const CellBounds bounds = mapBounds();
+    const CellBounds bounds = mapBounds(navMap);
     return SeaMapCell{static_cast<std::uint16_t>(std::clamp(x, 0.0, bounds.maxX)),
                       static_cast<std::uint16_t>(std::clamp(y, 0.0, bounds.maxY))};
 }
@@ -183,8 +178,8 @@ Database::Town* townAt(ServerData& server, SeaMapCell cell) { return firstTownAt
 
 // ---- Pursuit ----
 
-MeetingPoint predictMeeting(SeaMapCell pursuer, float pursuerSpeed, SeaMapCell followed, float followedSpeed,
-                            std::span<const SeaMapCell> routePoints, float speedFactor)
+MeetingPoint predictMeeting(const Shared::NavMap& navMap, SeaMapCell pursuer, float pursuerSpeed, SeaMapCell followed,
+                            float followedSpeed, std::span<const SeaMapCell> routePoints, float speedFactor)
 {
     const float vP = pursuerSpeed;
     const float vF = followedSpeed;
@@ -229,7 +224,7 @@ MeetingPoint predictMeeting(SeaMapCell pursuer, float pursuerSpeed, SeaMapCell f
                 // Nor can a way beyond any number of cells.
                 return {a, kPursuitSoon};
             }
-            a = clampedCell(static_cast<double>(a.x) + std::trunc(static_cast<double>(moveX)),
+            a = clampedCell(navMap, static_cast<double>(a.x) + std::trunc(static_cast<double>(moveX)),
                             static_cast<double>(a.y) + std::trunc(static_cast<double>(moveY)));
             if (firstLeg) {
                 const float close = kPursuitCloseSteps * speedFactor * vP;
@@ -237,7 +232,8 @@ MeetingPoint predictMeeting(SeaMapCell pursuer, float pursuerSpeed, SeaMapCell f
                     // Close enough: aim beyond the meeting point, so as not to stop short of it.
                     const std::int64_t beyondX = a.x + kPursuitOvershoot * (std::int64_t{a.x} - pursuer.x);
                     const std::int64_t beyondY = a.y + kPursuitOvershoot * (std::int64_t{a.y} - pursuer.y);
-                    return {clampedCell(static_cast<double>(beyondX), static_cast<double>(beyondY)), kPursuitSoon};
+                    return {clampedCell(navMap, static_cast<double>(beyondX), static_cast<double>(beyondY)),
+                            kPursuitSoon};
                 }
                 return {a, kPursuitNoMeeting};
             }
@@ -259,7 +255,8 @@ MeetingPoint predictMeeting(SeaMapCell pursuer, float pursuerSpeed, SeaMapCell f
                     if (steps < static_cast<float>(kPursuitNoMeeting + kPursuitMargin + 1)) {
                         delay = std::max(static_cast<std::int32_t>(steps) - kPursuitMargin, kPursuitSoon);
                     }
-                    return {clampedCell(std::trunc(static_cast<double>(footX)), std::trunc(static_cast<double>(footY))),
+                    return {clampedCell(navMap, std::trunc(static_cast<double>(footX)),
+                                        std::trunc(static_cast<double>(footY))),
                             delay};
                 }
             }
@@ -277,7 +274,7 @@ std::int32_t pursueConvoy(ServerData& server, Convoy& convoy)
     }
     Convoy* followed = convoy.followTarget();
     const bool reachable = followed != nullptr && onMap(*followed) &&
-                           (!barredFromRivers(convoy) || !inRiverArea(followed->mover().cell()));
+                           (!barredFromRivers(convoy) || !inRiverArea(server, followed->mover().cell()));
     if (!reachable) {
         if (ownedByPlayer(convoy)) {
             endOrder(convoy);
@@ -338,8 +335,8 @@ std::int32_t pursueConvoy(ServerData& server, Convoy& convoy)
     const auto& points = route->points();
     const std::size_t from = std::min<std::size_t>(target.mover().routeIndex(), points.size());
     const float speedFactor = -server.seaMap().rules().seaMapMovement.speedFactor;
-    const MeetingPoint meeting =
-        predictMeeting(here, pursuerSpeed, there, targetSpeed, std::span(points).subspan(from), speedFactor);
+    const MeetingPoint meeting = predictMeeting(server.context().navMap(), here, pursuerSpeed, there, targetSpeed,
+                                                std::span(points).subspan(from), speedFactor);
     moveConvoyToCell(server, convoy, meeting.cell);
     return meeting.delay;
 }
@@ -387,11 +384,7 @@ void moveConvoyToCell(ServerData& server, Convoy& convoy, SeaMapCell target)
         return;
     }
     if (barredFromRivers(convoy)) {
-        if (const Shared::NavMap* nav = Shared::NavMap::instance()) {
-            Shared::MapPoint point{target.x, target.y};
-            nav->applyRedirectArea(point);
-            target = SeaMapCell{point.x, point.y};
-        }
+        server.context().navMap().applyRedirectArea(target);
     }
     sailTo(server, convoy, target);
 }
@@ -501,7 +494,7 @@ std::uint8_t chaseFollowedConvoy(ServerData& server, Convoy& convoy)
     }
     if (underWay(*prey)) {
         SeaMapCell meeting;
-        if (!canInterceptConvoy(*prey, convoy, meeting)) {
+        if (!canInterceptConvoy(server.context().navMap(), *prey, convoy, meeting)) {
             clearFollow(server, convoy);
             stop(server, convoy);
             return kChaseLost;

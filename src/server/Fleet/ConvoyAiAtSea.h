@@ -11,6 +11,10 @@ class Convoy;
 class Trader;
 } // namespace Database
 
+namespace Shared {
+class NavMap;
+}
+
 namespace Server {
 
 class ServerData;
@@ -48,11 +52,12 @@ struct MeetingPoint {
     std::int32_t delay = 0;
 };
 // The meeting point predicted along the followed convoy's remaining route points, for the two
-// speeds (map cells per step before the speed factor) and the sea map's (negative) speed factor.
-// Without a leg on which the two meet it is the last route point.
-MeetingPoint predictMeeting(Database::SeaMapCell pursuer, float pursuerSpeed, Database::SeaMapCell followed,
-                            float followedSpeed, std::span<const Database::SeaMapCell> routePoints,
-                            float speedFactor);
+// speeds (map cells per step before the speed factor) and the sea map's (negative) speed factor,
+// kept on the navigation map's grid. Without a leg on which the two meet it is the last route
+// point.
+MeetingPoint predictMeeting(const Shared::NavMap& navMap, Database::SeaMapCell pursuer, float pursuerSpeed,
+                            Database::SeaMapCell followed, float followedSpeed,
+                            std::span<const Database::SeaMapCell> routePoints, float speedFactor);
 
 } // namespace DbAccess
 

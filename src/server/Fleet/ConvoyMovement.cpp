@@ -84,12 +84,9 @@ constexpr std::uint32_t kHullWrecked = 0x2;
 constexpr int kCirclePoints = 12;
 constexpr double kCircleStepRadians = 3.14159265358979323846 / 6.0;
 
-constexpr std::uint32_t kFrozenHarbour = Database::Town::kStatusKind2;
-constexpr std::uint32_t kRiverTown = Shared::DbActionTownCreateTown::kRiverTown;
-constexpr std::uint32_t kNoHarbour = Shared::DbActionTownCreateTown::kNoHarbour;
 
-bool frozen(const Database::Town& town) { return (town.status.flagWord & kFrozenHarbour) != 0; }
-bool riverTown(const Database::Town& town) { return (town.stickyFlags & kRiverTown) != 0; }
+bool frozen(const Database::Town& town) { return (town.status.flagWord & Database::Town::kFrozenHarbour) != 0; }
+bool riverTown(const Database::Town& town) { return (town.stickyFlags() & Database::Town::kRiverTown) != 0; }
 bool barredFromRivers(const Database::Convoy& convoy)
 {
     return (convoy.flagWord() & Database::Convoy::kShipLacksFlagBit) != 0;
@@ -209,8 +206,7 @@ void wearComputerShips(const ServerSeaMap& seaMap, Database::Convoy& convoy, boo
         const std::uint16_t wear = inStorm ? seaMap.stormWearPerStep(ship->type()) : seaMap.wearPerStep(ship->type());
         std::uint32_t total = std::uint32_t{ship->wear()} + wear;
         if (total >= kWearUnit && ship->hitPoints() > kComputerWearFloor) {
-            ship->setHitPoints(ship->hitPoints() - 1);
-            ship->markChanged(Database::Ship::kChangeHitPoints);
+            ship->loseHitPoint();
             total %= kWearUnit;
         }
         // Above the floor nothing is taken off: the accumulator runs on in its 16 bits.
@@ -279,8 +275,8 @@ void arriveAtSea(ServerSeaMap& seaMap, ServerData& server, Database::Convoy& con
         }
         const bool barred = barredFromRivers(convoy);
         Database::Town* port = nearestTown(*world, convoy.mover().cell(), [barred](const Database::Town& town) {
-            return (town.stickyFlags & kNoHarbour) == 0 && !(barred && riverTown(town)) && !frozen(town) &&
-                   blockaderOf(town) == nullptr;
+            return (town.stickyFlags() & Database::Town::kNoHarbour) == 0 && !(barred && riverTown(town)) &&
+                   !frozen(town) && blockaderOf(town) == nullptr;
         });
         if (port != nullptr) {
             DbAccess::sendConvoyTo(server, convoy, port, port->mapNode.cell());
@@ -499,12 +495,12 @@ void flagStormArea(Database::Storm& storm)
     }
 }
 
-std::vector<Shared::MapPoint> stormDetour(const Database::Storm& storm, const Database::Convoy& convoy)
+std::vector<Shared::MapPoint> stormDetour(const Shared::NavMap& navMap, const Database::Storm& storm,
+                                          const Database::Convoy& convoy)
 {
     const Database::Mover& mover = convoy.mover();
     const Database::Route* route = mover.route();
-    const Shared::NavMap* nav = Shared::NavMap::instance();
-    if (!mover.isLinked() || route == nullptr || nav == nullptr) {
+    if (!mover.isLinked() || route == nullptr) {
         return {};
     }
     const Database::SeaMapCell here = mover.cell();
@@ -558,9 +554,8 @@ std::vector<Shared::MapPoint> stormDetour(const Database::Storm& storm, const Da
         }
     }
     const auto wrap = [](int j) { return ((j % kCirclePoints) + kCirclePoints) % kCirclePoints; };
-    const Shared::MapPoint exitPoint{exit.x, exit.y};
 
-    std::vector<Shared::MapPoint> detour{{here.x, here.y}};
+    std::vector<Shared::MapPoint> detour{here};
     if (nearConvoy == nearExit) {
         detour.push_back(circle[static_cast<std::size_t>(nearExit)].cell);
     } else {
@@ -573,18 +568,16 @@ std::vector<Shared::MapPoint> stormDetour(const Database::Storm& storm, const Da
         for (int j = ahead; j != nearExit; j = wrap(j + sense)) {
             const CirclePoint& point = circle[static_cast<std::size_t>(j)];
             detour.push_back(point.cell);
-            if (!point.behind && nav->hasLineOfSight(point.cell, exitPoint)) {
+            if (!point.behind && navMap.hasLineOfSight(point.cell, exit)) {
                 break;
             }
         }
     }
-    detour.push_back(exitPoint);
-    if (!nav->isPathClear(detour)) {
+    detour.push_back(exit);
+    if (!navMap.isPathClear(detour)) {
         return {};
     }
-    for (std::size_t k = exitIndex + 1; k < points.size(); ++k) {
-        detour.push_back({points[k].x, points[k].y});
-    }
+    detour.insert(detour.end(), points.begin() + static_cast<std::ptrdiff_t>(exitIndex + 1), points.end());
     return detour;
 }
 
@@ -598,7 +591,7 @@ void evadeStorm(ServerData& server, Database::Convoy& convoy)
     if (storm == nullptr) {
         return;
     }
-    const std::vector<Shared::MapPoint> detour = stormDetour(*storm, convoy);
+    const std::vector<Shared::MapPoint> detour = stormDetour(server.context().navMap(), *storm, convoy);
     if (!detour.empty()) {
         queueAction(server, new ServerActionDbUpdate<Shared::DbActionConvoyEvade>(server, &convoy, detour));
     }

@@ -16,6 +16,10 @@ class Trek;
 class World;
 } // namespace Database
 
+namespace Shared {
+class NavMap;
+}
+
 namespace Server {
 
 class ServerData;
@@ -34,8 +38,9 @@ void flagStormArea(Database::Storm& storm);
 void evadeStorm(ServerData& server, Database::Convoy& convoy);
 // The evasion's way round the storm from the convoy's cell: along twelve points on a circle just
 // outside the storm to the first point of its route outside it, then the rest of the route. Empty
-// when no route point lies outside the storm or the detour is not sailable.
-std::vector<Shared::MapPoint> stormDetour(const Database::Storm& storm, const Database::Convoy& convoy);
+// when no route point lies outside the storm or the detour is not sailable on the navigation map.
+std::vector<Shared::MapPoint> stormDetour(const Shared::NavMap& navMap, const Database::Storm& storm,
+                                          const Database::Convoy& convoy);
 // Whether the convoy, arriving at the blockaded town, fights the blockader.
 bool canBreakBlockade(const Database::Convoy& convoy, const Database::Town& town);
 // A player's convoy stopped at sea takes up the flotsam lying on its cell.

@@ -47,18 +47,15 @@ using Shared::kOrderTradingA;
 constexpr std::uint32_t kStateArrived = 0;
 constexpr std::uint32_t kStateRepairing = 1;
 constexpr std::uint32_t kStateTrading = 2;
-constexpr std::uint32_t kStateIdle = 3;
 constexpr std::uint32_t kStateWaitingToLeave = 4;
 constexpr std::uint32_t kStateRepairingAtSea = 9;
 
 // The town's harbour is frozen (a bit of its status flag word).
-constexpr std::uint32_t kFrozenHarbour = Database::Town::kStatusKind2;
 
 // The kind byte of a pirate's new convoy: it sails as a raider.
 constexpr std::uint8_t kPirateConvoyKind = 6;
 constexpr std::uint16_t kNoNameSlot = 0xFFFF;
 constexpr std::uint8_t kBestSkill = 5;
-constexpr std::uint32_t kThousandths = 1000;
 
 // Within this ratio of the squared speeds the chase is taken as one between equals.
 constexpr float kEqualSpeedsLow = 0.995f;
@@ -72,7 +69,7 @@ bool barredFromRivers(const Database::Convoy& convoy)
     return (convoy.flagWord() & Database::Convoy::kShipLacksFlagBit) != 0;
 }
 
-bool frozen(const Database::Town& town) { return (town.status.flagWord & kFrozenHarbour) != 0; }
+bool frozen(const Database::Town& town) { return (town.status.flagWord & Database::Town::kFrozenHarbour) != 0; }
 
 Database::Convoy* blockaderOf(const Database::Town& town)
 {
@@ -91,14 +88,20 @@ void setTarget(Database::Convoy& convoy, Database::Town* target, Database::SeaMa
 // States before leaving port (arrived, repairing, trading) turn into waiting to leave.
 void waitToLeave(Database::Convoy& convoy)
 {
-    if (convoy.mode() < kStateIdle) {
+    if (convoy.mode() < Shared::kInPortIdle) {
         convoy.setMode(kStateWaitingToLeave);
     }
 }
 
-std::uint32_t wholeSailors(const Database::Ship& ship) { return (ship.valueR() + kThousandths - 1) / kThousandths; }
+std::uint32_t wholeSailors(const Database::Ship& ship)
+{
+    return (ship.valueR() + Database::Ship::kCrewUnit - 1) / Database::Ship::kCrewUnit;
+}
 
-std::uint32_t requiredCrew(const Database::Ship& ship) { return std::uint32_t{ship.valueS()} * kThousandths; }
+std::uint32_t requiredCrew(const Database::Ship& ship)
+{
+    return std::uint32_t{ship.valueS()} * Database::Ship::kCrewUnit;
+}
 
 std::uint32_t ceilDiv(std::uint64_t a, std::uint64_t b) { return static_cast<std::uint32_t>((a + b - 1) / b); }
 
@@ -134,12 +137,10 @@ bool sendConvoyTo(ServerData& server, Database::Convoy& convoy, Database::Town* 
     }
     // A convoy that cannot sail rivers is sent to the mouth instead of up the river.
     if (barredFromRivers(convoy)) {
-        if (const Shared::NavMap* nav = Shared::NavMap::instance()) {
-            Shared::MapPoint point{cell.x, cell.y};
-            if (!nav->applyRedirectArea(point)) {
-                cell = Database::SeaMapCell{point.x, point.y};
-                target = nullptr;
-            }
+        Shared::MapPoint point = cell;
+        if (!server.context().navMap().applyRedirectArea(point)) {
+            cell = point;
+            target = nullptr;
         }
     }
     if (underWay(convoy)) {
@@ -163,7 +164,7 @@ bool sendConvoyTo(ServerData& server, Database::Convoy& convoy, Database::Town* 
         if (convoy.state() == kOrderTradingA) {
             convoy.setState(kOrderNone);
             if (convoy.mode() == kStateArrived || convoy.mode() == kStateTrading) {
-                convoy.setMode(kStateIdle);
+                convoy.setMode(Shared::kInPortIdle);
             }
         }
     } else {
@@ -210,7 +211,7 @@ bool leavePortFor(ServerData& server, Database::Convoy& convoy, Database::Town* 
         } else {
             queueAction(server, new ServerActionConvoyMove(server, &convoy, nullptr, convoy.targetCell()));
         }
-        convoy.setMode(kStateIdle);
+        convoy.setMode(Shared::kInPortIdle);
         return true;
     }
     if (startPortExitBattle(convoy, server, false)) {
@@ -235,13 +236,14 @@ void sendPirateRaid(Database::Convoy& convoy, ServerData& server, Database::Town
     }
 }
 
-bool canInterceptConvoy(const Database::Convoy& target, const Database::Convoy& chaser, Database::SeaMapCell& meeting)
+bool canInterceptConvoy(const Shared::NavMap& navMap, const Database::Convoy& target, const Database::Convoy& chaser,
+                        Database::SeaMapCell& meeting)
 {
-    return canInterceptMover(target.mover(), chaser.mover(), barredFromRivers(chaser), meeting);
+    return canInterceptMover(navMap, target.mover(), chaser.mover(), barredFromRivers(chaser), meeting);
 }
 
-bool canInterceptMover(const Database::Mover& target, const Database::Mover& chaser, bool chaserBarredFromRivers,
-                       Database::SeaMapCell& meeting)
+bool canInterceptMover(const Shared::NavMap& navMap, const Database::Mover& target, const Database::Mover& chaser,
+                       bool chaserBarredFromRivers, Database::SeaMapCell& meeting)
 {
     const Database::SeaMapCell p = target.cell();
     const Database::SeaMapCell w = target.currentTarget();
@@ -289,10 +291,8 @@ bool canInterceptMover(const Database::Mover& target, const Database::Mover& cha
         return false;
     }
     if (chaserBarredFromRivers) {
-        if (const Shared::NavMap* nav = Shared::NavMap::instance()) {
-            Shared::MapPoint point{meeting.x, meeting.y};
-            return nav->applyRedirectArea(point);
-        }
+        Shared::MapPoint point = meeting;
+        return navMap.applyRedirectArea(point);
     }
     return true;
 }
@@ -338,7 +338,7 @@ void distributeCrew(Database::Convoy& convoy)
         if (pool < remainingNeed) {
             crew = std::min({ceilDiv(std::uint64_t{pool} * required, remainingNeed), required, pool});
         }
-        ship->setValueR(crew * kThousandths);
+        ship->setValueR(crew * Database::Ship::kCrewUnit);
         pool -= crew;
         remainingNeed -= required;
     }
@@ -347,7 +347,7 @@ void distributeCrew(Database::Convoy& convoy)
             continue;
         }
         const std::uint32_t crew = std::min<std::uint32_t>(ship->valueS(), pool);
-        ship->setValueR(crew * kThousandths);
+        ship->setValueR(crew * Database::Ship::kCrewUnit);
         pool -= crew;
     }
 }
@@ -471,8 +471,7 @@ Database::Convoy* createConvoyWithShips(ServerData& server, Database::Trader* tr
         const auto seed = static_cast<std::uint8_t>(nameSeed & 0xFF);
         std::string key = "ID_NAME_CONVOY_FIRST";
         if (seed != 0) {
-            const Shared::NameMgr* names = Shared::NameMgr::instance();
-            key = names != nullptr ? names->convoyNameKey(seed, town->region) : std::string();
+            key = server.context().names().convoyNameKey(seed, town->region);
         }
         const Core::WideString name = key.empty() ? Core::WideString() : Core::fromTextId(key.c_str());
         if (!name.isEmpty()) {

@@ -16,6 +16,10 @@ class Town;
 class Trader;
 } // namespace Database
 
+namespace Shared {
+class NavMap;
+}
+
 namespace Server {
 
 class ServerData;
@@ -45,11 +49,13 @@ void sendPirateRaid(Database::Convoy& convoy, ServerData& server, Database::Town
 
 // Whether the chaser can meet the target on the target's current leg (from its cell to the route
 // point it approaches); meeting gets that route point. A target at rest is met by any moving
-// chaser; a chaser at rest meets nothing.
-bool canInterceptConvoy(const Database::Convoy& target, const Database::Convoy& chaser, Database::SeaMapCell& meeting);
+// chaser; a chaser at rest meets nothing. A chaser barred from rivers meets nobody inside a
+// river area of the navigation map.
+bool canInterceptConvoy(const Shared::NavMap& navMap, const Database::Convoy& target, const Database::Convoy& chaser,
+                        Database::SeaMapCell& meeting);
 // The same test for the two route followers, the chaser barred from rivers or not.
-bool canInterceptMover(const Database::Mover& target, const Database::Mover& chaser, bool chaserBarredFromRivers,
-                       Database::SeaMapCell& meeting);
+bool canInterceptMover(const Shared::NavMap& navMap, const Database::Mover& target, const Database::Mover& chaser,
+                       bool chaserBarredFromRivers, Database::SeaMapCell& meeting);
 
 // A player's convoy without a fighting ship loses its piracy flag.
 void updateFightingFlag(Database::Convoy& convoy);

@@ -8,6 +8,7 @@
 #include "database/Trade/TradeContainer.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "server/Engine/LogicEvent.h"
 #include "server/Engine/ServerActionDbUpdate.h"
 #include "server/Engine/ServerData.h"
@@ -33,6 +34,7 @@ namespace Server {
 
 namespace {
 
+using Database::GameDate;
 using Shared::kOrderFollowing;
 using Shared::kOrderGuarding;
 using Shared::kOrderNone;
@@ -41,13 +43,10 @@ using Shared::kOrderTradeRoute;
 using Shared::kOrderEscort;
 using Shared::kOrderExpedition;
 
-constexpr std::uint32_t kThousandths = 1000;
 // Activity states (the record's mode word).
 constexpr std::uint32_t kStateRepairing = 1;
-constexpr std::uint32_t kStateIdle = 3;
 // The second flag byte's bit that a repair order clears.
 constexpr std::uint8_t kNoticeRepairCleared = 0x4;
-constexpr std::uint32_t kStepsPerDay = 256;
 
 bool ownerIsPlayer(const Database::Convoy& convoy)
 {
@@ -75,7 +74,7 @@ std::uint32_t wholeSailors(const Database::Convoy& convoy)
     std::uint64_t sailors = 0;
     for (const auto& ship : convoy.ships()) {
         if (ship) {
-            sailors += (std::uint64_t{ship->valueR()} + kThousandths - 1) / kThousandths;
+            sailors += (std::uint64_t{ship->valueR()} + Database::Ship::kCrewUnit - 1) / Database::Ship::kCrewUnit;
         }
     }
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(sailors, std::numeric_limits<std::uint32_t>::max()));
@@ -98,11 +97,12 @@ std::uint32_t crewRoom(const Database::Convoy& convoy)
     std::uint64_t room = 0;
     for (const auto& ship : convoy.ships()) {
         if (ship) {
-            const std::uint64_t most = std::uint64_t{ship->valueS()} * kThousandths;
+            const std::uint64_t most = std::uint64_t{ship->valueS()} * Database::Ship::kCrewUnit;
             room += most > ship->valueR() ? most - ship->valueR() : 0;
         }
     }
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(room / kThousandths, std::numeric_limits<std::uint32_t>::max() / kThousandths));
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(
+        room / Database::Ship::kCrewUnit, std::numeric_limits<std::uint32_t>::max() / Database::Ship::kCrewUnit));
 }
 
 // Puts up to `sailors` whole sailors aboard, each ship up to its maximum crew, the armed ships
@@ -110,7 +110,7 @@ std::uint32_t crewRoom(const Database::Convoy& convoy)
 std::uint32_t placeSailors(const Database::Convoy& convoy, std::uint32_t sailors)
 {
     const std::uint32_t placed = std::min(sailors, crewRoom(convoy));
-    std::uint32_t amount = placed * kThousandths;
+    std::uint32_t amount = placed * Database::Ship::kCrewUnit;
     DbAccess::addCrew(convoy.ships(), amount);
     return placed;
 }
@@ -119,11 +119,12 @@ std::uint32_t placeSailors(const Database::Convoy& convoy, std::uint32_t sailors
 
 // ---- Send ----
 
-void ServerActionPlayerSendConvoy::execute(Shared::ActionContext&)
+void ServerActionPlayerSendConvoy::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Database::Convoy* convoy = sendersRecord(m_payload.convoy);
-    if (s == nullptr || convoy == nullptr) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Database::Convoy* convoy = sendersRecord(context, m_payload.convoy);
+    if (convoy == nullptr) {
         return;
     }
     Database::SeaMapCell cell{m_payload.x, m_payload.y};
@@ -134,55 +135,56 @@ void ServerActionPlayerSendConvoy::execute(Shared::ActionContext&)
     } else if (m_payload.targetId != 0) {
         cell = convoy->mover().cell();
     }
-    if (const Shared::NavMap* nav = Shared::NavMap::instance(); nav != nullptr && !nav->isWaterCell(cell.x, cell.y)) {
-        Shared::MapPoint point{cell.x, cell.y};
-        nav->findNearestWater(point);
-        cell = Database::SeaMapCell{point.x, point.y};
+    if (const Shared::NavMap& nav = s.context().navMap(); !nav.isWaterCell(cell.x, cell.y)) {
+        nav.findNearestWater(cell);
     }
-    DbAccess::sendConvoyTo(*s, *convoy, town, cell);
+    DbAccess::sendConvoyTo(s, *convoy, town, cell);
 }
 
 // ---- Follow ----
 
-void ServerActionPlayerFollowConvoy::execute(Shared::ActionContext&)
+void ServerActionPlayerFollowConvoy::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Database::Convoy* convoy = sendersRecord(m_payload.convoy);
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Database::Convoy* convoy = sendersRecord(context, m_payload.convoy);
     Database::Convoy* target = m_payload.target.get();
     // A convoy following itself would hold itself for good.
-    if (s == nullptr || convoy == nullptr || target == nullptr || target == convoy || !atSea(*target) ||
+    if (convoy == nullptr || target == nullptr || target == convoy || !atSea(*target) ||
         !target->mover().isLinked()) {
         return;
     }
-    if (DbAccess::sendConvoyTo(*s, *convoy, nullptr, target->mover().cell())) {
-        queueAction(*s, new ServerActionConvoyFollow(*s, convoy, target));
+    if (DbAccess::sendConvoyTo(s, *convoy, nullptr, target->mover().cell())) {
+        queueAction(s, new ServerActionConvoyFollow(s, convoy, target));
     }
 }
 
 // ---- Rename ----
 
-void ServerActionPlayerRenameConvoy::execute(Shared::ActionContext&)
+void ServerActionPlayerRenameConvoy::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Database::Convoy* convoy = sendersRecord(m_payload.convoy);
-    if (s == nullptr || convoy == nullptr || !ownerIsPlayer(*convoy)) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Database::Convoy* convoy = sendersRecord(context, m_payload.convoy);
+    if (convoy == nullptr || !ownerIsPlayer(*convoy)) {
         return;
     }
     const std::uint32_t slot = DbAccess::freeNameSlot(*convoy->owner());
     if (slot > std::numeric_limits<std::uint16_t>::max()) {
         return;
     }
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionConvoyRename>(*s, convoy, static_cast<std::uint16_t>(slot),
-                                                                           m_payload.name));
+    queueAction(s, new ServerActionDbUpdate<Shared::DbActionConvoyRename>(s, convoy, static_cast<std::uint16_t>(slot),
+                                                                          m_payload.name));
 }
 
 // ---- Repair ----
 
-void ServerActionPlayerRepairConvoy::execute(Shared::ActionContext&)
+void ServerActionPlayerRepairConvoy::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Database::Convoy* convoy = sendersRecord(m_payload.convoy);
-    if (s == nullptr || convoy == nullptr) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Database::Convoy* convoy = sendersRecord(context, m_payload.convoy);
+    if (convoy == nullptr) {
         return;
     }
     // Only in a town with a shipyard, and only with work to do; the money is not asked.
@@ -191,18 +193,18 @@ void ServerActionPlayerRepairConvoy::execute(Shared::ActionContext&)
     if (town == nullptr || !town->shipYard || cost <= 0) {
         return;
     }
-    DbAccess::changeMoney(*convoy->owner(), DbAccess::MoneyCategory::ShipCosts, *s, -cost, true);
+    DbAccess::changeMoney(*convoy->owner(), DbAccess::MoneyCategory::ShipCosts, s, -cost, true);
 
     const std::uint64_t days = Shared::DbAccess::convoyRepairTime(*convoy);
-    const auto until = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(days * kStepsPerDay + s->simulation().currentStep(), std::numeric_limits<std::uint32_t>::max()));
+    const auto until = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+        days * GameDate::kStepsPerDay + s.simulation().currentStep(), std::numeric_limits<std::uint32_t>::max()));
     for (const auto& ship : convoy->ships()) {
         if (ship) {
             ship->setValueQ(until);
         }
     }
-    if (convoy->mode() == kStateIdle) {
-        insertEventIn<EventConvoyTradeAi>(*s, kTradeAiDelay, convoy);
+    if (convoy->mode() == Shared::kInPortIdle) {
+        insertEventIn<EventConvoyTradeAi>(s, kTradeAiDelay, convoy);
     }
     Shared::ConvoyChanges::setState(*convoy, kStateRepairing);
     if ((convoy->byteN() & kNoticeRepairCleared) != 0) {
@@ -212,11 +214,11 @@ void ServerActionPlayerRepairConvoy::execute(Shared::ActionContext&)
 
 // ---- Sailors ----
 
-void ServerActionPlayerSailorsConvoy::execute(Shared::ActionContext&)
+void ServerActionPlayerSailorsConvoy::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Database::Convoy* convoy = sendersRecord(m_payload.convoy);
-    if (s == nullptr || convoy == nullptr || m_payload.count == 0) {
+    RuleContext& context = RuleContext::of(received);
+    Database::Convoy* convoy = sendersRecord(context, m_payload.convoy);
+    if (convoy == nullptr || m_payload.count == 0) {
         return;
     }
     Database::Town* town = convoy->getTown();
@@ -241,7 +243,7 @@ void ServerActionPlayerSailorsConvoy::hire(Database::Convoy& convoy, Database::T
         return;
     }
     market.setSailors(market.sailors() - hired);
-    const std::uint32_t lately = std::min<std::uint32_t>(town.stateValue + hired, std::numeric_limits<std::uint16_t>::max());
+    const std::uint32_t lately = std::min<std::uint32_t>(town.stateValue() + hired, std::numeric_limits<std::uint16_t>::max());
     town.setStateValue(static_cast<std::uint16_t>(lately));
 }
 
@@ -251,28 +253,29 @@ void ServerActionPlayerSailorsConvoy::dismiss(Database::Convoy& convoy, Database
         return;
     }
     const std::uint64_t wanted =
-        std::min<std::uint64_t>(std::uint64_t{m_payload.count} * kThousandths, crewThousandths(convoy));
+        std::min<std::uint64_t>(std::uint64_t{m_payload.count} * Database::Ship::kCrewUnit, crewThousandths(convoy));
     std::uint32_t amount = static_cast<std::uint32_t>(std::min<std::uint64_t>(wanted, std::numeric_limits<std::uint32_t>::max()));
     const std::uint32_t asked = amount;
     DbAccess::removeCrew(convoy.ships(), amount);
     // A part of a sailor counts as a whole one, as the convoy's sailors are counted.
-    const std::uint32_t taken = (asked - amount + kThousandths - 1) / kThousandths;
+    const std::uint32_t taken = (asked - amount + Database::Ship::kCrewUnit - 1) / Database::Ship::kCrewUnit;
     if (taken == 0) {
         return;
     }
     Database::TradeContainer& market = *town.market();
     market.setSailors(static_cast<std::uint32_t>(
         std::min<std::uint64_t>(std::uint64_t{market.sailors()} + taken, std::numeric_limits<std::uint32_t>::max())));
-    town.setStateValue(static_cast<std::uint16_t>(town.stateValue > taken ? town.stateValue - taken : 0));
+    town.setStateValue(static_cast<std::uint16_t>(town.stateValue() > taken ? town.stateValue() - taken : 0));
 }
 
 // ---- Transfer ----
 
-void ServerActionPlayerTransferSailors::execute(Shared::ActionContext&)
+void ServerActionPlayerTransferSailors::execute(Shared::ActionContext& received)
 {
-    Database::Convoy* source = sendersRecord(m_payload.source);
-    Database::Convoy* target = sendersRecord(m_payload.target);
-    if (server() == nullptr || source == nullptr || target == nullptr || source == target ||
+    RuleContext& context = RuleContext::of(received);
+    Database::Convoy* source = sendersRecord(context, m_payload.source);
+    Database::Convoy* target = sendersRecord(context, m_payload.target);
+    if (source == nullptr || target == nullptr || source == target ||
         !together(*source, *target)) {
         return;
     }
@@ -283,29 +286,31 @@ void ServerActionPlayerTransferSailors::execute(Shared::ActionContext&)
     }
     // A convoy whose last sailor is only part of one gives what it has.
     std::uint32_t amount = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(std::uint64_t{moved} * kThousandths, crewThousandths(*source)));
+        std::min<std::uint64_t>(std::uint64_t{moved} * Database::Ship::kCrewUnit, crewThousandths(*source)));
     DbAccess::removeCrew(source->ships(), amount);
 }
 
 // ---- Captains ----
 
-void ServerActionPlayerSwapCaptains::execute(Shared::ActionContext&)
+void ServerActionPlayerSwapCaptains::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Database::Convoy* first = sendersRecord(m_payload.first);
-    Database::Convoy* second = sendersRecord(m_payload.second);
-    if (s == nullptr || first == nullptr || second == nullptr || first == second || !together(*first, *second)) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Database::Convoy* first = sendersRecord(context, m_payload.first);
+    Database::Convoy* second = sendersRecord(context, m_payload.second);
+    if (first == nullptr || second == nullptr || first == second || !together(*first, *second)) {
         return;
     }
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionConvoySwapCaptains>(*s, first, second));
+    queueAction(s, new ServerActionDbUpdate<Shared::DbActionConvoySwapCaptains>(s, first, second));
 }
 
 // ---- Piracy ----
 
-void ServerActionPlayerPirateConvoy::execute(Shared::ActionContext&)
+void ServerActionPlayerPirateConvoy::execute(Shared::ActionContext& received)
 {
-    Database::Convoy* convoy = sendersRecord(m_payload.convoy);
-    if (server() == nullptr || convoy == nullptr || !ownerIsPlayer(*convoy)) {
+    RuleContext& context = RuleContext::of(received);
+    Database::Convoy* convoy = sendersRecord(context, m_payload.convoy);
+    if (convoy == nullptr || !ownerIsPlayer(*convoy)) {
         return;
     }
     const bool current = (convoy->flagWord() & Database::Convoy::kStateFlag) != 0;
@@ -328,11 +333,12 @@ void ServerActionPlayerPirateConvoy::execute(Shared::ActionContext&)
 
 // ---- Watch ----
 
-void ServerActionPlayerWatchConvoy::execute(Shared::ActionContext&)
+void ServerActionPlayerWatchConvoy::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Database::Convoy* convoy = sendersRecord(m_payload.convoy);
-    if (s == nullptr || convoy == nullptr || !ownerIsPlayer(*convoy)) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Database::Convoy* convoy = sendersRecord(context, m_payload.convoy);
+    if (convoy == nullptr || !ownerIsPlayer(*convoy)) {
         return;
     }
     if (!m_payload.on) {
@@ -347,7 +353,7 @@ void ServerActionPlayerWatchConvoy::execute(Shared::ActionContext&)
     std::uint32_t order = convoy->state();
     if (order == kOrderFollowing) {
         // The pursuit ends; the convoy then takes the watch as one without an order.
-        queueAction(*s, new ServerActionConvoyFollow(*s, convoy, nullptr));
+        queueAction(s, new ServerActionConvoyFollow(s, convoy, nullptr));
         order = kOrderNone;
     }
     if (order != kOrderNone && order != kOrderTradeRoute) {
@@ -355,42 +361,44 @@ void ServerActionPlayerWatchConvoy::execute(Shared::ActionContext&)
     }
     convoy->setState(kOrderEscort);
     if (hasRoute(*convoy)) {
-        queueAction(*s, new ServerActionConvoyStop(*s, convoy));
+        queueAction(s, new ServerActionConvoyStop(s, convoy));
     }
-    insertEventIn<LogicEvent<Database::Convoy, kConvoyEscort>>(*s, 1, convoy);
+    insertEventIn<LogicEvent<Database::Convoy, kConvoyEscort>>(s, 1, convoy);
 }
 
 // ---- Flotsam ----
 
-void ServerActionPlayerFlotsamConvoy::execute(Shared::ActionContext&)
+void ServerActionPlayerFlotsamConvoy::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Database::Convoy* convoy = sendersRecord(m_payload.convoy);
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Database::Convoy* convoy = sendersRecord(context, m_payload.convoy);
     const Database::Flotsam* flotsam = m_payload.flotsam.get();
-    if (s == nullptr || convoy == nullptr || !ownerIsPlayer(*convoy) || flotsam == nullptr ||
+    if (convoy == nullptr || !ownerIsPlayer(*convoy) || flotsam == nullptr ||
         !flotsam->node().isLinked()) {
         return;
     }
-    DbAccess::sendConvoyTo(*s, *convoy, nullptr, flotsam->node().cell());
+    DbAccess::sendConvoyTo(s, *convoy, nullptr, flotsam->node().cell());
 }
 
 // ---- Expedition ----
 
-void ServerActionPlayerExpeditionConvoy::execute(Shared::ActionContext&)
+void ServerActionPlayerExpeditionConvoy::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Database::Convoy* convoy = sendersRecord(m_payload.convoy);
-    if (s == nullptr || convoy == nullptr ||
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Database::Convoy* convoy = sendersRecord(context, m_payload.convoy);
+    if (convoy == nullptr ||
         Shared::DbAccess::canStartExpedition(*convoy) != Shared::DbAccess::ExpeditionCheck::Allowed) {
         return;
     }
     // A row of the western edge within the band; bounds given the wrong way round are read as a
     // band between them.
-    const Shared::SeaMapData& band = s->rules().seaMapMovement;
+    const Shared::SeaMapData& band = s.rules().seaMapMovement;
     const std::uint32_t lower = std::min(band.expeditionYMin, band.expeditionYMax);
     const std::uint32_t upper = std::max(band.expeditionYMin, band.expeditionYMax);
-    const auto row = static_cast<std::uint16_t>(lower + s->random().nextUInt32() % (upper - lower + 1));
-    if (!DbAccess::sendConvoyTo(*s, *convoy, nullptr, Database::SeaMapCell{0, row})) {
+    const auto row = static_cast<std::uint16_t>(lower + s.random().nextUInt32() % (upper - lower + 1));
+    if (!DbAccess::sendConvoyTo(s, *convoy, nullptr, Database::SeaMapCell{0, row})) {
         return;
     }
     Shared::ConvoyChanges::setOrder(*convoy, kOrderExpedition);
@@ -400,18 +408,19 @@ void ServerActionPlayerExpeditionConvoy::execute(Shared::ActionContext&)
 
 // ---- List slots ----
 
-void ServerActionPlayerConvoyToSlot::execute(Shared::ActionContext&)
+void ServerActionPlayerConvoyToSlot::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
     Database::Trader* trader = m_payload.trader.get();
-    if (s == nullptr || trader == nullptr || trader != senderTrader() || !trader->playerData) {
+    if (trader == nullptr || trader != senderTrader(context) || !trader->playerData) {
         return;
     }
-    if (m_payload.convoy && sendersRecord(m_payload.convoy) == nullptr) {
+    if (m_payload.convoy && sendersRecord(context, m_payload.convoy) == nullptr) {
         return;
     }
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionPlayerConvoyToSlot>(*s, trader, m_payload.convoy.get(),
-                                                                                 m_payload.slot));
+    queueAction(s, new ServerActionDbUpdate<Shared::DbActionPlayerConvoyToSlot>(s, trader, m_payload.convoy.get(),
+                                                                                m_payload.slot));
 }
 
 namespace DbAccess {

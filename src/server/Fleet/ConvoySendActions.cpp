@@ -39,7 +39,6 @@ using Shared::kOrderTradingB;
 
 // Order modes (the convoy record's state word) that the additions tell apart.
 // Activity states (the record's mode word).
-constexpr std::uint32_t kStateIdle = 3;
 // When a new trading convoy's AI first looks at it, and when a follower first looks for its lead.
 constexpr std::uint32_t kTradeAiDelay = 5;
 constexpr std::uint32_t kPursuitDelay = 1;
@@ -87,7 +86,7 @@ ServerActionConvoyMoveVia::ServerActionConvoyMoveVia(ServerData& server, Databas
 Database::Town* ServerActionConvoyMoveVia::viaTown(const Database::Convoy* convoy, Database::Town* target,
                                                    const Shared::SeaMap& seaMap)
 {
-    if (target == nullptr || (target->stickyFlags & Shared::DbActionTownCreateTown::kNoHarbour) == 0) {
+    if (target == nullptr || (target->stickyFlags() & Database::Town::kNoHarbour) == 0) {
         return target;
     }
     const bool barred = convoy != nullptr && (convoy->flagWord() & Database::Convoy::kShipLacksFlagBit) != 0;
@@ -99,7 +98,7 @@ std::uint8_t ServerActionConvoyIntoPort::stateInPort(const Database::Convoy* con
 {
     if (location == nullptr || !location->isTown() ||
         (convoy != nullptr && ownedByPlayer(*convoy) && convoy->state() == kOrderNone)) {
-        return static_cast<std::uint8_t>(kStateIdle);
+        return static_cast<std::uint8_t>(Shared::kInPortIdle);
     }
     return 0;
 }
@@ -144,8 +143,8 @@ void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionCreateConvoy>& 
     post(server, new ObjectMessage<Database::Convoy>(MessageCode::ConvoyCreated, convoy));
     switch (convoy->state()) {
     case kOrderNone:
-        if (convoy->location() != nullptr && convoy->mode() != kStateIdle) {
-            convoy->setMode(kStateIdle);
+        if (convoy->location() != nullptr && convoy->mode() != Shared::kInPortIdle) {
+            convoy->setMode(Shared::kInPortIdle);
         }
         break;
     case kOrderTradeRoute:

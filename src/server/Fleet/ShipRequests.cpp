@@ -10,6 +10,7 @@
 #include "database/Trade/TradeContainer.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "server/Engine/ClientList.h"
 #include "server/Engine/LogicEvent.h"
 #include "server/Engine/ServerActionDbUpdate.h"
@@ -37,11 +38,9 @@ namespace Server {
 
 namespace {
 
+using Database::GameDate;
 using DbAccess::MoneyCategory;
 
-// Whole sailors per crew value: crews are kept in thousandths of a sailor.
-constexpr std::uint32_t kThousandths = 1000;
-constexpr std::uint32_t kStepsPerDay = 256;
 // A convoy in battle formation waits for a battle ship; without one it has no order.
 constexpr std::uint32_t kBattleFormation = Database::Convoy::kStateAwaitingFlaggedShip;
 constexpr std::uint32_t kNoOrder = 0;
@@ -71,10 +70,10 @@ void handOverCrew(ServerData& server, Database::Ship& leaving, Database::Convoy&
         addToSyncSet(server, *ship);
         const std::uint32_t room = maximum - whole;
         if (crew < room) {
-            ship->setValueR((whole + crew) * kThousandths);
+            ship->setValueR((whole + crew) * Database::Ship::kCrewUnit);
             return;
         }
-        ship->setValueR(maximum * kThousandths);
+        ship->setValueR(maximum * Database::Ship::kCrewUnit);
         crew -= room;
     }
     if (crew == 0) {
@@ -120,36 +119,39 @@ std::uint16_t unusedNameSlot(const Database::Trader& trader)
 
 // ---- 93: a ship changes convoy or leaves its convoy for the town ----
 
-void ServerActionShipTransfer::execute(Shared::ActionContext&)
+void ServerActionShipTransfer::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr || !m_payload.ship || !sendersOwn(m_payload.ship->owner())) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    if (!m_payload.ship || !sendersOwn(context, m_payload.ship->owner())) {
         return;
     }
     Database::Ship& ship = *m_payload.ship;
     const Core::RefPtr<Database::Convoy> former(ship.convoy());
     if (m_payload.convoy) {
-        if (!sendersOwn(m_payload.convoy->owner()) || !Shared::DbAccess::canJoinConvoy(ship, *m_payload.convoy)) {
+        if (!sendersOwn(context, m_payload.convoy->owner()) ||
+            !Shared::DbAccess::canJoinConvoy(ship, *m_payload.convoy)) {
             return;
         }
-        queueAction(*s, new ServerActionSendShipTransfer(*s, &ship, m_payload.convoy.get()));
+        queueAction(s, new ServerActionSendShipTransfer(s, &ship, m_payload.convoy.get()));
     } else {
         Database::Town* town = m_payload.town.get();
         if (town == nullptr || !former || former->location() != town) {
             return;
         }
-        handOverCrew(*s, ship, *former, *town);
-        queueAction(*s, new ServerActionSendShipTransfer(*s, &ship, static_cast<Database::Hideout*>(town)));
+        handOverCrew(s, ship, *former, *town);
+        queueAction(s, new ServerActionSendShipTransfer(s, &ship, static_cast<Database::Hideout*>(town)));
     }
-    removeIfEmpty(*s, former.get());
+    removeIfEmpty(s, former.get());
 }
 
 // ---- 94: a laid-up ship becomes a convoy ----
 
-void ServerActionShipCreateConvoy::execute(Shared::ActionContext&)
+void ServerActionShipCreateConvoy::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr || !m_payload.ship || !sendersOwn(m_payload.ship->owner())) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    if (!m_payload.ship || !sendersOwn(context, m_payload.ship->owner())) {
         return;
     }
     Database::Ship& ship = *m_payload.ship;
@@ -162,34 +164,35 @@ void ServerActionShipCreateConvoy::execute(Shared::ActionContext&)
     if (captain == nullptr) {
         // The creation applies at once; our reference keeps the applied action readable.
         const Core::RefPtr<ServerActionDbUpdate<Shared::DbActionCreateCaptain>> create(
-            DbAccess::createCaptainWithRandomSkills(*s, *town));
+            DbAccess::createCaptainWithRandomSkills(s, *town));
         if (create) {
-            queueAction(*s, create.get());
+            queueAction(s, create.get());
             captain = create->captain();
         }
     }
     const Core::RefPtr<ServerActionConvoyCreate> create(
-        new ServerActionConvoyCreate(*s, owner, &ship, captain, town, town->mapNode.cell(), 0,
-                                     actingSlot(m_payload.selectingPlayer), kNoNameSlot));
-    queueAction(*s, create.get());
+        new ServerActionConvoyCreate(s, owner, &ship, captain, town, town->mapNode.cell(), 0,
+                                     actingSlot(context, m_payload.selectingPlayer), kNoNameSlot));
+    queueAction(s, create.get());
     Database::Convoy* convoy = create->convoy();
     if (convoy == nullptr || m_payload.name.isEmpty() || !owner->playerData) {
         return;
     }
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionConvoyRename>(*s, convoy, unusedNameSlot(*owner),
-                                                                           m_payload.name));
+    queueAction(s, new ServerActionDbUpdate<Shared::DbActionConvoyRename>(s, convoy, unusedNameSlot(*owner),
+                                                                          m_payload.name));
 }
 
 // ---- 95: upgrade ----
 
-void ServerActionShipUpgrade::execute(Shared::ActionContext&)
+void ServerActionShipUpgrade::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr || !m_payload.ship || !sendersOwn(m_payload.ship->owner())) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    if (!m_payload.ship || !sendersOwn(context, m_payload.ship->owner())) {
         return;
     }
     Database::Ship& ship = *m_payload.ship;
-    const Shared::DataMgr& rules = s->rules();
+    const Shared::DataMgr& rules = s.rules();
     if (!Shared::DbAccess::canUpgradeShip(rules, ship, m_payload.level, false)) {
         return;
     }
@@ -198,82 +201,86 @@ void ServerActionShipUpgrade::execute(Shared::ActionContext&)
         return;
     }
     const std::int32_t cost = Shared::DbAccess::shipUpgradeCost(rules, *town, ship.type(), m_payload.level);
-    DbAccess::changeMoney(*ship.owner(), MoneyCategory::ShipCosts, *s, -cost, true);
+    DbAccess::changeMoney(*ship.owner(), MoneyCategory::ShipCosts, s, -cost, true);
     ship.setValueQ(0);
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionShipUpgrade>(*s, &ship, m_payload.level));
+    queueAction(s, new ServerActionDbUpdate<Shared::DbActionShipUpgrade>(s, &ship, m_payload.level));
     DbAccess::consumeGunMetal(rules, ship.type(), *town, m_payload.level);
 }
 
 // ---- 96: a building order ----
 
-void ServerActionShipBuild::execute(Shared::ActionContext&)
+void ServerActionShipBuild::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr || !m_payload.town || !m_payload.trader || !sendersOwn(m_payload.trader.get())) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    if (!m_payload.town || !m_payload.trader || !sendersOwn(context, m_payload.trader.get())) {
         return;
     }
     Database::Town& town = *m_payload.town;
-    const Shared::DataMgr& rules = s->rules();
+    const Shared::DataMgr& rules = s.rules();
     if (!Shared::DbAccess::canBuildShip(rules, town, m_payload.shipType, *m_payload.trader)) {
         return;
     }
     Database::ShipYard& yard = *town.shipYard;
     const std::int32_t cost = Shared::DbAccess::shipBuildCost(rules, town, m_payload.shipType);
-    DbAccess::changeMoney(*m_payload.trader, MoneyCategory::Payments, *s, -cost, true);
+    DbAccess::changeMoney(*m_payload.trader, MoneyCategory::Payments, s, -cost, true);
     const std::int32_t materials = Shared::DbAccess::shipMaterialsCost(rules, m_payload.shipType, town);
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionShipBuild>(
-                        *s, m_payload.trader.get(), &yard, static_cast<std::uint32_t>(std::max(materials, 0)),
+    queueAction(s, new ServerActionDbUpdate<Shared::DbActionShipBuild>(
+                        s, m_payload.trader.get(), &yard, static_cast<std::uint32_t>(std::max(materials, 0)),
                         m_payload.shipType, Shared::DbAccess::shipBuildDuration(rules, m_payload.shipType, yard)));
 }
 
 // ---- 97: a purchase from a shipyard ----
 
-void ServerActionShipBuy::execute(Shared::ActionContext&)
+void ServerActionShipBuy::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr || !m_payload.ship || !m_payload.trader || !sendersOwn(m_payload.trader.get())) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    if (!m_payload.ship || !m_payload.trader || !sendersOwn(context, m_payload.trader.get())) {
         return;
     }
     Database::Ship& ship = *m_payload.ship;
-    const Shared::DataMgr& rules = s->rules();
+    const Shared::DataMgr& rules = s.rules();
     if (!Shared::DbAccess::canBuyShip(rules, *m_payload.trader, ship)) {
         return;
     }
     Database::ShipYard* yard = ship.getTown()->shipYard.get();
     const std::int32_t price = Shared::DbAccess::shipOfferPrice(rules, ship);
-    DbAccess::changeMoney(*m_payload.trader, MoneyCategory::Payments, *s, -price, true);
+    DbAccess::changeMoney(*m_payload.trader, MoneyCategory::Payments, s, -price, true);
     ship.setValueR(0);
-    addToSyncSet(*s, ship);
-    auto* trade = new ServerActionShipTrade(*s);
+    addToSyncSet(s, ship);
+    auto* trade = new ServerActionShipTrade(s);
     trade->setPurchase(&ship, yard, m_payload.trader.get(), nullptr);
-    queueAction(*s, trade);
+    queueAction(s, trade);
 }
 
 // ---- 98: repair ----
 
-void ServerActionShipRepair::execute(Shared::ActionContext&)
+void ServerActionShipRepair::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr || !m_payload.ship || !sendersOwn(m_payload.ship->owner())) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    if (!m_payload.ship || !sendersOwn(context, m_payload.ship->owner())) {
         return;
     }
     Database::Ship& ship = *m_payload.ship;
     if (!Shared::DbAccess::canRepairShip(ship, true)) {
         return;
     }
-    DbAccess::changeMoney(*ship.owner(), MoneyCategory::ShipCosts, *s, -Shared::DbAccess::shipRepairCost(ship), true);
+    DbAccess::changeMoney(*ship.owner(), MoneyCategory::ShipCosts, s, -Shared::DbAccess::shipRepairCost(ship), true);
     const std::uint64_t days = Shared::DbAccess::shipRepairTime(ship);
-    const auto steps = static_cast<std::uint32_t>(std::min<std::uint64_t>(days * kStepsPerDay, UINT32_MAX));
-    ship.setValueQ(stepsFromNow(*s, steps));
-    insertEventIn<LogicEvent<Database::Ship, kShipConstruction>>(*s, kWorkCheckSteps, &ship);
+    const auto steps = static_cast<std::uint32_t>(std::min<std::uint64_t>(days * GameDate::kStepsPerDay, UINT32_MAX));
+    ship.setValueQ(stepsFromNow(s, steps));
+    insertEventIn<LogicEvent<Database::Ship, kShipConstruction>>(s, kWorkCheckSteps, &ship);
 }
 
 // ---- 99: a sale to a shipyard ----
 
-void ServerActionShipSell::execute(Shared::ActionContext&)
+void ServerActionShipSell::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr || !m_payload.ship || !sendersOwn(m_payload.ship->owner())) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    if (!m_payload.ship || !sendersOwn(context, m_payload.ship->owner())) {
         return;
     }
     Database::Ship& ship = *m_payload.ship;
@@ -281,7 +288,7 @@ void ServerActionShipSell::execute(Shared::ActionContext&)
     if (!Database::isHumanPlayer(owner) || !Shared::DbAccess::canSellShip(ship, *owner)) {
         return;
     }
-    const Shared::DataMgr& rules = s->rules();
+    const Shared::DataMgr& rules = s.rules();
     // The price is taken where the ship lies now; a ship the rules put no price on is not sold.
     const std::int32_t price = Shared::DbAccess::shipSalePrice(rules, ship);
     if (price < 0) {
@@ -293,26 +300,26 @@ void ServerActionShipSell::execute(Shared::ActionContext&)
         if (town == nullptr || !Shared::DbAccess::isShipConvoyAt(ship, *town)) {
             return;
         }
-        queueAction(*s, new ServerActionSendShipTransfer(*s, &ship, static_cast<Database::Hideout*>(town)));
-        removeIfEmpty(*s, convoy.get());
+        queueAction(s, new ServerActionSendShipTransfer(s, &ship, static_cast<Database::Hideout*>(town)));
+        removeIfEmpty(s, convoy.get());
     } else {
         town = ship.getTown();
     }
     if (town == nullptr || !town->shipYard) {
         return;
     }
-    DbAccess::changeMoney(*owner, MoneyCategory::Payments, *s, price, true);
-    auto* trade = new ServerActionShipTrade(*s);
+    DbAccess::changeMoney(*owner, MoneyCategory::Payments, s, price, true);
+    auto* trade = new ServerActionShipTrade(s);
     trade->setSale(town->shipYard.get(), &ship);
-    queueAction(*s, trade);
+    queueAction(s, trade);
 }
 
 // ---- 100: battle ship or not ----
 
-void ServerActionShipBattleShip::execute(Shared::ActionContext&)
+void ServerActionShipBattleShip::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr || !m_payload.ship || !sendersOwn(m_payload.ship->owner())) {
+    RuleContext& context = RuleContext::of(received);
+    if (!m_payload.ship || !sendersOwn(context, m_payload.ship->owner())) {
         return;
     }
     Database::Ship& ship = *m_payload.ship;
@@ -336,11 +343,12 @@ void ServerActionShipBattleShip::execute(Shared::ActionContext&)
 
 // ---- 101: a waiting order taken back ----
 
-void ServerActionShipCancel::execute(Shared::ActionContext&)
+void ServerActionShipCancel::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
     Database::Trader* trader = m_payload.trader.get();
-    if (s == nullptr || !m_payload.yard || trader == nullptr || !sendersOwn(trader) || !trader->playerData) {
+    if (!m_payload.yard || trader == nullptr || !sendersOwn(context, trader) || !trader->playerData) {
         return;
     }
     const Database::ShipYard::Orders& orders = m_payload.yard->orders();
@@ -354,8 +362,8 @@ void ServerActionShipCancel::execute(Shared::ActionContext&)
         order.value == 0 || order.value > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
         return;
     }
-    DbAccess::changeMoney(*trader, MoneyCategory::Unbooked, *s, static_cast<std::int32_t>(order.value), true);
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionShipCancel>(*s, m_payload.yard.get(), index));
+    DbAccess::changeMoney(*trader, MoneyCategory::Unbooked, s, static_cast<std::int32_t>(order.value), true);
+    queueAction(s, new ServerActionDbUpdate<Shared::DbActionShipCancel>(s, m_payload.yard.get(), index));
 }
 
 } // namespace Server

@@ -2,6 +2,7 @@
 
 #include "database/Fleet/Ship.h"
 #include "database/Fleet/ShipYard.h"
+#include "database/GameNumbers.h"
 #include "database/Towns/Town.h"
 #include "database/World/World.h"
 #include "server/Engine/ServerData.h"
@@ -16,14 +17,10 @@ namespace {
 
 using Database::Town;
 using Database::World;
+namespace ShipType = Database::ShipType;
 
-// The town flag word's river bit.
-constexpr std::uint32_t kRiverTown = 0x1;
-// Every yard may build types 0 to 2; the research branch 2 opens types 3 and up, one per item.
-constexpr std::uint16_t kFirstShipTypes = 0x7;
+// The research branch that opens the ship types from ShipType::kFirstResearched on, one per item.
 constexpr std::uint8_t kShipBranch = 2;
-constexpr std::uint32_t kFirstResearchedType = 3;
-constexpr std::uint32_t kShipTypeBits = 16;
 
 } // namespace
 
@@ -35,9 +32,9 @@ bool isRiverGoing(const Shared::ShipTypeData& type)
 std::uint16_t buildableShipTypes(ServerData& server, const Town& town)
 {
     const auto& types = server.rules().shipTypes;
-    const bool river = (town.stickyFlags & kRiverTown) != 0;
+    const bool river = (town.stickyFlags() & Town::kRiverTown) != 0;
     std::uint16_t mask = 0;
-    for (std::size_t i = 0; i < types.size() && i < kShipTypeBits; ++i) {
+    for (std::size_t i = 0; i < types.size() && i < ShipType::kMaskBits; ++i) {
         if (!river || isRiverGoing(types[i])) {
             mask = static_cast<std::uint16_t>(mask | (1u << i));
         }
@@ -47,7 +44,7 @@ std::uint16_t buildableShipTypes(ServerData& server, const Town& town)
 
 std::uint16_t researchedShipTypes(ServerData& server, const Town& town)
 {
-    std::uint16_t mask = kFirstShipTypes;
+    std::uint16_t mask = ShipType::kKnownFromStart;
     const World* world = town.getWorld();
     if (world == nullptr || !town.shipYard || town.shipYard->byteB() == 0) {
         return mask;
@@ -56,8 +53,8 @@ std::uint16_t researchedShipTypes(ServerData& server, const Town& town)
     const auto& remaining = world->research().remainingValues;
     const std::size_t count = std::min(sciences.size(), remaining.size());
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t bit = kFirstResearchedType + sciences[i].index;
-        if (sciences[i].group == kShipBranch && !(remaining[i] > 0.0f) && bit < kShipTypeBits) {
+        const std::uint32_t bit = ShipType::kFirstResearched + sciences[i].index;
+        if (sciences[i].group == kShipBranch && !(remaining[i] > 0.0f) && bit < ShipType::kMaskBits) {
             mask = static_cast<std::uint16_t>(mask | (1u << bit));
         }
     }

@@ -9,6 +9,7 @@
 #include "database/Trade/GoodsContainer.h"
 #include "database/Trade/TradeContainer.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "server/Engine/ClientList.h"
 #include "server/Engine/ServerActionDbUpdate.h"
@@ -33,10 +34,10 @@ namespace {
 
 using Database::AutoTradeLogic;
 using Database::AutoTradeStop;
+using Database::GameDate;
 using Database::Town;
 using Database::Trek;
 
-constexpr std::uint32_t kStepsPerDay = 256;
 // What a trek sold at a market is booked as, like a route's sales.
 constexpr DbAccess::MoneyCategory kSales = DbAccess::MoneyCategory::TradeD;
 
@@ -49,12 +50,6 @@ Town* asTown(Database::Hideout* place)
     return place != nullptr && place->isTown() ? static_cast<Town*>(place) : nullptr;
 }
 
-bool flagSet(const Trek& trek, std::uint8_t bit) { return (trek.byteZ() & bit) != 0; }
-
-void setFlag(Trek& trek, std::uint8_t bit, bool on)
-{
-    trek.setByteZ(static_cast<std::uint8_t>(on ? trek.byteZ() | bit : trek.byteZ() & ~bit));
-}
 
 void addToSyncSet(ServerData& server, Trek& trek)
 {
@@ -101,11 +96,11 @@ std::uint32_t worldTime(const Town& town)
 std::uint32_t runCargoTrek(ServerData& server, Trek& trek, Town& here, std::uint32_t due)
 {
     if (besieged(here)) {
-        return due + kStepsPerDay;
+        return due + GameDate::kStepsPerDay;
     }
-    if (!flagSet(trek, DbAccess::kTrekSoldBit)) {
+    if (!trek.hasFlag(Trek::kFlagSold)) {
         DbAccess::trekSellAll(server, trek);
-        setFlag(trek, DbAccess::kTrekSoldBit, true);
+        trek.setFlag(Trek::kFlagSold, true);
         return due + server.rules().tradeSystem.portTime;
     }
     Database::Convoy* convoy = DbAccess::findCarrierConvoy(trek);
@@ -146,13 +141,13 @@ std::uint32_t runCargoTrek(ServerData& server, Trek& trek, Town& here, std::uint
 std::uint32_t runHomeTrek(ServerData& server, Trek& trek, Town& here, std::uint32_t due)
 {
     const std::uint32_t portTime = server.rules().tradeSystem.portTime;
-    if (!flagSet(trek, DbAccess::kTrekSoldBit)) {
+    if (!trek.hasFlag(Trek::kFlagSold)) {
         DbAccess::trekSellAll(server, trek);
-        setFlag(trek, DbAccess::kTrekSoldBit, true);
+        trek.setFlag(Trek::kFlagSold, true);
         return due + portTime;
     }
     if (besieged(here)) {
-        return due + kStepsPerDay;
+        return due + GameDate::kStepsPerDay;
     }
     Database::Trader* owner = trek.owner();
     if (owner == nullptr) {
@@ -168,7 +163,7 @@ std::uint32_t runHomeTrek(ServerData& server, Trek& trek, Town& here, std::uint3
         DbAccess::buyForDestination(*target, server, *trek.cargo(), owner, here);
     }
     if (DbAccess::sendTrekTo(trek, server, target)) {
-        setFlag(trek, DbAccess::kTrekSoldBit, false);
+        trek.setFlag(Trek::kFlagSold, false);
         return 0;
     }
     return due + portTime;
@@ -180,7 +175,7 @@ bool leaveForStop(ServerData& server, Trek& trek)
     if (!DbAccess::sendTrekTo(trek, server, dynamic_cast<Town*>(trek.recordX()))) {
         return false;
     }
-    setFlag(trek, DbAccess::kTrekSoldBit, false);
+    trek.setFlag(Trek::kFlagSold, false);
     return true;
 }
 
@@ -188,18 +183,18 @@ bool leaveForStop(ServerData& server, Trek& trek)
 std::uint32_t runRouteTrek(ServerData& server, Trek& trek, Town& here, std::uint32_t due)
 {
     AutoTradeLogic* route = trek.autoTradeLogic();
-    if (!flagSet(trek, DbAccess::kTrekRouteActiveBit) || route == nullptr || route->stopCount() == 0) {
-        setFlag(trek, DbAccess::kTrekRouteActiveBit, false);
+    if (!trek.hasFlag(Trek::kFlagRouteActive) || route == nullptr || route->stopCount() == 0) {
+        trek.setFlag(Trek::kFlagRouteActive, false);
         return 0;
     }
     const Shared::TradeSystemData& times = server.rules().tradeSystem;
-    if (!flagSet(trek, DbAccess::kTrekSoldBit)) {
+    if (!trek.hasFlag(Trek::kFlagSold)) {
         DbAccess::trekTradeAtStop(server, trek);
-        setFlag(trek, DbAccess::kTrekSoldBit, true);
+        trek.setFlag(Trek::kFlagSold, true);
         return due + times.saleTime;
     }
     if (besieged(here)) {
-        return due + kStepsPerDay;
+        return due + GameDate::kStepsPerDay;
     }
     if (!DbAccess::trekAtCurrentStop(server, trek)) {
         if (leaveForStop(server, trek)) {
@@ -207,7 +202,7 @@ std::uint32_t runRouteTrek(ServerData& server, Trek& trek, Town& here, std::uint
         }
         // The current stop cannot be reached from here: the next stop with work is taken instead.
         if (!DbAccess::selectNextTrekStop(server, trek)) {
-            return flagSet(trek, DbAccess::kTrekRouteActiveBit) ? due + kStepsPerDay : 0;
+            return trek.hasFlag(Trek::kFlagRouteActive) ? due + GameDate::kStepsPerDay : 0;
         }
         if (trek.recordX() != &here && leaveForStop(server, trek)) {
             DbAccess::clearTrekRouteError(server, trek);
@@ -218,7 +213,7 @@ std::uint32_t runRouteTrek(ServerData& server, Trek& trek, Town& here, std::uint
 
     DbAccess::trekBuyAtStop(server, trek);
     if (!DbAccess::selectNextTrekStop(server, trek)) {
-        return flagSet(trek, DbAccess::kTrekRouteActiveBit) ? due + kStepsPerDay : 0;
+        return trek.hasFlag(Trek::kFlagRouteActive) ? due + GameDate::kStepsPerDay : 0;
     }
     DbAccess::trekBuyAhead(server, trek);
     const Database::GoodsContainer* cargo = trek.cargo();
@@ -276,7 +271,7 @@ void trekSellAll(ServerData& server, Trek& trek)
     if (town == nullptr || town->market() == nullptr || cargo == nullptr || owner == nullptr) {
         return;
     }
-    for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         std::uint32_t amount = cargo->amount(good);
         if (amount > 0) {
             sellToMarket(server, *cargo, *owner, *town, good, amount, kSales);
@@ -403,17 +398,17 @@ bool selectNextTrekStop(ServerData& server, Trek& trek)
 void reportTrekRouteError(ServerData& server, Trek& trek, std::uint8_t code, bool deactivate)
 {
     if (deactivate) {
-        setFlag(trek, kTrekRouteActiveBit, false);
+        trek.setFlag(Trek::kFlagRouteActive, false);
     }
     trek.setRecordX(nullptr);
-    trek.setByteY(static_cast<std::uint8_t>(trek.byteY() | kTrekRouteErrorNotice));
+    trek.setNoticeFlag(Trek::kNoticeRouteError, true);
     addToSyncSet(server, trek);
     queueAction(server, new ErrorAction(server, nullptr, &trek, code));
 }
 
 void clearTrekRouteError(ServerData& server, Trek& trek)
 {
-    trek.setByteY(static_cast<std::uint8_t>(trek.byteY() & ~kTrekRouteErrorNotice));
+    trek.setNoticeFlag(Trek::kNoticeRouteError, false);
     addToSyncSet(server, trek);
     const AutoTradeLogic* route = trek.autoTradeLogic();
     if (route != nullptr && route->byteJ() != kTrekErrorCleared) {

@@ -5,10 +5,9 @@
 // linked to it by land) and a player's trek on its cart route (sells and buys at the route's stops
 // and goes on to the next stop with work).
 //
-// The trek's flag byte (byte Z): bit 0 the AI runs (EventTrekAi::kTrekFlag), bit 1 its goods are
-// sold at this town, bit 2 its cart route is active. Its notice byte (byte Y): bit 1 a route error
-// is shown. A cart route's error codes are the convoys' (see TradeRoutes.h): 0 cleared, 1 no stop
-// with work can be reached, 2 the trek cannot leave.
+// The trek's flags and notice flags are named in Database::Trek. A cart route's error codes are
+// the convoys' (see TradeRoutes.h): 0 cleared, 1 no stop with work can be reached, 2 the trek
+// cannot leave.
 #include <cstdint>
 
 namespace Database {
@@ -21,10 +20,6 @@ namespace Server {
 class ServerData;
 
 namespace DbAccess {
-
-inline constexpr std::uint8_t kTrekSoldBit = 0x2;
-inline constexpr std::uint8_t kTrekRouteActiveBit = 0x4;
-inline constexpr std::uint8_t kTrekRouteErrorNotice = 0x2;
 
 inline constexpr std::uint8_t kTrekErrorCleared = 0;
 inline constexpr std::uint8_t kTrekErrorNoStop = 1;

@@ -72,7 +72,7 @@ void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionTrekCreate>& ac
             cargo->setCapacity(std::uint32_t{carts} * action.server().rules().tradeSystem.cart.capacity);
         }
         if (trek != nullptr) {
-            trek->setValues(carts, trek->valueCC(), trek->valueDD());
+            trek->setCartCount(carts);
         }
     }
     if (trek != nullptr && action.kind() == Shared::DbActionTrekCreate::kComputerKind && carts > 0) {
@@ -159,18 +159,17 @@ void ServerActionSv2ClTrekArrive::execute(Shared::ActionContext& context)
     if (target != nullptr && arrived.location() != target && DbAccess::sendTrekTo(arrived, server(), target)) {
         return;
     }
-    const std::uint8_t flags = arrived.byteZ();
     switch (arrived.mode()) {
     case ServerActionSv2ClTrekCreate::kComputerMode:
         insertEventIn<EventTrekAi>(server(), kAiDelay, &arrived);
         return;
     case ServerActionSv2ClTrekCreate::kRouteMode:
-        if ((flags & kWaitingBit) != 0 && (flags & kAiBit) == 0) {
+        if (arrived.hasFlag(Database::Trek::kFlagRouteActive) && !arrived.hasFlag(Database::Trek::kFlagAiActive)) {
             insertEventIn<EventTrekAi>(server(), kAiDelay, &arrived);
         }
         return;
     case ServerActionSv2ClTrekCreate::kCarrierMode:
-        if ((flags & kCarrierBit) != 0) {
+        if (arrived.hasFlag(Database::Trek::kFlagSold)) {
             DbAccess::finishCarrierTrek(arrived, server());
             queueAction(server(), new ServerActionSv2ClTrekDestroy(server(), &arrived));
         } else {

@@ -60,10 +60,6 @@ public:
 // target town), and then goes on toward its target or does what its mode asks.
 class ServerActionSv2ClTrekArrive final : public ServerActionDbUpdate<Shared::DbActionTrekArrive> {
 public:
-    // The flag-byte bits the arrival reads.
-    static constexpr std::uint8_t kAiBit = 0x1;
-    static constexpr std::uint8_t kCarrierBit = 0x2;
-    static constexpr std::uint8_t kWaitingBit = 0x4;
     // Steps until the trek AI looks at an arrived trek.
     static constexpr std::uint32_t kAiDelay = 5;
 

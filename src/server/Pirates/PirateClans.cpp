@@ -17,6 +17,7 @@
 #include "database/Trade/TradeContainer.h"
 #include "database/Traders/NameBytes.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "server/Engine/ServerActionDbUpdate.h"
 #include "server/Engine/ServerData.h"
@@ -39,6 +40,7 @@
 #include "shared/DbAction/Ship/DbActionShipTransfer.h"
 #include "shared/DbAction/Ship/DbActionShipUpgrade.h"
 #include "shared/DbAction/Town/DbActionTownCreateTown.h"
+#include "shared/Map/NavMap.h"
 #include "shared/Names/NameMgr.h"
 
 #include <algorithm>
@@ -53,6 +55,7 @@ namespace Server::DbAccess {
 namespace {
 
 using Database::Convoy;
+using Database::GameDate;
 using Database::Hideout;
 using Database::Ship;
 using Database::Trader;
@@ -83,7 +86,6 @@ constexpr std::uint16_t kNoNameSlot = 0xFFFF;
 constexpr std::uint8_t kFirstLevel = 1;
 constexpr std::uint8_t kSecondLevel = 2;
 constexpr std::uint32_t kPerCent = 100;
-constexpr std::uint32_t kCrewUnit = 1000;
 
 // A respawning clan starts with what it had collected and this much more.
 constexpr std::uint32_t kRespawnPoints = 2000;
@@ -95,7 +97,6 @@ constexpr std::int64_t kBountyUnit = 100;
 
 // The days since this one (1 January 1000) date a pirate's becoming known.
 constexpr std::int64_t kKnownDayEpoch = 365000;
-constexpr std::uint32_t kStepsPerDay = 256;
 constexpr float kKnown = 1.0f;
 
 // Chronicle kinds of the pirates.
@@ -116,7 +117,7 @@ T byRank(const std::array<T, 10>& table, std::uint32_t rank)
     return table[std::min<std::size_t>(rank, table.size() - 1)];
 }
 
-bool isKnown(const Trader& pirate) { return pirate.valueJ >= kKnown; }
+bool isKnown(const Trader& pirate) { return pirate.overallReputation() >= kKnown; }
 
 // The indices of the rules' hideout places that no hideout of the world takes.
 std::vector<std::uint32_t> freeHideoutPlaces(const ServerData& server, const World& world)
@@ -146,12 +147,11 @@ std::uint32_t drawPlace(ServerData& server, std::vector<std::uint32_t>& free)
 
 // The world's next pirate name; the names run on through the world, back to the first after the
 // last.
-Database::NameBytes nextPirateName(World& world)
+Database::NameBytes nextPirateName(const Shared::NameMgr& names, World& world)
 {
     std::uint32_t& counter = world.pirates().value;
     const Database::NameBytes name{kPirateRegion, kNoFirstName, static_cast<std::uint8_t>(counter)};
-    const Shared::NameMgr* names = Shared::NameMgr::instance();
-    const std::uint32_t count = names != nullptr ? names->pirateNameCount : 0;
+    const std::uint32_t count = names.pirateNameCount;
     counter = counter + 1 >= count ? 0 : counter + 1;
     return name;
 }
@@ -159,7 +159,7 @@ Database::NameBytes nextPirateName(World& world)
 bool isRiverTown(const Hideout& place)
 {
     return place.isTown() &&
-           (static_cast<const Database::Town&>(place).stickyFlags & Shared::DbActionTownCreateTown::kRiverTown) != 0;
+           (static_cast<const Database::Town&>(place).stickyFlags() & Database::Town::kRiverTown) != 0;
 }
 
 World* worldOf(const Trader& pirate, const Hideout& place)
@@ -210,7 +210,7 @@ std::uint32_t firstPlayerRank(const World& world)
 {
     for (const auto& trader : world.traders()) {
         if (Database::isHumanPlayer(trader.get())) {
-            return trader->byteH;
+            return trader->rank();
         }
     }
     return 0;
@@ -245,10 +245,10 @@ Convoy* foundPirateConvoy(ServerData& server, Trader& owner, Hideout& place, Shi
 bool spawnPirates(ServerData& server, Trader& player, bool announce, std::uint32_t value)
 {
     World* world = player.world.get();
-    if (world == nullptr || player.byteH >= kClansByRank.size()) {
+    if (world == nullptr || player.rank() >= kClansByRank.size()) {
         return false;
     }
-    const std::size_t wanted = kClansByRank[player.byteH];
+    const std::size_t wanted = kClansByRank[player.rank()];
     const std::size_t clans = world->pirates().traders[kClanList].size();
     if (clans >= wanted) {
         return false;
@@ -260,12 +260,12 @@ bool spawnPirates(ServerData& server, Trader& player, bool announce, std::uint32
         if (hideout == nullptr) {
             continue;
         }
-        const Database::NameBytes name = nextPirateName(*world);
+        const Database::NameBytes name = nextPirateName(server.context().names(), *world);
         Trader* pirate = createPirate(server, kClan, value, *hideout, name, announce);
         if (announce) {
             writeChronicle(server, world, kChronicleNewClan, 0, 0, name.familyName);
         } else if (pirate != nullptr) {
-            pirate->setByteI(static_cast<std::uint8_t>(pirate->byteI | 1u));
+            pirate->setByteI(static_cast<std::uint8_t>(pirate->byteI() | 1u));
         }
         made = true;
     }
@@ -278,9 +278,12 @@ Hideout* createHideout(ServerData& server, World& world, std::uint32_t index)
     if (index >= sites.size() || index >= Hideout::kNoIndex) {
         return nullptr;
     }
-    // The action itself moves a place on land to the nearest water.
-    const Database::SeaMapCell cell{static_cast<std::uint16_t>(sites[index].mapX),
-                                    static_cast<std::uint16_t>(sites[index].mapY)};
+    // A place on land moves to the nearest water.
+    Database::SeaMapCell cell{static_cast<std::uint16_t>(sites[index].mapX),
+                              static_cast<std::uint16_t>(sites[index].mapY)};
+    if (const Shared::NavMap& nav = server.context().navMap(); !nav.isWater(cell)) {
+        nav.findNearestWater(cell);
+    }
     auto* action = new ServerActionHideoutCreate(server);
     action->set(&world, static_cast<std::uint8_t>(index), cell);
     const Core::RefPtr<ServerActionHideoutCreate> hold(action);
@@ -329,7 +332,7 @@ bool respawnPirateClan(ServerData& server, Trader& clan)
         std::vector<std::uint32_t> free = freeHideoutPlaces(server, *world);
         if (!free.empty()) {
             if (Hideout* hideout = createHideout(server, *world, drawPlace(server, free))) {
-                const Database::NameBytes name = nextPirateName(*world);
+                const Database::NameBytes name = nextPirateName(server.context().names(), *world);
                 const auto points = static_cast<std::uint16_t>(clan.earnedPoints() + kRespawnPoints);
                 server.sendQueue().push(new Shared::DbActionPirateClanRespawn(&clan, hideout, name, points));
                 return true;
@@ -363,12 +366,12 @@ void checkPirateSighted(ServerData& server, Trader& pirate, Hideout* hideout)
 
 void revealPirate(ServerData& server, Trader& pirate)
 {
-    if (pirate.valueJ < kKnown) {
-        pirate.setValueJ(kKnown);
+    if (pirate.overallReputation() < kKnown) {
+        pirate.setOverallReputation(kKnown);
     }
     World* world = pirate.world.get();
     if (world != nullptr && pirate.kind >= Trader::kFirstPirateKind && pirate.kind <= Trader::kLastPirateKind) {
-        const std::int64_t day = std::int64_t{world->worldTime() / kStepsPerDay} - kKnownDayEpoch;
+        const std::int64_t day = std::int64_t{world->worldTime() / GameDate::kStepsPerDay} - kKnownDayEpoch;
         pirate.setStanding(static_cast<float>(day));
     }
     writeChronicle(server, world, kChroniclePirateKnown, 0, 0, pirate.nameBytes.familyName);
@@ -488,7 +491,7 @@ Convoy* crewPirateConvoy(ServerData& server, Trader& pirate, Hideout& place, std
         const Shared::ShipTypeData* type = rules.shipType(types[i]);
         const std::uint32_t guns = type != nullptr ? type->gunCount(level) : 0;
         const auto crew = static_cast<std::uint16_t>(guns * rules.crewmenAtGun() * (rank + 1) / 10);
-        ship->setValueR(std::uint32_t{crew} * kCrewUnit);
+        ship->setValueR(std::uint32_t{crew} * Ship::kCrewUnit);
         if (sync != nullptr) {
             sync->addShip(ship);
         }
@@ -531,7 +534,7 @@ void bankPirateLoot(Convoy& convoy)
     }
     Database::GoodsContainer& pool = world->pirates().stock;
     std::int64_t room = std::max<std::int64_t>(0, citizens / 3 - std::int64_t{pool.total()});
-    for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         const std::uint32_t amount = cargo->amount(good);
         if (amount == 0) {
             continue;

@@ -11,6 +11,7 @@
 #include "database/SeaMap/Hideout.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "server/Battles/SeaBattleCreate.h"
 #include "server/Engine/DbEvent.h"
@@ -45,6 +46,7 @@ namespace Server::DbAccess {
 namespace {
 
 using Database::Convoy;
+using Database::GameDate;
 using Database::Hideout;
 using Database::HideoutData;
 using Database::Ship;
@@ -52,7 +54,6 @@ using Database::Trader;
 using Database::World;
 
 constexpr std::uint32_t kClan = Trader::kFirstPirateKind;
-constexpr std::uint32_t kStepsPerDay = 256;
 
 // A clan's points a day, and the points from which it is known even unseen.
 constexpr std::int32_t kDailyPoints = 10;
@@ -80,7 +81,6 @@ constexpr std::uint8_t kNoTask = 0;
 constexpr std::uint32_t kFighting = 10;
 constexpr std::uint8_t kFirstLevel = 1;
 constexpr std::uint32_t kPerCent = 100;
-constexpr std::uint32_t kCrewUnit = 1000;
 constexpr std::uint32_t kCrewPerRank = 10;
 
 // A blockader farther than this is gone; convoys nearer than that are called home.
@@ -94,7 +94,7 @@ constexpr std::uint32_t kFlotsamSteps = 7680;
 constexpr std::uint8_t kChronicleFirstShips = 1;
 constexpr std::uint8_t kChronicleHideoutLost = 3;
 
-bool isKnown(const Trader& pirate) { return pirate.valueJ >= 1.0f; }
+bool isKnown(const Trader& pirate) { return pirate.overallReputation() >= 1.0f; }
 
 // A convoy given somewhere to sail (its target cell stays when it has arrived).
 bool hasTargetCell(const Convoy& convoy) { return convoy.targetCell() != Database::SeaMapCell{}; }
@@ -110,8 +110,7 @@ float cellDistance(Database::SeaMapCell a, Database::SeaMapCell b)
 
 std::uint32_t activityLevel(const World& world)
 {
-    return std::min<std::uint32_t>((world.settingsFlags() & World::kSettingCMask) >> World::kSettingCShift,
-                                   World::kMaxSetting);
+    return std::min<std::uint32_t>(world.activityLevel(), World::kMaxSetting);
 }
 
 std::uint32_t shipCount(const Trader& pirate, const HideoutData& data)
@@ -126,7 +125,7 @@ std::uint32_t shipCount(const Trader& pirate, const HideoutData& data)
 bool strongPlayerPlays(const World& world)
 {
     return std::any_of(world.traders().begin(), world.traders().end(), [](const auto& trader) {
-        return Database::isHumanPlayer(trader.get()) && trader->byteH > kStrongPlayerRank;
+        return Database::isHumanPlayer(trader.get()) && trader->rank() > kStrongPlayerRank;
     });
 }
 
@@ -259,7 +258,7 @@ void repairHideoutShips(Hideout& hideout)
             continue;
         }
         if (ship->valueQ() == 0) {
-            ship->setValueQ(now + kStepsPerDay * Shared::DbAccess::shipRepairTime(*ship));
+            ship->setValueQ(now + GameDate::kStepsPerDay * Shared::DbAccess::shipRepairTime(*ship));
         } else if (now >= ship->valueQ()) {
             ship->setValueQ(0);
             ship->setHitPoints(ship->maximumHitPoints());
@@ -310,7 +309,7 @@ void sendPirateConvoysOut(ServerData& server, Hideout& hideout, bool ignoreRank)
         for (const auto& ship : convoy->ships()) {
             if (ship) {
                 const auto crew = static_cast<std::uint16_t>(std::uint32_t{ship->valueS()} * percent / kPerCent);
-                ship->setValueR(std::uint32_t{crew} * kCrewUnit);
+                ship->setValueR(std::uint32_t{crew} * Ship::kCrewUnit);
             }
         }
         sendConvoyTo(server, *convoy, nullptr, hideout.mapNode.cell());
@@ -318,8 +317,8 @@ void sendPirateConvoysOut(ServerData& server, Hideout& hideout, bool ignoreRank)
             queueAction(server, new ServerActionConvoyPirateAi(server, convoy.get(), base, nullptr));
         }
         checkPirateSighted(server, *pirate, &hideout);
-        if (pirate->kind == kClan && (pirate->byteI & 1u) == 0) {
-            pirate->setByteI(static_cast<std::uint8_t>(pirate->byteI | 1u));
+        if (pirate->kind == kClan && (pirate->byteI() & 1u) == 0) {
+            pirate->setByteI(static_cast<std::uint8_t>(pirate->byteI() | 1u));
             sendVideo(server, nullptr, Video::PirateFirstSail, nameByte(*pirate));
         }
     }
@@ -350,7 +349,7 @@ HideoutDefence defendHideout(ServerData& server, Hideout& hideout)
             armShips(*convoy);
             for (const auto& ship : convoy->ships()) {
                 if (ship) {
-                    ship->setValueR(std::uint32_t{ship->valueS()} * kCrewUnit);
+                    ship->setValueR(std::uint32_t{ship->valueS()} * Ship::kCrewUnit);
                 }
             }
             convoy->setState(kRaiderTask);
@@ -390,15 +389,15 @@ void loseHideout(ServerData& server, Hideout& hideout)
             // Only the server keeps the clan's return: no action tells the clients of it.
             auto respawn = Core::makeRef<Database::EventWorldPirateClanRespawn>();
             respawn->pirates = pirate;
-            const std::uint32_t difficulty = std::min<std::uint32_t>(world->settingA(), World::kMaxSetting);
+            const std::uint32_t difficulty = std::min<std::uint32_t>(world->difficulty(), World::kMaxSetting);
             respawn->setDueTime(world->worldTime() + kRespawnDelayByDifficulty[difficulty]);
             world->worldEvents().emplace_back(respawn.get());
             server.eventQueue().insert(
                 std::make_unique<DbEvent<World, Database::EventWorldPirateClanRespawn>>(world, respawn.get()));
-            pirate->setValueJ(0.0f);
+            pirate->setOverallReputation(0.0f);
             pirate->hideout.reset();
             pirate->setPointsWord(0);
-            pirate->setByteH(0);
+            pirate->setRank(0);
             return;
         }
     }

@@ -10,6 +10,7 @@
 #include "database/Towns/Town.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "server/Engine/ClientList.h"
 #include "server/Engine/ServerActionDbUpdate.h"
@@ -35,20 +36,18 @@ namespace Server::DbAccess {
 namespace {
 
 using Database::Convoy;
+using Database::GameDate;
 using Database::Town;
 using Database::Trader;
 
-constexpr std::uint32_t kDay = 256;
 // After a defeat the hunt starts again ten days after its last run, and not within five days.
-constexpr std::uint32_t kRestAfterDefeat = 10 * kDay;
-constexpr std::uint32_t kLeastRestAfterDefeat = 5 * kDay;
+constexpr std::uint32_t kRestAfterDefeat = 10 * GameDate::kStepsPerDay;
+constexpr std::uint32_t kLeastRestAfterDefeat = 5 * GameDate::kStepsPerDay;
 
 // A blockade is hunted once the town has counted more days of it than this.
 constexpr std::uint16_t kBlockadeDaysTolerated = 2;
 // A blockading convoy with this flag is not hunted.
 constexpr std::uint16_t kNotHunted = 0x2;
-constexpr std::uint32_t kFrozenHarbour = Town::kStatusKind2;
-constexpr std::uint32_t kRiverTown = Shared::DbActionTownCreateTown::kRiverTown;
 // The pirate sets out more than five cells from the convoy it hunts.
 constexpr std::uint64_t kNearestLaunch = 25;
 
@@ -67,7 +66,6 @@ constexpr std::uint8_t kRiverHeavyType = 1;
 constexpr std::size_t kMostShips = 3;
 // The ships are manned for the guns of this upgrade level, in thousandths of a sailor.
 constexpr std::uint32_t kCrewLevel = 2;
-constexpr std::uint32_t kThousandths = 1000;
 constexpr std::uint8_t kCaptainSkill = 5;
 // The name slot that names the convoy after the pirate.
 constexpr std::uint16_t kNamedPirateName = 0x8000;
@@ -171,7 +169,7 @@ void runBunteKuhEvent(ServerData& server, Database::World& world, Database::Even
 {
     const std::uint32_t next = event.dueTime();
     if (next < event.earliestStep) {
-        event.setDueTime(event.earliestStep + kDay);
+        event.setDueTime(event.earliestStep + GameDate::kStepsPerDay);
         return;
     }
     if (!event.pirateConvoy) {
@@ -185,7 +183,7 @@ void runBunteKuhEvent(ServerData& server, Database::World& world, Database::Even
         event.earliestStep = world.worldTime() + kLeastRestAfterDefeat;
         return;
     }
-    event.setDueTime(next + kDay);
+    event.setDueTime(next + GameDate::kStepsPerDay);
 }
 
 GuardConvoy findPlayerGuardConvoy(Database::World& world)
@@ -199,7 +197,7 @@ GuardConvoy findPlayerGuardConvoy(Database::World& world)
             !Database::isHumanPlayer(blockader->owner()) || town->status.blockadeCounter <= kBlockadeDaysTolerated) {
             continue;
         }
-        return {blockader, (town->stickyFlags & kRiverTown) != 0};
+        return {blockader, (town->stickyFlags() & Town::kRiverTown) != 0};
     }
     return {};
 }
@@ -212,8 +210,8 @@ Town* pickPirateLaunchTown(Database::World& world, ServerData& server, Database:
     std::uint64_t nearestDistance = 0;
     std::uint64_t unseenDistance = 0;
     for (const auto& town : world.towns()) {
-        if (!town || (town->status.flagWord & kFrozenHarbour) != 0 || blockaderOf(*town) != nullptr ||
-            (!river && (town->stickyFlags & kRiverTown) != 0)) {
+        if (!town || (town->status.flagWord & Database::Town::kFrozenHarbour) != 0 || blockaderOf(*town) != nullptr ||
+            (!river && (town->stickyFlags() & Town::kRiverTown) != 0)) {
             continue;
         }
         const std::uint64_t distance = squaredDistance(town->mapNode.cell(), position);
@@ -244,7 +242,7 @@ Convoy* createNamedPirateConvoy(ServerData& server, const Trader& hunted, Town& 
     if (pirate == nullptr) {
         return nullptr;
     }
-    const ShipCounts counts = kShipsByRank[std::min<std::size_t>(hunted.byteH, kShipsByRank.size() - 1)];
+    const ShipCounts counts = kShipsByRank[std::min<std::size_t>(hunted.rank(), kShipsByRank.size() - 1)];
     const std::array<std::pair<std::uint8_t, std::uint32_t>, 2> wanted = {{
         {river ? kRiverLightType : kLightType, counts.light},
         {river ? kRiverHeavyType : kHeavyType, counts.heavy},
@@ -257,7 +255,8 @@ Convoy* createNamedPirateConvoy(ServerData& server, const Trader& hunted, Town& 
             if (ship == nullptr) {
                 continue;
             }
-            ship->setValueR(Shared::DbAccess::upgradeGunCrew(server.rules(), type, kCrewLevel) * kThousandths);
+            ship->setValueR(Shared::DbAccess::upgradeGunCrew(server.rules(), type, kCrewLevel) *
+                            Database::Ship::kCrewUnit);
             if (sync != nullptr) {
                 sync->addShip(ship);
             }

@@ -13,6 +13,7 @@
 #include "database/Towns/Town.h"
 #include "database/Trade/GoodsContainer.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "server/Battles/SeaBattleCreate.h"
 #include "server/Engine/ClientList.h"
@@ -51,6 +52,7 @@ namespace {
 
 using Database::Convoy;
 using Database::EventHideoutRaid;
+using Database::GameDate;
 using Database::Hideout;
 using Database::SeaMapCell;
 using Database::Town;
@@ -135,14 +137,10 @@ constexpr std::size_t kTownTestedSeaPoints = 250;
 constexpr std::int64_t kFleeFactor = 20;
 constexpr std::int64_t kFleeWithoutFollower = 10;
 
-// A day's sailing: the cells covered in 256 steps.
-constexpr float kStepsPerDay = 256.0f;
 constexpr double kTravelShare = 0.9;
 constexpr std::uint32_t kMaxTravelSteps = std::numeric_limits<std::int32_t>::max();
 
 // The town flags the raids read.
-constexpr std::uint32_t kRiverTown = Shared::DbActionTownCreateTown::kRiverTown;
-constexpr std::uint32_t kNoHarbour = Shared::DbActionTownCreateTown::kNoHarbour;
 // The town status flag of a town plundered by pirates.
 constexpr std::uint32_t kPlundered = 0x20000;
 constexpr std::uint8_t kChroniclePlundered = 22;
@@ -157,9 +155,6 @@ std::int64_t squaredDistance(SeaMapCell a, SeaMapCell b)
     const std::int64_t dy = static_cast<std::int64_t>(a.y) - b.y;
     return dx * dx + dy * dy;
 }
-
-SeaMapCell cellOf(Shared::MapPoint point) { return {point.x, point.y}; }
-Shared::MapPoint pointOf(SeaMapCell cell) { return {cell.x, cell.y}; }
 
 std::uint32_t ownerKind(const Convoy& convoy) { return convoy.owner() != nullptr ? convoy.owner()->kind : 0; }
 bool isComputerKind(std::uint32_t kind) { return kind == Trader::kTownTrader || kind == Trader::kComputerMerchant; }
@@ -189,8 +184,8 @@ std::uint64_t cargoCapacity(const Convoy& convoy)
     return convoy.cargo() != nullptr ? convoy.cargo()->capacity() : 0;
 }
 
-bool isRiverTown(const Town& town) { return (town.stickyFlags & kRiverTown) != 0; }
-bool hasHarbour(const Town& town) { return (town.stickyFlags & kNoHarbour) == 0; }
+bool isRiverTown(const Town& town) { return (town.stickyFlags() & Town::kRiverTown) != 0; }
+bool hasHarbour(const Town& town) { return (town.stickyFlags() & Town::kNoHarbour) == 0; }
 bool underSiege(const Hideout* place)
 {
     return place != nullptr && place->isTown() && static_cast<const Town*>(place)->townBattle;
@@ -230,12 +225,11 @@ void setRaidCell(EventHideoutRaid& raid, SeaMapCell cell)
     raid.valueB = static_cast<std::int16_t>(cell.y);
 }
 
-const Shared::NavMap* navMap() { return Shared::NavMap::instance(); }
+const Shared::NavMap& navMap(ServerData& server) { return server.context().navMap(); }
 
-bool validSeaPoint(const EventHideoutRaid& raid)
+bool validSeaPoint(const Shared::NavMap& nav, const EventHideoutRaid& raid)
 {
-    const Shared::NavMap* nav = navMap();
-    return nav != nullptr && raid.lastValue >= 0 && static_cast<std::size_t>(raid.lastValue) < nav->lanePoints.size();
+    return raid.lastValue >= 0 && static_cast<std::size_t>(raid.lastValue) < nav.lanePoints.size();
 }
 
 // The raid's sea point and its cell become the sea point's.
@@ -245,20 +239,10 @@ void takeSeaPoint(EventHideoutRaid& raid, std::uint16_t index, SeaMapCell cell)
     setRaidCell(raid, cell);
 }
 
-bool inRiverArea(SeaMapCell cell)
-{
-    const Shared::NavMap* nav = navMap();
-    return nav != nullptr && nav->isInRedirectArea(pointOf(cell));
-}
-
 // A cell inside a river area becomes the area's redirect point.
-SeaMapCell outOfRivers(SeaMapCell cell)
+SeaMapCell outOfRivers(const Shared::NavMap& nav, SeaMapCell cell)
 {
-    if (const Shared::NavMap* nav = navMap()) {
-        Shared::MapPoint point = pointOf(cell);
-        nav->applyRedirectArea(point);
-        return cellOf(point);
-    }
+    nav.applyRedirectArea(cell);
     return cell;
 }
 
@@ -313,9 +297,7 @@ void dropTargetTown(Convoy& convoy) { convoy.setFollowTarget(nullptr); }
 
 void setPlundered(Town& town, bool on)
 {
-    if (town.status.setFlags(kPlundered, on)) {
-        town.markChanged(Town::kStatusChanged);
-    }
+    town.setStatusFlags(kPlundered, on);
 }
 void clearTargetPlundered(EventHideoutRaid& raid)
 {
@@ -376,7 +358,7 @@ RaidPrey judge(const EventHideoutRaid& raid, const Convoy& raider, const Convoy&
             return muchStronger || strongerPlayer ? RaidPrey::Flee : RaidPrey::None;
         }
         const bool victim = isComputerKind(owner->kind) ||
-                            (Database::isHumanPlayer(owner) && owner->byteH >= kPirateLeastPlayerRank);
+                            (Database::isHumanPlayer(owner) && owner->rank() >= kPirateLeastPlayerRank);
         const bool prey = !recentlyAttacked(other, step) && victim && ours > theirs &&
                           cargoTotal(other) > kPirateLeastCargo && headingTowards(other, raider);
         return prey ? RaidPrey::Attack : RaidPrey::None;
@@ -390,7 +372,10 @@ RaidPrey judge(const EventHideoutRaid& raid, const Convoy& raider, const Convoy&
 }
 
 // The cell a barred raider's course for its prey would end in lies in a river: it gives the prey up.
-bool preyOutOfReach(const Convoy& raider, SeaMapCell cell) { return barredFromRivers(raider) && inRiverArea(cell); }
+bool preyOutOfReach(const Shared::NavMap& nav, const Convoy& raider, SeaMapCell cell)
+{
+    return barredFromRivers(raider) && nav.isInRedirectArea(cell);
+}
 
 // ---- The states ----
 
@@ -462,15 +447,12 @@ Then plan(ServerData& server, EventHideoutRaid& raid, Convoy& convoy)
             return goHome(raid);
         }
         convoy.setFlags(Convoy::kStateFlag, true);
-        const Shared::NavMap* nav = navMap();
         if (const Hideout* target = asPlace(raid.thirdRecord.get())) {
             Shared::MapPoint lanePoint;
             std::uint16_t index = Shared::NavMap::kNoNode;
-            if (nav != nullptr) {
-                nav->nearestLanePoint(pointOf(target->mapNode.cell()), lanePoint, index);
-            }
+            navMap(server).nearestLanePoint(target->mapNode.cell(), lanePoint, index);
             if (index != Shared::NavMap::kNoNode) {
-                takeSeaPoint(raid, index, cellOf(lanePoint));
+                takeSeaPoint(raid, index, lanePoint);
             }
         } else {
             chooseRaidSeaPoint(server, raid);
@@ -576,22 +558,21 @@ Then takeLeg(ServerData& server, EventHideoutRaid& raid, Convoy& convoy)
     }
     const SeaMapCell here = convoy.mover().cell();
     if (raid.valueC == 0) {
-        const float reach = convoy.mover().speed() * server.rules().seaMapMovement.speedFactor * kStepsPerDay;
+        // A day's sailing: the cells covered in a day's steps.
+        const float reach = convoy.mover().speed() * server.rules().seaMapMovement.speedFactor * GameDate::kStepsPerDay;
         const auto day = !(reach > 0.0f) ? 0u
                          : reach >= static_cast<float>(std::numeric_limits<std::uint32_t>::max())
                              ? std::numeric_limits<std::uint32_t>::max()
                              : static_cast<std::uint32_t>(reach);
         Shared::MapPoint first{SeaMapCell::kNone, SeaMapCell::kNone};
         Shared::MapPoint second{SeaMapCell::kNone, SeaMapCell::kNone};
-        if (const Shared::NavMap* nav = navMap()) {
-            nav->pickLanePoints(day, pointOf(here), first, second);
-        }
-        if (cellOf(first) == SeaMapCell{}) {
+        navMap(server).pickLanePoints(day, here, first, second);
+        if (first == SeaMapCell{}) {
             // No sea point lies far enough away for a leg: the roaming is over.
             return goHome(raid);
         }
-        sail(server, convoy, cellOf(first));
-        setRaidCell(raid, cellOf(second));
+        sail(server, convoy, first);
+        setRaidCell(raid, second);
         ++raid.valueC;
         scheduleIn(raid, server, kFirstLeg);
         return Then::Done;
@@ -641,9 +622,8 @@ Then roam(ServerData& server, EventHideoutRaid& raid, Convoy& convoy)
 void noteAttack(ServerData& server, EventHideoutRaid& raid, Convoy& raider, Convoy& prey)
 {
     Trader& owner = *raider.owner();
-    if (owner.kind == kPirateClan && owner.pirateInfo) {
-        owner.pirateInfo->noteAttack(now(server), raider.mover().cell());
-        owner.markChanged(Trader::kPirateInfoChanged);
+    if (owner.kind == kPirateClan && owner.pirateInfo()) {
+        owner.notePirateAttack(now(server), raider.mover().cell());
         if (SyncSet* set = server.clients().syncSet()) {
             set->addTrader(&owner);
         }
@@ -686,8 +666,8 @@ Then chase(ServerData& server, EventHideoutRaid& raid, Convoy& convoy)
         return Then::Done;
     }
     SeaMapCell meeting;
-    if (underWay(*prey) && canInterceptConvoy(*prey, convoy, meeting)) {
-        if (preyOutOfReach(convoy, meeting)) {
+    if (underWay(*prey) && canInterceptConvoy(navMap(server), *prey, convoy, meeting)) {
+        if (preyOutOfReach(navMap(server), convoy, meeting)) {
             stopFollowing(convoy);
             return planAgain(raid);
         }
@@ -699,7 +679,7 @@ Then chase(ServerData& server, EventHideoutRaid& raid, Convoy& convoy)
         }
         return Then::Done;
     }
-    if (preyOutOfReach(convoy, there)) {
+    if (preyOutOfReach(navMap(server), convoy, there)) {
         stopFollowing(convoy);
         return planAgain(raid);
     }
@@ -710,14 +690,14 @@ Then chase(ServerData& server, EventHideoutRaid& raid, Convoy& convoy)
     return Then::Done;
 }
 
-// The cells a course may point at: the navigation map's, or every cell without one.
-SeaMapCell onTheMap(std::int64_t x, std::int64_t y)
+// The cells a course may point at: the navigation map's, or every cell for a map without cells.
+SeaMapCell onTheMap(const Shared::NavMap& nav, std::int64_t x, std::int64_t y)
 {
     std::int64_t maxX = SeaMapCell::kNone - 1;
     std::int64_t maxY = SeaMapCell::kNone - 1;
-    if (const Shared::NavMap* nav = navMap(); nav != nullptr && nav->waterGrid.width > 0 && nav->waterGrid.height > 0) {
-        maxX = nav->waterGrid.width - 1;
-        maxY = nav->waterGrid.height - 1;
+    if (nav.waterGrid.width > 0 && nav.waterGrid.height > 0) {
+        maxX = nav.waterGrid.width - 1;
+        maxY = nav.waterGrid.height - 1;
     }
     return {static_cast<std::uint16_t>(std::clamp<std::int64_t>(x, 0, maxX)),
             static_cast<std::uint16_t>(std::clamp<std::int64_t>(y, 0, maxY))};
@@ -737,18 +717,15 @@ Then turnAway(ServerData& server, EventHideoutRaid& raid, Convoy& convoy)
     SeaMapCell away;
     if (follower != nullptr) {
         const SeaMapCell from = follower->mover().cell();
-        away = onTheMap(here.x + kFleeFactor * (std::int64_t{here.x} - from.x),
+        away = onTheMap(navMap(server), here.x + kFleeFactor * (std::int64_t{here.x} - from.x),
                         here.y + kFleeFactor * (std::int64_t{here.y} - from.y));
     } else {
-        away = onTheMap(std::int64_t{here.x} + kFleeWithoutFollower, std::int64_t{here.y} + kFleeWithoutFollower);
+        away = onTheMap(navMap(server), std::int64_t{here.x} + kFleeWithoutFollower,
+                        std::int64_t{here.y} + kFleeWithoutFollower);
     }
-    if (const Shared::NavMap* nav = navMap()) {
-        Shared::MapPoint point = pointOf(away);
-        nav->clipToWater(pointOf(here), point);
-        away = cellOf(point);
-    }
+    navMap(server).clipToWater(here, away);
     if (barredFromRivers(convoy)) {
-        away = outOfRivers(away);
+        away = outOfRivers(navMap(server), away);
     }
     if (away == here) {
         sendRaiderHome(server, raid);
@@ -1070,24 +1047,21 @@ void setOutToSeaPoint(ServerData& server, EventHideoutRaid& raid)
     if (convoy == nullptr) {
         return;
     }
-    const Shared::NavMap* nav = navMap();
+    const Shared::NavMap& nav = navMap(server);
     SeaMapCell cell;
-    if (validSeaPoint(raid)) {
-        cell = cellOf(nav->lanePoints[static_cast<std::size_t>(raid.lastValue)]);
+    if (validSeaPoint(nav, raid)) {
+        cell = nav.lanePoints[static_cast<std::size_t>(raid.lastValue)];
     } else {
         const Hideout* target = asPlace(raid.thirdRecord.get());
-        Shared::MapPoint point = pointOf(target != nullptr ? target->mapNode.cell() : convoy->mover().cell());
+        cell = target != nullptr ? target->mapNode.cell() : convoy->mover().cell();
         std::uint16_t index = Shared::NavMap::kNoNode;
-        if (nav != nullptr) {
-            nav->nearestLanePoint(point, point, index);
-        }
+        nav.nearestLanePoint(cell, cell, index);
         if (index <= static_cast<std::uint16_t>(std::numeric_limits<std::int16_t>::max())) {
             raid.lastValue = static_cast<std::int16_t>(index);
         }
-        cell = cellOf(point);
     }
     if (barredFromRivers(*convoy)) {
-        cell = outOfRivers(cell);
+        cell = outOfRivers(nav, cell);
     }
     sail(server, *convoy, cell);
     raid.raidState = kTravel;
@@ -1100,9 +1074,9 @@ void chooseRaidSeaPoint(ServerData& server, EventHideoutRaid& raid)
     if (world == nullptr) {
         return;
     }
-    const Shared::NavMap* nav = navMap();
-    const std::size_t count = nav != nullptr ? std::min(nav->lanePoints.size(), kMaxSeaPoints) : 0;
-    const auto point = [nav](std::size_t i) { return cellOf(nav->lanePoints[i]); };
+    const Shared::NavMap& nav = navMap(server);
+    const std::size_t count = std::min(nav.lanePoints.size(), kMaxSeaPoints);
+    const auto point = [&nav](std::size_t i) { return nav.lanePoints[i]; };
     const Convoy* convoy = raid.convoy.get();
 
     std::vector<bool> used(count, false);
@@ -1127,7 +1101,7 @@ void chooseRaidSeaPoint(ServerData& server, EventHideoutRaid& raid)
     }
     if (convoy != nullptr && barredFromRivers(*convoy)) {
         for (std::size_t i = 0; i < count; ++i) {
-            used[i] = used[i] || nav->isLanePointBlocked(static_cast<std::uint32_t>(i));
+            used[i] = used[i] || nav.isLanePointBlocked(static_cast<std::uint32_t>(i));
         }
     }
 

@@ -9,6 +9,7 @@
 #include "database/Fleet/Captain.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
+#include "database/GameNumbers.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/Towns/Sovereign.h"
 #include "database/Towns/Town.h"
@@ -57,13 +58,13 @@
 
 namespace Server {
 
+using Database::kGoodCount;
+
 namespace Cheat {
 
 namespace {
 
-constexpr std::uint32_t kThousandths = 1000;
 constexpr std::size_t kNotedShips = 3;
-constexpr std::uint32_t kGoodCount = Database::GoodsContainer::kGoodCount;
 
 // The mayor's player-index byte when the mayor is no estate's notable.
 constexpr std::uint8_t kNoPlayerIndex = 255;
@@ -196,7 +197,7 @@ void prepareForBattle(ServerData& server, Database::Convoy& convoy, std::int32_t
         Database::Ship& ship = *entry;
         if (ship.flag()) {
             if (n > 0) {
-                ship.setValueR(std::uint32_t{ship.valueS()} * kThousandths);
+                ship.setValueR(std::uint32_t{ship.valueS()} * Database::Ship::kCrewUnit);
                 --n;
             } else if (Shared::DbAccess::shipArmingCheck(false, ship) == Shared::DbAccess::ArmingCheck::Allowed) {
                 ship.setFlag(false);
@@ -218,7 +219,7 @@ void prepareForBattle(ServerData& server, Database::Convoy& convoy, std::int32_t
         --n;
         if (Shared::DbAccess::shipArmingCheck(true, ship) == Shared::DbAccess::ArmingCheck::Allowed) {
             ship.setFlag(true);
-            ship.setValueR(std::uint32_t{ship.valueS()} * kThousandths);
+            ship.setValueR(std::uint32_t{ship.valueS()} * Database::Ship::kCrewUnit);
         }
     }
     while (n > 0 && !upgradable.empty()) {
@@ -229,7 +230,7 @@ void prepareForBattle(ServerData& server, Database::Convoy& convoy, std::int32_t
         queueAction(server, new ServerActionDbUpdate<Shared::DbActionShipUpgrade>(server, &ship, 1));
         ship.setFlag(true);
         if (stats) {
-            ship.setValueR(stats->gunCrew * kThousandths);
+            ship.setValueR(stats->gunCrew * Database::Ship::kCrewUnit);
         }
     }
     convoy.recalculate();
@@ -287,7 +288,7 @@ void sinkFirst(Database::SeaBattle& battle, std::int32_t count, bool players)
 ChronicleLine chronicleTestLine(std::uint8_t kind, const Database::Trader& trader)
 {
     const std::uint32_t id = trader.id();
-    const auto rank = static_cast<std::uint16_t>(trader.byteH);
+    const auto rank = static_cast<std::uint16_t>(trader.rank());
     const Database::Town* home = trader.homeTown.get();
     const std::uint8_t homeIndex = home != nullptr ? home->index : 0;
     const std::uint8_t homeRegion = home != nullptr ? home->region : 0;

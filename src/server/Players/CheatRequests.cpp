@@ -6,6 +6,7 @@
 #include "database/Fleet/Captain.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
+#include "database/GameNumbers.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/SeaMap/Port.h"
 #include "database/Towns/Town.h"
@@ -59,6 +60,7 @@ namespace Server {
 namespace {
 
 using Database::SeaMapCell;
+namespace BuildingType = Database::BuildingType;
 
 constexpr std::int32_t kRankBonusMinimum = 2;
 constexpr std::int64_t kMoneyGift = 100000;
@@ -82,8 +84,8 @@ constexpr std::int32_t kFlotsamSpacing = 10;
 constexpr std::uint16_t kFlotsamY = 295;
 constexpr std::uint32_t kFlotsamSteps = 2560;
 // The town building the developer command puts up in a town, and the building types there are.
-constexpr std::uint8_t kTownBuildingType = 44;
-constexpr std::int32_t kBuildingTypes = 50;
+constexpr std::uint8_t kTownBuildingType = BuildingType::kDefenseFortifiedTower;
+constexpr std::int32_t kBuildingTypes = BuildingType::kCount;
 constexpr std::uint32_t kOfficeReviewDelay = 3;
 // The town flag and counter the developer command raises.
 constexpr std::uint32_t kTownFlag = 0x10;
@@ -102,7 +104,7 @@ Database::Town* townAtIndex(const Database::World* world, std::int32_t index)
 void raiseTownCounter(Database::Town& town, std::int32_t amount)
 {
     town.addFlags(kTownFlag);
-    town.setMarkerCount(static_cast<std::uint8_t>(std::clamp<std::int64_t>(std::int64_t{town.markerCount} + amount, 0,
+    town.setMarkerCount(static_cast<std::uint8_t>(std::clamp<std::int64_t>(std::int64_t{town.markerCount()} + amount, 0,
                                                                            std::numeric_limits<std::uint8_t>::max())));
 }
 
@@ -125,13 +127,9 @@ void addHalfRequirement(Database::Trader& trader, const Shared::RankRequirement&
     }
 }
 
-SeaMapCell snappedToWater(SeaMapCell cell)
+SeaMapCell snappedToWater(ServerData& server, SeaMapCell cell)
 {
-    if (const Shared::NavMap* nav = Shared::NavMap::instance()) {
-        Shared::MapPoint point{cell.x, cell.y};
-        nav->snapToWater(point);
-        return SeaMapCell{static_cast<std::uint16_t>(point.x), static_cast<std::uint16_t>(point.y)};
-    }
+    server.context().navMap().snapToWater(cell);
     return cell;
 }
 
@@ -168,13 +166,14 @@ bool developerCommandsBuilt()
 #endif
 }
 
-void ServerActionCheat::execute(Shared::ActionContext&)
+void ServerActionCheat::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (!developerCommandsBuilt() || s == nullptr || !sender().isHost()) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    if (!developerCommandsBuilt() || !sender().isHost()) {
         return;
     }
-    ServerData& server = *s;
+    ServerData& server = s;
     Database::World* world = server.simulation().world();
     Database::Trader* trader = m_payload.trader.get();
     Database::Convoy* convoy = m_payload.convoy.get();
@@ -187,7 +186,7 @@ void ServerActionCheat::execute(Shared::ActionContext&)
     switch (m_payload.command) {
     case 0:
         if (player) {
-            if (const Shared::RankRequirement* entry = rankEntry(server, std::size_t{trader->byteH} + 1)) {
+            if (const Shared::RankRequirement* entry = rankEntry(server, std::size_t{trader->rank()} + 1)) {
                 addHalfRequirement(*trader, *entry);
                 DbAccess::updateTraderRank(entry, server, *trader);
             }
@@ -256,7 +255,7 @@ void ServerActionCheat::execute(Shared::ActionContext&)
     case 10:
         if (convoy != nullptr && convoy->cargo() != nullptr) {
             if (v < 1) {
-                for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+                for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
                     convoy->cargo()->setGoods(good, 0, 0.0f);
                 }
             } else {
@@ -281,7 +280,7 @@ void ServerActionCheat::execute(Shared::ActionContext&)
                 SeaMapCell cell = convoy->mover().cell();
                 cell.x = static_cast<std::uint16_t>(cell.x + kEastOffset);
                 if (owner != nullptr && owner->homeTown) {
-                    Cheat::createConvoy(server, *owner, *owner->homeTown, types, nullptr, snappedToWater(cell));
+                    Cheat::createConvoy(server, *owner, *owner->homeTown, types, nullptr, snappedToWater(server, cell));
                 }
             } else if (trader != nullptr && trader->homeTown) {
                 Cheat::createConvoy(server, *trader, *trader->homeTown, types, nullptr, kLoneConvoyCell);
@@ -380,13 +379,13 @@ void ServerActionCheat::execute(Shared::ActionContext&)
     case 23:
         if (town != nullptr) {
             if (v == 0) {
-                if ((town->status.flagWord & Database::TownStatus::kFlag2) != 0) {
+                if ((town->status.flagWord & Database::TownStatus::kPlagueFlag) != 0) {
                     town->setStatusFlag2(false);
                 } else {
                     DbAccess::startTownPlague(server, *town);
                 }
             } else if (v == 1) {
-                if ((town->status.flagWord & Database::Town::kStatusFlag4) != 0) {
+                if ((town->status.flagWord & Database::Town::kStatusRats) != 0) {
                     town->setStatusFlag4(false);
                 } else {
                     DbAccess::startTownRats(server, *town);
@@ -628,7 +627,7 @@ void ServerActionCheat::execute(Shared::ActionContext&)
         if (trader != nullptr && town != nullptr) {
             Database::Office* office = trader->findOffice(town);
             if (office != nullptr && office->storage) {
-                for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+                for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
                     Cheat::addStock(*office->storage, good, v);
                 }
             }

@@ -62,8 +62,7 @@ void rebuildResearchSites(const Shared::DataMgr& rules, Database::World& world)
             }
         }
     }
-    world.researchSites().replaceAllWords(sites);
-    world.markerIndex().markChanged(Database::World::kResearchSitesChanged);
+    world.replaceResearchSites(sites);
 }
 
 } // namespace
@@ -93,9 +92,7 @@ void repairLoadedWorld(ServerData& server)
                 election = election || (event && event->kind() == kElectionEvent);
             }
         }
-        if (town->status.setFlags(kNoElectionFlag, !election)) {
-            town->markChanged(Database::Town::kStatusChanged);
-        }
+        town->setStatusFlags(kNoElectionFlag, !election);
     }
     for (const auto& trader : world->traders()) {
         for (const auto& convoy : trader->convoys) {
@@ -108,167 +105,162 @@ void repairLoadedWorld(ServerData& server)
 
 } // namespace DbAccess
 
-void ServerActionGameGuid::execute(Shared::ActionContext&)
+void ServerActionGameGuid::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr) {
-        return;
-    }
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
     Shared::ClientInfo info = m_payload.info;
     if (!sender().isHost()) {
         info.peerId = *sender().peer;
     }
-    s->clients().add(info);
-    s->clients().announceAll();
+    s.clients().add(info);
+    s.clients().announceAll();
 }
 
-void ServerActionGameLeave::execute(Shared::ActionContext&)
+void ServerActionGameLeave::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr || !s->clients().remove(leaverGuid(*this, m_payload.guid))) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    if (!s.clients().remove(leaverGuid(*this, m_payload.guid))) {
         return;
     }
-    s->clients().announceAll();
-    DbAccess::updateGamePause(*s);
+    s.clients().announceAll();
+    DbAccess::updateGamePause(s);
 }
 
-void ServerActionStartGame::execute(Shared::ActionContext&)
+void ServerActionStartGame::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr || !fromHostSlot() || s->simulation().world() != nullptr) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    if (!fromHostSlot(context) || s.simulation().world() != nullptr) {
         return;
     }
-    s->startNewGame(m_payload.settings);
+    s.startNewGame(m_payload.settings);
 }
 
-void ServerActionLoadGame::execute(Shared::ActionContext&)
+void ServerActionLoadGame::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr || !fromHostSlot() || s->simulation().world() != nullptr) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    if (!fromHostSlot(context) || s.simulation().world() != nullptr) {
         return;
     }
-    s->loadGame(m_payload.bytes.data(), static_cast<std::int32_t>(m_payload.bytes.size()));
-    DbAccess::repairLoadedWorld(*s);
+    s.loadGame(m_payload.bytes.data(), static_cast<std::int32_t>(m_payload.bytes.size()));
+    DbAccess::repairLoadedWorld(s);
 }
 
-void ServerActionQuitGame::execute(Shared::ActionContext&)
+void ServerActionQuitGame::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr) {
-        return;
-    }
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
     // Only the host ends the game for everyone; anyone else quitting just leaves.
-    const bool host = fromHostSlot();
-    s->clients().remove(leaverGuid(*this, m_payload.guid));
+    const bool host = fromHostSlot(context);
+    s.clients().remove(leaverGuid(*this, m_payload.guid));
     if (m_payload.keepGame == 0 && host) {
-        s->sendQueue().push(new ServerActionGameEnd(*s));
+        s.sendQueue().push(new ServerActionGameEnd(s));
     }
 }
 
-void ServerActionGameSpeed::execute(Shared::ActionContext&)
+void ServerActionGameSpeed::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr) {
-        return;
-    }
-    const std::uint8_t slot = actingSlot(m_payload.slot);
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    const std::uint8_t slot = actingSlot(context, m_payload.slot);
     switch (static_cast<DbAccess::SpeedCommand>(m_payload.command)) {
     case DbAccess::SpeedCommand::FastForward:
-        if (s->clients().setBattleSpeedVote(1, slot)) {
-            DbAccess::sendGameSpeed(*s, m_payload.command);
-            DbAccess::updateGamePause(*s);
+        if (s.clients().setBattleSpeedVote(1, slot)) {
+            DbAccess::sendGameSpeed(s, m_payload.command);
+            DbAccess::updateGamePause(s);
         }
         return;
     case DbAccess::SpeedCommand::Back: {
-        if (s->clients().setBattleSpeedVote(0, slot)) {
+        if (s.clients().setBattleSpeedVote(0, slot)) {
             return;
         }
-        const std::int32_t speed = s->simulation().timer().speedIndex();
+        const std::int32_t speed = s.simulation().timer().speedIndex();
         if (speed == 4 || speed == 5 || speed == 10) {
-            DbAccess::sendGameSpeed(*s, m_payload.command);
-            DbAccess::updateGamePause(*s);
+            DbAccess::sendGameSpeed(s, m_payload.command);
+            DbAccess::updateGamePause(s);
         }
         return;
     }
     case DbAccess::SpeedCommand::Faster:
     case DbAccess::SpeedCommand::Slower:
         if (slot == kHostSlot) {
-            DbAccess::sendGameSpeed(*s, m_payload.command);
+            DbAccess::sendGameSpeed(s, m_payload.command);
         }
         return;
     }
 }
 
-void ServerActionGameSave::execute(Shared::ActionContext&)
+void ServerActionGameSave::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
     std::vector<std::uint8_t> bytes;
-    if (s == nullptr || !s->simulation().saveWorld(bytes)) {
+    if (!s.simulation().saveWorld(bytes)) {
         return;
     }
-    const Database::World* world = s->simulation().world();
-    const std::uint8_t slot = actingSlot(m_payload.slot);
+    const Database::World* world = s.simulation().world();
+    const std::uint8_t slot = actingSlot(context, m_payload.slot);
     auto* saved = new ServerActionSystemSaved(std::move(bytes), world->playTime(), m_payload.saveFlag ? 1 : 0, slot);
-    s->replies().push_back({Core::RefPtr<Shared::Sv2ClAction>::adopt(saved), slot});
+    s.replies().push_back({Core::RefPtr<Shared::Sv2ClAction>::adopt(saved), slot});
 }
 
-void ServerActionGamePause::execute(Shared::ActionContext&)
+void ServerActionGamePause::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr) {
-        return;
-    }
-    const std::uint8_t slot = actingSlot(m_payload.slot);
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    const std::uint8_t slot = actingSlot(context, m_payload.slot);
     const bool set = m_payload.set;
     const std::uint8_t bits = m_payload.bits;
     if ((bits & ServerData::kClientPauseReasons) != 0) {
-        if (ClientRecord* client = s->clients().at(slot)) {
+        if (ClientRecord* client = s.clients().at(slot)) {
             client->pauseBits = set ? client->pauseBits | bits : client->pauseBits & ~std::uint32_t{bits};
         }
-        queueAction(*s, new ServerActionDbUpdate<Shared::DbActionGamePauseInfo>(*s, slot, 0));
+        queueAction(s, new ServerActionDbUpdate<Shared::DbActionGamePauseInfo>(s, slot, 0));
     }
     Core::raiseReport(ServerData::kReportChannel, ".\\Action\\Receive\\ServerActionGame.cpp", 0,
                       "Server::ServerActionGamePause::execute", "Server pause %u %u %u", unsigned{slot},
                       unsigned{bits}, set ? 1u : 0u);
-    DbAccess::updateGamePause(*s);
+    DbAccess::updateGamePause(s);
 }
 
-void ServerActionGameActivity::execute(Shared::ActionContext&)
+void ServerActionGameActivity::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Database::World* world = s != nullptr ? s->simulation().world() : nullptr;
-    if (world != nullptr) {
-        queueAction(*s, new ServerActionDbUpdate<Shared::DbActionGameActivity>(*s, world, m_payload.activity));
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    if (Database::World* world = s.simulation().world()) {
+        queueAction(s, new ServerActionDbUpdate<Shared::DbActionGameActivity>(s, world, m_payload.activity));
     }
 }
 
-void ServerActionGameChat::execute(Shared::ActionContext&)
+void ServerActionGameChat::execute(Shared::ActionContext& received)
 {
-    if (ServerData* s = server()) {
-        queueAction(*s,
-                    new ServerActionDbUpdate<Shared::DbActionNetChat>(*s, actingSlot(m_payload.slot), m_payload.text));
-    }
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    const std::uint8_t slot = actingSlot(context, m_payload.slot);
+    queueAction(s, new ServerActionDbUpdate<Shared::DbActionNetChat>(s, slot, m_payload.text));
 }
 
-void ServerActionGameKick::execute(Shared::ActionContext&)
+void ServerActionGameKick::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr) {
-        return;
-    }
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
     // The host's own client names itself; a peer is the client its transport says it is.
-    const std::uint8_t requester = sender().isHost() ? s->clients().slotOf(m_payload.requester) : senderSlot();
-    if (requester != kHostSlot || s->clients().find(m_payload.kicked) == nullptr) {
+    const std::uint8_t requester = sender().isHost() ? s.clients().slotOf(m_payload.requester) : senderSlot(context);
+    if (requester != kHostSlot || s.clients().find(m_payload.kicked) == nullptr) {
         return;
     }
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionNetKick>(*s, m_payload.kicked, 0));
+    queueAction(s, new ServerActionDbUpdate<Shared::DbActionNetKick>(s, m_payload.kicked, 0));
 }
 
-void ServerActionGamePauseOnTrade::execute(Shared::ActionContext&)
+void ServerActionGamePauseOnTrade::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s != nullptr && actingSlot(m_payload.slot) == kHostSlot) {
-        s->simulation().setPauseOnTrade(m_payload.option);
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    if (actingSlot(context, m_payload.slot) == kHostSlot) {
+        s.simulation().setPauseOnTrade(m_payload.option);
     }
 }
 

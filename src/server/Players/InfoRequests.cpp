@@ -27,67 +27,69 @@ static_assert(kWorkerMaxBits == ((Database::OfficeSettings::kWorkerMaxChanged <<
 
 } // namespace
 
-void ServerActionRequest::reply(ServerData& server, Shared::Sv2ClAction* action) const
+void ServerActionRequest::reply(const RuleContext& context, Shared::Sv2ClAction* action) const
 {
-    server.replies().push_back({Core::RefPtr<Shared::Sv2ClAction>::adopt(action), senderSlot()});
+    context.server().replies().push_back({Core::RefPtr<Shared::Sv2ClAction>::adopt(action), senderSlot(context)});
 }
 
-void ServerActionRequest::execute(Shared::ActionContext&)
+void ServerActionRequest::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
     using Info = Shared::InfoRequest;
     Database::Data* record = m_payload.record.get();
-    if (s == nullptr || record == nullptr || m_payload.subType > Info::kLastSubType) {
+    if (record == nullptr || m_payload.subType > Info::kLastSubType) {
         return;
     }
-    Database::World* world = s->simulation().world();
+    Database::World* world = s.simulation().world();
     switch (m_payload.subType) {
     case Info::kConvoyContents: {
         auto* trader = dynamic_cast<Database::Trader*>(record);
-        if (trader == nullptr || !sendersOwn(trader)) {
+        if (trader == nullptr || !sendersOwn(context, trader)) {
             return;
         }
         auto* answer = new Shared::DbActionReplyConvoyContent(trader);
         answer->addAll();
-        reply(*s, answer);
+        reply(context, answer);
         return;
     }
     case Info::kWorldCitizens:
-        queueAction(*s, new ServerActionSyncWorldCitizen(world));
+        queueAction(s, new ServerActionSyncWorldCitizen(world));
         return;
     case Info::kWorldProduction:
         if (world == nullptr) {
             return;
         }
-        queueAction(*s, new ServerActionSyncWorldCitizen(world));
+        queueAction(s, new ServerActionSyncWorldCitizen(world));
         for (const auto& town : world->towns()) {
             if (!town) {
                 continue;
             }
             for (const auto& office : town->offices) {
                 if (office && (office->settings.changeMask & kWorkerMaxBits) != 0) {
-                    queueAction(*s, new ServerActionSyncWorldProduction(office.get()));
+                    queueAction(s, new ServerActionSyncWorldProduction(office.get()));
                 }
             }
         }
         return;
     case Info::kNoContents:
-        queueAction(*s, new Shared::DbActionReplyConvoyContent(dynamic_cast<Database::Trader*>(record)));
+        queueAction(s, new Shared::DbActionReplyConvoyContent(dynamic_cast<Database::Trader*>(record)));
         return;
     case Info::kConvoyState: {
         auto* convoy = dynamic_cast<Database::Convoy*>(record);
-        if (convoy == nullptr || !sendersOwn(convoy->owner())) {
+        if (convoy == nullptr || !sendersOwn(context, convoy->owner())) {
             return;
         }
-        reply(*s, new Shared::DbActionReplyConvoyState(convoy->owner()));
+        reply(context, new Shared::DbActionReplyConvoyState(convoy->owner()));
         return;
     }
     case Info::kWorldReport: {
         auto* trader = dynamic_cast<Database::Trader*>(record);
-        if (world == nullptr || trader == nullptr || !sendersOwn(trader)) {
+        if (world == nullptr || trader == nullptr || !sendersOwn(context, trader)) {
             return;
         }
-        reply(*s, new Shared::DbActionReplyWorldinfo(DbAccess::composeWorldReport(s->rules(), *world, *trader)));
+        reply(context, new Shared::DbActionReplyWorldinfo(
+                           DbAccess::composeWorldReport(s.rules(), context.names(), *world, *trader)));
         return;
     }
     default:

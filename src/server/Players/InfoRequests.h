@@ -20,7 +20,7 @@ public:
 
 private:
     // Hands the answer to the sender's client alone.
-    void reply(ServerData& server, Shared::Sv2ClAction* action) const;
+    void reply(const RuleContext& context, Shared::Sv2ClAction* action) const;
 };
 
 } // namespace Server

@@ -5,7 +5,7 @@
 namespace Server {
 
 ServerActionMessageScenarioEnd::ServerActionMessageScenarioEnd(const Database::World* world, std::int32_t score)
-    : m_scenario(world != nullptr ? world->settingB() : 0), m_score(score)
+    : m_scenario(world != nullptr ? world->campaignStage() : 0), m_score(score)
 {
 }
 

@@ -19,36 +19,37 @@ namespace Server {
 namespace {
 
 // The seat a request changes: the sender's own, when somebody holds it.
-ClientRecord* seatOf(const ServerRequest& request, std::uint8_t named)
+ClientRecord* seatOf(const RuleContext& context, const ServerRequest& request, std::uint8_t named)
 {
-    ServerData* server = request.server();
-    return server != nullptr ? server->clients().at(request.actingSlot(named)) : nullptr;
+    return context.server().clients().at(request.actingSlot(context, named));
 }
 
 } // namespace
 
 // ---- 73: a town ----
 
-void ServerActionObserveTown::execute(Shared::ActionContext&)
+void ServerActionObserveTown::execute(Shared::ActionContext& received)
 {
-    ClientRecord* client = seatOf(*this, m_payload.seat);
+    RuleContext& context = RuleContext::of(received);
+    ClientRecord* client = seatOf(context, *this, m_payload.seat);
     if (client == nullptr) {
         return;
     }
     const std::size_t slot = m_payload.slot & 1u;
     client->towns[slot] = m_payload.town;
     if (slot == 0 && m_payload.town && client->trader) {
-        DbAccess::offerTownMissions(*server(), *m_payload.town, *client->trader);
-        post(*server(), new ObjectMessage<Database::Trader>(MessageCode::TraderOpenedTown, client->trader.get(),
-                                                           static_cast<std::int32_t>(m_payload.town->id())));
+        DbAccess::offerTownMissions(context.server(), *m_payload.town, *client->trader);
+        post(context.server(), new ObjectMessage<Database::Trader>(MessageCode::TraderOpenedTown, client->trader.get(),
+                                                                  static_cast<std::int32_t>(m_payload.town->id())));
     }
 }
 
 // ---- 74: a convoy ----
 
-void ServerActionObserveConvoy::execute(Shared::ActionContext&)
+void ServerActionObserveConvoy::execute(Shared::ActionContext& received)
 {
-    ClientRecord* client = seatOf(*this, m_payload.seat);
+    RuleContext& context = RuleContext::of(received);
+    ClientRecord* client = seatOf(context, *this, m_payload.seat);
     if (client == nullptr) {
         return;
     }
@@ -57,55 +58,61 @@ void ServerActionObserveConvoy::execute(Shared::ActionContext&)
     // A seat without a trader has nobody for the mission logics to hear about.
     if (slot == 0 && client->trader) {
         const std::int32_t value = m_payload.convoy ? static_cast<std::int32_t>(m_payload.convoy->id()) : kNoConvoy;
-        post(*server(), new ObjectMessage<Database::Trader>(MessageCode::TraderOpenedConvoy, client->trader.get(), value));
+        post(context.server(),
+             new ObjectMessage<Database::Trader>(MessageCode::TraderOpenedConvoy, client->trader.get(), value));
     }
 }
 
 // ---- 75: a ship ----
 
-void ServerActionObserveShip::execute(Shared::ActionContext&)
+void ServerActionObserveShip::execute(Shared::ActionContext& received)
 {
-    if (ClientRecord* client = seatOf(*this, m_payload.seat)) {
+    RuleContext& context = RuleContext::of(received);
+    if (ClientRecord* client = seatOf(context, *this, m_payload.seat)) {
         client->ships[m_payload.slot & 1u] = m_payload.ship;
     }
 }
 
 // ---- 76: a building ----
 
-void ServerActionObserveBuilding::execute(Shared::ActionContext&)
+void ServerActionObserveBuilding::execute(Shared::ActionContext& received)
 {
-    if (ClientRecord* client = seatOf(*this, m_payload.seat)) {
+    RuleContext& context = RuleContext::of(received);
+    if (ClientRecord* client = seatOf(context, *this, m_payload.seat)) {
         client->building = m_payload.building;
     }
 }
 
 // ---- 77: a cart train ----
 
-void ServerActionObserveTrek::execute(Shared::ActionContext&)
+void ServerActionObserveTrek::execute(Shared::ActionContext& received)
 {
-    if (ClientRecord* client = seatOf(*this, m_payload.seat)) {
+    RuleContext& context = RuleContext::of(received);
+    if (ClientRecord* client = seatOf(context, *this, m_payload.seat)) {
         client->trek = m_payload.train;
     }
 }
 
 // ---- 78: a sea battle ----
 
-void ServerActionObserveSeaBattle::execute(Shared::ActionContext&)
+void ServerActionObserveSeaBattle::execute(Shared::ActionContext& received)
 {
-    ClientRecord* client = seatOf(*this, m_payload.seat);
+    RuleContext& context = RuleContext::of(received);
+    ClientRecord* client = seatOf(context, *this, m_payload.seat);
     if (client == nullptr) {
         return;
     }
     if (client->joinSeaBattle(m_payload.battle.get())) {
-        server()->clients().announce(actingSlot(m_payload.seat));
+        context.server().clients().announce(actingSlot(context, m_payload.seat));
     }
 }
 
 // ---- 79: a sea battle's ship ----
 
-void ServerActionObserveSeaBattleShip::execute(Shared::ActionContext&)
+void ServerActionObserveSeaBattleShip::execute(Shared::ActionContext& received)
 {
-    ClientRecord* client = seatOf(*this, m_payload.seat);
+    RuleContext& context = RuleContext::of(received);
+    ClientRecord* client = seatOf(context, *this, m_payload.seat);
     if (client == nullptr) {
         return;
     }

@@ -16,120 +16,120 @@ namespace Server {
 namespace {
 
 // The player data of the named trader when it is the sender's own; none otherwise.
-Database::PlayerData* ownPlayerData(const ServerRequest& request, const Core::RefPtr<Database::Trader>& named)
+Database::PlayerData* ownPlayerData(const RuleContext& context, const ServerRequest& request,
+                                    const Core::RefPtr<Database::Trader>& named)
 {
-    return named && request.sendersOwn(named.get()) ? named->playerData.get() : nullptr;
+    return named && request.sendersOwn(context, named.get()) ? named->playerData.get() : nullptr;
 }
 
 // The occupied seat a request acts for: the sender's own slot.
-ClientRecord* actingSeat(ServerData& server, const ServerRequest& request, std::uint8_t named)
+ClientRecord* actingSeat(const RuleContext& context, const ServerRequest& request, std::uint8_t named)
 {
-    return server.clients().at(request.actingSlot(named));
+    return context.server().clients().at(request.actingSlot(context, named));
 }
 
 } // namespace
 
-void ServerActionPlayerConnect::execute(Shared::ActionContext&)
+void ServerActionPlayerConnect::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr) {
-        return;
-    }
-    const std::uint8_t seat = actingSlot(m_payload.seat);
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    const std::uint8_t seat = actingSlot(context, m_payload.seat);
     Database::Trader* trader = m_payload.trader.get();
     // Only a human player's trader is ever given to a seat.
-    if (s->clients().at(seat) == nullptr || trader == nullptr || trader->kind != Database::Trader::kHumanPlayer) {
+    if (s.clients().at(seat) == nullptr || trader == nullptr || trader->kind != Database::Trader::kHumanPlayer) {
         return;
     }
-    s->sendQueue().push(new ServerActionSystemLink(*s, trader, seat));
-    if (s->pauseReasons() != 0) {
-        s->sendQueue().push(new ServerActionSystemPause(ServerData::kSystemPause, *s, false));
+    s.sendQueue().push(new ServerActionSystemLink(s, trader, seat));
+    if (s.pauseReasons() != 0) {
+        s.sendQueue().push(new ServerActionSystemPause(ServerData::kSystemPause, s, false));
     } else {
-        s->sendQueue().push(new ServerActionSystemPause(*s, 0, 0));
+        s.sendQueue().push(new ServerActionSystemPause(s, 0, 0));
     }
-    s->missions().restore(*trader);
+    s.missions().restore(*trader);
 }
 
-void ServerActionPlayerUpdate::execute(Shared::ActionContext&)
+void ServerActionPlayerUpdate::execute(Shared::ActionContext& received)
 {
-    Database::PlayerData* player = ownPlayerData(*this, m_payload.trader);
+    RuleContext& context = RuleContext::of(received);
+    Database::PlayerData* player = ownPlayerData(context, *this, m_payload.trader);
     if (player == nullptr || m_payload.flag != 0) {
         return;
     }
     player->setByteC(static_cast<std::uint8_t>(player->byteC() + 1));
-    player->markChanged(Database::PlayerData::kByteCChanged);
 }
 
-void ServerActionPlayerTip::execute(Shared::ActionContext&)
+void ServerActionPlayerTip::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Database::PlayerData* player = ownPlayerData(*this, m_payload.trader);
-    if (s == nullptr || player == nullptr || m_payload.hint >= Shared::PlayerTipRequest::kHints) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Database::PlayerData* player = ownPlayerData(context, *this, m_payload.trader);
+    if (player == nullptr || m_payload.hint >= Shared::PlayerTipRequest::kHints) {
         return;
     }
     const std::uint32_t bit = 1u << m_payload.hint;
     if ((player->valueC() & bit) != 0) {
         return;
     }
-    auto* entry = new ServerActionDbUpdate<Shared::DbActionPlayerLogbookAdd>(*s, m_payload.trader.get());
+    auto* entry = new ServerActionDbUpdate<Shared::DbActionPlayerLogbookAdd>(s, m_payload.trader.get());
     entry->setEntry(0, m_payload.hint, m_payload.parameter);
-    queueAction(*s, entry);
+    queueAction(s, entry);
     player->setValueC(player->valueC() | bit);
-    player->markChanged(Database::PlayerData::kValueCChanged);
 }
 
-void ServerActionPlayerLogbookRemove::execute(Shared::ActionContext&)
+void ServerActionPlayerLogbookRemove::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr || ownPlayerData(*this, m_payload.trader) == nullptr) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    if (ownPlayerData(context, *this, m_payload.trader) == nullptr) {
         return;
     }
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionPlayerLogbookRemove>(
-                        *s, m_payload.trader.get(), static_cast<std::int32_t>(m_payload.index)));
+    queueAction(s, new ServerActionDbUpdate<Shared::DbActionPlayerLogbookRemove>(
+                        s, m_payload.trader.get(), static_cast<std::int32_t>(m_payload.index)));
 }
 
-void ServerActionPlayerChangeAvatar::execute(Shared::ActionContext&)
+void ServerActionPlayerChangeAvatar::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr) {
-        return;
-    }
-    const std::uint8_t seat = actingSlot(m_payload.seat);
-    ClientRecord* client = s->clients().at(seat);
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    const std::uint8_t seat = actingSlot(context, m_payload.seat);
+    ClientRecord* client = s.clients().at(seat);
     if (client == nullptr) {
         return;
     }
-    const auto slots = static_cast<std::uint8_t>(s->clients().slotCount());
+    const auto slots = static_cast<std::uint8_t>(s.clients().slotCount());
     for (std::uint8_t other = 0; other < slots; ++other) {
-        const ClientRecord* taken = s->clients().at(other);
+        const ClientRecord* taken = s.clients().at(other);
         if (other != seat && taken != nullptr && taken->info.avatar == m_payload.avatar) {
             return;
         }
     }
     client->info.avatar = m_payload.avatar;
-    s->clients().announce(seat);
+    s.clients().announce(seat);
 }
 
-void ServerActionPlayerTownTrade::execute(Shared::ActionContext&)
+void ServerActionPlayerTownTrade::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    ClientRecord* client = s != nullptr ? actingSeat(*s, *this, m_payload.seat) : nullptr;
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    ClientRecord* client = actingSeat(context, *this, m_payload.seat);
     if (client == nullptr) {
         return;
     }
     client->info.tradeTown = m_payload.town ? m_payload.town->index : Shared::ClientInfo::kNoTown;
-    s->clients().announce(actingSlot(m_payload.seat));
+    s.clients().announce(actingSlot(context, m_payload.seat));
 }
 
-void ServerActionPlayerVoice::execute(Shared::ActionContext&)
+void ServerActionPlayerVoice::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    ClientRecord* client = s != nullptr ? actingSeat(*s, *this, m_payload.seat) : nullptr;
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    ClientRecord* client = actingSeat(context, *this, m_payload.seat);
     if (client == nullptr) {
         return;
     }
     client->info.voice = m_payload.value;
-    s->clients().announce(actingSlot(m_payload.seat));
+    s.clients().announce(actingSlot(context, m_payload.seat));
 }
 
 } // namespace Server

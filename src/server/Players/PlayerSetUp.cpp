@@ -4,6 +4,7 @@
 #include "core/MT19937.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/ShipYard.h"
+#include "database/GameNumbers.h"
 #include "database/TownMap/Building.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/LimitedContainer.h"
@@ -13,6 +14,7 @@
 #include "database/Traders/Office.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "server/Engine/ClientList.h"
 #include "server/Engine/LogicEvent.h"
@@ -54,21 +56,18 @@ namespace Server {
 
 namespace {
 
+using Database::GameDate;
 using Database::Office;
 using Database::Town;
 using Database::Trader;
+using Database::kNoGood;
+namespace BuildingType = Database::BuildingType;
 
-constexpr std::uint32_t kStepsPerDay = 256;
 // The player's first update comes this many steps after it is made.
 constexpr std::uint32_t kStartUpDelay = 2;
 // Building types of the set-up.
-constexpr std::uint8_t kLastProductionType = 18;
-constexpr std::uint8_t kTraderOffice = 47;
-constexpr std::uint8_t kHousing = 49;
-constexpr std::uint8_t kNoBuildingType = 50;
 // A production slot names a good made by a building below this.
-constexpr std::uint8_t kUnmadeGood = 19;
-constexpr std::uint8_t kNoGood = 20;
+constexpr std::uint8_t kUnmadeGood = BuildingType::kProductionCount;
 // Market stocks are re-scaled on this many levels of their third threshold.
 constexpr std::uint32_t kStockLevels = 250;
 // A mayor made by the set-up holds no player index.
@@ -165,17 +164,17 @@ std::uint32_t missionKey(std::uint8_t stage)
 
 } // namespace
 
-void ServerActionPlayerCreate::execute(Shared::ActionContext&)
+void ServerActionPlayerCreate::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Database::World* world = s != nullptr ? s->simulation().world() : nullptr;
+    RuleContext& context = RuleContext::of(received);
+    ServerData& server = context.server();
+    Database::World* world = server.simulation().world();
     if (world == nullptr) {
         return;
     }
-    ServerData& server = *s;
-    const std::uint8_t seat = actingSlot(m_payload.seat);
+    const std::uint8_t seat = actingSlot(context, m_payload.seat);
     const ClientRecord* client = server.clients().at(seat);
-    const std::uint8_t stage = world->settingB();
+    const std::uint8_t stage = world->campaignStage();
     if (client == nullptr || client->trader || stage > kLastStage) {
         return;
     }
@@ -209,7 +208,7 @@ void ServerActionPlayerCreate::execute(Shared::ActionContext&)
         }
         const std::uint32_t now = world->worldTime();
         server.eventQueue().insert(std::make_unique<LogicEvent<Trader, kTraderDaily>>(
-            trader, now - (now & (kStepsPerDay - 1)) + kStepsPerDay));
+            trader, now - (now & (GameDate::kStepsPerDay - 1)) + GameDate::kStepsPerDay));
 
         setUpStage(server, stage, *trader, *home);
 
@@ -344,7 +343,7 @@ void ServerActionPlayerCreate::initPlayerTrader(ServerData& server, Trader& trad
     insertEventIn<LogicEvent<Trader, kTraderStartUp>>(server, kStartUpDelay, &trader);
     if (Database::PlayerData* player = trader.playerData.get()) {
         for (std::uint32_t side = 0; side < Database::PlayerData::kPriceSets; ++side) {
-            for (std::uint32_t good = 0; good < Database::PlayerData::kGoodCount; ++good) {
+            for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
                 player->setPriceFactor(side, good, 1.0f);
             }
         }
@@ -373,8 +372,8 @@ void ServerActionPlayerCreate::openStartOffice(ServerData& server, Trader& trade
         return;
     }
     Shared::RoadPlan plan;
-    if (DbAccess::findBuildingSite(server.rules(), kTraderOffice, office.get(), &town, plan)) {
-        DbAccess::createOfficeBuilding(server, *office, plan, kTraderOffice, false);
+    if (DbAccess::findBuildingSite(server.rules(), BuildingType::kTraderOffice, office.get(), &town, plan)) {
+        DbAccess::createOfficeBuilding(server, *office, plan, BuildingType::kTraderOffice, false);
     }
     if (n == 0) {
         return;
@@ -389,8 +388,9 @@ void ServerActionPlayerCreate::openStartOffice(ServerData& server, Trader& trade
             if (good >= kUnmadeGood) {
                 continue;
             }
-            if (!buildStartBuilding(server, *office, good) || !buildStartBuilding(server, *office, kHousing) ||
-                !buildStartBuilding(server, *merchant, kHousing)) {
+            if (!buildStartBuilding(server, *office, good) ||
+                !buildStartBuilding(server, *office, BuildingType::kTraderHousing) ||
+                !buildStartBuilding(server, *merchant, BuildingType::kTraderHousing)) {
                 break;
             }
             market->setSailors(market->sailors() + kStartSailors);
@@ -399,7 +399,7 @@ void ServerActionPlayerCreate::openStartOffice(ServerData& server, Trader& trade
     }
 
     // The stocks keep how full they were while the town's figures change under them.
-    std::array<std::uint32_t, Database::TradeContainer::kGoodCount> levels{};
+    std::array<std::uint32_t, Database::kGoodCount> levels{};
     for (std::uint32_t good = 0; good < levels.size(); ++good) {
         const std::uint64_t threshold = market->stockThresholds(good)[2];
         levels[good] = threshold == 0 ? kStockLevels
@@ -421,7 +421,7 @@ bool ServerActionPlayerCreate::buildStartBuilding(ServerData& server, Office& of
     if (town == nullptr) {
         return false;
     }
-    if (type <= kLastProductionType) {
+    if (type <= BuildingType::kLastProduction) {
         const bool regional = (type >= 10 && type <= 12) || (type >= 14 && type <= 18);
         grantPrivilege(town->guild.get(), office.owner.get(),
                        regional ? Database::Guild::kPrivilegeRegionalProduction
@@ -446,15 +446,15 @@ void ServerActionPlayerCreate::raiseRank(ServerData& server, Trader& trader, std
 {
     const std::int32_t before = trader.money();
     for (int pass = 0; pass < kRankPasses; ++pass) {
-        const std::uint8_t rank = trader.byteH;
+        const std::uint8_t rank = trader.rank();
         DbAccess::updateTraderRank(nullptr, server, trader);
-        if (trader.byteH == rank) {
+        if (trader.rank() == rank) {
             break;
         }
     }
     const auto& rows = server.rules().rankRequirements.rows;
-    for (int step = 0; step < kRankSteps && trader.byteH < k; ++step) {
-        const std::size_t next = std::size_t{trader.byteH} + 1;
+    for (int step = 0; step < kRankSteps && trader.rank() < k; ++step) {
+        const std::size_t next = std::size_t{trader.rank()} + 1;
         if (next >= rows.size()) {
             break;
         }
@@ -526,7 +526,7 @@ void ServerActionPlayerCreate::takeOverTownBuildings(ServerData& server, Trader&
     for (std::uint32_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
         const std::uint8_t good = settings.slotGood[slot];
         if (good < kNoGood && settings.workerMax[slot] == 0) {
-            buildStartBuilding(server, *merchantOffice, good == kUnmadeGood ? kNoBuildingType : good);
+            buildStartBuilding(server, *merchantOffice, good == kUnmadeGood ? BuildingType::kNone : good);
         }
     }
 }
@@ -589,18 +589,15 @@ void ServerActionPlayerCreate::shuffleTownStocks(ServerData& server)
         if (market == nullptr) {
             continue;
         }
-        for (std::uint32_t good = 0; good < Database::TradeContainer::kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             const std::uint32_t threshold = market->stockThresholds(good)[0];
             const std::uint32_t pick = server.random().nextUInt32() % 3;
             market->setGoods(good, pick == 0 ? 0 : pick == 1 ? threshold / 2 : threshold, -1.0f);
             market->markGoodChanged(good);
         }
-        town->wealth = kShuffledSatisfaction;
-        town->markChanged(Town::kWealthChanged);
-        town->actAlq = std::min(town->actAlq, kShuffledMood);
-        town->markChanged(Town::kPercentChanged);
-        town->stickyFlags |= kShuffledFlag;
-        town->markChanged(Town::kStickyFlagsChanged);
+        town->setWealth(kShuffledSatisfaction);
+        town->setPercentValue(std::min(town->actAlq(), kShuffledMood));
+        town->addFlags(kShuffledFlag);
     }
 }
 
@@ -638,11 +635,11 @@ void ServerActionPlayerCreate::preparePirates(ServerData& server, Trader& trader
     DbAccess::applyResearchBranch2(server, *world, 0);
     // The large towns' shipyards take their upgrade at once.
     for (const auto& town : world->towns()) {
-        if (!town || town->rankValue != kLargeTownRank) {
+        if (!town || town->rankValue() != kLargeTownRank) {
             continue;
         }
         for (const auto& building : town->buildings) {
-            if (building && building->type == Database::Building::kShipYardType && building->state == 0 &&
+            if (building && building->type == Database::BuildingType::kTownShipyard && building->state() == 0 &&
                 Shared::DbAccess::buildingStateType25(building.get())) {
                 building->setState(1);
                 DbAccess::applyBuildingEffect(server, *building);

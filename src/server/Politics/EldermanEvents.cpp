@@ -4,6 +4,7 @@
 #include "database/Events/EventHideoutRaid.h"
 #include "database/Events/EventWorldEldermanEvent.h"
 #include "database/Fleet/Convoy.h"
+#include "database/GameNumbers.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/Towns/Sovereign.h"
 #include "database/Towns/Town.h"
@@ -51,6 +52,8 @@ using Database::Sovereign;
 using Database::Town;
 using Database::Trader;
 using Database::World;
+using Database::kGoodCount;
+using Database::kNoGood;
 
 // The task's states.
 constexpr std::uint32_t kOffered = 0;
@@ -87,10 +90,7 @@ constexpr std::uint32_t kShortCoolDown = 25600;
 constexpr std::uint32_t kLongCoolDown = 51200;
 constexpr float kStandingLoss = 0.1f;
 
-constexpr std::uint32_t kGoods = 20;
-constexpr std::uint32_t kNoGood = 20;
 constexpr std::uint32_t kByte = 0xFF;
-constexpr std::uint32_t kNoHarbour = 0x10; // the town flag word's bit of a town without harbour
 constexpr std::uint8_t kHighestEventTownLevel = 1;
 constexpr std::uint32_t kMostRating = 100;
 constexpr std::uint32_t kFewestCitizens = 3000;
@@ -192,7 +192,7 @@ Sovereign* sovereignOfRegion(const World& world, std::uint32_t region)
 
 std::uint32_t citizensOf(const Town& town) { return town.market() != nullptr ? town.market()->countValue() : 0; }
 
-bool hasHarbour(const Town& town) { return (town.stickyFlags & kNoHarbour) == 0; }
+bool hasHarbour(const Town& town) { return (town.stickyFlags() & Town::kNoHarbour) == 0; }
 
 bool battleRunning(const Town& town)
 {
@@ -469,14 +469,14 @@ std::optional<TaskStart> offerHarbourToll(const Offer& o)
     }
     Town& town = *pick(o.server, towns);
     town.setStatusValues(static_cast<std::uint32_t>(toll));
-    const std::uint32_t rating = town.actAlq;
+    const std::uint32_t rating = town.actAlq();
     const std::uint32_t threshold = rating > kTollRatingMargin ? rating - kTollRatingMargin : 0;
     return TaskStart{kHarbourToll, town.index | threshold << 8, o.now + kTollDeadline};
 }
 
 std::optional<TaskStart> offerPirateRaid(const Offer& o)
 {
-    if (o.company.byteH < kRaidRank) {
+    if (o.company.rank() < kRaidRank) {
         return std::nullopt;
     }
     std::vector<Town*> towns;
@@ -517,10 +517,11 @@ std::uint64_t demandNeed(const Shared::DataMgr& rules, const Town& town, std::ui
         const Database::OfficeSettings& settings = office->settings;
         for (std::uint32_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
             const std::uint32_t product = settings.slotGood[slot];
-            if (product >= kGoods) {
+            if (product >= kGoodCount) {
                 continue;
             }
-            for (std::size_t m = 0; m < trade.rawGoods[product].size() && trade.rawGoods[product][m] < kGoods; ++m) {
+            for (std::size_t m = 0; m < trade.rawGoods[product].size() && trade.rawGoods[product][m] < kGoodCount;
+                 ++m) {
                 if (trade.rawGoods[product][m] != good) {
                     continue;
                 }
@@ -537,7 +538,7 @@ std::uint64_t demandNeed(const Shared::DataMgr& rules, const Town& town, std::ui
 
 std::optional<TaskStart> offerTownDemand(const Offer& o)
 {
-    if (o.company.byteH < kRegionRank) {
+    if (o.company.rank() < kRegionRank) {
         return std::nullopt;
     }
     const Shared::DataMgr& rules = o.server.rules();
@@ -552,7 +553,7 @@ std::optional<TaskStart> offerTownDemand(const Offer& o)
     // The good most needed of those the town's region does not exclude; the lowest on a tie.
     std::uint32_t wanted = kNoGood;
     std::uint64_t most = 0;
-    for (std::uint32_t good = 0; good < kGoods; ++good) {
+    for (std::uint32_t good = 0; good < kGoodCount; ++good) {
         if (o.world.markerIndex().townKeys().findInRow(town.region, good)) {
             continue;
         }
@@ -591,7 +592,7 @@ std::optional<TaskStart> offerTownDemand(const Offer& o)
 
 std::optional<TaskStart> offerSovereignHelp(const Offer& o)
 {
-    if (o.company.byteH < kSovereignRank) {
+    if (o.company.rank() < kSovereignRank) {
         return std::nullopt;
     }
     const auto weak = [&](std::uint8_t region) {
@@ -612,7 +613,7 @@ std::optional<TaskStart> offerSovereignHelp(const Offer& o)
 
 std::optional<TaskStart> offerRegionPirates(const Offer& o)
 {
-    if (o.company.byteH < kRegionRank) {
+    if (o.company.rank() < kRegionRank) {
         return std::nullopt;
     }
     const std::vector<Sovereign*> weak = weakSovereigns(o.world);
@@ -631,7 +632,7 @@ std::optional<TaskStart> offerRegionPirates(const Offer& o)
 
 std::optional<TaskStart> offerSovereignInNeed(const Offer& o)
 {
-    if (o.company.byteH < kSovereignRank) {
+    if (o.company.rank() < kSovereignRank) {
         return std::nullopt;
     }
     const std::vector<Sovereign*> weak = weakSovereigns(o.world);
@@ -643,7 +644,7 @@ std::optional<TaskStart> offerSovereignInNeed(const Offer& o)
 
 std::optional<TaskStart> offerSovereignCollapse(const Offer& o)
 {
-    if (o.company.byteH < kSovereignRank) {
+    if (o.company.rank() < kSovereignRank) {
         return std::nullopt;
     }
     const std::vector<Sovereign*> weak = weakSovereigns(o.world);
@@ -734,11 +735,11 @@ void collectEventTowns(const Shared::DataMgr& rules, std::vector<Town*>& towns, 
         return;
     }
     for (const auto& town : world->towns()) {
-        if (!town || town->rankValue > kHighestEventTownLevel) {
+        if (!town || town->rankValue() > kHighestEventTownLevel) {
             continue;
         }
-        const std::uint32_t rating = town->actAlq;
-        if (rating < minRating || rating > kMostRating || town->actElq < lowest || town->actElq > highest) {
+        const std::uint32_t rating = town->actAlq();
+        if (rating < minRating || rating > kMostRating || town->actElq() < lowest || town->actElq() > highest) {
             continue;
         }
         const std::uint32_t citizens = citizensOf(*town);
@@ -961,11 +962,7 @@ void chronicleEldermanOutcome(ServerData& server, EventWorldEldermanEvent& task,
     case kHarbourToll:
         line(kTollEnded, subject);
         if (Town* town = Shared::DbAccess::findTownByIndex(*world, static_cast<std::uint8_t>(subject)).town) {
-            Database::TownStatus& status = town->status;
-            if (status.setTriple(status.tripleValue, status.tripleTime, kTollLifted)) {
-                world->markerIndex().setBit(town->index, Town::kMarkerTriple, status.tripleValue > 0);
-                town->markChanged(Town::kStatusChanged);
-            }
+            town->setTripleByte(kTollLifted);
         }
         break;
     case kTownDemand:
@@ -1015,7 +1012,7 @@ void checkTownEldermanEvents(ServerData& server, Town& town)
         if (task->stage >= kResolved || (task->valueA & kByte) != town.index) {
             continue;
         }
-        const std::uint32_t rating = town.actAlq;
+        const std::uint32_t rating = town.actAlq();
         if ((task->taskKind == kHarbourToll && rating <= task->valueA >> 8) ||
             (task->taskKind == kTownDemand && rating <= kDemandResolvedRating)) {
             resolve(server, *task, 0);

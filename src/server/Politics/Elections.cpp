@@ -4,6 +4,7 @@
 #include "database/Traders/Office.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "server/Engine/ServerActionDbUpdate.h"
 #include "server/Engine/ServerData.h"
@@ -16,6 +17,8 @@
 
 namespace Server::DbAccess {
 
+using Database::GameDate;
+
 namespace {
 
 constexpr std::uint8_t kChroniclePlayerMayor = 4;
@@ -26,7 +29,6 @@ constexpr std::uint8_t kHasBeenMayor = 0x1;
 // The video parameter's mark of a first-time mayor, above the town index.
 constexpr std::uint32_t kFirstTimeMayor = 256;
 
-constexpr std::uint32_t kDay = 256;
 // An elder is re-elected after 360 to 370 days; the first elder is chosen 100 to 200 days in.
 constexpr std::uint32_t kElderTermDays = 360;
 constexpr std::uint32_t kElderTermSpread = 11;
@@ -72,7 +74,7 @@ void holdMayorElection(ServerData& server, Database::Town& town)
 
     Database::World* world = town.getWorld();
     if (player != nullptr) {
-        writeChronicle(server, world, kChroniclePlayerMayor, winner->id(), winner->byteH, town.index);
+        writeChronicle(server, world, kChroniclePlayerMayor, winner->id(), winner->rank(), town.index);
     } else if (winner != nullptr) {
         writeChronicle(server, world, kChronicleOtherMayor, winner->id(), 0, town.index);
     } else {
@@ -102,12 +104,12 @@ std::uint32_t holdElderElection(ServerData& server, Database::World& world)
     const bool hadElder = world.specialRecord() != nullptr;
     const std::uint32_t days = hadElder ? kElderTermDays + server.random().nextUInt32() % kElderTermSpread
                                         : kFirstElderDays + server.random().nextUInt32() % kFirstElderSpread;
-    const std::uint32_t next = world.worldTime() + kDay + kDay * days;
+    const std::uint32_t next = world.worldTime() + GameDate::kStepsPerDay + GameDate::kStepsPerDay * days;
 
     queueAction(server, new ServerActionDbUpdate<Shared::DbActionGameEldermann>(server, &world, winner,
                                                                                 static_cast<std::int32_t>(next)));
     if (winner != nullptr) {
-        writeChronicle(server, &world, kChronicleElder, winner->id(), winner->byteH, 0);
+        writeChronicle(server, &world, kChronicleElder, winner->id(), winner->rank(), 0);
     }
     return next;
 }

@@ -37,15 +37,15 @@ using Database::PlayerData;
 using Database::Trader;
 
 // The named office when it is the sender's own; none otherwise.
-Office* sendersOffice(const ServerRequest& request, const Core::RefPtr<Office>& named)
+Office* sendersOffice(const RuleContext& context, const ServerRequest& request, const Core::RefPtr<Office>& named)
 {
-    return named && request.sendersOwn(named->owner.get()) ? named.get() : nullptr;
+    return named && request.sendersOwn(context, named->owner.get()) ? named.get() : nullptr;
 }
 
 // The sender's office when a player owns it.
-Office* sendersPlayerOffice(const ServerRequest& request, const Core::RefPtr<Office>& named)
+Office* sendersPlayerOffice(const RuleContext& context, const ServerRequest& request, const Core::RefPtr<Office>& named)
 {
-    Office* office = sendersOffice(request, named);
+    Office* office = sendersOffice(context, request, named);
     return office != nullptr && office->owner->kind == Trader::kHumanPlayer ? office : nullptr;
 }
 
@@ -58,79 +58,83 @@ void pay(ServerData& server, Trader& trader, std::int32_t amount)
 
 // ---- Joining a guild ----
 
-void ServerActionPlayerJoinGuild::execute(Shared::ActionContext&)
+void ServerActionPlayerJoinGuild::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Trader* trader = sendersTrader(m_payload.trader);
-    if (s == nullptr || trader == nullptr ||
-        Shared::DbAccess::canJoinGuild(s->rules(), trader, m_payload.guild.get()) != Shared::DbAccess::kGuildAllowed) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Trader* trader = sendersTrader(context, m_payload.trader);
+    if (trader == nullptr ||
+        Shared::DbAccess::canJoinGuild(s.rules(), trader, m_payload.guild.get()) != Shared::DbAccess::kGuildAllowed) {
         return;
     }
     // The fee the check held the money against: the joining is applied the moment it is queued,
     // and the new membership must not raise the price of itself.
-    const std::int32_t fee = Shared::DbAccess::guildMembershipFee(s->rules(), *trader, m_payload.guild->town());
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionJoinGuild>(*s, trader, m_payload.guild.get()));
-    pay(*s, *trader, fee);
+    const std::int32_t fee = Shared::DbAccess::guildMembershipFee(s.rules(), *trader, m_payload.guild->town());
+    queueAction(s, new ServerActionDbUpdate<Shared::DbActionJoinGuild>(s, trader, m_payload.guild.get()));
+    pay(s, *trader, fee);
 }
 
 // ---- Standing for elder ----
 
-void ServerActionPlayerGuildCandidate::execute(Shared::ActionContext&)
+void ServerActionPlayerGuildCandidate::execute(Shared::ActionContext& received)
 {
-    Trader* trader = sendersTrader(m_payload.trader);
+    RuleContext& context = RuleContext::of(received);
+    Trader* trader = sendersTrader(context, m_payload.trader);
     PlayerData* player = trader != nullptr ? trader->playerData.get() : nullptr;
-    if (server() == nullptr || player == nullptr || player->isElderManCandidate() ||
-        trader->kind != Trader::kHumanPlayer || trader->byteH <= kRankAbove ||
+    if (player == nullptr || player->isElderManCandidate() ||
+        trader->kind != Trader::kHumanPlayer || trader->rank() <= kRankAbove ||
         player->missionsCompleted(Shared::MissionData::kGuild) <= kGuildMissionsAbove) {
         return;
     }
     player->setElderManCandidate(1);
-    player->markChanged(PlayerData::kElderManCandidateChanged);
 }
 
 // ---- Guild privileges ----
 
-void ServerActionPlayerGuildPrivilege::execute(Shared::ActionContext&)
+void ServerActionPlayerGuildPrivilege::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Trader* trader = sendersTrader(m_payload.trader);
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Trader* trader = sendersTrader(context, m_payload.trader);
     // A number past the privilege word would wrap onto a lower bit, one already held or the home
     // town's own, and sell it again.
-    if (s == nullptr || trader == nullptr || m_payload.privilege >= kPrivilegeBits ||
-        Shared::DbAccess::canUseGuildPrivilege(s->rules(), trader, m_payload.guild.get(), m_payload.privilege) !=
+    if (trader == nullptr || m_payload.privilege >= kPrivilegeBits ||
+        Shared::DbAccess::canUseGuildPrivilege(s.rules(), trader, m_payload.guild.get(), m_payload.privilege) !=
             Shared::DbAccess::kGuildAllowed) {
         return;
     }
-    const std::int32_t fee = m_payload.privilege > 0 ? Shared::DbAccess::playerRank(s->rules(), trader) : 0;
-    pay(*s, *trader, fee);
+    const std::int32_t fee = m_payload.privilege > 0 ? Shared::DbAccess::playerRank(s.rules(), trader) : 0;
+    pay(s, *trader, fee);
     m_payload.guild->setMemberPrivilege(trader, m_payload.privilege);
-    post(*s, new ObjectMessage<Trader>(MessageCode::GuildPrivilegeBought, trader,
-                                       static_cast<std::int32_t>(m_payload.privilege)));
+    post(s, new ObjectMessage<Trader>(MessageCode::GuildPrivilegeBought, trader,
+                                      static_cast<std::int32_t>(m_payload.privilege)));
 }
 
 // ---- The elder's answer to a league task ----
 
-void ServerActionPlayerGuildEldermanEvent::execute(Shared::ActionContext&)
+void ServerActionPlayerGuildEldermanEvent::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Trader* trader = sendersTrader(m_payload.trader);
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Trader* trader = sendersTrader(context, m_payload.trader);
     Database::EventWorldEldermanEvent* task = m_payload.event.get();
     // An option the task's kind does not offer is refused whole.
-    if (s == nullptr || trader == nullptr || task == nullptr || !trader->world ||
+    if (trader == nullptr || task == nullptr || !trader->world ||
         trader->world->specialRecord() != trader || !DbAccess::isEldermanOption(task->taskKind, m_payload.option)) {
         return;
     }
-    DbAccess::takeEldermanOption(m_payload.option, *s, *task);
-    DbAccess::confirmEldermanOption(*task, *s);
+    DbAccess::takeEldermanOption(m_payload.option, s, *task);
+    DbAccess::confirmEldermanOption(*task, s);
 }
 
 // ---- Office efficiency ----
 
-void ServerActionPlayerOfficeEfficiency::execute(Shared::ActionContext&)
+void ServerActionPlayerOfficeEfficiency::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Office* office = sendersPlayerOffice(*this, m_payload.office);
-    if (s == nullptr || office == nullptr || m_payload.slot >= OfficeSettings::kSlotCount ||
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Office* office = sendersPlayerOffice(context, *this, m_payload.office);
+    if (office == nullptr || m_payload.slot >= OfficeSettings::kSlotCount ||
         m_payload.percent > OfficeSettings::kFullEfficiency) {
         return;
     }
@@ -138,7 +142,7 @@ void ServerActionPlayerOfficeEfficiency::execute(Shared::ActionContext&)
     office->settings.setEfficiency(m_payload.slot, m_payload.percent);
     // Fewer places: the workers beyond them leave, and only they may move to other places.
     if (m_payload.percent < before && office->town) {
-        DbAccess::assignTownWorkers(*s, *office->town, false);
+        DbAccess::assignTownWorkers(s, *office->town, false);
     }
 }
 
@@ -155,11 +159,12 @@ std::uint32_t ServerActionPlayerOfficeGuards::townGuardLimit(const Office& offic
     return citizens <= kSmallTownCitizens ? citizens / kCitizensPerGuard : kMostGuards;
 }
 
-void ServerActionPlayerOfficeGuards::execute(Shared::ActionContext&)
+void ServerActionPlayerOfficeGuards::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Office* office = sendersOffice(*this, m_payload.office);
-    if (s == nullptr || office == nullptr) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Office* office = sendersOffice(context, *this, m_payload.office);
+    if (office == nullptr) {
         return;
     }
     OfficeSettings& settings = office->settings;
@@ -171,7 +176,7 @@ void ServerActionPlayerOfficeGuards::execute(Shared::ActionContext&)
         settings.byteA = static_cast<std::uint8_t>(guards);
         settings.changeMask = static_cast<std::uint16_t>(settings.changeMask | OfficeSettings::kByteAChanged);
     }
-    if (SyncSet* sync = s->clients().syncSet()) {
+    if (SyncSet* sync = s.clients().syncSet()) {
         sync->addOffice(office);
     }
 }
@@ -184,11 +189,12 @@ std::int32_t ServerActionPlayerOfficeMoveHome::moveCost(std::int32_t standardPay
     return static_cast<std::int32_t>(std::int64_t{standardPayment} * 5 / 2);
 }
 
-void ServerActionPlayerOfficeMoveHome::execute(Shared::ActionContext&)
+void ServerActionPlayerOfficeMoveHome::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Office* office = sendersPlayerOffice(*this, m_payload.office);
-    if (s == nullptr || office == nullptr || !office->town) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Office* office = sendersPlayerOffice(context, *this, m_payload.office);
+    if (office == nullptr || !office->town) {
         return;
     }
     Trader& owner = *office->owner;
@@ -197,23 +203,24 @@ void ServerActionPlayerOfficeMoveHome::execute(Shared::ActionContext&)
         owner.findOffice(town) == nullptr) {
         return;
     }
-    const std::int32_t cost = moveCost(Shared::DbAccess::playerRank(s->rules(), &owner));
+    const std::int32_t cost = moveCost(Shared::DbAccess::playerRank(s.rules(), &owner));
     if (owner.money() < cost) {
         return;
     }
-    pay(*s, owner, cost);
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionPlayerRelocation>(*s, &owner, town));
+    pay(s, owner, cost);
+    queueAction(s, new ServerActionDbUpdate<Shared::DbActionPlayerRelocation>(s, &owner, town));
 }
 
 // ---- Region shares ----
 
-void ServerActionPlayerBuyRegionShare::execute(Shared::ActionContext&)
+void ServerActionPlayerBuyRegionShare::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Trader* trader = sendersTrader(m_payload.trader);
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Trader* trader = sendersTrader(context, m_payload.trader);
     PlayerData* player = trader != nullptr ? trader->playerData.get() : nullptr;
     // A region past the last has no share to sell: nothing is charged for it.
-    if (s == nullptr || player == nullptr || m_payload.region >= PlayerData::kRegionCount) {
+    if (player == nullptr || m_payload.region >= Database::kRegionCount) {
         return;
     }
     const std::uint8_t share = player->regionShare(m_payload.region);
@@ -221,7 +228,7 @@ void ServerActionPlayerBuyRegionShare::execute(Shared::ActionContext&)
     if (share >= PlayerData::kMaxRegionShare || trader->money() < price) {
         return;
     }
-    pay(*s, *trader, price);
+    pay(s, *trader, price);
     player->setRegionShare(m_payload.region, static_cast<std::uint8_t>(std::min<std::uint32_t>(
                                          share + kShareStep, PlayerData::kMaxRegionShare)));
 }

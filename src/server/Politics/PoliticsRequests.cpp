@@ -58,8 +58,7 @@ std::int32_t treasuryOf(const Town& town)
 // The amount (either sign) goes into the treasury; the town's treasury block is sent in any case.
 void addToTreasury(Town& town, std::int32_t amount)
 {
-    town.addUpgradeValue(static_cast<std::uint32_t>(amount));
-    town.markChanged(Town::kUpgradesChanged);
+    town.bookTreasury(static_cast<std::uint32_t>(amount));
 }
 
 bool hasTownEvent(const Town& town, std::uint32_t kind)
@@ -86,28 +85,30 @@ void createTownEvent(ServerData& server, Town& town, std::uint32_t kind, std::ui
 
 // ---- 34: a candidacy ----
 
-void ServerActionPlayerTownCandidate::execute(Shared::ActionContext&)
+void ServerActionPlayerTownCandidate::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Trader* trader = sendersTrader(m_payload.trader);
-    if (s == nullptr || trader == nullptr || !trader->playerData || !m_payload.town) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Trader* trader = sendersTrader(context, m_payload.trader);
+    if (trader == nullptr || !trader->playerData || !m_payload.town) {
         return;
     }
-    if (trader->byteH <= kHighestRankNotStanding || trader->homeTown.get() != m_payload.town.get()) {
+    if (trader->rank() <= kHighestRankNotStanding || trader->homeTown.get() != m_payload.town.get()) {
         return;
     }
     trader->playerData->addTown(m_payload.town.get());
-    post(*s, new ObjectMessage<Trader>(MessageCode::TraderCandidate, trader,
-                                       static_cast<std::int32_t>(m_payload.town->id())));
+    post(s, new ObjectMessage<Trader>(MessageCode::TraderCandidate, trader,
+                                      static_cast<std::int32_t>(m_payload.town->id())));
 }
 
 // ---- 35: the treasury ----
 
-void ServerActionPlayerTownTreasury::execute(Shared::ActionContext&)
+void ServerActionPlayerTownTreasury::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Trader* trader = sendersTrader(m_payload.trader);
-    if (s == nullptr || trader == nullptr || !m_payload.town) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Trader* trader = sendersTrader(context, m_payload.trader);
+    if (trader == nullptr || !m_payload.town) {
         return;
     }
     Town& town = *m_payload.town;
@@ -127,17 +128,18 @@ void ServerActionPlayerTownTreasury::execute(Shared::ActionContext&)
         // At most the money, and no more than the treasury can hold.
         amount = std::min({amount, std::int64_t{trader->money()}, kMostMoney - treasury});
     }
-    DbAccess::changeMoney(*trader, DbAccess::MoneyCategory::Payments, *s, static_cast<std::int32_t>(-amount), true);
+    DbAccess::changeMoney(*trader, DbAccess::MoneyCategory::Payments, s, static_cast<std::int32_t>(-amount), true);
     addToTreasury(town, static_cast<std::int32_t>(amount));
 }
 
 // ---- 36: the tax rate ----
 
-void ServerActionPlayerTownTaxRate::execute(Shared::ActionContext&)
+void ServerActionPlayerTownTaxRate::execute(Shared::ActionContext& received)
 {
-    Trader* trader = sendersTrader(m_payload.trader);
+    RuleContext& context = RuleContext::of(received);
+    Trader* trader = sendersTrader(context, m_payload.trader);
     Town* town = m_payload.town.get();
-    if (server() == nullptr || trader == nullptr || town == nullptr || !isMayor(*town, *trader) ||
+    if (trader == nullptr || town == nullptr || !isMayor(*town, *trader) ||
         !town->mayorBalance || m_payload.rate > kHighestRate) {
         return;
     }
@@ -146,23 +148,24 @@ void ServerActionPlayerTownTaxRate::execute(Shared::ActionContext&)
 
 // ---- 37: a price guarantee ----
 
-void ServerActionPlayerTownGuarantee::execute(Shared::ActionContext&)
+void ServerActionPlayerTownGuarantee::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Trader* trader = sendersTrader(m_payload.trader);
-    if (s == nullptr || trader == nullptr || !m_payload.town) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Trader* trader = sendersTrader(context, m_payload.trader);
+    if (trader == nullptr || !m_payload.town) {
         return;
     }
     Town& town = *m_payload.town;
     Database::TradeContainer* market = town.market();
     const Database::World* world = town.getWorld();
     if (market == nullptr || world == nullptr || !isMayor(town, *trader) ||
-        m_payload.good >= Database::GoodsContainer::kGoodCount || m_payload.amount == 0 ||
+        m_payload.good >= Database::kGoodCount || m_payload.amount == 0 ||
         m_payload.level < kLowestLevel || m_payload.level > kHighestLevel) {
         return;
     }
     const float share = static_cast<float>(m_payload.level) * 0.1f;
-    const std::int32_t cost = Shared::DbAccess::guaranteeCost(s->rules(), m_payload.good, m_payload.amount, share);
+    const std::int32_t cost = Shared::DbAccess::guaranteeCost(s.rules(), m_payload.good, m_payload.amount, share);
     if (cost < 0 || treasuryOf(town) < cost) {
         return;
     }
@@ -187,16 +190,17 @@ void ServerActionPlayerTownGuarantee::execute(Shared::ActionContext&)
 
 // ---- 38: the petition for the next rank ----
 
-void ServerActionPlayerTownUpgrade::execute(Shared::ActionContext&)
+void ServerActionPlayerTownUpgrade::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Trader* trader = sendersTrader(m_payload.trader);
-    if (s == nullptr || trader == nullptr || !m_payload.town || !isMayor(*m_payload.town, *trader)) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Trader* trader = sendersTrader(context, m_payload.trader);
+    if (trader == nullptr || !m_payload.town || !isMayor(*m_payload.town, *trader)) {
         return;
     }
     Town& town = *m_payload.town;
-    const Shared::DataMgr& rules = s->rules();
-    if (town.rankValue > kHighestPetitioningRank || town.getWorld() == nullptr ||
+    const Shared::DataMgr& rules = s.rules();
+    if (town.rankValue() > kHighestPetitioningRank || town.getWorld() == nullptr ||
         hasTownEvent(town, Database::EventTownPetition::kKind) ||
         Shared::DbAccess::townExpansionProgress(rules, town) < kFullProgress ||
         Shared::DbAccess::citizensForNextLevel(rules, town) != 0) {
@@ -208,17 +212,18 @@ void ServerActionPlayerTownUpgrade::execute(Shared::ActionContext&)
         return;
     }
     addToTreasury(town, -cost);
-    const std::uint32_t due = s->simulation().currentStep() + kPetitionDelay + (s->random().nextUInt32() & kPetitionSpread);
-    createTownEvent(*s, town, Database::EventTownPetition::kKind, due);
+    const std::uint32_t due = s.simulation().currentStep() + kPetitionDelay + (s.random().nextUInt32() & kPetitionSpread);
+    createTownEvent(s, town, Database::EventTownPetition::kKind, due);
 }
 
 // ---- 39: poor relief ----
 
-void ServerActionPlayerTownPoorRelief::execute(Shared::ActionContext&)
+void ServerActionPlayerTownPoorRelief::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Trader* trader = sendersTrader(m_payload.trader);
-    if (s == nullptr || trader == nullptr || !m_payload.town) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Trader* trader = sendersTrader(context, m_payload.trader);
+    if (trader == nullptr || !m_payload.town) {
         return;
     }
     Town& town = *m_payload.town;
@@ -228,7 +233,7 @@ void ServerActionPlayerTownPoorRelief::execute(Shared::ActionContext&)
         hasTownEvent(town, Database::EventTownPoorRelief::kKind)) {
         return;
     }
-    const Shared::DataMgr& rules = s->rules();
+    const Shared::DataMgr& rules = s.rules();
     if (rules.tradeSystem.barrelSize == 0) {
         CORE_REPORT(ServerData::kReportChannel, "Server::ServerActionPlayerTownPoorRelief::execute",
                     "The rules' barrel size (\"1Fass\") is 0: no poor relief is given");
@@ -238,7 +243,7 @@ void ServerActionPlayerTownPoorRelief::execute(Shared::ActionContext&)
     std::vector<Shared::DbAccess::ReliefGoods> needs;
     for (std::uint32_t step = 0;; ++step) {
         const Shared::DbAccess::ReliefGoods need = Shared::DbAccess::poorReliefGoods(rules, step, *market, kind);
-        if (need.good >= Shared::DbAccess::kNoGood) {
+        if (need.good >= Database::kNoGood) {
             break;
         }
         needs.push_back(need);
@@ -254,24 +259,25 @@ void ServerActionPlayerTownPoorRelief::execute(Shared::ActionContext&)
         // The prices stay as they were, even where the last unit goes.
         storage.setGoods(need.good, storage.amount(need.good) - need.amount, -1.0f);
     }
-    createTownEvent(*s, town, Database::EventTownPoorRelief::kKind, s->simulation().currentStep() + kReliefDelay);
+    createTownEvent(s, town, Database::EventTownPoorRelief::kKind, s.simulation().currentStep() + kReliefDelay);
     town.setCountdown(kind);
-    town.setPercentValue(town.actAlq + (kind == 1 ? kLargeCheer : kSmallCheer));
+    town.setPercentValue(town.actAlq() + (kind == 1 ? kLargeCheer : kSmallCheer));
 }
 
 // ---- 40: donations and debts ----
 
-void ServerActionPlayerTownDonate::execute(Shared::ActionContext&)
+void ServerActionPlayerTownDonate::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Trader* trader = sendersTrader(m_payload.trader);
-    if (s == nullptr || trader == nullptr || !m_payload.town) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Trader* trader = sendersTrader(context, m_payload.trader);
+    if (trader == nullptr || !m_payload.town) {
         return;
     }
     if (m_payload.payDebts) {
-        payDebts(*s, *trader, *m_payload.town);
+        payDebts(s, *trader, *m_payload.town);
     } else {
-        donate(*s, *trader, *m_payload.town);
+        donate(s, *trader, *m_payload.town);
     }
 }
 
@@ -290,15 +296,14 @@ void ServerActionPlayerTownDonate::payDebts(ServerData& server, Trader& trader, 
         return;
     }
     DbAccess::changeMoney(trader, DbAccess::MoneyCategory::Payments, server, -cost, true);
-    trader.clearNegativeReputations();
-    trader.markChanged(Trader::kReputationsChanged);
+    trader.forgiveNegativeReputations();
     DbAccess::updateOverallReputation(trader, server);
 }
 
 void ServerActionPlayerTownDonate::donate(ServerData& server, Trader& trader, Town& town)
 {
     const Shared::GameRulesData& rules = server.rules().gameRules;
-    if (town.byteB >= rules.donationMaxSteps || churchLevel(town) == 0) {
+    if (town.byteB() >= rules.donationMaxSteps || churchLevel(town) == 0) {
         return;
     }
     const std::int64_t cost =
@@ -308,7 +313,7 @@ void ServerActionPlayerTownDonate::donate(ServerData& server, Trader& trader, To
     }
     DbAccess::changeMoney(trader, DbAccess::MoneyCategory::Payments, server, static_cast<std::int32_t>(-cost), true);
     // The counter stops at its top rather than wrap round to no donations at all.
-    town.setByteB(static_cast<std::uint8_t>(std::min<std::uint32_t>(town.byteB + rules.donationSteps, kMostCounter)));
+    town.setByteB(static_cast<std::uint8_t>(std::min<std::uint32_t>(town.byteB() + rules.donationSteps, kMostCounter)));
     trader.changeReputation(&town, rules.donationReputation);
     DbAccess::updateReputation(server, trader, town);
 }
@@ -320,39 +325,41 @@ std::uint32_t ServerActionPlayerTownDefenceConvoy::defencePay(const Trader* owne
     if (owner == nullptr || owner->kind != Trader::kHumanPlayer) {
         return 0;
     }
-    const std::size_t rank = std::min<std::size_t>(owner->byteH, kGuardStrengthByRank.size() - 1);
+    const std::size_t rank = std::min<std::size_t>(owner->rank(), kGuardStrengthByRank.size() - 1);
     return kPayPerStrength * kGuardStrengthByRank[rank];
 }
 
-void ServerActionPlayerTownDefenceConvoy::execute(Shared::ActionContext&)
+void ServerActionPlayerTownDefenceConvoy::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr || !m_payload.town) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    if (!m_payload.town) {
         return;
     }
     Town& town = *m_payload.town;
     if (m_payload.convoy) {
-        Database::Convoy* convoy = sendersRecord(m_payload.convoy);
+        Database::Convoy* convoy = sendersRecord(context, m_payload.convoy);
         if (convoy == nullptr || !Shared::DbAccess::canConvoyGuardTown(*convoy, town)) {
             return;
         }
-        queueAction(*s, new ServerActionDbUpdate<Shared::DbActionConvoyDefence>(*s, convoy, &town,
-                                                                                defencePay(convoy->owner())));
+        queueAction(s, new ServerActionDbUpdate<Shared::DbActionConvoyDefence>(s, convoy, &town,
+                                                                               defencePay(convoy->owner())));
         return;
     }
     // Only the guard's own trader releases it.
-    if (sendersRecord(town.defenceConvoy) == nullptr) {
+    if (sendersRecord(context, town.defenceConvoy) == nullptr) {
         return;
     }
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionConvoyDefence>(*s, nullptr, &town, 0u));
+    queueAction(s, new ServerActionDbUpdate<Shared::DbActionConvoyDefence>(s, nullptr, &town, 0u));
 }
 
 // ---- 44: the player's marks on a town ----
 
-void ServerActionPlayerTownFlags::execute(Shared::ActionContext&)
+void ServerActionPlayerTownFlags::execute(Shared::ActionContext& received)
 {
-    Trader* trader = sendersTrader(m_payload.trader);
-    if (server() == nullptr || trader == nullptr || !trader->playerData || !m_payload.town) {
+    RuleContext& context = RuleContext::of(received);
+    Trader* trader = sendersTrader(context, m_payload.trader);
+    if (trader == nullptr || !trader->playerData || !m_payload.town) {
         return;
     }
     Database::PlayerData& player = *trader->playerData;
@@ -365,17 +372,18 @@ void ServerActionPlayerTownFlags::execute(Shared::ActionContext&)
 
 // ---- 45: a menace ----
 
-void ServerActionPlayerMenace::execute(Shared::ActionContext&)
+void ServerActionPlayerMenace::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Trader* trader = sendersTrader(m_payload.trader);
-    if (s == nullptr || trader == nullptr || !trader->playerData || !m_payload.town) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Trader* trader = sendersTrader(context, m_payload.trader);
+    if (trader == nullptr || !trader->playerData || !m_payload.town) {
         return;
     }
     Town& town = *m_payload.town;
     Database::PlayerData& player = *trader->playerData;
     const std::uint8_t region = town.region;
-    if (region >= Database::PlayerData::kRegionCount) {
+    if (region >= Database::kRegionCount) {
         return;
     }
     player.setMenaceCounter(
@@ -383,8 +391,8 @@ void ServerActionPlayerMenace::execute(Shared::ActionContext&)
     if (player.menaceCounter(region) < player.menaceLimit(region)) {
         return;
     }
-    const std::uint32_t due = s->simulation().currentStep() + kMenaceDelay + (s->random().nextUInt32() & kMenaceSpread);
-    createTownEvent(*s, town, Database::EventTownMenace::kKind, due);
+    const std::uint32_t due = s.simulation().currentStep() + kMenaceDelay + (s.random().nextUInt32() & kMenaceSpread);
+    createTownEvent(s, town, Database::EventTownMenace::kKind, due);
 }
 
 } // namespace Server

@@ -1,6 +1,7 @@
 #include "server/Politics/ReputationRules.h"
 
 #include "database/Fleet/Convoy.h"
+#include "database/GameNumbers.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/TownMap/Building.h"
 #include "database/Towns/Town.h"
@@ -15,6 +16,7 @@
 #include "shared/DbAccess/TownValues.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,7 @@ namespace {
 
 using Database::ReputationEntry;
 using Database::Trader;
+namespace BuildingType = Database::BuildingType;
 
 constexpr std::int32_t kMaxOfficeStanding = 1000;
 constexpr std::int64_t kOfficePart = 50;
@@ -52,12 +55,12 @@ constexpr std::uint32_t kSecondOfferCategory = 0;
 bool countsForStanding(std::uint8_t type)
 {
     switch (type) {
-    case 24: // church
-    case 30: // monument
-    case 34: // chapel
-    case 38: // hospital
-    case 39: // school
-    case 40: // coinage
+    case BuildingType::kTownChurch:
+    case BuildingType::kTownMonument:
+    case BuildingType::kTownChapel:
+    case BuildingType::kTownHospital:
+    case BuildingType::kTownSchool:
+    case BuildingType::kTownCoinage:
         return true;
     default:
         return false;
@@ -94,7 +97,7 @@ bool ownsConvoy(const Database::Convoy* convoy, const Trader& trader)
 
 std::int32_t storedStanding(const ReputationEntry& entry)
 {
-    return static_cast<std::int32_t>(entry.word);
+    return static_cast<std::int32_t>(entry.officeStanding);
 }
 
 float playerPopularity(Trader& player, Database::Town& town)
@@ -122,12 +125,9 @@ float playerPopularity(Trader& player, Database::Town& town)
 
 float merchantPopularity(Trader& merchant, Database::Town& town)
 {
-    if (merchant.findReputationEntry(&town) == nullptr) {
-        // A new entry goes to the clients with the trader's reputations even when its
-        // popularity stays 0.
-        merchant.getReputationEntry(&town);
-        merchant.markChanged(Trader::kReputationsChanged);
-    }
+    // A new entry goes to the clients with the trader's reputations even when its popularity
+    // stays 0.
+    merchant.meetTown(&town);
     std::int64_t g = 0;
     const std::uint32_t citizens = citizensOf(town);
     if (const Database::Office* office = merchant.findOffice(&town); office != nullptr && citizens != 0) {
@@ -146,7 +146,7 @@ float merchantPopularity(Trader& merchant, Database::Town& town)
             share = std::clamp(kPlayerShareLimit - entry->factor, 0.0f, 1.0f);
         }
     }
-    return std::clamp(share * own + town.reals[kPopularityBonus], 0.0f, 1.0f);
+    return std::clamp(share * own + town.reals()[kPopularityBonus], 0.0f, 1.0f);
 }
 
 float decayed(float value)
@@ -167,7 +167,7 @@ void updateOfficeStanding(Trader& trader, Database::Town& town)
     if (trader.kind != Trader::kHumanPlayer) {
         return;
     }
-    ReputationEntry* entry = trader.findReputationEntry(&town);
+    const ReputationEntry* entry = trader.findReputationEntry(&town);
     if (entry == nullptr) {
         return;
     }
@@ -195,8 +195,7 @@ void updateOfficeStanding(Trader& trader, Database::Town& town)
         }
     }
     if (n != storedStanding(*entry)) {
-        entry->word = static_cast<std::uint32_t>(std::clamp<std::int64_t>(n, 0, kMaxOfficeStanding));
-        trader.markChanged(Trader::kReputationsChanged);
+        trader.setOfficeStanding(&town, static_cast<std::uint32_t>(std::clamp<std::int64_t>(n, 0, kMaxOfficeStanding)));
     }
 }
 
@@ -241,8 +240,8 @@ void updateOverallReputation(Trader& trader, ServerData& server)
     // Towns without an entry count as 0; a world without towns gives a mean of 0.
     const float mean = towns != 0 ? sum / static_cast<float>(towns) : 0.0f;
     const float value = std::clamp(mean * 0.5f + trader.standing() * 0.5f, 0.0f, 1.0f);
-    if (value != trader.valueJ) {
-        trader.setValueJ(value);
+    if (value != trader.overallReputation()) {
+        trader.setOverallReputation(value);
     }
 }
 
@@ -314,7 +313,7 @@ void rankTownTraders(ServerData& server, Database::World& world)
     }
     for (std::size_t j = 0; j < ranking.size(); ++j) {
         const float factor = 1.0f + kRankStep * static_cast<float>(j);
-        ranking[j].trader->setValueJ(std::clamp(factor * ranking[j].average, 0.0f, 1.0f));
+        ranking[j].trader->setOverallReputation(std::clamp(factor * ranking[j].average, 0.0f, 1.0f));
     }
 }
 
@@ -334,16 +333,18 @@ void lowerReputationEverywhere(Trader& trader, ServerData& server)
 
 void decayTownPopularityBonus(Database::Town& town)
 {
-    town.setReal(kPopularityBonus, decayed(town.reals[kPopularityBonus]));
-    town.markChanged(Database::Town::kRealsChanged);
+    std::array<float, 5> reals = town.reals();
+    reals[kPopularityBonus] = decayed(reals[kPopularityBonus]);
+    town.setReals(reals);
 }
 
 void decayTownFactorOffsets(Database::Town& town)
 {
+    std::array<float, 5> reals = town.reals();
     for (std::size_t i = 0; i < kFactorOffsets; ++i) {
-        town.setReal(i, decayed(town.reals[i]));
+        reals[i] = decayed(reals[i]);
     }
-    town.markChanged(Database::Town::kRealsChanged);
+    town.setReals(reals);
 }
 
 void offerTownMissions(ServerData& server, Database::Town& town, Trader& trader)

@@ -78,7 +78,7 @@ std::uint8_t regionShare(const Trader& player, std::uint8_t region)
 // How strongly a content town wears its sovereign's hold away; 0 for a town below kWearingMood.
 float wearWeight(const Town& town)
 {
-    if (town.actAlq < kWearingMood) {
+    if (town.actAlq() < kWearingMood) {
         return 0.0f;
     }
     if (isHuman(town.getResidentTrader())) {
@@ -87,7 +87,7 @@ float wearWeight(const Town& town)
     float weight = kPlainWeight;
     for (const auto& office : town.offices) {
         const Trader* owner = office ? office->owner.get() : nullptr;
-        if (!isHuman(owner) || owner->byteH < kWeightyRank) {
+        if (!isHuman(owner) || owner->rank() < kWeightyRank) {
             continue;
         }
         weight = std::max(weight, owner->homeTown.get() == &town ? kHomePlayerWeight : kVisitingPlayerWeight);
@@ -119,10 +119,10 @@ float wearHold(Sovereign& sovereign, const Database::World& world, Leader& leade
             continue;
         }
         // The last player's office of the last town of the highest satisfaction level leads.
-        if (town->wealth >= best) {
+        if (town->wealth() >= best) {
             for (const auto& office : town->offices) {
                 if (office && isHuman(office->owner.get())) {
-                    best = town->wealth;
+                    best = town->wealth();
                     leader = {office->owner.get(), town};
                 }
             }
@@ -131,7 +131,7 @@ float wearHold(Sovereign& sovereign, const Database::World& world, Leader& leade
         if (entry == Sovereign::kNoEntry) {
             continue;
         }
-        const float mood = static_cast<float>(town->actAlq);
+        const float mood = static_cast<float>(town->actAlq());
         const float c = std::sqrt(static_cast<float>(citizensOf(*town)));
         ratio = ratio - mood / kMoodScale * wearWeight(*town) * (c / kCitizenScale) / kWearDays;
         // The entry moves by the hold of the day before.
@@ -155,12 +155,12 @@ void besiegeTown(ServerData& server, const Sovereign& sovereign, const Database:
             return;
         }
         const std::uint8_t entry = sovereign.findEntry(town->index);
-        if (town->wealth < kFirstSiegeLevel || entry == Sovereign::kNoEntry ||
+        if (town->wealth() < kFirstSiegeLevel || entry == Sovereign::kNoEntry ||
             !(sovereign.getEntryTarget(entry) > kSiegeReadiness * sovereign.getEntryValue(entry))) {
             continue;
         }
         // Once at level 4, twice at 5, three times at 6.
-        const std::uint32_t level = std::min(town->wealth, kLastSiegeLevel);
+        const std::uint32_t level = std::min(town->wealth(), kLastSiegeLevel);
         candidates.insert(candidates.end(), level - kFirstSiegeLevel + 1, town);
     }
     if (candidates.empty()) {

@@ -2,6 +2,7 @@
 
 #include "core/Report.h"
 #include "database/Fleet/ShipYard.h"
+#include "database/GameNumbers.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
 #include "database/Towns/Town.h"
@@ -35,18 +36,14 @@ namespace {
 using Database::Building;
 using Database::Town;
 using Shared::TradeSystemData;
+namespace BuildingType = Database::BuildingType;
 
-constexpr std::uint8_t kTraderOffice = 47;
-constexpr std::uint8_t kTraderDepot = 48;
-constexpr std::uint8_t kTraderHousing = BuildingTable::kHousing;
-constexpr std::uint8_t kBusinesses = BuildingTable::kFirstNonProduction;
 
 constexpr std::uint8_t kChronicleOffice = 5;
 // The town's status flag of a standing coinage.
 constexpr std::uint32_t kStatusCoinage = 0x10;
-// A shipyard's research flag and its change bit.
+// A shipyard's research flag.
 constexpr std::uint8_t kResearchOn = 1;
-constexpr std::uint32_t kShipYardResearchChanged = 0x10;
 // The rank a town must have for the second step of its church and for a school or shipyard upgrade.
 constexpr std::uint32_t kFinalTownRank = 3;
 constexpr std::uint8_t kSchoolStarted = 1;
@@ -76,10 +73,7 @@ std::size_t joinedNeighbours(const Building& building)
 
 void markShipYardResearched(Database::ShipYard& yard)
 {
-    if (yard.byteB() != kResearchOn) {
-        yard.setByteB(kResearchOn);
-        yard.markChanged(kShipYardResearchChanged);
-    }
+    yard.setByteB(kResearchOn);
 }
 
 // The last building of the office (from the end of its list) that the test picks; null when none.
@@ -103,7 +97,7 @@ Building* surplusBuilding(const Shared::DataMgr& rules, Database::Office& office
     }
     // A farm at the end of its block first; else one that stands alone at any level.
     if (Building* end = lastBuilding(office, [good](const Building& b) {
-            return b.type == good && finished(b) && b.state == 0 && joinedNeighbours(b) < 2;
+            return b.type == good && finished(b) && b.state() == 0 && joinedNeighbours(b) < 2;
         })) {
         return end;
     }
@@ -121,45 +115,43 @@ void applyBuildingEffect(ServerData& server, Building& building)
         return;
     }
     switch (building.type) {
-    case BuildingTable::kChurch:
-        if (building.state >= town->status.buildingStage) {
-            town->setBuildingStage(static_cast<std::uint8_t>(building.state + 1));
+    case BuildingType::kTownChurch:
+        if (building.state() >= town->status.buildingStage) {
+            town->setBuildingStage(static_cast<std::uint8_t>(building.state() + 1));
         }
         break;
-    case BuildingTable::kShipYard:
+    case BuildingType::kTownShipyard:
         if (!town->shipYard) {
             auto* create = new ServerActionDbUpdate<Shared::DbActionTownCreateShipYard>(server);
             create->set(town);
             queueAction(server, create);
         }
-        if (building.state != 0 && town->shipYard) {
+        if (building.state() != 0 && town->shipYard) {
             markShipYardResearched(*town->shipYard);
             if (Database::World* world = town->getWorld()) {
                 refreshShipyardTypes(server, *world);
             }
         }
         break;
-    case BuildingTable::kFountainSmall:
-    case BuildingTable::kFountainBig:
-    case BuildingTable::kHospital:
+    case BuildingType::kTownFountainSmall:
+    case BuildingType::kTownFountainBig:
+    case BuildingType::kTownHospital:
         countFireProtection(*town);
         break;
-    case BuildingTable::kSchool:
-        if (building.state == 0) {
+    case BuildingType::kTownSchool:
+        if (building.state() == 0) {
             if (town->status.universityState == 0) {
                 town->setUniversityState(kSchoolStarted);
             }
-        } else if (building.state == 1 && town->status.universityState <= kSchoolStarted) {
+        } else if (building.state() == 1 && town->status.universityState <= kSchoolStarted) {
             town->setUniversityState(kUniversity);
             queueAction(server, new ServerActionDbUpdate<Shared::DbActionWorldUpdateUniversities>(server, town->getWorld()));
         }
         break;
-    case BuildingTable::kCoinage:
-        if (town->status.setFlags(kStatusCoinage, true)) {
-            town->markChanged(Town::kStatusChanged);
-        }
+    case BuildingType::kTownCoinage:
+        town->setStatusFlags(kStatusCoinage, true);
         break;
-    case kTraderOffice:
+    case BuildingType::kTraderOffice:
         if (Database::Office* office = building.office.get();
             office != nullptr && office->owner && office->owner->kind == Database::Trader::kHumanPlayer) {
             chronicleOfficeBuilt(server, *office->owner, *town);
@@ -179,7 +171,7 @@ void chronicleOfficeBuilt(ServerData& server, Database::Trader& trader, Town& to
         }
         const Building* first = nullptr;
         for (const auto& building : office->buildings) {
-            if (building && building->type == kTraderOffice) {
+            if (building && building->type == BuildingType::kTraderOffice) {
                 first = building.get();
                 break;
             }
@@ -188,7 +180,7 @@ void chronicleOfficeBuilt(ServerData& server, Database::Trader& trader, Town& to
             ++standing;
         }
     }
-    const auto word = static_cast<std::uint16_t>(trader.byteH + 256 * standing);
+    const auto word = static_cast<std::uint16_t>(trader.rank() + 256 * standing);
     writeChronicle(server, town.getWorld(), kChronicleOffice, trader.id(), word, town.index);
 }
 
@@ -198,20 +190,20 @@ bool upgradeTownBuilding(ServerData& server, Building& building)
     if (town == nullptr || underSiege(*town) || !finished(building)) {
         return false;
     }
-    const bool finalRank = town->rankValue == kFinalTownRank;
+    const bool finalRank = town->rankValue() == kFinalTownRank;
     switch (building.type) {
-    case BuildingTable::kChurch:
-        if (building.state != 0 && !(building.state == 1 && finalRank)) {
+    case BuildingType::kTownChurch:
+        if (building.state() != 0 && !(building.state() == 1 && finalRank)) {
             return false;
         }
         break;
-    case BuildingTable::kShipYard:
-        if (building.state != 0 || !finalRank || !town->shipYard || town->shipYard->byteB() != 0) {
+    case BuildingType::kTownShipyard:
+        if (building.state() != 0 || !finalRank || !town->shipYard || town->shipYard->byteB() != 0) {
             return false;
         }
         break;
-    case BuildingTable::kSchool:
-        if (building.state != 0 || !finalRank || town->status.universityState != kSchoolStarted) {
+    case BuildingType::kTownSchool:
+        if (building.state() != 0 || !finalRank || town->status.universityState != kSchoolStarted) {
             return false;
         }
         break;
@@ -220,7 +212,7 @@ bool upgradeTownBuilding(ServerData& server, Building& building)
     }
     // The rebuild takes the level it is built from; the building stands one level up from now on.
     queueAction(server, new ServerActionSendBuildingRebuild(server, &building, true));
-    building.setState(static_cast<std::uint8_t>(building.state + 1));
+    building.setState(static_cast<std::uint8_t>(building.state() + 1));
     return true;
 }
 
@@ -230,9 +222,9 @@ bool takeSiteGoods(ServerData&, Database::BuildingConstruction& site)
     Database::TradeContainer* market = town != nullptr ? town->market() : nullptr;
     if (market != nullptr) {
         for (std::size_t slot = 0; slot < Database::BuildingConstruction::kSlotCount; ++slot) {
-            const std::uint8_t good = site.slotGood[slot];
-            const std::uint32_t need = site.slotAmount[slot];
-            if (good >= Database::BuildingConstruction::kGoodCount || need == 0) {
+            const std::uint8_t good = site.slotGood()[slot];
+            const std::uint32_t need = site.slotAmount()[slot];
+            if (good >= Database::kGoodCount || need == 0) {
                 continue;
             }
             const std::uint32_t stock = market->amount(good);
@@ -244,7 +236,7 @@ bool takeSiteGoods(ServerData&, Database::BuildingConstruction& site)
             site.deliver(slot, taken);
         }
     }
-    for (const std::uint16_t left : site.slotAmount) {
+    for (const std::uint16_t left : site.slotAmount()) {
         if (left != 0) {
             return false;
         }
@@ -259,7 +251,7 @@ void updateOfficeInputNeeds(ServerData& server, Database::Office& office)
         return;
     }
     const TradeSystemData& trade = server.rules().tradeSystem;
-    std::array<std::uint64_t, TradeSystemData::kGoods> needs = {};
+    std::array<std::uint64_t, Database::kGoodCount> needs = {};
     if (trade.barrelSize == 0) {
         CORE_REPORT(ServerData::kReportChannel, "Server::DbAccess::updateOfficeInputNeeds",
                     "The rules' barrel size is 0: the office keeps no input goods");
@@ -267,7 +259,7 @@ void updateOfficeInputNeeds(ServerData& server, Database::Office& office)
         const Database::OfficeSettings& settings = office.settings;
         for (std::size_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
             const std::uint8_t type = settings.slotGood[slot];
-            if (type >= kBusinesses) {
+            if (type >= BuildingType::kProductionCount) {
                 continue;
             }
             // The stock of the slot's whole capacity for the days the office keeps in advance.
@@ -275,14 +267,14 @@ void updateOfficeInputNeeds(ServerData& server, Database::Office& office)
                                        settings.workerMax[slot] / trade.barrelSize;
             for (std::size_t input = 0; input < TradeSystemData::kRawSlots; ++input) {
                 const std::uint8_t raw = trade.rawGoods[type][input];
-                if (raw >= TradeSystemData::kGoods) {
+                if (raw >= Database::kGoodCount) {
                     break;
                 }
                 needs[raw] += (trade.rawAmounts[type][input] * base) >> 6;
             }
         }
     }
-    for (std::uint32_t good = 0; good < TradeSystemData::kGoods; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         const std::uint64_t need = needs[good];
         storage->setLimit(good, need > std::numeric_limits<std::uint32_t>::max()
                                     ? std::numeric_limits<std::uint32_t>::max()
@@ -299,12 +291,13 @@ std::int32_t updateOfficeBuildingValue(ServerData& server, Database::Office& off
         return 0;
     }
     const TradeSystemData& trade = server.rules().tradeSystem;
-    const std::uint32_t difficulty = world->settingA() < 3 ? world->settingA() : 2;
+    const std::uint32_t difficulty = world->difficulty() < 3 ? world->difficulty() : 2;
     std::int64_t sum = 0;
     bool overflow = false;
     for (const auto& building : office.buildings) {
-        if (!building || !(building->type < kBusinesses || building->type == kTraderDepot ||
-                           building->type == kTraderHousing)) {
+        if (!building ||
+            !(building->type < BuildingType::kProductionCount || building->type == BuildingType::kTraderDepot ||
+              building->type == BuildingType::kTraderHousing)) {
             continue;
         }
         const Shared::CostRecord* cost = trade.constructionCost(building->type);
@@ -317,10 +310,7 @@ std::int32_t updateOfficeBuildingValue(ServerData& server, Database::Office& off
         }
     }
     const auto value = static_cast<std::int32_t>(overflow || sum < 0 || sum > kMostValue ? kMostValue : sum);
-    if (balance->valueA() != static_cast<std::uint32_t>(value)) {
-        balance->setValueA(static_cast<std::uint32_t>(value));
-        balance->markChanged(Database::OfficeBalance::kValueAChanged);
-    }
+    balance->setValueA(static_cast<std::uint32_t>(value));
     return value;
 }
 
@@ -330,7 +320,7 @@ void reviewSurplusBusinesses(ServerData& server, Database::Office& office)
     Database::OfficeSettings& settings = office.settings;
     for (std::uint32_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
         const std::uint8_t good = settings.slotGood[slot];
-        if (good >= kBusinesses || settings.efficiency[slot] >= kFullEfficiency) {
+        if (good >= BuildingType::kProductionCount || settings.efficiency[slot] >= kFullEfficiency) {
             continue;
         }
         const std::uint32_t perBusiness = rules.tradeSystem.workersPerBuilding[good];
@@ -355,7 +345,7 @@ void reviewSurplusBusinesses(ServerData& server, Database::Office& office)
             // The plot goes back on the town map as a lot to build on.
             const Database::Vector2 corner = closing->plot.corner(0).point;
             queueAction(server, new Shared::DbActionTownMapPredefAdd(town, corner.x, corner.y, closing->plot.heading(),
-                                                                     closing->byteC == 0));
+                                                                     closing->byteC() == 0));
         }
         settings.setEfficiency(slot, kFullEfficiency);
     }
@@ -372,10 +362,10 @@ void raiseDynamicTraderRank(ServerData& server, Database::Trader& trader)
             buildings += static_cast<std::uint32_t>(office->buildings.size());
         }
     }
-    if (trader.byteH >= server.rules().rankRequirements.rowForBuildings(buildings)) {
+    if (trader.rank() >= server.rules().rankRequirements.rowForBuildings(buildings)) {
         return;
     }
-    trader.setByteH(static_cast<std::uint8_t>(trader.byteH + 1));
+    trader.setRank(static_cast<std::uint8_t>(trader.rank() + 1));
     if (SyncSet* sync = server.clients().syncSet()) {
         sync->addTrader(&trader);
     }

@@ -1,5 +1,6 @@
 #include "server/Towns/BuildingRequests.h"
 
+#include "database/GameNumbers.h"
 #include "database/Geometry/CollisionBox.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
@@ -36,15 +37,9 @@ namespace {
 using Database::Building;
 using Database::Town;
 using Database::Trader;
+namespace BuildingType = Database::BuildingType;
 
 // Building types by their numbers in the rule tables.
-constexpr std::uint8_t kFirstPredefinedLot = 19;
-constexpr std::uint8_t kLastPredefinedLot = 33;
-constexpr std::uint8_t kShipYard = 25;
-constexpr std::uint8_t kFountainSmall = 35;
-constexpr std::uint8_t kSentryTower = 42;
-constexpr std::uint8_t kFortifiedTower = 44;
-constexpr std::uint8_t kTraderOffice = 47;
 
 // The kind of the town's own trader, who buys what players sell to the town.
 constexpr std::uint32_t kTownsOwnTraderKind = 1;
@@ -53,12 +48,13 @@ constexpr DbAccess::MoneyCategory kPayment = DbAccess::MoneyCategory::Payments;
 
 bool standsOnPredefinedLot(std::uint8_t type)
 {
-    return (type >= kFirstPredefinedLot && type <= kLastPredefinedLot) || type == kTraderOffice;
+    return (type >= BuildingType::kTownMarketStand && type <= BuildingType::kLastPredefined) ||
+           type == BuildingType::kTraderOffice;
 }
 
 bool isTower(std::uint8_t type)
 {
-    return type == kSentryTower || type == kFortifiedTower;
+    return type == BuildingType::kDefenseSentryTower || type == BuildingType::kDefenseFortifiedTower;
 }
 
 // The building (with its production chain) passes from its owner to the buyer, at the server's
@@ -78,7 +74,7 @@ void tradeBuilding(ServerData& server, Building& building, Trader& buyer)
     }
     Trader& seller = *building.office->owner;
     auto* trade = new ServerActionSv2ClPlayerTradeBuilding(server, &seller, &buyer, building.town.get(), false);
-    const bool chain = building.type < BuildingTable::kFirstNonProduction &&
+    const bool chain = building.type < BuildingType::kProductionCount &&
                        BuildingTable::inProductionChain(rules, building.type) &&
                        Shared::DbAccess::countDistinctLinks(building) >= 2;
     if (chain) {
@@ -99,20 +95,21 @@ void tradeBuilding(ServerData& server, Building& building, Trader& buyer)
 
 // ---- Build a house ----
 
-void ServerActionPlayerBuildHouse::execute(Shared::ActionContext&)
+void ServerActionPlayerBuildHouse::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
     Trader* trader = m_payload.trader.get();
     Town* town = m_payload.town.get();
     const std::uint8_t type = m_payload.type;
-    if (s == nullptr || !sendersOwn(trader) || town == nullptr || (town->status.flagWord & Town::kStatusBattle) != 0) {
+    if (!sendersOwn(context, trader) || town == nullptr || (town->status.flagWord & Town::kStatusBattle) != 0) {
         return;
     }
     // A road laid in a way no client knows would be refused by every client that reads it.
     if (m_payload.road.state > Shared::RoadPath::Gate) {
         return;
     }
-    ServerData& server = *s;
+    ServerData& server = s;
     if (!Shared::DbAccess::canTraderBuild(type, *town, *trader) ||
         !Shared::DbAccess::buildingTypeAllowed(type, *town)) {
         return;
@@ -121,7 +118,7 @@ void ServerActionPlayerBuildHouse::execute(Shared::ActionContext&)
     if (cost < 0 || trader->money() < cost) {
         return;
     }
-    if (type != kTraderOffice && trader->findOffice(town) == nullptr) {
+    if (type != BuildingType::kTraderOffice && trader->findOffice(town) == nullptr) {
         return;
     }
     Database::Pose pose = m_payload.pose;
@@ -150,7 +147,7 @@ void ServerActionPlayerBuildHouse::execute(Shared::ActionContext&)
 
     // A small fountain stands complete at once; everything else starts as a construction site.
     auto action = Core::RefPtr<ServerActionTownCreateBuilding>::adopt(
-        DbAccess::fillCreateBuilding(server, *town, office, pose, type, type != kFountainSmall));
+        DbAccess::fillCreateBuilding(server, *town, office, pose, type, type != BuildingType::kTownFountainSmall));
     action->setSite(pose, road, edge);
     using Attachment = Shared::PlayerBuildHouseRequest::Attachment;
     for (std::size_t k = 0; k < m_payload.attachments.size(); ++k) {
@@ -161,7 +158,7 @@ void ServerActionPlayerBuildHouse::execute(Shared::ActionContext&)
         }
     }
 
-    if (type == kShipYard) {
+    if (type == BuildingType::kTownShipyard) {
         auto* yard = new ServerActionDbUpdate<Shared::DbActionTownCreateShipYard>(server);
         yard->set(town);
         queueAction(server, yard);
@@ -184,7 +181,7 @@ bool ServerActionPlayerBuildHouse::placementAllowed(ServerData& server, Trader& 
         return Shared::DbAccessRoads::checkPredefinedSite(town, &trader, m_payload.type, pose, rules) ==
                Shared::DbAccessRoads::PlacementFree;
     }
-    if (m_payload.type == kFountainSmall) {
+    if (m_payload.type == BuildingType::kTownFountainSmall) {
         return Shared::DbAccessRoads::checkSmallFountainAtPose(pose, town) == Shared::DbAccessRoads::PlacementFree;
     }
     Database::CollisionBox lot;
@@ -203,7 +200,7 @@ Database::Office* ServerActionPlayerBuildHouse::findOrCreateOffice(ServerData& s
     if (Database::Office* office = trader.findOffice(&town)) {
         return office;
     }
-    if (m_payload.type != kTraderOffice) {
+    if (m_payload.type != BuildingType::kTraderOffice) {
         return nullptr;
     }
     auto* create = new ServerActionTownCreateOffice(server, true);
@@ -228,21 +225,22 @@ void ServerActionPlayerBuildHouse::layPlannedRoad(ServerData& server, Town& town
 
 // ---- Build the wall ----
 
-void ServerActionPlayerBuildWall::execute(Shared::ActionContext&)
+void ServerActionPlayerBuildWall::execute(Shared::ActionContext& received)
 {
-    ServerData* server = this->server();
+    RuleContext& context = RuleContext::of(received);
+    ServerData& server = context.server();
     Trader* mayor = m_payload.trader.get();
     Town* town = m_payload.town.get();
-    if (server == nullptr || !sendersOwn(mayor) || town == nullptr || m_payload.points.size() != kGatePoints ||
+    if (!sendersOwn(context, mayor) || town == nullptr || m_payload.points.size() != kGatePoints ||
         town->getResidentTrader() != mayor) {
         return;
     }
     std::int32_t cost = 0;
-    if (!DbAccess::buildTownWall(m_payload.points, cost, *server, *town)) {
+    if (!DbAccess::buildTownWall(m_payload.points, cost, server, *town)) {
         return;
     }
     if (mayor->money() >= cost) {
-        DbAccess::changeMoney(*mayor, kPayment, *server, -cost, true);
+        DbAccess::changeMoney(*mayor, kPayment, server, -cost, true);
     } else if (mayor->money() > 0) {
         // The wall is built all the same; the mayor pays what he holds. A debt stays a debt.
         mayor->addMoney(-mayor->money(), 0);
@@ -251,26 +249,27 @@ void ServerActionPlayerBuildWall::execute(Shared::ActionContext&)
 
 // ---- Tear a building down ----
 
-void ServerActionPlayerTownRemoveBuilding::execute(Shared::ActionContext&)
+void ServerActionPlayerTownRemoveBuilding::execute(Shared::ActionContext& received)
 {
-    ServerData* server = this->server();
+    RuleContext& context = RuleContext::of(received);
+    ServerData& server = context.server();
     Trader* trader = m_payload.trader.get();
     Building* building = m_payload.building.get();
-    if (server == nullptr || !sendersOwn(trader) || building == nullptr ||
+    if (!sendersOwn(context, trader) || building == nullptr ||
         !Shared::DbAccess::buildingBelongsTo(*building, *trader)) {
         return;
     }
-    const std::int32_t money = refund(*server, *building);
+    const std::int32_t money = refund(server, *building);
     if (money > 0) {
-        DbAccess::changeMoney(*building->office->owner, kPayment, *server, money, true);
+        DbAccess::changeMoney(*building->office->owner, kPayment, server, money, true);
     }
-    queueAction(*server, new ServerActionSendBuildingDestroy(*server, building));
-    removePlotRoad(*server, *building);
+    queueAction(server, new ServerActionSendBuildingDestroy(server, building));
+    removePlotRoad(server, *building);
 }
 
 std::int32_t ServerActionPlayerTownRemoveBuilding::refund(ServerData& server, const Building& building)
 {
-    if (!building.construction || building.construction->counter <= 1 || !building.town || !building.office ||
+    if (!building.construction || building.construction->counter() <= 1 || !building.town || !building.office ||
         !Database::isHumanPlayer(building.office->owner.get())) {
         return 0;
     }
@@ -280,7 +279,7 @@ std::int32_t ServerActionPlayerTownRemoveBuilding::refund(ServerData& server, co
     if (entry == nullptr || entry->duration == 0 || cost <= 0) {
         return 0;
     }
-    const std::int64_t daysAhead = std::int64_t{building.construction->counter} - 1;
+    const std::int64_t daysAhead = std::int64_t{building.construction->counter()} - 1;
     return DbAccess::clampMoney(std::int64_t{cost} * daysAhead / entry->duration);
 }
 
@@ -344,46 +343,49 @@ bool ServerActionPlayerTownRemoveBuilding::findRoadCut(const Database::RoadSegme
 
 // ---- Sell and buy ----
 
-void ServerActionPlayerTownSellBuilding::execute(Shared::ActionContext&)
+void ServerActionPlayerTownSellBuilding::execute(Shared::ActionContext& received)
 {
-    ServerData* server = this->server();
+    RuleContext& context = RuleContext::of(received);
+    ServerData& server = context.server();
     Building* building = m_payload.building.get();
-    if (server == nullptr || building == nullptr || !building->town || !building->office ||
-        !sendersOwn(building->office->owner.get())) {
+    if (building == nullptr || !building->town || !building->office ||
+        !sendersOwn(context, building->office->owner.get())) {
         return;
     }
     // The town's own trader buys: the owner of the first office of the town held by one.
     for (const auto& office : building->town->offices) {
         if (office && office->owner && office->owner->kind == kTownsOwnTraderKind) {
-            tradeBuilding(*server, *building, *office->owner);
+            tradeBuilding(server, *building, *office->owner);
             return;
         }
     }
 }
 
-void ServerActionPlayerTownBuyBuilding::execute(Shared::ActionContext&)
+void ServerActionPlayerTownBuyBuilding::execute(Shared::ActionContext& received)
 {
-    ServerData* server = this->server();
+    RuleContext& context = RuleContext::of(received);
+    ServerData& server = context.server();
     Trader* buyer = m_payload.buyer.get();
-    if (server != nullptr && sendersOwn(buyer) && m_payload.building) {
-        tradeBuilding(*server, *m_payload.building, *buyer);
+    if (sendersOwn(context, buyer) && m_payload.building) {
+        tradeBuilding(server, *m_payload.building, *buyer);
     }
 }
 
 // ---- Decorations ----
 
-void ServerActionPlayerTownCreateDeco::execute(Shared::ActionContext&)
+void ServerActionPlayerTownCreateDeco::execute(Shared::ActionContext& received)
 {
-    if (ServerData* server = this->server(); server != nullptr && m_payload.town) {
-        queueAction(*server, new Shared::DbActionTownMapDecoAdd(m_payload.town.get(), m_payload.transform,
-                                                                m_payload.type));
+    ServerData& s = RuleContext::of(received).server();
+    if (m_payload.town) {
+        queueAction(s, new Shared::DbActionTownMapDecoAdd(m_payload.town.get(), m_payload.transform, m_payload.type));
     }
 }
 
-void ServerActionPlayerTownRemoveDeco::execute(Shared::ActionContext&)
+void ServerActionPlayerTownRemoveDeco::execute(Shared::ActionContext& received)
 {
-    if (ServerData* server = this->server(); server != nullptr && m_payload.decoration) {
-        queueAction(*server, new Shared::DbActionTownMapDecoRemove(m_payload.decoration.get()));
+    ServerData& s = RuleContext::of(received).server();
+    if (m_payload.decoration) {
+        queueAction(s, new Shared::DbActionTownMapDecoRemove(m_payload.decoration.get()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "server/Towns/BuildingSendActions.h"
 
 #include "database/Battles/TownBattle.h"
+#include "database/GameNumbers.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
 #include "database/Towns/Town.h"
@@ -35,6 +36,7 @@ namespace {
 using Database::Building;
 using Database::BuildingConstruction;
 using Database::Town;
+namespace BuildingType = Database::BuildingType;
 
 constexpr std::uint8_t kDamagedState = 5;
 // The town's flags for a school and a coinage standing in it; a coinage taken down also clears
@@ -44,7 +46,7 @@ constexpr std::uint32_t kCoinageFlag = 0x1000;
 constexpr std::uint32_t kCoinageClearedFlags = 0x1000 | 0x10;
 constexpr std::uint8_t kSchoolOpen = 1;
 // A finished business, or a building above this type, has its office reviewed this many steps on.
-constexpr std::uint8_t kLastReviewedType = 46;
+constexpr std::uint8_t kLastReviewedType = BuildingType::kDefenseWall;
 constexpr std::uint32_t kReviewDelay = 2560;
 // The slot group of a town map's predefined building sites.
 constexpr std::uint32_t kPredefinedSiteKind = 3;
@@ -61,11 +63,11 @@ enum class BuildingClass { Other, Housing, Production, ChainProduction };
 
 BuildingClass classOf(const Shared::DataMgr& rules, std::uint8_t type)
 {
-    if (type < BuildingTable::kFirstNonProduction) {
+    if (type < BuildingType::kProductionCount) {
         return BuildingTable::inProductionChain(rules, type) ? BuildingClass::ChainProduction
                                                              : BuildingClass::Production;
     }
-    return type == BuildingTable::kHousing ? BuildingClass::Housing : BuildingClass::Other;
+    return type == BuildingType::kTraderHousing ? BuildingClass::Housing : BuildingClass::Other;
 }
 
 std::uint32_t ownerKind(const Database::Office* office)
@@ -73,21 +75,10 @@ std::uint32_t ownerKind(const Database::Office* office)
     return office != nullptr && office->owner ? office->owner->kind : Database::Trader::kTownTrader;
 }
 
-void markSiteChanged(BuildingConstruction& site)
-{
-    site.markChanged(BuildingConstruction::kCounterChanged);
-    for (std::size_t slot = 0; slot < BuildingConstruction::kSlotCount; ++slot) {
-        site.markChanged(BuildingConstruction::kSlotChanged << slot);
-    }
-}
-
 // The build days and materials of the entry go to the construction, all four slots as stored.
 void takeEntry(BuildingConstruction& site, const Shared::CostRecord& entry)
 {
-    site.counter = entry.duration;
-    site.slotGood = entry.goods;
-    site.slotAmount = entry.amounts;
-    markSiteChanged(site);
+    site.start(entry.duration, entry.goods, entry.amounts);
 }
 
 // A building that stood on one of the town map's predefined sites gives it back: the map's sites
@@ -107,7 +98,7 @@ void giveBackPredefinedSite(ServerData& server, const Building& building)
     for (auto site = sites.rbegin(); site != sites.rend(); ++site) {
         if (building.plot.matchesPose(Database::Pose{site->x, site->y, site->z})) {
             queueAction(server, new Shared::DbActionTownMapPredefAdd(town, site->x, site->y, site->z,
-                                                                     building.byteC == kUnlocked));
+                                                                     building.byteC() == kUnlocked));
             return;
         }
     }
@@ -119,9 +110,7 @@ void markSchoolLost(Town& town)
     if (town.status.byteA != 0) {
         return;
     }
-    town.status.byteA = 1;
-    town.status.changeWord |= Database::TownStatus::kByteAChanged;
-    town.markChanged(Town::kStatusChanged);
+    town.setStatusByteA(1);
 }
 
 } // namespace
@@ -144,17 +133,17 @@ const Shared::CostRecord* BuildingTable::entry(const Shared::DataMgr& rules, std
 std::uint8_t BuildingTable::upgradedEntry(std::uint8_t type, std::uint8_t level)
 {
     switch (type) {
-    case kChurch:
+    case BuildingType::kTownChurch:
         return (level & 1) == 0 ? 50 : 51;
-    case kSchool:
+    case BuildingType::kTownSchool:
         return 52;
-    case kShipYard:
+    case BuildingType::kTownShipyard:
         return 53;
-    case 42:
-    case 43:
+    case BuildingType::kDefenseSentryTower:
+    case BuildingType::kDefenseSentryTowerWall:
         return level == 1 ? 54 : level == 2 ? 55 : kNoEntry;
-    case 44:
-    case 45:
+    case BuildingType::kDefenseFortifiedTower:
+    case BuildingType::kDefenseFortifiedTowerWall:
         return level == 1 ? 56 : level == 2 ? 57 : kNoEntry;
     default:
         return kNoEntry;
@@ -163,7 +152,7 @@ std::uint8_t BuildingTable::upgradedEntry(std::uint8_t type, std::uint8_t level)
 
 bool BuildingTable::inProductionChain(const Shared::DataMgr& rules, std::uint8_t type)
 {
-    return type < Shared::TradeSystemData::kGoods &&
+    return type < Database::kGoodCount &&
            (rules.tradeSystem.goodsFlags[type] & Shared::TradeSystemData::kGoodFarm) != 0;
 }
 
@@ -253,9 +242,9 @@ void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionTownCreateBuild
     }
     ServerData& server = action.server();
     Town& town = *building->town;
-    if (building->type == BuildingTable::kSchool) {
+    if (building->type == BuildingType::kTownSchool) {
         town.addFlags(kSchoolFlag);
-    } else if (building->type == BuildingTable::kCoinage) {
+    } else if (building->type == BuildingType::kTownCoinage) {
         town.addFlags(kCoinageFlag);
     }
     post(server, new ObjectMessage<Building>(MessageCode::BuildingStarted, building));
@@ -314,11 +303,11 @@ void ServerActionSendBuildingDestroy::execute(Shared::ActionContext& context)
     const std::uint8_t type = building.type;
     const std::array<Core::RefPtr<Building>, Building::kLinkCount> links = building.links;
     if (town) {
-        if (type == BuildingTable::kSchool && town->status.universityState == kSchoolOpen) {
+        if (type == BuildingType::kTownSchool && town->status.universityState == kSchoolOpen) {
             town->setUniversityState(0);
             markSchoolLost(*town);
-        } else if (type == BuildingTable::kCoinage) {
-            town->setStickyFlags(town->stickyFlags & ~kCoinageClearedFlags);
+        } else if (type == BuildingType::kTownCoinage) {
+            town->setStickyFlags(town->stickyFlags() & ~kCoinageClearedFlags);
         }
     }
     post(server, new MsgBuildingRemoved(building.id(), type, office ? office->owner.get() : nullptr));
@@ -329,8 +318,8 @@ void ServerActionSendBuildingDestroy::execute(Shared::ActionContext& context)
     if (!town) {
         return;
     }
-    if (type == BuildingTable::kFountainSmall || type == BuildingTable::kFountainBig ||
-        type == BuildingTable::kHospital) {
+    if (type == BuildingType::kTownFountainSmall || type == BuildingType::kTownFountainBig ||
+        type == BuildingType::kTownHospital) {
         DbAccess::countFireProtection(*town);
     }
     DbAccess::updateOccupiedArea(server, *town);
@@ -391,9 +380,9 @@ void ServerActionSendBuildingDamaged::execute(Shared::ActionContext& context)
     if (Database::Office* office = building.office.get()) {
         DbAccess::refreshOfficeStatistics(server, *office);
         DbAccess::updateOfficeBuildingValue(server, *office);
-        if (building.type < BuildingTable::kFirstNonProduction) {
+        if (building.type < BuildingType::kProductionCount) {
             DbAccess::assignTownWorkers(server, *building.town, false);
-        } else if (building.type == BuildingTable::kHousing) {
+        } else if (building.type == BuildingType::kTraderHousing) {
             DbAccess::shrinkTownToHousing(server, *building.town);
         }
     }
@@ -402,19 +391,18 @@ void ServerActionSendBuildingDamaged::execute(Shared::ActionContext& context)
     if (building.construction.get() != site) {
         return;
     }
-    building.setStateBytes(building.state, kDamagedState);
+    building.setStateBytes(building.state(), kDamagedState);
     const Shared::CostRecord* entry = BuildingTable::entry(server.rules(), building.type);
     if (entry == nullptr) {
         return;
     }
     // A repair takes half as long again as the building did.
-    site->counter = static_cast<std::uint16_t>(entry->duration + entry->duration / 2);
+    site->restart(static_cast<std::uint16_t>(entry->duration + entry->duration / 2));
     for (std::size_t slot = 0; slot < BuildingConstruction::kSlotCount; ++slot) {
-        if (entry->goods[slot] < BuildingConstruction::kGoodCount && entry->amounts[slot] != 0) {
+        if (entry->goods[slot] < Database::kGoodCount && entry->amounts[slot] != 0) {
             site->addDemand(entry->amounts[slot], entry->goods[slot]);
         }
     }
-    markSiteChanged(*site);
 }
 
 // ---- Finish building ----
@@ -423,7 +411,7 @@ ServerActionSendBuildingFinished::ServerActionSendBuildingFinished(ServerData& s
     : ServerActionDbUpdate(server, site, site != nullptr ? site->building.get() : nullptr,
                            site != nullptr ? site->town.get() : nullptr,
                            static_cast<std::int32_t>(stepsFromNow(server, 0)),
-                           site != nullptr && site->building ? site->building->state : std::uint8_t{0}),
+                           site != nullptr && site->building ? site->building->state() : std::uint8_t{0}),
       m_site(site), m_building(site != nullptr ? site->building.get() : nullptr)
 {
 }
@@ -448,7 +436,7 @@ void ServerActionSendBuildingFinished::execute(Shared::ActionContext& context)
         return;
     }
     DbAccess::updateOfficeInputNeeds(server, *office);
-    if (building.type < BuildingTable::kFirstNonProduction || building.type > kLastReviewedType) {
+    if (building.type < BuildingType::kProductionCount || building.type > kLastReviewedType) {
         DbAccess::refreshOfficeStatistics(server, *office);
         // The new places are not reported short of workers before the review.
         office->valueA = stepsFromNow(server, 0) + kReviewDelay;
@@ -459,8 +447,8 @@ void ServerActionSendBuildingFinished::execute(Shared::ActionContext& context)
 
 ServerActionSendBuildingRebuild::ServerActionSendBuildingRebuild(ServerData& server, Building* building, bool upgrade)
     : ServerActionDbUpdate(server, building, static_cast<std::uint8_t>(upgrade ? 1 : 0),
-                           building != nullptr ? building->state : std::uint8_t{0}),
-      m_building(building), m_upgrade(upgrade), m_level(building != nullptr ? building->state : std::uint8_t{0})
+                           building != nullptr ? building->state() : std::uint8_t{0}),
+      m_building(building), m_upgrade(upgrade), m_level(building != nullptr ? building->state() : std::uint8_t{0})
 {
 }
 
@@ -507,7 +495,7 @@ namespace {
 // The town plans its roads again, unless its planning is already under way.
 void planTownRoads(ServerData& server, Town* town)
 {
-    if (town != nullptr && (town->stickyFlags & EventTownRoads::kTownFlag) == 0) {
+    if (town != nullptr && (town->stickyFlags() & EventTownRoads::kTownFlag) == 0) {
         server.eventQueue().insert(std::make_unique<EventTownRoads>(town));
     }
 }
@@ -538,8 +526,7 @@ void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionTownBattleCreat
     // The clients take the first tower's figure again with the battle.
     auto& towers = battle->towers();
     if (!towers.empty()) {
-        towers.front().setRealA(towers.front().realA);
-        battle->markChanged(Database::TownBattle::kChangeTowers);
+        battle->setTowerRealA(towers.front(), towers.front().realA);
     }
     writeChronicle(server, town->getWorld(), kChronicleSiege, 0, town->region, town->index);
 }

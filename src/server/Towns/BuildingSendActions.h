@@ -34,15 +34,6 @@ namespace Server {
 // forms (50 to 57).
 namespace BuildingTable {
 
-inline constexpr std::uint8_t kChurch = 24;
-inline constexpr std::uint8_t kShipYard = 25;
-inline constexpr std::uint8_t kFountainSmall = 35;
-inline constexpr std::uint8_t kFountainBig = 36;
-inline constexpr std::uint8_t kHospital = 38;
-inline constexpr std::uint8_t kSchool = 39;
-inline constexpr std::uint8_t kCoinage = 40;
-inline constexpr std::uint8_t kHousing = 49;
-inline constexpr std::uint8_t kFirstNonProduction = 19;
 inline constexpr std::uint8_t kNoEntry = 255;
 
 // The entry of a type, or none.

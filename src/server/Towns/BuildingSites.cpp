@@ -1,5 +1,6 @@
 #include "server/Towns/BuildingSites.h"
 
+#include "database/GameNumbers.h"
 #include "database/Geometry/CollisionBox.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
@@ -39,30 +40,11 @@ using Database::Vector2;
 using Shared::RoadPlan;
 using Shared::DbAccessRoads::corner;
 using Shared::DbAccessRoads::normal;
+namespace BuildingType = Database::BuildingType;
 
 // Building types by their numbers in the rule tables.
-constexpr std::uint8_t kLastProduction = 18;
-constexpr std::uint8_t kTownHall = 23;
-constexpr std::uint8_t kChurch = 24;
-constexpr std::uint8_t kShipYard = 25;
-constexpr std::uint8_t kTavern = 26;
-constexpr std::uint8_t kTrekSquare = 31;
-constexpr std::uint8_t kCartDepot = 33;
-constexpr std::uint8_t kChapel = 34;
-constexpr std::uint8_t kHospital = 38;
-constexpr std::uint8_t kSchool = 39;
-constexpr std::uint8_t kCoinage = 40;
-constexpr std::uint8_t kSentryTower = 42;
-constexpr std::uint8_t kSentryTowerWall = 43;
-constexpr std::uint8_t kFortifiedTower = 44;
-constexpr std::uint8_t kFortifiedTowerWall = 45;
-constexpr std::uint8_t kTraderOffice = 47;
-constexpr std::uint8_t kDepot = 48;
-constexpr std::uint8_t kHousing = 49;
-constexpr std::uint8_t kLastBuildingType = 49;
+constexpr std::uint8_t kLastBuildingType = BuildingType::kTraderHousing;
 
-// The town's flag word bit of a town without a harbour.
-constexpr std::uint32_t kNoHarbour = 0x10;
 
 // The road kinds a site may face: the wall and gate roads, and the streets inside the town.
 constexpr std::array<std::uint32_t, 4> kOuterKinds = {2, 3, 4, 5};
@@ -103,12 +85,12 @@ bool isOneOf(std::uint32_t value, const std::array<std::uint32_t, N>& set)
 
 bool isActive(const Building& building)
 {
-    return !building.construction || building.construction->counter == 0;
+    return !building.construction || building.construction->counter() == 0;
 }
 
 bool isFarm(const Shared::DataMgr& rules, std::uint8_t type)
 {
-    return type <= kLastProduction &&
+    return type <= BuildingType::kLastProduction &&
            (rules.tradeSystem.goodsFlags[type] & Shared::TradeSystemData::kGoodFarm) != 0;
 }
 
@@ -307,7 +289,7 @@ bool rowExtension(const Shared::DataMgr& rules, const Town& town, Office& office
 {
     const Database::RecordArray<Building> buildings = office.buildings;
     for (const auto& each : buildings) {
-        if (!each || each->type > kLastProduction || isFarm(rules, each->type) || each->road < 0 ||
+        if (!each || each->type > BuildingType::kLastProduction || isFarm(rules, each->type) || each->road < 0 ||
             isActive(*each) != active) {
             continue;
         }
@@ -489,7 +471,10 @@ bool onTheWall(const Town& town, std::uint8_t type, RoadPlan& plan)
     const Database::TownMap& roads = town.map.roads();
     std::array<std::uint32_t, 3> towers = {};
     for (const auto& building : town.buildings) {
-        if (!building || (building->type != kSentryTower && building->type != kFortifiedTower) || building->road < 0) {
+        if (!building ||
+            (building->type != BuildingType::kDefenseSentryTower &&
+             building->type != BuildingType::kDefenseFortifiedTower) ||
+            building->road < 0) {
             continue;
         }
         if (const Database::RoadSegment* road = roads.presentSegment(static_cast<std::uint16_t>(building->road))) {
@@ -630,8 +615,9 @@ bool productionSite(const Shared::DataMgr& rules, std::uint8_t type, Office* off
 bool chapelGroupSite(Town& town, std::uint8_t type, RoadPlan& plan)
 {
     const auto group = [](std::uint8_t each) {
-        return each == kChapel || each == kHospital || each == kSchool || each == kCoinage || each == kDepot ||
-               each == kHousing;
+        return each == BuildingType::kTownChapel || each == BuildingType::kTownHospital ||
+               each == BuildingType::kTownSchool || each == BuildingType::kTownCoinage ||
+               each == BuildingType::kTraderDepot || each == BuildingType::kTraderHousing;
     };
     return predefinedLot(town, false, true, plan) || besideAny(town, town.buildings, type, group, plan) ||
            streetSide(town, type, plan);
@@ -692,28 +678,30 @@ Building* createBuilding(ServerData& server, Town& town, Office* office, RoadPla
 
 float DbAccess::buildingTypeArea(std::uint8_t type)
 {
-    if (type <= kLastProduction || (type >= 31 && type <= 34) || (type >= 36 && type <= 40) ||
-        (type >= kTraderOffice && type <= kHousing)) {
+    if (type <= BuildingType::kLastProduction ||
+        (type >= BuildingType::kTownTrekSquare && type <= BuildingType::kTownChapel) ||
+        (type >= BuildingType::kTownFountainBig && type <= BuildingType::kTownCoinage) ||
+        (type >= BuildingType::kTraderOffice && type <= BuildingType::kTraderHousing)) {
         return 144.0f;
     }
     switch (type) {
-    case kTownHall:
-    case kShipYard:
+    case BuildingType::kTownHall:
+    case BuildingType::kTownShipyard:
         return 384.0f;
-    case kChurch:
+    case BuildingType::kTownChurch:
         return 960.0f;
-    case 26:
-    case 27:
-    case 28:
-    case 29:
+    case BuildingType::kTownTavern:
+    case BuildingType::kTownGuild:
+    case BuildingType::kTownMarketHall:
+    case BuildingType::kTownBuilder:
         return 256.0f;
-    case 30:
-    case 42:
-    case 43:
-    case 44:
-    case 45:
+    case BuildingType::kTownMonument:
+    case BuildingType::kDefenseSentryTower:
+    case BuildingType::kDefenseSentryTowerWall:
+    case BuildingType::kDefenseFortifiedTower:
+    case BuildingType::kDefenseFortifiedTowerWall:
         return 64.0f;
-    case 35:
+    case BuildingType::kTownFountainSmall:
         return 16.0f;
     default:
         return 0.0f;
@@ -727,31 +715,32 @@ bool DbAccess::findBuildingSite(const Shared::DataMgr& rules, std::uint8_t type,
         return false;
     }
     Town& t = *town;
-    if (type <= kLastProduction) {
+    if (type <= BuildingType::kLastProduction) {
         return productionSite(rules, type, office, t, plan);
     }
-    if (type == kTownHall || type == kChurch || (type >= kTavern && type <= kCartDepot)) {
+    if (type == BuildingType::kTownHall || type == BuildingType::kTownChurch ||
+        (type >= BuildingType::kTownTavern && type <= BuildingType::kTownCartDepot)) {
         return !townHasType(t, type) && predefinedPosition(rules, t, type, plan);
     }
     switch (type) {
-    case kShipYard:
-        return !t.shipYard && (t.stickyFlags & kNoHarbour) == 0 && predefinedPosition(rules, t, type, plan);
-    case kChapel:
-    case kHospital:
-    case kSchool:
-    case kCoinage:
+    case BuildingType::kTownShipyard:
+        return !t.shipYard && (t.stickyFlags() & Town::kNoHarbour) == 0 && predefinedPosition(rules, t, type, plan);
+    case BuildingType::kTownChapel:
+    case BuildingType::kTownHospital:
+    case BuildingType::kTownSchool:
+    case BuildingType::kTownCoinage:
         return chapelGroupSite(t, type, plan);
-    case kSentryTower:
-    case kFortifiedTower:
+    case BuildingType::kDefenseSentryTower:
+    case BuildingType::kDefenseFortifiedTower:
         return onTheWall(t, type, plan);
-    case kSentryTowerWall:
+    case BuildingType::kDefenseSentryTowerWall:
         return onGateRoad(t, type, plan);
-    case kFortifiedTowerWall:
+    case BuildingType::kDefenseFortifiedTowerWall:
         return onGateRoad(t, type, plan) || furtherGateSites(t, type, plan);
-    case kTraderOffice:
+    case BuildingType::kTraderOffice:
         return predefinedPosition(rules, t, type, plan);
-    case kDepot:
-    case kHousing:
+    case BuildingType::kTraderDepot:
+    case BuildingType::kTraderHousing:
         return traderSite(t, office, type, plan);
     default:
         // The market's stands, cranes and piers, the fountains and the square, gates, walls and
@@ -774,11 +763,11 @@ Building* DbAccess::createTownBuilding(ServerData& server, Town& town, RoadPlan&
 {
     Building* building = createBuilding(server, town, nullptr, plan, type, underConstruction);
     const Database::Pose pose{plan.position[0], plan.position[1], plan.position[2]};
-    if (type == kShipYard) {
+    if (type == BuildingType::kTownShipyard) {
         auto* yard = new ServerActionDbUpdate<Shared::DbActionTownCreateShipYard>(server);
         yard->set(&town);
         queueAction(server, yard);
-    } else if (type == kTrekSquare) {
+    } else if (type == BuildingType::kTownTrekSquare) {
         CollisionBox box;
         box.setFromPose(pose, type);
         std::uint16_t edge = Shared::RoadPath::kNone;
@@ -788,7 +777,7 @@ Building* DbAccess::createTownBuilding(ServerData& server, Town& town, RoadPlan&
         if (segment != nullptr && segment->type() == kPlotRoad) {
             queueAction(server, new Shared::DbActionRoadTransform(&town, road));
         }
-    } else if (type == kSentryTower || type == kFortifiedTower) {
+    } else if (type == BuildingType::kDefenseSentryTower || type == BuildingType::kDefenseFortifiedTower) {
         DbAccess::attachTowerToWall(type, pose, &server, town);
     }
     return building;
@@ -821,7 +810,7 @@ void DbAccess::updateOccupiedArea(ServerData&, Town& town)
 
 bool DbAccess::townIsFull(const Shared::DataMgr& rules, const Town& town)
 {
-    return town.realA > rules.buildings.spaceFactor * town.realB;
+    return town.realA() > rules.buildings.spaceFactor * town.realB();
 }
 
 void DbAccess::triggerTownHouseBuilding(Town& town, ServerData& server)
@@ -838,14 +827,14 @@ void DbAccess::triggerTownHouseBuilding(Town& town, ServerData& server)
         town.setByteB(0);
         return;
     }
-    if (town.wealth <= kContentLevel) {
-        town.setByteB(town.byteB > 0 ? static_cast<std::uint8_t>(town.byteB - 1) : 0);
+    if (town.wealth() <= kContentLevel) {
+        town.setByteB(town.byteB() > 0 ? static_cast<std::uint8_t>(town.byteB() - 1) : 0);
         return;
     }
-    if (town.byteB < kDaysShort) {
-        town.setByteB(static_cast<std::uint8_t>(town.byteB + 1));
+    if (town.byteB() < kDaysShort) {
+        town.setByteB(static_cast<std::uint8_t>(town.byteB() + 1));
     }
-    if (town.byteB < kDaysShort) {
+    if (town.byteB() < kDaysShort) {
         return;
     }
     const Database::RecordArray<Office> offices = town.offices;
@@ -855,8 +844,8 @@ void DbAccess::triggerTownHouseBuilding(Town& town, ServerData& server)
             continue;
         }
         RoadPlan plan;
-        if (findBuildingSite(server.rules(), kHousing, office, &town, plan)) {
-            createOfficeBuilding(server, *office, plan, kHousing, true);
+        if (findBuildingSite(server.rules(), BuildingType::kTraderHousing, office, &town, plan)) {
+            createOfficeBuilding(server, *office, plan, BuildingType::kTraderHousing, true);
             town.setByteB(0);
             return;
         }

@@ -1,6 +1,7 @@
 #include "server/Towns/Highways.h"
 
 #include "core/MT19937.h"
+#include "database/GameNumbers.h"
 #include "database/Geometry/CollisionBox.h"
 #include "database/Geometry/Pose.h"
 #include "database/TownMap/Building.h"
@@ -34,6 +35,7 @@ namespace {
 using Database::Town;
 using Database::World;
 using Shared::CountrywayEntry;
+namespace BuildingType = Database::BuildingType;
 
 constexpr std::uint8_t kNoSite = 255;
 // The site pickers of a region choose among this many sites at most.
@@ -47,9 +49,6 @@ constexpr std::uint8_t kChronicleHighwayTown = 68;
 // The town flag word's bit of a town on an open highway.
 constexpr std::uint32_t kOnOpenHighway = 0x40;
 
-constexpr std::uint8_t kTrekSquare = 31;
-constexpr std::uint8_t kCartSquare = 32;
-constexpr std::uint8_t kCartDepot = 33;
 
 // The sites the rule tables define; sites are bytes and 255 is none.
 std::uint32_t siteCount(const Shared::DataMgr& rules)
@@ -243,12 +242,12 @@ bool discoverRegion(ServerData& server, Database::Trader& trader, std::uint32_t 
             return false;
         }
         sendVideo(server, nullptr, Video::HighwayTown, sites[end]);
-        writeChronicle(server, world, kChronicleHighwayTown, trader.id(), trader.byteH, sites[end]);
+        writeChronicle(server, world, kChronicleHighwayTown, trader.id(), trader.rank(), sites[end]);
         founded = true;
     }
 
     for (const auto& town : towns) {
-        if ((town->stickyFlags & kOnOpenHighway) == 0) {
+        if ((town->stickyFlags() & kOnOpenHighway) == 0) {
             town->addFlags(kOnOpenHighway);
             if (SyncSet* sync = server.clients().syncSet()) {
                 sync->addTown(town.get());
@@ -256,30 +255,29 @@ bool discoverRegion(ServerData& server, Database::Trader& trader, std::uint32_t 
         }
     }
 
-    world->thirdSites().setUnchecked(bit);
-    world->markerIndex().markChanged(World::kThirdSitesChanged);
+    world->addThirdSite(bit);
     server.seaMap().landRoutes().rebuild(world->thirdSites());
     queueAction(server, new ServerActionMessageSeaMapUpdate());
 
     if (!founded) {
         sendVideo(server, nullptr, Video::HighwayOpened, std::uint32_t{way.townA} * 256 + way.townB);
-        writeChronicle(server, world, kChronicleHighway, trader.id(), trader.byteH, bit);
+        writeChronicle(server, world, kChronicleHighway, trader.id(), trader.rank(), bit);
     }
 
     Town& a = *towns[0];
-    if (!hasBuildingOfType(a, kCartSquare)) {
-        buildAtFixedPlace(server, a, kCartSquare);
+    if (!hasBuildingOfType(a, BuildingType::kTownCartSquare)) {
+        buildAtFixedPlace(server, a, BuildingType::kTownCartSquare);
     }
-    if (!hasBuildingOfType(a, kTrekSquare)) {
-        buildAtFixedPlace(server, a, kTrekSquare);
+    if (!hasBuildingOfType(a, BuildingType::kTownTrekSquare)) {
+        buildAtFixedPlace(server, a, BuildingType::kTownTrekSquare);
     }
-    buildWhereRoomIs(server, a, kCartDepot, true);
+    buildWhereRoomIs(server, a, BuildingType::kTownCartDepot, true);
 
     // The far town is not asked what it has: the search alone decides.
     Town& b = *towns[1];
-    buildWhereRoomIs(server, b, kCartSquare, false);
-    buildWhereRoomIs(server, b, kTrekSquare, false);
-    buildWhereRoomIs(server, b, kCartDepot, true);
+    buildWhereRoomIs(server, b, BuildingType::kTownCartSquare, false);
+    buildWhereRoomIs(server, b, BuildingType::kTownTrekSquare, false);
+    buildWhereRoomIs(server, b, BuildingType::kTownCartDepot, true);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "server/Towns/OfficeProduction.h"
 
 #include "core/Report.h"
+#include "database/GameNumbers.h"
 #include "database/TownMap/Building.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/LimitedContainer.h"
@@ -33,16 +34,15 @@ namespace {
 
 using Database::OfficeBalance;
 using Database::OfficeSettings;
+using Database::kGoodCount;
 using Shared::TradeSystemData;
+namespace BuildingType = Database::BuildingType;
 namespace TownValues = Shared::DbAccess::TownValues;
 
-constexpr std::uint32_t kGoods = TradeSystemData::kGoods;
 constexpr std::uint32_t kRawAmountShift = 6; // raw amounts are 64ths
 constexpr std::uint16_t kNeutralFactor = Database::TownStatus::kNeutralFactor;
 constexpr std::uint32_t kFactorShift = 10;   // weather factors are 1024ths
 
-constexpr std::uint8_t kTraderDepot = 48;
-constexpr std::uint8_t kTraderHousing = 49;
 
 // The balance's money series.
 constexpr std::uint32_t kRentSeries = 0;
@@ -63,15 +63,13 @@ constexpr std::uint32_t kLargeTown = 0x80;
 constexpr std::uint32_t kTownInTrouble = 0x100;
 
 // The town's status flag word.
-constexpr std::uint32_t kFamine = 0x1;
-constexpr std::uint32_t kPlague = 0x2;
-constexpr std::uint32_t kRats = 0x4;
-constexpr std::uint32_t kFire = 0x8;
 constexpr std::uint32_t kOvercrowded = 0x20;
 constexpr std::uint32_t kTroubleA = 0x100;
 constexpr std::uint32_t kTroubleB = 0x200;
 constexpr std::uint32_t kSiege = Database::Town::kStatusBattle;
-constexpr std::uint32_t kTroubleFlags = kFamine | kPlague | kRats | kFire | kTroubleA | kTroubleB | kSiege;
+constexpr std::uint32_t kTroubleFlags = Database::TownStatus::kPressureFlag | Database::TownStatus::kPlagueFlag |
+                                        Database::Town::kStatusRats | Database::Town::kStatusFire | kTroubleA |
+                                        kTroubleB | kSiege;
 constexpr std::uint8_t kStormy = 6;
 
 // A worker shortage is news only to a town at this satisfaction level or above.
@@ -136,26 +134,6 @@ void setSlotRemainder(OfficeSettings& settings, std::uint32_t slot, std::uint16_
     }
 }
 
-// A value booked into the balance's series: the day's entry and both sums, which wrap as the
-// balance's own bookkeeping does.
-void book(OfficeBalance& balance, std::uint32_t series, std::int32_t amount)
-{
-    if (amount == 0) {
-        return;
-    }
-    const auto add = [amount](std::int32_t& value) {
-        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + static_cast<std::uint32_t>(amount));
-    };
-    OfficeBalance::Category& values = balance.category(series);
-    add(values[OfficeBalance::kTotalSum]);
-    add(values[OfficeBalance::kRecentSum]);
-    // A day read from a damaged save lies outside the ring and books nothing of its own.
-    if (balance.period() < OfficeBalance::kPeriodCount) {
-        add(values[balance.period()]);
-    }
-    balance.markChanged(OfficeBalance::categoryBit(series));
-}
-
 // A cost of the day: taken from the trader's money (kept within the 32-bit range) and booked as a
 // negative amount; true when anything was booked.
 bool payCost(ServerData& server, Database::Trader* trader, OfficeBalance* balance, std::uint32_t series,
@@ -166,7 +144,7 @@ bool payCost(ServerData& server, Database::Trader* trader, OfficeBalance* balanc
         changeMoney(*trader, MoneyCategory::Unbooked, server, amount, false);
     }
     if (balance != nullptr && amount != 0) {
-        book(*balance, series, amount);
+        balance->book(series, amount);
         return true;
     }
     return false;
@@ -179,7 +157,6 @@ bool setBalanceFlag(OfficeBalance& balance, std::uint32_t flag, bool on)
         return false;
     }
     balance.setValueC(flags);
-    balance.markChanged(OfficeBalance::kValueCChanged);
     return true;
 }
 
@@ -194,7 +171,7 @@ void produceForTown(const TradeSystemData& trade, std::uint64_t barrel, Database
     OfficeSettings& settings = office.settings;
     for (std::uint32_t slot = 0; slot < OfficeSettings::kSlotCount; ++slot) {
         const std::uint8_t good = settings.slotGood[slot];
-        if (good >= kGoods) {
+        if (good >= kGoodCount) {
             break;
         }
         const std::uint32_t goodBit = 1u << good;
@@ -224,7 +201,7 @@ void produceForTown(const TradeSystemData& trade, std::uint64_t barrel, Database
 
         const auto& raws = trade.rawGoods[good];
         const auto& amounts = trade.rawAmounts[good];
-        for (std::size_t input = 0; input < TradeSystemData::kRawSlots && raws[input] < kGoods; ++input) {
+        for (std::size_t input = 0; input < TradeSystemData::kRawSlots && raws[input] < kGoodCount; ++input) {
             const std::uint64_t need = (amounts[input] * units) >> kRawAmountShift;
             const std::uint64_t stock = storage.amount(raws[input]);
             if (need != 0 && stock < need) {
@@ -237,7 +214,7 @@ void produceForTown(const TradeSystemData& trade, std::uint64_t barrel, Database
         if (units == 0) {
             continue;
         }
-        for (std::size_t input = 0; input < TradeSystemData::kRawSlots && raws[input] < kGoods; ++input) {
+        for (std::size_t input = 0; input < TradeSystemData::kRawSlots && raws[input] < kGoodCount; ++input) {
             const std::uint64_t taken = (amounts[input] * units) >> kRawAmountShift;
             if (taken != 0) {
                 storage.removeGoods(raws[input], saturated32(taken));
@@ -259,7 +236,7 @@ struct PlayerDay {
 std::uint64_t dailyWages(const TradeSystemData& trade, const Database::Town& town, std::uint64_t workers)
 {
     const std::uint64_t wages = workers * trade.wage;
-    const std::uint32_t mood = town.actAlq;
+    const std::uint32_t mood = town.actAlq();
     if (mood > kHappyMood) {
         return (wages * 90 + 99) / 100;
     }
@@ -322,7 +299,7 @@ void produceForPlayer(ServerData& server, std::uint64_t barrel, Database::Town& 
     const auto available = [&](std::uint8_t raw) {
         return std::uint64_t{storage.amount(raw)} * barrel + storage.valueD(raw);
     };
-    for (std::size_t input = 0; input < TradeSystemData::kRawSlots && raws[input] < kGoods; ++input) {
+    for (std::size_t input = 0; input < TradeSystemData::kRawSlots && raws[input] < kGoodCount; ++input) {
         const std::uint64_t need = (amounts[input] * made) >> kRawAmountShift;
         const std::uint64_t held = available(raws[input]);
         if (need > held && amounts[input] != 0) {
@@ -335,7 +312,7 @@ void produceForPlayer(ServerData& server, std::uint64_t barrel, Database::Town& 
     }
 
     float value = storage.price(good) * static_cast<float>(storage.amount(good));
-    for (std::size_t input = 0; input < TradeSystemData::kRawSlots && raws[input] < kGoods; ++input) {
+    for (std::size_t input = 0; input < TradeSystemData::kRawSlots && raws[input] < kGoodCount; ++input) {
         const std::uint8_t raw = raws[input];
         const std::uint64_t need = (amounts[input] * made) >> kRawAmountShift;
         const std::uint64_t held = available(raw);
@@ -376,12 +353,12 @@ void closePlayerDay(ServerData& server, Database::Town& town, Database::Office& 
         return;
     }
     balance->advancePeriod();
-    book(*balance, kBusinessSeries, -static_cast<std::int32_t>(std::min<std::uint64_t>(day.businessCosts, INT32_MAX)));
-    book(*balance, kWageSeries, -static_cast<std::int32_t>(std::min<std::uint64_t>(day.wages, INT32_MAX)));
+    balance->book(kBusinessSeries, -static_cast<std::int32_t>(std::min<std::uint64_t>(day.businessCosts, INT32_MAX)));
+    balance->book(kWageSeries, -static_cast<std::int32_t>(std::min<std::uint64_t>(day.wages, INT32_MAX)));
     const bool quietOver = stepsFromNow(server, 0) >= office.valueA;
     setBalanceFlag(*balance, kInputShortage, day.inputShortage);
     setBalanceFlag(*balance, kWorkerShortage,
-                   day.workerShortage && town.wealth >= static_cast<std::uint32_t>(kShortageNewsLevel) && quietOver);
+                   day.workerShortage && town.wealth() >= static_cast<std::uint32_t>(kShortageNewsLevel) && quietOver);
     setBalanceFlag(*balance, kLowEfficiency, day.lowEfficiency);
     balance->setByteA(0);
 }
@@ -404,7 +381,7 @@ std::uint32_t townFlags(const Database::Town& town)
     std::uint32_t flags = 0;
     flags |= trouble ? kTownInTrouble : 0;
     flags |= (status & kOvercrowded) != 0 ? kTownOvercrowded : 0;
-    flags |= static_cast<std::int32_t>(town.wealth) <= kDiscontentLevel ? kTownDiscontent : 0;
+    flags |= static_cast<std::int32_t>(town.wealth()) <= kDiscontentLevel ? kTownDiscontent : 0;
     flags |= citizens > kLargeTownCitizens && TownValues::stageByte(town) < kGrowingStage ? kLargeTown : 0;
     return flags;
 }
@@ -442,8 +419,7 @@ bool recordAdministrator(OfficeBalance& balance, bool present)
     if (balance.bytePair() == counts) {
         return false;
     }
-    balance.bytePair() = counts;
-    balance.markChanged(OfficeBalance::kBytePairChanged);
+    balance.setBytePair(counts);
     return true;
 }
 
@@ -470,12 +446,12 @@ void bookOfficeDay(ServerData& server, Database::Town& town, Database::Office& o
         if (!building) {
             continue;
         }
-        if (building->type == kTraderHousing) {
+        if (building->type == BuildingType::kTraderHousing) {
             const std::uint8_t style = TownValues::level(*building);
             const std::size_t rentIndex = rentClass(style);
-            rent += rentIndex < buildings.rent.size() ? std::uint64_t{buildings.rent[rentIndex]} * building->renter : 0;
+            rent += rentIndex < buildings.rent.size() ? std::uint64_t{buildings.rent[rentIndex]} * building->renter() : 0;
             upkeep += style < buildings.upkeep.size() ? buildings.upkeep[style] : 0;
-        } else if (building->type == kTraderDepot) {
+        } else if (building->type == BuildingType::kTraderDepot) {
             ++depots;
         }
     }
@@ -484,7 +460,7 @@ void bookOfficeDay(ServerData& server, Database::Town& town, Database::Office& o
                     clampMoney(static_cast<std::int64_t>(rent) - static_cast<std::int64_t>(upkeep)), false);
     }
     if (rent != 0) {
-        book(balance, kRentSeries, static_cast<std::int32_t>(std::min<std::uint64_t>(rent, INT32_MAX)));
+        balance.book(kRentSeries, static_cast<std::int32_t>(std::min<std::uint64_t>(rent, INT32_MAX)));
         changed = true;
     }
     changed |= payCost(server, nullptr, &balance, kBusinessSeries, upkeep);
@@ -494,7 +470,7 @@ void bookOfficeDay(ServerData& server, Database::Town& town, Database::Office& o
         const bool over = storage->total() > storage->capacity();
         if (over) {
             const Database::World* world = town.getWorld();
-            const std::uint32_t difficulty = world != nullptr ? std::min<std::uint32_t>(world->settingA(), 2) : 0;
+            const std::uint32_t difficulty = world != nullptr ? std::min<std::uint32_t>(world->difficulty(), 2) : 0;
             const float excess = static_cast<float>(storage->total() - storage->capacity());
             const std::int32_t storageRent = Shared::truncateToInt(excess * trade.storageRent[difficulty]);
             changed |= payCost(server, trader, &balance, kStorageSeries,
@@ -530,7 +506,7 @@ void bookOfficeDay(ServerData& server, Database::Town& town, Database::Office& o
 struct AdvisorFindings {
     bool belowFull = false;
     bool belowTarget = false;
-    std::array<std::uint64_t, kGoods> need = {};
+    std::array<std::uint64_t, kGoodCount> need = {};
 };
 
 AdvisorFindings inspectSlots(const TradeSystemData& trade, const Database::Town& town, const Database::Office& office)
@@ -539,7 +515,7 @@ AdvisorFindings inspectSlots(const TradeSystemData& trade, const Database::Town&
     const OfficeSettings& settings = office.settings;
     for (std::uint32_t slot = 0; slot < OfficeSettings::kSlotCount; ++slot) {
         const std::uint8_t good = settings.slotGood[slot];
-        if (good >= kGoods) {
+        if (good >= kGoodCount) {
             continue;
         }
         const std::uint64_t workers = settings.worker[slot];
@@ -561,7 +537,7 @@ AdvisorFindings inspectSlots(const TradeSystemData& trade, const Database::Town&
             kFactorShift;
         const auto& raws = trade.rawGoods[good];
         const auto& amounts = trade.rawAmounts[good];
-        for (std::size_t input = 0; input < TradeSystemData::kRawSlots && raws[input] < kGoods; ++input) {
+        for (std::size_t input = 0; input < TradeSystemData::kRawSlots && raws[input] < kGoodCount; ++input) {
             found.need[raws[input]] += (std::uint64_t{amounts[input]} * made) >> kRawAmountShift;
         }
     }
@@ -570,10 +546,10 @@ AdvisorFindings inspectSlots(const TradeSystemData& trade, const Database::Town&
 
 // Whether the storage holds, in whole units, what the day's production needs of every good.
 bool inputsInStock(const TradeSystemData& trade, const Database::LimitedContainer* storage,
-                   const std::array<std::uint64_t, kGoods>& need)
+                   const std::array<std::uint64_t, kGoodCount>& need)
 {
     const std::uint64_t barrel = barrelSize(trade, "Server::DbAccess::evaluateAdvisor");
-    for (std::uint32_t good = 0; good < kGoods; ++good) {
+    for (std::uint32_t good = 0; good < kGoodCount; ++good) {
         const std::uint64_t units = barrel == 0 ? 0 : (need[good] + barrel - 1) / barrel;
         const std::uint64_t stock = storage != nullptr ? storage->amount(good) : 0;
         if (units > stock) {
@@ -604,7 +580,7 @@ void produceOfficeGoods(ServerData& server, Database::Town& town)
         } else if (kind == Database::Trader::kHumanPlayer) {
             PlayerDay day;
             for (std::uint32_t slot = 0; slot < OfficeSettings::kSlotCount; ++slot) {
-                if (office->settings.slotGood[slot] >= kGoods) {
+                if (office->settings.slotGood[slot] >= kGoodCount) {
                     break;
                 }
                 produceForPlayer(server, barrel, town, *office, slot, day);
@@ -612,7 +588,7 @@ void produceOfficeGoods(ServerData& server, Database::Town& town)
             closePlayerDay(server, town, *office, day);
         }
     }
-    if (producers && town.flagsB != shortage) {
+    if (producers && town.flagsB() != shortage) {
         town.setFlagsB(shortage);
     }
 }
@@ -633,7 +609,7 @@ void balanceTownProducerStocks(ServerData& server, Database::Town& town)
         OfficeSettings& settings = office->settings;
         for (std::uint32_t slot = 0; slot < OfficeSettings::kSlotCount; ++slot) {
             const std::uint8_t good = settings.slotGood[slot];
-            if (good >= kGoods) {
+            if (good >= kGoodCount) {
                 break;
             }
             const Database::TradeContainer::Thresholds thresholds = market->stockThresholds(good);
@@ -656,7 +632,7 @@ void balanceTownProducerStocks(ServerData& server, Database::Town& town)
         if (storage == nullptr) {
             continue;
         }
-        for (std::uint32_t good = 0; good < kGoods; ++good) {
+        for (std::uint32_t good = 0; good < kGoodCount; ++good) {
             const std::uint32_t held = storage->amount(good);
             const std::uint32_t limit = storage->limit(good);
             if (held > limit) {
@@ -703,7 +679,7 @@ bool evaluateAdvisor(ServerData& server, Database::Office& office)
     const TradeSystemData& trade = server.rules().tradeSystem;
     AdvisorFindings found = inspectSlots(trade, *town, office);
     // A worker shortage is news only to a content town, and not while the office waits.
-    if (static_cast<std::int32_t>(town->wealth) < kShortageNewsLevel || office.valueA >= stepsFromNow(server, 0)) {
+    if (static_cast<std::int32_t>(town->wealth()) < kShortageNewsLevel || office.valueA >= stepsFromNow(server, 0)) {
         found.belowTarget = false;
     }
     const Database::LimitedContainer* storage = office.storage.get();

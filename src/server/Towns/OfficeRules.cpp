@@ -1,5 +1,6 @@
 #include "server/Towns/OfficeRules.h"
 
+#include "database/GameNumbers.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
 #include "database/Towns/Town.h"
@@ -19,11 +20,10 @@ namespace Server::DbAccess {
 namespace {
 
 using Database::OfficeSettings;
+namespace BuildingType = Database::BuildingType;
 
-constexpr std::uint8_t kLastProductionType = 19; // the market stand counts as a business without a good
-constexpr std::uint8_t kTraderOffice = 47;
-constexpr std::uint8_t kTraderDepot = 48;
-constexpr std::uint8_t kTraderHousing = 49;
+// The market stand counts as a business without a good.
+constexpr std::uint8_t kLastProductionType = BuildingType::kTownMarketStand;
 // A merchant's office stores five units of goods before it has any depot.
 constexpr std::uint32_t kMerchantStorageStart = 5;
 constexpr std::uint32_t kSlotValueMax = 0xFFFF;
@@ -36,13 +36,13 @@ constexpr std::size_t kClasses = 3;
 // The good whose slot a business fills: its own type's good, none for the market stand.
 std::uint8_t businessGood(std::uint8_t type)
 {
-    return type < kLastProductionType ? type : OfficeSettings::kNoGood;
+    return type < kLastProductionType ? type : Database::kNoGood;
 }
 
 // A building site still to be worked on: its construction counts days left.
 bool underConstruction(const Database::Building& building)
 {
-    return building.construction && building.construction->counter != 0;
+    return building.construction && building.construction->counter() != 0;
 }
 
 struct OfficeCounts {
@@ -64,7 +64,7 @@ void countBusiness(const Shared::DataMgr& rules, OfficeSettings& settings, Offic
             counts.slotValues[slot] = std::min(counts.slotValues[slot] + workers, kSlotValueMax);
             return;
         }
-        if (settings.slotGood[slot] >= OfficeSettings::kNoGood) {
+        if (settings.slotGood[slot] >= Database::kNoGood) {
             settings.slotGood[slot] = good;
             settings.changeMask = static_cast<std::uint16_t>(settings.changeMask | (OfficeSettings::kSlotChanged << slot));
             counts.slotValues[slot] = std::min(workers, kSlotValueMax);
@@ -101,15 +101,15 @@ std::uint32_t refreshOfficeStatistics(ServerData& server, Database::Office& offi
             if (!building->construction) {
                 countBusiness(rules, settings, counts, type);
             }
-        } else if (type == kTraderDepot) {
+        } else if (type == BuildingType::kTraderDepot) {
             counts.storage += building->construction ? 0 : 1;
-        } else if (type == kTraderOffice) {
+        } else if (type == BuildingType::kTraderOffice) {
             counts.storage += underConstruction(*building) ? 0 : 1;
-        } else if (type == kTraderHousing) {
+        } else if (type == BuildingType::kTraderHousing) {
             ++(underConstruction(*building) ? counts.occupiedHouses : counts.freeHouses);
-            const std::uint8_t houseClass = building->state < kHouseClass.size() ? kHouseClass[building->state] : kClasses;
+            const std::uint8_t houseClass = building->state() < kHouseClass.size() ? kHouseClass[building->state()] : kClasses;
             if (houseClass < kClasses) {
-                counts.classTotals[houseClass] += building->renter;
+                counts.classTotals[houseClass] += building->renter();
             }
         }
     }

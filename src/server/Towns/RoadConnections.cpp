@@ -1,5 +1,6 @@
 #include "server/Towns/RoadConnections.h"
 
+#include "database/GameNumbers.h"
 #include "database/Geometry/CollisionBox.h"
 #include "database/Geometry/Geometry.h"
 #include "database/TownMap/Building.h"
@@ -36,6 +37,7 @@ using Database::Town;
 using Database::Vector2;
 using Shared::RoadPath;
 using Shared::DbAccessRoads::kNone;
+namespace BuildingType = Database::BuildingType;
 
 // Link slots.
 constexpr std::size_t kLeft = 0;
@@ -45,11 +47,7 @@ constexpr std::size_t kAhead = 2;
 constexpr bool kLeftSide = true;
 constexpr bool kRightSide = false;
 
-constexpr std::uint8_t kFirstTownBuilding = 19;
-constexpr std::uint8_t kTraderOffice = 47;
 constexpr std::uint8_t kFarmBlockSize = 4;
-constexpr std::uint8_t kGateBuilding = 41;
-constexpr std::uint8_t kWallBuilding = 46;
 // A block of four is collected one further, to see a fifth member.
 constexpr std::size_t kBlockOfFourLimit = 5;
 
@@ -127,7 +125,7 @@ void extendAt(ServerData* server, Building& building, bool side)
 std::uint8_t connect(Building& building, const Shared::DataMgr& rules, ServerData* server)
 {
     const std::uint8_t type = building.type;
-    if (type < kFirstTownBuilding) {
+    if (type < BuildingType::kProductionCount) {
         if (BuildingTable::inProductionChain(rules, type)) {
             const std::uint32_t members = DbAccess::updateFarmBlock(building);
             if (members == kFarmBlockSize) {
@@ -135,7 +133,7 @@ std::uint8_t connect(Building& building, const Shared::DataMgr& rules, ServerDat
             }
             return static_cast<std::uint8_t>(members);
         }
-    } else if (type <= kTraderOffice) {
+    } else if (type <= BuildingType::kTraderOffice) {
         return type;
     }
     return static_cast<std::uint8_t>(std::min<std::uint32_t>(DbAccess::connectRowRoads(server, building), 0xFF));
@@ -288,7 +286,7 @@ std::uint32_t DbAccess::updateFarmBlock(Building& building)
     const std::vector<Building*> block = collectBlock(building, kFarmBlockLimit);
     Building* carrier = block.back();
     for (Building* member : block) {
-        if (member->state != 0) {
+        if (member->state() != 0) {
             carrier = member;
             break;
         }
@@ -505,7 +503,7 @@ std::uint32_t DbAccess::wallPieceCount(const WallPlan& plan)
 bool DbAccess::buildTownWall(std::span<const Vector2> line, std::int32_t& cost, ServerData& server, Town& town)
 {
     cost = 0;
-    if (line.empty() || town.shortA != 0) {
+    if (line.empty() || town.wallWork() != 0) {
         return false;
     }
     Shared::DbAccessRoads::GatePoints gates{};
@@ -523,12 +521,13 @@ bool DbAccess::buildTownWall(std::span<const Vector2> line, std::int32_t& cost, 
 bool DbAccess::buildPlannedWall(const WallPlan& plan, std::int32_t& cost, ServerData& server, Town& town)
 {
     cost = 0;
-    if (town.shortA != 0) {
+    if (town.wallWork() != 0) {
         return false;
     }
     const std::uint32_t pieces = wallPieceCount(plan);
     // A town without market or world has no wall price: the wall costs nothing then.
-    const std::int32_t each = std::max(Shared::DbAccess::buildingCost(server.rules(), kWallBuilding, town), 0);
+    const std::int32_t each =
+        std::max(Shared::DbAccess::buildingCost(server.rules(), BuildingType::kDefenseWall, town), 0);
     cost = static_cast<std::int32_t>(pieces) * each;
 
     std::vector<Database::CollisionBox> gateBoxes;
@@ -573,8 +572,9 @@ bool DbAccess::buildPlannedWall(const WallPlan& plan, std::int32_t& cost, Server
                 edge = 0;
             }
         }
-        const Database::Pose pose = centredPose(gateBoxes[boxAt++], kGateBuilding);
-        ServerActionTownCreateBuilding* create = fillCreateBuilding(server, town, nullptr, pose, kGateBuilding, false);
+        const Database::Pose pose = centredPose(gateBoxes[boxAt++], BuildingType::kDefenseGate);
+        ServerActionTownCreateBuilding* create =
+            fillCreateBuilding(server, town, nullptr, pose, BuildingType::kDefenseGate, false);
         create->setSite(pose, road, edge);
         queueAction(server, create);
     }
@@ -591,8 +591,8 @@ bool DbAccess::buildPlannedWall(const WallPlan& plan, std::int32_t& cost, Server
         spline->setSlot(static_cast<std::uint16_t>(kPendingSplineSlot + piece.part));
         queueAction(server, new ServerActionDbUpdate<Shared::DbActionTownMapStreetAdd>(server, &town, spline.get()));
     }
-    town.setShortA(static_cast<std::uint16_t>(std::min<std::uint32_t>(pieces * kWorkPerPiece, 0xFFFF)));
-    town.setShortB(0);
+    town.setWallWork(static_cast<std::uint16_t>(std::min<std::uint32_t>(pieces * kWorkPerPiece, 0xFFFF)));
+    town.setWallMaterial(0);
     return true;
 }
 

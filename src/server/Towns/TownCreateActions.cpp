@@ -1,3 +1,5 @@
+#include "database/GameNumbers.h"
+#include "database/World/GameDate.h"
 #include "server/Towns/OfficeFounding.h"
 #include "server/Towns/TownCreateActions.h"
 
@@ -38,37 +40,28 @@ namespace Server {
 
 namespace {
 
+using Database::GameDate;
 using Database::Town;
 using Database::Trader;
+using Database::kNoGood;
+namespace BuildingType = Database::BuildingType;
 
-constexpr std::uint32_t kStepsPerDay = 256;
-constexpr std::uint32_t kDaysPerYear = 365;
 // A town's daily events are spread over the day by 8 steps per town index.
 constexpr std::uint32_t kDailyStepsPerTown = 8;
-constexpr std::uint32_t kTownsPerDay = kStepsPerDay / kDailyStepsPerTown;
+constexpr std::uint32_t kTownsPerDay = GameDate::kStepsPerDay / kDailyStepsPerTown;
 
 // Building types of the set-up.
-constexpr std::uint8_t kTownHall = 23;
-constexpr std::uint8_t kChurch = 24;
-constexpr std::uint8_t kTavern = 26;
-constexpr std::uint8_t kGuildHall = 27;
-constexpr std::uint8_t kMarketHall = 28;
-constexpr std::uint8_t kBuilder = 29;
-constexpr std::uint8_t kGate = 41;
-constexpr std::uint8_t kSentryTowerWall = 43;
-constexpr std::uint8_t kFortifiedTowerWall = 45;
-constexpr std::uint8_t kTraderOffice = 47;
-constexpr std::uint8_t kHousing = 49;
-constexpr std::array<std::uint8_t, 6> kPlayerTownBuildings = {kMarketHall, kTraderOffice, kGuildHall,
-                                                              kChurch,     kTownHall,     kBuilder};
-constexpr std::array<std::uint8_t, 6> kOwnTownBuildings = {kMarketHall, kGuildHall, kChurch,
-                                                           kTownHall,   kBuilder,   kTavern};
+constexpr std::array<std::uint8_t, 6> kPlayerTownBuildings = {
+    BuildingType::kTownMarketHall, BuildingType::kTraderOffice, BuildingType::kTownGuild,
+    BuildingType::kTownChurch,     BuildingType::kTownHall,     BuildingType::kTownBuilder};
+constexpr std::array<std::uint8_t, 6> kOwnTownBuildings = {BuildingType::kTownMarketHall, BuildingType::kTownGuild,
+                                                           BuildingType::kTownChurch,     BuildingType::kTownHall,
+                                                           BuildingType::kTownBuilder,    BuildingType::kTownTavern};
 // Per production good of a new town: houses, then businesses; more of each in a large town.
 constexpr std::uint32_t kHouses = 4;
 constexpr std::uint32_t kLargeTownHouses = 6;
 constexpr std::uint32_t kBusinesses = 2;
 constexpr std::uint32_t kLargeTownBusinesses = 3;
-constexpr std::uint8_t kNoGood = 20;
 // The wall outline keeps this margin from the town.
 constexpr float kWallMargin = 25.0f;
 // A player's mayor balance runs over 4 to 7 percent.
@@ -142,12 +135,12 @@ void ServerActionTownCreateTown::fill(Database::World* world, std::uint8_t townI
 
 std::uint32_t ServerActionTownCreateTown::dailyEventStep(std::uint32_t now, std::uint8_t townIndex)
 {
-    return (townIndex + (now / kStepsPerDay) * kTownsPerDay) * kDailyStepsPerTown + kDailyOffset;
+    return (townIndex + (now / GameDate::kStepsPerDay) * kTownsPerDay) * kDailyStepsPerTown + kDailyOffset;
 }
 
 std::uint32_t ServerActionTownCreateTown::upgradeEventStep(std::uint32_t now, std::uint8_t townIndex)
 {
-    return (now / kStepsPerDay + 1) * kStepsPerDay + reversedBits(townIndex);
+    return (now / GameDate::kStepsPerDay + 1) * GameDate::kStepsPerDay + reversedBits(townIndex);
 }
 
 void ServerActionTownCreateTown::execute(Shared::ActionContext& context)
@@ -164,10 +157,9 @@ void ServerActionTownCreateTown::execute(Shared::ActionContext& context)
         server().eventQueue().insert(std::make_unique<LogicEvent<Town, kTownDaily>>(&created, due));
         for (const auto& other : world->towns()) {
             if (other && other.get() != &created && other->zone == created.zone) {
-                created.setStatusType(other->status.statusType, other->status.value);
                 // The new town's type may be the lender's already while its weather's factor is
                 // not: the clients are sent the status whole.
-                created.status.changeWord |= Database::TownStatus::kTypeChanged;
+                created.copyStatusType(*other);
                 break;
             }
         }
@@ -249,8 +241,9 @@ void ServerActionTownCreateTown::setUpOwnTown(Town& town, Database::World* world
                 }
                 for (std::uint32_t k = 0; k < (large ? kLargeTownHouses : kHouses); ++k) {
                     Shared::RoadPlan plan;
-                    if (DbAccess::findBuildingSite(server.rules(), kHousing, office.get(), &town, plan)) {
-                        DbAccess::createOfficeBuilding(server, *office, plan, kHousing, false);
+                    if (DbAccess::findBuildingSite(server.rules(), BuildingType::kTraderHousing, office.get(), &town,
+                                                   plan)) {
+                        DbAccess::createOfficeBuilding(server, *office, plan, BuildingType::kTraderHousing, false);
                     }
                 }
                 for (std::uint32_t k = 0; k < (large ? kLargeTownBusinesses : kBusinesses); ++k) {
@@ -268,16 +261,16 @@ void ServerActionTownCreateTown::setUpOwnTown(Town& town, Database::World* world
         market->setCountValue(workforce);
         DbAccess::assignTownWorkers(server, town, true);
         DbAccess::refreshStockThresholds(server, town);
-        for (std::uint32_t good = 0; good < Database::TradeContainer::kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             market->setGoods(good, market->stockThresholds(good)[1], 0.0f);
         }
     }
 
     const std::uint32_t now = nowOf(server);
     queueAction(server, new ServerActionEventTownCreate(server, &town, kUpgradeEvent, upgradeEventStep(now, town.index)));
-    const std::uint32_t day = now / kStepsPerDay + server.random().nextUInt32() % kDaysPerYear;
+    const std::uint32_t day = now / GameDate::kStepsPerDay + server.random().nextUInt32() % GameDate::kDaysPerYear;
     queueAction(server, new ServerActionEventTownCreate(server, &town, kElectionEvent,
-                                                        day * kStepsPerDay + kElectionOffset));
+                                                        day * GameDate::kStepsPerDay + kElectionOffset));
 
     for (const auto& sovereign : world->sovereigns()) {
         if (sovereign && sovereign->region() == town.region) {
@@ -364,7 +357,8 @@ void ServerAdditions::before(ServerActionDbUpdate<Shared::DbActionTownConstructW
     const Database::TownMap& roads = town->map.roads();
     const Database::RecordArray<Database::Building> buildings = town->buildings;
     for (const auto& building : buildings) {
-        if (!building || (building->type != kSentryTowerWall && building->type != kFortifiedTowerWall)) {
+        if (!building || (building->type != BuildingType::kDefenseSentryTowerWall &&
+                          building->type != BuildingType::kDefenseFortifiedTowerWall)) {
             continue;
         }
         for (const auto& slot : roads.slotTableA()) {
@@ -383,12 +377,12 @@ void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionTownConstructWa
     if (town == nullptr) {
         return;
     }
-    town->setShortA(0);
-    town->setShortB(0);
+    town->setWallWork(0);
+    town->setWallMaterial(0);
     DbAccess::updateTownAreas(*town);
     const Database::RecordArray<Database::Building> buildings = town->buildings;
     for (const auto& building : buildings) {
-        if (building && building->type == kGate && building->construction) {
+        if (building && building->type == BuildingType::kDefenseGate && building->construction) {
             queueAction(action.server(),
                         new ServerActionSendBuildingFinished(action.server(), building->construction.get()));
         }

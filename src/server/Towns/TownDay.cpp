@@ -3,6 +3,7 @@
 #include "core/Report.h"
 #include "database/Fleet/Captain.h"
 #include "database/Fleet/ShipYard.h"
+#include "database/GameNumbers.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
@@ -11,6 +12,7 @@
 #include "database/Towns/Town.h"
 #include "database/Trade/TradeContainer.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "server/Engine/ServerActionDbUpdate.h"
 #include "server/Engine/ServerData.h"
@@ -35,10 +37,11 @@ namespace Server::DbAccess {
 
 namespace {
 
+using Database::GameDate;
+using Database::kGoodCount;
 using Shared::TradeSystemData;
+namespace BuildingType = Database::BuildingType;
 
-constexpr std::size_t kGoods = TradeSystemData::kGoods;
-constexpr std::uint8_t kWall = 46;
 constexpr std::uint32_t kRawAmountShift = 6; // raw amounts are 64ths
 // The demand is counted in tenths of a unit.
 constexpr std::uint64_t kTenths = 10;
@@ -56,7 +59,7 @@ constexpr float kImportFull = 5.0f;
 constexpr std::uint32_t kSmallTown = 800;
 constexpr float kSmallTownBonus = 0.05f;
 
-using Demand = std::array<std::uint64_t, kGoods>;
+using Demand = std::array<std::uint64_t, kGoodCount>;
 
 std::uint32_t saturated(std::uint64_t value)
 {
@@ -68,10 +71,10 @@ Demand dailyDemand(const TradeSystemData& trade, const Database::Town& town, con
 {
     Demand demand = {};
     const std::uint64_t citizens = market.countValue();
-    for (std::size_t good = 0; good < kGoods; ++good) {
+    for (std::size_t good = 0; good < kGoodCount; ++good) {
         demand[good] = citizens * trade.consumption[good] / kTenths;
     }
-    for (std::uint32_t product = 0; product < kGoods; ++product) {
+    for (std::uint32_t product = 0; product < kGoodCount; ++product) {
         const std::uint64_t workers = market.countB(product);
         if (workers == 0) {
             continue;
@@ -79,7 +82,7 @@ Demand dailyDemand(const TradeSystemData& trade, const Database::Town& town, con
         const std::uint64_t output = workers * trade.productionPerWorker[product];
         for (std::size_t slot = 0; slot < TradeSystemData::kRawSlots; ++slot) {
             const std::uint8_t raw = trade.rawGoods[product][slot];
-            if (raw >= kGoods) {
+            if (raw >= kGoodCount) {
                 break;
             }
             const std::uint64_t used = (output * trade.rawAmounts[product][slot]) >> kRawAmountShift;
@@ -89,14 +92,14 @@ Demand dailyDemand(const TradeSystemData& trade, const Database::Town& town, con
         }
     }
     // The wall's material still missing, as one tenth of it a day.
-    const std::uint32_t workLeft = town.shortA;
-    const std::uint32_t material = town.shortB;
+    const std::uint32_t workLeft = town.wallWork();
+    const std::uint32_t material = town.wallMaterial();
     if (workLeft != 0 && material < workLeft) {
         const std::uint64_t days = (workLeft - material) / 10;
-        const Shared::CostRecord* wall = trade.constructionCost(kWall);
+        const Shared::CostRecord* wall = trade.constructionCost(BuildingType::kDefenseWall);
         if (days != 0 && wall != nullptr) {
             for (std::size_t slot = 0; slot < wall->goods.size(); ++slot) {
-                if (wall->goods[slot] < kGoods) {
+                if (wall->goods[slot] < kGoodCount) {
                     demand[wall->goods[slot]] += days * wall->amounts[slot];
                 }
             }
@@ -114,8 +117,8 @@ Demand constructionNeeds(const Database::Town& town)
             continue;
         }
         for (std::size_t slot = 0; slot < Database::BuildingConstruction::kSlotCount; ++slot) {
-            if (site->slotGood[slot] < kGoods) {
-                needs[site->slotGood[slot]] += site->slotAmount[slot];
+            if (site->slotGood()[slot] < kGoodCount) {
+                needs[site->slotGood()[slot]] += site->slotAmount()[slot];
             }
         }
     }
@@ -128,7 +131,7 @@ float supplyWeight(const Database::World* world)
     if (world == nullptr) {
         return 1.0f;
     }
-    switch (world->settingA()) {
+    switch (world->difficulty()) {
     case 0:
         return 1.0f;
     case 1:
@@ -167,7 +170,7 @@ void refreshStockThresholds(ServerData& server, Database::Town& town)
     const float weight = supplyWeight(town.getWorld());
     SupplySums sums;
 
-    for (std::uint32_t good = 0; good < kGoods; ++good) {
+    for (std::uint32_t good = 0; good < kGoodCount; ++good) {
         market->markGoodChanged(good);
         const std::uint64_t basicNeed = yard != nullptr ? trade.basicNeedShipyard[good] : trade.basicNeedNormal[good];
         const std::uint64_t daily = inBarrels(demand[good]);
@@ -220,8 +223,6 @@ namespace {
 using Database::Town;
 using Database::TownStatus;
 
-constexpr std::uint32_t kStepsPerDay = 256;
-
 // ---- Weather ----
 
 constexpr std::uint8_t kSummer = 1;
@@ -231,8 +232,8 @@ constexpr std::uint8_t kLastFairWeather = 2; // drought and the two kinds of sun
 constexpr std::uint8_t kWeatherRain = 5;
 // A spell of the same kind comes again only after 60 days, and only while the season has ten
 // days to run; it lasts 10 to 20 days, never past the season's end.
-constexpr std::uint32_t kSpellGap = 60 * kStepsPerDay;
-constexpr std::uint32_t kSeasonLeft = 10 * kStepsPerDay;
+constexpr std::uint32_t kSpellGap = 60 * GameDate::kStepsPerDay;
+constexpr std::uint32_t kSeasonLeft = 10 * GameDate::kStepsPerDay;
 constexpr std::uint32_t kSpellDays = 10;
 constexpr std::uint32_t kSpellExtraDays = 11;
 constexpr std::uint32_t kChanceScale = 1001; // the zones' chances are per mille
@@ -240,9 +241,6 @@ constexpr std::uint8_t kChronicleSnowstorm = 19;
 
 // ---- Consumption and famine ----
 
-constexpr std::uint32_t kPlagueFlag = 0x2;
-constexpr std::uint32_t kRatsFlag = 0x4;
-constexpr std::uint32_t kFireFlag = 0x8;
 constexpr std::uint32_t kCrisisFlag = Town::kStatusRecover;
 constexpr std::uint32_t kSiegeFlag = Town::kStatusBattle;
 constexpr std::array<std::uint32_t, 2> kPlagueGoods = {10, 13}; // cloth, clothes
@@ -262,11 +260,6 @@ constexpr std::uint8_t kChronicleFamine = 20;
 
 // ---- Mood ----
 
-constexpr std::uint8_t kLastProduction = 18;
-constexpr std::uint8_t kChurch = 24;
-constexpr std::uint8_t kChapel = 34;
-constexpr std::uint8_t kHospital = 38;
-constexpr std::uint8_t kSchool = 39;
 constexpr float kChurchPerLevel = 3.0f;
 constexpr float kHospitalBonus = 5.0f;
 constexpr float kSchoolBonus = 5.0f;
@@ -280,7 +273,7 @@ constexpr std::uint8_t kCrisisMood = 59;
 constexpr float kQualityMost = 100.0f;
 constexpr std::uint8_t kMoodMost = 100;
 constexpr float kMoodSlump = -20.0f;
-constexpr std::uint32_t kMarkerDays = 50 * kStepsPerDay;
+constexpr std::uint32_t kMarkerDays = 50 * GameDate::kStepsPerDay;
 constexpr std::uint8_t kMarkerMoodMargin = 10;
 
 // ---- Treasury ----
@@ -292,8 +285,6 @@ constexpr std::uint32_t kWallUpkeep = 3;
 constexpr std::uint32_t kTowerUpkeep = 4;
 constexpr std::int64_t kBusinessTax = 10;
 constexpr std::int64_t kTowerCost = 100;
-constexpr std::uint8_t kFirstTower = 42;
-constexpr std::uint8_t kLastTower = 45;
 // Without a mayor the town takes 3/40 of a coin per citizen a day, an eighth under a town merchant.
 constexpr std::uint64_t kPlainTaxShare = 3;
 constexpr std::uint64_t kPlainTaxDivisor = 40;
@@ -301,7 +292,7 @@ constexpr std::uint64_t kMerchantTaxDivisor = 8;
 
 // ---- Captains ----
 
-constexpr std::uint32_t kCaptainPatience = 7 * kStepsPerDay;
+constexpr std::uint32_t kCaptainPatience = 7 * GameDate::kStepsPerDay;
 
 
 std::uint32_t draw(ServerData& server, std::uint32_t range) { return server.random().nextUInt32() % range; }
@@ -344,25 +335,18 @@ std::uint8_t moodCap(std::uint32_t citizens)
 // when the old entry goes.
 void bookEntry(Database::MayorBalance& balance, std::uint32_t block, std::int64_t amount, bool income, bool floorSum)
 {
-    Database::MayorBalance::Category& entries = balance.category(block);
+    Database::MayorBalance::Category entries = balance.category(block);
     const std::int32_t entry = clampMoney(amount);
     const std::int32_t old = entries[balance.period()];
-    const std::int32_t oldSum = entries[Database::MayorBalance::kSum];
-    std::int64_t sum = static_cast<std::int64_t>(oldSum) - old;
+    std::int64_t sum = static_cast<std::int64_t>(entries[Database::MayorBalance::kSum]) - old;
     if (floorSum) {
         sum = std::max<std::int64_t>(sum, 0);
     }
     entries[balance.period()] = entry;
     entries[Database::MayorBalance::kSum] = clampMoney(sum + entry);
-    if (entries[Database::MayorBalance::kSum] != oldSum) {
-        balance.markChanged(Database::MayorBalance::categoryBit(block));
-    }
+    balance.setCategory(block, entries);
     const std::int64_t difference = static_cast<std::int64_t>(entry) - old;
-    const std::int32_t total = clampMoney(balance.total() + (income ? difference : -difference));
-    if (total != balance.total()) {
-        balance.setTotal(total);
-        balance.markChanged(Database::MayorBalance::kTotalChanged);
-    }
+    balance.setTotal(clampMoney(balance.total() + (income ? difference : -difference)));
 }
 
 // The points of the town's wall, part by part.
@@ -393,7 +377,8 @@ void checkWeatherExtremes(ServerData& server, Town& town)
     const std::uint32_t seasonEnd = status.valueB;
     const bool seasonRunsOn = seasonEnd > now && seasonEnd - now > kSeasonLeft;
     const auto spellEnd = [&] {
-        const std::uint64_t end = now + static_cast<std::uint64_t>(kSpellDays + draw(server, kSpellExtraDays)) * kStepsPerDay;
+        const std::uint64_t end =
+            now + static_cast<std::uint64_t>(kSpellDays + draw(server, kSpellExtraDays)) * GameDate::kStepsPerDay;
         return static_cast<std::uint32_t>(std::min<std::uint64_t>(seasonEnd, end));
     };
     switch (status.byteA) {
@@ -411,7 +396,7 @@ void checkWeatherExtremes(ServerData& server, Town& town)
         }
         break;
     case kWinter:
-        if (world->settingA() != 0 && status.previousType >= kWeatherIceSun && status.statusType >= kWeatherIceSun &&
+        if (world->difficulty() != 0 && status.previousType >= kWeatherIceSun && status.statusType >= kWeatherIceSun &&
             status.statusType <= kWeatherSnow && longerAgo(now, status.slotType10, kSpellGap) && seasonRunsOn &&
             draw(server, kChanceScale) < rules.zoneIce[zone]) {
             const std::uint32_t until = spellEnd();
@@ -454,12 +439,12 @@ void consumeTownGoods(ServerData& server, Town& town)
             consume(trade.consumption[good] * citizens * percent / kPercentOfPerMille, good);
         }
     };
-    emergency(kPlagueFlag, kPlagueGoods, rules.plagueConsumption);
-    emergency(kRatsFlag, kFoodGoods, rules.ratConsumption);
-    emergency(kFireFlag, kFireGoods, rules.fireConsumption);
+    emergency(TownStatus::kPlagueFlag, kPlagueGoods, rules.plagueConsumption);
+    emergency(Town::kStatusRats, kFoodGoods, rules.ratConsumption);
+    emergency(Town::kStatusFire, kFireGoods, rules.fireConsumption);
 
     int score = kShortageStart;
-    for (std::uint32_t good = 0; good < kGoods; ++good) {
+    for (std::uint32_t good = 0; good < kGoodCount; ++good) {
         const bool left = consume(trade.consumption[good] * citizens / kConsumptionScale, good);
         std::uint8_t& counter = town.status.twentyBytes[good];
         auto count = static_cast<std::uint8_t>(counter & kSupplyCountMask);
@@ -482,11 +467,10 @@ void consumeTownGoods(ServerData& server, Town& town)
         return;
     }
     const bool famineBefore = hasFlag(town, TownStatus::kPressureFlag);
-    if (!town.status.addPressure(static_cast<std::int8_t>(score), world->worldTime())) {
+    if (!town.addPressure(static_cast<std::int8_t>(score), world->worldTime())) {
         return;
     }
     const bool famine = hasFlag(town, TownStatus::kPressureFlag);
-    town.markChanged(Town::kStatusChanged);
     world->markerIndex().setBit(town.index, kMarkerFamine, famine);
     if (famine && !famineBefore) {
         writeChronicle(server, world, kChronicleFamine, 0, 0, town.index);
@@ -498,7 +482,7 @@ void updateTownMood(ServerData& server, Town& town)
 {
     const Database::TradeContainer* market = town.market();
     const std::uint32_t citizens = market != nullptr ? market->countValue() : 0;
-    float quality = town.actElq;
+    float quality = town.actElq();
 
     std::uint32_t production = 0;
     std::uint32_t active = 0;
@@ -511,16 +495,16 @@ void updateTownMood(ServerData& server, Town& town)
             continue;
         }
         const std::uint8_t type = building->type;
-        if (type <= kLastProduction) {
+        if (type <= BuildingType::kLastProduction) {
             ++production;
-            active += building->onStreet != 0 ? 1 : 0;
-        } else if (type == kChurch && church == nullptr) {
+            active += building->onStreet() != 0 ? 1 : 0;
+        } else if (type == BuildingType::kTownChurch && church == nullptr) {
             church = building.get();
-        } else if (type == kHospital) {
+        } else if (type == BuildingType::kTownHospital) {
             hospital = true;
-        } else if (type == kSchool) {
+        } else if (type == BuildingType::kTownSchool) {
             school = true;
-        } else if (type == kChapel) {
+        } else if (type == BuildingType::kTownChapel) {
             ++chapels;
         }
     }
@@ -554,9 +538,10 @@ void updateTownMood(ServerData& server, Town& town)
         quality -= 10.0f;
     }
 
-    if (hasFlag(town, kSiegeFlag) || hasFlag(town, TownStatus::kPressureFlag) || hasFlag(town, kPlagueFlag)) {
+    if (hasFlag(town, kSiegeFlag) || hasFlag(town, TownStatus::kPressureFlag) ||
+        hasFlag(town, TownStatus::kPlagueFlag)) {
         quality = std::min(quality, server.rules().gameRules.eventElq);
-        if (town.actAlq > kCrisisMood) {
+        if (town.actAlq() > kCrisisMood) {
             town.setPercentValue(kCrisisMood);
         }
         town.setRecover(true);
@@ -570,7 +555,7 @@ void updateTownMood(ServerData& server, Town& town)
     }
     town.setActElq(quality);
 
-    std::uint8_t mood = town.actAlq;
+    std::uint8_t mood = town.actAlq();
     const float diff = quality - static_cast<float>(mood);
     if (diff >= 1.0f) {
         mood = std::min<std::uint8_t>(static_cast<std::uint8_t>(mood + 1), kMoodMost);
@@ -579,12 +564,12 @@ void updateTownMood(ServerData& server, Town& town)
         mood = mood > fall ? static_cast<std::uint8_t>(mood - fall) : 0;
     }
     mood = std::min(mood, moodCap(citizens));
-    if (mood != town.actAlq) {
+    if (mood != town.actAlq()) {
         town.setPercentValue(mood);
     }
 
     const std::uint32_t level = contentmentOf(mood, hasFlag(town, kCrisisFlag));
-    if (level != town.wealth) {
+    if (level != town.wealth()) {
         town.setWealth(level);
         post(server, new ObjectMessage<Town>(MessageCode::TownContentment, &town));
     }
@@ -607,7 +592,7 @@ void bookTownTreasuryDaily(ServerData& server, Town& town)
     std::int64_t net = 0;
     if (Database::MayorBalance* balance = town.mayorBalance.get()) {
         std::int64_t workers = 0;
-        for (std::uint32_t good = 0; good < kGoods; ++good) {
+        for (std::uint32_t good = 0; good < kGoodCount; ++good) {
             workers += market->countA(good);
         }
         std::int64_t businesses = 0;
@@ -616,9 +601,9 @@ void bookTownTreasuryDaily(ServerData& server, Town& town)
             if (!building) {
                 continue;
             }
-            if (building->type <= kLastProduction && Shared::DbAccess::TownValues::finished(*building)) {
+            if (building->type <= BuildingType::kLastProduction && Shared::DbAccess::TownValues::finished(*building)) {
                 businesses += kBusinessTax;
-            } else if (building->type >= kFirstTower && building->type <= kLastTower) {
+            } else if (building->type >= BuildingType::kFirstTower && building->type <= BuildingType::kLastTower) {
                 towers += kTowerCost;
             }
         }
@@ -639,12 +624,14 @@ void bookTownTreasuryDaily(ServerData& server, Town& town)
                                             ? citizens / kMerchantTaxDivisor
                                             : citizens * kPlainTaxShare / kPlainTaxDivisor);
     }
+    // The treasury block goes to the clients every day.
+    std::uint32_t booked = 0;
     if (net != 0) {
         const auto treasury = static_cast<std::int32_t>(town.upgrades.value);
         const std::int32_t after = clampMoney(treasury + net);
-        town.addUpgradeValue(static_cast<std::uint32_t>(after) - static_cast<std::uint32_t>(treasury));
+        booked = static_cast<std::uint32_t>(after) - static_cast<std::uint32_t>(treasury);
     }
-    town.markChanged(Town::kUpgradesChanged);
+    town.bookTreasury(booked);
 }
 
 void dismissIdleCaptains(ServerData& server, Town& town)

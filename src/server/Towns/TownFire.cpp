@@ -2,6 +2,7 @@
 // in its stored record (its stage, its strength, its four building lists and the step of its
 // next spread wave), so a loaded game goes on with a fire as it was saved.
 #include "database/Events/EventTownFire.h"
+#include "database/GameNumbers.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/TownMap/Building.h"
 #include "database/Towns/Town.h"
@@ -23,6 +24,7 @@ namespace {
 using Database::Building;
 using Database::EventTownFire;
 using Database::RecordArray;
+namespace BuildingType = Database::BuildingType;
 
 // The fire's stages.
 constexpr std::uint32_t kIgnition = 0;
@@ -37,7 +39,6 @@ constexpr std::size_t kAffected = 2;
 constexpr std::size_t kBurntOut = 3;
 
 constexpr std::uint32_t kWave = 256; // steps between spread waves
-constexpr std::uint8_t kTraderOffice = 47;
 // Ore, metal and pitch works burn most easily: they weigh three in the choice of the first building.
 constexpr std::uint8_t kOreWorks = 5;
 constexpr std::uint8_t kMetalWorks = 8;
@@ -46,22 +47,23 @@ constexpr std::uint32_t kHeavyWeight = 3;
 // Sparks reach buildings whose centres lie less than 20.8 apart.
 constexpr float kSparkReach = 20.8f;
 constexpr float kSparkReachSquared = 432.64f;
-// Buildings that hold the burning byte.
-constexpr std::uint32_t kBurningChanged = Building::kByteCChanged;
 // The spread count where the rules have none: the hardest level, or a town outside a world.
 constexpr std::uint32_t kDefaultSpread = 2;
 constexpr std::uint8_t kMostSpread = 8;
 
 bool isFlammable(std::uint8_t type)
 {
-    return type <= 18 || type == 30 || type == 34 || type == 38 || type == 40 || type == 48 || type == 49;
+    return type <= BuildingType::kLastProduction || type == BuildingType::kTownMonument ||
+           type == BuildingType::kTownChapel || type == BuildingType::kTownHospital ||
+           type == BuildingType::kTownCoinage || type == BuildingType::kTraderDepot ||
+           type == BuildingType::kTraderHousing;
 }
 
 // A building the fire can take: one of an office (not the office building itself) that stands in
 // the town.
 bool isEligible(const Building& building, const Database::Town& town)
 {
-    return building.office && building.type != kTraderOffice && building.town.get() == &town;
+    return building.office && building.type != BuildingType::kTraderOffice && building.town.get() == &town;
 }
 
 bool isHeavy(std::uint8_t type)
@@ -105,11 +107,11 @@ std::uint32_t spreadCount(ServerData& server, const Database::Town& town)
 {
     const Database::World* world = town.getWorld();
     const auto& spreads = server.rules().gameRules.ratStarts;
-    if (world == nullptr || world->settingA() >= spreads.size()) {
+    if (world == nullptr || world->difficulty() >= spreads.size()) {
         return kDefaultSpread;
     }
     // The rules share the value with the rats; the fire takes no more than eight buildings a wave.
-    return std::min(spreads[world->settingA()], kMostSpread);
+    return std::min(spreads[world->difficulty()], kMostSpread);
 }
 
 // Stage 0: the fire breaks out in one building, chosen at random when none was named.
@@ -120,7 +122,7 @@ std::uint32_t ignite(ServerData& server, Database::Town& town, EventTownFire& fi
     }
     if (fire.lists[kToIgnite].empty()) {
         const auto candidate = [](const Building& building) {
-            return building.office && building.type != kTraderOffice;
+            return building.office && building.type != BuildingType::kTraderOffice;
         };
         std::uint32_t weighted = 0;
         for (const auto& building : town.buildings) {
@@ -169,10 +171,7 @@ std::uint32_t burnOut(ServerData& server, EventTownFire& fire, std::uint32_t due
     if (!fire.lists[kToExtinguish].empty()) {
         const Core::RefPtr<Building> building = takeFirst(fire.lists[kToExtinguish]);
         if (building) {
-            if (building->byteC != 0) {
-                building->byteC = 0;
-                building->markChanged(kBurningChanged);
-            }
+            building->setByteC(0);
             fire.lists[kBurntOut].push_back(building);
             removeFrom(fire.lists[kAffected], building.get());
         }

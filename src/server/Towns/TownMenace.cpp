@@ -1,6 +1,7 @@
 #include "server/Towns/TownMenace.h"
 
 #include "core/Report.h"
+#include "database/GameNumbers.h"
 #include "database/TownMap/Building.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/LimitedContainer.h"
@@ -31,9 +32,10 @@ namespace Server::DbAccess {
 namespace {
 
 using Database::OfficeSettings;
+using Database::kGoodCount;
+namespace BuildingType = Database::BuildingType;
 
 constexpr std::uint8_t kChronicleMenace = 65;
-constexpr std::uint32_t kGoods = Database::GoodsContainer::kGoodCount;
 
 // Thugs strike only where there is something to strike: five businesses for damage, a strike or
 // rumours, a storage of more than 200 units for a robbery.
@@ -42,7 +44,6 @@ constexpr std::uint32_t kLeastStorage = 200;
 // Each level of protection drives off a quarter of the attempts: level x 2^30 of the 2^32 draws.
 constexpr unsigned kProtectionShift = 30;
 // The production buildings a menace can damage.
-constexpr std::uint8_t kLastProductionType = 18;
 // A strike leaves a tenth of the staff.
 constexpr std::uint8_t kStrikeEfficiency = 10;
 // The day's change of the idle people after a strike stays within -200..0.
@@ -64,7 +65,7 @@ std::uint32_t countBusinesses(const Shared::DataMgr& rules, const Database::Offi
     std::uint32_t businesses = 0;
     for (std::uint32_t slot = 0; slot < OfficeSettings::kSlotCount; ++slot) {
         const std::uint8_t good = settings.slotGood[slot];
-        if (good >= kGoods) {
+        if (good >= kGoodCount) {
             continue;
         }
         const std::uint32_t perBusiness = rules.tradeSystem.workersPerBuilding[good];
@@ -146,7 +147,7 @@ bool menaceOffice(Database::Office& office, ServerData& server)
 
     const std::uint32_t protection = Shared::DbAccess::depotGuardLevel(office).level;
     Database::PlayerData* victim = office.owner ? office.owner->playerData.get() : nullptr;
-    const std::uint8_t region = office.town ? office.town->region : Database::PlayerData::kRegionCount;
+    const std::uint8_t region = office.town ? office.town->region : Database::kRegionCount;
     const std::uint32_t chance = server.random().nextUInt32();
     if (std::uint64_t{chance} <= std::uint64_t{protection} << kProtectionShift) {
         reportMenace(server, office, kMenaceRepelled, 0);
@@ -183,7 +184,8 @@ void damageOfficeBusiness(Database::Office& office, ServerData& server)
 {
     std::vector<Database::Building*> businesses;
     for (const auto& building : office.buildings) {
-        if (building && building->type <= kLastProductionType && Shared::DbAccess::TownValues::finished(*building)) {
+        if (building && building->type <= BuildingType::kLastProduction &&
+            Shared::DbAccess::TownValues::finished(*building)) {
             businesses.push_back(building.get());
         }
     }
@@ -245,7 +247,7 @@ std::uint32_t robOfficeStorage(Database::Office& office, ServerData& server)
     }
     Database::LimitedContainer& storage = *office.storage;
     std::uint64_t total = 0;
-    for (std::uint32_t good = 0; good < kGoods; ++good) {
+    for (std::uint32_t good = 0; good < kGoodCount; ++good) {
         const std::uint32_t stock = storage.amount(good);
         if (stock <= kUntouchedStock) {
             continue;

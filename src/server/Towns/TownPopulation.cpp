@@ -2,11 +2,13 @@
 
 #include "core/Report.h"
 #include "database/Events/EventWorldEldermanEvent.h"
+#include "database/GameNumbers.h"
 #include "database/TownMap/Building.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/TradeContainer.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "server/Engine/ServerData.h"
 #include "server/Towns/OfficeRules.h"
@@ -26,8 +28,10 @@ namespace Server::DbAccess {
 namespace {
 
 using Database::Building;
+using Database::GameDate;
+using Database::kGoodCount;
+namespace BuildingType = Database::BuildingType;
 
-constexpr std::uint8_t kTraderHousing = 49;
 constexpr std::uint32_t kRankBonusFlag = 0x10;
 constexpr std::uint32_t kOvercrowdedFlag = 0x20;
 constexpr std::uint32_t kHighestPlainRank = 1;
@@ -54,9 +58,9 @@ std::uint64_t ceilDiv(std::uint64_t value, std::uint64_t divisor)
 // The town's people by class: the wealthier share grows with the mood and the town's rank.
 PerClass peopleByClass(const Database::Town& town, std::uint64_t citizens)
 {
-    const std::uint64_t mood = std::min<std::uint32_t>(town.actAlq, kMoodMax);
+    const std::uint64_t mood = std::min<std::uint32_t>(town.actAlq(), kMoodMax);
     std::uint64_t wealthy = 0;
-    if (town.rankValue <= kHighestPlainRank) {
+    if (town.rankValue() <= kHighestPlainRank) {
         wealthy = mood / 10;
     } else if ((town.status.flagWord & kRankBonusFlag) != 0) {
         wealthy = mood / 2;
@@ -152,10 +156,7 @@ using Database::OfficeSettings;
 
 // Every worker stands for this many citizens.
 constexpr std::uint32_t kPeoplePerWorker = 4;
-constexpr std::uint32_t kStepsPerDay = 256;
-constexpr std::uint32_t kGoodCount = Database::GoodsContainer::kGoodCount;
 
-constexpr std::uint32_t kPlagueFlag = 0x2;
 constexpr std::uint32_t kCrisisFlag = Database::Town::kStatusRecover;
 
 // The satisfaction level below which the town's workers leave.
@@ -190,7 +191,7 @@ constexpr double kPercent = 0.01;
 PeopleRates peopleRates(const Shared::DataMgr& rules, const Database::Town& town)
 {
     const Database::World* world = town.getWorld();
-    const std::size_t level = world != nullptr ? world->settingA() : 0;
+    const std::size_t level = world != nullptr ? world->difficulty() : 0;
     const auto& rows = rules.gameRules;
     const auto pick = [level](const std::array<float, 3>& row, float beyond) {
         return level < row.size() ? row[level] : beyond;
@@ -322,7 +323,8 @@ void distributeTownHousing(ServerData& server, Database::Town& town)
     const Shared::DataMgr& rules = server.rules();
     std::vector<Building*> houses;
     for (const auto& building : town.buildings) {
-        if (building && building->type == kTraderHousing && Shared::DbAccess::TownValues::finished(*building)) {
+        if (building && building->type == BuildingType::kTraderHousing &&
+            Shared::DbAccess::TownValues::finished(*building)) {
             houses.push_back(building.get());
         }
     }
@@ -374,9 +376,7 @@ void distributeTownHousing(ServerData& server, Database::Town& town)
         }
     }
     recountTownTotals(rules, town);
-    if (town.status.setFlags(kOvercrowdedFlag, overcrowded)) {
-        town.markChanged(Database::Town::kStatusChanged);
-    }
+    town.setStatusFlags(kOvercrowdedFlag, overcrowded);
 }
 
 void takeWorkersFromSlots(std::uint32_t& remaining, Office& office, std::uint32_t startSlot,
@@ -412,7 +412,7 @@ void releaseTownWorkers(ServerData& server, Database::Town& town, std::uint32_t&
     if (overHousing) {
         const std::uint32_t room = market->valueA();
         quota = citizens > room ? (citizens - room) / kPeoplePerWorker : 0;
-    } else if ((town.status.flagWord & kPlagueFlag) != 0) {
+    } else if ((town.status.flagWord & Database::TownStatus::kPlagueFlag) != 0) {
         const auto dead = static_cast<std::uint64_t>(static_cast<double>(citizens) * rates.plagueDead);
         if (dead <= pool) {
             // The idle bury their own: no one loses a place.
@@ -422,7 +422,7 @@ void releaseTownWorkers(ServerData& server, Database::Town& town, std::uint32_t&
         quota = std::max<std::uint64_t>((dead - pool) / kPeoplePerWorker, 1);
         pool = 0;
     } else {
-        const std::uint64_t per = town.wealth == 0 ? kUnhappyEmigration : kEmigration;
+        const std::uint64_t per = town.wealth() == 0 ? kUnhappyEmigration : kEmigration;
         quota = static_cast<std::uint64_t>(static_cast<double>(citizens) * rates.emigrants / static_cast<double>(per));
     }
 
@@ -445,7 +445,7 @@ void releaseTownWorkers(ServerData& server, Database::Town& town, std::uint32_t&
 
     // The day decides where the lay-offs start, so that they spread over the offices and places.
     const Database::World* world = town.getWorld();
-    const std::uint32_t day = world != nullptr ? world->worldTime() / kStepsPerDay : 0;
+    const std::uint32_t day = world != nullptr ? world->worldTime() / GameDate::kStepsPerDay : 0;
     const std::size_t count = town.offices.size();
     const std::size_t firstOffice = day % count;
     const std::uint32_t firstSlot = day % OfficeSettings::kSlotCount;
@@ -538,18 +538,18 @@ void updateTownPopulation(ServerData& server, Database::Town& town)
     if (market == nullptr) {
         return;
     }
-    if (town.byteB != 0) {
-        town.setByteB(static_cast<std::uint8_t>(town.byteB - 1));
+    if (town.byteB() != 0) {
+        town.setByteB(static_cast<std::uint8_t>(town.byteB() - 1));
     }
 
     // Newcomers come faster during the town's special periods, and a little faster with a school.
     std::uint64_t perCitizens = 5000;
     float rate = town.status.universityState != 0 ? 0.3f : 0.2f;
-    if (town.countdowns[1] != 0) {
+    if (town.countdowns()[1] != 0) {
         town.tickCountdowns();
         perCitizens = 2500;
         rate = 0.8f;
-    } else if (town.countdowns[0] != 0) {
+    } else if (town.countdowns()[0] != 0) {
         town.tickCountdowns();
         perCitizens = 3333;
         rate = 0.6f;
@@ -557,7 +557,7 @@ void updateTownPopulation(ServerData& server, Database::Town& town)
 
     std::uint32_t citizens = market->countValue();
     std::uint32_t pool = market->sailors();
-    const std::uint32_t mood = town.actAlq;
+    const std::uint32_t mood = town.actAlq();
     const bool crisis = (town.status.flagWord & kCrisisFlag) != 0;
     // The idle the town supports.
     const std::uint64_t share = std::uint64_t{citizens} * mood / perCitizens + 5;
@@ -573,7 +573,7 @@ void updateTownPopulation(ServerData& server, Database::Town& town)
 
     if (market->valueA() < citizens) {
         releaseTownWorkers(server, town, citizens, pool, true);
-    } else if ((town.status.flagWord & kPlagueFlag) != 0 || town.wealth < kContentLevel) {
+    } else if ((town.status.flagWord & Database::TownStatus::kPlagueFlag) != 0 || town.wealth() < kContentLevel) {
         releaseTownWorkers(server, town, citizens, pool, false);
     } else {
         // A town whose church is not yet grand enough hires no one past its size limit: the rest of
@@ -598,7 +598,7 @@ void updateTownPopulation(ServerData& server, Database::Town& town)
     market->setSmallValue(static_cast<std::uint16_t>(static_cast<std::int16_t>(net)));
     market->setSailors(pool);
 
-    town.setStateValue(static_cast<std::uint16_t>(town.stateValue * 9 / 10));
+    town.setStateValue(static_cast<std::uint16_t>(town.stateValue() * 9 / 10));
     distributeTownHousing(server, town);
 }
 

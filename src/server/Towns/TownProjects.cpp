@@ -4,6 +4,7 @@
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
 #include "database/Fleet/ShipYard.h"
+#include "database/GameNumbers.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
@@ -13,6 +14,7 @@
 #include "database/Traders/OfficeBalance.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "server/Engine/ServerActionDbUpdate.h"
 #include "server/Engine/ServerData.h"
@@ -38,10 +40,10 @@ namespace Server::DbAccess {
 
 namespace {
 
+using Database::GameDate;
 using Database::ShipYard;
 using Database::Town;
-
-constexpr std::uint32_t kStepsPerDay = 256;
+namespace BuildingType = Database::BuildingType;
 
 // The yard's activity: ten more on a working day, at most 99.
 constexpr std::uint32_t kActivityPerDay = 10;
@@ -57,11 +59,8 @@ constexpr std::uint8_t kChronicleFirstShip = 16;
 
 // The activity state of a convoy lying in port.
 constexpr std::uint32_t kLyingInPort = 3;
-constexpr std::uint32_t kCrewUnit = 1000;
 constexpr std::uint32_t kRepairShare = 100;
 
-constexpr std::uint8_t kGate = 41;
-constexpr std::uint8_t kWall = 46;
 // The wall's day: at most this much work, and material in units of this.
 constexpr std::uint32_t kWallDailyWork = 10;
 constexpr std::uint32_t kWallMaterialUnit = 10;
@@ -83,27 +82,20 @@ bool onFire(const Town& town)
 // The town's wall work left and the wall material in stock.
 void setWall(Town& town, std::uint32_t workLeft, std::uint32_t material)
 {
-    town.setShortA(static_cast<std::uint16_t>(workLeft));
-    town.setShortB(static_cast<std::uint16_t>(material));
+    town.setWallWork(static_cast<std::uint16_t>(workLeft));
+    town.setWallMaterial(static_cast<std::uint16_t>(material));
 }
 
 void setNeeded(ShipYard& yard, std::uint32_t good, std::uint32_t amount)
 {
-    const auto stored = static_cast<std::uint16_t>(std::min<std::uint32_t>(amount, UINT16_MAX));
-    if (yard.neededGoods(good) == stored) {
-        return;
-    }
-    yard.setNeededGoods(good, stored);
-    if (good < ShipYard::kFirstGoodWithoutBit) {
-        yard.markChanged(ShipYard::kChangeMissingGoods);
-    }
+    yard.setNeededGoods(good, static_cast<std::uint16_t>(std::min<std::uint32_t>(amount, UINT16_MAX)));
 }
 
 // The yard takes what it still needs from the market: the whole need where the stock has it,
 // else the whole stock (and the price with it).
 void takeShipMaterials(ShipYard& yard, Database::TradeContainer& market)
 {
-    for (std::uint32_t good = 0; good < ShipYard::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         const std::uint32_t need = yard.neededGoods(good);
         if (need == 0) {
             continue;
@@ -124,7 +116,7 @@ void takeShipMaterials(ShipYard& yard, Database::TradeContainer& market)
 
 void finishSite(ServerData& server, Database::BuildingConstruction& site, bool& houseFinished)
 {
-    if (site.building && site.building->type == BuildingTable::kHousing) {
+    if (site.building && site.building->type == BuildingType::kTraderHousing) {
         houseFinished = true;
     }
     queueAction(server, new ServerActionSendBuildingFinished(server, &site));
@@ -151,7 +143,7 @@ void updateShipYardDaily(ShipYard& yard, ServerData& server)
     }
     if (yard.missingGoods() != 0) {
         // A material is still missing: the ship is a day later.
-        yard.setBuildClock(yard.buildClock() + kStepsPerDay);
+        yard.setBuildClock(yard.buildClock() + GameDate::kStepsPerDay);
     }
     const std::uint32_t now = world->worldTime();
     if (yard.buildClock() <= now) {
@@ -171,7 +163,7 @@ void updateShipYardDaily(ShipYard& yard, ServerData& server)
         }
         if (head) {
             // Even a ship ordered for less than a day takes a day.
-            yard.setBuildClock(now + std::max(head->duration, kStepsPerDay));
+            yard.setBuildClock(now + std::max(head->duration, GameDate::kStepsPerDay));
             queueAction(server, new ServerActionDbUpdate<Shared::DbActionShipLayedDown>(server, &yard));
             addShipMaterialNeeds(head->flag, server, yard);
         }
@@ -203,7 +195,6 @@ void noteFirstShipOfType(std::uint8_t shipType, ServerData& server, Database::Tr
         return;
     }
     player->setByteE(static_cast<std::uint8_t>(player->byteE() | flag));
-    player->markChanged(Database::PlayerData::kByteEChanged);
     writeChronicle(server, town.getWorld(), static_cast<std::uint8_t>(kChronicleFirstShip + shipType - kFirstNotedType),
                    trader.id(), player->byteA(), town.index);
 }
@@ -217,7 +208,7 @@ void addShipMaterialNeeds(std::uint8_t shipType, ServerData& server, ShipYard& y
     for (std::size_t m = 0; m < Shared::ShipTypeData::kMaterials; ++m) {
         const std::uint32_t good = type->materialGoods[m];
         const std::int32_t amount = type->materialAmounts[m];
-        if (amount <= 0 || good >= ShipYard::kGoodCount) {
+        if (amount <= 0 || good >= Database::kGoodCount) {
             continue;
         }
         setNeeded(yard, good, yard.neededGoods(good) + static_cast<std::uint32_t>(amount));
@@ -254,12 +245,12 @@ void updateDefenceConvoyDaily(Town& town, ServerData& server)
                 ship->setHitPoints(std::min(most, ship->hitPoints() + most / kRepairShare));
                 repaired = true;
             }
-            const std::uint32_t aboard = (ship->valueR() + kCrewUnit - 1) / kCrewUnit;
+            const std::uint32_t aboard = (ship->valueR() + Database::Ship::kCrewUnit - 1) / Database::Ship::kCrewUnit;
             if (market != nullptr && aboard < ship->valueS()) {
                 const std::uint32_t missing = ship->valueS() - aboard;
                 const std::uint32_t pool = market->sailors();
                 const std::uint32_t hired = pool > missing ? missing : pool;
-                ship->setValueR(ship->valueR() + hired * kCrewUnit);
+                ship->setValueR(ship->valueR() + hired * Database::Ship::kCrewUnit);
                 market->setSailors(pool - hired);
             }
         }
@@ -300,22 +291,21 @@ void advanceConstructionSites(Town& town, ServerData& server)
         }
         ++i;
         Database::Building& building = *site->building;
-        if (site->counter == 0) {
+        if (site->counter() == 0) {
             finishSite(server, *site, houseFinished);
             continue;
         }
-        if (building.type == kGate) {
+        if (building.type == BuildingType::kDefenseGate) {
             continue;
         }
-        if (building.byteC > 0) {
+        if (building.byteC() > 0) {
             // The building's own days come first.
             if (!siege && !fire) {
-                building.byteC = static_cast<std::uint8_t>(building.byteC - 1);
-                building.markChanged(Database::Building::kByteCChanged);
+                building.setByteC(static_cast<std::uint8_t>(building.byteC() - 1));
             }
             continue;
         }
-        if (site->active != 0 && !takeSiteGoods(server, *site)) {
+        if (site->active() != 0 && !takeSiteGoods(server, *site)) {
             Database::Office* office = building.office.get();
             // The office's balance notes the wait; its day's flags tell the clients.
             if (office != nullptr && office->balance) {
@@ -326,9 +316,8 @@ void advanceConstructionSites(Town& town, ServerData& server)
         if (siege) {
             continue;
         }
-        site->counter = static_cast<std::uint16_t>(site->counter - 1);
-        site->markChanged(Database::BuildingConstruction::kCounterChanged);
-        if (site->counter == 0) {
+        site->countDown();
+        if (site->counter() == 0) {
             finishSite(server, *site, houseFinished);
         }
     }
@@ -341,15 +330,15 @@ void advanceConstructionSites(Town& town, ServerData& server)
 
 void advanceWallConstruction(Town& town, ServerData& server)
 {
-    if (town.townBattle || town.shortA == 0) {
+    if (town.townBattle || town.wallWork() == 0) {
         return;
     }
-    const Shared::CostRecord* entry = BuildingTable::entry(server.rules(), kWall);
+    const Shared::CostRecord* entry = BuildingTable::entry(server.rules(), BuildingType::kDefenseWall);
     if (entry == nullptr) {
         return;
     }
-    std::uint32_t workLeft = town.shortA;
-    std::uint32_t material = town.shortB;
+    std::uint32_t workLeft = town.wallWork();
+    std::uint32_t material = town.wallMaterial();
     if (material > 0) {
         std::uint32_t divisor = entry->duration;
         if (divisor == 0) {
@@ -378,7 +367,7 @@ void advanceWallConstruction(Town& town, ServerData& server)
     for (std::size_t slot = 0; slot < entry->goods.size(); ++slot) {
         const std::uint32_t good = entry->goods[slot];
         const std::uint32_t amount = entry->amounts[slot];
-        if (good >= Shared::TradeSystemData::kGoods || amount == 0) {
+        if (good >= Database::kGoodCount || amount == 0) {
             continue;
         }
         const std::uint32_t stock = market->amount(good);
@@ -392,7 +381,7 @@ void advanceWallConstruction(Town& town, ServerData& server)
     for (std::size_t slot = 0; slot < entry->goods.size(); ++slot) {
         const std::uint32_t good = entry->goods[slot];
         const std::uint32_t amount = entry->amounts[slot];
-        if (good >= Shared::TradeSystemData::kGoods || amount == 0) {
+        if (good >= Database::kGoodCount || amount == 0) {
             continue;
         }
         market->setGoods(good, market->amount(good) - units * amount, market->price(good));

@@ -5,6 +5,7 @@
 #include "database/Events/EventWorldEldermanEvent.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/ShipYard.h"
+#include "database/GameNumbers.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/TownMap/Building.h"
 #include "database/Towns/MayorBalance.h"
@@ -35,13 +36,11 @@
 
 namespace Server::DbAccess {
 
+namespace BuildingType = Database::BuildingType;
+
 namespace {
 
 // Building types the town rules look for.
-constexpr std::uint8_t kCartDepot = 33;
-constexpr std::uint8_t kFountainSmall = 35;
-constexpr std::uint8_t kFountainBig = 36;
-constexpr std::uint8_t kHospital = 38;
 
 // Chronicle kinds.
 constexpr std::uint8_t kChronicleRank3 = 8;
@@ -90,9 +89,6 @@ constexpr std::uint8_t kHasBeenMayor = 0x1;
 
 // The good the guns' metal comes from.
 constexpr std::uint32_t kGunMetal = 8;
-// The status block's change bits of the fire protection counts: the fountains, the hospitals.
-constexpr std::uint32_t kFountainsChanged = Database::TownStatus::kFountainsChanged;
-constexpr std::uint32_t kHospitalsChanged = Database::TownStatus::kHospitalsChanged;
 
 constexpr std::uint16_t kMostCarts = 0xFFFF;
 // Cart materials: a needed amount is half the recipe's, and at most this.
@@ -100,14 +96,6 @@ constexpr std::uint16_t kHalvedBelow = 499;
 constexpr std::uint8_t kMostCartMaterial = 250;
 
 constexpr std::uint32_t kWorkersPerCitizen = 4;
-
-// The finished hospitals of the town. The town keeps the two fountain counts where the shared
-// town values read them; the hospitals in the status block's byte C, which its synchronisation
-// carries with them.
-std::uint8_t& hospitalCount(Database::Town& town)
-{
-    return town.status.byteC;
-}
 
 // A line of the world chronicle about the town, in the chronicle the moment it is queued (the
 // next line of the same kind looks at it); nothing without a world.
@@ -170,8 +158,8 @@ void startTownFire(ServerData& server, Database::Town& town, Database::Building*
         fire->lists[0].push_back(Core::RefPtr<Database::Building>(building));
     }
     town.setOnFire(true);
-    if (town.actAlq > kFireMoodThreshold) {
-        town.setPercentValue(static_cast<std::uint32_t>(town.actAlq - kFireMoodLoss));
+    if (town.actAlq() > kFireMoodThreshold) {
+        town.setPercentValue(static_cast<std::uint32_t>(town.actAlq() - kFireMoodLoss));
     }
     writeTownChronicle(server, town, kChronicleFire);
     town.dataPart->events.emplace_back(fire.get());
@@ -201,7 +189,7 @@ void startTownRats(ServerData& server, Database::Town& town)
     scheduleStatusEnd(server, town, kStatusRats, kRatsSteps + (r & kRatsRandomMask));
 
     const auto& starts = server.rules().gameRules.ratStarts;
-    const std::uint32_t difficulty = world->settingA();
+    const std::uint32_t difficulty = world->difficulty();
     const std::uint32_t percent = difficulty < starts.size() ? starts[difficulty] : kAllSpoiled;
     if (Database::TradeContainer* market = town.market()) {
         spoilGoods(*market, percent);
@@ -223,7 +211,7 @@ void setTownWeather(ServerData& server, Database::Town& town, std::uint8_t type,
     const Database::World* world = town.getWorld();
     const std::uint8_t current = town.status.statusType;
     if (type != current && world != nullptr) {
-        const std::uint32_t difficulty = world->settingA();
+        const std::uint32_t difficulty = world->difficulty();
         switch (type) {
         case kWeatherDrought:
             writeTownChronicle(server, town, kChronicleDrought);
@@ -260,7 +248,6 @@ void setTownMayor(std::uint8_t playerIndex, ServerData& server, Database::Town& 
         Database::PlayerData& player = *trader->playerData;
         if ((player.byteD() & kHasBeenMayor) == 0) {
             player.setByteD(static_cast<std::uint8_t>(player.byteD() | kHasBeenMayor));
-            player.markChanged(Database::PlayerData::kByteDChanged);
         }
     }
     if (trader != nullptr && trader->kind == Database::Trader::kHumanPlayer) {
@@ -282,13 +269,13 @@ void setTownMayor(std::uint8_t playerIndex, ServerData& server, Database::Town& 
 
 void raiseTownToRank3(ServerData& server, Database::Town& town)
 {
-    if (town.rankValue >= kFinalRank) {
+    if (town.rankValue() >= kFinalRank) {
         return;
     }
     town.setRankValue(kFinalRank);
     writeTownChronicle(server, town, kChronicleRank3);
     post(server, new ObjectMessage<Database::Town>(MessageCode::TownRankRaised, &town, 0));
-    if (town.markerCount > 0) {
+    if (town.markerCount() > 0) {
         town.setMarkerCount(0);
     }
     Database::World* world = town.getWorld();
@@ -307,9 +294,8 @@ void raiseTownToRank3(ServerData& server, Database::Town& town)
 
 void recountTownTotals(const Shared::DataMgr& rules, Database::Town& town)
 {
-    constexpr std::uint32_t kGoods = Database::GoodsContainer::kGoodCount;
-    std::array<std::uint32_t, kGoods> allWorkers = {};
-    std::array<std::uint32_t, kGoods> townWorkers = {};
+    std::array<std::uint32_t, Database::kGoodCount> allWorkers = {};
+    std::array<std::uint32_t, Database::kGoodCount> townWorkers = {};
     std::uint32_t houses = 0;
     std::uint32_t secondHouses = 0;
     std::array<std::uint32_t, 3> totals = {};
@@ -321,7 +307,7 @@ void recountTownTotals(const Shared::DataMgr& rules, Database::Town& town)
         const bool townProducer = office->owner && office->owner->kind <= Database::Trader::kComputerMerchant;
         for (std::uint32_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
             const std::uint32_t good = settings.slotGood[slot];
-            if (good >= kGoods) {
+            if (good >= Database::kGoodCount) {
                 continue;
             }
             allWorkers[good] += settings.worker[slot];
@@ -340,7 +326,7 @@ void recountTownTotals(const Shared::DataMgr& rules, Database::Town& town)
     if (market == nullptr) {
         return;
     }
-    for (std::uint32_t good = 0; good < kGoods; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         const auto all = static_cast<std::uint16_t>(allWorkers[good]);
         if (all != market->countA(good)) {
             // The citizens follow the workers: four for each one taken on, four fewer for each one
@@ -365,23 +351,9 @@ void recountTownTotals(const Shared::DataMgr& rules, Database::Town& town)
 
 void countFireProtection(Database::Town& town)
 {
-    const std::uint8_t big = countFinished(town, kFountainBig);
-    const std::uint8_t small = countFinished(town, kFountainSmall);
-    const std::uint8_t hospitals = countFinished(town, kHospital);
-    std::uint32_t changed = 0;
-    if (big != town.byteA || small != town.byteB) {
-        town.byteA = big;
-        town.setByteB(small);
-        changed |= kFountainsChanged;
-    }
-    if (hospitals != hospitalCount(town)) {
-        hospitalCount(town) = hospitals;
-        changed |= kHospitalsChanged;
-    }
-    if (changed != 0) {
-        town.status.changeWord |= changed;
-        town.markChanged(Database::Town::kStatusChanged);
-    }
+    town.setFireProtection(countFinished(town, BuildingType::kTownFountainBig),
+                           countFinished(town, BuildingType::kTownFountainSmall),
+                           countFinished(town, BuildingType::kTownHospital));
 }
 
 void spoilGoods(Database::GoodsContainer& goods, std::uint32_t percent)
@@ -395,7 +367,7 @@ void spoilGoods(Database::GoodsContainer& goods, std::uint32_t percent)
 
 bool orderCart(const Shared::DataMgr& rules, Database::Town& town)
 {
-    if (Shared::DbAccess::findTownBuildingOfType(&town, kCartDepot) == nullptr) {
+    if (Shared::DbAccess::findTownBuildingOfType(&town, BuildingType::kTownCartDepot) == nullptr) {
         return false;
     }
     if (town.cartOrders.carts == 0) {

@@ -1,5 +1,6 @@
 #include "server/Towns/TownUpgrades.h"
 
+#include "database/GameNumbers.h"
 #include "database/TownMap/Building.h"
 #include "database/Towns/Town.h"
 #include "database/Towns/TownUpgradeList.h"
@@ -34,21 +35,11 @@ namespace {
 using Database::Building;
 using Database::Town;
 using Database::TownUpgradeList;
+namespace BuildingType = Database::BuildingType;
 namespace TownValues = Shared::DbAccess::TownValues;
 
 // Building types by their numbers in the rule tables.
-constexpr std::uint8_t kLastProductionType = 19; // the wall's weight counts types 0 to 19
-constexpr std::uint8_t kChurch = 24;
-constexpr std::uint8_t kShipYard = 25;
-constexpr std::uint8_t kTavern = 26;
-constexpr std::uint8_t kChapel = 34;
-constexpr std::uint8_t kSchool = 39;
-constexpr std::uint8_t kCoinage = 40;
-constexpr std::uint8_t kSentryTower = 42;
-constexpr std::uint8_t kSentryTowerWall = 43;
-constexpr std::uint8_t kFortifiedTowerWall = 45;
-constexpr std::uint8_t kWallPiece = 46;
-constexpr std::uint8_t kNoBuilding = 50;
+constexpr std::uint8_t kLastProductionType = BuildingType::kTownMarketStand; // the wall's weight counts types 0 to 19
 
 // The upgrade cost records in the rules' order.
 constexpr std::size_t kSchoolUpgradeRecord = 2;
@@ -61,7 +52,6 @@ constexpr std::uint32_t kFinalRank = 3;
 constexpr std::uint8_t kRisingChurchStage = 2;
 // The expansion progress of a town whose next rank's buildings all stand.
 constexpr std::uint32_t kFullExpansion = 50;
-constexpr std::uint32_t kNoHarbour = Shared::DbActionTownCreateTown::kNoHarbour;
 
 constexpr std::int32_t kSavingsCost = 250000;
 constexpr std::int32_t kWallPiecesPriced = 200;
@@ -85,19 +75,7 @@ void changeTreasury(Town& town, std::int64_t amount)
 {
     const std::int32_t before = treasuryOf(town);
     const std::int32_t after = clampMoney(std::int64_t{before} + amount);
-    town.addUpgradeValue(static_cast<std::uint32_t>(after) - static_cast<std::uint32_t>(before));
-    town.markChanged(Town::kUpgradesChanged);
-}
-
-void markUpgrades(Town& town, std::uint16_t bits)
-{
-    town.upgrades.changeWord = static_cast<std::uint16_t>(town.upgrades.changeWord | bits);
-    town.markChanged(Town::kUpgradesChanged);
-}
-
-void markEntry(Town& town, std::size_t i)
-{
-    markUpgrades(town, TownUpgradeList::entryBit(i));
+    town.bookTreasury(static_cast<std::uint32_t>(after) - static_cast<std::uint32_t>(before));
 }
 
 std::int32_t costOf(const TownUpgradeList::Entry& entry)
@@ -156,7 +134,7 @@ std::int32_t churchUpgradeCost(const Shared::DataMgr& rules, const Town& town)
     const std::int32_t rank = TownValues::level(town);
     const std::uint8_t stage = TownValues::churchStage(town);
     const bool suits = (rank == 1 && stage == 1) || (rank >= static_cast<std::int32_t>(kFinalRank) && stage == 2);
-    return suits ? Shared::DbAccess::upgradeBuildingCost(rules, kChurch, town) : 0;
+    return suits ? Shared::DbAccess::upgradeBuildingCost(rules, BuildingType::kTownChurch, town) : 0;
 }
 
 // An upgrade record's money and materials at the town's market; 0 without market or world.
@@ -179,7 +157,7 @@ bool finishedAtLevel0(const Building* building)
 bool nextRankOffered(const Shared::DataMgr& rules, const Town& town)
 {
     return Shared::DbAccess::townExpansionProgress(rules, town) == kFullExpansion &&
-           (town.rankValue > 2 || Shared::DbAccess::citizensForNextLevel(rules, town) == 0);
+           (town.rankValue() > 2 || Shared::DbAccess::citizensForNextLevel(rules, town) == 0);
 }
 
 std::int32_t nextRankCost(const Shared::DataMgr& rules, const Town& town)
@@ -189,67 +167,64 @@ std::int32_t nextRankCost(const Shared::DataMgr& rules, const Town& town)
 
 void addMemberProjects(const Shared::DataMgr& rules, Town& town)
 {
-    TownUpgradeList& list = town.upgrades;
-    addUpgradeProject(list, UpgradeProject::Savings, 3.0f, kSavingsCost);
+    addUpgradeProject(town, UpgradeProject::Savings, 3.0f, kSavingsCost);
     if (TownValues::churchStage(town) != kRisingChurchStage) {
-        const Building* church = firstOfType(town, kChurch);
+        const Building* church = firstOfType(town, BuildingType::kTownChurch);
         if (church == nullptr) {
-            addUpgradeProject(list, UpgradeProject::Church, 3.0f, buildingCost(rules, kChurch, town));
+            addUpgradeProject(town, UpgradeProject::Church, 3.0f, buildingCost(rules, BuildingType::kTownChurch, town));
         } else if (finishedAtLevel0(church)) {
-            addUpgradeProject(list, UpgradeProject::ChurchFirstStage, 4.0f, churchUpgradeCost(rules, town));
+            addUpgradeProject(town, UpgradeProject::ChurchFirstStage, 4.0f, churchUpgradeCost(rules, town));
         }
     } else if (nextRankOffered(rules, town)) {
-        addUpgradeProject(list, UpgradeProject::NextRank, 2.0f, nextRankCost(rules, town));
+        addUpgradeProject(town, UpgradeProject::NextRank, 2.0f, nextRankCost(rules, town));
     }
-    if (!hasType(town, kTavern)) {
-        addUpgradeProject(list, UpgradeProject::Tavern, 5.0f, buildingCost(rules, kTavern, town));
+    if (!hasType(town, BuildingType::kTownTavern)) {
+        addUpgradeProject(town, UpgradeProject::Tavern, 5.0f, buildingCost(rules, BuildingType::kTownTavern, town));
     }
-    if (!town.shipYard && (town.stickyFlags & kNoHarbour) == 0) {
-        addUpgradeProject(list, UpgradeProject::ShipYard, 4.0f, buildingCost(rules, kShipYard, town));
+    if (!town.shipYard && (town.stickyFlags() & Town::kNoHarbour) == 0) {
+        addUpgradeProject(town, UpgradeProject::ShipYard, 4.0f, buildingCost(rules, BuildingType::kTownShipyard, town));
     }
 }
 
 void addRank2Projects(const Shared::DataMgr& rules, Town& town)
 {
-    TownUpgradeList& list = town.upgrades;
-    addUpgradeProject(list, UpgradeProject::Savings, 3.0f, kSavingsCost);
-    if (finishedAtLevel0(firstOfType(town, kChurch))) {
-        addUpgradeProject(list, UpgradeProject::ChurchFirstStage, 4.0f, churchUpgradeCost(rules, town));
+    addUpgradeProject(town, UpgradeProject::Savings, 3.0f, kSavingsCost);
+    if (finishedAtLevel0(firstOfType(town, BuildingType::kTownChurch))) {
+        addUpgradeProject(town, UpgradeProject::ChurchFirstStage, 4.0f, churchUpgradeCost(rules, town));
     }
     if (nextRankOffered(rules, town) && TownValues::churchStage(town) >= kRisingChurchStage) {
-        addUpgradeProject(list, UpgradeProject::NextRank, 2.0f, nextRankCost(rules, town));
+        addUpgradeProject(town, UpgradeProject::NextRank, 2.0f, nextRankCost(rules, town));
     }
 }
 
 void addFinalRankProjects(const Shared::DataMgr& rules, Town& town)
 {
-    TownUpgradeList& list = town.upgrades;
-    addUpgradeProject(list, UpgradeProject::Savings, 4.0f, kSavingsCost);
-    const Building* school = firstOfType(town, kSchool);
+    addUpgradeProject(town, UpgradeProject::Savings, 4.0f, kSavingsCost);
+    const Building* school = firstOfType(town, BuildingType::kTownSchool);
     if (school == nullptr) {
-        addUpgradeProject(list, UpgradeProject::School, 5.0f, buildingCost(rules, kSchool, town));
+        addUpgradeProject(town, UpgradeProject::School, 5.0f, buildingCost(rules, BuildingType::kTownSchool, town));
     } else if (TownValues::level(*school) == 0) {
-        addUpgradeProject(list, UpgradeProject::SchoolUpgrade, 4.0f,
+        addUpgradeProject(town, UpgradeProject::SchoolUpgrade, 4.0f,
                           upgradeRecordCost(rules, kSchoolUpgradeRecord, town));
     }
-    const Building* yard = firstOfType(town, kShipYard);
+    const Building* yard = firstOfType(town, BuildingType::kTownShipyard);
     if (yard != nullptr && TownValues::level(*yard) == 0) {
-        addUpgradeProject(list, UpgradeProject::ShipYardUpgrade, 4.0f,
+        addUpgradeProject(town, UpgradeProject::ShipYardUpgrade, 4.0f,
                           upgradeRecordCost(rules, kShipYardUpgradeRecord, town));
     }
-    if (const Building* church = firstOfType(town, kChurch)) {
-        const std::int32_t cost = Shared::DbAccess::upgradeBuildingCost(rules, kChurch, town);
+    if (const Building* church = firstOfType(town, BuildingType::kTownChurch)) {
+        const std::int32_t cost = Shared::DbAccess::upgradeBuildingCost(rules, BuildingType::kTownChurch, town);
         if (TownValues::level(*church) == 0) {
-            addUpgradeProject(list, UpgradeProject::ChurchFirstStage, 4.0f, cost);
+            addUpgradeProject(town, UpgradeProject::ChurchFirstStage, 4.0f, cost);
         } else if (TownValues::level(*church) == 1) {
-            addUpgradeProject(list, UpgradeProject::ChurchSecondStage, 4.0f, cost);
+            addUpgradeProject(town, UpgradeProject::ChurchSecondStage, 4.0f, cost);
         }
     }
-    if (!hasType(town, kCoinage)) {
-        addUpgradeProject(list, UpgradeProject::Coinage, 4.0f, buildingCost(rules, kCoinage, town));
+    if (!hasType(town, BuildingType::kTownCoinage)) {
+        addUpgradeProject(town, UpgradeProject::Coinage, 4.0f, buildingCost(rules, BuildingType::kTownCoinage, town));
     }
-    if (!hasType(town, kChapel)) {
-        addUpgradeProject(list, UpgradeProject::Chapel, 3.0f, buildingCost(rules, kChapel, town));
+    if (!hasType(town, BuildingType::kTownChapel)) {
+        addUpgradeProject(town, UpgradeProject::Chapel, 3.0f, buildingCost(rules, BuildingType::kTownChapel, town));
     }
 }
 
@@ -263,20 +238,22 @@ void addDefenceProjects(const Shared::DataMgr& rules, Town& town)
         if (!building) {
             continue;
         }
-        if (building->type >= kSentryTower && building->type <= kFortifiedTowerWall) {
+        if (building->type >= BuildingType::kDefenseSentryTower &&
+            building->type <= BuildingType::kDefenseFortifiedTowerWall) {
             towers -= kTowerWeightStep;
         }
-        if (building->type <= kLastProductionType && building->onStreet == 0) {
+        if (building->type <= kLastProductionType && building->onStreet() == 0) {
             outside += kWallWeightStep;
         }
     }
-    TownUpgradeList& list = town.upgrades;
     if (towers > 0.0f) {
-        addUpgradeProject(list, UpgradeProject::Tower, towers, buildingCost(rules, kSentryTower, town));
+        addUpgradeProject(town, UpgradeProject::Tower, towers,
+                          buildingCost(rules, BuildingType::kDefenseSentryTower, town));
     }
     if (outside > 0.0f && !hasWallRoad(town)) {
-        const std::int64_t cost = std::int64_t{kWallPiecesPriced} * buildingCost(rules, kWallPiece, town);
-        addUpgradeProject(list, UpgradeProject::Wall, outside, clampMoney(cost));
+        const std::int64_t cost =
+            std::int64_t{kWallPiecesPriced} * buildingCost(rules, BuildingType::kDefenseWall, town);
+        addUpgradeProject(town, UpgradeProject::Wall, outside, clampMoney(cost));
     }
 }
 
@@ -285,19 +262,19 @@ std::uint8_t projectBuildingType(UpgradeProject kind)
 {
     switch (kind) {
     case UpgradeProject::Tavern:
-        return kTavern;
+        return BuildingType::kTownTavern;
     case UpgradeProject::ShipYard:
-        return kShipYard;
+        return BuildingType::kTownShipyard;
     case UpgradeProject::Church:
-        return kChurch;
+        return BuildingType::kTownChurch;
     case UpgradeProject::School:
-        return kSchool;
+        return BuildingType::kTownSchool;
     case UpgradeProject::Coinage:
-        return kCoinage;
+        return BuildingType::kTownCoinage;
     case UpgradeProject::Chapel:
-        return kChapel;
+        return BuildingType::kTownChapel;
     default:
-        return kNoBuilding;
+        return BuildingType::kNone;
     }
 }
 
@@ -320,10 +297,10 @@ bool fail(Town& town)
 
 bool raiseRank(ServerData& server, Town& town)
 {
-    if (town.rankValue == 0) {
+    if (town.rankValue() == 0) {
         town.setRankValue(kMemberRank);
         post(server, new ObjectMessage<Town>(MessageCode::TownRankRaised, &town, 0));
-    } else if (town.rankValue < kFinalRank) {
+    } else if (town.rankValue() < kFinalRank) {
         raiseTownToRank3(server, town);
     }
     return true;
@@ -336,10 +313,11 @@ bool buildWall(ServerData& server, Town& town, std::size_t selected)
         return false;
     }
     // The wall's own price replaces the estimate.
-    std::int32_t cost = costOf(town.upgrades.entries[selected]);
+    TownUpgradeList::Entry entry = town.upgrades.entries[selected];
+    std::int32_t cost = costOf(entry);
     const bool built = buildTownWall(gates, cost, server, town);
-    town.upgrades.entries[selected].price = static_cast<std::uint32_t>(cost);
-    markEntry(town, selected);
+    entry.price = static_cast<std::uint32_t>(cost);
+    town.setUpgrade(selected, entry);
     return built;
 }
 
@@ -350,9 +328,9 @@ bool buildTower(ServerData& server, Town& town)
     // Sites in the wall's gate roads first, then on the wall, then a fortified tower's site in the
     // gate roads, which takes a sentry tower.
     constexpr std::array<std::array<std::uint8_t, 2>, 3> kTries = {{
-        {kSentryTowerWall, kSentryTowerWall},
-        {kSentryTower, kSentryTower},
-        {kFortifiedTowerWall, kSentryTowerWall},
+        {BuildingType::kDefenseSentryTowerWall, BuildingType::kDefenseSentryTowerWall},
+        {BuildingType::kDefenseSentryTower, BuildingType::kDefenseSentryTower},
+        {BuildingType::kDefenseFortifiedTowerWall, BuildingType::kDefenseSentryTowerWall},
     }};
     for (const auto& [site, built] : kTries) {
         Shared::RoadPlan plan;
@@ -374,7 +352,7 @@ bool upgradeAChurch(ServerData& server, Town& town)
 {
     const Database::RecordArray<Building> buildings = town.buildings;
     for (const auto& building : buildings) {
-        if (building && building->type == kChurch && upgradeTownBuilding(server, *building)) {
+        if (building && building->type == BuildingType::kTownChurch && upgradeTownBuilding(server, *building)) {
             return true;
         }
     }
@@ -383,20 +361,15 @@ bool upgradeAChurch(ServerData& server, Town& town)
 
 } // namespace
 
-std::size_t addUpgradeProject(TownUpgradeList& list, UpgradeProject kind, float weight, std::int32_t cost)
+std::size_t addUpgradeProject(Town& town, UpgradeProject kind, float weight, std::int32_t cost)
 {
-    const std::size_t i = list.add();
-    TownUpgradeList::Entry& entry = list.entries[i];
-    entry.type = static_cast<std::uint32_t>(kind);
-    entry.value = weight;
-    entry.donate = 0.0f;
-    entry.price = static_cast<std::uint32_t>(cost);
-    return i;
+    return town.addUpgrade(
+        {.type = static_cast<std::uint32_t>(kind), .value = weight, .donate = 0.0f, .price = static_cast<std::uint32_t>(cost)});
 }
 
 void selectUpgradeProject(Town& town)
 {
-    TownUpgradeList& list = town.upgrades;
+    const TownUpgradeList& list = town.upgrades;
     std::size_t candidate = 0;
     float best = 0.0f;
     for (std::size_t i = list.entries.size(); i-- > 0;) {
@@ -407,26 +380,22 @@ void selectUpgradeProject(Town& town)
         }
     }
     if (candidate != list.byteA) {
-        list.byteA = static_cast<std::uint8_t>(std::min<std::size_t>(candidate, list.entries.size()));
-        markUpgrades(town, TownUpgradeList::kByteAChanged);
+        town.selectUpgrade(static_cast<std::uint8_t>(std::min<std::size_t>(candidate, list.entries.size())));
     }
 }
 
 bool rebuildUpgradeProjects(const Shared::DataMgr& rules, Town& town)
 {
-    TownUpgradeList& list = town.upgrades;
+    const TownUpgradeList& list = town.upgrades;
     std::array<float, kUpgradeProjectKinds> donations{};
     for (const TownUpgradeList::Entry& entry : list.entries) {
         if (entry.type < kUpgradeProjectKinds) {
             donations[entry.type] += entry.donate;
         }
     }
-    list.entries.clear();
-    list.byteA = 0;
-    list.changeWord = 0xFFFF;
-    town.markChanged(Town::kUpgradesChanged);
+    town.clearUpgrades();
 
-    switch (town.rankValue) {
+    switch (town.rankValue()) {
     case 1:
         addMemberProjects(rules, town);
         break;
@@ -443,43 +412,44 @@ bool rebuildUpgradeProjects(const Shared::DataMgr& rules, Town& town)
     addDefenceProjects(rules, town);
 
     std::array<bool, kUpgradeProjectKinds> given{};
-    for (TownUpgradeList::Entry& entry : list.entries) {
+    for (std::size_t i = 0; i < list.entries.size(); ++i) {
+        TownUpgradeList::Entry entry = list.entries[i];
         if (entry.type < kUpgradeProjectKinds && !given[entry.type]) {
             entry.donate = donations[entry.type];
             given[entry.type] = true;
+            town.setUpgrade(i, entry);
         }
     }
     selectUpgradeProject(town);
-    list.byteC = kUpgradeCountdown;
+    town.setUpgradeCountdown(kUpgradeCountdown);
     if (list.byteB != kUpgradesCollecting) {
-        list.byteB = kUpgradesCollecting;
-        markUpgrades(town, TownUpgradeList::kByteBChanged);
+        town.setUpgradeState(kUpgradesCollecting);
     }
     return true;
 }
 
 bool upgradeProjectReady(const Shared::DataMgr& rules, Town& town)
 {
-    TownUpgradeList& list = town.upgrades;
+    const TownUpgradeList& list = town.upgrades;
     const std::size_t selected = list.byteA;
     if (selected < list.entries.size() && !TownValues::battleRunning(town)) {
-        TownUpgradeList::Entry& entry = list.entries[selected];
+        const TownUpgradeList::Entry& entry = list.entries[selected];
         const UpgradeProject kind = kindOf(entry);
         if (treasuryOf(town) >= costOf(entry) && kind != UpgradeProject::Savings) {
             if (kind != UpgradeProject::NextRank || Shared::DbAccess::citizensForNextLevel(rules, town) == 0) {
                 return true;
             }
             // The town waits for its citizens; the countdown stands meanwhile.
-            entry.value *= 0.5f;
-            markEntry(town, selected);
+            TownUpgradeList::Entry halved = entry;
+            halved.value *= 0.5f;
+            town.setUpgrade(selected, halved);
             return false;
         }
     }
     if (list.byteC > 0) {
-        --list.byteC;
+        town.setUpgradeCountdown(static_cast<std::uint8_t>(list.byteC - 1));
     } else {
-        list.byteB = kUpgradesToRebuild;
-        markUpgrades(town, TownUpgradeList::kByteBChanged);
+        town.setUpgradeState(kUpgradesToRebuild);
     }
     return false;
 }
@@ -490,8 +460,10 @@ bool executeUpgradeProject(ServerData& server, Town& town)
     if (selected >= town.upgrades.entries.size()) {
         return false;
     }
-    const auto entry = [&town, selected]() -> TownUpgradeList::Entry& { return town.upgrades.entries[selected]; };
-    const UpgradeProject kind = kindOf(entry());
+    TownUpgradeList::Entry entry = town.upgrades.entries[selected];
+    // Changes to the entry go back into the town's list.
+    const auto store = [&town, &entry, selected] { town.setUpgrade(selected, entry); };
+    const UpgradeProject kind = kindOf(entry);
     switch (kind) {
     case UpgradeProject::NextRank:
         raiseRank(server, town);
@@ -505,16 +477,18 @@ bool executeUpgradeProject(ServerData& server, Town& town)
         break;
     case UpgradeProject::Wall:
         if (!buildWall(server, town, selected)) {
-            entry().value = 0.0f;
-            entry().donate = 0.0f;
-            markEntry(town, selected);
+            entry = town.upgrades.entries[selected];
+            entry.value = 0.0f;
+            entry.donate = 0.0f;
+            store();
             return fail(town);
         }
+        entry = town.upgrades.entries[selected];
         break;
     case UpgradeProject::Tower:
         if (!buildTower(server, town)) {
-            entry().donate = 0.0f;
-            markEntry(town, selected);
+            entry.donate = 0.0f;
+            store();
             return fail(town);
         }
         break;
@@ -522,13 +496,14 @@ bool executeUpgradeProject(ServerData& server, Town& town)
     case UpgradeProject::ShipYardUpgrade:
     case UpgradeProject::ChurchFirstStage:
     case UpgradeProject::ChurchSecondStage: {
-        const bool upgraded = kind == UpgradeProject::SchoolUpgrade     ? upgradeFirstOfType(server, town, kSchool)
-                              : kind == UpgradeProject::ShipYardUpgrade ? upgradeFirstOfType(server, town, kShipYard)
-                                                                        : upgradeAChurch(server, town);
+        const bool upgraded =
+            kind == UpgradeProject::SchoolUpgrade     ? upgradeFirstOfType(server, town, BuildingType::kTownSchool)
+            : kind == UpgradeProject::ShipYardUpgrade ? upgradeFirstOfType(server, town, BuildingType::kTownShipyard)
+                                                      : upgradeAChurch(server, town);
         if (!upgraded) {
-            entry().value = 0.0f;
-            entry().donate = 0.0f;
-            markEntry(town, selected);
+            entry.value = 0.0f;
+            entry.donate = 0.0f;
+            store();
             return fail(town);
         }
         break;
@@ -537,23 +512,22 @@ bool executeUpgradeProject(ServerData& server, Town& town)
         return false;
     }
     // What was given towards the project stays in its weight.
-    entry().value += entry().donate;
-    entry().donate = 0.0f;
-    markEntry(town, selected);
-    if (const std::uint8_t type = projectBuildingType(kind); type != kNoBuilding) {
+    entry.value += entry.donate;
+    entry.donate = 0.0f;
+    store();
+    if (const std::uint8_t type = projectBuildingType(kind); type != BuildingType::kNone) {
         Database::Office* office = mayorOffice(town);
         Shared::RoadPlan plan;
         if (!findBuildingSite(server.rules(), type, office, &town, plan)) {
-            entry().value *= 0.5f;
+            entry.value *= 0.5f;
+            store();
             return fail(town);
         }
         buildFor(server, town, office, plan, type);
     }
-    changeTreasury(town, -std::int64_t{costOf(entry())});
-    town.upgrades.byteB = kUpgradesCarriedOut;
-    markUpgrades(town, TownUpgradeList::kValueChanged | TownUpgradeList::kByteBChanged);
+    changeTreasury(town, -std::int64_t{costOf(entry)});
     // The clients see the step of the town's upgrade event again.
-    town.markChanged(Town::kTownEventsChanged);
+    town.closeUpgrade(kUpgradesCarriedOut);
     return true;
 }
 
@@ -567,20 +541,20 @@ void donateToUpgrade(Town& town, ServerData& server, Database::Trader& trader, s
     if (trader.playerData) {
         changeMoney(trader, MoneyCategory::Payments, server, -amount, true);
     }
-    TownUpgradeList& list = town.upgrades;
+    const TownUpgradeList& list = town.upgrades;
     if (list.byteB == kUpgradesCarriedOut) {
         return;
     }
     if (const Database::ReputationEntry* standing = trader.findReputationEntry(&town)) {
         for (std::size_t i = 0; i < list.entries.size(); ++i) {
-            TownUpgradeList::Entry& entry = list.entries[i];
+            TownUpgradeList::Entry entry = list.entries[i];
             if (entry.type != projectKind) {
                 continue;
             }
             if (costOf(entry) > 0) {
                 const float factor = standing->factor < 0.0f ? kDonationBase : standing->factor + kDonationBase;
                 entry.donate += static_cast<float>(amount) * factor / static_cast<float>(costOf(entry));
-                markEntry(town, i);
+                town.setUpgrade(i, entry);
             }
             break;
         }

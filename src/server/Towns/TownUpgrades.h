@@ -70,7 +70,7 @@ bool executeUpgradeProject(ServerData& server, Database::Town& town);
 void donateToUpgrade(Database::Town& town, ServerData& server, Database::Trader& trader, std::uint8_t projectKind,
                      std::int32_t amount);
 // Appends an entry without donations; its index.
-std::size_t addUpgradeProject(Database::TownUpgradeList& list, UpgradeProject kind, float weight, std::int32_t cost);
+std::size_t addUpgradeProject(Database::Town& town, UpgradeProject kind, float weight, std::int32_t cost);
 
 } // namespace DbAccess
 

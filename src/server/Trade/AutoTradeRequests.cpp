@@ -2,6 +2,7 @@
 
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Trek.h"
+#include "database/GameNumbers.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/AutoTradeLogic.h"
 #include "database/Trade/AutoTradeStop.h"
@@ -34,10 +35,10 @@ namespace {
 
 using Database::AutoTradeLogic;
 using Database::AutoTradeStop;
+using Database::kGoodCount;
 
 using Change = Shared::AutoTradeChangeRequest;
 
-constexpr std::uint32_t kGoodCount = AutoTradeStop::kGoodCount;
 constexpr std::uint32_t kOrderNone = Shared::kOrderNone;
 // The convoy's activity states a start and a stop look at: arrived, trading, free.
 constexpr std::uint32_t kActivityArrived = Shared::kInPortArrived;
@@ -69,22 +70,22 @@ bool ownedByPlayer(const Carrier& carrier) { return Database::isHumanPlayer(carr
 
 // The sender's player's convoy, or else his cart train: the carrier of the requests that act on
 // a player's route.
-Carrier playersCarrier(const ServerRequest& request, const Core::RefPtr<Database::Convoy>& convoy,
-                       const Core::RefPtr<Database::Trek>& trek)
+Carrier playersCarrier(const RuleContext& context, const ServerRequest& request,
+                       const Core::RefPtr<Database::Convoy>& convoy, const Core::RefPtr<Database::Trek>& trek)
 {
-    if (Carrier own{request.sendersRecord(convoy), nullptr}; own && ownedByPlayer(own)) {
+    if (Carrier own{request.sendersRecord(context, convoy), nullptr}; own && ownedByPlayer(own)) {
         return own;
     }
-    if (Carrier own{nullptr, request.sendersRecord(trek)}; own && ownedByPlayer(own)) {
+    if (Carrier own{nullptr, request.sendersRecord(context, trek)}; own && ownedByPlayer(own)) {
         return own;
     }
     return {};
 }
 
 // Whether the route is held by a convoy or cart train of the sender's trader.
-bool sendersRoute(const ServerRequest& request, const AutoTradeLogic* route)
+bool sendersRoute(const RuleContext& context, const ServerRequest& request, const AutoTradeLogic* route)
 {
-    const Database::Trader* trader = request.senderTrader();
+    const Database::Trader* trader = request.senderTrader(context);
     if (trader == nullptr || route == nullptr) {
         return false;
     }
@@ -165,16 +166,14 @@ std::uint32_t DbAccess::nextRouteNumber(Database::Trader* trader)
 
 // ---- Create ----
 
-void ServerActionAutoTradeCreate::execute(Shared::ActionContext&)
+void ServerActionAutoTradeCreate::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr) {
-        return;
-    }
-    for (const Carrier carrier :
-         {Carrier{sendersRecord(m_payload.convoy), nullptr}, Carrier{nullptr, sendersRecord(m_payload.trek)}}) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    for (const Carrier carrier : {Carrier{sendersRecord(context, m_payload.convoy), nullptr},
+                                  Carrier{nullptr, sendersRecord(context, m_payload.trek)}}) {
         if (carrier && carrier.route() == nullptr && ownedByPlayer(carrier)) {
-            ensureRoute(*s, carrier);
+            ensureRoute(s, carrier);
             return;
         }
     }
@@ -182,18 +181,16 @@ void ServerActionAutoTradeCreate::execute(Shared::ActionContext&)
 
 // ---- Delete ----
 
-void ServerActionAutoTradeDelete::execute(Shared::ActionContext&)
+void ServerActionAutoTradeDelete::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr) {
-        return;
-    }
-    if (Database::Convoy* convoy = sendersRecord(m_payload.convoy);
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    if (Database::Convoy* convoy = sendersRecord(context, m_payload.convoy);
         convoy != nullptr && convoy->autoTradeLogic() != nullptr) {
-        queueAction(*s, new Shared::DbActionAutoTradeDelete(convoy));
-    } else if (Database::Trek* trek = sendersRecord(m_payload.trek);
+        queueAction(s, new Shared::DbActionAutoTradeDelete(convoy));
+    } else if (Database::Trek* trek = sendersRecord(context, m_payload.trek);
                trek != nullptr && trek->autoTradeLogic() != nullptr) {
-        queueAction(*s, new Shared::DbActionAutoTradeDelete(trek));
+        queueAction(s, new Shared::DbActionAutoTradeDelete(trek));
     }
 }
 
@@ -208,37 +205,41 @@ std::vector<char16_t> ServerActionAutoTradeName::terminatedName() const
     return name;
 }
 
-void ServerActionAutoTradeName::execute(Shared::ActionContext&)
+void ServerActionAutoTradeName::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
     const std::vector<char16_t> name = terminatedName();
     // The units before the terminating 0 must fit the route.
-    if (s == nullptr || (name.empty() ? 0 : name.size() - 1) > Shared::AutoTradeNameRequest::kMaxNameLength) {
+    if ((name.empty() ? 0 : name.size() - 1) > Shared::AutoTradeNameRequest::kMaxNameLength) {
         return;
     }
     AutoTradeLogic* route = nullptr;
-    if (Carrier convoy{sendersRecord(m_payload.convoy), nullptr}; convoy.route() != nullptr && ownedByPlayer(convoy)) {
+    if (Carrier convoy{sendersRecord(context, m_payload.convoy), nullptr};
+        convoy.route() != nullptr && ownedByPlayer(convoy)) {
         route = convoy.route();
-    } else if (Carrier trek{nullptr, sendersRecord(m_payload.trek)}; trek.route() != nullptr && ownedByPlayer(trek)) {
+    } else if (Carrier trek{nullptr, sendersRecord(context, m_payload.trek)};
+               trek.route() != nullptr && ownedByPlayer(trek)) {
         route = trek.route();
     }
     if (route != nullptr) {
-        queueAction(*s, new Shared::DbActionAutoTradeName(route, std::u16string_view(name.data(), name.size())));
+        queueAction(s, new Shared::DbActionAutoTradeName(route, std::u16string_view(name.data(), name.size())));
     }
 }
 
 // ---- AddTown ----
 
-void ServerActionAutoTradeAddTown::execute(Shared::ActionContext&)
+void ServerActionAutoTradeAddTown::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
     Database::Town* town = m_payload.town.get();
-    if (s == nullptr || town == nullptr) {
+    if (town == nullptr) {
         return;
     }
-    Carrier carrier{sendersRecord(m_payload.convoy), nullptr};
+    Carrier carrier{sendersRecord(context, m_payload.convoy), nullptr};
     if (carrier.convoy != nullptr) {
-        const std::uint32_t access = town->stickyFlags;
+        const std::uint32_t access = town->stickyFlags();
         const bool riverBarred = (carrier.convoy->flagWord() & Database::Convoy::kShipLacksFlagBit) != 0;
         const bool accepted =
             (access & kClosedToConvoys) == 0 && !(riverBarred && (access & kClosedToRiverBarred) != 0);
@@ -247,7 +248,7 @@ void ServerActionAutoTradeAddTown::execute(Shared::ActionContext&)
         }
     }
     if (!carrier) {
-        carrier.trek = sendersRecord(m_payload.trek);
+        carrier.trek = sendersRecord(context, m_payload.trek);
         if (!carrier) {
             return;
         }
@@ -259,23 +260,21 @@ void ServerActionAutoTradeAddTown::execute(Shared::ActionContext&)
             return;
         }
     }
-    AutoTradeLogic* route = ensureRoute(*s, carrier);
-    queueAction(*s, new Shared::DbActionAutoTradeAdd(route, carrier.owner(), town));
+    AutoTradeLogic* route = ensureRoute(s, carrier);
+    queueAction(s, new Shared::DbActionAutoTradeAdd(route, carrier.owner(), town));
 }
 
 // ---- Change ----
 
-void ServerActionAutoTradeChange::execute(Shared::ActionContext&)
+void ServerActionAutoTradeChange::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr) {
-        return;
-    }
-    const Carrier carrier = playersCarrier(*this, m_payload.convoy, m_payload.trek);
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    const Carrier carrier = playersCarrier(context, *this, m_payload.convoy, m_payload.trek);
     if (carrier.convoy != nullptr) {
-        changeConvoy(*s, *carrier.convoy);
+        changeConvoy(s, *carrier.convoy);
     } else if (carrier.trek != nullptr) {
-        changeTrek(*s, *carrier.trek);
+        changeTrek(s, *carrier.trek);
     }
 }
 
@@ -319,25 +318,23 @@ void ServerActionAutoTradeChange::changeConvoy(ServerData& server, Database::Con
 void ServerActionAutoTradeChange::changeTrek(ServerData& server, Database::Trek& trek)
 {
     AutoTradeLogic* route = trek.autoTradeLogic();
-    const std::uint8_t flags = trek.byteZ();
     switch (m_payload.command) {
     case Change::kStart: {
-        if (route == nullptr || (flags & kTrekRouteRuns) != 0) {
+        if (route == nullptr || trek.hasFlag(Database::Trek::kFlagRouteActive)) {
             return;
         }
         restartRounds(*route, server.simulation().currentStep());
-        std::uint8_t started = trek.mode() == kCartRoute ? static_cast<std::uint8_t>(flags | kTrekRouteRuns)
-                                                         : static_cast<std::uint8_t>(flags & ~kTrekRouteRuns);
+        trek.setFlag(Database::Trek::kFlagRouteActive, trek.mode() == kCartRoute);
         if (trek.location() == nullptr) {
-            trek.setByteZ(static_cast<std::uint8_t>(started & ~kTrekSold));
+            trek.setFlag(Database::Trek::kFlagSold, false);
             return;
         }
-        trek.setByteZ(static_cast<std::uint8_t>(started | kTrekSold));
+        trek.setFlag(Database::Trek::kFlagSold, true);
         insertEventIn<EventTrekAi>(server, kAiDelay, &trek);
         return;
     }
     case Change::kStop:
-        trek.setByteZ(static_cast<std::uint8_t>(flags & ~kTrekRouteRuns));
+        trek.setFlag(Database::Trek::kFlagRouteActive, false);
         return;
     case Change::kCopyOrders:
         copyOrders(server, route, trek.owner(), m_payload.value);
@@ -350,13 +347,14 @@ void ServerActionAutoTradeChange::changeTrek(ServerData& server, Database::Trek&
 
 // ---- ChangeOrder ----
 
-void ServerActionAutoTradeChangeOrder::execute(Shared::ActionContext&)
+void ServerActionAutoTradeChangeOrder::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
     AutoTradeLogic* route = m_payload.route.get();
     Database::Trader* trader = m_payload.trader.get();
-    if (s == nullptr || !sendersRoute(*this, route) || m_payload.stop >= route->stopCount() ||
-        (trader != nullptr && !sendersOwn(trader))) {
+    if (!sendersRoute(context, *this, route) || m_payload.stop >= route->stopCount() ||
+        (trader != nullptr && !sendersOwn(context, trader))) {
         return;
     }
     if (trader != nullptr && trader->playerData) {
@@ -381,7 +379,7 @@ void ServerActionAutoTradeChangeOrder::execute(Shared::ActionContext&)
             break;
         }
     }
-    queueAction(*s, new Shared::DbActionAutoTradeOrder(
+    queueAction(s, new Shared::DbActionAutoTradeOrder(
                         route, m_payload.stop, m_payload.good,
                         static_cast<Shared::DbActionAutoTradeOrder::Kind>(m_payload.kind),
                         static_cast<std::int32_t>(m_payload.secondValue), m_payload.value));
@@ -389,41 +387,44 @@ void ServerActionAutoTradeChangeOrder::execute(Shared::ActionContext&)
 
 // ---- Switch ----
 
-void ServerActionAutoTradeSwitch::execute(Shared::ActionContext&)
+void ServerActionAutoTradeSwitch::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    const Carrier carrier = s != nullptr ? playersCarrier(*this, m_payload.convoy, m_payload.trek) : Carrier{};
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    const Carrier carrier = playersCarrier(context, *this, m_payload.convoy, m_payload.trek);
     if (!carrier) {
         return;
     }
-    AutoTradeLogic* route = ensureRoute(*s, carrier);
+    AutoTradeLogic* route = ensureRoute(s, carrier);
     if (route != nullptr && m_payload.stop < route->stopCount()) {
-        queueAction(*s, new Shared::DbActionAutoTradeSwitch(route, m_payload.stop, m_payload.side));
+        queueAction(s, new Shared::DbActionAutoTradeSwitch(route, m_payload.stop, m_payload.side));
     }
 }
 
 // ---- Route ----
 
-void ServerActionAutoTradeRoute::execute(Shared::ActionContext&)
+void ServerActionAutoTradeRoute::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    const Carrier carrier = s != nullptr ? playersCarrier(*this, m_payload.convoy, m_payload.trek) : Carrier{};
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    const Carrier carrier = playersCarrier(context, *this, m_payload.convoy, m_payload.trek);
     if (!carrier) {
         return;
     }
-    AutoTradeLogic* route = ensureRoute(*s, carrier);
-    queueAction(*s, new ServerActionSv2ClAutoTradeRoute(*s, carrier.convoy, carrier.trek, route, m_payload.body));
+    AutoTradeLogic* route = ensureRoute(s, carrier);
+    queueAction(s, new ServerActionSv2ClAutoTradeRoute(s, carrier.convoy, carrier.trek, route, m_payload.body));
 }
 
 // ---- Mode ----
 
-void ServerActionAutoTradeMode::execute(Shared::ActionContext&)
+void ServerActionAutoTradeMode::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
     AutoTradeLogic* route = m_payload.route.get();
     const Database::Trader* trader = m_payload.trader.get();
-    if (s == nullptr || !sendersRoute(*this, route) || m_payload.stop >= route->stopCount() ||
-        m_payload.good >= kGoodCount || (trader != nullptr && !sendersOwn(trader))) {
+    if (!sendersRoute(context, *this, route) || m_payload.stop >= route->stopCount() ||
+        m_payload.good >= kGoodCount || (trader != nullptr && !sendersOwn(context, trader))) {
         return;
     }
     float first = kFirstFactor;
@@ -432,8 +433,8 @@ void ServerActionAutoTradeMode::execute(Shared::ActionContext&)
         first = std::fabs(trader->playerData->priceFactor(0, m_payload.good));
         second = std::fabs(trader->playerData->priceFactor(1, m_payload.good));
     }
-    queueAction(*s, new Shared::DbActionAutoTradeMode(route, m_payload.stop, m_payload.good, m_payload.mode, first,
-                                                      second));
+    queueAction(s, new Shared::DbActionAutoTradeMode(route, m_payload.stop, m_payload.good, m_payload.mode, first,
+                                                     second));
 }
 
 } // namespace Server

@@ -68,9 +68,6 @@ public:
     static constexpr std::uint32_t kAiDelay = 2;
     // A convoy busier than this (an activity state above it) is not started.
     static constexpr std::uint32_t kLastStartableActivity = 8;
-    // The cart train's flag byte: sold at its stop, running its route.
-    static constexpr std::uint8_t kTrekSold = 0x2;
-    static constexpr std::uint8_t kTrekRouteRuns = 0x4;
     // The kind of a cart train that runs a route.
     static constexpr std::uint32_t kCartRoute = 2;
 

@@ -9,6 +9,7 @@
 #include "database/Trade/AutoTradeLogic.h"
 #include "database/Trade/GoodsContainer.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "server/Engine/ClientList.h"
 #include "server/Engine/ServerActionDbUpdate.h"
 #include "server/Engine/ServerData.h"
@@ -43,6 +44,7 @@ namespace Server {
 namespace {
 
 using Database::Convoy;
+using Database::GameDate;
 using Database::Town;
 
 // Order modes (the convoy's state word).
@@ -60,11 +62,7 @@ constexpr std::uint32_t kCargoOnTrek = Shared::kInPortCargoOnTrek;
 // The convoy's flag word: an upgrade of a ship is wanted.
 constexpr std::uint16_t kUpgradeWanted = 0x4;
 
-constexpr std::uint32_t kFrozenHarbour = Town::kStatusKind2;
-constexpr std::uint32_t kRiverTown = Shared::DbActionTownCreateTown::kRiverTown;
-constexpr std::uint32_t kNoHarbour = Shared::DbActionTownCreateTown::kNoHarbour;
 
-constexpr std::uint32_t kDay = 256;
 // The first look at a repair comes this many steps after the sale.
 constexpr std::uint32_t kRepairStartDelay = 16;
 // A convoy kept in port by a failed departure tries again after this many steps.
@@ -86,7 +84,7 @@ bool computerTrading(const Convoy& convoy)
     return convoy.state() == kOrderComputerTrading || convoy.state() == kOrderGoingHome;
 }
 
-bool frozen(const Town& town) { return (town.status.flagWord & kFrozenHarbour) != 0; }
+bool frozen(const Town& town) { return (town.status.flagWord & Database::Town::kFrozenHarbour) != 0; }
 
 std::size_t shipCount(const Convoy& convoy)
 {
@@ -137,7 +135,7 @@ std::uint32_t readyToLeave(ServerData& server, EventConvoyTradeAi& event, Convoy
         if (convoy.state() == kOrderTradeRoute) {
             reportCannotLeave(server, convoy);
         }
-        return event.dueStep() + kDay;
+        return event.dueStep() + GameDate::kStepsPerDay;
     }
     if (computerTrading(convoy)) {
         return DbAccess::chooseDestinationAndSail(event, server);
@@ -171,7 +169,7 @@ std::uint32_t runConvoyTradeAi(ServerData& server, EventConvoyTradeAi& event)
     case kReadyToLeave:
         return readyToLeave(server, event, *convoy);
     case kWaitingForPort:
-        return DbAccess::leavePort(server, *convoy) ? 0 : event.dueStep() + kDay;
+        return DbAccess::leavePort(server, *convoy) ? 0 : event.dueStep() + GameDate::kStepsPerDay;
     default:
         return 0;
     }
@@ -187,7 +185,7 @@ std::uint32_t tradeInPort(ServerData& server, EventConvoyTradeAi& event)
     Database::GoodsContainer* cargo = convoy.cargo();
     Database::Trader* owner = convoy.owner();
     if (town != nullptr && town->market() != nullptr && cargo != nullptr && owner != nullptr) {
-        for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             std::uint32_t amount = cargo->amount(good);
             if (amount > 0) {
                 sellToMarket(server, *cargo, *owner, *town, good, amount, kSales);
@@ -309,7 +307,7 @@ void joinHomeShip(EventConvoyTradeAi& event, ServerData& server)
     if (convoy.state() != kOrderGoingHome || home == nullptr || convoy.getTown() != home || !home->dataPart) {
         return;
     }
-    const bool river = (home->stickyFlags & kRiverTown) != 0;
+    const bool river = (home->stickyFlags() & Town::kRiverTown) != 0;
     Database::Ship* taken = nullptr;
     for (const auto& ship : home->dataPart->laidUpShips) {
         if (ship && ship->owner() == owner && ship->convoy() == nullptr &&
@@ -360,7 +358,7 @@ bool shouldUseTrek(EventConvoyTradeAi& event, ServerData& server)
     const Convoy& convoy = *event.convoy();
     const Town* here = convoy.getTown();
     const Town* target = convoy.getTargetTown();
-    return here != nullptr && target != nullptr && target != here && (target->stickyFlags & kNoHarbour) != 0 &&
+    return here != nullptr && target != nullptr && target != here && (target->stickyFlags() & Town::kNoHarbour) != 0 &&
            server.seaMap().landRoutes().link(here->index, target->index) >= 0;
 }
 

@@ -32,10 +32,8 @@ using Database::GoodsContainer;
 using Database::ProductionEntry;
 using Database::TradeContainer;
 
-// A convoy's mode while it runs its trade route, and the bit of a cart train's flag byte that
-// says the same.
+// A convoy's mode while it runs its trade route (a cart train's has Trek::kFlagRouteActive).
 constexpr std::uint32_t kConvoyRunsRoute = 3;
-constexpr std::uint8_t kTrainRunsRoute = 0x04;
 // The route's figures for what a carrier takes in (its cost, and the units) and gives out (its
 // proceeds and units, counted by the logic's sale).
 constexpr auto kValueTakenIn = AutoTradeLogic::Value::A;
@@ -57,7 +55,7 @@ AutoTradeLogic* runningRoute(const Database::Convoy& convoy)
 
 AutoTradeLogic* runningRoute(const Database::Trek& trek)
 {
-    return (trek.byteZ() & kTrainRunsRoute) != 0 ? trek.autoTradeLogic() : nullptr;
+    return trek.hasFlag(Database::Trek::kFlagRouteActive) ? trek.autoTradeLogic() : nullptr;
 }
 
 // What a carrier running its route takes in: its cost at the given average price, and the units.
@@ -146,7 +144,7 @@ void buyInto(ServerData& server, GoodsContainer& carrier, TradeContainer& market
 // The reputation factor of the world's difficulty, in thousandths.
 std::int32_t reputationFactor(const Shared::DataMgr& rules, const Database::World* world)
 {
-    const std::uint32_t level = world != nullptr ? world->settingA() : 0;
+    const std::uint32_t level = world != nullptr ? world->difficulty() : 0;
     const auto& factors = rules.gameRules.repFactor;
     return level < factors.size() ? factors[level] : kPlainRepFactor;
 }
@@ -351,22 +349,7 @@ void fulfilDemandOrder(std::uint32_t amount, std::uint32_t good, ServerData& ser
 
 void addOfficeIncome(Database::OfficeBalance& balance, std::int32_t amount)
 {
-    if (amount == 0) {
-        return;
-    }
-    // The sums wrap as the balance's own bookkeeping does, so that a period falling out of a sum
-    // takes off exactly what it added.
-    const auto add = [amount](std::int32_t& value) {
-        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + static_cast<std::uint32_t>(amount));
-    };
-    Database::OfficeBalance::Category& series = balance.category(kOfficeGoodsSeries);
-    add(series[Database::OfficeBalance::kTotalSum]);
-    add(series[Database::OfficeBalance::kRecentSum]);
-    // A period read from a damaged save lies outside the ring and books nothing of its own.
-    if (balance.period() < Database::OfficeBalance::kPeriodCount) {
-        add(series[balance.period()]);
-    }
-    balance.markChanged(Database::OfficeBalance::categoryBit(kOfficeGoodsSeries));
+    balance.book(kOfficeGoodsSeries, amount);
 }
 
 std::uint32_t freeSpace(const GoodsContainer& container)

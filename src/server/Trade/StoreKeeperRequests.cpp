@@ -1,6 +1,7 @@
 #include "server/Trade/StoreKeeperRequests.h"
 
 #include "database/Events/EventTownStoreKeeper.h"
+#include "database/GameNumbers.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/StoreKeeper.h"
@@ -30,24 +31,26 @@ namespace {
 
 using Database::Office;
 using Database::StoreKeeper;
+using Database::kGoodCount;
 
-constexpr std::uint32_t kGoods = StoreKeeper::kGoodCount;
 constexpr std::uint32_t kPlaces = StoreKeeper::kPlaceCount;
 
 // The sender's player office in a town; none for anyone else's or one without a town.
-Office* sendersPlayerOffice(const ServerRequest& request, const Core::RefPtr<Office>& office)
+Office* sendersPlayerOffice(const RuleContext& context, const ServerRequest& request,
+                            const Core::RefPtr<Office>& office)
 {
     if (!office || !office->town || !Database::isHumanPlayer(office->owner.get()) ||
-        !request.sendersOwn(office->owner.get())) {
+        !request.sendersOwn(context, office->owner.get())) {
         return nullptr;
     }
     return office.get();
 }
 
 // The store keeper when he serves an office of the sender's trader; none otherwise.
-StoreKeeper* sendersKeeper(const ServerRequest& request, const Core::RefPtr<StoreKeeper>& keeper)
+StoreKeeper* sendersKeeper(const RuleContext& context, const ServerRequest& request,
+                           const Core::RefPtr<StoreKeeper>& keeper)
 {
-    if (!keeper || keeper->office() == nullptr || !request.sendersOwn(keeper->office()->owner.get())) {
+    if (!keeper || keeper->office() == nullptr || !request.sendersOwn(context, keeper->office()->owner.get())) {
         return nullptr;
     }
     return keeper.get();
@@ -67,11 +70,12 @@ std::uint32_t sideIndex(bool side) { return side ? 1u : 0u; }
 
 // ---- 66: hiring ----
 
-void ServerActionStoreKeeperCreate::execute(Shared::ActionContext&)
+void ServerActionStoreKeeperCreate::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Office* office = sendersPlayerOffice(*this, m_payload.office);
-    if (s == nullptr || office == nullptr || office->storeKeeper) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Office* office = sendersPlayerOffice(context, *this, m_payload.office);
+    if (office == nullptr || office->storeKeeper) {
         return;
     }
     Database::Town& town = *office->town;
@@ -86,24 +90,25 @@ void ServerActionStoreKeeperCreate::execute(Shared::ActionContext&)
         }
     }
     auto event = Core::makeRef<Database::EventTownStoreKeeper>();
-    auto* create = new ServerActionDbUpdate<Shared::DbActionStoreKeeperCreate>(*s, office);
+    auto* create = new ServerActionDbUpdate<Shared::DbActionStoreKeeperCreate>(s, office);
     event->storeKeeper = create->storeKeeper();
     // The new keeper serves the office on the server from now on, so that a second hiring in the
     // same frame finds him; his creation sets the same office on every side.
     event->storeKeeper->setOffice(office);
     town.dataPart->events.emplace_back(event.get());
-    queueAction(*s, create);
-    insertEventIn<DbEvent<Database::Town, Database::EventTownStoreKeeper>>(*s, kFirstRunSteps, &town, event.get());
-    post(*s, new ObjectMessage<Office>(MessageCode::StoreKeeperHired, office));
+    queueAction(s, create);
+    insertEventIn<DbEvent<Database::Town, Database::EventTownStoreKeeper>>(s, kFirstRunSteps, &town, event.get());
+    post(s, new ObjectMessage<Office>(MessageCode::StoreKeeperHired, office));
 }
 
 // ---- 67: dismissing ----
 
-void ServerActionStoreKeeperRemove::execute(Shared::ActionContext&)
+void ServerActionStoreKeeperRemove::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    Office* office = sendersPlayerOffice(*this, m_payload.office);
-    if (s == nullptr || office == nullptr || !office->storeKeeper) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Office* office = sendersPlayerOffice(context, *this, m_payload.office);
+    if (office == nullptr || !office->storeKeeper) {
         return;
     }
     // His events leave the list in its order: the other events keep their places.
@@ -114,14 +119,14 @@ void ServerActionStoreKeeperRemove::execute(Shared::ActionContext&)
             return held != nullptr && held->storeKeeper.get() == keeper;
         });
     }
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionStoreKeeperRemove>(*s, office));
+    queueAction(s, new ServerActionDbUpdate<Shared::DbActionStoreKeeperRemove>(s, office));
 }
 
 // ---- 68: a setting in or out of use ----
 
 float ServerActionStoreKeeperActivateGoods::defaultPrice(const Database::World* world, bool side)
 {
-    const std::uint32_t level = world != nullptr ? world->settingA() : 0;
+    const std::uint32_t level = world != nullptr ? world->difficulty() : 0;
     const DefaultPrices& prices = kDefaultPrices[level < kDefaultPrices.size() ? level : 0];
     return side ? prices.side1 : prices.side0;
 }
@@ -134,11 +139,12 @@ float ServerActionStoreKeeperActivateGoods::deactivatedPrice(float price)
     return price == 0.0f ? -1.0f : price;
 }
 
-void ServerActionStoreKeeperActivateGoods::execute(Shared::ActionContext&)
+void ServerActionStoreKeeperActivateGoods::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    StoreKeeper* keeper = sendersKeeper(*this, m_payload.storeKeeper);
-    if (s == nullptr || keeper == nullptr || m_payload.good >= kGoods) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    StoreKeeper* keeper = sendersKeeper(context, *this, m_payload.storeKeeper);
+    if (keeper == nullptr || m_payload.good >= kGoodCount) {
         return;
     }
     const bool side = m_payload.side;
@@ -160,22 +166,23 @@ void ServerActionStoreKeeperActivateGoods::execute(Shared::ActionContext&)
         newPrice = deactivatedPrice(price);
         newAmount = -magnitude;
     }
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionStoreKeeperUpdate>(*s, keeper, m_payload.good, side,
-                                                                                 newAmount, newPrice));
+    queueAction(s, new ServerActionDbUpdate<Shared::DbActionStoreKeeperUpdate>(s, keeper, m_payload.good, side,
+                                                                               newAmount, newPrice));
 }
 
 // ---- 69: a setting's amount and price ----
 
-void ServerActionStoreKeeperUpdateGoods::execute(Shared::ActionContext&)
+void ServerActionStoreKeeperUpdateGoods::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    StoreKeeper* keeper = sendersKeeper(*this, m_payload.storeKeeper);
-    if (s == nullptr || keeper == nullptr || m_payload.good >= kGoods) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    StoreKeeper* keeper = sendersKeeper(context, *this, m_payload.storeKeeper);
+    if (keeper == nullptr || m_payload.good >= kGoodCount) {
         return;
     }
     const bool side = m_payload.side;
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionStoreKeeperUpdate>(*s, keeper, m_payload.good, side,
-                                                                                 m_payload.amount, m_payload.price));
+    queueAction(s, new ServerActionDbUpdate<Shared::DbActionStoreKeeperUpdate>(s, keeper, m_payload.good, side,
+                                                                               m_payload.amount, m_payload.price));
     if (Database::PlayerData* player = ownersPlayerData(*keeper)) {
         player->setPriceFactor(sideIndex(side), m_payload.good, m_payload.price);
     }
@@ -183,44 +190,47 @@ void ServerActionStoreKeeperUpdateGoods::execute(Shared::ActionContext&)
 
 // ---- 70: the priority order ----
 
-void ServerActionStoreKeeperPriority::execute(Shared::ActionContext&)
+void ServerActionStoreKeeperPriority::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    StoreKeeper* keeper = sendersKeeper(*this, m_payload.storeKeeper);
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    StoreKeeper* keeper = sendersKeeper(context, *this, m_payload.storeKeeper);
     // The change carries a place of the order itself: past its last place it could not go.
-    if (s == nullptr || keeper == nullptr || m_payload.good >= kGoods || m_payload.position >= kPlaces) {
+    if (keeper == nullptr || m_payload.good >= kGoodCount || m_payload.position >= kPlaces) {
         return;
     }
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionStoreKeeperPriority>(*s, keeper, m_payload.good,
-                                                                                   m_payload.position));
+    queueAction(s, new ServerActionDbUpdate<Shared::DbActionStoreKeeperPriority>(s, keeper, m_payload.good,
+                                                                                 m_payload.position));
 }
 
 // ---- 71: the keep flags ----
 
-void ServerActionStoreKeeperLock::execute(Shared::ActionContext&)
+void ServerActionStoreKeeperLock::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    StoreKeeper* keeper = sendersKeeper(*this, m_payload.storeKeeper);
-    if (s == nullptr || keeper == nullptr || m_payload.good >= kGoods) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    StoreKeeper* keeper = sendersKeeper(context, *this, m_payload.storeKeeper);
+    if (keeper == nullptr || m_payload.good >= kGoodCount) {
         return;
     }
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionStoreKeeperLock>(*s, keeper, m_payload.good,
-                                                                               m_payload.side, m_payload.on));
+    queueAction(s, new ServerActionDbUpdate<Shared::DbActionStoreKeeperLock>(s, keeper, m_payload.good,
+                                                                             m_payload.side, m_payload.on));
 }
 
 // ---- 72: every setting at once ----
 
-void ServerActionStoreKeeperPaste::execute(Shared::ActionContext&)
+void ServerActionStoreKeeperPaste::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    StoreKeeper* keeper = sendersKeeper(*this, m_payload.storeKeeper);
-    if (s == nullptr || keeper == nullptr || ownersPlayerData(*keeper) == nullptr ||
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    StoreKeeper* keeper = sendersKeeper(context, *this, m_payload.storeKeeper);
+    if (keeper == nullptr || ownersPlayerData(*keeper) == nullptr ||
         std::any_of(m_payload.order.begin(), m_payload.order.end(),
                     [](std::uint8_t good) { return good > Shared::StoreKeeperPasteRequest::kEmptyPlace; })) {
         return;
     }
-    queueAction(*s, new ServerActionDbUpdate<Shared::DbActionStoreKeeperCopy>(*s, keeper, m_payload.order,
-                                                                              m_payload.entries, m_payload.mask1,
+    queueAction(s, new ServerActionDbUpdate<Shared::DbActionStoreKeeperCopy>(s, keeper, m_payload.order,
+                                                                             m_payload.entries, m_payload.mask1,
                                                                               m_payload.mask0));
 }
 

@@ -1,5 +1,6 @@
 // The computer traders' fleets: the review of a merchant convoy's size after its last voyages, the
 // ships they order and buy, and the choice of a convoy's fighting ships with its crew.
+#include "database/GameNumbers.h"
 #include "server/Trade/TradePlanning.h"
 
 #include "core/MT19937.h"
@@ -41,12 +42,12 @@ using Database::Convoy;
 using Database::Ship;
 using Database::Town;
 using Database::Trader;
+namespace ShipType = Database::ShipType;
 
 constexpr std::uint32_t kOrderGoingHome = Shared::kOrderTradingB;
 // The kind byte of a new convoy of the computer's trade.
 constexpr std::uint8_t kComputerTradingKind = Shared::kOrderTradingA;
 
-constexpr std::uint32_t kRiverTown = Shared::DbActionTownCreateTown::kRiverTown;
 
 // The review reads the newest voyages of the load history, in per cent of the cargo capacity.
 constexpr std::size_t kReviewedVoyages = 5;
@@ -57,7 +58,6 @@ constexpr std::uint8_t kFullLoad = 100;
 constexpr std::uint32_t kDecidingVoyages = 2;
 
 // Bits of a shipyard's ship-type masks.
-constexpr std::size_t kShipTypeBits = 16;
 // A ship bought for a new convoy is of one of the first types allowed.
 constexpr std::size_t kAllowedTypes = 8;
 // The types of a new ship when the yard offers none: the larger when allowed, else the smaller.
@@ -69,9 +69,8 @@ constexpr std::uint16_t kNoConvoyName = 0xFFFF;
 
 // The ships that fight for a convoy.
 constexpr std::size_t kFightingShips = 3;
-constexpr std::uint64_t kThousandths = 1000;
 
-bool riverTown(const Town& town) { return (town.stickyFlags & kRiverTown) != 0; }
+bool riverTown(const Town& town) { return (town.stickyFlags() & Town::kRiverTown) != 0; }
 
 std::vector<Ship*> shipsOf(const Convoy& convoy)
 {
@@ -144,7 +143,8 @@ NewConvoyShip findNewConvoyShip(ServerData& server, Trader& trader, Town& town)
     const Shared::DataMgr& rules = server.rules();
     const std::uint16_t mask = yardTypes(server, town);
     std::vector<std::uint8_t> allowed;
-    for (std::size_t i = 0; i < rules.shipTypes.size() && i < kShipTypeBits && allowed.size() < kAllowedTypes; ++i) {
+    for (std::size_t i = 0; i < rules.shipTypes.size() && i < ShipType::kMaskBits && allowed.size() < kAllowedTypes;
+         ++i) {
         if ((mask & (1u << i)) != 0 && isRiverGoing(rules.shipTypes[i]) == riverTown(town)) {
             allowed.push_back(static_cast<std::uint8_t>(i));
         }
@@ -246,7 +246,7 @@ bool aiOrderShip(Database::Trader& trader, ServerData& server)
     const bool riverHome = riverTown(*home);
     // A sea-going type is drawn twice as often as a river type at a sea home.
     std::vector<std::uint8_t> draw;
-    for (std::size_t i = std::min(rules.shipTypes.size(), kShipTypeBits); i-- > 0;) {
+    for (std::size_t i = std::min<std::size_t>(rules.shipTypes.size(), ShipType::kMaskBits); i-- > 0;) {
         if ((mask & (1u << i)) == 0) {
             continue;
         }
@@ -336,7 +336,7 @@ void chooseFightingShips(Database::Convoy& convoy)
     // The crew goes to the fighting ships first, then to the others in list order.
     std::uint64_t pool = 0;
     for (const Ship* ship : ships) {
-        pool += (std::uint64_t{ship->valueR()} + kThousandths - 1) / kThousandths;
+        pool += (std::uint64_t{ship->valueR()} + Ship::kCrewUnit - 1) / Ship::kCrewUnit;
     }
     std::vector<Ship*> order;
     for (std::size_t k = 0; k < fighting; ++k) {
@@ -351,7 +351,7 @@ void chooseFightingShips(Database::Convoy& convoy)
     for (Ship* ship : order) {
         const std::uint64_t sailors = std::min<std::uint64_t>(pool, ship->valueS());
         pool -= sailors;
-        const auto crew = static_cast<std::uint32_t>(sailors * kThousandths);
+        const auto crew = static_cast<std::uint32_t>(sailors * Ship::kCrewUnit);
         if (ship->valueR() != crew) {
             ship->setValueR(crew);
         }

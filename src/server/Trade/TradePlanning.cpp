@@ -8,6 +8,7 @@
 #include "database/Trade/GoodsContainer.h"
 #include "database/Trade/TradeContainer.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "server/Engine/ServerActionDbUpdate.h"
 #include "server/Engine/ServerData.h"
@@ -35,6 +36,7 @@ namespace Server::DbAccess {
 namespace {
 
 using Database::Convoy;
+using Database::GameDate;
 using Database::GoodsContainer;
 using Database::TradeContainer;
 using Database::Town;
@@ -47,16 +49,11 @@ constexpr std::uint32_t kOrderTradeRoute = Shared::kOrderTradeRoute;
 constexpr std::uint32_t kRepairingInPort = Shared::kInPortRepairing;
 
 // Town status flag word.
-constexpr std::uint32_t kPlague = 0x2;
-constexpr std::uint32_t kFrozenHarbour = Town::kStatusKind2;
 constexpr std::uint32_t kSiege = Town::kStatusBattle;
 // Town flag word.
-constexpr std::uint32_t kRiverTown = Shared::DbActionTownCreateTown::kRiverTown;
-constexpr std::uint32_t kNoHarbour = Shared::DbActionTownCreateTown::kNoHarbour;
 // Set on a few towns by a scenario: the computer's convoys like them less.
 constexpr std::uint32_t kLessVisited = 0x100;
 
-constexpr std::uint32_t kStepsPerDay = 256;
 constexpr std::size_t kUsualThreshold = 0; // the stock a town wants at least
 constexpr std::size_t kSurplusThreshold = 1; // stock above it is for sale
 
@@ -80,9 +77,9 @@ constexpr std::uint64_t kOpenPortScore = 100;
 // The computer's market trades are booked as trades of a convoy.
 constexpr MoneyCategory kPurchases = MoneyCategory::TradeC;
 
-bool frozen(const Town& town) { return (town.status.flagWord & kFrozenHarbour) != 0; }
+bool frozen(const Town& town) { return (town.status.flagWord & Database::Town::kFrozenHarbour) != 0; }
 bool besieged(const Town& town) { return (town.status.flagWord & kSiege) != 0; }
-bool riverTown(const Town& town) { return (town.stickyFlags & kRiverTown) != 0; }
+bool riverTown(const Town& town) { return (town.stickyFlags() & Town::kRiverTown) != 0; }
 bool blocked(const Town& town) { return town.status.blockadeValue != 0; }
 // A harbour a convoy may put into: not frozen and not blocked.
 bool openHarbour(const Town& town) { return !frozen(town) && !blocked(town); }
@@ -147,8 +144,8 @@ Voyage voyageTo(ServerData& server, const Town& origin, const Town& town)
 {
     Voyage voyage;
     voyage.days = travelDays(server, origin, town);
-    float u = (town.status.flagWord & kPlague) != 0 ? kHalf : kFullWeight;
-    if ((town.stickyFlags & kLessVisited) != 0) {
+    float u = (town.status.flagWord & Database::TownStatus::kPlagueFlag) != 0 ? kHalf : kFullWeight;
+    if ((town.stickyFlags() & kLessVisited) != 0) {
         u *= kHalf;
     }
     if (voyage.days > kShortVoyageDays) {
@@ -176,10 +173,10 @@ void listComputerDestinations(std::vector<Database::Town*>& list, ServerData& se
         Town* town = held.get();
         // The town rank is a signed word: a town of rank 0 or below trades with nobody.
         if (town == nullptr || town == here || town->market() == nullptr ||
-            static_cast<std::int32_t>(town->rankValue) <= 0 || (barred && riverTown(*town))) {
+            static_cast<std::int32_t>(town->rankValue()) <= 0 || (barred && riverTown(*town))) {
             continue;
         }
-        if ((town->stickyFlags & kNoHarbour) != 0) {
+        if ((town->stickyFlags() & Town::kNoHarbour) != 0) {
             // Reached by land from the harbour that serves it.
             if (besieged(*town)) {
                 continue;
@@ -206,8 +203,8 @@ void listTrekDestinations(const Database::Convoy& convoy, std::vector<Database::
     const Town* here = convoy.getTown();
     for (const auto& held : world->towns()) {
         Town* town = held.get();
-        if (town == nullptr || town == here || town->market() == nullptr || (town->stickyFlags & kNoHarbour) != 0 ||
-            !openHarbour(*town) || (barred && riverTown(*town))) {
+        if (town == nullptr || town == here || town->market() == nullptr ||
+            (town->stickyFlags() & Town::kNoHarbour) != 0 || !openHarbour(*town) || (barred && riverTown(*town))) {
             continue;
         }
         list.push_back(town);
@@ -232,7 +229,7 @@ Database::Town* pickBestDestination(Database::GoodsContainer& cargo, ServerData&
     std::vector<std::optional<Voyage>> voyages(candidates.size());
     Town* best = nullptr;
     float bestScore = 0.0f;
-    for (std::uint32_t good = 0; good < GoodsContainer::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         const std::uint64_t threshold = here->stockThresholds(good)[kSurplusThreshold];
         if (here->amount(good) <= threshold + kSurplusMargin) {
             continue;
@@ -280,7 +277,7 @@ Database::Town* pickLargestSurplus(const std::vector<Database::Town*>& candidate
             continue;
         }
         std::uint64_t surplus = 0;
-        for (std::uint32_t good = 0; good < GoodsContainer::kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             surplus += surplusOf(*town->market(), good);
         }
         if (best == nullptr || surplus > bestSurplus) {
@@ -307,7 +304,7 @@ void buyForDestination(Database::Town& destination, ServerData& server, Database
     const std::int64_t days = travelDays(server, origin, destination);
     const IncomingGoods::Entry incoming = server.seaMap().incomingFor(destination.index);
     const auto& minimumLots = server.rules().tradeSystem.minimumAmount;
-    for (std::uint32_t good = 0; good < GoodsContainer::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         const std::uint64_t surplus = surplusOf(*here, good);
         if (surplus == 0) {
             continue;
@@ -359,7 +356,7 @@ void retargetComputerConvoy(ServerData& server, Database::Convoy& convoy)
         } else {
             score = kOpenPortScore;
             const TradeContainer& market = *town->market();
-            for (std::uint32_t good = 0; good < GoodsContainer::kGoodCount; ++good) {
+            for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
                 const std::uint32_t wanted = market.stockThresholds(good)[kUsualThreshold];
                 const std::uint32_t stock = market.amount(good);
                 if (stock < wanted && cargo != nullptr) {
@@ -426,7 +423,7 @@ void startRepair(Database::Convoy& convoy, ServerData& server)
 {
     Shared::ConvoyChanges::setState(convoy, kRepairingInPort);
     const std::uint32_t step =
-        Shared::DbAccess::convoyRepairTime(convoy) * kStepsPerDay + server.simulation().currentStep();
+        Shared::DbAccess::convoyRepairTime(convoy) * GameDate::kStepsPerDay + server.simulation().currentStep();
     for (const auto& ship : convoy.ships()) {
         if (ship && ship->valueQ() != step) {
             ship->setValueQ(step);

@@ -41,16 +41,17 @@ std::int32_t moneyDifference(std::int32_t after, std::int32_t before)
 
 } // namespace
 
-void ServerActionTrade::execute(Shared::ActionContext&)
+void ServerActionTrade::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
-    if (s == nullptr || !Database::GoodsContainer::isGood(m_payload.good)) {
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    if (!Database::GoodsContainer::isGood(m_payload.good)) {
         return;
     }
-    const Carriers own = ownCarriers(senderTrader());
+    const Carriers own = ownCarriers(senderTrader(context));
     if (Database::Town* town = m_payload.town.get()) {
-        if (tradeByConvoy(*s, *town, own.convoy) || tradeByTrek(*s, *town, own.trek) ||
-            tradeByOffice(*s, *town, own.office)) {
+        if (tradeByConvoy(s, *town, own.convoy) || tradeByTrek(s, *town, own.trek) ||
+            tradeByOffice(s, *town, own.office)) {
             return;
         }
     }

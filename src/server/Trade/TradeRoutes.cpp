@@ -16,6 +16,7 @@
 #include "database/Traders/Office.h"
 #include "database/Traders/OfficeBalance.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "server/Engine/ClientList.h"
 #include "server/Engine/ServerActionDbUpdate.h"
@@ -48,6 +49,7 @@ namespace {
 
 using Database::AutoTradeLogic;
 using Database::AutoTradeStop;
+using Database::GameDate;
 using Database::GoodsContainer;
 using Database::TradeContainer;
 using OrderCode = AutoTradeStop::OrderCode;
@@ -75,10 +77,7 @@ constexpr std::uint32_t kAutomatic = 1;
 constexpr std::uint32_t kByOrder = AutoTradeStop::kActive;
 
 // Town flags read here.
-constexpr std::uint32_t kFrozenHarbour = Database::Town::kStatusKind2;
-constexpr std::uint32_t kRiverTown = Shared::DbActionTownCreateTown::kRiverTown;
 
-constexpr std::uint32_t kStepsPerDay = 256;
 // The repair begins this many steps after the arrival.
 constexpr std::uint32_t kRepairStartDelay = 16;
 // A convoy below this condition is repaired at a stop that asks for it.
@@ -119,7 +118,7 @@ bool stopReachable(const AutoTradeStop* stop, const Database::Convoy& convoy)
 {
     const Database::Town* town = stop != nullptr ? stop->town() : nullptr;
     return town != nullptr && town->market() != nullptr && !stop->flagB() &&
-           !(barredFromRivers(convoy) && (town->stickyFlags & kRiverTown) != 0);
+           !(barredFromRivers(convoy) && (town->stickyFlags() & Database::Town::kRiverTown) != 0);
 }
 
 void addToSyncSet(ServerData& server, Database::Convoy& convoy)
@@ -198,7 +197,7 @@ bool startRepair(ServerData& server, Database::Convoy& convoy, const AutoTradeSt
     changeMoney(*convoy.owner(), MoneyCategory::ShipCosts, server, negated(cost), false);
     convoy.autoTradeLogic()->addToValue(kRepairs, static_cast<std::uint32_t>(cost));
     convoy.setMode(kRepairing);
-    const std::uint32_t end = Shared::DbAccess::convoyRepairTime(convoy) * kStepsPerDay + now(convoy);
+    const std::uint32_t end = Shared::DbAccess::convoyRepairTime(convoy) * GameDate::kStepsPerDay + now(convoy);
     for (const auto& ship : convoy.ships()) {
         if (ship) {
             ship->setValueQ(end);
@@ -275,7 +274,7 @@ std::uint32_t routeGoodsLimit(const Shared::DataMgr& rules, const Database::Trad
     if (trader == nullptr) {
         return 0;
     }
-    return std::min<std::uint32_t>(rules.rankRequirements.goodsCountOf(trader->byteH),
+    return std::min<std::uint32_t>(rules.rankRequirements.goodsCountOf(trader->rank()),
                                    Shared::RankRequirementData::kMaxGoods);
 }
 
@@ -308,7 +307,7 @@ bool stopUsable(const AutoTradeStop* stop, const Database::Convoy& convoy)
         return false;
     }
     const Database::Town& town = *stop->town();
-    return (town.status.flagWord & kFrozenHarbour) == 0 && town.status.blockadeValue == 0;
+    return (town.status.flagWord & Database::Town::kFrozenHarbour) == 0 && town.status.blockadeValue == 0;
 }
 
 bool stopHasWork(const AutoTradeStop& stop, const Database::Convoy& convoy)
@@ -321,7 +320,7 @@ bool stopHasWork(const AutoTradeStop& stop, const GoodsContainer* cargo)
     if (cargo == nullptr) {
         return false;
     }
-    for (std::uint32_t good = 0; good < AutoTradeStop::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         const std::uint32_t action = stop.activity(good);
         const bool carried = cargo->amount(good) > 0;
         if (isFull(*cargo)) {
@@ -442,7 +441,7 @@ void routeTrade(ServerData& server, Database::Convoy& convoy, std::uint32_t& due
             clearError(server, convoy);
             due = 0;
         } else {
-            due += kStepsPerDay;
+            due += GameDate::kStepsPerDay;
         }
         return;
     }
@@ -468,7 +467,7 @@ void routeTrade(ServerData& server, Database::Convoy& convoy, std::uint32_t& due
         trainCaptainTrading(*captain);
     }
     if (following == kStayForStop) {
-        due += kStepsPerDay;
+        due += GameDate::kStepsPerDay;
         return;
     }
 
@@ -496,7 +495,7 @@ void routeTrade(ServerData& server, Database::Convoy& convoy, std::uint32_t& due
         due = 0;
         return;
     }
-    due += kStepsPerDay;
+    due += GameDate::kStepsPerDay;
 }
 
 void sellAtStop(ServerData& server, Database::Convoy& convoy, const AutoTradeStop& stop, std::uint32_t limit)
@@ -520,7 +519,7 @@ void sellAtStop(ServerData& server, const RouteCarrier& carrier, const AutoTrade
         return;
     }
     const TradeContainer& market = *town->market();
-    limit = std::min(limit, AutoTradeStop::kGoodCount);
+    limit = std::min(limit, Database::kGoodCount);
     for (std::uint32_t good = 0; good < limit; ++good) {
         const std::uint32_t carried = cargo->amount(good);
         if (carried == 0) {
@@ -627,7 +626,7 @@ void buyAhead(ServerData& server, const RouteCarrier& carrier, const AutoTradeSt
         return;
     }
     const TradeContainer& market = *here->market();
-    limit = std::min(limit, AutoTradeStop::kGoodCount);
+    limit = std::min(limit, Database::kGoodCount);
     std::uint32_t room = freeSpace(*cargo);
     std::int32_t days = 0;
     const Database::Town* from = here;

@@ -41,10 +41,8 @@ namespace {
 constexpr std::uint8_t kDiscoveryRank = 6;
 constexpr std::uint8_t kDiscoveryEventKind = Database::EventWorldDiscovery::kKind;
 
-// A convoy's mode while it runs its trade route, and the bit of a cart train's flag byte that
-// says the same.
+// A convoy's mode while it runs its trade route (a cart train's has Trek::kFlagRouteActive).
 constexpr std::uint32_t kConvoyRunsRoute = 3;
-constexpr std::uint8_t kTrainRunsRoute = 0x04;
 // The route's figure for wages: the last of the four costs a round's profit is reduced by.
 constexpr auto kRouteWages = Database::AutoTradeLogic::Value::F;
 
@@ -54,8 +52,6 @@ constexpr std::size_t kCounterB = 8;
 constexpr std::size_t kCounterC = 0;
 constexpr std::size_t kCounterE = 2;
 
-// The home town's status bit of the plague.
-constexpr std::uint32_t kPlague = Database::TownStatus::kFlag2;
 // The member a death names for the spouse.
 constexpr std::uint8_t kSpouseMember = 255;
 constexpr const char* kTreasureMission = "TM00";
@@ -221,8 +217,7 @@ void bearChild(ServerData& server, Database::Trader& trader)
     const bool flag = Shared::randomBelow(server.random(), 1987) > 1100;
     std::uint32_t names = 0;
     if (!flag) {
-        const Shared::NameMgr* nameMgr = Shared::NameMgr::instance();
-        names = nameMgr != nullptr ? nameMgr->femaleFirstNameCount : 0;
+        names = server.context().names().femaleFirstNameCount;
     } else {
         // The first names of the spouse's name region, as many as the world counts the use of.
         const auto& regions = trader.world->nameUsage().regions;
@@ -265,14 +260,14 @@ void updateTraderRank(const Shared::RankRequirement* row, ServerData& server, Da
                        : companyFigures(trader, value);
 
     const std::vector<Shared::RankRequirement>& rows = server.rules().rankRequirements.rows;
-    const std::size_t rank = trader.byteH;
+    const std::size_t rank = trader.rank();
     std::size_t next = rank + 1;
     while (next < rows.size() && meets(figures, rows[next])) {
         ++next;
     }
     if (next - 1 > rank) {
         const auto risen = static_cast<std::uint8_t>(next - 1);
-        trader.setByteH(risen);
+        trader.setRank(risen);
         if (risen == kDiscoveryRank && !hasWorldEvent(*world, kDiscoveryEventKind)) {
             queueAction(server, new ServerActionEventWorldCreate(server, world, kDiscoveryEventKind));
         }
@@ -284,7 +279,7 @@ void updateTraderRank(const Shared::RankRequirement* row, ServerData& server, Da
     status.word3 = figures.ships;
     status.word4 = figures.workers;
     status.word5 = figures.offices;
-    status.factor = rankProgress(rows, trader.byteH, figures);
+    status.factor = rankProgress(rows, trader.rank(), figures);
     player->setStatusBlock(status);
 }
 
@@ -351,9 +346,9 @@ void payDailyWages(ServerData& server, Database::Trader& trader)
             continue;
         }
         carts += train->cartCount();
-        guards += train->valueCC();
-        if ((train->byteZ() & kTrainRunsRoute) != 0 && train->autoTradeLogic() != nullptr) {
-            addRouteWages(*train->autoTradeLogic(), train->valueCC() * wage + train->cartCount() * cartCost);
+        guards += train->guardCount();
+        if (train->hasFlag(Database::Trek::kFlagRouteActive) && train->autoTradeLogic() != nullptr) {
+            addRouteWages(*train->autoTradeLogic(), train->guardCount() * wage + train->cartCount() * cartCost);
         }
     }
     if (carts > 0) {
@@ -426,7 +421,7 @@ void sendPlayerStatistics(ServerData& server, Database::Trader& trader)
         ++carriers;
         routes += train->autoTradeLogic() != nullptr ? 1 : 0;
         carts += train->cartCount();
-        crewAndGuards += train->valueCC();
+        crewAndGuards += train->guardCount();
         if (train->cargo() != nullptr) {
             capacity += train->cargo()->capacity();
         }
@@ -483,7 +478,7 @@ void updateFamily(ServerData& server, Database::Trader& trader)
     const bool married = family.value != 0;
     const bool hasChild = family.childValues[0] != 0;
 
-    if ((home->status.flagWord & kPlague) != 0 &&
+    if ((home->status.flagWord & Database::TownStatus::kPlagueFlag) != 0 &&
         static_cast<std::uint8_t>(server.random().nextUInt32() - 93) <= 2) {
         if (married) {
             const bool spouse = !hasChild || Shared::randomBelow(server.random(), 234) < 134;
@@ -497,7 +492,7 @@ void updateFamily(ServerData& server, Database::Trader& trader)
     if (!married) {
         return;
     }
-    const std::uint8_t mood = home->actAlq;
+    const std::uint8_t mood = home->actAlq();
     if (mood > 60) {
         ++family.lastValue;
         if (family.lastValue > 280 && family.childValues[Database::FamilyBlock::kChildSlots - 1] == 0 &&

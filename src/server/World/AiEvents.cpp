@@ -3,13 +3,15 @@
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Trek.h"
 #include "database/Towns/Town.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 
 namespace Server {
 
+using Database::GameDate;
+
 namespace {
 
-constexpr std::uint32_t kDay = 256;
 constexpr std::uint32_t kPlanningOffset = 65;
 
 std::uint32_t reversedBits(std::uint8_t value)
@@ -29,12 +31,12 @@ EventTownRoads::EventTownRoads(Database::Town* town) : EventTownRoads(town, plan
 
 EventTownRoads::EventTownRoads(Database::Town* town, std::uint32_t due) : m_town(town), m_due(due)
 {
-    m_town->setStickyFlags(m_town->stickyFlags | kTownFlag);
+    m_town->setStickyFlags(m_town->stickyFlags() | kTownFlag);
 }
 
 EventTownRoads::~EventTownRoads()
 {
-    m_town->setStickyFlags(m_town->stickyFlags & ~kTownFlag);
+    m_town->setStickyFlags(m_town->stickyFlags() & ~kTownFlag);
 }
 
 std::uint32_t EventTownRoads::planningStep(const Database::Town& town)
@@ -42,8 +44,8 @@ std::uint32_t EventTownRoads::planningStep(const Database::Town& town)
     const Database::World* world = town.getWorld();
     // Without a world the current step is taken as the start of that day.
     const std::uint32_t now = world != nullptr ? world->worldTime() : kNoWorldDay;
-    const std::uint32_t due = (now & ~(kDay - 1)) + reversedBits(town.index) + kPlanningOffset;
-    return now >= due ? due + kDay : due;
+    const std::uint32_t due = (now & ~(GameDate::kStepsPerDay - 1)) + reversedBits(town.index) + kPlanningOffset;
+    return now >= due ? due + GameDate::kStepsPerDay : due;
 }
 
 std::uint32_t EventTownRoads::execute(ServerData& server)
@@ -64,12 +66,12 @@ std::uint32_t EventConvoyTradeAi::execute(ServerData& server)
 
 EventTrekAi::EventTrekAi(Database::Trek* trek, std::uint32_t due) : m_trek(trek), m_due(due)
 {
-    m_trek->setByteZ(static_cast<std::uint8_t>(m_trek->byteZ() | kTrekFlag));
+    m_trek->setFlag(Database::Trek::kFlagAiActive, true);
 }
 
 EventTrekAi::~EventTrekAi()
 {
-    m_trek->setByteZ(static_cast<std::uint8_t>(m_trek->byteZ() & ~kTrekFlag));
+    m_trek->setFlag(Database::Trek::kFlagAiActive, false);
 }
 
 std::uint32_t EventTrekAi::execute(ServerData& server)

@@ -78,8 +78,7 @@ private:
 class EventTrekAi final : public Event {
 public:
     static constexpr std::uint32_t kKind = 44;
-    // In the trek's flag byte (its byte Z) while the event exists.
-    static constexpr std::uint8_t kTrekFlag = 0x1;
+    // The trek's Database::Trek::kFlagAiActive is set while the event exists.
 
     EventTrekAi(Database::Trek* trek, std::uint32_t due);
     ~EventTrekAi() override;

@@ -36,6 +36,7 @@
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/ReputationEntry.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "server/Battles/DbTownBattle.h"
 #include "server/Battles/TrekAttacks.h"
@@ -80,17 +81,11 @@
 
 namespace Server {
 
+using Database::GameDate;
+
 namespace {
 
-constexpr std::uint32_t kDay = 256;
-constexpr std::uint32_t kYear = 93440;
-constexpr std::uint32_t kMonth = 7680;
-constexpr std::uint32_t kWeek = 1792;
-constexpr std::uint32_t kTwoDays = 512;
-
-// The town status bits that status events set and clear.
-constexpr std::uint32_t kPlague = 0x2;
-constexpr std::uint32_t kRats = 0x4;
+constexpr std::uint32_t kTwoDays = 2 * GameDate::kStepsPerDay;
 
 // The town ranks of a petition: a town joins the league at rank 1 and reaches its final rank after.
 constexpr std::uint32_t kUnranked = 0;
@@ -178,7 +173,7 @@ Database::StatisticsSample townSample(const Shared::DataMgr& rules, const Databa
                                       const Database::Town& town)
 {
     Database::StatisticsSample sample;
-    sample.byte = town.actAlq;
+    sample.byte = town.actAlq();
     const Database::TradeContainer* market = town.market();
     if (market == nullptr) {
         return sample;
@@ -208,14 +203,14 @@ template <>
 std::uint32_t runStoredEvent<Database::Town, Database::EventTownStatus>(ServerData&, Database::Town& town,
                                                                         Database::EventTownStatus& status)
 {
-    if ((status.clearBits & kPlague) != 0) {
+    if ((status.clearBits & Database::TownStatus::kPlagueFlag) != 0) {
         town.setStatusFlag2(false);
-    } else if ((status.setBits & kPlague) != 0) {
+    } else if ((status.setBits & Database::TownStatus::kPlagueFlag) != 0) {
         town.setStatusFlag2(true);
     }
-    if ((status.clearBits & kRats) != 0) {
+    if ((status.clearBits & Database::Town::kStatusRats) != 0) {
         town.setStatusFlag4(false);
-    } else if ((status.setBits & kRats) != 0) {
+    } else if ((status.setBits & Database::Town::kStatusRats) != 0) {
         town.setStatusFlag4(true);
     }
     leaveTownEvents(town, status);
@@ -228,9 +223,8 @@ std::uint32_t runStoredEvent<Database::Town, Database::EventTownElection>(Server
                                                                           Database::EventTownElection& election)
 {
     DbAccess::holdMayorElection(server, town);
-    election.setDueTime(election.dueTime() + kYear);
     // The town's body carries the date of its next election.
-    town.markChanged(Database::Town::kTownEventsChanged);
+    town.setEventDueTime(election, election.dueTime() + GameDate::kStepsPerYear);
     if (Database::World* world = town.getWorld()) {
         queueAction(server, new ServerActionDbUpdate<Shared::DbActionWorldChronicleCheck>(server, world));
     }
@@ -242,9 +236,8 @@ template <>
 std::uint32_t runStoredEvent<Database::Town, Database::EventTownUpgrade>(ServerData& server, Database::Town& town,
                                                                          Database::EventTownUpgrade& upgrade)
 {
-    upgrade.setDueTime(upgrade.dueTime() + DbAccess::runTownUpgrade(town, server));
     // The town's body carries the date of its next upgrade step.
-    town.markChanged(Database::Town::kTownEventsChanged);
+    town.setEventDueTime(upgrade, upgrade.dueTime() + DbAccess::runTownUpgrade(town, server));
     return upgrade.dueTime();
 }
 
@@ -255,7 +248,7 @@ std::uint32_t runStoredEvent<Database::Town, Database::EventTownStoreKeeper>(Ser
 {
     if (event.storeKeeper && event.referenceCount() == Database::EventTownStoreKeeper::kRunningHolders) {
         DbAccess::storeKeeperTrade(server, town, event);
-        event.setDueTime(event.dueTime() + kDay);
+        event.setDueTime(event.dueTime() + GameDate::kStepsPerDay);
     } else {
         event.setDueTime(0);
     }
@@ -270,7 +263,7 @@ std::uint32_t runStoredEvent<Database::Town, Database::EventTownPetition>(Server
 {
     Database::World* world = town.getWorld();
     if (world != nullptr) {
-        if (town.rankValue == kUnranked) {
+        if (town.rankValue() == kUnranked) {
             town.setRankValue(kMember);
             post(server, new ObjectMessage<Database::Town>(MessageCode::TownRankRaised, &town, 0));
             // The region's computer merchant opens an office in its new member town.
@@ -291,7 +284,7 @@ std::uint32_t runStoredEvent<Database::Town, Database::EventTownPetition>(Server
                 }
             }
             writeChronicle(server, world, kChronicleMembership, 0, 0, town.index);
-        } else if (town.rankValue >= kMember && town.rankValue <= kHighestPetitioned) {
+        } else if (town.rankValue() >= kMember && town.rankValue() <= kHighestPetitioned) {
             DbAccess::raiseTownToRank3(server, town);
         }
         destroyTownEvent(server, town, petition);
@@ -307,7 +300,7 @@ std::uint32_t runStoredEvent<Database::Town, Database::EventTownPoorRelief>(Serv
 {
     if (relief.running == 0) {
         relief.running = 1;
-        relief.setDueTime(relief.dueTime() + kMonth);
+        relief.setDueTime(relief.dueTime() + GameDate::kStepsPerMonth);
     } else {
         destroyTownEvent(server, town, relief);
         relief.setDueTime(0);
@@ -354,7 +347,7 @@ std::uint32_t runStoredEvent<Database::World, Database::EventWorldImport>(Server
                                                                           Database::EventWorldImport& import)
 {
     DbAccess::runWorldImport(server, world, import);
-    import.setDueTime(import.dueTime() + kDay);
+    import.setDueTime(import.dueTime() + GameDate::kStepsPerDay);
     return import.dueTime();
 }
 
@@ -481,7 +474,7 @@ std::uint32_t runLogicEvent<Database::Town, kTownDaily>(ServerData& server, Data
     DbAccess::updateTownDaily(town, server);
     DbAccess::checkTownEldermanEvents(server, town);
     DbAccess::decayTownFactorOffsets(town);
-    return due + kDay;
+    return due + GameDate::kStepsPerDay;
 }
 
 template <>
@@ -554,7 +547,7 @@ std::uint32_t runLogicEvent<Database::World, kWorldShipDemand>(ServerData& serve
                                                                std::uint32_t due)
 {
     DbAccess::monthlyShipDemand(server);
-    const std::uint32_t next = due + kMonth;
+    const std::uint32_t next = due + GameDate::kStepsPerMonth;
     world.setValueE(next);
     world.setFlagF(static_cast<std::uint8_t>(world.flagF() ^ 1u));
     return next;
@@ -575,14 +568,14 @@ std::uint32_t runLogicEvent<Database::World, kWorldSovereigns>(ServerData& serve
 {
     DbAccess::updateSovereigns(server, world);
     DbAccess::checkSovereignEldermanEvents(server);
-    return due + kDay;
+    return due + GameDate::kStepsPerDay;
 }
 
 template <>
 std::uint32_t runLogicEvent<Database::World, kWorldGoodsDecay>(ServerData&, Database::World& world, std::uint32_t due)
 {
     DbAccess::decayWorldGoods(world);
-    return due + kWeek;
+    return due + GameDate::kStepsPerWeek;
 }
 
 // The day's statistics of every town of the world, in one action.
@@ -597,7 +590,7 @@ std::uint32_t runLogicEvent<Database::World, kWorldStatistics>(ServerData& serve
         }
     }
     queueAction(server, statistics);
-    return due + kDay;
+    return due + GameDate::kStepsPerDay;
 }
 
 template <>
@@ -605,7 +598,7 @@ std::uint32_t runLogicEvent<Database::World, kWorldDailyTasks>(ServerData& serve
                                                                std::uint32_t due)
 {
     DbAccess::runWorldDailyTasks(server);
-    return due + kDay;
+    return due + GameDate::kStepsPerDay;
 }
 
 template <>
@@ -635,7 +628,7 @@ template <>
 std::uint32_t runLogicEvent<Database::Hideout, kHideoutUpdate>(ServerData& server, Database::Hideout& hideout,
                                                                std::uint32_t due)
 {
-    return DbAccess::updatePirateHideout(hideout, server) ? due + kDay : 0;
+    return DbAccess::updatePirateHideout(hideout, server) ? due + GameDate::kStepsPerDay : 0;
 }
 
 // A player's day: reputations and standing drift, the rank, the overall reputation, the ships'
@@ -655,7 +648,7 @@ std::uint32_t runLogicEvent<Database::Trader, kTraderDaily>(ServerData& server, 
     if (Database::Town* town = openTownOf(server, trader)) {
         DbAccess::offerTownMissions(server, *town, trader);
     }
-    return due + kDay;
+    return due + GameDate::kStepsPerDay;
 }
 
 // Two steps after a player joins: the reputations and the standing it starts with settle once.

@@ -153,8 +153,7 @@ ServerActionHideoutTransfer* ServerActionHideoutTransfer::create(ServerData& ser
     // The pirate names run on through the world, back to the first after the last.
     std::uint32_t& counter = world->pirates().value;
     const Database::NameBytes name{kPirateRegion, kNoFirstName, static_cast<std::uint8_t>(counter)};
-    const Shared::NameMgr* names = Shared::NameMgr::instance();
-    const std::uint32_t count = names != nullptr ? names->pirateNameCount : 0;
+    const std::uint32_t count = server.context().names().pirateNameCount;
     counter = counter + 1 >= count ? 0 : counter + 1;
     const std::uint8_t site = free[server.random().nextUInt32() % free.size()];
     return new ServerActionHideoutTransfer(server, hideout.getResidentTrader(), &hideout, name, site);
@@ -176,17 +175,15 @@ void DbAccess::randomHideoutSite(ServerData& server, const Database::World& worl
             free.push_back(i);
         }
     }
-    const Shared::NavMap* nav = Shared::NavMap::instance();
+    const Shared::NavMap& nav = server.context().navMap();
     if (free.empty()) {
-        if (nav != nullptr) {
-            nav->randomWaterPosition(server.random(), site);
-        }
+        nav.randomWaterPosition(server.random(), site);
         return;
     }
     const Shared::HideoutSite& chosen = sites[free[server.random().nextUInt32() % free.size()]];
     site = {static_cast<std::uint16_t>(chosen.mapX), static_cast<std::uint16_t>(chosen.mapY)};
-    if (nav != nullptr && !nav->isWater(site)) {
-        nav->findNearestWater(site);
+    if (!nav.isWater(site)) {
+        nav.findNearestWater(site);
     }
 }
 

@@ -5,11 +5,13 @@
 #include "database/Events/EventWorldImport.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
+#include "database/GameNumbers.h"
 #include "database/SeaMap/Port.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/GoodsContainer.h"
 #include "database/Trade/TradeContainer.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "server/Engine/ServerActionDbUpdate.h"
 #include "server/Engine/ServerData.h"
@@ -40,13 +42,12 @@ namespace {
 
 using Database::Convoy;
 using Database::EventWorldExpedition;
+using Database::GameDate;
 using Database::GoodsContainer;
 using Database::Port;
 using Database::World;
+using Database::kGoodCount;
 using Shared::DbActionEventExpeditionTrade;
-
-constexpr std::uint32_t kStepsPerDay = 256;
-constexpr std::uint32_t kGoods = GoodsContainer::kGoodCount;
 
 // The port's scale counts its four largest ports, up to this sum.
 constexpr std::size_t kScalePorts = 4;
@@ -84,8 +85,6 @@ constexpr std::uint32_t kDiscoveryBase = 10240;
 constexpr std::uint32_t kDiscoverySpread = 7680;
 constexpr std::uint32_t kDrawMask = 0xFFFF;
 
-constexpr std::uint32_t kRiverTown = Shared::DbActionTownCreateTown::kRiverTown;
-constexpr std::uint32_t kNoHarbour = Shared::DbActionTownCreateTown::kNoHarbour;
 
 std::uint32_t clampU32(std::uint64_t value)
 {
@@ -242,7 +241,7 @@ std::uint8_t fillPercent(const GoodsContainer& cargo)
 
 bool harbourTown(const Database::Town& town)
 {
-    return (town.stickyFlags & (kRiverTown | kNoHarbour)) == 0;
+    return (town.stickyFlags() & (Database::Town::kRiverTown | Database::Town::kNoHarbour)) == 0;
 }
 
 // Where a returning convoy sails: the town it was told to come back to, else its owner's home
@@ -317,8 +316,8 @@ ExpeditionRates updateExpeditionPort(Port& port, std::uint32_t portScale)
     }
     const std::uint32_t now = world->worldTime();
     const std::uint32_t since = stepsSince(now, port.visit());
-    if (since >= kStepsPerDay) {
-        const std::uint64_t days = since / kStepsPerDay;
+    if (since >= GameDate::kStepsPerDay) {
+        const std::uint64_t days = since / GameDate::kStepsPerDay;
         for (std::size_t i = 0; i < 2; ++i) {
             port.amountsA()[i] = grownStock(port.amountsA()[i], days, exportRate[i]);
             port.pairB()[i] = grownStock(port.pairB()[i], days, importRate[i]);
@@ -377,7 +376,7 @@ void makeExpeditionRoom(const Shared::DataMgr& rules, std::uint32_t& amount, std
         return;
     }
     std::uint64_t shortfall = wanted - room;
-    for (std::uint32_t good = 0; good < kGoods && shortfall > 0; ++good) {
+    for (std::uint32_t good = 0; good < kGoodCount && shortfall > 0; ++good) {
         if (std::find(kKeptGoods.begin(), kKeptGoods.end(), good) != kKeptGoods.end()) {
             continue;
         }

@@ -19,12 +19,12 @@ void ServerActionSv2ClGameFlotsamCreate::setFlotsam(std::uint16_t x, std::uint16
                                                     std::uint32_t firstEventStep)
 {
     Shared::MapPoint cell{x, y};
-    if (const Shared::NavMap* nav = Shared::NavMap::instance(); nav != nullptr && !nav->isWater(cell)) {
-        nav->findNearestWater(cell);
+    if (const Shared::NavMap& nav = server().context().navMap(); !nav.isWater(cell)) {
+        nav.findNearestWater(cell);
     }
     m_firstEventStep = firstEventStep;
     if (m_world) {
-        set(m_world.get(), Database::SeaMapCell{cell.x, cell.y}, static_cast<std::int32_t>(firstEventStep), kind);
+        set(m_world.get(), cell, static_cast<std::int32_t>(firstEventStep), kind);
     }
 }
 

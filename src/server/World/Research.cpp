@@ -2,9 +2,11 @@
 
 #include "database/Events/EventWorldResearch.h"
 #include "database/Fleet/ShipYard.h"
+#include "database/GameNumbers.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "server/Engine/ServerActionDbUpdate.h"
 #include "server/Engine/ServerData.h"
@@ -24,10 +26,11 @@ namespace Server::DbAccess {
 
 namespace {
 
+using Database::GameDate;
 using Database::Research;
 using Database::World;
+namespace ShipType = Database::ShipType;
 
-constexpr std::uint32_t kStepsPerDay = 256;
 constexpr std::uint8_t kChronicleResearch = 61;
 
 // The branches of the research table.
@@ -44,9 +47,7 @@ constexpr std::uint32_t kShipTypeItems = 4;
 // The research block's change bit of the feature word.
 constexpr std::uint32_t kFeaturesChanged = World::kChangeStateFlags;
 
-// Every yard builds types 0 to 2; types 3 to 7 follow the feature bits from kFirstShipTypeFeature.
-constexpr std::uint16_t kFirstShipTypes = 0x7;
-constexpr std::uint32_t kFirstResearchedType = 3;
+// Types 3 to 7 follow the feature bits from kFirstShipTypeFeature.
 constexpr std::uint32_t kLastResearchedType = 7;
 
 // Branch 1's item that founds a town.
@@ -124,7 +125,7 @@ void runResearch(ServerData& server, World& world, Database::EventWorldResearch&
         float& effort = research.remainingValues[item];
         if (effort > research.levelRoot) {
             effort -= research.levelRoot;
-            event.setDueTime(event.dueTime() + kStepsPerDay);
+            event.setDueTime(event.dueTime() + GameDate::kStepsPerDay);
             return;
         }
         effort = 0.0f;
@@ -244,9 +245,9 @@ void refreshShipyardTypes(ServerData& server, World& world)
             world.raiseStateFlag(static_cast<std::uint16_t>(kFirstShipTypeFeature << science[i].index));
         }
     }
-    std::uint16_t researched = kFirstShipTypes;
-    for (std::uint32_t type = kFirstResearchedType; type <= kLastResearchedType; ++type) {
-        const auto feature = static_cast<std::uint16_t>(kFirstShipTypeFeature << (type - kFirstResearchedType));
+    std::uint16_t researched = ShipType::kKnownFromStart;
+    for (std::uint32_t type = ShipType::kFirstResearched; type <= kLastResearchedType; ++type) {
+        const auto feature = static_cast<std::uint16_t>(kFirstShipTypeFeature << (type - ShipType::kFirstResearched));
         if ((world.stateFlags() & feature) != 0) {
             researched = static_cast<std::uint16_t>(researched | (1u << type));
         }

@@ -91,12 +91,13 @@ void startResearch(ServerData& server, Database::World& world, std::uint8_t item
 
 // ---- 81: research ----
 
-void ServerActionRequestResearch::execute(Shared::ActionContext&)
+void ServerActionRequestResearch::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
     Database::Trader* trader = m_payload.trader.get();
     Database::Town* town = m_payload.town.get();
-    if (s == nullptr || trader == nullptr || town == nullptr || !sendersOwn(trader) || !isMayor(*town, *trader)) {
+    if (trader == nullptr || town == nullptr || !sendersOwn(context, trader) || !isMayor(*town, *trader)) {
         return;
     }
     Database::World* world = town->getWorld();
@@ -104,26 +105,27 @@ void ServerActionRequestResearch::execute(Shared::ActionContext&)
         return;
     }
     if (m_payload.start) {
-        startResearch(*s, *world, m_payload.item);
+        startResearch(s, *world, m_payload.item);
     } else {
-        cancelResearch(*s, *world, m_payload.item);
+        cancelResearch(s, *world, m_payload.item);
     }
 }
 
 // ---- 82: the advisor ----
 
-void ServerActionRequestAdvisor::execute(Shared::ActionContext&)
+void ServerActionRequestAdvisor::execute(Shared::ActionContext& received)
 {
-    ServerData* s = server();
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
     Database::Trader* trader = m_payload.trader.get();
-    if (s == nullptr || trader == nullptr || !m_payload.town || !sendersOwn(trader)) {
+    if (trader == nullptr || !m_payload.town || !sendersOwn(context, trader)) {
         return;
     }
     Database::Office* office = trader->findOffice(m_payload.town.get());
     if (office == nullptr || !office->balance) {
         return;
     }
-    DbAccess::evaluateAdvisor(*s, *office);
+    DbAccess::evaluateAdvisor(s, *office);
 }
 
 } // namespace Server

@@ -7,6 +7,7 @@
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
 #include "database/Fleet/ShipYard.h"
+#include "database/GameNumbers.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/SeaMap/Port.h"
 #include "database/TownMap/Building.h"
@@ -18,6 +19,7 @@
 #include "database/Trade/TradeContainer.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "server/Engine/ServerData.h"
 #include "server/Fleet/CaptainRules.h"
@@ -50,33 +52,24 @@ namespace Server::DbAccess {
 namespace {
 
 using Database::Building;
+using Database::GameDate;
 using Database::Office;
 using Database::Town;
 using Database::Trader;
 using Database::World;
+using Database::kGoodCount;
+using Database::kNoGood;
 using Shared::RoadPlan;
+namespace BuildingType = Database::BuildingType;
 
 // Building types by their numbers in the rule tables.
-constexpr std::uint8_t kLastBusiness = 18;
-constexpr std::uint8_t kMarketStand = 19;
-constexpr std::uint8_t kChurch = 24;
-constexpr std::uint8_t kShipYard = 25;
-constexpr std::uint8_t kChapel = 34;
-constexpr std::uint8_t kGate = 41;
-constexpr std::uint8_t kHousing = 49;
 
-constexpr std::uint32_t kGoods = 20;
-constexpr std::uint8_t kNoGood = 20;
 // Goods 0 to 18 are made by the business of the same number; good 19 by none.
-constexpr std::uint32_t kBusinessGoods = 19;
 
 // Every trader of the start economy begins with this much money.
 constexpr std::int32_t kStartMoney = 1000000000;
 // Every worker needs four citizens.
 constexpr std::int64_t kCitizensPerWorker = 4;
-// The town flag word's river and no-harbour bits.
-constexpr std::uint32_t kRiverTown = 0x1;
-constexpr std::uint32_t kNoHarbour = 0x10;
 // The status flag that says the town's gates stand.
 constexpr std::uint32_t kGatesStand = 0x40;
 // From this town level on a town starts with the upgraded church and a shipyard of its own.
@@ -94,14 +87,11 @@ constexpr std::uint32_t kTradingAtStop = 2;
 // The start convoys together carry 420 units for every 1900 citizens of the world.
 constexpr std::uint64_t kCapacityPerCitizens = 420;
 constexpr std::uint64_t kCitizensPerCapacity = 1900;
-// Crew counts in thousandths of a sailor.
-constexpr std::uint32_t kCrewUnit = 1000;
 
 // The population check of a new world: 4000 / sqrt(citizens) days, between 1 and 20 days.
 constexpr double kCheckScale = 4000.0;
 constexpr double kFewestCheckDays = 1.0;
 constexpr double kMostCheckDays = 20.0;
-constexpr double kStepsPerDay = 256.0;
 
 // The scenario town grows to this many citizens.
 constexpr std::uint32_t kScenarioCitizens = 4000;
@@ -159,8 +149,8 @@ void buildBusinessAndHouse(ServerData& server, Office& office, Town& town, std::
         placeStartOfficeBuilding(server, office, business, good);
     }
     RoadPlan house;
-    if (findBuildingSite(server.rules(), kHousing, &office, &town, house)) {
-        placeStartOfficeBuilding(server, office, house, kHousing);
+    if (findBuildingSite(server.rules(), BuildingType::kTraderHousing, &office, &town, house)) {
+        placeStartOfficeBuilding(server, office, house, BuildingType::kTraderHousing);
     }
 }
 
@@ -206,7 +196,7 @@ bool gateSite(const Town& town, std::uint16_t road, RoadPlan& site)
     }
     const float heading = std::atan2(-d.y, d.x);
     Database::CollisionBox box;
-    box.setFromPose({0.0f, 0.0f, heading}, kGate);
+    box.setFromPose({0.0f, 0.0f, heading}, BuildingType::kDefenseGate);
     const Database::Vector2 centre = box.getCentre();
     site.clear();
     site.position = {a.x - centre.x, a.y - centre.y, heading};
@@ -223,7 +213,7 @@ void createTownStartBuildings(ServerData& server, Town& town)
 {
     const Shared::DataMgr& rules = server.rules();
     const std::int32_t level = Shared::DbAccess::TownValues::level(town);
-    for (std::uint8_t type = kMarketStand; type <= kChapel; ++type) {
+    for (std::uint8_t type = BuildingType::kTownMarketStand; type <= BuildingType::kTownChapel; ++type) {
         if (static_cast<std::int32_t>(rules.buildings.townType[type]) > level) {
             continue;
         }
@@ -232,23 +222,23 @@ void createTownStartBuildings(ServerData& server, Town& town)
             continue;
         }
         placeStartTownBuilding(server, town, site, type);
-        if (type == kChurch) {
+        if (type == BuildingType::kTownChurch) {
             if (level < kMinsterLevel) {
                 town.setBuildingStage(1);
             } else {
                 for (const auto& building : town.buildings) {
-                    if (building && building->type == kChurch) {
+                    if (building && building->type == BuildingType::kTownChurch) {
                         building->setState(1);
                     }
                 }
                 town.setBuildingStage(2);
             }
-        } else if (type == kShipYard) {
+        } else if (type == BuildingType::kTownShipyard) {
             createShipYard(server, town);
         }
     }
-    if ((town.stickyFlags & kNoHarbour) == 0 && level > kShipYardLevel && !town.shipYard) {
-        if (const auto position = rules.townMaps.predefPosition(town.index, kShipYard)) {
+    if ((town.stickyFlags() & Town::kNoHarbour) == 0 && level > kShipYardLevel && !town.shipYard) {
+        if (const auto position = rules.townMaps.predefPosition(town.index, BuildingType::kTownShipyard)) {
             const Database::Pose pose{position->x, position->y, position->z};
             Database::CollisionBox box;
             box.setFromPoseDefault(pose);
@@ -260,7 +250,7 @@ void createTownStartBuildings(ServerData& server, Town& town)
                 site.position = {pose.x, pose.y, pose.heading};
                 site.road = road;
                 site.edge = edge == Shared::RoadPath::kNone ? std::int16_t{-1} : static_cast<std::int16_t>(edge);
-                placeStartTownBuilding(server, town, site, kShipYard);
+                placeStartTownBuilding(server, town, site, BuildingType::kTownShipyard);
                 createShipYard(server, town);
             }
         }
@@ -268,13 +258,10 @@ void createTownStartBuildings(ServerData& server, Town& town)
     for (const std::uint32_t kind : kGateRoadKinds) {
         RoadPlan site;
         if (gateSite(town, town.map.roads().getGateSlot(kind), site)) {
-            placeStartTownBuilding(server, town, site, kGate);
+            placeStartTownBuilding(server, town, site, BuildingType::kDefenseGate);
         }
     }
-    if (town.status.setFlags(kGatesStand, true)) {
-        town.status.changeWord |= Database::TownStatus::kFlagsChanged;
-        town.markChanged(Town::kStatusChanged);
-    }
+    town.setStatusFlags(kGatesStand, true);
 }
 
 void createShipYard(ServerData& server, Town& town)
@@ -285,10 +272,7 @@ void createShipYard(ServerData& server, Town& town)
     auto yard = Core::makeRef<Database::ShipYard>();
     yard->initialize(&town);
     town.attachShipYard(yard.get());
-    yard->setShortA(researchedShipTypes(server, town));
-    yard->markChanged(Database::ShipYard::kChangeShortA);
-    yard->setShortB(buildableShipTypes(server, town));
-    yard->markChanged(Database::ShipYard::kChangeShortB);
+    yard->setShorts(researchedShipTypes(server, town), buildableShipTypes(server, town));
 }
 
 // ---- Traders, offices, sovereigns, ports, research ----
@@ -348,7 +332,7 @@ Office* createRegionOffice(ServerData& server, Trader& trader, Town& town)
         const bool twice = town.index < sites.size() &&
                            (sites[town.index].townFlags & Shared::TownData::kFlagTownlist1) != 0;
         for (const std::uint32_t good : productionGoods(town)) {
-            if (good > kLastBusiness) {
+            if (good > BuildingType::kLastProduction) {
                 continue;
             }
             for (int round = 0; round < (twice ? 2 : 1); ++round) {
@@ -411,11 +395,11 @@ void createInitialBusinesses(ServerData& server, World& world, std::uint64_t tar
     const Shared::DataMgr& rules = server.rules();
     const auto& workers = rules.tradeSystem.workersPerBuilding;
     // Needs in workers; good 20 stands for none and loses every tie against a real good.
-    std::array<std::int64_t, kGoods + 1> need{};
+    std::array<std::int64_t, kGoodCount + 1> need{};
     const std::int64_t start = static_cast<std::int64_t>(std::min<std::uint64_t>(target, INT64_MAX));
-    std::fill_n(need.begin(), kBusinessGoods, start);
+    std::fill_n(need.begin(), BuildingType::kProductionCount, start);
     need[kNoGood] = 1;
-    std::uint32_t open = kBusinessGoods;
+    std::uint32_t open = BuildingType::kProductionCount;
     const auto lower = [&need, &open](std::uint32_t good, std::int64_t amount) {
         if (need[good] <= 0) {
             return;
@@ -459,7 +443,7 @@ void createInitialBusinesses(ServerData& server, World& world, std::uint64_t tar
         }
     }
     // A good whose business employs nobody can never be met: it closes at once.
-    for (std::uint32_t good = 0; good < kBusinessGoods; ++good) {
+    for (std::uint32_t good = 0; good < BuildingType::kProductionCount; ++good) {
         if (workers[good] == 0 && need[good] > 0) {
             CORE_REPORT(ServerData::kReportChannel, "Server::DbAccess::createInitialBusinesses",
                         "Good %u: a business employs no workers; no businesses are built for it", good);
@@ -499,10 +483,10 @@ void createInitialBusinesses(ServerData& server, World& world, std::uint64_t tar
                 continue;
             }
             RoadPlan house;
-            if (!findBuildingSite(rules, kHousing, office, town, house)) {
+            if (!findBuildingSite(rules, BuildingType::kTraderHousing, office, town, house)) {
                 continue;
             }
-            placeStartOfficeBuilding(server, *office, house, kHousing);
+            placeStartOfficeBuilding(server, *office, house, BuildingType::kTraderHousing);
             RoadPlan business;
             if (findBuildingSite(rules, static_cast<std::uint8_t>(chosen), office, town, business)) {
                 placeStartOfficeBuilding(server, *office, business, static_cast<std::uint8_t>(chosen));
@@ -558,12 +542,12 @@ void createInitialHousing(ServerData& server, World& world)
             }
             while (housesFill && fillRate * housing < needed) {
                 RoadPlan site;
-                if (!findBuildingSite(rules, kHousing, builder, &town, site)) {
+                if (!findBuildingSite(rules, BuildingType::kTraderHousing, builder, &town, site)) {
                     CORE_REPORT(ServerData::kReportChannel, "Server::DbAccess::createInitialHousing",
                                 "Town %u: no site left for a house", town.index);
                     break;
                 }
-                placeStartOfficeBuilding(server, *builder, site, kHousing);
+                placeStartOfficeBuilding(server, *builder, site, BuildingType::kTraderHousing);
                 housing += tenants;
             }
             refreshOfficeStatistics(server, *builder);
@@ -577,7 +561,7 @@ void createInitialHousing(ServerData& server, World& world)
     if (population > 0) {
         days = std::clamp(kCheckScale / std::sqrt(static_cast<double>(population)), kFewestCheckDays, kMostCheckDays);
     }
-    world.setValueG(world.worldTime() + static_cast<std::uint32_t>(kStepsPerDay * days));
+    world.setValueG(world.worldTime() + static_cast<std::uint32_t>(GameDate::kStepsPerDay * days));
 }
 
 void settleRegionTraders(ServerData& server, World& world)
@@ -599,7 +583,7 @@ void settleRegionTraders(ServerData& server, World& world)
                 buildings += static_cast<std::uint32_t>(office->buildings.size());
             }
         }
-        trader->setByteH(static_cast<std::uint8_t>(ranks.rowForBuildings(buildings)));
+        trader->setRank(static_cast<std::uint8_t>(ranks.rowForBuildings(buildings)));
     }
 }
 
@@ -660,7 +644,7 @@ Database::Convoy* createInitialConvoy(ServerData& server, Trader& trader, std::u
     captain->assignCommand(convoy.get());
     convoy->setCaptain(captain.get());
 
-    const bool river = (home->stickyFlags & kRiverTown) != 0;
+    const bool river = (home->stickyFlags() & Town::kRiverTown) != 0;
     std::vector<std::uint32_t> eligible;
     for (std::size_t type = 0; type < rules.shipTypes.size() && type < kStartShipTypes; ++type) {
         const Shared::ShipTypeData& data = rules.shipTypes[type];
@@ -680,7 +664,7 @@ Database::Convoy* createInitialConvoy(ServerData& server, Trader& trader, std::u
         if (ship->valueByte() > 0) {
             ship->setFlag(true);
         }
-        ship->setValueR(std::uint32_t{ship->valueS()} * kCrewUnit);
+        ship->setValueR(std::uint32_t{ship->valueS()} * Database::Ship::kCrewUnit);
     }
 
     trader.convoys.emplace_back(convoy.get());
@@ -714,7 +698,7 @@ bool createShip(const Shared::DataMgr& rules, Core::RefPtr<Database::Ship>& ship
                               static_cast<std::uint16_t>(level->gunCrew));
         }
     }
-    made.setValueR(std::uint32_t{made.valueS()} * kCrewUnit);
+    made.setValueR(std::uint32_t{made.valueS()} * Database::Ship::kCrewUnit);
     return true;
 }
 
@@ -730,7 +714,7 @@ void setInitialStocks(ServerData& server, World& world)
         }
         refreshStockThresholds(server, *town);
         Database::TradeContainer& market = *town->market();
-        for (std::uint32_t good = 0; good < kGoods; ++good) {
+        for (std::uint32_t good = 0; good < kGoodCount; ++good) {
             const auto thresholds = market.stockThresholds(good);
             const std::uint32_t stock = market.countA(good) != 0 ? thresholds[0] : thresholds[1];
             market.setGoods(good, stock, 0.0f);
@@ -755,7 +739,7 @@ void developScenarioTown(ServerData& server, Town& town)
         while (missing > 0) {
             std::int64_t round = 0;
             for (std::size_t k = 0; k < goods.size() && missing > 0; ++k) {
-                if (goods[k] > kLastBusiness) {
+                if (goods[k] > BuildingType::kLastProduction) {
                     continue;
                 }
                 buildBusinessAndHouse(server, *office, town, static_cast<std::uint8_t>(goods[k]));

@@ -8,11 +8,13 @@
 #include "database/Events/EventWorldImport.h"
 #include "database/Events/EventWorldShipCreation.h"
 #include "database/Events/EventWorldWeather.h"
+#include "database/GameNumbers.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/TradeContainer.h"
 #include "database/Traders/Guild.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "server/Engine/ServerData.h"
 #include "server/Engine/Simulation.h"
@@ -37,13 +39,12 @@ namespace Server::DbAccess {
 
 namespace {
 
+using Database::GameDate;
+using Database::kGoodCount;
+using Database::kNoGood;
+using Database::kRegionCount;
 using Shared::DbActionTownCreateTown;
 
-constexpr std::uint8_t kNoGood = Shared::TradeSystemData::kNoGood;
-constexpr std::uint32_t kGoodCount = Shared::TradeSystemData::kGoods;
-constexpr std::uint32_t kStepsPerDay = 256;
-constexpr std::uint32_t kDaysPerYear = 365;
-constexpr std::uint32_t kRegionCount = 8;
 
 // Game modes.
 constexpr std::uint32_t kFreeGame = 0;
@@ -81,10 +82,10 @@ constexpr std::int64_t kNoCitizenLimit = -1;
 // The first events of a world, in steps after its start.
 constexpr std::uint32_t kWorldElectionDelay = 276;
 constexpr std::uint32_t kWeatherDelay = 2;
-constexpr std::uint32_t kBunteKuhDelay = 60 * kStepsPerDay;
+constexpr std::uint32_t kBunteKuhDelay = 60 * GameDate::kStepsPerDay;
 constexpr std::uint32_t kShipCreationDelay = 5;
-constexpr std::uint32_t kImportDelay = kStepsPerDay;
-constexpr std::uint32_t kShipDemandDelay = kStepsPerDay;
+constexpr std::uint32_t kImportDelay = GameDate::kStepsPerDay;
+constexpr std::uint32_t kShipDemandDelay = GameDate::kStepsPerDay;
 // A town's upgrade check falls this many steps into a day, plus its spread.
 constexpr std::uint32_t kUpgradeOffset = 68;
 constexpr std::uint32_t kHousingCounterRange = 10;
@@ -201,18 +202,13 @@ void dealGroupProduction(const Shared::DataMgr& rules, Core::MT19937& random, co
 }
 
 // Counters for every name of the name manager's families, 0 each.
-void sizeNameUsage(Database::World& world)
+void sizeNameUsage(const Shared::NameMgr& names, Database::World& world)
 {
     std::array<Database::NameUsage::Counts, Database::NameUsage::kRegionCount> counts{};
-    std::uint32_t professions = 0;
-    if (const Shared::NameMgr* names = Shared::NameMgr::instance()) {
-        for (std::size_t region = 0; region < counts.size() && region < Shared::NameMgr::kRegions; ++region) {
-            counts[region] = {names->firstNameCount[region], names->surnameCount[region],
-                              names->convoyNameCount[region]};
-        }
-        professions = names->professionCount;
+    for (std::size_t region = 0; region < counts.size() && region < Shared::NameMgr::kRegions; ++region) {
+        counts[region] = {names.firstNameCount[region], names.surnameCount[region], names.convoyNameCount[region]};
     }
-    world.resetNameUsage(counts, professions);
+    world.resetNameUsage(counts, names.professionCount);
 }
 
 // How many towns the game has: at most one per site.
@@ -360,9 +356,9 @@ void scheduleFirstElections(const Shared::DataMgr& rules, std::size_t siteCount,
     steps.assign(siteCount, 0);
     for (std::size_t site = 0; site < siteCount; ++site) {
         const std::uint32_t r = random.nextUInt32();
-        const auto day = static_cast<std::uint32_t>((12 * site) % kDaysPerYear) + r % 12;
+        const auto day = static_cast<std::uint32_t>((12 * site) % GameDate::kDaysPerYear) + r % 12;
         // The last step of the day.
-        steps[site] = (day * kStepsPerDay + startStep) | (kStepsPerDay - 1);
+        steps[site] = (day * GameDate::kStepsPerDay + startStep) | (GameDate::kStepsPerDay - 1);
     }
     if (kScenarioSite >= siteCount) {
         return;
@@ -372,7 +368,8 @@ void scheduleFirstElections(const Shared::DataMgr& rules, std::size_t siteCount,
     } else if (mode == kScenarioCM03) {
         // Without the mission's rules the town keeps the step drawn for it.
         if (const Shared::MissionData* mission = rules.missionByName(kCM03)) {
-            const std::uint64_t step = (std::uint64_t{mission->missionDuration} + kCM03StartDay) * kStepsPerDay;
+            const std::uint64_t step =
+                (std::uint64_t{mission->missionDuration} + kCM03StartDay) * GameDate::kStepsPerDay;
             steps[kScenarioSite] = static_cast<std::uint32_t>(std::min<std::uint64_t>(step, Simulation::kNever));
         }
     }
@@ -395,14 +392,13 @@ Database::Town* createTown(ServerData& server, Database::World& world, std::uint
     const auto data = Core::makeRef<Database::HideoutData>();
     town->initialize(&world, market.get(), static_cast<std::uint8_t>(site), static_cast<std::uint8_t>(row.region),
                      row.climate, data.get());
-    town->rankValue = row.townType;
-    town->markChanged(Database::Town::kRankValueChanged);
+    town->setRankValue(row.townType);
     const std::array<std::pair<bool, std::uint32_t>, 5> flags = {{
-        {(row.townFlags & Shared::TownData::kFlagRiver) != 0, DbActionTownCreateTown::kRiverTown},
-        {(row.townFlags & Shared::TownData::kFlagImport) != 0, DbActionTownCreateTown::kImportTown},
-        {(row.townFlags & Shared::TownData::kFlagNoHarbour) != 0, DbActionTownCreateTown::kNoHarbour},
-        {!row.landNeighbours.isEmpty(), DbActionTownCreateTown::kLandNeighbours},
-        {(row.townFlags & Shared::TownData::kFlagClosedWall) != 0, DbActionTownCreateTown::kClosedWall},
+        {(row.townFlags & Shared::TownData::kFlagRiver) != 0, Database::Town::kRiverTown},
+        {(row.townFlags & Shared::TownData::kFlagImport) != 0, Database::Town::kImportTown},
+        {(row.townFlags & Shared::TownData::kFlagNoHarbour) != 0, Database::Town::kNoHarbour},
+        {!row.landNeighbours.isEmpty(), Database::Town::kLandNeighbours},
+        {(row.townFlags & Shared::TownData::kFlagClosedWall) != 0, Database::Town::kClosedWall},
     }};
     for (const auto& [set, flag] : flags) {
         if (set) {
@@ -412,13 +408,12 @@ Database::Town* createTown(ServerData& server, Database::World& world, std::uint
     initTownMap(server, *town);
     world.addTown(town.get());
     Shared::MapPoint cell{static_cast<std::uint16_t>(row.approachX), static_cast<std::uint16_t>(row.approachY)};
-    if ((town->stickyFlags & DbActionTownCreateTown::kNoHarbour) == 0) {
-        const Shared::NavMap* nav = Shared::NavMap::instance();
-        if (nav != nullptr && !nav->isWater(cell)) {
-            nav->findNearestWater(cell);
+    if ((town->stickyFlags() & Database::Town::kNoHarbour) == 0) {
+        if (const Shared::NavMap& nav = server.context().navMap(); !nav.isWater(cell)) {
+            nav.findNearestWater(cell);
         }
     }
-    town->mapNode.setPosition(cell.x, cell.y, Database::SeaMapCell{cell.x, cell.y});
+    town->mapNode.setPosition(cell.x, cell.y, cell);
     createTownStartBuildings(server, *town);
     updateTownAreas(*town);
     updateOccupiedArea(server, *town);
@@ -448,8 +443,8 @@ void createTownStartEvents(ServerData& server, Database::Town& town, std::uint32
 
     // The first step of the next day, spread over the day by the site.
     const auto upgrade = Core::makeRef<Database::EventTownUpgrade>();
-    upgrade->setDueTime((world->worldTime() / kStepsPerDay + 1) * kStepsPerDay + reversedSiteBits(town.index) +
-                        kUpgradeOffset);
+    upgrade->setDueTime((world->worldTime() / GameDate::kStepsPerDay + 1) * GameDate::kStepsPerDay +
+                        reversedSiteBits(town.index) + kUpgradeOffset);
     town.dataPart->events.emplace_back(upgrade.get());
 }
 
@@ -562,7 +557,7 @@ Core::RefPtr<Database::World> createWorld(ServerData& server, std::uint32_t step
     // The monthly ship demand alternates its kind; the first month after creation takes the second.
     world.setFlagF(static_cast<std::uint8_t>(world.flagF() ^ 1u));
 
-    sizeNameUsage(world);
+    sizeNameUsage(server.context().names(), world);
     const std::uint32_t townCount = townCountOf(rules, settings);
     world.statistics().reset(siteCount, step);
     std::vector<std::uint32_t> electionSteps;
@@ -617,7 +612,7 @@ void addMissingTownSites(ServerData& server, Database::World& world)
     Database::TownMarkerIndex& index = world.markerIndex();
     if (index.townKeys().rows.size() < siteCount) {
         std::vector<TownProduction> production;
-        assignTownProduction(rules, server.random(), world.settingB(), true, production);
+        assignTownProduction(rules, server.random(), world.campaignStage(), true, production);
         index.grow(productionRows(production), siteCount);
     }
     std::vector<Database::StatisticsPeriod>& periods = world.statistics().periods;

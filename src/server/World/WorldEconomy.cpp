@@ -6,6 +6,7 @@
 #include "database/Events/EventWorldShipCreation.h"
 #include "database/Fleet/Ship.h"
 #include "database/Fleet/ShipYard.h"
+#include "database/GameNumbers.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
@@ -14,6 +15,7 @@
 #include "database/Trade/TradeContainer.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "server/Engine/ServerData.h"
 #include "server/Engine/Simulation.h"
@@ -36,9 +38,10 @@ namespace Server::DbAccess {
 
 namespace {
 
+using Database::GameDate;
+using Database::kGoodCount;
 using Shared::TradeSystemData;
 
-constexpr std::uint32_t kGoods = TradeSystemData::kGoods;
 constexpr std::uint32_t kBusinesses = TradeSystemData::kBusinesses;
 
 // A stock counts as short or piled up only beyond this margin around its thresholds.
@@ -63,7 +66,6 @@ constexpr std::uint64_t kFoundingStockDays = 5;
 // The periods between two foundings: 1 to 20 days.
 constexpr float kFoundingMinDays = 1.0f;
 constexpr float kFoundingMaxDays = 20.0f;
-constexpr std::uint32_t kStepsPerDay = 256;
 
 // The pool keeps 99 per cent of each good a week.
 constexpr float kWeeklyKeep = 0.99f;
@@ -94,7 +96,7 @@ bool reportNoBarrel(const TradeSystemData& trade, const char* function, const ch
 
 std::uint32_t levelOf(const Database::World& world)
 {
-    return std::min<std::uint32_t>(world.settingA(), Database::World::kMaxSetting);
+    return std::min<std::uint32_t>(world.difficulty(), Database::World::kMaxSetting);
 }
 
 bool hasFreeYard(Database::Town& town)
@@ -105,7 +107,7 @@ bool hasFreeYard(Database::Town& town)
 // A business still being built: its construction has days of work left.
 bool underConstruction(const Database::Building& building)
 {
-    return building.construction && building.construction->counter != 0;
+    return building.construction && building.construction->counter() != 0;
 }
 
 // Whole units of a real amount: never below 0, at most the largest amount.
@@ -124,8 +126,8 @@ std::uint32_t wholeAmount(float value)
 
 struct FoundingCensus {
     std::uint64_t citizens = 0;
-    std::array<std::uint64_t, kGoods> stock = {};
-    std::array<std::uint64_t, kGoods> businesses = {};
+    std::array<std::uint64_t, kGoodCount> stock = {};
+    std::array<std::uint64_t, kGoodCount> businesses = {};
     // The candidate towns, a producer's home town three times.
     std::vector<Database::Town*> towns;
 };
@@ -141,7 +143,7 @@ FoundingCensus takeFoundingCensus(Database::World& world)
             continue;
         }
         census.citizens += market->countValue();
-        for (std::uint32_t good = 0; good < kGoods; ++good) {
+        for (std::uint32_t good = 0; good < kGoodCount; ++good) {
             census.stock[good] += market->amount(good);
         }
         bool building = false;
@@ -180,7 +182,7 @@ FoundingCensus takeFoundingCensus(Database::World& world)
                 }
             }
         }
-        if (building || town->wealth <= kFoundingContentLevel || free >= kFoundingFreePlaces ||
+        if (building || town->wealth() <= kFoundingContentLevel || free >= kFoundingFreePlaces ||
             places * kFoundingFillPercent >= workers * 100) {
             continue;
         }
@@ -192,11 +194,11 @@ FoundingCensus takeFoundingCensus(Database::World& world)
 
 // What the world needs of each good a day: its citizens' consumption and its businesses' raw
 // goods, in units.
-std::array<std::uint64_t, kGoods> worldNeeds(const TradeSystemData& trade, const FoundingCensus& census)
+std::array<std::uint64_t, kGoodCount> worldNeeds(const TradeSystemData& trade, const FoundingCensus& census)
 {
-    std::array<std::uint64_t, kGoods> need = {};
+    std::array<std::uint64_t, kGoodCount> need = {};
     const std::uint64_t barrel = trade.barrelSize;
-    for (std::uint32_t good = 0; good < kGoods; ++good) {
+    for (std::uint32_t good = 0; good < kGoodCount; ++good) {
         need[good] = std::uint64_t{trade.consumption[good]} * census.citizens / (barrel * kNeedDivisor);
     }
     for (std::uint32_t type = 0; type < kBusinesses; ++type) {
@@ -205,7 +207,7 @@ std::array<std::uint64_t, kGoods> worldNeeds(const TradeSystemData& trade, const
             barrel;
         for (std::size_t slot = 0; slot < TradeSystemData::kRawSlots; ++slot) {
             const std::uint8_t raw = trade.rawGoods[type][slot];
-            if (raw >= kGoods) {
+            if (raw >= kGoodCount) {
                 break;
             }
             need[raw] += (std::uint64_t{trade.rawAmounts[type][slot]} * output) >> 6;
@@ -221,10 +223,10 @@ struct CandidateGood {
 
 // The goods the world lacks businesses for, the most lacking first.
 std::vector<CandidateGood> goodsToFound(const TradeSystemData& trade, const FoundingCensus& census,
-                                        const std::array<std::uint64_t, kGoods>& need)
+                                        const std::array<std::uint64_t, kGoodCount>& need)
 {
     std::vector<CandidateGood> goods;
-    for (std::uint32_t good = 0; good < kGoods; ++good) {
+    for (std::uint32_t good = 0; good < kGoodCount; ++good) {
         if ((trade.goodsFlags[good] & TradeSystemData::kGoodImport) != 0) {
             continue;
         }
@@ -258,7 +260,7 @@ bool holdsRawGoods(const TradeSystemData& trade, const Database::Office& office,
         std::uint64_t{trade.productionPerWorker[good]} * kFoundingStockDays * workers / trade.barrelSize;
     for (std::size_t slot = 0; slot < TradeSystemData::kRawSlots; ++slot) {
         const std::uint8_t raw = trade.rawGoods[good][slot];
-        if (raw >= kGoods) {
+        if (raw >= kGoodCount) {
             break;
         }
         const std::uint64_t wanted = (std::uint64_t{trade.rawAmounts[good][slot]} * days) >> 6;
@@ -296,11 +298,11 @@ bool foundIn(ServerData& server, Database::Town& town, std::uint32_t good)
 std::uint32_t foundingPeriod(const TradeSystemData& trade, const Database::World& world, std::uint64_t citizens)
 {
     if (citizens == 0) {
-        return static_cast<std::uint32_t>(kFoundingMaxDays) * kStepsPerDay;
+        return static_cast<std::uint32_t>(kFoundingMaxDays) * GameDate::kStepsPerDay;
     }
     const float value = static_cast<float>(trade.newBuildValue[levelOf(world)]);
     const float days = std::clamp(value / std::sqrt(static_cast<float>(citizens)), kFoundingMinDays, kFoundingMaxDays);
-    return static_cast<std::uint32_t>(static_cast<float>(kStepsPerDay) * days);
+    return static_cast<std::uint32_t>(static_cast<float>(GameDate::kStepsPerDay) * days);
 }
 
 // ---- Imports ----
@@ -317,7 +319,7 @@ std::optional<std::uint32_t> blockedRegion(const Database::World& world)
 
 bool takesImports(const Database::World& world, const Database::Town& town)
 {
-    const bool importTown = (town.stickyFlags & Shared::DbActionTownCreateTown::kImportTown) != 0;
+    const bool importTown = (town.stickyFlags() & Database::Town::kImportTown) != 0;
     const bool blockaded = (world.markerIndex().marker(town.index) & Database::Town::kMarkerBlockade) != 0;
     const bool besieged = (town.status.flagWord & Database::Town::kStatusBattle) != 0;
     return importTown && !blockaded && !besieged;
@@ -337,15 +339,15 @@ ShipDemand findShipDemand(ServerData& server)
     }
     const auto& towns = world->towns();
 
-    std::array<std::uint64_t, kGoods> shortage = {};
-    std::array<std::uint64_t, kGoods> surplus = {};
+    std::array<std::uint64_t, kGoodCount> shortage = {};
+    std::array<std::uint64_t, kGoodCount> surplus = {};
     std::uint64_t demand = 0;
     for (std::size_t t = towns.size(); t-- > 0;) {
         const Database::TradeContainer* market = towns[t] ? towns[t]->market() : nullptr;
         if (market == nullptr) {
             continue;
         }
-        for (std::uint32_t good = 0; good < kGoods; ++good) {
+        for (std::uint32_t good = 0; good < kGoodCount; ++good) {
             const std::uint64_t stock = market->amount(good);
             const auto thresholds = market->stockThresholds(good);
             if (stock + kStockMargin < thresholds[0]) {
@@ -358,10 +360,10 @@ ShipDemand findShipDemand(ServerData& server)
     }
 
     // How much of its shortage or its surplus each good's trade can use, and what it trades.
-    std::array<float, kGoods> shortWeight = {};
-    std::array<float, kGoods> surplusWeight = {};
+    std::array<float, kGoodCount> shortWeight = {};
+    std::array<float, kGoodCount> surplusWeight = {};
     std::uint64_t traded = 0;
-    for (std::uint32_t good = 0; good < kGoods; ++good) {
+    for (std::uint32_t good = 0; good < kGoodCount; ++good) {
         if (surplus[good] < shortage[good]) {
             shortWeight[good] = static_cast<float>(surplus[good]) / static_cast<float>(shortage[good]);
             surplusWeight[good] = 1.0f;
@@ -386,7 +388,7 @@ ShipDemand findShipDemand(ServerData& server)
             continue;
         }
         float score = 0.0f;
-        for (std::uint32_t good = 0; good < kGoods; ++good) {
+        for (std::uint32_t good = 0; good < kGoodCount; ++good) {
             const std::uint32_t stock = market->amount(good);
             const auto thresholds = market->stockThresholds(good);
             if (stock < thresholds[0]) {
@@ -431,7 +433,7 @@ std::uint32_t foundComputerBusiness(ServerData& server)
     Database::World* world = server.simulation().world();
     const TradeSystemData& trade = server.rules().tradeSystem;
     if (world == nullptr) {
-        return static_cast<std::uint32_t>(kFoundingMaxDays) * kStepsPerDay;
+        return static_cast<std::uint32_t>(kFoundingMaxDays) * GameDate::kStepsPerDay;
     }
     const FoundingCensus census = takeFoundingCensus(*world);
     const std::uint32_t period = foundingPeriod(trade, *world, census.citizens);
@@ -461,7 +463,7 @@ std::uint32_t foundComputerBusiness(ServerData& server)
 void decayWorldGoods(Database::World& world)
 {
     Database::GoodsContainer& pool = world.pirates().stock;
-    for (std::uint32_t good = 0; good < kGoods; ++good) {
+    for (std::uint32_t good = 0; good < kGoodCount; ++good) {
         // The container's price of a pool good carries the fraction of a unit.
         const float kept = kWeeklyKeep * (static_cast<float>(pool.amount(good)) + pool.price(good));
         const std::uint32_t whole = wholeAmount(std::floor(kept));
@@ -484,7 +486,7 @@ void runWorldImport(ServerData& server, Database::World& world, Database::EventW
         }
     }
     // A good beyond the list is consumed by nobody.
-    const std::uint64_t consumption = event.good < kGoods ? trade.consumption[event.good] : 0;
+    const std::uint64_t consumption = event.good < kGoodCount ? trade.consumption[event.good] : 0;
     const std::int64_t add = static_cast<std::int64_t>(std::min<std::uint64_t>(
         consumption * citizens / trade.barrelSize / kImportDivisor, std::numeric_limits<std::int32_t>::max()));
     const std::int64_t value = std::min<std::int64_t>(std::int64_t{event.balance} + add,
@@ -507,7 +509,7 @@ void runWorldImport(ServerData& server, Database::World& world, Database::EventW
 
     Database::Town& town = *eligible[eligible.size() - 1 - choice % eligible.size()];
     Database::TradeContainer* market = town.market();
-    if (market == nullptr || event.good >= kGoods || (blocked && town.region == *blocked)) {
+    if (market == nullptr || event.good >= kGoodCount || (blocked && town.region == *blocked)) {
         return;
     }
     const std::uint64_t stock = std::min<std::uint64_t>(

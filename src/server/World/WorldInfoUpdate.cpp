@@ -1,5 +1,6 @@
 #include "server/World/WorldInfoUpdate.h"
 
+#include "database/GameNumbers.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/TradeContainer.h"
 #include "database/World/World.h"
@@ -11,9 +12,10 @@
 
 namespace Server {
 
+using Database::kNoGood;
+
 namespace {
 
-constexpr std::uint32_t kNoGood = Database::GoodsContainer::kNoGood;
 // Bricks give way to any good of about the same price factor: theirs counts 0.05 lower.
 constexpr std::uint32_t kBricks = 1;
 constexpr float kBricksHandicap = 0.05f;
@@ -45,7 +47,7 @@ std::uint32_t mostWantedGood(const Database::World& world, const Database::Trade
 {
     std::uint32_t wanted = kNoGood;
     float highest = 0.0f;
-    for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         float factor = Shared::DbAccess::priceFactor(world, good, market, market.amount(good));
         if (good == kBricks) {
             factor -= kBricksHandicap;
@@ -65,19 +67,10 @@ void refreshTownInfo(ServerData& server)
         return;
     }
     Database::TownMarkerIndex& index = world->markerIndex();
-    std::vector<std::uint8_t>& wanted = index.townBytes();
     for (const auto& town : world->towns()) {
-        if (!town || town->market() == nullptr) {
-            continue;
+        if (town && town->market() != nullptr) {
+            index.setTownByte(town->index, static_cast<std::uint8_t>(mostWantedGood(*world, *town->market())));
         }
-        const auto good = static_cast<std::uint8_t>(mostWantedGood(*world, *town->market()));
-        if (town->index >= wanted.size() || wanted[town->index] == good) {
-            continue;
-        }
-        wanted[town->index] = good;
-        // The set keeps only the town sites; the bytes of the others go with no change.
-        index.secondSet().set(town->index);
-        index.markChanged(Database::TownMarkerIndex::kTownBytesChanged);
     }
 }
 

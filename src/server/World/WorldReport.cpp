@@ -5,6 +5,7 @@
 #include "core/WideFormat.h"
 #include "core/WideString.h"
 #include "database/Fleet/Convoy.h"
+#include "database/GameNumbers.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/AutoTradeLogic.h"
 #include "database/Trade/LimitedContainer.h"
@@ -30,15 +31,13 @@
 
 namespace Server::DbAccess {
 
+using Database::kGoodCount;
+namespace BuildingType = Database::BuildingType;
+
 namespace {
 
-constexpr std::uint32_t kGoods = 20;
-constexpr std::array<std::uint8_t, kGoods> kGoodTextNumbers = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10,
+constexpr std::array<std::uint8_t, kGoodCount> kGoodTextNumbers = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10,
                                                                12, 14, 16, 8, 15, 17, 18, 19, 13, 11};
-constexpr std::uint8_t kProductionTypes = 19; // 0..18
-constexpr std::uint8_t kChurch = 24;
-constexpr std::uint8_t kCoinage = 40;
-constexpr std::uint8_t kHouse = 49;
 constexpr std::uint8_t kFirstNonBusiness = 20; // office slots of lower types are businesses
 constexpr std::uint32_t kCoinageFlag = 0x10;   // the town's status flag word
 constexpr std::uint8_t kMaxCount = 255;
@@ -105,7 +104,7 @@ std::uint32_t townType(const Shared::DataMgr& rules, const Database::Town& town)
 }
 
 struct BuildingCounts {
-    std::array<std::uint32_t, kProductionTypes> production = {};
+    std::array<std::uint32_t, BuildingType::kProductionCount> production = {};
     std::array<std::uint32_t, 3> houses = {}; // by class
     std::uint32_t amenities = 0;               // chapels, fountains, hospitals
     std::uint32_t coinages = 0;
@@ -120,20 +119,22 @@ BuildingCounts countBuildings(const Database::Town& town)
             continue;
         }
         const std::uint8_t type = building->type;
-        if (type < kProductionTypes) {
+        if (type < BuildingType::kProductionCount) {
             ++counts.production[type];
-        } else if (type == kHouse) {
+        } else if (type == BuildingType::kTraderHousing) {
             const std::uint8_t size = Shared::DbAccess::TownValues::level(*building);
             const std::uint8_t houseClass = size < kHouseClass.size() ? kHouseClass[size] : 3;
             if (houseClass < counts.houses.size()) {
                 ++counts.houses[houseClass];
             }
-        } else if (type == 34 || type == 35 || type == 36 || type == 38) {
+        } else if (type == BuildingType::kTownChapel || type == BuildingType::kTownFountainSmall ||
+                   type == BuildingType::kTownFountainBig || type == BuildingType::kTownHospital) {
             ++counts.amenities;
-        } else if (type == kChurch) {
+        } else if (type == BuildingType::kTownChurch) {
             counts.church = building.get();
         }
-        if (type == kCoinage && Shared::DbAccess::TownValues::finished(*building) && counts.coinages < kMaxCount) {
+        if (type == BuildingType::kTownCoinage && Shared::DbAccess::TownValues::finished(*building) &&
+            counts.coinages < kMaxCount) {
             ++counts.coinages;
         }
     }
@@ -142,7 +143,7 @@ BuildingCounts countBuildings(const Database::Town& town)
 
 // The mayor's first and family name: a player's own names, else the generated names of the
 // mayor's name bytes or, without a mayor, those of the town's notable who holds the residence.
-void mayorNames(Report& r, const Database::Town& town)
+void mayorNames(Report& r, const Shared::NameMgr& names, const Database::Town& town)
 {
     const Database::Trader* mayor = town.getResidentTrader();
     if (mayor != nullptr && mayor->playerData) {
@@ -158,19 +159,14 @@ void mayorNames(Report& r, const Database::Town& town)
     } else {
         seed = town.getElectionCandidate(town.getElectionMayorId()).nameBytes;
     }
-    const Shared::NameMgr* names = Shared::NameMgr::instance();
     r.raw(u" ");
-    if (names != nullptr) {
-        r.text(names->firstNameKey(seed));
-    }
+    r.text(names.firstNameKey(seed));
     r.raw(u" ");
-    if (names != nullptr) {
-        r.text(names->surnameKey(seed));
-    }
+    r.text(names.surnameKey(seed));
 }
 
-void townSection(Report& r, const Shared::DataMgr& rules, const Database::World& world, const Database::Town& town,
-                 const Database::Trader& trader)
+void townSection(Report& r, const Shared::DataMgr& rules, const Shared::NameMgr& names, const Database::World& world,
+                 const Database::Town& town, const Database::Trader& trader)
 {
     const Database::TradeContainer* market = town.market();
     r.end();
@@ -185,20 +181,20 @@ void townSection(Report& r, const Shared::DataMgr& rules, const Database::World&
     r.text("ID_GUI_BUILDING_29");
     r.format(u" %d, %d, %d", asInt(counts.houses[0]), asInt(counts.houses[1]), asInt(counts.houses[2]));
     r.end();
-    for (std::uint8_t type = 0; type < kProductionTypes; ++type) {
+    for (std::uint8_t type = 0; type < BuildingType::kProductionCount; ++type) {
         if (counts.production[type] > 0) {
             r.text(goodKey(type));
             r.format(u" %d", asInt(counts.production[type]));
             r.end();
         }
     }
-    for (std::uint32_t good = 0; good < kGoods; ++good) {
+    for (std::uint32_t good = 0; good < kGoodCount; ++good) {
         const std::uint32_t stock = market ? market->amount(good) : 0;
         const std::int32_t highest = market ? Shared::DbAccess::unitPrice(rules, 0, *market, good, world) : 0;
         goodsLine(r, good, stock, highest);
     }
     r.text("ID_GUI_TOWN_WEALTH_05");
-    r.format(u" %d", static_cast<int>(static_cast<std::uint8_t>(town.wealth)));
+    r.format(u" %d", static_cast<int>(static_cast<std::uint8_t>(town.wealth())));
     r.end();
     if (const Database::ReputationEntry* entry = trader.findReputationEntry(&town)) {
         r.text("ID_GUI_REPUTATION");
@@ -206,7 +202,7 @@ void townSection(Report& r, const Shared::DataMgr& rules, const Database::World&
         r.end();
     }
     r.text("ID_GUI_BUILD_TYPE_MAYOR");
-    mayorNames(r, town);
+    mayorNames(r, names, town);
     r.end();
     if (counts.amenities > 0) {
         r.text("ID_GUI_BUILDING_33");
@@ -278,7 +274,7 @@ void officeSection(Report& r, const Shared::DataMgr& rules, const Database::Offi
         }
     }
     if (office.storage) {
-        for (std::uint32_t good = 0; good < kGoods; ++good) {
+        for (std::uint32_t good = 0; good < kGoodCount; ++good) {
             const std::uint32_t amount = office.storage->amount(good);
             if (amount != 0) {
                 goodsLine(r, good, amount, Shared::truncateToInt(office.storage->price(good)));
@@ -338,15 +334,15 @@ void routeSection(Report& r, const Database::Convoy& convoy, const Database::Aut
 
 } // namespace
 
-std::uint8_t goodTextNumber(std::uint32_t good) { return good < kGoods ? kGoodTextNumbers[good] : 0; }
+std::uint8_t goodTextNumber(std::uint32_t good) { return good < kGoodCount ? kGoodTextNumbers[good] : 0; }
 
-std::u16string composeWorldReport(const Shared::DataMgr& rules, const Database::World& world,
-                                  const Database::Trader& trader)
+std::u16string composeWorldReport(const Shared::DataMgr& rules, const Shared::NameMgr& names,
+                                  const Database::World& world, const Database::Trader& trader)
 {
     Report r;
     for (const auto& town : world.towns()) {
         if (town) {
-            townSection(r, rules, world, *town, trader);
+            townSection(r, rules, names, world, *town, trader);
         }
     }
     for (const auto& office : trader.offices) {

@@ -13,7 +13,8 @@ class World;
 
 namespace Shared {
 class DataMgr;
-}
+class NameMgr;
+} // namespace Shared
 
 namespace Server::DbAccess {
 
@@ -21,7 +22,7 @@ namespace Server::DbAccess {
 // Production building types 0..18 are labelled by the good they make. 0 past the goods.
 std::uint8_t goodTextNumber(std::uint32_t good);
 
-std::u16string composeWorldReport(const Shared::DataMgr& rules, const Database::World& world,
-                                  const Database::Trader& trader);
+std::u16string composeWorldReport(const Shared::DataMgr& rules, const Shared::NameMgr& names,
+                                  const Database::World& world, const Database::Trader& trader);
 
 } // namespace Server::DbAccess

@@ -1,6 +1,7 @@
 // The world's daily look at its towns: the calamities that may strike them, and the elderman's
 // tasks of the world that their state calls for.
 #include "database/Fleet/Convoy.h"
+#include "database/GameNumbers.h"
 #include "database/SeaMap/Mover.h"
 #include "database/Towns/Sovereign.h"
 #include "database/Towns/Town.h"
@@ -29,9 +30,9 @@ namespace {
 using Database::Town;
 using Database::Trader;
 using Database::World;
-
-constexpr std::uint32_t kGoods = 20;
-constexpr std::uint32_t kNoGood = 20;
+using Database::kGoodCount;
+using Database::kNoGood;
+using Database::kRegionCount;
 
 // The world's tasks.
 constexpr std::uint32_t kSurplusTask = 0;
@@ -46,9 +47,6 @@ constexpr std::uint32_t kRisingTownTask = 12;
 constexpr std::uint32_t kResearchSiteTask = 13;
 
 // The town status flag word.
-constexpr std::uint32_t kFamine = 0x1;
-constexpr std::uint32_t kPlague = 0x2;
-constexpr std::uint32_t kRats = 0x4;
 constexpr std::uint32_t kLongShortage = Database::TownStatus::kCounterBFlag;
 
 constexpr std::uint32_t kCalamityCitizens = 3000;
@@ -87,7 +85,6 @@ constexpr std::uint32_t kFirstGoodOption = World::kFirstGoodFlagShift;
 
 constexpr float kWeakSovereign = 0.2f;
 constexpr std::uint32_t kRecentSovereignChange = 51200;
-constexpr std::uint32_t kRegions = 8;
 
 constexpr std::uint8_t kNotARank = 1; // a pirate's rank field of 1 marks no known pirate
 constexpr float kKnownPirate = 1.0f;
@@ -176,14 +173,14 @@ void checkTownCalamities(ServerData& server, World& world)
     for (const auto& town : towns) {
         const Database::TradeContainer* market = town->market();
         if (market != nullptr && citizensOf(*town) > kCalamityCitizens && town->index == ratTown &&
-            (town->status.flagWord & kRats) == 0 && town->status.universityState != kRatproofStatus &&
+            (town->status.flagWord & Town::kStatusRats) == 0 && town->status.universityState != kRatproofStatus &&
             ratSum(*market) >= kRatDays) {
             startTownRats(server, *town);
         }
     }
 
     const bool plagueAnywhere = std::any_of(towns.begin(), towns.end(), [](const auto& town) {
-        return (town->status.flagWord & kPlague) != 0;
+        return (town->status.flagWord & Database::TownStatus::kPlagueFlag) != 0;
     });
     if (!plagueAnywhere) {
         for (const auto& town : towns) {
@@ -193,7 +190,7 @@ void checkTownCalamities(ServerData& server, World& world)
                 continue;
             }
             const std::uint64_t fountains =
-                (kBigFountainWeight * town->byteA + town->byteB) * kFountainCover;
+                (kBigFountainWeight * town->byteA() + town->byteB()) * kFountainCover;
             const std::uint64_t protection =
                 std::min(citizens, fountains) + std::min(citizens, town->status.byteC * kHospitalCover);
             const std::uint64_t draw = server.random().nextUInt32() % (citizens * kPlagueOdds);
@@ -237,16 +234,16 @@ void checkMarketBalance(ServerData& server, World& world, const EldermanEventCou
 {
     const Shared::TradeSystemData& trade = server.rules().tradeSystem;
     std::uint64_t citizens = 0;
-    std::array<std::uint64_t, kGoods> stock{};
-    std::array<std::uint64_t, kGoods> workers{};
-    std::array<std::uint64_t, kGoods> officeWorkers{};
+    std::array<std::uint64_t, kGoodCount> stock{};
+    std::array<std::uint64_t, kGoodCount> workers{};
+    std::array<std::uint64_t, kGoodCount> officeWorkers{};
     for (const auto& town : world.towns()) {
         const Database::TradeContainer* market = town ? town->market() : nullptr;
         if (market == nullptr) {
             continue;
         }
         citizens += market->countValue();
-        for (std::uint32_t good = 0; good < kGoods; ++good) {
+        for (std::uint32_t good = 0; good < kGoodCount; ++good) {
             stock[good] += market->amount(good);
             workers[good] += market->countB(good);
         }
@@ -256,7 +253,7 @@ void checkMarketBalance(ServerData& server, World& world, const EldermanEventCou
             }
             for (std::uint32_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
                 const std::uint32_t good = office->settings.slotGood[slot];
-                if (good < kGoods) {
+                if (good < kGoodCount) {
                     officeWorkers[good] += office->settings.worker[slot];
                 }
             }
@@ -265,19 +262,19 @@ void checkMarketBalance(ServerData& server, World& world, const EldermanEventCou
 
     // The need of the citizens, then of the businesses for their materials: of the town's own
     // producers (D) and of every office (E).
-    std::array<std::uint64_t, kGoods> need{};
-    std::array<std::uint64_t, kGoods> officeNeed{};
-    std::array<std::uint64_t, kGoods> made{};
-    std::array<std::uint64_t, kGoods> officeMade{};
-    for (std::uint32_t good = 0; good < kGoods; ++good) {
+    std::array<std::uint64_t, kGoodCount> need{};
+    std::array<std::uint64_t, kGoodCount> officeNeed{};
+    std::array<std::uint64_t, kGoodCount> made{};
+    std::array<std::uint64_t, kGoodCount> officeMade{};
+    for (std::uint32_t good = 0; good < kGoodCount; ++good) {
         need[good] = citizens * trade.consumption[good] / kCitizensPerConsumption;
         officeNeed[good] = need[good];
         made[good] = workers[good] * trade.productionPerWorker[good];
         officeMade[good] = officeWorkers[good] * trade.productionPerWorker[good];
     }
-    for (std::uint32_t good = 0; good < kGoods; ++good) {
+    for (std::uint32_t good = 0; good < kGoodCount; ++good) {
         const auto& raws = trade.rawGoods[good];
-        for (std::size_t m = 0; m < raws.size() && raws[m] < kGoods; ++m) {
+        for (std::size_t m = 0; m < raws.size() && raws[m] < kGoodCount; ++m) {
             const std::uint64_t quantity = trade.rawAmounts[good][m];
             need[raws[m]] += quantity * made[good] / kRawAmountParts;
             officeNeed[raws[m]] += quantity * officeMade[good] / kRawAmountParts;
@@ -285,18 +282,13 @@ void checkMarketBalance(ServerData& server, World& world, const EldermanEventCou
     }
 
     Database::TownMarkerIndex& index = world.markerIndex();
-    std::vector<std::uint32_t>& ratios = index.worldValues();
-    for (std::uint32_t good = 0; good < kGoods; ++good) {
-        if (officeNeed[good] == 0 || good >= ratios.size()) {
+    for (std::uint32_t good = 0; good < kGoodCount; ++good) {
+        if (officeNeed[good] == 0) {
             continue;
         }
         // The list holds each ratio as its float's bits.
         const float ratio = static_cast<float>(officeMade[good]) / static_cast<float>(officeNeed[good]);
-        const auto bits = std::bit_cast<std::uint32_t>(ratio);
-        if (ratios[good] != bits) {
-            ratios[good] = bits;
-            index.markChanged(Database::TownMarkerIndex::kWorldValuesChanged);
-        }
+        index.setWorldValue(good, std::bit_cast<std::uint32_t>(ratio));
     }
 
     // A surplus needs more stock than 25 days of need; without a barrel size there is none.
@@ -305,7 +297,7 @@ void checkMarketBalance(ServerData& server, World& world, const EldermanEventCou
     std::uint32_t surplus = kNoGood;
     float lowest = kShortageRatio;
     float highest = kSurplusRatio;
-    for (std::uint32_t good = 0; good < kGoods; ++good) {
+    for (std::uint32_t good = 0; good < kGoodCount; ++good) {
         if (need[good] == 0 || (world.settingsFlags() & (1u << (kFirstGoodOption + good))) != 0) {
             continue;
         }
@@ -342,7 +334,7 @@ void checkWeakSovereign(ServerData& server, World& world, const EldermanEventCou
             weakest = sovereign.get();
         }
     }
-    if (weakest != nullptr && weakest->region() < kRegions) {
+    if (weakest != nullptr && weakest->region() < kRegionCount) {
         offerWorldTask(server, world, kWeakSovereignTask, weakest->region());
     }
 }
@@ -354,7 +346,8 @@ void checkTownFlagLevel(ServerData& server, World& world, const EldermanEventCou
     }
     const Town* longest = nullptr;
     for (const auto& town : world.towns()) {
-        if (!town || (town->status.flagWord & kLongShortage) == 0 || (town->status.flagWord & kFamine) != 0) {
+        if (!town || (town->status.flagWord & kLongShortage) == 0 ||
+            (town->status.flagWord & Database::TownStatus::kPressureFlag) != 0) {
             continue;
         }
         if (longest == nullptr || town->status.counterB > longest->status.counterB) {
@@ -375,7 +368,7 @@ void checkPirateStrength(ServerData& server, World& world, const EldermanEventCo
         if (!pirate) {
             continue;
         }
-        if (known == nullptr && pirate->byteH != kNotARank && pirate->valueJ >= kKnownPirate) {
+        if (known == nullptr && pirate->rank() != kNotARank && pirate->overallReputation() >= kKnownPirate) {
             known = pirate.get();
         }
         for (const auto& convoy : pirate->convoys) {
@@ -405,10 +398,10 @@ void checkTownSizes(ServerData& server, World& world, const EldermanEventCounts&
             continue;
         }
         const std::uint32_t citizens = citizensOf(*town);
-        const std::uint32_t level = town->rankValue;
+        const std::uint32_t level = town->rankValue();
         const bool mayRise = (level == kRisingLevelA || level == kRisingLevelB) && citizens >= kCalamityCitizens &&
                              level < levelCitizens.size() && citizens >= levelCitizens[level] &&
-                             (town->stickyFlags & kRisingBlocked) == 0;
+                             (town->stickyFlags() & kRisingBlocked) == 0;
         if (mayRise && (rising == nullptr || citizens > citizensOf(*rising))) {
             rising = town.get();
         }
@@ -430,7 +423,7 @@ void checkTownSizes(ServerData& server, World& world, const EldermanEventCounts&
     }
     if (running[kLargeTownTask] == 0) {
         for (const Town* town : largest) {
-            if (town->rankValue <= kLowTownLevel) {
+            if (town->rankValue() <= kLowTownLevel) {
                 offerWorldTask(server, world, kLargeTownTask, town->index);
             }
         }

@@ -4,11 +4,13 @@
 #include "core/RefPtr.h"
 #include "database/Events/EventWorldWeather.h"
 #include "database/Fleet/Convoy.h"
+#include "database/GameNumbers.h"
 #include "database/SeaMap/Flotsam.h"
 #include "database/SeaMap/Storm.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/GoodsContainer.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "server/Engine/ServerActionDbUpdate.h"
 #include "server/Engine/ServerData.h"
@@ -38,22 +40,21 @@ namespace Server {
 
 namespace {
 
+using Database::GameDate;
 using Shared::GameRulesData;
 using Shared::SeaMapData;
 
-constexpr std::uint32_t kStepsPerDay = 256;
-constexpr std::uint32_t kDaysPerYear = 365;
-constexpr std::uint32_t kHalfDay = kStepsPerDay / 2;
+constexpr std::uint32_t kHalfDay = GameDate::kStepsPerDay / 2;
 // The weather step looks at most ninety days ahead.
-constexpr std::uint32_t kLookAhead = 90 * kStepsPerDay;
+constexpr std::uint32_t kLookAhead = 90 * GameDate::kStepsPerDay;
 // A season that allows no weather is looked at again this many steps later.
 constexpr std::uint32_t kEmptySeasonRetry = 10;
 // Storms and flotsam are drawn about every second day.
-constexpr std::uint32_t kStormTimerBase = 2 * kStepsPerDay;
+constexpr std::uint32_t kStormTimerBase = 2 * GameDate::kStepsPerDay;
 constexpr std::uint32_t kStormTimerSpread = 20;
 // A new find's first event lies eight to twelve days ahead.
-constexpr std::uint32_t kFlotsamEventBase = 8 * kStepsPerDay;
-constexpr std::uint32_t kFlotsamEventSpread = 4 * kStepsPerDay;
+constexpr std::uint32_t kFlotsamEventBase = 8 * GameDate::kStepsPerDay;
+constexpr std::uint32_t kFlotsamEventSpread = 4 * GameDate::kStepsPerDay;
 constexpr std::uint32_t kPercent = 100;
 
 constexpr std::uint8_t kAutumn = 2;
@@ -61,10 +62,9 @@ constexpr std::uint8_t kWinter = 3;
 constexpr std::uint16_t kWeatherMask = (1u << GameRulesData::kWeatherKinds) - 1;
 
 // Where the town's status block keeps its season and the steps of its changes.
-std::uint8_t& seasonOf(Database::Town& town) { return town.status.byteA; }
-std::uint32_t& seasonEndOf(Database::Town& town) { return town.status.valueB; }
+std::uint8_t seasonOf(const Database::Town& town) { return town.status.byteA; }
+std::uint32_t seasonEndOf(const Database::Town& town) { return town.status.valueB; }
 std::uint32_t nextWeatherChangeOf(const Database::Town& town) { return town.status.value; }
-constexpr std::uint32_t kSeasonChanged = Database::TownStatus::kByteAChanged;
 
 // Flotsam kinds, as the sea-map rules number their chances.
 constexpr std::uint8_t kGoodsFind = SeaMapData::Goods;
@@ -115,13 +115,8 @@ void updateTownWeather(ServerData& server, Database::Town& town, std::uint32_t n
     const std::uint8_t season = seasonOfDay(starts, day);
     if (season != seasonOf(town) || now >= seasonEndOf(town)) {
         const std::uint32_t following = starts[(season + 1) % GameRulesData::kSeasons];
-        const std::uint32_t wrap = following < day ? kDaysPerYear : 0;
-        seasonEndOf(town) = (following + wrap - day) * kStepsPerDay + now;
-        if (season != seasonOf(town)) {
-            town.status.changeWord |= kSeasonChanged;
-            seasonOf(town) = season;
-        }
-        town.markChanged(Database::Town::kStatusChanged);
+        const std::uint32_t wrap = following < day ? GameDate::kDaysPerYear : 0;
+        town.setSeason(season, (following + wrap - day) * GameDate::kStepsPerDay + now);
     }
 
     const std::uint16_t mask = rules.seasonWeatherMask[season] & kWeatherMask;
@@ -155,20 +150,18 @@ void dropFlotsam(ServerData& server, const Database::World& world)
         present[kMapFind] = true;
     }
     const SeaMapData& rules = server.rules().seaMapMovement;
-    const Shared::NavMap* nav = Shared::NavMap::instance();
+    const Shared::NavMap& nav = server.context().navMap();
+    // Without a sea to drift on there is no find.
+    const bool noSea = nav.waterGrid.width == 0 || nav.waterGrid.height == 0;
     for (std::uint8_t kind = 0; kind < SeaMapData::kFlotsamKinds; ++kind) {
-        if (present[kind] || server.random().nextUInt32() % kPercent >= rules.flotsamProb[kind]) {
+        if (present[kind] || server.random().nextUInt32() % kPercent >= rules.flotsamProb[kind] || noSea) {
             continue;
         }
-        // Without a sea to drift on there is no find.
-        if (nav == nullptr) {
-            continue;
-        }
-        Shared::MapPoint place;
+        Shared::MapPoint place{0, 0};
         if (kind == kCastawayFind) {
-            nav->randomLanePosition(server.random(), place);
+            nav.randomLanePosition(server.random(), place);
         } else {
-            nav->randomWaterPosition(server.random(), place);
+            nav.randomWaterPosition(server.random(), place);
         }
         const std::uint32_t first =
             stepsFromNow(server, kFlotsamEventBase + server.random().nextUInt32() % kFlotsamEventSpread);
@@ -185,16 +178,15 @@ void collectGoods(ServerData& server, Database::Convoy& convoy, Database::Trader
     if (hold == nullptr) {
         return;
     }
-    constexpr std::uint32_t kGoods = Database::GoodsContainer::kGoodCount;
     Core::MT19937& random = server.random();
     std::uint32_t room = hold->capacity() > hold->total() ? hold->capacity() - hold->total() : 0;
 
     const std::uint32_t count = random.nextUInt32() % kMostFoundGoods + 1;
     std::array<std::uint32_t, kMostFoundGoods> chosen = {};
-    std::array<bool, kGoods> taken = {};
+    std::array<bool, Database::kGoodCount> taken = {};
     for (std::uint32_t i = 0; i < count; ++i) {
         // The draw counts among the goods not chosen yet, in their order.
-        std::uint32_t skip = random.nextUInt32() % (kGoods - i);
+        std::uint32_t skip = random.nextUInt32() % (Database::kGoodCount - i);
         std::uint32_t good = 0;
         while (taken[good] || skip-- != 0) {
             ++good;
@@ -203,7 +195,7 @@ void collectGoods(ServerData& server, Database::Convoy& convoy, Database::Trader
         chosen[i] = good;
     }
 
-    const std::int32_t level = static_cast<std::int32_t>(owner.byteH) - static_cast<std::int32_t>(count) + kRankBase;
+    const std::int32_t level = static_cast<std::int32_t>(owner.rank()) - static_cast<std::int32_t>(count) + kRankBase;
     std::uint32_t total = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t units = kFoundUnits;
@@ -257,7 +249,7 @@ namespace DbAccess {
 void runWorldWeather(ServerData& server, Database::World& world, Database::EventWorldWeather& weather)
 {
     const std::uint32_t now = weather.dueTime();
-    const std::uint32_t day = now / kStepsPerDay % kDaysPerYear;
+    const std::uint32_t day = now / GameDate::kStepsPerDay % GameDate::kDaysPerYear;
     std::uint32_t next = now + kLookAhead;
     bool allAutumn = true;
 
@@ -308,9 +300,9 @@ void spawnStorm(ServerData& server)
     const float angle = 2.0f * std::numbers::pi_v<float> * random.nextFloat();
     float dx = std::cos(angle);
     float dy = std::sin(angle);
-    const Shared::NavMap* nav = Shared::NavMap::instance();
-    const std::int32_t width = nav != nullptr ? nav->waterGrid.width : 0;
-    const std::int32_t height = nav != nullptr ? nav->waterGrid.height : 0;
+    const Shared::NavMap& nav = server.context().navMap();
+    const std::int32_t width = nav.waterGrid.width;
+    const std::int32_t height = nav.waterGrid.height;
     // A map without cells has no place for a storm.
     if (width == 0 || height == 0) {
         return;

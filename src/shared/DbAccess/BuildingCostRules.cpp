@@ -1,5 +1,6 @@
 #include "shared/DbAccess/BuildingCostRules.h"
 
+#include "database/GameNumbers.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
 #include "database/Towns/Town.h"
@@ -9,9 +10,10 @@
 
 namespace Shared::DbAccess {
 
+namespace BuildingType = Database::BuildingType;
+
 namespace {
 
-constexpr std::uint32_t kFirstTownBuilding = 19;
 
 class TableBuildingCosts final : public BuildingCostRules {
 public:
@@ -37,12 +39,13 @@ public:
     std::uint32_t buildingWorkplaces(const Database::Office& office, std::uint32_t type,
                                      std::uint32_t cap) const override
     {
-        const std::uint32_t counted = type < kFirstTownBuilding ? type : Database::Building::kNoType;
-        const std::uint32_t perBuilding = type < kFirstTownBuilding ? m_rules.tradeSystem.workersPerBuilding[type] : 0;
+        const std::uint32_t counted = type < BuildingType::kProductionCount ? type : Database::Building::kNoType;
+        const std::uint32_t perBuilding =
+            type < BuildingType::kProductionCount ? m_rules.tradeSystem.workersPerBuilding[type] : 0;
         std::uint32_t buildings = 0;
         for (const auto& building : office.buildings) {
             if (building && building->type == counted &&
-                (!building->construction || building->construction->counter == 0)) {
+                (!building->construction || building->construction->counter() == 0)) {
                 ++buildings;
             }
         }

@@ -1,5 +1,6 @@
 #include "shared/DbAccess/BuildingCosts.h"
 
+#include "database/GameNumbers.h"
 #include "database/TownMap/Building.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/Guild.h"
@@ -18,17 +19,10 @@
 
 namespace Shared::DbAccess {
 
+namespace BuildingType = Database::BuildingType;
+
 namespace {
 
-constexpr std::uint32_t kProductionTypes = 19;
-constexpr std::uint32_t kChurchType = 24;
-constexpr std::uint32_t kShipYardType = 25;
-constexpr std::uint32_t kTavernType = 26;
-constexpr std::uint32_t kMonumentType = 30;
-constexpr std::uint32_t kCartDepotType = 33;
-constexpr std::uint32_t kSchoolType = 39;
-constexpr std::uint32_t kOfficeType = 47;
-constexpr std::uint32_t kHousingType = 49;
 constexpr std::uint32_t kMaxLinked = 8;
 constexpr std::uint32_t kBaseProductionBit = 1u << Database::Guild::kPrivilegeBaseProduction;
 constexpr std::uint32_t kRegionalProductionBit = 1u << Database::Guild::kPrivilegeRegionalProduction;
@@ -38,7 +32,6 @@ constexpr float kMinMonumentStanding = 0.995f;
 constexpr std::uint8_t kMinsterBit = 0x1;
 // Bit of the town status flags: no coinage may be built.
 constexpr std::uint32_t kNoCoinageFlag = 0x10;
-constexpr std::uint32_t kCoinageType = 40;
 // Row link slots.
 constexpr std::size_t kLeftLink = 0;
 constexpr std::size_t kRightLink = 1;
@@ -52,7 +45,7 @@ std::int32_t recordMaterials(const DataMgr& rules, const CostRecord& record, con
 {
     std::int32_t cost = 0;
     for (std::size_t i = 0; i < record.goods.size(); ++i) {
-        if (record.goods[i] < CostRecord::kNoGood && record.amounts[i] > 0) {
+        if (record.goods[i] < Database::kNoGood && record.amounts[i] > 0) {
             cost += DbAccess::materialCost(rules, world, record.goods[i], market, record.amounts[i],
                                            ShortfallPrice::EmptyStockPrice);
         }
@@ -97,7 +90,7 @@ std::int32_t cartGoodsCost(const DataMgr& rules, const Database::Town& town)
     for (std::size_t i = 0; i < trade.cart.constructionGoods.size(); ++i) {
         const std::uint32_t good = trade.cart.constructionGoods[i];
         const std::uint32_t amount = trade.cart.constructionAmounts[i];
-        if (good < CartData::kNoGood && amount > 0) {
+        if (good < Database::kNoGood && amount > 0) {
             cost += DbAccess::materialCost(rules, *world, good, *market, amount, ShortfallPrice::UnitPriceAtEmptyStock);
         }
     }
@@ -133,7 +126,7 @@ std::int32_t cartRefund(const DataMgr& rules, const Database::Town& town)
 std::int32_t materialCost(const DataMgr& rules, const CostRecord& record, const Database::TradeContainer& market,
                           const Database::World& world)
 {
-    const std::uint32_t difficulty = world.settingA();
+    const std::uint32_t difficulty = world.difficulty();
     const std::int32_t money = difficulty < record.money.size() ? record.money[difficulty] : 0;
     return money + recordMaterials(rules, record, market, world);
 }
@@ -143,7 +136,7 @@ std::int32_t buildingCost(const DataMgr& rules, std::uint32_t buildingType, cons
     const Database::World* world = town.getWorld();
     const Database::TradeContainer* market = town.market();
     const TradeSystemData& trade = rules.tradeSystem;
-    if (buildingType >= kNoBuildingType || world == nullptr || market == nullptr) {
+    if (buildingType >= BuildingType::kCount || world == nullptr || market == nullptr) {
         return -1;
     }
     const CostRecord* record = trade.constructionCost(buildingType);
@@ -163,13 +156,13 @@ std::int32_t upgradeBuildingCost(const DataMgr& rules, std::uint32_t buildingTyp
     }
     UpgradeKey key{};
     switch (buildingType) {
-    case kChurchType:
+    case BuildingType::kTownChurch:
         key = (town.status.buildingStage & kMinsterBit) != 0 ? UpgradeKey::Minster : UpgradeKey::Dome;
         break;
-    case kShipYardType:
+    case BuildingType::kTownShipyard:
         key = UpgradeKey::ShipYard;
         break;
-    case kSchoolType:
+    case BuildingType::kTownSchool:
         key = UpgradeKey::School;
         break;
     default:
@@ -184,13 +177,16 @@ bool buildingBelongsTo(const Database::Building& building, const Database::Trade
     const bool resident = town != nullptr && isResident(trader, *town);
     const bool ownOffice = building.office && building.office->owner.get() == &trader;
     const std::uint32_t type = building.type;
-    if (type == 34 || type == 38 || type == 40 || (type >= 42 && type <= 45)) {
+    if (type == BuildingType::kTownChapel || type == BuildingType::kTownHospital ||
+        type == BuildingType::kTownCoinage ||
+        (type >= BuildingType::kDefenseSentryTower && type <= BuildingType::kDefenseFortifiedTowerWall)) {
         return resident;
     }
-    if (type >= 35 && type <= 37) {
+    if (type >= BuildingType::kTownFountainSmall && type <= BuildingType::kTownSquare) {
         return resident || ownOffice;
     }
-    if (type < kProductionTypes || type == 48 || type == kHousingType) {
+    if (type < BuildingType::kProductionCount || type == BuildingType::kTraderDepot ||
+        type == BuildingType::kTraderHousing) {
         return ownOffice;
     }
     return false;
@@ -224,11 +220,11 @@ std::uint32_t publicBuildingState(const Database::Trader& trader, const Database
     if (!isResident(trader, town)) {
         return kStateNotResident;
     }
-    if (townHasBuildingType(town, kMonumentType)) {
+    if (townHasBuildingType(town, BuildingType::kTownMonument)) {
         return kStateMonumentStands;
     }
     const Database::ReputationEntry* entry = trader.findReputationEntry(&town);
-    if (entry != nullptr && static_cast<std::int32_t>(town.wealth) > static_cast<std::int32_t>(kMinMonumentWealth) &&
+    if (entry != nullptr && static_cast<std::int32_t>(town.wealth()) > static_cast<std::int32_t>(kMinMonumentWealth) &&
         entry->factor >= kMinMonumentStanding) {
         return kStateAllowed;
     }
@@ -238,41 +234,41 @@ std::uint32_t publicBuildingState(const Database::Trader& trader, const Database
 bool canTraderBuild(std::uint32_t buildingType, const Database::Town& town, const Database::Trader& trader)
 {
     const std::uint32_t type = buildingType;
-    if (type <= 9 || type == 13) {
+    if (type <= BuildingType::kProdMead || type == BuildingType::kProdClothes) {
         return hasNone(productionPrivilegeState(trader, town), kStateNoMember | kStateNoOffice | kStateNoBaseProductionBit);
     }
-    if (type < kProductionTypes) {
+    if (type < BuildingType::kProductionCount) {
         return hasNone(productionPrivilegeState(trader, town), kStateNoMember | kStateNoOffice | kStateNoRegionalProduction);
     }
     switch (type) {
-    case kChurchType:
+    case BuildingType::kTownChurch:
         return isResident(trader, town) && town.status.buildingStage == 0;
-    case kShipYardType:
+    case BuildingType::kTownShipyard:
         return isResident(trader, town) && !town.shipYard;
-    case kTavernType:
-        return isResident(trader, town) && !townHasBuildingType(town, kTavernType);
-    case kMonumentType:
+    case BuildingType::kTownTavern:
+        return isResident(trader, town) && !townHasBuildingType(town, BuildingType::kTownTavern);
+    case BuildingType::kTownMonument:
         return hasNone(publicBuildingState(trader, town), kStateNotResident | kStateNotEsteemed | kStateMonumentStands);
-    case kCartDepotType:
-        return !townHasBuildingType(town, kCartDepotType);
-    case 34:
-    case 38:
-    case kSchoolType:
-    case 40:
-    case 42:
-    case 43:
-    case 44:
-    case 45:
-    case 46:
+    case BuildingType::kTownCartDepot:
+        return !townHasBuildingType(town, BuildingType::kTownCartDepot);
+    case BuildingType::kTownChapel:
+    case BuildingType::kTownHospital:
+    case BuildingType::kTownSchool:
+    case BuildingType::kTownCoinage:
+    case BuildingType::kDefenseSentryTower:
+    case BuildingType::kDefenseSentryTowerWall:
+    case BuildingType::kDefenseFortifiedTower:
+    case BuildingType::kDefenseFortifiedTowerWall:
+    case BuildingType::kDefenseWall:
         return hasNone(publicBuildingState(trader, town), kStateNotResident);
-    case 35:
-    case 36:
-    case 37:
+    case BuildingType::kTownFountainSmall:
+    case BuildingType::kTownFountainBig:
+    case BuildingType::kTownSquare:
         return hasNone(guildOfficeState(trader, town), kStateNoMember | kStateNoOffice);
-    case kOfficeType:
+    case BuildingType::kTraderOffice:
         return hasNone(productionPrivilegeState(trader, town), kStateNoMember) && trader.findOffice(&town) == nullptr;
-    case 48:
-    case kHousingType:
+    case BuildingType::kTraderDepot:
+    case BuildingType::kTraderHousing:
         return hasNone(productionPrivilegeState(trader, town), kStateNoMember | kStateNoOffice);
     default:
         return false;
@@ -282,38 +278,38 @@ bool canTraderBuild(std::uint32_t buildingType, const Database::Town& town, cons
 bool buildingTypeAllowed(std::uint32_t buildingType, const Database::Town& town)
 {
     const std::uint32_t type = buildingType;
-    if (type < kProductionTypes) {
+    if (type < BuildingType::kProductionCount) {
         const Database::World* world = town.getWorld();
         return world != nullptr && world->markerIndex().townKeys().findInRow(town.index, type);
     }
     switch (type) {
-    case kChurchType:
+    case BuildingType::kTownChurch:
         return town.status.buildingStage == 0;
-    case kShipYardType:
+    case BuildingType::kTownShipyard:
         return !town.shipYard;
-    case kSchoolType:
+    case BuildingType::kTownSchool:
         // The school byte is the town's university state.
         return town.status.universityState == 0;
-    case kCoinageType:
+    case BuildingType::kTownCoinage:
         return (town.status.flagWord & kNoCoinageFlag) == 0;
-    case kTavernType:
-    case 30:
-    case 31:
-    case 32:
-    case 33:
-    case 34:
-    case 35:
-    case 36:
-    case 37:
-    case 38:
-    case 41:
-    case 42:
-    case 43:
-    case 44:
-    case 45:
-    case kOfficeType:
-    case 48:
-    case kHousingType:
+    case BuildingType::kTownTavern:
+    case BuildingType::kTownMonument:
+    case BuildingType::kTownTrekSquare:
+    case BuildingType::kTownCartSquare:
+    case BuildingType::kTownCartDepot:
+    case BuildingType::kTownChapel:
+    case BuildingType::kTownFountainSmall:
+    case BuildingType::kTownFountainBig:
+    case BuildingType::kTownSquare:
+    case BuildingType::kTownHospital:
+    case BuildingType::kDefenseGate:
+    case BuildingType::kDefenseSentryTower:
+    case BuildingType::kDefenseSentryTowerWall:
+    case BuildingType::kDefenseFortifiedTower:
+    case BuildingType::kDefenseFortifiedTowerWall:
+    case BuildingType::kTraderOffice:
+    case BuildingType::kTraderDepot:
+    case BuildingType::kTraderHousing:
         return true;
     default:
         return false;
@@ -322,7 +318,8 @@ bool buildingTypeAllowed(std::uint32_t buildingType, const Database::Town& town)
 
 bool isPredefinedSiteType(std::uint32_t buildingType)
 {
-    return (buildingType >= kProductionTypes && buildingType <= kCartDepotType) || buildingType == kOfficeType;
+    return (buildingType >= BuildingType::kTownMarketStand && buildingType <= BuildingType::kLastPredefined) ||
+           buildingType == BuildingType::kTraderOffice;
 }
 
 std::uint32_t officeWorkerTotal(const Database::Office& office)
@@ -369,9 +366,9 @@ OfficeBuildingSplit splitOfficeBuildings(const Database::Office& office)
         if (!building) {
             continue;
         }
-        if (building->type < kProductionTypes) {
+        if (building->type < BuildingType::kProductionCount) {
             ++split.production;
-        } else if (building->type == kHousingType) {
+        } else if (building->type == BuildingType::kTraderHousing) {
             ++split.housing;
         }
     }

@@ -24,7 +24,6 @@ class DataMgr;
 
 namespace Shared::DbAccess {
 
-inline constexpr std::uint32_t kNoBuildingType = 50;
 inline constexpr std::uint32_t kAllGoods = 20;
 
 // Bits of the permission states.
@@ -52,7 +51,7 @@ std::uint8_t cartBuildDuration(const DataMgr& rules);
 // The part of the worker cost returned when the cart in progress is cancelled.
 std::int32_t cartRefund(const DataMgr& rules, const Database::Town& town);
 
-// Buildings, priced at the world's difficulty level (World::settingA, 0..2).
+// Buildings, priced at the world's difficulty level (World::difficulty, 0..2).
 // The cost of a new building; -1 for no building type, a town without world or market.
 std::int32_t buildingCost(const DataMgr& rules, std::uint32_t buildingType, const Database::Town& town);
 // The money of the record at the world's level plus its materials at the market.

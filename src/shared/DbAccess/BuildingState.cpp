@@ -2,6 +2,7 @@
 
 #include "core/Report.h"
 #include "database/Fleet/ShipYard.h"
+#include "database/GameNumbers.h"
 #include "database/Traders/Guild.h"
 #include "database/Traders/GuildMember.h"
 #include "database/Traders/Trader.h"
@@ -16,13 +17,10 @@
 
 namespace Shared::DbAccess {
 
+namespace BuildingType = Database::BuildingType;
+
 namespace {
 
-constexpr std::uint32_t kFirstTownBuilding = 19;
-constexpr std::uint8_t kChurch = 24;
-constexpr std::uint8_t kShipyard = 25;
-constexpr std::uint8_t kSchool = 39;
-constexpr std::uint8_t kHouse = 49;
 constexpr std::uint32_t kLastTowerLevel = 2;
 constexpr std::uint32_t kNoStage = 6;
 constexpr std::uint16_t kReadyState = 3;
@@ -35,14 +33,14 @@ bool isTrader(const Database::Trader* a, const Database::Trader* b)
 
 std::uint8_t goodsFlags(const DataMgr& rules, std::uint32_t good)
 {
-    return good < TradeSystemData::kGoods ? rules.tradeSystem.goodsFlags[good] : 0;
+    return good < Database::kGoodCount ? rules.tradeSystem.goodsFlags[good] : 0;
 }
 
 // A building of the type in a town at peace, with no work left on it.
 bool readyBuilding(const Database::Building* building, std::uint8_t type)
 {
     return building != nullptr && building->type == type && building->town &&
-           (!building->construction || building->construction->counter == 0) &&
+           (!building->construction || building->construction->counter() == 0) &&
            !TownValues::battleRunning(*building->town);
 }
 
@@ -145,7 +143,9 @@ Database::Building* findTownBuildingOfType(const Database::Town* town, std::uint
 
 bool townHasSpecialBuilding(const Database::Town* town, std::uint32_t type)
 {
-    return (type == kChurch || type == kShipyard || type == kSchool) && findTownBuildingOfType(town, type) != nullptr;
+    return (type == BuildingType::kTownChurch || type == BuildingType::kTownShipyard ||
+            type == BuildingType::kTownSchool) &&
+           findTownBuildingOfType(town, type) != nullptr;
 }
 
 BuildingTakeover buildingTakeoverCheck(const DataMgr& rules, const Database::Building* building,
@@ -154,8 +154,9 @@ BuildingTakeover buildingTakeoverCheck(const DataMgr& rules, const Database::Bui
     if (building == nullptr || trader == nullptr) {
         return BuildingTakeover::NotCandidate;
     }
-    if ((building->type >= kFirstTownBuilding && building->type != kHouse) || !building->town || !building->office ||
-        !building->office->owner || isTrader(building->office->owner.get(), trader)) {
+    if ((building->type >= BuildingType::kProductionCount && building->type != BuildingType::kTraderHousing) ||
+        !building->town || !building->office || !building->office->owner ||
+        isTrader(building->office->owner.get(), trader)) {
         return BuildingTakeover::NotCandidate;
     }
     const Database::Town& town = *building->town;
@@ -163,7 +164,7 @@ BuildingTakeover buildingTakeoverCheck(const DataMgr& rules, const Database::Bui
         return BuildingTakeover::NotAllowed;
     }
     const bool human = trader->kind == Database::Trader::kHumanPlayer;
-    if (building->type == kHouse) {
+    if (building->type == BuildingType::kTraderHousing) {
         return human || townHousingShort(rules, town) ? BuildingTakeover::Allowed : BuildingTakeover::NoBuyer;
     }
     if (human) {
@@ -191,10 +192,10 @@ std::int32_t buildingTakeoverPrice(const DataMgr& rules, const Database::Trader*
     if (trader->kind != Database::Trader::kHumanPlayer) {
         return priceForComputer(rules, *owner, *building, costs);
     }
-    if (building->type < kFirstTownBuilding) {
+    if (building->type < BuildingType::kProductionCount) {
         return businessPrice(rules, *trader, *building, costs);
     }
-    if (building->type == kHouse) {
+    if (building->type == BuildingType::kTraderHousing) {
         return housePrice(rules, *trader, *building);
     }
     return kNoPrice;
@@ -203,7 +204,7 @@ std::int32_t buildingTakeoverPrice(const DataMgr& rules, const Database::Trader*
 std::int32_t buildingLinkFactor(const DataMgr& rules, const Database::Building* building,
                                 const BuildingCostRules& costs)
 {
-    if (building != nullptr && building->type < kFirstTownBuilding &&
+    if (building != nullptr && building->type < BuildingType::kProductionCount &&
         (goodsFlags(rules, building->type) & TradeSystemData::kGoodFarm) != 0) {
         return static_cast<std::int32_t>(costs.countDistinctLinks(*building));
     }
@@ -230,7 +231,7 @@ std::uint32_t buildingStage(const Database::Building* building)
 
 bool buildingStateType24(const Database::Building* building)
 {
-    if (!readyBuilding(building, kChurch)) {
+    if (!readyBuilding(building, BuildingType::kTownChurch)) {
         return false;
     }
     const std::uint8_t level = TownValues::level(*building);
@@ -239,13 +240,13 @@ bool buildingStateType24(const Database::Building* building)
 
 bool buildingStateType39(const Database::Building* building)
 {
-    return readyBuilding(building, kSchool) && TownValues::level(*building) == 0 &&
+    return readyBuilding(building, BuildingType::kTownSchool) && TownValues::level(*building) == 0 &&
            TownValues::stateValue(*building->town) == kReadyState && TownValues::stageByte(*building->town) == 1;
 }
 
 bool buildingStateType25(const Database::Building* building)
 {
-    if (!readyBuilding(building, kShipyard) || TownValues::level(*building) != 0) {
+    if (!readyBuilding(building, BuildingType::kTownShipyard) || TownValues::level(*building) != 0) {
         return false;
     }
     const Database::Town& town = *building->town;

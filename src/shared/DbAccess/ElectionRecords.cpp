@@ -43,7 +43,7 @@ ElectionTown ElectionRecords::townView(const Database::Town& town)
     if (const Database::World* world = town.getWorld()) {
         view.worldTime = world->worldTime();
     }
-    std::copy_n(town.reals.begin(), view.partyOffsets.size(), view.partyOffsets.begin());
+    std::copy_n(town.reals().begin(), view.partyOffsets.size(), view.partyOffsets.begin());
     return view;
 }
 
@@ -51,7 +51,7 @@ ElectionTrader ElectionRecords::traderView(const Database::Town& town, const Dat
 {
     ElectionTrader view;
     view.kind = trader.kind;
-    view.rank = trader.byteH;
+    view.rank = trader.rank();
     view.homeTown = trader.homeTown.get() == &town;
     if (trader.playerData) {
         const auto& listed = trader.playerData->candidacies();

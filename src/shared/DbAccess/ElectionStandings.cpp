@@ -1,15 +1,17 @@
 #include "shared/DbAccess/ElectionStandings.h"
 
+#include "database/World/GameDate.h"
 #include "shared/Data/Files/DataMgr.h"
 
 #include <cmath>
 
 namespace Shared::DbAccess {
 
+using Database::GameDate;
+
 namespace {
 
 constexpr float kRadiansPerDay = 0.0086071035f; // one cycle in 730 days at phase 1
-constexpr std::uint32_t kStepsPerDay = 256;
 constexpr std::uint32_t kParties = 4;
 
 } // namespace
@@ -22,7 +24,7 @@ float periodicFactor(const DataMgr& rules, const ElectionTown* town, std::uint32
     const std::uint32_t k = party % kParties;
     float standing = town->partyOffsets[k];
     const GameRulesData& game = rules.gameRules;
-    const auto days = static_cast<float>(town->worldTime / kStepsPerDay);
+    const auto days = static_cast<float>(town->worldTime / GameDate::kStepsPerDay);
     float angle = days * kRadiansPerDay;
     angle = angle * game.reputationPhase[k];
     float curve = std::sin(angle);

@@ -55,7 +55,7 @@ float townStanding(const Database::Trader& trader, const Database::Town* town)
 
 std::int32_t guildMembershipFee(const DataMgr& rules, const Database::Trader& trader, const Database::Town* town)
 {
-    const double lifeQuality = town != nullptr ? town->actAlq : 0;
+    const double lifeQuality = town != nullptr ? town->actAlq() : 0;
     const auto factor = static_cast<float>(lifeQuality / 200.0 + 0.9 - 0.5 * townStanding(trader, town));
     const auto guilds = static_cast<std::int32_t>(trader.guilds.size());
     return truncateToInt(static_cast<float>(playerRank(rules, &trader) * guilds) * factor + 0.5f);

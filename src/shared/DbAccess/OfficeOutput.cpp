@@ -21,7 +21,7 @@ std::uint64_t activeBusinesses(const Database::Office& office, std::uint8_t good
 std::uint64_t buildingOutput(const TradeSystemData& trade, const Database::Office& office, std::uint8_t good,
                              std::uint64_t workers)
 {
-    if (good >= TradeSystemData::kGoods) {
+    if (good >= Database::kGoodCount) {
         return 0;
     }
     return std::min(workers, activeBusinesses(office, good) * trade.workersPerBuilding[good]);

@@ -30,7 +30,7 @@ std::int64_t goodsValue(const Database::GoodsContainer* goods)
         return 0;
     }
     std::int64_t sum = 0;
-    for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         sum += static_cast<std::int64_t>(static_cast<float>(goods->amount(good)) * goods->price(good));
     }
     return sum;
@@ -82,7 +82,7 @@ std::uint64_t traderAssets(const DataMgr& rules, const Database::Trader* trader)
     }
     for (const auto& trek : trader->treks) {
         if (trek) {
-            sum += goodsValue(trek->cargo()) + trek->valueBB() * cart;
+            sum += goodsValue(trek->cargo()) + trek->cartCount() * cart;
         }
     }
     if (const Database::PlayerData* player = trader->playerData.get()) {

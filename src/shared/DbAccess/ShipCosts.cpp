@@ -13,6 +13,7 @@
 #include "database/Traders/Guild.h"
 #include "database/Traders/GuildMember.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/GoodsTrade.h"
@@ -25,6 +26,8 @@
 
 namespace Shared::DbAccess {
 
+using Database::GameDate;
+
 namespace {
 
 constexpr float kMinCondition = 0.01f;
@@ -36,7 +39,6 @@ constexpr std::uint8_t kExpeditionMinShipType = 2;
 constexpr std::uint32_t kMaxArmedShips = 3;
 constexpr std::uint32_t kMaxGuardShips = 3;
 constexpr std::uint32_t kRepairPricePerPoint = 100;
-constexpr std::uint32_t kStepsPerDay = 256;
 constexpr std::uint32_t kExpeditionPrivilegeBit = 1u << Database::Guild::kPrivilegeExpedition;
 // Bit of the convoy's flag word that keeps it from guarding a town.
 constexpr std::uint16_t kConvoyNoGuardBit = 0x2;
@@ -128,7 +130,7 @@ std::int32_t shipMaterialsCost(const DataMgr& rules, std::uint32_t shipType, con
     for (std::size_t i = 0; i < ShipTypeData::kMaterials; ++i) {
         const std::uint32_t good = type->materialGoods[i];
         const std::int16_t amount = type->materialAmounts[i];
-        if (good < Database::TradeContainer::kGoodCount && amount > 0) {
+        if (good < Database::kGoodCount && amount > 0) {
             cost += materialCost(rules, *world, good, *market, static_cast<std::uint32_t>(amount),
                                  ShortfallPrice::UnitPriceAtEmptyStock);
         }
@@ -467,7 +469,7 @@ float remainingPathLength(const Database::Mover& mover)
 
 float daysAtSpeed(const DataMgr& rules, float length, float speed)
 {
-    const float cellsPerDay = speed * rules.seaMapSpeedFactor() * static_cast<float>(kStepsPerDay);
+    const float cellsPerDay = speed * rules.seaMapSpeedFactor() * static_cast<float>(GameDate::kStepsPerDay);
     return cellsPerDay != 0.0f ? length / cellsPerDay : 0.0f;
 }
 
@@ -553,11 +555,11 @@ ArmingCheck shipArmingCheck(bool wanted, const Database::Ship& ship)
 bool canConvoyGuardTown(const Database::Convoy& convoy, const Database::Town& town)
 {
     const Database::Trader* owner = convoy.owner();
-    if (town.defenceConvoy || convoy.location() != &town || owner == nullptr || owner->byteH <= 1 ||
+    if (town.defenceConvoy || convoy.location() != &town || owner == nullptr || owner->rank() <= 1 ||
         (convoy.flagWord() & kConvoyNoGuardBit) != 0) {
         return false;
     }
-    const std::size_t rank = std::min<std::size_t>(owner->byteH, std::size(kGuardGunsByRank) - 1);
+    const std::size_t rank = std::min<std::size_t>(owner->rank(), std::size(kGuardGunsByRank) - 1);
     if (convoy.shipValueSum() < kGuardGunsByRank[rank] || convoy.ships().size() > kMaxGuardShips) {
         return false;
     }
@@ -634,7 +636,7 @@ std::int32_t hireableSailors(const Database::Trader& trader, const Database::Tow
 {
     const Database::ReputationEntry* entry = trader.findReputationEntry(&town);
     const float standing = entry != nullptr ? entry->factor : 0.0f;
-    const std::uint32_t hiredLately = town.stateValue;
+    const std::uint32_t hiredLately = town.stateValue();
     const Database::TradeContainer* market = town.market();
     const std::uint64_t idle = market != nullptr ? market->sailors() : 0;
     const std::int32_t share = truncateToInt(standing * static_cast<float>(hiredLately + idle));

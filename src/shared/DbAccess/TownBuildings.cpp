@@ -48,7 +48,7 @@ Database::Building* pickTraderHousing(const Database::TownMapContents& map, std:
 {
     return pickFromLast(map, random, [](const Database::Building& b) {
         // The upgrade level is the building's state byte.
-        return b.type == Database::Building::kHouseType && b.state >= 1 && b.state <= 3;
+        return b.type == Database::BuildingType::kTraderHousing && b.state() >= 1 && b.state() <= 3;
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Report.h"
 #include "database/Events/Event.h"
+#include "database/GameNumbers.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
@@ -14,15 +15,14 @@
 
 namespace Shared::DbAccess {
 
+namespace BuildingType = Database::BuildingType;
+
 namespace {
 
 constexpr std::int32_t kTopLevel = 3;
-constexpr std::uint8_t kFirstLevelBuilding = 23;
-constexpr std::uint8_t kLastLevelBuilding = 33;
+constexpr std::uint8_t kFirstLevelBuilding = BuildingType::kTownHall;
+constexpr std::uint8_t kLastLevelBuilding = BuildingType::kLastPredefined;
 constexpr std::uint32_t kFullExpansion = 50;
-constexpr std::uint8_t kChurch = 24;
-constexpr std::uint8_t kDepot = 48;
-constexpr std::uint8_t kHouse = 49;
 constexpr std::uint32_t kPetitionEvent = 5;
 constexpr std::uint32_t kPoorReliefEvent = 6;
 constexpr std::uint64_t kFullFactor = 1024;
@@ -180,10 +180,10 @@ UpgradeCheck canUpgradeChurch(const Database::Town& town, const BuildingCostRule
     const std::int32_t level = TownValues::level(town);
     const std::uint8_t church = TownValues::churchStage(town);
     const bool suits = (level == 1 && church == 1) || (level >= kTopLevel && church == 2);
-    if (!suits || !buildingStateType24(findTownBuildingOfType(&town, kChurch))) {
+    if (!suits || !buildingStateType24(findTownBuildingOfType(&town, BuildingType::kTownChurch))) {
         return {};
     }
-    const std::int32_t cost = costs.upgradeBuildingCost(kChurch, town);
+    const std::int32_t cost = costs.upgradeBuildingCost(BuildingType::kTownChurch, town);
     return {TownValues::treasury(town) >= cost, cost};
 }
 
@@ -233,7 +233,7 @@ TownGoodsList townGoodsDemand(const DataMgr& rules, const Database::Town& town, 
         }
         for (std::uint32_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
             const std::uint32_t type = office->settings.slotGood[slot];
-            if (type >= TradeSystemData::kGoods) {
+            if (type >= Database::kGoodCount) {
                 continue;
             }
             const std::uint64_t factor = statusFactor(town, type);
@@ -242,7 +242,7 @@ TownGoodsList townGoodsDemand(const DataMgr& rules, const Database::Town& town, 
             const std::uint64_t possible = output(office->settings.workerMax[slot], factor, perWorker);
             for (std::size_t raw = 0; raw < TradeSystemData::kRawSlots; ++raw) {
                 const std::uint8_t material = trade.rawGoods[type][raw];
-                if (material >= TradeSystemData::kGoods) {
+                if (material >= Database::kGoodCount) {
                     continue;
                 }
                 const std::uint64_t amount = trade.rawAmounts[type][raw];
@@ -274,7 +274,7 @@ TownGoodsList townGoodsSupply(const DataMgr& rules, const Database::Town& town, 
         }
         for (std::uint32_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
             const std::uint32_t type = office->settings.slotGood[slot];
-            if (type >= TradeSystemData::kGoods) {
+            if (type >= Database::kGoodCount) {
                 continue;
             }
             const std::uint32_t workers = slotWorkers(town, *office, slot, costs);
@@ -306,7 +306,7 @@ ReliefGoods poorReliefGoods(const DataMgr& rules, std::uint32_t step, const Data
 {
     static constexpr std::array<std::uint8_t, 3> kFirstKind = {2, 12, 9};
     static constexpr std::array<std::uint8_t, 4> kSecondKind = {2, 14, 17, 11};
-    std::uint8_t good = kNoGood;
+    std::uint8_t good = Database::kNoGood;
     std::uint64_t divisor = 0;
     if (kind == 0 && step < kFirstKind.size()) {
         good = kFirstKind[step];
@@ -315,7 +315,7 @@ ReliefGoods poorReliefGoods(const DataMgr& rules, std::uint32_t step, const Data
         good = kSecondKind[step];
         divisor = 50;
     }
-    if (good == kNoGood) {
+    if (good == Database::kNoGood) {
         return {};
     }
     const std::uint64_t units =
@@ -353,14 +353,14 @@ RentAndUpkeep houseRentAndUpkeep(const DataMgr& rules, const Database::Office& o
     RentAndUpkeep total;
     const BuildingData& buildings = rules.buildings;
     for (const auto& building : office.buildings) {
-        if (!building || building->type != kHouse) {
+        if (!building || building->type != BuildingType::kTraderHousing) {
             continue;
         }
         const std::uint8_t size = TownValues::level(*building);
         const std::size_t rentClass = size < kRentClass.size() ? kRentClass[size] : buildings.rent.size();
         // The rent table has classes 0 to 2: a class beyond it brings no rent.
         const std::int32_t rent = rentClass < buildings.rent.size() ? buildings.rent[rentClass] : 0;
-        total.rent += rent * building->renter;
+        total.rent += rent * building->renter();
         total.upkeep += size < buildings.upkeep.size() ? buildings.upkeep[size] : 0;
     }
     return total;
@@ -370,7 +370,7 @@ std::int32_t depotBaseCost(const DataMgr& rules, const Database::Office& office)
 {
     std::int32_t depots = 0;
     for (const auto& building : office.buildings) {
-        depots += building && building->type == kDepot ? 1 : 0;
+        depots += building && building->type == BuildingType::kTraderDepot ? 1 : 0;
     }
     return depots * rules.tradeSystem.baseCosts;
 }
@@ -379,7 +379,7 @@ DepotGuards depotGuardLevel(const Database::Office& office)
 {
     DepotGuards guards;
     for (const auto& building : office.buildings) {
-        guards.depots += building && building->type == kDepot && !building->construction ? 1 : 0;
+        guards.depots += building && building->type == BuildingType::kTraderDepot && !building->construction ? 1 : 0;
     }
     const std::int32_t needed = truncateToInt(std::sqrt(2.0f * static_cast<float>(guards.depots)));
     const std::int32_t held = TownValues::guards(office);
@@ -401,7 +401,7 @@ std::uint32_t fireCoverage(const Database::Town* town)
 std::uint32_t taxRateFeedback(const Database::Town* town, std::uint32_t taxRate)
 {
     const auto scale = static_cast<float>(10 * taxRate + 1);
-    const float quotient = town != nullptr ? town->actElq / scale : scale;
+    const float quotient = town != nullptr ? town->actElq() / scale : scale;
     return quotient > 1.1f ? 0 : quotient > 0.9f ? 1 : quotient > 0.7f ? 2 : 3;
 }
 

@@ -3,6 +3,7 @@
 // relief takes, what an office's houses and depots bring and cost, how well the town is covered
 // against fire and how its citizens take a tax rate. Server rules and town-hall screens ask the
 // same questions of their own copy of the world; nothing here changes it.
+#include "database/GameNumbers.h"
 #include "shared/DbAccess/BuildingCostRules.h"
 
 #include <array>
@@ -26,8 +27,7 @@ struct TownUpgradeSteps {
     std::array<std::uint8_t, 3> factor10 = {}; // the cost factor times 10
 };
 
-constexpr std::uint8_t kNoBuilding = 50;
-constexpr std::uint8_t kNoGood = 20;
+constexpr std::uint8_t kNoBuilding = Database::BuildingType::kNone;
 
 // The lowest predefined building type (23 to 33) that the next level asks for and the town
 // lacks finished; 50 for none, and always from level 2 on.
@@ -68,7 +68,7 @@ TownGoodsList townGoodsDemand(const DataMgr& rules, const Database::Town& town, 
 TownGoodsList townGoodsSupply(const DataMgr& rules, const Database::Town& town, const BuildingCostRules& costs);
 
 struct ReliefGoods {
-    std::uint8_t good = kNoGood;
+    std::uint8_t good = Database::kNoGood;
     std::uint32_t amount = 0; // barrels
 
     bool operator==(const ReliefGoods&) const = default;

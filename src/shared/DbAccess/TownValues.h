@@ -16,7 +16,7 @@ namespace Shared::DbAccess::TownValues {
 // 0 to 3; 3 is the highest.
 inline std::int32_t level(const Database::Town& town)
 {
-    return static_cast<std::int32_t>(town.rankValue);
+    return static_cast<std::int32_t>(town.rankValue());
 }
 inline std::int32_t treasury(const Database::Town& town)
 {
@@ -29,11 +29,11 @@ inline std::uint8_t churchStage(const Database::Town& town)
 }
 inline std::uint8_t fireProtection(const Database::Town& town, std::uint32_t which)
 {
-    return which == 0 ? town.byteA : town.byteB;
+    return which == 0 ? town.byteA() : town.byteB();
 }
 inline std::uint8_t poorReliefByte(const Database::Town& town, std::uint32_t which)
 {
-    return town.countdowns[which & 1];
+    return town.countdowns()[which & 1];
 }
 inline std::uint8_t sovereignKey(const Database::Town& town)
 {
@@ -50,7 +50,7 @@ inline std::uint16_t statusValue(const Database::Town& town)
 }
 inline std::uint16_t stateValue(const Database::Town& town)
 {
-    return town.stateValue;
+    return town.stateValue();
 }
 inline std::uint8_t stageByte(const Database::Town& town)
 {
@@ -83,12 +83,12 @@ inline std::uint32_t housingCounters(const Database::Office& office)
 // A building's upgrade level, and a house's size.
 inline std::uint8_t level(const Database::Building& building)
 {
-    return building.state;
+    return building.state();
 }
 // No construction record, or one with no work left.
 inline bool finished(const Database::Building& building)
 {
-    return !building.construction || building.construction->counter == 0;
+    return !building.construction || building.construction->counter() == 0;
 }
 
 } // namespace Shared::DbAccess::TownValues

@@ -110,9 +110,9 @@ void LandRouteGraph::findNearestTowns(std::uint32_t i)
     if (town == nullptr) {
         return;
     }
-    if ((town->stickyFlags & kNotTrekTownBit) == 0) {
+    if ((town->stickyFlags() & kNotTrekTownBit) == 0) {
         row.nearestTown = town;
-        if ((town->stickyFlags & kClosedBit) == 0) {
+        if ((town->stickyFlags() & kClosedBit) == 0) {
             row.nearestOpenTown = town;
         }
         return;
@@ -125,20 +125,20 @@ void LandRouteGraph::findNearestTowns(std::uint32_t i)
             continue;
         }
         Database::Town* candidate = townWithIndex(j);
-        if (candidate == nullptr || (candidate->stickyFlags & kNotTrekTownBit) != 0) {
+        if (candidate == nullptr || (candidate->stickyFlags() & kNotTrekTownBit) != 0) {
             continue;
         }
         if (entry.distance < best) {
             row.nearestTown = candidate;
             best = entry.distance;
         }
-        if ((candidate->stickyFlags & kClosedBit) == 0 && entry.distance < bestOpen) {
+        if ((candidate->stickyFlags() & kClosedBit) == 0 && entry.distance < bestOpen) {
             row.nearestOpenTown = candidate;
             bestOpen = entry.distance;
         }
     }
     const std::uint32_t flags =
-        row.nearestOpenTown ? town->stickyFlags & ~kClosedBit : town->stickyFlags | kClosedBit;
+        row.nearestOpenTown ? town->stickyFlags() & ~kClosedBit : town->stickyFlags() | kClosedBit;
     town->setStickyFlags(flags);
 }
 

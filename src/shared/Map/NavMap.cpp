@@ -159,20 +159,18 @@ float distanceBetween(MapPoint a, MapPoint b)
     return std::sqrt(dx * dx + dy * dy);
 }
 
-void append(Database::Route& route, MapPoint point) { route.points().push_back({point.x, point.y}); }
-
 } // namespace
 
 void NavMap::findRoute(Core::RefPtr<Database::Route>& route, MapPoint start, MapPoint target) const
 {
     route = createRoute();
-    append(*route, start);
+    route->points().push_back(start);
     if (start == target) {
         return;
     }
     if (!isWater(start)) {
         findNearestWater(start);
-        append(*route, start);
+        route->points().push_back(start);
     }
     if (!isWater(target)) {
         findNearestWater(target);
@@ -182,17 +180,17 @@ void NavMap::findRoute(Core::RefPtr<Database::Route>& route, MapPoint start, Map
         std::uint16_t to = kNoNode;
         findBestNodePair(start, target, from, to);
         if (from < nodes.size()) {
-            append(*route, nodes[from]);
+            route->points().push_back(nodes[from]);
             while (from != to) {
                 from = routeTable.at(from, to).next;
                 if (from >= nodes.size()) {
                     break; // no way on: straight to the target
                 }
-                append(*route, nodes[from]);
+                route->points().push_back(nodes[from]);
             }
         }
     }
-    append(*route, target);
+    route->points().push_back(target);
 }
 
 void NavMap::findBestNodePair(MapPoint start, MapPoint target, std::uint16_t& from, std::uint16_t& to) const

@@ -3,6 +3,7 @@
 #include "core/Report.h"
 #include "database/Trade/AutoTradeLogic.h"
 #include "database/Trade/AutoTradeStop.h"
+#include "database/World/GameDate.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Map/NavMap.h"
 #include "shared/Map/SeaMap.h"
@@ -11,9 +12,10 @@
 
 namespace Shared {
 
+using Database::GameDate;
+
 namespace {
 
-constexpr float kStepsPerDay = 256.0f;
 constexpr float kExtraDays = 1.8f;
 constexpr std::int32_t kRoundingSteps = 192;
 
@@ -23,12 +25,6 @@ float firstShipTypeSpeed(const DataMgr& rules)
     const ShipTypeData* first = rules.shipType(0);
     const float speedMax = first != nullptr ? static_cast<float>(first->speedMax) : 0.0f;
     return rules.seaMapMovement.speedFactor * speedMax;
-}
-
-MapPoint pointOf(const Database::Town& town)
-{
-    const Database::SeaMapCell cell = town.mapNode.cell();
-    return {cell.x, cell.y};
 }
 
 } // namespace
@@ -96,9 +92,7 @@ float RouteMgr::routeLength(const Database::Town* from, const Database::Town* to
     const CachedRoute* cached = cache.entry(a, b);
     if (cached == nullptr || !cached->route) {
         Core::RefPtr<Database::Route> route;
-        if (const NavMap* map = NavMap::instance()) {
-            map->findRoute(route, pointOf(*from), pointOf(*to));
-        }
+        seaMap.navMap().findRoute(route, from->mapNode.cell(), to->mapNode.cell());
         cache.setRoute(a, b, route.get());
         cached = cache.entry(a, b);
     }
@@ -113,7 +107,7 @@ std::int32_t RouteMgr::travelDays(const Database::Town* from, const Database::To
 std::int32_t RouteMgr::travelDaysAtSpeed(SeaMap& seaMap, const Database::Town* to, float speed,
                                          const Database::Town* from)
 {
-    return truncateToInt(routeLength(from, to, seaMap) / (speed * kStepsPerDay) + kExtraDays);
+    return truncateToInt(routeLength(from, to, seaMap) / (speed * GameDate::kStepsPerDay) + kExtraDays);
 }
 
 std::int32_t RouteMgr::tradeRouteDays(const Database::AutoTradeRoute* route, SeaMap* seaMap)
@@ -140,7 +134,7 @@ std::int32_t RouteMgr::tradeRouteDays(const Database::AutoTradeRoute* route, Sea
     const std::int32_t stopSteps = rules.tradeSystem.saleTime + rules.tradeSystem.portTime;
     const std::int64_t sailing = truncateToInt(length / firstShipTypeSpeed(rules));
     const std::int64_t steps = sailing + static_cast<std::int64_t>(stopSteps) * static_cast<std::int64_t>(stops) + kRoundingSteps;
-    return static_cast<std::int32_t>(steps / static_cast<std::int64_t>(kStepsPerDay));
+    return static_cast<std::int32_t>(steps / static_cast<std::int64_t>(GameDate::kStepsPerDay));
 }
 
 } // namespace Shared

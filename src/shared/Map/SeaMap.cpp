@@ -19,8 +19,6 @@ namespace Shared {
 
 namespace {
 
-MapPoint pointOf(Database::SeaMapCell cell) { return {cell.x, cell.y}; }
-
 bool isTownSlot(std::int16_t index) { return index <= SeaMapIndex::kFirstTown; }
 
 void leaveLocationList(Database::Convoy& convoy)
@@ -34,10 +32,19 @@ void leaveLocationList(Database::Convoy& convoy)
 
 } // namespace
 
-SeaMap::SeaMap(const DataMgr& rules)
+SeaMap::SeaMap(const DataMgr& rules, const NavMap* navMap)
     : m_rules(rules),
+      m_navMap(navMap),
       m_landRoutes(rules)
 {
+}
+
+const NavMap& SeaMap::navMap() const
+{
+    if (m_navMap == nullptr) {
+        CORE_ERROR(NavMap::kErrorCode, "Shared::SeaMap::navMap", "no navigation map to route convoys through");
+    }
+    return *m_navMap;
 }
 
 SeaMap::~SeaMap()
@@ -178,7 +185,7 @@ Database::Town* SeaMap::findTownAt(Database::SeaMapCell cell) const
     const auto& towns = m_index->world()->towns();
     for (auto it = towns.rbegin(); it != towns.rend(); ++it) {
         Database::Town* town = it->get();
-        if (town != nullptr && town->mapNode.cell() == cell && (town->stickyFlags & LandRouteGraph::kNotTrekTownBit) == 0) {
+        if (town != nullptr && town->mapNode.cell() == cell && (town->stickyFlags() & LandRouteGraph::kNotTrekTownBit) == 0) {
             return town;
         }
     }
@@ -226,9 +233,7 @@ void SeaMap::routeConvoyTo(Database::Convoy* convoy, Database::SeaMapCell target
         return;
     }
     Core::RefPtr<Database::Route> route;
-    if (const NavMap* map = NavMap::instance()) {
-        map->findRoute(route, pointOf(convoy->mover().cell()), pointOf(target));
-    }
+    navMap().findRoute(route, convoy->mover().cell(), target);
     convoy->mover().setRoute(route.get(), false);
 }
 
@@ -250,16 +255,14 @@ void SeaMap::routeConvoyBetweenTowns(Database::Town* from, Database::Convoy* con
         const std::uint16_t b = RouteMgr::slotOf(*to);
         cached = m_index->routeCache().entry(a, b);
         if (cached == nullptr || !cached->route) {
-            if (const NavMap* map = NavMap::instance()) {
-                map->findRoute(route, pointOf(from->mapNode.cell()), pointOf(to->mapNode.cell()));
-            }
+            navMap().findRoute(route, from->mapNode.cell(), to->mapNode.cell());
             m_index->routeCache().setRoute(a, b, route.get());
         } else {
             route = cached->route;
         }
-    } else if (const NavMap* map = NavMap::instance()) {
+    } else {
         // A town off the map: its routes are not cached.
-        map->findRoute(route, pointOf(from->mapNode.cell()), pointOf(to->mapNode.cell()));
+        navMap().findRoute(route, from->mapNode.cell(), to->mapNode.cell());
     }
     convoy->mover().setRoute(route.get(), false);
 }

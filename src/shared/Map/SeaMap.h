@@ -21,19 +21,23 @@ class World;
 namespace Shared {
 
 class DataMgr;
+class NavMap;
 class SeaMapIndex;
 
 // Everything that stands on one side's world map, in one proximity index ordered by map column,
 // with the land-route graph beside it. It places convoys and treks on the map and takes them
 // off, and gives convoys their routes through the navigation map or the town route cache. The
 // server's and the client's sea maps derive from it, call each operation's base and add their
-// own bookkeeping. It reads the rule tables it is built with as long as it lives.
+// own bookkeeping. It reads the rule tables it is built with and the navigation map it is handed
+// as long as it lives.
 class SeaMap : public TradeRouteDays {
 public:
     // Channel of the report written when a convoy is put on the map.
     static constexpr std::uint32_t kConvoyReportCode = 10001;
 
-    explicit SeaMap(const DataMgr& rules);
+    // A sea map that only indexes (a client's copy) needs no navigation map; one that routes
+    // convoys without one is a fatal report.
+    explicit SeaMap(const DataMgr& rules, const NavMap* navMap = nullptr);
     ~SeaMap() override;
     SeaMap(const SeaMap&) = delete;
     SeaMap& operator=(const SeaMap&) = delete;
@@ -75,6 +79,8 @@ public:
     void routeConvoyBetweenTowns(Database::Town* from, Database::Convoy* convoy, Database::Town* to);
 
     const DataMgr& rules() const { return m_rules; }
+    const NavMap& navMap() const;
+    void setNavMap(const NavMap* navMap) { m_navMap = navMap; }
     SeaMapIndex* index() const { return m_index.get(); }
     LandRouteGraph& landRoutes() { return m_landRoutes; }
     const LandRouteGraph& landRoutes() const { return m_landRoutes; }
@@ -83,6 +89,7 @@ private:
     void placeConvoy(Database::Convoy& convoy);
 
     const DataMgr& m_rules;
+    const NavMap* m_navMap = nullptr;
     std::unique_ptr<SeaMapIndex> m_index;
     LandRouteGraph m_landRoutes;
 };

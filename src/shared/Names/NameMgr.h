@@ -1,6 +1,7 @@
 #pragma once
 #include "core/CountedSingleton.h"
 #include "core/ReferencedObject.h"
+#include "database/GameNumbers.h"
 
 #include <array>
 #include <cstdint>
@@ -16,7 +17,7 @@ class NameMgr : public Core::ReferencedObjectUnchecked,
                 public Core::CountedSingleton<NameMgr, Core::SingletonCreation::ByList> {
 public:
     static constexpr const char* kSingletonName = "NameMgr";
-    static constexpr std::size_t kRegions = 8;
+    static constexpr std::size_t kRegions = Database::kRegionCount;
     static constexpr std::uint32_t kMaxCount = 255;
 
     // Byte 0 picks the first name, byte 1 the surname, the low three bits of byte 2 the region.

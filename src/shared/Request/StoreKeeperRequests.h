@@ -3,6 +3,7 @@
 // good. Each good has two sides, each a price (a factor of the good's standard price) and an
 // amount; a setting with a negative price is out of use.
 #include "core/RefPtr.h"
+#include "database/GameNumbers.h"
 #include "database/Trade/OrderEntry.h"
 #include "database/Trade/StoreKeeper.h"
 #include "database/Traders/Office.h"
@@ -106,8 +107,8 @@ struct StoreKeeperLockRequest {
 // priority order, the four values of each good and both keep masks (bit i for good i).
 struct StoreKeeperPasteRequest {
     static constexpr Cl2SvActionType kType = Cl2SvActionType::StoreKeeperPaste;
-    static constexpr std::size_t kGoodCount = Database::StoreKeeper::kGoodCount;
-    static constexpr std::uint8_t kEmptyPlace = 20;
+    static constexpr std::size_t kGoodCount = Database::kGoodCount;
+    static constexpr std::uint8_t kEmptyPlace = Database::StoreKeeper::kEmptyPlace;
     using Order = std::array<std::uint8_t, kGoodCount>;
     using Entries = std::array<Database::OrderEntry, kGoodCount>;
 

@@ -1,5 +1,6 @@
 #include "shared/Roads/Placement.h"
 
+#include "database/GameNumbers.h"
 #include "database/Geometry/CollisionBox.h"
 #include "database/Geometry/Geometry.h"
 #include "database/Towns/Town.h"
@@ -23,23 +24,10 @@ namespace Shared::DbAccessRoads {
 namespace {
 
 using Database::Vector2;
+namespace BuildingType = Database::BuildingType;
 
-constexpr std::uint32_t kLastProduction = 18;
-constexpr std::uint32_t kFirstSite = 19;
-constexpr std::uint32_t kLastPredefined = 33;
-constexpr std::uint32_t kSmallFountain = 35;
-constexpr std::uint32_t kSchool = 39;
-constexpr std::uint32_t kCoinage = 40;
-constexpr std::uint32_t kGate = 41;
-constexpr std::uint32_t kSentryTower = 42;
-constexpr std::uint32_t kSentryTowerWall = 43;
-constexpr std::uint32_t kFortifiedTower = 44;
-constexpr std::uint32_t kFortifiedTowerWall = 45;
-constexpr std::uint32_t kWall = 46;
-constexpr std::uint32_t kTraderOffice = 47;
 constexpr std::uint32_t kSchoolBlocked = 0x800;
 constexpr std::uint32_t kCoinageBlocked = 0x1000;
-constexpr std::uint8_t kFarmFlag = 0x1;
 constexpr std::uint32_t kSmallTown = 200;
 constexpr float kTowerMargin = 8.025f;
 constexpr float kWallTowerMargin = 4.0f;
@@ -55,7 +43,10 @@ Database::CollisionBox mapSquare()
     return square;
 }
 
-bool isWallTower(std::uint32_t type) { return type == kSentryTowerWall || type == kFortifiedTowerWall; }
+bool isWallTower(std::uint32_t type)
+{
+    return type == BuildingType::kDefenseSentryTowerWall || type == BuildingType::kDefenseFortifiedTowerWall;
+}
 
 // The first building of the map's list overlapping the box after `after`, or null.
 const Database::Building* nextOverlap(const Database::Town& town, const Database::CollisionBox& box,
@@ -90,35 +81,36 @@ std::int32_t townMapBounds(const Database::CollisionBox& box)
 
 std::int32_t farmStreetRestriction(const Database::Town& town, std::uint32_t type, const PlacementRules& rules)
 {
-    if (type > kLastProduction || rules.trade.tenants == 0) {
+    if (type > BuildingType::kLastProduction || rules.trade.tenants == 0) {
         return 0;
     }
     const bool small = housing(town) / rules.trade.tenants < kSmallTown;
-    const bool farm = (rules.trade.goodsFlags[type] & kFarmFlag) != 0;
-    return small && farm && town.realA * 3.0f <= town.realB ? PlacementFarmOnStreet : PlacementFree;
+    const bool farm = (rules.trade.goodsFlags[type] & TradeSystemData::kGoodFarm) != 0;
+    return small && farm && town.realA() * 3.0f <= town.realB() ? PlacementFarmOnStreet : PlacementFree;
 }
 
 std::int32_t checkStreetAccess(std::uint32_t type, const Database::CollisionBox& box, const Database::Town& town,
                                const PlacementRules& rules)
 {
     const bool street = town.map.hitsStreet(box);
-    if (type <= kLastProduction) {
+    if (type <= BuildingType::kLastProduction) {
         return street ? farmStreetRestriction(town, type, rules) : PlacementFree;
     }
-    if (type >= 34 && type <= kCoinage) {
+    if (type >= BuildingType::kTownChapel && type <= BuildingType::kTownCoinage) {
         const std::uint32_t flags = town.status.flagWord;
-        if ((type == kSchool && (flags & kSchoolBlocked) != 0) || (type == kCoinage && (flags & kCoinageBlocked) != 0)) {
+        if ((type == BuildingType::kTownSchool && (flags & kSchoolBlocked) != 0) ||
+            (type == BuildingType::kTownCoinage && (flags & kCoinageBlocked) != 0)) {
             return PlacementWrongType;
         }
         return street ? PlacementFree : PlacementNoStreet;
     }
-    if (type == kGate || type == kWall) {
+    if (type == BuildingType::kDefenseGate || type == BuildingType::kDefenseWall) {
         return PlacementWrongType;
     }
-    if (type >= kSentryTower && type <= kFortifiedTowerWall) {
+    if (type >= BuildingType::kDefenseSentryTower && type <= BuildingType::kDefenseFortifiedTowerWall) {
         return PlacementFree;
     }
-    if (type > kWall) {
+    if (type > BuildingType::kDefenseWall) {
         return street ? PlacementFree : PlacementNoStreet;
     }
     return PlacementWrongType;
@@ -127,7 +119,8 @@ std::int32_t checkStreetAccess(std::uint32_t type, const Database::CollisionBox&
 std::int32_t checkBuildingPlacement(std::uint32_t type, const Database::Town& town, const Database::CollisionBox& box,
                                     const PlacementRules& rules)
 {
-    if ((type >= kFirstSite && type <= kLastPredefined) || type == kTraderOffice) {
+    if ((type >= BuildingType::kTownMarketStand && type <= BuildingType::kLastPredefined) ||
+        type == BuildingType::kTraderOffice) {
         const auto position = rules.townMaps.predefPosition(town.index, type);
         const Vector2 corner = box.corner(0).point;
         if (position && corner.x == position->x && corner.y == position->y && box.heading() == position->z) {
@@ -135,7 +128,7 @@ std::int32_t checkBuildingPlacement(std::uint32_t type, const Database::Town& to
         }
         return PlacementWrongType;
     }
-    if (type == kSentryTower || type == kFortifiedTower) {
+    if (type == BuildingType::kDefenseSentryTower || type == BuildingType::kDefenseFortifiedTower) {
         Database::CollisionBox grown = box;
         for (std::uint32_t edge = 0; edge < 4; ++edge) {
             grown.pushEdge(edge, kTowerMargin);
@@ -161,13 +154,13 @@ std::int32_t checkBuildingPlacement(std::uint32_t type, const Database::Town& to
         }
         for (const Database::Building* b = nextOverlap(town, grown, nullptr); b != nullptr;
              b = nextOverlap(town, grown, b)) {
-            if (b->type == kGate || isWallTower(b->type)) {
+            if (b->type == BuildingType::kDefenseGate || isWallTower(b->type)) {
                 return PlacementTaken;
             }
         }
         return PlacementFree;
     }
-    if (townMapBounds(box) == PlacementBlocked || (type != kGate && town.map.isAreaBlocked(box))) {
+    if (townMapBounds(box) == PlacementBlocked || (type != BuildingType::kDefenseGate && town.map.isAreaBlocked(box))) {
         return PlacementBlocked;
     }
     if (town.map.hitsNodes(box)) {
@@ -203,7 +196,8 @@ std::int32_t checkSmallFountainPlacement(const Database::CollisionBox& box, cons
     }
     const Vector2 centre = box.getCentre();
     for (const Database::Building* b = town.map.specialBuilding(); b != nullptr; b = b->chainNext.get()) {
-        if (b->type == kSmallFountain && Database::squaredDistance(b->plot.getCentre(), centre) < kFountainSpacing) {
+        if (b->type == BuildingType::kTownFountainSmall &&
+            Database::squaredDistance(b->plot.getCentre(), centre) < kFountainSpacing) {
             return PlacementBlocked;
         }
     }
@@ -225,7 +219,8 @@ std::int32_t checkSmallFountainAtPose(const Database::Pose& pose, const Database
 std::int32_t checkPredefinedSite(const Database::Town& town, const Database::Trader* trader, std::uint32_t type,
                                  Database::Pose& pose, const PlacementRules& rules)
 {
-    if (!((type >= kFirstSite && type <= kLastPredefined) || type == kTraderOffice)) {
+    if (!((type >= BuildingType::kTownMarketStand && type <= BuildingType::kLastPredefined) ||
+          type == BuildingType::kTraderOffice)) {
         return PlacementWrongType;
     }
     const auto position = rules.townMaps.predefPosition(town.index, type);
@@ -233,7 +228,7 @@ std::int32_t checkPredefinedSite(const Database::Town& town, const Database::Tra
         return PlacementWrongType;
     }
     pose = Database::Pose{position->x, position->y, position->z};
-    if (type == kTraderOffice) {
+    if (type == BuildingType::kTraderOffice) {
         return trader != nullptr && trader->findOffice(&town) != nullptr ? PlacementTaken : PlacementFree;
     }
     Database::CollisionBox box;
@@ -245,7 +240,7 @@ std::int32_t checkPredefinedSite(const Database::Town& town, const Database::Tra
 bool plotFree(const Database::Town& town, const Database::CollisionBox& box)
 {
     for (const Database::Building* b = nextOverlap(town, box, nullptr); b != nullptr; b = nextOverlap(town, box, b)) {
-        if (b->type != kGate) {
+        if (b->type != BuildingType::kDefenseGate) {
             return false;
         }
     }
@@ -335,7 +330,7 @@ bool checkPathCollisions(const Database::Town& town, std::span<const Vector2> po
         Database::CollisionBox piece;
         piece.setFromSegment(points[i - 1], points[i]);
         const Database::Building* b = nextOverlap(town, piece, nullptr);
-        if (b != nullptr && b->type != kGate && !isWallTower(b->type)) {
+        if (b != nullptr && b->type != BuildingType::kDefenseGate && !isWallTower(b->type)) {
             return false;
         }
     }

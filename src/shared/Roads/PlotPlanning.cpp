@@ -1,5 +1,6 @@
 #include "shared/Roads/PlotPlanning.h"
 
+#include "database/GameNumbers.h"
 #include "database/Geometry/CollisionBox.h"
 #include "database/Geometry/Geometry.h"
 #include "database/TownMap/Building.h"
@@ -20,6 +21,8 @@
 
 namespace Shared::DbAccessRoads {
 
+namespace BuildingType = Database::BuildingType;
+
 namespace {
 
 constexpr float kHalfPi = 1.5707964f;
@@ -31,8 +34,6 @@ constexpr float kRoadGap = 12.025f;
 constexpr float kFarSide = 16.025f;
 constexpr float kRayLength = 100.0f;
 constexpr float kTinyLength = 1.1920929e-7f;
-constexpr std::uint8_t kFarmFlag = 0x1;
-constexpr std::uint8_t kLastProductionType = 18;
 
 // The plan's path part: ids in the order start road, start edge, end road, end edge, committed id.
 RoadPath pathOf(const Shared::RoadPlan& plan)
@@ -369,11 +370,11 @@ bool findPlotOnNearbyRoad(const Database::Building& building, std::uint32_t mode
 
 bool canShareRow(const Shared::TradeSystemData& trade, std::uint8_t rowType, std::uint8_t type)
 {
-    const auto farm = [&trade](std::uint8_t t) { return (trade.goodsFlags[t] & kFarmFlag) != 0; };
-    if (rowType <= kLastProductionType && farm(rowType)) {
+    const auto farm = [&trade](std::uint8_t t) { return (trade.goodsFlags[t] & TradeSystemData::kGoodFarm) != 0; };
+    if (rowType <= BuildingType::kLastProduction && farm(rowType)) {
         return type == rowType;
     }
-    if (type <= kLastProductionType) {
+    if (type <= BuildingType::kLastProduction) {
         return !farm(type);
     }
     switch (type) {

@@ -1,5 +1,6 @@
 #include "shared/Roads/RoadPathCommit.h"
 
+#include "database/GameNumbers.h"
 #include "database/Geometry/Geometry.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/TownMapContents.h"
@@ -13,13 +14,14 @@
 
 namespace Shared::DbAccessRoads {
 
+namespace BuildingType = Database::BuildingType;
+
 namespace {
 
 constexpr float kEndReach = 12.075f;
 constexpr float kRoadReach = kRoadWidth + 5.03125f;
 constexpr float kFrontRay = 6.0f;
 // Buildings of this type stand on gate roads and keep their road when it is split.
-constexpr std::uint8_t kGateBuilding = 41;
 
 std::uint16_t lastSegmentId(const Database::TownMapContents& map)
 {
@@ -180,7 +182,7 @@ void reassignBuildingsAfterSplit(Database::TownMapContents& map, std::uint16_t s
     const Database::RoadSegment* old = map.roads().presentSegment(oldRoad);
     for (Database::Building* building = map.specialBuilding(); building != nullptr;
          building = building->chainNext.get()) {
-        if (building->type == kGateBuilding || static_cast<std::uint16_t>(building->road) != oldRoad) {
+        if (building->type == BuildingType::kDefenseGate || static_cast<std::uint16_t>(building->road) != oldRoad) {
             continue;
         }
         const auto edge = static_cast<std::uint16_t>(building->sect);

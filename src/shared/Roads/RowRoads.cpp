@@ -115,7 +115,7 @@ bool planBuildingAccess(const Database::Building& building, bool side, RoadPath&
         return false;
     }
     std::uint16_t deadEnd = kNone;
-    nearestDeadEnd(roads, u, kDeadEndRadius, deadEnd, building.onStreet != 0);
+    nearestDeadEnd(roads, u, kDeadEndRadius, deadEnd, building.onStreet() != 0);
     if (deadEnd != kNone) {
         const auto& endPoints = roads.segment(deadEnd)->points();
         path.setEnd(deadEnd, static_cast<std::uint16_t>(endPoints.size() - 1));
@@ -137,7 +137,7 @@ bool planRowRoad(const Database::Building& building, bool side, RoadPath& path)
         return false;
     }
     const Database::TownMapContents& map = building.town->map;
-    const bool street = building.onStreet != 0;
+    const bool street = building.onStreet() != 0;
     const auto& box = building.plot;
     const std::size_t k = side ? 2 : 3;
     const Vector2 m = side ? normal(box, 1) : normal(box, 3);
@@ -224,7 +224,7 @@ bool planRowLink(const Database::Building& building, RoadPath& path)
 {
     path.reset();
     const Database::Building* next = building.links[2].get();
-    const bool flag = building.onStreet != 0;
+    const bool flag = building.onStreet() != 0;
     if (next == nullptr || !building.town || next->links[flag ? 0 : 1].get() != &building) {
         return false;
     }

@@ -25,7 +25,7 @@ constexpr std::size_t kSiteKind = 3;
 constexpr std::array<Vector2, 4> kCorners = {Vector2{kTownMapSize, 0.0f}, Vector2{kTownMapSize, -kTownMapSize},
                                               Vector2{0.0f, -kTownMapSize}, Vector2{0.0f, 0.0f}};
 
-bool closedWall(const Database::Town& town) { return (town.stickyFlags & kClosedWallFlag) != 0; }
+bool closedWall(const Database::Town& town) { return (town.stickyFlags() & Database::Town::kClosedWall) != 0; }
 
 // The control points, each further one only when it is not the one before it again.
 Points distinctControlPoints(const Database::RoadSpline& spline)

@@ -18,8 +18,6 @@ namespace Shared::DbAccessRoads {
 
 // The town-map square: x 0..768, y -768..0.
 constexpr float kTownMapSize = 768.0f;
-// The town's flag word bit of a town closed by its wall (no coast in the street area, no sea).
-constexpr std::uint32_t kClosedWallFlag = 0x80;
 
 void createTownAreas(Database::Town& town, const Shared::TownMapData& tables);
 // The street area from the coasts to the wall gates and along the attached gate splines.

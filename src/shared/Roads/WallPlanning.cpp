@@ -32,7 +32,7 @@ bool hasWall(const Database::Town& town)
     return (town.status.flagWord & Database::TownStatus::kWallBuiltFlag) != 0;
 }
 
-bool closedWall(const Database::Town& town) { return (town.stickyFlags & kClosedWallFlag) != 0; }
+bool closedWall(const Database::Town& town) { return (town.stickyFlags() & Database::Town::kClosedWall) != 0; }
 
 // A quarter turn to the right, normalised.
 Vector2 turnedUnit(Vector2 d)

@@ -101,20 +101,20 @@ struct SyncBody<Trek> {
     static void fields(Self& record, V& v)
     {
         const std::uint32_t bits = v.changes(record);
-        if (v.has(bits, Trek::kChangeByteY)) {
-            v.field(record.m_byteY);
+        if (v.has(bits, Trek::kChangeNoticeFlags)) {
+            v.field(record.m_noticeFlags);
         }
-        if (v.has(bits, Trek::kChangeByteZ)) {
-            v.field(record.m_byteZ);
+        if (v.has(bits, Trek::kChangeFlags)) {
+            v.field(record.m_flags);
         }
-        if (v.has(bits, Trek::kChangeValueBB)) {
-            v.field(record.m_valueBB); // carts
+        if (v.has(bits, Trek::kChangeCarts)) {
+            v.field(record.m_carts);
         }
-        if (v.has(bits, Trek::kChangeValueCC)) {
-            v.field(record.m_valueCC); // guards
+        if (v.has(bits, Trek::kChangeGuards)) {
+            v.field(record.m_guards);
         }
-        if (v.has(bits, Trek::kChangeValueDD)) {
-            v.field(record.m_valueDD); // battles
+        if (v.has(bits, Trek::kChangeBattles)) {
+            v.field(record.m_battles);
         }
         v.done(record);
     }
@@ -152,7 +152,7 @@ struct SyncBody<GoodsContainer> {
     static void fields(Self& record, V& v)
     {
         const std::uint32_t bits = v.changes(record);
-        for (std::uint32_t good = 0; good < GoodsContainer::kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             if (!v.has(bits, GoodsContainer::goodBit(good))) {
                 continue;
             }
@@ -178,7 +178,7 @@ struct SyncBody<TradeContainer> {
     {
         // The market's own word drives its part; the goods part follows under the record's word.
         const auto bits = v.template word<std::uint32_t>(record.m_secondChangeBits);
-        for (std::uint32_t good = 0; good < GoodsContainer::kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             if (v.has(bits, GoodsContainer::goodBit(good))) {
                 v.field(record.m_countsA[good], record.m_countsB[good]);
                 for (std::uint32_t& threshold : record.m_stockThresholds[good]) {
@@ -258,7 +258,7 @@ struct SyncBody<LimitedContainer> {
     {
         // The storage's limit word drives its part; the goods part follows under the record's word.
         const auto bits = v.template word<std::uint32_t>(record.m_limitChangeBits);
-        for (std::uint32_t good = 0; good < GoodsContainer::kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             if (v.has(bits, GoodsContainer::goodBit(good))) {
                 v.field(record.m_limits[good]);
             }

@@ -111,25 +111,25 @@ struct SyncBody<Town> {
     {
         const std::uint32_t bits = v.changes(town);
         if (v.has(bits, Town::kStickyFlagsChanged)) {
-            v.field(town.stickyFlags);
+            v.field(town.m_stickyFlags);
         }
         if (v.has(bits, Hideout::kResidentChanged)) {
             resident(town, v);
         }
         if (v.has(bits, Town::kWealthChanged)) {
-            v.template as<std::uint8_t>(town.wealth);
+            v.template as<std::uint8_t>(town.m_wealth);
         }
         if (v.has(bits, Town::kRankValueChanged)) {
-            v.template as<std::uint8_t>(town.rankValue);
+            v.template as<std::uint8_t>(town.m_rankValue);
         }
         if (v.has(bits, Town::kUpgradesChanged)) {
             upgrades(town.upgrades, v);
         }
-        if (v.has(bits, Town::kShortsChanged)) {
-            v.field(town.shortA, town.shortB);
+        if (v.has(bits, Town::kWallChanged)) {
+            v.field(town.m_wallWork, town.m_wallMaterial);
         }
         if (v.has(bits, Town::kRealPairChanged)) {
-            v.field(town.realPair[0], town.realPair[1]);
+            v.field(town.m_realPair[0], town.m_realPair[1]);
         }
         if (v.has(bits, Town::kStatusChanged)) {
             status(town, v);
@@ -138,10 +138,10 @@ struct SyncBody<Town> {
             events(town, v);
         }
         if (v.has(bits, Town::kRealABChanged)) {
-            v.field(town.realA, town.realB);
+            v.field(town.m_realA, town.m_realB);
         }
         if (v.has(bits, Town::kByteBChanged)) {
-            v.field(town.byteB);
+            v.field(town.m_byteB);
         }
         if (v.has(bits, Town::kCountdownsChanged)) {
             // Only the state the two countdowns make travels; a client starts the countdown it
@@ -156,31 +156,31 @@ struct SyncBody<Town> {
         }
         if (v.has(bits, Town::kMarkerCountChanged)) {
             // Through the setter, which mirrors the count into the world's marker bits.
-            std::uint8_t count = town.markerCount;
+            std::uint8_t count = town.m_markerCount;
             v.field(count);
             if constexpr (V::kApplies) {
                 town.setMarkerCount(count);
             }
         }
         if (v.has(bits, Town::kStateValueChanged)) {
-            v.field(town.stateValue);
+            v.field(town.m_stateValue);
         }
         if (v.has(bits, Town::kPercentChanged)) {
-            v.field(town.actElq);
+            v.field(town.m_actElq);
             // Through the setter, which keeps the percentage at 100 at most.
-            std::uint8_t percent = town.actAlq;
+            std::uint8_t percent = town.m_actAlq;
             v.field(percent);
             if constexpr (V::kApplies) {
                 town.setPercentValue(percent);
             }
         }
         if (v.has(bits, Town::kRealsChanged)) {
-            for (float& real : town.reals) {
+            for (float& real : town.m_reals) {
                 v.field(real);
             }
         }
         if (v.has(bits, Town::kFlagsBChanged)) {
-            v.field(town.flagsB);
+            v.field(town.m_flagsB);
         }
         if (v.has(bits, Town::kCartOrdersChanged)) {
             cartOrders(town.cartOrders, v);
@@ -251,7 +251,7 @@ private:
             v.field(type, value);
             if constexpr (V::kApplies) {
                 const World* world = town.getWorld();
-                status.setStatus(value, type, world != nullptr && world->settingA() != 0);
+                status.setStatus(value, type, world != nullptr && world->difficulty() != 0);
             }
         }
         if (v.has(word, TownStatus::kByteAChanged)) {
@@ -280,7 +280,7 @@ private:
         }
         // The fire protection's counts: the fountains where the town's values read them.
         if (v.has(word, TownStatus::kFountainsChanged)) {
-            v.field(town.byteA, town.byteB);
+            v.field(town.m_byteA, town.m_byteB);
         }
         if (v.has(word, TownStatus::kHospitalsChanged)) {
             v.field(status.byteC);
@@ -375,17 +375,17 @@ struct SyncBody<Building> {
     {
         const std::uint32_t bits = v.changes(building);
         if (v.has(bits, Building::kRenterChanged)) {
-            v.field(building.renter);
+            v.field(building.m_renter);
         }
         if (v.has(bits, Building::kStateChanged)) {
-            v.field(building.state);
+            v.field(building.m_state);
         }
         if (v.has(bits, Building::kByteCChanged)) {
-            v.field(building.byteC);
+            v.field(building.m_byteC);
         }
         if (v.has(bits, Building::kOnStreetChanged)) {
             // A flag: any value but 0 is on.
-            std::uint8_t onStreet = building.onStreet;
+            std::uint8_t onStreet = building.m_onStreet;
             v.field(onStreet);
             if constexpr (V::kApplies) {
                 building.setOnStreet(onStreet != 0);
@@ -402,14 +402,14 @@ struct SyncBody<BuildingConstruction> {
     {
         const std::uint32_t bits = v.changes(site);
         if (v.has(bits, BuildingConstruction::kStateChanged)) {
-            v.field(site.active);
+            v.field(site.m_active);
         }
         if (v.has(bits, BuildingConstruction::kCounterChanged)) {
-            v.field(site.counter);
+            v.field(site.m_counter);
         }
         for (std::size_t slot = 0; slot < BuildingConstruction::kSlotCount; ++slot) {
             if (v.has(bits, BuildingConstruction::kSlotChanged << slot)) {
-                v.field(site.slotGood[slot], site.slotAmount[slot]);
+                v.field(site.m_slotGood[slot], site.m_slotAmount[slot]);
             }
         }
         v.done(site);

@@ -27,14 +27,14 @@ struct SyncBody<Trader> {
         if (v.has(bits, Trader::kMoneyChanged)) {
             v.field(record.m_money);
         }
-        if (v.has(bits, Trader::kByteHChanged)) {
-            v.field(record.byteH); // the rank
+        if (v.has(bits, Trader::kRankChanged)) {
+            v.field(record.m_rank);
         }
         if (v.has(bits, Trader::kReputationsChanged)) {
             reputations(record, v);
-            v.field(record.valueJ);
+            v.field(record.m_overallReputation);
             if constexpr (V::kApplies) {
-                record.valueJ = std::clamp(record.valueJ, 0.0f, 1.0f);
+                record.m_overallReputation = std::clamp(record.m_overallReputation, 0.0f, 1.0f);
             }
         }
         if (v.has(bits, Trader::kStandingChanged)) {
@@ -42,9 +42,9 @@ struct SyncBody<Trader> {
             v.field(record.m_standing);
         }
         if (v.has(bits, Trader::kPirateInfoChanged)) {
-            const auto present = v.template value<std::uint8_t>(record.pirateInfo ? 1 : 0);
+            const auto present = v.template value<std::uint8_t>(record.m_pirateInfo ? 1 : 0);
             if (present == 1) {
-                Core::RefPtr<PirateInfo> info = record.pirateInfo;
+                Core::RefPtr<PirateInfo> info = record.m_pirateInfo;
                 if constexpr (V::kReads) {
                     // A trader without one reads the values into a record of its own.
                     if (!info) {
@@ -57,20 +57,20 @@ struct SyncBody<Trader> {
             }
         }
         if (v.has(bits, Trader::kByteIChanged)) {
-            v.field(record.byteI);
+            v.field(record.m_byteI);
         }
         v.done(record);
     }
 
 private:
-    static constexpr std::int32_t kMinSecondValue = 0;
-    static constexpr std::int32_t kMaxSecondValue = 1000;
+    static constexpr std::int32_t kMinOfficeStanding = 0;
+    static constexpr std::int32_t kMaxOfficeStanding = 1000;
 
     template <class V>
     static void reputation(ReputationEntry& entry, V& v)
     {
         v.ref(entry.town);
-        v.field(entry.value, entry.word, entry.factor);
+        v.field(entry.value, entry.officeStanding, entry.factor);
     }
 
     // A reader's entry: the town the id names (the checker resolves it too), then the values.
@@ -90,7 +90,7 @@ private:
         const auto second = v.template value<std::uint32_t>(0);
         const auto factor = v.template value<float>(0.0f);
         entry.value = value;
-        entry.word = second;
+        entry.officeStanding = second;
         entry.factor = factor;
     }
 
@@ -108,11 +108,11 @@ private:
                 readReputation(read, v);
                 if constexpr (V::kApplies) {
                     if (read.town) {
-                        ReputationEntry& entry = record.getReputationEntry(read.town.get());
+                        ReputationEntry& entry = record.entryOf(read.town.get());
                         entry.value = std::clamp(read.value, ReputationEntry::kMinValue, ReputationEntry::kMaxValue);
-                        // The second value is a signed figure of 0 to 1000.
-                        entry.word = static_cast<std::uint32_t>(
-                            std::clamp(static_cast<std::int32_t>(read.word), kMinSecondValue, kMaxSecondValue));
+                        // The office standing is a signed figure of 0 to 1000.
+                        entry.officeStanding = static_cast<std::uint32_t>(std::clamp(
+                            static_cast<std::int32_t>(read.officeStanding), kMinOfficeStanding, kMaxOfficeStanding));
                         entry.factor =
                             std::clamp(read.factor, ReputationEntry::kMinFactor, ReputationEntry::kMaxFactor);
                     }
@@ -289,7 +289,7 @@ struct SyncBody<PlayerData> {
             v.field(record.m_valueC);
         }
         if (v.has(bits, PlayerData::kRegionSharesChanged)) {
-            for (std::uint32_t region = 0; region < PlayerData::kRegionCount; ++region) {
+            for (std::uint32_t region = 0; region < Database::kRegionCount; ++region) {
                 const auto share = v.template value<std::uint8_t>(record.m_regionShares[region]);
                 // Through the setter, which keeps a share at 100 at most.
                 if constexpr (V::kApplies) {

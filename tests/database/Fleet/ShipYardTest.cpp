@@ -109,7 +109,7 @@ TEST(ShipYardTest, TakingAGoodLowersItsNeedAndANeedOf0ClearsItsMissingBit)
         EXPECT_EQ(yard.missingGoods(), c.missingAfter);
         EXPECT_EQ(yard.changeBits(), c.changeBits);
     }
-    for (std::uint32_t good = ShipYard::kFirstGoodWithoutBit; good < ShipYard::kGoodCount; ++good) {
+    for (std::uint32_t good = ShipYard::kFirstGoodWithoutBit; good < Database::kGoodCount; ++good) {
         ShipYard yard;
         yard.setNeededGoods(good, 2);
         yard.takeGood(good, 2);
@@ -223,8 +223,8 @@ TEST(ShipYardTest, TheYardBuildingIsFoundOnceAndFreeWithoutConstructionSite)
     EXPECT_FALSE(yard->hasFreeYardBuilding());
     EXPECT_EQ(yard->yardBuilding(), nullptr);
 
-    Core::RefPtr<Building> first = TownRecordSamples::building(3, ShipYard::kYardBuildingType);
-    Core::RefPtr<Building> second = TownRecordSamples::building(4, ShipYard::kYardBuildingType);
+    Core::RefPtr<Building> first = TownRecordSamples::building(3, Database::BuildingType::kTownShipyard);
+    Core::RefPtr<Building> second = TownRecordSamples::building(4, Database::BuildingType::kTownShipyard);
     first->construction = Core::makeRef<Database::BuildingConstruction>();
     town->buildings.push_back(first);
     town->buildings.push_back(second);

@@ -60,7 +60,8 @@ TEST(TrekTest, InitializeJoinsTheListsOnceAndSetsTheLoadHistoryByMode)
     auto cargo = Core::makeRef<GoodsContainer>();
     trek->setRecordX(cargo.get());
     trek->setAutoTradeLogic(FleetSamples::logic().get());
-    trek->setBytes(1, 2);
+    trek->setNoticeFlags(1);
+    trek->setFlags(2);
 
     trek->initialize(owner.get(), 1, towns.first.get(), cargo.get(), 9);
     EXPECT_EQ(trek->loadHistory(), (LoadHistory{60, 60, 60, 60, 60, 60, 60, 60}));
@@ -69,8 +70,8 @@ TEST(TrekTest, InitializeJoinsTheListsOnceAndSetsTheLoadHistoryByMode)
     EXPECT_EQ(trek->cargo(), cargo.get());
     EXPECT_EQ(trek->recordX(), nullptr);
     EXPECT_EQ(trek->autoTradeLogic(), nullptr);
-    EXPECT_EQ(trek->byteY(), 0);
-    EXPECT_EQ(trek->byteZ(), 0);
+    EXPECT_EQ(trek->noticeFlags(), 0);
+    EXPECT_EQ(trek->flags(), 0);
     EXPECT_EQ(trek->nameValue(), 9);
     EXPECT_EQ(trek->mover().cell(), (SeaMapCell{10, 11}));
     EXPECT_EQ(owner->treks, (Database::RecordArray<Trek>{trek}));

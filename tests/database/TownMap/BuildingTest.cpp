@@ -23,9 +23,9 @@ TEST(BuildingTest, MadeFromAPlotItKeepsTheWholePlotAndBelongsNowhere)
     building->town = town;
     building->office = office;
     building->construction = Database::BuildingConstruction::create();
-    building->state = 3;
-    building->renter = 4;
-    building->byteC = 5;
+    building->setState(3);
+    building->setRenter(4);
+    building->setByteC(5);
 
     CollisionBox plot;
     plot.setFromPoseDefault(Database::Pose{40.0f, 12.0f, 0.7f});
@@ -40,9 +40,9 @@ TEST(BuildingTest, MadeFromAPlotItKeepsTheWholePlotAndBelongsNowhere)
         EXPECT_EQ(building->plot.extreme(which), plot.extreme(which));
     }
     EXPECT_EQ(building->type, 19);
-    EXPECT_EQ(building->state, 0);
-    EXPECT_EQ(building->renter, 0);
-    EXPECT_EQ(building->byteC, 0);
+    EXPECT_EQ(building->state(), 0);
+    EXPECT_EQ(building->renter(), 0);
+    EXPECT_EQ(building->byteC(), 0);
     EXPECT_EQ(building->valueA, 0x1234u);
 }
 

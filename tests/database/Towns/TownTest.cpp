@@ -133,7 +133,7 @@ TEST_F(TownTest, SmallStateValuesAndTheirChangeBits)
 {
     auto town = Core::makeRef<Town>();
     EXPECT_EQ(town->setPercentValue(150), 100);
-    EXPECT_EQ(town->actAlq, 100);
+    EXPECT_EQ(town->actAlq(), 100);
     EXPECT_EQ(town->changeBits(), Town::kPercentChanged);
 
     town->clearChangeBits();
@@ -141,7 +141,7 @@ TEST_F(TownTest, SmallStateValuesAndTheirChangeBits)
     EXPECT_EQ(town->changeBits(), 0u);
     EXPECT_EQ(town->getStateCode(), 2u);
     town->setCountdown(0);
-    EXPECT_EQ(town->countdowns[0], 11);
+    EXPECT_EQ(town->countdowns()[0], 11);
     EXPECT_EQ(town->getStateCode(), 0u);
     town->setCountdown(1);
     EXPECT_EQ(town->getStateCode(), 1u);
@@ -152,7 +152,7 @@ TEST_F(TownTest, SmallStateValuesAndTheirChangeBits)
     EXPECT_EQ(town->changeBits(), 0u);
     town->tickCountdowns();
     EXPECT_EQ(town->changeBits(), Town::kCountdownsChanged);
-    EXPECT_EQ(town->countdowns, (std::array<std::uint8_t, 2>{0, 0}));
+    EXPECT_EQ(town->countdowns(), (std::array<std::uint8_t, 2>{0, 0}));
 
     town->clearChangeBits();
     EXPECT_EQ(town->addFlags(0x5), 0x5u);
@@ -164,7 +164,7 @@ TEST_F(TownTest, SmallStateValuesAndTheirChangeBits)
     town->setStateValue(0);
     EXPECT_EQ(town->changeBits(), 0u);
     town->incrementMarkerCount();
-    EXPECT_EQ(town->markerCount, 1);
+    EXPECT_EQ(town->markerCount(), 1);
 
     // No world: the fire needs one.
     town->setOnFire(true);
@@ -351,29 +351,29 @@ TEST_F(TownTest, ConstructionSiteDemandAndDelivery)
     site->addDemand(7, 3);
     site->addDemand(4, 20);
     site->addDemand(0, 1);
-    EXPECT_EQ(site->slotGood[0], 3);
-    EXPECT_EQ(site->slotAmount[0], 12);
-    EXPECT_EQ(site->slotGood[1], BuildingConstruction::kFreeSlot);
+    EXPECT_EQ(site->slotGood()[0], 3);
+    EXPECT_EQ(site->slotAmount()[0], 12);
+    EXPECT_EQ(site->slotGood()[1], BuildingConstruction::kFreeSlot);
     site->addDemand(1, 4);
     site->addDemand(1, 5);
     site->addDemand(1, 6);
     site->addDemand(1, 7); // every slot holds another good
-    EXPECT_EQ(site->slotGood, (std::array<std::uint8_t, 4>{3, 4, 5, 6}));
+    EXPECT_EQ(site->slotGood(), (std::array<std::uint8_t, 4>{3, 4, 5, 6}));
 
-    site->counter = 2;
+    site->setCounter(2);
     for (std::size_t slot = 1; slot < 4; ++slot) {
         site->deliver(slot, 9);
     }
     site->deliver(0, 5);
-    EXPECT_EQ(site->slotAmount[0], 7);
-    EXPECT_EQ(site->active, 1);
+    EXPECT_EQ(site->slotAmount()[0], 7);
+    EXPECT_EQ(site->active(), 1);
     site->clearChangeBits();
     site->deliver(1, 3); // already empty
     site->deliver(4, 3);
     EXPECT_EQ(site->changeBits(), 0u);
     site->deliver(0, 7);
-    EXPECT_EQ(site->active, 0);
-    EXPECT_EQ(site->counter, 1);
+    EXPECT_EQ(site->active(), 0);
+    EXPECT_EQ(site->counter(), 1);
     EXPECT_EQ(site->changeBits(), BuildingConstruction::kStateChanged | BuildingConstruction::kCounterChanged |
                                       BuildingConstruction::kSlotChanged);
 }
@@ -439,9 +439,9 @@ TEST_F(TownTest, StatusFollowsVersionByteSevenAndOlderTownsLoadDefaults)
     town->status.tripleByte = 5;
     town->status.twentyBytes[0] = 1;
     town->status.fireTime = 77;
-    town->realB = 1.0f;
-    town->reals = {1, 1, 1, 1, 1};
-    town->flagsB = 6;
+    town->setRealB(1.0f);
+    town->setReals({1, 1, 1, 1, 1});
+    town->setFlagsB(6);
     town->cartOrders.setAll(1, {1, 1, 1, 1, 1, 1, 1, 1});
     std::vector<std::uint8_t> bytes = save(*town);
 
@@ -473,9 +473,9 @@ TEST_F(TownTest, StatusFollowsVersionByteSevenAndOlderTownsLoadDefaults)
     EXPECT_EQ(older->status.twentyBytes, (std::array<std::uint8_t, 20>{}));
     EXPECT_EQ(older->status.counterB, 9);
     EXPECT_EQ(older->status.fireTime, 0u);
-    EXPECT_EQ(older->realB, 0.0f);
-    EXPECT_EQ(older->reals, (std::array<float, 5>{}));
-    EXPECT_EQ(older->flagsB, 0u);
+    EXPECT_EQ(older->realB(), 0.0f);
+    EXPECT_EQ(older->reals(), (std::array<float, 5>{}));
+    EXPECT_EQ(older->flagsB(), 0u);
     EXPECT_EQ(older->cartOrders.changeWord, 0xFFFF);
     EXPECT_EQ(older->cartOrders.carts, 0);
     EXPECT_EQ(older->cartOrders.slots, (std::array<std::uint8_t, 8>{}));

@@ -45,7 +45,7 @@ TEST(AutoTradeStopTest, NewStopHasTheNaturalOrderNoTradedGoodAndFlagA)
     EXPECT_FALSE(stop.flagB());
     EXPECT_EQ(stop.town(), nullptr);
     for (std::uint32_t position = 0; position < 20; ++position) {
-        EXPECT_EQ(stop.activeGoodAt(position), AutoTradeStop::kNoGood);
+        EXPECT_EQ(stop.activeGoodAt(position), Database::kNoGood);
     }
     EXPECT_EQ(stop.entry(7).price0, 0.0f);
     EXPECT_EQ(stop.entry(7).amount1, 0);
@@ -60,7 +60,7 @@ TEST(AutoTradeStopTest, ActivatedGoodsJoinTheEndOfTheTradedBlock)
     EXPECT_EQ(stop.countActive(), 2u);
     EXPECT_EQ(stop.activeGoodAt(0), 5u);
     EXPECT_EQ(stop.activeGoodAt(1), 2u);
-    EXPECT_EQ(stop.activeGoodAt(2), AutoTradeStop::kNoGood);
+    EXPECT_EQ(stop.activeGoodAt(2), Database::kNoGood);
 
     // Another half of a good already traded changes its order only.
     stop.setSecond(30, 5, 1.2f);
@@ -73,7 +73,7 @@ TEST(AutoTradeStopTest, ActivatedGoodsJoinTheEndOfTheTradedBlock)
     EXPECT_EQ(stop.order(), orderWithFront({2, 5}));
     EXPECT_EQ(stop.countActive(), 1u);
     EXPECT_EQ(stop.activity(5), 0u);
-    EXPECT_EQ(stop.activeGoodAt(1), AutoTradeStop::kNoGood);
+    EXPECT_EQ(stop.activeGoodAt(1), Database::kNoGood);
 
     // Back in through its activity: again at the end of the block.
     stop.setActivity(19, AutoTradeStop::kActive);
@@ -160,7 +160,7 @@ TEST(AutoTradeStopTest, OrderAtAPositionNamesItsGood)
     EXPECT_EQ(order.price, 0.6f);
     order = stop.getOrderAt(20, kFirst);
     EXPECT_EQ(order.code, Code::None);
-    EXPECT_EQ(order.good, AutoTradeStop::kNoGood);
+    EXPECT_EQ(order.good, Database::kNoGood);
 }
 
 TEST(AutoTradeStopTest, OperationsIgnoreNumbersThatAreNoGood)
@@ -173,7 +173,7 @@ TEST(AutoTradeStopTest, OperationsIgnoreNumbersThatAreNoGood)
     stop.setActivity(20, AutoTradeStop::kActive);
     EXPECT_EQ(stop.countActive(), 0u);
     EXPECT_EQ(stop.order(), orderWithFront({}));
-    EXPECT_EQ(stop.activeGoodAt(20), AutoTradeStop::kNoGood);
+    EXPECT_EQ(stop.activeGoodAt(20), Database::kNoGood);
     EXPECT_EQ(stop.activity(20), 0u);
     EXPECT_TRUE(stop.hasValidOrder());
 }

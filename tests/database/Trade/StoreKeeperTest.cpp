@@ -43,7 +43,7 @@ Core::RefPtr<StoreKeeper> listing(std::initializer_list<std::uint32_t> goods)
 Core::RefPtr<StoreKeeper> fullList()
 {
     auto keeper = Core::makeRef<StoreKeeper>();
-    for (std::uint32_t good = 0; good < StoreKeeper::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         keeper->addToPriority(good);
     }
     return keeper;
@@ -63,7 +63,7 @@ TEST(StoreKeeperTest, ConstructionAndInitialize)
     Priority empty;
     empty.fill(kEmpty);
     EXPECT_EQ(keeper->priority(), empty);
-    for (std::uint32_t good = 0; good < StoreKeeper::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         EXPECT_EQ(keeper->order(good).amount0, 0);
         EXPECT_EQ(keeper->order(good).amount1, 0);
     }
@@ -183,7 +183,7 @@ TEST(StoreKeeperTest, KeepAmountFollowsTheMasks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StoreKeeper keeper;
-        const std::uint32_t good = c.good < StoreKeeper::kGoodCount ? c.good : 0;
+        const std::uint32_t good = c.good < Database::kGoodCount ? c.good : 0;
         keeper.order(good).amount0 = c.amountA;
         keeper.order(good).amount1 = c.amountB;
         keeper.setKeepMasks(c.maskA, c.maskB);

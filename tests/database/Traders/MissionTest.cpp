@@ -47,7 +47,7 @@ protected:
         auto town = Core::makeRef<Town>();
         town->index = index;
         town->region = region;
-        town->rankValue = rank;
+        town->setRankValue(rank);
         return town;
     }
 };
@@ -287,13 +287,15 @@ TEST_F(MissionTest, AClanWhoseRecordHoldsItComesApart)
     RecordTest::LiveObjects live;
     {
         Core::RefPtr<Database::Trader> pirates = DatabaseSamples::pirates();
-        pirates->pirateInfo->close(pirates.get(), 3);
+        const Core::RefPtr<Database::PirateInfo> info = pirates->takePirateInfo();
+        info->close(pirates.get(), 3);
+        pirates->setPirateInfo(info.get());
         const std::vector<std::uint8_t> bytes = bytesOf(pirates);
         Database::takeApart(pirates.get());
 
         Core::RefPtr<Database::Trader> loaded;
         ASSERT_TRUE(loadChecked(bytes, loaded).ok());
-        EXPECT_EQ(loaded->pirateInfo->record(), loaded.get());
+        EXPECT_EQ(loaded->pirateInfo()->record(), loaded.get());
         Database::takeApart(loaded.get());
     }
     EXPECT_EQ(live.count(), 0);

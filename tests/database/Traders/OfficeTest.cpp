@@ -35,7 +35,7 @@ TEST(OfficeTest, ConstructionGivesEmptySlotsAtFullEfficiency)
     EXPECT_EQ(settings.houses, 0);
     EXPECT_EQ(settings.renters.sum(), 0u);
     for (std::uint32_t slot = 0; slot < OfficeSettings::kSlotCount; ++slot) {
-        EXPECT_EQ(settings.slotGood[slot], OfficeSettings::kNoGood);
+        EXPECT_EQ(settings.slotGood[slot], Database::kNoGood);
         EXPECT_EQ(settings.efficiency[slot], OfficeSettings::kFullEfficiency);
         EXPECT_EQ(settings.workerMax[slot], 0);
     }
@@ -151,7 +151,7 @@ struct Booked {
 // the last ten periods up to the current one.
 void book(OfficeBalance& balance, std::uint32_t k, std::initializer_list<Booked> values)
 {
-    OfficeBalance::Category& category = balance.category(k);
+    OfficeBalance::Category category = balance.category(k);
     for (const Booked& booked : values) {
         category[booked.period] = booked.value;
         category[OfficeBalance::kTotalSum] += booked.value;
@@ -160,6 +160,8 @@ void book(OfficeBalance& balance, std::uint32_t k, std::initializer_list<Booked>
             category[OfficeBalance::kRecentSum] += booked.value;
         }
     }
+    balance.setCategory(k, category);
+    balance.clearChangeBits();
 }
 
 TEST(OfficeBalanceTest, AdvancingFrom29StartsAgainAtPeriod0)
@@ -229,9 +231,11 @@ TEST(OfficeBalanceTest, PeriodsOutsideTheRangeStartAgainAt0AndEmptyPeriodsMarkNo
 TEST(OfficeBalanceTest, SumsWrapInsteadOfOverflowing)
 {
     OfficeBalance balance;
-    OfficeBalance::Category& category = balance.category(2);
-    category[1] = -2;
-    category[OfficeBalance::kTotalSum] = 0x7FFFFFFF;
+    OfficeBalance::Category values = balance.category(2);
+    values[1] = -2;
+    values[OfficeBalance::kTotalSum] = 0x7FFFFFFF;
+    balance.setCategory(2, values);
+    const OfficeBalance::Category& category = balance.category(2);
     balance.advancePeriod();
     EXPECT_EQ(category[OfficeBalance::kTotalSum], static_cast<std::int32_t>(0x80000001));
 }

@@ -46,6 +46,7 @@ TEST_F(PlayerDataTest, InitializeStoresNamesAndBytesAndClearsTheFamilysValues)
     family.lastValue = 9;
     player->setByteC(10);
     player->setMenaceCounter(4, 50);
+    player->clearChangeBits();
     player->initialize(1, 2, u"Hinrich", u"Castorp", 6);
     EXPECT_EQ(player->byteA(), 1);
     EXPECT_EQ(player->byteB(), 2);
@@ -60,7 +61,7 @@ TEST_F(PlayerDataTest, InitializeStoresNamesAndBytesAndClearsTheFamilysValues)
     EXPECT_EQ(family.childValues, (std::array<std::uint32_t, 4>{}));
     EXPECT_EQ(family.triple, (Database::ByteTriple{{1, 2, 3}})) << "the rest of the family stays";
     EXPECT_EQ(family.childFlags, 1);
-    for (std::uint32_t region = 0; region < PlayerData::kRegionCount; ++region) {
+    for (std::uint32_t region = 0; region < Database::kRegionCount; ++region) {
         EXPECT_EQ(player->menaceLimit(region), 70);
         EXPECT_EQ(player->menaceCounter(region), 0);
     }
@@ -257,9 +258,11 @@ TEST_F(PlayerDataTest, RulesAndMissionsMarkTheirChanges)
     EXPECT_EQ(player->priceFactor(1, 19), 1.5f);
     EXPECT_EQ(player->priceFactor(2, 0), 0.0f);
     player->setValueB(1);
-    player->setValueC(2);
     player->setValueD(3);
     EXPECT_EQ(player->changeBits(), 0u);
+    // The tip word is synchronised: its setter marks it.
+    player->setValueC(2);
+    EXPECT_EQ(player->changeBits(), PlayerData::kValueCChanged);
 }
 
 } // namespace

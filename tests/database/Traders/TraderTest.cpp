@@ -67,7 +67,7 @@ TEST_F(TraderTest, NewTraderHoldsNothing)
     EXPECT_TRUE(trader->reputations().empty());
     EXPECT_EQ(trader->kind, 0u);
     EXPECT_EQ(trader->money(), 0);
-    EXPECT_EQ(trader->byteI, 0);
+    EXPECT_EQ(trader->byteI(), 0);
     EXPECT_EQ(trader->standing(), 0.0f);
     EXPECT_EQ(trader->changeBits(), 0u);
 }
@@ -121,9 +121,9 @@ TEST_F(TraderTest, ReputationEntriesFactorsAndTheNegativeTotal)
     EXPECT_EQ(trader->findReputationEntry(first.get()), nullptr);
     EXPECT_EQ(trader->getNegativeReputationTotal(), 0.0f);
 
-    ReputationEntry& created = trader->getReputationEntry(first.get());
+    const ReputationEntry& created = trader->getReputationEntry(first.get());
     EXPECT_EQ(created.value, 0);
-    EXPECT_EQ(created.word, 0u);
+    EXPECT_EQ(created.officeStanding, 0u);
     EXPECT_EQ(created.factor, 0.0f);
     EXPECT_EQ(&trader->getReputationEntry(first.get()), &created) << "one entry per town";
     EXPECT_EQ(trader->changeBits(), 0u);
@@ -306,21 +306,21 @@ TEST_F(TraderTest, InitializeSetsAMerchantOrPiratesAndDropsTheOther)
 
     auto trader = Core::makeRef<Trader>();
     trader->hideout = hideout;
-    trader->pirateInfo = info;
+    trader->setPirateInfo(info.get());
     trader->initialize(home.get(), Trader::kHumanPlayer, name, player.get());
     EXPECT_EQ(trader->homeTown, home);
     EXPECT_EQ(trader->kind, Trader::kHumanPlayer);
     EXPECT_EQ(trader->playerData, player);
     EXPECT_EQ(trader->nameBytes, name);
     EXPECT_FALSE(trader->hideout);
-    EXPECT_FALSE(trader->pirateInfo);
+    EXPECT_FALSE(trader->pirateInfo());
     EXPECT_EQ(trader->getHomeRegion(), 2);
     EXPECT_EQ(trader->world, world);
 
     trader->initializePirate(hideout.get(), 3, Database::NameBytes{4, 5, 6}, info.get());
     EXPECT_EQ(trader->hideout, hideout);
     EXPECT_EQ(trader->kind, 3u);
-    EXPECT_EQ(trader->pirateInfo, info);
+    EXPECT_EQ(trader->pirateInfo(), info);
     EXPECT_EQ(trader->nameBytes, (Database::NameBytes{4, 5, 6}));
     EXPECT_FALSE(trader->homeTown);
     EXPECT_FALSE(trader->playerData);
@@ -425,7 +425,7 @@ TEST_F(TraderTest, DestroyContentsLetsGoOfEverythingTheTraderHolds)
     trader->initialize(home.get(), Trader::kHumanPlayer, {}, player.get());
     trader->world = world;
     trader->hideout = hideout;
-    trader->pirateInfo = info;
+    trader->setPirateInfo(info.get());
     trader->convoys = {convoy, convoy};
     trader->treks = {trek};
     trader->offices = {branch};
@@ -437,7 +437,7 @@ TEST_F(TraderTest, DestroyContentsLetsGoOfEverythingTheTraderHolds)
     EXPECT_EQ(trader->referenceCount(), 1u) << "the extra reference is dropped again";
     EXPECT_TRUE(trader->convoys.empty() && trader->offices.empty() && trader->treks.empty() && trader->guilds.empty());
     EXPECT_TRUE(trader->reputations().empty());
-    EXPECT_FALSE(trader->world || trader->homeTown || trader->hideout || trader->playerData || trader->pirateInfo);
+    EXPECT_FALSE(trader->world || trader->homeTown || trader->hideout || trader->playerData || trader->pirateInfo());
     EXPECT_TRUE(player->candidacies().empty()) << "the player data let go of its references";
     for (const Core::ReferencedObject* held :
          std::vector<const Core::ReferencedObject*>{convoy.get(), trek.get(), branch.get(), world.get(), guild.get(),

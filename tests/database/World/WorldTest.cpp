@@ -85,7 +85,7 @@ TEST_F(WorldTest, SavedWorldBeginsWithItsReferenceAndEmptyPartsHaveTheirSizes)
                                     bytes.begin() + static_cast<std::ptrdiff_t>(at + 5)}),
                   "00 08 00 00 00");
     }
-    // The settings flags, play time and setting B end the body.
+    // The settings flags, play time and campaign stage end the body.
     EXPECT_EQ(TestSupport::hex({bytes.end() - 9, bytes.end()}), "00 00 00 00 00 00 00 00 00");
     release(world);
 }
@@ -98,7 +98,7 @@ TEST_F(WorldTest, InitializeSettingsClampsAndPlacesTheSettings)
         std::uint32_t c;
         bool option;
         std::uint32_t flags;
-        std::uint32_t settingA;
+        std::uint32_t difficulty;
     };
     const Case cases[] = {
         {5, 1, 1, true, 0x4D, 2},
@@ -112,8 +112,8 @@ TEST_F(WorldTest, InitializeSettingsClampsAndPlacesTheSettings)
         world.cells().push_back({1, 2});
         world.initializeSettings({}, {1, 2, 3, 4, 5}, c.a, c.b, c.c, c.option);
         EXPECT_EQ(world.settingsFlags(), c.flags);
-        EXPECT_EQ(world.settingA(), c.settingA);
-        EXPECT_EQ(world.settingB(), c.b);
+        EXPECT_EQ(world.difficulty(), c.difficulty);
+        EXPECT_EQ(world.campaignStage(), c.b);
         EXPECT_TRUE(world.cells().empty());
         EXPECT_EQ(world.markerIndex().fiveValues()[4], 5u);
         EXPECT_EQ(world.markerIndex().markers().size(), m_sites);
@@ -288,11 +288,11 @@ TEST_F(WorldTest, AStateFlagIsRaisedOnceInTheResearchFlagWord)
 // Older type versions, made from a saved version 4 world by taking out what they lacked.
 TEST_F(WorldTest, OlderVersionsLoadWithTheirDefaults)
 {
-    const auto make = [](std::uint8_t settingB, bool thirdSet) {
+    const auto make = [](std::uint8_t campaignStage, bool thirdSet) {
         auto world = Core::makeRef<World>();
         world->setId(1);
         world->setSettingsFlags(0x41);
-        world->initializeSettings({}, {}, 0, settingB, 0, false);
+        world->initializeSettings({}, {}, 0, campaignStage, 0, false);
         world->researchSites().setWord(0, 0x5);
         world->researchedSites().setWord(0, 0x9);
         if (thirdSet) {
@@ -306,7 +306,7 @@ TEST_F(WorldTest, OlderVersionsLoadWithTheirDefaults)
 
     struct Case {
         std::uint8_t version;
-        std::uint8_t settingB; // version 2 and older take it from bit 0 of the flags
+        std::uint8_t campaignStage; // version 2 and older take it from bit 0 of the flags
         bool thirdSet;
     };
     const Case cases[] = {{3, 0, true}, {2, 1, true}, {1, 1, false}, {0, 1, false}};
@@ -327,13 +327,13 @@ TEST_F(WorldTest, OlderVersionsLoadWithTheirDefaults)
         }
         bytes.erase(bytes.begin() + kTrekBattles, bytes.begin() + kTrekBattles + 5);
 
-        Core::RefPtr<World> expected = make(c.settingB, c.thirdSet);
+        Core::RefPtr<World> expected = make(c.campaignStage, c.thirdSet);
         const std::vector<std::uint8_t> expectedBytes = save(*expected);
         release(expected);
         for (const bool checked : {true, false}) {
             Core::RefPtr<World> loaded = checked ? loadChecked<World>(bytes) : loadGameData<World>(bytes);
             ASSERT_TRUE(loaded);
-            EXPECT_EQ(loaded->settingB(), c.settingB);
+            EXPECT_EQ(loaded->campaignStage(), c.campaignStage);
             EXPECT_FALSE(loaded->isRefused());
             EXPECT_FALSE(loaded->researchSites().isEmpty());
             EXPECT_EQ(save(*loaded), expectedBytes);
@@ -412,17 +412,17 @@ TEST_F(WorldTest, HideoutLeavesTheLocationListWhenDetached)
     release(world);
 }
 
-TEST_F(WorldTest, StatusTypeIsActiveWithSettingAAndMirroredInTheMarkers)
+TEST_F(WorldTest, StatusTypeIsActiveWithDifficultyAndMirroredInTheMarkers)
 {
     struct Case {
-        std::uint32_t settingA;
+        std::uint32_t difficulty;
         std::uint8_t type;
         std::uint32_t sticky;
         std::uint16_t markers;
     };
     const Case cases[] = {
         {1, 10, 0, Town::kMarkerStatusActive | Town::kMarkerStatusKind2},
-        {1, 10, Town::kStickyStatusQuiet, Town::kMarkerStatusKind2},
+        {1, 10, Town::kNoHarbour, Town::kMarkerStatusKind2},
         {0, 10, 0, 0},
         {2, 0, 0, Town::kMarkerStatusType0},
         {0, 6, 0, Town::kMarkerStatusType6},
@@ -430,9 +430,9 @@ TEST_F(WorldTest, StatusTypeIsActiveWithSettingAAndMirroredInTheMarkers)
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.type));
         auto world = Core::makeRef<World>();
-        world->initializeSettings({}, {}, c.settingA, 0, 0, false);
+        world->initializeSettings({}, {}, c.difficulty, 0, 0, false);
         Core::RefPtr<Town> town = townAt(*world, 2, 3);
-        town->stickyFlags = c.sticky;
+        town->setStickyFlags(c.sticky);
         town->setStatusType(c.type, 500);
         EXPECT_EQ(town->status.statusType, c.type);
         EXPECT_EQ(world->markerIndex().marker(3), c.markers);

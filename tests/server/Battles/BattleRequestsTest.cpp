@@ -621,7 +621,7 @@ TEST_F(BattleRequestsTest, AnUpgradedBuildingCostsWhatTheRulesSayNotWhatTheClien
     request(kFromHost, upgrade(&Records::player));
     withRecords([&](Server::ServerData&, Records& r) {
         EXPECT_EQ(r.player->money(), before - price);
-        EXPECT_EQ(r.church->state, 1);
+        EXPECT_EQ(r.church->state(), 1);
     });
     EXPECT_EQ(told(Sv2ClActionType::MessageBuildingUpgrade, start).size(), 1u);
     EXPECT_TRUE(clientAgrees());

@@ -221,7 +221,7 @@ TEST(SeaBattleWindUpTest, ARetreatLosesTheBattleInTheNextUpdateAndItsLevelSetsTh
         world.run([&](Server::ServerData& server, Database::World&, Records& r) {
             const Shared::DataMgr& rules = server.rules();
             std::int32_t cheapest = 0;
-            for (std::uint32_t g = 0; g < Database::GoodsContainer::kGoodCount; ++g) {
+            for (std::uint32_t g = 0; g < Database::kGoodCount; ++g) {
                 if (rules.standardPrice(g) > 0 && (cheapest == 0 || rules.standardPrice(g) < cheapest)) {
                     good = g;
                     cheapest = rules.standardPrice(g);

@@ -426,7 +426,7 @@ TEST_F(TownBattleRules, AWaitingSiegeWaitsOnlyForTheCampaignOrTheEldersTask)
     const std::uint32_t delay = battle().townIndex();
     for (const Case& c : cases) {
         battle().setMode(DbTownBattle::kWait);
-        world().setSettingB(c.stage);
+        world().setCampaignStage(c.stage);
         world().worldEvents().clear();
         if (c.task != 0) {
             auto task = Core::makeRef<Database::EventWorldEldermanEvent>();

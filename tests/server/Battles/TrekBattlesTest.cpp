@@ -24,7 +24,7 @@ using TestSupport::RuleWorld;
 using TrekTest::Load;
 using TrekTest::TrekWorld;
 
-constexpr std::uint32_t kGoods = Database::GoodsContainer::kGoodCount;
+constexpr std::uint32_t kGoods = Database::kGoodCount;
 using Amounts = std::array<std::uint32_t, kGoods>;
 
 Amounts amountsOf(const Database::Trek& trek)
@@ -190,7 +190,7 @@ TEST(TrekBattlesTest, TheGuardsKeep90To97InAHundredAndAPartOfOne)
         SCOPED_TRACE(guards);
         treks.createTrek(RuleWorld::Role::Player, 1, guards, {});
         ASSERT_TRUE(treks.world().clientAgrees());
-        const std::uint32_t guardBit = Database::Trek::kChangeValueCC;
+        const std::uint32_t guardBit = Database::Trek::kChangeGuards;
         std::uint16_t expected = 0;
         std::uint32_t bits = 0;
         treks.world().run([&](Server::ServerData& server, Database::World&) {
@@ -202,7 +202,7 @@ TEST(TrekBattlesTest, TheGuardsKeep90To97InAHundredAndAPartOfOne)
             Server::DbAccess::shakeTrekGuards(server, treks.trek());
             bits = treks.trek().changeBits();
         });
-        const std::uint16_t kept = treks.trek().valueCC();
+        const std::uint16_t kept = treks.trek().guardCount();
         EXPECT_EQ(kept, expected);
         EXPECT_GE(kept, static_cast<std::uint16_t>(0.9 * guards));
         EXPECT_LE(kept, static_cast<std::uint16_t>(0.97 * guards + 0.75));
@@ -228,11 +228,11 @@ TEST(TrekBattlesTest, ADueBattleIsFoughtOutInTheStepAfterItsOwnAndRemoved)
     ASSERT_TRUE(battle);
     const std::uint32_t loaded = treks.trek().cargo()->total();
     while (treks.now() <= battle->dueStep()) {
-        EXPECT_EQ(treks.trek().valueDD(), 0u) << "not yet due";
+        EXPECT_EQ(treks.trek().battleCount(), 0u) << "not yet due";
         treks.step();
     }
     treks.step();
-    EXPECT_EQ(treks.trek().valueDD(), 1u) << "one battle fought";
+    EXPECT_EQ(treks.trek().battleCount(), 1u) << "one battle fought";
     EXPECT_LT(treks.trek().cargo()->total(), loaded) << "the robbers won";
     EXPECT_EQ(battle->world(), nullptr) << "the battle is over";
     EXPECT_EQ(treks.world().look([](Server::ServerData&, Database::World& w) { return w.trekBattles().size(); }), 0u);

@@ -29,7 +29,6 @@
 #include "shared/Names/NameMgr.h"
 #include "support/DataSetTownMaps.h"
 #include "support/FourPlayers.h"
-#include "support/ReplacedInstance.h"
 #include "support/ServerThreadHarness.h"
 #include "support/Singletons.h"
 
@@ -101,7 +100,8 @@ protected:
     Game play(std::uint32_t seed, int days)
     {
         Game game;
-        TestSupport::ServerThreadHarness harness(*m_rules, kStepsPerPass);
+        TestSupport::ServerThreadHarness harness(*m_rules, kStepsPerPass,
+                                                 {.navMap = m_nav.get(), .names = m_names.get()});
         harness.onServer([seed](Server::ServerData& server) { server.startNewGame({}, seed); });
         const int aheadPasses = static_cast<int>(m_rules->gameRules.preSteps);
         for (int pass = 0; pass < aheadPasses && harness.client().world() == nullptr; ++pass) {
@@ -126,7 +126,7 @@ protected:
             std::uint8_t donations = 0;
             harness.onServer([&orders, &donations, day](Server::ServerData& server) {
                 orders = TestSupport::FourPlayers::dayOrders(server, static_cast<std::uint32_t>(day));
-                donations = guildTown(server) != nullptr ? guildTown(server)->byteB : 0;
+                donations = guildTown(server) != nullptr ? guildTown(server)->byteB() : 0;
             });
             game.playerVoyages += voyages(orders);
             send(harness, orders);
@@ -136,7 +136,7 @@ protected:
                 const Database::Convoy* convoy = firstConvoy(server, TestSupport::FourPlayers::kFollowSeat);
                 game.followed = game.followed || (convoy != nullptr && convoy->state() == Shared::kOrderFollowing);
                 const Database::Town* town = guildTown(server);
-                game.donated = game.donated || (town != nullptr && town->byteB > donations);
+                game.donated = game.donated || (town != nullptr && town->byteB() > donations);
             });
             // The frame that lifts the pause makes up no time; every later frame runs its steps,
             // unless the game waits for a seat's battle: the seat decides, and the day goes on.
@@ -295,9 +295,7 @@ protected:
     TestSupport::FreshSingletons m_singletons;
     Core::RefPtr<Shared::DataMgr> m_rules = Core::makeRef<Shared::DataMgr>();
     Core::RefPtr<Shared::NameMgr> m_names = Core::makeRef<Shared::NameMgr>();
-    TestSupport::ReplacedInstance<Shared::NameMgr> m_installedNames{m_names.get()};
     Core::RefPtr<Shared::NavMapCreator> m_nav = Core::makeRef<Shared::NavMapCreator>();
-    TestSupport::ReplacedInstance<Shared::NavMap> m_installedNav{m_nav.get()};
 };
 
 TEST_F(DeterminismTest, OneSeedPlaysOneGameAndTheClientEndsWithTheServersWorld)

@@ -2,6 +2,7 @@
 // run ahead, runs exactly the steps asked for, frame by frame on its own clock, and one seed makes
 // one saved world.
 #include "database/DatabaseTypes.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "database/World/WorldOwner.h"
 #include "server/Engine/HeadlessGame.h"
@@ -9,8 +10,8 @@
 #include "services/serialization/ObjectBytes.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Names/NameMgr.h"
+#include "support/BlankMaps.h"
 #include "support/DataSetTownMaps.h"
-#include "support/ReplacedInstance.h"
 #include "support/Singletons.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,8 @@ protected:
     {
         Run result;
         Server::ServerData server(*m_rules);
+        server.setNavMap(m_blank.navMap.get());
+        server.setNames(m_names.get());
         Server::HeadlessGame game(server);
         game.setStreamSink([&result](std::span<const std::uint8_t> stream) { result.streamBytes += stream.size(); });
         EXPECT_TRUE(game.start(seed));
@@ -63,14 +66,14 @@ protected:
     TestSupport::FreshSingletons m_singletons;
     Core::RefPtr<Shared::DataMgr> m_rules = Core::makeRef<Shared::DataMgr>();
     Core::RefPtr<Shared::NameMgr> m_names = Core::makeRef<Shared::NameMgr>();
-    TestSupport::ReplacedInstance<Shared::NameMgr> m_installed{m_names.get()};
+    TestSupport::BlankMaps m_blank; // no sea drawn
 };
 
 TEST_F(HeadlessGameTest, ARunStartsOnTheStartDayAndEndsExactlyAfterItsDays)
 {
     const Run first = run(5489, 2);
     EXPECT_EQ(first.start, Server::ServerData::startStepOf(*m_rules));
-    EXPECT_EQ(first.end, first.start + 2 * Server::HeadlessGame::kStepsPerDay);
+    EXPECT_EQ(first.end, first.start + 2 * Database::GameDate::kStepsPerDay);
     EXPECT_GT(first.streamBytes, 0u) << "the whole world and each step went to the clients' stream";
     ASSERT_FALSE(first.progress.empty());
     EXPECT_EQ(first.progress.back(), std::make_pair(512u, 512u));

@@ -46,7 +46,7 @@ TEST_F(MessagesTest, MessageActionsWriteTheirFieldsAndChangeNothingOnTheServer)
     Database::Trader& trader = made.traderAt(0);
     Database::Building& building = *made.officeAt(0).buildings.front();
     Database::WorldOwner world = made.build();
-    world->setSettingB(3);
+    world->setCampaignStage(3);
     auto mission = Core::makeRef<Database::Mission>();
     m_server.translation().add(7, trader);
     m_server.translation().add(0x12, town);

@@ -277,7 +277,7 @@ TEST_F(RuntimeEventsTest, PlayersGetTheirDailyUpdateAndFlaggedTreksTheirAi)
         auto trek = Core::makeRef<Database::Trek>();
         trek->initialize(&builder.traderAt(0), 1, nullptr, nullptr, -1);
         // Flagged: the first, second, fifth and sixth, whose other flag bits do not matter.
-        trek->setByteZ(i == 2 || i == 3 ? 0x6 : 0x1 | (i == 4 ? 0x4 : 0));
+        trek->setFlags(i == 2 || i == 3 ? 0x6 : 0x1 | (i == 4 ? 0x4 : 0));
         treks.push_back(trek);
     }
     m_world = builder.build();
@@ -299,9 +299,9 @@ TEST_F(RuntimeEventsTest, PlayersGetTheirDailyUpdateAndFlaggedTreksTheirAi)
     // Each event keeps its trek's flag while it lives.
     m_server.eventQueue().clear();
     for (std::uint32_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(treks[i]->byteZ() & EventTrekAi::kTrekFlag, 0) << i;
+        EXPECT_EQ(treks[i]->flags() & Database::Trek::kFlagAiActive, 0) << i;
     }
-    EXPECT_EQ(treks[4]->byteZ(), 0x4) << "the other flag bits stay";
+    EXPECT_EQ(treks[4]->flags(), 0x4) << "the other flag bits stay";
     for (const auto& trek : treks) {
         trek->dissolve();
     }
@@ -472,11 +472,11 @@ TEST_F(RuntimeEventsTest, TheRoadPlanningEventKeepsTheTownsFlagWhileItLives)
     town.clearChangeBits();
     {
         EventTownRoads event(&town, 100);
-        EXPECT_EQ(town.stickyFlags, 0x11u | EventTownRoads::kTownFlag);
+        EXPECT_EQ(town.stickyFlags(), 0x11u | EventTownRoads::kTownFlag);
         EXPECT_EQ(town.changeBits(), Database::Town::kStickyFlagsChanged);
         town.clearChangeBits();
     }
-    EXPECT_EQ(town.stickyFlags, 0x11u);
+    EXPECT_EQ(town.stickyFlags(), 0x11u);
     EXPECT_EQ(town.changeBits(), Database::Town::kStickyFlagsChanged);
 }
 

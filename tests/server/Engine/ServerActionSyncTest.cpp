@@ -83,7 +83,7 @@ TEST_F(ServerActionSyncTest, APlayersMoneyWrittenIsToldToTheServersListeners)
     Database::Trader& merchant = m_world.traderAt(1);
     player.addMoney(500, 0);
     merchant.addMoney(500, 0);
-    m_world.traderAt(0).setByteH(3);
+    m_world.traderAt(0).setRank(3);
     set().addTrader(&player);
     set().addTrader(&merchant);
     writeSet();
@@ -91,7 +91,7 @@ TEST_F(ServerActionSyncTest, APlayersMoneyWrittenIsToldToTheServersListeners)
     EXPECT_EQ(listener.traders, (std::vector<Database::Trader*>{&player})) << "a player's only";
     EXPECT_EQ(listener.values, (std::vector<std::int32_t>{0}));
 
-    player.setByteH(4);
+    player.setRank(4);
     set().addTrader(&player);
     writeSet();
     m_server.messages().dispatchAll();

@@ -56,7 +56,6 @@ protected:
             return TestSupport::TestWorld().time(step).town({}).build();
         });
         m_server.sendQueue().setOwner(nullptr);
-        m_server.receiveQueue().setOwner(nullptr);
         m_server.initialize(frameAt(0));
     }
     ~ServerDataTest() override { m_server.shutdown(); }

@@ -40,7 +40,7 @@ protected:
     {
         m_server.simulation().setWorldCreator([stage](Server::ServerData&, std::uint32_t at, const Shared::NewGameSettings&) {
             Database::WorldOwner world = TestSupport::TestWorld().time(at).town({.region = 1}).town({.region = 2}).build();
-            world->setSettingB(stage);
+            world->setCampaignStage(stage);
             return world;
         });
         m_server.simulation().createWorld(step, {});
@@ -115,8 +115,8 @@ TEST_F(SimulationTest, ATrekBattleIsFoughtOutTheStepAfterItsOwnAndOneWithoutTrek
     m_server.simulation().step();
     flush();
     EXPECT_TRUE(world.trekBattles().empty());
-    EXPECT_EQ(trek->valueDD(), 1u) << "one more battle fought by the trek";
-    EXPECT_NE(trek->changeBits() & Database::Trek::kChangeValueDD, 0u);
+    EXPECT_EQ(trek->battleCount(), 1u) << "one more battle fought by the trek";
+    EXPECT_NE(trek->changeBits() & Database::Trek::kChangeBattles, 0u);
 }
 
 TEST_F(SimulationTest, HistoryRowsOfAStepRunInTableOrderAndEarlierOnesNever)

@@ -64,7 +64,7 @@ Database::WorldOwner everyKindOfRecord(std::uint32_t step)
     town.shipYard->initialize(&town);
     // A site with a long way to go: the town's days in between leave it standing.
     auto site = Database::BuildingConstruction::create();
-    site->counter = 1000;
+    site->setCounter(1000);
     site->town = &town;
     site->building = town.buildings.at(0);
     town.buildings[0]->construction = site;
@@ -118,13 +118,13 @@ const std::vector<Row>& rows()
         {"captain", [](Records& r) { r.convoy.captain()->setSkill(2, 3.5f); }},
         {"cargo", [](Records& r) { r.convoy.cargo()->setGoods(3, 40, 2.5f); r.convoy.cargo()->setCapacity(500); }},
         {"route logic", [](Records& r) { r.convoy.autoTradeLogic()->setStartTime(77); }},
-        {"cart train", [](Records& r) { r.trader.treks[0]->setBytes(3, 4); r.trader.treks[0]->setValues(6, 2, 1); }},
+        {"cart train", [](Records& r) { r.trader.treks[0]->setNoticeFlags(3); r.trader.treks[0]->setFlags(4); r.trader.treks[0]->setCounts(6, 2, 1); }},
         {"market", [](Records& r) { r.town.market()->setSailors(33); r.town.market()->setGoods(1, 10, 2.0f); }},
         {"office storage", [](Records& r) { r.office.storage->setLimit(2, 100); r.office.storage->setGoods(2, 30, 1.5f); }},
         {"trader",
          [](Records& r) {
              r.trader.addMoney(500, 0);
-             r.trader.setByteH(3);
+             r.trader.setRank(3);
              r.trader.setReputation(&r.town, 250);
          }},
         {"office",
@@ -152,8 +152,8 @@ const std::vector<Row>& rows()
         {"mission", [](Records& r) { r.trader.world->missionBlock().missions[0]->setState(Database::Mission::kStateSucceeded); }},
         {"town",
          [](Records& r) {
-             r.town.wealth = 6;
-             r.town.rankValue = 2;
+             r.town.setWealth(6);
+             r.town.setRankValue(2);
              r.town.markChanged(Database::Town::kWealthChanged | Database::Town::kRankValueChanged);
              r.town.setCartSlot(1, 4);
          }},
@@ -161,7 +161,7 @@ const std::vector<Row>& rows()
         {"construction site",
          [](Records& r) {
              Database::BuildingConstruction& site = *r.town.constructions[0];
-             site.counter = 12;
+             site.setCounter(12);
              site.markChanged(Database::BuildingConstruction::kCounterChanged);
          }},
         {"shipyard",
@@ -172,7 +172,9 @@ const std::vector<Row>& rows()
          }},
         {"mayor balance",
          [](Records& r) {
-             r.town.mayorBalance->category(1)[Database::MayorBalance::kSum] = -250;
+             Database::MayorBalance::Category values = r.town.mayorBalance->category(1);
+             values[Database::MayorBalance::kSum] = -250;
+             r.town.mayorBalance->setCategory(1, values);
              r.town.mayorBalance->setTotal(3750);
              r.town.mayorBalance->markChanged(Database::MayorBalance::categoryBit(1) | Database::MayorBalance::kTotalChanged);
          }},

@@ -85,7 +85,7 @@ TEST_F(SystemActionsTest, CitizensOfTheTownsWhoseFiguresChanged)
     towns[2]->market()->clearSecondChangeBits();
     towns[2]->markChanged(0x1); // another change of the town stays
     m_server.sendQueue().push(new Server::ServerActionSyncWorldCitizen(world.get()));
-    EXPECT_EQ(flush(), (Bytes{0x7E, 7, 0, 0, 0, 0, 0xB0, 0x04, 0, 0, static_cast<std::uint8_t>(towns[0]->wealth), 2, 0x2C,
+    EXPECT_EQ(flush(), (Bytes{0x7E, 7, 0, 0, 0, 0, 0xB0, 0x04, 0, 0, static_cast<std::uint8_t>(towns[0]->wealth()), 2, 0x2C,
                               0x01, 0, 0, 5, 0xFF}));
     EXPECT_EQ(towns[2]->changeBits(), 0x1u);
     m_server.sendQueue().push(new Server::ServerActionSyncWorldCitizen(world.get()));

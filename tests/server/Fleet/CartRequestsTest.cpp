@@ -82,7 +82,7 @@ protected:
             server.seaMap().landRoutes().attach(&w);
             server.seaMap().landRoutes().rebuild(ways);
             Database::Town& depot = RuleWorld::town(w, kDepotTown);
-            depot.setStickyFlags(depot.stickyFlags | Server::ServerActionCl2SvTrekChangeCarts::kOnOpenHighway);
+            depot.setStickyFlags(depot.stickyFlags() | Server::ServerActionCl2SvTrekChangeCarts::kOnOpenHighway);
         });
         runPasses(1);
     }
@@ -121,7 +121,7 @@ protected:
             auto* create = new Server::ServerActionSv2ClTrekCreate(server, &RuleWorld::town(w, town), &owner, carts);
             m_train = create->trek();
             Server::queueAction(server, create);
-            m_train->setValues(m_train->cartCount(), guards, m_train->valueDD());
+            m_train->setCounts(m_train->cartCount(), guards, m_train->battleCount());
         });
         runPasses(1);
         return id([this](Database::World&) { return m_train.get(); });
@@ -140,7 +140,7 @@ protected:
             Database::Town& t = RuleWorld::town(w, town);
             t.market()->setSailors(sailors.free);
             t.setStateValue(sailors.lately);
-            player(w)->getReputationEntry(&t).factor = standing;
+            player(w)->setReputationFactor(&t, standing);
             player(w)->markChanged(Database::Trader::kReputationsChanged);
         });
     }
@@ -148,7 +148,7 @@ protected:
     {
         return look([town](Server::ServerData&, Database::World& w) {
             const Database::Town& t = RuleWorld::town(w, town);
-            return Sailors{t.market()->sailors(), t.stateValue};
+            return Sailors{t.market()->sailors(), t.stateValue()};
         });
     }
 
@@ -421,7 +421,7 @@ TEST_F(CartRequestsTest, ChangingCartsMovesThemBetweenTrainAndTown)
         } else {
             EXPECT_EQ(m_train->cartCount(), c.cartsAfter);
             EXPECT_EQ(capacity(), std::uint32_t{c.cartsAfter} * world().rules().tradeSystem.cart.capacity);
-            EXPECT_EQ(m_train->valueCC(), c.guardsAfter);
+            EXPECT_EQ(m_train->guardCount(), c.guardsAfter);
             const std::uint16_t back = static_cast<std::uint16_t>(c.guards - c.guardsAfter);
             EXPECT_EQ(sailors(kDepotTown), (Sailors{100u + back, static_cast<std::uint16_t>(30 - back)}));
         }
@@ -470,7 +470,7 @@ TEST_F(CartRequestsTest, GuardsComeFromAndGoBackToTheTownsSailors)
         fromHost([&](Database::World& w) {
             return Shared::TrekChangeGuardsRequest{.trader = player(w), .train = m_train, .change = c.change};
         });
-        EXPECT_EQ(m_train->valueCC(), c.guardsAfter);
+        EXPECT_EQ(m_train->guardCount(), c.guardsAfter);
         const std::int32_t hired = c.guardsAfter - c.guards;
         EXPECT_EQ(sailors(kDepotTown),
                   (Sailors{static_cast<std::uint32_t>(40 - hired), static_cast<std::uint16_t>(std::max(10 + hired, 0))}));

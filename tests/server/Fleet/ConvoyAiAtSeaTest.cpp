@@ -26,7 +26,6 @@
 #include "shared/DbAction/Convoy/DbActionConvoyTargetPos.h"
 #include "shared/DbAction/Sv2ClActionType.h"
 #include "shared/Map/NavMapCreator.h"
-#include "support/ReplacedInstance.h"
 #include "support/RuleWorld.h"
 #include "support/SeaMapWorld.h"
 #include "support/Singletons.h"
@@ -67,10 +66,10 @@ class OpenSea {
 public:
     OpenSea() { TestSupport::SeaMapWorld::draw(*m_nav, TestSupport::SeaMapWorld::openSea(1024, 512)); }
     Shared::NavMapCreator& nav() { return *m_nav; }
+    const Shared::NavMapCreator& nav() const { return *m_nav; }
 
 private:
     Core::RefPtr<Shared::NavMapCreator> m_nav = Core::makeRef<Shared::NavMapCreator>();
-    TestSupport::ReplacedInstance<Shared::NavMap> m_installed{m_nav.get()};
 };
 
 // ---- Who may fight whom ----
@@ -154,7 +153,7 @@ TEST(ConvoyAiAtSeaMeetingTest, TheMeetingPointLiesOnTheFirstLegOnWhichThePursuer
         {"close, aiming beyond the east edge", {1010, 105}, 100.0f, {1020, 100}, 1.0f, {{980, 100}}, {{1023, 80}, 1}},
     };
     for (const Case& c : cases) {
-        const MeetingPoint meeting = Server::DbAccess::predictMeeting(c.pursuer, c.pursuerSpeed, c.followed,
+        const MeetingPoint meeting = Server::DbAccess::predictMeeting(sea.nav(), c.pursuer, c.pursuerSpeed, c.followed,
                                                                       c.followedSpeed, c.route, kSpeedFactor);
         EXPECT_EQ(meeting.cell, c.expected.cell) << c.what << ": " << meeting.cell.x << "," << meeting.cell.y;
         EXPECT_EQ(meeting.delay, c.expected.delay) << c.what;
@@ -184,7 +183,8 @@ TEST(ConvoyAiAtSeaMeetingTest, AGeometryWithoutAWayAlongTheLegKeepsTheLegsStart)
     };
     for (const Case& c : cases) {
         const MeetingPoint meeting =
-            Server::DbAccess::predictMeeting(c.pursuer, c.pursuerSpeed, f, c.followedSpeed, c.route, kSpeedFactor);
+            Server::DbAccess::predictMeeting(sea.nav(), c.pursuer, c.pursuerSpeed, f, c.followedSpeed, c.route,
+                                             kSpeedFactor);
         EXPECT_EQ(meeting.cell, f) << c.what;
         EXPECT_EQ(meeting.delay, 1) << c.what;
     }
@@ -255,7 +255,7 @@ protected:
                     convoy.setFlags(Convoy::kStateFlag, c.piracy);
                 }
             },
-            RuleWorld::kNoRunAhead);
+            RuleWorld::kNoRunAhead, TestSupport::HarnessMaps{.navMap = &m_sea.nav()});
     }
 
     RuleWorld& world() { return *m_world; }
@@ -485,9 +485,10 @@ TEST_F(ConvoyAiAtSeaTest, APursuerSailsForAConvoyAtRestAndAheadOfOneUnderWay)
         Convoy& pursuer = convoyOf(w, Role::Player, kPursuer);
         const Convoy& quarry = convoyOf(w, Role::Merchant, kFirstMerchants);
         const auto& points = quarry.mover().route()->points();
-        expected = Server::DbAccess::predictMeeting(
-            pursuer.mover().cell(), pursuer.mover().speed(), quarry.mover().cell(), quarry.mover().speed(),
-            std::span(points).subspan(quarry.mover().routeIndex()), kSpeedFactor);
+        expected = Server::DbAccess::predictMeeting(server.context().navMap(), pursuer.mover().cell(),
+                                                    pursuer.mover().speed(), quarry.mover().cell(),
+                                                    quarry.mover().speed(),
+                                                    std::span(points).subspan(quarry.mover().routeIndex()), kSpeedFactor);
         EXPECT_NE(expected.cell, quarry.mover().cell()) << "the meeting lies ahead of the quarry";
         EXPECT_EQ(Server::DbAccess::pursueConvoy(server, pursuer), expected.delay);
     });

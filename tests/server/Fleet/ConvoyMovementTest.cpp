@@ -33,7 +33,6 @@
 #include "shared/Map/SeaMapIndex.h"
 #include "support/ActionQueueDoubles.h"
 #include "support/DataSetTownMaps.h"
-#include "support/ReplacedInstance.h"
 #include "support/RuleWorld.h"
 #include "support/SeaMapWorld.h"
 #include "support/Singletons.h"
@@ -79,6 +78,7 @@ protected:
     {
         Database::registerDatabaseTypes(m_singletons.library());
         TestSupport::SeaMapWorld::draw(*m_nav, TestSupport::SeaMapWorld::openSea(100, 100));
+        m_server.setNavMap(m_nav.get());
         m_rules->towns.resize(4);
         m_rules->shipTypes.resize(1);
         m_rules->shipTypes[0].maxHp = kMaxHp;
@@ -156,7 +156,6 @@ protected:
 
     TestSupport::FreshSingletons m_singletons;
     Core::RefPtr<Shared::NavMapCreator> m_nav = Core::makeRef<Shared::NavMapCreator>();
-    TestSupport::ReplacedInstance<Shared::NavMap> m_installedNav{m_nav.get()};
     TestSupport::TestWorld m_world;
 };
 
@@ -466,7 +465,7 @@ TEST_F(ConvoyMovementTest, TheWayRoundAStormFollowsItsEdgeToTheFirstRoutePointOu
     placeAt(c, SeaMapCell{48, 47});
     c.mover().setRoute(routeOf({SeaMapCell{50, 50}, SeaMapCell{52, 52}, SeaMapCell{70, 52}, SeaMapCell{80, 60}}).get(),
                        false);
-    const std::vector<Shared::MapPoint> detour = Server::DbAccess::stormDetour(*storm, c);
+    const std::vector<Shared::MapPoint> detour = Server::DbAccess::stormDetour(*m_nav, *storm, c);
     ASSERT_GE(detour.size(), 4u);
     EXPECT_EQ(detour.front(), (Shared::MapPoint{48, 47})) << "from the convoy's cell";
     EXPECT_EQ(detour[detour.size() - 2], (Shared::MapPoint{70, 52})) << "to the first point outside";
@@ -485,7 +484,7 @@ TEST_F(ConvoyMovementTest, TheWayRoundAStormFollowsItsEdgeToTheFirstRoutePointOu
 
     // Every remaining point inside: nothing to evade to.
     c.mover().setRoute(routeOf({SeaMapCell{50, 50}, SeaMapCell{52, 52}}).get(), false);
-    EXPECT_TRUE(Server::DbAccess::stormDetour(*storm, c).empty());
+    EXPECT_TRUE(Server::DbAccess::stormDetour(*m_nav, *storm, c).empty());
 }
 
 TEST_F(ConvoyMovementTest, ADetourOverLandIsNotTaken)
@@ -501,7 +500,7 @@ TEST_F(ConvoyMovementTest, ADetourOverLandIsNotTaken)
     Database::Convoy& c = merchant();
     placeAt(c, SeaMapCell{48, 47});
     c.mover().setRoute(routeOf({SeaMapCell{50, 50}, SeaMapCell{70, 52}}).get(), false);
-    EXPECT_TRUE(Server::DbAccess::stormDetour(*storm, c).empty());
+    EXPECT_TRUE(Server::DbAccess::stormDetour(*m_nav, *storm, c).empty());
 }
 
 TEST_F(ConvoyMovementTest, ATrekAtTheEndOfItsRouteStops)
@@ -599,18 +598,19 @@ TEST(ConvoyMovementWorldTest, DaysOfTradeAndVoyagesLeaveTheClientWithTheServersW
 {
     const auto nav = Core::makeRef<Shared::NavMapCreator>();
     TestSupport::SeaMapWorld::draw(*nav, TestSupport::SeaMapWorld::openSea(1024, 512));
-    const TestSupport::ReplacedInstance<Shared::NavMap> installed(nav.get());
-    RuleWorld world([](TestSupport::TestWorld& plan) {
-        for (const std::size_t c : {0u, 2u}) {
-            for (const auto& s : plan.convoyAt(c).ships()) {
-                s->setSpeed(4.0f);
-                s->setCapacity(300);
-                s->setMaximumHitPoints(kMaxHp);
-                s->setHitPoints(kMaxHp);
+    RuleWorld world(
+        [](TestSupport::TestWorld& plan) {
+            for (const std::size_t c : {0u, 2u}) {
+                for (const auto& s : plan.convoyAt(c).ships()) {
+                    s->setSpeed(4.0f);
+                    s->setCapacity(300);
+                    s->setMaximumHitPoints(kMaxHp);
+                    s->setHitPoints(kMaxHp);
+                }
+                plan.convoyAt(c).recalculate();
             }
-            plan.convoyAt(c).recalculate();
-        }
-    });
+        },
+        RuleWorld::kShortRunAhead, {.navMap = nav.get()});
     world.run([](Server::ServerData& server, Database::World& w) {
         Database::Trader& player = RuleWorld::trader(w, RuleWorld::Role::Player);
         Database::Convoy& own = *player.convoys.at(0);
@@ -651,18 +651,19 @@ TEST(ConvoyMovementWorldTest, AMonthOfTradeVoyagesStormsAndFindsLeavesTheClientW
 {
     const auto nav = Core::makeRef<Shared::NavMapCreator>();
     TestSupport::SeaMapWorld::draw(*nav, TestSupport::SeaMapWorld::openSea(1024, 512));
-    const TestSupport::ReplacedInstance<Shared::NavMap> installed(nav.get());
-    RuleWorld world([](TestSupport::TestWorld& plan) {
-        for (const std::size_t c : {0u, 1u, 2u}) {
-            for (const auto& s : plan.convoyAt(c).ships()) {
-                s->setSpeed(4.0f);
-                s->setCapacity(300);
-                s->setMaximumHitPoints(kMaxHp);
-                s->setHitPoints(kMaxHp);
+    RuleWorld world(
+        [](TestSupport::TestWorld& plan) {
+            for (const std::size_t c : {0u, 1u, 2u}) {
+                for (const auto& s : plan.convoyAt(c).ships()) {
+                    s->setSpeed(4.0f);
+                    s->setCapacity(300);
+                    s->setMaximumHitPoints(kMaxHp);
+                    s->setHitPoints(kMaxHp);
+                }
+                plan.convoyAt(c).recalculate();
             }
-            plan.convoyAt(c).recalculate();
-        }
-    });
+        },
+        RuleWorld::kShortRunAhead, {.navMap = nav.get()});
     constexpr Database::SeaMapCell kFind{60, 44};
     constexpr std::uint32_t kGood = 5;
     world.run([&](Server::ServerData& server, Database::World&) {

@@ -65,6 +65,8 @@ protected:
     Database::Convoy& atSea() { return m_world.convoyAt(1); }
     Database::Convoy& pirate() { return m_world.convoyAt(2); }
     std::size_t pending() { return m_server.sendQueue().pendingCount(); }
+    // The server's map: no river bars a chaser here.
+    const Shared::NavMap& navMap() { return m_server.context().navMap(); }
 
     // A route follower at the cell; without a speed (a mover's own, before any is set) at rest.
     static void placeMover(Database::Mover& mover, SeaMapCell cell, float speed)
@@ -275,7 +277,7 @@ TEST_F(ConvoyOrdersTest, InterceptionNeedsTheChaserAheadAtEqualSpeedsAndMovingAt
             sailMover(target, SeaMapCell{30, 10});
         }
         SeaMapCell meeting{};
-        EXPECT_EQ(Server::DbAccess::canInterceptMover(target, chaser, false, meeting), c.meets) << c.what;
+        EXPECT_EQ(Server::DbAccess::canInterceptMover(navMap(), target, chaser, false, meeting), c.meets) << c.what;
         EXPECT_EQ(meeting, c.moving ? (SeaMapCell{30, 10}) : (SeaMapCell{10, 10})) << c.what;
     }
 
@@ -283,7 +285,7 @@ TEST_F(ConvoyOrdersTest, InterceptionNeedsTheChaserAheadAtEqualSpeedsAndMovingAt
     Database::Convoy& chaser = atSea();
     chaser.mover().setSpeed(2.0f);
     SeaMapCell meeting{};
-    EXPECT_TRUE(canInterceptConvoy(pirate(), chaser, meeting)) << "the pirate lies in port, at rest";
+    EXPECT_TRUE(canInterceptConvoy(navMap(), pirate(), chaser, meeting)) << "the pirate lies in port, at rest";
     EXPECT_EQ(meeting, (SeaMapCell{10, 10}));
 }
 
@@ -295,7 +297,8 @@ TEST_F(ConvoyOrdersTest, ATargetWithARouteButNoSpeedIsAtRest)
     placeMover(chaser, SeaMapCell{0, 10}, 1.0f);
     sailMover(target, SeaMapCell{30, 10});
     SeaMapCell meeting{};
-    EXPECT_TRUE(Server::DbAccess::canInterceptMover(target, chaser, false, meeting)) << "no division by its speed";
+    EXPECT_TRUE(Server::DbAccess::canInterceptMover(navMap(), target, chaser, false, meeting))
+        << "no division by its speed";
     EXPECT_EQ(meeting, (SeaMapCell{10, 10})) << "met where it lies";
 }
 

@@ -22,7 +22,6 @@
 #include "shared/Map/NavMapCreator.h"
 #include "shared/Request/ConvoyRequests.h"
 #include "support/Bytes.h"
-#include "support/ReplacedInstance.h"
 #include "support/RequestFixture.h"
 #include "support/SeaMapWorld.h"
 
@@ -79,8 +78,7 @@ TestSupport::Bytes wideText(TestSupport::Bytes bytes, const std::u16string& text
     return bytes.u16(0);
 }
 
-// The island sea in the navigation map's place while the test lives: in place before the world
-// is made, which runs ahead on it.
+// The island sea, the server's navigation map: made before the world, which runs ahead on it.
 class IslandSea {
 protected:
     Core::RefPtr<Shared::NavMapCreator> m_nav = [] {
@@ -88,7 +86,6 @@ protected:
         TestSupport::SeaMapWorld::draw(*nav, islandSea());
         return nav;
     }();
-    TestSupport::ReplacedInstance<Shared::NavMap> m_installedNav{m_nav.get()};
 };
 
 class ConvoyRequestsTest : public ::testing::Test, protected IslandSea, protected TestSupport::RequestFixture {
@@ -107,7 +104,7 @@ protected:
                   ship->setHitPoints(400000);
               }
               Database::Town& town = plan.townAt(0);
-              plan.traderAt(3).getReputationEntry(&town).factor = kStanding;
+              plan.traderAt(3).setReputationFactor(&town, kStanding);
               // Names for the renaming: three slots, the convoys in 0, 2 and 5.
               for (std::uint16_t slot = 0; slot < 3; ++slot) {
                   plan.traderAt(3).playerData->setCustomName(slot, u"alt");
@@ -131,7 +128,8 @@ protected:
               }
               explorer.recalculate();
               explorer.updateCondition();
-          })
+          },
+                         TestSupport::RuleWorld::kShortRunAhead, {.navMap = m_nav.get()})
     {
         seatHost();
         seatPeer(kPeerGuid, lastTrader);
@@ -145,7 +143,7 @@ protected:
             Database::Town& town = RuleWorld::town(w, 0);
             town.market()->setSailors(kIdleSailors);
             town.setStateValue(kHiredLately);
-            player(w)->getReputationEntry(&town).factor = kStanding;
+            player(w)->setReputationFactor(&town, kStanding);
             player(w)->markChanged(Database::Trader::kReputationsChanged);
         });
         runPasses(1);
@@ -482,7 +480,7 @@ TEST_F(ConvoyRequestsTest, SailorsAreHiredWithinTheOfferAndTheRoomAndDismissedTo
         lately = static_cast<std::uint32_t>(lately + change);
         EXPECT_EQ(static_cast<std::int64_t>(crewOf(c.convoy)) - crewBefore, change * 1000) << c.what;
         const auto [pool, recent] = look([](Server::ServerData&, Database::World& w) {
-            return std::pair{RuleWorld::town(w, 0).market()->sailors(), std::uint32_t{RuleWorld::town(w, 0).stateValue}};
+            return std::pair{RuleWorld::town(w, 0).market()->sailors(), std::uint32_t{RuleWorld::town(w, 0).stateValue()}};
         });
         EXPECT_EQ(pool, idle) << c.what;
         EXPECT_EQ(recent, lately) << c.what;
@@ -499,7 +497,7 @@ TEST_F(ConvoyRequestsTest, SailorsDoNotFitBeyondTheShipsAndAGuardStaysManned)
     };
     // A generous town: everything is offered; the second convoy has room for 8.
     run([](Server::ServerData&, Database::World& w) {
-        player(w)->getReputationEntry(&RuleWorld::town(w, 0)).factor = 1.0f;
+        player(w)->setReputationFactor(&RuleWorld::town(w, 0), 1.0f);
         player(w)->markChanged(Database::Trader::kReputationsChanged);
     });
     sailors(30, true);

@@ -61,7 +61,7 @@ void plainMarkets(Database::World& w)
 {
     for (std::size_t t = 0; t < RuleWorld::kTowns; ++t) {
         Database::TradeContainer& market = *RuleWorld::town(w, t).market();
-        for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             market.setStockThresholds(good, {0, 0, 0, 0});
             market.setValueC(good, 0);
         }
@@ -148,14 +148,14 @@ protected:
         ASSERT_TRUE(m_world.clientAgrees());
         ASSERT_EQ(m_route->stopCount(), stops.size());
         m_world.run([&](Server::ServerData&, Database::World&) {
-            m_trek->setByteZ(static_cast<std::uint8_t>(m_trek->byteZ() | Ai::kTrekRouteActiveBit));
+            m_trek->setFlags(static_cast<std::uint8_t>(m_trek->flags() | Database::Trek::kFlagRouteActive));
         });
     }
 
     void setFlags(std::uint8_t bits)
     {
         m_world.run([&](Server::ServerData&, Database::World&) {
-            m_trek->setByteZ(static_cast<std::uint8_t>(m_trek->byteZ() | bits));
+            m_trek->setFlags(static_cast<std::uint8_t>(m_trek->flags() | bits));
         });
     }
 
@@ -194,7 +194,7 @@ protected:
     }
 
     std::size_t errorsRead() { return m_world.harness().client().fieldsOf(Type::AutoTradeError).size(); }
-    bool flag(std::uint8_t bit) const { return (m_trek->byteZ() & bit) != 0; }
+    bool flag(std::uint8_t bit) const { return (m_trek->flags() & bit) != 0; }
     bool moving() const { return m_trek->location() == nullptr && m_trek->mover().isLinked(); }
 
     RuleWorld m_world;
@@ -223,7 +223,7 @@ TEST_F(TrekAiTest, TrekAiCartRouteSellsAtItsStopThenBuysAndGoesOn)
     EXPECT_EQ(m_trek->cargo()->amount(0), 10u) << "the market took good 0 up to its 200";
     EXPECT_EQ(m_trek->cargo()->amount(3), 20u) << "good 3 is not traded at town 0";
     EXPECT_GT(money(RuleWorld::Role::Player), before);
-    EXPECT_TRUE(flag(Ai::kTrekSoldBit));
+    EXPECT_TRUE(flag(Database::Trek::kFlagSold));
 
     EXPECT_EQ(runAi(), 0u) << "the trek left";
     EXPECT_EQ(m_trek->cargo()->amount(5), 15u) << "the order's amount bought";
@@ -231,8 +231,8 @@ TEST_F(TrekAiTest, TrekAiCartRouteSellsAtItsStopThenBuysAndGoesOn)
     EXPECT_EQ(m_route->previousStop(), 0);
     EXPECT_TRUE(moving());
     EXPECT_EQ(m_trek->recordX(), town(1));
-    EXPECT_FALSE(flag(Ai::kTrekSoldBit)) << "it sells again at the next stop";
-    EXPECT_TRUE(flag(Ai::kTrekRouteActiveBit));
+    EXPECT_FALSE(flag(Database::Trek::kFlagSold)) << "it sells again at the next stop";
+    EXPECT_TRUE(flag(Database::Trek::kFlagRouteActive));
     EXPECT_EQ(errorsRead(), 0u);
 }
 
@@ -261,15 +261,15 @@ TEST_F(TrekAiTest, TrekAiCartRouteWithoutAReachableStopReportsOnce)
             giveRoute({{.town = 0}, {.town = 1, .goods = {{.good = 0, .action = kAutomatic}}}});
             m_world.run([&](Server::ServerData&, Database::World& w) { besiege(RuleWorld::town(w, 1)); });
         }
-        setFlags(Ai::kTrekSoldBit);
+        setFlags(Database::Trek::kFlagSold);
         const std::size_t errors = errorsRead();
         const std::uint32_t start = now();
         const std::uint32_t next = runAi();
         EXPECT_EQ(next, c.next == 0 ? 0 : start + c.next);
         EXPECT_EQ(errorsRead(), errors + 1);
         EXPECT_EQ(m_route->byteJ(), Ai::kTrekErrorNoStop);
-        EXPECT_EQ(flag(Ai::kTrekRouteActiveBit), c.active);
-        EXPECT_NE(m_trek->byteY() & Ai::kTrekRouteErrorNotice, 0);
+        EXPECT_EQ(flag(Database::Trek::kFlagRouteActive), c.active);
+        EXPECT_NE(m_trek->noticeFlags() & Database::Trek::kNoticeRouteError, 0);
         EXPECT_EQ(m_trek->recordX(), nullptr);
         EXPECT_FALSE(moving());
         if (!c.active) {
@@ -287,11 +287,11 @@ TEST_F(TrekAiTest, TrekAiOverloadedCartRouteTrekRetriesAfterPurchaseTime)
     m_world.run([&](Server::ServerData&, Database::World&) {
         m_trek->cargo()->addGoods(3, m_trek->cargo()->capacity());
     });
-    setFlags(Ai::kTrekSoldBit);
+    setFlags(Database::Trek::kFlagSold);
     const std::uint32_t start = now();
     EXPECT_EQ(runAi(), start + m_world.rules().tradeSystem.purchaseTime);
     EXPECT_FALSE(moving());
-    EXPECT_TRUE(flag(Ai::kTrekRouteActiveBit)) << "a full trek keeps its route";
+    EXPECT_TRUE(flag(Database::Trek::kFlagRouteActive)) << "a full trek keeps its route";
     EXPECT_EQ(errorsRead(), 0u);
     EXPECT_EQ(m_route->currentStop(), 1);
 }
@@ -305,7 +305,7 @@ TEST_F(TrekAiTest, TrekAiRouteErrorIsShownAndTakenBack)
         Ai::reportTrekRouteError(server, *m_trek, Ai::kTrekErrorCannotLeave, true);
     });
     ASSERT_TRUE(m_world.clientAgrees());
-    EXPECT_FALSE(flag(Ai::kTrekRouteActiveBit));
+    EXPECT_FALSE(flag(Database::Trek::kFlagRouteActive));
     EXPECT_EQ(m_trek->recordX(), nullptr);
     EXPECT_EQ(m_route->byteJ(), Ai::kTrekErrorCannotLeave);
     EXPECT_EQ(m_world.harness().client().fieldsOf(Type::AutoTradeError).size(), 1u);
@@ -313,7 +313,7 @@ TEST_F(TrekAiTest, TrekAiRouteErrorIsShownAndTakenBack)
     for (std::size_t round = 0; round < 2; ++round) {
         m_world.run([&](Server::ServerData& server, Database::World&) { Ai::clearTrekRouteError(server, *m_trek); });
         ASSERT_TRUE(m_world.clientAgrees());
-        EXPECT_EQ(m_trek->byteY() & Ai::kTrekRouteErrorNotice, 0);
+        EXPECT_EQ(m_trek->noticeFlags() & Database::Trek::kNoticeRouteError, 0);
         EXPECT_EQ(m_route->byteJ(), Ai::kTrekErrorCleared);
         EXPECT_EQ(errorsRead(), 2u) << "a cleared error is not reported again";
     }
@@ -333,7 +333,7 @@ TEST_F(TrekAiTest, TrekAiWaitsADayAtATimeInABesiegedTown)
             giveRoute({{.town = 0, .goods = {{.good = 0, .action = kAutomatic}}},
                        {.town = 1, .goods = {{.good = 0, .action = kAutomatic}}}});
         }
-        setFlags(Ai::kTrekSoldBit);
+        setFlags(Database::Trek::kFlagSold);
         m_world.run([&](Server::ServerData&, Database::World& w) { besiege(RuleWorld::town(w, 0)); });
         const std::int32_t before = money(role);
         const std::uint32_t total = m_trek->cargo()->total();
@@ -359,7 +359,7 @@ TEST_F(TrekAiTest, TrekAiWaitsADayAtATimeInABesiegedTown)
     const std::uint32_t start = now();
     EXPECT_EQ(runAi(), start + kDay);
     EXPECT_EQ(m_trek->cargo()->total(), total) << "the cargo trek waits before selling";
-    EXPECT_FALSE(flag(Ai::kTrekSoldBit));
+    EXPECT_FALSE(flag(Database::Trek::kFlagSold));
     convoy.reset();
 }
 
@@ -377,12 +377,12 @@ TEST_F(TrekAiTest, TrekAiHomeTrekSellsThenHeadsForItsOnlyLinkedTown)
     EXPECT_EQ(runAi(), start + m_world.rules().tradeSystem.portTime);
     EXPECT_EQ(m_trek->cargo()->total(), 0u) << "all sold";
     EXPECT_GT(money(RuleWorld::Role::Merchant), before);
-    EXPECT_TRUE(flag(Ai::kTrekSoldBit));
+    EXPECT_TRUE(flag(Database::Trek::kFlagSold));
 
     EXPECT_EQ(runAi(), 0u);
     EXPECT_TRUE(moving()) << "the only candidate is taken without scoring";
     EXPECT_EQ(m_trek->recordX(), town(1));
-    EXPECT_FALSE(flag(Ai::kTrekSoldBit));
+    EXPECT_FALSE(flag(Database::Trek::kFlagSold));
 }
 
 TEST_F(TrekAiTest, TrekAiHomeTrekChoosesAmongItsLinkedTownsOrGoesHome)
@@ -411,11 +411,11 @@ TEST_F(TrekAiTest, TrekAiHomeTrekChoosesAmongItsLinkedTownsOrGoesHome)
             m_world.run([&](Server::ServerData&, Database::World& w) { besiege(RuleWorld::town(w, 2)); });
         }
         createTrek(RuleWorld::Role::Merchant, c.town);
-        setFlags(Ai::kTrekSoldBit);
+        setFlags(Database::Trek::kFlagSold);
         EXPECT_EQ(runAi(), 0u);
         EXPECT_TRUE(moving());
         EXPECT_EQ(m_trek->recordX(), c.target);
-        EXPECT_FALSE(flag(Ai::kTrekSoldBit));
+        EXPECT_FALSE(flag(Database::Trek::kFlagSold));
     }
 }
 

@@ -233,7 +233,7 @@ TEST_F(TrekSendActionsTest, AnArrivalByModeWakesTheAiOrEndsTheTrek)
     // The player's trek is a route trek (mode 2), the merchant's a computer trek (mode 1).
     const Case cases[] = {
         {RuleWorld::Role::Merchant, 0, true, false},
-        {RuleWorld::Role::Player, ServerActionSv2ClTrekArrive::kWaitingBit, true, false},
+        {RuleWorld::Role::Player, Database::Trek::kFlagRouteActive, true, false},
         {RuleWorld::Role::Player, 0, false, false},
     };
     for (const Case& c : cases) {
@@ -241,7 +241,7 @@ TEST_F(TrekSendActionsTest, AnArrivalByModeWakesTheAiOrEndsTheTrek)
         ASSERT_TRUE(send(1));
         m_world.run([&](Server::ServerData&, Database::World&) {
             // The creation's AI event lives on: only the arrival's own event is looked for.
-            m_trek->setByteZ(c.flags);
+            m_trek->setFlags(c.flags);
         });
         const std::uint32_t due = now() + ServerActionSv2ClTrekArrive::kAiDelay;
         arrive();
@@ -306,7 +306,7 @@ TEST_F(TrekSendActionsTest, ACarrierTrekHomeFreesItsConvoyAndEnds)
         auto* create = new ServerActionSv2ClTrekCreate(server, convoy.get());
         m_trek = create->trek();
         Server::queueAction(server, create);
-        m_trek->setByteZ(ServerActionSv2ClTrekArrive::kCarrierBit);
+        m_trek->setFlags(Database::Trek::kFlagSold);
         convoy->setMode(5);
     });
     ASSERT_TRUE(convoy);

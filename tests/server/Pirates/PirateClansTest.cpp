@@ -79,7 +79,7 @@ TEST(PirateClansTest, TheClansFollowThePlayersRankOneHideoutEach)
         world.run([&step](ServerData& server, World& w) {
             Trader& player = RuleWorld::trader(w, Role::Player);
             const std::size_t before = clanCount(w);
-            player.setByteH(step.rank);
+            player.setRank(step.rank);
             EXPECT_EQ(Rules::spawnPirates(server, player, true, 0), step.clans > before) << "rank " << +step.rank;
             EXPECT_EQ(clanCount(w), step.clans) << "rank " << +step.rank;
         });
@@ -104,7 +104,7 @@ TEST(PirateClansTest, TheClansFollowThePlayersRankOneHideoutEach)
 TEST(PirateClansTest, FreePlacesAreDrawnInTurnTheLastMovingIntoTheDrawnSlot)
 {
     const PirateTest::DataSetNames names;
-    RuleWorld world(PirateTest::withoutClans);
+    RuleWorld world(PirateTest::withoutClans, RuleWorld::kShortRunAhead, {.names = names.manager()});
     world.run([](ServerData& server, World& w) {
         PirateTest::foundClan(server, w, 0);
         PirateTest::foundClan(server, w, 5);
@@ -127,7 +127,7 @@ TEST(PirateClansTest, FreePlacesAreDrawnInTurnTheLastMovingIntoTheDrawnSlot)
         }
         const std::uint32_t firstName = w.pirates().value;
         Trader& player = RuleWorld::trader(w, Role::Player);
-        player.setByteH(7); // four clans wanted, two more than there are
+        player.setRank(7); // four clans wanted, two more than there are
         ASSERT_TRUE(Rules::spawnPirates(server, player, false, 0));
         ASSERT_EQ(clanCount(w), 4u);
         for (std::size_t n = 0; n < 2; ++n) {
@@ -150,12 +150,12 @@ TEST(PirateClansTest, AnAnnouncedClanIsChronicledAQuietOneHasItsFirstSailingShow
         RuleWorld world(PirateTest::withoutClans);
         world.run([&c](ServerData& server, World& w) {
             Trader& player = RuleWorld::trader(w, Role::Player);
-            player.setByteH(3);
+            player.setRank(3);
             const std::size_t lines = w.chronicle().entries.size();
             ASSERT_TRUE(Rules::spawnPirates(server, player, c.announce, 2000));
             const Trader& clan = *w.pirates().traders[kClanList].at(0);
             EXPECT_EQ(clan.earnedPoints(), 2000) << "the value passed on becomes its points";
-            EXPECT_EQ((clan.byteI & 1u) != 0, c.noticeSet) << c.announce;
+            EXPECT_EQ((clan.byteI() & 1u) != 0, c.noticeSet) << c.announce;
             const Database::ChronicleEntry* line = lastChronicleOfKind(w, kChronicleNewClan);
             EXPECT_EQ(w.chronicle().entries.size(), lines + (c.chronicled ? 1 : 0)) << c.announce;
             if (c.chronicled) {
@@ -173,11 +173,11 @@ TEST(PirateClansTest, ThePirateNamesWrapAfterTheLast)
     const PirateTest::DataSetNames names;
     const std::uint32_t count = names.pirateNames();
     ASSERT_GE(count, 8u) << "the data set names at least eight pirates";
-    RuleWorld world(PirateTest::withoutClans);
+    RuleWorld world(PirateTest::withoutClans, RuleWorld::kShortRunAhead, {.names = names.manager()});
     world.run([count](ServerData& server, World& w) {
         w.pirates().value = count - 1;
         Trader& player = RuleWorld::trader(w, Role::Player);
-        player.setByteH(5);
+        player.setRank(5);
         ASSERT_TRUE(Rules::spawnPirates(server, player, true, 0));
         ASSERT_EQ(clanCount(w), 2u);
         EXPECT_EQ(w.pirates().traders[kClanList][0]->nameBytes.familyName, count - 1);
@@ -198,7 +198,7 @@ TEST(PirateClansTest, WithEveryPlaceTakenNoClanComes)
                   nullptr)
             << "no place of that number";
         Trader& player = RuleWorld::trader(w, Role::Player);
-        player.setByteH(9);
+        player.setRank(9);
         EXPECT_FALSE(Rules::spawnPirates(server, player, true, 0));
         EXPECT_EQ(clanCount(w), 0u);
     });
@@ -210,15 +210,15 @@ TEST(PirateClansTest, ARankThreePlayerMeetsTheFirstClanAtTheNextDailyUpdate)
     RuleWorld world(PirateTest::withoutClans);
     world.run([](ServerData& server, World& w) {
         Trader& player = RuleWorld::trader(w, Role::Player);
-        player.setByteH(2);
+        player.setRank(2);
         Server::runLogicEvent<Trader, Server::kTraderDaily>(server, player, w.worldTime());
-        ASSERT_EQ(player.byteH, 2) << "the day keeps the rank";
+        ASSERT_EQ(player.rank(), 2) << "the day keeps the rank";
         EXPECT_EQ(clanCount(w), 0u) << "rank 2 has no pirates";
     });
     ASSERT_TRUE(world.clientAgrees());
     world.run([](ServerData& server, World& w) {
         Trader& player = RuleWorld::trader(w, Role::Player);
-        player.setByteH(3);
+        player.setRank(3);
         Server::runLogicEvent<Trader, Server::kTraderDaily>(server, player, w.worldTime());
         ASSERT_EQ(clanCount(w), 1u);
         const Trader& clan = *w.pirates().traders[kClanList][0];
@@ -459,7 +459,7 @@ TEST(PirateClansTest, ARoamingPirateSailsWithThreeNewShipsAgainstItsTarget)
 TEST(PirateClansTest, ARiverTownsPiratesGetRiverShips)
 {
     RuleWorld world([](TestSupport::TestWorld& plan) {
-        plan.townAt(0).stickyFlags |= Shared::DbActionTownCreateTown::kRiverTown;
+        plan.townAt(0).addFlags(Database::Town::kRiverTown);
     });
     world.run([](ServerData& server, World& w) {
         Database::Town& home = RuleWorld::town(w, 0);
@@ -508,7 +508,7 @@ TEST(PirateClansTest, NewPirateShipsAreUpgradedAndManned)
     RuleWorld world;
     for (const Case& c : cases) {
         Ship* laidUp = world.look([&c](ServerData& server, World& w) -> Ship* {
-            RuleWorld::trader(w, Role::Player).setByteH(c.rank);
+            RuleWorld::trader(w, Role::Player).setRank(c.rank);
             Trader& pirate = RuleWorld::trader(w, Role::Pirate);
             Database::Town& place = RuleWorld::town(w, 2);
             Ship* ship = PirateTest::layUpShip(server, pirate, place, 1);

@@ -90,7 +90,7 @@ void arrived(ServerData& server, Convoy& convoy)
 
 void setActivity(World& w, std::uint32_t level)
 {
-    w.setSettingsFlags((w.settingsFlags() & ~World::kSettingCMask) | (level << World::kSettingCShift));
+    w.setSettingsFlags((w.settingsFlags() & ~World::kActivityMask) | (level << World::kActivityShift));
 }
 
 // ---- The clan's day ----
@@ -125,7 +125,7 @@ TEST(PirateHideoutsTest, AClanOfMoreThanTenThousandPointsBecomesKnownUnseen)
             Trader& clan = PirateTest::foundClan(server, w, place, c.points);
             const std::size_t lines = chronicleCount(w, kChronicleKnown);
             ASSERT_TRUE(Rules::updatePirateHideout(home(clan), server));
-            EXPECT_EQ(clan.valueJ, c.known ? 1.0f : 0.0f) << c.points;
+            EXPECT_EQ(clan.overallReputation(), c.known ? 1.0f : 0.0f) << c.points;
             EXPECT_EQ(clan.standing(), c.known ? knownDay(w) : 0.0f) << "the day it became known";
             EXPECT_EQ(chronicleCount(w, kChronicleKnown), lines + (c.known ? 1 : 0));
         });
@@ -249,8 +249,8 @@ TEST(PirateHideoutsTest, RepairedShipsPutToSeaOneConvoyForEveryFour)
     for (const Case& c : cases) {
         world.run([&c, place](ServerData& server, World& w) {
             Trader& player = RuleWorld::trader(w, Role::Player);
-            const std::uint8_t rank = player.byteH;
-            player.setByteH(c.playerRank);
+            const std::uint8_t rank = player.rank();
+            player.setRank(c.playerRank);
             Trader& clan = PirateTest::foundClan(server, w, place);
             for (std::uint32_t n = 0; n < c.laidUp; ++n) {
                 Ship* ship = PirateTest::layUpShip(server, clan, home(clan), static_cast<std::uint8_t>(n % 3));
@@ -272,7 +272,7 @@ TEST(PirateHideoutsTest, RepairedShipsPutToSeaOneConvoyForEveryFour)
             EXPECT_EQ(sizes, c.convoys) << c.laidUp << " laid up, " << c.repairing << " repairing";
             const std::size_t sailing = std::accumulate(c.convoys.begin(), c.convoys.end(), std::size_t{0});
             EXPECT_EQ(home(clan).dataPart->laidUpShips.size(), c.laidUp - sailing);
-            player.setByteH(rank);
+            player.setRank(rank);
         });
         ASSERT_TRUE(world.clientAgrees()) << c.laidUp;
         world.run([](ServerData&, World& w) {
@@ -335,8 +335,8 @@ TEST(PirateHideoutsTest, ConvoysAreMannedByThePlayersRankAndSentOut)
         const std::size_t films = toldCount(world, Shared::Sv2ClActionType::MessageVideo);
         world.run([&c, place](ServerData& server, World& w) {
             Trader& player = RuleWorld::trader(w, Role::Player);
-            const std::uint8_t rank = player.byteH;
-            player.setByteH(c.playerRank);
+            const std::uint8_t rank = player.rank();
+            player.setRank(c.playerRank);
             Trader& clan = PirateTest::foundClan(server, w, place);
             Convoy* convoy = Rules::createHideoutConvoy(server, clan, 1);
             ASSERT_NE(convoy, nullptr);
@@ -345,8 +345,8 @@ TEST(PirateHideoutsTest, ConvoysAreMannedByThePlayersRankAndSentOut)
             Rules::sendPirateConvoysOut(server, home(clan), c.ignoreRank);
             EXPECT_TRUE(ship.flag()) << "armed";
             EXPECT_EQ(ship.valueR(), ship.valueS() * c.percent / 100 * 1000) << "rank " << +c.playerRank;
-            EXPECT_EQ(clan.byteI & 1u, 1u) << "its first sailing shown";
-            player.setByteH(rank);
+            EXPECT_EQ(clan.byteI() & 1u, 1u) << "its first sailing shown";
+            player.setRank(rank);
         });
         ASSERT_TRUE(world.clientAgrees()) << place;
         world.run([](ServerData&, World& w) {
@@ -399,7 +399,7 @@ TEST(PirateHideoutsTest, ABlockadedOrHuntedClanKeepsItsConvoysAtHome)
             Trader& clan = *clans.at(n);
             EXPECT_EQ(clan.convoys[0]->location(), &home(clan));
             EXPECT_EQ(clan.convoys[0]->ships()[0]->valueR(), 0u) << "not manned";
-            EXPECT_EQ(clan.byteI & 1u, 0u);
+            EXPECT_EQ(clan.byteI() & 1u, 0u);
         }
     });
 }
@@ -409,10 +409,10 @@ TEST(PirateHideoutsTest, TheClanOfANewPlayerSendsOutSixUpgradedShips)
     RuleWorld world(PirateTest::withoutClans);
     world.run([](ServerData& server, World& w) {
         Trader& player = RuleWorld::trader(w, Role::Player);
-        player.setByteH(3);
+        player.setRank(3);
         Server::ServerActionPlayerCreate::preparePirates(server, player);
         ASSERT_EQ(w.pirates().traders[kClanList].size(), 1u);
-        EXPECT_EQ(w.pirates().traders[kClanList][0]->byteI & 1u, 1u) << "a quiet clan: its first sailing goes unshown";
+        EXPECT_EQ(w.pirates().traders[kClanList][0]->byteI() & 1u, 1u) << "a quiet clan: its first sailing goes unshown";
     });
     ASSERT_TRUE(world.clientAgrees());
     world.run([](ServerData&, World& w) {
@@ -451,15 +451,15 @@ TEST(PirateHideoutsTest, AConvoyNearTheHideoutMaySightItsClanOnce)
 
         server.random().seed(missed);
         Rules::checkPirateSighted(server, clan, &home(clan));
-        EXPECT_EQ(clan.valueJ, 0.0f) << "a draw of 50 sees nothing";
+        EXPECT_EQ(clan.overallReputation(), 0.0f) << "a draw of 50 sees nothing";
         server.random().seed(sighted);
         Rules::checkPirateSighted(server, alone, nullptr);
-        EXPECT_EQ(alone.valueJ, 0.0f) << "nobody near to see it";
+        EXPECT_EQ(alone.overallReputation(), 0.0f) << "nobody near to see it";
 
         server.random().seed(sighted);
         const std::size_t lines = chronicleCount(w, kChronicleKnown);
         Rules::checkPirateSighted(server, clan, nullptr);
-        EXPECT_EQ(clan.valueJ, 1.0f) << "the player's convoy nearby sees it";
+        EXPECT_EQ(clan.overallReputation(), 1.0f) << "the player's convoy nearby sees it";
         EXPECT_EQ(clan.standing(), knownDay(w));
         EXPECT_EQ(chronicleCount(w, kChronicleKnown), lines + 1);
 
@@ -584,10 +584,10 @@ TEST(PirateHideoutsTest, AnUndefendedHideoutFallsAndItsClanComesBackLater)
         EXPECT_EQ(goods.node().cell(), PirateTest::nearPlace(0, 0, 0));
         EXPECT_TRUE(w.pirates().hideouts.empty()) << "the hideout is gone";
         EXPECT_EQ(clan.hideout, nullptr);
-        EXPECT_EQ(clan.valueJ, 0.0f);
+        EXPECT_EQ(clan.overallReputation(), 0.0f);
         EXPECT_EQ(clan.money(), 0) << "no points";
-        EXPECT_EQ(clan.byteH, 0);
-        EXPECT_EQ(clan.pirateInfo, nullptr);
+        EXPECT_EQ(clan.rank(), 0);
+        EXPECT_EQ(clan.pirateInfo(), nullptr);
         EXPECT_EQ(w.pirates().clanHistory.size(), history + 1);
         EXPECT_EQ(chronicleCount(w, kChronicleHideoutLost), 1u);
         const auto& events = w.worldEvents();
@@ -618,7 +618,7 @@ TEST(PirateHideoutsTest, AnUndefendedHideoutFallsAndItsClanComesBackLater)
         EXPECT_EQ(clan.hideout->getResidentTrader(), &clan);
         EXPECT_EQ(clan.earnedPoints(), 2000);
         EXPECT_EQ(clan.nameBytes.familyName, names) << "under the next pirate name";
-        EXPECT_NE(clan.pirateInfo, nullptr);
+        EXPECT_NE(clan.pirateInfo(), nullptr);
     });
 }
 

@@ -47,7 +47,7 @@ using TestSupport::RuleWorld;
 
 constexpr std::uint32_t kDay = 256;
 constexpr std::uint32_t kFrozenHarbour = Town::kStatusKind2;
-constexpr std::uint32_t kRiverTown = Shared::DbActionTownCreateTown::kRiverTown;
+constexpr std::uint32_t kRiverTown = Database::Town::kRiverTown;
 constexpr std::uint16_t kNotHunted = 0x2;
 constexpr std::uint16_t kNamedPirateName = 0x8000;
 
@@ -506,7 +506,7 @@ TEST(NamedPirateConvoyTest, TheShipsFollowTheHuntedTradersRank)
             SCOPED_TRACE(std::string(river ? "river, rank " : "rank ") + std::to_string(c.rank));
             world.world().run([&c, river](Server::ServerData& server, Database::World& w) {
                 const auto hunted = Core::makeRef<Trader>();
-                hunted->byteH = c.rank;
+                hunted->setRank(c.rank);
                 Town& town = RuleWorld::town(w, 1);
                 const std::size_t laidUp = town.dataPart->laidUpShips.size();
                 Convoy* pirate = Server::DbAccess::createNamedPirateConvoy(server, *hunted, town, river);
@@ -544,7 +544,7 @@ TEST(NamedPirateConvoyTest, ATownWithoutATraderOfItsOwnSendsNoPirate)
     RuleWorld world;
     world.run([](Server::ServerData& server, Database::World& w) {
         const auto hunted = Core::makeRef<Trader>();
-        hunted->byteH = 9;
+        hunted->setRank(9);
         Town& town = RuleWorld::town(w, 0);
         const std::size_t laidUp = town.dataPart->laidUpShips.size();
         EXPECT_EQ(Server::DbAccess::createNamedPirateConvoy(server, *hunted, town, false), nullptr);

@@ -30,7 +30,6 @@
 #include "shared/DbAction/Town/DbActionTownCreateTown.h"
 #include "shared/Map/NavMapCreator.h"
 #include "support/RecordedReports.h"
-#include "support/ReplacedInstance.h"
 #include "support/RuleWorld.h"
 #include "support/SeaMapWorld.h"
 #include "support/Singletons.h"
@@ -99,7 +98,6 @@ public:
 
 private:
     Core::RefPtr<Shared::NavMapCreator> m_nav = Core::makeRef<Shared::NavMapCreator>();
-    TestSupport::ReplacedInstance<Shared::NavMap> m_installed{m_nav.get()};
 };
 
 // ---- Pure rules ----
@@ -139,8 +137,8 @@ TEST(PirateRaidsSeaPointTest, ARaidNeedsASeaPointWithoutATownAndPointOrForARiver
 {
     TestSupport::FreshSingletons singletons;
     Database::registerDatabaseTypes(singletons.library());
-    constexpr std::uint32_t kRiver = Shared::DbActionTownCreateTown::kRiverTown;
-    constexpr std::uint32_t kNoHarbour = Shared::DbActionTownCreateTown::kNoHarbour;
+    constexpr std::uint32_t kRiver = Database::Town::kRiverTown;
+    constexpr std::uint32_t kNoHarbour = Database::Town::kNoHarbour;
     enum class Target { None, Hideout, Town };
     struct Case {
         const char* what;
@@ -170,7 +168,7 @@ TEST(PirateRaidsSeaPointTest, ARaidNeedsASeaPointWithoutATownAndPointOrForARiver
         }
         if (c.target == Target::Town) {
             auto town = Core::makeRef<Town>();
-            town->stickyFlags = c.townFlags;
+            town->setStickyFlags(c.townFlags);
             raid->thirdRecord = town.get();
         } else if (c.target == Target::Hideout) {
             raid->thirdRecord = Core::makeRef<Database::Hideout>().get();
@@ -228,7 +226,7 @@ Trader& traderOf(Database::World& w, std::size_t owner)
         return *w.pirates().traders[2].at(0);
     default:
         for (const auto& trader : w.traders()) {
-            if (trader->kind == Trader::kHumanPlayer && trader->byteH == kSeasonedRank) {
+            if (trader->kind == Trader::kHumanPlayer && trader->rank() == kSeasonedRank) {
                 return *trader;
             }
         }
@@ -339,7 +337,7 @@ protected:
                     more(plan);
                 }
             },
-            RuleWorld::kNoRunAhead);
+            RuleWorld::kNoRunAhead, TestSupport::HarnessMaps{.navMap = &m_sea.nav()});
         // Held here, so that a test still finds a convoy once others have left their owners' lists.
         m_world->run([this](Server::ServerData&, Database::World& w) {
             for (const auto& [owner, index] : m_places) {
@@ -462,7 +460,7 @@ TEST_F(PirateRaidsTest, TheNearestOpenSeaPointCloseByWinsElseOneIsDrawnFromTheNe
                {.cell = {600, 400}, .raider = true},
                {.cell = {650, 400}, .raider = true}},
               [](TestSupport::TestWorld& plan) {
-                  plan.townAt(0).stickyFlags |= Shared::DbActionTownCreateTown::kNoHarbour;
+                  plan.townAt(0).addFlags(Database::Town::kNoHarbour);
               });
     startRaids({{0, 1}, {1, 1}, {2, 1}, {3, 1}});
 
@@ -900,7 +898,7 @@ TEST_F(PirateRaidsTest, APirateArrivingWithItsPlunderMarkPlundersAHarbourButNotA
                {.owner = kMerchant, .cell = {320, 100}, .raider = true}, // 3 a computer trader
                {.owner = kRaider3, .cell = {360, 100}, .raider = true}},  // 4 kind 3
               [](TestSupport::TestWorld& plan) {
-                  plan.townAt(2).stickyFlags |= Shared::DbActionTownCreateTown::kNoHarbour;
+                  plan.townAt(2).addFlags(Database::Town::kNoHarbour);
               });
     startRaids({{0, 0, 1}, {1, 0, 2}, {2, 0, 1}, {3, 0, 1}, {4, 0, 1}});
     run([&](Server::ServerData& server, Database::World& w) { sail(server, convoy(w, 2), {280, 300}); });
@@ -956,7 +954,7 @@ TEST_F(PirateRaidsTest, AWatchingPirateGoesHomeWhenUnfitAndAttacksAPortOnlyWhenI
                {.owner = kMerchant, .town = 1},                            // 4 town 1's defence
                {.owner = kMerchant, .town = 0}},                           // 5 town 0's defence
               [](TestSupport::TestWorld& plan) {
-                  plan.townAt(1).stickyFlags |= Shared::DbActionTownCreateTown::kRiverTown;
+                  plan.townAt(1).addFlags(Database::Town::kRiverTown);
                   plan.townAt(1).status.flagWord |= kPlundered;
                   plan.townAt(0).status.flagWord |= kPlundered;
                   plan.townAt(1).defenceConvoy = &plan.convoyAt(8);
@@ -1072,7 +1070,7 @@ TEST_F(PirateRaidsTest, AChaserAlongsideAttacksNotesItAndMayDropItsSeaPointButSp
                {.owner = kPlayer, .cell = {500, 101}, .guns = 2, .piracy = true},         // 5 its prey
                {.cell = {600, 100}, .raider = true},                                      // 6 pirate
                {.owner = kMerchant, .cell = {610, 100}, .guns = 2}},                      // 7 at rest, afar
-              [](TestSupport::TestWorld& plan) { plan.traderAt(kPirate).pirateInfo = Core::makeRef<Database::PirateInfo>(); });
+              [](TestSupport::TestWorld& plan) { plan.traderAt(kPirate).setPirateInfo(Core::makeRef<Database::PirateInfo>().get()); });
     startRaids({{0, 1}, {2, 1}, {4, 1}, {6, 1}});
     run([&](Server::ServerData& server, Database::World& w) {
         const std::uint32_t t = now(server);
@@ -1086,7 +1084,7 @@ TEST_F(PirateRaidsTest, AChaserAlongsideAttacksNotesItAndMayDropItsSeaPointButSp
         EXPECT_EQ(w.seaBattles().front()->firstParty(), &convoy(w, 0));
         EXPECT_EQ(attack.raidState, kPlan);
         EXPECT_EQ(attack.dueTime(), t + 3);
-        const Database::PirateInfo& info = *traderOf(w, kPirate).pirateInfo;
+        const Database::PirateInfo& info = *traderOf(w, kPirate).pirateInfo();
         EXPECT_EQ(info.fourthValue(), t) << "the step of the pirate's last attack";
         EXPECT_EQ(info.cell(), (SeaMapCell{300, 100}));
         const std::optional<std::uint32_t> drawn = lastDraw(before, server.random());
@@ -1195,7 +1193,7 @@ TEST_F(PirateRaidsTest, AtHomeAComputerRaiderIsDissolvedAPirateLaidUpAHideoutRai
               [](TestSupport::TestWorld& plan) {
                   // A pirate known to all is never sighted.
                   plan.traderAt(kPirate).setStanding(1.0f);
-                  plan.townAt(2).stickyFlags |= Shared::DbActionTownCreateTown::kRiverTown;
+                  plan.townAt(2).addFlags(Database::Town::kRiverTown);
               });
     startRaids({{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 2}});
     std::vector<Core::RefPtr<Database::Ship>> pirateShips;

@@ -20,7 +20,6 @@
 #include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/DbAction/Sv2ClActionType.h"
 #include "shared/Map/NavMapCreator.h"
-#include "support/ReplacedInstance.h"
 #include "support/RuleWorld.h"
 #include "support/SeaMapWorld.h"
 #include "support/TestWorld.h"
@@ -53,27 +52,28 @@ TEST(PirateSeasonTest, SixtyDaysOfClansRaidsAndAHuntLeaveTheClientWithTheServers
     TestSupport::SeaMapWorld::draw(*nav, TestSupport::SeaMapWorld::openSea(1024, 512));
     nav->lanePoints = {{100, 160}, {140, 250}, {130, 330}, {300, 200}};
     nav->markBlockedLanePoints();
-    const TestSupport::ReplacedInstance<Shared::NavMap> installed(nav.get());
 
-    RuleWorld world([](TestSupport::TestWorld& plan) {
-        PirateTest::withoutClans(plan);
-        for (const auto& trader : plan.world().traders()) {
-            if (trader->kind == Trader::kHumanPlayer) {
-                trader->setByteH(kRank);
+    RuleWorld world(
+        [](TestSupport::TestWorld& plan) {
+            PirateTest::withoutClans(plan);
+            for (const auto& trader : plan.world().traders()) {
+                if (trader->kind == Trader::kHumanPlayer) {
+                    trader->setRank(kRank);
+                }
             }
-        }
-        // The player blockades town 2, which nobody defends: the named pirate's quarry.
-        plan.convoy({.owner = 3, .cell = {0, 0}, .ships = 2, .captain = true});
-        Town& town = plan.townAt(kBlockadedTown);
-        Convoy& blockader = plan.convoyAt(kBlockader);
-        blockader.setLocation(&town);
-        blockader.mover().setPosition(town.mapNode.x(), town.mapNode.y(), town.mapNode.cell());
-        blockader.setMode(Shared::ConvoyChanges::kStateBlockading);
-        town.setBlockade(&blockader, 30);
-        auto hunt = Core::makeRef<Database::EventWorldBunteKuh>();
-        hunt->setDueTime(plan.world().worldTime() + 5 * kDay);
-        plan.world().worldEvents().emplace_back(hunt.get());
-    });
+            // The player blockades town 2, which nobody defends: the named pirate's quarry.
+            plan.convoy({.owner = 3, .cell = {0, 0}, .ships = 2, .captain = true});
+            Town& town = plan.townAt(kBlockadedTown);
+            Convoy& blockader = plan.convoyAt(kBlockader);
+            blockader.setLocation(&town);
+            blockader.mover().setPosition(town.mapNode.x(), town.mapNode.y(), town.mapNode.cell());
+            blockader.setMode(Shared::ConvoyChanges::kStateBlockading);
+            town.setBlockade(&blockader, 30);
+            auto hunt = Core::makeRef<Database::EventWorldBunteKuh>();
+            hunt->setDueTime(plan.world().worldTime() + 5 * kDay);
+            plan.world().worldEvents().emplace_back(hunt.get());
+        },
+        RuleWorld::kShortRunAhead, {.navMap = nav.get(), .names = names.manager()});
     ASSERT_TRUE(world.clientAgrees());
     const auto now = [&world] {
         return world.look([](Server::ServerData&, Database::World& w) { return w.worldTime(); });

@@ -189,7 +189,7 @@ TEST_F(CheatRequestsTest, MarketStockCommandsKeepToTheGoodsAndAboveZero)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         run([&](Server::ServerData&, Database::World& w) {
-            for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+            for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
                 RuleWorld::town(w, 0).market()->setGoods(good, 100, 10.0f);
             }
         });
@@ -476,7 +476,7 @@ TEST_F(CheatRequestsTest, ChronicleTestWritesOneLineOfEveryKind)
         const auto& entries = w.chronicle().entries;
         return std::tuple(std::vector<Database::ChronicleEntry>(entries.begin() + static_cast<std::ptrdiff_t>(before),
                                                                 entries.end()),
-                          player(w)->id(), player(w)->byteH, player(w)->homeTown.get());
+                          player(w)->id(), player(w)->rank(), player(w)->homeTown.get());
     });
     ASSERT_EQ(lines.size(), 69u);
     for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -580,8 +580,8 @@ TEST_F(CheatRequestsTest, TownCountersSovereignMoodAndCarts)
     run([](Server::ServerData&, Database::World& w) {
         for (std::size_t t = 0; t < RuleWorld::kTowns; ++t) {
             SCOPED_TRACE(t);
-            EXPECT_NE(RuleWorld::town(w, t).stickyFlags & 0x10, 0u);
-            EXPECT_EQ(RuleWorld::town(w, t).markerCount, t == 1 ? 5 : 2);
+            EXPECT_NE(RuleWorld::town(w, t).stickyFlags() & 0x10, 0u);
+            EXPECT_EQ(RuleWorld::town(w, t).markerCount(), t == 1 ? 5 : 2);
         }
     });
 

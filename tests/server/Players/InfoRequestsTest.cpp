@@ -435,7 +435,7 @@ TEST_F(InfoRequestsTest, TheReportFollowsTheTownsWithTheTradersOfficesConvoysAnd
         Database::Town& second = RuleWorld::town(w, 1);
         r.player->playerData->initialize(0, 0, u"Hanna", u"Berg", 0);
         first.setResidentTrader(r.player, 0);
-        r.player->getReputationEntry(&first).factor = 0.25f;
+        r.player->setReputationFactor(&first, 0.25f);
         // The first office: a metal works slot of 45 workers and two depots beyond the office.
         Database::Office& office = *r.player->offices[0];
         office.settings.slotGood = {8, 20, 20, 20, 20};

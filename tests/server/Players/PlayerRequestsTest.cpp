@@ -82,9 +82,9 @@ public:
     // A create request on the stage; the world keeps no history again after it.
     void sendCreate(const Sender& from, const Shared::PlayerCreateRequest& create, std::uint8_t stage = 0)
     {
-        run([stage](Server::ServerData&, Database::World& w) { w.setSettingB(stage); });
+        run([stage](Server::ServerData&, Database::World& w) { w.setCampaignStage(stage); });
         request(from, create);
-        run([](Server::ServerData&, Database::World& w) { w.setSettingB(Server::Simulation::kNoHistoryStage); });
+        run([](Server::ServerData&, Database::World& w) { w.setCampaignStage(Server::Simulation::kNoHistoryStage); });
     }
 
     // The types of the actions the client read since the fixture was made.

@@ -79,7 +79,7 @@ void elderWorld(TestWorld& plan)
         sovereign->initialize(0, &w, region);
         w.sovereigns().push_back(sovereign);
     }
-    w.setSettingB(0);
+    w.setCampaignStage(0);
 }
 
 // The same, with the player as the world's elderman.
@@ -318,7 +318,7 @@ TEST(EldermanEventsTest, WithEveryCompanyTaskRunningTheTriggerDoesNothing)
 {
     RuleWorld world(elderWorld, RuleWorld::kNoRunAhead);
     world.run([](Server::ServerData&, World& w) {
-        player(w).setByteH(9);
+        player(w).setRank(9);
         sovereignOf(w, 2).setRatio(0.1f);
     });
     for (const std::uint32_t kind : kCompanyKinds) {
@@ -352,7 +352,7 @@ TEST(EldermanEventsTest, TheTriggerDrawsTheFreeKindsBySwapRemoval)
 
     RuleWorld world(elderWorld, RuleWorld::kNoRunAhead);
     const std::uint32_t now = world.look([&](Server::ServerData& server, World& w) {
-        player(w).setByteH(8);
+        player(w).setRank(8);
         sovereignOf(w, 2).setRatio(0.1f);
         server.random().seed(seed);
         Server::DbAccess::triggerEldermanEvent(server);
@@ -454,7 +454,7 @@ TEST(EldermanEventsTest, HelpGoesToRegion6OnADrawAbove500)
             addTask(world, kind, 0, kPlayerAnswer);
         }
         world.run([&](Server::ServerData& server, World& w) {
-            player(w).setByteH(8);
+            player(w).setRank(8);
             sovereignOf(w, 1).setRatio(0.1f);
             sovereignOf(w, 6).setRatio(0.15f);
             server.random().seed(seed);
@@ -480,11 +480,11 @@ TEST(EldermanEventsTest, APirateRaidNeedsAHarbourInAnotherRegion)
             elderWorld(plan);
             Town& base = plan.townAt(0);
             base.market()->setCountValue(5000);
-            base.actAlq = 70;
-            base.actElq = 70.0f;
+            base.setPercentValue(70);
+            base.setActElq(70.0f);
             plan.townAt(kSouthTown).addFlags(0x10);
             plan.townAt(kNorthTown).addFlags(0x10);
-            plan.traderAt(kPlayer).byteH = 5;
+            plan.traderAt(kPlayer).setRank(5);
         },
         RuleWorld::kNoRunAhead);
     world.run([](Server::ServerData& server, World&) { Server::DbAccess::triggerEldermanEvent(server); });
@@ -493,7 +493,7 @@ TEST(EldermanEventsTest, APirateRaidNeedsAHarbourInAnotherRegion)
 
     world.run([](Server::ServerData& server, World& w) {
         Town& south = RuleWorld::town(w, kSouthTown);
-        south.setStickyFlags(south.stickyFlags & ~0x10u);
+        south.setStickyFlags(south.stickyFlags() & ~0x10u);
         Server::DbAccess::triggerEldermanEvent(server);
     });
     world.harness().runPasses(1);
@@ -537,8 +537,8 @@ TEST(EldermanEventsTest, ATownDemandTaskOrdersTheMostNeededGoodOnceAndEndsWithTh
                 elderWorld(plan);
                 plan.world().setDefaultPriceCurve({0.5f, 0.8f, 1.0f, 1.5f, 2.0f});
                 Town& town = plan.townAt(2);
-                town.actAlq = 50;
-                town.actElq = 50.0f;
+                town.setPercentValue(50);
+                town.setActElq(50.0f);
                 Database::TradeContainer& market = *town.market();
                 market.setCountValue(5000);
                 market.setValueC(4, 100); // a good region 1 makes: excluded
@@ -556,7 +556,7 @@ TEST(EldermanEventsTest, ATownDemandTaskOrdersTheMostNeededGoodOnceAndEndsWithTh
                     settings.slotGood[1] = 9;
                     settings.worker[1] = c.meadWorkers;
                 }
-                plan.traderAt(kPlayer).byteH = 6;
+                plan.traderAt(kPlayer).setRank(6);
             },
             RuleWorld::kNoRunAhead);
         world.run([&c](Server::ServerData& server, World& w) {
@@ -753,8 +753,8 @@ TEST(EldermanEventsTest, ATollResolvesOnTheTownsDayWhenItsRatingFellByTen)
             playerElderWorld(plan);
             Town& town = plan.townAt(0);
             town.market()->setCountValue(5000);
-            town.actAlq = 70;
-            town.actElq = 70.0f;
+            town.setPercentValue(70);
+            town.setActElq(70.0f);
             plan.traderAt(kPlayer).playerData->setValueA(15'000'000);
         },
         RuleWorld::kNoRunAhead);

@@ -148,7 +148,9 @@ TEST_F(ElectionsTest, TheStrongestSideBecomesMayorAndALaterCandidateNeedsAStrict
         const Case& c = cases[i];
         Database::Town& place = town(i);
         const Database::EventTownElection& election = addElection(place);
-        std::copy(c.estates.begin(), c.estates.end(), place.reals.begin());
+        for (std::size_t estate = 0; estate < c.estates.size(); ++estate) {
+            place.setReal(estate, c.estates[estate]);
+        }
         for (std::size_t t = 0; t < 2; ++t) {
             trader(2 * i + t).setReputationFactor(&place, c.traders[t]);
         }
@@ -178,7 +180,7 @@ TEST_F(ElectionsTest, AnEstateWithoutAnElectionRecordIsNamedByTheTownsMadeUpNota
     TestSupport::TestWorld plan;
     plan.town({.index = 3, .region = 2, .market = true});
     start(plan);
-    town(0).reals = {0.0f, 0.0f, 0.7f, 0.0f, 0.0f};
+    town(0).setReals({0.0f, 0.0f, 0.7f, 0.0f, 0.0f});
     Server::DbAccess::holdMayorElection(m_server, town(0));
     // Notable 2 of town 3: first-name byte (2 + 3) & 7, family-name byte (3 - 4) & 7.
     EXPECT_EQ(lastChronicle(), (Database::ChronicleEntry{kDay, 0, 5 << 8 | 7, 3, kChronicleOtherMayor}));
@@ -242,7 +244,7 @@ TEST_F(ElectionsTest, AnEstateAfterAPlayerMayorTakesTheBalanceAway)
     flush();
     ASSERT_TRUE(town(0).mayorBalance);
 
-    town(0).reals[3] = 0.6f;
+    town(0).setReal(3, 0.6f);
     Server::DbAccess::holdMayorElection(m_server, town(0));
     EXPECT_FALSE(holds(flush(), kVideo, {idOf(trader(0))})) << "a player who lost sees no video";
     EXPECT_EQ(town(0).getResidentTrader(), nullptr);
@@ -369,7 +371,7 @@ TEST(ElectionsWorldTest, TheClientSeesTheNewMayorAndElder)
     world.run([](Server::ServerData& server, Database::World& w) {
         Database::Trader& player = RuleWorld::trader(w, Role::Player);
         Database::Town& home = RuleWorld::town(w, 0);
-        player.setByteH(kCandidateRank);
+        player.setRank(kCandidateRank);
         player.playerData->addTown(&RuleWorld::town(w, 1));
         player.setReputationFactor(&home, 1.0f);
         player.playerData->setElderManCandidate(1);

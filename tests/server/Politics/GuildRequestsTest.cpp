@@ -184,7 +184,7 @@ TEST_F(GuildRequestsTest, JoiningAGuildPaysTheFeeOfTheGuildsHeldBefore)
 {
     const std::int32_t fee = look([](Server::ServerData& server, Database::World& w) {
         Town& town1 = RuleWorld::town(w, 1);
-        town1.actAlq = 61;
+        town1.setPercentValue(61);
         town1.markChanged(Town::kPercentChanged);
         EXPECT_EQ(Shared::DbAccess::canJoinGuild(server.rules(), player(w), town1.guild.get()), 0u);
         return Shared::DbAccess::guildMembershipFee(server.rules(), *player(w), &town1);
@@ -240,7 +240,7 @@ TEST_F(GuildRequestsTest, OnlyAHighRankWithEnoughGuildMissionsStandsForElder)
     for (const Case& c : cases) {
         run([&](Server::ServerData&, Database::World& w) {
             Trader& p = *player(w);
-            p.setByteH(c.rank);
+            p.setRank(c.rank);
             PlayerData& data = *p.playerData;
             data.setElderManCandidate(0);
             data.markChanged(PlayerData::kElderManCandidateChanged | PlayerData::kMissionsChanged);
@@ -482,8 +482,8 @@ TEST_F(GuildRequestsTest, MovingHomeToAnOfficesTownOfTheHighestRank)
     Town* town1 = nullptr;
     run([&](Server::ServerData&, Database::World& w) {
         town1 = &RuleWorld::town(w, 1);
-        town1->rankValue = 2;
-        RuleWorld::town(w, 0).rankValue = 3;
+        town1->setRankValue(2);
+        RuleWorld::town(w, 0).setRankValue(3);
         town1->markChanged(Town::kRankValueChanged);
         RuleWorld::town(w, 0).markChanged(Town::kRankValueChanged);
     });
@@ -494,7 +494,7 @@ TEST_F(GuildRequestsTest, MovingHomeToAnOfficesTownOfTheHighestRank)
     fromHost(moveHomeTo(1));
     fromHost(moveHomeTo(0));
     run([&](Server::ServerData&, Database::World&) {
-        town1->rankValue = 3;
+        town1->setRankValue(3);
         town1->markChanged(Town::kRankValueChanged);
     });
     setMoney(cost - 1);
@@ -517,8 +517,8 @@ TEST_F(GuildRequestsTest, AComputerTradersOfficeNeverMovesItsHome)
         return look([](Server::ServerData&, Database::World& w) { return merchant(w)->homeTown.get(); });
     };
     run([](Server::ServerData&, Database::World& w) {
-        RuleWorld::town(w, 0).rankValue = 3;
-        RuleWorld::town(w, 1).rankValue = 3;
+        RuleWorld::town(w, 0).setRankValue(3);
+        RuleWorld::town(w, 1).setRankValue(3);
     });
     Town* before = home();
     fromPeer(kPeerGuid,

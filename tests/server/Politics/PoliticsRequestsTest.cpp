@@ -136,7 +136,7 @@ protected:
               balance->initialize(&town, kTaxRate);
               town.setMayorBalance(balance.get());
               town.status.buildingStage = 3;
-              player.byteH = kGuardRank;
+              player.setRank(kGuardRank);
               Database::Convoy& guard = plan.convoyAt(0);
               for (const auto& ship : guard.ships()) {
                   ship->setValueByte(20);
@@ -355,7 +355,7 @@ TEST_F(PoliticsRequestsTest, APetitionIsPaidFromTheTreasuryAndDueThreeToSevenDay
     // Town 1 at rank 2 asks for no more buildings; the player governs it and it has the people.
     withRecords([&](Server::ServerData& server, Records& r) {
         Town& town = *r.town1;
-        town.rankValue = 2;
+        town.setRankValue(2);
         town.markChanged(Town::kRankValueChanged);
         town.setResidentTrader(r.player, 0);
         town.markChanged(Database::Hideout::kResidentChanged);
@@ -408,7 +408,7 @@ TEST_F(PoliticsRequestsTest, NoPetitionAtTheTopRankOrWithBuildingsOrPeopleMissin
     };
     for (const Case& c : cases) {
         withRecords([&](Server::ServerData&, Records& r) {
-            r.town0->rankValue = c.rank;
+            r.town0->setRankValue(c.rank);
             r.town0->market()->setCountValue(RuleWorld::kCitizens[0] + c.extraCitizens);
         });
         request(kFromHost, petition(&Records::town0));
@@ -420,7 +420,7 @@ TEST_F(PoliticsRequestsTest, NoPetitionAtTheTopRankOrWithBuildingsOrPeopleMissin
     // Rank 0 with a building the next rank asks for missing.
     bool buildingMissing = false;
     withRecords([&](Server::ServerData& server, Records& r) {
-        r.town0->rankValue = 0;
+        r.town0->setRankValue(0);
         r.town0->market()->setCountValue(RuleWorld::kCitizens[0] + 1000000);
         buildingMissing = Shared::DbAccess::townExpansionProgress(server.rules(), *r.town0) < 50;
     });
@@ -451,7 +451,7 @@ Needs reliefNeeds(const Shared::DataMgr& rules, const Database::TradeContainer& 
     Needs needs;
     for (std::uint32_t step = 0;; ++step) {
         const Shared::DbAccess::ReliefGoods need = Shared::DbAccess::poorReliefGoods(rules, step, market, kind);
-        if (need.good >= Shared::DbAccess::kNoGood) {
+        if (need.good >= Database::kNoGood) {
             return needs;
         }
         needs.goods.push_back(need);
@@ -491,9 +491,9 @@ TEST_F(PoliticsRequestsTest, ALargeReliefTakesItsGoodsCheersTheTownAndWaitsForIt
         const auto reliefs = eventsOf(*r.town0, Database::EventTownPoorRelief::kKind);
         ASSERT_EQ(reliefs.size(), 1u);
         EXPECT_EQ(reliefs[0]->dueTime(), step + 768);
-        EXPECT_EQ(r.town0->countdowns[1], 11) << "the large relief's days";
-        EXPECT_EQ(r.town0->countdowns[0], 0);
-        EXPECT_EQ(r.town0->actAlq, 100) << "95 + 10, at most 100";
+        EXPECT_EQ(r.town0->countdowns()[1], 11) << "the large relief's days";
+        EXPECT_EQ(r.town0->countdowns()[0], 0);
+        EXPECT_EQ(r.town0->actAlq(), 100) << "95 + 10, at most 100";
         for (const auto& need : large.goods) {
             r.office->storage->addGoods(need.good, need.amount);
         }
@@ -503,7 +503,7 @@ TEST_F(PoliticsRequestsTest, ALargeReliefTakesItsGoodsCheersTheTownAndWaitsForIt
     request(kFromHost, relief(0));
     withRecords([&](Server::ServerData&, Records& r) {
         EXPECT_EQ(eventsOf(*r.town0, Database::EventTownPoorRelief::kKind).size(), 1u) << "one relief at a time";
-        EXPECT_EQ(r.town0->countdowns[0], 0);
+        EXPECT_EQ(r.town0->countdowns()[0], 0);
     });
 }
 
@@ -525,8 +525,8 @@ TEST_F(PoliticsRequestsTest, ASmallReliefNeedsAChurchAboveLevel1AndTheSendersOff
     request(kFromHost, relief(0));
     withRecords([&](Server::ServerData&, Records& r) {
         EXPECT_EQ(eventsOf(*r.town0, Database::EventTownPoorRelief::kKind).size(), 1u);
-        EXPECT_EQ(r.town0->countdowns[0], 11) << "the small relief's days";
-        EXPECT_EQ(r.town0->actAlq, 55);
+        EXPECT_EQ(r.town0->countdowns()[0], 11) << "the small relief's days";
+        EXPECT_EQ(r.town0->actAlq(), 55);
     });
 }
 
@@ -540,7 +540,7 @@ TEST_F(PoliticsRequestsTest, WithoutABarrelSizeNoReliefIsGivenAndTheFaultIsRepor
     request(kFromHost, relief(0));
     withRecords([](Server::ServerData& server, Records& r) {
         EXPECT_TRUE(eventsOf(*r.town0, Database::EventTownPoorRelief::kKind).empty());
-        EXPECT_EQ(r.town0->countdowns[0], 0);
+        EXPECT_EQ(r.town0->countdowns()[0], 0);
         const_cast<Shared::DataMgr&>(server.rules()).tradeSystem.barrelSize = 1000;
     });
     const auto& lines = TestSupport::RecordedReports::lines();
@@ -585,7 +585,7 @@ TEST_F(PoliticsRequestsTest, DonationsPayTheStandardShareUntilTheTownHasHadEnoug
     }
     withRecords([&](Server::ServerData&, Records& r) {
         EXPECT_EQ(r.player->money(), money - accepted * price);
-        EXPECT_EQ(r.town0->byteB, accepted * steps);
+        EXPECT_EQ(r.town0->byteB(), accepted * steps);
         EXPECT_EQ(reputationIn(*r.player, *r.town0), reputation + accepted * standing);
     });
     EXPECT_TRUE(clientAgrees());
@@ -596,7 +596,7 @@ TEST_F(PoliticsRequestsTest, DonationsPayTheStandardShareUntilTheTownHasHadEnoug
         r.town0->status.buildingStage = 0;
     });
     request(kFromHost, donation(false));
-    withRecords([](Server::ServerData&, Records& r) { EXPECT_EQ(r.town0->byteB, 0); });
+    withRecords([](Server::ServerData&, Records& r) { EXPECT_EQ(r.town0->byteB(), 0); });
 }
 
 TEST_F(PoliticsRequestsTest, PayingOffDebtsWipesEveryBadReputationAtItsPrice)
@@ -667,12 +667,12 @@ TEST_F(PoliticsRequestsTest, APlayersGuardIsPaidByRank)
     // Ranks past the table pay as rank 9.
     const std::array<std::uint32_t, 12> strength = {8, 8, 11, 14, 19, 22, 28, 28, 28, 28, 28, 28};
     for (std::uint8_t rank = 0; rank < strength.size(); ++rank) {
-        player->byteH = rank;
+        player->setRank(rank);
         EXPECT_EQ(Request::defencePay(player.get()), 50 * strength[rank]) << int{rank};
     }
     const auto merchant = Core::makeRef<Trader>();
     merchant->kind = Trader::kComputerMerchant;
-    merchant->byteH = 5;
+    merchant->setRank(5);
     EXPECT_EQ(Request::defencePay(merchant.get()), 0u);
     EXPECT_EQ(Request::defencePay(nullptr), 0u);
 }
@@ -742,8 +742,8 @@ TEST_F(PoliticsRequestsTest, APlayerOfRank7StandsForMayorInTheHomeTownOnly)
     request(kFromHost, candidacy(&Records::town0)); // rank 3
     withRecords([](Server::ServerData&, Records& r) {
         EXPECT_TRUE(r.player->playerData->candidacies().empty());
-        r.player->byteH = 7;
-        r.player->markChanged(Trader::kByteHChanged);
+        r.player->setRank(7);
+        r.player->markChanged(Trader::kRankChanged);
     });
     request(kFromHost, candidacy(&Records::town1));
     request(kRivalGuid, candidacy(&Records::town0));
@@ -816,14 +816,14 @@ TEST_F(PoliticsRequestsTest, ATownOutsideTheEightRegionsCannotBeMenaced)
 {
     withRecords([](Server::ServerData&, Records& r) {
         r.town2->region = 9;
-        for (std::uint32_t region = 0; region < Database::PlayerData::kRegionCount; ++region) {
+        for (std::uint32_t region = 0; region < Database::kRegionCount; ++region) {
             r.player->playerData->setMenaceCounter(region, 100);
         }
     });
     request(kFromHost, menace(&Records::town2));
     withRecords([](Server::ServerData&, Records& r) {
         EXPECT_TRUE(eventsOf(*r.town2, Database::EventTownMenace::kKind).empty());
-        for (std::uint32_t region = 0; region < Database::PlayerData::kRegionCount; ++region) {
+        for (std::uint32_t region = 0; region < Database::kRegionCount; ++region) {
             EXPECT_EQ(r.player->playerData->menaceCounter(region), 100);
         }
     });

@@ -148,7 +148,7 @@ TEST_F(ReputationRulesTest, OfficeStandingAddsWhatThePlayerHasInTheTown)
         town.setDefenceConvoy(c.defence ? &own : &merchants, 0);
 
         Server::DbAccess::updateOfficeStanding(player, town);
-        EXPECT_EQ(player.findReputationEntry(&town)->word, c.expected) << c.what;
+        EXPECT_EQ(player.findReputationEntry(&town)->officeStanding, c.expected) << c.what;
     }
 }
 
@@ -169,7 +169,7 @@ TEST_F(ReputationRulesTest, OfficeStandingIsAPlayersWithAnEntryAndMarksOnlyAChan
     player.setReputation(&town, 0);
     player.clearChangeBits();
     Server::DbAccess::updateOfficeStanding(player, town);
-    EXPECT_EQ(player.findReputationEntry(&town)->word, 50u);
+    EXPECT_EQ(player.findReputationEntry(&town)->officeStanding, 50u);
     EXPECT_EQ(player.changeBits(), Trader::kReputationsChanged);
 
     player.clearChangeBits();
@@ -213,7 +213,7 @@ TEST_F(ReputationRulesTest, PlayerPopularityIsCappedByStorageAgainstTheTownMerch
         Server::DbAccess::updateReputation(m_server, player, town);
         const Database::ReputationEntry& entry = *player.findReputationEntry(&town);
         EXPECT_FLOAT_EQ(entry.factor, c.expected) << c.what;
-        EXPECT_EQ(entry.word, c.playerSlots != kNone ? 50u : 0u) << c.what << ": the standing is updated on the way";
+        EXPECT_EQ(entry.officeStanding, c.playerSlots != kNone ? 50u : 0u) << c.what << ": the standing is updated on the way";
     }
 }
 
@@ -287,7 +287,7 @@ TEST_F(ReputationRulesTest, MerchantPopularityFollowsItsOfficeResidenceAndTheTow
         if (c.playerPopularity) {
             scene.player().setReputationFactor(&town, *c.playerPopularity);
         }
-        town.reals[kBonus] = c.bonus;
+        town.setReal(kBonus, c.bonus);
 
         Server::DbAccess::updateReputation(m_server, merchant, town);
         EXPECT_FLOAT_EQ(merchant.findReputationEntry(&town)->factor, c.expected) << c.what;
@@ -328,7 +328,7 @@ TEST_F(ReputationRulesTest, OverallReputationIsHalfTheMeanPopularityAndHalfTheSt
     EXPECT_FLOAT_EQ(player.findReputationEntry(&plan.townAt(0))->factor, 0.6f) << "popularities first";
     EXPECT_FLOAT_EQ(player.findReputationEntry(&plan.townAt(2))->factor, 0.2f);
     EXPECT_EQ(player.findReputationEntry(&plan.townAt(1)), nullptr) << "a town without entry counts as 0";
-    EXPECT_FLOAT_EQ(player.valueJ, 0.8f / 4 * 0.5f + 0.25f);
+    EXPECT_FLOAT_EQ(player.overallReputation(), 0.8f / 4 * 0.5f + 0.25f);
 
     player.clearChangeBits();
     Server::DbAccess::updateOverallReputation(player, m_server);
@@ -338,19 +338,19 @@ TEST_F(ReputationRulesTest, OverallReputationIsHalfTheMeanPopularityAndHalfTheSt
     player.setReputation(&plan.townAt(2), -1000);
     player.changeStanding(-0.3f);
     Server::DbAccess::updateOverallReputation(player, m_server);
-    EXPECT_EQ(player.valueJ, 0.0f) << "never below 0";
+    EXPECT_EQ(player.overallReputation(), 0.0f) << "never below 0";
 
     Trader& merchant = plan.traderAt(1);
     merchant.changeStanding(1.0f);
     Server::DbAccess::updateOverallReputation(merchant, m_server);
-    EXPECT_EQ(merchant.valueJ, 0.0f) << "a player's alone";
+    EXPECT_EQ(merchant.overallReputation(), 0.0f) << "a player's alone";
 
     TestSupport::TestWorld empty;
     empty.trader({.player = true});
     Trader& alone = empty.traderAt(0);
     alone.changeStanding(0.4f);
     Server::DbAccess::updateOverallReputation(alone, m_server);
-    EXPECT_FLOAT_EQ(alone.valueJ, 0.2f) << "a world without towns gives a mean of 0";
+    EXPECT_FLOAT_EQ(alone.overallReputation(), 0.2f) << "a world without towns gives a mean of 0";
 }
 
 TEST_F(ReputationRulesTest, TheRankingSortFixesTheOrderOfEqualKeys)
@@ -408,11 +408,11 @@ TEST_F(ReputationRulesTest, EqualMerchantsGetTheirFactorsInTheOrderTheSortLeaves
 
     Server::DbAccess::rankTownTraders(m_server, plan.world());
     // The mean over both towns is 0.15; the first and last merchant change places.
-    EXPECT_FLOAT_EQ(plan.traderAt(1).valueJ, 1.06f * 0.15f);
-    EXPECT_FLOAT_EQ(plan.traderAt(2).valueJ, 1.03f * 0.15f);
-    EXPECT_FLOAT_EQ(plan.traderAt(3).valueJ, 0.15f);
-    EXPECT_EQ(plan.traderAt(0).valueJ, 0.0f) << "the town trader is not ranked";
-    EXPECT_EQ(plan.traderAt(4).valueJ, 0.0f) << "nor is the player";
+    EXPECT_FLOAT_EQ(plan.traderAt(1).overallReputation(), 1.06f * 0.15f);
+    EXPECT_FLOAT_EQ(plan.traderAt(2).overallReputation(), 1.03f * 0.15f);
+    EXPECT_FLOAT_EQ(plan.traderAt(3).overallReputation(), 0.15f);
+    EXPECT_EQ(plan.traderAt(0).overallReputation(), 0.0f) << "the town trader is not ranked";
+    EXPECT_EQ(plan.traderAt(4).overallReputation(), 0.0f) << "nor is the player";
     EXPECT_EQ(plan.traderAt(1).changeBits() & Trader::kReputationsChanged, Trader::kReputationsChanged);
 }
 
@@ -421,7 +421,7 @@ TEST_F(ReputationRulesTest, AMerchantsKeyIsItsLastOfficesBuildingsAndEachOfficeF
     TestSupport::TestWorld plan;
     plan.town({.market = true}).town({.market = true});
     plan.townAt(0).market()->setCountValue(1000);
-    plan.townAt(1).reals[kBonus] = 0.5f;
+    plan.townAt(1).setReal(kBonus, 0.5f);
     // Y comes first in the list with a key of 3; X's last office has no building: key 1.
     plan.trader({.kind = Trader::kComputerMerchant, .home = 0}).office(0, 0);
     fillOffice(plan.officeAt(0), 250, 0); // popularity 1 in town 0
@@ -434,11 +434,11 @@ TEST_F(ReputationRulesTest, AMerchantsKeyIsItsLastOfficesBuildingsAndEachOfficeF
     Server::DbAccess::rankTownTraders(m_server, plan.world());
     Trader& y = plan.traderAt(0);
     Trader& x = plan.traderAt(1);
-    EXPECT_FLOAT_EQ(plan.townAt(1).reals[kBonus], 0.497f) << "faded once, by X's office there";
-    EXPECT_EQ(plan.townAt(0).reals[kBonus], 0.0f);
+    EXPECT_FLOAT_EQ(plan.townAt(1).reals()[kBonus], 0.497f) << "faded once, by X's office there";
+    EXPECT_EQ(plan.townAt(0).reals()[kBonus], 0.0f);
     EXPECT_FLOAT_EQ(x.findReputationEntry(&plan.townAt(1))->factor, 0.497f) << "after the fading";
-    EXPECT_FLOAT_EQ(x.valueJ, 0.497f / 2) << "X first: 1.00";
-    EXPECT_FLOAT_EQ(y.valueJ, 1.03f * 0.5f) << "Y second: 1.03";
+    EXPECT_FLOAT_EQ(x.overallReputation(), 0.497f / 2) << "X first: 1.00";
+    EXPECT_FLOAT_EQ(y.overallReputation(), 1.03f * 0.5f) << "Y second: 1.03";
 }
 
 TEST_F(ReputationRulesTest, RankingWithoutTownsGivesNothingButZero)
@@ -449,13 +449,13 @@ TEST_F(ReputationRulesTest, RankingWithoutTownsGivesNothingButZero)
     plan.trader({.kind = Trader::kComputerMerchant, .home = 0}).office(0, 0);
     fillOffice(plan.officeAt(0), 250, 0);
     plan.trader({.kind = Trader::kComputerMerchant});
-    plan.traderAt(0).setValueJ(0.5f);
-    plan.traderAt(1).setValueJ(0.5f);
+    plan.traderAt(0).setOverallReputation(0.5f);
+    plan.traderAt(1).setOverallReputation(0.5f);
 
     Server::DbAccess::rankTownTraders(m_server, plan.world());
     EXPECT_FLOAT_EQ(plan.traderAt(0).findReputationEntry(&plan.townAt(0))->factor, 1.0f);
-    EXPECT_EQ(plan.traderAt(0).valueJ, 0.0f);
-    EXPECT_EQ(plan.traderAt(1).valueJ, 0.0f) << "no offices";
+    EXPECT_EQ(plan.traderAt(0).overallReputation(), 0.0f);
+    EXPECT_EQ(plan.traderAt(1).overallReputation(), 0.0f) << "no offices";
 }
 
 TEST_F(ReputationRulesTest, TheWorldsDailyRankingRanksAndComesBackADayLater)
@@ -467,7 +467,7 @@ TEST_F(ReputationRulesTest, TheWorldsDailyRankingRanksAndComesBackADayLater)
 
     Server::LogicEvent<Database::World, Server::kWorldTownTraderRanks> event(&plan.world(), 7 * 256);
     EXPECT_EQ(event.execute(m_server), 8u * 256);
-    EXPECT_FLOAT_EQ(plan.traderAt(0).valueJ, 0.3f);
+    EXPECT_FLOAT_EQ(plan.traderAt(0).overallReputation(), 0.3f);
 }
 
 TEST_F(ReputationRulesTest, TownValuesFadeTowardZero)
@@ -483,19 +483,19 @@ TEST_F(ReputationRulesTest, TownValuesFadeTowardZero)
     for (const Case& c : cases) {
         const auto made = Core::makeRef<Database::Town>();
         Database::Town& town = *made;
-        town.reals.fill(c.before);
+        town.setReals({c.before, c.before, c.before, c.before, c.before});
         town.clearChangeBits();
         Server::DbAccess::decayTownPopularityBonus(town);
-        EXPECT_FLOAT_EQ(town.reals[kBonus], c.after) << c.before;
-        EXPECT_EQ(town.reals[0], c.before) << c.before << ": the offsets stay";
+        EXPECT_FLOAT_EQ(town.reals()[kBonus], c.after) << c.before;
+        EXPECT_EQ(town.reals()[0], c.before) << c.before << ": the offsets stay";
         EXPECT_EQ(town.changeBits(), Database::Town::kRealsChanged) << c.before;
 
         town.clearChangeBits();
         Server::DbAccess::decayTownFactorOffsets(town);
         for (std::size_t i = 0; i < 4; ++i) {
-            EXPECT_FLOAT_EQ(town.reals[i], c.after) << c.before << " offset " << i;
+            EXPECT_FLOAT_EQ(town.reals()[i], c.after) << c.before << " offset " << i;
         }
-        EXPECT_FLOAT_EQ(town.reals[kBonus], c.after) << c.before << ": the bonus stays";
+        EXPECT_FLOAT_EQ(town.reals()[kBonus], c.after) << c.before << ": the bonus stays";
         EXPECT_EQ(town.changeBits(), Database::Town::kRealsChanged) << c.before;
     }
 }
@@ -595,7 +595,7 @@ TEST(ReputationRuleWorldTest, PopularitiesRankingAndLossesReachTheClient)
         Trader& player = RuleWorld::trader(w, RuleWorld::Role::Player);
         player.changeStanding(0.4f);
         Server::DbAccess::updateOverallReputation(player, server);
-        EXPECT_GT(player.valueJ, 0.2f);
+        EXPECT_GT(player.overallReputation(), 0.2f);
     });
     EXPECT_TRUE(world.clientAgrees());
 
@@ -603,8 +603,8 @@ TEST(ReputationRuleWorldTest, PopularitiesRankingAndLossesReachTheClient)
         RuleWorld::town(w, 0).setReal(kBonus, 0.2f);
         Server::LogicEvent<Database::World, Server::kWorldTownTraderRanks> event(&w, 256);
         EXPECT_EQ(event.execute(server), 512u);
-        EXPECT_FLOAT_EQ(RuleWorld::town(w, 0).reals[kBonus], 0.197f);
-        EXPECT_GT(RuleWorld::trader(w, RuleWorld::Role::Merchant).valueJ, 0.0f);
+        EXPECT_FLOAT_EQ(RuleWorld::town(w, 0).reals()[kBonus], 0.197f);
+        EXPECT_GT(RuleWorld::trader(w, RuleWorld::Role::Merchant).overallReputation(), 0.0f);
     });
     EXPECT_TRUE(world.clientAgrees());
 

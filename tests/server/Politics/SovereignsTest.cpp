@@ -148,8 +148,8 @@ protected:
         if (Database::TradeContainer* market = town.market()) {
             market->setCountValue(setup.citizens);
         }
-        town.actAlq = setup.mood;
-        town.wealth = setup.level;
+        town.setPercentValue(setup.mood);
+        town.setWealth(setup.level);
         return town;
     }
 

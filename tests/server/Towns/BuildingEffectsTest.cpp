@@ -97,7 +97,7 @@ protected:
                           std::uint8_t level = 0)
     {
         Building& building = TestSupport::TestWorld::addBuilding(town(townIndex), owner, type, {});
-        building.state = level;
+        building.setState(level);
         return building;
     }
     // A site with work left on the building.
@@ -106,7 +106,7 @@ protected:
         building.construction = BuildingConstruction::create();
         building.construction->building = &building;
         building.construction->town = building.town;
-        building.construction->counter = days;
+        building.construction->setCounter(days);
         return *building.construction;
     }
     // Applies what waits, as the step's end does.
@@ -154,13 +154,13 @@ TEST_F(BuildingEffectsTest, SchoolCoinageAndFountainsChangeTheirTown)
     EXPECT_EQ(t.status.universityState, 1);
     EXPECT_EQ(m_server.sendQueue().pendingCount(), 0u) << "a plain school counts no university";
 
-    school.state = 1;
+    school.setState(1);
     Server::DbAccess::applyBuildingEffect(m_server, school);
     EXPECT_EQ(t.status.universityState, 2);
     EXPECT_EQ(m_server.sendQueue().pendingCount(), 1u) << "the world counts its universities again";
     applyQueued();
 
-    school.state = 0;
+    school.setState(0);
     Server::DbAccess::applyBuildingEffect(m_server, school);
     EXPECT_EQ(t.status.universityState, 2) << "a second plain school leaves the university";
 
@@ -172,7 +172,7 @@ TEST_F(BuildingEffectsTest, SchoolCoinageAndFountainsChangeTheirTown)
     EXPECT_NE(t.changeBits() & Town::kStatusChanged, 0u);
 
     Server::DbAccess::applyBuildingEffect(m_server, addBuilding(kFountainBig));
-    EXPECT_EQ(t.byteA, 1) << "the big fountains are counted again";
+    EXPECT_EQ(t.byteA(), 1) << "the big fountains are counted again";
 }
 
 TEST_F(BuildingEffectsTest, AShipyardGivesItsTownAYardAndItsUpgradeSetsTheResearchFlag)
@@ -186,7 +186,7 @@ TEST_F(BuildingEffectsTest, AShipyardGivesItsTownAYardAndItsUpgradeSetsTheResear
     EXPECT_EQ(t.shipYard->byteB(), 0) << "a plain yard is no research yard";
 
     t.shipYard->clearChangeBits();
-    yard.state = 1;
+    yard.setState(1);
     Server::DbAccess::applyBuildingEffect(m_server, yard);
     EXPECT_EQ(t.shipYard->byteB(), 1);
     EXPECT_NE(t.shipYard->changeBits() & 0x10u, 0u);
@@ -252,7 +252,7 @@ TEST_F(BuildingEffectsTest, UpgradesNeedAFinishedBuildingTheRightLevelAndTownAnd
     town(0).shipYard->initialize(&town(0));
     for (const Case& c : cases) {
         Town& t = town(0);
-        t.rankValue = c.rank;
+        t.setRankValue(c.rank);
         t.shipYard->setByteB(c.researched ? 1 : 0);
         t.status.universityState = c.school;
         t.status.flagWord = c.siege ? kSiege : 0;
@@ -261,7 +261,7 @@ TEST_F(BuildingEffectsTest, UpgradesNeedAFinishedBuildingTheRightLevelAndTownAnd
             underConstruction(building);
         }
         EXPECT_EQ(Server::DbAccess::upgradeTownBuilding(m_server, building), c.upgraded) << c.name;
-        EXPECT_EQ(building.state, c.upgraded ? c.level + 1 : c.level) << c.name;
+        EXPECT_EQ(building.state(), c.upgraded ? c.level + 1 : c.level) << c.name;
         EXPECT_EQ(m_server.sendQueue().pendingCount(), c.upgraded ? 1u : 0u) << c.name;
         applyQueued();
         if (c.upgraded) {
@@ -286,22 +286,22 @@ TEST_F(BuildingEffectsTest, ASiteTakesWhatTheMarketHasAndFinishesItsDeliveryOnly
 
     EXPECT_FALSE(Server::DbAccess::takeSiteGoods(m_server, site));
     EXPECT_EQ(market.amount(kWood), 10u);
-    EXPECT_EQ(site.slotAmount[0], 0);
-    EXPECT_EQ(site.slotAmount[1], 7) << "an empty stock leaves the need";
+    EXPECT_EQ(site.slotAmount()[0], 0);
+    EXPECT_EQ(site.slotAmount()[1], 7) << "an empty stock leaves the need";
     EXPECT_EQ(market.price(kBricks), 9.0f);
-    EXPECT_EQ(site.slotAmount[2], 3) << "a short stock goes whole";
+    EXPECT_EQ(site.slotAmount()[2], 3) << "a short stock goes whole";
     EXPECT_EQ(market.amount(kMetalWorks), 0u);
     EXPECT_EQ(market.price(kMetalWorks), 40.0f) << "prices are kept";
-    EXPECT_EQ(site.active, 1);
-    EXPECT_EQ(site.counter, 4);
+    EXPECT_EQ(site.active(), 1);
+    EXPECT_EQ(site.counter(), 4);
 
     market.setGoods(kBricks, 50, 9.0f);
     market.setGoods(kMetalWorks, 50, 40.0f);
     EXPECT_TRUE(Server::DbAccess::takeSiteGoods(m_server, site));
     EXPECT_EQ(market.amount(kBricks), 43u);
     EXPECT_EQ(market.amount(kMetalWorks), 47u);
-    EXPECT_EQ(site.active, 0) << "the site waits no longer";
-    EXPECT_EQ(site.counter, 3) << "and is a day further";
+    EXPECT_EQ(site.active(), 0) << "the site waits no longer";
+    EXPECT_EQ(site.counter(), 3) << "and is a day further";
 }
 
 // ---- Input needs ----
@@ -334,7 +334,7 @@ TEST_F(BuildingEffectsTest, InputNeedsFollowTheSlotsCapacityOutputAndStockDaysIn
         trade.productionPerWorker[kClothes] = c.output;
         trade.stockDays = c.days;
         trade.barrelSize = c.barrel;
-        trade.rawGoods[kClothes] = {kWood, kBricks, Shared::TradeSystemData::kNoGood, kGrainFarm};
+        trade.rawGoods[kClothes] = {kWood, kBricks, Database::kNoGood, kGrainFarm};
         trade.rawAmounts[kClothes] = {c.amount, 64, 0, 64};
         o.settings.slotGood = {kClothes, 20, 20, 20, 20};
         o.settings.workerMax = {c.capacity, 0, 0, 0, 0};
@@ -529,10 +529,10 @@ TEST_F(BuildingEffectsTest, ATownMerchantRisesOneRankWhenHisBuildingsReachTheNex
     rows[2].aiBuildings = 3;
     rows[3].aiBuildings = 10;
     Database::Trader& trader = merchant();
-    trader.byteH = 0;
+    trader.setRank(0);
     addBuilding(kMetalWorks, &office(1), 1);
     Server::DbAccess::raiseDynamicTraderRank(m_server, trader);
-    EXPECT_EQ(trader.byteH, 0) << "one building reaches no row";
+    EXPECT_EQ(trader.rank(), 0) << "one building reaches no row";
 
     // A second office's buildings count too; the rank rises one row a time.
     Database::Office& second = TestSupport::TestWorld::addOffice(trader, town(0));
@@ -540,20 +540,20 @@ TEST_F(BuildingEffectsTest, ATownMerchantRisesOneRankWhenHisBuildingsReachTheNex
     addBuilding(kGrainFarm, &second);
     trader.clearChangeBits();
     Server::DbAccess::raiseDynamicTraderRank(m_server, trader);
-    EXPECT_EQ(trader.byteH, 1);
-    EXPECT_NE(trader.changeBits() & Database::Trader::kByteHChanged, 0u);
+    EXPECT_EQ(trader.rank(), 1);
+    EXPECT_NE(trader.changeBits() & Database::Trader::kRankChanged, 0u);
     Server::DbAccess::raiseDynamicTraderRank(m_server, trader);
-    EXPECT_EQ(trader.byteH, 2);
+    EXPECT_EQ(trader.rank(), 2);
     Server::DbAccess::raiseDynamicTraderRank(m_server, trader);
-    EXPECT_EQ(trader.byteH, 2) << "three buildings reach row 2 only";
+    EXPECT_EQ(trader.rank(), 2) << "three buildings reach row 2 only";
 
     Database::Trader& human = player();
-    human.byteH = 0;
+    human.setRank(0);
     for (int i = 0; i < 5; ++i) {
         addBuilding(kMetalWorks, &office(0));
     }
     Server::DbAccess::raiseDynamicTraderRank(m_server, human);
-    EXPECT_EQ(human.byteH, 0) << "only town merchants rise by their buildings";
+    EXPECT_EQ(human.rank(), 0) << "only town merchants rise by their buildings";
 }
 
 // ---- The building actions call the rules ----
@@ -574,13 +574,13 @@ TEST_F(BuildingEffectsTest, TheBuildingActionsKeepTheOfficesNeedsValueAndTheMerc
     Database::Office& o = office(1);
     o.settings.slotGood[0] = kMetalWorks;
     o.settings.workerMax[0] = 20;
-    merchant().byteH = 0;
+    merchant().setRank(0);
 
     Server::queueAction(m_server, Server::DbAccess::fillCreateBuilding(m_server, town(1), &o, {}, kMetalWorks, false));
     applyQueued();
     EXPECT_EQ(o.storage->limit(kWood), 20u) << "10 × 10 × 20 / 100 of the input";
     EXPECT_EQ(o.balance->valueA(), 550u);
-    EXPECT_EQ(merchant().byteH, 1);
+    EXPECT_EQ(merchant().rank(), 1);
 
     Building& works = *o.buildings.back();
     Server::queueAction(m_server, new Server::ServerActionSendBuildingDestroy(m_server, &works));

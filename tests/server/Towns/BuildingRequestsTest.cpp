@@ -158,7 +158,7 @@ protected:
               }
               Building& site = *town1.buildings.at(town1.buildings.size() - 2);
               auto construction = Database::BuildingConstruction::create();
-              construction->counter = 5;
+              construction->setCounter(5);
               construction->town = &town1;
               construction->building = &site;
               site.construction = construction;
@@ -388,10 +388,10 @@ TEST_F(BuildingRequestsTest, TheRefundOfASiteCountsTheDaysAheadLessOne)
         for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, price / days},
                              Case{5, static_cast<std::int32_t>(std::int64_t{price} * 4 / days)}}) {
             SCOPED_TRACE(c.daysAhead);
-            site.construction->counter = c.daysAhead;
+            site.construction->setCounter(c.daysAhead);
             EXPECT_EQ(Remove::refund(server, site), c.refund);
         }
-        site.construction->counter = 5;
+        site.construction->setCounter(5);
         entry->duration = 0;
         EXPECT_EQ(Remove::refund(server, site), 0) << "rules without build days";
         entry->duration = days;
@@ -511,7 +511,7 @@ TEST_F(BuildingRequestsTest, AWrongWallCountKeepsTheStreamInStepAndDecorationsCo
         const auto& decos = RuleWorld::town(w, 0).map.decorations();
         ASSERT_EQ(decos.size(), 1u);
         EXPECT_EQ(decos.front()->decoKind(), kDecoKind);
-        EXPECT_EQ(RuleWorld::town(w, 0).shortA, 0) << "no wall work started";
+        EXPECT_EQ(RuleWorld::town(w, 0).wallWork(), 0) << "no wall work started";
     });
     EXPECT_TRUE(clientAgrees());
 
@@ -564,7 +564,7 @@ TEST_F(BuildingRequestsTest, AWallCostingMoreThanTheMayorHoldsIsBuiltAndLeavesHi
     fromHost(wall(Role::Player));
     EXPECT_EQ(money(Role::Player), 0);
     run([&](Server::ServerData&, Database::World& w) {
-        EXPECT_GT(RuleWorld::town(w, walled).shortA, 0) << "the wall's work runs";
+        EXPECT_GT(RuleWorld::town(w, walled).wallWork(), 0) << "the wall's work runs";
     });
     EXPECT_TRUE(clientAgrees());
 }

@@ -4,6 +4,7 @@
 
 #include "database/Battles/TownBattle.h"
 #include "database/DatabaseTypes.h"
+#include "database/GameNumbers.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
 #include "database/Towns/Sovereign.h"
@@ -150,9 +151,9 @@ TEST_F(BuildingSendActionsTest, ANewSiteTakesItsTypesDaysAndMaterialsAndAFinishe
     EXPECT_TRUE(building.plot.matchesPose(pose));
     EXPECT_EQ(building.valueA, kNow) << "an office's building is stamped with the step alone";
     EXPECT_EQ(building.road, -1);
-    EXPECT_EQ(site.counter, 7);
-    EXPECT_EQ(site.slotGood, (std::array<std::uint8_t, 4>{3, 25, 5, 9})) << "all four, as stored";
-    EXPECT_EQ(site.slotAmount, (std::array<std::uint16_t, 4>{10, 4, 0, 6}));
+    EXPECT_EQ(site.counter(), 7);
+    EXPECT_EQ(site.slotGood(), (std::array<std::uint8_t, 4>{3, 25, 5, 9})) << "all four, as stored";
+    EXPECT_EQ(site.slotAmount(), (std::array<std::uint16_t, 4>{10, 4, 0, 6}));
     EXPECT_EQ(m_heard.codes, std::vector<int>{25});
 
     m_heard.codes.clear();
@@ -176,14 +177,15 @@ TEST_F(BuildingSendActionsTest, ATownBuildingIsCompleteAtOnceAndASchoolOrCoinage
     EXPECT_FALSE(town(0).buildings[0]->construction);
     EXPECT_EQ(town(0).buildings[0]->valueA & ~3u, kNow & ~3u);
     EXPECT_EQ(m_heard.codes, (std::vector<int>{25, 26})) << "started and finished";
-    EXPECT_EQ(town(0).stickyFlags & 0x1800u, 0x800u);
+    EXPECT_EQ(town(0).stickyFlags() & 0x1800u, 0x800u);
     EXPECT_NE(town(0).changeBits() & Database::Town::kStickyFlagsChanged, 0u);
 
     town(0).clearChangeBits();
     send(Server::DbAccess::fillCreateBuilding(m_server, town(0), nullptr, {}, kSchool, false));
     EXPECT_EQ(town(0).changeBits() & Database::Town::kStickyFlagsChanged, 0u) << "the flag is set once";
-    send(Server::DbAccess::fillCreateBuilding(m_server, town(0), nullptr, {}, Server::BuildingTable::kCoinage, false));
-    EXPECT_EQ(town(0).stickyFlags & 0x1800u, 0x1800u);
+    send(Server::DbAccess::fillCreateBuilding(m_server, town(0), nullptr, {}, Database::BuildingType::kTownCoinage,
+                                              false));
+    EXPECT_EQ(town(0).stickyFlags() & 0x1800u, 0x1800u);
 }
 
 TEST_F(BuildingSendActionsTest, AFinishedBusinessOrLaterBuildingHoldsItsOfficesShortageNewsBack)
@@ -219,7 +221,7 @@ TEST_F(BuildingSendActionsTest, ADamagedBuildingAsksHalfItsBuildDaysMoreAndItsMa
     Building& works = addBuilding(kMetalWorks, {}, &office());
     Building& site = addBuilding(kMetalWorks);
     site.construction = BuildingConstruction::create();
-    site.construction->counter = 3;
+    site.construction->setCounter(3);
 
     // The fire's damage goes through the town rules.
     Server::DbAccess::sendBuildingDamaged(m_server, works);
@@ -228,15 +230,15 @@ TEST_F(BuildingSendActionsTest, ADamagedBuildingAsksHalfItsBuildDaysMoreAndItsMa
 
     ASSERT_TRUE(works.construction);
     const BuildingConstruction& repair = *works.construction;
-    EXPECT_EQ(repair.counter, 10) << "7 days and half of them";
-    EXPECT_EQ(works.renter, 5) << "its state: damaged";
+    EXPECT_EQ(repair.counter(), 10) << "7 days and half of them";
+    EXPECT_EQ(works.renter(), 5) << "its state: damaged";
     // Goods of 20 or more and empty amounts ask nothing.
-    EXPECT_EQ(repair.slotGood, (std::array<std::uint8_t, 4>{3, 9, kFree, kFree}));
-    EXPECT_EQ(repair.slotAmount, (std::array<std::uint16_t, 4>{10, 6, 0, 0}));
+    EXPECT_EQ(repair.slotGood(), (std::array<std::uint8_t, 4>{3, 9, kFree, kFree}));
+    EXPECT_EQ(repair.slotAmount(), (std::array<std::uint16_t, 4>{10, 6, 0, 0}));
     EXPECT_EQ(town(0).constructions.size(), 1u);
 
-    EXPECT_EQ(site.construction->counter, 3) << "a building under construction is left as it is";
-    EXPECT_EQ(site.renter, 0);
+    EXPECT_EQ(site.construction->counter(), 3) << "a building under construction is left as it is";
+    EXPECT_EQ(site.renter(), 0);
 }
 
 // ---- Rebuild ----
@@ -261,15 +263,15 @@ TEST_F(BuildingSendActionsTest, ARebuildTakesTheUpgradedEntryOnlyWithTheFlag)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Building& building = addBuilding(c.type);
-        building.state = c.level;
+        building.setState(c.level);
         send(new Server::ServerActionSendBuildingRebuild(m_server, &building, c.upgrade));
         ASSERT_TRUE(building.construction);
-        EXPECT_EQ(building.construction->counter, c.days);
-        EXPECT_EQ(building.construction->slotGood[0], c.firstGood);
+        EXPECT_EQ(building.construction->counter(), c.days);
+        EXPECT_EQ(building.construction->slotGood()[0], c.firstGood);
     }
     if (const Shared::CostRecord* upgraded = entry(*m_rules, 55)) {
         Building& tower = *town(0).buildings[0];
-        EXPECT_EQ(tower.construction->slotAmount, upgraded->amounts);
+        EXPECT_EQ(tower.construction->slotAmount(), upgraded->amounts);
     }
 }
 
@@ -295,17 +297,17 @@ TEST_F(BuildingSendActionsTest, DestroyingAChainBusinessCountsTheFarmBlocksItHel
         join(left, 2, right, 2);
         join(destroyed, 2, lone, 0);
         for (Building* farm : {&left, &right, &lone}) {
-            farm->state = 0;
+            farm->setState(0);
         }
 
         send(new Server::ServerActionSendBuildingDestroy(m_server, &destroyed));
         EXPECT_FALSE(left.links[1]) << "the shared change drops the links to it";
         if (type == kGrainFarm) {
-            EXPECT_EQ(lone.state, 1) << "a block of one";
-            EXPECT_EQ(left.state + right.state, 2) << "the block of two carries its size on one member";
-            EXPECT_TRUE(left.state == 0 || right.state == 0);
+            EXPECT_EQ(lone.state(), 1) << "a block of one";
+            EXPECT_EQ(left.state() + right.state(), 2) << "the block of two carries its size on one member";
+            EXPECT_TRUE(left.state() == 0 || right.state() == 0);
         } else {
-            EXPECT_EQ(left.state + right.state + lone.state, 0) << "a business outside the chain counts no blocks";
+            EXPECT_EQ(left.state() + right.state() + lone.state(), 0) << "a business outside the chain counts no blocks";
         }
     }
     EXPECT_EQ(m_heard.removedTypes, (std::vector<int>{kGrainFarm, kMetalWorks}));
@@ -354,10 +356,10 @@ TEST_F(BuildingSendActionsTest, TakingDownASchoolOrCoinageClearsWhatItGaveTheTow
     EXPECT_EQ(town(0).status.byteA, 0);
     EXPECT_EQ(town(0).status.universityState, 2);
 
-    Building& coinage = addBuilding(Server::BuildingTable::kCoinage);
+    Building& coinage = addBuilding(Database::BuildingType::kTownCoinage);
     town(0).addFlags(0x1000 | 0x10 | 0x800);
     send(new Server::ServerActionSendBuildingDestroy(m_server, &coinage));
-    EXPECT_EQ(town(0).stickyFlags & 0x1810u, 0x800u);
+    EXPECT_EQ(town(0).stickyFlags() & 0x1810u, 0x800u);
 
     send(new Server::ServerActionSendBuildingDestroy(m_server, nullptr));
     EXPECT_EQ(m_heard.removedTypes.size(), 3u) << "nothing without a building";
@@ -522,7 +524,7 @@ TEST_F(BuildingSendActionsTest, ARoadChangeStartsTheTownsRoadPlanningUnlessItRun
     path.points = {{10.0f, 10.0f}, {40.0f, 10.0f}};
     send(new Server::ServerActionRoadCreate(m_server, &town(1), path));
     EXPECT_EQ(planned(), 1u);
-    EXPECT_NE(town(1).stickyFlags & Server::EventTownRoads::kTownFlag, 0u);
+    EXPECT_NE(town(1).stickyFlags() & Server::EventTownRoads::kTownFlag, 0u);
 
     send(new Server::ServerActionRoadExpand(m_server, &town(1), 0, 2, Database::Vector2{50.0f, 10.0f}));
     EXPECT_EQ(planned(), 1u) << "the planning under way takes the change in";

@@ -361,7 +361,7 @@ TEST_F(BuildingSitesTest, AProductionSiteTakesTheStreetLotsUntilTheTownIsFull)
     EXPECT_TRUE(tenth.matchesPose({plan->position[0], plan->position[1], plan->position[2]}))
         << "the lot 50 places before the end of the street lots";
 
-    town().setRealA(0.18f * town().realB + 1.0f);
+    town().setRealA(0.18f * town().realB() + 1.0f);
     plan = find(kMetalWorks, &office(0));
     ASSERT_TRUE(plan);
     EXPECT_TRUE(town().map.lotListB().front().matchesPose({plan->position[0], plan->position[1], plan->position[2]}))
@@ -395,10 +395,10 @@ TEST_F(BuildingSitesTest, AreasCountActiveBuildingsAndLotsAndTheFreeAreaStopsAtZ
     addBuilding(35, {300.0f, -100.0f, 0.0f});
     Building& site = addBuilding(kHousing, {400.0f, -100.0f, 0.0f});
     site.construction = Database::BuildingConstruction::create();
-    site.construction->counter = 3;
+    site.construction->setCounter(3);
     town().clearChangeBits();
     Server::DbAccess::updateOccupiedArea(m_server, town());
-    EXPECT_EQ(town().realA, 960.0f + 144.0f + 16.0f) << "a building still under construction takes no room";
+    EXPECT_EQ(town().realA(), 960.0f + 144.0f + 16.0f) << "a building still under construction takes no room";
     EXPECT_NE(town().changeBits() & Town::kRealABChanged, 0u);
 
     for (int i = 0; i < 3; ++i) {
@@ -407,8 +407,8 @@ TEST_F(BuildingSitesTest, AreasCountActiveBuildingsAndLotsAndTheFreeAreaStopsAtZ
     town().map.addPredefinedPlot({10.0f, -100.0f, 0.0f}, true);
     town().clearChangeBits();
     Server::DbAccess::updateTownAreas(town());
-    EXPECT_NEAR(town().realB, 3 * 144.0f, 0.01f);
-    EXPECT_NEAR(town().realPair[0], 589824.0f - 4 * 144.0f, 0.1f);
+    EXPECT_NEAR(town().realB(), 3 * 144.0f, 0.01f);
+    EXPECT_NEAR(town().realPair()[0], 589824.0f - 4 * 144.0f, 0.1f);
     EXPECT_EQ(town().changeBits() & (Town::kRealABChanged | Town::kRealPairChanged),
               Town::kRealABChanged | Town::kRealPairChanged);
 
@@ -417,7 +417,7 @@ TEST_F(BuildingSitesTest, AreasCountActiveBuildingsAndLotsAndTheFreeAreaStopsAtZ
                                      i % 2 == 0);
     }
     Server::DbAccess::updateTownAreas(town());
-    EXPECT_EQ(town().realPair[0], 0.0f) << "lots beyond the map's square leave no free area";
+    EXPECT_EQ(town().realPair()[0], 0.0f) << "lots beyond the map's square leave no free area";
 
     const std::vector<std::tuple<float, float, bool>> full = {{180.0f, 1000.0f, false}, {181.0f, 1000.0f, true},
                                                               {0.0f, 0.0f, false}, {1.0f, 0.0f, true}};
@@ -488,7 +488,7 @@ TEST_F(BuildingSitesTest, ACreatedSiteGivesUpItsLotJoinsItsNeighbourAndKeepsTheL
 
     // The creation and the removal of a building count the town's occupied area again; the house
     // still under construction takes no room yet.
-    EXPECT_EQ(town().realA, 3 * 144.0f + 384.0f);
+    EXPECT_EQ(town().realA(), 3 * 144.0f + 384.0f);
     Building* hall = nullptr;
     for (const auto& building : town().buildings) {
         hall = building->type == kTownHall ? building.get() : hall;
@@ -496,7 +496,7 @@ TEST_F(BuildingSitesTest, ACreatedSiteGivesUpItsLotJoinsItsNeighbourAndKeepsTheL
     ASSERT_NE(hall, nullptr);
     Server::queueAction(m_server, new Server::ServerActionSendBuildingDestroy(m_server, hall));
     settle();
-    EXPECT_EQ(town().realA, 3 * 144.0f);
+    EXPECT_EQ(town().realA(), 3 * 144.0f);
 }
 
 TEST_F(BuildingSitesTest, TowersGoBesideTheWallWithFewestTowersOrIntoAGateRoad)
@@ -600,7 +600,7 @@ TEST_F(BuildingSitesTest, TheHouseCounterRisesWhileHousesLackAndAHouseIsBuiltAtT
         }
         Server::DbAccess::triggerTownHouseBuilding(town(), m_server);
         settle();
-        EXPECT_EQ(town().byteB, c.counterAfter);
+        EXPECT_EQ(town().byteB(), c.counterAfter);
         EXPECT_EQ(town().buildings.size(), c.built ? 1u : 0u);
     }
     ASSERT_EQ(town().buildings.size(), 1u);
@@ -649,7 +649,7 @@ TEST(BuildingSitesWorldTest, EverySiteCreatedInEachTownIsReplayedByTheClient)
     EXPECT_TRUE(world.clientAgrees());
     world.run([](Server::ServerData& server, Database::World& w) {
         Town& first = TestSupport::RuleWorld::town(w, 0);
-        EXPECT_EQ(first.byteB, 0);
+        EXPECT_EQ(first.byteB(), 0);
         EXPECT_TRUE(first.map.lotListA().empty()) << "the house took the lot";
         const Town& third = TestSupport::RuleWorld::town(w, 2);
         EXPECT_NE(third.map.roads().presentSegment(0)->bytes()[0], 0) << "the chapel's search walked the street";

@@ -366,9 +366,9 @@ TEST_F(HighwaysTest, AHighwayFoundingItsSecondEndPlaysTheFoundingVideoAndChronic
         Database::Town* founded = townOfSite(w, 3);
         ASSERT_NE(founded, nullptr);
         EXPECT_EQ(w.towns().size(), RuleWorld::kTowns + 1);
-        EXPECT_NE(founded->stickyFlags & kOnOpenHighway, 0u);
-        EXPECT_NE(RuleWorld::town(w, 2).stickyFlags & kOnOpenHighway, 0u);
-        EXPECT_EQ(RuleWorld::town(w, 1).stickyFlags & kOnOpenHighway, 0u);
+        EXPECT_NE(founded->stickyFlags() & kOnOpenHighway, 0u);
+        EXPECT_NE(RuleWorld::town(w, 2).stickyFlags() & kOnOpenHighway, 0u);
+        EXPECT_EQ(RuleWorld::town(w, 1).stickyFlags() & kOnOpenHighway, 0u);
         EXPECT_TRUE(w.thirdSites().containsUnchecked(kWay23));
         EXPECT_TRUE(server.seaMap().landRoutes().isDirect(2, 3)) << "the land routes take the new way";
         EXPECT_FALSE(server.seaMap().landRoutes().isDirect(1, 2));
@@ -400,8 +400,8 @@ TEST_F(HighwaysTest, AHighwayBetweenStandingTownsIsToldAsOpenedAndTheFarTownsBui
     ASSERT_TRUE(open(kWay01));
     m_world.run([](Server::ServerData& server, Database::World& w) {
         EXPECT_EQ(w.towns().size(), RuleWorld::kTowns);
-        EXPECT_NE(RuleWorld::town(w, 0).stickyFlags & kOnOpenHighway, 0u);
-        EXPECT_NE(RuleWorld::town(w, 1).stickyFlags & kOnOpenHighway, 0u);
+        EXPECT_NE(RuleWorld::town(w, 0).stickyFlags() & kOnOpenHighway, 0u);
+        EXPECT_NE(RuleWorld::town(w, 1).stickyFlags() & kOnOpenHighway, 0u);
         EXPECT_TRUE(server.seaMap().landRoutes().isDirect(0, 1));
         // Town A keeps its one cart square and gets its trek square and a depot being built; the
         // far town is not asked, and its site search finds no room for a type the town has.
@@ -419,7 +419,7 @@ TEST_F(HighwaysTest, AHighwayBetweenStandingTownsIsToldAsOpenedAndTheFarTownsBui
     // end, has every building already and gets none twice.
     ASSERT_TRUE(open(kWay12));
     m_world.run([](Server::ServerData&, Database::World& w) {
-        EXPECT_NE(RuleWorld::town(w, 2).stickyFlags & kOnOpenHighway, 0u);
+        EXPECT_NE(RuleWorld::town(w, 2).stickyFlags() & kOnOpenHighway, 0u);
         EXPECT_EQ(highwayBuildings(RuleWorld::town(w, 1)), (HighwayBuildings{1, 1, 1, 1}));
         EXPECT_EQ(highwayBuildings(RuleWorld::town(w, 2)), (HighwayBuildings{1, 1, 1, 1}));
     });

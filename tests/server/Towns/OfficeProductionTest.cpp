@@ -169,7 +169,7 @@ TEST_F(OfficeProductionTest, ATownProducerMakesWholeUnitsOfItsInputsAndNotesItsS
         }
         EXPECT_EQ(merchantOffice().settings.slotValueA[0], c.remainder);
         EXPECT_EQ(merchantOffice().settings.changeMask != 0, c.remainder != 700) << "a changed remainder is marked";
-        EXPECT_EQ(town().flagsB, c.shortage);
+        EXPECT_EQ(town().flagsB(), c.shortage);
     }
 }
 
@@ -186,7 +186,7 @@ TEST_F(OfficeProductionTest, TheWeatherCutsAProducersOutputAndTheShortageMaskIsM
     const std::uint64_t parts = (2000ull * town().status.getAdvisorValue(kHoney)) >> 10;
     EXPECT_EQ(storage(merchantOffice()).amount(kHoney), parts / 1000);
     EXPECT_EQ(merchantOffice().settings.slotValueA[0], parts % 1000);
-    EXPECT_EQ(town().flagsB, goodBit(kHoney));
+    EXPECT_EQ(town().flagsB(), goodBit(kHoney));
     EXPECT_EQ(town().changeBits(), Database::Town::kFlagsBChanged);
 
     town().clearChangeBits();
@@ -206,7 +206,7 @@ TEST_F(OfficeProductionTest, APlayersWagesFallInAContentTown)
     const std::vector<Case> cases = {{95, 32}, {91, 32}, {90, 34}, {81, 34}, {80, 35}, {20, 35}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mood " << int{c.mood});
-        town().actAlq = c.mood;
+        town().setPercentValue(c.mood);
         trade().workersPerBuilding[kOre] = 7;
         setSlot(playerOffice(), 0, kOre, 7, 7);
         playerOffice().balance->initialize(&playerOffice(), 0);
@@ -260,7 +260,7 @@ TEST_F(OfficeProductionTest, AnInputUsedUpIsChargedAtItsPriceBeforeTheTaking)
     metalNeedsOre(64);
     setSlot(playerOffice(), 0, kMetal, 10, 10);
     storage(playerOffice()).setGoods(kOre, 1, 10.0f);
-    town().actAlq = 50;
+    town().setPercentValue(50);
 
     produce();
 
@@ -279,7 +279,7 @@ TEST_F(OfficeProductionTest, APlayersInputsKeepTheirFractionsAndLimitTheOutput)
     storage(playerOffice()).setGoods(kOre, 1, 8.0f);
     storage(playerOffice()).setValueD(kOre, 500);
     storage(playerOffice()).setGoods(kMetal, 2, 20.0f);
-    town().actAlq = 50;
+    town().setPercentValue(50);
 
     produce();
 
@@ -330,7 +330,7 @@ TEST_F(OfficeProductionTest, APlayersDayFlagsItsShortagesAndStartsANewBalanceDay
         SCOPED_TRACE(c.name);
         setSlot(playerOffice(), 0, kMetal, c.workers, 10);
         playerOffice().settings.efficiency[0] = c.efficiency;
-        town().wealth = c.satisfaction;
+        town().setWealth(c.satisfaction);
         playerOffice().valueA = c.quietUntil;
         OfficeBalance& balance = *playerOffice().balance;
         balance.initialize(&playerOffice(), 0);
@@ -383,7 +383,7 @@ protected:
     void SetUp() override
     {
         OfficeProductionTest::SetUp();
-        for (std::uint32_t good = 0; good < TradeContainer::kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             market().setStockThresholds(good, {10, 20, 30, 40});
             market().setGoods(good, 0, 0.0f);
         }
@@ -520,7 +520,7 @@ protected:
         trade().storageRent = {0.1f, 0.25f, 0.5f};
         storage(playerOffice()).setCapacity(100);
         market().setCountValue(2000);
-        town().wealth = 4;
+        town().setWealth(4);
         m_server.clients().createSyncSet();
     }
 
@@ -561,7 +561,7 @@ TEST_F(OfficeCostTest, StorageBeyondItsCapacityPaysRentByDifficulty)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "difficulty " << c.difficulty << ", stock " << c.stock);
-        world().setSettingsFlags(c.difficulty << Database::World::kSettingAShift);
+        world().setSettingsFlags(c.difficulty << Database::World::kDifficultyShift);
         storage(playerOffice()).setGoods(kCoal, c.stock, 1.0f);
         balance().initialize(&playerOffice(), 0);
         const std::int32_t before = player().money();
@@ -621,7 +621,7 @@ TEST_F(OfficeCostTest, TheBalanceFlagsTellOfTheTownAndOnlyChangesAreSent)
         {"a plague", [](OfficeCostTest& t) { t.town().status.flagWord = 0x2; }, 0x100},
         {"a siege", [](OfficeCostTest& t) { t.town().status.flagWord = kSiege; }, 0x100},
         {"an overcrowded town", [](OfficeCostTest& t) { t.town().status.flagWord = 0x20; }, 0x10},
-        {"a discontented town", [](OfficeCostTest& t) { t.town().wealth = 3; }, 0x20},
+        {"a discontented town", [](OfficeCostTest& t) { t.town().setWealth(3); }, 0x20},
         {"a large town that may not grow", [](OfficeCostTest& t) { t.market().setCountValue(9901); }, 0x80},
         {"a large town whose church has grown may",
          [](OfficeCostTest& t) {
@@ -636,7 +636,7 @@ TEST_F(OfficeCostTest, TheBalanceFlagsTellOfTheTownAndOnlyChangesAreSent)
         town().status.blockadeValue = 0;
         town().status.statusType = 1;
         town().status.flagWord = 0;
-        town().wealth = 4;
+        town().setWealth(4);
         town().status.buildingStage = 0;
         market().setCountValue(2000);
         balance().initialize(&playerOffice(), 0);
@@ -669,7 +669,7 @@ TEST(OfficeProductionWorldTest, DaysOfProductionAndCostsLeaveTheClientWithTheSer
             for (const auto& office : town->offices) {
                 Server::DbAccess::refreshOfficeStatistics(server, *office);
                 for (std::uint32_t slot = 0; slot < OfficeSettings::kSlotCount; ++slot) {
-                    if (office->settings.slotGood[slot] < Database::GoodsContainer::kGoodCount) {
+                    if (office->settings.slotGood[slot] < Database::kGoodCount) {
                         office->settings.worker[slot] = office->settings.workerMax[slot];
                         office->settings.changeMask |= OfficeSettings::kSlotChanged << slot;
                     }

@@ -26,7 +26,7 @@ constexpr std::uint8_t kChurch = 24;
 constexpr std::uint8_t kOffice = 47;
 constexpr std::uint8_t kDepot = 48;
 constexpr std::uint8_t kHouse = 49;
-constexpr std::uint8_t kEmpty = OfficeSettings::kNoGood;
+constexpr std::uint8_t kEmpty = Database::kNoGood;
 
 class OfficeStatisticsTest : public ServerTest::TownEconomyFixture {
 protected:

@@ -121,7 +121,7 @@ Building& rowMember(Town& town, std::uint8_t type, std::size_t k, Building* prev
     building.plot.setFromPoseDefault(pose);
     building.road = static_cast<std::int16_t>(front);
     building.sect = 0;
-    building.onStreet = 1;
+    building.setOnStreet(true);
     if (previous != nullptr) {
         previous->setLink(&building, kLeft);
         building.setLink(previous, kRight);
@@ -183,7 +183,7 @@ protected:
         Database::registerDatabaseTypes(m_singletons.library());
         m_rules->tradeSystem.goodsFlags[kGrainFarm] = Shared::TradeSystemData::kGoodFarm;
         auto* wall = const_cast<Shared::CostRecord*>(Server::BuildingTable::entry(*m_rules, kWall));
-        wall->goods = {1, 3, Shared::CostRecord::kNoGood, Shared::CostRecord::kNoGood};
+        wall->goods = {1, 3, Database::kNoGood, Database::kNoGood};
         wall->amounts = {10, 5, 0, 0};
         wall->money.fill(400);
         m_plan.time(kNow).town({.market = true}).town({.market = true});
@@ -242,18 +242,18 @@ TEST_F(RoadConnectionsTest, FarmBlockCarrierTakesTheBlockSizeAndOnlyABlockOfFour
         Town& place = *loose.town;
         std::vector<Building*> block = layRow(place, kGrainFarm, c.members);
         if (c.levelled >= 0) {
-            block[static_cast<std::size_t>(c.levelled)]->state = c.members == 5 ? 4 : 1;
+            block[static_cast<std::size_t>(c.levelled)]->setState(c.members == 5 ? 4 : 1);
         }
         block[c.carrier]->clearChangeBits();
         const std::size_t before = place.map.roads().segmentCount();
 
         EXPECT_EQ(Server::DbAccess::connectBuildingRoads(*block.back(), *m_rules), c.answer);
-        EXPECT_EQ(block[c.carrier]->state, c.level);
+        EXPECT_EQ(block[c.carrier]->state(), c.level);
         EXPECT_EQ((block[c.carrier]->changeBits() & Building::kStateChanged) != 0, c.members != 5)
             << "a fifth farm changes no level";
         for (std::size_t k = 0; k < block.size(); ++k) {
             if (k != c.carrier && static_cast<int>(k) != c.levelled) {
-                EXPECT_EQ(block[k]->state, 0) << k;
+                EXPECT_EQ(block[k]->state(), 0) << k;
             }
         }
         EXPECT_EQ(place.map.roads().segmentCount() > before, c.roads);
@@ -384,9 +384,9 @@ TEST_F(RoadConnectionsTest, WallPiecesAndGatesSetCostAndWorkAndAWallWhileWorkIsL
     std::int32_t cost = -1;
     ASSERT_TRUE(Server::DbAccess::buildPlannedWall(plan, cost, m_server, town()));
     EXPECT_EQ(cost, 7 * each);
-    EXPECT_EQ(town().shortA, 70) << "wall work";
-    EXPECT_EQ(town().shortB, 0) << "wall material";
-    EXPECT_NE(town().changeBits() & Town::kShortsChanged, 0u);
+    EXPECT_EQ(town().wallWork(), 70) << "wall work";
+    EXPECT_EQ(town().wallMaterial(), 0) << "wall material";
+    EXPECT_NE(town().changeBits() & Town::kWallChanged, 0u);
     settle();
 
     Database::TownMap& roads = town().map.roads();
@@ -451,7 +451,7 @@ TEST_F(RoadConnectionsTest, WallThatCannotStandIsRefusedWithItsCostSetAndNothing
         std::int32_t cost = 0;
         EXPECT_FALSE(Server::DbAccess::buildPlannedWall(plan, cost, m_server, town()));
         EXPECT_EQ(cost, 7 * each);
-        EXPECT_EQ(town().shortA, 0);
+        EXPECT_EQ(town().wallWork(), 0);
         EXPECT_TRUE(m_server.sendQueue().empty());
         if (c.street) {
             town().map.roads().removeSegment(crossing);
@@ -502,7 +502,7 @@ TEST_F(RoadConnectionsTest, WallThroughTheDataSetsGatePointsIsPlannedLaidAndCost
             EXPECT_GT(pieces, 0u);
             EXPECT_GT(ringGates, 0u);
             EXPECT_EQ(cost, static_cast<std::int32_t>(pieces) * each);
-            EXPECT_EQ(place.shortA, pieces * 10);
+            EXPECT_EQ(place.wallWork(), pieces * 10);
             settle();
             std::size_t gateBuildings = 0;
             for (const auto& building : place.buildings) {

@@ -156,14 +156,14 @@ TEST_F(TownCreateActionsTest, AFinishedWallClearsTheWallWork)
 {
     m_world.run([&](Server::ServerData& server, Database::World& w) {
         Database::Town& town = RuleWorld::town(w, 0);
-        town.setShortA(7);
-        town.setShortB(3);
+        town.setWallWork(7);
+        town.setWallMaterial(3);
         Server::queueAction(server, new Server::ServerActionTownConstructWall(server, &town));
     });
     EXPECT_TRUE(m_world.clientAgrees());
     m_world.run([&](Server::ServerData&, Database::World& w) {
-        EXPECT_EQ(RuleWorld::town(w, 0).shortA, 0);
-        EXPECT_EQ(RuleWorld::town(w, 0).shortB, 0);
+        EXPECT_EQ(RuleWorld::town(w, 0).wallWork(), 0);
+        EXPECT_EQ(RuleWorld::town(w, 0).wallMaterial(), 0);
     });
 }
 
@@ -171,8 +171,8 @@ TEST_F(TownCreateActionsTest, TheWallTheTownsWorkFinishesReachesTheClients)
 {
     m_world.run([&](Server::ServerData& server, Database::World& w) {
         Database::Town& town = RuleWorld::town(w, 0);
-        town.setShortA(1);
-        town.setShortB(5);
+        town.setWallWork(1);
+        town.setWallMaterial(5);
         Server::DbAccess::advanceWallConstruction(town, server);
     });
     EXPECT_TRUE(m_world.clientAgrees());
@@ -181,8 +181,8 @@ TEST_F(TownCreateActionsTest, TheWallTheTownsWorkFinishesReachesTheClients)
     m_world.run([&](Server::ServerData&, Database::World& w) {
         const Database::Town& town = RuleWorld::town(w, 0);
         EXPECT_NE(town.status.flagWord & Database::TownStatus::kWallBuiltFlag, 0u);
-        EXPECT_EQ(town.shortA, 0);
-        EXPECT_EQ(town.shortB, 0);
+        EXPECT_EQ(town.wallWork(), 0);
+        EXPECT_EQ(town.wallMaterial(), 0);
     });
 }
 

@@ -79,7 +79,7 @@ public:
     }
     void setAllGoods(std::uint32_t amount)
     {
-        for (std::uint32_t good = 0; good < TradeContainer::kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             market().setGoods(good, amount, 1.0f);
         }
     }
@@ -131,8 +131,10 @@ TEST_F(TownDayTest, TheThresholdsFollowNeedDemandProductionAndWhatIsAwaited)
              t.town().shipYard->setNeededGoods(kHemp, 40);
              Database::BuildingConstruction& site =
                  ServerTest::TownEconomyFixture::underConstruction(t.addBuilding(30), 5);
-             site.slotGood = {kHemp, 25, kHemp, 255};
-             site.slotAmount = {15, 100, 5, 100};
+             site.applySlot(0, kHemp, 15);
+             site.applySlot(1, 25, 100);
+             site.applySlot(2, kHemp, 5);
+             site.applySlot(3, 255, 100);
              t.town().constructions.push_back(&site);
              t.market().setGoods(kHemp, 10, 1.0f);
          },
@@ -141,8 +143,8 @@ TEST_F(TownDayTest, TheThresholdsFollowNeedDemandProductionAndWhatIsAwaited)
          [](TownDayTest& t) {
              const_cast<Shared::CostRecord*>(t.trade().constructionCost(kWall))->goods = {kBricks, 20, 20, 20};
              const_cast<Shared::CostRecord*>(t.trade().constructionCost(kWall))->amounts = {150, 0, 0, 0};
-             t.town().shortA = 500;
-             t.town().shortB = 100;
+             t.town().setWallWork(500);
+             t.town().setWallMaterial(100);
          },
          kBricks, {18, 24, 24, 30}, 0},
     };
@@ -151,15 +153,15 @@ TEST_F(TownDayTest, TheThresholdsFollowNeedDemandProductionAndWhatIsAwaited)
         trade() = TradeSystemData{};
         trade().barrelSize = 1000;
         market().setCountValue(2000);
-        for (std::uint32_t good = 0; good < TradeContainer::kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             market().setCountA(good, 0);
             market().setCountB(good, 0);
             market().setGoods(good, 0, 0.0f);
         }
         town().shipYard = nullptr;
         town().constructions.clear();
-        town().shortA = 0;
-        town().shortB = 0;
+        town().setWallWork(0);
+        town().setWallMaterial(0);
         c.setUp(*this);
 
         Server::DbAccess::refreshStockThresholds(m_server, town());
@@ -192,7 +194,7 @@ TEST_F(TownDayTest, ATownWithoutAMarketIsLeftAlone)
     town(1).clearChangeBits();
     Server::DbAccess::refreshStockThresholds(m_server, town(1));
     EXPECT_EQ(town(1).changeBits(), 0u);
-    EXPECT_FLOAT_EQ(town(1).actElq, Database::Town::kDefaultActElq);
+    EXPECT_FLOAT_EQ(town(1).actElq(), Database::Town::kDefaultActElq);
 }
 
 // ---- Base quality of life ----
@@ -200,7 +202,7 @@ TEST_F(TownDayTest, ATownWithoutAMarketIsLeftAlone)
 TEST_F(TownDayTest, TheQualityOfLifeAddsTheCappedSuppliesOfEachClass)
 {
     // Goods 0-3 regional, 4-6 refined, 7-12 imported, 13-19 basic; each needs 10.
-    for (std::uint32_t good = 0; good < TradeContainer::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         trade().basicNeedNormal[good] = 10;
         trade().goodsFlags[good] = good < 4    ? TradeSystemData::kGoodRegional
                                    : good < 7  ? TradeSystemData::kGoodRefined
@@ -223,14 +225,14 @@ TEST_F(TownDayTest, TheQualityOfLifeAddsTheCappedSuppliesOfEachClass)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        world().setSettingsFlags(c.difficulty << Database::World::kSettingAShift);
+        world().setSettingsFlags(c.difficulty << Database::World::kDifficultyShift);
         market().setCountValue(c.citizens);
-        for (std::uint32_t good = 0; good < TradeContainer::kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             market().setGoods(good, c.stock, 1.0f);
         }
         town().clearChangeBits();
         Server::DbAccess::refreshStockThresholds(m_server, town());
-        EXPECT_NEAR(town().actElq, c.expected, 1e-4f);
+        EXPECT_NEAR(town().actElq(), c.expected, 1e-4f);
         EXPECT_EQ(town().changeBits(), Database::Town::kPercentChanged);
     }
     town().clearChangeBits();
@@ -268,7 +270,7 @@ TEST_F(TownDayTest, ARareSpellNeedsItsSeasonItsWeatherAndLuck)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        world().setSettingsFlags(c.difficulty << Database::World::kSettingAShift);
+        world().setSettingsFlags(c.difficulty << Database::World::kDifficultyShift);
         const std::size_t lines = chronicleKinds().size();
         auto& status = town().status;
         status.byteA = c.season;
@@ -435,13 +437,13 @@ TEST_F(TownDayTest, TheBusinessesBonusNeedsMoreThanHalfOfThemActive)
         SCOPED_TRACE(c.name);
         town().buildings.clear();
         for (int i = 0; i < c.active + c.idle; ++i) {
-            addBuilding(static_cast<std::uint8_t>(i % 19)).onStreet = i < c.active ? 1 : 0;
+            addBuilding(static_cast<std::uint8_t>(i % 19)).setOnStreet(i < c.active);
         }
-        town().actElq = 50.0f;
-        town().actAlq = 50;
+        town().setActElq(50.0f);
+        town().setPercentValue(50);
         Server::DbAccess::updateTownMood(m_server, town());
         // 50 (+3) lies above 1.1 x the expectation of 10: +2.
-        EXPECT_FLOAT_EQ(town().actElq, 52.0f + c.bonus);
+        EXPECT_FLOAT_EQ(town().actElq(), 52.0f + c.bonus);
     }
 }
 
@@ -483,23 +485,23 @@ TEST_F(TownDayTest, TheTownsBuildingsAndTheTaxesItPaysMoveItsQualityOfLife)
         town().setMayorBalance(nullptr);
         c.setUp(*this);
         market().setCountValue(c.citizens);
-        town().actElq = c.quality;
+        town().setActElq(c.quality);
         Server::DbAccess::updateTownMood(m_server, town());
-        EXPECT_FLOAT_EQ(town().actElq, c.expected);
+        EXPECT_FLOAT_EQ(town().actElq(), c.expected);
     }
 }
 
 TEST_F(TownDayTest, AMoodCappedByTheTownsSizeSetsItsContentmentAndTheClientsHearOfIt)
 {
     market().setCountValue(1999);
-    town().actElq = 90.0f;
-    town().actAlq = 85;
+    town().setActElq(90.0f);
+    town().setPercentValue(85);
     town().setWealth(5);
     town().clearChangeBits();
     const auto towns = heard(Server::MessageCode::TownContentment,
                              [&] { Server::DbAccess::updateTownMood(m_server, town()); });
-    EXPECT_EQ(town().actAlq, 80);
-    EXPECT_EQ(town().wealth, 4u);
+    EXPECT_EQ(town().actAlq(), 80);
+    EXPECT_EQ(town().wealth(), 4u);
     EXPECT_EQ(towns, (std::vector<Database::Town*>{&town()}));
     EXPECT_NE(town().changeBits() & Database::Town::kPercentChanged, 0u);
     EXPECT_NE(town().changeBits() & Database::Town::kWealthChanged, 0u);
@@ -521,10 +523,10 @@ TEST_F(TownDayTest, TheMoodFollowsTheQualityStepByStep)
                                      {48.0f, 69, 68}, {47.0f, 69, 67}, {0.0f, 30, 28},  {98.0f, 100, 100}};
     market().setCountValue(5000);
     for (const Case& c : cases) {
-        town().actElq = c.quality;
-        town().actAlq = c.mood;
+        town().setActElq(c.quality);
+        town().setPercentValue(c.mood);
         Server::DbAccess::updateTownMood(m_server, town());
-        EXPECT_EQ(town().actAlq, c.expected) << c.quality << " at mood " << int{c.mood};
+        EXPECT_EQ(town().actAlq(), c.expected) << c.quality << " at mood " << int{c.mood};
     }
 }
 
@@ -535,19 +537,19 @@ TEST_F(TownDayTest, ASiegeOrFamineOrPlagueHoldsTheTownInCrisisUntilItsQualityRea
     for (const std::uint32_t flag : {0x4000u, 0x1u, 0x2u}) {
         SCOPED_TRACE(flag);
         town().status.flagWord = flag;
-        town().actElq = 90.0f;
-        town().actAlq = 75;
+        town().setActElq(90.0f);
+        town().setPercentValue(75);
         Server::DbAccess::updateTownMood(m_server, town());
-        EXPECT_FLOAT_EQ(town().actElq, 39.0f);
-        EXPECT_EQ(town().actAlq, 57) << "cut to 59, then down two steps towards the quality";
+        EXPECT_FLOAT_EQ(town().actElq(), 39.0f);
+        EXPECT_EQ(town().actAlq(), 57) << "cut to 59, then down two steps towards the quality";
         EXPECT_NE(town().status.flagWord & 0x2000, 0u);
-        EXPECT_EQ(town().wealth, 3u) << "a crisis at mood 41 to 60";
+        EXPECT_EQ(town().wealth(), 3u) << "a crisis at mood 41 to 60";
     }
     town().status.flagWord = 0x2000;
-    town().actElq = 57.0f; // + 2 makes 59
+    town().setActElq(57.0f); // + 2 makes 59
     Server::DbAccess::updateTownMood(m_server, town());
     EXPECT_NE(town().status.flagWord & 0x2000, 0u);
-    town().actElq = 58.0f;
+    town().setActElq(58.0f);
     Server::DbAccess::updateTownMood(m_server, town());
     EXPECT_EQ(town().status.flagWord & 0x2000, 0u) << "60 ends the crisis";
 }
@@ -569,8 +571,8 @@ TEST_F(TownDayTest, AMoodMarkerGoesAfterFiftyDaysOrWhenTheMoodFellTenBelowIt)
         {"the mood is nine below it", 10, 69, true},
     };
     for (const Case& c : cases) {
-        town().actElq = 58.0f; // 60 after the +2: the mood stays
-        town().actAlq = 60;
+        town().setActElq(58.0f); // 60 after the +2: the mood stays
+        town().setPercentValue(60);
         town().status.tripleValue = 7;
         town().status.tripleTime = kNow - c.setAgo;
         town().status.tripleByte = c.recordedMood;
@@ -614,8 +616,10 @@ TEST_F(TownDayTest, AMayorsAccountsBookTheDayAndRollOnTenDays)
     addBuilding(42);
     addBuilding(45);
     balance.setPeriod(9);
-    balance.category(3)[9] = 50; // the wall's old entry is more than its sum
-    balance.category(3)[Database::MayorBalance::kSum] = 20;
+    Database::MayorBalance::Category wall = balance.category(3);
+    wall[9] = 50; // the wall's old entry is more than its sum
+    wall[Database::MayorBalance::kSum] = 20;
+    balance.setCategory(3, wall);
     balance.setTotal(1000);
     town().upgrades.value = 500;
 
@@ -662,7 +666,7 @@ TEST(TownDayWorldTest, TheDataSetsThresholdsAskForEveryGoodAndTheClientFollows)
     world.run([](Server::ServerData& server, Database::World& w) {
         for (const auto& town : w.towns()) {
             Server::DbAccess::refreshStockThresholds(server, *town);
-            for (std::uint32_t good = 0; good < TradeContainer::kGoodCount; ++good) {
+            for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
                 EXPECT_GE(town->market()->stockThresholds(good)[0], 1u) << "good " << good;
             }
         }
@@ -694,8 +698,8 @@ TEST(TownDayWorldTest, SixtyDaysOfTownLifeWithThePlayersOfficesLeaveTheClientWit
     world.run([&](Server::ServerData&, Database::World& w) {
         EXPECT_GE(w.worldTime() / 256, firstDay + 60);
         for (const auto& town : w.towns()) {
-            EXPECT_LE(town->actAlq, 100);
-            EXPECT_LE(town->wealth, 6u);
+            EXPECT_LE(town->actAlq(), 100);
+            EXPECT_LE(town->wealth(), 6u);
             EXPECT_GE(town->market()->countValue(), 1u) << "the town lives on";
         }
     });

@@ -118,7 +118,7 @@ protected:
         Database::Building& building = TestSupport::TestWorld::addBuilding(*target.town, &target, type, {});
         if (!finished) {
             building.construction = Database::BuildingConstruction::create();
-            building.construction->counter = 3;
+            building.construction->setCounter(3);
         }
         return building;
     }
@@ -239,7 +239,7 @@ TEST_F(TownMenaceTest, ASlotWithoutGoodOrWithoutWorkersPerBusinessCountsNoBusine
     equip(target, {40}, 0);
     target.settings.slotGood[1] = kBeer;
     target.settings.workerMax[1] = 500;
-    target.settings.slotGood[2] = Database::OfficeSettings::kNoGood;
+    target.settings.slotGood[2] = Database::kNoGood;
     target.settings.workerMax[2] = 500;
     EXPECT_FALSE(Server::DbAccess::menaceOffice(target, m_server));
     ASSERT_FALSE(reports.lines().empty()) << "the rules' missing figure is reported";

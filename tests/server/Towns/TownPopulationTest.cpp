@@ -44,8 +44,8 @@ protected:
     void setPeople(std::uint32_t citizens, std::uint8_t mood, std::uint32_t rank = 0, bool rankBonus = false)
     {
         market().setCountValue(citizens);
-        town().actAlq = mood;
-        town().rankValue = rank;
+        town().setPercentValue(mood);
+        town().setRankValue(rank);
         town().status.setFlags(kRankBonus, rankBonus);
     }
     bool overcrowded() { return (town().status.flagWord & kOvercrowded) != 0; }
@@ -78,8 +78,8 @@ TEST_P(TownHousingTest, CitizensFillTheHousesOfTheirClass)
     std::vector<int> occupants;
     std::vector<int> styles;
     for (const Building* house : houses) {
-        occupants.push_back(house->renter);
-        styles.push_back(house->state);
+        occupants.push_back(house->renter());
+        styles.push_back(house->state());
     }
     EXPECT_EQ(occupants, c.occupants);
     EXPECT_EQ(styles, c.styles);
@@ -120,8 +120,8 @@ TEST_F(TownPopulationTest, TheOfficesAndTheTownCountTheNewRentersAndTheFlagIsSyn
 
     Server::DbAccess::distributeTownHousing(m_server, town());
 
-    EXPECT_EQ(site.renter, 50) << "a house still being built is nobody's yet";
-    EXPECT_EQ(site.state, 4);
+    EXPECT_EQ(site.renter(), 50) << "a house still being built is nobody's yet";
+    EXPECT_EQ(site.state(), 4);
     EXPECT_EQ(merchantOffice().settings.renters.values, (std::array<std::uint32_t, 3>{0, 50, 300}))
         << "its renters count where they are";
     EXPECT_EQ(merchantOffice().settings.houses, 3);
@@ -148,8 +148,8 @@ TEST_F(TownPopulationTest, WithoutTenantsPerHouseTheHousesStayEmptyAndTheRuleIsR
     Server::DbAccess::distributeTownHousing(m_server, town());
 
     for (const Building* house : houses) {
-        EXPECT_EQ(house->renter, 0);
-        EXPECT_EQ(house->state, 0);
+        EXPECT_EQ(house->renter(), 0);
+        EXPECT_EQ(house->state(), 0);
     }
     EXPECT_TRUE(overcrowded()) << "nobody has room";
     EXPECT_EQ(RecordedReports::lines().size(), 1u);
@@ -158,9 +158,9 @@ TEST_F(TownPopulationTest, WithoutTenantsPerHouseTheHousesStayEmptyAndTheRuleIsR
 TEST_F(TownPopulationTest, ATownWithoutAMarketIsLeftAlone)
 {
     Building& house = TestSupport::TestWorld::addBuilding(town(1), nullptr, kHouse, {});
-    house.renter = 30;
+    house.setRenter(30);
     Server::DbAccess::distributeTownHousing(m_server, town(1));
-    EXPECT_EQ(house.renter, 30);
+    EXPECT_EQ(house.renter(), 30);
 }
 
 TEST(TownPopulationWorldTest, TheClientFollowsTheHousing)

@@ -144,7 +144,7 @@ TEST_F(ShipYardAndTownProjectsTest, AnOrderIsLaidDownForAtLeastADayAndTakesItsMa
             yard().popOrder();
         }
         yard().setMissingGoods(0);
-        for (std::uint32_t good = 0; good < ShipYard::kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             yard().setNeededGoods(good, 0);
         }
         yard().setByteA(0);
@@ -382,9 +382,9 @@ TEST_F(ShipYardAndTownProjectsTest, ConstructionSitesCountTheirDaysOrWait)
         auto site = BuildingConstruction::create();
         site->building = &building;
         site->town = &town();
-        site->counter = c.days;
+        site->setCounter(c.days);
         building.construction = site;
-        building.byteC = c.ownDays;
+        building.setByteC(c.ownDays);
         if (c.waitsForGoods) {
             site->addDemand(5, kBricks);
         }
@@ -395,8 +395,8 @@ TEST_F(ShipYardAndTownProjectsTest, ConstructionSitesCountTheirDaysOrWait)
         balance.setByteA(0);
 
         Server::DbAccess::advanceConstructionSites(town(), m_server);
-        EXPECT_EQ(site->counter, c.daysAfter) << c.name;
-        EXPECT_EQ(building.byteC, c.ownDaysAfter) << c.name;
+        EXPECT_EQ(site->counter(), c.daysAfter) << c.name;
+        EXPECT_EQ(building.byteC(), c.ownDaysAfter) << c.name;
         EXPECT_EQ(balance.byteA(), c.waitsForGoods ? 1 : 0) << c.name;
         EXPECT_EQ(m_server.sendQueue().pendingCount(), c.finished ? 1u : 0u) << c.name;
         applyQueued();
@@ -412,14 +412,14 @@ TEST_F(ShipYardAndTownProjectsTest, ASiteWithoutItsBuildingLeavesTheListAndTheNe
     auto site = BuildingConstruction::create();
     site->building = &building;
     site->town = &town();
-    site->counter = 4;
+    site->setCounter(4);
     building.construction = site;
     town().constructions.push_back(orphan);
     town().constructions.push_back(site);
     Server::DbAccess::advanceConstructionSites(town(), m_server);
     ASSERT_EQ(town().constructions.size(), 1u);
     EXPECT_EQ(town().constructions[0].get(), site.get());
-    EXPECT_EQ(site->counter, 3) << "the site behind it had its day";
+    EXPECT_EQ(site->counter(), 3) << "the site behind it had its day";
 }
 
 // ---- Wall ----
@@ -454,14 +454,14 @@ TEST_F(ShipYardAndTownProjectsTest, TheWallGrowsByItsMaterialAndTakesMoreFromThe
     wall->amounts = {2, 1, 0, 0};
     for (const Case& c : cases) {
         wall->duration = c.divisor;
-        town().shortA = c.work;
-        town().shortB = c.material;
+        town().setWallWork(c.work);
+        town().setWallMaterial(c.material);
         market().setGoods(kBricks, c.bricks, 3.0f);
         market().setGoods(kWood, 1000, 2.0f);
         const std::size_t lines = world().chronicle().entries.size();
         Server::DbAccess::advanceWallConstruction(town(), m_server);
-        EXPECT_EQ(town().shortA, c.workAfter) << c.name;
-        EXPECT_EQ(town().shortB, c.materialAfter) << c.name;
+        EXPECT_EQ(town().wallWork(), c.workAfter) << c.name;
+        EXPECT_EQ(town().wallMaterial(), c.materialAfter) << c.name;
         EXPECT_EQ(market().amount(kBricks), c.bricksAfter) << c.name;
         EXPECT_EQ(market().price(kBricks), 3.0f) << c.name;
         EXPECT_EQ(world().chronicle().entries.size(), lines + (c.built ? 1 : 0)) << c.name;
@@ -475,19 +475,19 @@ TEST_F(ShipYardAndTownProjectsTest, TheWallRestsUnderSiegeAndADivisorOf0CountsAs
     start();
     auto* wall = const_cast<Shared::CostRecord*>(Server::BuildingTable::entry(*m_rules, kWall));
     wall->duration = 0;
-    town().shortA = 200;
-    town().shortB = 100;
+    town().setWallWork(200);
+    town().setWallMaterial(100);
     {
         const RecordedReports reports;
         Server::DbAccess::advanceWallConstruction(town(), m_server);
-        EXPECT_EQ(town().shortA, 190) << "a day's full progress, as with a divisor of 1";
+        EXPECT_EQ(town().wallWork(), 190) << "a day's full progress, as with a divisor of 1";
         EXPECT_FALSE(RecordedReports::lines().empty()) << "the divisor of 0 is reported";
     }
     wall->duration = 1;
-    town().shortA = 200;
+    town().setWallWork(200);
     town().townBattle = Core::makeRef<Database::TownBattle>();
     Server::DbAccess::advanceWallConstruction(town(), m_server);
-    EXPECT_EQ(town().shortA, 200) << "no wall grows in a siege";
+    EXPECT_EQ(town().wallWork(), 200) << "no wall grows in a siege";
     town().townBattle = nullptr;
 }
 
@@ -547,7 +547,7 @@ TEST(TownProjectsShipYardWorldTest, TheClientFollowsEveryTownProject)
         Town& town = TestSupport::RuleWorld::town(w, 0);
         ASSERT_FALSE(town.shipYard->orders().empty());
         Server::DbAccess::updateShipYardDaily(*town.shipYard, server);
-        town.setShortA(150);
+        town.setWallWork(150);
         Server::DbAccess::advanceWallConstruction(town, server);
         Server::DbAccess::updateDefenceConvoyDaily(town, server);
     });

@@ -84,7 +84,7 @@ protected:
         Database::RowTable sites;
         sites.rows.resize(8);
         plan.world().initializeSettings(sites, {}, 0, 0, 0, false);
-        plan.world().setSettingsFlags(difficulty << Database::World::kSettingAShift);
+        plan.world().setSettingsFlags(difficulty << Database::World::kDifficultyShift);
         m_server.simulation().setWorldCreator(
             [&plan](Server::ServerData&, std::uint32_t, const Shared::NewGameSettings&) { return plan.build(); });
         m_server.simulation().createWorld(step, {});
@@ -186,8 +186,8 @@ TEST_F(TownRulesTest, AFireStartsAtItsBuildingNextStepAndDarkensTheMood)
     Server::DbAccess::startTownFire(m_server, town(1), nullptr);
 
     EXPECT_NE(town(0).status.flagWord & Database::Town::kStatusFire, 0u);
-    EXPECT_EQ(town(0).actAlq, 41) << "a mood above 40 drops by 20";
-    EXPECT_EQ(town(1).actAlq, 40) << "a mood of 40 stays";
+    EXPECT_EQ(town(0).actAlq(), 41) << "a mood above 40 drops by 20";
+    EXPECT_EQ(town(1).actAlq(), 40) << "a mood of 40 stays";
     const auto fires = queued<Database::EventTownFire>();
     ASSERT_EQ(fires.size(), 2u);
     EXPECT_EQ(fires[0].second, kNow + 1);
@@ -253,7 +253,7 @@ TEST_F(TownRulesTest, ASecondOutbreakChangesNothing)
         town(0).market()->setGoods(2, 100, 5.0f);
         outbreak(m_server, town(0));
         const std::uint32_t grain = town(0).market()->amount(2);
-        const std::uint8_t mood = town(0).actAlq;
+        const std::uint8_t mood = town(0).actAlq();
         const std::uint32_t draw = nextDraw();
 
         outbreak(m_server, town(0));
@@ -262,7 +262,7 @@ TEST_F(TownRulesTest, ASecondOutbreakChangesNothing)
         EXPECT_EQ(world().chronicle().entries.size(), 1u) << what;
         EXPECT_EQ(nextDraw(), draw) << what << ": nothing drawn";
         EXPECT_EQ(town(0).market()->amount(2), grain) << what << ": the rats eat once";
-        EXPECT_EQ(town(0).actAlq, mood) << what;
+        EXPECT_EQ(town(0).actAlq(), mood) << what;
         m_server.eventQueue().clear();
     }
 }
@@ -495,9 +495,9 @@ TEST_F(TownRulesTest, ATownRaisedToTheFinalRankEndsItsElderTask)
     Server::DbAccess::raiseTownToRank3(m_server, town(2));
     m_server.messages().dispatchAll();
 
-    EXPECT_EQ(town(1).rankValue, 3u);
+    EXPECT_EQ(town(1).rankValue(), 3u);
     EXPECT_NE(town(1).changeBits() & Database::Town::kRankValueChanged, 0u);
-    EXPECT_EQ(town(1).markerCount, 0);
+    EXPECT_EQ(town(1).markerCount(), 0);
     EXPECT_EQ(chronicleKinds(), (std::vector<std::uint8_t>{8})) << "a town at the final rank stays as it is";
     EXPECT_EQ(heard.towns, (std::vector<Database::Town*>{&town(1)}));
     EXPECT_EQ(ours->stage, 5u);

@@ -80,7 +80,7 @@ void setProjects(Database::Town& town, const std::vector<Project>& projects,
     Database::TownUpgradeList& list = town.upgrades;
     list.entries.clear();
     for (const Project& p : projects) {
-        const std::size_t i = Server::DbAccess::addUpgradeProject(list, p.kind, p.weight, p.cost);
+        const std::size_t i = Server::DbAccess::addUpgradeProject(town, p.kind, p.weight, p.cost);
         list.entries[i].donate = p.donation;
     }
     list.byteA = 0;
@@ -224,7 +224,7 @@ TEST(TownUpgradesTest, TowersWeighLessWithEachTowerAndAWallIsOfferedOnlyWithoutW
                 TestSupport::TestWorld::addBuilding(town, nullptr, kGrainFarm, {});
             }
             for (; onStreets < c.onStreets; ++onStreets) {
-                TestSupport::TestWorld::addBuilding(town, nullptr, kGrainFarm, {}).onStreet = 1;
+                TestSupport::TestWorld::addBuilding(town, nullptr, kGrainFarm, {}).setOnStreet(true);
             }
             if (c.wallRoad) {
                 Database::TownMap& roads = town.map.roads();
@@ -355,7 +355,7 @@ TEST(TownUpgradesTest, ANextRankShortOfCitizensHalvesItsWeightAtEachCheckAndRise
         }
         town.market()->setCountValue(9000);
         EXPECT_EQ(Server::DbAccess::runTownUpgrade(town, server), 12800u);
-        EXPECT_EQ(town.rankValue, 3u);
+        EXPECT_EQ(town.rankValue(), 3u);
         EXPECT_EQ(town.upgrades.byteB, Server::DbAccess::kUpgradesCarriedOut);
 
         // An unranked town with its citizens joins the league, one rank up.
@@ -363,7 +363,7 @@ TEST(TownUpgradesTest, ANextRankShortOfCitizensHalvesItsWeightAtEachCheckAndRise
         unranked.market()->setCountValue(2500);
         setProjects(unranked, {{Kind::NextRank, 2.0f, 0.0f, 0}});
         EXPECT_EQ(Server::DbAccess::runTownUpgrade(unranked, server), 12800u);
-        EXPECT_EQ(unranked.rankValue, 1u);
+        EXPECT_EQ(unranked.rankValue(), 1u);
         server.messages().dispatchAll();
         connection.reset();
     });
@@ -491,7 +491,7 @@ TEST(TownUpgradesTest, AChurchStageIsCarriedOutOnTheTownsChurchAndPaid)
         EXPECT_EQ(town.upgrades.entries[1].donate, 0.0f);
         const Database::Building* church = firstOfType(town, RuleWorld::kChurch);
         ASSERT_NE(church, nullptr);
-        EXPECT_EQ(church->state, 1);
+        EXPECT_EQ(church->state(), 1);
     });
     EXPECT_TRUE(world.clientAgrees());
     world.run([](Server::ServerData&, Database::World& w) {
@@ -602,7 +602,7 @@ TEST(TownUpgradesTest, ADonationFillsTheTreasuryAndScoresByTheDonorsStandingWhil
 TEST(TownUpgradesTest, APlayersDonationRequestReachesTheTownOnlyWithAnAmountAboveZero)
 {
     RuleWorld world([](TestSupport::TestWorld& plan) {
-        plan.traderAt(3).byteH = 6; // a rank that may donate
+        plan.traderAt(3).setRank(6); // a rank that may donate
     });
     std::uint32_t player = 0;
     std::uint32_t town = 0;

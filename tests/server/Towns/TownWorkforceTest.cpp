@@ -49,8 +49,8 @@ protected:
         m_rules->gameRules.migrationWorkers = {1.0f, 1.0f, 1.0f};
         m_rules->gameRules.migrationBeggars = {0.1f, 0.1f, 0.1f};
         m_rules->gameRules.migrationPlagueDead = {1.0f, 1.0f, 1.0f};
-        town().wealth = 4;
-        town().actAlq = 30;
+        town().setWealth(4);
+        town().setPercentValue(30);
     }
 
     Office& office(std::size_t i) { return *town().offices.at(i); }
@@ -74,8 +74,8 @@ protected:
     void day(std::uint32_t d) { world().setWorldTime(d * 256 + 17); }
     void difficulty(std::uint32_t level)
     {
-        world().setSettingsFlags((world().settingsFlags() & ~Database::World::kSettingAMask) |
-                                 (level << Database::World::kSettingAShift));
+        world().setSettingsFlags((world().settingsFlags() & ~Database::World::kDifficultyMask) |
+                                 (level << Database::World::kDifficultyShift));
     }
     void clearSlotMarks()
     {
@@ -280,7 +280,7 @@ TEST_F(TownWorkforceTest, UnhappyTownsLoseWorkersTwiceAsFastAtTheLowestLevel)
 {
     for (const auto& [level, lost] : {std::pair{0u, 40}, std::pair{1u, 20}}) {
         slot(merchantOffice(), 0, 0, 200, 200);
-        town().wealth = level;
+        town().setWealth(level);
         std::uint32_t citizens = 8000;
         std::uint32_t pool = 0;
         market().setValueA(20000);
@@ -405,10 +405,10 @@ class ArrivalTest : public TownWorkforceTest, public ::testing::WithParamInterfa
 TEST_P(ArrivalTest, NewcomersJoinThePoolUpToTheTownsShare)
 {
     const ArrivalCase& c = GetParam();
-    town().actAlq = c.mood;
+    town().setPercentValue(c.mood);
     town().status.flagWord |= c.crisis ? kCrisis : 0;
     town().status.universityState = c.school;
-    town().countdowns = c.periods;
+    town().setCountdowns(c.periods);
     settle(2000, c.pool, 5000);
     houses(5);
 
@@ -416,7 +416,7 @@ TEST_P(ArrivalTest, NewcomersJoinThePoolUpToTheTownsShare)
 
     EXPECT_EQ(market().sailors(), c.poolAfter);
     EXPECT_EQ(static_cast<std::int16_t>(market().smallValue()), static_cast<std::int16_t>(c.poolAfter - c.pool));
-    EXPECT_EQ(town().countdowns, c.periodsAfter);
+    EXPECT_EQ(town().countdowns(), c.periodsAfter);
     EXPECT_EQ(market().countValue(), 2000u) << "nobody was hired";
 }
 
@@ -435,7 +435,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TownWorkforceTest, TheLeaguesTaskForASovereignInNeedKeepsNewcomersFromItsRegion)
 {
-    town().actAlq = 70;
+    town().setPercentValue(70);
     town().region = 2;
     houses(5);
     const auto poolAfterDay = [this] {
@@ -454,7 +454,7 @@ TEST_F(TownWorkforceTest, TheLeaguesTaskForASovereignInNeedKeepsNewcomersFromIts
 TEST_F(TownWorkforceTest, IdlePeopleAboveTheShareLeaveAndTheNetChangeIsStoredForTheClients)
 {
     settle(2000, 133, 5000); // a share of 33 at mood 70
-    town().actAlq = 70;
+    town().setPercentValue(70);
     houses(5);
     market().clearSecondChangeBits();
 
@@ -475,16 +475,16 @@ TEST_F(TownWorkforceTest, TheDayCounterAndTheArrivalsCounterRunDown)
     town().clearChangeBits();
 
     Server::DbAccess::updateTownPopulation(m_server, town());
-    EXPECT_EQ(town().byteB, 4);
-    EXPECT_EQ(town().stateValue, 90);
+    EXPECT_EQ(town().byteB(), 4);
+    EXPECT_EQ(town().stateValue(), 90);
     EXPECT_NE(town().changeBits() & Database::Town::kByteBChanged, 0u);
     EXPECT_NE(town().changeBits() & Database::Town::kStateValueChanged, 0u);
 
     town().setByteB(0);
     town().setStateValue(10);
     Server::DbAccess::updateTownPopulation(m_server, town());
-    EXPECT_EQ(town().byteB, 0);
-    EXPECT_EQ(town().stateValue, 9);
+    EXPECT_EQ(town().byteB(), 0);
+    EXPECT_EQ(town().stateValue(), 9);
 }
 
 struct LimitCase {
@@ -503,7 +503,7 @@ TEST_P(SizeLimitTest, BelowTheThirdChurchStageTheTownHiresNoOnePastTenThousand)
     const LimitCase& c = GetParam();
     slot(merchantOffice(), 0, 0, 0, 100);
     // A mood of 60 in crisis brings nobody new, and the pool of 100 is within the town's share.
-    town().actAlq = 60;
+    town().setPercentValue(60);
     town().status.flagWord |= kCrisis;
     town().status.buildingStage = c.churchStage;
     settle(c.citizens, 100, 20000);
@@ -539,7 +539,7 @@ TEST_F(TownWorkforceTest, TheDayLaysOffWhenTheHousesAreFullThePlagueRagesOrThePe
                           Case{"content", 9000, false, 2, 0}}) {
         slot(merchantOffice(), 0, 0, 200, 200);
         town().status.flagWord = c.plague ? kPlague : 0;
-        town().wealth = c.level;
+        town().setWealth(c.level);
         settle(4000, 0, c.housing);
         Server::DbAccess::updateTownPopulation(m_server, town());
         EXPECT_EQ(200 - merchantOffice().settings.worker[0], c.lost) << c.name;
@@ -564,7 +564,7 @@ TEST_F(TownWorkforceTest, AssigningWorkersOffersThePoolOnlyWhenAsked)
     EXPECT_EQ(market().sailors(), 0u);
     EXPECT_EQ(market().countValue(), 1100u) << "the recount counts four citizens for every worker taken on";
     EXPECT_EQ(market().countA(0), 25);
-    EXPECT_GT(town().buildings.at(0)->renter, 0) << "the houses were handed out again";
+    EXPECT_GT(town().buildings.at(0)->renter(), 0) << "the houses were handed out again";
 }
 
 TEST_F(TownWorkforceTest, ShrinkingToTheHousesLaysOffWhoFindsNoRoom)

@@ -53,9 +53,9 @@ constexpr std::uint8_t kStop = Shared::AutoTradeChangeRequest::kStop;
 constexpr std::uint8_t kCopy = Shared::AutoTradeChangeRequest::kCopyOrders;
 
 // The player's cart train's flag bits.
-constexpr std::uint8_t kTrekAi = Server::EventTrekAi::kTrekFlag;
-constexpr std::uint8_t kTrekSold = Server::ServerActionAutoTradeChange::kTrekSold;
-constexpr std::uint8_t kTrekRuns = Server::ServerActionAutoTradeChange::kTrekRouteRuns;
+constexpr std::uint8_t kTrekAi = Database::Trek::kFlagAiActive;
+constexpr std::uint8_t kTrekSold = Database::Trek::kFlagSold;
+constexpr std::uint8_t kTrekRuns = Database::Trek::kFlagRouteActive;
 
 // The routes made so far by the player before the game starts.
 constexpr std::uint32_t kRoutesMade = 6;
@@ -350,7 +350,7 @@ TEST_F(AutoTradeRequestsTest, StartingACartTrainsRouteSchedulesItsAi)
     const std::vector<std::uint32_t> due = eventsOf(Server::EventTrekAi::kKind);
     ASSERT_EQ(due.size(), events + 1);
     EXPECT_EQ(due.back(), step() + Server::ServerActionAutoTradeChange::kAiDelay);
-    auto flags = look([](Server::ServerData&, Database::World& w) { return trek(w)->byteZ(); });
+    auto flags = look([](Server::ServerData&, Database::World& w) { return trek(w)->flags(); });
     EXPECT_EQ(flags & (kTrekRuns | kTrekSold | kTrekAi), kTrekRuns | kTrekSold | kTrekAi);
     EXPECT_TRUE(clientAgrees());
 
@@ -358,7 +358,7 @@ TEST_F(AutoTradeRequestsTest, StartingACartTrainsRouteSchedulesItsAi)
     EXPECT_EQ(eventsOf(Server::EventTrekAi::kKind).size(), events + 1) << "already running";
 
     fromHost(change(Carriers::Trek, kStop));
-    flags = look([](Server::ServerData&, Database::World& w) { return trek(w)->byteZ(); });
+    flags = look([](Server::ServerData&, Database::World& w) { return trek(w)->flags(); });
     EXPECT_EQ(flags & kTrekRuns, 0);
     EXPECT_TRUE(clientAgrees());
 }

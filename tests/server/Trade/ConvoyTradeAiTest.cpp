@@ -588,7 +588,7 @@ void plainMarkets(Database::World& w)
         Town& town = RuleWorld::town(w, t);
         town.setRankValue(1);
         Database::TradeContainer& market = *town.market();
-        for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             market.setStockThresholds(good, {0, 0, 0, 0});
             market.setValueC(good, 0);
         }
@@ -604,7 +604,7 @@ TEST_F(ConvoyTradeAiTest, TradeAiMerchantSailsForTheMarketThatLacksItsSurplusWit
         Convoy& convoy = convoyOf(w, Role::Merchant, kMerchantCaptained);
         Town& here = *convoy.getTown();
         ASSERT_EQ(&here, &RuleWorld::town(w, 1));
-        for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             convoy.cargo()->setGoods(good, 0, -1.0f);
         }
         // Town 1 has 300 of the good to spare; town 2 wants 80 of it, town 0 nothing.
@@ -797,7 +797,7 @@ TEST_F(ConvoyTradeAiTest, TradeAiSendsTheCargoInlandByTrekWhereALandRouteLeads)
         server.seaMap().landRoutes().attach(&w);
         server.seaMap().landRoutes().rebuild(ways);
         Town& inland = RuleWorld::town(w, 0);
-        inland.setStickyFlags(inland.stickyFlags | Shared::DbActionTownCreateTown::kNoHarbour);
+        inland.setStickyFlags(inland.stickyFlags() | Database::Town::kNoHarbour);
         carrier = &convoyOf(w, Role::Merchant, kMerchantInTown1);
         setOrder(*carrier, kOrderTrading, kArrived);
         carrier->setTargetTown(&inland);

@@ -84,7 +84,7 @@ protected:
         m_server.simulation().createWorld(5000, {});
         m_server.eventQueue().clear();
         for (const auto& t : world().towns()) {
-            for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+            for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
                 t->market()->setStockThresholds(good, kThresholds);
             }
         }
@@ -114,7 +114,7 @@ protected:
     }
     void setDifficulty(std::uint32_t level)
     {
-        world().setSettingsFlags(level << Database::World::kSettingAShift);
+        world().setSettingsFlags(level << Database::World::kDifficultyShift);
     }
 
     TestSupport::FreshSingletons m_singletons;
@@ -336,7 +336,7 @@ TEST_F(MarketTradeTest, OfficeMovesBookTheOfficesBalanceAndTheRunningRoute)
         AutoTradeLogic& route = trekMove ? *trek().autoTradeLogic() : *convoy(0).autoTradeLogic();
         route.reset(true);
         convoy(0).setMode(c.routeRuns ? 3 : 0);
-        trek().setByteZ(c.routeRuns ? 0x04 : 0);
+        trek().setFlags(c.routeRuns ? Database::Trek::kFlagRouteActive : 0);
 
         using namespace Server::DbAccess;
         std::uint32_t moved = 0;
@@ -466,7 +466,7 @@ TEST_F(MarketTradeTest, EachTownWantsTheGoodOfTheHighestPriceFactor)
     Database::TownMarkerIndex& index = world().markerIndex();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             market().setGoods(good, 400, 1.0f);
         }
         for (const auto& [good, stock] : c.stocks) {
@@ -533,7 +533,7 @@ TEST(MarketTradeWorldTest, EveryTradeAndMoveReachesTheClient)
         goods->setCapacity(500);
         trek->initialize(&player, 0, &plan.townAt(0), goods.get(), 0);
         trek->setAutoTradeLogic(Core::makeRef<AutoTradeLogic>().get());
-        trek->setByteZ(0x04);
+        trek->setFlags(Database::Trek::kFlagRouteActive);
     });
     const auto player = [](Database::World& w) -> Database::Trader& {
         return RuleWorld::trader(w, RuleWorld::Role::Player);

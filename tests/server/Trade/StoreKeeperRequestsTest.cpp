@@ -147,7 +147,7 @@ protected:
             ASSERT_NE(r.office1, nullptr);
             ASSERT_NE(r.merchantOffice, nullptr);
             ASSERT_NE(r.rivalOffice, nullptr);
-            for (std::uint32_t good = 0; good < Database::PlayerData::kGoodCount; ++good) {
+            for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
                 r.player->playerData->setPriceFactor(0, good, 1.25f);
                 r.player->playerData->setPriceFactor(1, good, 0.75f);
             }

@@ -44,8 +44,8 @@ using Role = RuleWorld::Role;
 using Type = Shared::Sv2ClActionType;
 
 constexpr std::uint32_t kHull = 400000;
-constexpr std::uint8_t kYardBuilding = Database::ShipYard::kYardBuildingType;
-constexpr std::uint32_t kRiverTown = Shared::DbActionTownCreateTown::kRiverTown;
+constexpr std::uint8_t kYardBuilding = Database::BuildingType::kTownShipyard;
+constexpr std::uint32_t kRiverTown = Database::Town::kRiverTown;
 constexpr std::uint32_t kDay = 256;
 
 // The merchant's convoys: 0 in town 1 (one ship), 1 in town 0 at the yard (three ships), 2 in

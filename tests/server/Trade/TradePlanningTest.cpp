@@ -50,8 +50,8 @@ using Type = Shared::Sv2ClActionType;
 constexpr std::uint32_t kPlague = 0x2;
 constexpr std::uint32_t kFrozen = Town::kStatusKind2;
 constexpr std::uint32_t kSiege = Town::kStatusBattle;
-constexpr std::uint32_t kRiverTown = Shared::DbActionTownCreateTown::kRiverTown;
-constexpr std::uint32_t kNoHarbour = Shared::DbActionTownCreateTown::kNoHarbour;
+constexpr std::uint32_t kRiverTown = Database::Town::kRiverTown;
+constexpr std::uint32_t kNoHarbour = Database::Town::kNoHarbour;
 constexpr std::uint32_t kLessVisited = 0x100;
 // The good the tests trade in.
 constexpr std::uint32_t kGood = 5;
@@ -73,7 +73,7 @@ void setStatus(Town& town, std::uint32_t bits, bool on)
 // Every good of the market gone, wanted by nobody and consumed by nobody; no demand orders.
 void emptyMarket(TradeContainer& market)
 {
-    for (std::uint32_t good = 0; good < TradeContainer::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         market.setGoods(good, 0, -1.0f);
         market.setStockThresholds(good, {0, 0, 0, 0});
         market.setValueC(good, 0);
@@ -216,7 +216,7 @@ TEST_F(TradePlanningTest, ATownWithoutAHarbourIsReachedThroughTheOpenHarbourServ
         Town* harbour = nullptr;
         for (std::size_t t = 0; t < 3 && inland == nullptr; ++t) {
             Town& town = RuleWorld::town(w, t);
-            const std::uint32_t flags = town.stickyFlags;
+            const std::uint32_t flags = town.stickyFlags();
             town.setStickyFlags(flags | kNoHarbour);
             land.rebuild(ways);
             Town* serving = land.nearestTown(town.index, false);
@@ -506,7 +506,7 @@ TEST_F(TradePlanningTest, BuyingForTheDestinationTakesItsLotsInRandomOrderWhileT
     // Room for every lot, for one and part of another or for one cut short, for none.
     for (const std::uint32_t room : {10000u, 50u, 0u}) {
         SCOPED_TRACE(testing::Message() << "room " << room);
-        std::vector<std::uint32_t> expected(Database::GoodsContainer::kGoodCount, 0);
+        std::vector<std::uint32_t> expected(Database::kGoodCount, 0);
         std::int64_t moneyBefore = 0;
         m_world.run([&](Server::ServerData& server, Database::World& w) {
             Town& origin = RuleWorld::town(w, 0);
@@ -540,7 +540,7 @@ TEST_F(TradePlanningTest, BuyingForTheDestinationTakesItsLotsInRandomOrderWhileT
 
             Convoy& convoy = *RuleWorld::trader(w, Role::Merchant).convoys.at(0);
             Database::GoodsContainer& cargo = *convoy.cargo();
-            for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+            for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
                 cargo.setGoods(good, 0, -1.0f);
             }
             cargo.setCapacity(room);
@@ -626,7 +626,7 @@ TEST_F(TradePlanningTest, AConvoyTurnedAwaySailsForTheTownThatWantsMostOfItsCarg
             Convoy& convoy = *RuleWorld::trader(w, Role::Player).convoys.at(1);
             const bool barred = (convoy.flagWord() & Convoy::kShipLacksFlagBit) != 0;
             convoy.setFlags(Convoy::kShipLacksFlagBit, c.riverTown2);
-            for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+            for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
                 convoy.cargo()->setGoods(good, 0, -1.0f);
             }
             convoy.cargo()->setGoods(kGood, 50, 10.0f);

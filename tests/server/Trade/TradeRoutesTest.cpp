@@ -31,7 +31,6 @@
 #include "shared/DbAction/Sv2ClActionType.h"
 #include "shared/Map/NavMapCreator.h"
 #include "shared/Map/RouteMgr.h"
-#include "support/ReplacedInstance.h"
 #include "support/RuleWorld.h"
 #include "support/SeaMapWorld.h"
 
@@ -102,7 +101,7 @@ void roomyShips(TestSupport::TestWorld& plan)
         plan.convoyAt(c).recalculate();
     }
     for (std::size_t t = 0; t < RuleWorld::kTowns; ++t) {
-        for (std::uint32_t good = 0; good < Database::TradeContainer::kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             plan.townAt(t).market()->setStockThresholds(good, kThresholds);
         }
     }
@@ -395,8 +394,7 @@ TEST(TradeRoutesSailingTest, AfterTradingTheConvoySailsForTheNextStopAndComesRou
 {
     const auto nav = Core::makeRef<Shared::NavMapCreator>();
     TestSupport::SeaMapWorld::draw(*nav, TestSupport::SeaMapWorld::openSea(1024, 512));
-    const TestSupport::ReplacedInstance<Shared::NavMap> installed(nav.get());
-    RuleWorld world(roomyShips);
+    RuleWorld world(roomyShips, RuleWorld::kShortRunAhead, {.navMap = nav.get()});
     Core::RefPtr<AutoTradeLogic> route;
     world.run([&](Server::ServerData& server, Database::World& w) {
         Convoy& c = playerConvoy(w, 0);
@@ -534,8 +532,20 @@ TEST_F(TradeRoutesTest, ResumingSendsTheConvoyToTheFirstUsableStopFromTheCurrent
 
 class TradeRoutesAheadTest : public TradeRoutesTest {
 protected:
-    // Good 7 is plentiful in town 0 (its stock 120 lies above its second threshold 10).
-    TradeRoutesAheadTest() : TradeRoutesTest(roomyShips) {}
+    // Good 7 is plentiful in town 0 (its stock 120 lies above its second threshold 10). The ships
+    // are so fast that every voyage between the rule world's towns takes a day.
+    TradeRoutesAheadTest() : TradeRoutesTest(fastShips) {}
+
+    static void fastShips(TestSupport::TestWorld& plan)
+    {
+        roomyShips(plan);
+        for (std::size_t c = 0; c < 4; ++c) {
+            for (const auto& s : plan.convoyAt(c).ships()) {
+                s->setSpeed(4000.0f);
+            }
+            plan.convoyAt(c).recalculate();
+        }
+    }
 
     // Set again at the test's start: the town's first day, run before the game starts, has
     // eaten into the stock and worked its thresholds out afresh.
@@ -568,7 +578,7 @@ TEST_F(TradeRoutesAheadTest, NoStopBeyondTenDaysIsBoughtForButTheLegThatCrossesT
             ASSERT_EQ(Shared::RouteMgr::travelDaysAtSpeed(server.seaMap(), &RuleWorld::town(w, to), speed,
                                                           &RuleWorld::town(w, from)),
                       1)
-                << "without a sea chart every voyage takes a day";
+                << "every voyage takes a day";
         }
         m_route->setCurrentStop(1);
         Server::DbAccess::buyAhead(server, c, *m_route->stop(0), kRankGoods);

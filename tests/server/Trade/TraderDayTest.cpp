@@ -55,7 +55,7 @@ protected:
     static Database::AutoTradeLogic& runRoute(Database::Trek& train)
     {
         train.setAutoTradeLogic(Core::makeRef<Database::AutoTradeLogic>().get());
-        train.setByteZ(0x04);
+        train.setFlags(Database::Trek::kFlagRouteActive);
         return *train.autoTradeLogic();
     }
 
@@ -203,8 +203,10 @@ TEST_F(PlayerStatisticsTest, TheDaysSampleCarriesBothBlocksInTheirOrder)
         balance->initialize(&office, 0);
         balance->setPeriod(static_cast<std::uint8_t>(3 + i));
         for (std::uint32_t k = 0; k < Database::OfficeBalance::kCategoryCount; ++k) {
-            balance->category(k)[3 + i] = static_cast<std::int32_t>((k + 1) * 10 + i);
-            balance->category(k)[0] = 999'999; // another period
+            Database::OfficeBalance::Category values = balance->category(k);
+            values[3 + i] = static_cast<std::int32_t>((k + 1) * 10 + i);
+            values[0] = 999'999; // another period
+            balance->setCategory(k, values);
         }
         office.balance = balance;
         auto storage = Core::makeRef<Database::LimitedContainer>();

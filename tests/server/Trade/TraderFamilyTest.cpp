@@ -5,7 +5,6 @@
 #include "shared/Names/NameMgr.h"
 #include "support/Bytes.h"
 #include "support/MissionScriptsDouble.h"
-#include "support/ReplacedInstance.h"
 
 #include "server/TraderFixture.h"
 
@@ -19,6 +18,7 @@ class TraderFamilyTest : public ServerTest::TraderFixture {
 protected:
     TraderFamilyTest()
     {
+        m_server.setNames(m_names.get());
         m_names->femaleFirstNameCount = 3;
         std::array<Database::NameUsage::Counts, Database::NameUsage::kRegionCount> counts{};
         counts[2].firstNames = 2; // the spouse's name region
@@ -51,7 +51,6 @@ protected:
     void familyDay() { Server::DbAccess::updateFamily(m_server, trader()); }
 
     Core::RefPtr<Shared::NameMgr> m_names = Core::makeRef<Shared::NameMgr>();
-    TestSupport::ReplacedInstance<Shared::NameMgr> m_nameMgr{m_names.get()};
 };
 
 TEST_F(TraderFamilyTest, FertilityFollowsTheHomeTownsMoodWithoutADraw)
@@ -78,7 +77,7 @@ TEST_F(TraderFamilyTest, FertilityFollowsTheHomeTownsMoodWithoutADraw)
             marry();
         }
         family().lastValue = c.before;
-        home().actAlq = c.mood;
+        home().setPercentValue(c.mood);
         m_server.random().seed(7);
         familyDay();
         EXPECT_EQ(family().lastValue, c.after);
@@ -107,7 +106,7 @@ TEST_F(TraderFamilyTest, PastTheLimitAChildIsBornIntoTheFirstFreeSlotWithAFreeNa
         child(3, c.name, c.son);         // the free name, last held by a child no longer alive
         family().childValues[3] = 0;
         family().lastValue = 280;
-        home().actAlq = 61;
+        home().setPercentValue(61);
         // The gender's draw, then a first name tried that a living child has.
         const std::uint32_t names = c.son ? 2 : 3;
         seed([&](Core::MT19937& g) {
@@ -132,7 +131,7 @@ TEST_F(TraderFamilyTest, NoBirthWhileTheFourthSlotIsTaken)
         child(slot, static_cast<std::uint8_t>(slot), false);
     }
     family().lastValue = 280;
-    home().actAlq = 90;
+    home().setPercentValue(90);
     familyDay();
     EXPECT_EQ(family().lastValue, 281u);
     EXPECT_TRUE(flush().empty());
@@ -167,7 +166,7 @@ TEST_F(TraderFamilyTest, TheDeadlyPlagueTakesAMemberAndNothingElseHappensThatDay
             child(0, 4, true);
         }
         family().lastValue = 280;
-        home().actAlq = 90;
+        home().setPercentValue(90);
         plague();
         seed(c.draws);
 
@@ -187,7 +186,7 @@ TEST_F(TraderFamilyTest, APlagueThatSparesTheFamilyLeavesTheDayAsUsual)
 {
     marry();
     family().lastValue = 5;
-    home().actAlq = 90;
+    home().setPercentValue(90);
     plague();
     seed([](Core::MT19937& g) { return !deadly(g); });
     familyDay();

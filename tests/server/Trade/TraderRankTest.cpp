@@ -105,8 +105,8 @@ TEST_F(TraderRankTest, TheRankRisesOverEveryRowTheCompanyMeetsAndNeverFalls)
         Database::Trader& t = build(world, c.company);
         t.clearChangeBits();
         Server::DbAccess::updateTraderRank(nullptr, m_server, t);
-        EXPECT_EQ(t.byteH, c.after);
-        EXPECT_EQ((t.changeBits() & Database::Trader::kByteHChanged) != 0, c.after != c.company.rank);
+        EXPECT_EQ(t.rank(), c.after);
+        EXPECT_EQ((t.changeBits() & Database::Trader::kRankChanged) != 0, c.after != c.company.rank);
         EXPECT_EQ(traderMessages(MessageCode::TraderRankRose), (c.after != c.company.rank
                                                                      ? std::vector<Database::Trader*>{&t}
                                                                      : std::vector<Database::Trader*>{}))
@@ -120,7 +120,7 @@ TEST_F(TraderRankTest, TheStatusBlockHoldsTheFiguresAndTheProgressTowardsTheNext
     TestSupport::TestWorld world;
     Database::Trader& t = build(world, {3, 4000, 2, 10, 2});
     Server::DbAccess::updateTraderRank(nullptr, m_server, t);
-    EXPECT_EQ(t.byteH, 3) << "the value is short of row 4";
+    EXPECT_EQ(t.rank(), 3) << "the value is short of row 4";
     const Database::PlayerStatus& status = t.playerData->statusBlock();
     EXPECT_EQ(status.total, 4000u);
     EXPECT_EQ(status.word3, 2u) << "ships";
@@ -150,17 +150,17 @@ TEST_F(TraderRankTest, ProgressCountsEachFigureBetweenTheTwoRows)
         TestSupport::TestWorld world;
         Database::Trader& t = build(world, c.company);
         Server::DbAccess::updateTraderRank(nullptr, m_server, t);
-        ASSERT_EQ(t.byteH, 4);
+        ASSERT_EQ(t.rank(), 4);
         EXPECT_FLOAT_EQ(t.playerData->statusBlock().factor, c.progress);
     }
 }
 
 TEST_F(TraderRankTest, WithoutANextRowTheProgressIsWhole)
 {
-    trader().byteH = 7;
+    trader().setRank(7);
     company(100, 0, 0, 0);
     rankUp();
-    EXPECT_EQ(trader().byteH, 7);
+    EXPECT_EQ(trader().rank(), 7);
     EXPECT_FLOAT_EQ(player().statusBlock().factor, 1.0f);
 }
 
@@ -169,7 +169,7 @@ TEST_F(TraderRankTest, AGrantedRowStandsInForTheCompanysFigures)
     company(0, 0, 0, 0);
     const Shared::RankRequirement granted = row(3000, 2, 0, 1);
     rankUp(&granted);
-    EXPECT_EQ(trader().byteH, 3);
+    EXPECT_EQ(trader().rank(), 3);
     const Database::PlayerStatus& status = player().statusBlock();
     EXPECT_EQ(status.total, 3000u);
     EXPECT_EQ(status.word3, 2u);
@@ -198,7 +198,7 @@ TEST_F(TraderRankTest, ShipsLaidUpInTheWorldsTownsCount)
     home().dataPart->laidUpShips.push_back(foreign);
     rankUp();
     EXPECT_EQ(player().statusBlock().word3, 1u);
-    EXPECT_EQ(trader().byteH, 1);
+    EXPECT_EQ(trader().rank(), 1);
 }
 
 TEST_F(TraderRankTest, ReachingRankSixAsksForTheDiscoveryOnlyWhereTheWorldHasNone)
@@ -207,7 +207,7 @@ TEST_F(TraderRankTest, ReachingRankSixAsksForTheDiscoveryOnlyWhereTheWorldHasNon
     m_world.world().worldEvents().push_back(Core::makeRef<Database::EventWorldDiscovery>().get());
     company(12000, 3, 20, 3);
     rankUp();
-    ASSERT_EQ(trader().byteH, 6);
+    ASSERT_EQ(trader().rank(), 6);
     EXPECT_EQ(discoveryEvents(), 1u);
 
     // Staying at 6 asks for nothing; the world's one event stays one.
@@ -219,7 +219,7 @@ TEST_F(TraderRankTest, ARiseToSixInAWorldWithoutDiscoveryAsksOnce)
 {
     company(12000, 3, 20, 3);
     rankUp();
-    ASSERT_EQ(trader().byteH, 6);
+    ASSERT_EQ(trader().rank(), 6);
     rankUp();
     EXPECT_EQ(discoveryEvents(), 1u) << "the one event the rise asked for";
 }
@@ -229,12 +229,12 @@ TEST_F(TraderRankTest, NothingWithoutPlayerDataOrWorld)
     m_world.trader({.home = 0, .money = 99999});
     Database::Trader& computer = m_world.traderAt(1);
     Server::DbAccess::updateTraderRank(nullptr, m_server, computer);
-    EXPECT_EQ(computer.byteH, 0);
+    EXPECT_EQ(computer.rank(), 0);
 
     trader().setPointsWord(99999);
     trader().world = nullptr;
     Server::DbAccess::updateTraderRank(nullptr, m_server, trader());
-    EXPECT_EQ(trader().byteH, 0);
+    EXPECT_EQ(trader().rank(), 0);
     EXPECT_EQ(player().valueA(), 0u);
     trader().world = &m_world.world();
 }

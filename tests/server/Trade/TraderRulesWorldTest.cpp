@@ -54,7 +54,7 @@ TEST(TraderRulesWorldTest, ARankRiseReachesTheClient)
     });
     world.run([](Server::ServerData& server, Database::World& w) {
         Server::DbAccess::updateTraderRank(nullptr, server, player(w));
-        EXPECT_EQ(player(w).byteH, 2) << "120000, 2 ships, 40 workers and 2 offices";
+        EXPECT_EQ(player(w).rank(), 2) << "120000, 2 ships, 40 workers and 2 offices";
         EXPECT_GT(player(w).playerData->valueA(), 130000u);
     });
     EXPECT_TRUE(world.clientAgrees());
@@ -90,7 +90,7 @@ TEST(TraderRulesWorldTest, ABirthAndADeathInTheFamilyReachTheClient)
         family.value = 100;
         family.triple = {{3, 4, 0}};
         family.lastValue = 280;
-        plan.townAt(0).actAlq = 70;
+        plan.townAt(0).setPercentValue(70);
     });
     world.run([](Server::ServerData& server, Database::World& w) {
         Server::DbAccess::updateFamily(server, player(w));

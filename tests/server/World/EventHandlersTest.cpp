@@ -91,7 +91,7 @@ protected:
         Database::RowTable sites;
         sites.rows.resize(8);
         plan.world().initializeSettings(sites, {}, 0, 0, 0, false);
-        plan.world().setSettingsFlags(difficulty << Database::World::kSettingAShift);
+        plan.world().setSettingsFlags(difficulty << Database::World::kDifficultyShift);
         m_server.simulation().setWorldCreator(
             [&plan](Server::ServerData&, std::uint32_t, const Shared::NewGameSettings&) { return plan.build(); });
         m_server.simulation().createWorld(kNow, {});
@@ -242,7 +242,7 @@ TEST_F(EventHandlersTest, AFireResumesInTheStageItWasSavedIn)
     Database::Office& office = townWithOffice(plan);
     start(plan);
     Database::Building& burning = TestSupport::TestWorld::addBuilding(town(0), &office, kGrainFarm, {});
-    burning.byteC = 2;
+    burning.setByteC(2);
     burning.clearChangeBits();
     Server::DbAccess::startTownFire(m_server, town(0), nullptr);
     Database::EventTownFire& fire = fireOf(town(0));
@@ -258,7 +258,7 @@ TEST_F(EventHandlersTest, AFireResumesInTheStageItWasSavedIn)
     const std::uint32_t draw = nextDraw();
     EXPECT_EQ((runStoredEvent<Database::Town, Database::EventTownFire>(m_server, town(0), fire)),
               kNow + draw % 3 + 1);
-    EXPECT_EQ(burning.byteC, 0) << "the building no longer burns";
+    EXPECT_EQ(burning.byteC(), 0) << "the building no longer burns";
     EXPECT_NE(burning.changeBits() & Database::Building::kByteCChanged, 0u);
     EXPECT_TRUE(fire.lists[2].empty());
     fire.setDueTime(kNow + 10);
@@ -361,8 +361,8 @@ TEST(EventHandlersWorldTest, APetitionMakesAMemberOfAnUnrankedTownAndRaisesAMemb
                   0u);
         server.messages().dispatchAll();
         connection.reset();
-        EXPECT_EQ(RuleWorld::town(w, 2).rankValue, 1u) << "an unranked town becomes a member, no more";
-        EXPECT_EQ(RuleWorld::town(w, 1).rankValue, 3u) << "a member reaches the final rank";
+        EXPECT_EQ(RuleWorld::town(w, 2).rankValue(), 1u) << "an unranked town becomes a member, no more";
+        EXPECT_EQ(RuleWorld::town(w, 1).rankValue(), 3u) << "a member reaches the final rank";
         std::vector<std::uint8_t> kinds;
         const auto& entries = w.chronicle().entries;
         for (std::size_t i = linesBefore; i < entries.size(); ++i) {
@@ -613,7 +613,7 @@ TEST_F(EventHandlersTest, TheDaysStatisticsGiveEveryTownItsPeopleMoodAndPrices)
         const Database::TradeContainer& market = *town(t).market();
         EXPECT_EQ(entry[0], town(t).index);
         EXPECT_EQ(word(1, 4), market.countValue());
-        EXPECT_EQ(entry[5], town(t).actAlq);
+        EXPECT_EQ(entry[5], town(t).actAlq());
         for (std::uint32_t good = 0; good < 20; ++good) {
             const std::int32_t standard = m_rules->goodsPrices.standardPrices[good];
             std::uint32_t expected = 0;
@@ -639,8 +639,8 @@ TEST_F(EventHandlersTest, EveryKindKeepsItsSchedule)
     place.setReal(0, 0.005f);
     place.setReal(1, -0.002f);
     EXPECT_EQ((runLogicEvent<Database::Town, Server::kTownDaily>(m_server, place, due)), due + 256);
-    EXPECT_FLOAT_EQ(place.reals[0], 0.002f);
-    EXPECT_EQ(place.reals[1], 0.0f) << "an offset within 0.003 of 0 becomes 0";
+    EXPECT_FLOAT_EQ(place.reals()[0], 0.002f);
+    EXPECT_EQ(place.reals()[1], 0.0f) << "an offset within 0.003 of 0 becomes 0";
 
     const std::uint8_t toggle = w.flagF();
     EXPECT_EQ((runLogicEvent<Database::World, Server::kWorldShipDemand>(m_server, w, due)), due + 7680);

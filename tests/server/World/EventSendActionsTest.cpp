@@ -14,7 +14,6 @@
 #include "server/Engine/SendActionQueue.h"
 #include "server/Fleet/ConvoyRequests.h"
 #include "server/World/EventSendActions.h"
-#include "support/ReplacedInstance.h"
 #include "support/RuleWorld.h"
 #include "support/SeaMapWorld.h"
 #include "support/Singletons.h"
@@ -219,7 +218,7 @@ TEST_F(EventSendActionsTest, ANewHideoutGoesToAFreeSiteOnWaterElseAnywhereOnWate
     rows[7][15] = '#';
     const auto map = Core::makeRef<Shared::NavMapCreator>();
     TestSupport::SeaMapWorld::draw(*map, rows);
-    const TestSupport::ReplacedInstance<Shared::NavMap> installed(map.get());
+    m_server.setNavMap(map.get());
     ASSERT_FALSE(map->isWaterCell(15, 7));
 
     m_rules->hideoutSites = {{5, 7, "a"}, {15, 7, "b"}, {25, 7, "c"}};

@@ -103,7 +103,7 @@ public:
     {
         m_world.run([](Server::ServerData&, Database::World& w) {
             for (const auto& town : w.towns()) {
-                for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+                for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
                     town->market()->setStockThresholds(good, {100, 100 + kTownDemand, 200, 300});
                 }
             }

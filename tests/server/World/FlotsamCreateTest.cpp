@@ -10,7 +10,6 @@
 #include "server/World/FlotsamActions.h"
 #include "server/World/ServerSeaMap.h"
 #include "shared/Map/NavMapCreator.h"
-#include "support/ReplacedInstance.h"
 #include "support/RuleWorld.h"
 #include "support/SeaMapWorld.h"
 #include "support/Singletons.h"
@@ -48,6 +47,7 @@ protected:
     {
         Database::registerDatabaseTypes(m_singletons.library());
         TestSupport::SeaMapWorld::draw(*m_map, islandSea());
+        m_server.setNavMap(m_map.get());
     }
     ~FlotsamCreateTest() override
     {
@@ -93,7 +93,6 @@ protected:
 
     TestSupport::FreshSingletons m_singletons;
     Core::RefPtr<Shared::NavMapCreator> m_map = Core::makeRef<Shared::NavMapCreator>();
-    TestSupport::ReplacedInstance<Shared::NavMap> m_installedMap{m_map.get()};
 };
 
 TEST_F(FlotsamCreateTest, AFindOnLandGoesToTheNearestWaterAndIsInTheWorldAtOnce)
@@ -162,8 +161,7 @@ TEST(FlotsamCreateWorldTest, TheClientsGetTheFindWhereTheServerPutIt)
 {
     const auto map = Core::makeRef<Shared::NavMapCreator>();
     TestSupport::SeaMapWorld::draw(*map, islandSea());
-    const TestSupport::ReplacedInstance<Shared::NavMap> installed(map.get());
-    TestSupport::RuleWorld world;
+    TestSupport::RuleWorld world({}, TestSupport::RuleWorld::kShortRunAhead, {.navMap = map.get()});
     world.run([](Server::ServerData& server, Database::World&) {
         for (std::uint8_t kind = 0; kind < 4; ++kind) {
             auto action = Core::makeRef<ServerActionSv2ClGameFlotsamCreate>(server);

@@ -24,8 +24,8 @@
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Names/NameMgr.h"
 #include "shared/NewGameSettings.h"
+#include "support/BlankMaps.h"
 #include "support/DataSetTownMaps.h"
-#include "support/ReplacedInstance.h"
 #include "support/ServerThreadHarness.h"
 #include "support/Singletons.h"
 
@@ -428,6 +428,8 @@ protected:
         m_names->init([&keys](const char* key) { return keys.count(key) != 0; });
         m_server.sendQueue().setOwner(&m_server);
         m_server.eventQueue().setServer(&m_server);
+        m_server.setNavMap(m_blank.navMap.get());
+        m_server.setNames(m_names.get());
         // The database sizes its per-site tables by the first site count the process was given.
         EXPECT_EQ(Database::TownSiteSet::siteCount(), m_rules->towns.size()) << "another test set the site count";
     }
@@ -469,7 +471,7 @@ protected:
     TestSupport::FreshSingletons m_singletons;
     Core::RefPtr<Shared::DataMgr> m_rules = Core::makeRef<Shared::DataMgr>();
     Core::RefPtr<Shared::NameMgr> m_names = Core::makeRef<Shared::NameMgr>();
-    TestSupport::ReplacedInstance<Shared::NameMgr> m_installed{m_names.get()};
+    TestSupport::BlankMaps m_blank; // no sea drawn
     Server::ServerData m_server{*m_rules};
 };
 
@@ -482,7 +484,7 @@ TEST_F(CreateWorldTest, TheSettingsGoIntoTheWorld)
     settings.randomProduction = 1;
     const Database::WorldOwner world = create(settings);
     EXPECT_EQ(world->worldTime(), kStart);
-    EXPECT_EQ(world->settingB(), 1);
+    EXPECT_EQ(world->campaignStage(), 1);
     EXPECT_EQ(world->settingsFlags(), 0x1u | 2u << 1 | 2u << 3 | 0x40u) << "campaign, difficulty 2, activity 2";
     EXPECT_EQ(world->valueE(), kStart + 256) << "the monthly ship demand";
     EXPECT_EQ(world->flagF(), 1) << "its kind toggled once";
@@ -549,16 +551,16 @@ TEST_F(CreateWorldTest, ATownComesWithItsDefinitionGuildAndStartEvents)
         EXPECT_EQ(town->getWorld(), world.get());
         EXPECT_EQ(town->region, row.region);
         EXPECT_EQ(town->zone, row.climate);
-        EXPECT_EQ(town->rankValue, row.townType);
+        EXPECT_EQ(town->rankValue(), row.townType);
         EXPECT_NE(town->market(), nullptr);
         ASSERT_NE(town->guild, nullptr);
         EXPECT_EQ(town->guild->town(), town);
         EXPECT_TRUE(town->guild->members().empty());
-        EXPECT_LT(town->byteB, 10);
-        EXPECT_EQ((town->stickyFlags & 0x1) != 0, (row.townFlags & Shared::TownData::kFlagRiver) != 0);
-        EXPECT_EQ((town->stickyFlags & 0x10) != 0, (row.townFlags & Shared::TownData::kFlagNoHarbour) != 0);
-        EXPECT_EQ((town->stickyFlags & 0x20) != 0, !row.landNeighbours.isEmpty());
-        EXPECT_EQ((town->stickyFlags & 0x80) != 0, (row.townFlags & Shared::TownData::kFlagClosedWall) != 0);
+        EXPECT_LT(town->byteB(), 10);
+        EXPECT_EQ((town->stickyFlags() & 0x1) != 0, (row.townFlags & Shared::TownData::kFlagRiver) != 0);
+        EXPECT_EQ((town->stickyFlags() & 0x10) != 0, (row.townFlags & Shared::TownData::kFlagNoHarbour) != 0);
+        EXPECT_EQ((town->stickyFlags() & 0x20) != 0, !row.landNeighbours.isEmpty());
+        EXPECT_EQ((town->stickyFlags() & 0x80) != 0, (row.townFlags & Shared::TownData::kFlagClosedWall) != 0);
         EXPECT_EQ(town->mapNode.cell(), (Database::SeaMapCell{static_cast<std::uint16_t>(row.approachX),
                                                               static_cast<std::uint16_t>(row.approachY)}));
         const auto* election = findEvent<Database::EventTownElection>(*town);
@@ -622,11 +624,11 @@ TEST_F(CreateWorldTest, UnderCM04TheFirstFourSitesAreHalfTheDestination)
     const Database::WorldOwner world = create(settings);
     ASSERT_FALSE(world->towns().empty());
     for (const Database::Town* town : townsOf(*world)) {
-        EXPECT_EQ((town->stickyFlags & 0x100) != 0, town->index < 4) << "site " << int(town->index);
+        EXPECT_EQ((town->stickyFlags() & 0x100) != 0, town->index < 4) << "site " << int(town->index);
     }
     const Database::WorldOwner free = create({});
     for (const Database::Town* town : townsOf(*free)) {
-        EXPECT_EQ(town->stickyFlags & 0x100, 0u) << "site " << int(town->index);
+        EXPECT_EQ(town->stickyFlags() & 0x100, 0u) << "site " << int(town->index);
     }
 }
 

@@ -205,7 +205,7 @@ TEST_F(NewWorldStartEconomyTest, ATownStartsWithTheBuildingsOfItsLevelItsChurchS
             EXPECT_EQ(building->office.get(), &mayorsOffice) << "the mayor's office holds the town's buildings";
             if (building->type == kChurch) {
                 ++churches;
-                EXPECT_EQ(building->state, c.churchState) << "level " << c.level;
+                EXPECT_EQ(building->state(), c.churchState) << "level " << c.level;
             } else if (building->type == kGate) {
                 ++gates;
                 EXPECT_EQ(building->road, static_cast<std::int16_t>(gateRoad));
@@ -250,7 +250,7 @@ TEST_F(NewWorldStartEconomyTest, AStartBuildingTakesItsSiteLotNeighbourAndRoad)
     EXPECT_EQ(house->road, static_cast<std::int16_t>(road));
     EXPECT_EQ(house->sect, 0);
     EXPECT_NE(house->changeBits() & Database::Building::kOnStreetChanged, 0u) << "marked new";
-    EXPECT_EQ(house->onStreet, 1u);
+    EXPECT_EQ(house->onStreet(), 1u);
     EXPECT_EQ(neighbour.links[0].get(), house);
     EXPECT_EQ(house->links[1].get(), &neighbour);
     EXPECT_TRUE(t.map.lotListA().empty()) << "the lot it stands on is gone";
@@ -357,7 +357,7 @@ TEST_F(NewWorldStartEconomyTest, TheMerchantMovesToTheMostPopulousTownOfHisRegio
         TestSupport::TestWorld::addBuilding(town(2), trader.offices[1].get(), kCloth, {});
         Server::DbAccess::settleRegionTraders(m_server, world());
         EXPECT_EQ(trader.homeTown.get(), &town(c.home)) << c.citizens[2] << " " << c.citizens[3];
-        EXPECT_EQ(trader.byteH, 1u) << "three buildings reach the second rank";
+        EXPECT_EQ(trader.rank(), 1u) << "three buildings reach the second rank";
     }
 }
 

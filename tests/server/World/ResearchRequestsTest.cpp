@@ -380,7 +380,7 @@ void applyPlan(Server::ServerData& server, const Records& r, const OfficePlan& p
     storage.setGoods(kWood, plan.wood, 10.0f);
     storage.setCapacity(plan.overCapacity ? storage.total() - 1 : storage.total() + 100);
     Database::Town& town = *r.town0;
-    town.wealth = plan.wealth;
+    town.setWealth(plan.wealth);
     town.status.flagWord = plan.siege ? Database::Town::kStatusBattle : 0;
     town.status.blockadeValue = 0;
     town.status.statusType = 1;

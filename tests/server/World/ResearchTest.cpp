@@ -47,7 +47,7 @@ constexpr std::uint16_t kOtherAreaValue = 3;
 constexpr std::uint8_t kBaseCosts = 50;
 constexpr std::uint8_t kResearchChronicle = 61;
 constexpr std::uint32_t kFeaturesChanged = Database::World::kChangeStateFlags;
-constexpr std::uint8_t kShipYard = Database::Building::kShipYardType;
+constexpr std::uint8_t kShipYard = Database::BuildingType::kTownShipyard;
 // Town 1's shipyard (without research flag) builds these; its yard building stands unfinished.
 constexpr std::uint16_t kTown1Researched = 0x3;
 constexpr std::uint16_t kTown1Buildable = 0x1;

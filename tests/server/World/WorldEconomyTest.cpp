@@ -93,7 +93,7 @@ protected:
         Database::RowTable sites;
         sites.rows.resize(8);
         plan.world().initializeSettings(sites, {}, 0, 0, 0, false);
-        plan.world().setSettingsFlags(difficulty << Database::World::kSettingAShift);
+        plan.world().setSettingsFlags(difficulty << Database::World::kDifficultyShift);
         m_server.simulation().setWorldCreator(
             [&plan](Server::ServerData&, std::uint32_t, const Shared::NewGameSettings&) { return plan.build(); });
         m_server.simulation().createWorld(kNow, {});
@@ -293,7 +293,7 @@ TEST_F(ShipDemandTest, AYardStillBeingBuiltTakesNoShip)
     startDemand([](TestSupport::TestWorld& plan) {
         for (const auto& building : plan.townAt(2).buildings) {
             building->construction = Database::BuildingConstruction::create();
-            building->construction->counter = 2;
+            building->construction->setCounter(2);
         }
     });
     stock(2, 0, 0);
@@ -341,7 +341,7 @@ protected:
             stocks.setGoods(kCheese, o.cheeseStock, 10.0f);
         }
         Database::Town& home = plan.townAt(0);
-        home.wealth = o.satisfaction;
+        home.setWealth(o.satisfaction);
         home.market()->setCountB(kBeer, o.beerWorkers);
         home.market()->setCountB(kCheese, 10);
         plan.trader({.kind = Database::Trader::kComputerMerchant, .home = 0})
@@ -361,7 +361,7 @@ protected:
             plan.building({.town = 0, .office = 0, .type = kGrain});
             Database::Building& site = *home.buildings.back();
             site.construction = Database::BuildingConstruction::create();
-            site.construction->counter = 3;
+            site.construction->setCounter(3);
         }
         for (std::uint32_t n = 0; n < o.cheeseBusinesses; ++n) {
             plan.building({.town = 1, .type = kCheese});
@@ -566,7 +566,7 @@ protected:
             m_plan.townAt(t).market()->setGoods(kSpices, 7, 33.0f);
         }
         for (std::size_t t : {1u, 3u}) {
-            m_plan.townAt(t).addFlags(Shared::DbActionTownCreateTown::kImportTown);
+            m_plan.townAt(t).addFlags(Database::Town::kImportTown);
         }
         m_import = Core::makeRef<Database::EventWorldImport>();
         m_import->good = kSpices;
@@ -716,7 +716,7 @@ TEST(WorldEconomyWorldTest, TheClientsSeeTheImportsDelivery)
     RuleWorld world(
         [](TestSupport::TestWorld& plan) {
             for (std::size_t t = 0; t < RuleWorld::kTowns; ++t) {
-                plan.townAt(t).addFlags(Shared::DbActionTownCreateTown::kImportTown);
+                plan.townAt(t).addFlags(Database::Town::kImportTown);
             }
             auto import = Core::makeRef<Database::EventWorldImport>();
             import->good = kSpices;
@@ -796,7 +796,7 @@ TEST_F(ShipCreationTest, AYardBeingBuiltTakesNoOrder)
     startCreation([](TestSupport::TestWorld& plan) {
         Database::Building& yard = *plan.townAt(0).buildings.back();
         yard.construction = Database::BuildingConstruction::create();
-        yard.construction->counter = 4;
+        yard.construction->setCounter(4);
     });
     EXPECT_FALSE(Server::DbAccess::mayOrderComputerShip(trader(0)));
 }

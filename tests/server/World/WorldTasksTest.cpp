@@ -50,9 +50,7 @@ void calamityWorld(TestWorld& plan, bool fireLevels)
     for (std::size_t t = 0; t < 5; ++t) {
         Town& town = plan.townAt(t);
         town.market()->setCountValue(t == 0 ? 10000 : 1000);
-        town.byteA = 0;
-        town.setByteB(0);
-        town.status.byteC = 0;
+        town.setFireProtection(0, 0, 0);
     }
 }
 
@@ -321,11 +319,11 @@ TEST(WorldTasksTest, AKnownPirateAndSevenPirateConvoysAtSea)
                 plan.trader({.kind = Database::Trader::kFirstPirateKind})
                     .trader({.kind = Database::Trader::kFirstPirateKind});
                 for (std::size_t p : {2u, 4u, 5u}) {
-                    plan.traderAt(p).setValueJ(1.0f);
+                    plan.traderAt(p).setOverallReputation(1.0f);
                 }
-                plan.traderAt(2).setByteH(1); // a rank of 1 is no known pirate
-                plan.traderAt(4).setByteH(3);
-                plan.traderAt(5).setByteH(3);
+                plan.traderAt(2).setRank(1); // a rank of 1 is no known pirate
+                plan.traderAt(4).setRank(3);
+                plan.traderAt(5).setRank(3);
                 for (std::uint32_t i = 0; i < 7; ++i) {
                     plan.convoy({.owner = i < 4 ? 4u : 5u, .cell = {static_cast<std::uint16_t>(40 + 2 * i), 60},
                                  .ships = 1});
@@ -365,7 +363,7 @@ TEST(WorldTasksTest, SmallLargeAndRisingTowns)
                 const std::array<std::uint32_t, 5> levels = {2, 0, 1, 3, 0};
                 for (std::size_t t = 0; t < citizens.size(); ++t) {
                     plan.townAt(t).market()->setCountValue(citizens[t]);
-                    plan.townAt(t).rankValue = levels[t];
+                    plan.townAt(t).setRankValue(levels[t]);
                 }
                 if (blocked) {
                     plan.townAt(0).addFlags(0x4);
@@ -401,7 +399,7 @@ TEST(WorldTasksTest, TheWorldsDayChecksInOrderAndOffersNoRunningKindAgain)
             status.flagWord |= Database::TownStatus::kCounterBFlag;
             w.markSiteForResearch(9);
             for (std::size_t t = 0; t < 5; ++t) {
-                plan.townAt(t).rankValue = 3;
+                plan.townAt(t).setRankValue(3);
             }
             plan.townAt(4).market()->setCountValue(3000);
         },

@@ -19,7 +19,6 @@
 #include "shared/DbAccess/PlayerRank.h"
 #include "shared/DbAction/Game/DbActionGameStormCreate.h"
 #include "shared/Map/NavMapCreator.h"
-#include "support/ReplacedInstance.h"
 #include "support/RuleWorld.h"
 #include "support/SeaMapWorld.h"
 #include "support/Singletons.h"
@@ -75,6 +74,7 @@ protected:
         sea.stormRadiusMin = 10;
         sea.stormRadiusRange = 5;
         TestSupport::SeaMapWorld::draw(*m_map, TestSupport::SeaMapWorld::openSea(kMapWidth, kMapHeight));
+        m_server.setNavMap(m_map.get());
     }
     ~WorldWeatherTest() override
     {
@@ -129,7 +129,6 @@ protected:
 
     TestSupport::FreshSingletons m_singletons;
     Core::RefPtr<Shared::NavMapCreator> m_map = Core::makeRef<Shared::NavMapCreator>();
-    TestSupport::ReplacedInstance<Shared::NavMap> m_installedMap{m_map.get()};
 };
 
 // ---- Seasons ----
@@ -535,8 +534,7 @@ protected:
     std::size_t toldCount() { return m_world.harness().client().fieldsOf(Server::ServerActionMessageUserMessage::kType).size(); }
 
     Core::RefPtr<Shared::NavMapCreator> m_map = Core::makeRef<Shared::NavMapCreator>();
-    TestSupport::ReplacedInstance<Shared::NavMap> m_installedMap{m_map.get()};
-    RuleWorld m_world;
+    RuleWorld m_world{{}, RuleWorld::kShortRunAhead, {.navMap = m_map.get()}};
 };
 
 TEST_F(WorldWeatherFindsTest, GoodsGoIntoTheHoldAsFarAsItHasRoom)

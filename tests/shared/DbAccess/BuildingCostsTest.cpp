@@ -117,8 +117,8 @@ TEST_F(BuildingCostsTest, PublicBuildingsBelongToTheResidentTrader)
 {
     EXPECT_EQ(DbAccess::publicBuildingState(*player, *lubeck), DbAccess::kStateNotResident);
     EXPECT_EQ(DbAccess::publicBuildingState(*merchant, *lubeck), DbAccess::kStateNotEsteemed);
-    merchant->getReputationEntry(lubeck.get()).factor = 0.995f;
-    lubeck->wealth = 6;
+    merchant->setReputationFactor(lubeck.get(), 0.995f);
+    lubeck->setWealth(6);
     EXPECT_EQ(DbAccess::publicBuildingState(*merchant, *lubeck), DbAccess::kStateAllowed);
     EXPECT_TRUE(DbAccess::canTraderBuild(30, *lubeck, *merchant));
     EXPECT_TRUE(DbAccess::canTraderBuild(24, *lubeck, *merchant));

@@ -161,13 +161,13 @@ TEST_F(BuildingStateTest, APlayerPaysForAHouseByItsLevelAndHisShareOfTheTownsHou
     ownerOffice->settings.houses = 2;
     ownerOffice->settings.shortB = 1;
     playerOffice.settings.houses = 1;
-    player->getReputationEntry(town.get()).factor = 0.5f;
+    player->setReputationFactor(town.get(), 0.5f);
     const struct {
         std::uint8_t level;
         float factor;
     } cases[] = {{0, 0.5f}, {3, 0.5f}, {4, 1.0f}, {6, 1.0f}, {7, 1.5f}, {8, 1.5f}, {9, 1.5f}};
     for (const auto& c : cases) {
-        house.state = c.level;
+        house.setState(c.level);
         const float expected = 8.0f * (c.factor + 0.25f) * 10005.0f * 1.5f;
         EXPECT_EQ(DbAccess::buildingTakeoverPrice(tables(), player.get(), &house, costs),
                   static_cast<std::int32_t>(expected))
@@ -193,16 +193,16 @@ TEST_F(BuildingStateTest, ChurchSchoolAndShipyardReadiness)
 {
     Database::Building& church = makeBuilding(*ownerOffice, 24);
     EXPECT_TRUE(DbAccess::buildingStateType24(&church));
-    church.state = 1;
+    church.setState(1);
     EXPECT_FALSE(DbAccess::buildingStateType24(&church));
-    town->stateValue = 3;
+    town->setStateValue(3);
     EXPECT_TRUE(DbAccess::buildingStateType24(&church));
-    church.state = 2;
+    church.setState(2);
     EXPECT_FALSE(DbAccess::buildingStateType24(&church));
-    church.state = 0;
+    church.setState(0);
     underConstruction(church, 1);
     EXPECT_FALSE(DbAccess::buildingStateType24(&church));
-    church.construction->counter = 0;
+    church.construction->setCounter(0);
     EXPECT_TRUE(DbAccess::buildingStateType24(&church));
     town->status.flagWord = Database::Town::kStatusBattle;
     EXPECT_FALSE(DbAccess::buildingStateType24(&church));
@@ -223,7 +223,7 @@ TEST_F(BuildingStateTest, ChurchSchoolAndShipyardReadiness)
     shipYard->setByteB(1);
     EXPECT_FALSE(DbAccess::buildingStateType25(&yard));
     shipYard->setByteB(0);
-    town->stateValue = 2;
+    town->setStateValue(2);
     EXPECT_FALSE(DbAccess::buildingStateType25(&yard));
     EXPECT_FALSE(DbAccess::buildingStateType25(nullptr));
 }

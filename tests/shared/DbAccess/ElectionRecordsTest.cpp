@@ -71,9 +71,9 @@ protected:
 
 TEST_F(ElectionRecordsTest, PartiesReadTheWorldTimeAndTheTownsOffsets)
 {
-    m_home->reals = {0.05f, -0.1f, 0.0f, 0.25f, 9.0f};
+    m_home->setReals({0.05f, -0.1f, 0.0f, 0.25f, 9.0f});
     for (std::uint32_t k = 0; k < 4; ++k) {
-        EXPECT_EQ(periodicFactor(*m_data, m_home, k), m_data->gameRules.reputationOffset[k] + m_home->reals[k]) << k;
+        EXPECT_EQ(periodicFactor(*m_data, m_home, k), m_data->gameRules.reputationOffset[k] + m_home->reals()[k]) << k;
     }
     m_world->setWorldTime(182 * 256 + 100);
     EXPECT_EQ(periodicFactor(*m_data, m_home, 0), std::sin(182.0f * 0.0086071035f) * 0.1f + 0.5f + 0.05f);
@@ -91,7 +91,7 @@ TEST_F(ElectionRecordsTest, TradersAreSeenThroughTheirRecords)
     player->playerData->addTown(m_other);
     EXPECT_EQ(reputation(m_other, player, true), 0.6f);
 
-    player->byteH = 6;
+    player->setRank(6);
     EXPECT_EQ(reputation(m_home, player, true), 0.0f);
     EXPECT_EQ(councilCandidacyState(*m_home, *player), CandidacyState::NoOffice);
     openOffice(player, m_home);
@@ -99,7 +99,7 @@ TEST_F(ElectionRecordsTest, TradersAreSeenThroughTheirRecords)
     EXPECT_EQ(councilCandidacyState(*m_home, *player), CandidacyState::StandingTooLow);
     player->setReputationFactor(m_home, 0.7f);
     EXPECT_EQ(councilCandidacyState(*m_home, *player), CandidacyState::MayStand);
-    player->byteH = 5;
+    player->setRank(5);
     EXPECT_EQ(councilCandidacyState(*m_home, *player), CandidacyState::RankTooLow);
 
     // A trader who never met the town has no entry.

@@ -24,7 +24,7 @@ protected:
 
     static void setStanding(Trader& trader, Database::Town& place, float standing)
     {
-        trader.getReputationEntry(&place).factor = standing;
+        trader.setReputationFactor(&place, standing);
     }
 };
 
@@ -72,7 +72,7 @@ TEST_F(GuildTermsTest, LookupsByNumber)
 
 TEST_F(GuildTermsTest, TheFirstGuildIsFreeAndEachFurtherOneCostsMore)
 {
-    town->actAlq = 60;
+    town->setPercentValue(60);
     const auto player = makeTrader(Trader::kHumanPlayer, 5000);
     setStanding(*player, *town, 0.2f);
     EXPECT_EQ(DbAccess::guildMembershipFee(tables(), *player, town.get()), 0);
@@ -97,7 +97,7 @@ TEST_F(GuildTermsTest, JoiningChecksRankStandingAndMoney)
     EXPECT_EQ(DbAccess::canJoinGuild(tables(), player.get(), &guild), DbAccess::kGuildAllowed);
 
     player->guilds.push_back(&makeGuild(*makeTown(5, 0)));
-    town->actAlq = 20;
+    town->setPercentValue(20);
     giveMoney(*player, 1);
     // Fee 2 x 1 x (0.1 + 0.9 - 0.05) + 0.5 = 2, rank 3, standing 0.3.
     EXPECT_EQ(DbAccess::guildMembershipTerms(tables(), guild, *player), (DbAccess::GuildTerms{2, 3, 0.3f}));

@@ -131,7 +131,7 @@ TEST_F(RecordQueriesTest, EveryHoldingCounts)
     auto trekCargo = Core::makeRef<Database::GoodsContainer>();
     trekCargo->setGoods(1, 10, 3.0f);
     trek->initialize(m_trader.get(), 1, nullptr, trekCargo.get(), 0);
-    trek->setValues(3, 0, 0);
+    trek->setCounts(3, 0, 0);
     expected += 30 + 3 * kCart;
     auto player = Core::makeRef<Database::PlayerData>();
     player->setCartCount(4, 0);

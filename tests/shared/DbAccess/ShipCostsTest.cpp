@@ -303,7 +303,7 @@ TEST_F(ShipCostsTest, GuardingATownNeedsRankGunsAndFullCrews)
     guard->setValueR(20000);
     auto fleet = convoy(lubeck.get(), player.get(), {guard});
     guard->setFlag(true);
-    player->byteH = 2;
+    player->setRank(2);
     EXPECT_FALSE(DbAccess::canConvoyGuardTown(*fleet, *lubeck)) << "rank 2 needs 11 guns";
     guard->setValueByte(11);
     fleet->recalculate();
@@ -311,9 +311,9 @@ TEST_F(ShipCostsTest, GuardingATownNeedsRankGunsAndFullCrews)
     guard->setValueR(18999);
     EXPECT_FALSE(DbAccess::canConvoyGuardTown(*fleet, *lubeck)) << "a sailor short";
     guard->setValueR(20000);
-    player->byteH = 1;
+    player->setRank(1);
     EXPECT_FALSE(DbAccess::canConvoyGuardTown(*fleet, *lubeck));
-    player->byteH = 2;
+    player->setRank(2);
     EXPECT_FALSE(DbAccess::canConvoyGuardTown(*fleet, *visby)) << "not lying there";
 }
 
@@ -369,17 +369,17 @@ TEST_F(ShipCostsTest, HireableSailorsFollowTheTradersStandingInTheTown)
         SCOPED_TRACE(c.what);
         auto trader = Core::makeRef<Database::Trader>();
         if (c.entry) {
-            trader->getReputationEntry(lubeck.get()).factor = c.standing;
+            trader->setReputationFactor(lubeck.get(), c.standing);
         }
-        trader->getReputationEntry(visby.get()).factor = 1.0f; // another town's standing counts not
-        lubeck->stateValue = c.hiredLately;
+        trader->setReputationFactor(visby.get(), 1.0f); // another town's standing counts not
+        lubeck->setStateValue(c.hiredLately);
         lubeck->market()->setSailors(c.idle);
         EXPECT_EQ(DbAccess::hireableSailors(*trader, *lubeck), c.hireable);
     }
     auto marketless = Core::makeRef<Database::Town>();
-    marketless->stateValue = 4;
+    marketless->setStateValue(4);
     auto trader = Core::makeRef<Database::Trader>();
-    trader->getReputationEntry(marketless.get()).factor = 1.0f;
+    trader->setReputationFactor(marketless.get(), 1.0f);
     EXPECT_EQ(DbAccess::hireableSailors(*trader, *marketless), 0) << "only those hired lately";
 }
 
@@ -388,7 +388,7 @@ TEST_F(ShipCostsTest, FiveGuardsACartUpToTheLimit)
     auto trek = Core::makeRef<Database::Trek>();
     const std::pair<std::uint16_t, std::uint32_t> cases[] = {{0, 0}, {3, 15}, {9999, 49995}, {10000, 50000}, {65535, 50000}};
     for (const auto& [carts, guards] : cases) {
-        trek->setValues(carts, 0, 0);
+        trek->setCounts(carts, 0, 0);
         EXPECT_EQ(DbAccess::trekGuardLimit(*trek), guards) << carts << " carts";
     }
 }

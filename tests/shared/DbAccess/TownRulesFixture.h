@@ -97,7 +97,7 @@ protected:
     {
         auto building = Core::makeRef<Database::Building>();
         building->type = type;
-        building->state = level;
+        building->setState(level);
         building->office = &office;
         building->town = office.town;
         office.buildings.push_back(building);
@@ -108,7 +108,7 @@ protected:
     static void underConstruction(Database::Building& building, std::uint16_t work)
     {
         building.construction = Core::makeRef<Database::BuildingConstruction>();
-        building.construction->counter = work;
+        building.construction->setCounter(work);
     }
 
     Database::Guild& makeGuild(Database::Town& place)

@@ -64,26 +64,26 @@ TEST_F(TownRulesTest, TheNextLevelAsksForBuildingsAndCitizens)
 {
     const auto merchant = makeTrader(Trader::kComputerMerchant);
     Database::Office& office = makeOffice(*merchant, *town);
-    town->rankValue = 0;
+    town->setRankValue(0);
     EXPECT_EQ(DbAccess::missingLevelBuilding(tables(), *town), 23);
     makeBuilding(office, 23);
     EXPECT_EQ(DbAccess::missingLevelBuilding(tables(), *town), 30);
     underConstruction(makeBuilding(office, 30), 4);
     EXPECT_EQ(DbAccess::missingLevelBuilding(tables(), *town), 30);
-    town->buildings.back()->construction->counter = 0;
+    town->buildings.back()->construction->setCounter(0);
     EXPECT_EQ(DbAccess::missingLevelBuilding(tables(), *town), DbAccess::kNoBuilding);
-    town->rankValue = 1;
+    town->setRankValue(1);
     EXPECT_EQ(DbAccess::missingLevelBuilding(tables(), *town), 26);
 
     const DbAccess::TownUpgradeSteps steps{{1000, 2500, 6000}, {10, 20, 30}};
     setCitizens(*town, 2000);
     EXPECT_EQ(DbAccess::citizensForNextLevel(*town, steps), 500u);
-    town->rankValue = 2;
+    town->setRankValue(2);
     EXPECT_EQ(DbAccess::missingLevelBuilding(tables(), *town), DbAccess::kNoBuilding);
     EXPECT_EQ(DbAccess::citizensForNextLevel(*town, steps), 4000u);
-    town->rankValue = 3;
+    town->setRankValue(3);
     EXPECT_EQ(DbAccess::citizensForNextLevel(*town, steps), 0u);
-    town->rankValue = 0;
+    town->setRankValue(0);
     EXPECT_EQ(DbAccess::citizensForNextLevel(*town, steps), 0u);
 }
 
@@ -92,22 +92,22 @@ TEST_F(TownRulesTest, ExpansionProgressIsTheShareOfTheNextLevelsBuildingsStandin
     const auto merchant = makeTrader(Trader::kComputerMerchant);
     Database::Office& office = makeOffice(*merchant, *town);
     // Level 0 asks for types 23 and 30; level 1 for 23, 26 and 30.
-    town->rankValue = 0;
+    town->setRankValue(0);
     EXPECT_EQ(DbAccess::townExpansionProgress(tables(), *town), 0u);
     makeBuilding(office, 23);
     EXPECT_EQ(DbAccess::townExpansionProgress(tables(), *town), 25u);
     underConstruction(makeBuilding(office, 30), 4);
     EXPECT_EQ(DbAccess::townExpansionProgress(tables(), *town), 25u) << "a site is no building yet";
-    town->buildings.back()->construction->counter = 0;
+    town->buildings.back()->construction->setCounter(0);
     EXPECT_EQ(DbAccess::townExpansionProgress(tables(), *town), 50u);
-    town->rankValue = 1;
+    town->setRankValue(1);
     EXPECT_EQ(DbAccess::townExpansionProgress(tables(), *town), 33u);
     for (const std::int32_t level : {2, 3}) {
-        town->rankValue = static_cast<std::uint32_t>(level);
+        town->setRankValue(static_cast<std::uint32_t>(level));
         EXPECT_EQ(DbAccess::townExpansionProgress(tables(), *town), 50u) << level;
     }
     tables().buildings.townType.fill(Shared::BuildingData::kNoTownType);
-    town->rankValue = 0;
+    town->setRankValue(0);
     EXPECT_EQ(DbAccess::townExpansionProgress(tables(), *town), 50u) << "nothing asked for";
 }
 
@@ -115,7 +115,7 @@ TEST_F(TownRulesTest, TheChurchUpgradesAtItsLevelWhenReadyAndPaid)
 {
     const auto merchant = makeTrader(Trader::kComputerMerchant);
     Database::Building& church = makeBuilding(makeOffice(*merchant, *town), 24);
-    town->rankValue = 1;
+    town->setRankValue(1);
     town->status.buildingStage = 1;
     town->mayorBalance->setTotal(499);
     EXPECT_EQ(DbAccess::canUpgradeChurch(*town, costs).affordable, false);
@@ -123,15 +123,15 @@ TEST_F(TownRulesTest, TheChurchUpgradesAtItsLevelWhenReadyAndPaid)
     town->mayorBalance->setTotal(500);
     EXPECT_TRUE(DbAccess::canUpgradeChurch(*town, costs).affordable);
 
-    town->rankValue = 2;
+    town->setRankValue(2);
     EXPECT_FALSE(DbAccess::canUpgradeChurch(*town, costs).affordable);
-    town->rankValue = 3;
+    town->setRankValue(3);
     EXPECT_FALSE(DbAccess::canUpgradeChurch(*town, costs).affordable);
     town->status.buildingStage = 2;
-    church.state = 1;
-    town->stateValue = 3;
+    church.setState(1);
+    town->setStateValue(3);
     EXPECT_TRUE(DbAccess::canUpgradeChurch(*town, costs).affordable);
-    town->stateValue = 2;
+    town->setStateValue(2);
     EXPECT_FALSE(DbAccess::canUpgradeChurch(*town, costs).affordable);
 }
 
@@ -236,9 +236,9 @@ TEST_F(TownRulesTest, PoorReliefStateFromTheLastReliefEvent)
     events.emplace_back(late.get());
     world->setWorldTime(400);
     EXPECT_EQ(DbAccess::poorReliefState(*town), 3u);
-    town->countdowns[1] = 1;
+    town->setCountdowns({town->countdowns()[0], 1});
     EXPECT_EQ(DbAccess::poorReliefState(*town), 1u);
-    town->countdowns[0] = 1;
+    town->setCountdowns({1, town->countdowns()[1]});
     EXPECT_EQ(DbAccess::poorReliefState(*town), 2u);
     world->setWorldTime(501);
     EXPECT_EQ(DbAccess::poorReliefState(*town), 3u);
@@ -249,10 +249,10 @@ TEST_F(TownRulesTest, HousesDepotsAndGuards)
     tables().tradeSystem.baseCosts = 25;
     const auto player = makeTrader(Trader::kHumanPlayer);
     Database::Office& office = makeOffice(*player, *town);
-    makeBuilding(office, 49, 1).renter = 3; // rent class 2
-    makeBuilding(office, 49, 7).renter = 2; // rent class 0
-    makeBuilding(office, 49, 0).renter = 5; // rent class 3: beyond the table, no rent
-    makeBuilding(office, 12, 1).renter = 9;
+    makeBuilding(office, 49, 1).setRenter(3); // rent class 2
+    makeBuilding(office, 49, 7).setRenter(2); // rent class 0
+    makeBuilding(office, 49, 0).setRenter(5); // rent class 3: beyond the table, no rent
+    makeBuilding(office, 12, 1).setRenter(9);
     EXPECT_EQ(DbAccess::houseRentAndUpkeep(tables(), office), (DbAccess::RentAndUpkeep{9 * 3 + 4 * 2, 2 + 8 + 1}));
 
     EXPECT_EQ(DbAccess::depotGuardLevel(office), (DbAccess::DepotGuards{0, 1}));
@@ -276,14 +276,13 @@ TEST_F(TownRulesTest, FireCoverageTaxFeedbackAndHousing)
 {
     EXPECT_EQ(DbAccess::fireCoverage(nullptr), 0u);
     EXPECT_EQ(DbAccess::fireCoverage(town.get()), 100u);
-    town->byteA = 1;
-    town->byteB = 2;
+    town->setFireProtection(1, 2, town->status.byteC);
     setCitizens(*town, 3000);
     EXPECT_EQ(DbAccess::fireCoverage(town.get()), 50u);
     setCitizens(*town, 1500);
     EXPECT_EQ(DbAccess::fireCoverage(town.get()), 100u);
 
-    town->actElq = 60.0f;
+    town->setActElq(60.0f);
     const struct {
         std::uint32_t rate;
         std::uint32_t level;

@@ -98,7 +98,7 @@ TEST_F(WorldQueriesTest, OpenMissionsOfACategoryForTheTown)
 TEST_F(WorldQueriesTest, TheUpgradeCostFollowsTheWealthiestPlayer)
 {
     const DbAccess::TownUpgradeSteps steps{{1000, 2000, 3000}, {15, 20, 25}};
-    town->rankValue = 0;
+    town->setRankValue(0);
     town->mayorBalance->setTotal(15000);
     // Without players: 15 x 10000 / 10.
     EXPECT_EQ(DbAccess::canUpgradeTown(tables(), *town, steps).cost, 15000);
@@ -108,18 +108,18 @@ TEST_F(WorldQueriesTest, TheUpgradeCostFollowsTheWealthiestPlayer)
     listed(Trader::kHumanPlayer, 9000);
     listed(Trader::kHumanPlayer, 9000)->playerData->setValueA(9000);
     listed(Trader::kComputerMerchant);
-    town->rankValue = 2;
+    town->setRankValue(2);
     EXPECT_EQ(DbAccess::canUpgradeTown(tables(), *town, steps).cost, 25 * 8 / 10);
     town->mayorBalance->setTotal(19);
     EXPECT_FALSE(DbAccess::canUpgradeTown(tables(), *town, steps).affordable);
-    town->rankValue = 3;
+    town->setRankValue(3);
     EXPECT_EQ(DbAccess::canUpgradeTown(tables(), *town, steps).cost, 0);
     EXPECT_FALSE(DbAccess::canUpgradeTown(tables(), *town, steps).affordable);
 
     // The rule tables' steps.
     tables().upgradeTables.townUpgradeCitizens = {100, 200, 300};
     tables().upgradeTables.townUpgradeFactor10 = {10, 40, 50};
-    town->rankValue = 1;
+    town->setRankValue(1);
     town->mayorBalance->setTotal(32);
     EXPECT_EQ(DbAccess::canUpgradeTown(tables(), *town).cost, 32);
     EXPECT_TRUE(DbAccess::canUpgradeTown(tables(), *town).affordable);

@@ -53,7 +53,7 @@ class AllActionsLoopbackTest : public SharedTest::ActionWorld {};
 TEST_F(AllActionsLoopbackTest, EveryActionOfTheFamiliesLeavesBothWorldsAlike)
 {
     auto yardBuilding = Core::makeRef<Database::Building>();
-    yardBuilding->initialize(lubeck.get(), nullptr, nullptr, {0, 0, 0}, Database::Building::kShipYardType, 0);
+    yardBuilding->initialize(lubeck.get(), nullptr, nullptr, {0, 0, 0}, Database::BuildingType::kTownShipyard, 0);
     lubeck->addBuilding(yardBuilding.get());
     auto office = Core::makeRef<Database::Office>();
     office->initialize(player.get(), lubeck.get(), nullptr, nullptr);

@@ -90,7 +90,7 @@ protected:
     static std::vector<std::uint32_t> activeOrder(const AutoTradeStop& stop)
     {
         std::vector<std::uint32_t> goods;
-        for (std::uint32_t place = 0; place < 20 && stop.activeGoodAt(place) != AutoTradeStop::kNoGood; ++place) {
+        for (std::uint32_t place = 0; place < 20 && stop.activeGoodAt(place) != Database::kNoGood; ++place) {
             goods.push_back(stop.activeGoodAt(place));
         }
         return goods;
@@ -335,7 +335,8 @@ TEST_F(AutoTradeActionsTest, APeersCountsMustFitTheBytesAndACutBodyChangesNothin
 // A trek's route read whole clears the trek's route-pending bit; a cut body leaves it set.
 TEST_F(AutoTradeActionsTest, ATreksRouteReadWholeClearsItsPendingBit)
 {
-    trek->setBytes(0x11, 0x05);
+    trek->setNoticeFlags(0x11);
+    trek->setFlags(0x05);
     auto& l = startRoutes();
     l.push(new ServerDbUpdate<DbActionAutoTradeCreate>(trek.get(), 9));
     Database::AutoTradeLogic* route = trek->autoTradeLogic();
@@ -352,15 +353,15 @@ TEST_F(AutoTradeActionsTest, ATreksRouteReadWholeClearsItsPendingBit)
     cutBody.bytes.insert(cutBody.bytes.end(), body.begin(), body.begin() + 20);
     ASSERT_TRUE(l.receiveQueue().deserializePeer(cutBody.bytes, l.clientTranslation()).ok());
     l.receiveQueue().executeAll(l.clientContext());
-    EXPECT_EQ(client(trek.get())->byteZ(), 0x05);
-    EXPECT_EQ(client(trek.get())->changeBits() & Database::Trek::kChangeByteZ, 0u);
+    EXPECT_EQ(client(trek.get())->flags(), 0x05);
+    EXPECT_EQ(client(trek.get())->changeBits() & Database::Trek::kChangeFlags, 0u);
 
     l.push(whole);
     l.run();
     for (const Database::Trek* side : {trek.get(), client(trek.get())}) {
-        EXPECT_EQ(side->byteZ(), 0x01);
-        EXPECT_EQ(side->byteY(), 0x11);
-        EXPECT_NE(side->changeBits() & Database::Trek::kChangeByteZ, 0u);
+        EXPECT_EQ(side->flags(), 0x01);
+        EXPECT_EQ(side->noticeFlags(), 0x11);
+        EXPECT_NE(side->changeBits() & Database::Trek::kChangeFlags, 0u);
         EXPECT_EQ(side->autoTradeLogic()->stopCount(), 1u);
     }
     EXPECT_TRUE(l.sameSaveForms());

@@ -20,7 +20,7 @@ namespace {
 
 using namespace Shared;
 
-constexpr std::uint8_t kHouse = Database::Building::kHouseType;
+constexpr std::uint8_t kHouse = Database::BuildingType::kTraderHousing;
 constexpr std::uint8_t kTower = 42;
 
 using BuildingActions = ActionTest::TownWorldFixture;
@@ -57,8 +57,8 @@ TEST_F(BuildingActions, DamageRepairAndRebuildRunTheirConstructionsAlike)
     auto* damaged = push<DbActionBuildingDamaged>(house.get());
     const Core::RefPtr<Database::BuildingConstruction> site = damaged->construction();
     l.run();
-    EXPECT_EQ(house->state, 0);
-    EXPECT_EQ(house->renter, 0);
+    EXPECT_EQ(house->state(), 0);
+    EXPECT_EQ(house->renter(), 0);
     EXPECT_EQ(house->changeBits(), Database::Building::kStateChanged | Database::Building::kRenterChanged);
     EXPECT_EQ(house->construction.get(), site.get());
     ASSERT_EQ(clientTown().constructions.size(), 1u);
@@ -134,8 +134,8 @@ TEST_F(BuildingActions, TowersRiseByTheirUpgradeKind)
     for (const Case c : {Case{1, 1}, Case{3, 1}, Case{5, 2}, Case{4, 1}, Case{2, 2}, Case{0, 2}}) {
         push<DbActionUpgradeTower>(tower.get(), c.kind);
         l.run();
-        EXPECT_EQ(tower->state, c.level) << int{c.kind};
-        EXPECT_EQ(clientTown().buildings[0]->state, c.level) << int{c.kind};
+        EXPECT_EQ(tower->state(), c.level) << int{c.kind};
+        EXPECT_EQ(clientTown().buildings[0]->state(), c.level) << int{c.kind};
     }
     EXPECT_TRUE(l.sameSaveForms());
 }

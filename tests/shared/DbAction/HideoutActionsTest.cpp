@@ -88,7 +88,7 @@ TEST_F(HideoutActionsTest, AHideoutPassesToANewClanAndMovesToItsSite)
     Database::Trader* pirate = addTrader(nullptr, 3);
     pirate->setStanding(0.5f);
     pirate->setPointsWord(0x00640032);
-    pirate->byteH = 4;
+    pirate->setRank(4);
     auto& l = begin();
     Database::SeaMapNode clientAnchor;
     clientHideout().mapNode.linkBefore(clientAnchor, 1);
@@ -101,10 +101,10 @@ TEST_F(HideoutActionsTest, AHideoutPassesToANewClanAndMovesToItsSite)
     EXPECT_EQ(copy.nameBytes, (Database::NameBytes{2, 7, 9}));
     EXPECT_EQ(copy.standing(), 0.0f);
     EXPECT_EQ(copy.money(), 0);
-    EXPECT_EQ(copy.byteH, 0);
-    ASSERT_NE(copy.pirateInfo, nullptr);
-    EXPECT_EQ(copy.pirateInfo->clanValue(), 7u);
-    EXPECT_EQ(copy.pirateInfo->foundingStep(), 5000u);
+    EXPECT_EQ(copy.rank(), 0);
+    ASSERT_NE(copy.pirateInfo(), nullptr);
+    EXPECT_EQ(copy.pirateInfo()->clanValue(), 7u);
+    EXPECT_EQ(copy.pirateInfo()->foundingStep(), 5000u);
     EXPECT_EQ(clientHideout().index, 1);
     EXPECT_EQ(clientHideout().mapNode.cell(), (Database::SeaMapCell{300, 40}));
     EXPECT_TRUE(l.sameSaveForms());
@@ -113,7 +113,7 @@ TEST_F(HideoutActionsTest, AHideoutPassesToANewClanAndMovesToItsSite)
     l.push(new ServerDbUpdate<DbActionHideoutTransfer>(pirate, hideout.get(), Database::NameBytes{2, 8, 9}, 2));
     l.run();
     EXPECT_EQ(clientHideout().index, 1);
-    EXPECT_EQ(client().traders.at(0)->pirateInfo->clanValue(), 8u);
+    EXPECT_EQ(client().traders.at(0)->pirateInfo()->clanValue(), 8u);
     EXPECT_TRUE(l.sameSaveForms());
     serverAnchor.unlink();
     clientAnchor.unlink();
@@ -122,17 +122,17 @@ TEST_F(HideoutActionsTest, AHideoutPassesToANewClanAndMovesToItsSite)
 TEST_F(HideoutActionsTest, ADefeatedClanComesBack)
 {
     Database::Trader* pirate = addTrader(nullptr, 2);
-    pirate->valueJ = 3.0f;
+    pirate->setOverallReputation(3.0f);
     pirate->setPointsWord(0x7FFF0000);
     auto& l = begin();
     l.push(new ServerDbUpdate<DbActionPirateClanRespawn>(pirate, hideout.get(), Database::NameBytes{1, 4, 5}, 700));
     l.run();
     const Database::Trader& copy = *client().traders.at(0);
-    ASSERT_NE(copy.pirateInfo, nullptr);
-    EXPECT_EQ(copy.pirateInfo->clanValue(), 4u);
+    ASSERT_NE(copy.pirateInfo(), nullptr);
+    EXPECT_EQ(copy.pirateInfo()->clanValue(), 4u);
     EXPECT_EQ(copy.earnedPoints(), 700);
     EXPECT_EQ(copy.convertedPoints(), 0);
-    EXPECT_EQ(copy.valueJ, 0.0f);
+    EXPECT_EQ(copy.overallReputation(), 0.0f);
     EXPECT_EQ(clientHideout().getResidentTrader(), &copy);
     EXPECT_TRUE(l.sameSaveForms());
 }

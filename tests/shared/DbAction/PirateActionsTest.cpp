@@ -71,13 +71,13 @@ TEST_F(PirateActionsTest, HideoutsAndPiratesOfEveryKind)
     ASSERT_EQ(pirates.traders[0].size(), 1u);
     const Database::Trader& clientClan = *pirates.traders[0][0];
     EXPECT_EQ(clientClan.earnedPoints(), 600);
-    ASSERT_NE(clientClan.pirateInfo, nullptr);
+    ASSERT_NE(clientClan.pirateInfo(), nullptr);
     EXPECT_EQ(clientCove.getResidentTrader(), &clientClan);
     EXPECT_EQ(pirates.traders[1].size(), 1u);
     ASSERT_EQ(pirates.traders[2].size(), 2u);
     EXPECT_EQ(pirates.traders[2][0]->money(), 0x1234);
     EXPECT_EQ(pirates.traders[2][1]->kind, 7u);
-    EXPECT_EQ(pirates.traders[2][1]->pirateInfo, nullptr);
+    EXPECT_EQ(pirates.traders[2][1]->pirateInfo(), nullptr);
     EXPECT_TRUE(l.sameIds());
     EXPECT_TRUE(l.sameSaveForms());
 
@@ -124,7 +124,7 @@ TEST_F(PirateActionsTest, TheHistoryKeepsTheNewest16Clans)
     ASSERT_EQ(history.size(), 16u);
     EXPECT_EQ(history.front()->endValue(), 1001u);
     EXPECT_EQ(history.back()->endValue(), 1016u);
-    EXPECT_EQ(clientWorld().pirates().traders[0][0]->pirateInfo, nullptr);
+    EXPECT_EQ(clientWorld().pirates().traders[0][0]->pirateInfo(), nullptr);
     EXPECT_TRUE(l.sameSaveForms());
 }
 

@@ -27,7 +27,7 @@ protected:
     {
         ActionWorld::SetUp();
         auto building = Core::makeRef<Database::Building>();
-        building->initialize(lubeck.get(), nullptr, nullptr, {0, 0, 0}, Database::Building::kShipYardType, 0);
+        building->initialize(lubeck.get(), nullptr, nullptr, {0, 0, 0}, Database::BuildingType::kTownShipyard, 0);
         lubeck->addBuilding(building.get());
     }
 

@@ -77,7 +77,7 @@ protected:
     {
         auto made = Core::makeRef<Database::Building>();
         made->type = type;
-        made->state = level;
+        made->setState(level);
         made->town = town;
         if (roadType != 0) {
             const std::array<Database::Vector2, 2> points = {{{0.0f, 0.0f}, {10.0f, 0.0f}}};
@@ -91,7 +91,7 @@ protected:
     static void underConstruction(Database::Building& site, std::uint16_t work)
     {
         site.construction = Core::makeRef<Database::BuildingConstruction>();
-        site.construction->counter = work;
+        site.construction->setCounter(work);
     }
 
     DbActionTownBattleCreate* besiege(std::uint32_t ring)

@@ -111,8 +111,8 @@ TEST_F(TownCreation, NewTownsJoinTheWorldWithTheirWordAndTheirRank)
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Database::Town& server = *created[i];
         const Database::Town& client = *clientWorld.towns()[i + 1];
-        EXPECT_EQ(server.rankValue, cases[i].rank) << "town " << i;
-        EXPECT_EQ(client.rankValue, cases[i].rank) << "town " << i;
+        EXPECT_EQ(server.rankValue(), cases[i].rank) << "town " << i;
+        EXPECT_EQ(client.rankValue(), cases[i].rank) << "town " << i;
         // The rank's change bit only where the rank changed from its start of 0.
         EXPECT_EQ((server.changeBits() & Database::Town::kRankValueChanged) != 0, cases[i].rank == 1) << "town " << i;
         EXPECT_EQ((client.changeBits() & Database::Town::kRankValueChanged) != 0, cases[i].rank == 1) << "town " << i;
@@ -197,7 +197,7 @@ TEST_F(TownCreation, ABuildingsNeighbourIsKeptOnlyAsTheWireCarriesIt)
         l.run();
         x += 100;
         EXPECT_EQ(built->links[c.slotOfNeighbour] == neighbour, c.linked) << what;
-        EXPECT_EQ(built->state, c.linked ? 0 : 1) << what;
+        EXPECT_EQ(built->state(), c.linked ? 0 : 1) << what;
         auto* clientBuilt = dynamic_cast<Database::Building*>(l.clientTranslation().find(built->id()));
         ASSERT_NE(clientBuilt, nullptr) << what;
         EXPECT_EQ(clientBuilt->links[c.slotOfNeighbour] != nullptr, c.linked) << what;
@@ -236,10 +236,10 @@ TEST_F(TownCreation, ANewTownStartsItsDayCounterAtZero)
     auto* create = new TestSupport::ServerDbUpdate<DbActionTownCreateTown>(world.get(), nullptr, 0);
     create->createRecords();
     const Core::RefPtr<Database::Town> created(create->town());
-    created->byteB = 7;
+    created->setByteB(7);
     l.push(create);
     l.run();
-    EXPECT_EQ(created->byteB, 0);
+    EXPECT_EQ(created->byteB(), 0);
     EXPECT_TRUE(l.sameSaveForms());
 }
 

@@ -248,8 +248,8 @@ TEST_F(TrekGameActionsTest, StormsAndFlotsamEnterTheWorldAndTheSeaMapAlike)
 TEST_F(TrekGameActionsTest, TheElderManActivityAndModeChangeTheWorldAlike)
 {
     Database::World& root = *world->world;
-    root.setSettingsFlags(0x40 | (2u << Database::World::kSettingCShift));
-    root.setSettingB(4);
+    root.setSettingsFlags(0x40 | (2u << Database::World::kActivityShift));
+    root.setCampaignStage(4);
     auto& l = start();
 
     l.push(new ServerDbUpdate<Shared::DbActionGameEldermann>(&root, pirate, 5000));
@@ -261,8 +261,8 @@ TEST_F(TrekGameActionsTest, TheElderManActivityAndModeChangeTheWorldAlike)
     EXPECT_TRUE(bothAlike());
     Database::World& copy = onClient(root);
     EXPECT_EQ(copy.specialRecord(), &onClient(*pirate)) << "a missing trader changes nothing";
-    EXPECT_EQ(copy.settingsFlags(), 0x40u | (1u << Database::World::kSettingCShift)) << "activity 3 changes nothing";
-    EXPECT_EQ(copy.settingB(), 0);
+    EXPECT_EQ(copy.settingsFlags(), 0x40u | (1u << Database::World::kActivityShift)) << "activity 3 changes nothing";
+    EXPECT_EQ(copy.campaignStage(), 0);
 
     l.push(new ServerDbUpdate<Shared::DbActionGameEldermann>(&root, player, 6000));
     l.run();
@@ -271,15 +271,15 @@ TEST_F(TrekGameActionsTest, TheElderManActivityAndModeChangeTheWorldAlike)
     EXPECT_EQ(onClient(*player->playerData).byteC() & Database::PlayerData::kElderManStatus,
               Database::PlayerData::kElderManStatus);
 
-    // With setting B's flag set the mode stays.
+    // With the campaign flag set the mode stays.
     for (Database::World* side : {&root, &copy}) {
-        side->setSettingsFlags(side->settingsFlags() | Database::World::kSettingBFlag);
-        side->setSettingB(1);
+        side->setSettingsFlags(side->settingsFlags() | Database::World::kCampaignFlag);
+        side->setCampaignStage(1);
     }
     l.push(new ServerDbUpdate<Shared::DbActionGameModeChange>(&root));
     l.run();
     EXPECT_TRUE(bothAlike());
-    EXPECT_EQ(copy.settingB(), 1);
+    EXPECT_EQ(copy.campaignStage(), 1);
 
     const auto type = [](Shared::Sv2ClActionType t) { return static_cast<std::uint8_t>(t); };
     struct Case {

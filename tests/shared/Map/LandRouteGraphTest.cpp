@@ -125,9 +125,9 @@ TEST_F(LandRouteGraphTest, NearestTownsAndTheClosedFlag)
 {
     addWay(A, B, {{0, 0}, {10, 0}});
     addWay(A, C, {{0, 0}, {0, 5}});
-    m_towns[A]->stickyFlags = LandRouteGraph::kNotTrekTownBit;
-    m_towns[C]->stickyFlags = LandRouteGraph::kClosedBit;
-    m_towns[D]->stickyFlags = LandRouteGraph::kNotTrekTownBit | LandRouteGraph::kClosedBit;
+    m_towns[A]->setStickyFlags(LandRouteGraph::kNotTrekTownBit);
+    m_towns[C]->setStickyFlags(LandRouteGraph::kClosedBit);
+    m_towns[D]->setStickyFlags(LandRouteGraph::kNotTrekTownBit | LandRouteGraph::kClosedBit);
     graph->rebuild(open);
 
     EXPECT_EQ(graph->nearestTown(B, false), m_towns[B]) << "a trek town is its own nearest town";
@@ -136,16 +136,16 @@ TEST_F(LandRouteGraphTest, NearestTownsAndTheClosedFlag)
     EXPECT_EQ(graph->nearestTown(C, true), nullptr) << "closed";
     EXPECT_EQ(graph->nearestTown(A, false), m_towns[C]);
     EXPECT_EQ(graph->nearestTown(A, true), m_towns[B]);
-    EXPECT_EQ(m_towns[A]->stickyFlags & LandRouteGraph::kClosedBit, 0u);
+    EXPECT_EQ(m_towns[A]->stickyFlags() & LandRouteGraph::kClosedBit, 0u);
 
     // D reaches nothing: its closed flag stays set; A loses its open town once B closes.
     EXPECT_EQ(graph->nearestTown(D, false), nullptr);
-    EXPECT_NE(m_towns[D]->stickyFlags & LandRouteGraph::kClosedBit, 0u);
-    m_towns[B]->stickyFlags = LandRouteGraph::kClosedBit;
+    EXPECT_NE(m_towns[D]->stickyFlags() & LandRouteGraph::kClosedBit, 0u);
+    m_towns[B]->setStickyFlags(LandRouteGraph::kClosedBit);
     m_towns[A]->clearChangeBits();
     graph->rebuild(open);
     EXPECT_EQ(graph->nearestTown(A, true), nullptr);
-    EXPECT_NE(m_towns[A]->stickyFlags & LandRouteGraph::kClosedBit, 0u);
+    EXPECT_NE(m_towns[A]->stickyFlags() & LandRouteGraph::kClosedBit, 0u);
     EXPECT_EQ(m_towns[A]->changeBits(), Town::kStickyFlagsChanged);
 }
 

@@ -24,7 +24,7 @@ protected:
     {
         SharedFixture::SetUp();
         m_world = std::make_unique<SeaMapWorld>(SeaMapWorld::openSea(64, 32));
-        seaMap = std::make_unique<Shared::SeaMap>(m_world->tables());
+        seaMap = std::make_unique<Shared::SeaMap>(m_world->tables(), &m_world->navMap());
     }
     void TearDown() override
     {
@@ -42,7 +42,7 @@ protected:
     }
 
     std::unique_ptr<SeaMapWorld> m_world;
-    std::unique_ptr<Shared::SeaMap> seaMap; // built in SetUp with the world's tables
+    std::unique_ptr<Shared::SeaMap> seaMap; // built in SetUp with the world's tables and map
 };
 
 TEST_F(RouteMgrTest, EachDirectionIsComputedOnceAndCached)

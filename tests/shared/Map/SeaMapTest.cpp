@@ -51,7 +51,7 @@ protected:
     {
         SharedFixture::SetUp();
         m_world = std::make_unique<SeaMapWorld>(SeaMapWorld::openSea(64, 32));
-        seaMap = std::make_unique<TestSupport::ServerSeaMapDouble>(m_world->tables());
+        seaMap = std::make_unique<TestSupport::ServerSeaMapDouble>(m_world->tables(), &m_world->navMap());
     }
     void TearDown() override
     {
@@ -63,7 +63,7 @@ protected:
 
     std::unique_ptr<SeaMapWorld> m_world;
     SeaMapWorld& world() { return *m_world; }
-    std::unique_ptr<TestSupport::ServerSeaMapDouble> seaMap; // built in SetUp with the world's tables
+    std::unique_ptr<TestSupport::ServerSeaMapDouble> seaMap; // built in SetUp with the world's tables and map
 };
 
 TEST_F(SeaMapTest, AttachingAWorldIndexesTownsStormsFlotsamAndTheConvoysAndTreksAtSea)
@@ -283,7 +283,7 @@ TEST_F(SeaMapTest, TreksNodesAndTownsComeAndGo)
     EXPECT_EQ(seaMap->index()->routeCache().size(), 2u);
 
     EXPECT_EQ(seaMap->findTownAt({30, 30}), &later);
-    later.stickyFlags |= Shared::LandRouteGraph::kNotTrekTownBit;
+    later.addFlags(Shared::LandRouteGraph::kNotTrekTownBit);
     EXPECT_EQ(seaMap->findTownAt({30, 30}), nullptr);
     EXPECT_EQ(seaMap->findTownAt({31, 30}), nullptr);
 }

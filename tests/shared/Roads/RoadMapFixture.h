@@ -43,7 +43,7 @@ protected:
         record->town = town;
         record->road = onRoad;
         record->sect = edge;
-        record->onStreet = street ? 1 : 0;
+        record->setOnStreet(street);
         record->type = 20;
         town->map.addBuilding(record.get());
         buildings.push_back(record);

@@ -1,4 +1,5 @@
 // Town areas, predefined plots and the placement checks of a town map.
+#include "database/Towns/Town.h"
 #include "shared/Data/Files/TownMapData.h"
 #include "shared/Data/Files/TradeSystemData.h"
 #include "shared/Roads/Placement.h"
@@ -128,7 +129,7 @@ TEST_F(TownAreas, TheSeaLiesBetweenTheCoastsAndTheBorder)
     }
     EXPECT_FALSE(above);
 
-    town->stickyFlags |= kClosedWallFlag;
+    town->addFlags(Database::Town::kClosedWall);
     Database::TownMapContents fresh;
     createTownAreas(*town, tables);
     EXPECT_EQ(map().pieceListD().size(), 1u); // a closed town gets no further sea

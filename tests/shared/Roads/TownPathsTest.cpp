@@ -368,7 +368,7 @@ TEST_F(TownPaths, BuildingsArePickedByTypeFromTheLast)
     for (const Placed p : {Placed{0, 20, 0}, Placed{20, 49, 2}, Placed{40, 49, 0}, Placed{60, 49, 1}}) {
         Database::Building& b = building(p.x, 0);
         b.type = p.type;
-        b.state = p.level;
+        b.setState(p.level);
         town->buildings.push_back(Core::RefPtr<Database::Building>(&b));
         placed.push_back(&b);
     }

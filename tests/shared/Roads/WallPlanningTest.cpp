@@ -113,7 +113,7 @@ TEST(PlaceWallGate, EndGatesFollowTheClosedWall)
     placeWallGate({0, 1}, {420, 0}, *town, 4, open);
     EXPECT_EQ(open[3]->points()[1], (Vector2{420, 0}));
 
-    town->stickyFlags |= kClosedWallFlag;
+    town->addFlags(Database::Town::kClosedWall);
     WallSplines closed = straightWall();
     placeWallGate({0, 1}, {-5, -5}, *town, 0, closed);
     EXPECT_EQ(closed[0]->points()[0], (Vector2{-5, -5}));
@@ -288,7 +288,7 @@ TEST_F(WallPlanning, AClosedWallPutsGate4OnGate0)
     ASSERT_FALSE(towns.empty());
     Database::Town& town = layTown(towns.front());
     setWalled(town);
-    town.stickyFlags |= kClosedWallFlag;
+    town.addFlags(Database::Town::kClosedWall);
     std::vector<GateTrack> tracks;
     ASSERT_TRUE(collectGateTracks(town, tables(), tracks));
     GatePoints gates;

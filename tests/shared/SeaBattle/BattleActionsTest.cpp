@@ -26,6 +26,7 @@
 #include "shared/SeaBattle/SeaBattleStep.h"
 #include "shared/Sync/Translation.h"
 #include "support/ActionLoopback.h"
+#include "support/BlankMaps.h"
 #include "support/Bytes.h"
 #include "support/SeaMapDoubles.h"
 #include "support/SeaMapLoopback.h"
@@ -156,8 +157,9 @@ protected:
     }
 
     Core::RefPtr<Database::Town> town;
-    TestSupport::ServerSeaMapDouble serverMap{*tables};
-    TestSupport::ClientSeaMapDouble clientMap{*tables};
+    TestSupport::BlankMaps maps; // no sea drawn: a route runs straight to its end
+    TestSupport::ServerSeaMapDouble serverMap{*tables, maps.navMap.get()};
+    TestSupport::ClientSeaMapDouble clientMap{*tables, maps.navMap.get()};
     Shared::Translation writerIds;
     Shared::ActionContext serverContext{&serverMap, &writerIds, tables.get()};
     std::unique_ptr<TestSupport::ActionLoopback> loop;

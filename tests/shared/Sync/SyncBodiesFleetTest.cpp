@@ -74,8 +74,9 @@ Core::RefPtr<Ship> filledShip()
 Core::RefPtr<Trek> filledTrek()
 {
     auto trek = Core::makeRef<Trek>();
-    trek->setBytes(3, 4);
-    trek->setValues(6, 2, 1);
+    trek->setNoticeFlags(3);
+    trek->setFlags(4);
+    trek->setCounts(6, 2, 1);
     return trek;
 }
 
@@ -193,11 +194,11 @@ TEST(SyncBodiesFleet, EachBitOfAMovingRecordCarriesItsOwnMembers)
     {
         SCOPED_TRACE("cart train");
         expectEachBitCarriesItsMembers<Trek>(translation, filledTrek, {
-            {0x1, "byte Y", [](const Trek& t) { return t.byteY(); }},
-            {0x2, "byte Z", [](const Trek& t) { return t.byteZ(); }},
-            {0x4, "carts", [](const Trek& t) { return t.valueBB(); }},
-            {0x8, "guards", [](const Trek& t) { return t.valueCC(); }},
-            {0x10, "battles", [](const Trek& t) { return t.valueDD(); }},
+            {0x1, "byte Y", [](const Trek& t) { return t.noticeFlags(); }},
+            {0x2, "byte Z", [](const Trek& t) { return t.flags(); }},
+            {0x4, "carts", [](const Trek& t) { return t.cartCount(); }},
+            {0x8, "guards", [](const Trek& t) { return t.guardCount(); }},
+            {0x10, "battles", [](const Trek& t) { return t.battleCount(); }},
         });
     }
     {

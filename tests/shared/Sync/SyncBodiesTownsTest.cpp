@@ -56,17 +56,18 @@ protected:
 // Every synchronised value of a town differs from a fresh town's.
 void fillTown(Town& town)
 {
-    town.stickyFlags = 0x89;
-    town.wealth = 5;
-    town.rankValue = 3;
+    town.setStickyFlags(0x89);
+    town.setWealth(5);
+    town.setRankValue(3);
     town.upgrades.value = 1234;
     town.upgrades.byteA = 1;
     town.upgrades.byteB = 0;
     town.upgrades.entries = {{.type = 4, .value = 0.25f, .donate = 0.5f, .price = 900},
                              {.type = 11, .value = 0.75f, .donate = 0.125f, .price = 40}};
-    town.shortA = 310;
-    town.shortB = 12;
-    town.realPair = {1.5f, -2.25f};
+    town.setWallWork(310);
+    town.setWallMaterial(12);
+    town.setRealPair(0, 1.5f);
+    town.setRealPair(1, -2.25f);
     town.status.statusType = 6;
     town.status.value = 4000;
     town.status.byteA = 2;
@@ -77,18 +78,17 @@ void fillTown(Town& town)
     town.status.tripleValue = 9;
     town.status.tripleTime = 5000;
     town.status.tripleByte = 33;
-    town.byteA = 2; // big fountains
-    town.status.byteC = 2;
-    town.realA = 3.5f;
-    town.realB = 4.5f;
-    town.byteB = 6;
-    town.countdowns = {0, 4};
-    town.markerCount = 3;
-    town.stateValue = 515;
-    town.actElq = 72.5f;
-    town.actAlq = 88;
-    town.reals = {0.1f, 0.2f, 0.3f, 0.4f, 1.5f};
-    town.flagsB = 0x000F0001;
+    town.setFireProtection(2, 0, 2); // fountains and hospitals
+    town.setRealA(3.5f);
+    town.setRealB(4.5f);
+    town.setByteB(6);
+    town.setCountdowns({0, 4});
+    town.setMarkerCount(3);
+    town.setStateValue(515);
+    town.setActElq(72.5f);
+    town.setPercentValue(88);
+    town.setReals({0.1f, 0.2f, 0.3f, 0.4f, 1.5f});
+    town.setFlagsB(0x000F0001);
     town.cartOrders.carts = 6;
     town.cartOrders.countdown = 9;
     town.cartOrders.slots = {5, 0, 7, 0, 0, 0, 0, 2};
@@ -119,17 +119,17 @@ TEST_F(SyncTownBodiesTest, EveryChangedFieldOfATownReachesTheClientsCopyAndTheSe
     Town& copy = client();
     applyBody(m_translation, copy, bytes, kBody);
     EXPECT_EQ(copy.changeBits(), kEveryTownBit);
-    EXPECT_EQ(copy.stickyFlags, town.stickyFlags);
+    EXPECT_EQ(copy.stickyFlags(), town.stickyFlags());
     EXPECT_EQ(copy.getResidentTrader(), &trader());
-    EXPECT_EQ(copy.wealth, town.wealth);
-    EXPECT_EQ(copy.rankValue, town.rankValue);
+    EXPECT_EQ(copy.wealth(), town.wealth());
+    EXPECT_EQ(copy.rankValue(), town.rankValue());
     EXPECT_EQ(copy.upgrades.value, town.upgrades.value);
     EXPECT_EQ(copy.upgrades.byteA, town.upgrades.byteA);
     EXPECT_EQ(copy.upgrades.byteB, town.upgrades.byteB);
     EXPECT_EQ(copy.upgrades.entries, town.upgrades.entries);
-    EXPECT_EQ(copy.shortA, town.shortA);
-    EXPECT_EQ(copy.shortB, town.shortB);
-    EXPECT_EQ(copy.realPair, town.realPair);
+    EXPECT_EQ(copy.wallWork(), town.wallWork());
+    EXPECT_EQ(copy.wallMaterial(), town.wallMaterial());
+    EXPECT_EQ(copy.realPair(), town.realPair());
     EXPECT_EQ(copy.status.statusType, town.status.statusType);
     EXPECT_EQ(copy.status.value, town.status.value);
     EXPECT_EQ(copy.status.byteA, town.status.byteA);
@@ -140,20 +140,20 @@ TEST_F(SyncTownBodiesTest, EveryChangedFieldOfATownReachesTheClientsCopyAndTheSe
     EXPECT_EQ(copy.status.tripleValue, town.status.tripleValue);
     EXPECT_EQ(copy.status.tripleTime, town.status.tripleTime);
     EXPECT_EQ(copy.status.tripleByte, town.status.tripleByte);
-    EXPECT_EQ(copy.byteA, town.byteA);
+    EXPECT_EQ(copy.byteA(), town.byteA());
     EXPECT_EQ(copy.status.byteC, town.status.byteC);
     EXPECT_EQ(clientElection.dueTime(), 4096u);
     EXPECT_EQ(clientUpgrade.dueTime(), 8192u);
-    EXPECT_EQ(copy.realA, town.realA);
-    EXPECT_EQ(copy.realB, town.realB);
-    EXPECT_EQ(copy.byteB, town.byteB);
+    EXPECT_EQ(copy.realA(), town.realA());
+    EXPECT_EQ(copy.realB(), town.realB());
+    EXPECT_EQ(copy.byteB(), town.byteB());
     EXPECT_EQ(copy.getStateCode(), town.getStateCode());
-    EXPECT_EQ(copy.markerCount, town.markerCount);
-    EXPECT_EQ(copy.stateValue, town.stateValue);
-    EXPECT_EQ(copy.actElq, town.actElq);
-    EXPECT_EQ(copy.actAlq, town.actAlq);
-    EXPECT_EQ(copy.reals, town.reals);
-    EXPECT_EQ(copy.flagsB, town.flagsB);
+    EXPECT_EQ(copy.markerCount(), town.markerCount());
+    EXPECT_EQ(copy.stateValue(), town.stateValue());
+    EXPECT_EQ(copy.actElq(), town.actElq());
+    EXPECT_EQ(copy.actAlq(), town.actAlq());
+    EXPECT_EQ(copy.reals(), town.reals());
+    EXPECT_EQ(copy.flagsB(), town.flagsB());
     EXPECT_EQ(copy.cartOrders.carts, town.cartOrders.carts);
     EXPECT_EQ(copy.cartOrders.countdown, town.cartOrders.countdown);
     EXPECT_EQ(copy.cartOrders.slots, town.cartOrders.slots);
@@ -185,8 +185,8 @@ TEST_F(SyncTownBodiesTest, SingleBitsWriteTheirExactForm)
          [](std::uint32_t) { return Bytes().u32(0x2).u32(0).u8(2); }},
         {"wealth and rank in a byte each",
          [](Town& town, Town&, Database::Trader&) {
-             town.wealth = 6;
-             town.rankValue = 2;
+             town.setWealth(6);
+             town.setRankValue(2);
              town.markChanged(Town::kWealthChanged | Town::kRankValueChanged);
          },
          [](std::uint32_t) { return Bytes().u32(0xC).u8(6).u8(2); }},
@@ -260,9 +260,9 @@ TEST_F(SyncTownBodiesTest, ThePoorReliefStateTravelsAsTheStateCodeAndTheClientMa
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int{c.server[0]} << ", " << int{c.server[1]});
-        server().countdowns = c.server;
+        server().setCountdowns(c.server);
         server().markChanged(Town::kCountdownsChanged);
-        client().countdowns = c.client;
+        client().setCountdowns(c.client);
         const std::vector<std::uint8_t> bytes = writeBody(m_translation, server(), kBody);
         EXPECT_EQ(bytes, Bytes().u32(Town::kCountdownsChanged).u8(c.state).get());
         applyBody(m_translation, client(), bytes, kBody);
@@ -318,7 +318,7 @@ TEST_F(SyncTownBodiesTest, BuildingsAndConstructionSitesCarryTheirChangedBytes)
 {
     auto building = Core::makeRef<Database::Building>();
     building->setStateBytes(3, 4);
-    building->byteC = 2;
+    building->setByteC(2);
     building->setOnStreet(true);
     building->markChanged(Database::Building::kByteCChanged);
     auto copy = Core::makeRef<Database::Building>();
@@ -326,31 +326,30 @@ TEST_F(SyncTownBodiesTest, BuildingsAndConstructionSitesCarryTheirChangedBytes)
     EXPECT_EQ(bytes, Bytes().u32(0xF).u8(4).u8(3).u8(2).u8(1).get());
     EXPECT_EQ(building->changeBits(), 0u);
     applyBody(m_translation, *copy, bytes, kBody);
-    EXPECT_EQ(copy->renter, 4);
-    EXPECT_EQ(copy->state, 3);
-    EXPECT_EQ(copy->byteC, 2);
-    EXPECT_EQ(copy->onStreet, 1);
+    EXPECT_EQ(copy->renter(), 4);
+    EXPECT_EQ(copy->state(), 3);
+    EXPECT_EQ(copy->byteC(), 2);
+    EXPECT_EQ(copy->onStreet(), 1);
 
     // Only the marked slots travel; the others keep what the client had.
     auto site = Database::BuildingConstruction::create();
     site->addDemand(40, 3);
     site->addDemand(15, 8);
     site->deliver(0, 40);
-    site->counter = 12;
+    site->setCounter(12);
     site->markChanged(Database::BuildingConstruction::kCounterChanged);
     site->clearChangeBits(Database::BuildingConstruction::kSlotChanged << 1);
     auto siteCopy = Database::BuildingConstruction::create();
-    siteCopy->slotGood[1] = 19;
-    siteCopy->slotAmount[1] = 99;
+    siteCopy->applySlot(1, 19, 99);
     const std::vector<std::uint8_t> siteBytes = writeBody(m_translation, *site, kBody);
     EXPECT_EQ(siteBytes, Bytes().u32(0x7).u8(1).u16(12).u8(3).u16(0).get());
     applyBody(m_translation, *siteCopy, siteBytes, kBody);
-    EXPECT_EQ(siteCopy->active, 1);
-    EXPECT_EQ(siteCopy->counter, 12);
-    EXPECT_EQ(siteCopy->slotGood[0], 3);
-    EXPECT_EQ(siteCopy->slotAmount[0], 0);
-    EXPECT_EQ(siteCopy->slotGood[1], 19);
-    EXPECT_EQ(siteCopy->slotAmount[1], 99);
+    EXPECT_EQ(siteCopy->active(), 1);
+    EXPECT_EQ(siteCopy->counter(), 12);
+    EXPECT_EQ(siteCopy->slotGood()[0], 3);
+    EXPECT_EQ(siteCopy->slotAmount()[0], 0);
+    EXPECT_EQ(siteCopy->slotGood()[1], 19);
+    EXPECT_EQ(siteCopy->slotAmount()[1], 99);
 }
 
 TEST_F(SyncTownBodiesTest, AShipyardSendsTheNeededAmountsOfTheMissingGoodsOnly)
@@ -387,9 +386,13 @@ TEST_F(SyncTownBodiesTest, AMayorBalanceSendsTheSumsOfItsChangedCategoriesTheTot
 {
     auto balance = Core::makeRef<Database::MayorBalance>();
     balance->initialize(nullptr, 15);
-    balance->category(1)[Database::MayorBalance::kSum] = -250;
-    balance->category(1)[0] = 7; // a period's value stays on the server
-    balance->category(3)[Database::MayorBalance::kSum] = 4000;
+    Database::MayorBalance::Category values = {};
+    values[Database::MayorBalance::kSum] = -250;
+    values[0] = 7; // a period's value stays on the server
+    balance->setCategory(1, values);
+    values = {};
+    values[Database::MayorBalance::kSum] = 4000;
+    balance->setCategory(3, values);
     balance->setTotal(3750);
     balance->markChanged(Database::MayorBalance::categoryBit(1) | Database::MayorBalance::categoryBit(3) |
                          Database::MayorBalance::kTotalChanged | Database::MayorBalance::kRateChanged);

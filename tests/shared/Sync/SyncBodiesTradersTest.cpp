@@ -74,40 +74,40 @@ TEST_F(SyncBodiesTraders, ATradersBitsCarryMoneyRankReputationsStandingAndClan)
     const auto other = mappedTown(2);
     const auto trader = Core::makeRef<Trader>();
     trader->addMoney(1234, 0);
-    trader->setByteH(6);
+    trader->setRank(6);
     trader->setReputation(home.get(), 250);
     trader->setReputationFactor(home.get(), 0.5f);
-    trader->getReputationEntry(home.get()).word = 30;
+    trader->setOfficeStanding(home.get(), 30);
     trader->setReputation(other.get(), -400);
-    trader->setValueJ(0.75f);
+    trader->setOverallReputation(0.75f);
     trader->changeStanding(0.4f);
-    trader->pirateInfo = Core::makeRef<PirateInfo>();
-    trader->pirateInfo->found(5, 600);
-    trader->pirateInfo->close(home.get(), 9);
-    trader->markChanged(Trader::kPirateInfoChanged);
+    const auto info = Core::makeRef<PirateInfo>();
+    info->found(5, 600);
+    info->close(home.get(), 9);
+    trader->setPirateInfo(info.get());
     trader->setByteI(2);
 
     const auto copy = Core::makeRef<Trader>();
-    copy->pirateInfo = Core::makeRef<PirateInfo>();
+    copy->setPirateInfo(Core::makeRef<PirateInfo>().get());
     roundTrip(translation, *trader, *copy);
     EXPECT_EQ(copy->money(), 1234);
-    EXPECT_EQ(copy->byteH, 6);
+    EXPECT_EQ(copy->rank(), 6);
     ASSERT_EQ(copy->reputations().size(), 2u);
     const Database::ReputationEntry* entry = copy->findReputationEntry(home.get());
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->value, 250);
-    EXPECT_EQ(entry->word, 30u);
+    EXPECT_EQ(entry->officeStanding, 30u);
     EXPECT_EQ(entry->factor, 0.5f);
     ASSERT_NE(copy->findReputationEntry(other.get()), nullptr);
     EXPECT_EQ(copy->findReputationEntry(other.get())->value, -400);
-    EXPECT_EQ(copy->valueJ, 0.75f);
+    EXPECT_EQ(copy->overallReputation(), 0.75f);
     EXPECT_EQ(copy->standing(), trader->standing());
-    EXPECT_EQ(copy->pirateInfo->clanValue(), 5u);
-    EXPECT_EQ(copy->pirateInfo->foundingStep(), 600u);
-    EXPECT_EQ(copy->pirateInfo->endValue(), 9u);
-    EXPECT_EQ(copy->pirateInfo->record(), home.get());
-    EXPECT_EQ(copy->pirateInfo->cell(), trader->pirateInfo->cell());
-    EXPECT_EQ(copy->byteI, 2);
+    EXPECT_EQ(copy->pirateInfo()->clanValue(), 5u);
+    EXPECT_EQ(copy->pirateInfo()->foundingStep(), 600u);
+    EXPECT_EQ(copy->pirateInfo()->endValue(), 9u);
+    EXPECT_EQ(copy->pirateInfo()->record(), home.get());
+    EXPECT_EQ(copy->pirateInfo()->cell(), trader->pirateInfo()->cell());
+    EXPECT_EQ(copy->byteI(), 2);
 }
 
 TEST_F(SyncBodiesTraders, AReadReputationFindsItsTownAndKeepsItsRanges)
@@ -133,11 +133,11 @@ TEST_F(SyncBodiesTraders, AReadReputationFindsItsTownAndKeepsItsRanges)
     EXPECT_EQ(read.taken, stream.size());
     ASSERT_EQ(trader->reputations().size(), 2u) << "the known entry is found, a new town's entry made";
     EXPECT_EQ(trader->findReputationEntry(home.get())->value, 1000);
-    EXPECT_EQ(trader->findReputationEntry(home.get())->word, 7u);
+    EXPECT_EQ(trader->findReputationEntry(home.get())->officeStanding, 7u);
     EXPECT_EQ(trader->findReputationEntry(home.get())->factor, 1.0f);
     EXPECT_EQ(trader->findReputationEntry(other.get())->value, -1000);
     EXPECT_EQ(trader->findReputationEntry(other.get())->factor, -1.0f);
-    EXPECT_EQ(trader->valueJ, 0.25f);
+    EXPECT_EQ(trader->overallReputation(), 0.25f);
 
     // A town the reader does not know refuses the stream.
     const Bytes unknown = Bytes()
@@ -170,8 +170,8 @@ TEST_F(SyncBodiesTraders, ClanValuesForATraderWithoutAClanAreReadAndDropped)
         const SyncTest::Read read = SyncTest::apply(translation, *trader, c.stream.get());
         EXPECT_FALSE(read.failed);
         EXPECT_EQ(read.taken, c.stream.size());
-        EXPECT_EQ(trader->pirateInfo.get(), nullptr);
-        EXPECT_EQ(trader->byteI, 3);
+        EXPECT_EQ(trader->pirateInfo(), nullptr);
+        EXPECT_EQ(trader->byteI(), 3);
     }
 }
 
@@ -277,11 +277,13 @@ TEST_F(SyncBodiesTraders, EachBitOfAnOfficeBalanceCarriesItsOwnMembers)
         [] {
             auto balance = Core::makeRef<OfficeBalance>();
             for (std::uint32_t k = 0; k < OfficeBalance::kCategoryCount; ++k) {
-                balance->category(k)[OfficeBalance::kTotalSum] = -100 * static_cast<std::int32_t>(k + 1);
-                balance->category(k)[OfficeBalance::kRecentSum] = static_cast<std::int32_t>(k + 1);
-                balance->category(k)[0] = 77;
+                OfficeBalance::Category values = {};
+                values[OfficeBalance::kTotalSum] = -100 * static_cast<std::int32_t>(k + 1);
+                values[OfficeBalance::kRecentSum] = static_cast<std::int32_t>(k + 1);
+                values[0] = 77;
+                balance->setCategory(k, values);
             }
-            balance->bytePair() = {4, 5};
+            balance->setBytePair({4, 5});
             balance->setValueC(0x109);
             balance->setValueA(250000);
             return balance;
@@ -487,7 +489,7 @@ TEST_F(SyncBodiesTraders, EveryShortenedBodyIsRefused)
     };
     const auto trader = Core::makeRef<Trader>();
     trader->setReputation(town.get(), 3);
-    trader->pirateInfo = Core::makeRef<PirateInfo>();
+    trader->setPirateInfo(Core::makeRef<PirateInfo>().get());
     expectRefused(trader);
     const auto office = Core::makeRef<Office>();
     office->settings.changeMask = 0xFFFF;
@@ -511,7 +513,7 @@ TEST_F(SyncBodiesTraders, ArbitraryBytesAreTakenOrRefusedWithoutHarm)
 {
     const auto town = mappedTown(1); // id 1, which arbitrary bytes name often
     const auto trader = Core::makeRef<Trader>();
-    trader->pirateInfo = Core::makeRef<PirateInfo>();
+    trader->setPirateInfo(Core::makeRef<PirateInfo>().get());
     SyncTest::feedArbitraryBytes(translation, *trader, 64, 11);
     SyncTest::feedArbitraryBytes(translation, *Core::makeRef<Office>(), 32, 12);
     SyncTest::feedArbitraryBytes(translation, *Core::makeRef<Guild>(), 48, 13);

@@ -41,8 +41,8 @@ MapPoint point(double x, double y)
 }
 
 struct Town {
-    MapPoint site;
-    MapPoint harbour;
+    MapPoint site{0, 0};
+    MapPoint harbour{0, 0};
     int region = 0;
     bool river = false;
     bool hasHarbour = true;

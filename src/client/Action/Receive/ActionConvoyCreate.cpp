@@ -1,8 +1,8 @@
 #include "client/Action/Receive/ActionConvoyCreate.h"
 
-#include "client/Action/Receive/ConvoySignals.h"
 #include "client/Action/Receive/Reaction.h"
 #include "client/ClientData.h"
+#include "client/GuiSignals.h"
 #include "client/State/StateMgr.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
@@ -34,7 +34,7 @@ void ActionConvoyCreate::execute(Shared::ActionContext& context)
         if (proxies != nullptr) {
             proxies->convoy().recountTownConvoys(town);
         }
-        Reaction::signal(ConvoySignals::kChanged, ConvoySignals::kListChanged, -1, 0);
+        reaction.signal(GuiSignalId::Convoy, ConvoySignal::kList, -1, 0);
         for (const auto& ship : ships()) {
             if (ship && proxies != nullptr) {
                 proxies->convoy().forgetShip(ship->id());
@@ -65,7 +65,7 @@ void ActionConvoyCreate::execute(Shared::ActionContext& context)
     for (const auto& ship : ships()) {
         if (seen != nullptr && reaction.isSelectedShip(ship.get())) {
             seen->observeShip(nullptr);
-            Reaction::signal(StateMgr::kSignalShipSelection, 0, -1, 0);
+            reaction.signal(GuiSignalId::ShipSelection, 0, -1, 0);
         }
     }
 }

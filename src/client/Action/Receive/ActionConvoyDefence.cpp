@@ -1,7 +1,7 @@
 #include "client/Action/Receive/ActionConvoyDefence.h"
 
-#include "client/Action/Receive/ConvoySignals.h"
 #include "client/Action/Receive/Reaction.h"
+#include "client/GuiSignals.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Towns/Town.h"
 
@@ -26,7 +26,7 @@ void ActionConvoyDefence::execute(Shared::ActionContext& context)
     const bool shown = reaction.isCurrentTown(town.get());
     if (Database::Convoy* old = town->defenceConvoy.get()) {
         if (reaction.isLocal(old)) {
-            Reaction::signal(ConvoySignals::kChanged, ConvoySignals::kListChanged, Reaction::idOf(old), 0);
+            reaction.signal(GuiSignalId::Convoy, ConvoySignal::kList, Reaction::idOf(old), 0);
         }
         if (shown) {
             reaction.post<MessageTownConvoyUpdate>(kDefenceChanged, old, kDefenceValue);
@@ -35,7 +35,7 @@ void ActionConvoyDefence::execute(Shared::ActionContext& context)
     Shared::DbActionConvoyDefence::execute(context);
     if (Database::Convoy* defender = convoy()) {
         if (reaction.isLocal(defender)) {
-            Reaction::signal(ConvoySignals::kChanged, ConvoySignals::kListChanged, Reaction::idOf(defender), 0);
+            reaction.signal(GuiSignalId::Convoy, ConvoySignal::kList, Reaction::idOf(defender), 0);
             if (UiProxySet* proxies = reaction.proxies()) {
                 proxies->convoy().refreshConvoyRow(defender);
             }

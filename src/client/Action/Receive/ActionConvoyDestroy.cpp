@@ -1,9 +1,8 @@
 #include "client/Action/Receive/ActionConvoyDestroy.h"
 
-#include "client/Action/Receive/ConvoySignals.h"
 #include "client/Action/Receive/Reaction.h"
 #include "client/Action/Receive/TownConvoyCounter.h"
-#include "client/State/StateMgr.h"
+#include "client/GuiSignals.h"
 #include "database/Fleet/Convoy.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/Towns/Town.h"
@@ -20,7 +19,7 @@ void unselect(const Reaction& reaction, const Database::Convoy* convoy)
     Observation* seen = reaction.observation();
     if (seen != nullptr && reaction.isSelectedConvoy(convoy)) {
         seen->observeConvoy(nullptr);
-        Reaction::signal(StateMgr::kSignalMapSelection, 0, -1, 0);
+        reaction.signal(GuiSignalId::Selection, 0, -1, 0);
     }
 }
 
@@ -47,7 +46,7 @@ void ActionConvoyDestroy::execute(Shared::ActionContext& context)
         if (town && !(town->dataPart && town->dataPart->blockade == convoy)) {
             counted = town;
         }
-        Reaction::signal(ConvoySignals::kChanged, ConvoySignals::kListChanged, static_cast<std::int32_t>(id), 0);
+        reaction.signal(GuiSignalId::Convoy, ConvoySignal::kList, static_cast<std::int32_t>(id), 0);
     }
     unselect(reaction, convoy.get());
     if (town) {

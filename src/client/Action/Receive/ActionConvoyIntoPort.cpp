@@ -1,8 +1,8 @@
 #include "client/Action/Receive/ActionConvoyIntoPort.h"
 
-#include "client/Action/Receive/ConvoySignals.h"
 #include "client/Action/Receive/Reaction.h"
 #include "client/Action/Receive/TownConvoyCounter.h"
+#include "client/GuiSignals.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Towns/Town.h"
 
@@ -30,10 +30,10 @@ void ActionConvoyIntoPort::execute(Shared::ActionContext& context)
     Database::Convoy* convoy = this->convoy();
     if (reaction.isLocal(convoy)) {
         if (town->playerConvoys == 0) {
-            Reaction::signal(ConvoySignals::kPresence, ConvoySignals::kArrived, Reaction::idOf(town), 0);
+            reaction.signal(GuiSignalId::TownPresence, PresenceSignal::kArrived, Reaction::idOf(town), 0);
         }
         TownConvoyCounter::increment(*town);
-        Reaction::signal(ConvoySignals::kChanged, ConvoySignals::kOneChanged, Reaction::idOf(convoy), 0);
+        reaction.signal(GuiSignalId::Convoy, ConvoySignal::kOne, Reaction::idOf(convoy), 0);
         Sound* sound = reaction.soundOn();
         if (sound != nullptr && convoy->state() != kSilentKind) {
             sound->playEvent(reaction.isSelectedConvoy(convoy) ? kSelectedArrives : kConvoyArrives);

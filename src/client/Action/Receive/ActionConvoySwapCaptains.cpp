@@ -1,7 +1,7 @@
 #include "client/Action/Receive/ActionConvoySwapCaptains.h"
 
-#include "client/Action/Receive/ConvoySignals.h"
 #include "client/Action/Receive/Reaction.h"
+#include "client/GuiSignals.h"
 #include "database/Fleet/Convoy.h"
 
 namespace Client {
@@ -13,9 +13,9 @@ void ActionConvoySwapCaptains::execute(Shared::ActionContext& context)
     if (client() == nullptr || !reaction.isLocal(first())) {
         return;
     }
-    Reaction::signal(ConvoySignals::kChanged, ConvoySignals::kOneChanged, Reaction::idOf(first()), 0);
+    reaction.signal(GuiSignalId::Convoy, ConvoySignal::kOne, Reaction::idOf(first()), 0);
     if (second() != nullptr) {
-        Reaction::signal(ConvoySignals::kChanged, ConvoySignals::kOneChanged, Reaction::idOf(second()), 0);
+        reaction.signal(GuiSignalId::Convoy, ConvoySignal::kOne, Reaction::idOf(second()), 0);
     }
 }
 

@@ -8,14 +8,13 @@ namespace {
 
 constexpr std::uint32_t kDisconnectDialog = 68;
 constexpr const char* kDisconnectDialogName = "NetworkClientDisconnectServer";
-// The network game ended while the player waited for the server.
-constexpr std::uint32_t kSignalWaitEnded = 85;
 
 } // namespace
 
 void ActionGameEnd::execute(Shared::ActionContext&)
 {
-    UiProxySet* proxies = Reaction(m_client).proxies();
+    const Reaction reaction(m_client);
+    UiProxySet* proxies = reaction.proxies();
     if (proxies == nullptr) {
         return;
     }
@@ -29,7 +28,7 @@ void ActionGameEnd::execute(Shared::ActionContext&)
     proxies->mission().setGameShown(false);
     if (net.waiting()) {
         net.setWaiting(false);
-        Reaction::signal(kSignalWaitEnded, 0, -1, 0);
+        reaction.signal(GuiSignalId::NetworkOverlay, 0, -1, 0);
     }
     if (!net.inGame()) {
         proxies->game().showLoadingScreen(true, false, false, true);

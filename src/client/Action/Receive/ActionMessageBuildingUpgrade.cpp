@@ -8,7 +8,7 @@ void ActionMessageBuildingUpgrade::execute(Shared::ActionContext&)
 {
     const Reaction reaction(client());
     if (client() != nullptr && m_building && reaction.isLocal(m_trader.get())) {
-        Reaction::signal(25, 0, -1, 0);
+        reaction.signal(GuiSignalId::PlayerBuildings, 0, -1, 0);
     }
 }
 

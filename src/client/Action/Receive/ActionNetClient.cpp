@@ -1,8 +1,8 @@
 #include "client/Action/Receive/ActionNetClient.h"
 
-#include "client/Action/Receive/EventReactions.h"
 #include "client/Action/Receive/Reaction.h"
 #include "client/ClientData.h"
+#include "client/GuiSignals.h"
 #include "client/ServerAccess.h"
 
 namespace Client {
@@ -14,7 +14,7 @@ void ActionNetClient::execute(Shared::ActionContext&)
     if (UiProxySet* proxies = reaction.proxies()) {
         proxies->net().updateClient(slot(), slotCount(), info);
     }
-    Reaction::signal(EventSignals::kPlayerList, 0, -1, 0);
+    reaction.signal(GuiSignalId::NetworkPlayers, 0, -1, 0);
     ServerAccess* game = client() != nullptr ? client()->getServerAccess() : nullptr;
     Observation* seen = reaction.observation();
     if (game != nullptr && seen != nullptr && info.peerId == game->getOwnGuid()) {

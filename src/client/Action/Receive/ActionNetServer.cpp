@@ -1,15 +1,15 @@
 #include "client/Action/Receive/ActionNetServer.h"
 
-#include "client/Action/Receive/EventReactions.h"
 #include "client/Action/Receive/Reaction.h"
+#include "client/GuiSignals.h"
 
 namespace Client {
 
 void ActionNetServer::execute(Shared::ActionContext&)
 {
-    Reaction::signal(EventSignals::kSessionList, EventSignals::kSessionEntry, static_cast<std::int32_t>(entryIndex()),
-                     0);
-    if (UiProxySet* proxies = Reaction(client()).proxies()) {
+    const Reaction reaction(client());
+    reaction.signal(GuiSignalId::SessionList, SessionSignal::kEntry, static_cast<std::int32_t>(entryIndex()), 0);
+    if (UiProxySet* proxies = reaction.proxies()) {
         proxies->net().setSessionEntry(entryIndex(), entryCount(), entryId(), peerId(), text(), flag());
     }
 }

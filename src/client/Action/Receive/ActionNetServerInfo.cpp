@@ -1,14 +1,15 @@
 #include "client/Action/Receive/ActionNetServerInfo.h"
 
-#include "client/Action/Receive/EventReactions.h"
 #include "client/Action/Receive/Reaction.h"
+#include "client/GuiSignals.h"
 
 namespace Client {
 
 void ActionNetServerInfo::execute(Shared::ActionContext&)
 {
-    Reaction::signal(EventSignals::kSessionList, EventSignals::kSessionInfo, -1, 0);
-    if (UiProxySet* proxies = Reaction(client()).proxies()) {
+    const Reaction reaction(client());
+    reaction.signal(GuiSignalId::SessionList, SessionSignal::kInfo, -1, 0);
+    if (UiProxySet* proxies = reaction.proxies()) {
         proxies->net().setSessionInfo(static_cast<std::int32_t>(requestNumber()), info());
     }
 }

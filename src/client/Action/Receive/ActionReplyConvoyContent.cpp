@@ -28,7 +28,7 @@ bool ActionReplyConvoyContent::apply(ClientData* client, const Shared::ContentLi
     }
     if (proxies != nullptr && proxies->convoy().waitsForContent()) {
         proxies->convoy().setWaitsForContent(false);
-        Reaction::signal(ContentReply::kTotalsArrived, ContentReply::kConvoyList, -1, 0);
+        reaction.signal(GuiSignalId::FleetList, FleetListSignal::kConvoys, -1, 0);
     }
     return true;
 }

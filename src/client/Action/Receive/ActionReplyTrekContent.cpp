@@ -28,7 +28,7 @@ bool ActionReplyTrekContent::apply(ClientData* client, const Shared::ContentList
     }
     if (proxies != nullptr && proxies->trekList().waitsForContent()) {
         proxies->trekList().setWaitsForContent(false);
-        Reaction::signal(ContentReply::kTotalsArrived, ContentReply::kTrekList, -1, 0);
+        reaction.signal(GuiSignalId::FleetList, FleetListSignal::kTreks, -1, 0);
     }
     return true;
 }

@@ -10,10 +10,6 @@ namespace Client {
 
 namespace {
 
-// A broadside of a ship was fired: by the first value which side.
-constexpr std::uint32_t kSignalBroadside = 52;
-constexpr std::int32_t kLeftSide = 9;
-constexpr std::int32_t kRightSide = 10;
 // The player's order found no side loaded.
 constexpr std::uint32_t kMessageNotLoaded = 40;
 constexpr const char* kCannonSound = "vl/battle/atmo/torch_cannon";
@@ -40,11 +36,11 @@ void ActionSeaBattleReceiveShipFire::execute(Shared::ActionContext&)
     const std::int32_t id = mapped != 0 ? static_cast<std::int32_t>(mapped) : -1;
     if (fire.leftFired) {
         ship->setFiring(0, fire.leftTarget.get());
-        Reaction::signal(kSignalBroadside, kLeftSide, id, 0);
+        reaction.signal(GuiSignalId::BattleShip, BattleShipSignal::kLeftReloads, id, 0);
     }
     if (fire.rightFired) {
         ship->setFiring(1, fire.rightTarget.get());
-        Reaction::signal(kSignalBroadside, kRightSide, id, 0);
+        reaction.signal(GuiSignalId::BattleShip, BattleShipSignal::kRightReloads, id, 0);
     }
     if (!observed) {
         return;

@@ -8,14 +8,6 @@ namespace Client {
 
 namespace {
 
-// The shown trade route changed: by the first value what.
-constexpr std::uint32_t kSignalRoute = 42;
-constexpr std::int32_t kStopAdded = 5;
-constexpr std::int32_t kStopRemoved = 6;
-constexpr std::int32_t kStopMoved = 8;
-constexpr std::int32_t kStopFlags = 9;
-constexpr std::int32_t kRouteOrders = 4;
-
 using Kind = Shared::DbActionAutoTradeChange::Kind;
 // Two change kinds beyond the stop commands that the route screen hears of as orders.
 constexpr std::uint8_t kOrdersKindA = 6;
@@ -35,7 +27,7 @@ void ActionSv2ClAutoTradeAdd::execute(Shared::ActionContext& context)
     const bool shown = convoy != nullptr ? Reaction::is(route(), convoy->autoTradeLogic())
                                          : trek != nullptr && Reaction::is(route(), trek->autoTradeLogic());
     if (shown) {
-        Reaction::signal(kSignalRoute, kStopAdded, -1, 0);
+        reaction.signal(GuiSignalId::TradeRoute, RouteSignal::kStopAdded, -1, 0);
     }
 }
 
@@ -52,20 +44,20 @@ void ActionSv2ClAutoTradeChange::execute(Shared::ActionContext& context)
     }
     switch (kind()) {
     case byteOf(Kind::RemoveStop):
-        Reaction::signal(kSignalRoute, kStopRemoved, -1, 0);
+        reaction.signal(GuiSignalId::TradeRoute, RouteSignal::kStopRemoved, -1, 0);
         break;
     case byteOf(Kind::MoveStop):
-        Reaction::signal(kSignalRoute, kStopMoved, -1, 0);
+        reaction.signal(GuiSignalId::TradeRoute, RouteSignal::kStopMoved, -1, 0);
         break;
     case byteOf(Kind::SetFlag1):
     case byteOf(Kind::ClearFlag1):
     case byteOf(Kind::SetFlag2):
     case byteOf(Kind::ClearFlag2):
-        Reaction::signal(kSignalRoute, kStopFlags, value(), 0);
+        reaction.signal(GuiSignalId::TradeRoute, RouteSignal::kStopFlags, value(), 0);
         break;
     case kOrdersKindA:
     case kOrdersKindB:
-        Reaction::signal(kSignalRoute, kRouteOrders, -1, 0);
+        reaction.signal(GuiSignalId::TradeRoute, RouteSignal::kOrders, -1, 0);
         break;
     default:
         break;

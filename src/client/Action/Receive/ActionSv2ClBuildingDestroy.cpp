@@ -1,6 +1,7 @@
 #include "client/Action/Receive/ActionSv2ClBuildingDestroy.h"
 
 #include "client/Action/Receive/Reaction.h"
+#include "database/GameNumbers.h"
 #include "database/TownMap/Building.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/Office.h"
@@ -8,12 +9,11 @@
 
 namespace Client {
 
+namespace BuildingType = Database::BuildingType;
+
 namespace {
 
 constexpr std::uint32_t kBuildingRemoved = 1;
-// Building types: below this one the businesses; houses count with them.
-constexpr std::uint8_t kProductionTypes = 19;
-constexpr std::uint8_t kHousing = 49;
 // Event-video categories of a merchant's lost business: the last ones, or one of several.
 constexpr std::uint32_t kVideoLastBusinessLost = 9;
 constexpr std::uint32_t kVideoBusinessLost = 6;
@@ -23,7 +23,8 @@ std::uint32_t countBusinesses(const Database::Office& office)
 {
     std::uint32_t count = 0;
     for (const auto& building : office.buildings) {
-        if (building && (building->type < kProductionTypes || building->type == kHousing)) {
+        if (building &&
+            (building->type < BuildingType::kProductionCount || building->type == BuildingType::kTraderHousing)) {
             ++count;
         }
     }
@@ -36,7 +37,7 @@ void playLossVideo(const Reaction& reaction, const Database::Building& building)
     const Database::Trader* owner = building.office ? building.office->owner.get() : nullptr;
     Database::Town* town = building.town.get();
     if (owner == nullptr || owner->kind != Database::Trader::kComputerMerchant || town == nullptr ||
-        reaction.localPlayer() == nullptr || building.type >= kProductionTypes) {
+        reaction.localPlayer() == nullptr || building.type >= BuildingType::kProductionCount) {
         return;
     }
     const Database::Office* office = owner->findOffice(town);

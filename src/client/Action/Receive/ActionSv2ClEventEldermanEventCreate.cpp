@@ -8,8 +8,9 @@ namespace Client {
 void ActionSv2ClEventEldermanEventCreate::execute(Shared::ActionContext&)
 {
     apply();
-    if (isLocalElderMan(Reaction(client()), world())) {
-        Reaction::signal(EventSignals::kElderEvents, 0, -1, 0);
+    const Reaction reaction(client());
+    if (isLocalElderMan(reaction, world())) {
+        reaction.signal(GuiSignalId::ElderEvents, 0, -1, 0);
     }
 }
 

@@ -11,8 +11,9 @@ void ActionSv2ClEventEldermanEventUpdate::execute(Shared::ActionContext& context
 {
     Shared::DbActionEventEldermanEventUpdate::execute(context);
     const Simulation* simulation = client() != nullptr ? client()->getSimulation() : nullptr;
-    if (simulation != nullptr && isLocalElderMan(Reaction(client()), simulation->world())) {
-        Reaction::signal(EventSignals::kElderEvents, 0, -1, 0);
+    const Reaction reaction(client());
+    if (simulation != nullptr && isLocalElderMan(reaction, simulation->world())) {
+        reaction.signal(GuiSignalId::ElderEvents, 0, -1, 0);
     }
 }
 

@@ -44,7 +44,7 @@ void ActionSv2ClEventExpeditionCreate::execute(Shared::ActionContext& context)
         Observation& seen = states->observation();
         if (seen.convoy() == leaving) {
             seen.observeConvoy(nullptr);
-            Reaction::signal(StateMgr::kSignalMapSelection, 0, -1, 0);
+            Reaction(client()).signal(GuiSignalId::Selection, 0, -1, 0);
         }
         if (seen.secondConvoy() == leaving) {
             states->selectSecondConvoy(nullptr);

@@ -9,9 +9,10 @@ namespace Client {
 void ActionSv2ClEventWorldDestroy::execute(Shared::ActionContext& context)
 {
     const Database::Event* ending = event();
+    const Reaction reaction(client());
     if (ending != nullptr && ending->kind() == Database::EventWorldEldermanEvent::kKind &&
-        isLocalElderMan(Reaction(client()), world())) {
-        Reaction::signal(EventSignals::kElderEvents, 0, -1, 0);
+        isLocalElderMan(reaction, world())) {
+        reaction.signal(GuiSignalId::ElderEvents, 0, -1, 0);
     }
     Shared::DbActionEventWorldDestroy::execute(context);
 }

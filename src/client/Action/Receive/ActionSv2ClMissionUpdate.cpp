@@ -7,7 +7,7 @@ namespace Client {
 void ActionSv2ClMissionUpdate::execute(Shared::ActionContext&)
 {
     if (m_mission) {
-        Reaction::signal(92, 0, Reaction::idOf(m_mission.get()), 0);
+        Reaction(client()).signal(GuiSignalId::MissionProgress, 0, Reaction::idOf(m_mission.get()), 0);
     }
 }
 

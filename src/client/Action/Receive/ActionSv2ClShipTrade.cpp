@@ -2,19 +2,11 @@
 
 #include "client/Action/Receive/ConvoyOverloadCheck.h"
 #include "client/Action/Receive/Reaction.h"
-#include "client/State/StateMgr.h"
 #include "database/Fleet/Ship.h"
 #include "database/Fleet/ShipYard.h"
 #include "database/Towns/Town.h"
 
 namespace Client {
-
-namespace {
-
-constexpr std::uint32_t kSignalShipSold = 40;
-constexpr std::uint32_t kSignalShipSelection = StateMgr::kSignalShipSelection;
-
-} // namespace
 
 void ActionSv2ClShipTrade::execute(Shared::ActionContext& context)
 {
@@ -39,15 +31,15 @@ void ActionSv2ClShipTrade::execute(Shared::ActionContext& context)
     if (sale()) {
         if (inCurrentTown) {
             reaction.post<MessageShipUpdate>(1, ship);
-            Reaction::signal(kSignalShipSold, 0, Reaction::idOf(ship), 0);
+            reaction.signal(GuiSignalId::ShipSold, 0, Reaction::idOf(ship), 0);
             if (reaction.isSecondShip(ship) && proxies != nullptr) {
                 proxies->shipyard().selectConvoy(1, 0, 1);
             }
             if (reaction.isSelectedShip(ship)) {
                 reaction.observation()->observeShip(nullptr);
                 // The shipyard's list and the selection each hear of it.
-                Reaction::signal(kSignalShipSelection, 0, -1, 0);
-                Reaction::signal(kSignalShipSelection, 0, -1, 0);
+                reaction.signal(GuiSignalId::ShipSelection, 0, -1, 0);
+                reaction.signal(GuiSignalId::ShipSelection, 0, -1, 0);
             }
         }
         overload.check(reaction);

@@ -2,7 +2,6 @@
 
 #include "client/Action/Receive/ConvoyOverloadCheck.h"
 #include "client/Action/Receive/Reaction.h"
-#include "client/State/StateMgr.h"
 #include "database/Fleet/Ship.h"
 #include "database/Towns/Town.h"
 
@@ -10,9 +9,6 @@ namespace Client {
 
 namespace {
 
-constexpr std::uint32_t kSignalConvoy = 22;
-constexpr std::uint32_t kSignalLaidUp = 26;
-constexpr std::uint32_t kSignalShipSelection = StateMgr::kSignalShipSelection;
 constexpr std::uint32_t kHintLaidUp = 0;
 constexpr std::uint32_t kHintArmedShip = 1;
 // Ship messages: added, removed, the last ship of its convoy left; the lead ship's convoy
@@ -47,14 +43,14 @@ void ActionSv2ClShipTransfer::execute(Shared::ActionContext& context)
     ConvoyOverloadCheck overload;
     if (Database::Convoy* from = ship->convoy(); from == nullptr) {
         if (Database::Hideout* place = ship->layUpLocation()) {
-            Reaction::signal(kSignalLaidUp, -1, Reaction::idOf(place), 0);
+            reaction.signal(GuiSignalId::LaidUpShips, -1, Reaction::idOf(place), 0);
             if (place->isTown() && reaction.isCurrentTown(static_cast<Database::Town*>(place))) {
                 reaction.post<MessageShipUpdate>(kShipRemoved, ship.get());
             }
         }
     } else if (reaction.isLocal(ship.get())) {
         overload.hold(from, *ship, context.hasRules() ? &context.rules() : nullptr);
-        Reaction::signal(kSignalConvoy, -1, Reaction::idOf(from), 0);
+        reaction.signal(GuiSignalId::Convoy, ConvoySignal::kOne, Reaction::idOf(from), 0);
         const bool lead = isLead(*from, *ship);
         if (lead && from->ships().size() == 1) {
             reaction.post<MessageShipUpdate>(kLastShipLeft, ship.get(), previousConvoyId());
@@ -74,7 +70,7 @@ void ActionSv2ClShipTransfer::execute(Shared::ActionContext& context)
         if (proxies != nullptr) {
             proxies->convoy().forgetShip(ship->id());
         }
-        Reaction::signal(kSignalConvoy, -1, Reaction::idOf(target), 0);
+        reaction.signal(GuiSignalId::Convoy, ConvoySignal::kOne, Reaction::idOf(target), 0);
         UiProxyVideo* video = reaction.video();
         if (ship->valueByte() > 0 && video != nullptr) {
             video->playAdvisorHint(kHintArmedShip, 0);
@@ -84,14 +80,14 @@ void ActionSv2ClShipTransfer::execute(Shared::ActionContext& context)
         }
         if (reaction.isSelectedShip(ship.get())) {
             reaction.observation()->observeShip(nullptr);
-            Reaction::signal(kSignalShipSelection, 0, -1, 0);
+            reaction.signal(GuiSignalId::ShipSelection, 0, -1, 0);
         }
     } else if (place != nullptr && place->isTown() && reaction.isLocal(ship.get())) {
         const auto* town = static_cast<const Database::Town*>(place);
         if (proxies != nullptr) {
             proxies->convoy().updatePendingShip(ship.get());
         }
-        Reaction::signal(kSignalLaidUp, -1, Reaction::idOf(town), 0);
+        reaction.signal(GuiSignalId::LaidUpShips, -1, Reaction::idOf(town), 0);
         if (UiProxyVideo* video = reaction.video()) {
             video->playAdvisorHint(kHintLaidUp, town->index);
         }

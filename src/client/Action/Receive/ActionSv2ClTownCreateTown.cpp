@@ -8,9 +8,6 @@ namespace Client {
 
 namespace {
 
-// A town was founded.
-constexpr std::uint32_t kSignalTownFounded = 71;
-constexpr std::uint32_t kSignalTownListChanged = 28;
 // The speech of a town founded by a trader.
 constexpr std::uint32_t kSpeechTownFounded = 9;
 
@@ -30,8 +27,8 @@ void ActionSv2ClTownCreateTown::execute(Shared::ActionContext& context)
     if (UiProxySet* proxies = reaction.proxies()) {
         proxies->townList().addTown(town);
     }
-    Reaction::signal(kSignalTownFounded, 0, -1, 0);
-    Reaction::signal(kSignalTownListChanged, 0, -1, 0);
+    reaction.signal(GuiSignalId::TownSites, 0, -1, 0);
+    reaction.signal(GuiSignalId::Towns, 0, -1, 0);
     if (resident() != nullptr) {
         if (UiProxyVideo* video = reaction.video()) {
             video->playEventSpeech(kSpeechTownFounded, 0);

@@ -1,7 +1,7 @@
 #include "client/Action/Receive/ActionSv2ClTrekArrive.h"
 
-#include "client/Action/Receive/ConvoySignals.h"
 #include "client/Action/Receive/Reaction.h"
+#include "client/GuiSignals.h"
 #include "database/Fleet/Trek.h"
 
 namespace Client {
@@ -15,7 +15,7 @@ void ActionSv2ClTrekArrive::execute(Shared::ActionContext& context)
     }
     const Reaction reaction(client());
     if (reaction.isSelectedTrek(trek)) {
-        Reaction::signal(ConvoySignals::kJourney, 0, -1, 0);
+        reaction.signal(GuiSignalId::Journey, 0, -1, 0);
     }
     if (!reaction.isLocal(trek)) {
         return;
@@ -23,7 +23,7 @@ void ActionSv2ClTrekArrive::execute(Shared::ActionContext& context)
     if (UiProxySet* proxies = reaction.proxies()) {
         proxies->trekList().refreshTrekRow(trek);
     }
-    Reaction::signal(ConvoySignals::kChanged, ConvoySignals::kOneChanged, Reaction::idOf(trek), 0);
+    reaction.signal(GuiSignalId::Convoy, ConvoySignal::kOne, Reaction::idOf(trek), 0);
     if (reaction.isCurrentTown(town())) {
         if (Core::MessageQueue* queue = reaction.messageQueue()) {
             MessageNotice::post(*queue, MessageNotice::kLocalTrekArrived);

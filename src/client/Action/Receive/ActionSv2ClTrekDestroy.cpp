@@ -1,7 +1,6 @@
 #include "client/Action/Receive/ActionSv2ClTrekDestroy.h"
 
 #include "client/Action/Receive/Reaction.h"
-#include "client/State/StateMgr.h"
 #include "database/Fleet/Trek.h"
 
 namespace Client {
@@ -17,7 +16,7 @@ void ActionSv2ClTrekDestroy::execute(Shared::ActionContext& context)
         Observation* seen = reaction.observation();
         if (seen != nullptr && reaction.isSelectedTrek(trek.get())) {
             seen->observeTrek(nullptr);
-            Reaction::signal(StateMgr::kSignalMapSelection, 0, -1, 0);
+            reaction.signal(GuiSignalId::Selection, 0, -1, 0);
         }
         if (reaction.isCurrentTown(trek->location())) {
             reaction.post<MessageTownTrekUpdate>(1, trek.get());

@@ -1,7 +1,7 @@
 #include "client/Action/Receive/ActionSv2ClTrekRename.h"
 
-#include "client/Action/Receive/ConvoySignals.h"
 #include "client/Action/Receive/Reaction.h"
+#include "client/GuiSignals.h"
 #include "database/Fleet/Trek.h"
 
 namespace Client {
@@ -15,7 +15,7 @@ void ActionSv2ClTrekRename::execute(Shared::ActionContext& context)
     }
     const Reaction reaction(client());
     if (reaction.isSelectedTrek(trek)) {
-        Reaction::signal(ConvoySignals::kRenamed, 0, -1, 0);
+        reaction.signal(GuiSignalId::ConvoyName, 0, -1, 0);
     }
     UiProxySet* proxies = reaction.proxies();
     if (proxies != nullptr && reaction.isLocal(trek)) {

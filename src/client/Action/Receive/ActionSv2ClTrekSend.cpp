@@ -1,7 +1,7 @@
 #include "client/Action/Receive/ActionSv2ClTrekSend.h"
 
-#include "client/Action/Receive/ConvoySignals.h"
 #include "client/Action/Receive/Reaction.h"
+#include "client/GuiSignals.h"
 #include "database/Fleet/Trek.h"
 
 namespace Client {
@@ -23,7 +23,7 @@ void ActionSv2ClTrekSend::execute(Shared::ActionContext& context)
     }
     const bool selected = reaction.isSelectedTrek(trek.get());
     if (selected) {
-        Reaction::signal(ConvoySignals::kJourney, 0, -1, 0);
+        reaction.signal(GuiSignalId::Journey, 0, -1, 0);
     }
     if (!reaction.isLocal(trek.get())) {
         return;
@@ -32,7 +32,7 @@ void ActionSv2ClTrekSend::execute(Shared::ActionContext& context)
     if (proxies != nullptr) {
         proxies->trekList().refreshTrekRow(trek.get());
     }
-    Reaction::signal(ConvoySignals::kChanged, ConvoySignals::kOneChanged, Reaction::idOf(trek.get()), 0);
+    reaction.signal(GuiSignalId::Convoy, ConvoySignal::kOne, Reaction::idOf(trek.get()), 0);
     if (selected && proxies != nullptr) {
         UiProxyTrade& trade = proxies->trade();
         if (trade.isOpen() &&

@@ -1,6 +1,6 @@
 #include "client/Action/Receive/ActionSyncWorldProduction.h"
 
-#include "client/GuiSignal.h"
+#include "client/Action/Receive/Reaction.h"
 #include "database/Traders/OfficeSettings.h"
 #include "shared/DbAction/ActionReader.h"
 
@@ -29,9 +29,7 @@ void ActionSyncWorldProduction::read(Shared::Translation& translation, Shared::A
             settings.changeMask |= static_cast<std::uint16_t>(Database::OfficeSettings::kWorkerMaxChanged << slot);
         }
     }
-    if (m_client != nullptr) {
-        GuiSignal::send(kChangedSignal, 0, -1, 0);
-    }
+    Reaction(m_client).signal(GuiSignalId::Statistics, 0, -1, 0);
 }
 
 } // namespace Client

@@ -17,8 +17,6 @@ class ActionSyncWorldProduction : public Shared::Sv2ClAction {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SyncWorldProduction;
     static constexpr ReceiveContext kContext = ReceiveContext::Client;
-    // The production figures changed: (0, -1, 0).
-    static constexpr std::uint32_t kChangedSignal = 64;
 
     explicit ActionSyncWorldProduction(ClientData* client) : Shared::Sv2ClAction(kType), m_client(client) {}
 

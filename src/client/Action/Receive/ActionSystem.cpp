@@ -2,7 +2,6 @@
 
 #include "client/Action/Receive/Reaction.h"
 #include "client/ClientData.h"
-#include "client/GuiSignal.h"
 #include "client/Interim/DateText.h"
 #include "client/Interim/UiProxySet.h"
 #include "client/Simulation/MessageSimuPause.h"
@@ -77,7 +76,7 @@ void ActionSystemSpeed::execute(Shared::ActionContext&)
     if (timer != nullptr && m_speed <= kHighestSpeed && m_speed != timer->speedIndex()) {
         timer->setSpeed(m_speed);
     }
-    GuiSignal::send(kSignalGameSpeed, 0, -1, 0);
+    Reaction(client()).signal(GuiSignalId::GameSpeed, 0, -1, 0);
 }
 
 void ActionSystemLink::execute(Shared::ActionContext&)
@@ -149,7 +148,7 @@ void ActionSystemSaved::execute(Shared::ActionContext& context)
     const Database::PlayerData* data = player->playerData.get();
     const std::u16string emblem(1, static_cast<char16_t>(u'A' + (data != nullptr ? data->byteA() : 0)));
     Core::WideString mode;
-    switch (const std::uint8_t gameMode = world->settingB()) {
+    switch (const std::uint8_t gameMode = world->campaignStage()) {
     case 0:
         mode = Core::fromTextId("ID_GUI_FREE_PLAY");
         break;
@@ -161,7 +160,7 @@ void ActionSystemSaved::execute(Shared::ActionContext& context)
         break;
     }
     }
-    const Core::WideString level = textWith("ID_GUI_LEVEL", {decimal(world->settingA() + 1)});
+    const Core::WideString level = textWith("ID_GUI_LEVEL", {decimal(world->difficulty() + 1)});
     Core::WideString description{std::u16string_view(kDescription)};
     Core::textReplaceArgs(description, {unitsOf(date), unitsOf(playTime), emblem, unitsOf(mode), unitsOf(level)});
 

@@ -78,8 +78,6 @@ public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SystemSpeed;
     static constexpr ReceiveContext kContext = ReceiveContext::Client;
     static constexpr std::int32_t kHighestSpeed = 10;
-    // GUI signal that refreshes the game-speed display.
-    static constexpr std::uint32_t kSignalGameSpeed = 61;
 
     explicit ActionSystemSpeed(ClientData* client);
 

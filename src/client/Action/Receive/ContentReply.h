@@ -1,5 +1,5 @@
 #pragma once
-// What the two content replies share: whose reply it is and the signal that ends a list's wait.
+// What the two content replies share: whose reply it is and how a total is kept.
 #include <cstdint>
 
 namespace Database {
@@ -15,11 +15,6 @@ namespace Client {
 class Reaction;
 
 namespace ContentReply {
-
-// The list of the convoys (0) or of the cart trains (1) has its totals: (list, -1, 0).
-constexpr std::uint32_t kTotalsArrived = 17;
-constexpr std::int32_t kConvoyList = 0;
-constexpr std::int32_t kTrekList = 1;
 
 // A reply the client takes: the local player's, with as many totals as records.
 bool applies(const Reaction& reaction, const Shared::ContentList& entries);

@@ -1,8 +1,8 @@
 #include "client/Action/Receive/ConvoyDeparture.h"
 
-#include "client/Action/Receive/ConvoySignals.h"
 #include "client/Action/Receive/Reaction.h"
 #include "client/Action/Receive/TownConvoyCounter.h"
+#include "client/GuiSignals.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Towns/Town.h"
 
@@ -23,9 +23,9 @@ void ConvoyDeparture::beforeMove(const Database::Town* target) const
         return;
     }
     if (TownConvoyCounter::decrement(*town)) {
-        Reaction::signal(ConvoySignals::kChanged, ConvoySignals::kListChanged, -1, 0);
+        m_reaction.signal(GuiSignalId::Convoy, ConvoySignal::kList, -1, 0);
         if (town->playerConvoys == 0) {
-            Reaction::signal(ConvoySignals::kPresence, ConvoySignals::kLeft, Reaction::idOf(town), 0);
+            m_reaction.signal(GuiSignalId::TownPresence, PresenceSignal::kLeft, Reaction::idOf(town), 0);
         }
     }
     UiProxySet* proxies = m_reaction.proxies();
@@ -44,7 +44,7 @@ void ConvoyDeparture::afterMove() const
     if (!m_local) {
         return;
     }
-    Reaction::signal(ConvoySignals::kChanged, ConvoySignals::kOneChanged, Reaction::idOf(m_convoy), 0);
+    m_reaction.signal(GuiSignalId::Convoy, ConvoySignal::kOne, Reaction::idOf(m_convoy), 0);
     if (UiProxySet* proxies = m_reaction.proxies()) {
         proxies->convoy().refreshConvoyRow(m_convoy);
     }

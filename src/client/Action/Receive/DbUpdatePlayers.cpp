@@ -1,6 +1,7 @@
 // The player numbers of the client's database-update wrapper: the screens of the local
 // player's data, his guilds, his bought buildings and his convoy places.
 #include "client/Action/Receive/ActionDbUpdate.h"
+#include "database/GameNumbers.h"
 
 #include "database/Fleet/Convoy.h"
 #include "database/TownMap/Building.h"
@@ -11,26 +12,24 @@
 
 namespace Client {
 
+namespace BuildingType = Database::BuildingType;
+
 namespace {
 
-// The local player's data changed: 4 a guild joined, 8 relocated, 9 statistics or logbook,
-// 12 a death in the family.
-constexpr std::uint32_t kSignalPlayer = 20;
-constexpr std::int32_t kGuildJoined = 4;
-constexpr std::int32_t kRelocated = 8;
-constexpr std::int32_t kStatistics = 9;
-constexpr std::int32_t kFamilyDeath = 12;
+// The dialog of a guild joined in the current town.
 constexpr std::uint32_t kGuildDialog = 38;
 constexpr const char* kGuildDialogName = "GuildJoinedDialog";
 // Event-video categories of a bought building: a house, any other.
-constexpr std::uint8_t kHousing = 49;
 constexpr std::uint32_t kVideoHouseBought = 8;
 constexpr std::uint32_t kVideoBuildingBought = 7;
 // User messages of the convoy places: a place emptied, a convoy placed.
 constexpr std::uint32_t kMessagePlaceCleared = 43;
 constexpr std::uint32_t kMessagePlaceSet = 42;
 
-void playerSignal(std::int32_t change) { Reaction::signal(kSignalPlayer, change, -1, 0); }
+void playerSignal(const Reaction& reaction, std::int32_t change)
+{
+    reaction.signal(GuiSignalId::Player, change, -1, 0);
+}
 
 } // namespace
 
@@ -43,7 +42,7 @@ void ActionDbUpdate<Shared::DbActionJoinGuild>::execute(Shared::ActionContext& c
     if (!reaction.isLocal(trader()) || guild == nullptr || !reaction.isCurrentTown(guild->town())) {
         return;
     }
-    playerSignal(kGuildJoined);
+    playerSignal(reaction, PlayerSignal::kGuilds);
     if (UiProxySet* proxies = reaction.proxies()) {
         proxies->queueDialog(kGuildDialog, kGuildDialogName);
     }
@@ -61,7 +60,8 @@ void ActionDbUpdate<Shared::DbActionPlayerTradeBuilding>::execute(Shared::Action
         }
         if (videos) {
             if (UiProxyVideo* video = reaction.video()) {
-                video->playEventVideo(town(), building->type == kHousing ? kVideoHouseBought : kVideoBuildingBought);
+                video->playEventVideo(town(), building->type == BuildingType::kTraderHousing ? kVideoHouseBought
+                                                                                             : kVideoBuildingBought);
             }
         }
         if (reaction.isCurrentTown(building->town.get())) {
@@ -74,8 +74,9 @@ template <>
 void ActionDbUpdate<Shared::DbActionPlayerRelocation>::execute(Shared::ActionContext& context)
 {
     apply(context);
-    if (Reaction(client()).isLocal(trader())) {
-        playerSignal(kRelocated);
+    const Reaction reaction(client());
+    if (reaction.isLocal(trader())) {
+        playerSignal(reaction, PlayerSignal::kRelocated);
     }
 }
 
@@ -83,8 +84,9 @@ template <>
 void ActionDbUpdate<Shared::DbActionPlayerStatistics>::execute(Shared::ActionContext& context)
 {
     apply(context);
-    if (Reaction(client()).isLocal(trader())) {
-        playerSignal(kStatistics);
+    const Reaction reaction(client());
+    if (reaction.isLocal(trader())) {
+        playerSignal(reaction, PlayerSignal::kStatistics);
     }
 }
 
@@ -93,21 +95,21 @@ template <>
 void ActionDbUpdate<Shared::DbActionPlayerLogbookAdd>::execute(Shared::ActionContext& context)
 {
     apply(context);
-    playerSignal(kStatistics);
+    playerSignal(Reaction(client()), PlayerSignal::kStatistics);
 }
 
 template <>
 void ActionDbUpdate<Shared::DbActionPlayerLogbookRemove>::execute(Shared::ActionContext& context)
 {
     apply(context);
-    playerSignal(kStatistics);
+    playerSignal(Reaction(client()), PlayerSignal::kStatistics);
 }
 
 template <>
 void ActionDbUpdate<Shared::DbActionPlayerFamilyDeath>::execute(Shared::ActionContext& context)
 {
     apply(context);
-    playerSignal(kFamilyDeath);
+    playerSignal(Reaction(client()), PlayerSignal::kFamilyDeath);
 }
 
 template <>

@@ -13,19 +13,17 @@ namespace {
 // Speeches of a new ship of the local player: kFirstShipSpeech + its type, below kSpokenTypes.
 constexpr std::uint32_t kFirstShipSpeech = 22;
 constexpr std::uint8_t kSpokenTypes = 7;
-constexpr std::uint32_t kSignalShipUpgraded = 38;
-constexpr std::uint32_t kSignalShipyardChanged = 45;
 
 Database::Town* townOf(Database::Hideout* location)
 {
     return location != nullptr && location->isTown() ? static_cast<Database::Town*>(location) : nullptr;
 }
 
-// Signal 45 and the town message for an order of the yard in the current town.
+// The yard's orders signal and the town message for an order of the yard in the current town.
 void shipyardOrdersChanged(const Reaction& reaction, const Database::ShipYard* yard)
 {
     if (yard != nullptr && reaction.isCurrentTown(yard->town())) {
-        Reaction::signal(kSignalShipyardChanged, 0, -1, 0);
+        reaction.signal(GuiSignalId::ShipyardOrders, 0, -1, 0);
         reaction.post<MessageTownSyncUpdate>(1, yard->town());
     }
 }
@@ -67,7 +65,7 @@ void ActionDbUpdate<Shared::DbActionShipUpgrade>::execute(Shared::ActionContext&
         return;
     }
     if (reaction.isSecondShip(ship)) {
-        Reaction::signal(kSignalShipUpgraded, 0, -1, 0);
+        reaction.signal(GuiSignalId::ShipUpgraded, 0, -1, 0);
         if (UiProxySet* proxies = reaction.proxies()) {
             proxies->shipyard().selectShip(ship, false, false);
         }
@@ -99,7 +97,7 @@ void ActionDbUpdate<Shared::DbActionShipLayedDown>::execute(Shared::ActionContex
     apply(context);
     const Reaction reaction(client());
     if (yard() != nullptr && reaction.isCurrentTown(yard()->town())) {
-        Reaction::signal(kSignalShipyardChanged, 0, -1, 0);
+        reaction.signal(GuiSignalId::ShipyardOrders, 0, -1, 0);
     }
 }
 
@@ -110,7 +108,7 @@ void ActionDbUpdate<Shared::DbActionShipCancel>::execute(Shared::ActionContext& 
     const Reaction reaction(client());
     const Database::Town* town = reaction.currentTown();
     if (town != nullptr && Reaction::is(yard(), town->shipYard.get())) {
-        Reaction::signal(kSignalShipyardChanged, 0, -1, 0);
+        reaction.signal(GuiSignalId::ShipyardOrders, 0, -1, 0);
     }
 }
 

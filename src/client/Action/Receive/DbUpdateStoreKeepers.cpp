@@ -10,7 +10,6 @@ namespace Client {
 namespace {
 
 // The local player's trading office changed: 0 its keeper's orders, 1 a keeper added, 2 removed.
-constexpr std::uint32_t kSignalOffice = 5;
 constexpr std::int32_t kKeeperChanged = 0;
 constexpr std::int32_t kKeeperAdded = 1;
 constexpr std::int32_t kKeeperRemoved = 2;
@@ -25,7 +24,7 @@ bool officeShown(const Reaction& reaction, const Database::Office* office)
 void officeSignal(const Reaction& reaction, const Database::Office* office, std::int32_t change)
 {
     if (officeShown(reaction, office)) {
-        Reaction::signal(kSignalOffice, change, -1, 0);
+        reaction.signal(GuiSignalId::StoreKeeper, change, -1, 0);
     }
 }
 

@@ -2,6 +2,7 @@
 // view of the current town learns of changed buildings, gate splines and decorations, and the
 // player of his new offices and buildings.
 #include "client/Action/Receive/ActionDbUpdate.h"
+#include "database/GameNumbers.h"
 
 #include "client/Action/Receive/BuildingPlacement.h"
 #include "client/MessageTownViewEffectCreate.h"
@@ -18,19 +19,10 @@
 
 namespace Client {
 
+namespace BuildingType = Database::BuildingType;
+
 namespace {
 
-// Building types.
-constexpr std::uint8_t kProductionTypes = 19; // below: the production buildings
-constexpr std::uint8_t kFirstStaticType = 19;
-constexpr std::uint8_t kLastStaticType = 33;
-constexpr std::uint8_t kChurch = 24;
-constexpr std::uint8_t kGate = 41;
-constexpr std::uint8_t kOffice = 47;
-constexpr std::uint8_t kHousing = 49;
-
-constexpr std::uint32_t kSignalOfficeCreated = 21;
-constexpr std::uint32_t kSignalBuildingCreated = 25;
 constexpr std::uint32_t kOfficeDialog = 20;
 constexpr const char* kOfficeDialogName = "OfficeCreatedDialog";
 constexpr std::uint32_t kStaticBuildingDialog = 21;
@@ -72,7 +64,7 @@ void postBuilding(const Reaction& reaction, std::uint32_t changeKind, Database::
 void postGateBuildings(const Reaction& reaction, const Database::Town& town, std::uint32_t changeKind)
 {
     for (const auto& building : town.buildings) {
-        if (building && building->type == kGate) {
+        if (building && building->type == BuildingType::kDefenseGate) {
             reaction.post<MessageBuildingUpdate>(changeKind, building.get());
         }
     }
@@ -91,9 +83,9 @@ OfficeCounts countBuildings(const Database::Office& office)
         if (!building) {
             continue;
         }
-        if (building->type < kProductionTypes) {
+        if (building->type < BuildingType::kProductionCount) {
             ++counts.production;
-        } else if (building->type == kHousing) {
+        } else if (building->type == BuildingType::kTraderHousing) {
             ++counts.housing;
         }
     }
@@ -119,7 +111,7 @@ void ActionDbUpdate<Shared::DbActionTownCreateOffice>::execute(Shared::ActionCon
         return;
     }
     if (reaction.isLocal(trader())) {
-        Reaction::signal(kSignalOfficeCreated, 0, town->index, 0);
+        reaction.signal(GuiSignalId::OfficeFounded, 0, town->index, 0);
     }
     if (UiProxySet* proxies = reaction.proxies()) {
         proxies->convoy().recountTownConvoys(town);
@@ -141,26 +133,26 @@ void ActionDbUpdate<Shared::DbActionTownCreateBuilding>::execute(Shared::ActionC
     const std::uint8_t type = this->type();
     const OfficeCounts counts = countBuildings(*office);
     if (reaction.isLocal(office->owner.get())) {
-        Reaction::signal(kSignalBuildingCreated, 0, -1, 0);
+        reaction.signal(GuiSignalId::PlayerBuildings, 0, -1, 0);
         if (UiProxySet* proxies = reaction.proxies()) {
-            if (type == kOffice) {
+            if (type == BuildingType::kTraderOffice) {
                 proxies->queueDialog(kOfficeDialog, kOfficeDialogName);
-            } else if (type >= kFirstStaticType && type <= kLastStaticType) {
+            } else if (type >= BuildingType::kTownMarketStand && type <= BuildingType::kLastPredefined) {
                 proxies->queueDialog(kStaticBuildingDialog, kStaticBuildingDialogName);
             }
         }
         const bool merchantInTown = Shared::DbAccess::townPrimaryTrader(town()) != nullptr;
-        if (type == kOffice) {
+        if (type == BuildingType::kTraderOffice) {
             playVideo(reaction, videoTown, kVideoFirstOffice);
-        } else if (type == kHousing) {
+        } else if (type == BuildingType::kTraderHousing) {
             if (merchantInTown && counts.housing > 0) {
                 playVideo(reaction, videoTown, kVideoHousing);
             }
-        } else if (type < kProductionTypes && merchantInTown && counts.production > 0) {
+        } else if (type < BuildingType::kProductionCount && merchantInTown && counts.production > 0) {
             playVideo(reaction, videoTown, kVideoProduction);
         }
         if (merchantInTown && counts.housing + counts.production > kManyBuildings &&
-            (type < kProductionTypes || type > kOffice)) {
+            (type < BuildingType::kProductionCount || type > BuildingType::kTraderOffice)) {
             playVideo(reaction, videoTown, kVideoManyBuildings);
         }
         return;
@@ -271,12 +263,12 @@ void ActionDbUpdate<Shared::DbActionBuildingFinished>::execute(Shared::ActionCon
         }
         UiProxyVideo* video = reaction.video();
         if (town != nullptr && video != nullptr) {
-            if (building->type == kChurch && kindByte() == kConsecrated) {
+            if (building->type == BuildingType::kTownChurch && kindByte() == kConsecrated) {
                 video->playEventSpeech(kSpeechChurch, town->index);
             } else if (reaction.isLocal(building)) {
-                if (building->type == kOffice) {
+                if (building->type == BuildingType::kTraderOffice) {
                     video->playEventSpeech(kSpeechOffice, town->index);
-                } else if (building->type < kProductionTypes) {
+                } else if (building->type < BuildingType::kProductionCount) {
                     video->playAdvisorHint(producedGood(building->type) < kRawGoods ? kHintBusiness : kHintProcessing,
                                            town->index);
                 }

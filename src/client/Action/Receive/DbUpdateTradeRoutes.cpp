@@ -8,15 +8,7 @@ namespace Client {
 
 namespace {
 
-constexpr std::uint32_t kSignalConvoyRenamed = 34;
-// The selected convoy's trade route: 0 its stops changed, 1 created, 2 deleted, 3 renamed.
-constexpr std::uint32_t kSignalRoute = 42;
-constexpr std::int32_t kRouteChanged = 0;
-constexpr std::int32_t kRouteCreated = 1;
-constexpr std::int32_t kRouteDeleted = 2;
-constexpr std::int32_t kRouteRenamed = 3;
 // A stop of the selected route changed its orders.
-constexpr std::uint32_t kSignalRouteStop = 43;
 constexpr std::int32_t kStopOrders = 11;
 // The user message of a route that stopped on an error.
 constexpr std::uint32_t kMessageRouteError = 21;
@@ -33,21 +25,21 @@ bool isSelectedRoute(const Reaction& reaction, const Database::AutoTradeLogic* r
 void routeSignal(const Reaction& reaction, const Database::AutoTradeLogic* route, std::int32_t change)
 {
     if (isSelectedRoute(reaction, route)) {
-        Reaction::signal(kSignalRoute, change, -1, 0);
+        reaction.signal(GuiSignalId::TradeRoute, change, -1, 0);
     }
 }
 
 void stopSignal(const Reaction& reaction, const Database::AutoTradeLogic* route, std::uint8_t stop)
 {
     if (isSelectedRoute(reaction, route)) {
-        Reaction::signal(kSignalRouteStop, kStopOrders, stop, 0);
+        reaction.signal(GuiSignalId::RouteStop, kStopOrders, stop, 0);
     }
 }
 
 void convoyRouteSignal(const Reaction& reaction, const Database::Convoy* convoy, std::int32_t change)
 {
     if (reaction.isSelectedConvoy(convoy)) {
-        Reaction::signal(kSignalRoute, change, -1, 0);
+        reaction.signal(GuiSignalId::TradeRoute, change, -1, 0);
     }
 }
 
@@ -63,7 +55,7 @@ void ActionDbUpdate<Shared::DbActionConvoyRename>::execute(Shared::ActionContext
         return;
     }
     if (reaction.isSelectedConvoy(convoy)) {
-        Reaction::signal(kSignalConvoyRenamed, 0, -1, 0);
+        reaction.signal(GuiSignalId::ConvoyName, 0, -1, 0);
     }
     UiProxySet* proxies = reaction.proxies();
     if (proxies != nullptr && reaction.isLocal(convoy)) {
@@ -75,21 +67,21 @@ template <>
 void ActionDbUpdate<Shared::DbActionAutoTradeCreate>::execute(Shared::ActionContext& context)
 {
     apply(context);
-    convoyRouteSignal(Reaction(client()), convoy(), kRouteCreated);
+    convoyRouteSignal(Reaction(client()), convoy(), RouteSignal::kCreated);
 }
 
 template <>
 void ActionDbUpdate<Shared::DbActionAutoTradeDelete>::execute(Shared::ActionContext& context)
 {
     apply(context);
-    convoyRouteSignal(Reaction(client()), convoy(), kRouteDeleted);
+    convoyRouteSignal(Reaction(client()), convoy(), RouteSignal::kDeleted);
 }
 
 template <>
 void ActionDbUpdate<Shared::DbActionAutoTradeName>::execute(Shared::ActionContext& context)
 {
     apply(context);
-    routeSignal(Reaction(client()), route(), kRouteRenamed);
+    routeSignal(Reaction(client()), route(), RouteSignal::kRenamed);
 }
 
 template <>
@@ -117,7 +109,7 @@ template <>
 void ActionDbUpdate<Shared::DbActionAutoTradeRoute>::execute(Shared::ActionContext& context)
 {
     apply(context);
-    convoyRouteSignal(Reaction(client()), convoy(), kRouteChanged);
+    convoyRouteSignal(Reaction(client()), convoy(), RouteSignal::kStops);
 }
 
 template <>
@@ -129,7 +121,7 @@ void ActionDbUpdate<Shared::DbActionAutoTradeError>::execute(Shared::ActionConte
     if (convoy == nullptr) {
         return;
     }
-    convoyRouteSignal(reaction, convoy, kRouteChanged);
+    convoyRouteSignal(reaction, convoy, RouteSignal::kStops);
     UiProxySet* proxies = reaction.proxies();
     if (proxies != nullptr && code() != 0 && reaction.isLocal(convoy)) {
         proxies->messages().playSignal(kMessageRouteError, convoy->id(), 0, 0, {});
@@ -140,7 +132,7 @@ template <>
 void ActionDbUpdate<Shared::DbActionAutoTradeCopy>::execute(Shared::ActionContext& context)
 {
     apply(context);
-    routeSignal(Reaction(client()), route(), kRouteChanged);
+    routeSignal(Reaction(client()), route(), RouteSignal::kStops);
 }
 
 } // namespace Client

@@ -22,29 +22,21 @@ namespace Client {
 namespace {
 
 // A new elder man; the elder-man election event of the world's event list.
-constexpr std::uint32_t kSignalElderMan = 47;
 constexpr std::uint32_t kSpeechElderMan = 21;
 constexpr std::uint32_t kHintElderMan = 10;
 constexpr std::uint32_t kElectionEventKind = 8;
-// The network list's player changed its pause.
-constexpr std::uint32_t kSignalPause = 83;
-// A mission: 0 done, 1 created, 2 removed.
-constexpr std::uint32_t kSignalMission = 63;
+// A mission: the town view's change, and the campaign hint.
 constexpr std::uint32_t kMissionTownChange = 3;
 constexpr std::uint32_t kHintCampaign = 2;
 constexpr std::uint8_t kCampaignRank = 8;
 constexpr const char* kCampaignMission = "GM17";
-constexpr std::uint32_t kSignalHideoutDestroyed = 70;
 // A pirate clan appeared, and the hint when no clan holds a share of the sea.
 constexpr std::uint32_t kClanKind = Shared::PirateClan::kClanKind;
 constexpr std::uint32_t kSpeechClan = 3;
 constexpr std::uint32_t kHintNoClanShare = 3;
 constexpr std::uint32_t kManyHideouts = 3; // more than this many
 constexpr std::uint32_t kSpeechClanDestroyed = 4;
-constexpr std::uint32_t kSignalClanToHistory = 67;
-constexpr std::uint32_t kSignalWorldStatistics = 64;
-// A chronicle line: its signal, notice and the speeches of some of its kinds.
-constexpr std::uint32_t kSignalChronicle = 65;
+// A chronicle line: its notice and the speeches of some of its kinds.
 constexpr std::int32_t kChronicleNotice = 2;
 // Chronicle kinds that are spoken, with their speeches: three with the line's byte as the
 // value; one with value × 256 + word; one with 0, only when its byte is set.
@@ -59,16 +51,16 @@ constexpr SpokenKind kSpokenWhenSet{62, 32};
 void chronicleAdded(const Reaction& reaction, const Database::World* world)
 {
     if (world != nullptr && !world->chronicle().entries.empty()) {
-        Reaction::signal(kSignalChronicle, static_cast<std::int32_t>(world->chronicle().entries.size() - 1), -1, 0);
+        reaction.signal(GuiSignalId::Chronicle, static_cast<std::int32_t>(world->chronicle().entries.size() - 1), -1, 0);
     }
     if (UiProxySet* proxies = reaction.proxies()) {
         proxies->messages().addNotice(kChronicleNotice, 0, 0);
     }
 }
 
-void missionSignal(std::int32_t change, std::uint32_t missionId)
+void missionSignal(const Reaction& reaction, std::int32_t change, std::uint32_t missionId)
 {
-    Reaction::signal(kSignalMission, change, static_cast<std::int32_t>(missionId), 0);
+    reaction.signal(GuiSignalId::Mission, change, static_cast<std::int32_t>(missionId), 0);
 }
 
 // The town view's missions of the current town, for a mission of the local player.
@@ -104,7 +96,7 @@ void ActionDbUpdate<Shared::DbActionGameEldermann>::execute(Shared::ActionContex
     Database::Trader* elder = trader();
     const Shared::Translation* translation = client() != nullptr ? client()->getTranslation() : nullptr;
     const std::uint32_t mapped = elder != nullptr && translation != nullptr ? translation->idOf(*elder) : 0;
-    Reaction::signal(kSignalElderMan, 0, mapped != 0 ? static_cast<std::int32_t>(mapped) : -1, 0);
+    reaction.signal(GuiSignalId::ElderMan, 0, mapped != 0 ? static_cast<std::int32_t>(mapped) : -1, 0);
     if (reaction.isLocal(elder)) {
         if (UiProxyVideo* video = reaction.video()) {
             video->playEventSpeech(kSpeechElderMan, Reaction::idOf(elder));
@@ -149,16 +141,17 @@ void ActionDbUpdate<Shared::DbActionGameFlotsamRemove>::execute(Shared::ActionCo
 template <>
 void ActionDbUpdate<Shared::DbActionGamePauseInfo>::execute(Shared::ActionContext&)
 {
-    UiProxySet* proxies = Reaction(client()).proxies();
+    const Reaction reaction(client());
+    UiProxySet* proxies = reaction.proxies();
     UiProxyNet::PlayerEntry* player = proxies != nullptr ? proxies->net().playerEntry(slot()) : nullptr;
     if (player == nullptr) {
         return;
     }
     if (player->pauseValue != value()) {
         player->pauseValue = value();
-        Reaction::signal(kSignalPause, 0, slot(), 0);
+        reaction.signal(GuiSignalId::NetworkPlayers, 0, slot(), 0);
     }
-    Reaction::signal(kSignalPause, 0, slot(), 0);
+    reaction.signal(GuiSignalId::NetworkPlayers, 0, slot(), 0);
 }
 
 // The campaign hint of a mission kind of the rule tables (hint 8) waits until the advisor's
@@ -172,9 +165,9 @@ void ActionDbUpdate<Shared::DbActionMissionCreate>::execute(Shared::ActionContex
     if (mission == nullptr) {
         return;
     }
-    missionSignal(1, mission->id());
+    missionSignal(reaction, MissionSignal::kCreated, mission->id());
     const Database::Trader* trader = mission->trader();
-    if (reaction.isLocal(trader) && trader->byteH >= kCampaignRank &&
+    if (reaction.isLocal(trader) && trader->rank() >= kCampaignRank &&
         mission->kindKey() == Shared::DataMgr::missionNameHash(kCampaignMission)) {
         if (UiProxyVideo* video = reaction.video()) {
             video->playAdvisorHint(kHintCampaign, 0);
@@ -188,7 +181,7 @@ void ActionDbUpdate<Shared::DbActionMissionDestroy>::execute(Shared::ActionConte
 {
     if (const Database::Mission* mission = this->mission()) {
         const Reaction reaction(client());
-        missionSignal(2, carriedMissionId() != 0 ? carriedMissionId() : mission->id());
+        missionSignal(reaction, MissionSignal::kRemoved, carriedMissionId() != 0 ? carriedMissionId() : mission->id());
         missionTownChanged(reaction, *mission);
     }
     apply(context);
@@ -199,7 +192,8 @@ void ActionDbUpdate<Shared::DbActionMissionDone>::execute(Shared::ActionContext&
 {
     apply(context);
     if (const Database::Mission* mission = this->mission()) {
-        missionSignal(0, carriedMissionId() != 0 ? carriedMissionId() : mission->id());
+        const std::uint32_t id = carriedMissionId() != 0 ? carriedMissionId() : mission->id();
+        missionSignal(Reaction(client()), MissionSignal::kChanged, id);
     }
 }
 
@@ -207,7 +201,7 @@ template <>
 void ActionDbUpdate<Shared::DbActionHideoutDestroy>::execute(Shared::ActionContext& context)
 {
     apply(context);
-    Reaction::signal(kSignalHideoutDestroyed, 0, -1, 0);
+    Reaction(client()).signal(GuiSignalId::Hideouts, 0, -1, 0);
 }
 
 template <>
@@ -259,14 +253,14 @@ template <>
 void ActionDbUpdate<Shared::DbActionClanToHistory>::execute(Shared::ActionContext& context)
 {
     apply(context);
-    Reaction::signal(kSignalClanToHistory, 0, -1, 0);
+    Reaction(client()).signal(GuiSignalId::Pirates, 0, -1, 0);
 }
 
 template <>
 void ActionDbUpdate<Shared::DbActionWorldStatistics>::execute(Shared::ActionContext& context)
 {
     apply(context);
-    Reaction::signal(kSignalWorldStatistics, 0, -1, 0);
+    Reaction(client()).signal(GuiSignalId::Statistics, 0, -1, 0);
 }
 
 template <>

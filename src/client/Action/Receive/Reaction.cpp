@@ -1,6 +1,7 @@
 #include "client/Action/Receive/Reaction.h"
 
 #include "client/ClientData.h"
+#include "client/GuiSignalDispatcher.h"
 #include "client/State/StateMgr.h"
 #include "database/Data.h"
 #include "database/Fleet/Convoy.h"
@@ -86,6 +87,13 @@ Sound* Reaction::soundOn() const
 Core::MessageQueue* Reaction::messageQueue() const
 {
     return m_client != nullptr ? m_client->getMessageQueue() : nullptr;
+}
+
+void Reaction::signal(GuiSignalId id, std::int32_t a, std::int32_t b, std::int32_t c) const
+{
+    if (GuiSignalDispatcher* signals = m_client != nullptr ? m_client->getGuiSignals() : nullptr) {
+        signals->send(id, a, b, c);
+    }
 }
 
 std::int32_t Reaction::idOf(const Database::Data* record)

@@ -1,5 +1,5 @@
 #pragma once
-#include "client/GuiSignal.h"
+#include "client/GuiSignals.h"
 #include "client/Interim/Observation.h"
 #include "client/Interim/Sound.h"
 #include "client/Interim/UiProxySet.h"
@@ -69,11 +69,8 @@ public:
     Sound* soundOn() const;
     Core::MessageQueue* messageQueue() const;
 
-    // GUI signal id (a, b, c) to the GUI's queue.
-    static void signal(std::uint32_t id, std::int32_t a, std::int32_t b, std::int32_t c)
-    {
-        GuiSignal::send(id, a, b, c);
-    }
+    // The GUI signal (a, b, c) through the client's dispatcher; nowhere without the client.
+    void signal(GuiSignalId id, std::int32_t a, std::int32_t b, std::int32_t c) const;
     // A dataset-update message M of the change kind for the record, on the client's queue.
     template <class M, class R>
     void post(std::uint32_t changeKind, R* record, std::uint32_t value = 0) const

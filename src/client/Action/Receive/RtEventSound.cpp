@@ -1,8 +1,8 @@
 #include "client/Action/Receive/RtEventSound.h"
 
-#include "client/Interim/SoundEventBase.h"
-#include "client/Interim/SoundEventMsg.h"
 #include "core/Messaging/MessageQueue.h"
+#include "sound/Interim/EventBase.h"
+#include "sound/Interim/EventMsg.h"
 
 namespace Client {
 

@@ -1,7 +1,7 @@
 #include "client/Action/Receive/SyncReactionsFleet.h"
 
-#include "client/Action/Receive/ConvoySignals.h"
 #include "client/Action/Receive/Reaction.h"
+#include "client/GuiSignals.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
 #include "database/Fleet/Trek.h"
@@ -18,21 +18,6 @@
 namespace Client {
 
 namespace {
-
-// GUI signals of the synchronised fleet and goods.
-constexpr std::uint32_t kSignalMarketChanged = 0;      // (0, -1): the observed or the trade town's market
-constexpr std::uint32_t kSignalCargoChanged = 1;       // (0, convoy or cart train): its cargo
-constexpr std::uint32_t kSignalStorageChanged = 2;     // (0, office): the local player's storage
-constexpr std::uint32_t kSignalOrdersChanged = 7;      // (0, -1): the observed market's demand orders
-constexpr std::uint32_t kSignalTownFigures = 8;        // (1, -1): the observed town's figures
-constexpr std::uint32_t kSignalCitizens = 30;          // (0, -1): the observed town's citizens
-constexpr std::uint32_t kSignalConvoyState = 33;       // (0, convoy or -1): the selected convoy's state
-constexpr std::uint32_t kSignalConvoyCondition = 35;   // (0, convoy): the selected convoy's condition
-constexpr std::uint32_t kSignalShipFlag = 36;          // (0, convoy): a ship of the selected convoy
-constexpr std::uint32_t kSignalShipyardConvoy = 37;    // (0, convoy): the shipyard's convoy
-constexpr std::uint32_t kSignalShipyardShip = 39;      // (0, -1): the shipyard's ship
-constexpr std::uint32_t kSignalLaidUpShip = 41;        // (0, ship): a local ship laid up in the observed town
-constexpr std::uint32_t kSignalUserMessage = 66;       // (0, -1): a user message waits
 
 constexpr std::uint32_t kHintFlaggedShip = 15;
 // The dataset updates of the views.
@@ -129,26 +114,26 @@ void SyncReaction<Database::Convoy>::react(ClientData& client, Database::Convoy&
             proxies->messages().takeValue(convoy.byteN());
             proxies->takePendingMessageCounter();
         }
-        Reaction::signal(kSignalUserMessage, 0, -1, 0);
+        reaction.signal(GuiSignalId::Advisor, 0, -1, 0);
     }
     markOnChange(convoy, Convoy::kChangeTownIndex, before.changes, convoy.townIndex() != before.townIndex);
     if (has(received, Convoy::kChangeCondition)) {
         if (!selected) {
             if (local) {
-                Reaction::signal(ConvoySignals::kChanged, ConvoySignals::kOneChanged, id, 0);
+                reaction.signal(GuiSignalId::Convoy, ConvoySignal::kOne, id, 0);
             }
             return;
         }
-        Reaction::signal(kSignalConvoyCondition, 0, id, 0);
+        reaction.signal(GuiSignalId::ConvoyHealth, 0, id, 0);
     }
     if (selected) {
         if (stateFlagChanged) {
-            Reaction::signal(kSignalConvoyState, 0, -1, 0);
+            reaction.signal(GuiSignalId::ConvoyState, 0, -1, 0);
         }
-        Reaction::signal(ConvoySignals::kJourney, 0, -1, 0);
+        reaction.signal(GuiSignalId::Journey, 0, -1, 0);
     }
     if (local) {
-        Reaction::signal(ConvoySignals::kChanged, ConvoySignals::kOneChanged, id, 0);
+        reaction.signal(GuiSignalId::Convoy, ConvoySignal::kOne, id, 0);
     }
 }
 
@@ -172,7 +157,7 @@ void SyncReaction<Database::Ship>::react(ClientData& client, Database::Ship& shi
     if (has(received, Ship::kChangeFlag)) {
         markOnChange(ship, Ship::kChangeFlag, before.changes, ship.flag() != before.flag);
         if (convoySelected) {
-            Reaction::signal(kSignalShipFlag, 0, convoyId, 0);
+            reaction.signal(GuiSignalId::ShipFlag, 0, convoyId, 0);
             UiProxyVideo* video = reaction.video();
             if (ship.flag() && reaction.isLocal(convoy) && video != nullptr) {
                 video->playAdvisorHint(kHintFlaggedShip, 0);
@@ -182,14 +167,14 @@ void SyncReaction<Database::Ship>::react(ClientData& client, Database::Ship& shi
     if (has(received, Ship::kChangeValueR)) {
         markOnChange(ship, Ship::kChangeValueR, before.changes, ship.valueR() != before.valueR);
         if (convoySelected) {
-            Reaction::signal(kSignalConvoyState, 0, convoyId, 0);
+            reaction.signal(GuiSignalId::ConvoyState, 0, convoyId, 0);
         }
     }
     if (has(received, Ship::kChangeHitPoints)) {
         markOnChange(ship, Ship::kChangeHitPoints, before.changes,
                      ship.hitPoints() / kHitPointStep != before.hitPoints / kHitPointStep);
         if (convoy == nullptr && reaction.isCurrentTown(ship.getTown()) && reaction.isLocal(&ship)) {
-            Reaction::signal(kSignalLaidUpShip, 0, Reaction::idOf(&ship), 0);
+            reaction.signal(GuiSignalId::LaidUpShipWear, 0, Reaction::idOf(&ship), 0);
         }
     }
     if (has(received, Ship::kChangeValueQ)) {
@@ -197,14 +182,14 @@ void SyncReaction<Database::Ship>::react(ClientData& client, Database::Ship& shi
         const Observation* seen = reaction.observation();
         if (convoy != nullptr) {
             if (seen != nullptr && Reaction::is(convoy, seen->secondConvoy()) && convoy->mode() == kShipyardMode) {
-                Reaction::signal(kSignalShipyardConvoy, 0, convoyId, 0);
+                reaction.signal(GuiSignalId::ShipyardConvoy, 0, convoyId, 0);
                 if (UiProxySet* proxies = reaction.proxies()) {
                     proxies->shipyard().refreshOrders();
                 }
             }
         } else {
             if (reaction.isSecondShip(&ship)) {
-                Reaction::signal(kSignalShipyardShip, 0, -1, 0);
+                reaction.signal(GuiSignalId::ShipyardShip, 0, -1, 0);
             }
             if (reaction.isCurrentTown(ship.getTown())) {
                 reaction.post<MessageShipUpdate>(kViewChange, &ship, received);
@@ -215,7 +200,7 @@ void SyncReaction<Database::Ship>::react(ClientData& client, Database::Ship& shi
 
 SyncReaction<Database::Trek>::Before SyncReaction<Database::Trek>::capture(const Database::Trek& trek)
 {
-    return {trek.changeBits(), trek.valueBB(), trek.valueCC(), trek.valueDD()};
+    return {trek.changeBits(), trek.cartCount(), trek.guardCount(), trek.battleCount()};
 }
 
 void SyncReaction<Database::Trek>::react(ClientData& client, Database::Trek& trek, const Before& before,
@@ -227,21 +212,21 @@ void SyncReaction<Database::Trek>::react(ClientData& client, Database::Trek& tre
     }
     const Reaction reaction(&client);
     const bool local = reaction.isLocal(&trek);
-    markOnChange(trek, Trek::kChangeByteY, before.changes, false);
-    if (has(received, Trek::kChangeValueBB)) {
-        markOnChange(trek, Trek::kChangeValueBB, before.changes, trek.valueBB() != before.valueBB);
+    markOnChange(trek, Trek::kChangeNoticeFlags, before.changes, false);
+    if (has(received, Trek::kChangeCarts)) {
+        markOnChange(trek, Trek::kChangeCarts, before.changes, trek.cartCount() != before.carts);
         UiProxySet* proxies = reaction.proxies();
         if (local && proxies != nullptr) {
             proxies->trekList().refreshTrekRow(&trek);
         }
     }
-    markOnChange(trek, Trek::kChangeValueCC, before.changes, trek.valueCC() != before.valueCC);
-    markOnChange(trek, Trek::kChangeValueDD, before.changes, trek.valueDD() != before.valueDD);
+    markOnChange(trek, Trek::kChangeGuards, before.changes, trek.guardCount() != before.guards);
+    markOnChange(trek, Trek::kChangeBattles, before.changes, trek.battleCount() != before.battles);
     if (reaction.isSelectedTrek(&trek)) {
-        Reaction::signal(ConvoySignals::kJourney, 0, -1, 0);
+        reaction.signal(GuiSignalId::Journey, 0, -1, 0);
     }
     if (local) {
-        Reaction::signal(ConvoySignals::kChanged, ConvoySignals::kOneChanged, Reaction::idOf(&trek), 0);
+        reaction.signal(GuiSignalId::Convoy, ConvoySignal::kOne, Reaction::idOf(&trek), 0);
     }
 }
 
@@ -269,7 +254,7 @@ void SyncReaction<Database::Captain>::react(ClientData& client, Database::Captai
     const Reaction reaction(&client);
     Database::Convoy* convoy = captain.convoy();
     if (reaction.isSelectedConvoy(convoy)) {
-        Reaction::signal(kSignalConvoyState, 0, Reaction::idOf(convoy), 0);
+        reaction.signal(GuiSignalId::ConvoyState, 0, Reaction::idOf(convoy), 0);
     }
 }
 
@@ -286,7 +271,7 @@ void SyncReaction<Database::GoodsContainer>::react(ClientData& client, Database:
                  container.capacity() != before.capacity);
     const Reaction reaction(&client);
     if (const std::int32_t holder = cargoHolder(reaction, container); holder != 0) {
-        Reaction::signal(kSignalCargoChanged, 0, holder, 0);
+        reaction.signal(GuiSignalId::Cargo, 0, holder, 0);
     }
 }
 
@@ -294,7 +279,7 @@ SyncReaction<Database::TradeContainer>::Before
 SyncReaction<Database::TradeContainer>::capture(const Database::TradeContainer& market)
 {
     Before before{SyncReaction<Database::GoodsContainer>::capture(market), {}, market.countValue()};
-    for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         before.countsA[good] = market.countA(good);
     }
     return before;
@@ -310,14 +295,14 @@ void SyncReaction<Database::TradeContainer>::react(ClientData& client, Database:
     const Database::Town* tradeTown = seen != nullptr ? seen->tradeTown() : nullptr;
     const bool observedMarket = observed != nullptr && observed->market() == &market;
     if (observedMarket || (tradeTown != nullptr && tradeTown->market() == &market)) {
-        Reaction::signal(kSignalMarketChanged, 0, -1, 0);
+        reaction.signal(GuiSignalId::Market, 0, -1, 0);
     }
     // A worker count that changed moves the citizens by four per worker, kept within 0 and the
     // largest count as the server keeps them; a citizen figure of its own, which travels after
     // the counts, replaces what they made.
     if (!has(received, TradeContainer::kCountValueChanged)) {
         std::int64_t citizens = before.countValue;
-        for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             if (has(received, Database::GoodsContainer::goodBit(good)) && market.countA(good) != before.countsA[good]) {
                 const std::int64_t difference = std::int64_t{market.countA(good)} - before.countsA[good];
                 citizens = std::clamp<std::int64_t>(citizens + kCitizensPerWorker * difference, 0,
@@ -332,11 +317,11 @@ void SyncReaction<Database::TradeContainer>::react(ClientData& client, Database:
     // The market's own change word ends cleared on the client as it does on the server.
     market.clearSecondChangeBits();
     if (observedMarket && has(received, TradeContainer::kCountValueChanged)) {
-        Reaction::signal(kSignalTownFigures, 1, -1, 0);
-        Reaction::signal(kSignalCitizens, 0, -1, 0);
+        reaction.signal(GuiSignalId::Church, ChurchSignal::kFeeding, -1, 0);
+        reaction.signal(GuiSignalId::Citizens, 0, -1, 0);
     }
     if (observedMarket && (received & kOrderBits) != 0) {
-        Reaction::signal(kSignalOrdersChanged, 0, -1, 0);
+        reaction.signal(GuiSignalId::TownAdministration, 0, -1, 0);
     }
     SyncReaction<Database::GoodsContainer>::react(client, market, before.goods, 0);
 }
@@ -345,7 +330,7 @@ SyncReaction<Database::LimitedContainer>::Before
 SyncReaction<Database::LimitedContainer>::capture(const Database::LimitedContainer& storage)
 {
     Before before{SyncReaction<Database::GoodsContainer>::capture(storage), {}, storage.limitChangeBits()};
-    for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         before.limits[good] = storage.limit(good);
     }
     return before;
@@ -355,7 +340,7 @@ void SyncReaction<Database::LimitedContainer>::react(ClientData& client, Databas
                                                      const Before& before, std::uint32_t received)
 {
     std::uint32_t unchanged = 0;
-    for (std::uint32_t good = 0; good < Database::GoodsContainer::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         const std::uint32_t bit = Database::GoodsContainer::goodBit(good);
         if (has(received, bit) && !has(before.limitChanges, bit) && storage.limit(good) == before.limits[good]) {
             unchanged |= bit;
@@ -371,11 +356,11 @@ void SyncReaction<Database::LimitedContainer>::react(ClientData& client, Databas
     }
     if (const Database::Town* observed = seen->town()) {
         if (const Database::Office* office = localOfficeWith(reaction, observed, storage)) {
-            Reaction::signal(kSignalStorageChanged, 0, Reaction::idOf(office), 0);
-            Reaction::signal(kSignalTownFigures, 1, -1, 0);
+            reaction.signal(GuiSignalId::OfficeStorage, 0, Reaction::idOf(office), 0);
+            reaction.signal(GuiSignalId::Church, ChurchSignal::kFeeding, -1, 0);
         }
     } else if (const Database::Office* office = localOfficeWith(reaction, seen->tradeTown(), storage)) {
-        Reaction::signal(kSignalStorageChanged, 0, Reaction::idOf(office), 0);
+        reaction.signal(GuiSignalId::OfficeStorage, 0, Reaction::idOf(office), 0);
     }
 }
 

@@ -50,15 +50,15 @@ struct SyncReaction<Database::Ship> {
     static void react(ClientData& client, Database::Ship& ship, const Before& before, std::uint32_t received);
 };
 
-// The first flag byte is stored without its bit, the second always marked, the three values when
+// The notice flags are stored without their bit, the flags always marked, the three counts when
 // they changed; the cart-train list and the selection hear of the train.
 template <>
 struct SyncReaction<Database::Trek> {
     struct Before {
         std::uint32_t changes = 0;
-        std::uint16_t valueBB = 0;
-        std::uint16_t valueCC = 0;
-        std::uint16_t valueDD = 0;
+        std::uint16_t carts = 0;
+        std::uint16_t guards = 0;
+        std::uint16_t battles = 0;
     };
     static Before capture(const Database::Trek& trek);
     static void react(ClientData& client, Database::Trek& trek, const Before& before, std::uint32_t received);
@@ -95,7 +95,7 @@ template <>
 struct SyncReaction<Database::TradeContainer> {
     struct Before {
         SyncReaction<Database::GoodsContainer>::Before goods;
-        std::array<std::uint16_t, Database::GoodsContainer::kGoodCount> countsA = {};
+        std::array<std::uint16_t, Database::kGoodCount> countsA = {};
         std::uint32_t countValue = 0;
     };
     static Before capture(const Database::TradeContainer& market);
@@ -109,7 +109,7 @@ template <>
 struct SyncReaction<Database::LimitedContainer> {
     struct Before {
         SyncReaction<Database::GoodsContainer>::Before goods;
-        std::array<std::uint32_t, Database::GoodsContainer::kGoodCount> limits = {};
+        std::array<std::uint32_t, Database::kGoodCount> limits = {};
         std::uint32_t limitChanges = 0;
     };
     static Before capture(const Database::LimitedContainer& storage);

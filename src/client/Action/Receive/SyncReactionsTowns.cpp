@@ -8,6 +8,7 @@
 #include "client/State/StateMgr.h"
 #include "database/Battles/TownBattle.h"
 #include "database/Fleet/ShipYard.h"
+#include "database/GameNumbers.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
 #include "database/TownMap/TownMarkerIndex.h"
@@ -22,23 +23,6 @@
 namespace Client {
 
 namespace {
-
-// Signals of the town view and its windows.
-constexpr std::uint32_t kSignalMayor = 7;          // the town's account and upgrade value
-constexpr std::uint32_t kSignalTownValues = 8;     // (0) the town byte, (1) the town's events
-constexpr std::uint32_t kSignalUpgrades = 10;
-constexpr std::uint32_t kSignalResidence = 20;     // (10) the local player moved in, (11) out
-constexpr std::uint32_t kSignalShares = 27;
-constexpr std::uint32_t kSignalSites = 28;
-constexpr std::uint32_t kSignalTower = 29;         // (0) its hit points, (1) its order
-constexpr std::uint32_t kSignalShipYard = 45;
-constexpr std::uint32_t kSignalBuilding = 46;
-constexpr std::uint32_t kSignalResearchSites = 71;
-constexpr std::uint32_t kSignalStateValue = 77;
-constexpr std::uint32_t kSignalDefence = 88;
-
-constexpr std::int32_t kMovedIn = 10;
-constexpr std::int32_t kMovedOut = 11;
 
 // The upgrade window, closed when the list's state turns to 2 (finished) while it is open.
 constexpr std::uint32_t kUpgradeWindow = 34;
@@ -55,9 +39,6 @@ constexpr std::uint32_t kRepairEffect = 0;
 constexpr float kRepairEffectValue = 1.0f;
 constexpr std::uint32_t kNoEffectValue = 0xFFFFFFFFu;
 
-// A building-production slot takes only a good below this and an amount.
-constexpr std::uint8_t kSlotGoods = 20;
-
 // Shipyard progress is a percentage below 100 while the ship is on the stocks.
 constexpr std::uint8_t kMostProgress = 99;
 
@@ -73,7 +54,10 @@ constexpr std::uint8_t kDeadSoldier = 8;
 constexpr std::uint16_t kMarkerAnnounced = Database::Town::kMarkerFlag2;
 constexpr std::uint32_t kSpeechTownState = 37;
 
-void signal(std::uint32_t id, std::int32_t a = 0, std::int32_t b = -1) { Reaction::signal(id, a, b, 0); }
+void signal(const Reaction& reaction, GuiSignalId id, std::int32_t a = 0, std::int32_t b = -1)
+{
+    reaction.signal(id, a, b, 0);
+}
 
 // The bits a record received that it did not hold before: those a reaction may take back.
 std::uint32_t newlyMarked(std::uint32_t received, std::uint32_t before) { return received & ~before; }
@@ -84,15 +68,15 @@ void reactToUpgrades(ClientData& client, const Reaction& reaction, Database::Tow
     const std::uint16_t word = list.changeWord;
     if ((word & Database::TownUpgradeList::kValueChanged) != 0 && current &&
         reaction.isLocal(town.getResidentTrader())) {
-        signal(kSignalMayor);
+        signal(reaction, GuiSignalId::TownAdministration);
     }
     if ((word & Database::TownUpgradeList::kByteAChanged) != 0) {
         // The current index never points past the list.
         list.byteA = static_cast<std::uint8_t>(std::min<std::size_t>(list.byteA, list.entries.size()));
-        signal(kSignalUpgrades);
+        signal(reaction, GuiSignalId::Council);
     }
     if ((word & Database::TownUpgradeList::kByteBChanged) != 0) {
-        signal(kSignalUpgrades);
+        signal(reaction, GuiSignalId::Council);
         StateMgr* states = client.getStateMgr();
         if (list.byteB == kUpgradesFinished && states != nullptr && states->isWindowOpen(kUpgradeWindow)) {
             states->requestWindow(kUpgradeWindow, false);
@@ -107,7 +91,7 @@ void reactToUpgrades(ClientData& client, const Reaction& reaction, Database::Tow
         entries = entries || (word & bit) != 0;
     }
     if (entries) {
-        signal(kSignalUpgrades);
+        signal(reaction, GuiSignalId::Council);
     }
 }
 
@@ -132,33 +116,33 @@ void SyncReaction<Database::Town>::react(ClientData& client, Database::Town& tow
 
     if (has(Database::Hideout::kResidentChanged)) {
         if (reaction.isLocal(before.resident)) {
-            signal(kSignalResidence, kMovedOut);
+            signal(reaction, GuiSignalId::Player, PlayerSignal::kNoLongerMayor);
         } else if (reaction.isLocal(town.getResidentTrader())) {
-            signal(kSignalResidence, kMovedIn);
+            signal(reaction, GuiSignalId::Player, PlayerSignal::kBecameMayor);
         }
     }
     if (has(Database::Town::kUpgradesChanged)) {
         reactToUpgrades(client, reaction, town, current);
     }
-    if (has(Database::Town::kShortsChanged) && current) {
+    if (has(Database::Town::kWallChanged) && current) {
         reaction.post<MessageTownViewUpdate>(kChangeValues, &town);
     }
     if (has(Database::Town::kStatusChanged) && current) {
         reaction.post<MessageTownSyncUpdate>(kChangeValues, &town);
     }
     if (has(Database::Town::kByteBChanged) && current) {
-        signal(kSignalTownValues, 0);
+        signal(reaction, GuiSignalId::Church, ChurchSignal::kDonations);
     }
     if (has(Database::Town::kCountdownsChanged) && current) {
-        signal(kSignalTownValues, 1);
+        signal(reaction, GuiSignalId::Church, ChurchSignal::kFeeding);
         reaction.post<MessageTownSyncUpdate>(kChangeValues, &town);
     }
     if (has(Database::Town::kStateValueChanged)) {
-        signal(kSignalStateValue);
+        signal(reaction, GuiSignalId::TownSailors);
     }
     if (has(Database::Town::kCartOrdersChanged) && town.cartOrders.changeWord != 0) {
         if (current) {
-            signal(kSignalDefence);
+            signal(reaction, GuiSignalId::TownDefence);
         }
         if ((town.cartOrders.changeWord & Database::CartOrders::kCartsChanged) != 0) {
             reaction.post<MessageTownSyncUpdate>(kChangeDefence, &town);
@@ -175,7 +159,7 @@ void SyncReaction<Database::Town>::react(ClientData& client, Database::Town& tow
 
 SyncReaction<Database::Building>::Before SyncReaction<Database::Building>::capture(const Database::Building& building)
 {
-    return {building.byteC};
+    return {building.byteC()};
 }
 
 void SyncReaction<Database::Building>::react(ClientData& client, Database::Building& building, const Before& before,
@@ -183,14 +167,14 @@ void SyncReaction<Database::Building>::react(ClientData& client, Database::Build
 {
     const Reaction reaction(&client);
     bool notify = (received & Database::Building::kStateChanged) != 0;
-    if ((received & Database::Building::kByteCChanged) != 0 && before.damage != 0 && building.byteC == 0) {
+    if ((received & Database::Building::kByteCChanged) != 0 && before.damage != 0 && building.byteC() == 0) {
         notify = true;
         reaction.postMade<MessageTownViewEffectCreate>(kRepairEffect, buildingPlacement(building), kRepairEffectValue,
                                                        kNoEffectValue, std::uint32_t{building.type});
     }
     if (notify && reaction.isCurrentTown(building.town.get())) {
         reaction.post<MessageBuildingUpdate>(kChangeState, &building);
-        signal(kSignalBuilding, 0, Reaction::idOf(&building));
+        signal(reaction, GuiSignalId::Building, 0, Reaction::idOf(&building));
     }
 }
 
@@ -199,7 +183,7 @@ void SyncReaction<Database::Building>::react(ClientData& client, Database::Build
 SyncReaction<Database::BuildingConstruction>::Before
 SyncReaction<Database::BuildingConstruction>::capture(const Database::BuildingConstruction& site)
 {
-    return {site.changeBits(), site.slotGood, site.slotAmount};
+    return {site.changeBits(), site.slotGood(), site.slotAmount()};
 }
 
 void SyncReaction<Database::BuildingConstruction>::react(ClientData& client, Database::BuildingConstruction& site,
@@ -209,9 +193,9 @@ void SyncReaction<Database::BuildingConstruction>::react(ClientData& client, Dat
     const bool stateArrived = (received & Site::kStateChanged) != 0;
     // Only 1 is active; an inactive site holds no amounts (cleared before the slots that
     // follow in the entry).
-    const bool cleared = stateArrived && site.active != 1;
+    const bool cleared = stateArrived && site.active() != 1;
     if (stateArrived) {
-        site.active = site.active == 1 ? 1 : 0;
+        site.applyActive(site.active() == 1 ? 1 : 0);
     }
     for (std::size_t slot = 0; slot < Site::kSlotCount; ++slot) {
         const std::uint32_t bit = Site::kSlotChanged << slot;
@@ -223,14 +207,13 @@ void SyncReaction<Database::BuildingConstruction>::react(ClientData& client, Dat
             marked = true;
         }
         if ((received & bit) != 0) {
-            if (site.slotGood[slot] < kSlotGoods && site.slotAmount[slot] != 0) {
-                good = site.slotGood[slot];
-                amount = site.slotAmount[slot];
+            if (site.slotGood()[slot] < Database::kGoodCount && site.slotAmount()[slot] != 0) {
+                good = site.slotGood()[slot];
+                amount = site.slotAmount()[slot];
                 marked = true;
             }
         }
-        site.slotGood[slot] = good;
-        site.slotAmount[slot] = amount;
+        site.applySlot(slot, good, amount);
         if (marked) {
             site.markChanged(bit);
         } else {
@@ -257,7 +240,7 @@ void SyncReaction<Database::ShipYard>::react(ClientData& client, Database::ShipY
     }
     const bool current = reaction.isCurrentTown(yard.town());
     if ((received & Database::ShipYard::kChangeBuildClock) != 0 && current) {
-        signal(kSignalShipYard);
+        signal(reaction, GuiSignalId::ShipyardOrders);
     }
     if ((received & Database::ShipYard::kChangeMissingGoods) != 0 && current) {
         reaction.post<MessageTownSyncUpdate>(kChangeShipYardGoods, yard.town());
@@ -305,10 +288,10 @@ void SyncReaction<Database::TownBattle>::react(ClientData& client, Database::Tow
             const Database::Building* building = i < defenders.size() ? defenders[i].get() : nullptr;
             const bool shown = Reaction::is(building, observed);
             if ((flags & Database::TowerEntry::kChangeRealA) != 0 && shown) {
-                signal(kSignalTower, 0);
+                signal(reaction, GuiSignalId::Tower, 0);
             }
             if ((flags & Database::TowerEntry::kChangeOrder) != 0 && shown) {
-                signal(kSignalTower, 1);
+                signal(reaction, GuiSignalId::Tower, 1);
             }
             notify = notify || (flags & Database::TowerEntry::kChangeValueA) != 0;
         }
@@ -355,7 +338,7 @@ void SyncReaction<Database::Sovereign>::react(ClientData& client, Database::Sove
 {
     const Reaction reaction(&client);
     if (const Database::Town* town = reaction.currentTown(); town != nullptr && sovereign.hasTown(town)) {
-        signal(kSignalShares);
+        signal(reaction, GuiSignalId::TownShares);
     }
 }
 
@@ -380,7 +363,7 @@ void SyncReaction<Database::MayorBalance>::react(ClientData& client, Database::M
     const Reaction reaction(&client);
     Database::Town* town = balance.town();
     if (reaction.isCurrentTown(town) && reaction.isLocal(town->getResidentTrader())) {
-        signal(kSignalMayor);
+        signal(reaction, GuiSignalId::TownAdministration);
     }
 }
 
@@ -408,12 +391,12 @@ void SyncWorldReaction<Shared::SyncBit::kWorldSites>::react(ClientData& client, 
         }
     }
     if ((received & Database::World::kResearchedSitesChanged) != 0) {
-        signal(kSignalResearchSites);
+        signal(reaction, GuiSignalId::TownSites);
     }
     if ((received & Database::World::kThirdSitesChanged) != 0) {
-        signal(kSignalResearchSites);
+        signal(reaction, GuiSignalId::TownSites);
     }
-    signal(kSignalSites);
+    signal(reaction, GuiSignalId::Towns);
 }
 
 } // namespace Client

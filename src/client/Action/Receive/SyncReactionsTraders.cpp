@@ -32,23 +32,7 @@ namespace Client {
 
 namespace {
 
-// Signal 20 tells the player's own figures, by its first value.
-constexpr std::uint32_t kSignalPlayerFigures = 20;
-constexpr std::int32_t kFiguresMoney = 1;
-constexpr std::int32_t kFiguresStatus = 2;
-constexpr std::int32_t kFiguresRanking = 3;
-constexpr std::int32_t kFiguresGuilds = 4;
-constexpr std::int32_t kFiguresShares = 5;
-constexpr std::int32_t kFiguresCandidate = 6;
-constexpr std::int32_t kFiguresCandidacies = 7;
-constexpr std::int32_t kStatusAll = 0xFFFF;
-
 // Traders.
-constexpr std::uint32_t kSignalRankClass = 3;
-constexpr std::uint32_t kSignalShares = 8;
-constexpr std::int32_t kSharesOfTrader = 2;
-constexpr std::uint32_t kSignalClanShare = 70;
-constexpr std::uint32_t kSignalPirateInfo = 67;
 // A new rank of 1 to 9 is spoken as event rank + 11; above rank 3 the advisor gives hint 4.
 constexpr std::uint8_t kFirstSpokenRank = 1;
 constexpr std::uint8_t kLastSpokenRank = 9;
@@ -70,19 +54,11 @@ constexpr std::uint32_t kHintClanShare = 14;
 constexpr std::uint32_t kClanKind = 2;
 
 // Offices and their balances.
-constexpr std::uint32_t kSignalOfficeGuards = 11;
-constexpr std::uint32_t kSignalOffice = 46;
-constexpr std::uint32_t kSignalMessages = 66;
-constexpr std::uint32_t kSignalOfficeTown = 4;
 constexpr std::uint32_t kOfficeTownChange = 2;
 
 // Player data, missions, battles, research.
-constexpr std::uint32_t kSignalCarts = 24;
-constexpr std::uint32_t kSignalMission = 63;
 constexpr std::uint32_t kMissionTownChange = 3;
 constexpr std::uint32_t kBattleOutcomeChange = 2;
-constexpr std::uint32_t kSignalBattleShip = 52;
-constexpr std::uint32_t kSignalResearch = 9;
 
 bool has(std::uint32_t word, std::uint32_t bit) { return (word & bit) != 0; }
 
@@ -132,7 +108,7 @@ std::vector<ReceivedReputation> receivedReputations(const Shared::Translation* t
     if (has(bits, Database::Trader::kMoneyChanged)) {
         in.u32();
     }
-    if (has(bits, Database::Trader::kByteHChanged)) {
+    if (has(bits, Database::Trader::kRankChanged)) {
         in.u8();
     }
     if (!has(bits, Database::Trader::kReputationsChanged)) {
@@ -159,7 +135,7 @@ void rankSteps(const Reaction& reaction, std::uint8_t oldRank, std::uint8_t newR
     if (const Shared::DataMgr* rules = simulation != nullptr ? simulation->rules() : nullptr) {
         const auto& rows = rules->rankRequirements.rows;
         if (oldRank < rows.size() && newRank < rows.size() && rows[oldRank].goodsCount != rows[newRank].goodsCount) {
-            Reaction::signal(kSignalRankClass, 0, -1, 0);
+            reaction.signal(GuiSignalId::Rank, 0, -1, 0);
         }
     }
     if (UiProxyVideo* video = reaction.video()) {
@@ -227,7 +203,7 @@ void reputationSteps(const Reaction& reaction, const Database::Trader& trader,
             video->playEventVideo(town, kVideoNearResident);
         }
         const float standing =
-            static_cast<float>(own->value + static_cast<std::int32_t>(own->word)) / kReputationScale;
+            static_cast<float>(own->value + static_cast<std::int32_t>(own->officeStanding)) / kReputationScale;
         if (standing > received.share && received.share < 1.0f) {
             video->playAdvisorHint(kHintReputation, town->index);
         }
@@ -242,7 +218,7 @@ void reputationSteps(const Reaction& reaction, const Database::Trader& trader,
 
 SyncReaction<Database::Trader>::Before SyncReaction<Database::Trader>::capture(const Database::Trader& trader)
 {
-    Before before{trader.changeBits(), trader.money(), trader.byteH, trader.byteI, {}};
+    Before before{trader.changeBits(), trader.money(), trader.rank(), trader.byteI(), {}};
     for (const auto& entry : trader.reputations()) {
         if (entry) {
             before.shares.emplace_back(entry->town.get(), entry->factor);
@@ -261,15 +237,15 @@ void SyncReaction<Database::Trader>::react(ClientData& client, Database::Trader&
     if (has(received, Trader::kMoneyChanged)) {
         if (local) {
             // Also when the amount stayed: the money display reads it anew.
-            Reaction::signal(kSignalPlayerFigures, kFiguresMoney, -1, trader.money() - before.money);
+            reaction.signal(GuiSignalId::Player, PlayerSignal::kMoney, -1, trader.money() - before.money);
         }
         unchanged |= sameAs(Trader::kMoneyChanged, before.money, trader.money());
     }
-    if (has(received, Trader::kByteHChanged)) {
+    if (has(received, Trader::kRankChanged)) {
         if (local) {
-            rankSteps(reaction, before.rank, trader.byteH);
+            rankSteps(reaction, before.rank, trader.rank());
         }
-        unchanged |= sameAs(Trader::kByteHChanged, before.rank, trader.byteH);
+        unchanged |= sameAs(Trader::kRankChanged, before.rank, trader.rank());
         if (local) {
             tellLobby(client);
         }
@@ -279,11 +255,11 @@ void SyncReaction<Database::Trader>::react(ClientData& client, Database::Trader&
             for (const ReceivedReputation& entry : receivedReputations(client.getTranslation(), body)) {
                 reputationSteps(reaction, trader, before, entry);
             }
-            Reaction::signal(kSignalPlayerFigures, kFiguresShares, -1, 0);
-            Reaction::signal(kSignalShares, kSharesOfTrader, -1, 0);
-        } else if (trader.kind == kClanKind && trader.valueJ > 0.0f) {
+            reaction.signal(GuiSignalId::Player, PlayerSignal::kShares, -1, 0);
+            reaction.signal(GuiSignalId::Church, ChurchSignal::kStanding, -1, 0);
+        } else if (trader.kind == kClanKind && trader.overallReputation() > 0.0f) {
             const std::int32_t index = trader.hideout ? trader.hideout->index : Database::Hideout::kNoIndex;
-            Reaction::signal(kSignalClanShare, 0, -1, 0);
+            reaction.signal(GuiSignalId::Hideouts, 0, -1, 0);
             if (UiProxyVideo* video = reaction.video()) {
                 video->playEventSpeech(kSpeechClanShare, index);
                 video->playAdvisorHint(kHintClanShare, index);
@@ -291,10 +267,10 @@ void SyncReaction<Database::Trader>::react(ClientData& client, Database::Trader&
         }
     }
     if (has(received, Trader::kPirateInfoChanged)) {
-        Reaction::signal(kSignalPirateInfo, 0, -1, 0);
+        reaction.signal(GuiSignalId::Pirates, 0, -1, 0);
     }
     if (has(received, Trader::kByteIChanged)) {
-        unchanged |= sameAs(Trader::kByteIChanged, before.byteI, trader.byteI);
+        unchanged |= sameAs(Trader::kByteIChanged, before.byteI, trader.byteI());
     }
     takeBack(trader, before.bits, unchanged);
 }
@@ -332,9 +308,9 @@ void SyncReaction<Database::Office>::react(ClientData& client, Database::Office&
     office.settings.changeMask =
         static_cast<std::uint16_t>(office.settings.changeMask & ~(bits & unchanged & ~was.changeMask));
     if (has(bits, Settings::kByteAChanged) && reaction.isLocal(office.owner.get())) {
-        Reaction::signal(kSignalOfficeGuards, 0, -1, 0);
+        reaction.signal(GuiSignalId::OfficeGuards, 0, -1, 0);
     }
-    Reaction::signal(kSignalOffice, 0, -1, 0);
+    reaction.signal(GuiSignalId::Building, 0, -1, 0);
 }
 
 // Office balances.
@@ -370,10 +346,10 @@ void SyncReaction<Database::OfficeBalance>::react(ClientData& client, Database::
             proxies->messages().takeValue(balance.valueC());
             proxies->takePendingMessageCounter();
         }
-        Reaction::signal(kSignalMessages, 0, -1, 0);
+        reaction.signal(GuiSignalId::Advisor, 0, -1, 0);
     }
     if (reaction.isCurrentTown(office->town.get())) {
-        Reaction::signal(kSignalOfficeTown, 0, -1, 0);
+        reaction.signal(GuiSignalId::OfficeBalance, 0, -1, 0);
         reaction.post<MessageTownSyncUpdate>(kOfficeTownChange, office->town.get());
     }
 }
@@ -399,7 +375,7 @@ void SyncReaction<Database::Guild>::react(ClientData& client, Database::Guild&, 
         const std::uint32_t id = in.u32();
         in.u32();
         if (!in.failed() && id != 0 && translation->find(id) == local) {
-            Reaction::signal(kSignalPlayerFigures, kFiguresGuilds, -1, 0);
+            reaction.signal(GuiSignalId::Player, PlayerSignal::kGuilds, -1, 0);
         }
     }
 }
@@ -449,23 +425,23 @@ void SyncReaction<Database::PlayerData>::react(ClientData& client, Database::Pla
             unchanged |= PlayerData::kStatusChanged;
         }
         if (local) {
-            Reaction::signal(kSignalPlayerFigures, kFiguresStatus, kStatusAll, 0);
+            reaction.signal(GuiSignalId::Player, PlayerSignal::kStatus, PlayerSignal::kWholeStatus, 0);
             if (proxies != nullptr) {
                 proxies->townList().refresh();
             }
             if (after.status.total != before.status.total) {
-                Reaction::signal(kSignalPlayerFigures, kFiguresRanking, -1, 0);
+                reaction.signal(GuiSignalId::Player, PlayerSignal::kRanking, -1, 0);
             }
         }
     }
     unchanged |= sameAs(PlayerData::kValueAChanged, before.valueA, after.valueA);
     unchanged |= sameAs(PlayerData::kElderManCandidateChanged, before.elderManCandidate, after.elderManCandidate);
     if (has(received, PlayerData::kElderManCandidateChanged) && local) {
-        Reaction::signal(kSignalPlayerFigures, kFiguresCandidate, -1, 0);
+        reaction.signal(GuiSignalId::Player, PlayerSignal::kCandidate, -1, 0);
     }
     unchanged |= sameAs(PlayerData::kCandidaciesChanged, before.candidacies, after.candidacies);
     if (has(received, PlayerData::kCandidaciesChanged) && local) {
-        Reaction::signal(kSignalPlayerFigures, kFiguresCandidacies, -1, 0);
+        reaction.signal(GuiSignalId::Player, PlayerSignal::kCandidacies, -1, 0);
     }
     unchanged |= sameAs(PlayerData::kByteCChanged, before.byteC, after.byteC);
     if (has(received, PlayerData::kByteCChanged) && local && proxies != nullptr) {
@@ -478,7 +454,7 @@ void SyncReaction<Database::PlayerData>::react(ClientData& client, Database::Pla
     unchanged |= sameAs(PlayerData::kRegionSharesChanged, before.regionShares, after.regionShares);
     unchanged |= sameAs(PlayerData::kCartsChanged, before.carts, after.carts);
     if (has(received, PlayerData::kCartsChanged)) {
-        Reaction::signal(kSignalCarts, 0, -1, 0);
+        reaction.signal(GuiSignalId::Carts, 0, -1, 0);
     }
     // The six mission counters are stored always.
     takeBack(player, before.bits, received & unchanged);
@@ -500,7 +476,7 @@ void SyncReaction<Database::Mission>::react(ClientData& client, Database::Missio
     if (!reaction.isLocal(mission.trader())) {
         return;
     }
-    Reaction::signal(kSignalMission, 0, Reaction::idOf(&mission), 0);
+    reaction.signal(GuiSignalId::Mission, MissionSignal::kChanged, Reaction::idOf(&mission), 0);
     if (Database::Town* town = reaction.currentTown()) {
         reaction.post<MessageTownSyncUpdate>(kMissionTownChange, town);
     }
@@ -559,32 +535,32 @@ void SyncReaction<Database::SeaBattleShip>::react(ClientData& client, Database::
     using Database::SeaBattleShip;
     const Reaction reaction(&client);
     const std::int32_t i = mappedId(client, ship);
-    const auto signal = [i](std::int32_t kind) { Reaction::signal(kSignalBattleShip, kind, i, 0); };
+    const auto signal = [&reaction, i](std::int32_t kind) { reaction.signal(GuiSignalId::BattleShip, kind, i, 0); };
 
     if (has(received, SeaBattleShip::kChangeOrders)) {
         // A ship that was sinking when the orders arrived does not steer itself.
         if (before.state == SeaBattleShip::kStateSinking && ship.autoSteering()) {
             ship.setAutoSteering(false);
         }
-        signal(2);
+        signal(BattleShipSignal::kTactic);
     }
     if (has(received, SeaBattleShip::kChangeAmmunition)) {
-        signal(1);
+        signal(BattleShipSignal::kAmmunition);
     }
     if (has(received, SeaBattleShip::kChangeTypeFigure)) {
-        signal(6);
+        signal(BattleShipSignal::kSailCondition);
     }
     if (has(received, SeaBattleShip::kChangeSailLevel)) {
-        signal(4);
+        signal(BattleShipSignal::kSails);
     }
     if (has(received, SeaBattleShip::kChangeCurrentSpeed)) {
-        signal(3);
+        signal(BattleShipSignal::kSpeed);
     }
     if (has(received, SeaBattleShip::kChangeSpeeds)) {
-        signal(3);
+        signal(BattleShipSignal::kSpeed);
     }
     if (has(received, SeaBattleShip::kChangeTarget)) {
-        signal(8);
+        signal(BattleShipSignal::kTarget);
         const Observation* observation = reaction.observation();
         if (observation != nullptr && observation->battleShip() == &ship) {
             if (Core::MessageQueue* queue = reaction.messageQueue()) {
@@ -593,7 +569,7 @@ void SyncReaction<Database::SeaBattleShip>::react(ClientData& client, Database::
         }
     }
     if (has(received, SeaBattleShip::kChangeState)) {
-        signal(11);
+        signal(BattleShipSignal::kState);
         if (before.state != SeaBattleShip::kStateSinking && ship.state() == SeaBattleShip::kStateSinking) {
             if (Simulation* simulation = client.getSimulation()) {
                 simulation->onShipSinking(&ship);
@@ -607,10 +583,10 @@ void SyncReaction<Database::SeaBattleShip>::react(ClientData& client, Database::
                                      static_cast<std::uint32_t>(body[at + 2]) << 16 |
                                      static_cast<std::uint32_t>(body[at + 3]) << 24;
         if (has(notice, 0x2)) {
-            signal(7);
+            signal(BattleShipSignal::kHitPoints);
         }
         if (has(notice, 0x4)) {
-            signal(5);
+            signal(BattleShipSignal::kWear);
         }
     }
 
@@ -652,12 +628,13 @@ SyncWorldReaction<0x800000>::Before SyncWorldReaction<0x800000>::capture(const D
             research.valueB};
 }
 
-void SyncWorldReaction<0x800000>::react(ClientData&, Database::World& world, const Before& before,
+void SyncWorldReaction<0x800000>::react(ClientData& client, Database::World& world, const Before& before,
                                         std::uint32_t received)
 {
     using Database::Research;
     Research& research = world.research();
-    const auto signal = [](std::int32_t kind) { Reaction::signal(kSignalResearch, kind, -1, 0); };
+    const Reaction reaction(&client);
+    const auto signal = [&reaction](std::int32_t kind) { reaction.signal(GuiSignalId::Research, kind, -1, 0); };
     if (has(received, Research::kItemChanged)) {
         const std::int32_t amount = research.getCurrentValue();
         if (research.currentIndex != before.currentIndex || (before.currentValue != 0 && amount == 0)) {

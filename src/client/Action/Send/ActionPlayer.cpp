@@ -30,10 +30,7 @@ ActionPlayerTip::ActionPlayerTip(Database::Trader* player, std::uint8_t tip, std
         return;
     }
     const std::uint32_t word = data->valueC() | (1u << (tip % Shared::PlayerTipRequest::kHints));
-    if (word != data->valueC()) {
-        data->setValueC(word);
-        data->markChanged(Database::PlayerData::kValueCChanged);
-    }
+    data->setValueC(word);
 }
 
 } // namespace Client

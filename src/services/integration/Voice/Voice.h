@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <string>
 
-namespace Client {
-class Sound;
-} // namespace Client
-
 namespace Network {
 class System;
 } // namespace Network
+
+namespace Sound {
+class SoundSystem;
+} // namespace Sound
 
 namespace Integration {
 
@@ -20,7 +20,7 @@ class Voice : public Core::ReferencedObject {
 public:
     // What the owner starts voice chat with.
     struct Settings {
-        Client::Sound* sound = nullptr;      // the sound service whose system and lock are used
+        Sound::SoundSystem* sound = nullptr; // the sound service whose low-level system and lock are used
         std::uint16_t* port = nullptr;       // in: the first local port to try; out: the one used
         std::uint16_t maxConnections = 4;
         std::uint32_t timeoutMs = 10000;

@@ -1,6 +1,5 @@
 #include "services/integration/Voice/Voice_Win32.h"
 
-#include "client/Interim/Sound.h"
 #include "core/Report.h"
 #include "network/AddressMessage.h"
 #include "network/GuidMessage.h"
@@ -8,6 +7,7 @@
 #include "network/ReportChannel.h"
 #include "network/System.h"
 #include "platform/net/RakPeerInterface.h"
+#include "sound/Interim/SoundSystem.h"
 
 #include <mutex>
 
@@ -94,7 +94,7 @@ bool Voice_Win32::init(const Settings& settings)
     m_system->attachPlugin(&m_plugin);
     m_plugin.init(m_settings.sampleRate, bufferSizeFor(m_settings.sampleRate));
 
-    if (audio::System* sound = m_settings.sound->getSoundSystem()) {
+    if (audio::System* sound = m_settings.sound->getLowLevelSystem()) {
         m_system->setPunchthroughServer(m_settings.punchthroughHost.c_str(), m_settings.punchthroughPort);
         std::recursive_mutex& lock = m_settings.sound->getLock();
         const std::lock_guard<std::recursive_mutex> guard(lock);

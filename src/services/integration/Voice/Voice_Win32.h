@@ -1,6 +1,6 @@
 #pragma once
 // Voice chat over a network system of its own (port 60060 unless the settings say otherwise)
-// with the voice plug-in, recording and playing through the client's sound service. Voice is
+// with the voice plug-in, recording and playing through the sound service it is given. Voice is
 // exchanged only with the peers the owner admits (setPeerCheck): connections from others are
 // closed, their channel requests and frames dropped.
 

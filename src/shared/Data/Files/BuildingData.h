@@ -1,4 +1,5 @@
 #pragma once
+#include "database/GameNumbers.h"
 #include "shared/Data/Files/BuildingVariant.h"
 
 #include <array>
@@ -16,8 +17,8 @@ class IniValues;
 struct BuildingData {
     static constexpr std::uint32_t kLayoutVersion = 1;
 
-    static constexpr std::size_t kTypes = 51; // with the decorations
-    static constexpr std::uint32_t kDecoration = 50;
+    static constexpr std::size_t kTypes = Database::BuildingType::kDeco + 1; // with the decorations
+    static constexpr std::uint32_t kDecoration = Database::BuildingType::kDeco;
     static constexpr std::size_t kLists = 8;
     static constexpr std::size_t kSites = 8;
     static constexpr std::uint8_t kNoTownType = 255;

@@ -1,4 +1,6 @@
 #pragma once
+#include "database/GameNumbers.h"
+
 #include <array>
 #include <cstdint>
 
@@ -6,9 +8,7 @@ namespace Shared {
 
 // Carts of the cart trains: capacity, running and construction costs and materials.
 struct CartData {
-    static constexpr std::uint8_t kNoGood = 20;
-
-    CartData() { constructionGoods.fill(kNoGood); }
+    CartData() { constructionGoods.fill(Database::kNoGood); }
 
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t)

@@ -10,16 +10,18 @@
 
 namespace Shared {
 
+using Database::GameDate;
+
 std::optional<std::uint32_t> ChronicleData::dateSteps(std::uint32_t day, std::uint32_t month, std::uint32_t year)
 {
     if (month < 1 || month > 12 || day == 0) {
         return std::nullopt;
     }
-    std::uint32_t days = year * 365 + day - 1;
+    std::uint32_t days = year * GameDate::kDaysPerYear + day - 1;
     for (std::uint32_t before = 0; before + 1 < month; ++before) {
-        days += Database::GameDate::kMonthLengths[before];
+        days += GameDate::kMonthLengths[before];
     }
-    return days * kStepsPerDay;
+    return days * GameDate::kStepsPerDay;
 }
 
 void ChronicleData::read(const IniValues& ini)

@@ -34,7 +34,6 @@ struct ChronicleEntry {
 // The history entries ("/ini/history.ini"), sorted by date; entries of one date keep the file's order.
 struct ChronicleData {
     static constexpr std::uint32_t kLayoutVersion = 0;
-    static constexpr std::uint32_t kStepsPerDay = 256;
 
     // Drops an entry whose month is not 1 to 12 or whose day is 0, with a report.
     void read(const IniValues& ini);

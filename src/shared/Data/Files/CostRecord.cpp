@@ -30,7 +30,7 @@ CostRecord CostRecord::fromLists(std::span<const std::int32_t, kMoneyValues> mon
     for (std::size_t slot = 0; slot < record.goods.size(); ++slot) {
         const std::int32_t good = goodsList[slot * 2];
         const std::int32_t amount = goodsList[slot * 2 + 1];
-        if (good >= 0 && good < kNoGood && amount > 0) {
+        if (good >= 0 && good < Database::kNoGood && amount > 0) {
             record.goods[slot] = static_cast<std::uint8_t>(good);
             record.amounts[slot] = static_cast<std::uint16_t>(amount);
         }

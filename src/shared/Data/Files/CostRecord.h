@@ -1,4 +1,5 @@
 #pragma once
+#include "database/GameNumbers.h"
 #include "services/serialization/Fields.h"
 
 #include <array>
@@ -12,11 +13,10 @@ namespace Shared {
 struct CostRecord {
     // Layout 0 held one money value c for the first three levels: c, 2c, 3c.
     static constexpr std::uint32_t kLayoutVersion = 1;
-    static constexpr std::uint8_t kNoGood = 20;
     static constexpr std::size_t kMoneyValues = 5; // levels 0 to 2, duration, level 3
     static constexpr std::size_t kGoodsValues = 8; // four (good, amount) pairs
 
-    CostRecord() { goods.fill(kNoGood); }
+    CostRecord() { goods.fill(Database::kNoGood); }
 
     // From the money list and the goods list; a pair whose good is not 0 to 19 or whose amount is
     // not positive leaves its slot empty.

@@ -10,8 +10,8 @@ namespace {
 
 std::uint8_t good(const IniValues& ini, const std::string& section, const char* key)
 {
-    return std::min(static_cast<std::uint8_t>(ini.uintValue(section.c_str(), key, ExpeditionData::kNoGood)),
-                    ExpeditionData::kNoGood);
+    return std::min(static_cast<std::uint8_t>(ini.uintValue(section.c_str(), key, Database::kNoGood)),
+                    Database::kNoGood);
 }
 
 } // namespace

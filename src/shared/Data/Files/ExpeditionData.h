@@ -1,4 +1,6 @@
 #pragma once
+#include "database/GameNumbers.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -29,7 +31,6 @@ struct ExpeditionPort {
 // ("/ini/expedition.ini").
 struct ExpeditionData {
     static constexpr std::uint32_t kLayoutVersion = 1; // 0 lacks the port-size factor
-    static constexpr std::uint8_t kNoGood = 20;
 
     void read(const IniValues& ini);
 

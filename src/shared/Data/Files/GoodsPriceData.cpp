@@ -8,7 +8,7 @@ namespace Shared {
 
 void GoodsPriceData::read(const IniValues& ini)
 {
-    for (std::size_t good = 0; good < kGoods; ++good) {
+    for (std::size_t good = 0; good < Database::kGoodCount; ++good) {
         const std::string key = IniValues::name("Ware%zu_SWP", good);
         standardPrices[good] = static_cast<std::int16_t>(ini.uintValue("Standardpreise", key.c_str(), 0));
     }
@@ -23,7 +23,6 @@ void GoodsPriceData::read(const IniValues& ini)
     expeditionRequest = static_cast<std::uint8_t>(ini.uintValue("Expedition", "Request", 150));
     expeditionStandard = static_cast<std::uint8_t>(ini.uintValue("Expedition", "Standard", 50));
     expeditionOffer = static_cast<std::uint8_t>(ini.uintValue("Expedition", "Offer", 50));
-    publishStandardPrices(standardPrices);
 }
 
 std::int32_t GoodsPriceData::expeditionPrice(std::uint32_t good, bool request) const

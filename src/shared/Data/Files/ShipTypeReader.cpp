@@ -1,5 +1,6 @@
 #include "shared/Data/Files/ShipTypeReader.h"
 
+#include "database/GameNumbers.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Data/Files/IniValues.h"
 
@@ -12,7 +13,6 @@ namespace Shared {
 namespace {
 
 constexpr std::size_t kGoodsListValues = 16; // eight pairs of good and amount
-constexpr std::uint32_t kGoods = 20;
 constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
 
 // The cache keeps no empty name (one reads back as the member's default): an empty asset name
@@ -77,7 +77,7 @@ ShipTypeData readType(const IniValues& ini, const char* s, std::uint8_t riverVal
     for (std::size_t pair = 0; pair < ShipTypeData::kMaterials; ++pair) {
         const auto good = static_cast<std::uint32_t>(goods[pair * 2]);
         const std::int32_t amount = goods[pair * 2 + 1];
-        if (good < kGoods && amount > 0) {
+        if (good < Database::kGoodCount && amount > 0) {
             type.materialGoods[filled] = static_cast<std::uint8_t>(good);
             type.materialAmounts[filled] = static_cast<std::int16_t>(amount);
             ++filled;

@@ -15,10 +15,6 @@ constexpr float kDegrees = 3.1415927f / 180.0f;
 // A rate of 0 would divide by zero: the longest wait a byte holds.
 constexpr std::uint8_t kNoRateSteps = 255;
 
-float g_soldierSpeed = 2.0f;
-float g_soldierHalfSpeed = 1.0f;
-float g_ramSpeed = 2.0f;
-
 // The whole steps of one period at a rate, as the low byte of the truncated quotient.
 std::uint8_t stepsPerRate(std::uint32_t steps, float rate, const char* section, const char* key)
 {
@@ -83,28 +79,6 @@ TownBattleData::Offset TownBattleData::formationOffset(std::uint16_t n) const
     const float angle = static_cast<float>(n) * formationAngleStep + formationStartAngle;
     const float distance = static_cast<float>(n) * formationDistanceStep + formationStartDistance;
     return {std::sin(angle) * distance, std::cos(angle) * distance};
-}
-
-void TownBattleData::publishSpeeds() const
-{
-    g_soldierSpeed = troopSpeed * static_cast<float>(troops[kSoldiers].speedPercent) * 0.01f;
-    g_soldierHalfSpeed = g_soldierSpeed * 0.5f;
-    g_ramSpeed = troopSpeed * static_cast<float>(troops[kRams].speedPercent) * 0.01f;
-}
-
-float soldierSpeed()
-{
-    return g_soldierSpeed;
-}
-
-float soldierHalfSpeed()
-{
-    return g_soldierHalfSpeed;
-}
-
-float ramSpeed()
-{
-    return g_ramSpeed;
 }
 
 } // namespace Shared

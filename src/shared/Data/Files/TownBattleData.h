@@ -63,16 +63,12 @@ struct TownBattleData {
     // Where attacker n stands in the start formation, relative to the formation's centre.
     Offset formationOffset(std::uint16_t n) const;
 
-    // Sets the process-wide speeds from this block.
-    void publishSpeeds() const;
-
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t)
     {
         v.field(self.units, self.troops, self.troopSpeed, self.ramGateDistance, self.ramProductionDistanceSq,
                 self.gateHp, self.formationStartDistance, self.formationStartAngle, self.formationDistanceStep,
                 self.formationAngleStep);
-        v.repair(self, [](const TownBattleData& data) { data.publishSpeeds(); });
     }
 
     std::array<TownBattleUnit, kUnits> units = {};
@@ -86,10 +82,5 @@ struct TownBattleData {
     float formationDistanceStep = 0.5f;
     float formationAngleStep = 35.0f * 3.1415927f / 180.0f; // radians
 };
-
-// The walking speeds of a town battle, from the last block written or read.
-float soldierSpeed();
-float soldierHalfSpeed();
-float ramSpeed();
 
 } // namespace Shared

@@ -90,7 +90,7 @@ void TownListReader::readTownList(DataMgr& data, const IniValues& ini)
         ini.uints("Data", IniValues::name("Town%u", town).c_str(), line, 0xFFFFFFFFu);
         std::size_t filled = 0;
         for (std::size_t i = kProductionSkipped; i < line.size(); ++i) {
-            if (line[i] < TradeSystemData::kGoods) {
+            if (line[i] < Database::kGoodCount) {
                 data.towns[town].productionGoods[filled++] = static_cast<std::uint8_t>(line[i]);
             }
         }

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
+#include "database/GameNumbers.h"
 #include "database/Geometry/Vector2.h"
 #include "database/TownMap/RoadSpline.h"
 #include "shared/Data/Files/DecoObjectData.h"
@@ -38,13 +39,13 @@ struct TownMapData {
     static constexpr std::uint32_t kWallsPerTown = 4;
     // Town building types 23 to 33 take slots 0 to 10; the trader's office (47) slot 11.
     static constexpr std::uint32_t kPredefPerTown = 12;
-    static constexpr std::uint32_t kFirstTownBuilding = 23;
-    static constexpr std::uint32_t kLastTownBuilding = 33;
-    static constexpr std::uint32_t kTraderOffice = 47;
+    static constexpr std::uint32_t kFirstTownBuilding = Database::BuildingType::kTownHall;
+    static constexpr std::uint32_t kLastTownBuilding = Database::BuildingType::kLastPredefined;
+    static constexpr std::uint32_t kTraderOffice = Database::BuildingType::kTraderOffice;
     static constexpr std::uint32_t kTraderOfficeSlot = 11;
     // Market stands, cranes, piers, predefined sites (building types 19 to 22).
     static constexpr std::uint32_t kSiteKinds = 4;
-    static constexpr std::uint32_t kFirstSiteBuilding = 19;
+    static constexpr std::uint32_t kFirstSiteBuilding = Database::BuildingType::kTownMarketStand;
 
     static constexpr const char* kSection = "TownMap";
     static constexpr std::uint32_t kMaxSplinePoints = 1000;

@@ -63,13 +63,13 @@ std::uint8_t goodsClass(const std::vector<std::string>& texts)
 TradeSystemData::TradeSystemData()
 {
     for (auto& slots : rawGoods) {
-        slots.fill(kNoGood);
+        slots.fill(Database::kNoGood);
     }
 }
 
 void TradeSystemData::read(const IniValues& ini)
 {
-    for (std::size_t good = 0; good < kGoods; ++good) {
+    for (std::size_t good = 0; good < Database::kGoodCount; ++good) {
         const std::string key = IniValues::name("Ware%zu", good);
         goodsFlags[good] = goodsClass(ini.texts("Warenliste", key.c_str(), 4));
     }
@@ -80,12 +80,12 @@ void TradeSystemData::read(const IniValues& ini)
     }
 
     factor = ini.realValue("Data", "Faktor", 1.0f);
-    for (std::size_t good = 0; good < kGoods; ++good) {
+    for (std::size_t good = 0; good < Database::kGoodCount; ++good) {
         const float perHead = ini.realValue("Warenverbrauch", IniValues::name("Ware%zu_Verbrauch", good).c_str(), 0.0f);
         consumption[good] = static_cast<std::uint16_t>(truncateToInt(factor * 100.0f * perHead + 0.75f));
     }
 
-    for (std::size_t business = 0; business < kGoods; ++business) {
+    for (std::size_t business = 0; business < Database::kGoodCount; ++business) {
         std::array<std::int32_t, 2> line{};
         ini.ints("Produktion", IniValues::name("Betrieb%zu", business).c_str(), line, 1);
         workersPerBuilding[business] = static_cast<std::uint8_t>(line[0]);
@@ -94,15 +94,15 @@ void TradeSystemData::read(const IniValues& ini)
             line[0] == 0 ? 0 : static_cast<std::uint16_t>(std::int64_t{line[1]} / std::int64_t{line[0]});
     }
 
-    for (std::size_t good = 0; good < kGoods; ++good) {
+    for (std::size_t good = 0; good < Database::kGoodCount; ++good) {
         const std::string key = IniValues::name("Ware%zu_GB", good);
         basicNeedNormal[good] = static_cast<std::uint16_t>(ini.uintValue("Grundbedarf_Normal", key.c_str(), 0));
         basicNeedShipyard[good] = static_cast<std::uint16_t>(ini.uintValue("Grundbedarf_Werft", key.c_str(), 0));
         minimumAmount[good] = static_cast<std::uint8_t>(ini.uintValue("Minimalmengen", IniValues::name("Ware%zu", good).c_str(), 1));
     }
 
-    for (std::size_t good = 0; good < kGoods; ++good) {
-        rawGoods[good].fill(kNoGood);
+    for (std::size_t good = 0; good < Database::kGoodCount; ++good) {
+        rawGoods[good].fill(Database::kNoGood);
         rawAmounts[good].fill(0);
         const std::string key = IniValues::name("Ware%zu_Bedarf", good);
         std::array<std::int32_t, 8> goodsList{};
@@ -113,7 +113,7 @@ void TradeSystemData::read(const IniValues& ini)
         for (std::size_t pair = 0; pair < kRawSlots; ++pair) {
             const std::int32_t raw = goodsList[pair * 2];
             const float amount = amountList[pair * 2 + 1];
-            if (raw >= 0 && raw < kNoGood && amount > 0.0f) {
+            if (raw >= 0 && raw < Database::kNoGood && amount > 0.0f) {
                 rawGoods[good][filled] = static_cast<std::uint8_t>(raw);
                 rawAmounts[good][filled] = static_cast<std::uint8_t>(truncateToInt(amount * 64.0f));
                 ++filled;
@@ -132,7 +132,7 @@ void TradeSystemData::read(const IniValues& ini)
         upgradeCosts[upgrade] = readCost(ini, "AusbauKosten", "AusbauWaren", kUpgradeKeys[upgrade], 255);
     }
 
-    for (std::size_t good = 0; good < kGoods; ++good) {
+    for (std::size_t good = 0; good < Database::kGoodCount; ++good) {
         buildQuotientMod[good] = ini.realValue("Bauquotient_Mod", IniValues::name("Ware%zu_MOD", good).c_str(), 1.0f);
     }
     ini.reals("Data", "Lagermiete", storageRent, 0.1f);
@@ -158,7 +158,7 @@ void TradeSystemData::read(const IniValues& ini)
     cart.constructionCostsWorker = ini.uintValue("Cart", "ConstructionCostsWorker", 5000);
     cart.constructionCostsMaterial = ini.uintValue("Cart", "ConstructionCostsMaterial", 3000);
     cart.constructionTime = static_cast<std::uint8_t>(ini.uintValue("Cart", "ConstructionTime", 10));
-    cart.constructionGoods.fill(CartData::kNoGood);
+    cart.constructionGoods.fill(Database::kNoGood);
     cart.constructionAmounts.fill(0);
     std::array<std::int32_t, 16> cartGoods{};
     ini.ints("Cart", "ConstructionGoods", cartGoods, 0);
@@ -166,7 +166,7 @@ void TradeSystemData::read(const IniValues& ini)
     for (std::size_t pair = 0; pair < cart.constructionGoods.size(); ++pair) {
         const std::int32_t good = cartGoods[pair * 2];
         const std::int32_t amount = cartGoods[pair * 2 + 1];
-        if (good >= 0 && good < kNoGood && amount >= 1) {
+        if (good >= 0 && good < Database::kNoGood && amount >= 1) {
             cart.constructionGoods[filled] = static_cast<std::uint8_t>(good);
             cart.constructionAmounts[filled] = static_cast<std::uint16_t>(amount);
             ++filled;
@@ -180,12 +180,12 @@ void TradeSystemData::read(const IniValues& ini)
 
 std::uint8_t TradeSystemData::rawGood(std::uint32_t slot, std::uint32_t good) const
 {
-    return slot < kRawSlots && good < kGoods ? rawGoods[good][slot] : kNoGood;
+    return slot < kRawSlots && good < Database::kGoodCount ? rawGoods[good][slot] : Database::kNoGood;
 }
 
 std::uint32_t TradeSystemData::rawAmount(std::uint32_t slot, std::uint32_t good, std::uint32_t amount) const
 {
-    if (slot >= kRawSlots || good >= kGoods) {
+    if (slot >= kRawSlots || good >= Database::kGoodCount) {
         return 0;
     }
     return static_cast<std::uint32_t>((std::uint64_t{rawAmounts[good][slot]} * amount) >> 6);

@@ -1,4 +1,5 @@
 #pragma once
+#include "database/GameNumbers.h"
 #include "shared/Data/Files/CartData.h"
 #include "shared/Data/Files/CostRecord.h"
 
@@ -15,13 +16,12 @@ class IniValues;
 struct TradeSystemData {
     static constexpr std::uint32_t kLayoutVersion = 3;
 
-    static constexpr std::size_t kGoods = 20;
-    static constexpr std::uint8_t kNoGood = 20;
-    static constexpr std::size_t kBusinesses = 19;
-    static constexpr std::size_t kTownBuildings = 31;
+    // The cost records: one per business (production building type), then one per town building.
+    static constexpr std::size_t kBusinesses = Database::BuildingType::kProductionCount;
+    static constexpr std::size_t kTownBuildings = Database::BuildingType::kCount - kBusinesses;
     static constexpr std::size_t kUpgrades = 8;
     static constexpr std::size_t kRawSlots = 4;
-    static constexpr std::size_t kRegions = 8;
+    static constexpr std::size_t kRegions = Database::kRegionCount;
 
     static constexpr std::uint8_t kGoodFarm = 0x01;
     static constexpr std::uint8_t kGoodRegional = 0x02;
@@ -71,20 +71,20 @@ struct TradeSystemData {
         }
     }
 
-    std::array<std::uint8_t, kGoods> goodsFlags = {};
+    std::array<std::uint8_t, Database::kGoodCount> goodsFlags = {};
     std::array<std::int32_t, 3> newBuildValue = {};
-    std::array<std::uint16_t, kGoods> consumption = {};
-    std::array<std::uint16_t, kGoods> productionPerWorker = {};
-    std::array<std::uint16_t, kGoods> basicNeedNormal = {};
-    std::array<std::uint16_t, kGoods> basicNeedShipyard = {};
-    std::array<std::uint8_t, kGoods> workersPerBuilding = {};
-    std::array<std::uint8_t, kGoods> minimumAmount = {};
-    std::array<std::array<std::uint8_t, kRawSlots>, kGoods> rawGoods;
-    std::array<std::array<std::uint8_t, kRawSlots>, kGoods> rawAmounts = {}; // 64ths
+    std::array<std::uint16_t, Database::kGoodCount> consumption = {};
+    std::array<std::uint16_t, Database::kGoodCount> productionPerWorker = {};
+    std::array<std::uint16_t, Database::kGoodCount> basicNeedNormal = {};
+    std::array<std::uint16_t, Database::kGoodCount> basicNeedShipyard = {};
+    std::array<std::uint8_t, Database::kGoodCount> workersPerBuilding = {};
+    std::array<std::uint8_t, Database::kGoodCount> minimumAmount = {};
+    std::array<std::array<std::uint8_t, kRawSlots>, Database::kGoodCount> rawGoods;
+    std::array<std::array<std::uint8_t, kRawSlots>, Database::kGoodCount> rawAmounts = {}; // 64ths
     std::array<CostRecord, kBusinesses> businessCosts;
     std::array<CostRecord, kTownBuildings> buildingCosts;
     std::array<CostRecord, kUpgrades> upgradeCosts;
-    std::array<float, kGoods> buildQuotientMod = {};
+    std::array<float, Database::kGoodCount> buildQuotientMod = {};
     std::array<float, 3> storageRent = {};
     float factor = 1.0f;
     std::uint16_t barrelSize = 0;

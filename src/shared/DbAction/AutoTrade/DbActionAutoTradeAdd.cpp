@@ -16,7 +16,7 @@ DbActionAutoTradeAdd::DbActionAutoTradeAdd(Database::AutoTradeLogic* route, cons
     : m_route(route), m_town(town)
 {
     if (trader != nullptr && trader->playerData) {
-        for (std::uint32_t good = 0; good < kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             m_firstDefaults[good] = trader->playerData->priceFactor(0, good);
             m_secondDefaults[good] = trader->playerData->priceFactor(1, good);
         }
@@ -32,7 +32,7 @@ void DbActionAutoTradeAdd::execute(ActionContext& context)
     if (stop == nullptr) {
         return;
     }
-    for (std::uint32_t good = 0; good < kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         Database::OrderEntry entry = stop->entry(good);
         entry.price0 = std::fabs(m_firstDefaults[good]);
         entry.price1 = std::fabs(m_secondDefaults[good]);

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
+#include "database/GameNumbers.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/AutoTradeLogic.h"
 #include "shared/DbAction/FieldAction.h"
@@ -18,8 +19,7 @@ namespace Shared {
 class DbActionAutoTradeAdd : public FieldAction<DbActionAutoTradeAdd> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::AutoTradeAdd;
-    static constexpr std::size_t kGoodCount = 20;
-    using Prices = std::array<float, kGoodCount>;
+    using Prices = std::array<float, Database::kGoodCount>;
 
     DbActionAutoTradeAdd() = default;
     DbActionAutoTradeAdd(Database::AutoTradeLogic* route, const Database::Trader* trader, Database::Town* town);

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
+#include "database/GameNumbers.h"
 #include "database/Trade/AutoTradeLogic.h"
 #include "database/Trade/OrderEntry.h"
 #include "shared/DbAction/FieldAction.h"
@@ -14,7 +15,6 @@ namespace Shared {
 class DbActionAutoTradeCopy : public FieldAction<DbActionAutoTradeCopy> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::AutoTradeCopy;
-    static constexpr std::size_t kGoodCount = 20;
     static constexpr std::uint8_t kNoStop = 255;
 
     DbActionAutoTradeCopy() = default;
@@ -30,7 +30,7 @@ public:
     {
         v.id(self.m_route);
         v.field(self.m_stop, self.m_flag1, self.m_flag2);
-        for (std::size_t i = 0; i < kGoodCount; ++i) {
+        for (std::size_t i = 0; i < Database::kGoodCount; ++i) {
             auto& entry = self.m_entries[i];
             v.field(self.m_order[i], self.m_actions[i], entry.amount0, entry.amount1, entry.price0, entry.price1);
         }
@@ -45,9 +45,9 @@ private:
     std::uint8_t m_stop = kNoStop;
     bool m_flag1 = false;
     bool m_flag2 = false;
-    std::array<std::uint8_t, kGoodCount> m_order = {}; // good per place
-    std::array<std::uint8_t, kGoodCount> m_actions = {};
-    std::array<Database::OrderEntry, kGoodCount> m_entries = {};
+    std::array<std::uint8_t, Database::kGoodCount> m_order = {}; // good per place
+    std::array<std::uint8_t, Database::kGoodCount> m_actions = {};
+    std::array<Database::OrderEntry, Database::kGoodCount> m_entries = {};
 };
 
 } // namespace Shared

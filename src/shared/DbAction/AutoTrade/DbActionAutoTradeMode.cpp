@@ -22,7 +22,7 @@ void DbActionAutoTradeMode::execute(ActionContext&)
     if (m_action != Stop::kActive) {
         return;
     }
-    if (m_good < Stop::kGoodCount) {
+    if (m_good < Database::kGoodCount) {
         const std::int32_t first = stop->entry(m_good).amount0;
         const bool suspended = stop->entry(m_good).price0 < 0.0f;
         stop->setFirst(first, m_good, m_firstPrice);

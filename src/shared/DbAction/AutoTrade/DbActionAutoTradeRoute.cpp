@@ -78,9 +78,9 @@ void DbActionAutoTradeRoute::apply()
             m_convoy->setState(0);
         }
     } else if (m_trek && m_trek->owner() != nullptr) {
-        const std::uint8_t flags = m_trek->byteZ();
-        if (readWhole(m_body, *m_route, *m_trek->owner()) && (flags & Database::Trek::kRoutePendingBit) != 0) {
-            m_trek->setByteZ(static_cast<std::uint8_t>(flags & ~Database::Trek::kRoutePendingBit));
+        const bool routeActive = m_trek->hasFlag(Database::Trek::kFlagRouteActive);
+        if (readWhole(m_body, *m_route, *m_trek->owner()) && routeActive) {
+            m_trek->setFlag(Database::Trek::kFlagRouteActive, false);
         }
     }
 }

@@ -15,7 +15,7 @@ void DbActionAutoTradeSwitch::execute(ActionContext&)
     if (stop == nullptr || m_side > 1) {
         return;
     }
-    for (std::uint32_t good = 0; good < Database::AutoTradeStop::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         Database::OrderEntry entry = stop->entry(good);
         std::int32_t& amount = m_side == 0 ? entry.amount1 : entry.amount0;
         if (amount >= 0) {

@@ -37,7 +37,7 @@ void removeBuilding(Database::Building& building)
 
 void resetHousing(Database::Building& building)
 {
-    if (building.type == Database::Building::kHouseType) {
+    if (building.type == Database::BuildingType::kTraderHousing) {
         building.setStateBytes(0, 0);
     }
 }

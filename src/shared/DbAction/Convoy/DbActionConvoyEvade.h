@@ -15,19 +15,6 @@ class DbActionConvoyEvade : public FieldAction<DbActionConvoyEvade> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::ConvoyEvade;
 
-    struct Point {
-        static constexpr std::uint32_t kWireBytes = 4;
-
-        std::uint16_t x = 0;
-        std::uint16_t y = 0;
-
-        template <class Self, class V>
-        static void fields(Self& self, V& v)
-        {
-            v.field(self.x, self.y);
-        }
-    };
-
     DbActionConvoyEvade() = default;
     DbActionConvoyEvade(Database::Convoy* convoy, const std::vector<MapPoint>& points);
 
@@ -42,7 +29,7 @@ public:
 
 private:
     Core::RefPtr<Database::Convoy> m_convoy;
-    std::vector<Point> m_points;
+    std::vector<MapPoint> m_points;
 };
 
 } // namespace Shared

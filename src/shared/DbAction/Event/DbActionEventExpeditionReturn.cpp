@@ -1,6 +1,7 @@
 #include "shared/DbAction/Event/DbActionEventExpeditionReturn.h"
 
 #include "database/Fleet/Convoy.h"
+#include "database/World/GameDate.h"
 #include "shared/DbAction/ActionContext.h"
 #include "shared/Map/SeaMap.h"
 
@@ -10,7 +11,6 @@ namespace Shared {
 
 namespace {
 
-constexpr std::uint32_t kStepsPerDayShift = 8;
 constexpr std::uint32_t kStateAtSea = 7;
 constexpr std::uint32_t kNoOrder = 0;
 
@@ -27,7 +27,9 @@ std::uint16_t DbActionEventExpeditionReturn::returnDays(std::uint32_t startTime,
     if (returnTime <= startTime) {
         return 0;
     }
-    const std::uint64_t days = ((static_cast<std::uint64_t>(returnTime - startTime) + 255) >> kStepsPerDayShift);
+    const std::uint64_t days =
+        (static_cast<std::uint64_t>(returnTime - startTime) + Database::GameDate::kStepsPerDay - 1) /
+        Database::GameDate::kStepsPerDay;
     return static_cast<std::uint16_t>(std::min<std::uint64_t>(days, kMaxReturnDays));
 }
 

@@ -12,8 +12,8 @@ void DbActionGameActivity::execute(ActionContext&)
     if (!m_world || m_activity >= kLevels) {
         return;
     }
-    const std::uint32_t flags = m_world->settingsFlags() & ~Database::World::kSettingCMask;
-    m_world->setSettingsFlags(flags | (std::uint32_t{m_activity} << Database::World::kSettingCShift));
+    const std::uint32_t flags = m_world->settingsFlags() & ~Database::World::kActivityMask;
+    m_world->setSettingsFlags(flags | (std::uint32_t{m_activity} << Database::World::kActivityShift));
 }
 
 } // namespace Shared

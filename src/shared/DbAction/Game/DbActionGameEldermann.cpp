@@ -17,7 +17,7 @@ void DbActionGameEldermann::execute(ActionContext&)
     }
     m_world->setSpecialRecord(m_trader.get());
     if (Database::PlayerData* player = m_trader->playerData.get()) {
-        player->setByteC(player->byteC() | Database::PlayerData::kElderManStatus);
+        player->setElderManStatus();
     }
 }
 

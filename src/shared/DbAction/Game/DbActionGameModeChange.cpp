@@ -6,8 +6,8 @@ DbActionGameModeChange::DbActionGameModeChange(Database::World* world) : m_world
 
 void DbActionGameModeChange::execute(ActionContext&)
 {
-    if (m_world && (m_world->settingsFlags() & Database::World::kSettingBFlag) == 0) {
-        m_world->setSettingB(0);
+    if (m_world && (m_world->settingsFlags() & Database::World::kCampaignFlag) == 0) {
+        m_world->setCampaignStage(0);
     }
 }
 

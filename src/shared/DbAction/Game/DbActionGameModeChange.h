@@ -5,7 +5,7 @@
 
 namespace Shared {
 
-// Clears the world's setting B unless its flag is set.
+// Clears the world's campaign stage unless its campaign flag is set.
 class DbActionGameModeChange : public FieldAction<DbActionGameModeChange> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::GameModeChange;

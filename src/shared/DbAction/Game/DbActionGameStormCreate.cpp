@@ -19,8 +19,7 @@ DbActionGameStormCreate::DbActionGameStormCreate(Database::World* world, float s
 void DbActionGameStormCreate::addPathPoint(std::uint32_t packed)
 {
     if (m_path) {
-        const MapPoint point = MapPoint::fromPacked(packed);
-        m_path->points().push_back({point.x, point.y});
+        m_path->points().push_back(MapPoint::fromPacked(packed));
     }
 }
 

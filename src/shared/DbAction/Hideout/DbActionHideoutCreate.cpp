@@ -1,7 +1,6 @@
 #include "shared/DbAction/Hideout/DbActionHideoutCreate.h"
 
 #include "shared/DbAction/ActionContext.h"
-#include "shared/Map/NavMap.h"
 #include "shared/Map/SeaMap.h"
 
 namespace Shared {
@@ -15,11 +14,7 @@ void DbActionHideoutCreate::set(Database::World* world, std::uint8_t index, Data
     m_index = index;
     m_hideout = Core::makeRef<Database::Hideout>();
     m_data = Core::makeRef<Database::HideoutData>();
-    MapPoint point{position.x, position.y};
-    if (const NavMap* map = NavMap::instance(); map != nullptr && !map->isWater(point)) {
-        map->findNearestWater(point);
-    }
-    m_position = {point.x, point.y};
+    m_position = position;
 }
 
 void DbActionHideoutCreate::execute(ActionContext& context)

@@ -27,8 +27,7 @@ public:
         v.field(self.m_index, self.m_position);
     }
 
-    // Only once: a fresh hideout at the position, moved onto the nearest water of the
-    // navigation map when it lies on land.
+    // Only once: a fresh hideout at the position (the server puts it on water).
     void set(Database::World* world, std::uint8_t index, Database::SeaMapCell position);
     Database::Hideout* hideout() const { return m_hideout.get(); }
     Database::World* world() const { return m_world.get(); }

@@ -21,7 +21,7 @@ void DbActionHideoutTransfer::apply(ActionContext& context)
     m_trader->setStanding(0.0f);
     m_trader->setPointsWord(0);
     m_trader->takePointSteps();
-    m_trader->setByteH(0);
+    m_trader->setRank(0);
     const DataMgr& rules = context.rules();
     if (m_site < rules.hideoutSites.size()) {
         const HideoutSite& site = rules.hideoutSites[m_site];

@@ -19,7 +19,7 @@ void DbActionPirateClanRespawn::execute(ActionContext&)
     PirateClan::settle(*m_trader, m_location.get());
     m_trader->setPointsWord(0);
     m_trader->addPoints(m_points);
-    m_trader->setValueJ(0.0f);
+    m_trader->setOverallReputation(0.0f);
 }
 
 } // namespace Shared

@@ -14,7 +14,7 @@ ServerWorldFigures ServerWorldFigures::of(const Database::World& world)
     ServerWorldFigures figures;
     figures.worldTime = world.worldTime();
     figures.flagWord = world.settingsFlags();
-    figures.modeByte = world.settingB();
+    figures.modeByte = world.campaignStage();
     for (const auto& trader : world.traders()) {
         if (!trader || !trader->playerData) {
             continue;
@@ -41,7 +41,7 @@ ServerWorldFigures ServerWorldFigures::of(const Database::World& world)
         if (trader->homeTown) {
             player.homeTown = trader->homeTown->index;
         }
-        player.rank = trader->byteH; // the rank byte follows the money
+        player.rank = trader->rank(); // the rank byte follows the money
         figures.playerTraders.push_back(player);
     }
     return figures;

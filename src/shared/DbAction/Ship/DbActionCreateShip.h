@@ -17,7 +17,7 @@ class DbActionCreateShip : public FieldAction<DbActionCreateShip> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::CreateShip;
     static constexpr bool kExecuteAtOnce = true;
-    static constexpr std::uint8_t kNoShip = 255;
+    static constexpr std::uint8_t kNoShip = Database::Ship::kNoType;
 
     DbActionCreateShip() = default;
     // Creates the ship when an owner and a location are given and the rules know the type.

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "database/Dataset.h"
+#include "database/Fleet/Ship.h"
 #include "database/Fleet/ShipYard.h"
 #include "shared/DbAction/FieldAction.h"
 
@@ -15,7 +16,7 @@ class DbActionShipCancel : public FieldAction<DbActionShipCancel> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::ShipCancel;
     static constexpr std::uint16_t kNoIndex = 65535;
-    static constexpr std::uint8_t kNoType = 255;
+    static constexpr std::uint8_t kNoType = Database::Ship::kNoType;
 
     DbActionShipCancel() = default;
     DbActionShipCancel(Database::ShipYard* yard, std::uint32_t index);

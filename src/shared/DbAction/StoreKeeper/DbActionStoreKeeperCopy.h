@@ -1,4 +1,5 @@
 #pragma once
+#include "database/GameNumbers.h"
 #include "database/Trade/OrderEntry.h"
 #include "shared/DbAction/FieldAction.h"
 #include "shared/DbAction/StoreKeeper/StoreKeeperIndex.h"
@@ -14,23 +15,22 @@ namespace Shared {
 class DbActionStoreKeeperCopy : public FieldAction<DbActionStoreKeeperCopy> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::StoreKeeperCopy;
-    static constexpr std::size_t kGoodCount = 20;
-    static constexpr std::uint8_t kEmptyPlace = 20;
+    static constexpr std::uint8_t kEmptyPlace = Database::StoreKeeper::kEmptyPlace;
 
     DbActionStoreKeeperCopy();
     // The settings of the source for the keeper.
     DbActionStoreKeeperCopy(Database::StoreKeeper* keeper, const Database::StoreKeeper& source);
     // The settings as a client copied them: the good on each place (kEmptyPlace for none), the
     // values of each good and both masks. A place beyond kEmptyPlace becomes empty.
-    DbActionStoreKeeperCopy(Database::StoreKeeper* keeper, const std::array<std::uint8_t, kGoodCount>& order,
-                            const std::array<Database::OrderEntry, kGoodCount>& entries, std::uint32_t mask1,
+    DbActionStoreKeeperCopy(Database::StoreKeeper* keeper, const std::array<std::uint8_t, Database::kGoodCount>& order,
+                            const std::array<Database::OrderEntry, Database::kGoodCount>& entries, std::uint32_t mask1,
                             std::uint32_t mask0);
 
     template <class Self, class V>
     static void fields(Self& self, V& v)
     {
         v.field(self.m_storeKeeper);
-        for (std::size_t i = 0; i < kGoodCount; ++i) {
+        for (std::size_t i = 0; i < Database::kGoodCount; ++i) {
             auto& entry = self.m_entries[i];
             v.field(self.m_order[i], entry.price0, entry.price1, entry.amount0, entry.amount1);
         }
@@ -43,8 +43,8 @@ public:
 
 private:
     StoreKeeperRef m_storeKeeper;
-    std::array<StoreKeeperIndex<kEmptyPlace>, kGoodCount> m_order = {}; // good per place, or empty
-    std::array<Database::OrderEntry, kGoodCount> m_entries = {};
+    std::array<StoreKeeperIndex<kEmptyPlace>, Database::kGoodCount> m_order = {}; // good per place, or empty
+    std::array<Database::OrderEntry, Database::kGoodCount> m_entries = {};
     std::uint32_t m_mask1 = 0;
     std::uint32_t m_mask0 = 0;
 };

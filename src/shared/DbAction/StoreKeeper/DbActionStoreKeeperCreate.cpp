@@ -14,7 +14,7 @@ DbActionStoreKeeperCreate::DbActionStoreKeeperCreate(Database::Office* office)
     m_storeKeeper = Core::makeRef<Database::StoreKeeper>();
     const Database::Trader* owner = office->owner.get();
     if (owner != nullptr && owner->playerData) {
-        for (std::uint32_t good = 0; good < kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             m_defaults0[good] = owner->playerData->priceFactor(0, good);
             m_defaults1[good] = owner->playerData->priceFactor(1, good);
         }
@@ -29,7 +29,7 @@ void DbActionStoreKeeperCreate::execute(ActionContext&)
     Database::StoreKeeper& keeper = *m_storeKeeper;
     keeper.initialize(m_office.get());
     m_office->storeKeeper = m_storeKeeper;
-    for (std::uint32_t good = 0; good < kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         keeper.order(good).price0 = -m_defaults0[good];
         keeper.order(good).price1 = -m_defaults1[good];
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
+#include "database/GameNumbers.h"
 #include "database/Trade/StoreKeeper.h"
 #include "database/Traders/Office.h"
 #include "shared/DbAction/FieldAction.h"
@@ -13,8 +14,7 @@ namespace Shared {
 class DbActionStoreKeeperCreate : public FieldAction<DbActionStoreKeeperCreate> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::StoreKeeperCreate;
-    static constexpr std::size_t kGoodCount = 20;
-    using Prices = std::array<float, kGoodCount>;
+    using Prices = std::array<float, Database::kGoodCount>;
 
     DbActionStoreKeeperCreate() = default;
     // Nothing for no office or one that has a store keeper.

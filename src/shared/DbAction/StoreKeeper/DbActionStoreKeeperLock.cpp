@@ -10,7 +10,7 @@ DbActionStoreKeeperLock::DbActionStoreKeeperLock(Database::StoreKeeper* keeper, 
 void DbActionStoreKeeperLock::execute(ActionContext&)
 {
     Database::StoreKeeper* keeper = m_storeKeeper.keeper.get();
-    if (keeper == nullptr || m_good >= StoreKeeperRef::kGoodCount) {
+    if (keeper == nullptr || m_good >= Database::kGoodCount) {
         return;
     }
     // Mask 1 is the keeper's mask B, mask 0 its mask A.

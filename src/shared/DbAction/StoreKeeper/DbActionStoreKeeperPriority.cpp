@@ -10,8 +10,8 @@ DbActionStoreKeeperPriority::DbActionStoreKeeperPriority(Database::StoreKeeper* 
 
 void DbActionStoreKeeperPriority::execute(ActionContext&)
 {
-    if (m_storeKeeper.keeper && m_good.value < StoreKeeperRef::kGoodCount &&
-        m_place.value < StoreKeeperRef::kGoodCount) {
+    if (m_storeKeeper.keeper && m_good.value < Database::kGoodCount &&
+        m_place.value < Database::kGoodCount) {
         m_storeKeeper.keeper->setPriority(m_good.value, m_place.value);
     }
 }

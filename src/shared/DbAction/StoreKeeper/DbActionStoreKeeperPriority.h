@@ -27,8 +27,8 @@ public:
 
 private:
     StoreKeeperRef m_storeKeeper;
-    StoreKeeperIndex<StoreKeeperRef::kGoodCount - 1> m_good;
-    StoreKeeperIndex<StoreKeeperRef::kGoodCount - 1> m_place;
+    StoreKeeperIndex<Database::kGoodCount - 1> m_good;
+    StoreKeeperIndex<Database::kGoodCount - 1> m_place;
 };
 
 } // namespace Shared

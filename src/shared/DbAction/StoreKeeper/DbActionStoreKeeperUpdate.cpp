@@ -12,7 +12,7 @@ void DbActionStoreKeeperUpdate::execute(ActionContext&)
 {
     Database::StoreKeeper* keeper = m_storeKeeper.keeper.get();
     const std::uint8_t good = m_good.value;
-    if (keeper == nullptr || good >= StoreKeeperRef::kGoodCount) {
+    if (keeper == nullptr || good >= Database::kGoodCount) {
         return;
     }
     Database::OrderEntry& entry = keeper->order(good);

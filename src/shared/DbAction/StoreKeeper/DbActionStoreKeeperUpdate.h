@@ -30,7 +30,7 @@ public:
 
 private:
     StoreKeeperRef m_storeKeeper;
-    StoreKeeperIndex<StoreKeeperRef::kGoodCount - 1> m_good;
+    StoreKeeperIndex<Database::kGoodCount - 1> m_good;
     bool m_side = false;
     std::int32_t m_amount = 0;
     float m_price = 0.0f;

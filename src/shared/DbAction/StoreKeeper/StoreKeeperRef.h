@@ -13,9 +13,6 @@ class ActionWriter;
 class Translation;
 
 struct StoreKeeperRef {
-    // Goods and places of the settings: 20 entries.
-    static constexpr std::uint32_t kGoodCount = 20;
-
     template <class Self, class V>
     static void fields(Self& self, V& v)
     {

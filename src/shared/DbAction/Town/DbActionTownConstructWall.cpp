@@ -1,5 +1,6 @@
 #include "shared/DbAction/Town/DbActionTownConstructWall.h"
 
+#include "database/GameNumbers.h"
 #include "database/TownMap/Building.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/Building/BuildingSteps.h"
@@ -11,10 +12,11 @@
 
 namespace Shared {
 
+namespace BuildingType = Database::BuildingType;
+
 namespace {
 
 constexpr std::uint32_t kUnmapped = 0xFFFFFFFF;
-constexpr std::uint8_t kGateBuilding = 41;
 constexpr std::size_t kLevels = 3;
 
 } // namespace
@@ -51,7 +53,7 @@ void DbActionTownConstructWall::apply(const DataMgr& rules)
     std::array<Core::RefPtr<Database::Building>, kLevels> first;
     std::array<Core::RefPtr<Database::Building>, kLevels> second;
     for (const auto& building : town.buildings) {
-        if (!building || building->type != kGateBuilding) {
+        if (!building || building->type != BuildingType::kDefenseGate) {
             continue;
         }
         const auto road = static_cast<std::uint16_t>(building->road);
@@ -99,7 +101,7 @@ void DbActionTownConstructWall::apply(const DataMgr& rules)
         }
     }
     for (const auto& building : town.buildings) {
-        if (building && building->onStreet == 0 && map.hitsStreet(building->plot)) {
+        if (building && building->onStreet() == 0 && map.hitsStreet(building->plot)) {
             building->setOnStreet(true);
         }
     }

@@ -1,16 +1,16 @@
 #include "shared/DbAction/Town/DbActionTownCreateBuilding.h"
 
+#include "database/GameNumbers.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/ActionContext.h"
 #include "shared/Roads/RoadQueries.h"
 
 namespace Shared {
 
+namespace BuildingType = Database::BuildingType;
+
 namespace {
 
-constexpr std::uint8_t kLastProduction = 18;
-constexpr std::uint8_t kGateBuilding = 41;
-constexpr std::uint8_t kFarmFlag = 0x1;
 // A farm standing alone starts at upgrade level 1.
 constexpr std::uint8_t kLoneFarmLevel = 1;
 constexpr std::uint16_t kFrontMiddle = 255;
@@ -80,13 +80,13 @@ void DbActionTownCreateBuilding::execute(ActionContext& context)
             building.setLink(n.building.get(), n.slotOfNeighbour);
         }
     }
-    if (m_type <= kLastProduction && !neighboured &&
-        (context.rules().tradeSystem.goodsFlags[m_type] & kFarmFlag) != 0) {
+    if (m_type <= BuildingType::kLastProduction && !neighboured &&
+        (context.rules().tradeSystem.goodsFlags[m_type] & TradeSystemData::kGoodFarm) != 0) {
         building.setState(kLoneFarmLevel);
     }
     building.road = static_cast<std::int16_t>(m_road);
     building.sect = static_cast<std::int16_t>(m_edge);
-    if (m_type != kGateBuilding) {
+    if (m_type != BuildingType::kDefenseGate) {
         std::uint16_t edge = m_edge;
         Database::Vector2 point;
         if (DbAccessRoads::frontRayOnRoad(building, edge, point, kFrontMiddle)) {

@@ -1,6 +1,7 @@
 #include "shared/DbAction/Town/DbActionTownCreateTown.h"
 
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/Data/Files/TownData.h"
 #include "shared/Map/NavMap.h"
 #include "shared/Roads/InitialRoads.h"
 #include "shared/Roads/TownAreas.h"
@@ -9,11 +10,6 @@ namespace Shared {
 
 namespace {
 
-// Flags of the town table's rows.
-constexpr std::uint32_t kRowRiver = 0x01;
-constexpr std::uint32_t kRowClosedWall = 0x02;
-constexpr std::uint32_t kRowImport = 0x08;
-constexpr std::uint32_t kRowNoHarbour = 0x10;
 constexpr std::uint8_t kResidentMayor = 255;
 constexpr std::uint32_t kOwnTownRank = 1;
 constexpr std::uint32_t kPlayerTownRank = 0;
@@ -67,7 +63,7 @@ void DbActionTownCreateTown::attachDataPart()
     m_town->attachData(m_world.get(), m_townIndex, m_dataPart.get());
 }
 
-void DbActionTownCreateTown::apply(const DataMgr& rules)
+void DbActionTownCreateTown::apply(const DataMgr& rules, const NavMap& navMap)
 {
     if (!m_town || m_townIndex >= rules.towns.size()) {
         return;
@@ -79,11 +75,11 @@ void DbActionTownCreateTown::apply(const DataMgr& rules)
     // The town's rank word: 1 for a town without a resident trader, 0 for a player's town.
     town.setRankValue(m_resident ? kPlayerTownRank : kOwnTownRank);
     std::uint32_t flags = 0;
-    flags |= (row.townFlags & kRowRiver) != 0 ? kRiverTown : 0;
-    flags |= (row.townFlags & kRowImport) != 0 ? kImportTown : 0;
-    flags |= (row.townFlags & kRowNoHarbour) != 0 ? kNoHarbour : 0;
-    flags |= !row.landNeighbours.isEmpty() ? kLandNeighbours : 0;
-    flags |= (row.townFlags & kRowClosedWall) != 0 ? kClosedWall : 0;
+    flags |= (row.townFlags & TownData::kFlagRiver) != 0 ? Database::Town::kRiverTown : 0;
+    flags |= (row.townFlags & TownData::kFlagImport) != 0 ? Database::Town::kImportTown : 0;
+    flags |= (row.townFlags & TownData::kFlagNoHarbour) != 0 ? Database::Town::kNoHarbour : 0;
+    flags |= !row.landNeighbours.isEmpty() ? Database::Town::kLandNeighbours : 0;
+    flags |= (row.townFlags & TownData::kFlagClosedWall) != 0 ? Database::Town::kClosedWall : 0;
     town.addFlags(flags);
     setUpTownMap(town, rules.townMaps);
     if (m_world) {
@@ -94,12 +90,10 @@ void DbActionTownCreateTown::apply(const DataMgr& rules)
         town.attachGuild(m_guild.get());
     }
     MapPoint approach{static_cast<std::uint16_t>(row.approachX), static_cast<std::uint16_t>(row.approachY)};
-    if ((town.stickyFlags & kNoHarbour) == 0) {
-        if (const NavMap* nav = NavMap::instance()) {
-            nav->snapToWater(approach);
-        }
+    if ((town.stickyFlags() & Database::Town::kNoHarbour) == 0) {
+        navMap.snapToWater(approach);
     }
-    town.mapNode.setPosition(approach.x, approach.y, Database::SeaMapCell{approach.x, approach.y});
+    town.mapNode.setPosition(approach.x, approach.y, approach);
     // byteB is the day counter (change group 0x400) that the town's daily building rules count up to 10.
     town.setByteB(0);
     town.setResidentTrader(m_resident.get(), m_resident ? kResidentMayor : 0);

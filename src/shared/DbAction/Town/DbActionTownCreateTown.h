@@ -20,12 +20,7 @@ public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::TownCreateTown;
     static constexpr bool kExecuteAtOnce = true;
 
-    // Town flag bits from the town table's row.
-    static constexpr std::uint32_t kRiverTown = 0x1;
-    static constexpr std::uint32_t kImportTown = 0x2;
-    static constexpr std::uint32_t kNoHarbour = 0x10;
-    static constexpr std::uint32_t kLandNeighbours = 0x20;
-    static constexpr std::uint32_t kClosedWall = 0x80;
+    // The status flag of a town with a resident trader.
     static constexpr std::uint32_t kResidentStatus = 0x10000;
 
     DbActionTownCreateTown() = default;
@@ -42,7 +37,8 @@ public:
     }
     // Fresh town, market, data part and guild.
     void createRecords();
-    void apply(const DataMgr& rules);
+    // The town's approach moves onto the navigation map's water unless the town has no harbour.
+    void apply(const DataMgr& rules, const NavMap& navMap);
     // The town map from the tables: gate splines, areas, initial roads, centre, site plots.
     static void setUpTownMap(Database::Town& town, const Shared::TownMapData& tables);
 
@@ -62,7 +58,7 @@ public:
         }
     }
 
-    void execute(ActionContext& context) override { apply(context.rules()); }
+    void execute(ActionContext& context) override { apply(context.rules(), context.navMap()); }
 
     Database::Town* town() const { return m_town.get(); }
     Database::World* world() const { return m_world.get(); }

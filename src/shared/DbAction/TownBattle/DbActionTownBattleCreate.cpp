@@ -36,10 +36,10 @@ void DbActionTownBattleCreate::set(Database::Town* town, std::uint32_t ringType,
     }
     Core::RefPtr<Database::Building> outerGate;
     for (const auto& building : town->buildings) {
-        if (!building || (building->construction && building->construction->counter != 0)) {
+        if (!building || (building->construction && building->construction->counter() != 0)) {
             continue;
         }
-        if (building->type == kGate) {
+        if (building->type == Database::BuildingType::kDefenseGate) {
             const Database::RoadSegment* road = roadOf(*town, *building);
             if (road == nullptr) {
                 continue;
@@ -49,7 +49,8 @@ void DbActionTownBattleCreate::set(Database::Town* town, std::uint32_t ringType,
             } else if (road->type() == ringType + kOuterRing) {
                 outerGate = building;
             }
-        } else if (building->type >= kFirstTower && building->type <= kLastTower) {
+        } else if (building->type >= Database::BuildingType::kFirstTower &&
+                   building->type <= Database::BuildingType::kLastTower) {
             m_towers.push_back(building);
         }
     }

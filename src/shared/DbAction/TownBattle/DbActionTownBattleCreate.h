@@ -1,6 +1,7 @@
 #pragma once
 #include "core/RefPtr.h"
 #include "database/Battles/TownBattle.h"
+#include "database/GameNumbers.h"
 #include "database/RecordArray.h"
 #include "database/TownMap/Building.h"
 #include "database/Towns/Town.h"
@@ -18,9 +19,6 @@ struct TownBattleData;
 class DbActionTownBattleCreate : public FieldAction<DbActionTownBattleCreate> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::TownBattleCreate;
-    static constexpr std::uint8_t kGate = 41;
-    static constexpr std::uint8_t kFirstTower = 42;
-    static constexpr std::uint8_t kLastTower = 45;
     // Road types of the wall rings; the outer ring of the same level is 16 above.
     static constexpr std::uint32_t kFirstRing = 2;
     static constexpr std::uint32_t kLastRing = 4;

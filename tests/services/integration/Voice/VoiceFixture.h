@@ -1,7 +1,6 @@
 #pragma once
 // Voice chat parties over ENet on 127.0.0.1, each recording and playing through a ring-buffer
 // sound system the test drives.
-#include "client/Interim/Sound.h"
 #include "core/Messaging/MessageCentral.h"
 #include "core/RefPtr.h"
 #include "core/StringDatabase.h"
@@ -9,6 +8,7 @@
 #include "platform/audio/RingSystem.h"
 #include "platform/net/RakPeerInterface.h"
 #include "services/integration/Voice/Voice_Win32.h"
+#include "sound/Interim/SoundSystem.h"
 #include "support/Loopback.h"
 #include "support/RecordedReports.h"
 #include "support/ReplacedInstance.h"
@@ -24,8 +24,8 @@
 namespace VoiceTest {
 
 struct Party {
-    Client::Sound sound;
-    audio::RingSystem* ring = nullptr; // owned by the sound
+    Sound::SoundSystem sound;
+    audio::RingSystem* ring = nullptr; // owned by the sound service
     Core::RefPtr<Integration::Voice_Win32> voice = Core::makeRef<Integration::Voice_Win32>();
     std::uint16_t port = 0;
 
@@ -70,7 +70,7 @@ protected:
         if (drivers) {
             auto ring = std::make_unique<audio::RingSystem>(*drivers);
             made->ring = ring.get();
-            made->sound.setSoundSystem(std::move(ring));
+            made->sound.setLowLevelSystem(std::move(ring));
         }
         return made;
     }

@@ -1,14 +1,12 @@
 #pragma once
-// Stand-in for the client's GUI until the GUI framework exists: the input handler and the movie
-// player's frame, logged; it starts at once.
+// Stand-in for the client's GUI record until the GUI framework exists: the GUI start-up, the input
+// handler and the movie player's frame, logged; it starts at once.
 
 namespace Client {
 
-class ClientData;
-
 class GuiHost {
 public:
-    bool start(ClientData* client);
+    bool start();
     void updateInput();
     // Moves the movies on by the seconds since the last advance.
     void advance(float seconds);

@@ -1,6 +1,6 @@
-#include "client/Interim/MotionManager.h"
+#include "components/Interim/MotionManager.h"
 
-#include "client/Interim/CallLog.h"
+#include "render/Interim/CallLog.h"
 
 #include <cstdio>
 
@@ -8,7 +8,7 @@ namespace Components {
 
 bool MotionManager::init()
 {
-    Client::Interim::logCall("MotionManager::init");
+    Render::Interim::logCall("MotionManager::init");
     return true;
 }
 
@@ -16,7 +16,7 @@ void MotionManager::update(float seconds, bool animate)
 {
     char line[64];
     std::snprintf(line, sizeof line, "MotionManager::update(%g, %d)", static_cast<double>(seconds), animate ? 1 : 0);
-    Client::Interim::logCall(line);
+    Render::Interim::logCall(line);
 }
 
 } // namespace Components

@@ -1,9 +1,9 @@
 #pragma once
 // Stand-in for the GUI player until the GUI exists: the movies it creates and closes, and its
-// message queue, on which the client's GUI signals arrive. Nothing creates it yet; tests put
-// one in place.
+// message queue, on which the client's GUI signals arrive once the queue is subscribed to the
+// client's signal dispatcher. Nothing creates it yet; tests put one in place.
 
-#include "client/Interim/CGFxMovie.h"
+#include "services/gui/Interim/CGFxMovie.h"
 #include "core/CountedSingleton.h"
 #include "core/Messaging/MessageQueue.h"
 #include "core/RefPtr.h"

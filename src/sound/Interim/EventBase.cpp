@@ -1,6 +1,6 @@
-#include "client/Interim/SoundEventBase.h"
+#include "sound/Interim/EventBase.h"
 
-#include "client/Interim/CallLog.h"
+#include "render/Interim/CallLog.h"
 
 #include <string>
 
@@ -8,7 +8,7 @@ namespace Sound {
 
 void EventBase::setPaused(bool paused)
 {
-    Client::Interim::logCall("Sound::EventBase::setPaused(" + std::to_string(m_handle) + ", " +
+    Render::Interim::logCall("Sound::EventBase::setPaused(" + std::to_string(m_handle) + ", " +
                              std::to_string(paused ? 1 : 0) + ")");
     m_paused = paused;
 }

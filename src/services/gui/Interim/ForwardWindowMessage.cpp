@@ -1,6 +1,6 @@
-#include "client/Interim/ForwardWindowMessage.h"
+#include "services/gui/Interim/ForwardWindowMessage.h"
 
-#include "client/Interim/CallLog.h"
+#include "render/Interim/CallLog.h"
 #include "platform/window/WindowMessages.h"
 
 #include <cstdio>
@@ -13,7 +13,7 @@ void forwardWindowMessage(const tagMSG& message, Client::GuiHost*)
     std::snprintf(line, sizeof line, "forwardWindowMessage(0x%X, 0x%llX, 0x%llX)", message.message,
                   static_cast<unsigned long long>(message.wParam),
                   static_cast<unsigned long long>(static_cast<std::uint64_t>(message.lParam)));
-    Client::Interim::logCall(line);
+    Render::Interim::logCall(line);
 }
 
 } // namespace NGFxGUI

@@ -1,6 +1,6 @@
-#include "client/Interim/ConvertEffect.h"
+#include "components/Interim/ConvertEffect.h"
 
-#include "client/Interim/CallLog.h"
+#include "render/Interim/CallLog.h"
 #include "core/Vfs/FsHandle.h"
 
 #include <string>
@@ -11,7 +11,7 @@ Core::RefPtr<Core::FsHandle> ConvertEffect::convert(const Core::FsNode&, Core::F
 
 void ConvertEffect::targetNames(std::string_view sourceName, std::vector<std::string>&)
 {
-    Client::Interim::logCall("ConvertEffect::targetNames(" + std::string(sourceName) + ")");
+    Render::Interim::logCall("ConvertEffect::targetNames(" + std::string(sourceName) + ")");
 }
 
 } // namespace Components

@@ -1,6 +1,6 @@
-#include "client/Interim/CGFxPlayer.h"
+#include "services/gui/Interim/CGFxPlayer.h"
 
-#include "client/Interim/CallLog.h"
+#include "render/Interim/CallLog.h"
 
 namespace NGFxGUI {
 
@@ -8,7 +8,7 @@ CGFxPlayer::CGFxPlayer() : m_queue(Core::makeRef<Core::MessageQueue>()) {}
 
 Core::RefPtr<CGFxMovie> CGFxPlayer::createMovie(const char* path, std::int32_t layer, std::int32_t order, bool focus)
 {
-    Client::Interim::logCall("CGFxPlayer::createMovie(" + std::string(path) + ", " + std::to_string(layer) + ", " +
+    Render::Interim::logCall("CGFxPlayer::createMovie(" + std::string(path) + ", " + std::to_string(layer) + ", " +
                              std::to_string(order) + ", " + std::to_string(focus ? 1 : 0) + ")");
     if (m_failing.contains(path)) {
         return nullptr;
@@ -19,7 +19,7 @@ Core::RefPtr<CGFxMovie> CGFxPlayer::createMovie(const char* path, std::int32_t l
 void CGFxPlayer::closeMovie(CGFxMovie* movie)
 {
     if (movie != nullptr) {
-        Client::Interim::logCall("CGFxPlayer::closeMovie(" + movie->path() + ")");
+        Render::Interim::logCall("CGFxPlayer::closeMovie(" + movie->path() + ")");
     }
 }
 

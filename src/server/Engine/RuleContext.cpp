@@ -1,0 +1,28 @@
+#include "server/Engine/RuleContext.h"
+
+#include "core/Report.h"
+#include "server/Engine/ServerData.h"
+
+namespace Server {
+
+RuleContext& RuleContext::of(Shared::ActionContext& context)
+{
+    auto* rules = dynamic_cast<RuleContext*>(&context);
+    if (rules == nullptr) {
+        CORE_ERROR(kContextErrorCode, "Server::RuleContext::of", "a request executed outside the server");
+    }
+    return *rules;
+}
+
+Database::World& RuleContext::world() const
+{
+    Database::World* world = m_server.simulation().world();
+    if (world == nullptr) {
+        CORE_ERROR(kContextErrorCode, "Server::RuleContext::world", "no world to apply the rule to");
+    }
+    return *world;
+}
+
+SendActionQueue& RuleContext::actions() const { return m_server.sendQueue(); }
+
+} // namespace Server
