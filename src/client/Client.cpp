@@ -25,6 +25,7 @@
 #include "render/Device_Dx9.h"
 #include "render/Helpers/BackdropPass.h"
 #include "render/MirrorCamera.h"
+#include "services/gui/Interim/CGFxPlayer.h"
 #include "services/integration/ConsoleUtility_Win32.h"
 #include "services/integration/Platform_Win32.h"
 #include "shared/Data/Files/DataMgr.h"
@@ -184,6 +185,10 @@ bool Data::initSteps(const Shared::TimeInfo& time, Render::Device* device, Curso
     }
     if (m_initStep == InitStep::Gui) {
         const bool gui = m_gui.start();
+        // The GUI player, once there is one, hears the client's GUI signals.
+        if (NGFxGUI::CGFxPlayer* player = NGFxGUI::CGFxPlayer::instance(); gui && player != nullptr) {
+            m_guiSignals.subscribe(player->messageQueue());
+        }
         const bool proxies = m_uiProxies.connect(this);
         const bool lobby = m_mainApp.init(this);
         if (!gui || !proxies || !lobby) {
@@ -516,6 +521,9 @@ void Data::executeReceivedActions()
 
 void Data::shutdown()
 {
+    if (const NGFxGUI::CGFxPlayer* player = NGFxGUI::CGFxPlayer::instance()) {
+        m_guiSignals.unsubscribe(player->messageQueue());
+    }
     m_sound.stop();
     m_sendQueue.clear();
     m_receiveQueue.setOwner(nullptr);

@@ -3,6 +3,8 @@
 // screen, its real-time events and its shutdown.
 #include "client/Action/Send/ActionGame.h"
 #include "client/Client.h"
+#include "client/GuiSignal.h"
+#include "client/GuiSignalDispatcher.h"
 #include "client/State/StateMgr.h"
 #include "core/Hash.h"
 #include "core/Messaging/Message.h"
@@ -15,10 +17,12 @@
 #include "platform/window/WindowSystem.h"
 #include "render/Context.h"
 #include "render/MirrorCamera.h"
+#include "services/gui/Interim/CGFxPlayer.h"
 #include "services/integration/ConsoleUtility.h"
 #include "services/integration/Platform_Win32.h"
 #include "shared/Sync/RtEvent.h"
 #include "support/ClientHarness.h"
+#include "support/ReplacedInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -408,6 +412,29 @@ TEST(ClientShutdownTest, ShutdownStopsAndReleasesThePartsAndLetsTheDeviceGo)
     EXPECT_EQ(client.shaderCache(), nullptr);
     EXPECT_FALSE(client.getUserOptions()->isReady());
     EXPECT_EQ(client.getStateMgr()->owner(), nullptr);
+}
+
+TEST(ClientStartTest, TheGuiPlayerHearsTheClientsGuiSignalsFromTheStartUntilShutdown)
+{
+    ClientHarness harness;
+    const auto player = Core::makeRef<NGFxGUI::CGFxPlayer>();
+    const TestSupport::ReplacedInstance<NGFxGUI::CGFxPlayer> installed(player.get());
+    Data& client = *harness.client;
+    client.getGuiSignals()->send(Client::GuiSignalId::Rank, 1, 2, 3);
+    EXPECT_EQ(player->messageQueue().pop(), nullptr) << "not before the GUI starts";
+
+    ASSERT_TRUE(harness.start());
+    client.getGuiSignals()->send(Client::GuiSignalId::Rank, 4, 5, 6);
+    const auto message = player->messageQueue().pop();
+    ASSERT_NE(message, nullptr);
+    const auto& signal = static_cast<const Client::GuiSignal&>(*message);
+    EXPECT_EQ(signal.signal(), Client::GuiSignalId::Rank);
+    EXPECT_EQ(signal.a(), 4);
+    EXPECT_EQ(signal.c(), 6);
+
+    client.shutdown();
+    client.getGuiSignals()->send(Client::GuiSignalId::Rank, 7, 8, 9);
+    EXPECT_EQ(player->messageQueue().pop(), nullptr) << "not after shutdown";
 }
 
 TEST(ClientShutdownTest, TheSendQueueWritesThroughTheClientOnceStartedAndIsEmptiedAtShutdown)
