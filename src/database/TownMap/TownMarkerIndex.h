@@ -59,6 +59,7 @@ public:
     std::vector<std::uint8_t>& townBytes() { return m_townBytes; }
     const RowTable& townKeys() const { return m_townKeys; }
     const FiveValues& fiveValues() const { return m_fiveValues; }
+    void setFiveValues(const FiveValues& values) { m_fiveValues = values; }
     TownSiteSet& changedTowns() { return m_changedTowns; }
     const TownSiteSet& changedTowns() const { return m_changedTowns; }
     TownSiteSet& secondSet() { return m_secondSet; }

@@ -15,6 +15,7 @@
 #include "database/Traders/Trader.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace Database {
 
@@ -56,6 +57,25 @@ void World::initializeSettings(const RowTable& towns, const TownMarkerIndex::Fiv
     }
     m_settingsFlags |= (clampSetting(difficulty) << kDifficultyShift) & 0x7;
     m_settingsFlags |= (clampSetting(activity) << kActivityShift) & 0x1F;
+    readPriceCurve();
+}
+
+void World::setDefaultPriceCurve(const std::array<float, 5>& curve)
+{
+    m_defaultPriceCurve = curve;
+    TownMarkerIndex::FiveValues bits{};
+    std::transform(curve.begin(), curve.end(), bits.begin(), [](float factor) { return std::bit_cast<std::uint32_t>(factor); });
+    m_markerIndex.setFiveValues(bits);
+}
+
+void World::readPriceCurve()
+{
+    const TownMarkerIndex::FiveValues& bits = m_markerIndex.fiveValues();
+    if (std::all_of(bits.begin(), bits.end(), [](std::uint32_t value) { return value == 0; })) {
+        return;
+    }
+    std::transform(bits.begin(), bits.end(), m_defaultPriceCurve.begin(),
+                   [](std::uint32_t value) { return std::bit_cast<float>(value); });
 }
 
 void World::addTown(Town* town)

@@ -137,8 +137,11 @@ public:
 
     // The price curve of the goods that no production entry of a market prices; the rules set it
     // when they create the world.
+    // The price curve of every market good without a curve of its own. The save form keeps it as
+    // the marker index's five values (the factors' bits): setting it writes them, loading reads
+    // it back from them (a world whose five values were never set keeps the flat curve).
     const std::array<float, 5>& defaultPriceCurve() const { return m_defaultPriceCurve; }
-    void setDefaultPriceCurve(const std::array<float, 5>& curve) { m_defaultPriceCurve = curve; }
+    void setDefaultPriceCurve(const std::array<float, 5>& curve);
 
     RecordArray<HideoutData>& locationData() { return m_locationData; }
     const RecordArray<HideoutData>& locationData() const { return m_locationData; }
@@ -244,10 +247,13 @@ public:
         } else {
             v.onLoad(self, [](auto& world) { world.m_campaignStage = world.m_settingsFlags & kCampaignFlag; });
         }
+        v.onLoad(self, [](auto& world) { world.readPriceCurve(); });
     }
 
 private:
     bool occupiedByTown(std::uint32_t site) const;
+    // The default price curve from the marker index's five values, unless none was ever set.
+    void readPriceCurve();
 
     RecordArray<HideoutData> m_locationData;
     RecordArray<Town> m_towns;

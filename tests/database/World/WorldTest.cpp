@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -241,6 +245,38 @@ TEST_F(WorldTest, SavingNormalisesTheStatisticsWithoutChangingWhatIsWritten)
     EXPECT_TRUE(loaded->statistics().periods.empty());
     release(empty);
     release(loaded);
+}
+
+TEST_F(WorldTest, TheDefaultPriceCurveIsSavedAsTheMarkerIndexsFiveValuesAndComesBackOnLoad)
+{
+    using Curve = std::array<float, 5>;
+    const Curve falling = {2.2f, 1.5f, 1.0f, 0.8f, 0.5f};
+    const Curve flat = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    struct Case {
+        const char* name;
+        std::optional<Curve> set; // none: never set
+        Curve loaded;
+    };
+    for (const Case& c : {Case{"set", falling, falling}, Case{"never set", std::nullopt, flat}}) {
+        auto world = Core::makeRef<World>();
+        if (c.set) {
+            world->setDefaultPriceCurve(*c.set);
+            EXPECT_EQ(world->markerIndex().fiveValues()[0], std::bit_cast<std::uint32_t>(2.2f)) << c.name;
+        }
+        Core::RefPtr<World> loaded = loadChecked<World>(save(*world));
+        ASSERT_TRUE(loaded) << c.name;
+        EXPECT_EQ(loaded->defaultPriceCurve(), c.loaded) << c.name;
+        EXPECT_EQ(save(*loaded), save(*world)) << c.name;
+        release(world);
+        release(loaded);
+    }
+
+    // The five values a new world's settings give are its curve at once.
+    World world;
+    Database::TownMarkerIndex::FiveValues bits{};
+    std::transform(falling.begin(), falling.end(), bits.begin(), [](float f) { return std::bit_cast<std::uint32_t>(f); });
+    world.initializeSettings({}, bits, 1, 0, 1, false);
+    EXPECT_EQ(world.defaultPriceCurve(), falling);
 }
 
 TEST_F(WorldTest, LoadingTheStatisticsNormalisesThem)
