@@ -512,8 +512,7 @@ void Data::runRealTimeEvents(RtEventList& list, float now) { list.runDue(now); }
 
 void Data::executeReceivedActions()
 {
-    // The client's sea map is not yet one the shared actions place things on: they get none.
-    Shared::ActionContext context(nullptr, &m_translation, m_rules);
+    Shared::ActionContext context(m_simulation.seaMap().model(), &m_translation, m_rules);
     context.setNavMap(m_navMap);
     context.setNames(m_names);
     m_receiveQueue.execute(context);

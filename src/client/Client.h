@@ -159,7 +159,11 @@ public:
     // game hands them over once they are loaded.
     void setRules(const Shared::DataMgr* rules) { m_rules = rules; }
     // The game's navigation map and name manager, which the received actions apply with.
-    void setNavMap(const Shared::NavMap* navMap) { m_navMap = navMap; }
+    void setNavMap(const Shared::NavMap* navMap)
+    {
+        m_navMap = navMap;
+        m_simulation.setNavMap(navMap);
+    }
     void setNames(const Shared::NameMgr* names) { m_names = names; }
     void setBackgroundSleep(std::function<void(std::uint32_t)> sleep) { m_backgroundSleep = std::move(sleep); }
 

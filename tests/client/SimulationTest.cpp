@@ -276,7 +276,7 @@ TEST_F(SimulationTest, StepsPostTheirMessagesAndOnlyTheObservedBattleSounds)
     ship->releaseReferences();
 }
 
-TEST_F(SimulationTest, WithoutARunningBattleTheSeaMapTakesTheStep)
+TEST_F(SimulationTest, TheSeaMapStepsWithTheServersClockNotWithTheClients)
 {
     world = Core::makeRef<Database::World>();
     simulation.setWorld(world.get());
@@ -284,7 +284,10 @@ TEST_F(SimulationTest, WithoutARunningBattleTheSeaMapTakesTheStep)
     scriptSteps({});
     run(Simulation::kNormalSpeed);
     frame(300);
-    EXPECT_EQ(services.matching("ClientSeaMap::step").size(), 3u);
+    EXPECT_TRUE(services.matching("ClientSeaMap::step").empty()) << "the client's own steps move no convoy";
+    simulation.worldStep(world->worldTime() + 1);
+    simulation.worldStep(world->worldTime() + 1);
+    EXPECT_EQ(services.matching("ClientSeaMap::step").size(), 2u);
 
     // A second world is not taken while one is held; reset lets it go.
     auto other = Core::makeRef<Database::World>();

@@ -101,6 +101,7 @@ TEST_F(SystemActionsReceiveTest, TheNumbersMakeTheClientsSystemClasses)
 TEST_F(SystemActionsReceiveTest, TheServersBatchReadsWholeAsAHostsBatch)
 {
     const std::vector<std::uint8_t> game = {1, 2, 3, 4, 5};
+    // The clock takes its place in the batch the moment it moves, before what waits for the flush.
     pushMade(new Server::ServerActionSystemPause());
     pushMade(new Server::ServerActionSystemPauseSend(false));
     pushMade(new Server::ServerActionSystemTime(777));
@@ -114,14 +115,14 @@ TEST_F(SystemActionsReceiveTest, TheServersBatchReadsWholeAsAHostsBatch)
     for (auto* action = client.receiveQueue.head(); action != nullptr; action = action->next()) {
         numbers.push_back(action->typeByte());
     }
-    EXPECT_EQ(numbers, (std::vector<std::uint32_t>{129, 130, 133, 134, 135}));
-    const auto* pause = dynamic_cast<const Client::ActionSystemPause*>(client.receiveQueue.head()->next());
-    ASSERT_NE(pause, nullptr);
-    EXPECT_FALSE(pause->paused());
-    const auto* time = dynamic_cast<const Client::ActionSystemTime*>(pause->next());
+    EXPECT_EQ(numbers, (std::vector<std::uint32_t>{133, 129, 130, 134, 135}));
+    const auto* time = dynamic_cast<const Client::ActionSystemTime*>(client.receiveQueue.head());
     ASSERT_NE(time, nullptr);
     EXPECT_EQ(time->step(), 777u);
-    const auto* saved = dynamic_cast<const Client::ActionSystemSaved*>(time->next());
+    const auto* pause = dynamic_cast<const Client::ActionSystemPause*>(time->next()->next());
+    ASSERT_NE(pause, nullptr);
+    EXPECT_FALSE(pause->paused());
+    const auto* saved = dynamic_cast<const Client::ActionSystemSaved*>(pause->next());
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(saved->bytes(), game);
     EXPECT_EQ(saved->playTime(), 3661u);
@@ -250,17 +251,25 @@ TEST_F(SystemActionsReceiveTest, ALinkForTheLocalSlotMakesTheTraderTheLocalPlaye
     EXPECT_EQ(client.proxies.net().playerEntry(kLocalSlot)->traderId, 0u);
 }
 
-TEST_F(SystemActionsReceiveTest, TheWorldStepIsTakenAsItComes)
+TEST_F(SystemActionsReceiveTest, TheWorldStepIsTakenAsItComesAndOnePastTheLastMovesTheSeaMap)
 {
     pushMade(new Server::ServerActionSystemTime(4000));
     run();
     EXPECT_EQ(myWorld().worldTime(), 5000u) << "without a world in the simulation nothing changes";
+    EXPECT_TRUE(services.matching("ClientSeaMap::step").empty());
 
     holdWorld();
-    for (const std::uint32_t step : {4000u, 4001u, 0xFFFFFFFFu}) {
-        pushMade(new Server::ServerActionSystemTime(step));
+    struct Case {
+        std::uint32_t step;
+        std::size_t seaMapSteps;
+    };
+    // Earlier steps are taken too; only the step one past the world's time is a step of the world.
+    for (const Case c : {Case{4000u, 0}, Case{4001u, 1}, Case{4001u, 0}, Case{4003u, 0}, Case{0xFFFFFFFFu, 0}}) {
+        services.clear();
+        pushMade(new Server::ServerActionSystemTime(c.step));
         run();
-        EXPECT_EQ(myWorld().worldTime(), step) << "earlier steps too";
+        EXPECT_EQ(myWorld().worldTime(), c.step);
+        EXPECT_EQ(services.matching("ClientSeaMap::step").size(), c.seaMapSteps) << c.step;
     }
 }
 

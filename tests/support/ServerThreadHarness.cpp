@@ -1,5 +1,6 @@
 #include "support/ServerThreadHarness.h"
 
+#include "database/TownMap/BuildingConstruction.h"
 #include "platform/kit/ArrayStreamWriter.h"
 #include "services/serialization/TypeLibrary.h"
 
@@ -76,9 +77,16 @@ public:
     explicit Clock(ClientDouble& client) : m_client(client) {}
     void execute(Shared::ActionContext&) override
     {
-        if (m_client.m_world) {
-            m_client.m_world->setWorldTime(step());
+        if (!m_client.m_world) {
+            return;
         }
+        // A clock one past the last is a step of the server's world: the client's copies take it
+        // first. A clock set further on (a test moving the time to an event's due step) moves
+        // nothing on the sea map.
+        if (m_client.m_seaMap && step() == m_client.m_world->worldTime() + 1) {
+            m_client.m_seaMap->stepCopy();
+        }
+        m_client.m_world->setWorldTime(step());
     }
 
 private:
@@ -163,27 +171,10 @@ ClientDouble::~ClientDouble()
 void ClientDouble::read(std::span<const std::uint8_t> stream)
 {
     m_queue.deserialize(stream, m_translation);
-    // A clock one past the last is a step of the server's world; a clock set further on (a test
-    // moving the time to an event's due step) moves nothing on the sea map.
-    int steps = 0;
-    std::optional<std::uint32_t> now;
-    for (const auto* action = m_queue.head(); action != nullptr; action = action->next()) {
-        if (m_keepRead) {
+    if (m_keepRead) {
+        for (const auto* action = m_queue.head(); action != nullptr; action = action->next()) {
             m_read.push_back({action->typeByte(), action->describe()});
         }
-        if (const auto* time = dynamic_cast<const Clock*>(action)) {
-            const std::uint32_t last = now ? *now : m_world ? m_world->worldTime() : 0;
-            if (time->step() == last + 1) {
-                ++steps;
-            }
-            now = time->step();
-        }
-    }
-    for (int step = 0; step < steps; ++step) {
-        stepSeaMap();
-    }
-    if (now && m_world) {
-        m_world->setWorldTime(*now);
     }
     m_queue.executeAll(m_context);
 }
@@ -197,33 +188,6 @@ std::vector<std::string> ClientDouble::fieldsOf(Shared::Sv2ClActionType type) co
         }
     }
     return found;
-}
-
-void ClientDouble::stepSeaMap()
-{
-    const Shared::SeaMapIndex* index = m_seaMap ? m_seaMap->index() : nullptr;
-    if (index == nullptr || !m_world) {
-        return;
-    }
-    for (const auto& storm : m_world->storms()) {
-        if (storm) {
-            storm->mover().advance();
-        }
-    }
-    const auto& convoys = index->convoys();
-    for (std::size_t i = convoys.size(); i-- > 0;) {
-        const Core::RefPtr<Database::Convoy> convoy = convoys[i];
-        if (convoy && convoy->mover().advance()) {
-            m_seaMap->routeFinished(convoy.get());
-        }
-    }
-    const auto& treks = index->objects();
-    for (std::size_t i = treks.size(); i-- > 0;) {
-        const Core::RefPtr<Database::Trek> trek = treks[i];
-        if (trek && trek->mover().advance()) {
-            trek->mover().stop();
-        }
-    }
 }
 
 void ClientDouble::applyCitizens(const Server::ServerActionSyncWorldCitizen& action)
@@ -262,7 +226,31 @@ struct ServerOnlyField {
 };
 std::span<const ServerOnlyField> serverOnlyFields()
 {
-    static const std::array<ServerOnlyField, 51> fields{{
+    static const std::array<ServerOnlyField, 53> fields{{
+        {"a ship's hit points within their thousand",
+         "the server tells the clients a ship's hit points when their thousands change, not at every point "
+         "a hull loses or gains",
+         [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+             if (const auto* ship = dynamic_cast<const Database::Ship*>(&server)) {
+                 auto& copy = static_cast<Database::Ship&>(client);
+                 if (copy.hitPoints() / 1000 == ship->hitPoints() / 1000) {
+                     copy.setHitPoints(ship->hitPoints());
+                 }
+             }
+         }},
+        {"the good of a construction site's slot that holds nothing",
+         "a slot is empty once its amount is 0; the client takes a slot's good only with an amount and "
+         "keeps an empty slot free, the server keeps the good it named",
+         [](Database::Data& server, Database::Data& client, const Shared::Translation&) {
+             if (const auto* site = dynamic_cast<const Database::BuildingConstruction*>(&server)) {
+                 auto& copy = static_cast<Database::BuildingConstruction&>(client);
+                 for (std::size_t slot = 0; slot < Database::BuildingConstruction::kSlotCount; ++slot) {
+                     if (site->slotAmount()[slot] == 0 && copy.slotAmount()[slot] == 0) {
+                         copy.applySlot(slot, site->slotGood()[slot], 0);
+                     }
+                 }
+             }
+         }},
         {"a stored event's due step",
          "the server's event queue schedules the events stored in towns and the world; no action carries "
          "the step (the town's body sends those of its elections and upgrades alone)",
@@ -1003,7 +991,15 @@ std::string differingRecords(Database::World& serverWorld, const Shared::Transla
         } else {
             entry << '#' << records[i - 1].first << " (" << typeid(*records[i - 1].second).name() << ')';
         }
-        entry << " at byte " << at << " of " << server[i].size();
+        entry << " at byte " << at << " of " << server[i].size() << " (server" << std::hex;
+        for (std::size_t k = at; k < at + 8 && k < server[i].size(); ++k) {
+            entry << ' ' << static_cast<unsigned>(server[i][k]);
+        }
+        entry << ", client";
+        for (std::size_t k = at; k < at + 8 && k < client[i].size(); ++k) {
+            entry << ' ' << static_cast<unsigned>(client[i][k]);
+        }
+        entry << std::dec << ')';
         named += entry.str();
     }
     if (count > kNamed) {
@@ -1052,11 +1048,20 @@ void ServerThreadHarness::runPasses(int count)
     }
 }
 
-void ServerThreadHarness::forceSyncAll()
-{
-    onServer([](Server::ServerData& server) {
+namespace {
+
+// At the end of the pass it runs in, right before the server synchronises its clients: every
+// record the server maps goes into the sync set, and the world parts, records the pass created
+// among them.
+class SyncEverything final : public Shared::RtEvent<Server::ServerData> {
+public:
+    float run(Server::ServerData& server, float) override
+    {
         Server::SyncSet* set = server.clients().syncSet();
-        ASSERT_NE(set, nullptr);
+        EXPECT_NE(set, nullptr);
+        if (set == nullptr) {
+            return 0.0f;
+        }
         std::vector<std::pair<std::uint32_t, Database::Data*>> records;
         server.translation().forEachRecord([&](std::uint32_t id, Database::Data& record) {
             records.emplace_back(id, &record);
@@ -1075,6 +1080,17 @@ void ServerThreadHarness::forceSyncAll()
         if (server.simulation().world() != nullptr) {
             set->addBits(Shared::SyncBit::kWorldSites | Shared::SyncBit::kWorldResearch);
         }
+        return 0.0f;
+    }
+};
+
+} // namespace
+
+void ServerThreadHarness::forceSyncAll()
+{
+    onServer([](Server::ServerData& server) {
+        const auto event = Core::makeRef<SyncEverything>();
+        server.realtimeEvents().insert(Core::RefPtr<Shared::RtEvent<Server::ServerData>>(event.get()));
     });
 }
 

@@ -62,6 +62,7 @@
 #include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/Map/SeaMap.h"
 #include "shared/Map/SeaMapIndex.h"
+#include "shared/Sync/RtEvent.h"
 #include "shared/Sync/SyncAction.h"
 #include "shared/Sync/SyncSections.h"
 #include "shared/Sync/Translation.h"
@@ -110,10 +111,9 @@ public:
 
     // Reads and applies one stream of the server (an own side's stream: damage is fatal). The
     // change synchronisation applies while the stream is read, before any action of it executes,
-    // as the game's client applies it. The server moves what is on its sea map and advances its
-    // clock before it applies what its step queued, so the client's copies take their step and its
-    // clock moves on first too: exact while a pass runs one step, as the harness's do unless told
-    // otherwise.
+    // as the game's client applies it. Each step of the server's clock moves the client's copies
+    // on its sea map a step before the clock moves on, as the server moves them: the actions
+    // around it then apply at the time they applied on the server, however many steps a pass runs.
     void read(std::span<const std::uint8_t> stream);
 
     // Every action read so far: its number and its fields in readable form (unless told to keep
@@ -133,11 +133,6 @@ public:
 
 private:
     friend class ServerThreadHarness;
-
-    // What the client's own clock does to its sea map in one step: storms, convoys and treks
-    // follow their routes; a convoy or trek at its route's end stops. Whatever else an arrival
-    // brings comes from the server.
-    void stepSeaMap();
 
     // The server's actions as the client reads and applies them.
     class Changes;
@@ -185,8 +180,9 @@ public:
     // Runs passes of the server thread and waits for them.
     void runPasses(int count);
 
-    // Puts every record the server maps into the sync set, and the world parts: the next pass
-    // sends whatever change bits they hold, observed or not.
+    // At the end of the next pass, every record the server maps then goes into the sync set, and
+    // the world parts: the pass sends whatever change bits they hold, observed or not, those of
+    // the records it created too.
     void forceSyncAll();
 
     // What the server has pending is written and read; then the fields only the server keeps are

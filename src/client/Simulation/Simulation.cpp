@@ -78,6 +78,7 @@ bool Simulation::init(ClientData* client, const Shared::DataMgr& rules)
     if (!m_timer || m_rules != &rules) {
         m_timer.emplace(rules);
         m_rules = &rules;
+        m_seaMap.setMaps(m_rules, m_navMap);
         m_battleStep = [this](Database::SeaBattle& battle, Core::MT19937& random, StepResult& result) {
             sharedBattleStep(*m_rules, battle, random, result);
         };
@@ -89,6 +90,17 @@ bool Simulation::init(ClientData* client, const Shared::DataMgr& rules)
     m_timer->setSpeed(kNormalSpeed);
     m_timeStep = Core::makeRef<MessageSimuTimeStep>();
     return true;
+}
+
+void Simulation::worldStep(std::uint32_t step)
+{
+    if (!m_world) {
+        return;
+    }
+    if (step == m_world->worldTime() + 1) {
+        m_seaMap.step();
+    }
+    m_world->setWorldTime(step);
 }
 
 void Simulation::setWorld(Database::World* world)
@@ -156,7 +168,6 @@ void Simulation::stepBattles()
 {
     if (m_timer) {
         while (m_timer->takeStep()) {
-            bool stepped = false;
             // A battle that ends while it is stepped leaves the list: step a copy.
             const std::vector<Core::RefPtr<Database::SeaBattle>> battles(m_world->seaBattles().begin(),
                                                                          m_world->seaBattles().end());
@@ -170,10 +181,6 @@ void Simulation::stepBattles()
                     m_battleStep(*battle, m_random, result);
                 }
                 presentStep(*battle, observed, result);
-                stepped = true;
-            }
-            if (!stepped) {
-                m_seaMap.step();
             }
         }
     }

@@ -21,6 +21,7 @@ class World;
 
 namespace Shared {
 class DataMgr;
+class NavMap;
 } // namespace Shared
 
 namespace Client {
@@ -31,8 +32,9 @@ class MessageSimuTimeStep;
 // The client's own fixed-step clock and its side of the real-time sea battle: each frame it
 // runs the steps owed while a world is present and the client is not paused, stepping the
 // running real-time battles on the client's copy of the data and telling the views about every
-// shot and changed battle ship; the battle sounds of the observed battle start here. Without a
-// running battle the sea map takes the step. Main thread only.
+// shot and changed battle ship; the battle sounds of the observed battle start here. The sea map
+// steps with the server's clock instead (worldStep), so the copy's convoys stand where the
+// server's do whatever the frame rates of the two. Main thread only.
 class Simulation {
 public:
     // Report channel of the client simulation.
@@ -88,6 +90,12 @@ public:
     bool init(ClientData* client, const Shared::DataMgr& rules);
     // Only while no world is held: keeps the world and binds the sea map to it.
     void setWorld(Database::World* world);
+    // The navigation map the client's sea map routes convoys through, from the next init on.
+    void setNavMap(const Shared::NavMap* navMap) { m_navMap = navMap; m_seaMap.setMaps(m_rules, navMap); }
+    // The server's clock moved to the step: one past the world's time is a step of the world, and
+    // the sea map takes it before the world's time becomes the step; any other value is taken as
+    // it comes. Nothing without a world.
+    void worldStep(std::uint32_t step);
     // Takes the world apart and clears the sea map (leaving a game).
     void reset();
     void shutdown();
@@ -128,6 +136,7 @@ private:
 
     ClientData* m_owner = nullptr;
     const Shared::DataMgr* m_rules = nullptr;
+    const Shared::NavMap* m_navMap = nullptr;
     std::optional<Shared::StepTimer> m_timer;
     Core::MT19937 m_random;
     ClientSeaMap m_seaMap;

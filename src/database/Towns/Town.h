@@ -190,6 +190,14 @@ public:
     const std::array<std::uint8_t, 2>& countdowns() const { return m_countdowns; }
     std::uint8_t markerCount() const { return m_markerCount; }
     std::uint16_t stateValue() const { return m_stateValue; }
+    // The sailors hired lately are no part of the saved form: after the whole world went to the
+    // clients they go with the next synchronisation.
+    void markUnsavedForSync()
+    {
+        if (m_stateValue != 0) {
+            markChanged(kStateValueChanged);
+        }
+    }
     float actElq() const { return m_actElq; }
     std::uint8_t actAlq() const { return m_actAlq; } // percent
     const std::array<float, 5>& reals() const { return m_reals; }

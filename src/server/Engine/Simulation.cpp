@@ -154,10 +154,13 @@ void Simulation::step()
             DbAccess::removeTrekBattle(*battle, server);
         }
     }
-    DbAccess::moveConvoys(server);
+    // The clients hear of the step before the sea map moves: a client's copies take their step
+    // where the clock stands in the stream, so what the moves bring about applies after them
+    // there as it does here.
     const std::uint32_t now = m_world->worldTime() + 1;
-    m_world->setWorldTime(now);
     server.sendQueue().push(new ServerActionSystemTime(now));
+    DbAccess::moveConvoys(server);
+    m_world->setWorldTime(now);
     server.eventQueue().runDue(now);
     if (m_world && now >= m_chronicleNext) {
         runChronicle(now);

@@ -1,6 +1,7 @@
 #include "server/Engine/SystemActions.h"
 
 #include "core/Report.h"
+#include "database/Towns/Town.h"
 #include "server/Engine/ClientList.h"
 #include "server/Engine/GameSpeed.h"
 #include "server/Engine/ServerData.h"
@@ -22,6 +23,13 @@ void ServerActionSyncWorld::execute(Shared::ActionContext&)
     }
     m_blob.assign(1, 0);
     m_blob.insert(m_blob.end(), world.begin(), world.end());
+    if (m_world) {
+        for (const auto& town : m_world->towns()) {
+            if (town) {
+                town->markUnsavedForSync();
+            }
+        }
+    }
 }
 
 void ServerActionSyncWorldCitizen::execute(Shared::ActionContext&)

@@ -243,10 +243,14 @@ private:
     ServerData* m_server = nullptr;
 };
 
-// The world step, after every step.
+// The world step, with every step. It takes its place in the stream the moment it is queued, as
+// the step's moves begin: what applied before them comes before it, what they and the new time
+// bring about after it, so a client applying the stream in order moves its copies and applies
+// each action where the server did.
 class ServerActionSystemTime : public Shared::FieldAction<ServerActionSystemTime> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SystemTime;
+    static constexpr bool kExecuteAtOnce = true;
 
     ServerActionSystemTime() = default;
     explicit ServerActionSystemTime(std::uint32_t step) : m_step(step) {}

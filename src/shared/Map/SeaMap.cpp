@@ -5,6 +5,8 @@
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Trek.h"
 #include "database/SeaMap/HideoutData.h"
+#include "database/SeaMap/Route.h"
+#include "database/SeaMap/Storm.h"
 #include "database/Towns/Town.h"
 #include "database/World/World.h"
 #include "shared/Data/Files/DataMgr.h"
@@ -157,6 +159,34 @@ void SeaMap::routeFinished(Database::Convoy* convoy)
     }
 }
 
+void SeaMap::stepCopy()
+{
+    Database::World* world = m_index != nullptr ? m_index->world() : nullptr;
+    if (world == nullptr) {
+        return;
+    }
+    for (const auto& storm : world->storms()) {
+        if (storm) {
+            storm->mover().advance();
+        }
+    }
+    // Last to first, as the copied side walks them.
+    const auto& convoys = m_index->convoys();
+    for (std::size_t i = convoys.size(); i-- > 0;) {
+        const Core::RefPtr<Database::Convoy> convoy = convoys[i];
+        if (convoy && convoy->mover().advance()) {
+            routeFinished(convoy.get());
+        }
+    }
+    const auto& treks = m_index->objects();
+    for (std::size_t i = treks.size(); i-- > 0;) {
+        const Core::RefPtr<Database::Trek> trek = treks[i];
+        if (trek && trek->mover().advance()) {
+            trek->mover().stop();
+        }
+    }
+}
+
 std::uint32_t SeaMap::tradeRouteDays(const Database::AutoTradeRoute& route)
 {
     return static_cast<std::uint32_t>(RouteMgr::tradeRouteDays(&route, this));
@@ -258,7 +288,10 @@ void SeaMap::routeConvoyBetweenTowns(Database::Town* from, Database::Convoy* con
             navMap().findRoute(route, from->mapNode.cell(), to->mapNode.cell());
             m_index->routeCache().setRoute(a, b, route.get());
         } else {
-            route = cached->route;
+            // Every convoy sails a route of its own: one record shared by convoys would make the
+            // saved form of a world depend on the order its routes were cached in.
+            route = Core::makeRef<Database::Route>();
+            route->points() = cached->route->points();
         }
     } else {
         // A town off the map: its routes are not cached.

@@ -62,6 +62,11 @@ public:
     // The convoy reached the end of its route: the base stops its follower.
     virtual void routeFinished(Database::Convoy* convoy);
 
+    // A copy's step, taken with each step of the world it copies: storms, convoys and treks
+    // follow their routes; a convoy or a trek at its route's end stops there. Whatever an arrival
+    // brings besides is the copied side's to send. Nothing without a world.
+    void stepCopy();
+
     // One round of the route through the town route cache (RouteMgr::tradeRouteDays).
     std::uint32_t tradeRouteDays(const Database::AutoTradeRoute& route) override;
 

@@ -20,11 +20,12 @@ class ActionQueueTest : public ServerFixture {};
 
 TEST_F(ActionQueueTest, AnActionInForceAtOnceIsWrittenAheadOfPendingOnes)
 {
-    m_server.sendQueue().push(new Server::ServerActionSystemTime(0x01020304));
+    m_server.sendQueue().push(new Server::ServerActionSystemFailure());
     m_server.sendQueue().push(new Server::ServerActionSystemSpeed(m_server, 2));
+    m_server.sendQueue().push(new Server::ServerActionSystemTime(0x01020304));
     EXPECT_EQ(m_server.sendQueue().pendingCount(), 1u);
     EXPECT_EQ(m_server.simulation().timer().speedIndex(), 2) << "in force before it is written";
-    EXPECT_EQ(flush(), (Bytes{0x83, 0x02, 0x85, 0x04, 0x03, 0x02, 0x01}));
+    EXPECT_EQ(flush(), (Bytes{0x83, 0x02, 0x85, 0x04, 0x03, 0x02, 0x01, 0x87}));
     EXPECT_TRUE(m_server.sendQueue().empty());
     EXPECT_TRUE(flush().empty());
 }
@@ -33,19 +34,19 @@ TEST_F(ActionQueueTest, ActionsQueuedWhileOneIsAppliedFollowItInTheSameFlush)
 {
     // The pause action queues what the clients see of it when it is applied.
     m_server.sendQueue().push(new Server::ServerActionSystemPause(4, m_server, true));
-    m_server.sendQueue().push(new Server::ServerActionSystemTime(7));
-    EXPECT_EQ(flush(), (Bytes{0x81, 0x85, 7, 0, 0, 0, 0x82, 0x01}));
+    m_server.sendQueue().push(new Server::ServerActionSystemFailure());
+    EXPECT_EQ(flush(), (Bytes{0x81, 0x87, 0x82, 0x01}));
 }
 
 TEST_F(ActionQueueTest, WithoutAnOwnerNothingIsWritten)
 {
     m_server.sendQueue().setOwner(nullptr);
-    m_server.sendQueue().push(new Server::ServerActionSystemTime(7));
+    m_server.sendQueue().push(new Server::ServerActionSystemFailure());
     m_server.sendQueue().push(nullptr);
     EXPECT_TRUE(flush().empty());
     EXPECT_EQ(m_server.sendQueue().pendingCount(), 1u) << "it waits for an owner";
     m_server.sendQueue().setOwner(&m_server);
-    EXPECT_EQ(flush(), (Bytes{0x85, 7, 0, 0, 0}));
+    EXPECT_EQ(flush(), (Bytes{0x87}));
 }
 
 TEST_F(ActionQueueTest, ActionsAppliedAndDiscardedAreNeverWritten)

@@ -28,6 +28,7 @@
 #include "shared/Map/NavMapCreator.h"
 #include "shared/Names/NameMgr.h"
 #include "support/DataSetTownMaps.h"
+#include "support/FourPlayerPlay.h"
 #include "support/FourPlayers.h"
 #include "support/ServerThreadHarness.h"
 #include "support/Singletons.h"
@@ -45,8 +46,7 @@
 namespace {
 
 constexpr std::uint32_t kStepsPerDay = 256;
-// One step a frame: the client double replays a frame's stream exactly only then, and the players'
-// convoys set sail in the middle of frames.
+// One step a frame, as a game at normal speed runs.
 constexpr std::uint32_t kStepsPerPass = 1;
 constexpr int kDays = 365;
 // The other seed's game only has to differ.
@@ -211,42 +211,12 @@ protected:
 
     static void send(TestSupport::ServerThreadHarness& harness, const std::vector<TestSupport::FourPlayers::Order>& orders)
     {
-        for (const auto& order : orders) {
-            if (order.peer) {
-                harness.sendFromPeer(*order.peer, order.stream);
-            } else {
-                harness.sendFromHost(order.stream);
-            }
-        }
+        TestSupport::sendOrders(harness, orders);
     }
 
-    // Passes until the world's clock reaches the step; whenever the game waits for a seat's sea
-    // battle, the seats' decisions go out first.
     void playUntil(TestSupport::ServerThreadHarness& harness, std::uint32_t step, Game& game)
     {
-        std::optional<std::uint32_t> stalledAt; // the step of a round that found nothing to decide
-        while (true) {
-            std::uint32_t now = 0;
-            std::vector<TestSupport::FourPlayers::Order> decisions;
-            harness.onServer([&now, &decisions](Server::ServerData& server) {
-                now = server.simulation().currentStep();
-                if ((server.pauseReasons() & Server::ServerData::kSeaBattlePause) != 0) {
-                    decisions = TestSupport::FourPlayers::battleOrders(server);
-                }
-            });
-            if (now >= step) {
-                return;
-            }
-            if (decisions.empty() && stalledAt == now) {
-                ADD_FAILURE() << "the clock stands at step " << now << " and no seat has a battle to decide";
-                return;
-            }
-            stalledAt = decisions.empty() ? std::optional<std::uint32_t>(now) : std::nullopt;
-            game.battlesDecided += decisions.size();
-            send(harness, decisions);
-            // A paused frame makes up no time, so the passes never overshoot the step.
-            harness.runPasses(decisions.empty() ? static_cast<int>((step - now) / kStepsPerPass) : 1);
-        }
+        game.battlesDecided += TestSupport::playUntil(harness, step, {.stepsPerPass = kStepsPerPass, .chunk = 0, .afterPasses = {}});
     }
 
     static Database::Trader* seatTrader(Server::ServerData& server, std::uint8_t seat)

@@ -3,8 +3,10 @@
 #include "server/ServerFixture.h"
 
 #include "core/Report.h"
+#include "database/DatabaseTypes.h"
 #include "server/Engine/GameSpeed.h"
 #include "server/Engine/SystemActions.h"
+#include "support/Singletons.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +67,23 @@ TEST_F(SystemActionsTest, TheWholeWorldWithoutAWorld)
 {
     m_server.sendQueue().push(new Server::ServerActionSyncWorld(nullptr));
     EXPECT_EQ(flush(), (Bytes{0x7D, 0x05, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xAF, 0xDE, 0xBA}));
+}
+
+TEST_F(SystemActionsTest, TheSailorsATownHiredLatelyFollowTheWholeWorldInTheNextSynchronisation)
+{
+    // The count is no part of the saved form a client takes the world over in.
+    TestSupport::FreshSingletons singletons;
+    Database::registerDatabaseTypes(singletons.library());
+    Database::WorldOwner world = TestSupport::TestWorld().town({}).town({}).build();
+    auto& towns = world->towns();
+    towns[0]->setStateValue(3);
+    for (const auto& town : towns) {
+        town->clearChangeBits();
+    }
+    m_server.sendQueue().push(new Server::ServerActionSyncWorld(world.get()));
+    flush();
+    EXPECT_EQ(towns[0]->changeBits(), Database::Town::kStateValueChanged);
+    EXPECT_EQ(towns[1]->changeBits(), 0u) << "a town that hired none has nothing to tell";
 }
 
 TEST_F(SystemActionsTest, CitizensOfTheTownsWhoseFiguresChanged)

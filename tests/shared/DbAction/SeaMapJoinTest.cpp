@@ -65,19 +65,7 @@ std::string indexContents(const Shared::SeaMap& seaMap)
 
 // One step of a side's own clock on its sea map: storms, then the convoys of its index from the
 // last, each a step along its route, stopped at the route's end.
-void stepSeaMap(Shared::SeaMap& seaMap, Database::World& world)
-{
-    for (const auto& storm : world.storms()) {
-        storm->mover().advance();
-    }
-    const auto& convoys = seaMap.index()->convoys();
-    for (std::size_t i = convoys.size(); i-- > 0;) {
-        const Core::RefPtr<Convoy> convoy = convoys[i];
-        if (convoy->mover().advance()) {
-            seaMap.routeFinished(convoy.get());
-        }
-    }
-}
+void stepSeaMap(Shared::SeaMap& seaMap, Database::World&) { seaMap.stepCopy(); }
 
 // The ids of the convoys in sight of each convoy at sea, each list sorted.
 std::vector<std::vector<std::uint32_t>> convoysInSight(const Shared::SeaMap& seaMap)

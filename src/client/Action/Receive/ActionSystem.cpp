@@ -106,9 +106,8 @@ void ActionSystemLink::execute(Shared::ActionContext&)
 
 void ActionSystemTime::execute(Shared::ActionContext&)
 {
-    Simulation* simulation = client() != nullptr ? client()->getSimulation() : nullptr;
-    if (Database::World* world = simulation != nullptr ? simulation->world() : nullptr) {
-        world->setWorldTime(m_step);
+    if (Simulation* simulation = client() != nullptr ? client()->getSimulation() : nullptr) {
+        simulation->worldStep(m_step);
     }
 }
 
