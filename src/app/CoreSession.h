@@ -36,6 +36,8 @@ public:
     Core::RegistryPage& applicationPage() const;
     void setInt(const char* key, std::int32_t value);
     bool userFolderMounted() const { return static_cast<bool>(m_userFolder); }
+    // The provider mounted at "/user"; none when no folder is.
+    Core::FsProviderWin32* userFolder() const { return m_userFolder.get(); }
     // The disk folder mounted at "/user"; empty when none is.
     std::string userFolderPath() const;
     // The name manager, counted over the main string table, which start-up hands to the game;

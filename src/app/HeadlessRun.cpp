@@ -2,7 +2,8 @@
 
 #include "app/CommandLine.h"
 #include "app/CoreSession.h"
-#include "app/SaveFile.h"
+#include "client/SaveDescription.h"
+#include "core/Vfs/ArrayBuffer.h"
 #include "database/DatabaseTypes.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Traders/Trader.h"
@@ -11,6 +12,9 @@
 #include "platform/os/FileSystem.h"
 #include "server/Engine/HeadlessGame.h"
 #include "server/Engine/ServerData.h"
+#include "services/integration/Platform_Win32.h"
+#include "services/integration/Saves/SaveGameRequest_Win32.h"
+#include "services/integration/Saves/Saves_Win32.h"
 #include "services/serialization/TypeLibrary.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/NewGameSettings.h"
@@ -20,6 +24,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace App {
@@ -28,9 +35,10 @@ using Database::GameDate;
 
 namespace {
 
-// Where in the user's folder the runs' worlds are saved.
-constexpr const char* kSaveFolder = "headless";
-constexpr const char* kSaveSuffix = ".world";
+// A run's saved game is "headless<seed>.vls", shown as "headless <seed>".
+constexpr const char* kSaveFilePrefix = "headless";
+constexpr const char* kSaveFileSuffix = ".vls";
+constexpr const char16_t* kSaveDisplayPrefix = u"headless ";
 
 std::uint32_t clockSeed()
 {
@@ -81,6 +89,41 @@ void ProgressLine::finish()
     }
 }
 
+std::string headlessSaveFileName(std::uint32_t seed)
+{
+    return kSaveFilePrefix + std::to_string(seed) + kSaveFileSuffix;
+}
+
+Core::WideString headlessSaveDisplayName(std::uint32_t seed)
+{
+    const std::string digits = std::to_string(seed);
+    return Core::WideString(std::u16string(kSaveDisplayPrefix) + std::u16string(digits.begin(), digits.end()));
+}
+
+std::string saveHeadlessGame(Integration::Saves& saves, Server::ServerData& server, std::uint32_t seed)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!server.simulation().saveWorld(bytes)) {
+        return "there is no world to save";
+    }
+    const Database::World& world = *server.simulation().world();
+    const Core::WideString description = Client::SaveDescription::of(world, world.playTime(), 0);
+    auto game = Core::RefPtr<Core::Buffer>::adopt(new Core::ArrayBuffer<std::uint8_t>(std::move(bytes)));
+    const std::string fileName = headlessSaveFileName(seed);
+    const Core::RefPtr<Integration::SaveGameRequest_Win32> request =
+        saves.saveGame(fileName, headlessSaveDisplayName(seed), description, std::move(game));
+    if (!request) {
+        return "the save file " + fileName + " cannot be opened";
+    }
+    // Compressing, scrambling and writing: a step each, nothing to wait for in between.
+    while (request->doWork()) {
+    }
+    if (request->getResult() != Integration::Request::kResultDone) {
+        return "the save file " + fileName + " was not written whole";
+    }
+    return {};
+}
+
 int runHeadless(CoreSession& session, const CommandLine& commandLine, const Shared::DataMgr& rules,
                 const Shared::NavMap& navMap)
 {
@@ -89,13 +132,14 @@ int runHeadless(CoreSession& session, const CommandLine& commandLine, const Shar
         return 1;
     }
     const std::string userFolder = session.userFolderPath();
-    if (userFolder.empty()) {
+    if (session.userFolder() == nullptr || userFolder.empty()) {
         std::fprintf(stderr, "merchant: no user folder to save into\n");
         return 1;
     }
-    // The user's folder may end in a separator already.
+    // The user's folder may end in a separator already. The save folder is made before the run,
+    // so that a run that could not be saved does not run at all.
     const std::string folder =
-        userFolder + (userFolder.empty() || userFolder.back() != '/' ? "/" : "") + kSaveFolder;
+        userFolder + (userFolder.back() != '/' ? "/" : "") + Integration::Saves::kFolderName;
     if (!os::createFolders(folder)) {
         std::fprintf(stderr, "merchant: the folder %s cannot be made\n", folder.c_str());
         return 1;
@@ -130,10 +174,10 @@ int runHeadless(CoreSession& session, const CommandLine& commandLine, const Shar
         return 1;
     }
 
-    std::vector<std::uint8_t> bytes;
-    server.simulation().saveWorld(bytes);
-    const std::string path = folder + "/" + std::to_string(seed) + kSaveSuffix;
-    const std::string failure = saveFileReplacing(path, bytes);
+    const auto saves = Core::makeRef<Integration::Saves_Win32>(session.userFolder(), nullptr,
+                                                                Integration::Platform_Win32::kClientSaveSignature);
+    const std::string failure = saveHeadlessGame(*saves, server, seed);
+    const std::string path = folder + "/" + headlessSaveFileName(seed);
 
     const Database::World& world = *server.simulation().world();
     Database::GameDate date;
@@ -146,7 +190,10 @@ int runHeadless(CoreSession& session, const CommandLine& commandLine, const Shar
         std::fprintf(stderr, "merchant: the world was not saved: %s\n", failure.c_str());
         return 1;
     }
-    std::printf("saved: %s, %zu bytes\n", path.c_str(), bytes.size());
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    std::printf("saved: %s, %ju bytes, listed as \"%s\"\n", path.c_str(), error ? std::uintmax_t{0} : size,
+                headlessSaveDisplayName(seed).toUtf8Buffer().c_str());
     return 0;
 }
 

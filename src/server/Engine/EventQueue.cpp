@@ -4,6 +4,7 @@
 #include "server/Engine/ServerData.h"
 
 #include <unordered_map>
+#include <vector>
 
 namespace Server {
 
@@ -46,6 +47,28 @@ void EventQueue::runDue(std::uint32_t step)
         }
         entry.key() = Key{next, m_inserted++};
         m_events.insert(std::move(entry));
+    }
+}
+
+void EventQueue::postpone(std::uint32_t kind, std::uint32_t through, std::uint32_t period)
+{
+    if (period == 0) {
+        return;
+    }
+    std::vector<std::unique_ptr<Event>> moved;
+    for (auto it = m_events.begin(); it != m_events.end() && it->first.first <= through;) {
+        if (it->second->kind() == kind) {
+            moved.push_back(std::move(it->second));
+            it = m_events.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& event : moved) {
+        const std::uint32_t due = event->dueStep();
+        const std::uint32_t next = due + ((through - due) / period + 1) * period;
+        event->setDueStep(next);
+        insertAt(next, std::move(event));
     }
 }
 

@@ -30,6 +30,9 @@ public:
     // due step its execute returns, or is destroyed when that is 0. Events inserted meanwhile
     // run in the same pass when they are due. Needs a server.
     void runDue(std::uint32_t step);
+    // Moves every event of the kind that is due at or before `through` on by whole periods to its
+    // first due step after it, without running it; equal due steps keep their order.
+    void postpone(std::uint32_t kind, std::uint32_t through, std::uint32_t period);
     // Destroys every event.
     void clear() { m_events.clear(); }
 

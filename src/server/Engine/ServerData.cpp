@@ -7,6 +7,7 @@
 #include "server/Engine/SyncSet.h"
 #include "server/Engine/SystemActions.h"
 #include "server/Missions/MissionManager.h"
+#include "server/World/EventRules.h"
 #include "server/World/ServerSeaMap.h"
 #include "server/World/WorldInfoUpdate.h"
 #include "shared/Data/Files/DataMgr.h"
@@ -203,6 +204,11 @@ void ServerData::loadGame(const std::uint8_t* bytes, std::int32_t count)
         m_send.push(new ServerActionSystemFailure());
         return;
     }
+    // The saved step had run every event due at it: the world's daily tasks of its day, rebuilt at
+    // the day's start, and its statistics, rebuilt at the day's last step, are done already.
+    const std::uint32_t now = m_simulation.currentStep();
+    m_events.postpone(kWorldDailyTasks, now, GameDate::kStepsPerDay);
+    m_events.postpone(kWorldStatistics, now, GameDate::kStepsPerDay);
     m_seaMap->initialize(*this, m_simulation.world());
     m_events.setServer(this);
     m_random.seed(static_cast<std::uint32_t>(m_simulation.timer().last()));

@@ -69,7 +69,9 @@ public:
     void startNewGame(const Shared::NewGameSettings& settings);
     // The same from a given seed: one seed and one clock make one world.
     void startNewGame(const Shared::NewGameSettings& settings, std::uint32_t seed);
-    // Replaces the world by a saved one; a failed load is told to the clients.
+    // Replaces the world by a saved one, its events rebuilt and the random numbers seeded anew
+    // (what ran at the saved step, as the day's world tasks, does not run again); a failed load is
+    // told to the clients.
     void loadGame(const std::uint8_t* bytes, std::int32_t count);
     // Ends the running game: no world, the system pause alone.
     void clearGame();

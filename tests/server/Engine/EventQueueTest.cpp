@@ -26,13 +26,16 @@ class NotingEvent final : public Event {
 public:
     using Plan = std::function<std::uint32_t(std::uint32_t due, int run)>;
 
-    NotingEvent(std::string name, std::uint32_t due, std::vector<std::string>& log, Plan plan = {})
-        : m_name(std::move(name)), m_due(due), m_log(log), m_plan(std::move(plan))
+    static constexpr std::uint32_t kKind = 99;
+
+    NotingEvent(std::string name, std::uint32_t due, std::vector<std::string>& log, Plan plan = {},
+                std::uint32_t kind = kKind)
+        : m_name(std::move(name)), m_due(due), m_log(log), m_plan(std::move(plan)), m_kind(kind)
     {
     }
     ~NotingEvent() override { m_log.push_back("~" + m_name); }
 
-    std::uint32_t kind() const override { return 99; }
+    std::uint32_t kind() const override { return m_kind; }
     std::uint32_t dueStep() const override { return m_due; }
     std::uint32_t execute(ServerData&) override
     {
@@ -47,15 +50,17 @@ private:
     std::uint32_t m_due;
     std::vector<std::string>& m_log;
     Plan m_plan;
+    std::uint32_t m_kind;
     int m_runs = 0;
 };
 
 class EventQueueTest : public ServerTest::ServerFixture {
 protected:
     EventQueue& queue() { return m_server.eventQueue(); }
-    void add(const std::string& name, std::uint32_t due, NotingEvent::Plan plan = {})
+    void add(const std::string& name, std::uint32_t due, NotingEvent::Plan plan = {},
+             std::uint32_t kind = NotingEvent::kKind)
     {
-        queue().insert(std::make_unique<NotingEvent>(name, due, m_log, std::move(plan)));
+        queue().insert(std::make_unique<NotingEvent>(name, due, m_log, std::move(plan), kind));
     }
 
     void TearDown() override { queue().clear(); } // while the log the events note their end in lives
@@ -101,6 +106,23 @@ TEST_F(EventQueueTest, EventsInsertedDuringThePassRunWhenDue)
     queue().clear();
     EXPECT_EQ(m_log.back(), "~tomorrow");
     EXPECT_TRUE(queue().empty());
+}
+
+TEST_F(EventQueueTest, PostponedEventsOfAKindMoveOnByWholePeriodsToTheirFirstStepAfterIt)
+{
+    constexpr std::uint32_t kDaily = 7;
+    add("yesterday", 10, {}, kDaily);
+    add("other kind", 10);
+    add("today", 20, {}, kDaily);
+    add("at the step", 30, {}, kDaily);
+    add("tomorrow", 40, {}, kDaily);
+    add("with today", 36);
+    queue().postpone(kDaily, 30, 16);
+    // 10 and 20 lie two and one periods back, 30 is the step itself; 40 is after it and stays.
+    queue().runDue(100);
+    EXPECT_EQ(m_log, (std::vector<std::string>{"other kind@10", "~other kind", "with today@36", "~with today",
+                                               "today@36", "~today", "tomorrow@40", "~tomorrow", "yesterday@42",
+                                               "~yesterday", "at the step@46", "~at the step"}));
 }
 
 TEST_F(EventQueueTest, AnEventThatNeverLeavesItsStepMovesOnAfterEightRuns)

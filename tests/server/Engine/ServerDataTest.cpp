@@ -7,6 +7,7 @@
 #include "database/Events/EventTownPetition.h"
 #include "database/TownMap/TownSiteSet.h"
 #include "server/Engine/SystemActions.h"
+#include "server/World/EventRules.h"
 #include "server/World/WorldInfoUpdate.h"
 #include "services/serialization/ObjectBytes.h"
 #include "support/Singletons.h"
@@ -186,6 +187,43 @@ TEST_F(ServerDataTest, ASavedWorldLoadsUnlessAStoredEventIsInAListItCannotBeIn)
     EXPECT_EQ(m_server.simulation().currentStep(), 5000u);
     EXPECT_EQ(m_server.pauseReasons(), 0u);
     EXPECT_FALSE(m_server.eventQueue().empty());
+}
+
+// The saved step had run the events due at it: a load rebuilds the events, but the day's world
+// tasks (due at its first step) and statistics (due at its last) do not run a second time.
+TEST_F(ServerDataTest, ALoadedWorldRunsItsDaysTasksAndStatisticsOnlyOnce)
+{
+    constexpr std::uint32_t kDay = 256;
+    const struct {
+        const char* name;
+        std::uint32_t step;
+        std::uint32_t tasks;
+        std::uint32_t statistics;
+    } cases[] = {
+        {"the day's first step", 20 * kDay, 21 * kDay, 21 * kDay - 1},
+        {"within the day", 20 * kDay + 100, 21 * kDay, 21 * kDay - 1},
+        {"the day's last step", 21 * kDay - 1, 21 * kDay, 22 * kDay - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Database::WorldOwner saved = TestSupport::TestWorld().time(c.step).town({}).build();
+        Bytes bytes;
+        Serialization::saveObjectToBytes(bytes, saved.get());
+        m_server.loadGame(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        ASSERT_NE(m_server.simulation().world(), nullptr);
+        std::vector<std::uint32_t> tasks;
+        std::vector<std::uint32_t> statistics;
+        m_server.eventQueue().forEach([&](const Server::Event& event) {
+            if (event.kind() == Server::kWorldDailyTasks) {
+                tasks.push_back(event.dueStep());
+            } else if (event.kind() == Server::kWorldStatistics) {
+                statistics.push_back(event.dueStep());
+            }
+        });
+        EXPECT_EQ(tasks, std::vector<std::uint32_t>{c.tasks});
+        EXPECT_EQ(statistics, std::vector<std::uint32_t>{c.statistics});
+        m_server.clearGame();
+    }
 }
 
 } // namespace

@@ -2,14 +2,13 @@
 
 #include "client/Action/Receive/Reaction.h"
 #include "client/ClientData.h"
-#include "client/Interim/DateText.h"
 #include "client/Interim/UiProxySet.h"
+#include "client/SaveDescription.h"
 #include "client/Simulation/MessageSimuPause.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
 #include "core/Messaging/MessageQueue.h"
 #include "core/Report.h"
-#include "core/TextPlaceholders.h"
 #include "core/Vfs/ArrayBuffer.h"
 #include "database/Traders/PlayerData.h"
 #include "database/World/World.h"
@@ -25,27 +24,6 @@
 #include <string>
 
 namespace Client {
-
-namespace {
-
-// A number as "%d" writes it.
-std::u16string decimal(std::int64_t value)
-{
-    const std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
-}
-
-// A localised text with its placeholders replaced by the numbers.
-Core::WideString textWith(const char* id, const Core::TextArgList& args)
-{
-    Core::WideString text = Core::fromTextId(id);
-    Core::textReplaceArgs(text, args);
-    return text;
-}
-
-std::u16string unitsOf(const Core::WideString& text) { return std::u16string(text.view()); }
-
-} // namespace
 
 void ActionSystemPause::execute(Shared::ActionContext&)
 {
@@ -138,30 +116,10 @@ void ActionSystemSaved::execute(Shared::ActionContext& context)
     // The save service keeps its own copy; the action keeps the received bytes.
     auto game = Core::RefPtr<Core::Buffer>::adopt(new Core::ArrayBuffer<std::uint8_t>(std::vector<std::uint8_t>(m_bytes)));
     UiProxyGame& proxy = proxies->game();
-
-    Core::WideString date;
-    dateText(world->worldTime(), date);
-    const Core::WideString playTime =
-        textWith("ID_GUI_GAME_LOADSAVE_PLAYTIME",
-                 {decimal(m_playTime / 86400), decimal(m_playTime / 3600 % 24), decimal(m_playTime / 60 % 60)});
     const Database::PlayerData* data = player->playerData.get();
-    const std::u16string emblem(1, static_cast<char16_t>(u'A' + (data != nullptr ? data->byteA() : 0)));
-    Core::WideString mode;
-    switch (const std::uint8_t gameMode = world->campaignStage()) {
-    case 0:
-        mode = Core::fromTextId("ID_GUI_FREE_PLAY");
-        break;
-    case 1:
-        mode = Core::fromTextId("ID_GUI_CAMPAIGN");
-        break;
-    default: {
-        mode = textWith("ID_GUI_SCENARIO", {decimal(std::int64_t{proxy.indexInStartTable(gameMode)} + 1)});
-        break;
-    }
-    }
-    const Core::WideString level = textWith("ID_GUI_LEVEL", {decimal(world->difficulty() + 1)});
-    Core::WideString description{std::u16string_view(kDescription)};
-    Core::textReplaceArgs(description, {unitsOf(date), unitsOf(playTime), emblem, unitsOf(mode), unitsOf(level)});
+    const Core::WideString description =
+        SaveDescription::of(*world, m_playTime, data != nullptr ? data->byteA() : 0,
+                            [&proxy](std::uint8_t mode) { return proxy.indexInStartTable(mode); });
 
     std::string fileName;
     Core::WideString displayName;

@@ -145,9 +145,6 @@ class ActionSystemSaved final : public SystemAction<ActionSystemSaved> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SystemSaved;
     static constexpr ReceiveContext kContext = ReceiveContext::Client;
-    // The description that the load-and-save screen splits at '#' and '&': date, play time,
-    // emblem letter, game mode and (in parentheses) the level.
-    static constexpr const char16_t* kDescription = u"%1#%2&%3#%4 (%5)";
     static constexpr const char* kDefaultAutosaveName = "vlauto";
 
     explicit ActionSystemSaved(ClientData* client) : SystemAction(client) {}
