@@ -76,7 +76,7 @@ std::vector<std::string> ruleReadings(const Database::World& world, const Shared
         }
         for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             std::ostringstream line;
-            line << "town " << town->index << " good " << good << " curve";
+            line << "town " << static_cast<unsigned>(town->index) << " good " << good << " curve";
             for (const float factor : Shared::DbAccess::priceCurve(*market, good, world)) {
                 line << ' ' << factor;
             }
