@@ -288,7 +288,7 @@ TEST_F(SeaMapTest, TreksNodesAndTownsComeAndGo)
     EXPECT_EQ(seaMap->findTownAt({31, 30}), nullptr);
 }
 
-TEST_F(SeaMapTest, RoutesBetweenTownsComeFromTheCacheOnlyFromTheTownsCell)
+TEST_F(SeaMapTest, RoutesBetweenTownsComeFromTheCacheOnlyFromTheTownsCellAndAreEachConvoysOwn)
 {
     Town& from = world().addTown({5, 5});
     Town& to = world().addTown({40, 20});
@@ -312,6 +312,15 @@ TEST_F(SeaMapTest, RoutesBetweenTownsComeFromTheCacheOnlyFromTheTownsCell)
     EXPECT_NE(drifted.mover().route(), cached->route.get());
     EXPECT_EQ(drifted.mover().route()->points().front(), (SeaMapCell{7, 9}));
     EXPECT_FALSE(seaMap->index()->routeCache().entry(1, 0)->route);
+
+    // A second convoy from the town sails the cached route, as a record of its own: convoys share
+    // no route, so the saved form of a world does not depend on when its routes were cached.
+    Convoy& second = world().addConvoy(trader, &from);
+    seaMap->leavePort(&second);
+    seaMap->routeConvoyBetweenTowns(&from, &second, &to);
+    ASSERT_NE(second.mover().route(), nullptr);
+    EXPECT_NE(second.mover().route(), cached->route.get());
+    EXPECT_EQ(second.mover().route()->points(), cached->route->points());
 
     seaMap->routeFinished(&convoy);
     EXPECT_EQ(convoy.mover().route(), nullptr);
