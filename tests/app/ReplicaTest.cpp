@@ -5,7 +5,7 @@
 // applied in the client's frame. Every few passes the records the server holds that no client
 // looked at yet go out once, and then the client's world must be the server's record by record
 // and field by field, its ids the server's, and what the rules read beside the saved fields (the
-// markets' price curves, the sea map's convoys and treks in their order) the same.
+// markets' price curves, the convoys and treks on the sea map) the same.
 #include "client/Action/Receive/ReceiveActionQueue.h"
 #include "client/Client.h"
 #include "client/Interim/ClientSeaMap.h"
@@ -34,11 +34,11 @@
 #include "support/DataSetTownMaps.h"
 #include "support/FourPlayerPlay.h"
 #include "support/FourPlayers.h"
-#include "support/RuleWorld.h"
 #include "support/ServerThreadHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <optional>
@@ -65,7 +65,7 @@ struct ReplicaCase {
 std::string caseName(const ::testing::TestParamInfo<ReplicaCase>& info) { return info.param.name; }
 
 // What the rules read of a world beside its saved fields, one line each: every market's price
-// curve of every good, then the sea map's convoys and treks in their order.
+// curve of every good, then the convoys and treks on the sea map.
 std::vector<std::string> ruleReadings(const Database::World& world, const Shared::SeaMap* seaMap)
 {
     std::vector<std::string> lines;
@@ -89,11 +89,23 @@ std::vector<std::string> ruleReadings(const Database::World& world, const Shared
     std::ostringstream treks;
     treks << "treks on the way:";
     if (index != nullptr) {
+        // Which convoys and treks are on the way; the order a side's index holds them in comes
+        // from the order they set out in, which a copy taken over whole cannot know.
+        std::vector<std::uint32_t> ids;
         for (const auto& convoy : index->convoys()) {
-            convoys << ' ' << (convoy ? convoy->id() : 0u);
+            ids.push_back(convoy ? convoy->id() : 0u);
         }
+        std::sort(ids.begin(), ids.end());
+        for (const std::uint32_t id : ids) {
+            convoys << ' ' << id;
+        }
+        ids.clear();
         for (const auto& trek : index->objects()) {
-            treks << ' ' << (trek ? trek->id() : 0u);
+            ids.push_back(trek ? trek->id() : 0u);
+        }
+        std::sort(ids.begin(), ids.end());
+        for (const std::uint32_t id : ids) {
+            treks << ' ' << id;
         }
     } else {
         convoys << " no sea map";
@@ -121,8 +133,8 @@ protected:
     {
         Database::registerDatabaseTypes(*Serialization::TypeLibrary::instance());
         Shared::registerSharedTypes(*Serialization::TypeLibrary::instance());
+        // The bundled rules as they stand, their run ahead to the start day too.
         TestSupport::readDataSetRules(*m_rules);
-        m_rules->gameRules.preSteps = TestSupport::RuleWorld::kShortRunAhead;
         const std::set<std::string> keys = TestSupport::shippedTextKeys();
         m_names->init([&keys](const char* key) { return keys.count(key) != 0; });
         const std::string bitmap = TestSupport::readDataSetFile("map.bmp");
