@@ -246,6 +246,68 @@ TEST_F(SystemSendTest, SecondHeldSplitWaitsBehindTheFirst)
         << "the second split, then the message that waited behind both";
 }
 
+// The first bytes after the identifier of every message sent, in order.
+std::vector<int> sentNumbers(const std::vector<ScriptedPeer::Sent>& sent)
+{
+    std::vector<int> out;
+    for (const ScriptedPeer::Sent& s : sent) {
+        out.push_back(s.bytes.size() > 1 ? s.bytes[1] : -1);
+    }
+    return out;
+}
+
+TEST_F(SystemSendTest, AFailedSendWaitsWithItsPeersLaterMessagesAndGoesFirstNextPass)
+{
+    constexpr const char* kFailed = "Report from 'Network::System::sendPackages' : failed to send message.";
+    auto system = startedSystem();
+    peer().addRemote(kHostA, 3001);
+    peer().addRemote(kHostB, 3002);
+    for (std::uint8_t n = 1; n <= 5; ++n) {
+        system->sendMessage(payload(140, {n}, n % 2 == 1 ? kHostA : kHostB).get(), false);
+    }
+    peer().failingTargets.insert(kHostA);
+    system->update();
+    EXPECT_EQ(sentNumbers(peer().sent), (std::vector<int>{2, 4})) << "the other peer does not wait";
+    EXPECT_EQ(system->queuedForSending(), 3) << "the failed message and the later ones to its peer";
+    EXPECT_EQ(reportsContaining(kFailed), 1) << "the later ones were not tried";
+
+    system->sendMessage(payload(140, {6}, kHostA).get(), false);
+    peer().failingTargets.clear();
+    peer().sent.clear();
+    system->update();
+    EXPECT_EQ(sentNumbers(peer().sent), (std::vector<int>{1, 3, 5, 6})) << "in the order they were queued";
+    EXPECT_EQ(system->queuedForSending(), 0);
+    EXPECT_EQ(reportsContaining(kFailed), 1);
+}
+
+TEST_F(SystemSendTest, AFailedSendToAPeerThatIsGoneIsDroppedAndABroadcastIsTriedAgain)
+{
+    constexpr const char* kFailed = "Report from 'Network::System::sendPackages' : failed to send message.";
+    auto system = startedSystem();
+    peer().addRemote(kHostA, 3001);
+    peer().addRemote(kHostB, 3002).state = net::IS_DISCONNECTED;
+    system->sendMessage(payload(140, {1}, kHostB).get(), false);
+    system->sendMessage(payload(140, {2}, kHostB).get(), false);
+    system->sendMessage(payload(140, {3}, kHostA).get(), false);
+    system->update();
+    EXPECT_EQ(sentNumbers(peer().sent), (std::vector<int>{3}));
+    EXPECT_EQ(system->queuedForSending(), 0) << "nothing waits for a peer that is gone";
+    EXPECT_EQ(reportsContaining(kFailed), 2) << "each message to it was tried and reported";
+
+    // With no connection a broadcast goes out as one message to nobody in particular.
+    peer().remotes.clear();
+    peer().sent.clear();
+    system->sendMessage(payload(140, {4}).get(), false);
+    peer().failingSends = 1;
+    system->update();
+    EXPECT_TRUE(peer().sent.empty());
+    EXPECT_EQ(system->queuedForSending(), 1) << "a failed broadcast waits for the next pass";
+    system->update();
+    ASSERT_EQ(peer().sent.size(), 1u);
+    EXPECT_TRUE(peer().sent[0].broadcast);
+    EXPECT_EQ(system->queuedForSending(), 0);
+}
+
 using SystemReceiveTest = NetworkFixture;
 
 TEST_F(SystemReceiveTest, EachIdentifierGivesItsEventAndReport)

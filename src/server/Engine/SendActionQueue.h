@@ -20,6 +20,10 @@ class ServerData;
 
 class SendActionQueue {
 public:
+    // The applied actions as they are written for the clients. A send queue: it never reads a
+    // stream, so it creates no action.
+    class PrivateQueue : public Shared::Sv2ClActionQueue {};
+
     // Actions apply in the server's context and name records by the server's Translation.
     SendActionQueue(Shared::ActionContext& context, Shared::Translation& translation)
         : m_context(context), m_translation(translation)
@@ -53,7 +57,7 @@ private:
     Shared::ActionContext& m_context;
     Shared::Translation& m_translation;
     ServerData* m_owner = nullptr;
-    Shared::Sv2ClActionQueue m_applied;
+    PrivateQueue m_applied;
     std::deque<Core::RefPtr<Shared::Sv2ClAction>> m_pending;
 };
 

@@ -61,9 +61,10 @@ std::uint16_t convoyStrength(const Database::Convoy& convoy);
 // cargo; a port it could not put into scores only by chance, below every open one.
 void retargetComputerConvoy(ServerData& server, Database::Convoy& convoy);
 
-// ---- Rules of later work that these call (their interims answer that nothing happened) ----
+// ---- Defined with the trek's send actions (TrekSendActions.cpp) ----
 
-// The trek's arrival at the end of its route, queued for the clients.
+// Queues the trek's arrival at the end of its land route: it enters the town the route leads to,
+// on the server and on the clients.
 void queueTrekArrival(ServerData& server, Database::Trek& trek);
 
 } // namespace DbAccess

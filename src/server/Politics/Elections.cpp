@@ -21,6 +21,7 @@ using Database::GameDate;
 
 namespace {
 
+// The player mayor's and the elder's lines carry the winner's rank, which their text shows.
 constexpr std::uint8_t kChroniclePlayerMayor = 4;
 constexpr std::uint8_t kChronicleElder = 9;
 constexpr std::uint8_t kChronicleOtherMayor = 27;

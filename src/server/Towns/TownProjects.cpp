@@ -195,8 +195,9 @@ void noteFirstShipOfType(std::uint8_t shipType, ServerData& server, Database::Tr
         return;
     }
     player->setByteE(static_cast<std::uint8_t>(player->byteE() | flag));
+    // The line names the trader with the rank its text shows, as the mayor's and the elder's do.
     writeChronicle(server, town.getWorld(), static_cast<std::uint8_t>(kChronicleFirstShip + shipType - kFirstNotedType),
-                   trader.id(), player->byteA(), town.index);
+                   trader.id(), trader.rank(), town.index);
 }
 
 void addShipMaterialNeeds(std::uint8_t shipType, ServerData& server, ShipYard& yard)

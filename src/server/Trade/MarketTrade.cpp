@@ -17,6 +17,7 @@
 #include "server/Politics/ReputationRules.h"
 #include "server/Trade/TraderRules.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/DbAccess/GoodsTrade.h"
 #include "shared/Truncate.h"
 
@@ -32,8 +33,6 @@ using Database::GoodsContainer;
 using Database::ProductionEntry;
 using Database::TradeContainer;
 
-// A convoy's mode while it runs its trade route (a cart train's has Trek::kFlagRouteActive).
-constexpr std::uint32_t kConvoyRunsRoute = 3;
 // The route's figures for what a carrier takes in (its cost, and the units) and gives out (its
 // proceeds and units, counted by the logic's sale).
 constexpr auto kValueTakenIn = AutoTradeLogic::Value::A;
@@ -50,7 +49,8 @@ constexpr std::uint32_t kTaskTownMask = 0xFF;
 
 AutoTradeLogic* runningRoute(const Database::Convoy& convoy)
 {
-    return convoy.mode() == kConvoyRunsRoute ? convoy.autoTradeLogic() : nullptr;
+    // A convoy runs its route under the route's order; a cart train has Trek::kFlagRouteActive.
+    return convoy.state() == Shared::kOrderTradeRoute ? convoy.autoTradeLogic() : nullptr;
 }
 
 AutoTradeLogic* runningRoute(const Database::Trek& trek)

@@ -23,6 +23,7 @@
 #include "shared/DbAccess/BuildingCosts.h"
 #include "shared/DbAccess/RecordQueries.h"
 #include "shared/DbAccess/ShipCosts.h"
+#include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/DbAction/Player/DbActionPlayerFamilyDeath.h"
 #include "shared/DbAction/Player/DbActionPlayerNewChild.h"
 #include "shared/DbAction/Player/DbActionPlayerStatistics.h"
@@ -41,8 +42,6 @@ namespace {
 constexpr std::uint8_t kDiscoveryRank = 6;
 constexpr std::uint8_t kDiscoveryEventKind = Database::EventWorldDiscovery::kKind;
 
-// A convoy's mode while it runs its trade route (a cart train's has Trek::kFlagRouteActive).
-constexpr std::uint32_t kConvoyRunsRoute = 3;
 // The route's figure for wages: the last of the four costs a round's profit is reduced by.
 constexpr auto kRouteWages = Database::AutoTradeLogic::Value::F;
 
@@ -321,7 +320,7 @@ void payDailyWages(ServerData& server, Database::Trader& trader)
             }
         }
         sailors += crew;
-        if (convoy->mode() == kConvoyRunsRoute && convoy->autoTradeLogic() != nullptr) {
+        if (convoy->state() == Shared::kOrderTradeRoute && convoy->autoTradeLogic() != nullptr) {
             addRouteWages(*convoy->autoTradeLogic(), crew * wage);
         }
     }

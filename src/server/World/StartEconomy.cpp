@@ -178,7 +178,7 @@ Building* placeBuilding(Town& town, Office* office, RoadPlan& site, std::uint8_t
     }
     building->road = static_cast<std::int16_t>(site.road);
     building->sect = site.edge;
-    activateRoadChain(nullptr, town, site.road);
+    connectBuildingToRoads(town, site);
     return building.get();
 }
 
@@ -757,6 +757,8 @@ void developScenarioTown(ServerData& server, Town& town)
 }
 
 // ---- Placing start buildings ----
+
+void connectBuildingToRoads(Town& town, const RoadPlan& site) { activateRoadChain(nullptr, town, site.road); }
 
 Building* placeStartOfficeBuilding(ServerData& server, Office& office, RoadPlan& site, std::uint8_t type)
 {

@@ -67,6 +67,9 @@ void setInitialStocks(ServerData& server, Database::World& world);
 // The scenario town that starts grown to 4000 citizens.
 void developScenarioTown(ServerData& server, Database::Town& town);
 
+// The start building's site road joins the roads in use: the planned roads from it up to the
+// next road in use become streets, on the town map at once.
+void connectBuildingToRoads(Database::Town& town, const Shared::RoadPlan& site);
 // A start building on the site a search found, joined to the roads.
 Database::Building* placeStartOfficeBuilding(ServerData& server, Database::Office& office, Shared::RoadPlan& site,
                                              std::uint8_t type);

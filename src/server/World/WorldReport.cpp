@@ -357,7 +357,7 @@ std::u16string composeWorldReport(const Shared::DataMgr& rules, const Shared::Na
     }
     for (const auto& convoy : trader.convoys) {
         const Database::AutoTradeLogic* route = convoy ? convoy->autoTradeLogic() : nullptr;
-        if (route != nullptr && convoy->mode() == kOrderTradeRoute) {
+        if (route != nullptr && convoy->state() == kOrderTradeRoute) {
             routeSection(r, *convoy, *route);
         }
     }

@@ -19,6 +19,7 @@
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/GoodsTrade.h"
 #include "shared/DbAction/ActionTable.h"
+#include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/DbAction/Reply/DbActionReplyConvoyContent.h"
 #include "shared/DbAction/Reply/DbActionReplyConvoyState.h"
 #include "shared/DbAction/Reply/DbActionReplyWorldinfo.h"
@@ -444,13 +445,22 @@ TEST_F(InfoRequestsTest, TheReportFollowsTheTownsWithTheTradersOfficesConvoysAnd
         office.settings.shortB = 1;
         w.research().valueA = 500; // the storage of one office building or depot
         office.storage->setCapacity(3 * 500);
-        // The first convoy runs a route from the first town to the second; the second lies idle.
+        // The first convoy runs a route from the first town to the second and is under way; the
+        // second holds a route back but does not run it, lying free in port.
         auto route = Core::makeRef<Database::AutoTradeLogic>();
         route->addStop(&first);
         route->addStop(&second);
         Database::Convoy& convoy = *r.player->convoys[0];
         convoy.setAutoTradeLogic(route.get());
-        convoy.setMode(3);
+        convoy.setState(Shared::kOrderTradeRoute);
+        convoy.setMode(Shared::ConvoyChanges::kStateAtSea);
+        auto unused = Core::makeRef<Database::AutoTradeLogic>();
+        unused->addStop(&second);
+        unused->addStop(&first);
+        Database::Convoy& idle = *r.player->convoys[1];
+        idle.setAutoTradeLogic(unused.get());
+        idle.setState(Shared::kOrderNone);
+        idle.setMode(Shared::ConvoyChanges::kStateNew);
     });
     const std::u16string text = reportFor(kFromHost, player, kHostSlot);
     const std::vector<std::u16string> lines = linesOf(text);
@@ -519,7 +529,7 @@ TEST_F(InfoRequestsTest, TheReportFollowsTheTownsWithTheTradersOfficesConvoysAnd
     for (const auto& line : lines) {
         convoySections += line == u"Convoy" ? 1 : 0;
     }
-    EXPECT_EQ(convoySections, 3u) << "two convoys and one route";
+    EXPECT_EQ(convoySections, 3u) << "two convoys and the one route that runs";
 
     // Without a storage unit in the world the depots cannot be counted: their line is left out.
     run([](Server::ServerData&, Database::World& w) { w.research().valueA = 0; });

@@ -211,6 +211,11 @@ TEST_F(ShipYardAndTownProjectsTest, ACompletedShipGoesToItsTraderAndTheNextOrder
     order(100, 2);
     yard().orders().front()->value = 0;
     yard().setBuildClock(kNow);
+    // The chronicle names the player with the rank, not with any byte of the player's set-up.
+    constexpr std::uint8_t kRank = 3;
+    constexpr std::uint8_t kEmblem = 12;
+    player().setRank(kRank);
+    player().playerData->initialize(kEmblem, 0, u"Hanna", u"Berg", 0);
     const std::size_t fleetBefore = town().dataPart->laidUpShips.size() + player().convoys.size();
     runYard();
     EXPECT_EQ(yard().orders().size(), 1u) << "the completed order left the queue";
@@ -221,12 +226,16 @@ TEST_F(ShipYardAndTownProjectsTest, ACompletedShipGoesToItsTraderAndTheNextOrder
     EXPECT_EQ(player().playerData->byteE() & 0x10, 0x10) << "the player's first ship of type 4";
     const std::size_t lines = world().chronicle().entries.size();
     ASSERT_GT(lines, 0u);
-    EXPECT_EQ(world().chronicle().entries.back().kind, 16);
+    const std::uint32_t day = world().worldTime() & ~0xFFu;
+    EXPECT_EQ(world().chronicle().entries.back(),
+              (Database::ChronicleEntry{day, player().id(), kRank, town().index, 16}));
 
     Server::DbAccess::noteFirstShipOfType(kShipType, m_server, player(), town());
     EXPECT_EQ(world().chronicle().entries.size(), lines) << "a later ship of the type writes nothing";
     Server::DbAccess::noteFirstShipOfType(6, m_server, player(), town());
     EXPECT_EQ(player().playerData->byteE() & 0x70, 0x50);
+    EXPECT_EQ(world().chronicle().entries.back(),
+              (Database::ChronicleEntry{day, player().id(), kRank, town().index, 18}));
     Server::DbAccess::noteFirstShipOfType(3, m_server, player(), town());
     EXPECT_EQ(world().chronicle().entries.size(), lines + 1) << "type 3 is nobody's news";
 }

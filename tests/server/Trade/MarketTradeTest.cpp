@@ -11,6 +11,7 @@
 #include "server/Engine/Simulation.h"
 #include "server/Trade/MarketTrade.h"
 #include "server/World/WorldInfoUpdate.h"
+#include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "support/RuleWorld.h"
 #include "support/Singletons.h"
 #include "support/TestWorld.h"
@@ -33,6 +34,9 @@ using Database::TradeContainer;
 using Server::DbAccess::MoneyCategory;
 
 constexpr std::uint32_t kGood = 5;
+// What a convoy is doing, whether or not it runs its route: lying free in port, or under way.
+constexpr std::uint32_t kFree = Shared::ConvoyChanges::kStateNew;
+constexpr std::uint32_t kUnderWay = Shared::ConvoyChanges::kStateAtSea;
 constexpr std::uint32_t kNoGood = 20;
 constexpr std::int16_t kBasePrice = 100;
 // The first stock threshold is the shortage threshold the reputation goes by.
@@ -307,11 +311,16 @@ TEST_F(MarketTradeTest, OfficeMovesBookTheOfficesBalanceAndTheRunningRoute)
         std::uint32_t amountOut;
         std::uint32_t room = 90; // the carrier's free room
         std::uint32_t good = kGood;
+        std::uint32_t activity = kFree; // the convoy's
     };
     // The office holds 40 at 12.5, the convoy and the cart train 10 at 8.
     const Case cases[] = {
         {"to a convoy: income at the office's price, taken in by the route", Move::OfficeToConvoy, 30, true, 30,
          375, 375, 30, 0, 0},
+        {"a convoy under way runs its route all the same", Move::OfficeToConvoy, 30, true, 30, 375, 375, 30, 0, 0,
+         90, kGood, kUnderWay},
+        {"a convoy under way without its route counts nothing", Move::OfficeToConvoy, 30, false, 30, 375, 0, 0, 0,
+         0, 90, kGood, kUnderWay},
         {"the convoy's room limits the move", Move::OfficeToConvoy, 30, true, 5, 62, 62, 5, 0, 0, 5},
         {"the last units leave the office's price at 0", Move::OfficeToConvoy, 100, true, 40, 500, 0, 40, 0, 0},
         {"a convoy not running its route counts nothing", Move::OfficeToConvoy, 30, false, 30, 375, 0, 0, 0, 0},
@@ -335,7 +344,8 @@ TEST_F(MarketTradeTest, OfficeMovesBookTheOfficesBalanceAndTheRunningRoute)
         carrier.setCapacity(10 + c.room);
         AutoTradeLogic& route = trekMove ? *trek().autoTradeLogic() : *convoy(0).autoTradeLogic();
         route.reset(true);
-        convoy(0).setMode(c.routeRuns ? 3 : 0);
+        convoy(0).setState(c.routeRuns ? Shared::kOrderTradeRoute : Shared::kOrderNone);
+        convoy(0).setMode(c.activity);
         trek().setFlags(c.routeRuns ? Database::Trek::kFlagRouteActive : 0);
 
         using namespace Server::DbAccess;
@@ -370,15 +380,18 @@ TEST_F(MarketTradeTest, ConvoyToConvoyMovesCountForBothRunningRoutes)
         const char* what;
         std::uint32_t amount;
         bool routesRun;
+        std::uint32_t activity; // both convoys'
         std::uint32_t moved;
         std::uint32_t sourceGivenOut; // at the target's new price
         std::uint32_t targetTakenIn;  // at the source's price after the move
     };
     // The source holds 10 at 8, the target 5 at 20.
     const Case cases[] = {
-        {"a part moves at the source's price", 4, true, 4, 58, 32}, // the target's price: 132 / 9
-        {"the last units book 0 as the target's value taken in", 15, true, 10, 120, 0},
-        {"routes that do not run count nothing", 4, false, 4, 0, 0},
+        {"a part moves at the source's price", 4, true, kFree, 4, 58, 32}, // the target's price: 132 / 9
+        {"the last units book 0 as the target's value taken in", 15, true, kFree, 10, 120, 0},
+        {"routes run under way too", 4, true, kUnderWay, 4, 58, 32},
+        {"routes that do not run count nothing", 4, false, kFree, 4, 0, 0},
+        {"nor do they under way", 4, false, kUnderWay, 4, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -387,7 +400,8 @@ TEST_F(MarketTradeTest, ConvoyToConvoyMovesCountForBothRunningRoutes)
         cargo(1).setCapacity(0); // the target takes any amount
         for (std::size_t i = 0; i < 2; ++i) {
             convoy(i).autoTradeLogic()->reset(true);
-            convoy(i).setMode(c.routesRun ? 3 : 0);
+            convoy(i).setState(c.routesRun ? Shared::kOrderTradeRoute : Shared::kOrderNone);
+            convoy(i).setMode(c.activity);
         }
 
         EXPECT_EQ(Server::DbAccess::moveConvoyToConvoy(c.amount, convoy(0), convoy(1), kGood), c.moved);
@@ -522,7 +536,7 @@ TEST(MarketTradeWorldTest, EveryTradeAndMoveReachesTheClient)
         for (std::size_t c : {0u, 1u}) {
             plan.convoyAt(c).cargo()->setCapacity(2000);
             plan.convoyAt(c).setAutoTradeLogic(Core::makeRef<AutoTradeLogic>().get());
-            plan.convoyAt(c).setMode(3);
+            plan.convoyAt(c).setState(Shared::kOrderTradeRoute);
         }
         TradeContainer& market = *plan.townAt(0).market();
         market.setStockThresholds(kGood, {200, 400, 600, 800});

@@ -5,6 +5,7 @@
 #include "database/Traders/Office.h"
 #include "database/Traders/OfficeBalance.h"
 #include "server/Trade/TraderRules.h"
+#include "shared/DbAction/Convoy/ConvoyChanges.h"
 
 #include "server/TraderFixture.h"
 
@@ -49,7 +50,7 @@ protected:
     static Database::AutoTradeLogic& runRoute(Database::Convoy& convoy)
     {
         convoy.setAutoTradeLogic(Core::makeRef<Database::AutoTradeLogic>().get());
-        convoy.setMode(3);
+        convoy.setState(Shared::kOrderTradeRoute);
         return *convoy.autoTradeLogic();
     }
     static Database::AutoTradeLogic& runRoute(Database::Trek& train)
@@ -99,7 +100,6 @@ TEST_F(DailyWagesTest, WhatIsNotOutInTheWorldOrRunningItsRouteCostsNothingExtra)
     trader().setPointsWord(1000);
     Database::Convoy& idle = convoy(0, {1000}, true);
     idle.setAutoTradeLogic(Core::makeRef<Database::AutoTradeLogic>().get()); // a route, not running it
-    idle.setMode(0);
     Database::Trek& train = cartTrain(0, 4); // guards without carts pay nothing
     placeOnMap(train.mover());
     trader().clearChangeBits();
@@ -115,6 +115,34 @@ TEST_F(DailyWagesTest, WhatIsNotOutInTheWorldOrRunningItsRouteCostsNothingExtra)
     pay();
     EXPECT_EQ(trader().money(), 985);
     EXPECT_EQ(trader().changeBits(), 0u);
+}
+
+TEST_F(DailyWagesTest, ARouteConvoyPaysItsRoutesWagesByItsOrderWhateverItIsDoing)
+{
+    using Shared::ConvoyChanges;
+    struct Case {
+        const char* what;
+        std::uint32_t order;
+        std::uint32_t activity;
+        std::uint32_t routeWages;
+    };
+    const Case cases[] = {
+        {"running its route, free", Shared::kOrderTradeRoute, ConvoyChanges::kStateNew, 5},
+        {"running its route, under way", Shared::kOrderTradeRoute, ConvoyChanges::kStateAtSea, 5},
+        {"no order, free", Shared::kOrderNone, ConvoyChanges::kStateNew, 0},
+        {"no order, under way", Shared::kOrderNone, ConvoyChanges::kStateAtSea, 0},
+        {"the computer's trading", Shared::kOrderTradingA, ConvoyChanges::kStateNew, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Database::Convoy& carrier = convoy(0, {1000}, true);
+        carrier.setAutoTradeLogic(Core::makeRef<Database::AutoTradeLogic>().get());
+        carrier.setState(c.order);
+        carrier.setMode(c.activity);
+        pay();
+        EXPECT_EQ(carrier.autoTradeLogic()->value(Value::F, Round::Current), c.routeWages);
+        carrier.mover().unlink();
+    }
 }
 
 TEST_F(DailyWagesTest, MoneyAndShipCostsStopAtTheLeastValueInsteadOfWrapping)

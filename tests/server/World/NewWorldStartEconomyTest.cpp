@@ -49,6 +49,7 @@ constexpr std::uint32_t kNow = 100000;
 constexpr std::uint8_t kCloth = 3; // a business that is no farm
 constexpr std::uint8_t kHousing = 49;
 constexpr std::uint32_t kStreet = 6;
+constexpr std::uint32_t kPlotRoad = 11; // a planned road
 constexpr std::uint32_t kRiverTown = 0x1;
 
 std::shared_ptr<Database::ConvexPolygon> rectangle(float x0, float y0, float x1, float y1)
@@ -255,13 +256,19 @@ TEST_F(NewWorldStartEconomyTest, AStartBuildingTakesItsSiteLotNeighbourAndRoad)
     EXPECT_EQ(house->links[1].get(), &neighbour);
     EXPECT_TRUE(t.map.lotListA().empty()) << "the lot it stands on is gone";
 
-    // A town's own building without a mayor belongs to no office and carries no stamp.
+    // A town's own building without a mayor belongs to no office and carries no stamp. It stands
+    // on a planned road that leads to a street: the planned road becomes one.
+    const std::uint16_t planned =
+        t.map.roads().addSegment(kPlotRoad, std::vector<Vector2>{{350.0f, -380.0f}, {450.0f, -380.0f}});
+    t.map.roads().addSegment(kStreet, std::vector<Vector2>{{450.0f, -380.0f}, {550.0f, -380.0f}});
     Shared::RoadPlan square;
     square.position = {400.0f, -400.0f, 0.0f};
+    square.road = planned;
     Database::Building* fountain = Server::DbAccess::placeStartTownBuilding(m_server, t, square, 35);
     ASSERT_NE(fountain, nullptr);
     EXPECT_FALSE(fountain->office);
     EXPECT_EQ(fountain->valueA, 0u);
+    EXPECT_EQ(t.map.roads().presentSegment(planned)->type(), kStreet) << "joined to the roads";
 }
 
 // ---- Traders and offices ----
