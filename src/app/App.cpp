@@ -405,6 +405,12 @@ void App::takeSnapshot(Client::Client::Data& client)
     if (back != nullptr) {
         back->Release();
     }
+    // Where the window stands on the screen, for whoever checks that it fits there.
+    RECT frame;
+    if (GetWindowRect(m_window, &frame)) {
+        std::printf("merchant: window frame %d,%d to %d,%d, %s\n", frame.left, frame.top, frame.right, frame.bottom,
+                    m_device->isWindowed() ? "windowed" : "full screen");
+    }
     std::printf(written ? "merchant: main menu reached, picture written to %s\n"
                         : "merchant: main menu reached, the picture could not be written to %s\n",
                 path.c_str());

@@ -1,6 +1,6 @@
 #include "platform/render/RecordingDevice.h"
 
-#include "platform/render/gl/GlDevice.h"
+#include "platform/render/gl/GlAdapter.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -82,9 +82,6 @@ void resetScript() { script() = Script(); }
 namespace {
 
 bool g_recordEveryType = false;
-
-// Whether the device type is the GL device's rather than the recording device's.
-bool drawsWithGl(D3DDEVTYPE type) { return type != D3DDEVTYPE_NULLREF && !g_recordEveryType; }
 
 } // namespace
 
@@ -797,9 +794,7 @@ public:
                               D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) override
     {
         HRESULT result = S_OK;
-        if (drawsWithGl(type)) {
-            result = gl::checkFormat(usage, resourceType, checkFormat);
-        } else if (script().checkFormat) {
+        if (script().checkFormat) {
             result = script().checkFormat(usage, resourceType, checkFormat);
         } else if (checkFormat == MAKEFOURCC('I', 'N', 'S', 'T')) {
             result = D3DERR_NOTAVAILABLE;
@@ -818,7 +813,7 @@ public:
         caps->DeviceType = type;
         return S_OK;
     }
-    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviourFlags,
+    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND, DWORD behaviourFlags,
                          D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) override
     {
         const HRESULT result = script().createDeviceResult;
@@ -835,15 +830,14 @@ public:
         if (FAILED(result)) {
             return result;
         }
-        if (drawsWithGl(type)) {
-            return gl::createDevice(type, focusWindow, behaviourFlags, *parameters, device);
-        }
         *device = new RecordingDevice(type, behaviourFlags, *parameters);
         return S_OK;
     }
 };
 
 } // namespace
+
+IDirect3D9* createRecordingAdapter() { return new RecAdapter(); }
 
 // ---------------------------------------------------------------------------------------------
 // The device
@@ -1443,7 +1437,7 @@ HRESULT RecordingDevice::EndStateBlock(IDirect3DStateBlock9** block)
 IDirect3D9* Direct3DCreate9(UINT sdkVersion)
 {
     d3d::logLine("Direct3DCreate9(%u)", sdkVersion);
-    return new d3d::RecAdapter();
+    return d3d::recordingEveryDeviceType() ? d3d::createRecordingAdapter() : gl::createAdapter();
 }
 
 HRESULT D3DXCreateFontW(IDirect3DDevice9* device, std::int32_t height, UINT width, UINT weight, UINT mipLevels,

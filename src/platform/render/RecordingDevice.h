@@ -2,7 +2,7 @@
 // The recording device: a device seam implementation that draws nothing. Every call is logged as
 // one text line ("SetRenderState(27, 0)"; objects as "#<handle>", none as "null"); locks hand out
 // real memory; the adapter's modes, capabilities and format answers and the device's loss are
-// scripted. It serves the null-reference device type, the archiver and the tests.
+// scripted. It serves the null-reference device type (the archiver's) and the tests.
 
 #include "platform/render/D3d9.h"
 
@@ -59,12 +59,16 @@ struct Script {
 Script& script();
 void resetScript();
 
-// Whether the adapter makes a recording device for every device type. Off (the default), the
-// hardware, reference and software types make the GL device and only the null-reference type
-// records; programs whose tests drive the renderer's own device set-up turn it on once.
-// resetScript leaves it as it is.
+// Which adapter Direct3DCreate9 makes. Off (the default): the display adapter (gl/GlAdapter.h),
+// whose display modes are the display's, whose hardware, reference and software devices are GL
+// devices and whose null-reference devices record. On: the recording adapter, whose display
+// modes are scripted and whose every device records; programs whose tests drive the renderer's
+// own device set-up turn it on once. resetScript leaves it as it is.
 void setRecordingEveryDeviceType(bool on);
 bool recordingEveryDeviceType();
+
+// A new recording adapter (one reference): scripted modes, recording devices of every type.
+IDirect3D9* createRecordingAdapter();
 
 // The recording device behind a seam device (null when it is another kind).
 class RecordingDevice;

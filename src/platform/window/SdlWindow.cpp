@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+// Last: X's headers define macros (None, Bool, Status) that other headers' names would meet.
+#include <SDL_syswm.h>
+
 namespace window {
 
 namespace {
@@ -131,6 +134,37 @@ RECT SdlWindow::clientRect() const
     int height = 0;
     SDL_GetWindowSize(m_window, &width, &height);
     return RECT{0, 0, width, height};
+}
+
+RECT SdlWindow::screenRect() const
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowPosition(m_window, &x, &y);
+    SDL_GetWindowSize(m_window, &width, &height);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(m_window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        ::Display* display = info.info.x11.display;
+        XWindowAttributes attributes;
+        ::Window child = 0;
+        int left = 0;
+        int top = 0;
+        if (XGetWindowAttributes(display, info.info.x11.window, &attributes) != 0 &&
+            XTranslateCoordinates(display, info.info.x11.window, attributes.root, 0, 0, &left, &top, &child) != 0) {
+            x = left;
+            y = top;
+            width = attributes.width;
+            height = attributes.height;
+        }
+    }
+#endif
+    RECT rect{x, y, x + width, y + height};
+    AdjustWindowRect(&rect, m_style, false);
+    return rect;
 }
 
 void SdlWindow::update() {}

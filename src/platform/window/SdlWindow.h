@@ -26,6 +26,10 @@ public:
     void show(std::int32_t command) override;
     void move(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, bool repaint) override;
     RECT clientRect() const override;
+    // The client area where the X server has it when the window is X's (window managers and full
+    // screen move windows without SDL hearing of it at once), else where SDL has it, grown by the
+    // style's frame.
+    RECT screenRect() const override;
     void update() override;
 
     SDL_Window* sdlWindow() const { return m_window; }

@@ -207,6 +207,15 @@ bool GetClientRect(HWND window, RECT* rect)
     return true;
 }
 
+bool GetWindowRect(HWND window, RECT* rect)
+{
+    if (window == nullptr || rect == nullptr) {
+        return false;
+    }
+    *rect = window->screenRect();
+    return true;
+}
+
 bool UpdateWindow(HWND window)
 {
     if (window == nullptr) {

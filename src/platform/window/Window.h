@@ -71,6 +71,8 @@ public:
     virtual void show(std::int32_t command) = 0;
     virtual void move(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, bool repaint) = 0;
     virtual RECT clientRect() const = 0;
+    // The outer frame in screen coordinates, as the display has placed the window.
+    virtual RECT screenRect() const = 0;
     virtual void update() = 0;
 
     // Named properties (the renderer finds its device through "Device").
@@ -95,6 +97,7 @@ public:
     void show(std::int32_t command) override;
     void move(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, bool repaint) override;
     RECT clientRect() const override;
+    RECT screenRect() const override { return m_outer; }
     void update() override;
 
     // Sets the client area's size as the user's resizing would (not logged).
@@ -131,6 +134,7 @@ bool SetWindowPos(HWND window, std::int32_t insertAfter, std::int32_t x, std::in
 bool ShowWindow(HWND window, std::int32_t command);
 bool MoveWindow(HWND window, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, bool repaint);
 bool GetClientRect(HWND window, RECT* rect);
+bool GetWindowRect(HWND window, RECT* rect);
 bool UpdateWindow(HWND window);
 bool SetPropW(HWND window, const char16_t* name, void* value);
 void* GetPropW(HWND window, const char16_t* name);

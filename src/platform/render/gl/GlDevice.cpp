@@ -1,5 +1,6 @@
 #include "platform/render/gl/GlDevice.h"
 
+#include "platform/render/gl/GlAdapter.h"
 #include "platform/render/gl/GlAttributes.h"
 #include "platform/render/gl/GlBuffers.h"
 #include "platform/render/gl/GlContext.h"
@@ -297,6 +298,33 @@ std::string& failureText()
 
 GlSurface* asSurface(IUnknown* object) { return dynamic_cast<GlSurface*>(object); }
 
+// Shows the window as the parameters ask: as a window, or full screen in the display mode of its
+// display that comes closest to the back buffer's size, format and refresh rate (that mode itself
+// when the display has it), which the display takes on while the window holds it. False when the
+// display has no such mode or refuses it.
+bool showOnDisplay(SDL_Window* window, const D3DPRESENT_PARAMETERS& parameters)
+{
+    if (window == nullptr) {
+        return true;
+    }
+    const bool fullScreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (parameters.Windowed != 0) {
+        return !fullScreen || SDL_SetWindowFullscreen(window, 0) == 0;
+    }
+    SDL_DisplayMode wanted{};
+    wanted.format = pixelFormatOf(parameters.BackBufferFormat);
+    wanted.w = static_cast<int>(parameters.BackBufferWidth);
+    wanted.h = static_cast<int>(parameters.BackBufferHeight);
+    wanted.refresh_rate = static_cast<int>(parameters.FullScreen_RefreshRateInHz);
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (display < 0 || SDL_GetClosestDisplayMode(display, &wanted, &mode) == nullptr) {
+        return false;
+    }
+    return SDL_SetWindowDisplayMode(window, &mode) == 0 &&
+           (fullScreen || SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -325,6 +353,11 @@ HRESULT createDevice(D3DDEVTYPE type, HWND focusWindow, DWORD behaviourFlags, co
             window = nullptr;
         }
     }
+    if (!showOnDisplay(window, parameters)) {
+        std::fprintf(stderr, "GL device: no full-screen mode %ux%u (%s)\n", parameters.BackBufferWidth,
+                     parameters.BackBufferHeight, SDL_GetError());
+        return D3DERR_NOTAVAILABLE;
+    }
     *device = new GlDevice(type, behaviourFlags, parameters, window, handle);
     return S_OK;
 }
@@ -352,6 +385,39 @@ HRESULT checkFormat(DWORD usage, D3DRESOURCETYPE type, D3DFORMAT format)
     return S_OK;
 }
 
+HRESULT contextCaps(D3DDEVTYPE type, D3DCAPS9* caps)
+{
+    const GlContext* context = GlContext::instance();
+    if (caps == nullptr) {
+        return D3DERR_INVALIDCALL;
+    }
+    if (context == nullptr) {
+        return D3DERR_NOTAVAILABLE;
+    }
+    GLint textureSize = 0;
+    GLint volumeSize = 0;
+    GLint drawBuffers = 0;
+    GLint attributes = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureSize);
+    glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &volumeSize);
+    glGetIntegerv(GL_MAX_DRAW_BUFFERS, &drawBuffers);
+    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attributes);
+    *caps = D3DCAPS9{};
+    caps->DeviceType = type;
+    caps->MaxTextureWidth = static_cast<DWORD>(textureSize);
+    caps->MaxTextureHeight = static_cast<DWORD>(textureSize);
+    caps->MaxVolumeExtent = static_cast<DWORD>(volumeSize);
+    caps->MaxAnisotropy = static_cast<DWORD>(context->maxAnisotropy());
+    caps->MaxPrimitiveCount = 0xFFFFFF;
+    caps->MaxVertexIndex = 0xFFFFFF;
+    caps->MaxStreams = std::min<DWORD>(16, static_cast<DWORD>(attributes));
+    caps->VertexShaderVersion = D3DVS_VERSION(3, 0);
+    caps->MaxVertexShaderConst = 256;
+    caps->PixelShaderVersion = D3DPS_VERSION(3, 0);
+    caps->NumSimultaneousRTs = std::min<DWORD>(4, static_cast<DWORD>(drawBuffers));
+    return S_OK;
+}
+
 GlDevice* glDevice(IDirect3DDevice9* device) { return dynamic_cast<GlDevice*>(device); }
 
 std::uint32_t GlDevice::takeGlError()
@@ -370,7 +436,8 @@ std::uint32_t GlDevice::takeGlError()
 GlDevice::GlDevice(D3DDEVTYPE type, DWORD behaviourFlags, const D3DPRESENT_PARAMETERS& parameters, SDL_Window* window,
                    HWND windowHandle)
     : m_type(type), m_behaviour(behaviourFlags), m_parameters(parameters), m_window(window),
-      m_windowHandle(windowHandle), m_vertexConstants(GlShaderCode::kVertexRegisters),
+      m_windowHandle(windowHandle), m_windowId(window != nullptr ? SDL_GetWindowID(window) : 0),
+      m_vertexConstants(GlShaderCode::kVertexRegisters),
       m_pixelConstants(GlShaderCode::kPixelRegisters)
 {
     m_shared = std::make_shared<GlDeviceShared>();
@@ -401,6 +468,11 @@ GlDevice::~GlDevice()
     glDeleteFramebuffers(1, &m_drawFramebuffer);
     if (g_active == this) {
         g_active = nullptr;
+    }
+    // A display mode the window held goes with the device; the window may be gone already.
+    if (m_window != nullptr && SDL_GetWindowFromID(m_windowId) == m_window &&
+        (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0) {
+        SDL_SetWindowFullscreen(m_window, 0);
     }
     // The window may go before the next device comes.
     if (GlContext* context = GlContext::instance(); context != nullptr && context->window() == m_window) {
@@ -780,6 +852,11 @@ HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* parameters)
         bind(m_depth, m_depthStencil);
         return D3DERR_INVALIDCALL;
     }
+    if (!showOnDisplay(m_window, *parameters)) {
+        bind(m_targets[0], m_backBuffer);
+        bind(m_depth, m_depthStencil);
+        return D3DERR_NOTAVAILABLE;
+    }
     m_parameters = *parameters;
     safeRelease(m_backBuffer);
     safeRelease(m_depthStencil);
@@ -857,29 +934,7 @@ HRESULT GlDevice::GetDeviceCaps(D3DCAPS9* caps)
         return D3DERR_INVALIDCALL;
     }
     activate();
-    GLint textureSize = 0;
-    GLint volumeSize = 0;
-    GLint drawBuffers = 0;
-    GLint attributes = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureSize);
-    glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &volumeSize);
-    glGetIntegerv(GL_MAX_DRAW_BUFFERS, &drawBuffers);
-    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attributes);
-    *caps = D3DCAPS9{};
-    caps->DeviceType = m_type;
-    caps->MaxTextureWidth = static_cast<DWORD>(textureSize);
-    caps->MaxTextureHeight = static_cast<DWORD>(textureSize);
-    caps->MaxVolumeExtent = static_cast<DWORD>(volumeSize);
-    const GlContext* context = GlContext::instance();
-    caps->MaxAnisotropy = context != nullptr ? static_cast<DWORD>(context->maxAnisotropy()) : 1;
-    caps->MaxPrimitiveCount = 0xFFFFFF;
-    caps->MaxVertexIndex = 0xFFFFFF;
-    caps->MaxStreams = std::min<DWORD>(16, static_cast<DWORD>(attributes));
-    caps->VertexShaderVersion = D3DVS_VERSION(3, 0);
-    caps->MaxVertexShaderConst = 256;
-    caps->PixelShaderVersion = D3DPS_VERSION(3, 0);
-    caps->NumSimultaneousRTs = std::min<DWORD>(4, static_cast<DWORD>(drawBuffers));
-    return S_OK;
+    return contextCaps(m_type, caps);
 }
 
 HRESULT GlDevice::EvictManagedResources() { return S_OK; }

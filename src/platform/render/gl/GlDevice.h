@@ -28,7 +28,9 @@ class GlSurface;
 
 // Makes a GL device on the window (the parameters' device window, else the focus window; one that
 // SDL did not make draws on the context's hidden window). D3DERR_NOTAVAILABLE when this machine
-// has no GL 3.3 core context (deviceFailure() says why).
+// has no GL 3.3 core context (deviceFailure() says why), or when full screen is asked for and the
+// window's display has no mode for it. A full-screen device holds its window full screen in a
+// display mode of its own (Reset too), until a windowed Reset or its end gives the display back.
 HRESULT createDevice(D3DDEVTYPE type, HWND focusWindow, DWORD behaviourFlags, const D3DPRESENT_PARAMETERS& parameters,
                      IDirect3DDevice9** device);
 const std::string& deviceFailure();
@@ -36,6 +38,10 @@ const std::string& deviceFailure();
 // Whether the GL device takes the format for the usage and resource type (the adapter's
 // CheckDeviceFormat for the GL device types).
 HRESULT checkFormat(DWORD usage, D3DRESOURCETYPE type, D3DFORMAT format);
+
+// The capabilities of a GL device of the type on this machine's GL context;
+// D3DERR_NOTAVAILABLE without one.
+HRESULT contextCaps(D3DDEVTYPE type, D3DCAPS9* caps);
 
 class GlDevice;
 // The GL device behind a seam device (null when it is another kind).
@@ -154,6 +160,8 @@ private:
     D3DPRESENT_PARAMETERS m_parameters;
     SDL_Window* m_window;
     HWND m_windowHandle;
+    // SDL's id of the window, to tell whether it is still there.
+    std::uint32_t m_windowId;
     std::shared_ptr<GlDeviceShared> m_shared;
     IDirect3DSurface9* m_backBuffer = nullptr;
     IDirect3DSurface9* m_depthStencil = nullptr;

@@ -2,7 +2,9 @@
 
 #include "platform/render/RecordingDevice.h"
 #include "platform/render/gl/GlTextures.h"
+#include "platform/window/SdlWindow.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 namespace PixelTest {
@@ -127,6 +129,46 @@ TEST_F(Frame, TheHardwareTypesDrawWithGlAndTheNullReferenceTypeRecords)
     EXPECT_GE(caps.MaxTextureWidth, 2048u);
     EXPECT_EQ(caps.VertexShaderVersion, D3DVS_VERSION(3, 0));
     EXPECT_EQ(glDevice().behaviourFlags(), D3DCREATE_HARDWARE_VERTEXPROCESSING);
+    // The adapter behind the GL device answers for it, and with the display's mode.
+    D3DCAPS9 adapterCaps;
+    ASSERT_EQ(adapter->GetDeviceCaps(0, D3DDEVTYPE_HAL, &adapterCaps), S_OK);
+    EXPECT_EQ(adapterCaps.MaxTextureWidth, caps.MaxTextureWidth);
+    EXPECT_EQ(adapterCaps.NumSimultaneousRTs, caps.NumSimultaneousRTs);
+    SDL_DisplayMode shown{};
+    ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &shown), 0);
+    D3DDISPLAYMODE mode;
+    ASSERT_EQ(adapter->GetAdapterDisplayMode(0, &mode), S_OK);
+    EXPECT_EQ(mode.Width, static_cast<UINT>(shown.w));
+    EXPECT_EQ(mode.Height, static_cast<UINT>(shown.h));
+}
+
+TEST_F(Frame, AFullScreenResetHoldsTheWindowInADisplayModeUntilAWindowedResetOrTheDeviceGoes)
+{
+    SDL_Window* window = static_cast<window::SdlWindow*>(testWindow())->sdlWindow();
+    const auto fullScreen = [window] { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0; };
+    ASSERT_FALSE(fullScreen());
+
+    D3DPRESENT_PARAMETERS parameters = glDevice().presentParameters();
+    parameters.Windowed = 0;
+    parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
+    parameters.FullScreen_RefreshRateInHz = 0;
+    ASSERT_EQ(device->Reset(&parameters), S_OK);
+    EXPECT_TRUE(fullScreen());
+    SDL_DisplayMode mode{};
+    ASSERT_EQ(SDL_GetWindowDisplayMode(window, &mode), 0);
+    EXPECT_EQ(mode.w, static_cast<int>(kWidth));
+    EXPECT_EQ(mode.h, static_cast<int>(kHeight));
+    EXPECT_EQ(mode.format, static_cast<Uint32>(SDL_PIXELFORMAT_RGB888));
+
+    parameters.Windowed = 1;
+    ASSERT_EQ(device->Reset(&parameters), S_OK);
+    EXPECT_FALSE(fullScreen()) << "a windowed reset gives the display back";
+
+    parameters.Windowed = 0;
+    ASSERT_EQ(device->Reset(&parameters), S_OK);
+    ASSERT_TRUE(fullScreen());
+    safeRelease(device);
+    EXPECT_FALSE(fullScreen()) << "so does the device's end";
 }
 
 TEST_F(Frame, AGlContextIsNeverLostAndResetsToANewSizeKeepingManagedTextures)
