@@ -46,26 +46,26 @@ struct GoodEconomy {
 };
 
 constexpr std::array<GoodEconomy, 20> kEconomy = {{
-    {true, 10, 320, 297, 1.0}, // wood
-    {true, 12, 150, 176, 1.0}, // bricks
-    {true, 8, 300, 221, 1.0},  // grain
-    {true, 10, 80, 94, 1.0},   // hemp
-    {false, 6, 60, 51, 1.2},   // wool
-    {true, 14, 60, 44, 1.2},   // ore
-    {false, 6, 70, 74, 1.0},   // honey
-    {true, 10, 240, 282, 1.0}, // salt
-    {false, 15, 40, 47, 0.8},  // metal goods
-    {false, 8, 25, 29, 1.0},   // mead
-    {false, 10, 30, 26, 1.0},  // cloth
-    {false, 8, 300, 352, 1.0}, // beer
-    {false, 10, 40, 47, 1.0},  // stockfish
-    {false, 12, 14, 16, 0.8},  // clothes
-    {false, 8, 40, 47, 1.0},   // cheese
-    {true, 8, 200, 235, 1.0},  // pitch
-    {false, 6, 20, 19, 1.2},   // pelts
-    {false, 10, 30, 35, 1.0},  // meat
-    {false, 12, 20, 23, 1.0},  // wine
-    {false, 0, 0, 10, 1.0},    // spices: imported, no business
+    {true, 10, 320, 386, 1.0}, // wood
+    {true, 12, 150, 229, 1.0}, // bricks
+    {true, 8, 300, 287, 1.0}, // grain
+    {true, 10, 80, 122, 1.0}, // hemp
+    {false, 6, 60, 66, 1.2}, // wool
+    {true, 14, 60, 57, 1.2}, // ore
+    {false, 6, 70, 96, 1.0}, // honey
+    {true, 10, 240, 367, 1.0}, // salt
+    {false, 15, 40, 61, 0.8}, // metal goods
+    {false, 8, 25, 38, 1.0}, // mead
+    {false, 10, 30, 34, 1.0}, // cloth
+    {false, 8, 300, 458, 1.0}, // beer
+    {false, 10, 40, 61, 1.0}, // stockfish
+    {false, 12, 14, 21, 0.8}, // clothes
+    {false, 8, 40, 61, 1.0}, // cheese
+    {true, 8, 200, 306, 1.0}, // pitch
+    {false, 6, 20, 25, 1.2}, // pelts
+    {false, 10, 30, 46, 1.0}, // meat
+    {false, 12, 20, 30, 1.0}, // wine
+    {false, 0, 0, 50, 1.0}, // spices: imported, no business
 }};
 constexpr int kReferenceCitizens = 2500;
 constexpr int kBasicNeedDays = 7;
@@ -230,8 +230,8 @@ std::string tradeSystemIni()
     ini.key("WachmannLohn", 6);
     ini.key("VerwalterLohn", 50);
     ini.key("VorratTage", 15);
-    ini.key("ConvoyStaticTrader", 2);
-    ini.key("ConvoyDynamicTrader", 3);
+    ini.key("ConvoyStaticTrader", 1);
+    ini.key("ConvoyDynamicTrader", 1);
     ini.key("MinAreaFactor", 10);
     ini.key("BasicCapacity", 1000);
     ini.section("Time");
