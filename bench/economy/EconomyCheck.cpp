@@ -7,9 +7,10 @@
 // - a good is missing from every market for more than 30 days in a row,
 // - a whole year passes without a pirate clan at sea and without a sea battle.
 //
-//     economy_check [--days N] [--seeds 1,2,3] [--table 0,125,250] [--quiet]
+//     economy_check [--days N] [--seeds 1,2,3] [--table 0,125,250] [--towns]
 //
-// --table prints the world's figures on the days given; without it a line per seed sums up.
+// --table prints the world's figures on the days given (--towns adds each town's citizens); a
+// line per seed sums up.
 #include "database/Battles/SeaBattle.h"
 #include "database/Battles/TrekBattle.h"
 #include "database/Fleet/Convoy.h"
@@ -213,7 +214,7 @@ std::vector<std::uint32_t> numbers(const char* text)
 
 // Runs the seed's world; answers the failures found.
 std::vector<std::string> runSeed(BenchSupport::BundledRules& bundled, std::uint32_t seed, std::uint32_t days,
-                                 const std::vector<std::uint32_t>& table)
+                                 const std::vector<std::uint32_t>& table, bool townRows)
 {
     Run run;
     run.seed = seed;
@@ -257,6 +258,13 @@ std::vector<std::string> runSeed(BenchSupport::BundledRules& bundled, std::uint3
         lookAtDay(run, world, day);
         if (wanted(day)) {
             printRow(run, day, run.last);
+            if (townRows) {
+                std::printf("%16s", "towns:");
+                for (const auto& town : world.towns()) {
+                    std::printf(" %5u", town && town->market() ? town->market()->countValue() : 0);
+                }
+                std::printf("\n");
+            }
             std::fflush(stdout);
         }
     }
@@ -306,6 +314,7 @@ int main(int argc, char** argv)
     std::uint32_t days = 3 * kDaysPerYear;
     std::vector<std::uint32_t> seeds = {1, 2, 3};
     std::vector<std::uint32_t> table;
+    bool townRows = false;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
         if (std::strcmp(argv[i], "--days") == 0 && more) {
@@ -314,8 +323,10 @@ int main(int argc, char** argv)
             seeds = numbers(argv[++i]);
         } else if (std::strcmp(argv[i], "--table") == 0 && more) {
             table = numbers(argv[++i]);
+        } else if (std::strcmp(argv[i], "--towns") == 0) {
+            townRows = true;
         } else {
-            std::fprintf(stderr, "usage: economy_check [--days N] [--seeds 1,2,3] [--table 0,125,...]\n");
+            std::fprintf(stderr, "usage: economy_check [--days N] [--seeds 1,2,3] [--table 0,125,...] [--towns]\n");
             return 2;
         }
     }
@@ -327,7 +338,7 @@ int main(int argc, char** argv)
     BenchSupport::BundledRules bundled;
     int failed = 0;
     for (const std::uint32_t seed : seeds) {
-        for (const std::string& failure : runSeed(bundled, seed, days, table)) {
+        for (const std::string& failure : runSeed(bundled, seed, days, table, townRows)) {
             std::printf("economy check failed: seed %u: %s\n", seed, failure.c_str());
             failed = 1;
         }
