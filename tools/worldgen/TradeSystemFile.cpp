@@ -34,12 +34,12 @@ constexpr int kPitch = 15;
 // shortages are what the computer traders found new businesses for. A town makes 40%-2500% of
 // its own use of each of its own goods: the start economy lets the towns of rarely made goods
 // grow on them, and the rest comes by sea. A citizen's day of goods is worth about 5 coins at
-// standard prices, 1.3 of them food (grain, beer, stockfish, cheese, meat). Sample, 24 towns of
+// standard prices, 1.2 of them food (grain, beer, stockfish, cheese, meat). Sample, 24 towns of
 // 2500: Saltmere has 2616 citizens and makes 43 units of salt a day (uses 9.6), 14 of hemp (uses
 // 3.2), 4.8 of meat (uses 1.2) and 43 of beer (uses 12); it eats 7.5 units of grain a day, which
 // it buys.
 //
-// The basic need that a town market keeps back is a week of a 2500-citizen town's use.
+// The basic need that a town market keeps back is eight days of a 2500-citizen town's use.
 struct GoodEconomy {
     bool inLoads;    // heavy goods travel in loads, the others in barrels
     int workers;     // per business
@@ -51,7 +51,7 @@ struct GoodEconomy {
 constexpr std::array<GoodEconomy, 20> kEconomy = {{
     {true, 10, 320, 386, 1.0}, // wood
     {true, 12, 150, 229, 1.0}, // bricks
-    {true, 8, 300, 287, 1.0}, // grain
+    {true, 8, 300, 265, 1.0}, // grain
     {true, 10, 80, 122, 1.0}, // hemp
     {false, 6, 60, 66, 1.2}, // wool
     {true, 14, 60, 57, 1.2}, // ore
@@ -60,13 +60,13 @@ constexpr std::array<GoodEconomy, 20> kEconomy = {{
     {false, 15, 40, 61, 0.8}, // metal goods
     {false, 8, 25, 38, 1.0}, // mead
     {false, 10, 30, 34, 1.0}, // cloth
-    {false, 8, 300, 458, 1.0}, // beer
-    {false, 10, 40, 61, 1.0}, // stockfish
+    {false, 8, 300, 422, 1.0}, // beer
+    {false, 10, 40, 56, 1.0}, // stockfish
     {false, 12, 14, 21, 0.8}, // clothes
-    {false, 8, 40, 61, 1.0}, // cheese
+    {false, 8, 40, 56, 1.0}, // cheese
     {true, 8, 200, 306, 1.0}, // pitch
     {false, 6, 20, 25, 1.2}, // pelts
-    {false, 10, 30, 46, 1.0}, // meat
+    {false, 10, 30, 42, 1.0}, // meat
     {false, 12, 20, 30, 1.0}, // wine
     // Spices: imported, no business. The world's import of a good grows each day by its use times
     // the world's citizens / 200,000 (whole units), so its use is high enough for a world of 4,000
@@ -74,7 +74,7 @@ constexpr std::array<GoodEconomy, 20> kEconomy = {{
     {false, 0, 0, 50, 1.0},
 }};
 constexpr int kReferenceCitizens = 2500;
-constexpr int kBasicNeedDays = 7;
+constexpr int kBasicNeedDays = 8;
 // A shipyard town keeps back more of what ships are built of.
 constexpr int kShipyardWood = 60;
 constexpr int kShipyardMaterial = 15;
