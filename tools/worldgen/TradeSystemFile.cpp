@@ -27,16 +27,19 @@ constexpr int kPitch = 15;
 //
 // A new world starts every good 0-18 with the same number of workers (the town size choice x
 // towns / 76, every worker keeping 4 citizens), so each good has 76 citizens per worker of it.
-// `consumption` (thousandths a citizen and day) is chosen so that on day one the world makes
-// 100-135% of what its citizens and its businesses use of every good, and businesses use at most
-// half of what is made of any good. A town makes 50%-2500% of its own use of each of its own
-// goods: the start economy lets the towns of rarely made goods grow on them, and the rest comes
-// by sea. A citizen's day of goods is worth about 4 coins at standard prices, 1 of them food
-// (grain, beer, stockfish, cheese, meat). Sample, 24 towns of 2500: Saltmere has 2616 citizens
-// and makes 43 units of salt a day (uses 7), 14 of hemp (uses 2.5), 4.8 of meat (uses 0.9) and 43
-// of beer (uses 9); it eats 5.8 units of grain a day, which it buys.
+// `consumption` (hundredths of a thousandth a citizen and day) is chosen so that on day one the
+// world makes 80-105% of what its citizens and its businesses use of every good, and businesses
+// use at most half of what is made of any good. A worker then keeps a little less than the four
+// citizens he brings: a town that grew beyond its workplaces runs short and shrinks back, and the
+// shortages are what the computer traders found new businesses for. A town makes 40%-2500% of
+// its own use of each of its own goods: the start economy lets the towns of rarely made goods
+// grow on them, and the rest comes by sea. A citizen's day of goods is worth about 5 coins at
+// standard prices, 1.2 of them food (grain, beer, stockfish, cheese, meat). Sample, 24 towns of
+// 2500: Saltmere has 2616 citizens and makes 43 units of salt a day (uses 9.6), 14 of hemp (uses
+// 3.2), 4.8 of meat (uses 1.2) and 43 of beer (uses 12); it eats 7.5 units of grain a day, which
+// it buys.
 //
-// The basic need that a town market keeps back is a week of a 2500-citizen town's use.
+// The basic need that a town market keeps back is eight days of a 2500-citizen town's use.
 struct GoodEconomy {
     bool inLoads;    // heavy goods travel in loads, the others in barrels
     int workers;     // per business
@@ -46,29 +49,32 @@ struct GoodEconomy {
 };
 
 constexpr std::array<GoodEconomy, 20> kEconomy = {{
-    {true, 10, 320, 297, 1.0}, // wood
-    {true, 12, 150, 176, 1.0}, // bricks
-    {true, 8, 300, 221, 1.0},  // grain
-    {true, 10, 80, 94, 1.0},   // hemp
-    {false, 6, 60, 51, 1.2},   // wool
-    {true, 14, 60, 44, 1.2},   // ore
-    {false, 6, 70, 74, 1.0},   // honey
-    {true, 10, 240, 282, 1.0}, // salt
-    {false, 15, 40, 47, 0.8},  // metal goods
-    {false, 8, 25, 29, 1.0},   // mead
-    {false, 10, 30, 26, 1.0},  // cloth
-    {false, 8, 300, 352, 1.0}, // beer
-    {false, 10, 40, 47, 1.0},  // stockfish
-    {false, 12, 14, 16, 0.8},  // clothes
-    {false, 8, 40, 47, 1.0},   // cheese
-    {true, 8, 200, 235, 1.0},  // pitch
-    {false, 6, 20, 19, 1.2},   // pelts
-    {false, 10, 30, 35, 1.0},  // meat
-    {false, 12, 20, 23, 1.0},  // wine
-    {false, 0, 0, 10, 1.0},    // spices: imported, no business
+    {true, 10, 320, 386, 1.0}, // wood
+    {true, 12, 150, 229, 1.0}, // bricks
+    {true, 8, 300, 265, 1.0}, // grain
+    {true, 10, 80, 122, 1.0}, // hemp
+    {false, 6, 60, 66, 1.2}, // wool
+    {true, 14, 60, 57, 1.2}, // ore
+    {false, 6, 70, 96, 1.0}, // honey
+    {true, 10, 240, 367, 1.0}, // salt
+    {false, 15, 40, 61, 0.8}, // metal goods
+    {false, 8, 25, 38, 1.0}, // mead
+    {false, 10, 30, 34, 1.0}, // cloth
+    {false, 8, 300, 422, 1.0}, // beer
+    {false, 10, 40, 56, 1.0}, // stockfish
+    {false, 12, 14, 21, 0.8}, // clothes
+    {false, 8, 40, 56, 1.0}, // cheese
+    {true, 8, 200, 306, 1.0}, // pitch
+    {false, 6, 20, 25, 1.2}, // pelts
+    {false, 10, 30, 42, 1.0}, // meat
+    {false, 12, 20, 30, 1.0}, // wine
+    // Spices: imported, no business. The world's import of a good grows each day by its use times
+    // the world's citizens / 200,000 (whole units), so its use is high enough for a world of 4,000
+    // citizens to import.
+    {false, 0, 0, 50, 1.0},
 }};
 constexpr int kReferenceCitizens = 2500;
-constexpr int kBasicNeedDays = 7;
+constexpr int kBasicNeedDays = 8;
 // A shipyard town keeps back more of what ships are built of.
 constexpr int kShipyardWood = 60;
 constexpr int kShipyardMaterial = 15;
@@ -230,8 +236,11 @@ std::string tradeSystemIni()
     ini.key("WachmannLohn", 6);
     ini.key("VerwalterLohn", 50);
     ini.key("VorratTage", 15);
-    ini.key("ConvoyStaticTrader", 2);
-    ini.key("ConvoyDynamicTrader", 3);
+    // One convoy for each town trader and for each office of a merchant: a start convoy of three
+    // ships already carries much of what a town of the bundled world ships a day, and a fleet its
+    // trade cannot fill sells its ships off.
+    ini.key("ConvoyStaticTrader", 1);
+    ini.key("ConvoyDynamicTrader", 1);
     ini.key("MinAreaFactor", 10);
     ini.key("BasicCapacity", 1000);
     ini.section("Time");

@@ -46,10 +46,12 @@ constexpr double kPriceMin = 20;
 constexpr double kPriceMax = 5000;
 constexpr double kCostShareMin = 0.45; // what a unit costs to make, of its standard price
 constexpr double kCostShareMax = 0.85;
-constexpr double kWorldBalanceMin = 1.0; // day one: what the world makes of a good / what it uses
-constexpr double kWorldBalanceMax = 1.35;
+// Day one: what the world makes of a good / what it uses. A little short of its use, so that no
+// town outgrows its workplaces and the shortages bring new businesses.
+constexpr double kWorldBalanceMin = 0.8;
+constexpr double kWorldBalanceMax = 1.05;
 constexpr double kInputShareMax = 0.5;  // of a good's making that businesses use up
-constexpr double kTownBalanceMin = 0.5; // a town's making of its own goods / its own use of them
+constexpr double kTownBalanceMin = 0.4; // a town's making of its own goods / its own use of them
 constexpr double kTownBalanceMax = 25.0;
 constexpr double kTownSizeMin = 500; // a new game's average citizens per town
 constexpr double kTownSizeMax = 10000;
