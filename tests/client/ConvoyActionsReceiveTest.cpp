@@ -10,6 +10,7 @@
 #include "client/Action/Receive/ActionConvoyMove.h"
 #include "client/Action/Receive/ActionConvoyMoveVia.h"
 #include "client/Action/Receive/ActionConvoySwapCaptains.h"
+#include "database/Fleet/Captain.h"
 #include "database/SeaMap/HideoutData.h"
 #include "support/TestWorld.h"
 
@@ -229,7 +230,12 @@ TEST_F(ConvoyActionsReceiveTest, AConvoyAskedForByAnotherSlotIsNotSelectedAndThe
 
 TEST_F(ConvoyActionsReceiveTest, DestroyingTheSelectedConvoyLetsGoOfItEverywhere)
 {
+    const auto captain = Core::makeRef<Database::Captain>();
+    captain->assignCommand(a);
+    a->setCaptain(captain.get());
     startAsLocal();
+    const std::uint32_t captainId = captain->id();
+    ASSERT_NE(mine(captain.get()), nullptr);
     observeTown(home);
     observation().observeConvoy(mine(c));
     counter(home) = 2;
@@ -252,6 +258,8 @@ TEST_F(ConvoyActionsReceiveTest, DestroyingTheSelectedConvoyLetsGoOfItEverywhere
         << "at sea the sea map's message; another player's convoy in town the town view's";
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{22, 0, aId, 0}})) << "the player's convoy at sea";
     EXPECT_EQ(counter(home), 1u) << "another player's convoy";
+    EXPECT_EQ(loop->clientTranslation().find(captainId), nullptr) << "the captain lost with his convoy at sea";
+    EXPECT_EQ(loop->serverTranslation().find(captainId), nullptr);
     EXPECT_TRUE(sameSaveForms());
 }
 

@@ -609,12 +609,15 @@ std::uint32_t runLogicEvent<Database::World, kWorldEldermanTrigger>(ServerData& 
     return due + kTwoDays;
 }
 
-// Flotsam drifts until its timer runs out, then it is gone.
+// Flotsam drifts until its timer runs out, then it is gone. Flotsam that has left the world
+// already (collected) is left alone. Flotsam made and expired in the run ahead has no network id
+// yet: its removal is applied on the server and dropped with the run ahead's other actions, as
+// no client ever knew it.
 template <>
 std::uint32_t runLogicEvent<Database::Flotsam, kFlotsamExpiry>(ServerData& server, Database::Flotsam& flotsam,
                                                                std::uint32_t due)
 {
-    if (flotsam.world() == nullptr || flotsam.id() == 0) {
+    if (flotsam.world() == nullptr) {
         return 0;
     }
     if (due < flotsam.timerStep()) {

@@ -520,6 +520,9 @@ void createInitialHousing(ServerData& server, World& world)
             if (!office) {
                 continue;
             }
+            // The start businesses were placed without a recount: the slots' capacities count
+            // them all only now, so that the businesses start fully staffed.
+            refreshOfficeStatistics(server, *office);
             Database::OfficeSettings& settings = office->settings;
             for (std::size_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
                 capacity += settings.workerMax[slot];

@@ -5,6 +5,7 @@
 
 #include "database/DatabaseTypes.h"
 #include "database/Events/EventTownPetition.h"
+#include "database/SeaMap/Flotsam.h"
 #include "database/TownMap/TownSiteSet.h"
 #include "server/Engine/SystemActions.h"
 #include "server/World/EventRules.h"
@@ -115,6 +116,43 @@ TEST_F(ServerDataTest, ANewWorldRunsForwardUnseenAndThenGoesToTheClientsWhole)
     EXPECT_EQ(update->dueTime(), 1.0f);
     frame(1500);
     EXPECT_EQ(m_server.realtimeEvents().head()->dueTime(), 11.5f);
+}
+
+// Flotsam whose timer runs out in the run ahead has no network id yet: it is gone before the world
+// goes to the clients, who never hear of it; flotsam that outlasts the run ahead goes over with the
+// world and expires in the game.
+TEST_F(ServerDataTest, FlotsamExpiresInTheRunAheadUnseenAndAfterItInTheGame)
+{
+    constexpr std::uint32_t kStart = 126167040;
+    m_server.simulation().setWorldCreator([](Server::ServerData&, std::uint32_t step, const Shared::NewGameSettings&) {
+        Database::WorldOwner world = TestSupport::TestWorld().time(step).town({}).build();
+        for (const std::uint32_t timer : {step + 100, step + 6000, kStart + 300}) {
+            Core::makeRef<Database::Flotsam>()->initialize(5, timer, world.get());
+        }
+        return world;
+    });
+    m_server.startNewGame({});
+    while (m_server.preSimulating()) {
+        frame(0);
+    }
+    const Database::World& world = *m_server.simulation().world();
+    ASSERT_EQ(world.flotsam().size(), 1u) << "the two whose timers ran out in the run ahead are gone";
+    const Core::RefPtr<Database::Flotsam> survivor = world.flotsam()[0];
+    EXPECT_EQ(survivor->timerStep(), kStart + 300);
+    std::size_t mapped = 0;
+    m_server.translation().forEachRecord([&mapped](std::uint32_t, Database::Data& record) {
+        mapped += dynamic_cast<Database::Flotsam*>(&record) != nullptr ? 1 : 0;
+    });
+    EXPECT_EQ(mapped, 1u) << "the clients get the one left";
+    EXPECT_NE(survivor->id(), 0u);
+
+    std::uint64_t ticks = 0;
+    while (m_server.simulation().currentStep() <= kStart + 300) {
+        ticks += 1000;
+        frame(ticks);
+    }
+    EXPECT_TRUE(world.flotsam().empty());
+    EXPECT_EQ(survivor->id(), 0u) << "its id ended as its removal was written";
 }
 
 TEST_F(ServerDataTest, AFrameWithQueuedActionsRunsNoBatch)

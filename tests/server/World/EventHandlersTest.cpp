@@ -526,11 +526,16 @@ TEST_F(EventHandlersTest, FlotsamWaitsForItsTimerAndThenGoes)
 
     EXPECT_EQ((runLogicEvent<Database::Flotsam, Server::kFlotsamExpiry>(m_server, *flotsam, kNow)), kNow + 300)
         << "early: due again at the timer";
-    EXPECT_EQ((runLogicEvent<Database::Flotsam, Server::kFlotsamExpiry>(m_server, *unnamed, kNow)), 0u)
-        << "flotsam the clients do not know is left alone";
     EXPECT_EQ(m_server.sendQueue().pendingCount(), 0u);
     EXPECT_EQ((runLogicEvent<Database::Flotsam, Server::kFlotsamExpiry>(m_server, *flotsam, kNow + 300)), 0u);
-    EXPECT_EQ(m_server.sendQueue().pendingCount(), 1u) << "its removal";
+    EXPECT_EQ((runLogicEvent<Database::Flotsam, Server::kFlotsamExpiry>(m_server, *unnamed, kNow)), 0u);
+    EXPECT_EQ(m_server.sendQueue().pendingCount(), 2u) << "both removals: flotsam no client knows of goes as well";
+    m_server.sendQueue().applyAndDiscard();
+    EXPECT_TRUE(world().flotsam().empty());
+    EXPECT_EQ(unnamed->world(), nullptr);
+
+    EXPECT_EQ((runLogicEvent<Database::Flotsam, Server::kFlotsamExpiry>(m_server, *unnamed, kNow + 1)), 0u);
+    EXPECT_EQ(m_server.sendQueue().pendingCount(), 0u) << "flotsam gone already is left alone";
 }
 
 TEST_F(EventHandlersTest, AMissionTimerTellsItsLogicOnceAndLeaves)

@@ -12,6 +12,7 @@
 #include "database/Towns/Town.h"
 #include "database/Trade/TradeContainer.h"
 #include "database/Traders/Guild.h"
+#include "database/Traders/Office.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "database/World/WorldOwner.h"
@@ -682,7 +683,7 @@ TEST_F(CreateWorldTest, OneSeedMakesOneWorldOnEveryRunAfterALoadAndInAClient)
     const Database::WorldOwner world = create({});
     const std::vector<std::uint8_t> bytes = saveForm(world.get());
     const std::uint64_t value = digest(bytes);
-    EXPECT_EQ(value, 0x84f6ba2d9a2d53dfull) << std::hex << "the world of seed 5489: 0x" << value;
+    EXPECT_EQ(value, 0x7b687f90f826c222ull) << std::hex << "the world of seed 5489: 0x" << value;
 
     const Database::WorldOwner again = create({});
     EXPECT_EQ(digest(saveForm(again.get())), value) << "a second run";
@@ -705,6 +706,31 @@ TEST_F(CreateWorldTest, OneSeedMakesOneWorldOnEveryRunAfterALoadAndInAClient)
     client.read(stream);
     ASSERT_NE(client.world(), nullptr);
     EXPECT_EQ(digest(saveForm(client.world())), value) << "in a client given it whole";
+}
+
+// Every business of a new world starts with its full staff: the worker places its offices' slots
+// count are all filled.
+TEST_F(CreateWorldTest, EveryBusinessOfANewWorldStartsFullyStaffed)
+{
+    const Database::WorldOwner world = create({});
+    std::uint64_t places = 0;
+    std::uint64_t filled = 0;
+    for (const auto& town : world->towns()) {
+        for (const auto& office : town->offices) {
+            const Database::OfficeSettings& settings = office->settings;
+            for (std::size_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
+                if (settings.slotGood[slot] >= Database::kNoGood) {
+                    continue;
+                }
+                places += settings.workerMax[slot];
+                filled += settings.worker[slot];
+                EXPECT_EQ(settings.worker[slot], settings.workerMax[slot])
+                    << "town " << unsigned{town->index} << ", slot " << slot;
+            }
+        }
+    }
+    EXPECT_GT(places, 0u);
+    EXPECT_EQ(filled, places);
 }
 
 TEST_F(CreateWorldTest, LoadingAddsTheSitesAnOlderWorldLacks)

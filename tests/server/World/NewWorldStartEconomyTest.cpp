@@ -451,12 +451,46 @@ TEST_F(NewWorldStartEconomyTest, HousesAreBuiltUntilTheFullyStaffedBusinessesWor
     addTown(0, 0);
     start();
     Trader& trader = merchant(0);
-    Database::Office& office = producer(trader, town(0), kCloth, 100);
-    // 400 citizens at 65 of every 100 places: seven houses of 100.
+    Database::Office& office = producer(trader, town(0), kCloth, 0);
+    TestSupport::TestWorld::addBuilding(town(0), &office, kCloth, {});
+    // 250 workers, 1000 citizens at 65 of every 100 places: sixteen houses of 100.
     Server::DbAccess::createInitialHousing(m_server, world());
-    EXPECT_EQ(countType(office, kHousing), 7u);
-    EXPECT_EQ(office.settings.worker[0], 100);
+    EXPECT_EQ(countType(office, kHousing), 16u);
+    EXPECT_EQ(office.settings.workerMax[0], 250);
+    EXPECT_EQ(office.settings.worker[0], 250);
     EXPECT_NE(office.settings.changeMask & Database::OfficeSettings::kSlotChanged, 0);
+}
+
+// The start businesses are placed without a recount of the offices' slots; the slots count them
+// all before the staffing, so that every business starts with its full staff.
+TEST_F(NewWorldStartEconomyTest, EveryStartBusinessStartsFullyStaffed)
+{
+    constexpr std::uint8_t kTools = 4;
+    m_rules->tradeSystem.workersPerBuilding[kCloth] = 100;
+    m_rules->tradeSystem.workersPerBuilding[kTools] = 100;
+    m_rules->tradeSystem.tenants = 250;
+    addTown(0, 0);
+    start();
+    Trader& trader = merchant(0);
+    // The office as its own recount left it: one business of each good, both counted.
+    Database::Office& office = producer(trader, town(0), kCloth, 100);
+    office.settings.slotGood[1] = kTools;
+    office.settings.workerMax[1] = 100;
+    TestSupport::TestWorld::addBuilding(town(0), &office, kCloth, {});
+    TestSupport::TestWorld::addBuilding(town(0), &office, kTools, {});
+    std::vector<std::int64_t> none = {-1};
+    createInitialBusinesses(m_server, world(), 300, none);
+    ASSERT_EQ(countType(office, kCloth), 3u);
+    ASSERT_EQ(countType(office, kTools), 3u);
+
+    Server::DbAccess::createInitialHousing(m_server, world());
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+        EXPECT_EQ(office.settings.workerMax[slot], 300) << "slot " << slot;
+        EXPECT_EQ(office.settings.worker[slot], 300) << "slot " << slot;
+    }
+    // 600 workers, 2400 citizens at 65 of every 100 places: fifteen houses of 250, four of them
+    // built with the businesses.
+    EXPECT_EQ(countType(office, kHousing), 15u);
 }
 
 TEST_F(NewWorldStartEconomyTest, HousesThatHoldNobodyAreNotBuilt)
@@ -466,7 +500,8 @@ TEST_F(NewWorldStartEconomyTest, HousesThatHoldNobodyAreNotBuilt)
     addTown(0, 0);
     start();
     Trader& trader = merchant(0);
-    Database::Office& office = producer(trader, town(0), kCloth, 100);
+    Database::Office& office = producer(trader, town(0), kCloth, 0);
+    TestSupport::TestWorld::addBuilding(town(0), &office, kCloth, {});
     Server::DbAccess::createInitialHousing(m_server, world());
     EXPECT_EQ(countType(office, kHousing), 0u);
     EXPECT_FALSE(reports.lines().empty());

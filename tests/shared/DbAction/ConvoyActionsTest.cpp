@@ -78,12 +78,19 @@ TEST_F(ConvoyActionsTest, DestroyLeavesAPlayersCaptainInTownAndClearsEveryQuickS
     auto pirateCaptain = Core::makeRef<Database::Captain>();
     pirateCaptain->assignCommand(&pirates);
     pirates.setCaptain(pirateCaptain.get());
+    auto atSeaCaptain = Core::makeRef<Database::Captain>();
+    atSeaCaptain->assignCommand(&sailing);
+    sailing.setCaptain(atSeaCaptain.get());
     player->playerData->setConvoyInSlot(2, &own);
     player->playerData->setConvoyInSlot(7, &own);
     player->playerData->setConvoyInSlot(4, &other);
     auto& l = start();
     const std::uint32_t ownId = own.id();
     const std::uint32_t cargoId = own.cargo()->id();
+    const std::uint32_t captainId = captain->id();
+    const std::uint32_t pirateCaptainId = pirateCaptain->id();
+    const std::uint32_t atSeaCaptainId = atSeaCaptain->id();
+    ASSERT_NE(l.loop().clientTranslation().find(pirateCaptainId), nullptr);
 
     l.push(new ServerDbUpdate<Shared::DbActionConvoyDestroy>(&own));
     l.push(new ServerDbUpdate<Shared::DbActionConvoyDestroy>(&pirates));
@@ -105,6 +112,19 @@ TEST_F(ConvoyActionsTest, DestroyLeavesAPlayersCaptainInTownAndClearsEveryQuickS
     Database::Town& clientA = onClient(*a);
     ASSERT_EQ(clientA.dataPart->captains.size(), 1u);
     EXPECT_EQ(clientA.dataPart->captains[0]->town(), &clientA);
+
+    // A captain who went with his convoy is named by neither side any more; the one left in town
+    // keeps his id on both.
+    for (Shared::Translation* side : {&l.loop().serverTranslation(), &l.loop().clientTranslation()}) {
+        const bool server = side == &l.loop().serverTranslation();
+        SCOPED_TRACE(server ? "server" : "client");
+        EXPECT_EQ(side->find(pirateCaptainId), nullptr) << "a pirate's captain";
+        EXPECT_EQ(side->find(atSeaCaptainId), nullptr) << "a player's captain lost at sea";
+        EXPECT_EQ(side->find(captainId), server ? static_cast<Database::Data*>(captain.get())
+                                                : static_cast<Database::Data*>(clientA.dataPart->captains[0].get()));
+    }
+    EXPECT_EQ(pirateCaptain->id(), 0u);
+    EXPECT_TRUE(l.loop().sameIds());
 }
 
 TEST_F(ConvoyActionsTest, ABlockadeWithoutAConvoyOnlyEndsTheRunningOne)

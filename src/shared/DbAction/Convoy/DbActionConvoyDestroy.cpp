@@ -7,6 +7,7 @@
 #include "database/Traders/Trader.h"
 #include "shared/DbAction/ActionContext.h"
 #include "shared/Map/SeaMap.h"
+#include "shared/Sync/Translation.h"
 
 namespace Shared {
 
@@ -16,6 +17,20 @@ DbActionConvoyDestroy::DbActionConvoyDestroy(Database::Convoy* convoy) : m_convo
         m_cargo = convoy->cargo();
         m_route = convoy->autoTradeLogic();
     }
+}
+
+void DbActionConvoyDestroy::write(Translation& translation, ActionWriter& out) const
+{
+    FieldAction::write(translation, out);
+    if (m_departedCaptain) {
+        translation.remove(*m_departedCaptain);
+    }
+}
+
+void DbActionConvoyDestroy::read(Translation& translation, ActionReader& in)
+{
+    FieldAction::read(translation, in);
+    m_read = true;
 }
 
 void DbActionConvoyDestroy::execute(ActionContext& context)
@@ -48,9 +63,13 @@ void DbActionConvoyDestroy::execute(ActionContext& context)
             }
         }
     }
+    m_departedCaptain = convoy.captain();
     convoy.dissolve();
     if (m_route) {
         m_route->clearStopsAndBestStops();
+    }
+    if (m_read && m_departedCaptain && context.translation() != nullptr) {
+        context.translation()->remove(*m_departedCaptain);
     }
 }
 
