@@ -295,9 +295,11 @@ protected:
         net::LobbyServer::Settings settings;
         settings.port = 0;
         settings.bindAddress = "127.0.0.1";
-        settings.punchTargetAnswerMs = 100;
+        settings.punchTargetAnswerMs = targetAnswerMs();
         ASSERT_TRUE(lobby.start(settings));
     }
+    // Short, so that a target that never answers is given up quickly.
+    virtual std::uint32_t targetAnswerMs() const { return 100; }
     void TearDown() override
     {
         lobby.shutdown();
@@ -327,7 +329,13 @@ protected:
     }
 };
 
-TEST_F(LoopbackPunchthroughTest, JoiningPlayerPunchesThroughAndConnectsToTheHost)
+// A host that answers in time, however busy the machine: the lobby's own answer window.
+class LoopbackPunchthroughAnsweringTest : public LoopbackPunchthroughTest {
+protected:
+    std::uint32_t targetAnswerMs() const override { return 2000; }
+};
+
+TEST_F(LoopbackPunchthroughAnsweringTest, JoiningPlayerPunchesThroughAndConnectsToTheHost)
 {
     Node host = player(true);
     ASSERT_TRUE(host.system->connectToServer("127.0.0.1", lobby.port()));
