@@ -109,10 +109,13 @@ void ServerActionGameGuid::execute(Shared::ActionContext& received)
 {
     RuleContext& context = RuleContext::of(received);
     ServerData& s = context.server();
-    Shared::ClientInfo info = m_payload.info;
+    // The host announces each client: its own, and a peer once its join is accepted. A peer's
+    // own announcement neither takes a seat nor changes the entry its join made.
     if (!sender().isHost()) {
-        info.peerId = *sender().peer;
+        return;
     }
+    Shared::ClientInfo info = m_payload.info;
+    info.capName();
     s.clients().add(info);
     s.clients().announceAll();
 }
