@@ -341,6 +341,33 @@ TEST_F(GameRequestsTest, SavingSendsTheWorldToTheAskingSlotAlone)
     EXPECT_EQ(sent(m_server.replies()[0].action.get()), sent(new Server::ServerActionSystemSaved(world, 75, 1, 1)));
 }
 
+TEST_F(GameRequestsTest, AClientHasOneSavedWorldAtATimeHoweverOftenItAsks)
+{
+    threeClients();
+    runWorld();
+    // A flood of save requests in one stream, naming any slot.
+    Bytes flood;
+    for (int i = 0; i < 200; ++i) {
+        flood.insert(flood.end(), {6, static_cast<std::uint8_t>(i % 3), 1});
+    }
+    receive(flood, RequestSender::fromPeer(kPeerA));
+    ASSERT_EQ(m_server.replies().size(), 1u);
+    EXPECT_EQ(m_server.replies()[0].slot, 1);
+    // Another client's request is its own; the host's flood for slot 1 is joined to the waiting one.
+    receive(request(Shared::GameSaveRequest{.slot = 2}), RequestSender::fromPeer(kPeerB));
+    receive(flood);
+    std::vector<std::uint8_t> slots;
+    for (const Server::ServerData::Reply& reply : m_server.replies()) {
+        slots.push_back(reply.slot);
+    }
+    EXPECT_EQ(slots, (std::vector<std::uint8_t>{1, 2, 0}));
+
+    // Delivered, the next request makes a new one.
+    m_server.replies().clear();
+    receive(flood, RequestSender::fromPeer(kPeerA));
+    EXPECT_EQ(m_server.replies().size(), 1u);
+}
+
 TEST_F(GameRequestsTest, ChatActivityAndThePauseOnTrade)
 {
     threeClients();
