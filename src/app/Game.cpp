@@ -384,16 +384,18 @@ void Game::clearServerGame()
 
 void Game::deliverAddressedActions()
 {
-    std::vector<Server::ServerData::Reply>& replies = m_server->replies();
-    while (!replies.empty()) {
-        const Server::ServerData::Reply reply = std::move(replies.front());
-        replies.erase(replies.begin());
+    // Taken over whole and each action let go of once written: a saved world is held at most
+    // twice, as its action and as its stream, and only while it is being sent.
+    std::vector<Server::ServerData::Reply> replies;
+    replies.swap(m_server->replies());
+    for (Server::ServerData::Reply& reply : replies) {
         std::vector<std::uint8_t> stream;
         {
             Shared::ActionWriter out(stream);
             out.u8(reply.action->typeByte());
             reply.action->write(m_server->translation(), out);
         }
+        reply.action.reset();
         if (reply.slot == 0) {
             postToClient(std::move(stream));
             continue;

@@ -300,8 +300,10 @@ void Game::onPeerJoinRequest(std::uint64_t sender, std::span<const std::uint8_t>
         Shared::loadNetClientInfo(in.archive(), info);
         readable = !in.failed() && in.remaining() == 0 && zero == 0;
     }
-    // The player is who the transport says, whatever the entry claims.
+    // The player is who the transport says, whatever the entry claims, under a name no longer
+    // than a player can type.
     info.peerId = sender;
+    info.capName();
     m_net.addPendingPeer(sender);
     if (readable && m_joinAllowed && m_server->clients().count() < NetAccess::kMaxClients &&
         version == NetAccess::kNetworkVersion) {

@@ -17,6 +17,7 @@
 #include "platform/net/lobby/LobbyServer.h"
 #include "server/Engine/ClientList.h"
 #include "server/Players/GameRequests.h"
+#include "server/Players/PlayerRequests.h"
 #include "services/integration/Voice/Voice_Win32.h"
 #include "shared/DbAction/ActionMessage.h"
 #include "shared/DbAction/ActionWriter.h"
@@ -305,6 +306,44 @@ TEST_F(HostedGame, APeerThatLeavesIsForgottenAndItsClientLeavesTheServer)
 
     ada.system->disconnect(false);
     ASSERT_TRUE(until([&] { return clientCount() == 1 && joinedPeers().empty(); }, {&ada}));
+}
+
+TEST_F(HostedGame, AJoinersNameIsCutOnArrivalAndItsOwnAnnouncementChangesNothing)
+{
+    ScriptedPeer ada;
+    ASSERT_TRUE(connect(ada));
+    Shared::ClientInfo info;
+    info.name = Core::WideString(std::u16string(4000, u'a'));
+    ada.send(NetAccess::kJoinRequest, joinRequest(NetAccess::kNetworkVersion, info), ada.hostGuid());
+    ASSERT_TRUE(until([&] { return !requests.empty(); }, {&ada}));
+    const std::u16string cut(Shared::ClientInfo::kMaxNameChars, u'a');
+    EXPECT_EQ(std::u16string(requests[0].name.view()), cut) << "the player is asked about the name as cut";
+    harness.game->acceptJoin(true, requests[0]);
+    ASSERT_TRUE(until([&] { return ada.first(NetAccess::kJoinStream) != nullptr; }, {&ada}));
+    const auto entry = [&] {
+        Shared::ClientInfo held;
+        onServer->run([&] {
+            if (const Server::ClientRecord* client = harness.server().clients().find(ada.ownGuid())) {
+                held = client->info;
+            }
+        });
+        return held;
+    };
+    const Shared::ClientInfo joined = entry();
+    EXPECT_EQ(std::u16string(joined.name.view()), cut);
+
+    // Ada announces herself under another, long name; an avatar change she sends after it
+    // shows when the server has read both.
+    Shared::ClientInfo claimed;
+    claimed.peerId = ada.ownGuid();
+    claimed.name = Core::WideString(std::u16string(4000, u'b'));
+    ada.send(NetAccess::kClientRequests, requestStream(new Server::ServerActionGameGuid({.info = claimed})),
+             ada.hostGuid());
+    ada.send(NetAccess::kClientRequests,
+             requestStream(new Server::ServerActionPlayerChangeAvatar({.seat = 1, .avatar = 9})), ada.hostGuid());
+    ASSERT_TRUE(until([&] { return entry().avatar == 9; }, {&ada}));
+    EXPECT_EQ(std::u16string(entry().name.view()), cut);
+    EXPECT_EQ(clientCount(), 2u);
 }
 
 TEST_F(HostedGame, JoinRequestsOfAnotherVersionDamagedOrIntoAFullGameAreRefusedWith137)

@@ -308,6 +308,11 @@ void ServerActionTownBattleTowerHaste::execute(Shared::ActionContext& received)
         return;
     }
     Database::Town& town = *m_payload.tower->town;
+    // The tower's orders come from a player who has its town open, as the siege view sends them.
+    const ClientRecord* client = s.clients().at(senderSlot(context));
+    if (client == nullptr || !client->trader || client->towns[0].get() != &town) {
+        return;
+    }
     Database::TownBattle* battle = town.townBattle.get();
     if (!underSiege(town) || battle == nullptr) {
         return;

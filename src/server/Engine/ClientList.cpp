@@ -126,6 +126,16 @@ bool ClientList::linkTrader(std::uint8_t slot, Database::Trader* trader)
     return true;
 }
 
+std::uint8_t ClientList::slotPlaying(const Database::Trader* trader) const
+{
+    for (std::size_t slot = 0; slot < m_slots.size() && slot < kNoSlot; ++slot) {
+        if (m_slots[slot] && trader != nullptr && m_slots[slot]->trader.get() == trader) {
+            return static_cast<std::uint8_t>(slot);
+        }
+    }
+    return kNoSlot;
+}
+
 void ClientList::shareHostAvatar(Database::Trader& trader)
 {
     ClientRecord* host = at(0);

@@ -82,6 +82,8 @@ public:
     // Links the slot's client to the trader when the slot holds a client without one; whether
     // it did.
     bool linkTrader(std::uint8_t slot, Database::Trader* trader);
+    // The slot whose client plays the trader; kNoSlot when none does.
+    std::uint8_t slotPlaying(const Database::Trader* trader) const;
     // Shows every client the host's avatar, the one of the trader the host plays.
     void shareHostAvatar(Database::Trader& trader);
     // Sets the slot's battle-speed vote; a changed vote is told to every client. The vote summary.

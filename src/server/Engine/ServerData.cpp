@@ -73,6 +73,7 @@ ServerData::~ServerData()
     m_send.clear();
     m_receive.clear();
     m_clients.clear();
+    m_placedDecorations.clear();
     m_simulation.dropWorld();
     m_translation.clear();
 }
@@ -130,6 +131,7 @@ void ServerData::clearGame()
     m_events.setServer(nullptr);
     m_realtime.clear();
     m_seaMap->clear();
+    m_placedDecorations.clear();
     m_simulation.dropWorld();
     m_translation.clear();
     m_pauseReasons = kSystemPause;

@@ -6,6 +6,7 @@
 #include "core/Messaging/MessageQueue.h"
 #include "core/RefPtr.h"
 #include "core/Vfs/FsNode.h"
+#include "database/TownMap/DecoObject.h"
 #include "server/Engine/ClientList.h"
 #include "server/Engine/EventQueue.h"
 #include "server/Engine/ReceiveActionQueue.h"
@@ -114,6 +115,14 @@ public:
         std::uint8_t slot;
     };
     std::vector<Reply>& replies() { return m_replies; }
+    // A decoration a player placed in this game, with its town and the trader who placed it.
+    // The decorations of a loaded game are nobody's.
+    struct PlacedDecoration {
+        Core::RefPtr<Database::DecoObject> decoration;
+        Core::RefPtr<Database::Town> town;
+        Core::RefPtr<Database::Trader> owner;
+    };
+    std::vector<PlacedDecoration>& placedDecorations() { return m_placedDecorations; }
     // The file-tree directory "server" the world's web pages go under; none before initialize
     // or without a file tree.
     Core::FsNode* webDirectory() const { return m_webDirectory.get(); }
@@ -138,6 +147,7 @@ private:
     Shared::RtEventList<ServerData> m_realtime{*this};
     std::unique_ptr<MissionManager> m_missions;
     std::vector<Reply> m_replies;
+    std::vector<PlacedDecoration> m_placedDecorations;
     Core::FsNode::Link m_webDirectory;
     Core::RefPtr<Core::MessageQueue> m_messages = Core::RefPtr<Core::MessageQueue>::adopt(new Core::MessageQueue());
     Simulation m_simulation;

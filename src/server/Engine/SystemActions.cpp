@@ -104,7 +104,13 @@ void ServerActionSystemLink::execute(Shared::ActionContext&)
 {
     // A mapped record carries its network id; an unmapped one has none.
     m_traderId = m_trader && m_trader->id() != 0 ? m_trader->id() : kUnknownTrader;
-    if (m_server == nullptr || !m_server->clients().linkTrader(m_slot, m_trader.get())) {
+    if (m_server == nullptr) {
+        return;
+    }
+    // A trader one seat plays is not linked to another.
+    ClientList& clients = m_server->clients();
+    if (const std::uint8_t playing = clients.slotPlaying(m_trader.get());
+        (playing != ClientList::kNoSlot && playing != m_slot) || !clients.linkTrader(m_slot, m_trader.get())) {
         return;
     }
     if (m_slot == 0 && m_trader && m_trader->playerData) {

@@ -109,10 +109,13 @@ void ServerActionGameGuid::execute(Shared::ActionContext& received)
 {
     RuleContext& context = RuleContext::of(received);
     ServerData& s = context.server();
-    Shared::ClientInfo info = m_payload.info;
+    // The host announces each client: its own, and a peer once its join is accepted. A peer's
+    // own announcement neither takes a seat nor changes the entry its join made.
     if (!sender().isHost()) {
-        info.peerId = *sender().peer;
+        return;
     }
+    Shared::ClientInfo info = m_payload.info;
+    info.capName();
     s.clients().add(info);
     s.clients().announceAll();
 }
@@ -197,12 +200,19 @@ void ServerActionGameSave::execute(Shared::ActionContext& received)
 {
     RuleContext& context = RuleContext::of(received);
     ServerData& s = context.server();
+    const std::uint8_t slot = actingSlot(context, m_payload.slot);
+    // One saved world at a time goes to a client: a request while its last one still waits for
+    // delivery is answered by that one.
+    for (const ServerData::Reply& reply : s.replies()) {
+        if (reply.slot == slot && reply.action && reply.action->type() == ServerActionSystemSaved::kType) {
+            return;
+        }
+    }
     std::vector<std::uint8_t> bytes;
     if (!s.simulation().saveWorld(bytes)) {
         return;
     }
     const Database::World* world = s.simulation().world();
-    const std::uint8_t slot = actingSlot(context, m_payload.slot);
     auto* saved = new ServerActionSystemSaved(std::move(bytes), world->playTime(), m_payload.saveFlag ? 1 : 0, slot);
     s.replies().push_back({Core::RefPtr<Shared::Sv2ClAction>::adopt(saved), slot});
 }

@@ -1,5 +1,6 @@
 #include "server/Players/ObserveRequests.h"
 
+#include "database/Battles/SeaBattle.h"
 #include "database/Battles/SeaBattleShip.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
@@ -22,6 +23,20 @@ namespace {
 ClientRecord* seatOf(const RuleContext& context, const ServerRequest& request, std::uint8_t named)
 {
     return context.server().clients().at(request.actingSlot(context, named));
+}
+
+// Whether the trader has a convoy in the battle, on either side.
+bool takesPart(const Database::SeaBattle& battle, const Database::Trader* trader)
+{
+    if (trader == nullptr) {
+        return false;
+    }
+    for (const Database::Convoy* party : {battle.firstParty(), battle.secondParty()}) {
+        if (party != nullptr && party->owner() == trader) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -100,6 +115,10 @@ void ServerActionObserveSeaBattle::execute(Shared::ActionContext& received)
     RuleContext& context = RuleContext::of(received);
     ClientRecord* client = seatOf(context, *this, m_payload.seat);
     if (client == nullptr) {
+        return;
+    }
+    // A seat watches only a battle its trader fights in, whose speed its vote then decides with.
+    if (m_payload.battle && !takesPart(*m_payload.battle, client->trader.get())) {
         return;
     }
     if (client->joinSeaBattle(m_payload.battle.get())) {

@@ -36,8 +36,14 @@ void ServerActionPlayerConnect::execute(Shared::ActionContext& received)
     ServerData& s = context.server();
     const std::uint8_t seat = actingSlot(context, m_payload.seat);
     Database::Trader* trader = m_payload.trader.get();
-    // Only a human player's trader is ever given to a seat.
-    if (s.clients().at(seat) == nullptr || trader == nullptr || trader->kind != Database::Trader::kHumanPlayer) {
+    // Only a human player's trader is ever given to a seat; a seat keeps the trader it plays, and
+    // a trader another seat plays is not given away.
+    const ClientRecord* client = s.clients().at(seat);
+    if (client == nullptr || trader == nullptr || trader->kind != Database::Trader::kHumanPlayer ||
+        (client->trader && client->trader.get() != trader)) {
+        return;
+    }
+    if (const std::uint8_t playing = s.clients().slotPlaying(trader); playing != ClientList::kNoSlot && playing != seat) {
         return;
     }
     s.sendQueue().push(new ServerActionSystemLink(s, trader, seat));

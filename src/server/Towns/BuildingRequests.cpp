@@ -28,6 +28,8 @@
 #include "shared/Roads/RoadGeometry.h"
 #include "shared/Roads/RoadQueries.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace Server {
@@ -373,20 +375,67 @@ void ServerActionPlayerTownBuyBuilding::execute(Shared::ActionContext& received)
 
 // ---- Decorations ----
 
+namespace {
+
+bool finiteTransform(const Database::DecoObject::Transform& transform)
+{
+    for (const auto& row : transform) {
+        for (const float value : row) {
+            if (!std::isfinite(value)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The decorations of the town's map and those placed this frame that are not on it yet.
+std::size_t decorationsOf(ServerData& s, const Town& town)
+{
+    std::size_t count = town.map.decorations().size();
+    for (const ServerData::PlacedDecoration& placed : s.placedDecorations()) {
+        count += placed.town.get() == &town && placed.decoration->town() == nullptr ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
 void ServerActionPlayerTownCreateDeco::execute(Shared::ActionContext& received)
 {
-    ServerData& s = RuleContext::of(received).server();
-    if (m_payload.town) {
-        queueAction(s, new Shared::DbActionTownMapDecoAdd(m_payload.town.get(), m_payload.transform, m_payload.type));
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Town* town = m_payload.town.get();
+    Trader* placer = senderTrader(context);
+    if (town == nullptr || placer == nullptr || !finiteTransform(m_payload.transform) ||
+        decorationsOf(s, *town) >= kMaxDecorationsPerTown) {
+        return;
     }
+    auto* add = new Shared::DbActionTownMapDecoAdd(town, m_payload.transform, m_payload.type);
+    s.placedDecorations().push_back({Core::RefPtr<Database::DecoObject>(add->decoration()), m_payload.town,
+                                     Core::RefPtr<Trader>(placer)});
+    queueAction(s, add);
 }
 
 void ServerActionPlayerTownRemoveDeco::execute(Shared::ActionContext& received)
 {
-    ServerData& s = RuleContext::of(received).server();
-    if (m_payload.decoration) {
-        queueAction(s, new Shared::DbActionTownMapDecoRemove(m_payload.decoration.get()));
+    RuleContext& context = RuleContext::of(received);
+    ServerData& s = context.server();
+    Database::DecoObject* decoration = m_payload.decoration.get();
+    const Trader* remover = senderTrader(context);
+    if (decoration == nullptr || remover == nullptr) {
+        return;
     }
+    // Only the trader who placed a decoration takes it away.
+    auto& placed = s.placedDecorations();
+    const auto own = std::find_if(placed.begin(), placed.end(), [&](const ServerData::PlacedDecoration& entry) {
+        return entry.decoration.get() == decoration && entry.owner.get() == remover;
+    });
+    if (own == placed.end()) {
+        return;
+    }
+    placed.erase(own);
+    queueAction(s, new Shared::DbActionTownMapDecoRemove(decoration));
 }
 
 } // namespace Server

@@ -108,15 +108,18 @@ public:
     void execute(Shared::ActionContext& context) override;
 };
 
-// A decoration placed on a town's map.
+// A decoration placed on a town's map by the trader the sender plays: a finite transform, and no
+// more than kMaxDecorationsPerTown on one town's map.
 class ServerActionPlayerTownCreateDeco final : public PayloadRequest<Shared::PlayerTownCreateDecoRequest> {
 public:
+    static constexpr std::size_t kMaxDecorationsPerTown = 64;
+
     using PayloadRequest::PayloadRequest;
 
     void execute(Shared::ActionContext& context) override;
 };
 
-// A decoration taken off its town's map.
+// A decoration taken off its town's map by the trader who placed it.
 class ServerActionPlayerTownRemoveDeco final : public PayloadRequest<Shared::PlayerTownRemoveDecoRequest> {
 public:
     using PayloadRequest::PayloadRequest;

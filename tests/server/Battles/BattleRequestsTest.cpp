@@ -23,6 +23,7 @@
 #include "shared/DbAccess/BuildingCosts.h"
 #include "shared/Request/BattleRequests.h"
 #include "shared/Request/MissionRequests.h"
+#include "shared/Request/ObserveRequests.h"
 #include "shared/Request/UpgradeRequests.h"
 #include "shared/SeaBattle/SeaBattleShipMotion.h"
 #include "shared/SeaBattle/SeaBattleStep.h"
@@ -528,6 +529,21 @@ TEST_F(BattleRequestsTest, ATowerIsHastenedOnceAndOnlyInASiege)
     const Server::ServerActionTownBattleTowerHaste::Volley expected =
         Server::ServerActionTownBattleTowerHaste::volleyOf(unit.reloadSteps, unit.longReloadSteps, &now, 0);
 
+    // The order comes from a seat playing a trader that has the tower's town open.
+    const auto openTown = [](Database::Town* Records::* town, std::uint8_t seat) {
+        return [=](const Records& r) { return Shared::ObserveTownRequest{.seat = seat, .slot = 0, .town = r.*town}; };
+    };
+    constexpr std::uint64_t kStrangerGuid = 0xC0C0; // holds no seat
+    request(kStrangerGuid, haste(&Records::fortified));
+    request(kRivalGuid, haste(&Records::fortified));
+    request(kRivalGuid, openTown(&Records::town0, 2));
+    request(kRivalGuid, haste(&Records::fortified));
+    withRecords([](Server::ServerData&, Records& r) {
+        EXPECT_EQ(r.town1->townBattle->towers().at(1).orderByte, 0) << "nobody with the town open asked";
+    });
+    EXPECT_TRUE(harness().droppedPeers().empty());
+
+    request(kRivalGuid, openTown(&Records::town1, 2));
     request(kRivalGuid, haste(&Records::fortified));
     request(kRivalGuid, haste(&Records::freeTower)); // town 0 is not besieged
     withRecords([&](Server::ServerData&, Records& r) {
@@ -546,6 +562,7 @@ TEST_F(BattleRequestsTest, ATowerIsHastenedOnceAndOnlyInASiege)
     });
     // A siege that is over (the town's flag gone) takes no order.
     withRecords([](Server::ServerData&, Records& r) { r.town1->status.flagWord &= ~Database::Town::kStatusBattle; });
+    request(kFromHost, openTown(&Records::town1, 0));
     request(kFromHost, haste(&Records::sentry));
     withRecords([](Server::ServerData&, Records& r) {
         EXPECT_EQ(r.town1->townBattle->towers().at(0).orderByte, 0);

@@ -94,6 +94,14 @@ TEST_F(ClientListTest, ASlotIsLinkedToItsTraderOnce)
     EXPECT_EQ(clients().at(0)->info.traderId, 41u);
     EXPECT_FALSE(clients().linkTrader(0, &second)) << "a linked slot is not relinked";
     EXPECT_EQ(clients().at(0)->trader.get(), &first);
+
+    // The slot that plays a trader; none once its client has left.
+    clients().add(client(2));
+    EXPECT_EQ(clients().slotPlaying(&first), 0);
+    EXPECT_EQ(clients().slotPlaying(&second), ClientList::kNoSlot);
+    EXPECT_EQ(clients().slotPlaying(nullptr), ClientList::kNoSlot) << "the empty second slot plays nobody";
+    clients().remove(1);
+    EXPECT_EQ(clients().slotPlaying(&first), ClientList::kNoSlot);
     world.world().destroyContents();
 }
 

@@ -136,6 +136,28 @@ TEST_F(SystemActionsTest, ALinkNamesTheTraderByItsIdOrAsUnknown)
     m_server.translation().clear();
 }
 
+TEST_F(SystemActionsTest, ALinkGivesNoSeatATraderAnotherSeatPlays)
+{
+    auto trader = Core::makeRef<Database::Trader>();
+    auto other = Core::makeRef<Database::Trader>();
+    Shared::ClientInfo info;
+    for (std::uint64_t guid : {0x100u, 0x200u, 0x300u}) {
+        info.peerId = guid;
+        m_server.clients().add(info);
+    }
+    // Two seats ask for the same trader in one frame: the first has him.
+    m_server.sendQueue().push(new Server::ServerActionSystemLink(m_server, trader.get(), 1));
+    m_server.sendQueue().push(new Server::ServerActionSystemLink(m_server, trader.get(), 2));
+    m_server.sendQueue().push(new Server::ServerActionSystemLink(m_server, trader.get(), 1));
+    flush();
+    EXPECT_EQ(m_server.clients().at(1)->trader.get(), trader.get());
+    EXPECT_EQ(m_server.clients().at(2)->trader.get(), nullptr);
+    m_server.sendQueue().push(new Server::ServerActionSystemLink(m_server, other.get(), 2));
+    flush();
+    EXPECT_EQ(m_server.clients().at(2)->trader.get(), other.get());
+    m_server.clients().clear();
+}
+
 TEST_F(SystemActionsTest, ASavedGameAndAFailedLoad)
 {
     m_server.sendQueue().push(new Server::ServerActionSystemSaved({9, 8}, 300, 1, 2));

@@ -115,14 +115,13 @@ protected:
         return flush();
     }
 
-    // The host in slot 0 and two peers after it, announced; nothing left queued.
+    // The host in slot 0 and two peers after it, announced by the host as their joins are
+    // accepted; nothing left queued.
     void threeClients()
     {
         receive(request(Shared::GameGuidRequest{.info = clientInfo(kHostGuid, u"Host")}));
-        receive(request(Shared::GameGuidRequest{.info = clientInfo(kPeerA, u"A")}),
-                RequestSender::fromPeer(kPeerA));
-        receive(request(Shared::GameGuidRequest{.info = clientInfo(kPeerB, u"B")}),
-                RequestSender::fromPeer(kPeerB));
+        receive(request(Shared::GameGuidRequest{.info = clientInfo(kPeerA, u"A")}));
+        receive(request(Shared::GameGuidRequest{.info = clientInfo(kPeerB, u"B")}));
     }
 
     void runWorld()
@@ -157,14 +156,74 @@ TEST_F(GameRequestsTest, AnAnnouncedClientGetsASlotAndEveryoneTheWholeTable)
     EXPECT_EQ(receive(request(Shared::GameGuidRequest{.info = host})),
               sent(new Shared::DbActionNetClient(host, 0, 1)));
 
-    // A peer is the client its transport says, whatever GUID its announcement names.
-    Shared::ClientInfo claimed = clientInfo(kHostGuid, u"A");
-    Shared::ClientInfo asRead = claimed;
-    asRead.peerId = kPeerA;
-    EXPECT_EQ(receive(request(Shared::GameGuidRequest{.info = claimed}), RequestSender::fromPeer(kPeerA)),
-              sent(new Shared::DbActionNetClient(host, 0, 2), new Shared::DbActionNetClient(asRead, 1, 2)));
+    // The host announces a peer whose join it accepted.
+    const Shared::ClientInfo peer = clientInfo(kPeerA, u"A");
+    EXPECT_EQ(receive(request(Shared::GameGuidRequest{.info = peer})),
+              sent(new Shared::DbActionNetClient(host, 0, 2), new Shared::DbActionNetClient(peer, 1, 2)));
     EXPECT_EQ(m_server.clients().slotOf(kPeerA), 1);
     EXPECT_EQ(m_server.clients().at(0)->info.name, host.name);
+}
+
+TEST_F(GameRequestsTest, APeersOwnAnnouncementTakesNoSeatAndChangesNoEntry)
+{
+    threeClients();
+    const Shared::ClientInfo before = m_server.clients().at(1)->info;
+    struct Case {
+        const char* what;
+        std::uint64_t named;
+        const char16_t* name;
+    };
+    const Case cases[] = {
+        {"its own GUID, another name", kPeerA, u"Somebody else"},
+        {"the host's GUID", kHostGuid, u"Host"},
+        {"a GUID nobody has", 0x999, u"New"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(receive(request(Shared::GameGuidRequest{.info = clientInfo(c.named, c.name)}),
+                            RequestSender::fromPeer(kPeerA))
+                        .empty());
+        EXPECT_EQ(m_server.clients().at(1)->info, before);
+        EXPECT_EQ(m_server.clients().count(), 3u);
+        EXPECT_EQ(m_server.clients().slotCount(), 3u);
+    }
+
+    // Once it left, its announcement does not seat it again.
+    receive(request(Shared::GameLeaveRequest{.guid = kPeerA}), RequestSender::fromPeer(kPeerA));
+    ASSERT_EQ(m_server.clients().slotOf(kPeerA), Server::ClientList::kNoSlot);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_TRUE(receive(request(Shared::GameGuidRequest{.info = clientInfo(kPeerA, u"A")}),
+                            RequestSender::fromPeer(kPeerA))
+                        .empty());
+    }
+    EXPECT_EQ(m_server.clients().slotOf(kPeerA), Server::ClientList::kNoSlot);
+    EXPECT_EQ(m_server.clients().count(), 2u);
+}
+
+TEST_F(GameRequestsTest, AnAnnouncedNameIsCutToWhatAPlayerCanType)
+{
+    const std::u16string longName(5000, u'x');
+    std::u16string pairAtTheCut(Shared::ClientInfo::kMaxNameChars - 1, u'y');
+    pairAtTheCut += u"\U0001F600z";
+    struct Case {
+        const char* what;
+        std::u16string name;
+        std::u16string kept;
+    };
+    const Case cases[] = {
+        {"a long name", longName, longName.substr(0, Shared::ClientInfo::kMaxNameChars)},
+        {"a name as long as the limit", std::u16string(Shared::ClientInfo::kMaxNameChars, u'k'),
+         std::u16string(Shared::ClientInfo::kMaxNameChars, u'k')},
+        {"a pair across the cut", pairAtTheCut, pairAtTheCut.substr(0, Shared::ClientInfo::kMaxNameChars - 1)},
+    };
+    std::uint64_t guid = kPeerA;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        receive(request(Shared::GameGuidRequest{.info = clientInfo(guid, c.name.c_str())}));
+        ASSERT_NE(m_server.clients().find(guid), nullptr);
+        EXPECT_EQ(std::u16string(m_server.clients().find(guid)->info.name.view()), c.kept);
+        ++guid;
+    }
 }
 
 TEST_F(GameRequestsTest, LeavingEmptiesTheSlotTellsEveryoneAndRedoesThePauses)
@@ -280,6 +339,33 @@ TEST_F(GameRequestsTest, SavingSendsTheWorldToTheAskingSlotAlone)
     Serialization::saveObjectToBytes(world, m_server.simulation().world());
     m_server.replies()[0].action->addReference();
     EXPECT_EQ(sent(m_server.replies()[0].action.get()), sent(new Server::ServerActionSystemSaved(world, 75, 1, 1)));
+}
+
+TEST_F(GameRequestsTest, AClientHasOneSavedWorldAtATimeHoweverOftenItAsks)
+{
+    threeClients();
+    runWorld();
+    // A flood of save requests in one stream, naming any slot.
+    Bytes flood;
+    for (int i = 0; i < 200; ++i) {
+        flood.insert(flood.end(), {6, static_cast<std::uint8_t>(i % 3), 1});
+    }
+    receive(flood, RequestSender::fromPeer(kPeerA));
+    ASSERT_EQ(m_server.replies().size(), 1u);
+    EXPECT_EQ(m_server.replies()[0].slot, 1);
+    // Another client's request is its own; the host's flood for slot 1 is joined to the waiting one.
+    receive(request(Shared::GameSaveRequest{.slot = 2}), RequestSender::fromPeer(kPeerB));
+    receive(flood);
+    std::vector<std::uint8_t> slots;
+    for (const Server::ServerData::Reply& reply : m_server.replies()) {
+        slots.push_back(reply.slot);
+    }
+    EXPECT_EQ(slots, (std::vector<std::uint8_t>{1, 2, 0}));
+
+    // Delivered, the next request makes a new one.
+    m_server.replies().clear();
+    receive(flood, RequestSender::fromPeer(kPeerA));
+    EXPECT_EQ(m_server.replies().size(), 1u);
 }
 
 TEST_F(GameRequestsTest, ChatActivityAndThePauseOnTrade)

@@ -280,6 +280,46 @@ TEST_F(ObserveRequestsTest, OnlyStartingAndStoppingToWatchABattleIsToldToTheClie
     }
 }
 
+// A seat watches only a battle its trader fights in, so only such a seat's speed vote counts as a
+// fighter's; any seat stops watching.
+TEST_F(ObserveRequestsTest, ASeatWatchesOnlyABattleItsTraderFightsIn)
+{
+    const auto watch = [](Database::SeaBattle* Records::* battle) {
+        return [battle](Database::World& w) {
+            return Shared::ObserveSeaBattleRequest{.seat = kRivalSeat, .battle = battle ? recordsOf(w).*battle : nullptr};
+        };
+    };
+    const auto watching = [this](std::uint8_t slot) {
+        return seat(slot, [](const ClientRecord& c) { return c.seaBattle != nullptr; });
+    };
+    const auto summary = [this] {
+        return look([](Server::ServerData& server, Database::World&) { return server.clients().voteSummary(); });
+    };
+    // The host fights battle A and does not vote to speed it up; the rival votes.
+    fromHost([](Database::World& w) { return Shared::ObserveSeaBattleRequest{.seat = kHostSeat, .battle = recordsOf(w).battleA}; });
+    ASSERT_TRUE(watching(kHostSeat));
+    run([](Server::ServerData& server, Database::World&) { server.clients().setBattleSpeedVote(1, kRivalSeat); });
+    runPasses(1);
+    ASSERT_FALSE(summary());
+
+    const std::size_t before = clientUpdates();
+    for (auto battle : {&Records::battleA, &Records::battleB}) {
+        fromPeer(kRivalGuid, watch(battle));
+        EXPECT_FALSE(watching(kRivalSeat));
+    }
+    EXPECT_EQ(clientUpdates(), before) << "nothing changed, nobody is told";
+    EXPECT_FALSE(summary()) << "the fighter's vote stands";
+
+    // The host fights battle B too and may switch to it; stopping to watch is anybody's.
+    fromHost([](Database::World& w) { return Shared::ObserveSeaBattleRequest{.seat = kHostSeat, .battle = recordsOf(w).battleB}; });
+    EXPECT_TRUE(seat(kHostSeat, [](const ClientRecord& c) { return c.seaBattle != nullptr; }));
+    fromHost([](Database::World&) { return Shared::ObserveSeaBattleRequest{.seat = kHostSeat}; });
+    EXPECT_FALSE(watching(kHostSeat));
+    fromPeer(kRivalGuid, watch(nullptr));
+    EXPECT_FALSE(watching(kRivalSeat));
+    EXPECT_TRUE(harness().droppedPeers().empty());
+}
+
 TEST_F(ObserveRequestsTest, AShipNoLongerWatchedIsSteeredByTheBattleUnlessItIsSinking)
 {
     const auto watch = [this](SeaBattleShip* Records::* ship) {
@@ -346,9 +386,11 @@ TEST_F(ObserveRequestsTest, ARequestChangesOnlyItsSendersSeat)
     EXPECT_EQ(seat(kRivalSeat, [](const ClientRecord& c) { return c.towns[0] != nullptr; }), true);
     EXPECT_EQ(heard(), (std::vector<Heard::Message>{{MessageCode::TraderOpenedTown, rival,
                                                       static_cast<std::int32_t>(town1)}}));
+    // The host's battle, named for the host's seat: the rival fights in it not, so neither seat
+    // watches it.
     fromPeer(kRivalGuid, watchBattle(kHostSeat));
     EXPECT_EQ(seat(kHostSeat, [](const ClientRecord& c) { return c.info.observing; }), 0);
-    EXPECT_EQ(seat(kRivalSeat, [](const ClientRecord& c) { return c.info.observing; }), 1);
+    EXPECT_EQ(seat(kRivalSeat, [](const ClientRecord& c) { return c.info.observing; }), 0);
 
     // The host naming a seat nobody holds changes nothing and tells nobody.
     const std::size_t before = clientUpdates();

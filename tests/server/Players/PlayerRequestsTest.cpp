@@ -12,7 +12,9 @@
 #include "server/Engine/ClientList.h"
 #include "server/Players/PlayerRequests.h"
 #include "shared/DbAction/Sv2ClActionType.h"
+#include "shared/Request/GameRequests.h"
 #include "shared/Request/PlayerRequests.h"
+#include "support/Bytes.h"
 #include "support/RequestFixture.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +238,78 @@ TEST_F(PlayerRequestsTest, ConnectLinksTheSendersSeatOnlyToAHumanPlayersTrader)
     EXPECT_TRUE(house(kPeerSlot).linked);
     EXPECT_EQ(countRead(Type::SystemLink), 1u);
     EXPECT_EQ(countRead(Type::SystemPause), 1u);
+}
+
+TEST_F(PlayerRequestsTest, APeerCannotConnectToATraderAnotherSeatPlays)
+{
+    ASSERT_TRUE(link(kHostSlot, player));
+    const std::uint32_t hostTrader = id(player);
+    ASSERT_NE(hostTrader, 0u);
+
+    // The peer without a house names the host's trader, for its own seat and for the host's.
+    for (const std::uint8_t named : {kPeerSlot, kHostSlot}) {
+        sendRaw(kPeerGuid, TestSupport::Bytes().u8(13).u32(hostTrader).u8(named));
+        EXPECT_FALSE(house(kPeerSlot).linked) << "seat named " << int{named};
+    }
+    EXPECT_EQ(countRead(Type::SystemLink), 0u);
+    EXPECT_EQ(countRead(Type::SystemPause), 0u);
+    EXPECT_TRUE(harness().droppedPeers().empty());
+    EXPECT_TRUE(look([](Server::ServerData& server, Database::World& w) {
+        return server.clients().at(kHostSlot)->trader.get() == player(w);
+    })) << "the host still plays his trader";
+}
+
+TEST_F(PlayerRequestsTest, ASeatThatPlaysKeepsItsTraderAndAFreedTraderCanBeTaken)
+{
+    // The host creates his house; the peer creates its own and then names the host's trader.
+    sendCreate(kFromHost, create(0, 0, 1));
+    sendCreate(kPeerGuid, create(1, 1, 2));
+    const auto traderOf = [this](std::uint8_t seat) {
+        return look([seat](Server::ServerData& server, Database::World&) {
+            const Server::ClientRecord* client = server.clients().at(seat);
+            return client != nullptr && client->trader ? client->trader->id() : 0u;
+        });
+    };
+    const std::uint32_t hostTrader = traderOf(kHostSlot);
+    const std::uint32_t peerTrader = traderOf(kPeerSlot);
+    ASSERT_NE(hostTrader, 0u);
+    ASSERT_NE(peerTrader, 0u);
+    ASSERT_NE(hostTrader, peerTrader);
+    const std::size_t links = countRead(Type::SystemLink);
+
+    sendRaw(kPeerGuid, TestSupport::Bytes().u8(13).u32(hostTrader).u8(kPeerSlot));
+    EXPECT_EQ(traderOf(kPeerSlot), peerTrader);
+    EXPECT_EQ(traderOf(kHostSlot), hostTrader);
+    EXPECT_EQ(countRead(Type::SystemLink), links);
+
+    // The host leaves his seat: his trader is nobody's, and the peer still keeps its own.
+    run([](Server::ServerData& server, Database::World&) { server.clients().remove(kHostGuid); });
+    sendRaw(kPeerGuid, TestSupport::Bytes().u8(13).u32(hostTrader).u8(kPeerSlot));
+    EXPECT_EQ(traderOf(kPeerSlot), peerTrader);
+    EXPECT_EQ(countRead(Type::SystemLink), links);
+    EXPECT_TRUE(clientAgrees());
+}
+
+TEST_F(PlayerRequestsTest, APeerMakesOneHouseHoweverOftenItLeavesAndAnnouncesItself)
+{
+    sendCreate(kPeerGuid, create(1, 1, 2));
+    const std::size_t traders = house(kPeerSlot).traders;
+    ASSERT_TRUE(house(kPeerSlot).linked);
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        request(kPeerGuid, Shared::GameLeaveRequest{.guid = kPeerGuid});
+        Shared::ClientInfo info;
+        info.peerId = kPeerGuid;
+        request(kPeerGuid, Shared::GameGuidRequest{.info = info});
+        EXPECT_EQ(look([](Server::ServerData& server, Database::World&) { return server.clients().slotOf(kPeerGuid); }),
+                  Server::ClientList::kNoSlot)
+            << "its announcement gives it no seat";
+        sendCreate(kPeerGuid, create(1, 1, 2));
+        EXPECT_EQ(house(0).traders, traders) << "no second house";
+    }
+    EXPECT_TRUE(harness().droppedPeers().empty());
+    EXPECT_TRUE(clientAgrees());
 }
 
 // The host's client plays the rule world's player, the peer a second player.

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -504,7 +505,7 @@ TEST_F(BuildingRequestsTest, AWrongWallCountKeepsTheStreamInStepAndDecorationsCo
     });
     stream.insert(stream.end(), deco.begin(), deco.end());
     const std::int32_t before = money(Role::Player);
-    sendRaw(kStrangerGuid, stream); // decorations need no seat
+    sendRaw(kFromHost, stream);
     EXPECT_EQ(money(Role::Player), before);
 
     run([&](Server::ServerData&, Database::World& w) {
@@ -521,6 +522,80 @@ TEST_F(BuildingRequestsTest, AWrongWallCountKeepsTheStreamInStepAndDecorationsCo
     run([&](Server::ServerData&, Database::World& w) {
         EXPECT_TRUE(RuleWorld::town(w, 0).map.decorations().empty());
     });
+    EXPECT_TRUE(clientAgrees());
+}
+
+// A decoration request for the town as a client makes it: the identity turned by the given
+// value in its first cell.
+Shared::PlayerTownCreateDecoRequest decoRequest(Database::World& w, std::size_t town, float first = 1.0f)
+{
+    Shared::PlayerTownCreateDecoRequest request{.town = &RuleWorld::town(w, town), .type = kDecoKind};
+    for (std::size_t i = 0; i < request.transform.size(); ++i) {
+        request.transform[i][i] = 1.0f;
+    }
+    request.transform[0][0] = first;
+    return request;
+}
+
+// Decorations are placed only by a seat that plays a trader, with a finite transform, up to a
+// limit per town however many come in one frame; each is taken away only by its placer.
+TEST_F(BuildingRequestsTest, DecorationsArePlacedWithinBoundsByASeatsTraderAndRemovedOnlyByHim)
+{
+    const auto count = [this](std::size_t town) {
+        return look([town](Server::ServerData&, Database::World& w) { return RuleWorld::town(w, town).map.decorations().size(); });
+    };
+    struct Refused {
+        const char* what;
+        Sender from;
+        float first;
+    };
+    const Refused refused[] = {
+        {"a sender without a seat", kStrangerGuid, 1.0f},
+        {"a value that is not a number", kFromHost, std::numeric_limits<float>::quiet_NaN()},
+        {"an infinite value", kFromHost, std::numeric_limits<float>::infinity()},
+        {"a negative infinite value", kPeerGuid, -std::numeric_limits<float>::infinity()},
+    };
+    const std::int32_t before = money(Role::Player);
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.what);
+        send(r.from, [first = r.first](Database::World& w) { return decoRequest(w, 0, first); });
+        EXPECT_EQ(count(0), 0u);
+    }
+
+    // Far more than the limit in one stream: the town takes as many as the limit.
+    constexpr std::size_t kLimit = Server::ServerActionPlayerTownCreateDeco::kMaxDecorationsPerTown;
+    const Bytes one = requestBytes([](Database::World& w) { return decoRequest(w, 0); });
+    Bytes many;
+    for (std::size_t i = 0; i < kLimit + 10; ++i) {
+        many.insert(many.end(), one.begin(), one.end());
+    }
+    sendRaw(kFromHost, many);
+    EXPECT_EQ(count(0), kLimit);
+    sendRaw(kFromHost, one);
+    sendRaw(kPeerGuid, one);
+    EXPECT_EQ(count(0), kLimit) << "a full town takes none";
+    EXPECT_EQ(money(Role::Player), before);
+    fromPeer(kPeerGuid, [](Database::World& w) { return decoRequest(w, 1); });
+    EXPECT_EQ(count(1), 1u) << "another town has room";
+    EXPECT_TRUE(clientAgrees());
+
+    // The host's decoration: the peer and a stranger cannot take it away, the host can.
+    const auto hostsFirst = [](Database::World& w) {
+        return Shared::PlayerTownRemoveDecoRequest{.decoration = RuleWorld::town(w, 0).map.decorations().front()};
+    };
+    send(kPeerGuid, hostsFirst);
+    send(kStrangerGuid, hostsFirst);
+    EXPECT_EQ(count(0), kLimit);
+    fromHost(hostsFirst);
+    EXPECT_EQ(count(0), kLimit - 1);
+    // The peer's decoration is the peer's alone.
+    const auto peersOwn = [](Database::World& w) {
+        return Shared::PlayerTownRemoveDecoRequest{.decoration = RuleWorld::town(w, 1).map.decorations().front()};
+    };
+    fromHost(peersOwn);
+    EXPECT_EQ(count(1), 1u);
+    fromPeer(kPeerGuid, peersOwn);
+    EXPECT_EQ(count(1), 0u);
     EXPECT_TRUE(clientAgrees());
 }
 

@@ -15,9 +15,14 @@ class ClientInfo {
 public:
     static constexpr std::uint8_t kNoAvatar = 255;
     static constexpr std::uint8_t kNoTown = 255;
+    // The longest user name a player can type, in UTF-16 code units before the terminator.
+    static constexpr int kMaxNameChars = 16;
 
     // Every field back to its initial value (the peer id to 0) and the characters as the name.
     void setName(const char16_t* units, int count);
+    // Cuts the name after kMaxNameChars units (never between the two halves of a surrogate
+    // pair); the names a peer sends are cut so on reading.
+    void capName();
 
     std::uint64_t peerId = 0;   // the player's network identity
     Core::WideString name;
