@@ -146,6 +146,7 @@ void NetAccess::sendJoinStream(std::uint64_t guid, std::span<const std::uint8_t>
     if (!isJoinedPeer(guid)) {
         joinedPeers.push_back(guid);
     }
+    gameConnection->admitPeer(guid);
     // Straight onto the wire: the split transfer's first fragment leaves in the next update,
     // ahead of anything still waiting in the connection's send queue, and the client must hear
     // that it joined before the stream arrives.

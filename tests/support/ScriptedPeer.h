@@ -85,6 +85,14 @@ public:
         return remotes.back();
     }
 
+    // A system connects to this one: the plug-ins hear of it and 19 comes out.
+    void acceptIncoming(std::uint64_t remoteGuid, std::uint16_t port)
+    {
+        const Remote remote = addRemote(remoteGuid, port);
+        notifyNewConnection(remote.address, remote.guid, true);
+        deliver({net::ID_NEW_INCOMING_CONNECTION}, remote.guid, remote.address);
+    }
+
     // A packet from the remote system (or, with the unassigned GUID, from the address alone).
     void deliver(const std::vector<std::uint8_t>& bytes, net::RakNetGUID from,
                  net::SystemAddress address = net::SystemAddress(0x7F000001u, 1))
