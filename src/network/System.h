@@ -51,6 +51,8 @@ public:
         bool host = false;
         std::uint16_t* port = nullptr; // in: first local port to try (0: any); out: the port used
         std::uint16_t maxConnections = 1;
+        // Of the incoming connections, how many may come from one IP address (0: no limit).
+        std::uint16_t connectionsPerAddress = 0;
         std::uint32_t timeoutMs = 10000;
         bool deliverAsEvents = false;
         bool packetLog = false;

@@ -77,6 +77,7 @@ public:
     unsigned int startedFor = 0;
     std::uint16_t boundPort = 0;
     unsigned short maxIncoming = 0;
+    unsigned short maxIncomingPerAddress = 0;
     std::string incomingPassword;
 
     Remote& addRemote(std::uint64_t remoteGuid, std::uint16_t port, net::ConnectionState state = net::IS_CONNECTED)
@@ -168,6 +169,10 @@ public:
     }
     void SetMaximumIncomingConnections(unsigned short numberAllowed) override { maxIncoming = numberAllowed; }
     unsigned short GetMaximumIncomingConnections() const override { return maxIncoming; }
+    void SetMaximumIncomingConnectionsPerAddress(unsigned short numberAllowed) override
+    {
+        maxIncomingPerAddress = numberAllowed;
+    }
     unsigned short NumberOfConnections() const override
     {
         unsigned short count = 0;
