@@ -349,6 +349,7 @@ TEST_F(MessageSplitterTest, AcknowledgementsMustComeFromTheTargetForTheFragmentI
 
 TEST_F(MessageSplitterTest, FirstFragmentsAnnouncingHugeMessagesTakeOnlyWhatArrivedAndTwoPerPeer)
 {
+    EventLog events(*receiver);
     // Each first fragment announces 60000 chunks of 1000 bytes (60 MB, under the split limit).
     for (std::uint32_t serial = 1; serial <= 130; ++serial) {
         receiverPeer->deliver(header(129, serial, 0, 60000, 1000), net::RakNetGUID(kSender));
@@ -357,6 +358,8 @@ TEST_F(MessageSplitterTest, FirstFragmentsAnnouncingHugeMessagesTakeOnlyWhatArri
     ASSERT_EQ(receiver->splitter().transfers().size(), 0u) << "the sender was disconnected with its transfers";
     expectRefused(*receiverPeer, kSender, "a split message beyond the unfinished ones a peer may send");
     EXPECT_EQ(reportsContaining("refused"), 1) << "what the refused peer had sent before starts nothing";
+    ASSERT_EQ(events.codes(), (std::vector<int>{NetMessage::kConnectionLost})) << "the owner hears the peer is gone";
+    EXPECT_EQ(events.events[0].guid, kSender);
 
     // Two unfinished transfers per peer, each holding the bytes that came and no more.
     receiverPeer->addRemote(kSender, 4000);

@@ -443,8 +443,16 @@ void MessageSplitter::refuse(const net::Packet& packet, const char* function, co
     Core::raiseReport(kReportChannel, kSourceFile, __LINE__, function,
                       "refused %s of %u bytes from %" PRIu64 " (%s); disconnecting it.\n", reason, packet.length,
                       packet.guid.g, packet.systemAddress.ToString(true).c_str());
-    if (net::RakPeerInterface* peer = GetRakPeerInterface()) {
-        peer->CloseConnection(packet.guid, true, 0, net::LOW_PRIORITY);
+    net::RakPeerInterface* peer = GetRakPeerInterface();
+    if (peer == nullptr) {
+        return;
+    }
+    const bool connected = peer->GetConnectionState(packet.guid) == net::IS_CONNECTED;
+    peer->CloseConnection(packet.guid, true, 0, net::LOW_PRIORITY);
+    // A connection closed here brings no notice from the wire: the owner hears of it as lost.
+    if (connected && m_system != nullptr) {
+        auto lost = Core::makeRef<GuidMessage>(NetMessage::kConnectionLost, packet.guid.g);
+        m_system->postMessage(*lost);
     }
 }
 
