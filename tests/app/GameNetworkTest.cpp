@@ -443,11 +443,13 @@ TEST_F(HostedGame, AJoinedPeerFloodingTheHostIsDisconnectedAndItsClientLeavesThe
 {
     using Queue = Server::ReceiveActionQueue;
     const auto chats = [](std::size_t count) {
+        Core::WideString hello;
+        hello.assignChars(u"hi", 3);
         Shared::Translation ids;
         Bytes bytes;
         Shared::ActionWriter out(bytes);
         for (std::size_t i = 0; i < count; ++i) {
-            Shared::writeRequest(Shared::GameChatRequest{.slot = 1, .text = {}}, ids, out);
+            Shared::writeRequest(Shared::GameChatRequest{.slot = 1, .text = hello}, ids, out);
         }
         return bytes;
     };

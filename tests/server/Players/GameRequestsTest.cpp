@@ -91,14 +91,14 @@ Core::WideString numberText(int number)
     return text;
 }
 
-// Chat requests naming slot 3, with the numbers first .. first + count - 1 as their texts.
+// Chat requests naming the host's slot, with the numbers first .. first + count - 1 as texts.
 Bytes chats(int first, std::size_t count)
 {
     Shared::Translation translation;
     Bytes bytes;
     Shared::ActionWriter out(bytes);
     for (int i = first; i < first + static_cast<int>(count); ++i) {
-        Shared::writeRequest(Shared::GameChatRequest{.slot = 3, .text = numberText(i)}, translation, out);
+        Shared::writeRequest(Shared::GameChatRequest{.slot = 0, .text = numberText(i)}, translation, out);
     }
     return bytes;
 }
@@ -337,7 +337,7 @@ TEST_F(GameRequestsTest, APeersRequestsPastItsShareOfAFrameWaitInOrderAndTheHost
     queue.receiveFromHost(chats(1000, kShare + 10), ids);
     ASSERT_TRUE(queue.receiveFromPeer(chats(2000, 5), ids, kPeerB).ok());
     queue.executeFrame(m_server.context());
-    EXPECT_EQ(flush(), joined({chatsSent(1, 0, kShare), chatsSent(3, 1000, kShare + 10), chatsSent(2, 2000, 5)}));
+    EXPECT_EQ(flush(), joined({chatsSent(1, 0, kShare), chatsSent(0, 1000, kShare + 10), chatsSent(2, 2000, 5)}));
     EXPECT_EQ(queue.queuedFrom(kPeerA), 10u);
 
     // The peer's next stream waits behind what is left of its last one.
