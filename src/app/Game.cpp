@@ -316,6 +316,7 @@ void Game::runStatePass(const Shared::TimeInfo& time)
         m_net.now = m_now;
         if (m_net.gameConnection) {
             m_net.gameConnection->update();
+            m_net.dropLatePeers();
         }
         updateServer(time, true);
         break;

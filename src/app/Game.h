@@ -223,6 +223,8 @@ private:
     void registerClientWithServer(const Shared::ClientInfo& info);
     // Host: the client leaves the server, read at once.
     void leaveServer(std::uint64_t guid);
+    // Host: the peer is disconnected and forgotten, and its client leaves the server.
+    void dropPeer(std::uint64_t guid);
     // Host: what a client joining into the slot receives first: its entry, the world, the speed
     // and a pause notice.
     std::vector<std::uint8_t> writeJoinStream(std::uint8_t slot, const Shared::ClientInfo& info);

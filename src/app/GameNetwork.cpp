@@ -24,6 +24,8 @@
 
 #include <utility>
 
+static_assert(NetAccess::kHostSplitLimit == Server::ReceiveActionQueue::kPeerStreamBytes + 1);
+
 namespace {
 
 using Network::NetMessage;
@@ -122,7 +124,10 @@ bool Game::createHostNetwork(bool lan)
     Network::System::Settings settings = net.settings;
     settings.host = true;
     settings.port = &port;
-    settings.maxConnections = 32;
+    settings.maxConnections = NetAccess::kHostConnections;
+    settings.connectionsPerAddress = NetAccess::kHostConnectionsPerAddress;
+    // A peer sends the host nothing longer than a request stream.
+    settings.splitLimit = NetAccess::kHostSplitLimit;
     settings.natPunchthrough = true;
     settings.lanSearchAddress = net.config.lanSearchAddress;
     bool ok = net.gameConnection->start(settings);
@@ -139,6 +144,8 @@ bool Game::createHostNetwork(bool lan)
         net.subscriptions.push_back(
             events.connect(NetMessage::key(NetMessage::kConnectionLost, channel), this, &Game::onPeerLeft));
         net.subscriptions.push_back(events.connect(NetMessage::key(NetMessage::kData, channel), this, &Game::onHostData));
+        net.subscriptions.push_back(events.connect(NetMessage::key(NetMessage::kNewIncomingConnection, channel), &net,
+                                                   &NetAccess::onPeerArrived));
         ok = net.gameConnection->acceptConnections();
     }
     if (!ok) {
@@ -224,6 +231,7 @@ void Game::releaseNetwork()
     }
     net.joinedPeers.clear();
     net.pendingPeers.clear();
+    net.arrivals.clear();
     net.joinState = NetAccess::kJoinIdle;
     net.host = false;
     net.hostRecord = Network::RemotePeer{};
@@ -267,10 +275,16 @@ void Game::receivePeerPayload(std::uint64_t sender, std::span<const std::uint8_t
         const Shared::ActionStreamResult result =
             m_server->receiveQueue().receiveFromPeer(body, m_server->translation(), sender);
         if (!result.ok()) {
+            // A peer far over its share of the server is no player any more.
+            const bool flooding = result.error() == Shared::ActionStreamError::StreamTooLong ||
+                                  result.error() == Shared::ActionStreamError::TooManyActions;
             CORE_REPORT(NetAccess::kReportChannel, "Game::onHostData",
-                        "the requests of peer %llu cannot be read (%s, action %u at byte %llu): refused",
+                        "the requests of peer %llu cannot be read (%s, action %u at byte %llu): refused%s",
                         static_cast<unsigned long long>(sender), result.describe(), static_cast<unsigned>(result.type()),
-                        static_cast<unsigned long long>(result.offset()));
+                        static_cast<unsigned long long>(result.offset()), flooding ? ", the peer disconnected" : "");
+            if (flooding) {
+                dropPeer(sender);
+            }
         }
         break;
     }
@@ -347,7 +361,8 @@ void Game::onJoinAnswer(const Core::Message& message)
     if (!m_net.isPendingPeer(guid)) {
         return;
     }
-    if (!answer.accepted()) {
+    // The game may have filled while the player was deciding.
+    if (!answer.accepted() || m_server->clients().count() >= NetAccess::kMaxClients) {
         m_net.rejectJoin(guid);
         return;
     }
@@ -397,12 +412,23 @@ std::vector<std::uint8_t> Game::writeJoinStream(std::uint8_t slot, const Shared:
     return stream;
 }
 
+void Game::dropPeer(std::uint64_t guid)
+{
+    m_net.closePeer(guid);
+    m_server->receiveQueue().discardFrom(guid, 0);
+    if (m_server->clients().find(guid) != nullptr) {
+        leaveServer(guid);
+    }
+}
+
 void Game::onPeerLeft(const Core::Message& message)
 {
     const auto* event = dynamic_cast<const Network::GuidMessage*>(&message);
     if (event == nullptr || m_server->clients().find(event->guid()) == nullptr) {
         return;
     }
+    // What the peer sent before it left runs as far as one frame takes it, then it leaves.
+    m_server->receiveQueue().discardFrom(event->guid(), Server::ReceiveActionQueue::kPeerRequestsPerFrame);
     leaveServer(event->guid());
 }
 

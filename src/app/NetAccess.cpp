@@ -2,6 +2,7 @@
 
 #include "client/MessageMatchmaking.h"
 #include "core/Report.h"
+#include "network/AddressMessage.h"
 #include "network/GuidMessage.h"
 #include "network/Message.h"
 #include "platform/net/PacketPriority.h"
@@ -128,6 +129,52 @@ void NetAccess::forgetPeer(std::uint64_t guid)
 {
     removeGuid(joinedPeers, guid);
     removeGuid(pendingPeers, guid);
+    std::erase_if(arrivals, [&](const Arrival& arrival) { return arrival.guid == guid; });
+}
+
+void NetAccess::onPeerArrived(const Core::Message& message)
+{
+    const auto* event = dynamic_cast<const Network::AddressMessage*>(&message);
+    if (event == nullptr || !gameConnection || !host || config.joinRequestSeconds <= 0.0f) {
+        return;
+    }
+    net::SystemAddress address;
+    if (!address.FromStringExplicitPort(event->address(), event->port())) {
+        return;
+    }
+    const std::uint64_t guid = gameConnection->getGuidFromAddress(address);
+    if (guid == 0 || guid == net::UNASSIGNED_RAKNET_GUID.g || isJoinedPeer(guid)) {
+        return;
+    }
+    std::erase_if(arrivals, [&](const Arrival& arrival) { return arrival.guid == guid; });
+    arrivals.push_back(Arrival{guid, now + config.joinRequestSeconds, false});
+}
+
+std::vector<std::uint64_t> NetAccess::dropLatePeers()
+{
+    std::vector<std::uint64_t> late;
+    for (const Arrival& arrival : arrivals) {
+        if (now > arrival.deadline && !isPendingPeer(arrival.guid) && !isJoinedPeer(arrival.guid)) {
+            late.push_back(arrival.guid);
+        }
+    }
+    for (const std::uint64_t guid : late) {
+        CORE_REPORT(kReportChannel, "NetAccess::dropLatePeers",
+                    "peer %llu did not ask to join within %.0f seconds: disconnected",
+                    static_cast<unsigned long long>(guid), static_cast<double>(config.joinRequestSeconds));
+        closePeer(guid);
+    }
+    return late;
+}
+
+void NetAccess::closePeer(std::uint64_t guid)
+{
+    if (gameConnection) {
+        if (net::RakPeerInterface* peer = gameConnection->peer()) {
+            peer->CloseConnection(net::RakNetGUID(guid), true, 0, net::LOW_PRIORITY);
+        }
+    }
+    forgetPeer(guid);
 }
 
 void NetAccess::onPeerGone(const Core::Message& message)
@@ -146,6 +193,8 @@ void NetAccess::sendJoinStream(std::uint64_t guid, std::span<const std::uint8_t>
     if (!isJoinedPeer(guid)) {
         joinedPeers.push_back(guid);
     }
+    std::erase_if(arrivals, [&](const Arrival& arrival) { return arrival.guid == guid; });
+    gameConnection->admitPeer(guid);
     // Straight onto the wire: the split transfer's first fragment leaves in the next update,
     // ahead of anything still waiting in the connection's send queue, and the client must hear
     // that it joined before the stream arrives.
@@ -172,6 +221,12 @@ void NetAccess::rejectJoin(std::uint64_t guid)
         gameConnection->sendMessage(makeMessage(kJoinRejected, bytes, guid).get(), false);
     }
     removeGuid(pendingPeers, guid);
+    for (Arrival& arrival : arrivals) {
+        if (arrival.guid == guid && !arrival.refused) {
+            arrival.deadline = std::max(arrival.deadline, now + kRefusedLeaveSeconds);
+            arrival.refused = true;
+        }
+    }
 }
 
 void NetAccess::sendInfoReply(std::span<const std::uint8_t> stream, std::uint64_t guid)

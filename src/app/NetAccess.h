@@ -42,6 +42,14 @@ public:
     static constexpr std::uint32_t kShutdownWaitMs = 300;
     // A hosted game takes no more players than this.
     static constexpr std::size_t kMaxClients = 4;
+    // A hosted game's places for connections, and how many of them one IP address may take:
+    // the players behind one router, each with an information query besides.
+    static constexpr std::uint16_t kHostConnections = 32;
+    static constexpr std::uint16_t kHostConnectionsPerAddress = 8;
+    // The longest split message a peer may send a host: a request stream and its identifier.
+    static constexpr std::uint32_t kHostSplitLimit = 64 * 1024 + 1;
+    // Seconds a refused peer keeps its connection at least, to hear the refusal, once.
+    static constexpr float kRefusedLeaveSeconds = 2.0f;
 
     // Join states.
     static constexpr std::int32_t kJoinIdle = 0;
@@ -71,6 +79,16 @@ public:
         std::uint16_t lobbyPort = 61115;
         std::uint16_t voicePort = 60060; // voice chat's own network system
         std::string lanSearchAddress = Network::System::kLanBroadcastAddress;
+        // Seconds a system that connected to a hosted game has to ask to join: then it is
+        // disconnected unless it joined or its request awaits the player's answer (0: no limit).
+        float joinRequestSeconds = 30.0f;
+    };
+
+    // Host: a system that connected and has not joined, and when it must have.
+    struct Arrival {
+        std::uint64_t guid = 0;
+        float deadline = 0.0f;
+        bool refused = false; // its deadline was put off once to let it hear a refusal
     };
 
     // One listed server.
@@ -95,6 +113,8 @@ public:
     std::vector<std::uint64_t> joinedPeers;
     // Host: the GUIDs whose join request awaits the player's answer.
     std::vector<std::uint64_t> pendingPeers;
+    // Host: the systems that connected and have not joined.
+    std::vector<Arrival> arrivals;
     std::uint32_t queriedServerId = 0;
     std::uint32_t requestedServerId = 0;
     // Read by the main thread; changed by the server thread.
@@ -139,6 +159,14 @@ public:
     void forgetPeer(std::uint64_t guid);
     // Handler of the game connection's events 5 and 6: forgets the peer the event names.
     void onPeerGone(const Core::Message& message);
+    // Host: handler of the game connection's event 19: the system that connected must ask to join
+    // within the configured seconds.
+    void onPeerArrived(const Core::Message& message);
+    // Host: disconnects every system past its deadline that has not joined and whose request
+    // does not await the player's answer; returns their GUIDs.
+    std::vector<std::uint64_t> dropLatePeers();
+    // Host: disconnects the peer (with the notice) and forgets it.
+    void closePeer(std::uint64_t guid);
     // The accepted client joins: message 136, then the join stream as message 140 (split, later
     // messages to it held back until it has arrived).
     void sendJoinStream(std::uint64_t guid, std::span<const std::uint8_t> stream);

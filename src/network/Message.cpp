@@ -5,8 +5,7 @@
 
 namespace Network {
 
-// Buffers are not cleared: only the bytes up to the size are ever read, and a large announced
-// message takes memory as its bytes arrive rather than all at once.
+// Buffers are not cleared: only the bytes up to the size are ever read.
 Message::Message(std::uint8_t identifier, std::int32_t capacity)
     : m_capacity(capacity > 0 && capacity < std::numeric_limits<std::int32_t>::max() ? capacity + 1
                                                                                       : kDefaultCapacity + 1),
@@ -63,6 +62,21 @@ bool Message::append(const void* bytes, std::int32_t length, bool replaceId)
     }
     std::memcpy(m_data.get() + m_size, in, static_cast<std::size_t>(added));
     m_size = static_cast<std::int32_t>(needed);
+    return true;
+}
+
+bool Message::reserve(std::int64_t capacity)
+{
+    if (capacity > std::numeric_limits<std::int32_t>::max()) {
+        return false;
+    }
+    if (capacity <= m_capacity) {
+        return true;
+    }
+    auto data = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(capacity));
+    std::memcpy(data.get(), m_data.get(), static_cast<std::size_t>(m_size));
+    m_data = std::move(data);
+    m_capacity = static_cast<std::int32_t>(capacity);
     return true;
 }
 

@@ -34,6 +34,9 @@ public:
     // buffer is replaced by one of length + 2 x capacity bytes. False, changing nothing, when
     // the length is negative or the message would pass 2 GiB.
     bool append(const void* bytes, std::int32_t length, bool replaceId);
+    // Room for capacity bytes in all, the identifier's included, keeping the bytes used; a buffer
+    // that large already stays. False, changing nothing, past 2 GiB.
+    bool reserve(std::int64_t capacity);
 
     std::uint8_t identifier() const { return m_data[0]; }
     const std::uint8_t* data() const { return m_data.get(); }

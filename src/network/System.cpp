@@ -241,6 +241,7 @@ bool System::acceptConnections(const char* password)
         m_peer->SetIncomingPassword(password, static_cast<int>(std::strlen(password)));
     }
     m_peer->SetMaximumIncomingConnections(m_settings.maxConnections);
+    m_peer->SetMaximumIncomingConnectionsPerAddress(m_settings.connectionsPerAddress);
     return true;
 }
 

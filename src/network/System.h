@@ -43,6 +43,7 @@ public:
     static constexpr int kNotConnected = 3;
 
     static constexpr std::uint32_t kDefaultSplitLimit = 64u * 1024u * 1024u;
+    static constexpr std::uint32_t kDefaultStrangerSplitLimit = 16u * 1024u;
     // Where searchLan asks: every system of the local network.
     static constexpr const char* kLanBroadcastAddress = "255.255.255.255";
 
@@ -50,6 +51,8 @@ public:
         bool host = false;
         std::uint16_t* port = nullptr; // in: first local port to try (0: any); out: the port used
         std::uint16_t maxConnections = 1;
+        // Of the incoming connections, how many may come from one IP address (0: no limit).
+        std::uint16_t connectionsPerAddress = 0;
         std::uint32_t timeoutMs = 10000;
         bool deliverAsEvents = false;
         bool packetLog = false;
@@ -63,6 +66,8 @@ public:
         std::uint32_t bandwidthLimit = 0x200000; // bits per second and connection
         // The most bytes a peer may announce for one split message.
         std::uint32_t splitLimit = kDefaultSplitLimit;
+        // The most a peer that connected to this system may announce until admitPeer.
+        std::uint32_t strangerSplitLimit = kDefaultStrangerSplitLimit;
         // The address the LAN search asks (tests point it at the loopback address).
         std::string lanSearchAddress = kLanBroadcastAddress;
     };
@@ -100,6 +105,9 @@ public:
     void setNatPunchthrough(bool on) { m_settings.natPunchthrough = on; }
     bool disconnect(bool includePunchthroughServer);
     void attachPlugin(net::PluginInterface2* plugin);
+    // The peer that connected to this system is trusted: its split messages may reach the split
+    // limit rather than the stranger limit.
+    void admitPeer(std::uint64_t guid) { m_splitter.admit(guid); }
 
     std::uint64_t getOwnGuid() const;
     net::SystemAddress getAddressFromGuid(std::uint64_t guid) const;

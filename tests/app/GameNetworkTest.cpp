@@ -16,6 +16,7 @@
 #include "platform/net/lobby/Lobby2Wire.h"
 #include "platform/net/lobby/LobbyServer.h"
 #include "server/Engine/ClientList.h"
+#include "server/Engine/ReceiveActionQueue.h"
 #include "server/Players/GameRequests.h"
 #include "server/Players/PlayerRequests.h"
 #include "services/integration/Voice/Voice_Win32.h"
@@ -27,6 +28,7 @@
 #include "shared/Net/MessageJoinAccept.h"
 #include "shared/Net/MessageJoinRequest.h"
 #include "shared/NewGameSettings.h"
+#include "shared/Request/GameRequests.h"
 #include "shared/Sync/StepTimer.h"
 #include "support/ClientServices.h"
 #include "support/Loopback.h"
@@ -40,6 +42,7 @@
 #include <cstring>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -386,6 +389,146 @@ TEST_F(HostedGame, JoinRequestsOfAnotherVersionDamagedOrIntoAFullGameAreRefusedW
     }
     harness.frame();
     EXPECT_TRUE(requests.empty()) << "the player is asked about none";
+}
+
+TEST_F(HostedGame, ASystemThatDoesNotAskToJoinInTimeIsDisconnectedUnlessThePlayerIsDeciding)
+{
+    const float limit = harness.game->networkConfig().joinRequestSeconds;
+    ASSERT_EQ(limit, 30.0f);
+    Shared::ClientInfo info;
+    info.name = Core::WideString(u"Ada");
+    ScriptedPeer idle;
+    ScriptedPeer refused;
+    ScriptedPeer asking;
+    for (ScriptedPeer* peer : {&idle, &refused, &asking}) {
+        ASSERT_TRUE(connect(*peer));
+    }
+    refused.send(NetAccess::kJoinRequest, joinRequest(NetAccess::kNetworkVersion - 1, info), refused.hostGuid());
+    asking.send(NetAccess::kJoinRequest, joinRequest(NetAccess::kNetworkVersion, info), asking.hostGuid());
+    ASSERT_TRUE(until([&] { return refused.first(NetAccess::kJoinRejected) != nullptr && !requests.empty(); },
+                      {&refused, &asking}));
+
+    // Just within the limit nobody goes.
+    harness.serverTicks += static_cast<std::uint64_t>(limit) * GameHarness::kFrequency;
+    for (ScriptedPeer* peer : {&idle, &refused, &asking}) {
+        ASSERT_TRUE(handled(*peer));
+    }
+    for (ScriptedPeer* peer : {&idle, &refused, &asking}) {
+        EXPECT_TRUE(peer->connected());
+    }
+    // Past it the idle system and the refused one go; the one whose request awaits the player's
+    // answer stays, and once it has joined it stays for good.
+    harness.serverTicks += GameHarness::kFrequency;
+    EXPECT_TRUE(until([&] { return !idle.connected() && !refused.connected(); }, {&idle, &refused, &asking}));
+    ASSERT_TRUE(handled(asking));
+    EXPECT_EQ(pendingPeers(), std::vector<std::uint64_t>{asking.ownGuid()});
+    harness.game->acceptJoin(true, requests[0]);
+    ASSERT_TRUE(until([&] { return asking.first(NetAccess::kJoinStream) != nullptr; }, {&asking}));
+    harness.serverTicks += 100 * GameHarness::kFrequency;
+    ASSERT_TRUE(handled(asking));
+    EXPECT_TRUE(asking.connected());
+    EXPECT_EQ(joinedPeers(), std::vector<std::uint64_t>{asking.ownGuid()});
+    EXPECT_EQ(clientCount(), 2u);
+}
+
+TEST_F(HostedGame, OneAddressTakesNoMoreThanEightOfTheHostsPlaces)
+{
+    std::vector<std::unique_ptr<ScriptedPeer>> peers;
+    for (std::uint16_t i = 0; i < NetAccess::kHostConnectionsPerAddress; ++i) {
+        peers.push_back(std::make_unique<ScriptedPeer>());
+        ASSERT_TRUE(connect(*peers.back())) << i;
+    }
+    ScriptedPeer ninth;
+    ASSERT_TRUE(ninth.started && ninth.connect(port));
+    EXPECT_TRUE(until([&] { return ninth.system->getConnectionState(false) == Network::System::kNotConnected; },
+                      {&ninth}))
+        << "refused although 24 places are free";
+    for (const auto& peer : peers) {
+        EXPECT_TRUE(peer->connected());
+    }
+}
+
+TEST_F(HostedGame, ThePlayersAcceptIntoAGameFilledMeanwhileIsARefusal)
+{
+    onServer->run([&] {
+        for (std::uint64_t guid = 1000; harness.server().clients().count() < NetAccess::kMaxClients - 1; ++guid) {
+            Shared::ClientInfo other;
+            other.peerId = guid;
+            harness.server().clients().add(other);
+        }
+    });
+    Shared::ClientInfo info;
+    info.name = Core::WideString(u"Ada");
+    ScriptedPeer ada;
+    ScriptedPeer bo;
+    ASSERT_TRUE(connect(ada));
+    ASSERT_TRUE(connect(bo));
+    ada.send(NetAccess::kJoinRequest, joinRequest(NetAccess::kNetworkVersion, info), ada.hostGuid());
+    bo.send(NetAccess::kJoinRequest, joinRequest(NetAccess::kNetworkVersion, info), bo.hostGuid());
+    ASSERT_TRUE(until([&] { return requests.size() == 2; }, {&ada, &bo})) << "both asked while a place was free";
+    for (Shared::ClientInfo& request : requests) {
+        harness.game->acceptJoin(true, request);
+    }
+    ASSERT_TRUE(until([&] { return ada.first(NetAccess::kJoinStream) != nullptr || bo.first(NetAccess::kJoinStream) != nullptr; },
+                      {&ada, &bo}));
+    ASSERT_TRUE(until([&] { return ada.first(NetAccess::kJoinRejected) != nullptr || bo.first(NetAccess::kJoinRejected) != nullptr; },
+                      {&ada, &bo}));
+    EXPECT_EQ(clientCount(), NetAccess::kMaxClients);
+    EXPECT_EQ(joinedPeers().size(), 1u);
+    EXPECT_TRUE(pendingPeers().empty());
+}
+
+TEST_F(HostedGame, AJoinedPeerFloodingTheHostIsDisconnectedAndItsClientLeavesTheServer)
+{
+    using Queue = Server::ReceiveActionQueue;
+    const auto chats = [](std::size_t count) {
+        Core::WideString hello;
+        hello.assignChars(u"hi", 3);
+        Shared::Translation ids;
+        Bytes bytes;
+        Shared::ActionWriter out(bytes);
+        for (std::size_t i = 0; i < count; ++i) {
+            Shared::writeRequest(Shared::GameChatRequest{.slot = 1, .text = hello}, ids, out);
+        }
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(ScriptedPeer&)> flood;
+    };
+    const Case cases[] = {
+        {"more requests than a peer may queue",
+         [&](ScriptedPeer& peer) {
+             peer.send(NetAccess::kClientRequests, chats(Queue::kPeerWaitingLimit + 1), peer.hostGuid());
+         }},
+        {"a stream longer than a peer may send",
+         [&](ScriptedPeer& peer) {
+             peer.send(NetAccess::kClientRequests, Bytes(Queue::kPeerStreamBytes + 1, 9), peer.hostGuid());
+         }},
+        {"a split message past the host's split limit",
+         [&](ScriptedPeer& peer) {
+             const auto message = NetAccess::makeMessage(NetAccess::kClientRequests, Bytes(200000, 9), peer.hostGuid());
+             message->setChunkSize(16384);
+             peer.system->sendMessage(message.get(), false);
+         }},
+    };
+    Shared::ClientInfo info;
+    info.name = Core::WideString(u"Ada");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedPeer peer;
+        ASSERT_TRUE(connect(peer));
+        const std::size_t asked = requests.size();
+        peer.send(NetAccess::kJoinRequest, joinRequest(NetAccess::kNetworkVersion, info), peer.hostGuid());
+        ASSERT_TRUE(until([&] { return requests.size() > asked; }, {&peer}));
+        harness.game->acceptJoin(true, requests.back());
+        ASSERT_TRUE(until([&] { return peer.first(NetAccess::kJoinStream) != nullptr; }, {&peer}));
+        ASSERT_EQ(clientCount(), 2u);
+
+        c.flood(peer);
+        EXPECT_TRUE(until([&] { return !peer.connected(); }, {&peer}));
+        EXPECT_TRUE(until([&] { return clientCount() == 1 && joinedPeers().empty(); }, {&peer}));
+    }
 }
 
 TEST_F(HostedGame, AnInformationQueryIsAnsweredWithTheVersionAndTheGamesSummary)

@@ -347,4 +347,114 @@ TEST_F(MessageSplitterTest, AcknowledgementsMustComeFromTheTargetForTheFragmentI
     EXPECT_TRUE(events.has(NetMessage::kSplitFinished));
 }
 
+TEST_F(MessageSplitterTest, FirstFragmentsAnnouncingHugeMessagesTakeOnlyWhatArrivedAndTwoPerPeer)
+{
+    EventLog events(*receiver);
+    // Each first fragment announces 60000 chunks of 1000 bytes (60 MB, under the split limit).
+    for (std::uint32_t serial = 1; serial <= 130; ++serial) {
+        receiverPeer->deliver(header(129, serial, 0, 60000, 1000), net::RakNetGUID(kSender));
+    }
+    receiver->update();
+    ASSERT_EQ(receiver->splitter().transfers().size(), 0u) << "the sender was disconnected with its transfers";
+    expectRefused(*receiverPeer, kSender, "a split message beyond the unfinished ones a peer may send");
+    EXPECT_EQ(reportsContaining("refused"), 1) << "what the refused peer had sent before starts nothing";
+    ASSERT_EQ(events.codes(), (std::vector<int>{NetMessage::kConnectionLost})) << "the owner hears the peer is gone";
+    EXPECT_EQ(events.events[0].guid, kSender);
+
+    // Two unfinished transfers per peer, each holding the bytes that came and no more.
+    receiverPeer->addRemote(kSender, 4000);
+    receiverPeer->deliver(header(129, 201, 0, 60000, 1000), net::RakNetGUID(kSender));
+    receiverPeer->deliver(header(129, 202, 0, 60000, 1000), net::RakNetGUID(kSender));
+    receiverPeer->deliver(header(129, 301, 0, 60000, 1000), net::RakNetGUID(kStranger));
+    receiver->update();
+    ASSERT_EQ(receiver->splitter().transfers().size(), 3u);
+    for (const MessageSplitter::Transfer& transfer : receiver->splitter().transfers()) {
+        EXPECT_LE(transfer.message->capacity(), 1001) << transfer.serial;
+    }
+    for (std::uint16_t index = 1; index <= 40; ++index) {
+        receiverPeer->deliver(header(129, 201, index, 60000, 1000), net::RakNetGUID(kSender));
+    }
+    receiver->update();
+    const MessageSplitter::Transfer& grown = receiver->splitter().transfers()[0];
+    ASSERT_EQ(grown.serial, 201);
+    EXPECT_EQ(grown.message->size(), 41000);
+    EXPECT_LE(grown.message->capacity(), 2 * 41000) << "the buffer grows with the bytes that came";
+    // A message of a single fragment never stays unfinished: it may come beside the two.
+    receiverPeer->deliver(header(129, 203, 0, 0, 500), net::RakNetGUID(kSender));
+    receiver->update();
+    EXPECT_EQ(reportsContaining("refused"), 1);
+    EXPECT_EQ(receiver->splitter().transfers().size(), 3u);
+}
+
+TEST_F(MessageSplitterTest, ARebuiltMessageGrowsNoFurtherThanItsAnnouncedSize)
+{
+    const RefPtr<Message> message = bigMessage(kReceiver, 10000, 1000);
+    sender->sendMessage(message.get(), false);
+    run(12);
+    RefPtr<Message> whole;
+    while (RefPtr<Message> next = receiver->popReceivedMessage()) {
+        whole = next;
+    }
+    ASSERT_TRUE(whole);
+    ASSERT_EQ(whole->size(), 10000);
+    EXPECT_EQ(std::vector<std::uint8_t>(whole->data(), whole->data() + 10000),
+              std::vector<std::uint8_t>(message->data(), message->data() + 10000));
+    EXPECT_EQ(whole->capacity(), 10000) << "ten chunks of 1000 bytes";
+}
+
+TEST_F(MessageSplitterTest, APeerThatConnectedMaySendOnlySmallSplitMessagesUntilAdmitted)
+{
+    constexpr std::uint64_t kNewcomer = 0x4E3;
+    const std::uint32_t strangerLimit = receiver->settings().strangerSplitLimit;
+    ASSERT_EQ(strangerLimit, System::kDefaultStrangerSplitLimit);
+    ASSERT_LT(strangerLimit, receiver->settings().splitLimit);
+    receiverPeer->acceptIncoming(kNewcomer, 4005);
+    receiver->update();
+    EXPECT_TRUE(receiver->splitter().isStranger(kNewcomer));
+    EXPECT_FALSE(receiver->splitter().isStranger(kSender)) << "a peer this system reached is no stranger";
+
+    // Within the limit a stranger's message is taken; past it the stranger is refused.
+    const std::uint16_t within = static_cast<std::uint16_t>(strangerLimit / 1000);
+    receiverPeer->deliver(header(129, 11, 0, within, 1000), net::RakNetGUID(kNewcomer));
+    receiver->update();
+    EXPECT_EQ(receiver->splitter().transfers().size(), 1u);
+    receiverPeer->deliver(header(129, 12, 0, static_cast<std::uint16_t>(within + 1), 1000),
+                          net::RakNetGUID(kNewcomer));
+    receiver->update();
+    expectRefused(*receiverPeer, kNewcomer, "a split message larger than the split limit");
+    EXPECT_TRUE(receiver->splitter().transfers().empty());
+    EXPECT_FALSE(receiver->splitter().isStranger(kNewcomer)) << "forgotten with its connection";
+
+    // Admitted, it may announce up to the split limit.
+    TestSupport::RecordedReports::lines().clear();
+    receiverPeer->acceptIncoming(kNewcomer + 1, 4006);
+    receiver->update();
+    receiver->admitPeer(kNewcomer + 1);
+    receiverPeer->deliver(header(129, 13, 0, 60000, 1000), net::RakNetGUID(kNewcomer + 1));
+    receiver->update();
+    EXPECT_EQ(reportsContaining("refused"), 0);
+    EXPECT_EQ(receiver->splitter().transfers().size(), 1u);
+}
+
+TEST_F(MessageSplitterTest, ASenderStartsTwoMessagesToAPeerAtOnceAndTheRestWaitInOrder)
+{
+    std::vector<RefPtr<Message>> messages;
+    for (std::uint8_t identifier = 170; identifier < 174; ++identifier) {
+        messages.push_back(bigMessage(kReceiver, 3000, 1000, identifier));
+        sender->sendMessage(messages.back().get(), false);
+    }
+    sender->update();
+    EXPECT_EQ(sentWith(*senderPeer, Message::kSplitFragment).size(), 2u);
+    run(20);
+    EXPECT_EQ(reportsContaining("refused"), 0);
+    std::vector<int> arrived;
+    while (RefPtr<Message> next = receiver->popReceivedMessage()) {
+        if (next->identifier() != Message::kSplitProgress) {
+            arrived.push_back(next->identifier());
+        }
+    }
+    EXPECT_EQ(arrived, (std::vector<int>{170, 171, 172, 173}));
+    EXPECT_TRUE(sender->splitter().transfers().empty());
+}
+
 } // namespace

@@ -59,6 +59,21 @@ TEST(NetworkMessageTest, CapacityZeroGivesTheDefaultRoomAndAFullBufferGrowsByTwi
     EXPECT_EQ(message.size(), 2101);
 }
 
+TEST(NetworkMessageTest, ReserveGrowsTheBufferKeepingItsBytesAndNeverShrinksIt)
+{
+    Message message(140, 4);
+    const std::uint8_t bytes[] = {1, 2, 3};
+    ASSERT_TRUE(message.append(bytes, 3, false));
+    ASSERT_TRUE(message.reserve(100));
+    EXPECT_EQ(message.capacity(), 100);
+    ASSERT_EQ(message.size(), 4);
+    EXPECT_EQ(std::vector<std::uint8_t>(message.data(), message.data() + 4), (std::vector<std::uint8_t>{140, 1, 2, 3}));
+    EXPECT_TRUE(message.reserve(10));
+    EXPECT_EQ(message.capacity(), 100);
+    EXPECT_FALSE(message.reserve(std::int64_t{1} << 31)) << "past 2 GiB";
+    EXPECT_EQ(message.capacity(), 100);
+}
+
 TEST(NetworkMessageTest, AppendWithReplaceIdMakesTheFirstByteTheIdentifier)
 {
     Message message(140, 8);

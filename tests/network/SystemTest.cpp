@@ -80,6 +80,7 @@ TEST_F(SystemStartTest, StartAppliesTheSettingsAndShutdownLeavesNoPeer)
     System::Settings settings;
     settings.timeoutMs = 4000;
     settings.meshPlugins = true;
+    settings.connectionsPerAddress = 1;
     auto system = startedSystem(settings);
     EXPECT_EQ(peer().callsStartingWith("SetTimeoutTime"), (std::vector<std::string>{"SetTimeoutTime 4000 255.255.255.255:65535"}));
     EXPECT_EQ(peer().callsStartingWith("SetPerConnectionOutgoingBandwidthLimit"),
@@ -91,6 +92,7 @@ TEST_F(SystemStartTest, StartAppliesTheSettingsAndShutdownLeavesNoPeer)
     ASSERT_TRUE(system->acceptConnections("secret"));
     EXPECT_EQ(peer().incomingPassword, "secret");
     EXPECT_EQ(peer().maxIncoming, 2);
+    EXPECT_EQ(peer().maxIncomingPerAddress, 1);
 
     system->shutdown(300);
     EXPECT_EQ(system->peer(), nullptr);

@@ -174,6 +174,58 @@ TEST_F(ActionQueueTest, ActionsQueuedWhileExecutingWaitForTheNextRound)
     EXPECT_EQ(g_executed, (std::vector<std::uint32_t>{1, 2}));
 }
 
+TEST_F(ActionQueueTest, ActionsHeldBackOrDiscardedByAFilterLeaveTheOthersInOrder)
+{
+    class Requeue : public Ordinary {
+    public:
+        Requeue(TestSupport::ReceiveQueue<Sv2ClActionType>& queue, std::uint32_t tag) : Ordinary(tag), m_queue(queue) {}
+        void execute(Shared::ActionContext& context) override
+        {
+            Ordinary::execute(context);
+            m_queue.append(new Ordinary(tag() + 100));
+        }
+
+    private:
+        TestSupport::ReceiveQueue<Sv2ClActionType>& m_queue;
+    };
+    client.append(new Requeue(client, 1));
+    for (std::uint32_t tag : {2u, 3u, 4u, 5u}) {
+        client.append(new Ordinary(tag));
+    }
+    client.executeAdmitted(context, [](const Shared::Sv2ClAction& action) {
+        return static_cast<const Ordinary&>(action).tag() % 2 == 1;
+    });
+    EXPECT_EQ(g_executed, (std::vector<std::uint32_t>{1, 3, 5}));
+    EXPECT_EQ(tagsOf(client), (std::vector<std::uint32_t>{2, 4, 101}));
+    client.append(new Ordinary(6));
+    EXPECT_EQ(tagsOf(client), (std::vector<std::uint32_t>{2, 4, 101, 6})) << "the tail is the real one";
+    client.executeAdmitted(context, [](const Shared::Sv2ClAction&) { return false; });
+    EXPECT_EQ(tagsOf(client), (std::vector<std::uint32_t>{2, 4, 101, 6}));
+    client.append(new Ordinary(7));
+    EXPECT_EQ(tagsOf(client), (std::vector<std::uint32_t>{2, 4, 101, 6, 7}));
+    client.discard([](const Shared::Sv2ClAction& action) { return static_cast<const Ordinary&>(action).tag() % 2 == 0; });
+    EXPECT_EQ(tagsOf(client), (std::vector<std::uint32_t>{101, 7}));
+    client.append(new Ordinary(8));
+    client.executeAll(context);
+    EXPECT_EQ(g_executed, (std::vector<std::uint32_t>{1, 3, 5, 101, 7, 8})) << "discarded ones never run";
+}
+
+TEST_F(ActionQueueTest, APeerStreamOfMoreActionsThanAllowedIsRefusedWhole)
+{
+    Shared::Sv2ClActionQueue queue;
+    for (std::uint32_t tag : {1u, 2u, 3u}) {
+        queue.append(new Ordinary(tag));
+    }
+    Bytes stream;
+    queue.serialize(serverIds, stream);
+    const Shared::ActionStreamResult refused = client.deserializePeer(stream, clientIds, 2);
+    EXPECT_EQ(refused.error(), ActionStreamError::TooManyActions);
+    EXPECT_EQ(refused.offset(), 10u) << "found at the third action";
+    EXPECT_TRUE(client.empty());
+    EXPECT_TRUE(client.deserializePeer(stream, clientIds, 3).ok());
+    EXPECT_EQ(client.size(), 3u);
+}
+
 TEST_F(ActionQueueTest, AReferenceToAnUnmappedIdReadsAsNoneAndItsWorkIsSkipped)
 {
     auto town = Core::makeRef<Samples::Town>();

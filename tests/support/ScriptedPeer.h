@@ -77,12 +77,21 @@ public:
     unsigned int startedFor = 0;
     std::uint16_t boundPort = 0;
     unsigned short maxIncoming = 0;
+    unsigned short maxIncomingPerAddress = 0;
     std::string incomingPassword;
 
     Remote& addRemote(std::uint64_t remoteGuid, std::uint16_t port, net::ConnectionState state = net::IS_CONNECTED)
     {
         remotes.push_back(Remote{net::RakNetGUID(remoteGuid), net::SystemAddress(0x7F000001u, port), state});
         return remotes.back();
+    }
+
+    // A system connects to this one: the plug-ins hear of it and 19 comes out.
+    void acceptIncoming(std::uint64_t remoteGuid, std::uint16_t port)
+    {
+        const Remote remote = addRemote(remoteGuid, port);
+        notifyNewConnection(remote.address, remote.guid, true);
+        deliver({net::ID_NEW_INCOMING_CONNECTION}, remote.guid, remote.address);
     }
 
     // A packet from the remote system (or, with the unassigned GUID, from the address alone).
@@ -160,6 +169,10 @@ public:
     }
     void SetMaximumIncomingConnections(unsigned short numberAllowed) override { maxIncoming = numberAllowed; }
     unsigned short GetMaximumIncomingConnections() const override { return maxIncoming; }
+    void SetMaximumIncomingConnectionsPerAddress(unsigned short numberAllowed) override
+    {
+        maxIncomingPerAddress = numberAllowed;
+    }
     unsigned short NumberOfConnections() const override
     {
         unsigned short count = 0;

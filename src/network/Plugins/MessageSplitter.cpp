@@ -98,6 +98,11 @@ void MessageSplitter::Update()
         }
         bool kept = true;
         if (transfer.state == kNew) {
+            // The receiver takes only so many unfinished messages from one sender.
+            if (sendingTo(transfer.message->target().guid) >= kMaxTransfersPerPeer) {
+                ++i;
+                continue;
+            }
             kept = send(i);
             if (kept) {
                 m_transfers[i].state = kSending;
@@ -127,11 +132,23 @@ net::PluginReceiveResult MessageSplitter::OnReceive(net::Packet* packet)
     return net::RR_CONTINUE_PROCESSING;
 }
 
-void MessageSplitter::OnRakPeerShutdown() { m_transfers.clear(); }
+void MessageSplitter::OnRakPeerShutdown()
+{
+    m_transfers.clear();
+    m_strangers.clear();
+}
+
+void MessageSplitter::OnNewConnection(const net::SystemAddress&, net::RakNetGUID rakNetGUID, bool isIncoming)
+{
+    if (isIncoming) {
+        m_strangers.insert(rakNetGUID.g);
+    }
+}
 
 void MessageSplitter::OnClosedConnection(const net::SystemAddress&, net::RakNetGUID rakNetGUID,
                                          net::PI2_LostConnectionReason)
 {
+    m_strangers.erase(rakNetGUID.g);
     for (std::size_t i = 0; i < m_transfers.size();) {
         const Transfer& transfer = m_transfers[i];
         const bool receiving = transfer.state == kReceiving || transfer.state == kReceived;
@@ -167,6 +184,11 @@ void MessageSplitter::onFragment(const net::Packet& packet)
         refuse(packet, kFunction, "a chunk index beyond the last index");
         return;
     }
+    // What a refused peer had sent before it was disconnected starts nothing more.
+    net::RakPeerInterface* peer = GetRakPeerInterface();
+    if (peer != nullptr && peer->GetConnectionState(packet.guid) != net::IS_CONNECTED) {
+        return;
+    }
     const std::uint8_t* payload = packet.data + kHeaderSize;
     const auto payloadLength = static_cast<std::uint32_t>(packet.length - kHeaderSize);
 
@@ -184,8 +206,15 @@ void MessageSplitter::onFragment(const net::Packet& packet)
             refuse(packet, kFunction, "a fragment that overruns its message");
             return;
         }
+        // The buffer grows with what has arrived, never past the announced size.
+        Message& message = *transfer.message;
+        const std::int64_t needed = static_cast<std::int64_t>(message.size()) + payloadLength;
+        if (needed > message.capacity()) {
+            const std::int64_t doubled = 2 * static_cast<std::int64_t>(message.capacity());
+            message.reserve(std::min<std::int64_t>(static_cast<std::int64_t>(room), std::max(needed, doubled)));
+        }
         ++transfer.chunkIndex;
-        transfer.message->append(payload, static_cast<std::int32_t>(payloadLength), false);
+        message.append(payload, static_cast<std::int32_t>(payloadLength), false);
         transfer.lastActivityMs = now();
         if (header.chunkIndex >= header.lastIndex) {
             completeReceiving(index);
@@ -211,9 +240,17 @@ void MessageSplitter::onFragment(const net::Packet& packet)
         return;
     }
     const std::uint64_t announced = static_cast<std::uint64_t>(header.lastIndex) * payloadLength;
-    const std::uint64_t limit = m_system != nullptr ? m_system->settings().splitLimit : System::kDefaultSplitLimit;
+    std::uint64_t limit = m_system != nullptr ? m_system->settings().splitLimit : System::kDefaultSplitLimit;
+    if (isStranger(packet.guid.g)) {
+        limit = std::min<std::uint64_t>(limit, m_system != nullptr ? m_system->settings().strangerSplitLimit
+                                                                   : System::kDefaultStrangerSplitLimit);
+    }
     if (announced > limit || announced > 0x7FFFFFFEu) {
         refuse(packet, kFunction, "a split message larger than the split limit");
+        return;
+    }
+    if (header.chunkIndex < header.lastIndex && receivingFrom(packet.guid.g) >= kMaxTransfersPerPeer) {
+        refuse(packet, kFunction, "a split message beyond the unfinished ones a peer may send");
         return;
     }
     Transfer transfer;
@@ -222,7 +259,8 @@ void MessageSplitter::onFragment(const net::Packet& packet)
     transfer.chunkIndex = header.chunkIndex;
     transfer.lastIndex = header.lastIndex;
     transfer.chunkSize = payloadLength;
-    transfer.message = Core::makeRef<Message>(Message::kFirstApplication, static_cast<std::int32_t>(announced));
+    // Room for the first fragment alone: the rest takes memory as it arrives.
+    transfer.message = Core::makeRef<Message>(Message::kFirstApplication, static_cast<std::int32_t>(payloadLength));
     PeerAddress& source = transfer.message->source();
     source.guid = packet.guid.g;
     source.setAddress(packet.systemAddress.ToString(false).c_str());
@@ -383,10 +421,21 @@ void MessageSplitter::postFinished(std::uint64_t guid)
 
 void MessageSplitter::remove(std::size_t index)
 {
-    if (index + 1 != m_transfers.size()) {
-        m_transfers[index] = std::move(m_transfers.back());
-    }
-    m_transfers.pop_back();
+    m_transfers.erase(m_transfers.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+std::size_t MessageSplitter::receivingFrom(std::uint64_t guid) const
+{
+    return static_cast<std::size_t>(std::count_if(m_transfers.begin(), m_transfers.end(), [&](const Transfer& t) {
+        return t.state == kReceiving && t.message->source().guid == guid;
+    }));
+}
+
+std::size_t MessageSplitter::sendingTo(std::uint64_t guid) const
+{
+    return static_cast<std::size_t>(std::count_if(m_transfers.begin(), m_transfers.end(), [&](const Transfer& t) {
+        return t.state == kSending && t.message->target().guid == guid;
+    }));
 }
 
 void MessageSplitter::refuse(const net::Packet& packet, const char* function, const char* reason)
@@ -394,8 +443,16 @@ void MessageSplitter::refuse(const net::Packet& packet, const char* function, co
     Core::raiseReport(kReportChannel, kSourceFile, __LINE__, function,
                       "refused %s of %u bytes from %" PRIu64 " (%s); disconnecting it.\n", reason, packet.length,
                       packet.guid.g, packet.systemAddress.ToString(true).c_str());
-    if (net::RakPeerInterface* peer = GetRakPeerInterface()) {
-        peer->CloseConnection(packet.guid, true, 0, net::LOW_PRIORITY);
+    net::RakPeerInterface* peer = GetRakPeerInterface();
+    if (peer == nullptr) {
+        return;
+    }
+    const bool connected = peer->GetConnectionState(packet.guid) == net::IS_CONNECTED;
+    peer->CloseConnection(packet.guid, true, 0, net::LOW_PRIORITY);
+    // A connection closed here brings no notice from the wire: the owner hears of it as lost.
+    if (connected && m_system != nullptr) {
+        auto lost = Core::makeRef<GuidMessage>(NetMessage::kConnectionLost, packet.guid.g);
+        m_system->postMessage(*lost);
     }
 }
 

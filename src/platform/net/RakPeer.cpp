@@ -183,11 +183,11 @@ unsigned short RakPeer::NumberOfConnections() const
     return count;
 }
 
-unsigned int RakPeer::incomingCount() const
+unsigned int RakPeer::incomingCount(const SystemAddress* from) const
 {
     unsigned int count = 0;
     for (const auto& remote : m_remotes) {
-        if (remote->incoming &&
+        if (remote->incoming && (from == nullptr || remote->address.ipv4 == from->ipv4) &&
             (remote->phase == Remote::Phase::AwaitingHello || remote->phase == Remote::Phase::Connected)) {
             ++count;
         }
@@ -536,7 +536,7 @@ void RakPeer::onConnect(ENetPeer* peer)
     remote->peer = peer;
     remote->address = fromEnet(peer->address);
     remote->incoming = true;
-    if (!acceptsConnections()) {
+    if (!acceptsConnectionFrom(remote->address)) {
         remote->phase = Remote::Phase::Closing;
         enet_peer_disconnect(peer, ID_NO_FREE_INCOMING_CONNECTIONS);
     } else {

@@ -40,6 +40,10 @@ public:
     void SetIncomingPassword(const char* passwordData, int passwordDataLength) override;
     void SetMaximumIncomingConnections(unsigned short numberAllowed) override { m_maxIncoming = numberAllowed; }
     unsigned short GetMaximumIncomingConnections() const override { return m_maxIncoming; }
+    void SetMaximumIncomingConnectionsPerAddress(unsigned short numberAllowed) override
+    {
+        m_maxIncomingPerAddress = numberAllowed;
+    }
     unsigned short NumberOfConnections() const override;
 
     ConnectionAttemptResult Connect(const char* host, unsigned short remotePort, const char* passwordData,
@@ -89,13 +93,20 @@ private:
     Packet* makePacket(const unsigned char* data, std::size_t length, const SystemAddress& from, RakNetGUID guid);
     Remote* find(const AddressOrGUID& target, bool includeClosing) const;
     void erase(Remote* remote);
-    unsigned int incomingCount() const;
+    // Incoming connections through their hello or waiting for it; with an address, only those
+    // from its IP address.
+    unsigned int incomingCount(const SystemAddress* from = nullptr) const;
     bool acceptsConnections() const { return incomingCount() < m_maxIncoming; }
+    bool acceptsConnectionFrom(const SystemAddress& from) const
+    {
+        return acceptsConnections() && (m_maxIncomingPerAddress == 0 || incomingCount(&from) < m_maxIncomingPerAddress);
+    }
 
     _ENetHost* m_host = nullptr;
     RakNetGUID m_guid;
     SystemAddress m_boundAddress;
     unsigned short m_maxIncoming = 0;
+    unsigned short m_maxIncomingPerAddress = 0;
     std::string m_incomingPassword;
     std::uint32_t m_timeoutMs = 10000;
     unsigned int m_bandwidthBits = 0;

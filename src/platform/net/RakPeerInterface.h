@@ -87,6 +87,9 @@ public:
     virtual void SetIncomingPassword(const char* passwordData, int passwordDataLength) = 0;
     virtual void SetMaximumIncomingConnections(unsigned short numberAllowed) = 0;
     virtual unsigned short GetMaximumIncomingConnections() const = 0;
+    // Of the incoming connections, how many may come from one IP address (0: no limit); one more
+    // is refused as though every place were taken.
+    virtual void SetMaximumIncomingConnectionsPerAddress(unsigned short numberAllowed) = 0;
     virtual unsigned short NumberOfConnections() const = 0;
 
     virtual ConnectionAttemptResult Connect(const char* host, unsigned short remotePort, const char* passwordData,

@@ -228,7 +228,7 @@ void ServerData::update(const Shared::TimeInfo& time, std::vector<std::uint8_t>&
         m_simulation.addPlayedSeconds(time.seconds - m_simulation.lastFrameSeconds());
     }
     m_simulation.setLastFrameSeconds(time.seconds);
-    m_receive.executeAll(m_context);
+    m_receive.executeFrame(m_context);
     m_messages->dispatchAll();
     Shared::StepTimer& timer = m_simulation.timer();
     if (checkPreSimulation()) {

@@ -68,6 +68,37 @@ void ActionBaseQueue<T>::executeAll(ActionContext& context)
 }
 
 template <class T>
+void ActionBaseQueue<T>::executeAdmitted(ActionContext& context, const std::function<bool(const Action&)>& admit)
+{
+    Action* action = m_head;
+    m_head = nullptr;
+    m_tail = nullptr;
+    Action* keptHead = nullptr;
+    Action* keptTail = nullptr;
+    while (action != nullptr) {
+        Action* next = action->m_next;
+        action->m_next = nullptr;
+        if (admit(*action)) {
+            action->execute(context);
+            action->removeReference();
+        } else if (keptHead == nullptr) {
+            keptHead = keptTail = action;
+        } else {
+            keptTail->m_next = action;
+            keptTail = action;
+        }
+        action = next;
+    }
+    if (keptHead != nullptr) {
+        keptTail->m_next = m_head;
+        m_head = keptHead;
+        if (m_tail == nullptr) {
+            m_tail = keptTail;
+        }
+    }
+}
+
+template <class T>
 void ActionBaseQueue<T>::serialize(Translation& translation, std::vector<std::uint8_t>& stream) const
 {
     ActionWriter out(stream);
@@ -82,7 +113,7 @@ void ActionBaseQueue<T>::deserialize(std::span<const std::uint8_t> stream, Trans
 {
     Action* head = nullptr;
     Action* tail = nullptr;
-    read(stream, translation, false, head, tail);
+    read(stream, translation, false, std::numeric_limits<std::size_t>::max(), head, tail);
     append(head);
     if (head != nullptr) {
         m_tail = tail;
@@ -90,11 +121,12 @@ void ActionBaseQueue<T>::deserialize(std::span<const std::uint8_t> stream, Trans
 }
 
 template <class T>
-ActionStreamResult ActionBaseQueue<T>::deserializePeer(std::span<const std::uint8_t> stream, Translation& translation)
+ActionStreamResult ActionBaseQueue<T>::deserializePeer(std::span<const std::uint8_t> stream, Translation& translation,
+                                                       std::size_t maxActions)
 {
     Action* head = nullptr;
     Action* tail = nullptr;
-    const ActionStreamResult result = read(stream, translation, true, head, tail);
+    const ActionStreamResult result = read(stream, translation, true, maxActions, head, tail);
     if (!result.ok()) {
         release(head);
         return result;
@@ -108,7 +140,7 @@ ActionStreamResult ActionBaseQueue<T>::deserializePeer(std::span<const std::uint
 
 template <class T>
 ActionStreamResult ActionBaseQueue<T>::read(std::span<const std::uint8_t> stream, Translation& translation,
-                                            bool checked, Action*& head, Action*& tail)
+                                            bool checked, std::size_t maxActions, Action*& head, Action*& tail)
 {
     // The server's and the own client's streams are the game's own data: one cut inside an
     // action ends in the reader's fatal report rather than letting the cut action run on with
@@ -118,9 +150,13 @@ ActionStreamResult ActionBaseQueue<T>::read(std::span<const std::uint8_t> stream
     if (checked) {
         tentative.emplace(translation);
     }
+    std::size_t count = 0;
     while (reader.remaining() > 0) {
         const std::uint64_t start = reader.offset();
         const std::uint8_t type = reader.u8();
+        if (++count > maxActions) {
+            return ActionStreamResult(ActionStreamError::TooManyActions, type, start);
+        }
         Action* action = checked && !peerMaySend(type) ? nullptr : create(type);
         if (action == nullptr) {
             if (!checked) {
@@ -152,6 +188,24 @@ void ActionBaseQueue<T>::clear()
     m_head = nullptr;
     m_tail = nullptr;
     release(head);
+}
+
+template <class T>
+void ActionBaseQueue<T>::discard(const std::function<bool(const Action&)>& which)
+{
+    Action* action = m_head;
+    m_head = nullptr;
+    m_tail = nullptr;
+    while (action != nullptr) {
+        Action* next = action->m_next;
+        action->m_next = nullptr;
+        if (which(*action)) {
+            action->removeReference();
+        } else {
+            append(action);
+        }
+        action = next;
+    }
 }
 
 template <class T>

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -38,17 +40,23 @@ public:
     // Executes every action in order in the context and releases it; actions appended meanwhile
     // stay queued.
     void executeAll(ActionContext& context);
+    // Executes in order every action the filter lets through and releases it; the others stay
+    // queued in their order, ahead of actions appended meanwhile.
+    void executeAdmitted(ActionContext& context, const std::function<bool(const Action&)>& admit);
     // Appends the type byte and fields of every action, head to tail; the queue stays as it is.
     void serialize(Translation& translation, std::vector<std::uint8_t>& stream) const;
     // Reads an own stream (the server's, or the own client's): every action is created, read
     // and appended in stream order. A number without a creator, or a stream that ends inside an
     // action, is a fatal report.
     void deserialize(std::span<const std::uint8_t> stream, Translation& translation);
-    // Reads a peer's stream checked: a damaged one is refused whole with its reason, nothing of
-    // it is queued and the Translation is as it was.
-    [[nodiscard]] ActionStreamResult deserializePeer(std::span<const std::uint8_t> stream, Translation& translation);
+    // Reads a peer's stream checked: a damaged one, or one of more than maxActions actions, is
+    // refused whole with its reason, nothing of it is queued and the Translation is as it was.
+    [[nodiscard]] ActionStreamResult deserializePeer(std::span<const std::uint8_t> stream, Translation& translation,
+                                                     std::size_t maxActions = std::numeric_limits<std::size_t>::max());
     // Releases every action without executing it.
     void clear();
+    // Releases without executing every action the filter names, in order; the rest keep theirs.
+    void discard(const std::function<bool(const Action&)>& which);
 
     Action* head() const { return m_head; }
     bool empty() const { return m_head == nullptr; }
@@ -57,7 +65,7 @@ public:
 private:
     // Reads into a list of its own; the caller appends it.
     ActionStreamResult read(std::span<const std::uint8_t> stream, Translation& translation, bool checked,
-                            Action*& head, Action*& tail);
+                            std::size_t maxActions, Action*& head, Action*& tail);
     static void release(Action* head);
 
     Action* m_head = nullptr;

@@ -25,6 +25,10 @@ const char* ActionStreamResult::describe() const
         return "a record the reader does not know";
     case ActionStreamError::IndexOutOfRange:
         return "an index beyond its list";
+    case ActionStreamError::StreamTooLong:
+        return "a stream longer than a peer may send";
+    case ActionStreamError::TooManyActions:
+        return "more actions than a peer may queue";
     }
     return "unknown error";
 }

@@ -15,6 +15,8 @@ enum class ActionStreamError : std::uint8_t {
     Malformed,    // a value no writer produces
     UnknownRecord, // a record id the reader does not map, where only a mapped one can be read
     IndexOutOfRange, // an index beyond the list it names
+    StreamTooLong,   // more bytes than a peer may send in one stream
+    TooManyActions,  // more actions than the reader may take from the peer
 };
 
 // The outcome of reading a peer's stream: the reason, the number of the action being read and

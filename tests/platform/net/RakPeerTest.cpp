@@ -146,6 +146,34 @@ TEST(RakPeerTest, HelloGivesBothSidesTheOthersGuidAndTheSpareSlotRefuses)
     EXPECT_EQ(server.peer->NumberOfConnections(), 1);
 }
 
+TEST(RakPeerTest, OneAddressGetsNoMoreIncomingConnectionsThanItsLimit)
+{
+    Node server(8, 8);
+    server.peer->SetMaximumIncomingConnectionsPerAddress(2);
+    Node first;
+    Node second;
+    Node third;
+    first.connect(server);
+    second.connect(server);
+    ASSERT_TRUE(until([&] { return first.first(net::ID_CONNECTION_REQUEST_ACCEPTED) &&
+                                   second.first(net::ID_CONNECTION_REQUEST_ACCEPTED); },
+                      {&server, &first, &second}));
+    third.connect(server);
+    ASSERT_TRUE(until([&] { return third.first(net::ID_NO_FREE_INCOMING_CONNECTIONS) != nullptr; },
+                      {&server, &first, &second, &third}));
+    EXPECT_EQ(server.peer->NumberOfConnections(), 2) << "six places are free, but not for this address";
+
+    // A place the address gave up is its own again.
+    first.peer->CloseConnection(net::RakNetGUID(server.guid()), true);
+    ASSERT_TRUE(until([&] { return server.first(net::ID_DISCONNECTION_NOTIFICATION) != nullptr; },
+                      {&server, &first, &second}));
+    third.received.clear();
+    third.connect(server);
+    ASSERT_TRUE(until([&] { return third.first(net::ID_CONNECTION_REQUEST_ACCEPTED) != nullptr; },
+                      {&server, &second, &third}));
+    EXPECT_EQ(server.peer->NumberOfConnections(), 2);
+}
+
 TEST(RakPeerTest, PasswordMustMatch)
 {
     Node server(4, 4);

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -79,6 +80,49 @@ Bytes sent(A*... actions)
     Bytes bytes;
     queue.serialize(translation, bytes);
     return bytes;
+}
+
+Core::WideString numberText(int number)
+{
+    const std::string digits = std::to_string(number);
+    const std::u16string units(digits.begin(), digits.end());
+    Core::WideString text;
+    text.assignChars(units.c_str(), static_cast<int>(units.size()) + 1);
+    return text;
+}
+
+// Chat requests naming the host's slot, with the numbers first .. first + count - 1 as texts.
+Bytes chats(int first, std::size_t count)
+{
+    Shared::Translation translation;
+    Bytes bytes;
+    Shared::ActionWriter out(bytes);
+    for (int i = first; i < first + static_cast<int>(count); ++i) {
+        Shared::writeRequest(Shared::GameChatRequest{.slot = 0, .text = numberText(i)}, translation, out);
+    }
+    return bytes;
+}
+
+// What the server writes for those chats from the slot.
+Bytes chatsSent(std::uint8_t slot, int first, std::size_t count)
+{
+    Shared::Sv2ClActionQueue queue;
+    for (int i = first; i < first + static_cast<int>(count); ++i) {
+        queue.append(new Shared::DbActionNetChat(slot, numberText(i)));
+    }
+    Shared::Translation translation;
+    Bytes bytes;
+    queue.serialize(translation, bytes);
+    return bytes;
+}
+
+Bytes joined(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
 }
 
 class GameRequestsTest : public ServerTest::ServerFixture {
@@ -366,6 +410,56 @@ TEST_F(GameRequestsTest, AClientHasOneSavedWorldAtATimeHoweverOftenItAsks)
     m_server.replies().clear();
     receive(flood, RequestSender::fromPeer(kPeerA));
     EXPECT_EQ(m_server.replies().size(), 1u);
+}
+
+TEST_F(GameRequestsTest, APeersRequestsPastItsShareOfAFrameWaitInOrderAndTheHostsDoNot)
+{
+    using Queue = Server::ReceiveActionQueue;
+    constexpr std::size_t kShare = Queue::kPeerRequestsPerFrame;
+    threeClients();
+    Queue& queue = m_server.receiveQueue();
+    Shared::Translation& ids = m_server.translation();
+    ASSERT_TRUE(queue.receiveFromPeer(chats(0, kShare + 10), ids, kPeerA).ok());
+    queue.receiveFromHost(chats(1000, kShare + 10), ids);
+    ASSERT_TRUE(queue.receiveFromPeer(chats(2000, 5), ids, kPeerB).ok());
+    queue.executeFrame(m_server.context());
+    EXPECT_EQ(flush(), joined({chatsSent(1, 0, kShare), chatsSent(0, 1000, kShare + 10), chatsSent(2, 2000, 5)}));
+    EXPECT_EQ(queue.queuedFrom(kPeerA), 10u);
+
+    // The peer's next stream waits behind what is left of its last one.
+    ASSERT_TRUE(queue.receiveFromPeer(chats(3000, 5), ids, kPeerA).ok());
+    queue.executeFrame(m_server.context());
+    EXPECT_EQ(flush(), joined({chatsSent(1, static_cast<int>(kShare), 10), chatsSent(1, 3000, 5)}));
+    EXPECT_TRUE(queue.empty());
+}
+
+TEST_F(GameRequestsTest, AStreamPastAPeersBoundsIsRefusedWholeAndTheFloodNeverRuns)
+{
+    using Queue = Server::ReceiveActionQueue;
+    threeClients();
+    Queue& queue = m_server.receiveQueue();
+    Shared::Translation& ids = m_server.translation();
+    struct Case {
+        const char* what;
+        Bytes stream;
+        Shared::ActionStreamError error;
+    };
+    const Case cases[] = {
+        {"100000 chats", chats(0, 100000), Shared::ActionStreamError::StreamTooLong},
+        {"one byte too long", Bytes(Queue::kPeerStreamBytes + 1, 9), Shared::ActionStreamError::StreamTooLong},
+        {"one request too many", chats(0, Queue::kPeerWaitingLimit + 1), Shared::ActionStreamError::TooManyActions},
+    };
+    for (const Case& c : cases) {
+        const Shared::ActionStreamResult result = queue.receiveFromPeer(c.stream, ids, kPeerA);
+        EXPECT_EQ(result.error(), c.error) << c.what;
+        EXPECT_TRUE(queue.empty()) << c.what;
+    }
+    // Within the bounds the stream is taken; then the peer's queued requests count.
+    ASSERT_TRUE(queue.receiveFromPeer(chats(0, Queue::kPeerWaitingLimit), ids, kPeerA).ok());
+    EXPECT_EQ(queue.receiveFromPeer(chats(0, 1), ids, kPeerA).error(), Shared::ActionStreamError::TooManyActions);
+    EXPECT_TRUE(queue.receiveFromPeer(chats(0, 1), ids, kPeerB).ok()) << "another peer has its own bounds";
+    EXPECT_EQ(queue.queuedFrom(kPeerA), Queue::kPeerWaitingLimit);
+    queue.clear();
 }
 
 TEST_F(GameRequestsTest, ChatActivityAndThePauseOnTrade)
