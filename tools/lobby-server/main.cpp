@@ -36,7 +36,8 @@ int usage()
 int main(int argc, char** argv)
 {
     net::LobbyServer::Settings settings;
-    for (int i = 1; i < argc; ++i) {
+    // Every option takes a value: the options go in pairs.
+    for (int i = 1; i < argc; i += 2) {
         const char* option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         unsigned long number = 0;
@@ -49,7 +50,6 @@ int main(int argc, char** argv)
         } else {
             return usage();
         }
-        ++i;
     }
 
     net::LobbyServer server;
