@@ -30,6 +30,7 @@ protected:
         made.serverPort = lobby.port();
         made.serverHost = std::move(host);
         made.timeoutMs = 5000;
+        made.serverKey = lobby.publicKey();
         return made;
     }
 
@@ -212,8 +213,10 @@ TEST_F(ConsoleUtilityTest, ARegisteredMatchIsFoundByTitleAndByUser)
     match.texts[1] = "Velmora4";
     match.texts[2] = "all";
     match.texts[3] = "Hanna";
-    match.values[0] = 0x11223344u;
-    match.values[1] = 0xAABBCCDDu;
+    // The host is the registrant's own system.
+    const std::uint64_t own = utility->getSystem()->getOwnGuid();
+    match.values[0] = static_cast<std::uint32_t>(own);
+    match.values[1] = static_cast<std::uint32_t>(own >> 32);
     match.values[2] = 4;
     match.values[3] = 8;
     match.matchData = {3, 0, 0, 0, 7, 0, 0, 0, 1, 0, 0, 0};
@@ -241,7 +244,7 @@ TEST_F(ConsoleUtilityTest, ARegisteredMatchIsFoundByTitleAndByUser)
         const auto* found = dynamic_cast<Integration::SearchMatchRequest*>(client.results[0].request.get());
         ASSERT_NE(found, nullptr);
         ASSERT_EQ(found->matches.size(), 1u); // found by both searches, listed once
-        EXPECT_EQ(found->matches[0].host.guid, 0xAABBCCDD11223344ull);
+        EXPECT_EQ(found->matches[0].host.guid, own);
         EXPECT_EQ(found->matches[0].host.systemIndex, -1);
         EXPECT_EQ(found->matches[0].host.matchValue0, 4u);
         EXPECT_EQ(found->matches[0].host.matchValue1, 8u);
