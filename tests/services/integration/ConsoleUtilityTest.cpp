@@ -1,6 +1,7 @@
 #include "network/System.h"
 #include "platform/net/lobby/Lobby2Wire.h"
 #include "services/integration/ConsoleUtility_Win32.h"
+#include "services/integration/Matchmaking/Lobby2Client.h"
 #include "services/integration/Matchmaking/ProcessMgr_Win32.h"
 #include "services/integration/Voice/Voice_Win32.h"
 
@@ -159,6 +160,39 @@ TEST_F(ConsoleUtilityTest, LoginResultsAreMappedToSignInCodes)
     other->getProcessMgr()->startSignin(signin("Hanna", "secret"));
     ASSERT_TRUE(runUntil([&] { return !otherClient.results.empty(); }, other.get()));
     EXPECT_EQ(otherClient.results[0].code, 5u);
+}
+
+TEST_F(ConsoleUtilityTest, TheLobbyIsUsedOnlyWithTheServicesOwnKey)
+{
+    addAccount("Hanna", "secret");
+    struct Case {
+        const char* what;
+        std::optional<net::lobby2::PublicKey> key;
+    };
+    const Case cases[] = {
+        {"no key: nothing is sent", std::nullopt},
+        {"another service's key: the service cannot open the sign-in", net::lobby2::KeyPair::generate().publicKey},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        RecordingClientApp recording;
+        const auto tried = Core::makeRef<ConsoleUtility_Win32>(&recording);
+        std::uint16_t port = 0;
+        ConsoleUtility_Win32::ServerSettings given = settings();
+        given.localPort = &port;
+        given.serverKey = test.key;
+        int state = ConsoleUtility_Win32::kFailed;
+        ASSERT_TRUE(until([&] { return state == ConsoleUtility_Win32::kConnected; },
+                          [&] {
+                              state = tried->init(given);
+                              tried->update();
+                          }));
+        tried->getProcessMgr()->startSignin(signin("Hanna", "secret"));
+        ASSERT_TRUE(until([&] { return !recording.results.empty(); }, [&] { tried->update(); }));
+        EXPECT_EQ(recording.results[0].code, 4u) << "a connection failure";
+        EXPECT_EQ(signedInName(*tried), "");
+        EXPECT_FALSE(tried->getLobby2Client()->isSealed());
+    }
 }
 
 TEST_F(ConsoleUtilityTest, ASearchStartedDuringTheSignInCancelsTheSignInFirst)
