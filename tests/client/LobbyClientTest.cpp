@@ -145,7 +145,7 @@ protected:
 
 TEST_F(LobbyClientTest, WithTheLobbyUnreachableEveryQueuedRequestFails)
 {
-    lobbyClient.setLobbyAddress(Network::LobbyAddress{"", 61115});
+    lobbyClient.setLobbyAddress(Network::LobbyAddress{"", 61115, std::nullopt});
     init();
     account.signIn();
     lobbyClient.requestSearch("");
