@@ -262,6 +262,12 @@ protected:
 
 TEST_F(Lobby2LimitsTest, HashesAreLimitedPerConnectionAndPerAddressAndComeBackWithTime)
 {
+    net::Lobby2Server::Limits limits;
+    limits.connectionBurst = 4;
+    limits.connectionRefillMs = 5000;
+    limits.addressBurst = 10;
+    limits.addressRefillMs = 2000;
+    server.setLimits(limits);
     int made = 0;
     const auto next = [&] { return "user" + std::to_string(made++); };
     struct Step {

@@ -48,7 +48,7 @@ public:
     struct Limits {
         // Registrations and sign-ins with a password (each costs a hash): a burst, then one
         // more every so many milliseconds; per connection and per address.
-        std::uint32_t connectionBurst = 4;
+        std::uint32_t connectionBurst = 6;
         std::uint32_t connectionRefillMs = 5000;
         std::uint32_t addressBurst = 10;
         std::uint32_t addressRefillMs = 2000;
