@@ -620,11 +620,13 @@ Record Lobby2Server::finish(Pending& pending, const HashDone& done, bool connect
     }
     const std::string& handle = request.texts.at(2);
     const auto account = m_accounts.find(handle);
+    if (account != m_accounts.end()) {
+        account->second.checking = false;
+    }
     if (account == m_accounts.end() || account->second.passwordHash != pending.stored) {
         reply.resultCode = L2RC_Client_Login_HANDLE_NOT_IN_USE_OR_BAD_SECRET_KEY;
         return reply;
     }
-    account->second.checking = false;
     if (!done.matched) {
         // Counted even when the system has gone meanwhile.
         fail(account->second.failures, m_limits.accountFreeFailures, m_limits.accountLockMs);
