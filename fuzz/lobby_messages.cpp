@@ -1,8 +1,10 @@
 // Lobby messages come from outside both ways: requests from any system to the lobby service, and
 // answers to the lobby client. The input is a series of records: a selector byte (bit 0: to the
-// client, else to the service; bits 1-2: which of four systems sends), a length (2 bytes,
-// little-endian) and the message's bytes. The service answers each request it accepts and the
-// answer must read back as it was written; the client hands accepted answers to its result object.
+// client, else to the service; bits 1-2: which of four systems sends; bits 3-7: seconds that pass
+// before it), a length (2 bytes, little-endian) and the message's bytes. The service answers each
+// request it accepts and the answer must read back as it was written; the client hands accepted
+// answers to its result object. Passwords are hashed by a quick stand-in, so that the limits on
+// sign-ins and registrations are reached within a run.
 #include "platform/net/lobby/Lobby2Server.h"
 #include "platform/net/lobby/Lobby2Wire.h"
 #include "services/integration/Matchmaking/Lobby2Client.h"
@@ -11,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -23,11 +27,23 @@ void check(bool condition)
 
 constexpr std::uint64_t kServerGuid = 0x5E;
 
+class QuickHasher : public net::PasswordHasher {
+public:
+    std::string hash(const std::string& password) override { return "h:" + password; }
+    bool matches(const std::string& password, const std::string& stored) override { return stored == "h:" + password; }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     net::Lobby2Server service;
+    std::uint64_t clock = 0;
+    service.setClock([&] { return clock; });
+    service.setHasher(std::make_shared<QuickHasher>());
+    // Systems 1 and 2 share an address; 0 and 3 are on their own.
+    service.OnNewConnection(net::SystemAddress(0x0A000001u, 1), net::RakNetGUID(1), true);
+    service.OnNewConnection(net::SystemAddress(0x0A000001u, 2), net::RakNetGUID(2), true);
     Integration::Lobby2MessageFactory factory;
     Integration::Lobby2Client client;
     client.SetMessageFactory(&factory);
@@ -47,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t* bytes = data + at;
         at += length;
         const std::uint64_t sender = (selector >> 1) & 3;
+        clock += static_cast<std::uint64_t>(selector >> 3) * 1000;
         if ((selector & 1) != 0) {
             client.receiveAnswer(bytes, length, sender == 0 ? kServerGuid : sender);
             continue;

@@ -219,6 +219,7 @@ void MainApp::update(float seconds)
         settings.localPort = &m_localPort;
         settings.serverPort = m_address ? m_address->port : Network::LobbyAddress::kDefaultPort;
         settings.serverHost = m_address ? m_address->host : std::string();
+        settings.serverKey = m_address ? m_address->serverKey : std::nullopt;
         settings.timeoutMs = kTimeoutMs;
         const int result = m_utility ? m_utility->init(settings) : ConsoleUtility_Win32::kFailed;
         if (result == ConsoleUtility_Win32::kConnected) {

@@ -30,6 +30,9 @@ LobbyAddress LobbyAddress::parse(std::string_view text)
             address.port = static_cast<std::uint16_t>(value);
         }
     }
+    if (const char* key = section->getValue("PublicKey")) {
+        address.serverKey = net::lobby2::keyFromHex(key);
+    }
     return address;
 }
 

@@ -1059,7 +1059,7 @@ protected:
         settings.bindAddress = "127.0.0.1";
         ASSERT_TRUE(lobby.start(settings));
         ASSERT_EQ(ask(99, net::lobby2::kClientRegisterAccount, {"Hanna", "secret"}), net::lobby2::L2RC_SUCCESS);
-        lobbyClient().setLobbyAddress(Network::LobbyAddress{"127.0.0.1", lobby.port()});
+        lobbyClient().setLobbyAddress(Network::LobbyAddress{"127.0.0.1", lobby.port(), lobby.publicKey()});
         config.lanHostPort = 0;
         config.internetHostPort = 0;
         config.clientPort = 0;

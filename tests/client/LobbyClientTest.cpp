@@ -77,7 +77,7 @@ protected:
         settings.port = 0;
         settings.bindAddress = "127.0.0.1";
         ASSERT_TRUE(lobby.start(settings));
-        lobbyClient.setLobbyAddress(Network::LobbyAddress{"127.0.0.1", lobby.port()});
+        lobbyClient.setLobbyAddress(Network::LobbyAddress{"127.0.0.1", lobby.port(), lobby.publicKey()});
     }
     void init(const std::string& password = "secret")
     {
@@ -145,7 +145,7 @@ protected:
 
 TEST_F(LobbyClientTest, WithTheLobbyUnreachableEveryQueuedRequestFails)
 {
-    lobbyClient.setLobbyAddress(Network::LobbyAddress{"", 61115});
+    lobbyClient.setLobbyAddress(Network::LobbyAddress{"", 61115, std::nullopt});
     init();
     account.signIn();
     lobbyClient.requestSearch("");

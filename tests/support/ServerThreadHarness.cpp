@@ -989,7 +989,8 @@ std::string differingRecords(Database::World& serverWorld, const Shared::Transla
         if (i == 0) {
             entry << "the world";
         } else {
-            entry << '#' << records[i - 1].first << " (" << typeid(*records[i - 1].second).name() << ')';
+            const Database::Data& record = *records[i - 1].second;
+            entry << '#' << records[i - 1].first << " (" << typeid(record).name() << ')';
         }
         entry << " at byte " << at << " of " << server[i].size() << " (server" << std::hex;
         for (std::size_t k = at; k < at + 8 && k < server[i].size(); ++k) {
@@ -1067,7 +1068,8 @@ public:
             records.emplace_back(id, &record);
         });
         std::sort(records.begin(), records.end());
-        for (const auto& [id, record] : records) {
+        for (const auto& entry : records) {
+            Database::Data* record = entry.second;
             Shared::forEachSyncSection([&]<class Section, std::size_t>() {
                 if constexpr (Section::kListed) {
                     // A market is not also a cargo: each record goes by its own class.

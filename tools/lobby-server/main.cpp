@@ -1,5 +1,12 @@
-// merchant-lobby [--port N] [--bind ADDRESS] [--max-connections N]: the lobby and punch-through
-// service the players' games reach (port 61115 unless told). Serves until SIGINT or SIGTERM.
+// merchant-lobby [--port N] [--bind ADDRESS] [--max-connections N] [--key-file PATH]: the lobby
+// and punch-through service the players' games reach (port 61115 unless told). Serves until
+// SIGINT or SIGTERM.
+//
+// The lobby connections are sealed with the service's long-term key pair, kept in the key file
+// (merchant-lobby.key in the working folder unless told): its secret key, readable by its owner
+// only. Without the file a new pair is made there at the first start. The public key is printed
+// at every start; the games hold it as "PublicKey" in "/ini/lobby.ini".
+#include "platform/net/lobby/LobbyKeyFile.h"
 #include "platform/net/lobby/LobbyServer.h"
 #include "platform/os/Clock.h"
 #include "platform/os/StopSignal.h"
@@ -27,7 +34,7 @@ bool readNumber(const char* text, unsigned long maximum, unsigned long& out)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: merchant-lobby [--port N] [--bind ADDRESS] [--max-connections N]\n");
+    std::fprintf(stderr, "usage: merchant-lobby [--port N] [--bind ADDRESS] [--max-connections N] [--key-file PATH]\n");
     return 2;
 }
 
@@ -36,7 +43,9 @@ int usage()
 int main(int argc, char** argv)
 {
     net::LobbyServer::Settings settings;
-    for (int i = 1; i < argc; ++i) {
+    std::string keyFile = "merchant-lobby.key";
+    // Every option takes a value: the options go in pairs.
+    for (int i = 1; i < argc; i += 2) {
         const char* option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         unsigned long number = 0;
@@ -46,10 +55,21 @@ int main(int argc, char** argv)
             settings.bindAddress = value;
         } else if (std::strcmp(option, "--max-connections") == 0 && readNumber(value, 4000, number) && number > 0) {
             settings.maxConnections = static_cast<unsigned int>(number);
+        } else if (std::strcmp(option, "--key-file") == 0 && value != nullptr && value[0] != '\0') {
+            keyFile = value;
         } else {
             return usage();
         }
-        ++i;
+    }
+
+    const net::lobby2::KeyFileResult keys = net::lobby2::loadOrCreateKeyFile(keyFile);
+    if (!keys.keys) {
+        std::fprintf(stderr, "merchant-lobby: %s\n", keys.error.c_str());
+        return 1;
+    }
+    settings.keys = keys.keys;
+    if (keys.created) {
+        std::printf("merchant-lobby: new key pair in %s\n", keyFile.c_str());
     }
 
     net::LobbyServer server;
@@ -59,6 +79,7 @@ int main(int argc, char** argv)
     }
     os::StopSignal::watch();
     std::printf("merchant-lobby: serving on port %u\n", static_cast<unsigned>(server.port()));
+    std::printf("merchant-lobby: public key %s\n", net::lobby2::toHex(server.publicKey()).c_str());
     std::fflush(stdout);
     while (!os::StopSignal::requested()) {
         server.update();

@@ -42,6 +42,8 @@ enum DefaultMessageIDTypes : unsigned char {
     ID_NAT_TYPE_DETECTION_REQUEST = 92,
     ID_NAT_TYPE_DETECTION_RESULT = 93,
     ID_LOBBY2_SEND_MESSAGE = 100, // a lobby request or the service's answer (lobby/Lobby2Wire.h)
+    ID_LOBBY2_KEY_EXCHANGE = 101, // the lobby connection's key exchange (lobby/LobbyChannel.h)
+    ID_LOBBY2_SEALED = 102,       // a lobby message sealed with the connection's keys
     ID_USER_PACKET_ENUM = 127,
 };
 

@@ -71,6 +71,7 @@ int ConsoleUtility_Win32::init(const ServerSettings& settings)
         }
         m_processMgr = std::make_unique<ProcessMgr_Win32>(m_client, m_lobby2Client.get(), m_system.get());
     }
+    m_lobby2Client->SetServerKey(settings.serverKey);
     switch (m_system->getConnectionState(false)) {
     case Network::System::kConnected:
         return kConnected;

@@ -2,11 +2,13 @@
 #include "core/Messaging/MessageQueue.h"
 #include "core/RefPtr.h"
 #include "services/integration/ConsoleUtility.h"
+#include "platform/net/lobby/LobbyChannel.h"
 #include "services/integration/Matchmaking/Lobby2Message.h"
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,8 @@ public:
         std::uint16_t serverPort = 0;
         std::string serverHost; // empty: the lobby cannot be reached
         std::uint32_t timeoutMs = 5000;
+        // The service's long-term public key; none: nothing is sent to it.
+        std::optional<net::lobby2::PublicKey> serverKey;
     };
 
     explicit ConsoleUtility_Win32(ClientApp* client);

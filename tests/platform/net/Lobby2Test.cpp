@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,11 @@ TEST_F(Lobby2ServerTest, RenamesOnlyTheSignedInAccount)
 
 TEST_F(Lobby2ServerTest, MatchesAreRegisteredSearchedAndGoWithTheirSystem)
 {
+    // Hanna's lobby client (1) and her game (0xAABBCCDD11223344) on one address, Jost's on another.
+    server.OnNewConnection(net::SystemAddress(0x0A000001u, 5000), net::RakNetGUID(1), true);
+    server.OnNewConnection(net::SystemAddress(0x0A000001u, 5001), net::RakNetGUID(0xAABBCCDD11223344ull), true);
+    server.OnNewConnection(net::SystemAddress(0x0A000002u, 5000), net::RakNetGUID(2), true);
+    server.OnNewConnection(net::SystemAddress(0x0A000002u, 5001), net::RakNetGUID(0x55ull), true);
     registerAccount("Hanna", "a");
     registerAccount("Jost", "b");
     EXPECT_EQ(submit(1, 0xAABBCCDD11223344ull), L2RC_NOT_LOGGED_IN);
@@ -209,6 +215,139 @@ TEST_F(Lobby2ServerTest, MatchesAreRegisteredSearchedAndGoWithTheirSystem)
     ASSERT_EQ(server.matches().size(), 1u);
     EXPECT_EQ(ask(2, record(kRankingWipeUserMatches, {"Velmora4"})), L2RC_SUCCESS);
     EXPECT_TRUE(server.matches().empty());
+}
+
+// The service's limits, hashing at once with a stand-in hash and a clock of the test's own.
+class Lobby2LimitsTest : public ::testing::Test {
+protected:
+    class QuickHasher : public net::PasswordHasher {
+    public:
+        std::string hash(const std::string& password) override
+        {
+            ++calls;
+            return "h:" + password;
+        }
+        bool matches(const std::string& password, const std::string& stored) override
+        {
+            ++calls;
+            return stored == "h:" + password;
+        }
+        int calls = 0;
+    };
+
+    Lobby2LimitsTest()
+    {
+        server.setHasher(hasher);
+        server.setClock([this] { return clock; });
+        // Systems 1 to 3 on one address, 4 on another.
+        for (std::uint64_t system = 1; system <= 4; ++system) {
+            const std::uint32_t address = system == 4 ? 0x0A000002u : 0x0A000001u;
+            server.OnNewConnection(net::SystemAddress(address, static_cast<std::uint16_t>(5000 + system)),
+                                   net::RakNetGUID(system), true);
+        }
+    }
+    std::uint32_t registerFrom(std::uint64_t sender, const std::string& handle)
+    {
+        return server.answer(sender, record(kClientRegisterAccount, {handle, "pw"})).resultCode;
+    }
+    std::uint32_t login(std::uint64_t sender, const std::string& handle, const std::string& password)
+    {
+        return server.answer(sender, record(kClientLogin, {"Velmora4", "vakh", handle, password})).resultCode;
+    }
+
+    std::shared_ptr<QuickHasher> hasher = std::make_shared<QuickHasher>();
+    std::uint64_t clock = 5'000'000;
+    net::Lobby2Server server;
+};
+
+TEST_F(Lobby2LimitsTest, HashesAreLimitedPerConnectionAndPerAddressAndComeBackWithTime)
+{
+    net::Lobby2Server::Limits limits;
+    limits.connectionBurst = 4;
+    limits.connectionRefillMs = 5000;
+    limits.addressBurst = 10;
+    limits.addressRefillMs = 2000;
+    server.setLimits(limits);
+    int made = 0;
+    const auto next = [&] { return "user" + std::to_string(made++); };
+    struct Step {
+        std::uint64_t sender;
+        int successes; // of five registrations in a row
+    };
+    // Four a connection, ten an address.
+    for (const Step step : {Step{1, 4}, Step{2, 4}, Step{3, 2}, Step{4, 4}}) {
+        SCOPED_TRACE(step.sender);
+        int successes = 0;
+        for (int i = 0; i < 5; ++i) {
+            const std::uint32_t code = registerFrom(step.sender, next());
+            EXPECT_TRUE(code == L2RC_SUCCESS || code == L2RC_TRY_AGAIN_LATER) << code;
+            successes += code == L2RC_SUCCESS ? 1 : 0;
+        }
+        EXPECT_EQ(successes, step.successes);
+    }
+    EXPECT_EQ(hasher->calls, 14) << "nothing held back was hashed";
+    // The address gains one every two seconds, the connection one every five.
+    clock += 2000 - 1;
+    EXPECT_EQ(registerFrom(3, next()), L2RC_TRY_AGAIN_LATER);
+    clock += 1;
+    EXPECT_EQ(registerFrom(3, next()), L2RC_SUCCESS);
+    EXPECT_EQ(registerFrom(3, next()), L2RC_TRY_AGAIN_LATER);
+    clock += 5000;
+    EXPECT_EQ(registerFrom(1, next()), L2RC_SUCCESS);
+    EXPECT_EQ(registerFrom(1, next()), L2RC_TRY_AGAIN_LATER) << "the address had two more, the connection one";
+    // Checks that need no hash are not held back.
+    EXPECT_EQ(registerFrom(1, "user0"), L2RC_Client_RegisterAccount_HANDLE_ALREADY_IN_USE);
+}
+
+TEST_F(Lobby2LimitsTest, FailedSignInsShutTheAccountAndTheAddressForAGrowingTime)
+{
+    net::Lobby2Server::Limits limits = server.limits();
+    limits.connectionBurst = 1000;
+    limits.addressBurst = 1000;
+    limits.addressFreeFailures = 1000; // the account's limit alone, first
+    server.setLimits(limits);
+    ASSERT_EQ(registerFrom(4, "Hanna"), L2RC_SUCCESS);
+
+    // A success forgets the account's failures.
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(login(4, "Hanna", "wrong"), L2RC_Client_Login_HANDLE_NOT_IN_USE_OR_BAD_SECRET_KEY);
+    }
+    ASSERT_EQ(login(4, "Hanna", "pw"), L2RC_SUCCESS);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(login(4, "Hanna", "wrong"), L2RC_Client_Login_HANDLE_NOT_IN_USE_OR_BAD_SECRET_KEY);
+    }
+    // The fifth failure in a row shuts the account for 30 s, and the time doubles with each one
+    // after, up to 15 minutes.
+    std::uint64_t window = 30'000;
+    for (int failure = 5; failure <= 12; ++failure) {
+        SCOPED_TRACE(failure);
+        ASSERT_EQ(login(4, "Hanna", "wrong"), L2RC_Client_Login_HANDLE_NOT_IN_USE_OR_BAD_SECRET_KEY);
+        clock += window - 1;
+        EXPECT_EQ(login(4, "Hanna", "pw"), L2RC_TRY_AGAIN_LATER);
+        clock += 1;
+        window = std::min<std::uint64_t>(window * 2, 15 * 60'000);
+    }
+    // A day later the failures are forgotten: five are free again.
+    clock += limits.failureMemoryMs;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(login(4, "Hanna", "wrong"), L2RC_Client_Login_HANDLE_NOT_IN_USE_OR_BAD_SECRET_KEY);
+    }
+    EXPECT_EQ(login(4, "Hanna", "pw"), L2RC_SUCCESS);
+
+    // An address that failed ten times, with any handles, waits 10 s before its next try; the
+    // other address does not.
+    limits.addressFreeFailures = 10;
+    server.setLimits(limits);
+    ASSERT_EQ(registerFrom(1, "Jost"), L2RC_SUCCESS);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(login(1 + i % 3, "nobody" + std::to_string(i), "x"), L2RC_Client_Login_HANDLE_NOT_IN_USE_OR_BAD_SECRET_KEY);
+    }
+    const int hashes = hasher->calls;
+    EXPECT_EQ(login(2, "Jost", "pw"), L2RC_TRY_AGAIN_LATER);
+    EXPECT_EQ(hasher->calls, hashes);
+    EXPECT_EQ(login(4, "Hanna", "pw"), L2RC_SUCCESS) << "the other address";
+    clock += 10'000;
+    EXPECT_EQ(login(2, "Jost", "pw"), L2RC_SUCCESS);
 }
 
 } // namespace

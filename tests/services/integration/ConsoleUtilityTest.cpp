@@ -1,6 +1,7 @@
 #include "network/System.h"
 #include "platform/net/lobby/Lobby2Wire.h"
 #include "services/integration/ConsoleUtility_Win32.h"
+#include "services/integration/Matchmaking/Lobby2Client.h"
 #include "services/integration/Matchmaking/ProcessMgr_Win32.h"
 #include "services/integration/Voice/Voice_Win32.h"
 
@@ -30,6 +31,7 @@ protected:
         made.serverPort = lobby.port();
         made.serverHost = std::move(host);
         made.timeoutMs = 5000;
+        made.serverKey = lobby.publicKey();
         return made;
     }
 
@@ -160,6 +162,39 @@ TEST_F(ConsoleUtilityTest, LoginResultsAreMappedToSignInCodes)
     EXPECT_EQ(otherClient.results[0].code, 5u);
 }
 
+TEST_F(ConsoleUtilityTest, TheLobbyIsUsedOnlyWithTheServicesOwnKey)
+{
+    addAccount("Hanna", "secret");
+    struct Case {
+        const char* what;
+        std::optional<net::lobby2::PublicKey> key;
+    };
+    const Case cases[] = {
+        {"no key: nothing is sent", std::nullopt},
+        {"another service's key: the service cannot open the sign-in", net::lobby2::KeyPair::generate().publicKey},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        RecordingClientApp recording;
+        const auto tried = Core::makeRef<ConsoleUtility_Win32>(&recording);
+        std::uint16_t port = 0;
+        ConsoleUtility_Win32::ServerSettings given = settings();
+        given.localPort = &port;
+        given.serverKey = test.key;
+        int state = ConsoleUtility_Win32::kFailed;
+        ASSERT_TRUE(until([&] { return state == ConsoleUtility_Win32::kConnected; },
+                          [&] {
+                              state = tried->init(given);
+                              tried->update();
+                          }));
+        tried->getProcessMgr()->startSignin(signin("Hanna", "secret"));
+        ASSERT_TRUE(until([&] { return !recording.results.empty(); }, [&] { tried->update(); }));
+        EXPECT_EQ(recording.results[0].code, 4u) << "a connection failure";
+        EXPECT_EQ(signedInName(*tried), "");
+        EXPECT_FALSE(tried->getLobby2Client()->isSealed());
+    }
+}
+
 TEST_F(ConsoleUtilityTest, ASearchStartedDuringTheSignInCancelsTheSignInFirst)
 {
     ASSERT_TRUE(connect(*utility));
@@ -212,8 +247,10 @@ TEST_F(ConsoleUtilityTest, ARegisteredMatchIsFoundByTitleAndByUser)
     match.texts[1] = "Velmora4";
     match.texts[2] = "all";
     match.texts[3] = "Hanna";
-    match.values[0] = 0x11223344u;
-    match.values[1] = 0xAABBCCDDu;
+    // The host is the registrant's own system.
+    const std::uint64_t own = utility->getSystem()->getOwnGuid();
+    match.values[0] = static_cast<std::uint32_t>(own);
+    match.values[1] = static_cast<std::uint32_t>(own >> 32);
     match.values[2] = 4;
     match.values[3] = 8;
     match.matchData = {3, 0, 0, 0, 7, 0, 0, 0, 1, 0, 0, 0};
@@ -241,7 +278,7 @@ TEST_F(ConsoleUtilityTest, ARegisteredMatchIsFoundByTitleAndByUser)
         const auto* found = dynamic_cast<Integration::SearchMatchRequest*>(client.results[0].request.get());
         ASSERT_NE(found, nullptr);
         ASSERT_EQ(found->matches.size(), 1u); // found by both searches, listed once
-        EXPECT_EQ(found->matches[0].host.guid, 0xAABBCCDD11223344ull);
+        EXPECT_EQ(found->matches[0].host.guid, own);
         EXPECT_EQ(found->matches[0].host.systemIndex, -1);
         EXPECT_EQ(found->matches[0].host.matchValue0, 4u);
         EXPECT_EQ(found->matches[0].host.matchValue1, 8u);

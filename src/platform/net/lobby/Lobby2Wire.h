@@ -44,6 +44,10 @@ enum ResultCode : std::uint32_t {
     L2RC_Ranking_UpdateMatchData_TITLE_NOT_IN_USE = 120,
     L2RC_Ranking_UpdateMatchData_UNKNOWN_MATCH = 121,
     L2RC_Ranking_JoinMatch_UNKNOWN_MATCH = 124,
+    // The service's own: a limit of the connection, its address or the account holds the request
+    // back (too many sign-ins, registrations or matches, or failed sign-ins); it may be asked again
+    // later.
+    L2RC_TRY_AGAIN_LATER = 250,
 };
 
 // Limits of the wire form; a message beyond them is refused whole.

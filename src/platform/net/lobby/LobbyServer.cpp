@@ -17,6 +17,7 @@ bool LobbyServer::start(const Settings& settings)
     }
     // Always the network peer: the service is what tests talk to over loopback.
     m_peer = std::make_unique<RakPeer>();
+    m_lobby.setKeys(settings.keys ? *settings.keys : lobby2::KeyPair::generate());
     m_punchthrough = std::make_unique<NatPunchthroughServer>(settings.punchTargetAnswerMs);
     m_peer->AttachPlugin(m_punchthrough.get());
     m_peer->AttachPlugin(&m_typeDetection);
@@ -63,6 +64,11 @@ bool LobbyServer::isRunning() const { return m_peer != nullptr && m_peer->IsActi
 std::uint16_t LobbyServer::port() const
 {
     return m_peer != nullptr ? m_peer->GetSystemAddressFromGuid(m_peer->GetMyGUID()).port : 0;
+}
+
+lobby2::PublicKey LobbyServer::publicKey() const
+{
+    return m_lobby.keys() ? m_lobby.keys()->publicKey : lobby2::PublicKey{};
 }
 
 RakNetGUID LobbyServer::guid() const { return m_peer != nullptr ? m_peer->GetMyGUID() : UNASSIGNED_RAKNET_GUID; }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace net {
@@ -30,6 +31,9 @@ public:
         unsigned int maxConnections = 1024;
         std::uint32_t timeoutMs = 10000;
         std::uint32_t punchTargetAnswerMs = 2000;
+        // The service's long-term key pair, whose public key the lobby clients hold; none: a new
+        // pair for this start (tests).
+        std::optional<lobby2::KeyPair> keys;
     };
 
     LobbyServer();
@@ -47,6 +51,8 @@ public:
     // The port it listens on (the one given, or the one the system chose for 0).
     std::uint16_t port() const;
     RakNetGUID guid() const;
+    // The public key the lobby clients must hold; only while started.
+    lobby2::PublicKey publicKey() const;
     // The lobby's accounts, sign-ins and matches.
     Lobby2Server& lobby() { return m_lobby; }
 

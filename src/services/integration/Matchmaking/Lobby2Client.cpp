@@ -7,8 +7,45 @@
 #include "services/integration/Matchmaking/Lobby2Message.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Integration {
+
+Lobby2Client::Lobby2Client() = default;
+
+Lobby2Client::~Lobby2Client() = default;
+
+void Lobby2Client::SetServerAddress(std::uint64_t serverGuid)
+{
+    m_server = serverGuid;
+    m_channel.reset();
+    m_waiting.clear();
+    if (m_server == 0 || !m_serverKey || rakPeerInterface == nullptr) {
+        return;
+    }
+    m_channel = std::make_unique<net::lobby2::SecureChannel>();
+    const std::vector<unsigned char> hello = m_channel->startClient(*m_serverKey);
+    rakPeerInterface->Send(reinterpret_cast<const char*>(hello.data()), static_cast<int>(hello.size()),
+                           net::HIGH_PRIORITY, net::RELIABLE_ORDERED, 0, net::RakNetGUID(m_server), false);
+}
+
+void Lobby2Client::sendSealed(const std::vector<unsigned char>& bytes)
+{
+    const std::vector<unsigned char> sealed = m_channel->seal(bytes.data(), bytes.size());
+    rakPeerInterface->Send(reinterpret_cast<const char*>(sealed.data()), static_cast<int>(sealed.size()),
+                           net::HIGH_PRIORITY, net::RELIABLE_ORDERED, 0, net::RakNetGUID(m_server), false);
+}
+
+void Lobby2Client::refuse(const char* what, std::size_t length)
+{
+    Core::raiseReport(Network::kReportChannel, __FILE__, __LINE__, "Integration::Lobby2Client::OnReceive",
+                      "lobby %s of %zu bytes refused: connection closed.", what, length);
+    if (rakPeerInterface != nullptr && m_server != 0) {
+        rakPeerInterface->CloseConnection(net::RakNetGUID(m_server), true, 0, net::LOW_PRIORITY);
+    }
+    m_channel.reset();
+    m_waiting.clear();
+}
 
 void Lobby2Client::SetCallbackInterface(Lobby2Callbacks* callbacks)
 {
@@ -34,12 +71,18 @@ void Lobby2Client::SendMsg(Lobby2Message* message)
     record.messageId = message->messageId();
     record.callbackId = message->callbackId;
     message->writeRequest(record);
-    const std::vector<unsigned char> bytes = net::lobby2::encode(record, false);
-    if (m_server != 0 && rakPeerInterface != nullptr &&
-        rakPeerInterface->Send(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()),
-                               net::HIGH_PRIORITY, net::RELIABLE_ORDERED, 0, net::RakNetGUID(m_server),
-                               false) != 0) {
-        return;
+    std::vector<unsigned char> bytes = net::lobby2::encode(record, false);
+    // Nothing travels in clear: without the keys of the connection (or their exchange under way)
+    // the request is answered at once.
+    if (m_server != 0 && rakPeerInterface != nullptr && m_channel) {
+        if (m_channel->ready()) {
+            sendSealed(bytes);
+            return;
+        }
+        if (m_waiting.size() < kMaxWaiting) {
+            m_waiting.push_back(std::move(bytes));
+            return;
+        }
     }
     message->resultCode = net::lobby2::L2RC_Client_Login_NET_NOT_CONNECTED;
     notify(*message);
@@ -47,12 +90,38 @@ void Lobby2Client::SendMsg(Lobby2Message* message)
 
 net::PluginReceiveResult Lobby2Client::OnReceive(net::Packet* packet)
 {
-    if (packet->length == 0 || packet->data[0] != net::ID_LOBBY2_SEND_MESSAGE) {
+    if (packet->length == 0) {
         return net::RR_CONTINUE_PROCESSING;
     }
-    if (!packet->wasGeneratedLocally) {
-        receiveAnswer(packet->data, packet->length, packet->guid.g);
+    const unsigned char kind = packet->data[0];
+    if (kind != net::ID_LOBBY2_SEND_MESSAGE && kind != net::ID_LOBBY2_KEY_EXCHANGE && kind != net::ID_LOBBY2_SEALED) {
+        return net::RR_CONTINUE_PROCESSING;
     }
+    if (packet->wasGeneratedLocally || packet->guid.g != m_server || m_server == 0) {
+        return net::RR_STOP_PROCESSING_AND_DEALLOCATE;
+    }
+    if (kind == net::ID_LOBBY2_SEND_MESSAGE || !m_channel) {
+        refuse("message in clear", packet->length);
+        return net::RR_STOP_PROCESSING_AND_DEALLOCATE;
+    }
+    if (kind == net::ID_LOBBY2_KEY_EXCHANGE) {
+        if (!m_channel->finishClient(packet->data, packet->length)) {
+            refuse("key exchange", packet->length);
+            return net::RR_STOP_PROCESSING_AND_DEALLOCATE;
+        }
+        const std::vector<std::vector<unsigned char>> waiting = std::exchange(m_waiting, {});
+        for (const std::vector<unsigned char>& bytes : waiting) {
+            sendSealed(bytes);
+        }
+        return net::RR_STOP_PROCESSING_AND_DEALLOCATE;
+    }
+    const std::optional<std::vector<unsigned char>> answer = m_channel->open(packet->data, packet->length);
+    if (!answer) {
+        // Not sealed by the service holding the key, or not the next answer.
+        refuse("answer that does not open", packet->length);
+        return net::RR_STOP_PROCESSING_AND_DEALLOCATE;
+    }
+    receiveAnswer(answer->data(), answer->size(), packet->guid.g);
     return net::RR_STOP_PROCESSING_AND_DEALLOCATE;
 }
 
