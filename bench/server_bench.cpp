@@ -5,7 +5,8 @@
 // runs without players (BM_BundledWorldDays), with four, whose start convoys sail between two
 // towns while they trade each day (BM_BundledWorldFourPlayers, the headline figure), and with the
 // four and twenty more convoys of theirs running trade routes of three towns
-// (BM_BundledWorldRouteConvoys).
+// (BM_BundledWorldRouteConvoys). The seats decide the sea battles the game waits for them on (the
+// rules fight them out); battles of the computer's alone never stop the clock.
 // Both the day and the save and load walk the records of the same world on the same machine, so
 // the ratio holds across machines and world sizes; a bare step loop would flatter the figure.
 //
@@ -173,7 +174,7 @@ void runBundledWorld(benchmark::State& state, Players mode)
             // The houses are set up in the first frame; their day does not count.
             TestSupport::FourPlayers::seat(server);
             TestSupport::FourPlayers::deliver(server, TestSupport::FourPlayers::createOrders(server));
-            if (!game.runDays(1)) {
+            if (!TestSupport::FourPlayers::runDays(game, 1)) {
                 state.SkipWithError("the bundled world stood still");
                 return;
             }
@@ -181,10 +182,10 @@ void runBundledWorld(benchmark::State& state, Players mode)
         if (mode == Players::FourWithRoutes) {
             // The convoys are made, given their stops the next day and started the day after.
             const auto convoys = TestSupport::FourPlayers::addRouteConvoys(server, kRouteConvoysPerSeat);
-            bool ran = game.runDays(1);
+            bool ran = TestSupport::FourPlayers::runDays(game, 1);
             for (int phase = 0; phase < 2 && ran; ++phase) {
                 TestSupport::FourPlayers::deliver(server, TestSupport::FourPlayers::routeSetUp(server, convoys, phase));
-                ran = game.runDays(1);
+                ran = TestSupport::FourPlayers::runDays(game, 1);
             }
             std::size_t running = 0;
             for (const auto& convoy : convoys) {
@@ -205,7 +206,7 @@ void runBundledWorld(benchmark::State& state, Players mode)
         if (players) {
             for (std::uint32_t day = 0; day < kDays && ran; ++day) {
                 TestSupport::FourPlayers::deliver(server, TestSupport::FourPlayers::dayOrders(server, day));
-                ran = game.runDays(1);
+                ran = TestSupport::FourPlayers::runDays(game, 1);
             }
         } else {
             ran = game.runDays(kDays);
@@ -283,7 +284,7 @@ void BM_AdvisorEvaluation(benchmark::State& state)
     }
     TestSupport::FourPlayers::seat(server);
     TestSupport::FourPlayers::deliver(server, TestSupport::FourPlayers::createOrders(server));
-    if (!game.runDays(1)) {
+    if (!TestSupport::FourPlayers::runDays(game, 1)) {
         state.SkipWithError("the bundled world stood still");
         return;
     }

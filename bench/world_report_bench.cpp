@@ -36,7 +36,7 @@ void BM_WorldReport(benchmark::State& state)
     }
     TestSupport::FourPlayers::seat(server);
     TestSupport::FourPlayers::deliver(server, TestSupport::FourPlayers::createOrders(server));
-    if (!game.runDays(1)) {
+    if (!TestSupport::FourPlayers::runDays(game, 1)) {
         state.SkipWithError("the bundled world stood still");
         return;
     }

@@ -24,6 +24,7 @@
 //     for (const auto& order : players.createOrders(server)) { deliver it }
 //     ... each day: players.dayOrders(server, day)
 //     ... whenever the game waits for a battle: players.battleOrders(server)
+//     ... or, on a headless game: FourPlayers::runDays(game, days), deciding as it goes
 #include "core/RefPtr.h"
 #include "database/Battles/SeaBattle.h"
 #include "database/Fleet/Convoy.h"
@@ -41,6 +42,7 @@
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "server/Engine/ClientList.h"
+#include "server/Engine/HeadlessGame.h"
 #include "server/Engine/ServerData.h"
 #include "server/Engine/Simulation.h"
 #include "server/Fleet/ConvoyOrders.h"
@@ -237,6 +239,31 @@ public:
             }
         }
         return orders;
+    }
+
+    // Runs the headless game on for the days; whenever its clock waits for a seat's sea battle,
+    // the seats decide it. False when the world stands still with nothing for a seat to decide.
+    static bool runDays(Server::HeadlessGame& game, std::uint32_t days)
+    {
+        Server::ServerData& server = game.server();
+        const std::uint32_t end = game.currentStep() + days * Database::GameDate::kStepsPerDay;
+        // Rounds of decisions in a row after which the clock still has not moved.
+        constexpr int kMostFruitlessRounds = 4;
+        int fruitless = 0;
+        std::uint32_t stoodAt = game.currentStep();
+        while (!game.runSteps(end - game.currentStep())) {
+            if ((server.pauseReasons() & Server::ServerData::kSeaBattlePause) == 0) {
+                return false;
+            }
+            const std::vector<Order> decisions = battleOrders(server);
+            fruitless = game.currentStep() == stoodAt ? fruitless + 1 : 0;
+            stoodAt = game.currentStep();
+            if (decisions.empty() || fruitless > kMostFruitlessRounds) {
+                return false;
+            }
+            deliver(server, decisions);
+        }
+        return true;
     }
 
     // More convoys for the players, each to run the trade route of three towns: perSeat new convoys

@@ -7,6 +7,8 @@
 #include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
+#include "server/Battles/SeaBattleSeats.h"
+#include "server/Engine/ClientList.h"
 #include "server/Engine/ServerActionDbUpdate.h"
 #include "server/Engine/ServerData.h"
 #include "server/Engine/SyncSet.h"
@@ -58,9 +60,16 @@ bool differentOwners(const Convoy& a, const Convoy& b)
 
 float behind(float heading) { return heading + Shared::kBattlePi; }
 
+using DbAccess::seatedPlayerSide;
+
+bool anySeatedSide(ServerData& server, const Convoy* a, const Convoy* b)
+{
+    return seatedPlayerSide(server, a) || seatedPlayerSide(server, b);
+}
+
 // What every start does once the battle's fill has succeeded: the fighting ships are manned
-// first, the clients get both convoys whole, the battle is created and, fought in real time, the
-// clock waits for the player's decision.
+// first, the clients get both convoys whole, the battle is created and, fought in real time (only
+// ever with a seated player on a side), the clock waits for the player's decision.
 void begin(ServerData& server, Core::RefPtr<ServerActionSeaBattleSendCreate> action, Convoy& a, Convoy& b,
            bool realTime)
 {
@@ -165,7 +174,7 @@ bool ServerActionSeaBattleSendCreate::setPortExit(Convoy* leaving, std::uint32_t
     return true;
 }
 
-bool ServerActionSeaBattleSendCreate::setPortRaid(Convoy* raider, Convoy* defence)
+bool ServerActionSeaBattleSendCreate::setPortRaid(Convoy* raider, Convoy* defence, std::uint32_t state)
 {
     if (m_server == nullptr || raider == nullptr || defence == nullptr || defence->getTown() == nullptr ||
         !Shared::isOnSeaMap(*raider) || Shared::isOnSeaMap(*defence) || !differentOwners(*raider, *defence) ||
@@ -182,7 +191,7 @@ bool ServerActionSeaBattleSendCreate::setPortRaid(Convoy* raider, Convoy* defenc
     const Database::Mover& at = raider->mover();
     setFirstPoint(at.x(), at.y(), behind(at.heading()));
     setSecondPoint(at.x(), at.y(), at.heading());
-    setValue(kRealTime);
+    setValue(state);
     rollWind();
     return true;
 }
@@ -204,6 +213,21 @@ void ServerActionSeaBattleSendCreate::execute(Shared::ActionContext& context)
 }
 
 namespace DbAccess {
+
+bool seatedPlayerSide(ServerData& server, const Convoy* convoy)
+{
+    if (convoy == nullptr || !Database::isHumanPlayer(convoy->owner())) {
+        return false;
+    }
+    const ClientList& clients = server.clients();
+    for (std::size_t slot = 0; slot < clients.slotCount() && slot < ClientList::kNoSlot; ++slot) {
+        const ClientRecord* client = clients.at(static_cast<std::uint8_t>(slot));
+        if (client != nullptr && client->trader.get() == convoy->owner()) {
+            return true;
+        }
+    }
+    return false;
+}
 
 void syncBattleConvoys(Convoy& a, ServerData& server, Convoy& b)
 {
@@ -241,14 +265,14 @@ bool startSeaBattle(ServerData& server, Convoy* attacker, Convoy* defender)
     if (attacker != nullptr && attacker->owner() != nullptr) {
         if (isPirate(attacker->owner())) {
             armConvoy(server, *attacker);
-        } else if (Database::isHumanPlayer(attacker->owner())) {
+        } else if (seatedPlayerSide(server, attacker)) {
             automatic = attacker->state() != Shared::kOrderNone && attacker->state() != Shared::kOrderEscort;
         }
     }
     if (defender != nullptr && defender->owner() != nullptr) {
         if (isPirate(defender->owner())) {
             armConvoy(server, *defender);
-        } else if (Database::isHumanPlayer(defender->owner())) {
+        } else if (seatedPlayerSide(server, defender)) {
             switch (defender->state()) {
             case Shared::kOrderNone:
             case Shared::kOrderFollowing:
@@ -274,7 +298,7 @@ bool startSeaBattle(ServerData& server, Convoy* attacker, Convoy* defender)
 bool startHideoutSally(Convoy* blockader, ServerData& server, Convoy* pirates)
 {
     const auto action = Core::makeRef<ServerActionSeaBattleSendCreate>(server);
-    const bool automatic = blockader == nullptr || !Database::isHumanPlayer(blockader->owner());
+    const bool automatic = !seatedPlayerSide(server, blockader);
     if (!action->setSally(blockader, pirates, stateFor(automatic))) {
         return false;
     }
@@ -285,6 +309,7 @@ bool startHideoutSally(Convoy* blockader, ServerData& server, Convoy* pirates)
 bool startBlockadeBattle(Database::Town& town, ServerData& server, Convoy& convoy, bool automatic)
 {
     const auto action = Core::makeRef<ServerActionSeaBattleSendCreate>(server);
+    automatic = automatic || !anySeatedSide(server, blockaderOf(town), &convoy);
     if (!action->setBlockade(town, &convoy, stateFor(automatic))) {
         return false;
     }
@@ -295,6 +320,8 @@ bool startBlockadeBattle(Database::Town& town, ServerData& server, Convoy& convo
 bool startPortExitBattle(Convoy& convoy, ServerData& server, bool automatic)
 {
     const auto action = Core::makeRef<ServerActionSeaBattleSendCreate>(server);
+    const Database::Town* town = convoy.getTown();
+    automatic = automatic || !anySeatedSide(server, town != nullptr ? blockaderOf(*town) : nullptr, &convoy);
     if (!action->setPortExit(&convoy, stateFor(automatic))) {
         return false;
     }
@@ -305,10 +332,11 @@ bool startPortExitBattle(Convoy& convoy, ServerData& server, bool automatic)
 bool startPortRaidBattle(Convoy* raider, ServerData& server, Convoy* defence)
 {
     const auto action = Core::makeRef<ServerActionSeaBattleSendCreate>(server);
-    if (!action->setPortRaid(raider, defence)) {
+    const bool automatic = !anySeatedSide(server, raider, defence);
+    if (!action->setPortRaid(raider, defence, stateFor(automatic))) {
         return false;
     }
-    begin(server, action, *defence, *raider, true);
+    begin(server, action, *defence, *raider, !automatic);
     return true;
 }
 

@@ -3,7 +3,9 @@
 // (an attack at sea, pirates sallying out against the blockader of their hideout, an arrival at
 // a blockaded town, a departure from one, a raid on a town's defence), each filling one creation
 // action for the clients, preparing the crews and stopping the clock for a battle the player
-// fights in real time.
+// fights in real time. Only a player seated at the game (a connected client playing the side's
+// owner) can decide a battle: every other battle, a player's unattended convoys' too, is resolved
+// by the rules while the world runs on.
 #include "shared/DbAction/SeaBattle/DbActionSeaBattleCreate.h"
 
 #include <cstdint>
@@ -45,8 +47,8 @@ public:
     // both at the harbour.
     bool setPortExit(Database::Convoy* leaving, std::uint32_t state);
     // The town's defence convoy (side A, the last slots) against the raider at sea (side B, the
-    // first slots), both where the raider is; always fought in real time.
-    bool setPortRaid(Database::Convoy* raider, Database::Convoy* defence);
+    // first slots), both where the raider is.
+    bool setPortRaid(Database::Convoy* raider, Database::Convoy* defence, std::uint32_t state);
     // A wind direction uniform in 0 to 2 pi from the server's random numbers.
     void rollWind();
 
@@ -70,11 +72,14 @@ bool startSeaBattle(ServerData& server, Database::Convoy* attacker, Database::Co
 // Pirates that have just left their hideout fall upon the convoy blockading it. True when the
 // battle was begun.
 bool startHideoutSally(Database::Convoy* blockader, ServerData& server, Database::Convoy* pirates);
-// A convoy arriving at a blockaded town fights the blockader; true when the battle was begun.
+// A convoy arriving at a blockaded town fights the blockader, automatically when asked or when
+// no seated player plays either side; true when the battle was begun.
 bool startBlockadeBattle(Database::Town& town, ServerData& server, Database::Convoy& convoy, bool automatic);
-// A convoy leaving a blockaded port fights the blockader; true when the battle was begun.
+// A convoy leaving a blockaded port fights the blockader, automatically as above; true when the
+// battle was begun.
 bool startPortExitBattle(Database::Convoy& convoy, ServerData& server, bool automatic);
-// A raider at sea falls upon the convoy defending a town. True when the battle was begun.
+// A raider at sea falls upon the convoy defending a town: fought in real time when a seated
+// player plays either side. True when the battle was begun.
 bool startPortRaidBattle(Database::Convoy* raider, ServerData& server, Database::Convoy* defence);
 
 } // namespace DbAccess

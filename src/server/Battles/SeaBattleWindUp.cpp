@@ -13,6 +13,7 @@
 #include "database/World/World.h"
 #include "server/Battles/SeaBattlePlunder.h"
 #include "server/Battles/SeaBattleRules.h"
+#include "server/Battles/SeaBattleSeats.h"
 #include "server/Engine/ClientList.h"
 #include "server/Engine/ServerData.h"
 #include "server/Engine/ServerMessages.h"
@@ -142,6 +143,13 @@ std::uint8_t nameByte(const Trader& trader)
 std::uint16_t convoyName(const Database::Convoy& convoy)
 {
     return static_cast<std::uint16_t>(convoy.nameValue());
+}
+
+// Whether a seated player plays a side: only then does the battle wait for decisions.
+bool decidedBySeatedPlayer(ServerData& server, const SeaBattle& battle)
+{
+    return DbAccess::seatedPlayerSide(server, battle.firstParty()) ||
+           DbAccess::seatedPlayerSide(server, battle.secondParty());
 }
 
 void pauseForBattle(ServerData& server, bool set)
@@ -474,6 +482,43 @@ void DbAccess::updateSeaBattle(ServerData& server, SeaBattle& battle)
     chronicleBattleEnd(losing, winning, server, battle);
     // The result is shown before the wind-up.
     pauseForBattle(server, true);
+}
+
+void DbAccess::settleUndecidableBattles(ServerData& server)
+{
+    Database::World* world = server.simulation().world();
+    if (world == nullptr) {
+        return;
+    }
+    for (const Core::RefPtr<SeaBattle>& battle : Database::RecordArray<SeaBattle>(world->seaBattles())) {
+        if (!battle || !battle->realTime() || decidedBySeatedPlayer(server, *battle)) {
+            continue;
+        }
+        switch (battle->outcome()) {
+        case SeaBattle::kUndecided:
+            applySeaBattleState(server, SeaBattle::kAutomatic, *battle);
+            break;
+        case SeaBattle::kRealTimeChosen:
+        case SeaBattle::kRealTimeRunning:
+            // The fight so far stands; the rules decide the rest.
+            battle->setOutcome(SeaBattle::kAutomatic);
+            updateSeaBattle(server, *battle);
+            break;
+        default:
+            break;
+        }
+        // Resolved, the result waits for nobody.
+        switch (battle->outcome()) {
+        case SeaBattle::kToWindUp:
+        case SeaBattle::kPlayerWon:
+        case SeaBattle::kPlayerLost:
+        case SeaBattle::kWindUp:
+            finishSeaBattle(*battle, server);
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 // ---- the plunder ----

@@ -9,6 +9,7 @@
 #include "database/Traders/Mission.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
+#include "server/Battles/SeaBattleSeats.h"
 #include "server/Engine/ClientList.h"
 #include "server/Engine/GameSpeed.h"
 #include "server/Engine/ServerActionDbUpdate.h"
@@ -128,6 +129,7 @@ void ServerActionGameLeave::execute(Shared::ActionContext& received)
         return;
     }
     s.clients().announceAll();
+    DbAccess::settleUndecidableBattles(s);
     DbAccess::updateGamePause(s);
 }
 
@@ -158,7 +160,9 @@ void ServerActionQuitGame::execute(Shared::ActionContext& received)
     ServerData& s = context.server();
     // Only the host ends the game for everyone; anyone else quitting just leaves.
     const bool host = fromHostSlot(context);
-    s.clients().remove(leaverGuid(*this, m_payload.guid));
+    if (s.clients().remove(leaverGuid(*this, m_payload.guid))) {
+        DbAccess::settleUndecidableBattles(s);
+    }
     if (m_payload.keepGame == 0 && host) {
         s.sendQueue().push(new ServerActionGameEnd(s));
     }

@@ -1,5 +1,6 @@
 // How a sea battle begins: who may fight whom, which battles the player fights in real time
-// (the clock waits for his decision, then runs at the first battle speed), the sides, slots,
+// (the clock waits for his decision, then runs at the first battle speed; only a player seated at
+// the game decides, any other battle is resolved while the world runs on), the sides, slots,
 // points and headings of each situation, the wind, the chronicle's line about a raided trade
 // route, and the callers that start a battle at a blockaded town and on leaving one.
 #include "database/Battles/SeaBattle.h"
@@ -12,6 +13,8 @@
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "server/Battles/SeaBattleCreate.h"
+#include "server/Battles/SeaBattleRules.h"
+#include "server/Battles/SeaBattleSeats.h"
 #include "server/Engine/ClientList.h"
 #include "server/Engine/ServerData.h"
 #include "server/Engine/SyncSet.h"
@@ -22,6 +25,7 @@
 #include "shared/DbAction/Sv2ClActionType.h"
 #include "shared/SeaBattle/SeaBattleGeometry.h"
 #include "support/RuleWorld.h"
+#include "support/SeatedPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -207,53 +211,62 @@ TEST(SeaBattleCreateTest, AnAttackAtSeaIsFoughtInRealTimeWhenThePlayerMustDecide
         {"pirates attack a player's route convoy", Role::Pirate, Role::Player, kTaskRoute, true, false, 1, 1},
         {"pirates attack a player's convoy without orders", Role::Pirate, Role::Player, kTaskNone, true, true, 1, 1},
     };
-    for (const Case& c : cases) {
-        const auto world = makeWorld();
-        const std::size_t speedsBefore = world->harness().client().fieldsOf(Sv2ClActionType::SystemSpeed).size();
-        // The lines the world's run ahead wrote are not the battle's.
-        const std::size_t linesBefore =
-            world->look([](Server::ServerData&, Database::World& w) { return w.chronicle().entries.size(); });
-        const auto pick = [](const Convoys& convoys, Role role) {
-            return role == Role::Player ? convoys.player : role == Role::Merchant ? convoys.merchant : convoys.pirates;
-        };
-        world->run([&](Server::ServerData& server, Database::World& w) {
-            const Convoys convoys = convoysOf(w);
-            convoys.player->setState(c.playerTask);
-            if (!c.playerArmed) {
-                disarm(*convoys.player);
+    // Nobody at the game plays the unseated player: his convoys fight as the computer's do.
+    for (const bool seated : {true, false}) {
+        for (const Case& c : cases) {
+            const bool realTime = seated && c.realTime;
+            const std::string what = std::string(c.what) + (seated ? "" : ", the player not seated");
+            const auto world = makeWorld();
+            const std::size_t speedsBefore = world->harness().client().fieldsOf(Sv2ClActionType::SystemSpeed).size();
+            // The lines the world's run ahead wrote are not the battle's.
+            const std::size_t linesBefore =
+                world->look([](Server::ServerData&, Database::World& w) { return w.chronicle().entries.size(); });
+            const auto pick = [](const Convoys& convoys, Role role) {
+                return role == Role::Player ? convoys.player : role == Role::Merchant ? convoys.merchant : convoys.pirates;
+            };
+            if (seated) {
+                TestSupport::seatPlayer(*world);
             }
-            Convoy* attacker = pick(convoys, c.attacker);
-            Convoy* defender = pick(convoys, c.defender);
-            ASSERT_TRUE(Server::DbAccess::startSeaBattle(server, attacker, defender)) << c.what;
-            // The battle exists at once: neither side can be drawn into a second one this step.
-            Convoy* third = attacker != convoys.merchant && defender != convoys.merchant ? convoys.merchant
-                                                                                          : convoys.pirates;
-            EXPECT_FALSE(Server::DbAccess::startSeaBattle(server, third, attacker)) << c.what;
-            EXPECT_FALSE(Server::DbAccess::startSeaBattle(server, third, defender)) << c.what;
-            const Database::SeaBattle* battle = onlyBattle(w);
-            ASSERT_NE(battle, nullptr) << c.what;
-            EXPECT_EQ(battle->firstParty(), attacker) << c.what;
-            EXPECT_EQ(battle->secondParty(), defender) << c.what;
-            EXPECT_EQ(battle->kind(), 0) << c.what;
-            EXPECT_EQ(battle->realTime(), c.realTime) << c.what;
-            EXPECT_EQ(battle->outcome(), c.realTime ? 0u : 5u) << c.what;
-            EXPECT_EQ(attacker->mode(), kInBattle) << c.what;
-            EXPECT_EQ(defender->mode(), kInBattle) << c.what;
-            EXPECT_FALSE(Shared::isOnSeaMap(*attacker) || Shared::isOnSeaMap(*defender)) << c.what;
-            ASSERT_EQ(battle->ships().size(), c.attackerSlots + c.defenderSlots) << c.what;
-            for (std::size_t i = 0; i < battle->ships().size(); ++i) {
-                EXPECT_EQ(battle->ships()[i]->ship()->convoy(), i < c.attackerSlots ? attacker : defender)
-                    << c.what << ", slot " << i;
-            }
-        });
-        ASSERT_TRUE(world->clientAgrees()) << c.what;
-        EXPECT_EQ(pausedForBattle(*world), c.realTime) << c.what;
-        std::vector<std::string> speeds = world->harness().client().fieldsOf(Sv2ClActionType::SystemSpeed);
-        speeds.erase(speeds.begin(), speeds.begin() + static_cast<std::ptrdiff_t>(speedsBefore));
-        EXPECT_EQ(speeds, c.realTime ? std::vector<std::string>{"u8 6"} : std::vector<std::string>{}) << c.what;
-        const std::size_t lines =
-            world->look([](Server::ServerData&, Database::World& w) { return w.chronicle().entries.size(); });
-        EXPECT_EQ(lines - linesBefore, c.attacker == Role::Pirate && !c.realTime ? 1u : 0u) << c.what;
+            world->run([&](Server::ServerData& server, Database::World& w) {
+                const Convoys convoys = convoysOf(w);
+                convoys.player->setState(c.playerTask);
+                if (!c.playerArmed) {
+                    disarm(*convoys.player);
+                }
+                Convoy* attacker = pick(convoys, c.attacker);
+                Convoy* defender = pick(convoys, c.defender);
+                ASSERT_TRUE(Server::DbAccess::startSeaBattle(server, attacker, defender)) << what;
+                // The battle exists at once: neither side can be drawn into a second one this step.
+                Convoy* third = attacker != convoys.merchant && defender != convoys.merchant ? convoys.merchant
+                                                                                              : convoys.pirates;
+                EXPECT_FALSE(Server::DbAccess::startSeaBattle(server, third, attacker)) << what;
+                EXPECT_FALSE(Server::DbAccess::startSeaBattle(server, third, defender)) << what;
+                const Database::SeaBattle* battle = onlyBattle(w);
+                ASSERT_NE(battle, nullptr) << what;
+                EXPECT_EQ(battle->firstParty(), attacker) << what;
+                EXPECT_EQ(battle->secondParty(), defender) << what;
+                EXPECT_EQ(battle->kind(), 0) << what;
+                EXPECT_EQ(battle->realTime(), realTime) << what;
+                EXPECT_EQ(battle->outcome(), realTime ? 0u : 5u) << what;
+                EXPECT_EQ(attacker->mode(), kInBattle) << what;
+                EXPECT_EQ(defender->mode(), kInBattle) << what;
+                EXPECT_FALSE(Shared::isOnSeaMap(*attacker) || Shared::isOnSeaMap(*defender)) << what;
+                ASSERT_EQ(battle->ships().size(), c.attackerSlots + c.defenderSlots) << what;
+                for (std::size_t i = 0; i < battle->ships().size(); ++i) {
+                    EXPECT_EQ(battle->ships()[i]->ship()->convoy(), i < c.attackerSlots ? attacker : defender)
+                        << what << ", slot " << i;
+                }
+            });
+            ASSERT_TRUE(world->clientAgrees()) << what;
+            EXPECT_EQ(pausedForBattle(*world), realTime) << what;
+            std::vector<std::string> speeds = world->harness().client().fieldsOf(Sv2ClActionType::SystemSpeed);
+            speeds.erase(speeds.begin(), speeds.begin() + static_cast<std::ptrdiff_t>(speedsBefore));
+            EXPECT_EQ(speeds, realTime ? std::vector<std::string>{"u8 6"} : std::vector<std::string>{}) << what;
+            const std::size_t lines =
+                world->look([](Server::ServerData&, Database::World& w) { return w.chronicle().entries.size(); });
+            // Told of an attack on a route convoy only, which the player never decides.
+            EXPECT_EQ(lines - linesBefore, c.attacker == Role::Pirate && c.playerTask == kTaskRoute ? 1u : 0u) << what;
+        }
     }
 }
 
@@ -307,20 +320,26 @@ TEST(SeaBattleCreateTest, PiratesSallyAgainstTheBlockaderWhereItLiesFacingIt)
         std::function<void(const Convoys&)> prepare;
         bool begins;
         bool realTime;
+        bool seated;
     };
     const auto none = [](const Convoys&) {};
     const Case cases[] = {
-        {"a player's blockader decides", Role::Player, none, true, true},
-        {"a player's unarmed blockader still fights", Role::Player, [](const Convoys& c) { disarm(*c.player); }, true,
-         true},
-        {"a computer's blockader fights automatically", Role::Merchant, none, true, false},
-        {"a computer's unarmed blockader does not", Role::Merchant, [](const Convoys& c) { disarm(*c.merchant); },
-         false, false},
-        {"pirates in a battle already", Role::Player, [](const Convoys& c) { c.pirates->setMode(kInBattle); }, false,
+        {"a player's blockader decides", Role::Player, none, true, true, true},
+        {"a player's blockader that nobody at the game plays fights automatically", Role::Player, none, true, false,
          false},
+        {"a player's unarmed blockader still fights", Role::Player, [](const Convoys& c) { disarm(*c.player); }, true,
+         true, true},
+        {"a computer's blockader fights automatically", Role::Merchant, none, true, false, true},
+        {"a computer's unarmed blockader does not", Role::Merchant, [](const Convoys& c) { disarm(*c.merchant); },
+         false, false, true},
+        {"pirates in a battle already", Role::Player, [](const Convoys& c) { c.pirates->setMode(kInBattle); }, false,
+         false, true},
     };
     for (const Case& c : cases) {
         const auto world = makeWorld();
+        if (c.seated) {
+            TestSupport::seatPlayer(*world);
+        }
         world->run([&](Server::ServerData& server, Database::World& w) {
             const Convoys convoys = convoysOf(w);
             c.prepare(convoys);
@@ -431,11 +450,12 @@ void blockade(RuleWorld& world, std::size_t town, std::function<Convoy*(const Co
     world.harness().runPasses(1);
 }
 
-TEST(SeaBattleCreateTest, AConvoyArrivingAtABlockadedTownFightsTheBlockaderInRealTime)
+TEST(SeaBattleCreateTest, ASeatedPlayersConvoyArrivingAtABlockadedTownFightsTheBlockaderInRealTime)
 {
     const auto world = makeWorld();
     blockade(*world, 1, [](const Convoys& c) { return c.pirates; });
     const std::size_t speedsBefore = world->harness().client().fieldsOf(Sv2ClActionType::SystemSpeed).size();
+    TestSupport::seatPlayer(*world);
     world->run([](Server::ServerData& server, Database::World& w) {
         const Convoys c = convoysOf(w);
         Database::Town& town = RuleWorld::town(w, 1);
@@ -527,6 +547,7 @@ TEST(SeaBattleCreateTest, AConvoyLeavingABlockadedPortFightsTheBlockaderAtTheHar
 {
     const auto world = makeWorld();
     blockade(*world, 0, [](const Convoys& c) { return c.pirates; });
+    TestSupport::seatPlayer(*world);
     world->run([](Server::ServerData& server, Database::World& w) {
         const Convoys c = convoysOf(w);
         Database::Town& town = RuleWorld::town(w, 0);
@@ -571,7 +592,7 @@ TEST(SeaBattleCreateTest, AConvoyLeavingABlockadedPortFightsTheBlockaderAtTheHar
 
 // ---- a raid on a town's defence ----
 
-TEST(SeaBattleCreateTest, ARaiderFightsATownsDefenceInRealTimeWithItsShipsInTheFirstSlots)
+TEST(SeaBattleCreateTest, ARaiderFightsATownsDefenceWithItsShipsInTheFirstSlots)
 {
     struct Case {
         const char* what;
@@ -605,7 +626,7 @@ TEST(SeaBattleCreateTest, ARaiderFightsATownsDefenceInRealTimeWithItsShipsInTheF
         const Database::Mover& at = c.pirates->mover();
         {
             ServerActionSeaBattleSendCreate action(server);
-            ASSERT_TRUE(action.setPortRaid(c.pirates, c.merchantInTown));
+            ASSERT_TRUE(action.setPortRaid(c.pirates, c.merchantInTown, ServerActionSeaBattleSendCreate::kRealTime));
             EXPECT_EQ(action.firstX(), at.x());
             EXPECT_EQ(action.secondX(), at.x());
             EXPECT_EQ(action.firstY(), at.y());
@@ -620,7 +641,7 @@ TEST(SeaBattleCreateTest, ARaiderFightsATownsDefenceInRealTimeWithItsShipsInTheF
         EXPECT_EQ(battle->kind(), 3);
         EXPECT_EQ(battle->firstParty(), c.merchantInTown) << "the defence is side A";
         EXPECT_EQ(battle->secondParty(), c.pirates);
-        EXPECT_TRUE(battle->realTime());
+        EXPECT_FALSE(battle->realTime()) << "no player plays either side";
         EXPECT_EQ(battleShips(*battle),
                   (std::vector<Database::Ship*>{c.pirates->ships().at(0).get(), c.merchantInTown->ships().at(0).get()}))
             << "yet the raider's ships come first";
@@ -628,7 +649,171 @@ TEST(SeaBattleCreateTest, ARaiderFightsATownsDefenceInRealTimeWithItsShipsInTheF
         EXPECT_EQ(c.merchantInTown->mode(), kInBattle);
     });
     ASSERT_TRUE(world->clientAgrees());
+    EXPECT_FALSE(pausedForBattle(*world));
+}
+
+// ---- who the world waits for ----
+
+std::uint32_t clock(RuleWorld& world)
+{
+    return world.look([](Server::ServerData& server, Database::World&) { return server.simulation().currentStep(); });
+}
+
+// The system's pause of the rule world is lifted (true) or set again.
+void letTheClockRun(RuleWorld& world, bool run)
+{
+    world.harness().onServer([run](Server::ServerData& server) {
+        const std::uint32_t others = server.pauseReasons() & ~Server::ServerData::kSystemPause;
+        server.setPauseReasons(run ? others : others | Server::ServerData::kSystemPause);
+    });
+}
+
+// Passes until the world has no sea battle left, at most the count; whether it has none.
+bool passUntilNoBattle(RuleWorld& world, int most)
+{
+    for (int pass = 0; pass < most; ++pass) {
+        world.harness().runPasses(1);
+        if (world.look([](Server::ServerData&, Database::World& w) { return w.seaBattles().empty(); })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(SeaBattleCreateTest, ABattleNoSeatedPlayerCanDecideIsResolvedByTheRulesWhileTheWorldRunsOn)
+{
+    struct Case {
+        const char* what;
+        bool blockaded; // the pirates blockade town 1
+        std::function<bool(Server::ServerData&, Database::World&, const Convoys&)> start;
+    };
+    const Case cases[] = {
+        {"pirates raid a town's defence", false,
+         [](Server::ServerData& server, Database::World&, const Convoys& c) {
+             return Server::DbAccess::startPortRaidBattle(c.pirates, server, c.merchantInTown);
+         }},
+        {"a merchant arrives at a town the pirates blockade", true,
+         [](Server::ServerData& server, Database::World& w, const Convoys& c) {
+             return Server::DbAccess::startBlockadeBattle(RuleWorld::town(w, 1), server, *c.merchant, false);
+         }},
+        {"a merchant leaves a port the pirates blockade", true,
+         [](Server::ServerData& server, Database::World&, const Convoys& c) {
+             return Server::DbAccess::startPortExitBattle(*c.merchantInTown, server, false);
+         }},
+        {"pirates attack the convoy without orders of a player nobody at the game plays", false,
+         [](Server::ServerData& server, Database::World&, const Convoys& c) {
+             c.player->setState(kTaskNone);
+             return Server::DbAccess::startSeaBattle(server, c.pirates, c.player);
+         }},
+    };
+    for (const Case& c : cases) {
+        const auto world = makeWorld();
+        if (c.blockaded) {
+            blockade(*world, 1, [](const Convoys& convoys) { return convoys.pirates; });
+        }
+        world->run([&](Server::ServerData& server, Database::World& w) {
+            ASSERT_TRUE(c.start(server, w, convoysOf(w))) << c.what;
+            const Database::SeaBattle* battle = onlyBattle(w);
+            ASSERT_NE(battle, nullptr) << c.what;
+            EXPECT_FALSE(battle->realTime()) << c.what;
+            EXPECT_EQ(battle->outcome(), Database::SeaBattle::kAutomatic) << c.what;
+        });
+        ASSERT_TRUE(world->clientAgrees()) << c.what;
+        EXPECT_FALSE(pausedForBattle(*world)) << c.what;
+        const std::uint32_t before = clock(*world);
+        letTheClockRun(*world, true);
+        // The rules resolve it after their 128 updates; nobody is asked.
+        EXPECT_TRUE(passUntilNoBattle(*world, 400)) << c.what;
+        EXPECT_FALSE(pausedForBattle(*world)) << c.what;
+        EXPECT_GT(clock(*world), before + 128) << c.what << ": the clock ran meanwhile";
+        letTheClockRun(*world, false);
+        EXPECT_TRUE(world->clientAgrees()) << c.what;
+    }
+}
+
+TEST(SeaBattleCreateTest, TheWorldWaitsForASeatedPlayersDecisionOnHisBattleUntilItIsWoundUp)
+{
+    const auto world = makeWorld();
+    TestSupport::seatPlayer(*world);
+    world->run([](Server::ServerData& server, Database::World& w) {
+        const Convoys c = convoysOf(w);
+        c.player->setState(kTaskNone);
+        ASSERT_TRUE(Server::DbAccess::startSeaBattle(server, c.pirates, c.player));
+    });
+    ASSERT_TRUE(world->clientAgrees());
+    ASSERT_TRUE(pausedForBattle(*world));
+    const std::uint32_t before = clock(*world);
+    letTheClockRun(*world, true);
+    world->harness().runPasses(200);
+    EXPECT_EQ(clock(*world), before) << "the clock waits for the player";
+    world->run([](Server::ServerData& server, Database::World& w) {
+        Database::SeaBattle* battle = onlyBattle(w);
+        ASSERT_NE(battle, nullptr);
+        EXPECT_EQ(battle->outcome(), Database::SeaBattle::kUndecided);
+        // He leaves it to the rules: it is resolved at once and shown to him.
+        Server::DbAccess::applySeaBattleState(server, Database::SeaBattle::kAutomatic, *battle);
+        EXPECT_TRUE(battle->outcome() == Database::SeaBattle::kPlayerWon ||
+                    battle->outcome() == Database::SeaBattle::kPlayerLost);
+    });
+    world->harness().runPasses(20);
+    EXPECT_EQ(clock(*world), before) << "the result waits for him too";
     EXPECT_TRUE(pausedForBattle(*world));
+    world->run([](Server::ServerData& server, Database::World& w) {
+        Database::SeaBattle* battle = onlyBattle(w);
+        ASSERT_NE(battle, nullptr);
+        Server::DbAccess::applySeaBattleState(server, Database::SeaBattle::kWindUp, *battle);
+    });
+    EXPECT_TRUE(passUntilNoBattle(*world, 4));
+    world->harness().runPasses(4);
+    EXPECT_FALSE(pausedForBattle(*world));
+    EXPECT_GT(clock(*world), before) << "the clock runs again";
+    letTheClockRun(*world, false);
+    EXPECT_TRUE(world->clientAgrees());
+}
+
+TEST(SeaBattleCreateTest, TheRealTimeBattlesOfAPlayerWhoLeavesTheGameAreResolvedAndTheWorldRunsOn)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> decisions; // the player's before he leaves
+    };
+    const Case cases[] = {
+        {"undecided", {}},
+        {"chosen for real time", {1}},
+        {"running in real time", {1, 4}},
+        {"resolved, its result shown", {Database::SeaBattle::kAutomatic}},
+    };
+    for (const Case& c : cases) {
+        const auto world = makeWorld();
+        TestSupport::seatPlayer(*world);
+        world->run([&](Server::ServerData& server, Database::World& w) {
+            const Convoys convoys = convoysOf(w);
+            convoys.player->setState(kTaskNone);
+            ASSERT_TRUE(Server::DbAccess::startSeaBattle(server, convoys.pirates, convoys.player)) << c.what;
+        });
+        ASSERT_TRUE(world->clientAgrees()) << c.what;
+        world->run([&](Server::ServerData& server, Database::World& w) {
+            Database::SeaBattle* battle = onlyBattle(w);
+            ASSERT_NE(battle, nullptr) << c.what;
+            for (const std::uint32_t decision : c.decisions) {
+                Server::DbAccess::applySeaBattleState(server, decision, *battle);
+            }
+        });
+        world->harness().runPasses(2);
+        const std::uint32_t before = clock(*world);
+        letTheClockRun(*world, true);
+        world->run([&](Server::ServerData& server, Database::World& w) {
+            ASSERT_EQ(w.seaBattles().size(), 1u) << c.what << ": the battle waits for the player";
+            ASSERT_TRUE(server.clients().remove(TestSupport::kSeatedPlayerGuid));
+            Server::DbAccess::settleUndecidableBattles(server);
+        });
+        EXPECT_TRUE(passUntilNoBattle(*world, 4)) << c.what;
+        world->harness().runPasses(4);
+        EXPECT_FALSE(pausedForBattle(*world)) << c.what;
+        EXPECT_GT(clock(*world), before) << c.what << ": the clock runs again";
+        letTheClockRun(*world, false);
+        EXPECT_TRUE(world->clientAgrees()) << c.what;
+    }
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "shared/DbAction/Sv2ClActionType.h"
 #include "shared/Map/NavMapCreator.h"
 #include "support/RuleWorld.h"
+#include "support/SeatedPlayer.h"
 #include "support/SeaMapWorld.h"
 #include "support/TestWorld.h"
 
@@ -74,6 +75,8 @@ TEST(PirateSeasonTest, SixtyDaysOfClansRaidsAndAHuntLeaveTheClientWithTheServers
             plan.world().worldEvents().emplace_back(hunt.get());
         },
         RuleWorld::kShortRunAhead, {.navMap = nav.get(), .names = names.manager()});
+    // The player is at the game: the battles of his convoys wait for him.
+    TestSupport::seatPlayer(world);
     ASSERT_TRUE(world.clientAgrees());
     const auto now = [&world] {
         return world.look([](Server::ServerData&, Database::World& w) { return w.worldTime(); });
