@@ -160,38 +160,71 @@ double walkDrift(std::uint32_t width, std::uint32_t height)
     return 0.01 + static_cast<double>(std::max(width, height)) / 65536.0;
 }
 
+// Whole parts of values well within 64 bits, rounded down and up.
+std::int64_t floorOf(double value)
+{
+    const auto whole = static_cast<std::int64_t>(value);
+    return static_cast<double>(whole) > value ? whole - 1 : whole;
+}
+
+std::int64_t ceilOf(double value)
+{
+    const auto whole = static_cast<std::int64_t>(value);
+    return static_cast<double>(whole) < value ? whole + 1 : whole;
+}
+
 // The cell range [first, last] of the cells that touch the hull of the two squares (square `a`
-// swept along t x (b - a), t from 0 to 1, widened by `margin` for the walk's drift) in one line
+// swept along t x (b - a), t from 0 to 1, widened by `margin` for the walk's drift) in each line
 // across the hull: a row (`across` false: the range is of columns) or a column. Empty when
 // last < first.
-std::pair<std::int64_t, std::int64_t> hullLine(Square a, Square b, std::uint32_t line, bool across, std::int64_t limit,
-                                               double margin)
-{
-    const double side = a.side;
-    const double v = across ? static_cast<double>(b.x0) - a.x0 : static_cast<double>(b.y0) - a.y0;
-    const double w = across ? static_cast<double>(b.y0) - a.y0 : static_cast<double>(b.x0) - a.x0;
-    const double offset = static_cast<double>(line) - (across ? a.x0 : a.y0);
-    const double low = offset - side - margin;
-    const double high = offset + 1.0 + margin;
-    double t0 = 0.0;
-    double t1 = 1.0;
-    if (v == 0.0) {
-        if (low > 0.0 || high < 0.0) {
-            return {0, -1};
-        }
-    } else {
-        t0 = std::max(0.0, std::min(low / v, high / v));
-        t1 = std::min(1.0, std::max(low / v, high / v));
-        if (t0 > t1) {
-            return {0, -1};
-        }
+class HullLines {
+public:
+    HullLines(Square a, Square b, bool across, std::int64_t limit, double margin)
+        : m_side(a.side), m_v(across ? static_cast<double>(b.x0) - a.x0 : static_cast<double>(b.y0) - a.y0),
+          m_w(across ? static_cast<double>(b.y0) - a.y0 : static_cast<double>(b.x0) - a.x0),
+          m_inverse(m_v == 0.0 ? 0.0 : 1.0 / m_v), m_majorStart(across ? a.x0 : a.y0), m_minorStart(across ? a.y0 : a.x0),
+          m_limit(limit), m_margin(margin)
+    {
     }
-    const double start = across ? a.y0 : a.x0;
-    const double first = start + std::min(t0 * w, t1 * w) - 1.0 - margin;
-    const double last = start + side + std::max(t0 * w, t1 * w) + margin;
-    return {std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(first))),
-            std::min<std::int64_t>(limit - 1, static_cast<std::int64_t>(std::floor(last)))};
-}
+
+    std::int64_t limit() const { return m_limit; }
+
+    std::pair<std::int64_t, std::int64_t> at(std::int64_t line) const
+    {
+        const double offset = static_cast<double>(line) - m_majorStart;
+        const double low = offset - m_side - m_margin;
+        const double high = offset + 1.0 + m_margin;
+        double t0 = 0.0;
+        double t1 = 1.0;
+        if (m_v == 0.0) {
+            if (low > 0.0 || high < 0.0) {
+                return {0, -1};
+            }
+        } else {
+            // The margin covers the rounding of the products.
+            const double atLow = low * m_inverse;
+            const double atHigh = high * m_inverse;
+            t0 = std::max(0.0, std::min(atLow, atHigh) - 1e-12);
+            t1 = std::min(1.0, std::max(atLow, atHigh) + 1e-12);
+            if (t0 > t1) {
+                return {0, -1};
+            }
+        }
+        const double first = m_minorStart + std::min(t0 * m_w, t1 * m_w) - 1.0 - m_margin;
+        const double last = m_minorStart + m_side + std::max(t0 * m_w, t1 * m_w) + m_margin;
+        return {std::max<std::int64_t>(0, ceilOf(first)), std::min<std::int64_t>(m_limit - 1, floorOf(last))};
+    }
+
+private:
+    double m_side;
+    double m_v; // the squares' offset along the lines' order
+    double m_w; // and across
+    double m_inverse;
+    double m_majorStart;
+    double m_minorStart;
+    std::int64_t m_limit;
+    double m_margin;
+};
 
 // The straight lines through [p0, p1] across the line at major coordinate m1 and through
 // [q0, q1] across the line at m2 (m1 != m2; a cell spans [k, k + 1) on both axes).
@@ -202,6 +235,8 @@ struct LineBand {
     double p1;
     double q0;
     double q1;
+
+    bool narrow() const { return p1 - p0 <= 8.0 && q1 - q0 <= 8.0; }
 
     // The least and the most across at major coordinate `at`.
     std::pair<double, double> across(double at) const
@@ -270,8 +305,9 @@ private:
         const std::uint32_t from = std::min(aStart, bStart) + a.side;
         const std::uint32_t to = std::min(std::max(aStart, bStart), lineEnd);
         const std::int64_t limit = across ? m_height : m_width;
+        const HullLines hull(a, b, across, limit, m_drift);
         for (std::uint32_t line = from; line < to; ++line) {
-            const auto [first, last] = hullLine(a, b, line, across, limit, m_drift);
+            const auto [first, last] = hull.at(line);
             if (last < first) {
                 return false;
             }
@@ -402,15 +438,15 @@ public:
 
 private:
     // The cells a walk may stand on in line `line`: within the hull and the band.
-    std::pair<std::int64_t, std::int64_t> lineRange(Square from, Square to, std::int64_t line, bool across,
-                                                    const LineBand* band) const
+    std::pair<std::int64_t, std::int64_t> lineRange(const HullLines& hull, std::int64_t line, const LineBand* band) const
     {
-        const std::int64_t limit = across ? m_height : m_width;
-        auto range = hullLine(from, to, static_cast<std::uint32_t>(line), across, limit, m_drift);
+        // A narrow band lies within the hull where it holds walks of the two squares.
+        auto range = band != nullptr && band->narrow() ? std::pair<std::int64_t, std::int64_t>{0, hull.limit() - 1}
+                                                       : hull.at(line);
         if (band != nullptr && range.first <= range.second) {
             const auto [low, high] = band->across(static_cast<double>(line) + 0.5);
-            range.first = std::max(range.first, static_cast<std::int64_t>(std::floor(low - m_drift)));
-            range.second = std::min(range.second, static_cast<std::int64_t>(std::floor(high + m_drift)));
+            range.first = std::max(range.first, std::max<std::int64_t>(0, floorOf(low - m_drift)));
+            range.second = std::min(range.second, floorOf(high + m_drift));
         }
         return range;
     }
@@ -428,6 +464,8 @@ private:
         const std::int64_t fromLast = fromMinor + side - 1;
         const std::int64_t toLast = toMinor + side - 1;
         const std::int64_t words = lines.words;
+        const std::int64_t limit = across ? m_height : m_width;
+        const HullLines hull(from, to, across, limit, m_drift);
         // Word w of the cells the walks may stand on is reach[w + 1], next likewise; the words
         // outside [low, high] are clear.
         std::uint64_t* reach = m_reach.data();
@@ -439,7 +477,7 @@ private:
             const std::uint64_t* water = lines.line(static_cast<std::uint32_t>(line));
             const bool inFrom = line >= fromMajor && line < fromMajor + side;
             const bool inTo = line >= toMajor && line < toMajor + side;
-            const auto [rangeFirst, rangeLast] = lineRange(from, to, line, across, band);
+            const auto [rangeFirst, rangeLast] = lineRange(hull, line, band);
             std::int64_t nextLow = 0;
             std::int64_t nextHigh = -1;
             if (high >= low && rangeFirst <= rangeLast) {
