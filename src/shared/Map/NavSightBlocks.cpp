@@ -459,8 +459,13 @@ private:
         const std::int64_t fromMinor = across ? from.y0 : from.x0;
         const std::int64_t toMajor = across ? to.x0 : to.y0;
         const std::int64_t toMinor = across ? to.y0 : to.x0;
-        const std::int64_t first = majorSign > 0 ? fromMajor : fromMajor + side - 1;
-        const std::int64_t last = majorSign > 0 ? toMajor + side - 1 : toMajor;
+        // Blocks at the map's far edges reach past it; the walks between their cells do not.
+        const std::int64_t lastLine = static_cast<std::int64_t>(lines.count) - 1;
+        const std::int64_t first = majorSign > 0 ? fromMajor : std::min(fromMajor + side - 1, lastLine);
+        const std::int64_t last = majorSign > 0 ? std::min(toMajor + side - 1, lastLine) : toMajor;
+        if (majorSign > 0 ? last <= first : last >= first) {
+            return false;
+        }
         const std::int64_t fromLast = fromMinor + side - 1;
         const std::int64_t toLast = toMinor + side - 1;
         const std::int64_t words = lines.words;
