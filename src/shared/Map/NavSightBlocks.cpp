@@ -786,18 +786,25 @@ Square blockSquare(const BlockWater& block) { return {block.x0, block.y0, kSide}
 
 std::int64_t centre2(std::uint32_t firstCell) { return static_cast<std::int64_t>(firstCell) * 2 + 31; }
 
+// Whether the blocks are cut apart, worked out once for both ways.
+enum class Cut { Unknown, Apart, Open };
+
 // Whether some cell of `from` sees some cell of `to`, given the cells facing each other: the cheap
-// answers first (the facing cells, no walk reaching across the hull, cells spread over both),
-// then the search by bands of lines, or by quarters for blocks side by side.
-bool blockSight(const NavMap& map, const NavSightWalk& walk, const SightCuts& cuts, const SightReach& reach, const BlockWater& from,
-                const BlockWater& to, MapPoint fromFacing, MapPoint toFacing)
+// answers first (the facing cells, a line that cuts the two apart, no walk reaching across the
+// hull, cells spread over both), then the search by bands of lines, or by quarters for blocks
+// side by side.
+bool blockSight(const NavMap& map, const NavSightWalk& walk, const SightCuts& cuts, const SightReach& reach,
+                const BlockWater& from, const BlockWater& to, MapPoint fromFacing, MapPoint toFacing, Cut& cut)
 {
     if (walk.sees(fromFacing, toFacing)) {
         return true;
     }
     const Square a = blockSquare(from);
     const Square b = blockSquare(to);
-    if (cuts.apart(a, b) || !reach.mayReach(a, b)) {
+    if (cut == Cut::Unknown) {
+        cut = cuts.apart(a, b) ? Cut::Apart : Cut::Open;
+    }
+    if (cut == Cut::Apart || !reach.mayReach(a, b)) {
         return false;
     }
     if (spreadSight(walk, from.cells, to.cells)) {
@@ -837,8 +844,9 @@ bool NavSightBlocks::computePair(const NavMap& map, std::uint32_t a, std::uint32
     const NavSightWalk walk(map);
     const SightCuts cuts(map, width, height);
     const SightReach reach(map, width, height);
+    Cut cut = Cut::Unknown;
     return blockSight(map, walk, cuts, reach, from, to, nearestTo(from, centre2(to.x0), centre2(to.y0)),
-                      nearestTo(to, centre2(from.x0), centre2(from.y0)));
+                      nearestTo(to, centre2(from.x0), centre2(from.y0)), cut);
 }
 
 void NavSightBlocks::compute(const NavMap& map)
@@ -863,9 +871,10 @@ void NavSightBlocks::compute(const NavMap& map)
             // Each pair of blocks once: the cells facing each other serve both ways.
             const MapPoint firstFacing = nearestTo(first, centre2(second.x0), centre2(second.y0));
             const MapPoint secondFacing = nearestTo(second, centre2(first.x0), centre2(first.y0));
-            set(a, b, blockSight(map, walk, cuts, reach, first, second, firstFacing, secondFacing));
+            Cut cut = Cut::Unknown;
+            set(a, b, blockSight(map, walk, cuts, reach, first, second, firstFacing, secondFacing, cut));
             if (b != a) {
-                set(b, a, blockSight(map, walk, cuts, reach, second, first, secondFacing, firstFacing));
+                set(b, a, blockSight(map, walk, cuts, reach, second, first, secondFacing, firstFacing, cut));
             }
         }
     }
