@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace Shared {
 
@@ -152,39 +153,104 @@ struct Square {
     std::uint32_t side;
 };
 
-// The cell range [first, last] of the cells that touch the hull of the two squares (square `a`
-// swept along t x (b - a), t from 0 to 1, with a small margin for the walk's fixed-point
-// drift) in one line across the hull: a row (`across` false: the range is of columns) or a
-// column. Empty when last < first.
-std::pair<std::int64_t, std::int64_t> hullLine(Square a, Square b, std::uint32_t line, bool across,
-                                                      std::int64_t limit)
+// The most a walk's fixed-point position strays from the straight line between its cells' centres
+// (under one 65536th of a cell a step), with room to spare.
+double walkDrift(std::uint32_t width, std::uint32_t height)
 {
-    constexpr double kMargin = 0.05;
-    const double side = a.side;
-    const double v = across ? static_cast<double>(b.x0) - a.x0 : static_cast<double>(b.y0) - a.y0;
-    const double w = across ? static_cast<double>(b.y0) - a.y0 : static_cast<double>(b.x0) - a.x0;
-    const double offset = static_cast<double>(line) - (across ? a.x0 : a.y0);
-    const double low = offset - side - kMargin;
-    const double high = offset + 1.0 + kMargin;
-    double t0 = 0.0;
-    double t1 = 1.0;
-    if (v == 0.0) {
-        if (low > 0.0 || high < 0.0) {
-            return {0, -1};
-        }
-    } else {
-        t0 = std::max(0.0, std::min(low / v, high / v));
-        t1 = std::min(1.0, std::max(low / v, high / v));
-        if (t0 > t1) {
-            return {0, -1};
-        }
-    }
-    const double start = across ? a.y0 : a.x0;
-    const double first = start + std::min(t0 * w, t1 * w) - 1.0 - kMargin;
-    const double last = start + side + std::max(t0 * w, t1 * w) + kMargin;
-    return {std::max<std::int64_t>(0, static_cast<std::int64_t>(std::ceil(first))),
-            std::min<std::int64_t>(limit - 1, static_cast<std::int64_t>(std::floor(last)))};
+    return 0.01 + static_cast<double>(std::max(width, height)) / 65536.0;
 }
+
+// Whole parts of values well within 64 bits, rounded down and up.
+std::int64_t floorOf(double value)
+{
+    const auto whole = static_cast<std::int64_t>(value);
+    return static_cast<double>(whole) > value ? whole - 1 : whole;
+}
+
+std::int64_t ceilOf(double value)
+{
+    const auto whole = static_cast<std::int64_t>(value);
+    return static_cast<double>(whole) < value ? whole + 1 : whole;
+}
+
+// The cell range [first, last] of the cells that touch the hull of the two squares (square `a`
+// swept along t x (b - a), t from 0 to 1, widened by `margin` for the walk's drift) in each line
+// across the hull: a row (`across` false: the range is of columns) or a column. Empty when
+// last < first.
+class HullLines {
+public:
+    HullLines(Square a, Square b, bool across, std::int64_t limit, double margin)
+        : m_side(a.side), m_v(across ? static_cast<double>(b.x0) - a.x0 : static_cast<double>(b.y0) - a.y0),
+          m_w(across ? static_cast<double>(b.y0) - a.y0 : static_cast<double>(b.x0) - a.x0),
+          m_inverse(m_v == 0.0 ? 0.0 : 1.0 / m_v), m_majorStart(across ? a.x0 : a.y0), m_minorStart(across ? a.y0 : a.x0),
+          m_limit(limit), m_margin(margin)
+    {
+    }
+
+    std::int64_t limit() const { return m_limit; }
+
+    std::pair<std::int64_t, std::int64_t> at(std::int64_t line) const
+    {
+        const double offset = static_cast<double>(line) - m_majorStart;
+        const double low = offset - m_side - m_margin;
+        const double high = offset + 1.0 + m_margin;
+        double t0 = 0.0;
+        double t1 = 1.0;
+        if (m_v == 0.0) {
+            if (low > 0.0 || high < 0.0) {
+                return {0, -1};
+            }
+        } else {
+            // The margin covers the rounding of the products.
+            const double atLow = low * m_inverse;
+            const double atHigh = high * m_inverse;
+            t0 = std::max(0.0, std::min(atLow, atHigh) - 1e-12);
+            t1 = std::min(1.0, std::max(atLow, atHigh) + 1e-12);
+            if (t0 > t1) {
+                return {0, -1};
+            }
+        }
+        const double first = m_minorStart + std::min(t0 * m_w, t1 * m_w) - 1.0 - m_margin;
+        const double last = m_minorStart + m_side + std::max(t0 * m_w, t1 * m_w) + m_margin;
+        return {std::max<std::int64_t>(0, ceilOf(first)), std::min<std::int64_t>(m_limit - 1, floorOf(last))};
+    }
+
+private:
+    double m_side;
+    double m_v; // the squares' offset along the lines' order
+    double m_w; // and across
+    double m_inverse;
+    double m_majorStart;
+    double m_minorStart;
+    std::int64_t m_limit;
+    double m_margin;
+};
+
+// The straight lines through [p0, p1] across the line at major coordinate m1 and through
+// [q0, q1] across the line at m2 (m1 != m2; a cell spans [k, k + 1) on both axes).
+struct LineBand {
+    double m1;
+    double m2;
+    double p0;
+    double p1;
+    double q0;
+    double q1;
+
+    bool narrow() const { return p1 - p0 <= 8.0 && q1 - q0 <= 8.0; }
+
+    // The least and the most across at major coordinate `at`.
+    std::pair<double, double> across(double at) const
+    {
+        const double t = (at - m1) / (m2 - m1);
+        if (t < 0.0) {
+            return {p0 * (1.0 - t) + q1 * t, p1 * (1.0 - t) + q0 * t};
+        }
+        if (t > 1.0) {
+            return {p1 * (1.0 - t) + q0 * t, p0 * (1.0 - t) + q1 * t};
+        }
+        return {p0 * (1.0 - t) + q0 * t, p1 * (1.0 - t) + q1 * t};
+    }
+};
 
 // Proves that two squares of cells cannot see each other without walking their cell pairs. A
 // sight walk steps from cell to neighbouring cell, and every cell it stands on is water or land
@@ -196,7 +262,7 @@ std::pair<std::int64_t, std::int64_t> hullLine(Square a, Square b, std::uint32_t
 class SightCuts {
 public:
     SightCuts(const NavMap& map, std::uint32_t width, std::uint32_t height)
-        : m_width(width), m_height(height), m_columns(static_cast<std::size_t>(width) * (height + 1), 0),
+        : m_width(width), m_height(height), m_drift(walkDrift(width, height)), m_columns(static_cast<std::size_t>(width) * (height + 1), 0),
           m_rows(static_cast<std::size_t>(height) * (width + 1), 0)
     {
         std::vector<std::uint8_t> stand(static_cast<std::size_t>(width) * height, 0);
@@ -239,8 +305,9 @@ private:
         const std::uint32_t from = std::min(aStart, bStart) + a.side;
         const std::uint32_t to = std::min(std::max(aStart, bStart), lineEnd);
         const std::int64_t limit = across ? m_height : m_width;
+        const HullLines hull(a, b, across, limit, m_drift);
         for (std::uint32_t line = from; line < to; ++line) {
-            const auto [first, last] = hullLine(a, b, line, across, limit);
+            const auto [first, last] = hull.at(line);
             if (last < first) {
                 return false;
             }
@@ -255,52 +322,313 @@ private:
 
     std::uint32_t m_width;
     std::uint32_t m_height;
+    double m_drift;
     std::vector<std::uint32_t> m_columns; // per column, the cells one may stand on above each row
     std::vector<std::uint32_t> m_rows;    // per row, those left of each column
 };
 
-// Whether some water cell of square `from` sees some water cell of square `to` (squares of one
-// side). Squares cut apart are dropped whole; the others are split into quarters down to 2 x 2
-// cells, whose pairs are walked.
-bool squareSight(const NavMap& map, const NavSightWalk& walk, const SightCuts& cuts, Square from, Square to)
+// The water of the map along lines of one axis: line i (a column or a row) as 64-bit words over
+// the cells across it, bit k of word j for cell 64 j + k.
+struct WaterLines {
+    std::uint32_t count = 0;
+    std::uint32_t words = 0;
+    std::vector<std::uint64_t> bits;
+
+    const std::uint64_t* line(std::uint32_t i) const { return bits.data() + static_cast<std::size_t>(i) * words; }
+};
+
+// The bits of cells [first, last] within word `word` of a line.
+std::uint64_t wordRange(std::int64_t word, std::int64_t first, std::int64_t last)
 {
-    const auto water = [&map](Square square) {
-        std::vector<MapPoint> cells;
-        for (std::uint32_t y = square.y0; y < square.y0 + square.side; ++y) {
-            for (std::uint32_t x = square.x0; x < square.x0 + square.side; ++x) {
+    const std::int64_t base = word * 64;
+    const std::int64_t lo = std::max<std::int64_t>(first - base, 0);
+    const std::int64_t hi = std::min<std::int64_t>(last - base, 63);
+    if (lo > hi) {
+        return 0;
+    }
+    const std::uint64_t upTo = hi >= 63 ? ~0ull : (2ull << hi) - 1ull;
+    return upTo & ~((1ull << lo) - 1ull);
+}
+
+// Proves that no cell of one square sees any cell of another without walking their cell pairs.
+// A sight walk whose major axis is x visits each column between its two cells once, moving by at
+// most one row a step and always the same way; a cell it stands on is water, or land with water
+// beside it in the row it comes from. Its cells touch the straight line between the centres of
+// its two cells, so they lie among the cells that touch the hull of the two squares (and of any
+// band of lines that holds that line). Sweeping the columns from the first square towards the
+// second, the cells any such walk may stand on follow from those of the column before; when none
+// of them is a step from a water cell of the second square, and the same holds for the rows of
+// walks whose major axis is y, no cell of the first square sees a cell of the second.
+class SightReach {
+public:
+    SightReach(const NavMap& map, std::uint32_t width, std::uint32_t height)
+        : m_width(width), m_height(height), m_drift(walkDrift(width, height))
+    {
+        m_columns.count = width;
+        m_columns.words = (height + 63) / 64;
+        m_columns.bits.assign(static_cast<std::size_t>(m_columns.count) * m_columns.words, 0);
+        m_rows.count = height;
+        m_rows.words = (width + 63) / 64;
+        m_rows.bits.assign(static_cast<std::size_t>(m_rows.count) * m_rows.words, 0);
+        for (std::uint32_t y = 0; y < height; ++y) {
+            for (std::uint32_t x = 0; x < width; ++x) {
                 if (map.isWaterCell(x, y)) {
-                    cells.push_back({static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y)});
+                    m_columns.bits[static_cast<std::size_t>(x) * m_columns.words + y / 64] |= 1ull << (y % 64);
+                    m_rows.bits[static_cast<std::size_t>(y) * m_rows.words + x / 64] |= 1ull << (x % 64);
                 }
             }
         }
-        return cells;
-    };
-    const std::vector<MapPoint> fromCells = water(from);
-    const std::vector<MapPoint> toCells = water(to);
-    if (fromCells.empty() || toCells.empty()) {
-        return false;
+        const std::size_t most = std::max(m_columns.words, m_rows.words) + 2;
+        m_reach.assign(most, 0);
+        m_next.assign(most, 0);
     }
-    if (from.side <= 2) {
-        for (const MapPoint a : fromCells) {
-            for (const MapPoint b : toCells) {
-                if (walk.sees(a, b)) {
+
+    double drift() const { return m_drift; }
+
+    // False when no cell of `from` can see any cell of `to` (squares of one side).
+    bool mayReach(Square from, Square to) const
+    {
+        if (overlap(from, to)) {
+            return true;
+        }
+        for (const bool across : {true, false}) {
+            for (const int majorSign : {1, -1}) {
+                if (walksAlong(from, to, across, majorSign) && bandReach(from, to, across, majorSign, nullptr)) {
                     return true;
                 }
             }
         }
         return false;
     }
-    if (walk.sees(fromCells[fromCells.size() / 2], toCells[toCells.size() / 2])) {
+
+    // Whether some walk from `from` to `to` may have its major axis x (`across`) or y and go the
+    // way of `majorSign` along it.
+    static bool walksAlong(Square from, Square to, bool across, int majorSign)
+    {
+        const std::int64_t side = from.side;
+        const std::int64_t major = across ? static_cast<std::int64_t>(to.x0) - from.x0 : static_cast<std::int64_t>(to.y0) - from.y0;
+        const std::int64_t minor = across ? static_cast<std::int64_t>(to.y0) - from.y0 : static_cast<std::int64_t>(to.x0) - from.x0;
+        // The longest offset that way along the major axis; the offset across is at most that
+        // (less for y, which loses ties).
+        const std::int64_t longest = majorSign > 0 ? major + side - 1 : -(major - side + 1);
+        const std::int64_t most = across ? longest : longest - 1;
+        return longest >= 1 && minor - side + 1 <= most && minor + side - 1 >= -most;
+    }
+
+    static bool overlap(Square a, Square b)
+    {
+        return a.x0 < b.x0 + b.side && b.x0 < a.x0 + a.side && a.y0 < b.y0 + b.side && b.y0 < a.y0 + a.side;
+    }
+
+    // The walks of one major axis and way, within the hull and, when given, the band.
+    bool bandReach(Square from, Square to, bool across, int majorSign, const LineBand* band) const
+    {
+        const std::int64_t minorOffset = across ? static_cast<std::int64_t>(to.y0) - from.y0 : static_cast<std::int64_t>(to.x0) - from.x0;
+        const std::int64_t side = from.side;
+        bool up = minorOffset + side - 1 >= 0;
+        bool down = minorOffset - side + 1 <= 0;
+        if (band != nullptr) {
+            up = up && band->q1 >= band->p0;
+            down = down && band->q0 <= band->p1;
+        }
+        const WaterLines& lines = across ? m_columns : m_rows;
+        return (up && sweep(lines, across, from, to, majorSign, 1, band)) ||
+               (down && sweep(lines, across, from, to, majorSign, -1, band));
+    }
+
+private:
+    // The cells a walk may stand on in line `line`: within the hull and the band.
+    std::pair<std::int64_t, std::int64_t> lineRange(const HullLines& hull, std::int64_t line, const LineBand* band) const
+    {
+        // A narrow band lies within the hull where it holds walks of the two squares.
+        auto range = band != nullptr && band->narrow() ? std::pair<std::int64_t, std::int64_t>{0, hull.limit() - 1}
+                                                       : hull.at(line);
+        if (band != nullptr && range.first <= range.second) {
+            const auto [low, high] = band->across(static_cast<double>(line) + 0.5);
+            range.first = std::max(range.first, std::max<std::int64_t>(0, floorOf(low - m_drift)));
+            range.second = std::min(range.second, floorOf(high + m_drift));
+        }
+        return range;
+    }
+
+    bool sweep(const WaterLines& lines, bool across, Square from, Square to, int majorSign, int minorSign,
+               const LineBand* band) const
+    {
+        const std::int64_t side = from.side;
+        const std::int64_t fromMajor = across ? from.x0 : from.y0;
+        const std::int64_t fromMinor = across ? from.y0 : from.x0;
+        const std::int64_t toMajor = across ? to.x0 : to.y0;
+        const std::int64_t toMinor = across ? to.y0 : to.x0;
+        // Blocks at the map's far edges reach past it; the walks between their cells do not.
+        const std::int64_t lastLine = static_cast<std::int64_t>(lines.count) - 1;
+        const std::int64_t first = majorSign > 0 ? fromMajor : std::min(fromMajor + side - 1, lastLine);
+        const std::int64_t last = majorSign > 0 ? std::min(toMajor + side - 1, lastLine) : toMajor;
+        if (majorSign > 0 ? last <= first : last >= first) {
+            return false;
+        }
+        const std::int64_t fromLast = fromMinor + side - 1;
+        const std::int64_t toLast = toMinor + side - 1;
+        const std::int64_t words = lines.words;
+        const std::int64_t limit = across ? m_height : m_width;
+        const HullLines hull(from, to, across, limit, m_drift);
+        // Word w of the cells the walks may stand on is reach[w + 1], next likewise; the words
+        // outside [low, high] are clear.
+        std::uint64_t* reach = m_reach.data();
+        std::uint64_t* next = m_next.data();
+        std::int64_t low = 0;
+        std::int64_t high = -1;
+        bool found = false;
+        for (std::int64_t line = first;; line += majorSign) {
+            const std::uint64_t* water = lines.line(static_cast<std::uint32_t>(line));
+            const bool inFrom = line >= fromMajor && line < fromMajor + side;
+            const bool inTo = line >= toMajor && line < toMajor + side;
+            const auto [rangeFirst, rangeLast] = lineRange(hull, line, band);
+            std::int64_t nextLow = 0;
+            std::int64_t nextHigh = -1;
+            if (high >= low && rangeFirst <= rangeLast) {
+                const auto shifted = [&](std::int64_t w) {
+                    return minorSign > 0 ? (reach[w + 1] << 1 | reach[w] >> 63) : (reach[w + 1] >> 1 | reach[w + 2] << 63);
+                };
+                if (inTo) {
+                    // A water cell of `to` one step on from a cell the walks may stand on.
+                    const std::int64_t targetFirst = std::max(toMinor, rangeFirst);
+                    const std::int64_t targetLast = std::min(toLast, rangeLast);
+                    for (std::int64_t w = targetFirst / 64; w <= targetLast / 64 && targetFirst <= targetLast; ++w) {
+                        if (((reach[w + 1] | shifted(w)) & water[w] & wordRange(w, targetFirst, targetLast)) != 0) {
+                            found = true;
+                        }
+                    }
+                    if (found) {
+                        break;
+                    }
+                }
+                nextLow = std::max(rangeFirst / 64, low - 1);
+                nextHigh = std::min(rangeLast / 64, high + 1);
+                for (std::int64_t w = nextLow; w <= nextHigh; ++w) {
+                    const std::uint64_t here = water[w];
+                    const std::uint64_t beside = minorSign > 0
+                                                     ? here | here << 1 | (w > 0 ? water[w - 1] >> 63 : 0)
+                                                     : here | here >> 1 | (w + 1 < words ? water[w + 1] << 63 : 0);
+                    next[w + 1] = ((reach[w + 1] & here) | (shifted(w) & beside)) & wordRange(w, rangeFirst, rangeLast);
+                }
+            }
+            for (std::int64_t w = low; w <= high; ++w) {
+                reach[w + 1] = 0;
+            }
+            std::swap(reach, next);
+            low = nextLow;
+            high = nextHigh;
+            if (inFrom) {
+                // The walks start on the water of `from`.
+                const std::int64_t startFirst = std::max(fromMinor, rangeFirst);
+                const std::int64_t startLast = std::min(fromLast, rangeLast);
+                if (startFirst <= startLast) {
+                    if (high < low) {
+                        low = startFirst / 64;
+                        high = low - 1;
+                    }
+                    for (std::int64_t w = startFirst / 64; w <= startLast / 64; ++w) {
+                        reach[w + 1] |= water[w] & wordRange(w, startFirst, startLast);
+                    }
+                    low = std::min(low, startFirst / 64);
+                    high = std::max(high, startLast / 64);
+                }
+            }
+            while (low <= high && reach[low + 1] == 0) {
+                ++low;
+            }
+            while (high >= low && reach[high + 1] == 0) {
+                --high;
+            }
+            const bool startsLater = majorSign > 0 ? line + 1 < fromMajor + side : line - 1 >= fromMajor;
+            if (line == last || (high < low && !startsLater)) {
+                break;
+            }
+        }
+        for (std::int64_t w = low; w <= high; ++w) {
+            reach[w + 1] = 0;
+        }
+        return found;
+    }
+
+    std::uint32_t m_width;
+    std::uint32_t m_height;
+    double m_drift;
+    WaterLines m_columns; // line x: the water of column x
+    WaterLines m_rows;    // line y: the water of row y
+    // Two buffers of one line, kept clear between sweeps.
+    mutable std::vector<std::uint64_t> m_reach;
+    mutable std::vector<std::uint64_t> m_next;
+};
+
+// The water cells of a square: a word per row (bit b: column x0 + b) and their count.
+struct SquareWater {
+    std::uint32_t count = 0;
+    std::array<std::uint32_t, kSide> rows{};
+};
+
+SquareWater squareWater(const NavMap& map, Square square)
+{
+    SquareWater water;
+    const NavBitGrid& grid = map.waterGrid;
+    // A square lies in one word of each row of the grid: blocks are aligned to 32 cells.
+    const std::uint32_t mask = square.side >= 32 ? 0xFFFFFFFFu : (1u << square.side) - 1u;
+    for (std::uint32_t r = 0; r < square.side && square.y0 + r < grid.height; ++r) {
+        const std::uint32_t word = grid.bits[static_cast<std::size_t>(square.y0 + r) * grid.wordsPerRow + square.x0 / 32];
+        water.rows[r] = word >> (square.x0 % 32) & mask;
+        water.count += static_cast<std::uint32_t>(std::popcount(water.rows[r]));
+    }
+    return water;
+}
+
+// The water cell at position `index` in row order.
+MapPoint nthCell(const SquareWater& water, Square square, std::uint32_t index)
+{
+    for (std::uint32_t r = 0;; ++r) {
+        const auto count = static_cast<std::uint32_t>(std::popcount(water.rows[r]));
+        if (index < count) {
+            std::uint32_t row = water.rows[r];
+            for (std::uint32_t k = 0; k < index; ++k) {
+                row &= row - 1;
+            }
+            return {static_cast<std::uint16_t>(square.x0 + static_cast<std::uint32_t>(std::countr_zero(row))),
+                    static_cast<std::uint16_t>(square.y0 + r)};
+        }
+        index -= count;
+    }
+}
+
+// Whether some water cell of square `from` sees some water cell of square `to` (squares of one
+// side). Squares that cannot reach each other are dropped whole; the others are split into
+// quarters down to 2 x 2 cells, whose pairs are walked.
+bool squareSight(const NavMap& map, const NavSightWalk& walk, const SightReach& reach, Square from, Square to)
+{
+    const SquareWater fromWater = squareWater(map, from);
+    const SquareWater toWater = squareWater(map, to);
+    if (fromWater.count == 0 || toWater.count == 0) {
+        return false;
+    }
+    if (from.side <= 2) {
+        for (std::uint32_t i = 0; i < fromWater.count; ++i) {
+            for (std::uint32_t j = 0; j < toWater.count; ++j) {
+                if (walk.sees(nthCell(fromWater, from, i), nthCell(toWater, to, j))) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    if (walk.sees(nthCell(fromWater, from, fromWater.count / 2), nthCell(toWater, to, toWater.count / 2))) {
         return true;
     }
-    if (cuts.apart(from, to)) {
+    if (!reach.mayReach(from, to)) {
         return false;
     }
     const std::uint32_t half = from.side / 2;
     for (std::uint32_t i = 0; i < 4; ++i) {
         const Square part{from.x0 + i % 2 * half, from.y0 + i / 2 * half, half};
         for (std::uint32_t j = 0; j < 4; ++j) {
-            if (squareSight(map, walk, cuts, part, {to.x0 + j % 2 * half, to.y0 + j / 2 * half, half})) {
+            if (squareSight(map, walk, reach, part, {to.x0 + j % 2 * half, to.y0 + j / 2 * half, half})) {
                 return true;
             }
         }
@@ -308,23 +636,200 @@ bool squareSight(const NavMap& map, const NavSightWalk& walk, const SightCuts& c
     return false;
 }
 
+// The walks of one major axis and way between two blocks whose spans along that axis are apart,
+// searched by bands of straight lines: a line is known by where it crosses the middle line of
+// each block. A band none of whose walks can reach the second block is dropped whole; the
+// others are halved both ways down to narrow bands, whose cell pairs are walked.
+class BandSearch {
+public:
+    BandSearch(const NavMap& map, const NavSightWalk& walk, const SightReach& reach, Square from, Square to,
+               bool across, int majorSign)
+        : m_map(map), m_walk(walk), m_reach(reach), m_from(from), m_to(to), m_across(across), m_majorSign(majorSign)
+    {
+    }
+
+    bool run() const
+    {
+        const double side = m_from.side;
+        const double fromMajor = m_across ? m_from.x0 : m_from.y0;
+        const double fromMinor = m_across ? m_from.y0 : m_from.x0;
+        const double toMajor = m_across ? m_to.x0 : m_to.y0;
+        const double toMinor = m_across ? m_to.y0 : m_to.x0;
+        // A walk's line moves at most one cell across a cell along, and its cells' centres are
+        // less than half a side along from the middle line of their block.
+        const LineBand all{fromMajor + side / 2, toMajor + side / 2, fromMinor - side / 2, fromMinor + side * 3 / 2,
+                           toMinor - side / 2, toMinor + side * 3 / 2};
+        return search(all);
+    }
+
+private:
+    static constexpr double kNarrow = 1.0;
+
+    bool search(const LineBand& band) const
+    {
+        if (!m_reach.bandReach(m_from, m_to, m_across, m_majorSign, &band)) {
+            return false;
+        }
+        if (band.p1 - band.p0 <= kNarrow && band.q1 - band.q0 <= kNarrow) {
+            return narrowSight(band);
+        }
+        const double p = (band.p0 + band.p1) / 2;
+        const double q = (band.q0 + band.q1) / 2;
+        if (middleSight(band, p, q)) {
+            return true;
+        }
+        const bool splitP = band.p1 - band.p0 > kNarrow;
+        const bool splitQ = band.q1 - band.q0 > kNarrow;
+        for (int i = 0; i < (splitP ? 2 : 1); ++i) {
+            for (int j = 0; j < (splitQ ? 2 : 1); ++j) {
+                LineBand part = band;
+                if (splitP) {
+                    (i == 0 ? part.p1 : part.p0) = p;
+                }
+                if (splitQ) {
+                    (j == 0 ? part.q1 : part.q0) = q;
+                }
+                if (search(part)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    MapPoint point(std::int64_t major, std::int64_t minor) const
+    {
+        return m_across ? MapPoint{static_cast<std::uint16_t>(major), static_cast<std::uint16_t>(minor)}
+                        : MapPoint{static_cast<std::uint16_t>(minor), static_cast<std::uint16_t>(major)};
+    }
+
+    // The walk between the cells the band's middle line crosses at the middle of each block.
+    bool middleSight(const LineBand& band, double p, double q) const
+    {
+        const auto fromMajor = static_cast<std::int64_t>(std::floor(band.m1));
+        const auto toMajor = static_cast<std::int64_t>(std::floor(band.m2));
+        const auto fromMinor = static_cast<std::int64_t>(std::floor(p));
+        const auto toMinor = static_cast<std::int64_t>(std::floor(q));
+        const Square from = m_from;
+        const Square to = m_to;
+        const std::int64_t f0 = m_across ? from.y0 : from.x0;
+        const std::int64_t t0 = m_across ? to.y0 : to.x0;
+        if (fromMinor < f0 || fromMinor >= f0 + from.side || toMinor < t0 || toMinor >= t0 + to.side) {
+            return false;
+        }
+        return m_walk.sees(point(fromMajor, fromMinor), point(toMajor, toMinor));
+    }
+
+    // Every pair of water cells whose line lies in the band (of this axis and way), walked.
+    bool narrowSight(const LineBand& band) const
+    {
+        const std::int64_t side = m_from.side;
+        const std::int64_t fromMajor = m_across ? m_from.x0 : m_from.y0;
+        const std::int64_t fromMinor = m_across ? m_from.y0 : m_from.x0;
+        const std::int64_t toMajor = m_across ? m_to.x0 : m_to.y0;
+        const std::int64_t toMinor = m_across ? m_to.y0 : m_to.x0;
+        const double slack = m_reach.drift();
+        const auto cellsAt = [&](std::int64_t major, std::int64_t minor0) {
+            const auto [low, high] = band.across(static_cast<double>(major) + 0.5);
+            return std::pair{std::max(minor0, static_cast<std::int64_t>(std::ceil(low - 0.5 - slack))),
+                             std::min(minor0 + side - 1, static_cast<std::int64_t>(std::floor(high - 0.5 + slack)))};
+        };
+        for (std::int64_t am = fromMajor; am < fromMajor + side; ++am) {
+            const auto [aFirst, aLast] = cellsAt(am, fromMinor);
+            for (std::int64_t an = aFirst; an <= aLast; ++an) {
+                const MapPoint a = point(am, an);
+                if (!m_map.isWater(a)) {
+                    continue;
+                }
+                for (std::int64_t bm = toMajor; bm < toMajor + side; ++bm) {
+                    const std::int64_t dMajor = bm - am;
+                    if ((m_majorSign > 0 ? dMajor <= 0 : dMajor >= 0)) {
+                        continue;
+                    }
+                    const auto [bFirst, bLast] = cellsAt(bm, toMinor);
+                    for (std::int64_t bn = bFirst; bn <= bLast; ++bn) {
+                        const std::int64_t dMinor = bn - an;
+                        const bool major = m_across ? std::llabs(dMajor) >= std::llabs(dMinor) : std::llabs(dMajor) > std::llabs(dMinor);
+                        if (!major) {
+                            continue;
+                        }
+                        const double slope = static_cast<double>(dMinor) / static_cast<double>(dMajor);
+                        const double aMinor = static_cast<double>(an) + 0.5;
+                        const double aMajor = static_cast<double>(am) + 0.5;
+                        const double p = aMinor + slope * (band.m1 - aMajor);
+                        const double q = aMinor + slope * (band.m2 - aMajor);
+                        constexpr double kEdge = 1e-9;
+                        if (p < band.p0 - kEdge || p > band.p1 + kEdge || q < band.q0 - kEdge || q > band.q1 + kEdge) {
+                            continue;
+                        }
+                        const MapPoint b = point(bm, bn);
+                                        if (m_map.isWater(b) && m_walk.sees(a, b)) {
+                            return true;
+                        }
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
+    const NavMap& m_map;
+    const NavSightWalk& m_walk;
+    const SightReach& m_reach;
+    Square m_from;
+    Square m_to;
+    bool m_across;
+    int m_majorSign;
+};
+
 Square blockSquare(const BlockWater& block) { return {block.x0, block.y0, kSide}; }
 
 std::int64_t centre2(std::uint32_t firstCell) { return static_cast<std::int64_t>(firstCell) * 2 + 31; }
 
+// Whether the blocks are cut apart, worked out once for both ways.
+enum class Cut { Unknown, Apart, Open };
+
 // Whether some cell of `from` sees some cell of `to`, given the cells facing each other: the cheap
-// answers first (the facing cells, a line that cuts the two apart, cells spread over both), then
-// the search by quarters.
-bool blockSight(const NavMap& map, const NavSightWalk& walk, const SightCuts& cuts, const BlockWater& from,
-                const BlockWater& to, MapPoint fromFacing, MapPoint toFacing)
+// answers first (the facing cells, a line that cuts the two apart, no walk reaching across the
+// hull, cells spread over both), then the search by bands of lines, or by quarters for blocks
+// side by side.
+bool blockSight(const NavMap& map, const NavSightWalk& walk, const SightCuts& cuts, const SightReach& reach,
+                const BlockWater& from, const BlockWater& to, MapPoint fromFacing, MapPoint toFacing, Cut& cut)
 {
     if (walk.sees(fromFacing, toFacing)) {
         return true;
     }
-    if (cuts.apart(blockSquare(from), blockSquare(to))) {
+    const Square a = blockSquare(from);
+    const Square b = blockSquare(to);
+    if (cut == Cut::Unknown) {
+        cut = cuts.apart(a, b) ? Cut::Apart : Cut::Open;
+    }
+    if (cut == Cut::Apart || !reach.mayReach(a, b)) {
         return false;
     }
-    return spreadSight(walk, from.cells, to.cells) || squareSight(map, walk, cuts, blockSquare(from), blockSquare(to));
+    if (spreadSight(walk, from.cells, to.cells)) {
+        return true;
+    }
+    bool sees = false;
+    bool beside = SightReach::overlap(a, b);
+    for (const bool across : {true, false}) {
+        const bool apart = across ? a.x0 != b.x0 : a.y0 != b.y0;
+        for (const int majorSign : {1, -1}) {
+            beside = beside || (!apart && SightReach::walksAlong(a, b, across, majorSign));
+        }
+    }
+    if (beside) {
+        sees = squareSight(map, walk, reach, a, b);
+    } else {
+        for (const bool across : {true, false}) {
+            for (const int majorSign : {1, -1}) {
+                if (!sees && SightReach::walksAlong(a, b, across, majorSign)) {
+                    sees = BandSearch(map, walk, reach, a, b, across, majorSign).run();
+                }
+            }
+        }
+    }
+    return sees;
 }
 
 } // namespace
@@ -338,8 +843,10 @@ bool NavSightBlocks::computePair(const NavMap& map, std::uint32_t a, std::uint32
     }
     const NavSightWalk walk(map);
     const SightCuts cuts(map, width, height);
-    return blockSight(map, walk, cuts, from, to, nearestTo(from, centre2(to.x0), centre2(to.y0)),
-                      nearestTo(to, centre2(from.x0), centre2(from.y0)));
+    const SightReach reach(map, width, height);
+    Cut cut = Cut::Unknown;
+    return blockSight(map, walk, cuts, reach, from, to, nearestTo(from, centre2(to.x0), centre2(to.y0)),
+                      nearestTo(to, centre2(from.x0), centre2(from.y0)), cut);
 }
 
 void NavSightBlocks::compute(const NavMap& map)
@@ -351,6 +858,7 @@ void NavSightBlocks::compute(const NavMap& map)
     }
     const NavSightWalk walk(map);
     const SightCuts cuts(map, width, height);
+    const SightReach reach(map, width, height);
     for (std::uint32_t a = 0; a < count; ++a) {
         const BlockWater& first = water[a];
         for (std::uint32_t b = a; b < count; ++b) {
@@ -363,9 +871,10 @@ void NavSightBlocks::compute(const NavMap& map)
             // Each pair of blocks once: the cells facing each other serve both ways.
             const MapPoint firstFacing = nearestTo(first, centre2(second.x0), centre2(second.y0));
             const MapPoint secondFacing = nearestTo(second, centre2(first.x0), centre2(first.y0));
-            set(a, b, blockSight(map, walk, cuts, first, second, firstFacing, secondFacing));
+            Cut cut = Cut::Unknown;
+            set(a, b, blockSight(map, walk, cuts, reach, first, second, firstFacing, secondFacing, cut));
             if (b != a) {
-                set(b, a, blockSight(map, walk, cuts, second, first, secondFacing, firstFacing));
+                set(b, a, blockSight(map, walk, cuts, reach, second, first, secondFacing, firstFacing, cut));
             }
         }
     }

@@ -1,11 +1,14 @@
 // The navigation build against straightforward builds of the same answers on generated images:
 // the sight blocks by walking every cell pair, the striding walk against the plain cell walk, and
-// the route table by relaxing every pair through every node, pass after pass, in row order.
+// the route table by relaxing every pair through every node, pass after pass, in row order. The
+// sight of block pairs of the bundled map that only a search decides, against answers kept from
+// an earlier build that walked cell pairs by quarters of blocks.
 #include "../SharedFixture.h"
 #include "NavMapImages.h"
 #include "core/RefPtr.h"
 #include "shared/Map/NavMapCreator.h"
 #include "shared/Map/NavSightWalk.h"
+#include "shared/Map/ReadBitmap24.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -96,6 +102,11 @@ const GeneratedImage kImages[] = {
     {"land almost everywhere", 50, 70, 6, 70, 3, 0, 6},
     {"block-aligned open water", 64, 64, 7, 0, 1, 0, 16},
     {"a slanting peninsula and an island", 96, 64, 8, 1, 2, 0, 20, true},
+    // Blocks two and more apart, which the search by bands of lines decides: scattered islands
+    // that hide some cells of far blocks and not others, and lakes in land.
+    {"islands between far blocks", 160, 72, 9, 3, 3, 0, 0},
+    {"lakes in land", 170, 100, 10, 30, 3, 0, 0},
+    {"islands and walls between far blocks", 150, 96, 11, 2, 4, 41, 0, true},
 };
 
 class NavBuildTest : public SharedTest::SharedFixture {
@@ -149,6 +160,35 @@ TEST_F(NavBuildTest, SightBlocksMatchWalkingEveryCellPair)
         if (drawn.wallEvery > 0 || drawn.peninsula) {
             EXPECT_GT(hidden, 0u) << "the land hides some blocks from others";
         }
+    }
+}
+
+TEST_F(NavBuildTest, TheBundledMapsHardBlockPairsKeepTheirSight)
+{
+    std::ifstream in(std::filesystem::path(MERCHANT_SOURCE_DIR) / "data" / "ini" / "map.bmp", std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const Shared::BitmapReadResult read = Shared::readBitmap24(bytes.data(), bytes.size());
+    ASSERT_TRUE(read.ok());
+    auto map = Core::makeRef<NavMapCreator>();
+    ASSERT_EQ(map->classify(read.image), nullptr);
+    ASSERT_EQ(map->sightBlocks.blocksX, 32);
+    // Blocks (column, row) whose facing cells do not see each other and that no row or column of
+    // land cuts apart: far pairs round islands and capes, and blocks side by side.
+    struct Pair {
+        std::uint32_t fromX, fromY, toX, toY;
+        bool sees;
+    };
+    const Pair kPairs[] = {
+        {20, 11, 9, 4, true},  {24, 1, 13, 10, true}, {6, 9, 9, 0, true},   {20, 11, 8, 3, true},
+        {26, 1, 12, 11, true}, {8, 3, 7, 2, true},    {12, 10, 11, 9, true}, {1, 15, 11, 5, false},
+        {21, 11, 9, 4, false}, {2, 15, 11, 5, false}, {21, 11, 3, 1, false}, {14, 10, 23, 1, false},
+        {20, 3, 21, 4, false}, {21, 4, 20, 3, false},
+    };
+    for (const Pair& pair : kPairs) {
+        const std::uint32_t from = pair.fromX + pair.fromY * 32;
+        const std::uint32_t to = pair.toX + pair.toY * 32;
+        EXPECT_EQ(map->sightBlocks.computePair(*map, from, to), pair.sees)
+            << "(" << pair.fromX << ", " << pair.fromY << ") to (" << pair.toX << ", " << pair.toY << ")";
     }
 }
 
