@@ -242,6 +242,10 @@ void IniDocument::parse(std::size_t length, const char* text)
 
 void IniDocument::parseText(char* text, char* end)
 {
+    // At most one section per "[": room made once, where growing would move every entry.
+    const auto brackets = static_cast<std::size_t>(std::count(text, end, '['));
+    m_sections.reserve(brackets);
+    m_parseIndex.reserve(brackets);
     char* cursor = text;
     while (char* line = nextLine(cursor, end)) {
         if (*line == '\0') {
