@@ -13,7 +13,6 @@
 #include "platform/os/Poller.h"
 
 #include <algorithm>
-#include <deque>
 #include <set>
 
 namespace Core {
@@ -90,9 +89,10 @@ bool hashIsFree(const FsNode& directory, const std::string& name)
     return false;
 }
 
-// The mounted tree as one walk finds it. Every folder (device, inode) is entered once: the folders
-// themselves first, then, in the order they were met, the ones that only links lead to; a link
-// to a folder entered already is left out, so links cannot make the walk revisit a folder.
+// The mounted tree as one walk finds it, in name order, each folder before the folders in it.
+// A folder is entered at most once where it lies and once through links (the first link that
+// leads to it), and never again below itself: however many links lead to a folder, the walk
+// stays within twice the folders of the tree.
 struct TreeFolder {
     std::string disk;                    // the folder's disk path, ending in "/"
     std::vector<os::FolderEntry> entries; // the mounted entries, in ascending name order
@@ -100,55 +100,50 @@ struct TreeFolder {
 };
 constexpr std::size_t kNotEntered = static_cast<std::size_t>(-1);
 
+struct TreeWalk {
+    std::vector<TreeFolder> tree;
+    std::vector<FolderId> path;   // the folders from the top down to the one being listed
+    std::set<FolderId> entered[2]; // where they lie, and through a link
+};
+
+template <class LeadsInside>
+void walkFolder(TreeWalk& walk, std::size_t index, bool throughLink, const LeadsInside& leadsInside)
+{
+    std::vector<os::FolderEntry> entries = mountedEntries(walk.tree[index].disk);
+    std::erase_if(entries, [&](const os::FolderEntry& entry) {
+        return entry.isLink && !leadsInside(walk.tree[index].disk + entry.name);
+    });
+    walk.tree[index].entries = std::move(entries);
+    walk.tree[index].children.assign(walk.tree[index].entries.size(), kNotEntered);
+    for (std::size_t i = 0; i < walk.tree[index].entries.size(); ++i) {
+        const os::FolderEntry& entry = walk.tree[index].entries[i];
+        if (!entry.isFolder) {
+            continue;
+        }
+        const FolderId id{entry.device, entry.inode};
+        const bool viaLink = throughLink || entry.isLink;
+        if (std::find(walk.path.begin(), walk.path.end(), id) != walk.path.end() ||
+            !walk.entered[viaLink ? 1 : 0].insert(id).second) {
+            continue;
+        }
+        const std::size_t child = walk.tree.size();
+        walk.tree[index].children[i] = child;
+        walk.tree.push_back({walk.tree[index].disk + entry.name + "/", {}, {}});
+        walk.path.push_back(id);
+        walkFolder(walk, child, viaLink, leadsInside);
+        walk.path.pop_back();
+    }
+}
+
 template <class LeadsInside>
 std::vector<TreeFolder> walkMountedTree(const std::string& base, FolderId self, const LeadsInside& leadsInside)
 {
-    std::vector<TreeFolder> tree{{base, {}, {}}};
-    std::set<FolderId> entered{self};
-    std::vector<std::size_t> toList{0};
-    struct Link {
-        std::size_t folder;
-        std::size_t entry;
-    };
-    std::deque<Link> links;
-    const auto enter = [&tree, &toList](std::size_t folder, std::size_t entry) {
-        const std::size_t child = tree.size();
-        tree[folder].children[entry] = child;
-        tree.push_back({tree[folder].disk + tree[folder].entries[entry].name + "/", {}, {}});
-        toList.push_back(child);
-    };
-    for (;;) {
-        while (!toList.empty()) {
-            const std::size_t folder = toList.back();
-            toList.pop_back();
-            std::vector<os::FolderEntry> entries = mountedEntries(tree[folder].disk);
-            std::erase_if(entries, [&](const os::FolderEntry& entry) {
-                return entry.isLink && !leadsInside(tree[folder].disk + entry.name);
-            });
-            tree[folder].entries = std::move(entries);
-            tree[folder].children.assign(tree[folder].entries.size(), kNotEntered);
-            for (std::size_t i = 0; i < tree[folder].entries.size(); ++i) {
-                const os::FolderEntry& entry = tree[folder].entries[i];
-                if (!entry.isFolder) {
-                    continue;
-                }
-                if (entry.isLink) {
-                    links.push_back({folder, i});
-                } else if (entered.insert({entry.device, entry.inode}).second) {
-                    enter(folder, i);
-                }
-            }
-        }
-        if (links.empty()) {
-            return tree;
-        }
-        const Link link = links.front();
-        links.pop_front();
-        const os::FolderEntry& entry = tree[link.folder].entries[link.entry];
-        if (entered.insert({entry.device, entry.inode}).second) {
-            enter(link.folder, link.entry);
-        }
-    }
+    TreeWalk walk;
+    walk.tree.push_back({base, {}, {}});
+    walk.path.push_back(self);
+    walk.entered[0].insert(self);
+    walkFolder(walk, 0, false, leadsInside);
+    return std::move(walk.tree);
 }
 
 } // namespace

@@ -114,8 +114,8 @@ private:
     };
     enum class Outcome { Done, FailedForGood, Busy };
 
-    // Puts the mounted tree under the mount directory: every folder (device, inode) once, so
-    // links cannot multiply the folders entered.
+    // Puts the mounted tree under the mount directory; a folder (device, inode) is entered at
+    // most once where it lies and once through links, so links cannot multiply the scan.
     void scan(std::pair<std::uint64_t, std::uint64_t> baseFolder);
     FsNode::Link makeFileNode(const std::string& fullPath, std::uint64_t size, std::int64_t writeTime,
                               const std::string& name);

@@ -375,9 +375,7 @@ TEST_F(FsDisk, LinksAreFollowedOnlyWhenTheirTargetLiesInsideTheFolder)
     };
     const Case cases[] = {
         {"/data/sub/near.txt", "near"},
-        // The folder is mounted where it lies; a link to it adds it no second time.
-        {"/data/intree/near.txt", nullptr},
-        {"/data/intree", nullptr},
+        {"/data/intree/near.txt", "near"},
         {"/data/infile.txt", "near"},
         {"/data/laterin.txt", "near"},
         {"/data/outtree", nullptr},
@@ -397,8 +395,8 @@ TEST_F(FsDisk, LinksAreFollowedOnlyWhenTheirTargetLiesInsideTheFolder)
     }
 }
 
-// Folders reached only through links are mounted once each, whatever number of links lead to
-// them: a chain of folders that each hold two links to the next is not entered 2^n times.
+// A folder is mounted through the first link that leads to it, whatever number of links do: a
+// chain of folders that each hold two links to the next is not entered 2^n times.
 TEST_F(FsDisk, EveryFolderIsMountedOnceHoweverManyLinksLeadToIt)
 {
     constexpr int kDepth = 16;
