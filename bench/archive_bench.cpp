@@ -5,8 +5,10 @@
 #include "core/StringDatabase.h"
 #include "database/Teardown.h"
 #include "platform/kit/SingletonList.h"
+#include "services/serialization/Archives/Binary/LittleEndian.h"
 #include "services/serialization/ObjectBytes.h"
 #include "services/serialization/TypeLibrary.h"
+#include "shared/DbAction/ActionWriter.h"
 #include "support/SampleRecords.h"
 
 #include "BenchReference.h"
@@ -15,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -58,6 +61,56 @@ void BM_SaveRecordGraph(benchmark::State& state)
     Database::takeApart(ledger.get());
 }
 BENCHMARK(BM_SaveRecordGraph)->Unit(benchmark::kMillisecond);
+
+// Many small archives, as an action queue makes one per flush: each writes a few fields of one
+// small action into a fresh stream. per_append compares a flush with appending the same fields
+// to the stream by hand, so what the archive costs beyond its bytes shows.
+constexpr int kFlushes = 1000;
+
+void BM_SmallArchives(benchmark::State& state)
+{
+    std::vector<std::uint8_t> stream;
+    const auto flushThroughArchive = [&stream](int i) {
+        stream.clear();
+        Shared::ActionWriter out(stream);
+        out.u8(7);
+        out.u32(static_cast<std::uint32_t>(i));
+        out.u32(0x12345678u);
+        out.f32(1.5f);
+        out.u16(3);
+    };
+    const auto append = [&stream](auto value) {
+        unsigned char bytes[sizeof(value)];
+        Serialization::encodeLittleEndian(value, bytes);
+        stream.insert(stream.end(), bytes, bytes + sizeof(value));
+    };
+    const auto appendByHand = [&stream, &append](int i) {
+        stream.clear();
+        append(std::uint8_t{7});
+        append(static_cast<std::uint32_t>(i));
+        append(std::uint32_t{0x12345678u});
+        append(1.5f);
+        append(std::uint16_t{3});
+    };
+    std::chrono::steady_clock::duration spent{};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kFlushes; ++i) {
+            flushThroughArchive(i);
+            benchmark::DoNotOptimize(stream.data());
+        }
+        spent += std::chrono::steady_clock::now() - start;
+    }
+    const double byHand = BenchReference::referenceSeconds([&] {
+        for (int i = 0; i < kFlushes; ++i) {
+            appendByHand(i);
+            benchmark::DoNotOptimize(stream.data());
+        }
+    });
+    state.counters["per_append"] = secondsPerIteration(state, spent) / byHand;
+    state.SetItemsProcessed(state.iterations() * kFlushes);
+}
+BENCHMARK(BM_SmallArchives)->Unit(benchmark::kMicrosecond);
 
 template <Serialization::ReadMode kMode>
 void BM_LoadRecordGraph(benchmark::State& state)

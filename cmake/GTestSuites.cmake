@@ -10,6 +10,8 @@
 #   SUITE_LABELS further labels: "label" for every suite, "label:Suite" for that suite
 #   ALONE    suites whose cases are slow: each case is a test of its own ("<program>:<suite>.<case>"),
 #            started first, so that they run beside everything else
+#   COSTS    "Suite=N": the suite's test is slow and gets the cost N, so that ctest starts it
+#            among the first even without timings of an earlier run
 if(NOT EXISTS "${EXE}")
   add_test("${TARGET}:NOT_BUILT" "${EXE}")
   return()
@@ -40,11 +42,17 @@ if(NOT EXISTS "${LIST}" OR "${EXE}" IS_NEWER_THAN "${LIST}" OR "${SETTINGS}" IS_
           list(APPEND suite_labels ${entry})
         endif()
       endforeach()
+      set(suite_cost "")
+      foreach(entry IN LISTS COSTS)
+        if(entry MATCHES "^(.+)=([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL suite)
+          set(suite_cost " COST ${CMAKE_MATCH_2}")
+        endif()
+      endforeach()
       if(NOT suite IN_LIST ALONE)
         string(APPEND content
                "add_test([==[${TARGET}:${suite}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
                "set_tests_properties([==[${TARGET}:${suite}]==] PROPERTIES ENVIRONMENT [==[${ENV}]==]"
-               " LABELS [==[${suite_labels}]==])\n")
+               " LABELS [==[${suite_labels}]==]${suite_cost})\n")
       endif()
     elseif(suite IN_LIST ALONE AND line MATCHES "^  ([^ ]+)")
       set(name "${suite}.${CMAKE_MATCH_1}")

@@ -20,9 +20,10 @@ endfunction()
 # thread_tests builds it (the ThreadSanitizer run). ALONE names suites whose slow cases run as
 # tests of their own. LABELS adds labels: "label" to every suite, "label:Suite" to that suite.
 # ENV adds "NAME=value" entries to the tests' environment. EXCLUDE names subfolders that belong
-# to another test binary.
+# to another test binary. COST gives slow suites ("Suite=N") a ctest cost, so that they start
+# among the first even when ctest has no timings of an earlier run.
 function(merchant_test target folder)
-  cmake_parse_arguments(ARG "THREADS" "" "DEPS;ALONE;LABELS;ENV;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "" "DEPS;ALONE;LABELS;ENV;EXCLUDE;COST" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   foreach(subfolder IN LISTS ARG_EXCLUDE)
@@ -61,6 +62,7 @@ set(TARGET [==[${target}]==])\n\
 set(LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])\n\
 set(LABELS [==[${labels}]==])\n\
 set(ALONE [==[${ARG_ALONE}]==])\n\
+set(COSTS [==[${ARG_COST}]==])\n\
 set(SUITE_LABELS [==[${ARG_LABELS}]==])\n\
 set(SETTINGS [==[${include_file}]==])\n\
 set(ENV [==[ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1${env}]==])\n\

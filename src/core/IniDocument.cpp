@@ -2,11 +2,11 @@
 
 #include "core/Vfs/FsWriterHandle.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <set>
 
 namespace Core {
 
@@ -114,10 +114,12 @@ void numberRepeats(const std::vector<std::string*>& names)
         }
         return;
     }
-    std::unordered_map<std::string, std::set<std::size_t>> waiting;
+    // Positions by name, ascending: the first pass adds them in order; a renamed name joins
+    // behind and is sorted in at its name's turn.
+    std::unordered_map<std::string, std::vector<std::size_t>> waiting;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (repeats(*names[i])) {
-            waiting[*names[i]].insert(i);
+            waiting[*names[i]].push_back(i);
         }
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -127,15 +129,19 @@ void numberRepeats(const std::vector<std::string*>& names)
         }
         // Holds i and the later names equal to this one: the earlier ones had their turn.
         auto same = waiting.extract(name);
+        std::vector<std::size_t>& positions = same.mapped();
+        if (!std::is_sorted(positions.begin(), positions.end())) {
+            std::sort(positions.begin(), positions.end());
+        }
         const std::string base = name.substr(1);
         unsigned number = 1;
-        for (const std::size_t j : same.mapped()) {
+        for (const std::size_t j : positions) {
             if (j == i) {
                 continue;
             }
             std::string renamed = base + std::to_string(number++);
             if (repeats(renamed)) {
-                waiting[renamed].insert(j);
+                waiting[renamed].push_back(j);
             }
             *names[j] = std::move(renamed);
         }
@@ -219,7 +225,6 @@ void IniDocument::clear()
     m_sections.clear();
     m_byName.clear();
     m_parseIndex.clear();
-    m_read.clear();
     m_text.reset();
 }
 
@@ -237,6 +242,10 @@ void IniDocument::parse(std::size_t length, const char* text)
 
 void IniDocument::parseText(char* text, char* end)
 {
+    // At most one section per "[": room made once, where growing would move every entry.
+    const auto brackets = static_cast<std::size_t>(std::count(text, end, '['));
+    m_sections.reserve(brackets);
+    m_parseIndex.reserve(brackets);
     char* cursor = text;
     while (char* line = nextLine(cursor, end)) {
         if (*line == '\0') {
@@ -265,7 +274,9 @@ void IniDocument::parseText(char* text, char* end)
         while (isSpaceOrTab(*value)) {
             ++value;
         }
-        m_read.push_back({m_currentIndex, {std::string(static_cast<const char*>(line), keyEnd), value}});
+        // Straight into the section, in the order read (a section named again takes its later
+        // pairs behind the earlier ones): no staging list that the whole text passes through.
+        m_current->m_pairs.push_back({std::string(static_cast<const char*>(line), keyEnd), value});
     }
     finish();
 }
@@ -300,18 +311,6 @@ void IniDocument::parseSectionLine(char* line)
 
 void IniDocument::finish()
 {
-    // The pairs go to their sections in the order they were read, each section's in one block.
-    std::vector<std::size_t> counts(m_sections.size());
-    for (const Read& read : m_read) {
-        ++counts[read.section];
-    }
-    for (std::size_t i = 0; i < m_sections.size(); ++i) {
-        m_sections[i]->m_pairs.reserve(m_sections[i]->m_pairs.size() + counts[i]);
-    }
-    for (Read& read : m_read) {
-        m_sections[read.section]->m_pairs.push_back(std::move(read.pair));
-    }
-    std::vector<Read>().swap(m_read);
     std::vector<std::string*> names;
     names.reserve(m_sections.size());
     for (const auto& section : m_sections) {
@@ -322,6 +321,7 @@ void IniDocument::finish()
     // From now on the index holds the last section of each name, the one a look-up finds.
     std::unordered_map<std::string, std::size_t>().swap(m_parseIndex);
     m_byName.clear();
+    m_byName.reserve(m_sections.size());
     for (const auto& section : m_sections) {
         m_byName.insert_or_assign(section->m_name, section.get());
     }

@@ -90,14 +90,9 @@ private:
     std::vector<std::unique_ptr<IniSection>> m_sections;
     // The last section of each name, which a look-up finds.
     std::unordered_map<std::string, IniSection*> m_byName;
-    // While parsing: the one section of each name that does not repeat, and the pairs read.
-    struct Read {
-        std::size_t section;
-        IniSection::Pair pair;
-    };
+    // While parsing: the one section of each name that does not repeat.
     std::unordered_map<std::string, std::size_t> m_parseIndex;
     std::size_t m_currentIndex = 0;
-    std::vector<Read> m_read;
 };
 
 } // namespace Core

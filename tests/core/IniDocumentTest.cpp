@@ -60,6 +60,48 @@ TEST(IniDocument, NumberedNamesTakeTheirTurnInOrder)
     EXPECT_EQ(valueOf(doc, "T", "v"), "1");
 }
 
+// Many names (numbered through an index rather than by comparing each pair) give the same turns,
+// and a section named again takes its later pairs behind its earlier ones.
+TEST(IniDocument, ManyNumberedNamesAndSectionsNamedAgain)
+{
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+        text += "[++a]\n[+a1]\n";
+    }
+    text += "[Plain]\nk = 1\n[+P]\n[Plain]\nk = 2\nm = 3\n";
+    Core::IniDocument doc;
+    parseInto(doc, text);
+    std::vector<std::string> names;
+    for (const auto& section : doc.sections()) {
+        names.push_back(section->name());
+    }
+    // "++a" gives "+a0" then "a1..."; the "+a1" names wait behind the renamed ones of their name.
+    ASSERT_EQ(names.size(), 82u);
+    EXPECT_EQ(names[0], "+a0");
+    EXPECT_EQ(names[1], "a10");
+    EXPECT_EQ(names[2], "a11");
+    EXPECT_EQ(names[3], "a12");
+    EXPECT_EQ(names[78], "a390");
+    EXPECT_EQ(names[79], "a140");
+    EXPECT_EQ(names[80], "Plain");
+    EXPECT_EQ(names[81], "P0");
+    // The few-names path agrees on the same start.
+    Core::IniDocument few;
+    parseInto(few, "[++a]\n[+a1]\n[++a]\n[+a1]\n");
+    std::vector<std::string> fewNames;
+    for (const auto& section : few.sections()) {
+        fewNames.push_back(section->name());
+    }
+    EXPECT_EQ(fewNames, (std::vector<std::string>{"+a0", "a10", "a11", "a12"}));
+
+    ASSERT_TRUE(doc.selectSection("Plain"));
+    std::vector<std::string> keys;
+    for (const auto& pair : doc.currentSection()->pairs()) {
+        keys.push_back(pair.key + "=" + pair.value);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"k=2", "m=3"}));
+}
+
 TEST(IniDocument, RepeatedKeysAreNumberedAndHidden)
 {
     Core::IniDocument doc;

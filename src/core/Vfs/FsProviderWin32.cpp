@@ -13,6 +13,7 @@
 #include "platform/os/Poller.h"
 
 #include <algorithm>
+#include <set>
 
 namespace Core {
 
@@ -86,6 +87,63 @@ bool hashIsFree(const FsNode& directory, const std::string& name)
     CORE_REPORT(FsRoot::kErrorCode, "Core::FsProviderWin32::newNode", "hash collision %s == %s: %s left out",
                 path.c_str(), holder->path().c_str(), path.c_str());
     return false;
+}
+
+// The mounted tree as one walk finds it, in name order, each folder before the folders in it.
+// A folder is entered at most once where it lies and once through links (the first link that
+// leads to it), and never again below itself: however many links lead to a folder, the walk
+// stays within twice the folders of the tree.
+struct TreeFolder {
+    std::string disk;                    // the folder's disk path, ending in "/"
+    std::vector<os::FolderEntry> entries; // the mounted entries, in ascending name order
+    std::vector<std::size_t> children;    // per entry: the folder it was entered as, or kNotEntered
+};
+constexpr std::size_t kNotEntered = static_cast<std::size_t>(-1);
+
+struct TreeWalk {
+    std::vector<TreeFolder> tree;
+    std::vector<FolderId> path;   // the folders from the top down to the one being listed
+    std::set<FolderId> entered[2]; // where they lie, and through a link
+};
+
+template <class LeadsInside>
+void walkFolder(TreeWalk& walk, std::size_t index, bool throughLink, const LeadsInside& leadsInside)
+{
+    std::vector<os::FolderEntry> entries = mountedEntries(walk.tree[index].disk);
+    std::erase_if(entries, [&](const os::FolderEntry& entry) {
+        return entry.isLink && !leadsInside(walk.tree[index].disk + entry.name);
+    });
+    walk.tree[index].entries = std::move(entries);
+    walk.tree[index].children.assign(walk.tree[index].entries.size(), kNotEntered);
+    for (std::size_t i = 0; i < walk.tree[index].entries.size(); ++i) {
+        const os::FolderEntry& entry = walk.tree[index].entries[i];
+        if (!entry.isFolder) {
+            continue;
+        }
+        const FolderId id{entry.device, entry.inode};
+        const bool viaLink = throughLink || entry.isLink;
+        if (std::find(walk.path.begin(), walk.path.end(), id) != walk.path.end() ||
+            !walk.entered[viaLink ? 1 : 0].insert(id).second) {
+            continue;
+        }
+        const std::size_t child = walk.tree.size();
+        walk.tree[index].children[i] = child;
+        walk.tree.push_back({walk.tree[index].disk + entry.name + "/", {}, {}});
+        walk.path.push_back(id);
+        walkFolder(walk, child, viaLink, leadsInside);
+        walk.path.pop_back();
+    }
+}
+
+template <class LeadsInside>
+std::vector<TreeFolder> walkMountedTree(const std::string& base, FolderId self, const LeadsInside& leadsInside)
+{
+    TreeWalk walk;
+    walk.tree.push_back({base, {}, {}});
+    walk.path.push_back(self);
+    walk.entered[0].insert(self);
+    walkFolder(walk, 0, false, leadsInside);
+    return std::move(walk.tree);
 }
 
 } // namespace
@@ -171,36 +229,37 @@ bool FsProviderWin32::mount(const char* folder, FsNode* mountDirectory)
     m_mounted = true;
     {
         std::lock_guard lock(Win32HddLock::section());
-        std::vector<FolderId> folders{{self->device, self->inode}};
-        scan(m_baseFolder, m_mountDirectory, folders);
+        scan({self->device, self->inode});
     }
     startWatch();
     return true;
 }
 
-void FsProviderWin32::scan(const std::string& folder, FsNode* directory, std::vector<FolderId>& path)
+void FsProviderWin32::scan(std::pair<std::uint64_t, std::uint64_t> baseFolder)
 {
-    for (const os::FolderEntry& entry : mountedEntries(folder)) {
-        if (entry.isLink && !leadsInside(folder + entry.name)) {
+    const std::vector<TreeFolder> tree =
+        walkMountedTree(m_baseFolder, baseFolder, [this](const std::string& path) { return leadsInside(path); });
+    // Parents come before their folders in the walk; a folder whose node could not be made is
+    // left out with everything below it.
+    std::vector<FsNode*> directories(tree.size(), nullptr);
+    directories[0] = m_mountDirectory;
+    for (std::size_t f = 0; f < tree.size(); ++f) {
+        FsNode* const directory = directories[f];
+        if (directory == nullptr) {
             continue;
         }
-        const std::string name = lowered(entry.name);
-        if (entry.isFolder) {
-            // A folder reached again through a link is not entered a second time.
-            const FolderId id{entry.device, entry.inode};
-            if (std::find(path.begin(), path.end(), id) != path.end()) {
-                continue;
+        const TreeFolder& folder = tree[f];
+        for (std::size_t i = 0; i < folder.entries.size(); ++i) {
+            const os::FolderEntry& entry = folder.entries[i];
+            const std::string name = lowered(entry.name);
+            if (entry.isFolder) {
+                if (folder.children[i] != kNotEntered) {
+                    directories[folder.children[i]] = directoryChild(directory, name, folder.disk + entry.name);
+                }
+            } else if (hashIsFree(*directory, name)) {
+                const FsNode::Link node = makeFileNode(folder.disk + entry.name, entry.info.size, entry.info.writeTime, name);
+                FsNode::insertInto(node.get(), kInsertMode, directory);
             }
-            FsNode* child = directoryChild(directory, name, folder + entry.name);
-            if (child == nullptr) {
-                continue;
-            }
-            path.push_back(id);
-            scan(folder + entry.name + "/", child, path);
-            path.pop_back();
-        } else if (hashIsFree(*directory, name)) {
-            const FsNode::Link node = makeFileNode(folder + entry.name, entry.info.size, entry.info.writeTime, name);
-            FsNode::insertInto(node.get(), kInsertMode, directory);
         }
     }
 }
@@ -599,25 +658,16 @@ void FsProviderWin32::resync()
         os::FileInfo info;
     };
     std::vector<Found> files;
-    std::vector<FolderId> visited;
-    std::vector<std::string> folders{""};
-    while (!folders.empty()) {
-        const std::string relative = std::move(folders.back());
-        folders.pop_back();
-        const auto self = os::pathEntry(m_baseFolder + relative);
-        if (!self || std::find(visited.begin(), visited.end(), FolderId{self->device, self->inode}) != visited.end()) {
-            continue;
-        }
-        visited.push_back({self->device, self->inode});
-        for (const os::FolderEntry& entry : mountedEntries(m_baseFolder + relative)) {
-            const std::string path = relative.empty() ? entry.name : relative + "/" + entry.name;
-            if (entry.isLink && !leadsInside(m_baseFolder + path)) {
-                continue;
-            }
-            if (entry.isFolder) {
-                folders.push_back(path);
-            } else {
-                files.push_back({m_baseFolder + path, path, entry.info});
+    const auto self = os::pathEntry(m_baseFolder);
+    if (self) {
+        const std::vector<TreeFolder> tree = walkMountedTree(
+            m_baseFolder, {self->device, self->inode}, [this](const std::string& path) { return leadsInside(path); });
+        for (const TreeFolder& folder : tree) {
+            for (const os::FolderEntry& entry : folder.entries) {
+                if (!entry.isFolder) {
+                    const std::string full = folder.disk + entry.name;
+                    files.push_back({full, full.substr(m_baseFolder.size()), entry.info});
+                }
             }
         }
     }

@@ -114,7 +114,9 @@ private:
     };
     enum class Outcome { Done, FailedForGood, Busy };
 
-    void scan(const std::string& folder, FsNode* directory, std::vector<std::pair<std::uint64_t, std::uint64_t>>& path);
+    // Puts the mounted tree under the mount directory; a folder (device, inode) is entered at
+    // most once where it lies and once through links, so links cannot multiply the scan.
+    void scan(std::pair<std::uint64_t, std::uint64_t> baseFolder);
     FsNode::Link makeFileNode(const std::string& fullPath, std::uint64_t size, std::int64_t writeTime,
                               const std::string& name);
     // A directory child of the name for the disk folder, made when missing; none when a file

@@ -395,6 +395,50 @@ TEST_F(FsDisk, LinksAreFollowedOnlyWhenTheirTargetLiesInsideTheFolder)
     }
 }
 
+// A folder is mounted through the first link that leads to it, whatever number of links do: a
+// chain of folders that each hold two links to the next is not entered 2^n times.
+TEST_F(FsDisk, EveryFolderIsMountedOnceHoweverManyLinksLeadToIt)
+{
+    constexpr int kDepth = 16;
+    for (int i = 0; i < kDepth; ++i) {
+        folder.write(".chain/f" + std::to_string(i) + "/file.txt", std::to_string(i));
+        if (i + 1 < kDepth) {
+            for (const char* link : {"a", "b"}) {
+                fs::create_symlink("../f" + std::to_string(i + 1),
+                                   folder.path() / (".chain/f" + std::to_string(i)) / link);
+            }
+        }
+    }
+    fs::create_symlink(".chain/f0", folder.path() / "start");
+    auto provider = mountFolder();
+
+    int folders = 0;
+    int files = 0;
+    std::vector<const FsNode*> open{root().findNode("/start")};
+    ASSERT_NE(open.front(), nullptr);
+    while (!open.empty()) {
+        const FsNode* node = open.back();
+        open.pop_back();
+        for (const FsNode* child = node->firstChild(); child != nullptr; child = child->nextSibling()) {
+            if (child->isDirectory()) {
+                ++folders;
+                open.push_back(child);
+            } else {
+                ++files;
+            }
+        }
+    }
+    EXPECT_EQ(folders, kDepth - 1);
+    EXPECT_EQ(files, kDepth);
+    std::string deepest = "/start";
+    for (int i = 1; i < kDepth; ++i) {
+        deepest += "/a";
+    }
+    EXPECT_EQ(contentOf(root().findNode((deepest + "/file.txt").c_str())), std::to_string(kDepth - 1));
+    EXPECT_EQ(root().findNode("/start/b"), nullptr);
+    EXPECT_EQ(root().findNode("/.chain"), nullptr);
+}
+
 TEST_F(FsDisk, AFileChangedOnDiskIsAnnouncedAndRefreshed)
 {
     folder.write("ini/rules.ini", "a=1");

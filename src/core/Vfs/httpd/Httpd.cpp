@@ -302,7 +302,8 @@ void Httpd::processRequests()
     while (m_sending.size() < kMaxResponsesInFlight && !m_requests.empty()) {
         RefPtr<Request> request = std::move(m_requests.front());
         m_requests.pop_front();
-        if (request->pathCheck() != HttpdUrl::PathCheck::Ok) {
+        // A path that cannot be a name, or an HTTP/1.1 request that names no host.
+        if (request->pathCheck() != HttpdUrl::PathCheck::Ok || (request->version() == 1 && !request->namesHost())) {
             request->setStatus(400);
         }
         for (const Module& entry : m_modules) {
@@ -364,16 +365,23 @@ void Httpd::sendHeader(RefPtr<Request> request)
         appendNumber(header, request->contentLength());
         header += "\r\n";
     }
-    if (request->version() == 1) {
+    FsHandle* body = request->bodyHandle();
+    const bool lengthUnknown = body != nullptr && request->contentLength() == -1 &&
+                               dynamic_cast<ChunkedEncodingHandle*>(body) == nullptr;
+    // HTTP/1.1 keeps the connection unless the client asks to close it; HTTP/1.0 closes it
+    // unless the client asks to keep it. A request without a host is not trusted further.
+    const bool clientKeeps = request->version() == 1 ? !request->asksClose()
+                                                     : request->asksKeepAlive() && !request->asksClose();
+    const bool hostMissing = request->version() == 1 && !request->namesHost();
+    const bool close = !clientKeeps || hostMissing || lengthUnknown || !request->hasKnownLength();
+    request->setCloseAfterResponse(close);
+    if (request->version() == 1 && close) {
+        header += "Connection: close\r\n";
+    } else if (!close) {
         header += "Connection: Keep-Alive\r\n";
     }
     header += request->extraHeader();
     header += "\r\n";
-
-    FsHandle* body = request->bodyHandle();
-    const bool lengthUnknown = body != nullptr && request->contentLength() == -1 &&
-                               dynamic_cast<ChunkedEncodingHandle*>(body) == nullptr;
-    request->setCloseAfterResponse(request->version() == 0 || lengthUnknown || !request->hasKnownLength());
     request->startResponse(std::move(header), m_now);
     const auto* file = dynamic_cast<const FsHandleWin32*>(body);
     if (file != nullptr && file->isOpen() && request->contentLength() > static_cast<std::int64_t>(FileLoader::kWindowSize)) {

@@ -12,6 +12,43 @@
 
 namespace Core {
 
+namespace {
+
+// Whether the header line is the named one: the name (given in lower case) in any case, then ":".
+bool isHeaderLine(std::string_view line, std::string_view name)
+{
+    if (line.size() <= name.size() || line[name.size()] != ':') {
+        return false;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool equalsIgnoringCase(std::string_view text, std::string_view lower)
+{
+    return text.size() == lower.size() &&
+           std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+} // namespace
+
 Httpd::Request::Request(os::TcpSocket socket, os::SocketAddress peer, std::int32_t now)
     : m_socket(std::move(socket)), m_peer(peer), m_timeStamp(now)
 {
@@ -120,12 +157,20 @@ Httpd::Request::ParseResult Httpd::Request::parseHead()
     }
 
     char* const header = lineEnd + 1;
-    char* const headerEnd = std::strstr(header, "\n\n");
-    if (headerEnd == nullptr) {
-        return ParseResult::NoHeaderLine;
+    char* headerEnd = nullptr;
+    if (header[0] == '\n' && m_version == 1) {
+        // An HTTP/1.1 head without any header line: parsed with an empty header, so that it is
+        // answered (it names no host) rather than dropped.
+        headerEnd = lineEnd;
+        header[0] = '\0';
+    } else {
+        headerEnd = header[0] == '\n' ? nullptr : std::strstr(header, "\n\n");
+        if (headerEnd == nullptr) {
+            return ParseResult::NoHeaderLine;
+        }
+        headerEnd[0] = '\0';
+        headerEnd[1] = '\0';
     }
-    headerEnd[0] = '\0';
-    headerEnd[1] = '\0';
 
     m_method = 0;
     m_path = offset(path);
@@ -138,6 +183,7 @@ Httpd::Request::ParseResult Httpd::Request::parseHead()
     m_knownLength = length.has_value();
     m_bodyLength = length ? static_cast<std::size_t>(std::min<std::uint64_t>(*length, arrived)) : arrived;
     m_bodyToDrop = length ? *length - m_bodyLength : 0;
+    readConnectionHeaders();
     m_parsed = true;
     m_status = 0;
     m_reason = nullptr;
@@ -150,36 +196,19 @@ std::optional<std::uint64_t> Httpd::Request::declaredBodyLength() const
 {
     // Far beyond any body, and safe from overflow while digits are added.
     constexpr std::uint64_t kLargestLength = std::uint64_t{1} << 56;
-    const auto named = [](std::string_view line, std::string_view name) {
-        if (line.size() <= name.size() || line[name.size()] != ':') {
-            return false;
-        }
-        for (std::size_t i = 0; i < name.size(); ++i) {
-            if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) {
-                return false;
-            }
-        }
-        return true;
-    };
     std::optional<std::uint64_t> found;
     std::string_view rest = headerText();
     while (!rest.empty()) {
         const std::size_t end = std::min(rest.find('\n'), rest.size());
         const std::string_view line = rest.substr(0, end);
         rest.remove_prefix(std::min(end + 1, rest.size()));
-        if (named(line, "transfer-encoding")) {
+        if (isHeaderLine(line, "transfer-encoding")) {
             return std::nullopt;
         }
-        if (!named(line, "content-length")) {
+        if (!isHeaderLine(line, "content-length")) {
             continue;
         }
-        std::string_view value = line.substr(std::strlen("content-length:"));
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
-            value.remove_prefix(1);
-        }
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) {
-            value.remove_suffix(1);
-        }
+        const std::string_view value = trimmed(line.substr(std::strlen("content-length:")));
         std::uint64_t number = 0;
         for (const char c : value) {
             if (c < '0' || c > '9' || number > kLargestLength) {
@@ -195,6 +224,38 @@ std::optional<std::uint64_t> Httpd::Request::declaredBodyLength() const
     return found.value_or(0);
 }
 
+void Httpd::Request::readConnectionHeaders()
+{
+    m_asksKeepAlive = false;
+    m_asksClose = false;
+    m_namesHost = false;
+    std::string_view rest = headerText();
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        if (isHeaderLine(line, "host")) {
+            m_namesHost = true;
+            continue;
+        }
+        if (!isHeaderLine(line, "connection")) {
+            continue;
+        }
+        // A list of options: "Connection: keep-alive, Upgrade".
+        std::string_view options = line.substr(std::strlen("connection:"));
+        while (!options.empty()) {
+            const std::size_t comma = std::min(options.find(','), options.size());
+            const std::string_view option = trimmed(options.substr(0, comma));
+            options.remove_prefix(std::min(comma + 1, options.size()));
+            if (equalsIgnoringCase(option, "keep-alive")) {
+                m_asksKeepAlive = true;
+            } else if (equalsIgnoringCase(option, "close")) {
+                m_asksClose = true;
+            }
+        }
+    }
+}
+
 Httpd::Request::HeadState Httpd::Request::resetForNextRequest(std::int32_t now)
 {
     std::size_t kept = 0;
@@ -206,6 +267,9 @@ Httpd::Request::HeadState Httpd::Request::resetForNextRequest(std::int32_t now)
     m_timeStamp = now;
     m_received = kept;
     m_parsed = false;
+    m_asksKeepAlive = false;
+    m_asksClose = false;
+    m_namesHost = false;
     m_pathCheck = HttpdUrl::PathCheck::Ok;
     m_knownLength = true;
     m_bodyLength = 0;

@@ -67,6 +67,12 @@ public:
     bool hasKnownLength() const { return m_knownLength; }
     // 1 for HTTP/1.1, 0 for HTTP/1.0.
     int version() const { return m_version; }
+    // What the "Connection" header asks for: the connection kept open after the answer
+    // ("keep-alive", for HTTP/1.0) or closed after it ("close").
+    bool asksKeepAlive() const { return m_asksKeepAlive; }
+    bool asksClose() const { return m_asksClose; }
+    // Whether the header names the host ("Host"), which every HTTP/1.1 request must.
+    bool namesHost() const { return m_namesHost; }
     std::size_t receivedCount() const { return m_received; }
     std::string_view headText() const { return {m_head.data(), m_received}; }
 
@@ -132,6 +138,8 @@ private:
     HeadState checkHead();
     // The body's length from the header text (0 without one); none when it cannot be told.
     std::optional<std::uint64_t> declaredBodyLength() const;
+    // Reads the "Connection" and "Host" lines of the header text.
+    void readConnectionHeaders();
 
     std::optional<os::TcpSocket> m_socket;
     os::SocketAddress m_peer;
@@ -153,6 +161,9 @@ private:
     bool m_knownLength = true;
     bool m_parsed = false;
     int m_version = 0;
+    bool m_asksKeepAlive = false;
+    bool m_asksClose = false;
+    bool m_namesHost = false;
     std::size_t m_received = 0;
     std::array<char, kHeadBufferSize> m_head{};
     std::int32_t m_status = 0;

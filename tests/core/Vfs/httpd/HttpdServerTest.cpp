@@ -303,12 +303,12 @@ TEST_F(HttpdServer, RequestsSentTogetherAreAllAnsweredInOrder)
     const auto answers = whileServing([address] {
         Client client(address);
         std::vector<std::optional<Response>> list;
-        client.send("GET /one.txt HTTP/1.1\r\nH: 1\r\n\r\nPOST /two.txt HTTP/1.1\r\nContent-Length: 4\r\n\r\n"
-                    "a=1&GET /missing HTTP/1.1\r\nH: 1\r\n\r\nGET /tw");
+        client.send("GET /one.txt HTTP/1.1\r\nHost: h\r\n\r\nPOST /two.txt HTTP/1.1\r\nHost: h\r\nContent-Length: 4\r\n\r\n"
+                    "a=1&GET /missing HTTP/1.1\r\nHost: h\r\n\r\nGET /tw");
         for (int i = 0; i < 3; ++i) {
             list.push_back(client.read());
         }
-        client.send("o.txt HTTP/1.1\r\nH: 1\r\n\r\n");
+        client.send("o.txt HTTP/1.1\r\nHost: h\r\n\r\n");
         list.push_back(client.read());
         return list;
     });
@@ -329,7 +329,7 @@ TEST_F(HttpdServer, BrokenOrOversizedHeadsCloseTheConnectionWithoutAnAnswer)
         "GET / HTTP/1.1\r\nHost: x\r\n" + std::string(8200, 'a'), // never complete within 8095 bytes
         "GET /\r\nHost: x\r\n\r\n",
         "GET / HTTP/2\r\nHost: x\r\n\r\n",
-        "GET / HTTP/1.1\r\n\r\n",
+        "GET / HTTP/1.0\r\n\r\n",
         "NONSENSE\r\n\r\n",
     };
     for (const std::string& head : cases) {
@@ -342,6 +342,84 @@ TEST_F(HttpdServer, BrokenOrOversizedHeadsCloseTheConnectionWithoutAnAnswer)
         EXPECT_TRUE(closed) << head.substr(0, 40);
         EXPECT_EQ(leftover, "") << head.substr(0, 40);
     }
+    EXPECT_TRUE(tickUntil([this] { return server().openConnectionCount() == 0; }));
+}
+
+// The connection stays open after an answer when the request's version and its "Connection"
+// header call for it, and the answer says so; otherwise the answer ends it.
+TEST_F(HttpdServer, TheConnectionHeaderDecidesWhetherTheConnectionStaysOpen)
+{
+    addMemoryFile("", "a.txt", "a");
+    const os::SocketAddress address = startServer();
+    struct Case {
+        const char* head;
+        const char* connection; // the answer's "Connection" line; "" for none
+        bool kept;
+    };
+    const Case cases[] = {
+        {"GET /a.txt HTTP/1.1\r\nHost: h\r\n\r\n", "Keep-Alive", true},
+        {"GET /a.txt HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n", "close", false},
+        {"GET /a.txt HTTP/1.1\r\nHost: h\r\nconnection: TE, Close\r\n\r\n", "close", false},
+        {"GET /a.txt HTTP/1.0\r\nA: b\r\n\r\n", "", false},
+        {"GET /a.txt HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n", "Keep-Alive", true},
+        {"GET /a.txt HTTP/1.0\r\nCONNECTION:keep-alive , Upgrade\r\n\r\n", "Keep-Alive", true},
+        {"GET /a.txt HTTP/1.0\r\nConnection: keep-alive, close\r\n\r\n", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.head);
+        const auto [first, second, ended] = whileServing([address, &c] {
+            Client client(address, 5000);
+            client.send(c.head);
+            auto answer = client.read();
+            std::optional<Response> again;
+            bool closed = false;
+            if (c.kept) {
+                client.send(c.head);
+                again = client.read();
+            } else {
+                closed = client.closedByServer();
+            }
+            return std::make_tuple(answer, again, closed);
+        });
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->status, 200);
+        EXPECT_EQ(first->body, "a");
+        EXPECT_EQ(first->header("connection"), c.connection);
+        EXPECT_EQ(first->has("connection"), c.connection[0] != '\0');
+        if (c.kept) {
+            ASSERT_TRUE(second);
+            EXPECT_EQ(second->body, "a");
+        } else {
+            EXPECT_TRUE(ended);
+        }
+    }
+    EXPECT_TRUE(tickUntil([this] { return server().openConnectionCount() == 0; }));
+}
+
+// An HTTP/1.1 request must name its host: without one (or without any header line) it is
+// answered 400 and the connection closes; HTTP/1.0 needs none.
+TEST_F(HttpdServer, AnHttp11RequestWithoutAHostIsAnswered400AndClosed)
+{
+    addMemoryFile("", "a.txt", "a");
+    const os::SocketAddress address = startServer();
+    for (const std::string head : {"GET /a.txt HTTP/1.1\r\nA: b\r\n\r\n", "GET /a.txt HTTP/1.1\r\n\r\n",
+                                   "GET /a.txt HTTP/1.1\n\n", "GET /a.txt HTTP/1.1\r\nHostname: h\r\n\r\n"}) {
+        SCOPED_TRACE(head);
+        const auto [answer, ended] = whileServing([address, head] {
+            Client client(address, 5000);
+            client.send(head + "GET /a.txt HTTP/1.1\r\nHost: h\r\n\r\n");
+            auto first = client.read();
+            return std::make_pair(first, client.closedByServer());
+        });
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->statusLine, "HTTP/1.1 400 Bad Request");
+        EXPECT_EQ(answer->header("connection"), "close");
+        EXPECT_EQ(answer->body, "");
+        EXPECT_TRUE(ended);
+    }
+    const auto old = fetch(address, "GET /a.txt HTTP/1.0\r\nA: b\r\n\r\n");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->status, 200);
     EXPECT_TRUE(tickUntil([this] { return server().openConnectionCount() == 0; }));
 }
 
@@ -358,7 +436,7 @@ TEST_F(HttpdServer, HeadsMustBeCompleteWithin20SecondsOfTheAcceptOrTheLastAnswer
     ASSERT_TRUE(tickUntil([this] { return server().openConnectionCount() == 2; })); // accepted at 1000
     g_now = 2000;
     slow.send("GET /a.txt HTTP/1.1\r\n");
-    idle.send("GET /a.txt HTTP/1.1\r\nH: 1\r\n\r\n");
+    idle.send("GET /a.txt HTTP/1.1\r\nHost: h\r\n\r\n");
     const auto answer = whileServing([&idle] { return idle.read(); }); // answered at 2000
     ASSERT_TRUE(answer);
 
@@ -426,9 +504,9 @@ TEST_F(HttpdServer, AtMostEightAnswersAreInFlightAndWaitingRequestsGoInArrivalOr
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < kHeld + 3; ++i) {
         clients.push_back(std::make_unique<Client>(address));
-        clients.back()->send(i < kHeld ? "GET /held.txt HTTP/1.1\r\nH: 1\r\n\r\n"
+        clients.back()->send(i < kHeld ? "GET /held.txt HTTP/1.1\r\nHost: h\r\n\r\n"
                                        : "GET /" + std::string(1, static_cast<char>('a' + i - kHeld)) +
-                                             ".txt HTTP/1.1\r\nH: 1\r\n\r\n");
+                                             ".txt HTTP/1.1\r\nHost: h\r\n\r\n");
         // Each head arrives in a frame of its own.
         const std::size_t waiting = i < kHeld ? 0u : static_cast<std::size_t>(i - kHeld + 1);
         ASSERT_TRUE(tickUntil([&] {
@@ -487,7 +565,7 @@ TEST_F(HttpdServer, AtMost500ConnectionsAreOpenAndTheOthersWaitToBeAccepted)
     EXPECT_TRUE(tickUntil([this] { return server().openConnectionCount() == kClients - 20; }));
     const auto answer = whileServing([&] {
         Client& last = *clients.back();
-        last.send("GET / HTTP/1.1\r\nH: 1\r\n\r\n");
+        last.send("GET / HTTP/1.1\r\nHost: h\r\n\r\n");
         return last.read();
     });
     ASSERT_TRUE(answer);
@@ -512,25 +590,25 @@ TEST_F(HttpdServer, ManyConcurrentClientsAreAllAnswered)
                     for (int r = 0; r < kRequestsEach; ++r) {
                         switch ((i + r) % 4) {
                         case 0: {
-                            client.send("GET /file.bin HTTP/1.1\r\nH: 1\r\n\r\n");
+                            client.send("GET /file.bin HTTP/1.1\r\nHost: h\r\n\r\n");
                             const auto answer = client.read();
                             correct += answer && answer->body == file;
                             break;
                         }
                         case 1: {
-                            client.send("GET /resourcemanager/testmanager.xml HTTP/1.1\r\nH: 1\r\n\r\n");
+                            client.send("GET /resourcemanager/testmanager.xml HTTP/1.1\r\nHost: h\r\n\r\n");
                             const auto answer = client.read();
                             correct += answer && answer->body == "<manager />";
                             break;
                         }
                         case 2: {
-                            client.send("GET /resourcemanager/ HTTP/1.1\r\nH: 1\r\n\r\n");
+                            client.send("GET /resourcemanager/ HTTP/1.1\r\nHost: h\r\n\r\n");
                             const auto answer = client.read();
                             correct += answer && answer->body.find("testmanager.xml") != std::string::npos;
                             break;
                         }
                         default: {
-                            client.send("GET /none HTTP/1.1\r\nH: 1\r\n\r\n");
+                            client.send("GET /none HTTP/1.1\r\nHost: h\r\n\r\n");
                             const auto answer = client.read();
                             correct += answer && answer->status == 404;
                             break;
@@ -557,7 +635,7 @@ TEST_F(HttpdServer, AClientThatStopsReadingNeverHoldsUpTheFrameAndIsDroppedAfter
     const os::SocketAddress address = startServer();
 
     Client stuck(address);
-    stuck.send("GET /huge.bin HTTP/1.1\r\nH: 1\r\n\r\n");
+    stuck.send("GET /huge.bin HTTP/1.1\r\nHost: h\r\n\r\n");
     ASSERT_TRUE(tickUntil([this] { return server().answersInFlight() == 1; }));
     for (int i = 0; i < 300; ++i) {
         frame(); // a waiting send would hang here
@@ -616,7 +694,7 @@ TEST_F(HttpdServer, StoppingClosesEveryConnectionAndTheServerCanStartAgain)
     addMemoryFile("", "a.txt", "a");
     os::SocketAddress address = startServer();
     Client kept(address);
-    kept.send("GET /a.txt HTTP/1.1\r\nH: 1\r\n\r\n");
+    kept.send("GET /a.txt HTTP/1.1\r\nHost: h\r\n\r\n");
     ASSERT_TRUE(whileServing([&kept] { return kept.read(); }));
     server().stop();
     EXPECT_EQ(server().openConnectionCount(), 0);
@@ -747,7 +825,7 @@ TEST_F(HttpdServer, ASmallAnswerLeavesWholeInTheFrameThatTakesItsRequest)
     for (int round = 0; round < 4; ++round) {
         for (const char* path : {"/small.txt", "/memory.txt", "/"}) {
             const std::size_t before = recorder->paths.size();
-            client.send(std::string("GET ") + path + " HTTP/1.1\r\nH: 1\r\n\r\n");
+            client.send(std::string("GET ") + path + " HTTP/1.1\r\nHost: h\r\n\r\n");
             ASSERT_TRUE(tickUntil([&] { return recorder->paths.size() == before + 1; })) << path;
             // No further frame, and no waiting: the head and the whole body have arrived, none
             // of it held back for the client's acknowledgement of an earlier part (loopback
@@ -819,7 +897,7 @@ TEST_F(HttpdServer, LargeDiskFilesGoStraightFromTheFileWithTheBytesOfAnyOtherAns
             }
             const std::string version = std::to_string(cases[i].version);
             const std::string requests = "GET /file" + std::to_string(i) + ".bin HTTP/1." + version +
-                                         "\r\nH: 1\r\n\r\nGET /after.txt HTTP/1." + version + "\r\nH: 1\r\n\r\n";
+                                         "\r\nHost: h\r\n\r\nGET /after.txt HTTP/1." + version + "\r\nHost: h\r\n\r\n";
             socket->sendAll({reinterpret_cast<const std::uint8_t*>(requests.data()), requests.size()});
             // One byte more than expected: the end of the connection is waited for.
             answers.push_back(receiveBytes(*socket, expected[i].size() + (cases[i].version == 0 ? 1 : 0)));
@@ -854,7 +932,7 @@ TEST_F(HttpdServer, AFileThatShrinksWhileItGoesOutEndsItsConnection)
         if (!socket || !socket->setReceiveTimeoutMs(20000)) {
             return result;
         }
-        const std::string request = "GET /big.bin HTTP/1.1\r\nH: 1\r\n\r\n";
+        const std::string request = "GET /big.bin HTTP/1.1\r\nHost: h\r\n\r\n";
         socket->sendAll({reinterpret_cast<const std::uint8_t*>(request.data()), request.size()});
         std::string head;
         std::uint8_t byte = 0;
@@ -921,7 +999,7 @@ TEST_F(HttpdServer, AServerThatWaitsBetweenFramesWakesForEachStepOfAnAnswer)
         EXPECT_EQ(server().openConnectionCount(), static_cast<std::int32_t>(others + 1));
         EXPECT_EQ(readyNow(), 0);
 
-        client.send("GET /web/town.html?town=Riga HTTP/1.1\r\nH: 1\r\n\r\n");
+        client.send("GET /web/town.html?town=Riga HTTP/1.1\r\nHost: h\r\n\r\n");
         ASSERT_GT(waitForWork(), 0) << "the head";
         frame();
         // The page is made on the worker; the wait ends once it has bytes to send.
@@ -956,11 +1034,11 @@ TEST_F(HttpdServer, SlowReadersLoseTheirSlotsAndNoRequestWaitsPastTheSendLimit)
     for (std::size_t i = 0; i < Core::Httpd::kMaxResponsesInFlight; ++i) {
         slow.push_back(std::make_unique<Client>(address, 1000));
         slow.back()->socket().setReceiveBufferSize(4096);
-        slow.back()->send("GET /big.bin HTTP/1.1\r\nH: 1\r\n\r\n");
+        slow.back()->send("GET /big.bin HTTP/1.1\r\nHost: h\r\n\r\n");
     }
     ASSERT_TRUE(tickUntil([this] { return server().answersInFlight() == Core::Httpd::kMaxResponsesInFlight; }));
     Client waiting(address);
-    waiting.send("GET /small.txt HTTP/1.1\r\nH: 1\r\n\r\n");
+    waiting.send("GET /small.txt HTTP/1.1\r\nHost: h\r\n\r\n");
     ASSERT_TRUE(tickUntil([this] { return server().waitingRequestCount() == 1; }));
     const std::int32_t queued = g_now;
 
@@ -1021,7 +1099,7 @@ TEST_F(HttpdServer, FilesOf4GiBAndMoreKeepTheirSizeInTheListingAndTheLength)
         << listing->body;
     const auto head = whileServing([address] {
         Client client(address);
-        client.send("GET /huge.bin HTTP/1.1\r\nH: 1\r\n\r\n");
+        client.send("GET /huge.bin HTTP/1.1\r\nHost: h\r\n\r\n");
         std::optional<std::string> length;
         if (client.readHead()) {
             const std::string& text = client.pending();
@@ -1182,7 +1260,7 @@ TEST_F(HttpdServer, ConnectionsRequestsAndClosesAreReportedWithThePortAsStored)
     whileServing([&] {
         Client client(address);
         port = client.socket().localAddress()->port;
-        client.send("GET /r.txt HTTP/1.1\r\nH: 1\r\n\r\n");
+        client.send("GET /r.txt HTTP/1.1\r\nHost: h\r\n\r\n");
         return client.read();
     });
     EXPECT_TRUE(tickUntil([this] { return server().openConnectionCount() == 0; }));

@@ -18,10 +18,7 @@ constexpr std::size_t kStageSize = 64 * 1024;
 
 } // namespace
 
-BinaryOutArchive::ReferenceTable::ReferenceTable()
-    : m_entries(std::size_t{1} << kInitialTableBits), m_shift(64 - kInitialTableBits)
-{
-}
+BinaryOutArchive::ReferenceTable::ReferenceTable() : m_shift(64 - kInitialTableBits) {}
 
 std::size_t BinaryOutArchive::ReferenceTable::home(const void* object) const
 {
@@ -54,6 +51,11 @@ std::uint32_t& BinaryOutArchive::ReferenceTable::slot(const void* object)
 
 void BinaryOutArchive::ReferenceTable::grow()
 {
+    if (m_entries.empty()) {
+        // Made at the first object: most archives (an action stream flush) number none.
+        m_entries.resize(std::size_t{1} << kInitialTableBits);
+        return;
+    }
     std::vector<Entry> old(m_entries.size() * 4);
     old.swap(m_entries);
     m_shift -= 2;

@@ -82,7 +82,7 @@ public:
 
 private:
     // Object addresses to their reference values: open addressing with linear probing, never
-    // more than half full.
+    // more than half full. Empty, without any storage, until the first object is numbered.
     class ReferenceTable {
     public:
         ReferenceTable();
