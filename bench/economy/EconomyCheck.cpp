@@ -5,13 +5,13 @@
 // - no business is founded,
 // - the computer traders' ships fall below 75 % of their number at the start,
 // - a good is missing from every market for more than 30 days in a row,
-// - a whole year passes without a pirate clan at sea.
+// - with a player seated (--players 1), a whole year passes without a pirate clan at sea.
 // A whole year without a sea battle is reported.
-// The pirate clans follow the rank of the players' company, so one player is seated: the first
-// seat of the four players' game, whose house trades every day, and sends its convoy between the
-// two first towns and its cart train over land; its house starts at the lowest rank whose
-// player the clans follow (as a later chapter seats its player at a rank). A battle waiting for
-// the player is fought out by the rules.
+// The pirate clans follow the rank of the players' company, so --players 1 seats one player: the
+// first seat of the four players' game, whose house trades every day, and sends its convoy
+// between the two first towns and its cart train over land; its house starts at the lowest rank
+// whose player the clans follow (as a later chapter seats its player at a rank). A battle waiting
+// for the player is fought out by the rules.
 //
 //     economy_check [--days N] [--seeds 1,2,3] [--table 0,125,250] [--towns] [--players 0|1]
 //
@@ -61,7 +61,7 @@ constexpr std::uint32_t kLongestMissingDays = 30;
 
 // The seats of the four players' game that play, and the rank their houses start at: the first
 // that brings a pirate clan.
-std::size_t seatedPlayers = 1; // --players
+std::size_t seatedPlayers = 0; // --players
 constexpr std::size_t kSeatedRank = 3;
 // Rounds of decisions on the player's sea battles within one run of steps before the world
 // counts as standing still.
@@ -283,10 +283,12 @@ std::vector<std::string> runSeed(BenchSupport::BundledRules& bundled, std::uint3
     const Database::World& world = *server.simulation().world();
     // The world as it started, before the players' houses take their towns' offices and ships.
     const Figures start = figuresOf(world);
-    Players::seat(server);
-    std::vector<Players::Order> creations = Players::createOrders(server);
-    creations.resize(std::min(creations.size(), seatedPlayers));
-    Players::deliver(server, creations);
+    if (seatedPlayers != 0) {
+        Players::seat(server);
+        std::vector<Players::Order> creations = Players::createOrders(server);
+        creations.resize(std::min(creations.size(), seatedPlayers));
+        Players::deliver(server, creations);
+    }
     bool ranked = false;
     run.startShips = start.ships;
     run.fewestShips = start.ships;
