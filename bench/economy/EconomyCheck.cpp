@@ -5,10 +5,17 @@
 // - no business is founded,
 // - the computer traders' ships fall below 75 % of their number at the start,
 // - a good is missing from every market for more than 30 days in a row,
-// A whole year without a pirate clan at sea and without a sea battle is reported.
+// - with a player seated (--players 1), a whole year passes without a pirate clan at sea.
+// A whole year without a sea battle is reported.
+// The pirate clans follow the rank of the players' company, so --players 1 seats one player: the
+// first seat of the four players' game, whose house trades every day, and sends its convoy
+// between the two first towns and its cart train over land; its house starts at the lowest rank
+// whose player the clans follow (as a later chapter seats its player at a rank). A battle waiting
+// for the player is fought out by the rules.
 //
-//     economy_check [--days N] [--seeds 1,2,3] [--table 0,125,250] [--towns]
+//     economy_check [--days N] [--seeds 1,2,3] [--table 0,125,250] [--towns] [--players 0|1]
 //
+// --players 0 leaves the world unattended: no pirate clan comes then, and none is asked for.
 // --table prints the world's figures on the days given (--towns adds each town's citizens); a
 // line per seed sums up.
 #include "database/Battles/SeaBattle.h"
@@ -25,9 +32,13 @@
 #include "database/World/World.h"
 #include "server/Engine/HeadlessGame.h"
 #include "server/Engine/ServerData.h"
+#include "server/Trade/TraderRules.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "support/FourPlayers.h"
 
 #include "BundledRules.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +58,48 @@ constexpr std::uint32_t kLowestTownPercent = 70;
 constexpr std::uint32_t kHighestTownPercent = 160;
 constexpr std::uint32_t kLowestShipPercent = 75;
 constexpr std::uint32_t kLongestMissingDays = 30;
+
+// The seats of the four players' game that play, and the rank their houses start at: the first
+// that brings a pirate clan.
+std::size_t seatedPlayers = 0; // --players
+constexpr std::size_t kSeatedRank = 3;
+// Rounds of decisions on the player's sea battles within one run of steps before the world
+// counts as standing still.
+constexpr int kMostDecisionRounds = 64;
+
+using Players = TestSupport::FourPlayers;
+
+// The steps run on; whenever the world waits for a seated player's sea battle, the seats'
+// decisions go in first. False when the world stands still.
+bool runOn(Server::HeadlessGame& game, Server::ServerData& server, std::uint32_t steps)
+{
+    const std::uint32_t end = game.currentStep() + steps;
+    for (int round = 0; round <= kMostDecisionRounds; ++round) {
+        if ((server.pauseReasons() & Server::ServerData::kSeaBattlePause) != 0) {
+            Players::deliver(server, Players::battleOrders(server));
+        }
+        if (game.runSteps(end - game.currentStep())) {
+            return true;
+        }
+        if ((server.pauseReasons() & Server::ServerData::kSeaBattlePause) == 0) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// The seated players' traders in seat order (those created so far).
+std::vector<Database::Trader*> seatedTraders(Server::ServerData& server)
+{
+    std::vector<Database::Trader*> traders;
+    for (std::uint8_t seat = 0; seat < seatedPlayers; ++seat) {
+        const Server::ClientRecord* client = server.clients().at(seat);
+        if (client != nullptr && client->trader) {
+            traders.push_back(client->trader.get());
+        }
+    }
+    return traders;
+}
 
 bool pirate(const Database::Trader& trader)
 {
@@ -120,7 +173,7 @@ struct Run {
     std::uint32_t fewestShipsDay = 0;
     std::set<const Database::Building*> startBusinesses;
     std::vector<Core::RefPtr<Database::Building>> founded; // held, so no address comes back
-    std::vector<Core::RefPtr<Database::SeaBattle>> seaBattles;
+    std::uint64_t seaBattles = 0; // begun since the start
     std::vector<Core::RefPtr<Database::TrekBattle>> trekBattles;
     std::size_t startTowns = 0;
     std::array<std::uint32_t, kGoods> missingRun = {};
@@ -133,15 +186,8 @@ struct Run {
     Figures last;
 };
 
-void look(Run& run, const Database::World& world, std::uint32_t day)
+void look(Run& run, const Database::World& world)
 {
-    for (const auto& battle : world.seaBattles()) {
-        if (battle && std::none_of(run.seaBattles.begin(), run.seaBattles.end(),
-                                   [&](const auto& seen) { return seen.get() == battle.get(); })) {
-            run.seaBattles.push_back(battle);
-            run.yearBattles[std::min<std::size_t>(day / kDaysPerYear, run.yearBattles.size() - 1)] += 1;
-        }
-    }
     for (const auto& battle : world.trekBattles()) {
         if (battle && std::none_of(run.trekBattles.begin(), run.trekBattles.end(),
                                    [&](const auto& seen) { return seen.get() == battle.get(); })) {
@@ -157,8 +203,13 @@ void look(Run& run, const Database::World& world, std::uint32_t day)
     }
 }
 
-void lookAtDay(Run& run, const Database::World& world, std::uint32_t day)
+void lookAtDay(Run& run, const Database::World& world, std::uint32_t day, std::uint64_t seaBattles)
 {
+    if (day > 0) {
+        run.yearBattles[std::min<std::size_t>((day - 1) / kDaysPerYear, run.yearBattles.size() - 1)] +=
+            static_cast<std::uint32_t>(seaBattles - run.seaBattles);
+    }
+    run.seaBattles = seaBattles;
     const Figures f = figuresOf(world);
     if (f.ships < run.fewestShips) {
         run.fewestShips = f.ships;
@@ -195,7 +246,7 @@ void printRow(const Run& run, std::uint32_t day, const Figures& f)
     std::printf("%10u %5u %8llu %6zu %7zu/%-5zu %7llu %7zu %6zu %6zu %7zu %6zu %7zu %8zu\n", run.seed, day,
                 static_cast<unsigned long long>(f.citizens), f.towns, f.convoys, f.ships,
                 static_cast<unsigned long long>(f.cargo), f.pirateClans, f.pirateConvoys, f.hideouts,
-                run.seaBattles.size(), run.trekBattles.size(), f.towns - run.startTowns, f.businesses);
+                static_cast<std::size_t>(run.seaBattles), run.trekBattles.size(), f.towns - run.startTowns, f.businesses);
 }
 
 std::vector<std::uint32_t> numbers(const char* text)
@@ -230,7 +281,15 @@ std::vector<std::string> runSeed(BenchSupport::BundledRules& bundled, std::uint3
         return {"the world did not start"};
     }
     const Database::World& world = *server.simulation().world();
+    // The world as it started, before the players' houses take their towns' offices and ships.
     const Figures start = figuresOf(world);
+    if (seatedPlayers != 0) {
+        Players::seat(server);
+        std::vector<Players::Order> creations = Players::createOrders(server);
+        creations.resize(std::min(creations.size(), seatedPlayers));
+        Players::deliver(server, creations);
+    }
+    bool ranked = false;
     run.startShips = start.ships;
     run.fewestShips = start.ships;
     run.startTowns = start.towns;
@@ -242,20 +301,31 @@ std::vector<std::string> runSeed(BenchSupport::BundledRules& bundled, std::uint3
             }
         }
     }
-    look(run, world, 0);
-    lookAtDay(run, world, 0);
+    const std::uint64_t battlesBefore = server.tally().seaBattles;
+    look(run, world);
+    lookAtDay(run, world, 0, 0);
     auto wanted = [&](std::uint32_t day) { return std::find(table.begin(), table.end(), day) != table.end(); };
     if (wanted(0)) {
         printRow(run, 0, start);
     }
     for (std::uint32_t day = 1; day <= days; ++day) {
+        if (!ranked) {
+            const auto& rows = server.rules().rankRequirements.rows;
+            for (Database::Trader* trader : seatedTraders(server)) {
+                if (kSeatedRank < rows.size()) {
+                    Server::DbAccess::updateTraderRank(&rows[kSeatedRank], server, *trader);
+                }
+                ranked = true;
+            }
+        }
+        Players::deliver(server, Players::dayOrders(server, day));
         for (std::uint32_t i = 0; i < kLooksPerDay; ++i) {
-            if (!game.runSteps(Database::GameDate::kStepsPerDay / kLooksPerDay)) {
+            if (!runOn(game, server, Database::GameDate::kStepsPerDay / kLooksPerDay)) {
                 return {"the world stood still on day " + std::to_string(day)};
             }
-            look(run, world, day - 1);
+            look(run, world);
         }
-        lookAtDay(run, world, day);
+        lookAtDay(run, world, day, server.tally().seaBattles - battlesBefore);
         if (wanted(day)) {
             printRow(run, day, run.last);
             if (townRows) {
@@ -292,17 +362,25 @@ std::vector<std::string> runSeed(BenchSupport::BundledRules& bundled, std::uint3
         }
     }
     for (std::size_t year = 0; year < years; ++year) {
-        // Only whole years are judged. The pirate clans and the wars follow the players' ranks and
-        // the unattended world seats no player yet, so a quiet year is reported, not failed.
-        if ((year + 1) * kDaysPerYear <= days && run.yearBattles[year] == 0 && run.yearPirateDays[year] == 0) {
-            std::printf("economy check: seed %u: year %zu had no pirates at sea and no sea battle\n", seed, year + 1);
+        // Only whole years are judged.
+        if ((year + 1) * kDaysPerYear > days) {
+            continue;
+        }
+        if (seatedPlayers != 0 && run.yearPirateDays[year] == 0) {
+            failures.push_back("year " + std::to_string(year + 1) + " had no pirate clan at sea");
+        }
+        // A pirate clan falls only upon a convoy that carries more than 200 units, and the
+        // bundled world's computer convoys carry less: a year without a sea battle is reported.
+        if (run.yearBattles[year] == 0) {
+            std::printf("economy check: seed %u: year %zu had no sea battle\n", seed, year + 1);
         }
     }
     std::printf("seed %u: %u days, citizens %llu -> %llu, ships %zu -> %zu (fewest %zu), %zu businesses founded, "
                 "%zu pirate clans, %zu sea battles, %zu trek battles, %zu towns founded\n",
                 seed, days, static_cast<unsigned long long>(start.citizens),
                 static_cast<unsigned long long>(run.last.citizens), run.startShips, run.last.ships, run.fewestShips,
-                run.founded.size(), run.pirateTraders.size(), run.seaBattles.size(), run.trekBattles.size(),
+                run.founded.size(), run.pirateTraders.size(), static_cast<std::size_t>(run.seaBattles),
+                run.trekBattles.size(),
                 run.last.towns - run.startTowns);
     std::fflush(stdout);
     return failures;
@@ -324,10 +402,13 @@ int main(int argc, char** argv)
             seeds = numbers(argv[++i]);
         } else if (std::strcmp(argv[i], "--table") == 0 && more) {
             table = numbers(argv[++i]);
+        } else if (std::strcmp(argv[i], "--players") == 0 && more) {
+            seatedPlayers = std::min<std::size_t>(std::strtoul(argv[++i], nullptr, 10), 1);
         } else if (std::strcmp(argv[i], "--towns") == 0) {
             townRows = true;
         } else {
-            std::fprintf(stderr, "usage: economy_check [--days N] [--seeds 1,2,3] [--table 0,125,...] [--towns]\n");
+            std::fprintf(stderr, "usage: economy_check [--days N] [--seeds 1,2,3] [--table 0,125,...] [--towns] "
+                                 "[--players 0|1]\n");
             return 2;
         }
     }

@@ -186,6 +186,7 @@ int runHeadless(CoreSession& session, const CommandLine& commandLine, const Shar
                 days, static_cast<unsigned>(date.year()), static_cast<unsigned>(date.month()),
                 static_cast<unsigned>(date.day()), world.towns().size(), world.traders().size(), convoyCount(world),
                 server.eventQueue().size(), seconds > 0.0 ? days / seconds : 0.0);
+    std::printf("world: %s\n", game.health().text().c_str());
     if (!failure.empty()) {
         std::fprintf(stderr, "merchant: the world was not saved: %s\n", failure.c_str());
         return 1;

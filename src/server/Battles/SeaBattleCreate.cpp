@@ -207,6 +207,9 @@ void ServerActionSeaBattleSendCreate::execute(Shared::ActionContext& context)
 {
     Shared::DbActionSeaBattleCreate::execute(context);
     const Database::SeaBattle* created = battle();
+    if (m_server != nullptr && created != nullptr) {
+        ++m_server->tally().seaBattles;
+    }
     if (m_server != nullptr && created != nullptr && created->firstParty() != nullptr && created->realTime()) {
         queueAction(*m_server, new ServerActionSystemSpeed(*m_server, kFirstBattleSpeed));
     }

@@ -1,5 +1,13 @@
 #include "server/Engine/HeadlessGame.h"
 
+#include "database/Fleet/Convoy.h"
+#include "database/GameNumbers.h"
+#include "database/TownMap/Building.h"
+#include "database/Towns/Town.h"
+#include "database/Trade/GoodsContainer.h"
+#include "database/Trade/TradeContainer.h"
+#include "database/Traders/Trader.h"
+#include "database/World/World.h"
 #include "server/Engine/ServerData.h"
 #include "shared/Data/Files/DataMgr.h"
 
@@ -12,7 +20,23 @@ namespace {
 // Steps a frame of the run ahead takes.
 constexpr std::uint32_t kPreSimulationBatch = 64;
 
+// "1 sea battle", "2 sea battles".
+std::string counted(std::uint64_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + ' ' + (count == 1 ? one : many);
+}
+
 } // namespace
+
+std::string WorldHealth::text() const
+{
+    return counted(citizens, "citizen", "citizens") + ", " + counted(businesses, "business", "businesses") + " (" +
+           std::to_string(businessesFounded) + " founded, " + std::to_string(businessesClosed) + " closed), " +
+           counted(convoys, "convoy", "convoys") + ", " + counted(ships, "ship", "ships") + ", " +
+           std::to_string(cargo) + " cargo, " + counted(pirateClans, "pirate clan", "pirate clans") + ", " +
+           counted(seaBattles, "sea battle", "sea battles") + ", " +
+           counted(townsFounded, "town founded", "towns founded");
+}
 
 HeadlessGame::HeadlessGame(ServerData& server) : m_server(server) { m_server.initialize(timeAt(0)); }
 
@@ -52,6 +76,7 @@ bool HeadlessGame::start(std::uint32_t seed, const Shared::NewGameSettings& sett
         frame(std::uint64_t{limit} * std::max<std::uint64_t>(m_server.simulation().timer().stepLength(), 1));
     }
     m_startStep = currentStep();
+    m_startTally = m_server.tally();
     return !m_server.preSimulating() && m_server.pauseReasons() == 0 && m_server.simulation().world() != nullptr;
 }
 
@@ -83,6 +108,51 @@ bool HeadlessGame::runSteps(std::uint32_t steps, const Progress& progress)
         }
     }
     return true;
+}
+
+WorldHealth HeadlessGame::health() const
+{
+    WorldHealth health;
+    const Database::World* world = m_server.simulation().world();
+    if (world == nullptr) {
+        return health;
+    }
+    for (const auto& town : world->towns()) {
+        if (!town) {
+            continue;
+        }
+        if (const Database::TradeContainer* market = town->market()) {
+            health.citizens += market->countValue();
+        }
+        health.businesses += static_cast<std::uint64_t>(
+            std::count_if(town->buildings.begin(), town->buildings.end(), [](const auto& building) {
+                return building && building->type < Database::BuildingType::kProductionCount;
+            }));
+    }
+    for (const auto& trader : world->traders()) {
+        if (!trader) {
+            continue;
+        }
+        for (const auto& convoy : trader->convoys) {
+            if (!convoy) {
+                continue;
+            }
+            ++health.convoys;
+            health.ships += convoy->ships().size();
+            health.cargo += convoy->cargo() != nullptr ? convoy->cargo()->total() : 0;
+        }
+    }
+    for (const auto& list : world->pirates().traders) {
+        health.pirateClans += static_cast<std::uint64_t>(std::count_if(list.begin(), list.end(), [](const auto& trader) {
+            return trader && trader->kind == Database::Trader::kFirstPirateKind;
+        }));
+    }
+    const WorldTally& now = m_server.tally();
+    health.businessesFounded = now.businessesFounded - m_startTally.businessesFounded;
+    health.businessesClosed = now.businessesClosed - m_startTally.businessesClosed;
+    health.seaBattles = now.seaBattles - m_startTally.seaBattles;
+    health.townsFounded = now.townsFounded - m_startTally.townsFounded;
+    return health;
 }
 
 } // namespace Server

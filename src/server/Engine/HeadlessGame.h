@@ -12,17 +12,37 @@
 //     game.start(seed);
 //     game.runDays(30);
 #include "database/World/GameDate.h"
+#include "server/Engine/ServerData.h"
 #include "shared/NewGameSettings.h"
 #include "shared/Sync/TimeInfo.h"
 
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace Server {
 
-class ServerData;
+// How the world stands: its citizens, businesses, convoys, ships, the cargo on all convoys and
+// its pirate clans now, and what it did since the game started (after the run ahead): the
+// businesses founded and closed, the sea battles begun and the towns founded.
+struct WorldHealth {
+    std::uint64_t citizens = 0;
+    std::uint64_t businesses = 0;
+    std::uint64_t businessesFounded = 0;
+    std::uint64_t businessesClosed = 0;
+    std::uint64_t convoys = 0;
+    std::uint64_t ships = 0;
+    std::uint64_t cargo = 0;
+    std::uint64_t pirateClans = 0;
+    std::uint64_t seaBattles = 0;
+    std::uint64_t townsFounded = 0;
+
+    // "14100 citizens, 552 businesses (3 founded, 40 closed), 80 convoys, 80 ships, 337 cargo,
+    // 2 pirate clans, 1 sea battle, 0 towns founded"
+    std::string text() const;
+};
 
 class HeadlessGame {
 public:
@@ -60,6 +80,8 @@ public:
     std::uint32_t startStep() const { return m_startStep; }
     std::uint32_t currentStep() const;
     std::uint64_t frames() const { return m_frames; }
+    // The world's health now; what it did counts from the game's start. All zero without a world.
+    WorldHealth health() const;
 
 private:
     // One frame whose clock moved on by the ticks.
@@ -72,6 +94,7 @@ private:
     std::uint64_t m_ticks = 0;
     std::uint64_t m_frames = 0;
     std::uint32_t m_startStep = 0;
+    WorldTally m_startTally; // the server's tally when the game started
 };
 
 } // namespace Server

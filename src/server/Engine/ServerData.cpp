@@ -161,6 +161,7 @@ void ServerData::startNewGame(const Shared::NewGameSettings& settings)
 void ServerData::startNewGame(const Shared::NewGameSettings& settings, std::uint32_t seed)
 {
     m_random.seed(seed);
+    m_tally = {};
     m_pauseReasons = kSystemPause;
     m_preSimulating = true;
     m_translation.clear();
@@ -201,6 +202,7 @@ void ServerData::loadGame(const std::uint8_t* bytes, std::int32_t count)
     }
     m_pauseReasons |= kSystemPause;
     m_translation.clear();
+    m_tally = {};
     m_simulation.reset(m_frameTime.ticks);
     if (!m_simulation.loadWorld({bytes, static_cast<std::size_t>(count)})) {
         m_send.push(new ServerActionSystemFailure());

@@ -34,6 +34,16 @@ namespace Server {
 class MissionManager;
 class ServerSeaMap;
 
+// What the world has done since its game was started or loaded (the run ahead of a new game
+// included): the businesses founded and closed, the sea battles begun and the towns founded,
+// counted where the server does them. For reports on the running world; never saved.
+struct WorldTally {
+    std::uint64_t businessesFounded = 0;
+    std::uint64_t businessesClosed = 0;
+    std::uint64_t seaBattles = 0;
+    std::uint64_t townsFounded = 0;
+};
+
 class ServerData {
 public:
     // Pause reasons: the system's own (no world, loading, the end of a game) and a real-time sea
@@ -130,6 +140,8 @@ public:
     // The normal speed to return to after a sea battle, and the speed to return to from fast
     // forward.
     std::array<std::int32_t, 2>& savedSpeeds() { return m_savedSpeeds; }
+    WorldTally& tally() { return m_tally; }
+    const WorldTally& tally() const { return m_tally; }
 
 private:
     const Shared::DataMgr& m_rules;
@@ -154,6 +166,7 @@ private:
     std::uint32_t m_startStep = 0;
     std::array<std::int32_t, 2> m_savedSpeeds{2, 2};
     Shared::TimeInfo m_frameTime{0.0f, 0, 1};
+    WorldTally m_tally;
 };
 
 } // namespace Server

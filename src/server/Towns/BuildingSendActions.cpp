@@ -242,6 +242,9 @@ void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionTownCreateBuild
     }
     ServerData& server = action.server();
     Town& town = *building->town;
+    if (building->type < BuildingType::kProductionCount) {
+        ++server.tally().businessesFounded;
+    }
     if (building->type == BuildingType::kTownSchool) {
         town.addFlags(kSchoolFlag);
     } else if (building->type == BuildingType::kTownCoinage) {
@@ -314,6 +317,9 @@ void ServerActionSendBuildingDestroy::execute(Shared::ActionContext& context)
     giveBackPredefinedSite(server, building);
 
     ServerActionDbUpdate::execute(context);
+    if (type < BuildingType::kProductionCount) {
+        ++server.tally().businessesClosed;
+    }
 
     if (!town) {
         return;

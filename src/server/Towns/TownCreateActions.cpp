@@ -151,6 +151,7 @@ void ServerActionTownCreateTown::execute(Shared::ActionContext& context)
         return;
     }
     Town& created = *held;
+    ++server().tally().townsFounded;
     Database::World* world = this->world();
     if (world != nullptr) {
         const std::uint32_t due = dailyEventStep(nowOf(server()), created.index);

@@ -816,4 +816,19 @@ TEST(SeaBattleCreateTest, TheRealTimeBattlesOfAPlayerWhoLeavesTheGameAreResolved
     }
 }
 
+TEST(SeaBattleCreateTest, TheServersTallyCountsEveryBattleBegunAndNoRefusedOne)
+{
+    const auto world = makeWorld();
+    world->run([&](Server::ServerData& server, Database::World& w) {
+        const Convoys c = convoysOf(w);
+        const std::uint64_t before = server.tally().seaBattles;
+        c.player->setState(kTaskRoute);
+        ASSERT_TRUE(Server::DbAccess::startSeaBattle(server, c.pirates, c.player));
+        EXPECT_EQ(server.tally().seaBattles, before + 1);
+        EXPECT_FALSE(Server::DbAccess::startSeaBattle(server, c.merchant, c.player)) << "the player fights already";
+        EXPECT_EQ(server.tally().seaBattles, before + 1);
+        EXPECT_EQ(w.seaBattles().size(), 1u);
+    });
+}
+
 } // namespace

@@ -1,6 +1,6 @@
 // A game on the server alone over the bundled rules: it starts on the rules' start day after its
 // run ahead, runs exactly the steps asked for, frame by frame on its own clock, and one seed makes
-// one saved world.
+// one saved world. Its health line counts the world's figures and what the run did.
 #include "database/DatabaseTypes.h"
 #include "database/World/GameDate.h"
 #include "database/World/World.h"
@@ -25,6 +25,9 @@
 
 namespace {
 
+// Long enough for the towns' businesses to change.
+constexpr std::uint32_t kHealthDays = 120;
+
 class HeadlessGameTest : public ::testing::Test {
 protected:
     HeadlessGameTest()
@@ -42,6 +45,8 @@ protected:
         std::uint64_t frames = 0;
         std::vector<std::pair<std::uint32_t, std::uint32_t>> progress;
         std::size_t streamBytes = 0;
+        Server::WorldHealth startHealth;
+        Server::WorldHealth health;
     };
 
     Run run(std::uint32_t seed, std::uint32_t days)
@@ -54,11 +59,13 @@ protected:
         game.setStreamSink([&result](std::span<const std::uint8_t> stream) { result.streamBytes += stream.size(); });
         EXPECT_TRUE(game.start(seed));
         result.start = game.startStep();
+        result.startHealth = game.health();
         EXPECT_TRUE(game.runDays(days, [&result](std::uint32_t done, std::uint32_t total) {
             result.progress.emplace_back(done, total);
         }));
         result.end = game.currentStep();
         result.frames = game.frames();
+        result.health = game.health();
         EXPECT_TRUE(server.simulation().saveWorld(result.saved));
         return result;
     }
@@ -102,6 +109,40 @@ TEST_F(HeadlessGameTest, NoDaysLeavesTheWorldOnItsStartDay)
     const Run none = run(5489, 0);
     EXPECT_EQ(none.end, none.start);
     EXPECT_TRUE(none.progress.empty());
+}
+
+TEST_F(HeadlessGameTest, TheWorldsHealthCountsWhatTheRunDidFromTheStartAndSumsUp)
+{
+    const Run run = this->run(5489, kHealthDays);
+    const Server::WorldHealth& start = run.startHealth;
+    EXPECT_EQ(start.businessesFounded + start.businessesClosed + start.seaBattles + start.townsFounded, 0u)
+        << "what the run ahead did is not the run's";
+    EXPECT_GT(start.citizens, 0u);
+    EXPECT_GT(start.businesses, 0u);
+    EXPECT_GT(start.convoys, 0u);
+    EXPECT_GE(start.ships, start.convoys);
+
+    const Server::WorldHealth& end = run.health;
+    EXPECT_GT(end.businessesFounded + end.businessesClosed, 0u) << "the towns' businesses change within four months";
+    EXPECT_EQ(end.businesses + end.businessesClosed, start.businesses + end.businessesFounded)
+        << "every business founded or closed was counted";
+    EXPECT_EQ(end.pirateClans, 0u) << "the pirate clans follow a player's rank, and nobody plays";
+    EXPECT_EQ(end.townsFounded, 0u);
+}
+
+TEST(WorldHealth, TheLineNamesEachFigureInTheSingularOrPlural)
+{
+    Server::WorldHealth health{.citizens = 14100, .businesses = 552, .businessesFounded = 3, .businessesClosed = 40,
+                               .convoys = 80, .ships = 80, .cargo = 337, .pirateClans = 2, .seaBattles = 1,
+                               .townsFounded = 0};
+    EXPECT_EQ(health.text(), "14100 citizens, 552 businesses (3 founded, 40 closed), 80 convoys, 80 ships, 337 cargo, "
+                             "2 pirate clans, 1 sea battle, 0 towns founded");
+    health = {.citizens = 1, .businesses = 1, .businessesFounded = 1, .businessesClosed = 1, .convoys = 1, .ships = 1,
+              .cargo = 1, .pirateClans = 1, .seaBattles = 0, .townsFounded = 1};
+    EXPECT_EQ(health.text(), "1 citizen, 1 business (1 founded, 1 closed), 1 convoy, 1 ship, 1 cargo, 1 pirate clan, "
+                             "0 sea battles, 1 town founded");
+    EXPECT_EQ(Server::WorldHealth{}.text(), "0 citizens, 0 businesses (0 founded, 0 closed), 0 convoys, 0 ships, "
+                                            "0 cargo, 0 pirate clans, 0 sea battles, 0 towns founded");
 }
 
 } // namespace

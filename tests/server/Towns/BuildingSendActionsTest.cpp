@@ -313,6 +313,31 @@ TEST_F(BuildingSendActionsTest, DestroyingAChainBusinessCountsTheFarmBlocksItHel
     EXPECT_EQ(m_heard.removedTypes, (std::vector<int>{kGrainFarm, kMetalWorks}));
 }
 
+TEST_F(BuildingSendActionsTest, TheServersTallyCountsTheBusinessesFoundedAndClosedAndNoOtherBuilding)
+{
+    start();
+    const Server::WorldTally before = m_server.tally();
+    // A business of an office, under construction or finished, and a farm count; a town's own
+    // building, a church and a house do not.
+    send(Server::DbAccess::fillCreateBuilding(m_server, town(0), &office(), {}, kMetalWorks, true));
+    send(Server::DbAccess::fillCreateBuilding(m_server, town(0), &office(), {}, kGrainFarm, false));
+    send(Server::DbAccess::fillCreateBuilding(m_server, town(0), nullptr, {}, kSchool, false));
+    send(Server::DbAccess::fillCreateBuilding(m_server, town(0), &office(), {}, kChurch, false));
+    send(Server::DbAccess::fillCreateBuilding(m_server, town(0), &office(), {}, kHousing, false));
+    EXPECT_EQ(m_server.tally().businessesFounded - before.businessesFounded, 2u);
+    EXPECT_EQ(m_server.tally().businessesClosed, before.businessesClosed);
+
+    Building& business = addBuilding(kMetalWorks, {}, &office());
+    Building& house = addBuilding(kHousing, {}, &office());
+    send(new Server::ServerActionSendBuildingDestroy(m_server, &business));
+    send(new Server::ServerActionSendBuildingDestroy(m_server, &house));
+    send(new Server::ServerActionSendBuildingDestroy(m_server, nullptr));
+    EXPECT_EQ(m_server.tally().businessesClosed - before.businessesClosed, 1u);
+    EXPECT_EQ(m_server.tally().businessesFounded - before.businessesFounded, 2u) << "a building added by hand is no founding";
+    EXPECT_EQ(m_server.tally().seaBattles, before.seaBattles);
+    EXPECT_EQ(m_server.tally().townsFounded, before.townsFounded);
+}
+
 TEST_F(BuildingSendActionsTest, OnlyABuildingExactlyOnAPredefinedSiteGivesItBack)
 {
     const Shared::PredefPosition onSite{300.0f, -320.0f, 1.25f, 0};
