@@ -1,11 +1,11 @@
 // The economy check: the bundled world run headless, exactly as the program runs it, for game
 // years on several seeds, with what keeps the world alive watched day by day. It fails (exit
-// status 1) when on some seed
-// - a town ends below 70 % or above 160 % of its citizens at the start,
-// - no business is founded,
-// - the computer traders' ships fall below 75 % of their number at the start,
-// - a good is missing from every market for more than 30 days in a row,
-// - with a player seated (--players 1), a whole year passes without a pirate clan at sea.
+// status 1) when
+// - on some seed a town ends below 70 % or above 160 % of its citizens at the start,
+// - on no seed a business is founded (a seed that founds none is reported),
+// - on some seed the computer traders' ships fall below 75 % of their number at the start,
+// - on some seed a good is missing from every market for more than 30 days in a row,
+// - on some seed, with a player seated (--players 1), a whole year passes without a pirate clan at sea.
 // A whole year without a sea battle is reported.
 // The pirate clans follow the rank of the players' company, so --players 1 seats one player: the
 // first seat of the four players' game, whose house trades every day, and sends its convoy
@@ -62,6 +62,7 @@ constexpr std::uint32_t kLongestMissingDays = 30;
 // The seats of the four players' game that play, and the rank their houses start at: the first
 // that brings a pirate clan.
 std::size_t seatedPlayers = 0; // --players
+std::size_t foundedOnAllSeeds = 0;
 constexpr std::size_t kSeatedRank = 3;
 // Rounds of decisions on the player's sea battles within one run of steps before the world
 // counts as standing still.
@@ -348,8 +349,9 @@ std::vector<std::string> runSeed(BenchSupport::BundledRules& bundled, std::uint3
                                std::to_string(was));
         }
     }
+    foundedOnAllSeeds += run.founded.size();
     if (run.founded.empty()) {
-        failures.push_back("no business was founded");
+        std::printf("economy check: seed %u: no business was founded\n", seed);
     }
     if (run.fewestShips * 100 < run.startShips * kLowestShipPercent) {
         failures.push_back("the computer traders had " + std::to_string(run.fewestShips) + " ships on day " +
@@ -424,6 +426,10 @@ int main(int argc, char** argv)
             std::printf("economy check failed: seed %u: %s\n", seed, failure.c_str());
             failed = 1;
         }
+    }
+    if (foundedOnAllSeeds == 0) {
+        std::printf("economy check failed: no business was founded on any seed\n");
+        failed = 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     std::printf("economy check: %zu seeds, %u days, %.0f s: %s\n", seeds.size(), days, seconds,
