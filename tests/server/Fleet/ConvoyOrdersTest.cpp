@@ -119,6 +119,10 @@ TEST_F(ConvoyOrdersTest, LeavingPortWaitsForLoadIceAndBlockadesAndRecordsTheLoad
          kInBattle},
         {"its own owner's blockade lets it out", Port::BlockadedByOwn, 200, 50, kArrived, true, kIdle},
     };
+    // The convoys' owner is at the game: his battle waits for his decision.
+    Shared::ClientInfo player;
+    player.peerId = 1;
+    ASSERT_TRUE(m_server.clients().linkTrader(m_server.clients().add(player), &m_world.traderAt(0)));
     for (const Case& c : cases) {
         Database::Convoy& convoy = inPort();
         load(convoy, c.capacity, c.total);
