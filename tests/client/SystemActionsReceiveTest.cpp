@@ -3,6 +3,7 @@
 #include "ReactionFixture.h"
 
 #include "client/Action/Receive/ActionSystem.h"
+#include "client/Action/Send/SendActionQueue.h"
 #include "client/Simulation/MessageSimuPause.h"
 #include "core/Report.h"
 #include "database/Traders/PlayerData.h"
@@ -16,6 +17,7 @@
 #include "shared/Sync/TimeInfo.h"
 #include "support/Bytes.h"
 #include "support/RecordedReports.h"
+#include "support/ServerAccessDouble.h"
 #include "support/StartedCore.h"
 #include "support/TestWorld.h"
 
@@ -489,6 +491,126 @@ TEST_F(SavedGameReceiveTest, AHostsByteCountBeyondTheBatchIsRefused)
     const Shared::ActionStreamResult result = client.receiveQueue.deserializePeer(batch, loop->clientTranslation());
     EXPECT_EQ(result.error(), Shared::ActionStreamError::CountTooLarge);
     EXPECT_TRUE(client.receiveQueue.empty());
+}
+
+// A joined game's client: the server whose actions arrive is the host's, and a host may send a
+// saved game nobody asked for, under the autosave name or the name of the player's last save.
+class JoinedSavedGameTest : public SavedGameReceiveTest {
+protected:
+    using Access = TestSupport::ServerAccessDouble;
+
+    void SetUp() override
+    {
+        SavedGameReceiveTest::SetUp();
+        m_access.state = Access::kStateJoined;
+        client.serverAccess = &m_access;
+        holdWorld();
+        Client::UiProxyGame& proxy = client.proxies.game();
+        proxy.setNetSaveFileName("vln13.vls");
+        proxy.setPlayerSave(Client::UiProxyGame::PlayerSave{"vls0003.vls", Core::WideString(u"Hanse")});
+        m_requests.setOwner(&client);
+        m_requests.setSink([this](std::vector<std::uint8_t> stream) { m_sent.push_back(std::move(stream)); });
+    }
+    void TearDown() override
+    {
+        client.serverAccess = nullptr;
+        SavedGameReceiveTest::TearDown();
+    }
+
+    // The save screen's save: the request goes to the server.
+    void askSave()
+    {
+        client.proxies.game().sendSaveGame(m_requests, kLocalSlot);
+        m_requests.send();
+    }
+    bool anySaveFile() const { return exists("vlauto") || exists("vls0003.vls") || exists("vln13.vls"); }
+
+    Access m_access;
+    Client::SendActionQueue m_requests;
+    std::vector<std::vector<std::uint8_t>> m_sent;
+};
+
+TEST_F(JoinedSavedGameTest, ASavedGameTheJoinerDidNotAskForWritesNothing)
+{
+    const struct {
+        const char* name;
+        std::int32_t state;
+        bool asked;
+        bool autosave;
+    } cases[] = {
+        {"unasked save", Access::kStateJoined, false, false},
+        {"unasked autosave", Access::kStateJoined, false, true},
+        {"an autosave answering a request", Access::kStateJoined, true, true},
+        {"unasked save while leaving", Access::kStateStopJoined, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        client.proxies.game().endSession();
+        m_access.state = c.state;
+        if (c.asked) {
+            askSave();
+        }
+        services.clear();
+        save(m_game, 10, c.autosave);
+        EXPECT_TRUE(saveCalls().empty());
+        EXPECT_FALSE(client.proxies.game().isWatchingSave());
+        EXPECT_FALSE(anySaveFile());
+        EXPECT_EQ(client.proxies.game().unansweredSaveRequests(), c.asked ? 1u : 0u)
+            << "a refused answer leaves the request waiting";
+    }
+}
+
+TEST_F(JoinedSavedGameTest, TheAnswerToTheJoinersOwnRequestWritesTheNamedSaveOnce)
+{
+    services.clear();
+    askSave();
+    EXPECT_EQ(m_sent, (std::vector<std::vector<std::uint8_t>>{Bytes().u8(6).u8(kLocalSlot).u8(0)}));
+    save(m_game, 10, false);
+    finishSave();
+    EXPECT_EQ(saveCalls(), (std::vector<std::string>{"UiProxyGame::sendSaveGame(1)",
+                                                     "UiProxyGame::onSaveWritten(request, 0)",
+                                                     "UiProxyGame::saveWritten(0)",
+                                                     "UiProxyGame::deleteSavesNamed(Hanse)"}));
+    ASSERT_TRUE(header("vls0003.vls"));
+    EXPECT_EQ(header("vls0003.vls")->displayName.view(), u"Hanse");
+
+    // The same answer again is not asked for.
+    std::filesystem::remove(m_core.folder() / ".user" / "savegames" / "vls0003.vls");
+    services.clear();
+    save(m_game, 10, false);
+    EXPECT_TRUE(saveCalls().empty());
+    EXPECT_FALSE(anySaveFile());
+
+    // Two requests, two answers; the end of the session forgets a request still waiting.
+    askSave();
+    askSave();
+    save(m_game, 10, false);
+    finishSave();
+    save(m_game, 10, false);
+    finishSave();
+    EXPECT_EQ(services.matching("UiProxyGame::saveWritten(0)").size(), 2u);
+    askSave();
+    client.proxies.game().endSession();
+    services.clear();
+    save(m_game, 10, false);
+    EXPECT_TRUE(saveCalls().empty());
+}
+
+TEST_F(JoinedSavedGameTest, TheHostsOwnClientWritesWhatItsServerSaves)
+{
+    for (const std::int32_t state : {Access::kStateHosting, Access::kStateLocal}) {
+        SCOPED_TRACE(state);
+        m_access.state = state;
+        save(m_game, 10, true);
+        finishSave();
+        EXPECT_TRUE(header("vlauto")) << "the autosave";
+        save(m_game, 10, false);
+        finishSave();
+        EXPECT_TRUE(header("vls0003.vls")) << "the save screen's save";
+        for (const char* file : {"vlauto", "vls0003.vls"}) {
+            std::filesystem::remove(m_core.folder() / ".user" / "savegames" / file);
+        }
+    }
 }
 
 } // namespace

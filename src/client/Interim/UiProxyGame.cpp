@@ -1,5 +1,7 @@
 #include "client/Interim/UiProxyGame.h"
 
+#include "client/Action/Send/ActionGame.h"
+#include "client/Action/Send/SendActionQueue.h"
 #include "client/Interim/CallLog.h"
 #include "client/Interim/UiProxyNet.h"
 #include "services/integration/Saves/SaveGameRequest_Win32.h"
@@ -29,7 +31,11 @@ void UiProxyGame::showNetworkScreen(bool show)
 }
 
 void UiProxyGame::sendPauseOnTrade() { Interim::logCall("UiProxyGame::sendPauseOnTrade"); }
-void UiProxyGame::endSession() { Interim::logCall("UiProxyGame::endSession"); }
+void UiProxyGame::endSession()
+{
+    Interim::logCall("UiProxyGame::endSession");
+    m_unansweredSaves = 0;
+}
 
 void UiProxyGame::update()
 {
@@ -77,6 +83,22 @@ void UiProxyGame::networkGameTitle(Core::WideString& title)
 {
     Interim::logCall("UiProxyGame::networkGameTitle");
     title = m_networkGameTitle;
+}
+
+void UiProxyGame::sendSaveGame(SendActionQueue& requests, std::uint8_t slot)
+{
+    Interim::logCall("UiProxyGame::sendSaveGame(" + std::to_string(slot) + ")");
+    requests.push(new ActionGameSave(slot, false));
+    ++m_unansweredSaves;
+}
+
+bool UiProxyGame::takeSaveRequest()
+{
+    if (m_unansweredSaves == 0) {
+        return false;
+    }
+    --m_unansweredSaves;
+    return true;
 }
 
 void UiProxyGame::onSaveWritten(Core::RefPtr<Integration::SaveGameRequest_Win32> request, bool autosave)

@@ -17,6 +17,7 @@ class SaveGameRequest_Win32;
 
 namespace Client {
 
+class SendActionQueue;
 class UiProxyNet;
 
 class UiProxyGame {
@@ -38,7 +39,7 @@ public:
     void showNetworkScreen(bool show);
     // Sends the user's pause-on-trade setting to the server.
     void sendPauseOnTrade();
-    // The end of a game session.
+    // The end of a game session: save requests still unanswered are forgotten.
     void endSession();
     // Also takes one step of the save being written; once it has ended (logged
     // "UiProxyGame::saveWritten(0)" with its result), a player save that was written whole
@@ -65,6 +66,13 @@ public:
     void setNetSaveFileName(std::string name) { m_netSaveFileName = std::move(name); }
     void networkGameTitle(Core::WideString& title);
     void setNetworkGameTitle(const Core::WideString& title) { m_networkGameTitle = title; }
+    // Asks the server to save the game for the slot (the save screen's save), logged
+    // "UiProxyGame::sendSaveGame(1)". A joined game's client writes a saved game only as the
+    // answer to one of these, each answered once.
+    void sendSaveGame(SendActionQueue& requests, std::uint8_t slot);
+    // Takes one unanswered save request: false when none is waiting.
+    bool takeSaveRequest();
+    std::uint32_t unansweredSaveRequests() const { return m_unansweredSaves; }
     // Takes the save being written (none when it could not start) to watch it to its end.
     void onSaveWritten(Core::RefPtr<Integration::SaveGameRequest_Win32> request, bool autosave);
     bool isWatchingSave() const { return static_cast<bool>(m_writeRequest); }
@@ -78,6 +86,7 @@ private:
     Core::WideString m_networkGameTitle;
     Core::RefPtr<Integration::SaveGameRequest_Win32> m_writeRequest;
     bool m_writeAutosave = false;
+    std::uint32_t m_unansweredSaves = 0;
 };
 
 } // namespace Client

@@ -5,6 +5,7 @@
 #include "client/Interim/UiProxySet.h"
 #include "client/SaveDescription.h"
 #include "client/Simulation/MessageSimuPause.h"
+#include "client/ServerAccess.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
 #include "core/Messaging/MessageQueue.h"
@@ -24,6 +25,21 @@
 #include <string>
 
 namespace Client {
+
+namespace {
+
+// The client joined another's game: the server that sends it actions is the host's.
+bool inJoinedGame(ClientData& client)
+{
+    ServerAccess* game = client.getServerAccess();
+    if (game == nullptr) {
+        return false;
+    }
+    const std::int32_t state = game->getState();
+    return state == ServerAccess::kStateJoined || state == ServerAccess::kStateStopJoined;
+}
+
+} // namespace
 
 void ActionSystemPause::execute(Shared::ActionContext&)
 {
@@ -105,6 +121,13 @@ void ActionSystemSaved::execute(Shared::ActionContext& context)
     if (player == nullptr || world == nullptr || platform == nullptr || proxies == nullptr) {
         return;
     }
+    UiProxyGame& proxy = proxies->game();
+    // In a joined game the host decides what arrives: a saved game is written only as the answer
+    // to a save this client asked for, and never as an autosave, which would replace the
+    // player's own autosave file.
+    if (inJoinedGame(*owner) && (m_autosave || !proxy.takeSaveRequest())) {
+        return;
+    }
     const Core::RefPtr<Integration::User> user(platform->getUser());
     if (!user) {
         return;
@@ -115,7 +138,6 @@ void ActionSystemSaved::execute(Shared::ActionContext& context)
     }
     // The save service keeps its own copy; the action keeps the received bytes.
     auto game = Core::RefPtr<Core::Buffer>::adopt(new Core::ArrayBuffer<std::uint8_t>(std::vector<std::uint8_t>(m_bytes)));
-    UiProxyGame& proxy = proxies->game();
     const Database::PlayerData* data = player->playerData.get();
     const Core::WideString description =
         SaveDescription::of(*world, m_playTime, data != nullptr ? data->byteA() : 0,

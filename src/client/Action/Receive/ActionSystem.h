@@ -140,7 +140,8 @@ private:
 };
 
 // The serialised game the server saved at the client's request (or for the autosave): the
-// client writes it into a save file whose name its game proxy chooses, never the server.
+// client writes it into a save file whose name its game proxy chooses, never the server. A
+// joined game's client writes only the answer to a save request of its own, never an autosave.
 class ActionSystemSaved final : public SystemAction<ActionSystemSaved> {
 public:
     static constexpr Shared::Sv2ClActionType kType = Shared::Sv2ClActionType::SystemSaved;
