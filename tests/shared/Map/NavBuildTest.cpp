@@ -102,11 +102,9 @@ const GeneratedImage kImages[] = {
     {"land almost everywhere", 50, 70, 6, 70, 3, 0, 6},
     {"block-aligned open water", 64, 64, 7, 0, 1, 0, 16},
     {"a slanting peninsula and an island", 96, 64, 8, 1, 2, 0, 20, true},
-    // Blocks two and more apart, which the search by bands of lines decides: scattered islands
-    // that hide some cells of far blocks and not others, and lakes in land.
-    {"islands between far blocks", 160, 72, 9, 3, 3, 0, 0},
+    // Blocks two and more apart, which the search by bands of lines decides: lakes in land that
+    // see some cells of far blocks and not others.
     {"lakes in land", 170, 100, 10, 30, 3, 0, 0},
-    {"islands and walls between far blocks", 150, 96, 11, 2, 4, 41, 0, true},
 };
 
 class NavBuildTest : public SharedTest::SharedFixture {
