@@ -187,6 +187,9 @@ TEST_F(LobbyClientTest, SignsInRenamesRegistersSearchesAndSignsOut)
     match.gameValue = 7;
     match.matchFlag = true;
     match.values[0] = 4;
+    // The service takes as host only a system of the registrant's own that it knows: here the
+    // lobby connection stands in for the game's own.
+    game.ownGuid = utility().getSystem()->getOwnGuid();
     lobbyClient.requestRegisterMatch(match);
     ASSERT_TRUE(frames([&] { return lobbyClient.isMatchRegistered(); }));
     lobbyClient.requestSearch("han");
@@ -210,6 +213,7 @@ TEST_F(LobbyClientTest, ASignInLostInAGameIsRenewedBeforeTheMatchAndTheInterrupt
     startLobby();
     init();
     ASSERT_TRUE(signIn());
+    game.ownGuid = utility().getSystem()->getOwnGuid(); // a host the service knows
     lobbyClient.requestRegisterMatch(Client::MatchRegistration{});
     ASSERT_TRUE(frames([&] { return lobbyClient.isMatchRegistered(); }));
     ASSERT_TRUE(frames([&] { return lobbyClient.queuedRequests() == 0; }));
