@@ -1156,11 +1156,12 @@ TEST_F(LobbyGame, AnInternetGameRegistersItsMatchUnderItsOwnGuidOnceItReachesThe
 
 TEST_F(LobbyGame, ALobbySearchListsTheMatchesFoundAsServersToJoin)
 {
-    // Another player's match.
+    // Another player's match, hosted by the system that registers it.
     constexpr std::uint64_t kOtherHost = 0x1122334455667788ull;
     ASSERT_EQ(ask(99, net::lobby2::kClientRegisterAccount, {"Bert", "pw"}), net::lobby2::L2RC_SUCCESS);
-    ASSERT_EQ(ask(5, net::lobby2::kClientLogin, {"Velmora4", "vakh", "Bert", "pw"}), net::lobby2::L2RC_SUCCESS);
-    ASSERT_EQ(ask(5, net::lobby2::kRankingSubmitMatch, {"all", "Velmora4", "all", "Bert"},
+    ASSERT_EQ(ask(kOtherHost, net::lobby2::kClientLogin, {"Velmora4", "vakh", "Bert", "pw"}),
+              net::lobby2::L2RC_SUCCESS);
+    ASSERT_EQ(ask(kOtherHost, net::lobby2::kRankingSubmitMatch, {"all", "Velmora4", "all", "Bert"},
                   {static_cast<std::uint32_t>(kOtherHost), static_cast<std::uint32_t>(kOtherHost >> 32), 8, 9, 12},
                   {3, 0, 0, 0, 7, 0, 0, 0, 1, 0, 0, 0}),
               net::lobby2::L2RC_SUCCESS);

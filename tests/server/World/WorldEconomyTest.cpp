@@ -182,15 +182,15 @@ TEST_F(ShipDemandTest, TheYardTownWhoseStocksMostNeedTradeGetsTheShip)
         std::vector<Stock> stocks;
         std::optional<std::size_t> winner;
     };
-    // The month's demand: 100 citizens in each town consume 21.25 units a day of all goods
-    // together, and 25 days of it in barrels are 25 units.
+    // The month's demand: 100 citizens in each town consume 27.29 units a day of all goods
+    // together, and 25 days of it in barrels are 32 units.
     const Case cases[] = {
         {"stocks within their thresholds", {}, std::nullopt},
         {"a surplus without any shortage", {{0, 0, 400}, {2, 3, 390}}, std::nullopt},
         {"a shortage without any surplus", {{1, 0, 0}, {2, 3, 10}}, std::nullopt},
         {"a short stock within the margin", {{1, 0, 96}, {0, 0, 400}}, std::nullopt},
-        {"25 units traded are the month's demand", {{1, 0, 75}, {0, 0, 400}}, std::nullopt},
-        {"26 units exceed it", {{1, 0, 74}, {0, 0, 400}}, 0},
+        {"32 units traded are the month's demand", {{1, 0, 68}, {0, 0, 400}}, std::nullopt},
+        {"33 units exceed it", {{1, 0, 67}, {0, 0, 400}}, 0},
         {"the surplus town, where the trade uses all of it", {{1, 0, 0}, {2, 0, 60}, {0, 0, 300}}, 0},
         {"the short town, where the trade takes half the surplus", {{2, 0, 0}, {1, 0, 300}, {0, 0, 300}}, 2},
         {"equal scores: the later town of the list", {{2, 0, 0}, {0, 0, 400}}, 2},
@@ -429,8 +429,8 @@ TEST_F(FoundingTest, ATownTakesABusinessOnlyWhenItsProducersAreBusyAndTheWorldLa
         {"too little grain for five days of the slot", {.grain = 2}, false},
         {"just enough grain", {.grain = 3}, true},
         {"no site for the business", {.lot = false}, false},
-        {"a stock of 25 days of need", {.beerStock = 350}, false},
-        {"a stock just below", {.beerStock = 349}, true},
+        {"a stock of 25 days of need", {.beerStock = 400}, false},
+        {"a stock just below", {.beerStock = 399}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -458,10 +458,10 @@ TEST_F(FoundingTest, TheGoodWithTheFewestBusinessesForItsNeedComesFirst)
     EXPECT_EQ(drawsSince(before), 4u) << "the home town's three entries for beer, one for cheese";
 
     // A threshold above the good's need per business leaves it out.
-    m_rules->tradeSystem.buildQuotientMod[kBeer] = 15.0f;
+    m_rules->tradeSystem.buildQuotientMod[kBeer] = 17.0f;
     startFounding({});
     Server::DbAccess::foundComputerBusiness(m_server);
-    EXPECT_EQ(businesses(kBeer), 0u) << "14 units a day are below 15";
+    EXPECT_EQ(businesses(kBeer), 0u) << "16 units a day are below 17";
 }
 
 TEST_F(WorldEconomyTest, TheFoundingPeriodShrinksWithTheSquareRootOfTheCitizens)
@@ -553,10 +553,10 @@ TEST(WorldEconomyWorldTest, APoolOfAThousandHolds990AfterAWeekAnd980AfterTwo)
 // ---- Imports ----
 
 // Four towns of 500000 citizens in region 0, towns 1 and 3 import towns; the world imports
-// spices, of which 2 million citizens consume 100 units in 200 days.
+// spices, of which 2 million citizens consume 500 units in 200 days.
 class ImportTest : public WorldEconomyTest {
 protected:
-    static constexpr std::int64_t kDailyAdd = 100;
+    static constexpr std::int64_t kDailyAdd = 500;
 
     void startImports(const std::function<void(TestSupport::TestWorld&)>& extend = {})
     {
@@ -605,7 +605,7 @@ TEST_F(ImportTest, TheBalanceGrowsDailyAndADeliveryTakesATenthToAFifthOfIt)
         bool delivered;
     };
     // A delivery needs a value above 0 and above 25 days of additions.
-    const Case cases[] = {{-900, false}, {0, false}, {2400, false}, {2401, true}, {1000000, true}};
+    const Case cases[] = {{-900, false}, {-500, false}, {0, false}, {12000, false}, {12001, true}, {1000000, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.balance);
         m_import->balance = c.balance;
@@ -638,7 +638,7 @@ TEST_F(ImportTest, TheBalanceGrowsDailyAndADeliveryTakesATenthToAFifthOfIt)
         EXPECT_GE(m_import->balance, 0);
         EXPECT_LE(m_import->balance, value);
     }
-    EXPECT_LE(m_import->balance, 2500 + kDailyAdd);
+    EXPECT_LE(m_import->balance, 25 * kDailyAdd + kDailyAdd);
 }
 
 TEST_F(ImportTest, BlockadedAndBesiegedTownsTakeNoImports)

@@ -5,6 +5,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace net::lobby2 {
@@ -103,6 +104,19 @@ std::optional<std::array<std::uint8_t, kKeyBytes>> keyFromHex(std::string_view t
 
 SecureChannel::SecureChannel() { ensureLibrary(); }
 
+namespace {
+
+// The key-exchange packet: its identifier, then the public key.
+std::vector<unsigned char> exchangePacket(const PublicKey& key)
+{
+    std::vector<unsigned char> packet(1 + key.size());
+    packet[0] = ID_LOBBY2_KEY_EXCHANGE;
+    std::copy(key.begin(), key.end(), packet.begin() + 1);
+    return packet;
+}
+
+} // namespace
+
 SecureChannel::~SecureChannel() { wipe(); }
 
 void SecureChannel::wipe()
@@ -118,9 +132,7 @@ std::vector<unsigned char> SecureChannel::startClient(const PublicKey& serviceKe
     m_own = KeyPair::generate();
     m_started = true;
     m_ready = false;
-    std::vector<unsigned char> packet{ID_LOBBY2_KEY_EXCHANGE};
-    packet.insert(packet.end(), m_own.publicKey.begin(), m_own.publicKey.end());
-    return packet;
+    return exchangePacket(m_own.publicKey);
 }
 
 bool SecureChannel::finishClient(const unsigned char* packet, std::size_t length)
@@ -167,9 +179,7 @@ std::optional<std::vector<unsigned char>> SecureChannel::acceptClient(const KeyP
     sodium_memzero(tx1, sizeof tx1);
     sodium_memzero(rx2, sizeof rx2);
     sodium_memzero(tx2, sizeof tx2);
-    std::vector<unsigned char> answer{ID_LOBBY2_KEY_EXCHANGE};
-    answer.insert(answer.end(), fresh.publicKey.begin(), fresh.publicKey.end());
-    return answer;
+    return exchangePacket(fresh.publicKey);
 }
 
 void SecureChannel::deriveKeys(const unsigned char* rx1, const unsigned char* tx1, const unsigned char* rx2,
