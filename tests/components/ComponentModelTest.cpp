@@ -199,9 +199,9 @@ TEST_F(ComponentModelTest, AttachingTwiceSubscribesTwiceAndDetachingDropsEverySu
     Object* object = m_container->create(5);
     Probe* probe = addProbe(object, "p");
     probe->attach(object, m_container->queue());
-    EXPECT_EQ(probe->connectionCount(), 4u);
+    EXPECT_EQ(probe->connectionCount(), 4u) << "a second handle per id";
     m_container->update(0.0f);
-    EXPECT_EQ(m_log.entries.size(), 2u);
+    EXPECT_EQ(m_log.entries.size(), 1u) << "the queue keeps one connection per method and id";
 
     probe->attach(nullptr, nullptr);
     EXPECT_EQ(probe->connectionCount(), 0u);

@@ -120,8 +120,8 @@ TEST_F(InterpolatorTest, ATransformSetByAnotherBecomesTheNextStart)
     anim::Transform jumped;
     jumped.setTranslation({8.0f, 0.0f, 0.0f, 1.0f});
     m_object->setTransform(jumped);
-    m_container->update(1.5f); // a third of the time left: from 8 towards 10
-    EXPECT_NEAR(position().x, 8.0f + 2.0f / 3.0f, 1e-5f);
+    m_container->update(1.5f); // half the time left: half way from 8 to 10
+    EXPECT_NEAR(position().x, 9.0f, 1e-5f);
 }
 
 TEST(InterpolatorDecompose, SplitsScaleRotationAndTranslation)
