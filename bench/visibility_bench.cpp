@@ -3,7 +3,7 @@
 // "per_list" is the grid's cull time over the list's. "groups" and "visible" count what the
 // grid's cull reports.
 //
-// A sorted ray query from the camera into the scene through the whole grid, beside the same
+// A sorted ray query from the camera through a house, through the whole grid beside the same
 // query through the list ("per_list" again), and the same query against only the entries of the
 // last cull ("visible" queries, grid over list).
 #include "core/RefPtr.h"
@@ -118,7 +118,7 @@ void BM_GridCull(benchmark::State& state)
 }
 BENCHMARK(BM_GridCull)->Unit(benchmark::kMicrosecond);
 
-// The ray from the camera through a point of the ground ahead, sorted.
+// The ray from the camera through a house ahead, sorted.
 template <bool kVisibleOnly>
 void rayQuery(benchmark::State& state)
 {
@@ -128,7 +128,15 @@ void rayQuery(benchmark::State& state)
     t.grid->cull(gridState);
     t.list->cull(listState);
     const Vector4 from{t.camera.position.x, t.camera.position.y, t.camera.position.z, 1};
-    const Vector4 to{760, 0, -700, 1};
+    // Through the first house inside the view, so that the query has hits to sort.
+    Vector4 to{760, 0, -700, 1};
+    for (const anim::Transform& placed : t.transforms) {
+        const Vector4& at = placed.translation();
+        if (at.x > 700 && at.x < 800 && at.z > -800 && at.z < -650) {
+            to = {at.x, 1, at.z, 1};
+            break;
+        }
+    }
     Visibility::Hits hits;
     hits.reserve(64);
     const double listSeconds = referenceSeconds([&] {
