@@ -15,7 +15,9 @@
 #include "render/Resources/DeviceDataManagers.h"
 #include "render/Resources/MeshGenerator.h"
 #include "render/Terrain.h"
+#include "render/TextureFormat.h"
 #include "render/TextureShader.h"
+#include "render/Visibility/MeshData.h"
 
 namespace Render {
 
@@ -56,6 +58,7 @@ void Device::registerTypes()
 {
     StateSet::registerType();
     MaterialData::registerType();
+    Visibility::MeshData::registerType();
 }
 
 std::uint64_t Device::clockTicks()
@@ -135,6 +138,23 @@ void Device::endFrame() {}
 void Device::present() {}
 
 void Device::setTextureDetail(std::uint32_t) {}
+
+std::uint32_t Device::checkCapability(std::uint32_t code, std::uint32_t, std::uint32_t) const
+{
+    constexpr std::uint32_t kDepthRow = TextureFormat::kD24S8;
+    constexpr std::uint32_t kDf16Row = TextureFormat::kDf16Row;
+    constexpr std::uint32_t kNullRow = TextureFormat::kNullRow;
+    switch (code) {
+    case kCapabilityShadowMaps:
+        return isFormatSupported(kDepthRow, true, true) || isFormatSupported(kDf16Row, true, true) ? 1 : 0;
+    case kCapabilityDf16Depth:
+        return isFormatSupported(kDf16Row, true, true) ? 1 : 0;
+    case kCapabilityNullColour:
+        return isFormatSupported(kNullRow, false, true) ? 1 : 0;
+    default:
+        return 0;
+    }
+}
 
 void Device::setDebugText(const char* text) { m_debugText = text != nullptr ? text : ""; }
 

@@ -34,6 +34,11 @@ public:
 
     // Byte budget of the material manager.
     static constexpr std::uint32_t kMaterialBudget = 0x20000;
+    // Capability codes: shadow maps possible (a depth texture to draw into and read), shadow
+    // maps through the DF16 depth format, and the colour format row 13 (NULL) as a target.
+    static constexpr std::uint32_t kCapabilityShadowMaps = 9;
+    static constexpr std::uint32_t kCapabilityDf16Depth = 10;
+    static constexpr std::uint32_t kCapabilityNullColour = 13;
 
     ~Device() override;
 
@@ -68,6 +73,10 @@ public:
     virtual void displayModeSwitch(bool fullscreen) = 0;
     virtual bool isWindowed() const = 0;
     virtual bool isFormatSupported(std::uint32_t formatRow, bool asTexture, bool asTarget) const = 0;
+    // Non-zero when the device can do what the code asks: kCapabilityShadowMaps,
+    // kCapabilityDf16Depth or kCapabilityNullColour. Other codes answer 0; the two further
+    // arguments qualify a code and none of these reads them.
+    virtual std::uint32_t checkCapability(std::uint32_t code, std::uint32_t a, std::uint32_t b) const;
     virtual void showCursor(bool show) = 0;
     // The surface must not be null.
     virtual void setCursor(std::int32_t hotX, std::int32_t hotY, Surface* surface) = 0;

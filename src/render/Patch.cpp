@@ -5,13 +5,13 @@
 #include "render/Device.h"
 #include "render/DeviceObjects/MaterialData.h"
 #include "render/DeviceObjects/StateSet.h"
-#include "render/Interim/VisibilityList.h"
 #include "render/MatrixParameter.h"
 #include "render/Mesh.h"
 #include "render/Resources/DeviceDataManagers.h"
 #include "render/Terrain.h"
 #include "render/TextureParameter.h"
 #include "render/Unit.h"
+#include "render/Visibility/List.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,19 +85,19 @@ Patch::Patch(Device* device, const Description& description, Visibility::List* l
             list->create(Visibility::AabbVisible::kTypeName, this).release()));
     }
     if (m_visible) {
-        m_visible->setOwner(this);
-        m_visible->setVisibilityGroup(Terrain::visibilityGroup());
+        // No transform: the box is in world space already.
+        m_visible->setUserData(this);
+        m_visible->tag() = *Terrain::visibilityGroup();
         const float hx = (m_bounds[4] - m_bounds[0]) * 0.5f;
         const float hy = (m_bounds[5] - m_bounds[1]) * 0.5f;
         const float hz = (m_bounds[6] - m_bounds[2]) * 0.5f;
         const float margin = kVisibleMargin * std::sqrt(hx * hx + hy * hy + hz * hz);
-        std::array<float, 4> minimum;
-        std::array<float, 4> maximum;
-        for (std::size_t i = 0; i < 4; ++i) {
-            minimum[i] = m_bounds[i] - margin;
-            maximum[i] = m_bounds[i + 4] + margin;
+        Visibility::Aabb box;
+        for (int i = 0; i < 4; ++i) {
+            box.min[i] = m_bounds[static_cast<std::size_t>(i)] - margin;
+            box.max[i] = m_bounds[static_cast<std::size_t>(i) + 4] + margin;
         }
-        m_visible->setBounds(minimum, maximum);
+        m_visible->setAabb(box);
         list->add(m_visible.get());
     }
 
@@ -108,7 +108,13 @@ Patch::Patch(Device* device, const Description& description, Visibility::List* l
     }
 }
 
-Patch::~Patch() = default;
+Patch::~Patch()
+{
+    // The entry may outlive the patch in a cull's results: it leaves the list now.
+    if (m_visible && m_visible->owner() != nullptr) {
+        m_visible->owner()->remove(m_visible.get());
+    }
+}
 
 std::uint32_t Patch::submit(std::span<Batch* const> batches, std::span<const std::uint32_t> masks)
 {

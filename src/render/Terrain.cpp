@@ -7,8 +7,6 @@
 #include "render/Device.h"
 #include "render/DeviceObjects/MaterialData.h"
 #include "render/DeviceObjects/StateSet.h"
-#include "render/Interim/VisibilityList.h"
-#include "render/Interim/VisibilityState.h"
 #include "render/Resources/DeviceDataManagers.h"
 #include "render/Sector.h"
 #include "render/Surface.h"
@@ -16,6 +14,7 @@
 #include "render/TextureFormat.h"
 #include "render/TextureParameter.h"
 #include "render/Unit.h"
+#include "render/Visibility/List.h"
 
 #include <cmath>
 #include <cstring>
@@ -135,11 +134,11 @@ std::uint32_t Terrain::cull(std::span<Batch* const> batches)
     m_visibilityList->cull(m_cullState.get());
     std::uint32_t submitted = 0;
     std::vector<Core::ReferencedObject*> found;
-    for (std::uint32_t group = 0; group < m_cullState->groupCount(); ++group) {
+    for (std::uint32_t group = 0; group < static_cast<std::uint32_t>(m_cullState->groupCount()); ++group) {
         found.clear();
-        m_cullState->appendResults(group, found);
+        m_cullState->collectGroup(static_cast<int>(group), found);
         for (Core::ReferencedObject* owner : found) {
-            // The list holds the visibles of this terrain's patches only.
+            // The list holds the entries of this terrain's patches only, each with its patch as user data.
             if (auto* patch = static_cast<Patch*>(owner)) {
                 patch->submit(batches, m_passMasks);
                 ++submitted;
@@ -181,14 +180,14 @@ void Terrain::applyTexture(Texture* texture)
 void Terrain::setCullMatrixA(const kit::Matrix4& matrix)
 {
     if (m_cullState) {
-        m_cullState->setMatrixA(matrix);
+        m_cullState->setView(matrix);
     }
 }
 
 void Terrain::setCullMatrixB(const kit::Matrix4& matrix)
 {
     if (m_cullState) {
-        m_cullState->setMatrixB(matrix);
+        m_cullState->setProjection(matrix);
     }
 }
 

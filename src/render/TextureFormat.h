@@ -19,7 +19,11 @@ public:
 
     static constexpr std::uint32_t kRowCount = 15;
     static constexpr std::uint32_t kX8R8G8B8 = 6;
+    static constexpr std::uint32_t kR5G6B5 = 4;
     static constexpr std::uint32_t kD24S8 = 8;
+    // The DF16 depth format and the NULL colour format (a target nothing is drawn into).
+    static constexpr std::uint32_t kDf16Row = 10;
+    static constexpr std::uint32_t kNullRow = 13;
     // The row of formats the table does not know.
     static constexpr std::uint32_t kUnknown = 14;
     static constexpr D3DFORMAT kUnknownFormat = 0xFFFFFFFFu;

@@ -6,12 +6,10 @@
 #include "core/Vfs/GenericManager.h"
 #include "platform/kit/ArrayStreamWriter.h"
 #include "render/Batch.h"
+#include "render/Camera.h"
 #include "render/DeviceObjects/MaterialData.h"
 #include "render/DeviceObjects/StateSet.h"
 #include "render/IndexBuffer.h"
-#include "render/Interim/AabbVisible.h"
-#include "render/Interim/CallLog.h"
-#include "render/Interim/VisibilityState.h"
 #include "render/MatrixParameter.h"
 #include "render/Mesh.h"
 #include "render/Patch.h"
@@ -21,6 +19,7 @@
 #include "render/TextureParameter.h"
 #include "render/Unit.h"
 #include "render/VertexBuffer.h"
+#include "render/Visibility/List.h"
 #include "render/ParameterTypes.h"
 #include "services/serialization/Archives/Binary/BinaryOutArchive.h"
 #include "services/serialization/TypeLibrary.h"
@@ -29,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -62,14 +62,10 @@ protected:
         Render::MaterialData::registerType();
         Render::registerParameterTypes(*Serialization::TypeLibrary::instance());
         generic.emplace(Core::makeRef<Core::GenericManager>().get());
-        Render::Interim::callLog().clear();
-        Render::Interim::enableCallLog(true);
     }
 
     void TearDown() override
     {
-        Render::Interim::enableCallLog(false);
-        Render::Interim::callLog().clear();
         generic.reset();
         ResourceFixture::TearDown();
         library.reset();
@@ -417,14 +413,16 @@ TEST_F(Terrains, AFlatPatchHasItsBoxAtScaleY)
 
     const Visibility::AabbVisible* visible = patch->visible();
     ASSERT_NE(visible, nullptr);
-    EXPECT_EQ(visible->owner(), patch);
-    EXPECT_EQ(visible->visibilityGroup(), Terrain::visibilityGroup());
+    EXPECT_EQ(visible->userData(), patch);
+    EXPECT_EQ(visible->owner(), terrain->visibilityList());
+    EXPECT_TRUE(terrain->visibilityList()->contains(visible));
+    EXPECT_EQ(visible->tag(), *Terrain::visibilityGroup());
     const float margin = 0.2f * std::sqrt(50.0f * 50.0f * 2);
-    EXPECT_FLOAT_EQ(visible->minimum()[0], -margin);
-    EXPECT_FLOAT_EQ(visible->minimum()[1], 0.5f - margin);
-    EXPECT_FLOAT_EQ(visible->minimum()[3], -margin);
-    EXPECT_FLOAT_EQ(visible->maximum()[2], 100.0f + margin);
-    EXPECT_FLOAT_EQ(visible->maximum()[3], margin);
+    EXPECT_FLOAT_EQ(visible->aabb().min.x, -margin);
+    EXPECT_FLOAT_EQ(visible->aabb().min.y, 0.5f - margin);
+    EXPECT_FLOAT_EQ(visible->aabb().min.w, -margin);
+    EXPECT_FLOAT_EQ(visible->aabb().max.z, 100.0f + margin);
+    EXPECT_FLOAT_EQ(visible->aabb().max.w, margin);
 
     // The ground unit carries the sector's world matrix.
     const auto* world =
@@ -530,20 +528,79 @@ TEST_F(Terrains, UnitsGoIntoTheBatchesOfTheirMasks)
     for (PlainBatch& batch : batches) {
         batch.clear();
     }
-    Render::Interim::callLog().clear();
+    // A flat projection that sees x and y within 100 of the origin: both patches.
+    kit::Matrix4 flat = kit::identity4();
+    flat[0] = 0.01f;
+    flat[5] = 0.01f;
+    flat[10] = 0.0f;
+    flat[14] = 0.5f;
+    terrain->setCullMatrixA(kit::identity4());
+    terrain->setCullMatrixB(flat);
     EXPECT_EQ(terrain->cull(list), 2u);
     EXPECT_EQ(terrain->sector(1, 0)->submitAll(list, terrain->passMasks()), 1u);
     EXPECT_EQ(batches[0].units().size(), 9u) << "both patches by the cull, the second again by its sector";
     EXPECT_EQ(batches[1].units().size(), 6u);
-    EXPECT_EQ(Render::Interim::callLog(), std::vector<std::string>{"Visibility::List::cull"});
 
     kit::Matrix4 view = kit::identity4();
     view[3] = 5.0f;
     terrain->setCullMatrixA(view);
     terrain->setCullMatrixB(kit::identity4());
-    EXPECT_EQ(terrain->cullState()->matrixA(), view);
-    EXPECT_EQ(terrain->cullState()->matrixB(), kit::identity4());
-    EXPECT_TRUE(terrain->cullState()->isChanged());
+    EXPECT_EQ(terrain->cullState()->view(), view);
+    EXPECT_EQ(terrain->cullState()->projection(), kit::identity4());
+    EXPECT_TRUE(terrain->cullState()->isStale());
+}
+
+// The terrain culls through its visibility list: a camera over the second sector that looks
+// away from the first submits only the second's patch.
+TEST_F(Terrains, ACameraTurnedAwayFromHalfTheSectorsSubmitsOnlyTheOthers)
+{
+    const auto base = unitWith(nullptr);
+    TerrainDescription description;
+    description.sectorSize = 16;
+    description.sectorsAcross = 2;
+    description.scale = {16, 1, 16, 0};
+    description.baseUnit = base;
+    description.heightMap =
+        addFile("halves.dds", mapImage(33, 17, [](std::uint32_t, std::uint32_t) { return alpha(10); }));
+    const auto terrain = loadTerrain(description);
+    const Patch* first = terrain->sector(0, 0)->patch(0);
+    const Patch* second = terrain->sector(1, 0)->patch(0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    struct Case {
+        const char* name;
+        Render::Vector4 eye;
+        Render::Vector4 target;
+        std::vector<const Unit*> submitted;
+    };
+    const std::vector<Case> cases = {
+        {"over the second sector looking along +x", {26, 5, 8, 1}, {60, 0, 8, 1}, {second->units()[0]}},
+        {"over the first sector looking along -x", {6, 5, 8, 1}, {-30, 0, 8, 1}, {first->units()[0]}},
+        {"high above both looking down", {16, 200, 8, 1}, {16, 0, 8.5f, 1}, {first->units()[0], second->units()[0]}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Render::Camera camera;
+        camera.position = c.eye;
+        camera.target = c.target;
+        camera.setPerspective(60.0f, 4.0f / 3.0f, 0.5f, 500.0f);
+        camera.updateView();
+        terrain->setCullMatrixA(camera.view);
+        terrain->setCullMatrixB(camera.projection);
+
+        PlainBatch batch;
+        Render::Batch* const list[] = {&batch};
+        EXPECT_EQ(terrain->cull(list), c.submitted.size());
+        std::vector<const Unit*> units;
+        for (const auto& unit : batch.units()) {
+            units.push_back(unit.get());
+        }
+        std::sort(units.begin(), units.end());
+        std::vector<const Unit*> expected = c.submitted;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(units, expected);
+    }
 }
 
 // A terrain loaded before its map has no patches; the map's arrival reads it and builds them.
