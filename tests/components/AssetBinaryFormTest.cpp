@@ -11,10 +11,12 @@
 #include "services/serialization/Archives/Binary/BinaryOutArchive.h"
 #include "services/serialization/TypeLibrary.h"
 #include "support/Bytes.h"
+#include "support/RecordedReports.h"
 #include "support/ReplacedInstance.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -306,6 +308,121 @@ TEST_F(AssetBinaryFormTest, DamagedBytesEndInAFatalReport)
     mesh.u8(0).u32(1).u8(0).u32(3).u32(0xFFFFFFFF).u8(0).u32(1).u8(0).u8(0).u32(0);
     mesh.u8(0).u32(0).u8(0).u32(1).u32(0xFFFFFFFF).u8(0).u32(0);
     EXPECT_DEATH(RenderMeshData::read(nullptr, mesh.get().data(), mesh.size()), "node transform index out of range");
+}
+
+} // namespace
+
+namespace {
+
+// One asset file's elements and attributes, and what the missing ones default to.
+using AssetDefinitionTest = AssetBinaryFormTest;
+
+TEST_F(AssetDefinitionTest, BucketNumbersSetTheirBitsModuloThirtyTwo)
+{
+    struct Case {
+        const char* attribute;
+        std::uint32_t mask;
+    };
+    for (const Case& each : {Case{R"(buckets="0 3  0x10")", 0x00010009u}, Case{R"(buckets="33")", 0x2u},
+                             Case{R"(buckets="")", 0u}, Case{"", 0u}, Case{R"(buckets=" 7 ")", 0x80u}}) {
+        const auto asset =
+            parsed(std::string("<Asset name=\"b\"><MeshGroup><Material ") + each.attribute + "/></MeshGroup></Asset>");
+        ASSERT_TRUE(asset);
+        EXPECT_EQ(asset->meshGroups.at(0).materials.at(0).buckets, each.mask) << each.attribute;
+    }
+}
+
+TEST_F(AssetDefinitionTest, MissingAttributesTakeTheirDefaults)
+{
+    const auto asset = parsed(R"(<Asset name="d">
+        <MeshGroup><Material><Texture name="t"/><Vector name="v"/></Material></MeshGroup>
+        <AnimationGroup><Node name="n" select="Random"><Animation name="walk"/></Node>
+          <Edge as="EndOfMotion"/><Edge as="Switch"/><Edge as="blend"/></AnimationGroup>
+        <TerrainGroup><Terrain/></TerrainGroup>
+      </Asset>)");
+    ASSERT_TRUE(asset);
+    const auto& material = asset->meshGroups.at(0).materials.at(0);
+    EXPECT_EQ(material.shader, intern(""));
+    ASSERT_EQ(material.textures.size(), 1u);
+    EXPECT_EQ(material.textures[0].texture, Core::hashString(0, "/textures/invalid2d.dds"));
+    EXPECT_EQ(material.textures[0].sampler, 0u);
+    ASSERT_EQ(material.vectors.size(), 1u);
+    EXPECT_EQ(material.vectors[0].value, (std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f}));
+
+    const auto& graph = asset->motionGraphs.at(0);
+    EXPECT_EQ(graph.nodes.at(0).select, Components::MotionNode::DefaultChoice) << "only \"random\" exactly";
+    EXPECT_EQ(graph.nodes.at(0).animations.at(0).weight, 1.0f);
+    EXPECT_EQ(graph.nodes.at(0).animations.at(0).animation, Core::hashString(0, "walk"));
+    ASSERT_EQ(graph.edges.size(), 3u);
+    EXPECT_EQ(graph.edges[0].kind, Components::MotionEdge::EndOfMotion);
+    EXPECT_EQ(graph.edges[1].kind, Components::MotionEdge::Switch);
+    EXPECT_EQ(graph.edges[2].kind, Components::MotionEdge::None);
+    EXPECT_EQ(graph.edges[2].time, 0.0f);
+
+    const auto& terrain = *asset->terrainGroups.at(0).terrain;
+    EXPECT_EQ(terrain.sectorSize, 256u);
+    EXPECT_EQ(terrain.sectorsX, 1);
+    EXPECT_EQ(terrain.sectorsY, 1);
+    EXPECT_EQ(terrain.scaling, (std::array<float, 4>{}));
+    EXPECT_EQ(terrain.position, (std::array<float, 4>{}));
+    EXPECT_EQ(terrain.waterDepth, 256.0f);
+    EXPECT_EQ(terrain.heightmap, 0u);
+    EXPECT_TRUE(terrain.sectorTextures.empty());
+}
+
+TEST_F(AssetDefinitionTest, SectorsFillTheirIdsAndIdsPastTheSectorsAreIgnored)
+{
+    const auto asset = parsed(R"(<Asset name="s"><TerrainGroup>
+        <Terrain sectors="9 9"/>
+        <Terrain sectors="3 1" scaling="1 2 3 4" waterdepth="12.5">
+          <Sector id="2" texture="two.dds"/><Sector id="7" texture="far.dds"/><Sector id="0x0"/>
+        </Terrain></TerrainGroup></Asset>)");
+    ASSERT_TRUE(asset);
+    const auto& terrain = *asset->terrainGroups.at(0).terrain;
+    EXPECT_EQ(terrain.sectorsX, 3) << "the last Terrain counts";
+    EXPECT_EQ(terrain.scaling, (std::array<float, 4>{1.0f, 2.0f, 3.0f, 4.0f}));
+    EXPECT_EQ(terrain.waterDepth, 12.5f);
+    const std::uint32_t invalid = Core::hashString(0, "TextureInvalid");
+    EXPECT_EQ(terrain.sectorTextures, (std::vector<std::uint32_t>{invalid, invalid, Core::hashString(0, "two.dds")}));
+}
+
+TEST_F(AssetDefinitionTest, AnimationGroupsAreKeptOnlyTogetherWithANode)
+{
+    const auto none = parsed(R"(<Asset name="n"><AnimationGroup start="a"><Skeleton name="s"/></AnimationGroup>
+        <AnimationGroup/></Asset>)");
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->motionGraphs.empty());
+    const auto some = parsed(R"(<Asset name="s"><AnimationGroup/><AnimationGroup><Node name="x"/></AnimationGroup>
+        </Asset>)");
+    ASSERT_TRUE(some);
+    EXPECT_EQ(some->motionGraphs.size(), 2u);
+}
+
+TEST_F(AssetDefinitionTest, OnlyTheTypeMeshInAnyCaseMakesARenderMesh)
+{
+    const auto asset = parsed(R"(<Asset name="m"><MeshGroup>
+        <Mesh name="a" type="MESH"/><Mesh name="b" type="Mesh"/><Mesh name="c" type="meshes"/><Mesh name="d"/><Mesh/>
+        <Other/></MeshGroup></Asset>)");
+    ASSERT_TRUE(asset);
+    const auto& meshes = asset->meshGroups.at(0).meshes;
+    ASSERT_EQ(meshes.size(), 5u);
+    EXPECT_EQ(meshes[0].kind, Components::AssetMesh::RenderMesh);
+    EXPECT_EQ(meshes[0].file, Core::hashString(0, "a"));
+    EXPECT_EQ(meshes[1].kind, Components::AssetMesh::RenderMesh);
+    EXPECT_EQ(meshes[2].kind, Components::AssetMesh::PickingMesh);
+    EXPECT_EQ(meshes[3].kind, Components::AssetMesh::PickingMesh) << "a missing type is a picking mesh";
+    EXPECT_EQ(meshes[4].file, 0u);
+    EXPECT_EQ(meshes[0].transform, Components::StoredMatrix::identityTransform());
+}
+
+TEST_F(AssetDefinitionTest, AFileThatDoesNotParseIsReportedAndOneWithAnotherRootIsNot)
+{
+    TestSupport::RecordedReports reports;
+    EXPECT_FALSE(parsed("<Asset name=\"x\">"));
+    EXPECT_EQ(reports.count("Error parsing XML file: "), 1);
+    EXPECT_FALSE(parsed("<Assets name=\"x\"/>"));
+    EXPECT_FALSE(parsed("<!-- nothing -->"));
+    EXPECT_EQ(reports.lines().size(), 1u) << "a document without an element gives nothing, unreported";
 }
 
 } // namespace
