@@ -170,6 +170,35 @@ TEST_F(AssetDatabaseTest, ADatabaseWithoutAssetsFinishesLoadingEmptyWithOneRepor
     EXPECT_FALSE(assets.asset("invalid"));
 }
 
+TEST_F(AssetDatabaseTest, TheLooseFolderShadowsTheShippedDatabaseWhichServesWithoutIt)
+{
+    // A shipped database of one asset, "shipped".
+    Asset::registerType();
+    const std::string source = R"(<Asset name="shipped"/>)";
+    std::vector<std::uint8_t> bytes;
+    AssetDatabase::writeAssets(
+        bytes, {AssetDatabase::loadResource(*Core::makeRef<Core::ArrayBuffer<char>>(
+                   std::vector<char>(source.begin(), source.end())))});
+    addFileIn("/ini", "assets.dat", std::vector<char>(bytes.begin(), bytes.end()));
+    {
+        AssetDatabase& assets = loadedDatabase();
+        EXPECT_TRUE(assets.asset("shipped"));
+        EXPECT_EQ(assets.assetCount(), 1u);
+    }
+    database.reset();
+
+    // Two files of one name in the folder: the first one in the folder's order stays.
+    addAsset("one.xml", R"(<Asset name="a"><SoundGroup name="one"/></Asset>)");
+    addAsset("two.xml", R"(<Asset name="a"><SoundGroup name="two"/></Asset>)");
+    const std::string first = folder("/assets")->firstChild()->name();
+    AssetDatabase& assets = loadedDatabase();
+    EXPECT_EQ(assets.assetCount(), 1u) << "the generated file stands in front of the shipped one";
+    const auto a = assets.asset("a");
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->soundGroups.size(), 1u);
+    EXPECT_EQ(a->soundGroups[0].name, intern(first == "one.xml" ? "one" : "two"));
+}
+
 TEST_F(AssetDatabaseTest, RenderMeshesAreReadWithTheDeviceAsImportOneAndMissingOnesAreAbsent)
 {
     // A render-mesh file: one node drawing one geometry of the device in the section "hull".
