@@ -208,7 +208,9 @@ TEST_F(AssetBinaryFormTest, MaterialsMotionGraphsAndSoundsHaveTheirVersionBytesI
 TEST_F(AssetBinaryFormTest, ATerrainSharedByTwoGroupsIsWrittenOnceAndReadAsOne)
 {
     auto asset = parsed(R"(<Asset name="town">
-        <TerrainGroup><Terrain heightmap="h.bmp" sectors="2 1"><Sector id="1" texture="s1.dds"/><Sector id="0"/></Terrain></TerrainGroup>
+        <TerrainGroup><Terrain heightmap="h.bmp" sectors="2 1">
+          <Sector id="1" texture="s1.dds"/><Sector id="0"/>
+        </Terrain></TerrainGroup>
         <TerrainGroup/>
       </Asset>)");
     ASSERT_TRUE(asset);

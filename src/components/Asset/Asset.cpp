@@ -126,7 +126,8 @@ AssetMeshGroup parseMeshGroup(const TiXmlElement& element)
             mesh.file = pathAttribute(*child, "name");
             // A missing type counts as any other text than "mesh": a picking mesh.
             const char* type = child->Attribute("type");
-            mesh.kind = type != nullptr && strcasecmp(type, "mesh") == 0 ? AssetMesh::RenderMesh : AssetMesh::PickingMesh;
+            const bool render = type != nullptr && strcasecmp(type, "mesh") == 0;
+            mesh.kind = render ? AssetMesh::RenderMesh : AssetMesh::PickingMesh;
         } else if (named(*child, "Material")) {
             group.materials.push_back(parseMaterial(*child));
         }

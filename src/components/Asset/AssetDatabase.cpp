@@ -77,7 +77,8 @@ void AssetDatabase::registerGeneratedFile()
         }
         folder = made.get();
     }
-    auto factory = Core::RefPtr<Core::FsCustomHandleFactoryBase>::adopt(new Core::FsCustomHandleFactory<AssetDbHandle>());
+    auto factory =
+        Core::RefPtr<Core::FsCustomHandleFactoryBase>::adopt(new Core::FsCustomHandleFactory<AssetDbHandle>());
     const Core::FsNode::Link node =
         Core::FsCustomHandleProvider::addFactory(root->customHandleProvider(), "assets.dat", std::move(factory));
     Core::FsNode::insertInto(node.get(), Core::FsNode::kInsertInFront, folder);
@@ -109,8 +110,9 @@ bool AssetDatabase::load()
     }
     if (!m_source) {
         Core::GenericManager* manager = Core::GenericManager::instance();
+        const std::uint32_t path = Core::hashString(0, kDatabasePath);
         Core::RefPtr<Core::ResourceBase> resource =
-            manager != nullptr ? manager->getResource(Core::hashString(0, kDatabasePath)) : Core::RefPtr<Core::ResourceBase>();
+            manager != nullptr ? manager->getResource(path) : Core::RefPtr<Core::ResourceBase>();
         if (resource) {
             m_source = static_cast<Core::GenericResource*>(resource.get());
             m_source->requestLoad();

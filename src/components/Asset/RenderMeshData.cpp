@@ -42,7 +42,8 @@ void RenderMeshData::checkIndices() const
         const MeshNode& node = nodes[i];
         if (node.transformIndex < 0 || static_cast<std::size_t>(node.transformIndex) >= transforms.size()) {
             broken = "node transform index out of range";
-        } else if (node.skinIndex < -1 || (node.skinIndex >= 0 && static_cast<std::size_t>(node.skinIndex) >= skins.size())) {
+        } else if (node.skinIndex < -1 ||
+                   (node.skinIndex >= 0 && static_cast<std::size_t>(node.skinIndex) >= skins.size())) {
             broken = "node skin index out of range";
         } else if (parents[i] < -1 || (parents[i] >= 0 && static_cast<std::size_t>(parents[i]) >= i)) {
             broken = "node parent out of range or after its child";
