@@ -124,7 +124,7 @@ bool Data::initSteps(const Shared::TimeInfo& time, Render::Device* device, Curso
                      HWND window, const LoginData& login)
 {
     if (!m_assets) {
-        m_assets = Core::makeRef<Components::AssetDatabase>(device);
+        m_assets = Core::makeRef<Components::Interim::AssetDatabase>(device);
         m_assets->setEffectSystem(m_effects.get());
     }
     if (!m_platform) {

@@ -3,7 +3,7 @@
 #include "components/Interim/EffectSystem.h"
 #include "render/Interim/CallLog.h"
 
-namespace Components {
+namespace Components::Interim {
 
 AssetDatabase::AssetDatabase(Render::Device*) { Render::Interim::logCall("AssetDatabase::AssetDatabase"); }
 
@@ -11,4 +11,4 @@ AssetDatabase::~AssetDatabase() = default;
 
 void AssetDatabase::setEffectSystem(EffectSystem* effects) { m_effects = effects; }
 
-} // namespace Components
+} // namespace Components::Interim

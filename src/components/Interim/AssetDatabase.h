@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in for the asset database until the scene components exist: it keeps its effect system
-// and is ready at once.
+// Stand-in for the asset database until the client reads the generated assets: it keeps its
+// effect system and is ready at once.
 
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
@@ -12,6 +12,8 @@ class Device;
 namespace Components {
 
 class EffectSystem;
+
+namespace Interim {
 
 class AssetDatabase : public Core::ReferencedObjectUnchecked {
 public:
@@ -27,4 +29,5 @@ private:
     Core::RefPtr<EffectSystem> m_effects;
 };
 
+} // namespace Interim
 } // namespace Components

@@ -1,0 +1,314 @@
+// The asset database over a file tree: the asset files of a loose "/assets" folder, the
+// generated "/ini/assets.dat", the render meshes the assets name, the fallback asset, and the
+// objects made from asset records. The definition files' attributes and defaults, read one file
+// at a time.
+#include "components/Asset/Asset.h"
+#include "components/Asset/AssetDatabase.h"
+#include "components/Asset/RenderMeshData.h"
+#include "components/SoundComponent.h"
+#include "core/Hash.h"
+#include "core/RefPtr.h"
+#include "core/Report.h"
+#include "core/StringDatabase.h"
+#include "core/Vfs/ArrayBuffer.h"
+#include "core/Vfs/FsMemoryProvider.h"
+#include "core/Vfs/FsNode.h"
+#include "core/Vfs/GenericManager.h"
+#include "platform/kit/ArrayStreamWriter.h"
+#include "render/DeviceObjects/MaterialData.h"
+#include "render/DeviceObjects/StateSet.h"
+#include "render/Mesh.h"
+#include "render/ParameterTypes.h"
+#include "render/Terrain.h"
+#include "render/Unit.h"
+#include "render/VectorParameter.h"
+#include "render/ResourceFixture.h"
+#include "services/serialization/Archives/Binary/BinaryOutArchive.h"
+#include "services/serialization/TypeLibrary.h"
+#include "support/RecordedReports.h"
+#include "support/ReplacedInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Components::Asset;
+using Components::AssetDatabase;
+using Components::AssetMesh;
+using Components::RenderMeshData;
+using TestSupport::RecordedReports;
+
+constexpr const char* kFallbackMissing = "fallback asset 'invalid' for missing asset '%s' not found in database";
+
+std::string fallbackReport(const std::string& missing)
+{
+    std::string text = kFallbackMissing;
+    return text.replace(text.find("%s"), 2, missing);
+}
+
+class AssetDatabaseTest : public RenderTest::ResourceFixture {
+protected:
+    void SetUp() override
+    {
+        library.emplace(Core::makeRef<Serialization::TypeLibrary>().get());
+        ResourceFixture::SetUp();
+        generic.emplace(Core::makeRef<Core::GenericManager>().get());
+    }
+    void TearDown() override
+    {
+        database.reset();
+        generic.reset();
+        ResourceFixture::TearDown();
+        library.reset();
+    }
+
+    static const char* intern(const char* text) { return Core::StringDatabase::instance()->intern(text); }
+
+    // The folder at the path (made when missing), a directory node below the root.
+    Core::FsNode* folder(const std::string& path)
+    {
+        Core::FsNode* at = tree->root();
+        std::size_t start = 1;
+        while (start < path.size()) {
+            const std::size_t end = std::min(path.find('/', start), path.size());
+            const std::string name = path.substr(start, end - start);
+            Core::FsNode* child = at->findChild(name);
+            if (child == nullptr) {
+                const auto made = Core::FsNode::Link::adopt(new Core::FsNode(nullptr, 0, true, name.c_str()));
+                EXPECT_TRUE(Core::FsNode::insertInto(made.get(), Core::FsNode::kInsertBehind, at));
+                child = made.get();
+            }
+            at = child;
+            start = end + 1;
+        }
+        return at;
+    }
+    // A memory file in the folder; its path hash.
+    std::uint32_t addFileIn(const std::string& folderPath, const std::string& name, const std::vector<char>& bytes)
+    {
+        Core::FsNode* directory = folder(folderPath);
+        auto buffer = Core::makeRef<Core::ArrayBuffer<char>>(std::vector<char>(bytes));
+        const Core::FsNode::Link node =
+            Core::FsMemoryProvider::createNode(buffer.get(), tree->memoryProvider(), name.c_str());
+        tree->suspendNotifications();
+        EXPECT_TRUE(Core::FsNode::insertInto(node.get(), Core::FsNode::kInsertBehind, directory));
+        tree->resumeNotifications();
+        return node->pathHash();
+    }
+    void addAsset(const std::string& name, const std::string& text, const std::string& in = "/assets")
+    {
+        addFileIn(in, name, std::vector<char>(text.begin(), text.end()));
+    }
+
+    // A database over the tree, polled until it has loaded.
+    AssetDatabase& loadedDatabase()
+    {
+        database = Core::makeRef<AssetDatabase>(device.get());
+        EXPECT_TRUE(tickUntil([&] { return database->load(); }));
+        return *database;
+    }
+
+    std::optional<TestSupport::ReplacedInstance<Serialization::TypeLibrary>> library;
+    std::optional<TestSupport::ReplacedInstance<Core::GenericManager>> generic;
+    Core::RefPtr<AssetDatabase> database;
+};
+
+TEST_F(AssetDatabaseTest, AssetsComeFromTheLooseFolderAndAMissingOneFallsBackToInvalid)
+{
+    RecordedReports reports;
+    addAsset("a.xml", R"(<Asset name="a"><MeshGroup name="g"/></Asset>)");
+    addAsset("invalid.xml", R"(<Asset name="invalid"/>)");
+    addAsset("broken.xml", R"(<Asset name="b">)");
+    addAsset("notanasset.xml", R"(<Thing name="t"/>)");
+    addAsset("c.xml", R"(<Asset name="c"/>)", "/assets/sub");
+
+    AssetDatabase& assets = loadedDatabase();
+    EXPECT_EQ(assets.assetCount(), 2u) << "the broken file, the other root and the subfolder give nothing";
+    EXPECT_EQ(RecordedReports::count("Error parsing XML file: "), 1);
+
+    const auto a = assets.asset("a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->name(), intern("a"));
+    ASSERT_EQ(a->meshGroups.size(), 1u);
+    EXPECT_FALSE(reports.said("fallback asset"));
+
+    const auto missing = assets.asset("c");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->name(), intern("invalid"));
+    EXPECT_TRUE(reports.said(fallbackReport("c")));
+
+    // With the channel off the fallback comes without a word.
+    Core::enableReportCodes({1});
+    EXPECT_EQ(assets.asset("d"), missing);
+    Core::freeEnabledReportCodes();
+    EXPECT_FALSE(reports.said(fallbackReport("d")));
+}
+
+TEST_F(AssetDatabaseTest, WithoutTheFallbackAMissingAssetIsNothingAndStillReported)
+{
+    RecordedReports reports;
+    addAsset("a.xml", R"(<Asset name="a"/>)");
+    AssetDatabase& assets = loadedDatabase();
+    EXPECT_TRUE(assets.asset("a"));
+    EXPECT_FALSE(assets.asset("b"));
+    EXPECT_TRUE(reports.said(fallbackReport("b")));
+}
+
+TEST_F(AssetDatabaseTest, ADatabaseWithoutAssetsFinishesLoadingEmptyWithOneReport)
+{
+    RecordedReports reports;
+    addAsset("c.xml", R"(<Asset name="c"/>)", "/assets/sub");
+    AssetDatabase& assets = loadedDatabase();
+    EXPECT_TRUE(assets.load());
+    EXPECT_EQ(assets.assetCount(), 0u);
+    EXPECT_EQ(RecordedReports::count("/ini/assets.dat holds no asset"), 1);
+    EXPECT_FALSE(assets.asset("invalid"));
+}
+
+TEST_F(AssetDatabaseTest, TheLooseFolderShadowsTheShippedDatabaseWhichServesWithoutIt)
+{
+    // A shipped database of one asset, "shipped".
+    Asset::registerType();
+    const std::string source = R"(<Asset name="shipped"/>)";
+    std::vector<std::uint8_t> bytes;
+    AssetDatabase::writeAssets(
+        bytes, {AssetDatabase::loadResource(*Core::makeRef<Core::ArrayBuffer<char>>(
+                   std::vector<char>(source.begin(), source.end())))});
+    addFileIn("/ini", "assets.dat", std::vector<char>(bytes.begin(), bytes.end()));
+    {
+        AssetDatabase& assets = loadedDatabase();
+        EXPECT_TRUE(assets.asset("shipped"));
+        EXPECT_EQ(assets.assetCount(), 1u);
+    }
+    database.reset();
+
+    // Two files of one name in the folder: the first one in the folder's order stays.
+    addAsset("one.xml", R"(<Asset name="a"><SoundGroup name="one"/></Asset>)");
+    addAsset("two.xml", R"(<Asset name="a"><SoundGroup name="two"/></Asset>)");
+    const std::string first = folder("/assets")->firstChild()->name();
+    AssetDatabase& assets = loadedDatabase();
+    EXPECT_EQ(assets.assetCount(), 1u) << "the generated file stands in front of the shipped one";
+    const auto a = assets.asset("a");
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->soundGroups.size(), 1u);
+    EXPECT_EQ(a->soundGroups[0].name, intern(first == "one.xml" ? "one" : "two"));
+}
+
+TEST_F(AssetDatabaseTest, RenderMeshesAreReadWithTheDeviceAsImportOneAndMissingOnesAreAbsent)
+{
+    // A render-mesh file: one node drawing one geometry of the device in the section "hull".
+    RenderMeshData::registerType();
+    auto geometry = device->create<Render::Mesh>();
+    ASSERT_TRUE(geometry);
+    auto data = Core::makeRef<RenderMeshData>();
+    RenderMeshData::MeshNode node;
+    node.transformIndex = 0;
+    node.name = intern("body");
+    node.geometries.push_back({geometry});
+    node.sectionNames.push_back(intern("hull"));
+    data->nodes.push_back(node);
+    data->transforms.resize(1);
+    data->parents.push_back(-1);
+    std::vector<std::uint8_t> bytes;
+    {
+        kit::ArrayStreamWriter stream(bytes);
+        Serialization::BinaryOutArchive out(stream);
+        out.registerImport(device.get());
+        Serialization::TypeLibrary::instance()->saveConstruct(out, data.get());
+    }
+    const std::uint32_t file = addFileIn("/meshes", "ship.mesh", std::vector<char>(bytes.begin(), bytes.end()));
+    EXPECT_EQ(file, Core::hashString(0, "/meshes/ship.mesh"));
+
+    addAsset("ship.xml", R"(<Asset name="ship"><MeshGroup name="g">
+        <Mesh name="/meshes/ship.mesh" type="MESH"/>
+        <Mesh name="/meshes/none.mesh" type="mesh"/>
+        <Mesh name="/meshes/pick.mesh" type="pick"/>
+      </MeshGroup></Asset>)");
+    AssetDatabase& assets = loadedDatabase();
+    const auto ship = assets.asset("ship");
+    ASSERT_TRUE(ship);
+    const auto& meshes = ship->meshGroups.at(0).meshes;
+    ASSERT_EQ(meshes.size(), 3u);
+    EXPECT_EQ(meshes[0].kind, AssetMesh::RenderMesh);
+    ASSERT_TRUE(meshes[0].meshData);
+    EXPECT_FALSE(meshes[0].renderResource) << "the file's bytes are let go once read";
+    const auto& read = meshes[0].meshData->nodes.at(0);
+    ASSERT_EQ(read.geometries.size(), 1u);
+    ASSERT_TRUE(read.geometries[0].mesh);
+    EXPECT_EQ(read.geometries[0].mesh->device(), device.get());
+    EXPECT_EQ(read.sectionNames, std::vector<const char*>{intern("hull")});
+
+    EXPECT_TRUE(meshes[1].absent);
+    EXPECT_FALSE(meshes[1].meshData);
+    EXPECT_EQ(meshes[2].kind, AssetMesh::PickingMesh);
+    EXPECT_FALSE(meshes[2].meshData);
+}
+
+TEST_F(AssetDatabaseTest, AMaterialUnitCarriesItsMaterialAndParameters)
+{
+    const auto asset = [&] {
+        const std::string text = R"(<Asset name="m"><MeshGroup>
+            <Material section="hull" shader="/materials/wood.mat" buckets="0 2">
+              <Vector name="g_tint" value="0.5 1 2 4"/>
+            </Material></MeshGroup></Asset>)";
+        auto buffer = Core::makeRef<Core::ArrayBuffer<char>>(std::vector<char>(text.begin(), text.end()));
+        return AssetDatabase::loadResource(*buffer);
+    }();
+    ASSERT_TRUE(asset);
+    addFileIn("/materials", "wood.mat", {0}); // never loads: the unit only holds it
+    const auto unit = AssetDatabase::createMaterialUnit(asset->meshGroups.at(0).materials.at(0), device.get());
+    ASSERT_TRUE(unit);
+    ASSERT_TRUE(unit->material());
+    EXPECT_EQ(unit->material()->id(), Core::hashString(0, "/materials/wood.mat"));
+    const auto* tint = dynamic_cast<const Render::VectorParameter*>(unit->stateSet()->find(intern("g_tint")));
+    ASSERT_NE(tint, nullptr);
+    EXPECT_EQ(tint->getValue().x, 0.5f);
+    EXPECT_EQ(tint->getValue().w, 4.0f);
+}
+
+TEST_F(AssetDatabaseTest, ATerrainGroupBecomesATerrainWithItsSectionsUnitsAndBuckets)
+{
+    const std::string text = R"(<Asset name="t"><TerrainGroup>
+        <Terrain sectors="2 3" sectorsize="64"/>
+        <Material section="grass" buckets="1"/>
+        <Material section="rocks"/>
+        <Material section="water" buckets="2"/>
+        <Material section="terrain" buckets="3"/>
+        <Material section="trees"/>
+      </TerrainGroup><TerrainGroup/></Asset>)";
+    auto buffer = Core::makeRef<Core::ArrayBuffer<char>>(std::vector<char>(text.begin(), text.end()));
+    const auto asset = AssetDatabase::loadResource(*buffer);
+    ASSERT_TRUE(asset);
+    const auto terrain = AssetDatabase::createTerrain(asset->terrainGroups.at(0), device.get());
+    ASSERT_TRUE(terrain);
+    EXPECT_EQ(terrain->passMasks(), (std::vector<std::uint32_t>{1u << 1, 1u << 2, 1u << 3}));
+    EXPECT_EQ(terrain->meshUnitCount(), 2u);
+    EXPECT_EQ(terrain->sectorsAcross(), 2);
+    EXPECT_EQ(terrain->waterDepth(), 256.0f);
+    EXPECT_FALSE(AssetDatabase::createTerrain(asset->terrainGroups.at(1), device.get())) << "a group without terrain";
+}
+
+TEST_F(AssetDatabaseTest, ASoundComponentHoldsTheGroupsEventsThenItsSounds)
+{
+    const std::string text = R"(<Asset name="s"><SoundGroup name="bell">
+        <Sound name="ring" value="/sounds/ring.wav"/><Event name="toll" value="/events/toll"/>
+      </SoundGroup></Asset>)";
+    auto buffer = Core::makeRef<Core::ArrayBuffer<char>>(std::vector<char>(text.begin(), text.end()));
+    const auto asset = AssetDatabase::loadResource(*buffer);
+    ASSERT_TRUE(asset);
+    const auto sound = AssetDatabase::createSoundComponent(asset->soundGroups.at(0));
+    const auto* group = sound->findGroup("bell");
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->events.size(), 1u);
+    ASSERT_EQ(group->sounds.size(), 1u);
+    EXPECT_EQ(group->events[0].first, intern("toll"));
+    EXPECT_EQ(group->events[0].second, intern("/events/toll"));
+    EXPECT_EQ(group->sounds[0].first, intern("ring"));
+}
+
+} // namespace
