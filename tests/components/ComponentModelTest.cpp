@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +101,7 @@ TEST_F(ComponentModelTest, TimerStepsAndPositionMessagesArriveInPostingOrder)
     addProbe(b, "b");
 
     m_container->update(10.0f);
+    std::sort(m_log.entries.begin(), m_log.entries.end()); // handlers of one message run in no set order
     EXPECT_EQ(m_log.entries, (std::vector<std::string>{"a:timer 0.000000", "b:timer 0.000000"}))
         << "the first update's step is 0";
 
@@ -107,6 +109,8 @@ TEST_F(ComponentModelTest, TimerStepsAndPositionMessagesArriveInPostingOrder)
     a->setTransform(anim::Transform::identity());
     a->setTransform(anim::Transform::identity());
     m_container->update(10.5f);
+    ASSERT_EQ(m_log.entries.size(), 4u);
+    std::sort(m_log.entries.begin() + 2, m_log.entries.end());
     EXPECT_EQ(m_log.entries,
               (std::vector<std::string>{"a:position 1", "a:position 1", "a:timer 0.500000", "b:timer 0.500000"}))
         << "both position messages before the timer, and none at b";
@@ -147,9 +151,10 @@ TEST_F(ComponentModelTest, TheInterfaceTableReplacesByNameAndFillsRemovalsFromTh
     EXPECT_EQ(object->interfaceAt(0), third);
     EXPECT_EQ(Probe::s_live, 2);
 
-    // A removed component hears nothing any more.
+    // A removed component hears nothing any more (the handlers of one message run in no set order).
     m_container->update(0.0f);
-    EXPECT_EQ(m_log.entries, (std::vector<std::string>{"third:timer 0.000000", "second:timer 0.000000"}));
+    std::sort(m_log.entries.begin(), m_log.entries.end());
+    EXPECT_EQ(m_log.entries, (std::vector<std::string>{"second:timer 0.000000", "third:timer 0.000000"}));
 }
 
 TEST_F(ComponentModelTest, AFullTableRefusesTheSeventeenthInterfaceWithAReport)
