@@ -2,9 +2,13 @@
 
 #include "shared/Map/NavMap.h"
 #include "shared/Map/NavSightWalk.h"
+#include "platform/kit/JobQueue.h"
+#include "platform/kit/JobThreadPool.h"
+#include "platform/os/SystemInfo.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -43,6 +47,8 @@ bool NavSightBlocks::maySee(MapPoint p, MapPoint q) const
 namespace {
 
 constexpr std::uint32_t kSide = NavSightBlocks::kBlockSize;
+// The most threads that work out the pairs.
+constexpr unsigned kMostThreads = 8;
 static_assert(kSide == 32, "a block's row is one 32-bit word");
 
 // The water cells of a block, rows then columns.
@@ -859,23 +865,56 @@ void NavSightBlocks::compute(const NavMap& map)
     const NavSightWalk walk(map);
     const SightCuts cuts(map, width, height);
     const SightReach reach(map, width, height);
-    for (std::uint32_t a = 0; a < count; ++a) {
+    // Each pair of blocks once, the rows of pairs shared out among the job threads; every answer
+    // lands in its own place, so the bits come out the same whatever thread works out which pair.
+    std::vector<std::uint8_t> sees(static_cast<std::size_t>(count) * count, 0);
+    const auto row = [&](const SightReach& ownReach, std::uint32_t a) {
         const BlockWater& first = water[a];
+        if (first.cells.empty()) {
+            return;
+        }
         for (std::uint32_t b = a; b < count; ++b) {
             const BlockWater& second = water[b];
-            if (first.cells.empty() || second.cells.empty()) {
-                set(a, b, false);
-                set(b, a, false);
+            if (second.cells.empty()) {
                 continue;
             }
-            // Each pair of blocks once: the cells facing each other serve both ways.
+            // The cells facing each other serve both ways.
             const MapPoint firstFacing = nearestTo(first, centre2(second.x0), centre2(second.y0));
             const MapPoint secondFacing = nearestTo(second, centre2(first.x0), centre2(first.y0));
             Cut cut = Cut::Unknown;
-            set(a, b, blockSight(map, walk, cuts, reach, first, second, firstFacing, secondFacing, cut));
+            sees[static_cast<std::size_t>(a) * count + b] =
+                blockSight(map, walk, cuts, ownReach, first, second, firstFacing, secondFacing, cut) ? 1 : 0;
             if (b != a) {
-                set(b, a, blockSight(map, walk, cuts, reach, second, first, secondFacing, firstFacing, cut));
+                sees[static_cast<std::size_t>(b) * count + a] =
+                    blockSight(map, walk, cuts, ownReach, second, first, secondFacing, firstFacing, cut) ? 1 : 0;
             }
+        }
+    };
+    const unsigned threads = std::clamp(os::processorCount(), 1u, kMostThreads);
+    std::atomic<std::uint32_t> nextRow{0};
+    const auto work = [&](const SightReach& ownReach) {
+        for (std::uint32_t a = nextRow++; a < count; a = nextRow++) {
+            row(ownReach, a);
+        }
+    };
+    if (threads == 1 || count < 2) {
+        work(reach);
+    } else {
+        // Each thread sweeps with buffers of its own.
+        std::vector<SightReach> reaches(threads, reach);
+        kit::JobQueue queue(static_cast<int>(threads), 1);
+        {
+            kit::JobThreadPool pool(queue, static_cast<int>(threads - 1));
+            for (unsigned t = 0; t < threads; ++t) {
+                queue.addJob([&work, &reaches, t] { work(reaches[t]); });
+            }
+            // The calling thread helps; the pool's end waits for the jobs the others took.
+            queue.processJobs();
+        }
+    }
+    for (std::uint32_t a = 0; a < count; ++a) {
+        for (std::uint32_t b = 0; b < count; ++b) {
+            set(a, b, sees[static_cast<std::size_t>(a) * count + b] != 0);
         }
     }
 }
