@@ -87,6 +87,8 @@ float toFloat(double value)
     return static_cast<float>(value);
 }
 
+constexpr std::size_t kFirstPairs = 4;
+
 bool repeats(const std::string& name) { return !name.empty() && name[0] == '+'; }
 
 // Numbers the names that begin with "+", each in its turn: the first "+x" becomes "x0" and the
@@ -195,12 +197,11 @@ void IniSection::enter(Pair pair)
     indexUpTo(m_pairs.size());
 }
 
-void IniSection::finish()
+void IniSection::finish(std::vector<std::string*>& keys)
 {
     // The pairs hold what was read: repeated keys are numbered, then a key read twice keeps its
     // first place and takes the later value, in place.
-    std::vector<std::string*> keys;
-    keys.reserve(m_pairs.size());
+    keys.clear();
     for (Pair& pair : m_pairs) {
         keys.push_back(&pair.key);
     }
@@ -224,7 +225,6 @@ void IniDocument::clear()
     m_current = nullptr;
     m_sections.clear();
     m_byName.clear();
-    m_parseIndex.clear();
     m_text.reset();
 }
 
@@ -245,7 +245,7 @@ void IniDocument::parseText(char* text, char* end)
     // At most one section per "[": room made once, where growing would move every entry.
     const auto brackets = static_cast<std::size_t>(std::count(text, end, '['));
     m_sections.reserve(brackets);
-    m_parseIndex.reserve(brackets);
+    m_byName.reserve(brackets);
     char* cursor = text;
     while (char* line = nextLine(cursor, end)) {
         if (*line == '\0') {
@@ -276,7 +276,12 @@ void IniDocument::parseText(char* text, char* end)
         }
         // Straight into the section, in the order read (a section named again takes its later
         // pairs behind the earlier ones): no staging list that the whole text passes through.
-        m_current->m_pairs.push_back({std::string(static_cast<const char*>(line), keyEnd), value});
+        std::vector<IniSection::Pair>& pairs = m_current->m_pairs;
+        if (pairs.empty()) {
+            // Most sections hold a few pairs: room for them at once rather than growing twice.
+            pairs.reserve(kFirstPairs);
+        }
+        pairs.push_back({std::string(static_cast<const char*>(line), keyEnd), value});
     }
     finish();
 }
@@ -295,17 +300,15 @@ void IniDocument::parseSectionLine(char* line)
     std::string name(p, nameEnd);
     // While parsing, the index holds the one section of each name that does not repeat.
     if (!repeats(name)) {
-        if (const auto it = m_parseIndex.find(name); it != m_parseIndex.end()) {
-            m_currentIndex = it->second;
-            m_current = m_sections[m_currentIndex].get();
+        if (const auto it = m_byName.find(name); it != m_byName.end()) {
+            m_current = it->second;
             return;
         }
     }
-    m_currentIndex = m_sections.size();
     m_sections.push_back(std::make_unique<IniSection>(name));
     m_current = m_sections.back().get();
     if (!repeats(name)) {
-        m_parseIndex.emplace(std::move(name), m_currentIndex);
+        m_byName.emplace(std::move(name), m_current);
     }
 }
 
@@ -313,17 +316,37 @@ void IniDocument::finish()
 {
     std::vector<std::string*> names;
     names.reserve(m_sections.size());
-    for (const auto& section : m_sections) {
-        section->finish();
-        names.push_back(&section->m_name);
+    std::vector<std::string*> keys;
+    // The sections whose names repeat, in order: the index holds the others already.
+    std::vector<std::size_t> repeated;
+    for (std::size_t i = 0; i < m_sections.size(); ++i) {
+        IniSection& section = *m_sections[i];
+        section.finish(keys);
+        names.push_back(&section.m_name);
+        if (repeats(section.m_name)) {
+            repeated.push_back(i);
+        }
     }
     numberRepeats(names);
-    // From now on the index holds the last section of each name, the one a look-up finds.
-    std::unordered_map<std::string, std::size_t>().swap(m_parseIndex);
-    m_byName.clear();
-    m_byName.reserve(m_sections.size());
-    for (const auto& section : m_sections) {
-        m_byName.insert_or_assign(section->m_name, section.get());
+    // From now on the index holds the last section of each name, the one a look-up finds: the
+    // names that do not repeat are in it already, with their one section each; the numbered ones
+    // join in order, the later section keeping a name that two share.
+    std::unordered_map<const IniSection*, std::size_t> positions; // made at the first name shared
+    for (const std::size_t i : repeated) {
+        IniSection* section = m_sections[i].get();
+        const auto [it, added] = m_byName.try_emplace(section->m_name, section);
+        if (added) {
+            continue;
+        }
+        if (positions.empty()) {
+            positions.reserve(m_sections.size());
+            for (std::size_t j = 0; j < m_sections.size(); ++j) {
+                positions.emplace(m_sections[j].get(), j);
+            }
+        }
+        if (positions.at(it->second) < i) {
+            it->second = section;
+        }
     }
 }
 

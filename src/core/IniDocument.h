@@ -30,8 +30,9 @@ public:
 private:
     friend class IniDocument;
 
-    // Numbers the repeated keys of the pairs as read and folds keys read twice.
-    void finish();
+    // Numbers the repeated keys of the pairs as read and folds keys read twice; `keys` is room
+    // for the work.
+    void finish(std::vector<std::string*>& keys);
     void enter(Pair pair);
     // The index of the key's pair among the first `count`; `count` when it is not there.
     std::size_t findAmong(std::string_view key, std::size_t count) const;
@@ -88,11 +89,9 @@ private:
     std::unique_ptr<char[]> m_text;
     IniSection* m_current = nullptr;
     std::vector<std::unique_ptr<IniSection>> m_sections;
-    // The last section of each name, which a look-up finds.
+    // The last section of each name, which a look-up finds; while parsing, the one section of
+    // each name that does not repeat.
     std::unordered_map<std::string, IniSection*> m_byName;
-    // While parsing: the one section of each name that does not repeat.
-    std::unordered_map<std::string, std::size_t> m_parseIndex;
-    std::size_t m_currentIndex = 0;
 };
 
 } // namespace Core

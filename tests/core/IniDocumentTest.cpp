@@ -46,6 +46,14 @@ TEST(IniDocument, NumberedNamesTakeTheirTurnInOrder)
     EXPECT_EQ(valueOf(doc, "x0", "k"), "2");
     EXPECT_TRUE(doc.selectSection("+a0"));
     EXPECT_FALSE(doc.selectSection("++a"));
+    // The numbered section is the later one of its name here, and a plain one after it again.
+    parseInto(doc, "[x0]\nk = 1\n[+x]\nk = 2\n");
+    EXPECT_EQ(valueOf(doc, "x0", "k"), "2");
+    parseInto(doc, "[+x]\nk = 1\n[x0]\nk = 2\n[+x]\n[x1]\nk = 4\n[+x]\nk = 5\n[x3]\nk = 6\n");
+    EXPECT_EQ(valueOf(doc, "x0", "k"), "2");
+    EXPECT_EQ(valueOf(doc, "x1", "k"), "4");
+    EXPECT_EQ(valueOf(doc, "x2", "k"), "5");
+    EXPECT_EQ(valueOf(doc, "x3", "k"), "6");
 
     parseInto(doc, "[S]\n++k = 1\n++k = 2\n+k1 = 3\n+k0 = 4\n");
     ASSERT_TRUE(doc.selectSection("S"));

@@ -2,9 +2,13 @@
 
 #include "shared/Map/NavMap.h"
 #include "shared/Map/NavSightWalk.h"
+#include "platform/kit/JobQueue.h"
+#include "platform/kit/JobThreadPool.h"
+#include "platform/os/SystemInfo.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -43,6 +47,8 @@ bool NavSightBlocks::maySee(MapPoint p, MapPoint q) const
 namespace {
 
 constexpr std::uint32_t kSide = NavSightBlocks::kBlockSize;
+// The most threads that work out the pairs.
+constexpr unsigned kMostThreads = 8;
 static_assert(kSide == 32, "a block's row is one 32-bit word");
 
 // The water cells of a block, rows then columns.
@@ -131,9 +137,32 @@ MapPoint nearestTo(const BlockWater& block, std::int64_t x2, std::int64_t y2)
     return best;
 }
 
+// The sight walk, keeping the last two cells it found to see each other.
+class SeenWalk {
+public:
+    explicit SeenWalk(const NavSightWalk& walk) : m_walk(walk) {}
+
+    bool sees(MapPoint from, MapPoint to) const
+    {
+        if (!m_walk.sees(from, to)) {
+            return false;
+        }
+        m_from = from;
+        m_to = to;
+        return true;
+    }
+    MapPoint lastFrom() const { return m_from; }
+    MapPoint lastTo() const { return m_to; }
+
+private:
+    const NavSightWalk& m_walk;
+    mutable MapPoint m_from{};
+    mutable MapPoint m_to{};
+};
+
 // Whether some cell of `from` sees some cell of `to` among cells spread over both blocks: in open
 // water this settles most answers with a few walks.
-bool spreadSight(const NavSightWalk& walk, const std::vector<MapPoint>& from, const std::vector<MapPoint>& to)
+bool spreadSight(const SeenWalk& walk, const std::vector<MapPoint>& from, const std::vector<MapPoint>& to)
 {
     constexpr std::size_t kSpread = 9;
     for (std::size_t i = 0; i < kSpread; ++i) {
@@ -601,7 +630,7 @@ MapPoint nthCell(const SquareWater& water, Square square, std::uint32_t index)
 // Whether some water cell of square `from` sees some water cell of square `to` (squares of one
 // side). Squares that cannot reach each other are dropped whole; the others are split into
 // quarters down to 2 x 2 cells, whose pairs are walked.
-bool squareSight(const NavMap& map, const NavSightWalk& walk, const SightReach& reach, Square from, Square to)
+bool squareSight(const NavMap& map, const SeenWalk& walk, const SightReach& reach, Square from, Square to)
 {
     const SquareWater fromWater = squareWater(map, from);
     const SquareWater toWater = squareWater(map, to);
@@ -642,7 +671,7 @@ bool squareSight(const NavMap& map, const NavSightWalk& walk, const SightReach& 
 // others are halved both ways down to narrow bands, whose cell pairs are walked.
 class BandSearch {
 public:
-    BandSearch(const NavMap& map, const NavSightWalk& walk, const SightReach& reach, Square from, Square to,
+    BandSearch(const NavMap& map, const SeenWalk& walk, const SightReach& reach, Square from, Square to,
                bool across, int majorSign)
         : m_map(map), m_walk(walk), m_reach(reach), m_from(from), m_to(to), m_across(across), m_majorSign(majorSign)
     {
@@ -774,7 +803,7 @@ private:
     }
 
     const NavMap& m_map;
-    const NavSightWalk& m_walk;
+    const SeenWalk& m_walk;
     const SightReach& m_reach;
     Square m_from;
     Square m_to;
@@ -793,7 +822,7 @@ enum class Cut { Unknown, Apart, Open };
 // answers first (the facing cells, a line that cuts the two apart, no walk reaching across the
 // hull, cells spread over both), then the search by bands of lines, or by quarters for blocks
 // side by side.
-bool blockSight(const NavMap& map, const NavSightWalk& walk, const SightCuts& cuts, const SightReach& reach,
+bool blockSight(const NavMap& map, const SeenWalk& walk, const SightCuts& cuts, const SightReach& reach,
                 const BlockWater& from, const BlockWater& to, MapPoint fromFacing, MapPoint toFacing, Cut& cut)
 {
     if (walk.sees(fromFacing, toFacing)) {
@@ -841,7 +870,8 @@ bool NavSightBlocks::computePair(const NavMap& map, std::uint32_t a, std::uint32
     if (from.cells.empty() || to.cells.empty()) {
         return false;
     }
-    const NavSightWalk walk(map);
+    const NavSightWalk cellWalk(map);
+    const SeenWalk walk(cellWalk);
     const SightCuts cuts(map, width, height);
     const SightReach reach(map, width, height);
     Cut cut = Cut::Unknown;
@@ -856,26 +886,66 @@ void NavSightBlocks::compute(const NavMap& map)
     for (std::uint32_t block = 0; block < count; ++block) {
         water[block] = blockWater(map, block, blocksX, width, height);
     }
-    const NavSightWalk walk(map);
+    const NavSightWalk cellWalk(map);
     const SightCuts cuts(map, width, height);
-    const SightReach reach(map, width, height);
-    for (std::uint32_t a = 0; a < count; ++a) {
+    // What a thread works with: the sweeps' buffers, and the walk with the cells it last found.
+    struct Worker {
+        SightReach reach;
+        SeenWalk walk;
+    };
+    const Worker prototype{SightReach(map, width, height), SeenWalk(cellWalk)};
+    // Each pair of blocks once, the rows of pairs shared out among the job threads; every answer
+    // lands in its own place, so the bits come out the same whatever thread works out which pair.
+    std::vector<std::uint8_t> sees(static_cast<std::size_t>(count) * count, 0);
+    const auto row = [&](const Worker& worker, std::uint32_t a) {
         const BlockWater& first = water[a];
+        if (first.cells.empty()) {
+            return;
+        }
         for (std::uint32_t b = a; b < count; ++b) {
             const BlockWater& second = water[b];
-            if (first.cells.empty() || second.cells.empty()) {
-                set(a, b, false);
-                set(b, a, false);
+            if (second.cells.empty()) {
                 continue;
             }
-            // Each pair of blocks once: the cells facing each other serve both ways.
+            // The cells facing each other serve both ways.
             const MapPoint firstFacing = nearestTo(first, centre2(second.x0), centre2(second.y0));
             const MapPoint secondFacing = nearestTo(second, centre2(first.x0), centre2(first.y0));
             Cut cut = Cut::Unknown;
-            set(a, b, blockSight(map, walk, cuts, reach, first, second, firstFacing, secondFacing, cut));
-            if (b != a) {
-                set(b, a, blockSight(map, walk, cuts, reach, second, first, secondFacing, firstFacing, cut));
+            const bool forth = blockSight(map, worker.walk, cuts, worker.reach, first, second, firstFacing, secondFacing, cut);
+            sees[static_cast<std::size_t>(a) * count + b] = forth ? 1 : 0;
+            if (b == a) {
+                continue;
             }
+            // The cells found to see one way most often see each other the other way too.
+            const bool back = (forth && worker.walk.sees(worker.walk.lastTo(), worker.walk.lastFrom())) ||
+                              blockSight(map, worker.walk, cuts, worker.reach, second, first, secondFacing, firstFacing, cut);
+            sees[static_cast<std::size_t>(b) * count + a] = back ? 1 : 0;
+        }
+    };
+    const unsigned threads = std::clamp(os::processorCount(), 1u, kMostThreads);
+    std::atomic<std::uint32_t> nextRow{0};
+    const auto work = [&](const Worker& worker) {
+        for (std::uint32_t a = nextRow++; a < count; a = nextRow++) {
+            row(worker, a);
+        }
+    };
+    if (threads == 1 || count < 2) {
+        work(prototype);
+    } else {
+        std::vector<Worker> workers(threads, prototype);
+        kit::JobQueue queue(static_cast<int>(threads), 1);
+        {
+            kit::JobThreadPool pool(queue, static_cast<int>(threads - 1));
+            for (unsigned t = 0; t < threads; ++t) {
+                queue.addJob([&work, &workers, t] { work(workers[t]); });
+            }
+            // The calling thread helps; the pool's end waits for the jobs the others took.
+            queue.processJobs();
+        }
+    }
+    for (std::uint32_t a = 0; a < count; ++a) {
+        for (std::uint32_t b = 0; b < count; ++b) {
+            set(a, b, sees[static_cast<std::size_t>(a) * count + b] != 0);
         }
     }
 }
