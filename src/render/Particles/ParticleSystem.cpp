@@ -79,7 +79,9 @@ void ParticleSystem::advance(float seconds)
     if (!(tick > 0.0f)) {
         return;
     }
-    const auto steps = static_cast<long long>(std::trunc(std::clamp(seconds / tick, 0.0f, 1.0e6f)));
+    const float ticks = seconds / tick;
+    // Whole ticks only; nothing for a negative or unreadable time.
+    const auto steps = ticks >= 1.0f ? static_cast<long long>(std::min(ticks, 1.0e6f)) : 0LL;
     for (long long i = 0; i < steps; ++i) {
         update(tick);
     }
