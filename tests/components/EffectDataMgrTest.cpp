@@ -102,8 +102,10 @@ TEST_F(EffectDataMgrTest, OnlyEffectFilesLoadAndTheFirstOfABaseNameWins)
 {
     put(effects, "fire.effect", effectFile("fire", 3));
     putText(effects, "fire.effect.xml", "<ParticleSystem name=\"other\"><Data/></ParticleSystem>");
-    put(effects, "smoke.effect", effectFile("smoke", 1));
+    // A folder lists its newest file first: smoke.effect comes before smoke.old.effect.
     put(effects, "smoke.old.effect", effectFile("smoke", 2));
+    put(effects, "smoke.effect", effectFile("smoke", 1));
+    ASSERT_STREQ(effects->firstChild()->name(), "smoke.effect");
     manager->loadEffects();
     EXPECT_EQ(manager->pendingCount(), 2);
     ASSERT_TRUE(allLoaded());

@@ -173,7 +173,8 @@ std::string source(const Effect& e)
         colour(x, "Color", m.colour);
         vector(x, "Direction", m.direction);
         vector(x, "Divergence", m.divergence);
-        vector(x, "Position", m.position);
+        // w 1: the emitter's placement moves its particles.
+        vector(x, "Position", {m.position.x, m.position.y, m.position.z, 1});
         if (m.type == 1) {
             vector(x, "Dimension", m.dimension);
         }

@@ -102,6 +102,7 @@ TEST_F(ParticleSystemTest, LimitsStopEmissionAndAnOverrideWins)
 TEST_F(ParticleSystemTest, AMovingEmitterEmitsOneParticlePerStepSizeAlongItsPath)
 {
     data.emitters[0].stepSize = 2.0f;
+    data.emitters[0].position = {0.0f, 0.0f, 0.0f, 1.0f}; // w 1: the placement's translation applies
     auto system = makeSystem(false);
     ParticleEmitter& emitter = *system->emitters()[0];
     kit::Matrix4 at = kit::identity4();
@@ -176,6 +177,8 @@ TEST_F(ParticleSystemTest, ASystemThatDoesNotEmitOnCreationWaitsForASpawnMessage
     data.system.emitOnCreation = 0;
     data.emitters[0].rateMin = 1000.0f;
     data.emitters[0].limit = 3;
+    data.emitters[0].position = {0.0f, 0.0f, 0.0f, 1.0f};
+    manager->setTickTime(1.0f / 30.0f); // the spawn's advance of 0.05 s runs one tick
     const auto queue = Core::makeRef<Core::MessageQueue>();
     auto system = makeSystem(true, queue.get());
     system->update(0.1f);

@@ -131,7 +131,12 @@ TEST_F(ParticleUnitTest, AUnitDrawsNoMoreParticlesThanItsCapacity)
     ASSERT_EQ(system->particleCount(), 20u);
     ParticleUnit& unit = *system->unit();
     ASSERT_NE(unit.vertexBuffer(), nullptr);
-    EXPECT_EQ(unit.vertexBuffer()->stride(), 32u);
+    ASSERT_TRUE(tickUntil([&] { return unit.vertexBuffer()->isLoaded(); }));
+    EXPECT_EQ(unit.vertexBuffer()->size(), 64u * 32u);
+    std::vector<std::uint16_t> channels;
+    unit.vertexBuffer()->channels(channels);
+    // Position, colour, texture coordinate, corner (two half floats), rotation.
+    EXPECT_EQ(channels, (std::vector<std::uint16_t>{0x0002, 0x0A04, 0x0501, 0x050F, 0x0500}));
     unit.fillUnit(*system);
     EXPECT_TRUE(unit.isFilled());
     ASSERT_EQ(unit.mesh()->partCount(), 1u);
