@@ -184,4 +184,46 @@ TEST_F(ParticleUnitTest, UnitsGoToTheBatchesTheirMaskNames)
     }
 }
 
+// A shared pool's system draws its particles once at every enabled emitter of its owners, moved
+// by that emitter's place; an owner's disabled emitter draws nothing.
+TEST_F(ParticleUnitTest, ASharedSystemIsDrawnAtItsOwnersEnabledEmitters)
+{
+    data.system.name = "smoke";
+    data.emitters[0].limit = 4;
+    const auto owner = manager->create<ParticleSystem>();
+    owner->bind(nullptr, &data);
+    for (int i = 0; i < 2; ++i) {
+        auto emitter = manager->create<ParticleEmitter>(0);
+        emitter->setRecord(&data.emitters[0]);
+        owner->addEmitter(emitter.get());
+    }
+    kit::Matrix4 place = kit::identity4();
+    place[12] = 100.0f;
+    owner->emitters()[0]->setFrameTransform(place);
+    owner->emitters()[1]->setEnabled(false);
+    owner->setFlags(ParticleSystem::kShared);
+    manager->addSystem(owner.get());
+    manager->shareSystem(owner.get(), device.get(), nullptr, &data, nullptr);
+    const ParticleSystemMgr::Pool* pool = manager->pool("smoke");
+    ASSERT_NE(pool, nullptr);
+    SharedSystem& drawn = *pool->systems[0];
+    SharedSystem& hidden = *pool->systems[1];
+    for (SharedSystem* system : {&drawn, &hidden}) {
+        ASSERT_TRUE(tickUntil([&] { return system->unit()->vertexBuffer()->isLoaded(); }));
+    }
+    manager->update(0.1f);
+    manager->fillUnits();
+    ASSERT_EQ(drawn.particleCount(), 4u);
+    EXPECT_FALSE(owner->unit()->isFilled()) << "the owner is not drawn on its own";
+    EXPECT_TRUE(drawn.unit()->isFilled());
+    EXPECT_EQ(drawn.unit()->mesh()->parts()[0].primitiveCount, 8u);
+    EXPECT_FALSE(hidden.unit()->isFilled());
+    EXPECT_EQ(hidden.unit()->mesh()->parts()[0].primitiveCount, 0u);
+
+    const auto* vertices = static_cast<const char*>(drawn.unit()->vertexBuffer()->lock(0, 128, VertexBuffer::kLockReadOnly));
+    ASSERT_NE(vertices, nullptr);
+    EXPECT_EQ(at<float>(vertices, 0), drawn.particles()[0].position[0] + 100.0f);
+    drawn.unit()->vertexBuffer()->unlock();
+}
+
 } // namespace
