@@ -11,7 +11,7 @@
 #include "client/ConvertOptionsIniData.h"
 #include "client/CursorManager.h"
 #include "client/State/StateMgr.h"
-#include "components/Interim/ConvertEffect.h"
+#include "components/Effects/ConvertEffect.h"
 #include "core/Core.h"
 #include "core/Messaging/MessageQueue.h"
 #include "core/Messaging/ThreadSystemQueue.h"

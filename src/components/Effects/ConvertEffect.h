@@ -1,18 +1,17 @@
 #pragma once
-// Stand-in for the effect converter until the scene components exist: it takes the effect
-// sources (".effect.xml") but derives no files from them, and logs each source offered.
-
 #include "core/Vfs/FsConverter.h"
 
 namespace Components {
 
+// Offers beside every particle-effect source "<name>.effect.xml" its binary file "<name>.effect",
+// made by an effect handle when it is opened.
 class ConvertEffect : public Core::FsConverter {
 public:
     static constexpr const char* kSourceSuffix = ".effect.xml";
+    static constexpr const char* kTargetSuffix = ".effect";
 
     const char* sourceSuffix() const override { return kSourceSuffix; }
     Core::RefPtr<Core::FsHandle> convert(const Core::FsNode& derived, Core::FsConversionRecord& record) override;
-    // Logs "ConvertEffect::targetNames(<source>)".
     void targetNames(std::string_view sourceName, std::vector<std::string>& names) override;
 };
 

@@ -1,0 +1,61 @@
+// assetgen [--out DIR]: authors the text sources of the scene's assets below DIR (default
+// "data"), laid out as the file tree sees them: the particle-effect sources and the effect-system
+// settings. Files whose text is unchanged are not rewritten.
+#include "EffectFiles.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool writeFile(const fs::path& path, const std::string& text)
+{
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+        std::ostringstream current;
+        current << in.rdbuf();
+        if (current.str() == text) {
+            return true;
+        }
+    }
+    in.close();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return static_cast<bool>(out);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    fs::path out = "data";
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--out" && i + 1 < argc) {
+            out = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: assetgen [--out DIR]\n");
+            return 2;
+        }
+    }
+    std::map<fs::path, std::string> files;
+    for (const auto& [path, text] : Assetgen::effectSources()) {
+        files[out / path] = text;
+    }
+    files[out / "ini" / "effects.ini"] = Assetgen::effectsIni();
+    for (const auto& [path, text] : files) {
+        if (!writeFile(path, text)) {
+            std::fprintf(stderr, "assetgen: cannot write %s\n", path.string().c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
