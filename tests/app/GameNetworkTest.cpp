@@ -785,6 +785,8 @@ TEST_F(JoinedGame, AJoinerTakesTheSeatNobodyPlaysAndLeavesTheHostsTraderAlone)
     bo.peerId = 77;
     bo.name = Core::WideString(u"Bo");
     onHost->run([&] {
+        // A free game: the world's chapter would found no house.
+        harness.server().simulation().world()->setCampaignStage(0);
         Shared::Cl2SvActionQueue requests;
         requests.append(new Server::ServerActionGameGuid({.info = bo}));
         requests.append(new Server::ServerActionPlayerCreate({.seat = 1}));
