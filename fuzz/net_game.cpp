@@ -15,6 +15,8 @@
 #include "server/Engine/ServerData.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/Net/ClientInfo.h"
+#include "shared/Map/NavMap.h"
+#include "shared/Names/NameMgr.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -70,8 +72,8 @@ struct Games {
     {
         installRuleTableTypes();
         rules = Core::makeRef<Shared::DataMgr>();
-        host = std::make_unique<Game>(core, *rules);
-        joiner = std::make_unique<Game>(core, *rules);
+        host = std::make_unique<Game>(core, *rules, *navMap, *names);
+        joiner = std::make_unique<Game>(core, *rules, *navMap, *names);
         Shared::ClientInfo own;
         own.name = Core::WideString(u"Hanna");
         host->getServer()->clients().add(own);
@@ -79,6 +81,9 @@ struct Games {
 
     Core::Core core;
     Core::RefPtr<Shared::DataMgr> rules;
+    // Blank maps: no world is ever made.
+    Core::RefPtr<Shared::NavMap> navMap = Core::makeRef<Shared::NavMap>();
+    Core::RefPtr<Shared::NameMgr> names = Core::makeRef<Shared::NameMgr>();
     std::unique_ptr<Game> host;
     std::unique_ptr<Game> joiner;
 };

@@ -402,6 +402,17 @@ std::vector<std::uint8_t> Game::writeJoinStream(std::uint8_t slot, const Shared:
     std::vector<std::uint8_t> stream;
     Shared::ActionWriter out(stream);
     writeAction(translation, out, Shared::DbActionNetClient(info, slot, static_cast<std::uint8_t>(slot + 1)));
+    // The other slots of the table, as every client learns them after a join, go ahead of the
+    // world: the joiner tells a seat another slot plays from a free one by them.
+    const Server::ClientList& clients = server.clients();
+    const auto slots = static_cast<std::uint8_t>(clients.slotCount());
+    for (std::uint8_t other = 0; other < slots; ++other) {
+        if (other != slot) {
+            const Server::ClientRecord* client = clients.at(other);
+            writeAction(translation, out,
+                        Shared::DbActionNetClient(client != nullptr ? client->info : Shared::ClientInfo{}, other, slots));
+        }
+    }
     const auto world = Core::makeRef<Server::ServerActionSyncWorld>(server.simulation().world());
     world->execute(server.context());
     writeAction(translation, out, *world);

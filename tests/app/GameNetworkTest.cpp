@@ -9,6 +9,8 @@
 #include "client/MainApp.h"
 #include "client/MessageMatchmaking.h"
 #include "client/State/StateMgr.h"
+#include "database/Traders/Trader.h"
+#include "database/World/World.h"
 #include "network/DataMessage.h"
 #include "network/Message.h"
 #include "network/System.h"
@@ -755,6 +757,85 @@ TEST_F(JoinedGame, TheJoinerFindsTheHostJoinsTakesItsWorldOverAndPlaysAlong)
     }
     ASSERT_TRUE(same.has_value()) << "the exchange never settled";
     EXPECT_TRUE(*same);
+}
+
+TEST_F(JoinedGame, AJoinerTakesTheSeatNobodyPlaysAndLeavesTheHostsTraderAlone)
+{
+    host();
+    // The host plays the world's player. A second player founds a house and leaves: his trader
+    // is the one free seat.
+    const auto humanTraders = [&] {
+        std::vector<Database::Trader*> humans;
+        for (const auto& trader : harness.server().simulation().world()->traders()) {
+            if (trader && trader->kind == Database::Trader::kHumanPlayer) {
+                humans.push_back(trader.get());
+            }
+        }
+        return humans;
+    };
+    Database::Trader* hosts = nullptr;
+    ASSERT_TRUE(frames([&] {
+        onHost->run([&] {
+            const Server::ClientRecord* client = harness.server().clients().at(0);
+            hosts = client != nullptr ? client->trader.get() : nullptr;
+        });
+        return hosts != nullptr;
+    }, "the host's trader"));
+    Shared::ClientInfo bo;
+    bo.peerId = 77;
+    bo.name = Core::WideString(u"Bo");
+    onHost->run([&] {
+        // A free game: the world's chapter would found no house.
+        harness.server().simulation().world()->setCampaignStage(0);
+        Shared::Cl2SvActionQueue requests;
+        requests.append(new Server::ServerActionGameGuid({.info = bo}));
+        requests.append(new Server::ServerActionPlayerCreate({.seat = 1}));
+        requests.append(new Server::ServerActionGameLeave({.guid = bo.peerId}));
+        Bytes stream;
+        requests.serialize(harness.server().translation(), stream);
+        harness.server().receiveQueue().receiveFromHost(stream, harness.server().translation());
+    });
+    std::uint32_t freeSeat = 0;
+    ASSERT_TRUE(frames([&] {
+        onHost->run([&] {
+            const std::vector<Database::Trader*> humans = humanTraders();
+            if (humans.size() == 2 && harness.server().clients().count() == 1) {
+                freeSeat = (humans[0] == hosts ? humans[1] : humans[0])->id();
+            }
+        });
+        return freeSeat != 0;
+    }, "a free seat"));
+
+    NetAccess::Config config;
+    config.lanHostPort = port;
+    joiner.join(config);
+    ASSERT_TRUE(frames([&] { return joiner.game->canSearch(); }, "a joiner that may search"));
+    joiner.game->startLanSearch();
+    std::vector<NetAccess::ServerEntry> listed;
+    ASSERT_TRUE(frames([&] {
+        listed = joiner.servers();
+        return listed.size() == 1 && listed[0].replyTime > 0.0f;
+    }, "the host's summary"));
+    Shared::ClientInfo ada;
+    ada.name = Core::WideString(u"Ada");
+    joiner.game->requestJoin(listed[0].id, ada);
+    ASSERT_TRUE(frames([&] { return !requests.empty(); }, "the host's player is asked"));
+    harness.game->acceptJoin(true, requests[0]);
+
+    // Ada's slot plays the free seat; the host keeps his.
+    const Client::Observation& seen = joiner.client().getStateMgr()->observation();
+    ASSERT_TRUE(frames([&] { return seen.localPlayer() != nullptr; }, "the joiner's trader"));
+    EXPECT_EQ(seen.localPlayerSlot(), 1);
+    EXPECT_EQ(seen.localPlayer()->id(), freeSeat);
+    std::uint32_t playedBySlot1 = 0;
+    const Database::Trader* playedBySlot0 = nullptr;
+    onHost->run([&] {
+        Server::ClientList& clients = harness.server().clients();
+        playedBySlot0 = clients.at(0) != nullptr ? clients.at(0)->trader.get() : nullptr;
+        playedBySlot1 = clients.at(1) != nullptr && clients.at(1)->trader ? clients.at(1)->trader->id() : 0;
+    });
+    EXPECT_EQ(playedBySlot1, freeSeat);
+    EXPECT_EQ(playedBySlot0, hosts);
 }
 
 // The game joins a host of the test's own, which answers as the test says.

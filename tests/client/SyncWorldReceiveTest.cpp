@@ -8,8 +8,10 @@
 #include "database/Trade/TradeContainer.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/OfficeSettings.h"
+#include "database/Traders/Trader.h"
 #include "server/Engine/SystemActions.h"
 #include "services/serialization/ObjectBytes.h"
+#include "shared/DbAction/Net/ClientInfo.h"
 #include "shared/Sync/SyncedWorld.h"
 #include "support/TestWorld.h"
 
@@ -191,24 +193,45 @@ TEST_F(SyncWorldTest, TheServersWorldArrivesEqualInSaveFormAndIds)
 
 TEST_F(SyncWorldTest, OneFreeSeatIsAskedForOtherwiseSlotZeroAsksForANewTrader)
 {
+    // The human seats of the world; the last `taken` of them are played by slots of the host's
+    // table (the host's slot first), which the client holds before the world arrives.
     struct Case {
-        std::size_t freeSeats;
+        std::size_t seats;
+        std::size_t taken;
         std::uint8_t slot;
         std::uint8_t request; // 0: none
     };
     const Case cases[] = {
-        {1, 2, 13}, {1, 0, 13}, {2, 0, 12}, {2, 2, 0}, {0, 0, 12}, {0, 3, 0},
+        {1, 0, 2, 13}, {1, 0, 0, 13}, {2, 0, 0, 12}, {2, 0, 2, 0},  {0, 0, 0, 12},
+        {0, 0, 3, 0},  {1, 1, 0, 12}, {1, 1, 2, 0},  {2, 1, 0, 13}, {2, 1, 2, 13},
+        {3, 2, 2, 13}, {3, 1, 2, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.freeSeats) + " free seats, slot " + std::to_string(c.slot));
+        SCOPED_TRACE(std::to_string(c.seats) + " human seats, " + std::to_string(c.taken) + " taken, slot " +
+                     std::to_string(c.slot));
         client.state.observation().setLocalPlayerSlot(c.slot);
-        Shared::SyncedWorld server = Shared::SyncedWorld::server(makeWorld(c.freeSeats));
+        Shared::SyncedWorld server = Shared::SyncedWorld::server(makeWorld(c.seats));
+        const auto& traders = server.world()->traders();
+        const auto table = static_cast<std::uint8_t>(std::max<std::size_t>(c.taken, c.slot) + 1);
+        for (std::size_t i = 0; i < c.taken; ++i) {
+            Shared::ClientInfo player;
+            player.peerId = 100 + i;
+            player.traderId = traders[traders.size() - 1 - i]->id();
+            const auto at = static_cast<std::uint8_t>(i < c.slot ? i : i + 1);
+            client.proxies.net().updateClient(at, table, player);
+        }
+        Shared::ClientInfo own;
+        own.peerId = 99;
+        client.proxies.net().updateClient(c.slot, table, own);
+
         receive(serverBatch(server));
         const Bytes sent = sentRequests();
         if (c.request == 0) {
             EXPECT_TRUE(sent.empty());
         } else if (c.request == 13) {
-            const Database::Data& seat = *server.world()->traders().back();
+            // The free seat is the human trader just before the taken ones.
+            const Database::Data& seat = *traders[traders.size() - 1 - c.taken];
+            ASSERT_EQ(static_cast<const Database::Trader&>(seat).kind, Database::Trader::kHumanPlayer);
             Bytes expected{13, 0, 0, 0, 0, c.slot};
             putU32(expected, 1, seat.id());
             EXPECT_EQ(sent, expected);
@@ -216,6 +239,7 @@ TEST_F(SyncWorldTest, OneFreeSeatIsAskedForOtherwiseSlotZeroAsksForANewTrader)
             ASSERT_GE(sent.size(), 7u);
             EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 2), (Bytes{12, 0}));
         }
+        client.proxies.net().setPlayerEntries({});
         translation.clear();
         client.simulation.reset();
     }

@@ -5,6 +5,7 @@
 #include "client/Interim/CallLog.h"
 #include "client/Interim/UiProxyMessages.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -32,7 +33,20 @@ void UiProxyNet::applyPendingVoiceChat()
 }
 
 void UiProxyNet::endSession() { Interim::logCall("UiProxyNet::endSession"); }
-void UiProxyNet::reset() { Interim::logCall("UiProxyNet::reset"); }
+
+void UiProxyNet::reset()
+{
+    Interim::logCall("UiProxyNet::reset");
+    // The players belong to the game that was left.
+    m_players.clear();
+}
+
+bool UiProxyNet::playsTrader(std::uint32_t traderId) const
+{
+    return traderId != 0 && std::any_of(m_players.begin(), m_players.end(), [&](const auto& player) {
+               return player && player->client.traderId == traderId;
+           });
+}
 
 void UiProxyNet::setPlayerTrader(std::uint8_t slot, std::uint32_t traderId)
 {

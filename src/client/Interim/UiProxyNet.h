@@ -87,6 +87,9 @@ public:
     // Stores the trader's network id in the slot's entry, when the slot holds one, and posts the
     // GUI signal NetworkPlayers (0, slot, 0).
     void setPlayerTrader(std::uint8_t slot, std::uint32_t traderId);
+    // Whether the host's table, as received, has a slot playing the trader with this network id
+    // (never for 0, which names no trader).
+    bool playsTrader(std::uint32_t traderId) const;
 
     // The list takes the count (surplus entries dropped from its end, empty places added); the
     // slot's entry is made when missing and takes the information. A slot outside the list is

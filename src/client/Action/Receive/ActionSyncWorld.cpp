@@ -4,6 +4,7 @@
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientData.h"
 #include "client/Interim/Observation.h"
+#include "client/Interim/UiProxySet.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
 #include "core/Report.h"
@@ -131,11 +132,17 @@ void ActionSyncWorld::execute(Shared::ActionContext&)
     if (m_client == nullptr) {
         return;
     }
+    // A human player's trader is a free seat unless the host's table of players, which the host
+    // sends ahead of the world, names it as a slot's trader.
+    UiProxySet* proxies = m_client->getUiProxies();
+    const auto taken = [&](const Database::Trader& trader) {
+        return proxies != nullptr && proxies->net().playsTrader(trader.id());
+    };
     Database::Trader* freeSeat = nullptr;
     std::size_t freeSeats = 0;
     if (m_world) {
         for (const auto& trader : m_world->traders()) {
-            if (trader && trader->kind == Database::Trader::kHumanPlayer) {
+            if (trader && trader->kind == Database::Trader::kHumanPlayer && !taken(*trader)) {
                 freeSeat = trader.get();
                 ++freeSeats;
             }

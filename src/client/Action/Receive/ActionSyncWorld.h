@@ -30,8 +30,8 @@ public:
     // find its records; a peer's world reaches the simulation only when the stream is executed.
     void read(Shared::Translation& translation, Shared::ActionReader& in) override;
     void write(Shared::Translation&, Shared::ActionWriter&) const override {}
-    // Exactly one free human seat: asks to take it. Otherwise the client of slot 0 asks for a new
-    // trader.
+    // Exactly one free human seat (a human player's trader that no slot of the host's table
+    // plays): asks to take it. Otherwise the client of slot 0 asks for a new trader.
     void execute(Shared::ActionContext& context) override;
 
     ClientData* client() const { return m_client; }
