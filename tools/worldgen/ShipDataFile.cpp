@@ -38,10 +38,11 @@ struct ShipType {
     bool initial;
 };
 
-// A ship with its materials at standard prices costs 20-200 coins a unit of room (64-76 here,
-// 19,000 for the smallest to 110,000 for the largest).
+// A ship with its materials at standard prices costs 20-200 coins a unit of room (47-76 here,
+// 19,000 for the smallest to 110,000 for the largest). The small river boat holds almost as much
+// as the crayer: the river towns live on what their few boats bring.
 constexpr std::array<ShipType, 5> kTypes = {{
-    {"snaikka", 6000, 4000, 200, 250, 400, 200, 20, 22, 32, 80, 2, 1, 14, 4, 1, true},
+    {"snaikka", 6000, 4000, 200, 400, 400, 200, 20, 22, 32, 80, 2, 1, 14, 4, 1, true},
     {"crayer", 11000, 7000, 350, 450, 700, 350, 35, 20, 30, 70, 2, 2, 18, 5, 2, false},
     {"cog", 18000, 12000, 550, 800, 1200, 500, 60, 18, 27, 55, 1, 3, 24, 7, 1, true},
     {"hulk", 26000, 18000, 800, 1200, 1800, 650, 90, 16, 24, 45, 1, 3, 30, 9, 2, false},
