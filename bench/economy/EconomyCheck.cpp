@@ -251,8 +251,8 @@ void lookAtDay(Run& run, const Database::World& world, std::uint32_t day, std::u
 
 void printRow(const Run& run, std::uint32_t day, const Figures& f)
 {
-    std::printf("%10u %7zu %5u %8llu %6zu %7zu/%-5zu %7llu %7zu %6zu %6zu %7zu %6zu %7zu %8zu\n", run.seed, seatedPlayers, day,
-                static_cast<unsigned long long>(f.citizens), f.towns, f.convoys, f.ships,
+    std::printf("%10u %7zu %5u %8llu %6zu %7zu/%-5zu %7llu %7zu %6zu %6zu %7zu %6zu %7zu %8zu\n", run.seed,
+                seatedPlayers, day, static_cast<unsigned long long>(f.citizens), f.towns, f.convoys, f.ships,
                 static_cast<unsigned long long>(f.cargo), f.pirateClans, f.pirateConvoys, f.hideouts,
                 static_cast<std::size_t>(run.seaBattles), run.trekBattles.size(), f.towns - run.startTowns, f.businesses);
 }
@@ -442,8 +442,9 @@ int main(int argc, char** argv)
         }
     }
     if (!table.empty()) {
-        std::printf("%10s %7s %5s %8s %6s %13s %7s %7s %6s %6s %7s %6s %7s %8s\n", "seed", "players", "day", "citizens", "towns",
-                    "convoys/ships", "cargo", "pirates", "pconv", "hideo", "seabat", "trekb", "founded", "business");
+        std::printf("%10s %7s %5s %8s %6s %13s %7s %7s %6s %6s %7s %6s %7s %8s\n", "seed", "players", "day",
+                    "citizens", "towns", "convoys/ships", "cargo", "pirates", "pconv", "hideo", "seabat", "trekb",
+                    "founded", "business");
     }
     const auto began = std::chrono::steady_clock::now();
     BenchSupport::BundledRules bundled;
@@ -461,7 +462,8 @@ int main(int argc, char** argv)
     }
     for (const std::uint32_t seed : seeds) {
         for (const Kind& kind : kinds) {
-            for (const std::string& failure : runSeed(bundled, seed, days, table, townRows, kind.seats, kind.judged)) {
+            for (const std::string& failure :
+                 runSeed(bundled, seed, days, table, townRows, kind.seats, kind.judged)) {
                 std::printf("economy check failed: seed %u%s: %s\n", seed, kind.seats != 0 ? " (seated)" : "",
                             failure.c_str());
                 failed = 1;
