@@ -13,7 +13,7 @@ std::string researchIni()
         int pricePerCent;
         int goodsPerGun;
     };
-    constexpr std::array<Level, 4> kLevels = {{{20, 10}, {35, 15}, {50, 20}, {70, 25}}};
+    constexpr std::array<Level, 4> kLevels = {{{20, 2}, {35, 3}, {50, 4}, {70, 5}}};
     constexpr std::array<int, 3> kCitizens = {2000, 4500, 8000};
     // A town's next rank costs factor x the standard payment of the richest player (gameplay.ini,
     // 500 to 12000 coins), within 1,000-150,000 coins: 2,000-4,000 with a new player,

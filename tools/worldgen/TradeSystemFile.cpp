@@ -122,9 +122,9 @@ const std::array<const char*, 8> kUpgradeKeys = {"Upgrade_Minster",  "Upgrade_Do
                                                  "Upgrade_Fortress", "Upgrade_Cannon"};
 
 // Construction money at the easiest difficulty: a business 2,000-20,000 coins (3,240-9,400 here)
-// plus materials worth about as much again, a town building 1,000-30,000 (1,500-15,000), a building
+// plus materials worth a fifth as much, a town building 1,000-30,000 (1,500-15,000), a building
 // upgrade 10,000-100,000 (20,000-55,000); the harder difficulties pay 5/4, 3/2 and 2 times that.
-// Materials come in amounts of 1-2500 units.
+// Materials come in amounts of 1-500 units.
 std::vector<std::int64_t> money(int base, int duration) { return {base, base * 5 / 4, base * 3 / 2, duration, base * 2}; }
 
 } // namespace
@@ -203,7 +203,7 @@ std::string tradeSystemIni()
     }
     ini.section("Baukosten Betriebe");
     for (int business = 0; business < 19; ++business) {
-        ini.keyInts(format("Betrieb%d", business), {kWood, 100 + 5 * business, kBricks, 150 + 10 * business, kMetal, 20 + 5 * (business % 4)});
+        ini.keyInts(format("Betrieb%d", business), {kWood, 20 + business, kBricks, 30 + 2 * business, kMetal, 4 + business % 4});
     }
     ini.section("Hausbau Kosten");
     for (std::size_t b = 0; b < kBuildingKeys.size(); ++b) {
@@ -212,7 +212,7 @@ std::string tradeSystemIni()
     ini.section("Hausbau Waren");
     for (std::size_t b = 0; b < kBuildingKeys.size(); ++b) {
         const int size = kBuildingSize[b];
-        ini.keyInts(kBuildingKeys[b], {kWood, 50 * size, kBricks, 75 * size, kMetal, 10 * size, kPitch, 5 * size});
+        ini.keyInts(kBuildingKeys[b], {kWood, 10 * size, kBricks, 15 * size, kMetal, 2 * size, kPitch, size});
     }
     ini.section("AusbauKosten");
     for (std::size_t u = 0; u < kUpgradeKeys.size(); ++u) {
@@ -221,7 +221,7 @@ std::string tradeSystemIni()
     ini.section("AusbauWaren");
     for (std::size_t u = 0; u < kUpgradeKeys.size(); ++u) {
         const int step = static_cast<int>(u) + 1;
-        ini.keyInts(kUpgradeKeys[u], {kWood, 500 + 100 * step, kBricks, 750 + 150 * step, kMetal, 100 + 25 * step});
+        ini.keyInts(kUpgradeKeys[u], {kWood, 100 + 20 * step, kBricks, 150 + 30 * step, kMetal, 20 + 5 * step});
     }
 
     ini.section("Bauquotient_Mod");
@@ -247,19 +247,19 @@ std::string tradeSystemIni()
     ini.key("ConvoyStaticTrader", 1);
     ini.key("ConvoyDynamicTrader", 1);
     ini.key("MinAreaFactor", 10);
-    ini.key("BasicCapacity", 5000);
+    ini.key("BasicCapacity", 1000);
     ini.section("Time");
     ini.key("Verkaufszeit", 64);
     ini.key("Einkaufszeit", 64);
     ini.key("Hafenzeit", 128);
     ini.key("KiUpdateConvoySize", 7680);
     ini.section("Cart");
-    ini.key("Capacity", 500);
+    ini.key("Capacity", 100);
     ini.key("DailyCosts", 20);
     ini.key("ConstructionCostsWorker", 5000);
     ini.key("ConstructionCostsMaterial", 3000);
     ini.key("ConstructionTime", 10);
-    ini.keyInts("ConstructionGoods", {kWood, 100, kMetal, 20, kHemp, 30});
+    ini.keyInts("ConstructionGoods", {kWood, 20, kMetal, 4, kHemp, 6});
     ini.section("Regionalwaren");
     const std::array<int, 8> regional = {18, 4, 7, 18, 5, 12, 16, 14};
     for (std::size_t region = 0; region < regional.size(); ++region) {
