@@ -64,7 +64,7 @@ void plunder(TrekWorld& treks, float attack)
 
 TEST(TrekBattlesTest, TheRobbersBeatTheGuardsPerCartAndTakeTheirShareUpToTheOwnersRank)
 {
-    // One good of unit value 60 and 33 units: value 1980. With nothing to take after it, the
+    // One good of unit value 60 (set here) and 33 units: value 1980. With nothing to take after it, the
     // robbers take E / 60 + 1 units of a plunder value E that is no multiple of 60.
     struct Case {
         const char* what;
@@ -90,6 +90,7 @@ TEST(TrekBattlesTest, TheRobbersBeatTheGuardsPerCartAndTakeTheirShareUpToTheOwne
     };
     TrekWorld treks;
     setPlayerWealth(treks, 0);
+    setUnitValue(treks.world(), 0, 60);
     ASSERT_EQ(unitValue(treks.world(), 0), 60);
     const std::int32_t rank = treks.world().look([](Server::ServerData& server, Database::World& w) {
         return Shared::DbAccess::playerRank(server.rules(), &RuleWorld::trader(w, RuleWorld::Role::Player));
@@ -125,11 +126,13 @@ TEST(TrekBattlesTest, GoodsGoFromTheLastDownAsFarAsTheGoodsStillToComeCannotCove
 
 TEST(TrekBattlesTest, TheRobbersTakeARandomPartOfAGoodAndStopAtTheirValue)
 {
-    // 500 wanted (the rank) of good 17 (10 units of 500) and good 0 (100 units of 60): the
-    // first draw decides: 2 or more of 17 are worth more than 500 (2 go, 500 / 500 + 1), one is
+    // 500 wanted (the rank) of good 17 (10 units of 500) and good 0 (100 units of 60), values set
+    // here: the first draw decides: 2 or more of 17 are worth more than 500 (2 go, 500 / 500 + 1), one is
     // worth exactly 500 (it goes and the plunder ends), none leaves it to 9 units of good 0.
     TrekWorld treks;
     setPlayerWealth(treks, 0);
+    setUnitValue(treks.world(), 17, 500);
+    setUnitValue(treks.world(), 0, 60);
     ASSERT_EQ(unitValue(treks.world(), 17), 500);
     for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
         SCOPED_TRACE(seed);
