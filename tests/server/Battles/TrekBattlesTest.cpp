@@ -109,14 +109,14 @@ TEST(TrekBattlesTest, TheRobbersBeatTheGuardsPerCartAndTakeTheirShareUpToTheOwne
 TEST(TrekBattlesTest, GoodsGoFromTheLastDownAsFarAsTheGoodsStillToComeCannotCoverTheRest)
 {
     // Single units: every draw is 0, so a good goes only when the goods below it are worth less
-    // than what is still wanted. Value 1900 + 1000 + 900 + 350 + 60 = 4210, half of it wanted.
+    // than what is still wanted. Value 380 + 200 + 180 + 70 + 12 = 842, half of it wanted.
     TrekWorld treks;
     setPlayerWealth(treks, 1000000); // rank 3000
     treks.createTrek(RuleWorld::Role::Player, 1, 40, {{19, 1}, {16, 1}, {9, 1}, {4, 1}, {0, 1}});
     const Amounts before = amountsOf(treks.trek());
     plunder(treks, 0.0f);
     Amounts expected = before;
-    expected[16] = expected[9] = expected[4] = 0; // 2105 wanted: 1000, then 900, then 350 goes
+    expected[16] = expected[9] = expected[4] = 0; // 421 wanted: 200, then 180, then 70 goes
     EXPECT_EQ(amountsOf(treks.trek()), expected);
     EXPECT_EQ(treks.trek().cargo()->total(), 2u);
     EXPECT_EQ(treks.trek().cargo()->price(16), 0.0f) << "a good taken whole loses its price";
@@ -181,7 +181,7 @@ TEST(TrekBattlesTest, GoodsOfNoUnitValueTakePartInNothingNegativeValuesCountAsNo
     });
     EXPECT_EQ(treks.trek().cargo()->amount(19), 5u);
     EXPECT_EQ(treks.trek().cargo()->amount(18), 5u);
-    EXPECT_EQ(treks.trek().cargo()->amount(0), 26u) << "a fifth of 1980 (396): 7 units";
+    EXPECT_EQ(treks.trek().cargo()->amount(0), 26u) << "a fifth of 396 (79) at 12 a unit: 7 units";
     EXPECT_EQ(next, afterOne) << "only good 0 drew";
     EXPECT_TRUE(treks.world().clientAgrees());
 }
