@@ -1,23 +1,29 @@
 // The economy check: the bundled world run headless, exactly as the program runs it, for game
-// years on several seeds, with what keeps the world alive watched day by day. It fails (exit
-// status 1) when
-// - on some seed a town ends below 70 % or above 160 % of its citizens at the start,
-// - on no seed a business is founded (a seed that founds none is reported),
-// - on some seed the computer traders' ships fall below 75 % of their number at the start,
-// - on some seed a good is missing from every market for more than 30 days in a row,
-// - on some seed, with a player seated (--players 1), a whole year passes without a pirate clan at sea.
-// A whole year without a sea battle is reported.
-// The pirate clans follow the rank of the players' company, so --players 1 seats one player: the
-// first seat of the four players' game, whose house trades every day, and sends its convoy
-// between the two first towns and its cart train over land; its house starts at the lowest rank
-// whose player the clans follow (as a later chapter seats its player at a rank). A battle waiting
-// for the player is fought out by the rules.
+// years on several seeds, with what keeps the world alive watched day by day. Each seed's world
+// runs twice: unattended, as the program's -days run leaves it, and with a player seated.
+// It fails (exit status 1) when
+// - on some seed the unattended world ends a town below 70 % or above 160 % of its citizens at
+//   the start,
+// - in no unattended world a business is founded (a seed that founds none is reported),
+// - on some seed the unattended world's computer traders' ships fall below 75 % of their number
+//   at the start,
+// - on some seed the unattended world has a good missing from every market for more than 30
+//   days in a row,
+// - on some seed the world with its player seated passes a whole year without a pirate clan at
+//   sea or without a sea battle.
+// The pirate clans follow the rank of the players' company, so only a world with a player has
+// them: the seated player is the first seat of the four players' game, whose house trades every
+// day, and sends its convoy between the two first towns and its cart train over land; its house
+// starts at the lowest rank whose player the clans follow (as a later chapter seats its player at
+// a rank). A battle waiting for the player is fought out by the rules. What the world with its
+// player seated does to its towns, ships and goods is reported, not judged: the scripted house
+// plays no part in the world's balance.
 //
 //     economy_check [--days N] [--seeds 1,2,3] [--table 0,125,250] [--towns] [--players 0|1]
 //
-// --players 0 leaves the world unattended: no pirate clan comes then, and none is asked for.
-// --table prints the world's figures on the days given (--towns adds each town's citizens); a
-// line per seed sums up.
+// --players 0 runs each seed unattended only, --players 1 only with its player seated, and then
+// judges every rule on it. --table prints the world's figures on the days given (--towns adds
+// each town's citizens); a line per run sums up.
 #include "database/Battles/SeaBattle.h"
 #include "database/Battles/TrekBattle.h"
 #include "database/Fleet/Convoy.h"
@@ -43,6 +49,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,9 +66,9 @@ constexpr std::uint32_t kHighestTownPercent = 160;
 constexpr std::uint32_t kLowestShipPercent = 75;
 constexpr std::uint32_t kLongestMissingDays = 30;
 
-// The seats of the four players' game that play, and the rank their houses start at: the first
-// that brings a pirate clan.
-std::size_t seatedPlayers = 0; // --players
+// The seats of the four players' game that play in the running world, and the rank their houses
+// start at: the first that brings a pirate clan.
+std::size_t seatedPlayers = 0;
 std::size_t foundedOnAllSeeds = 0;
 constexpr std::size_t kSeatedRank = 3;
 // Rounds of decisions on the player's sea battles within one run of steps before the world
@@ -244,8 +251,8 @@ void lookAtDay(Run& run, const Database::World& world, std::uint32_t day, std::u
 
 void printRow(const Run& run, std::uint32_t day, const Figures& f)
 {
-    std::printf("%10u %5u %8llu %6zu %7zu/%-5zu %7llu %7zu %6zu %6zu %7zu %6zu %7zu %8zu\n", run.seed, day,
-                static_cast<unsigned long long>(f.citizens), f.towns, f.convoys, f.ships,
+    std::printf("%10u %7zu %5u %8llu %6zu %7zu/%-5zu %7llu %7zu %6zu %6zu %7zu %6zu %7zu %8zu\n", run.seed,
+                seatedPlayers, day, static_cast<unsigned long long>(f.citizens), f.towns, f.convoys, f.ships,
                 static_cast<unsigned long long>(f.cargo), f.pirateClans, f.pirateConvoys, f.hideouts,
                 static_cast<std::size_t>(run.seaBattles), run.trekBattles.size(), f.towns - run.startTowns, f.businesses);
 }
@@ -264,10 +271,19 @@ std::vector<std::uint32_t> numbers(const char* text)
     return list;
 }
 
-// Runs the seed's world; answers the failures found.
+// What a run judges: the world's balance (towns, ships, goods, foundings), the pirates and
+// battles of a world with a player. What it does not judge is reported.
+struct Judged {
+    bool balance = true;
+    bool pirates = true;
+};
+
+// Runs the seed's world with the seats playing; answers the failures found.
 std::vector<std::string> runSeed(BenchSupport::BundledRules& bundled, std::uint32_t seed, std::uint32_t days,
-                                 const std::vector<std::uint32_t>& table, bool townRows)
+                                 const std::vector<std::uint32_t>& table, bool townRows, std::size_t seats,
+                                 Judged judged)
 {
+    seatedPlayers = seats;
     Run run;
     run.seed = seed;
     const std::size_t years = std::max<std::size_t>((days + kDaysPerYear - 1) / kDaysPerYear, 1);
@@ -330,7 +346,7 @@ std::vector<std::string> runSeed(BenchSupport::BundledRules& bundled, std::uint3
         if (wanted(day)) {
             printRow(run, day, run.last);
             if (townRows) {
-                std::printf("%16s", "towns:");
+                std::printf("%24s", "towns:");
                 for (const auto& town : world.towns()) {
                     std::printf(" %5u", town && town->market() ? town->market()->countValue() : 0);
                 }
@@ -340,6 +356,7 @@ std::vector<std::string> runSeed(BenchSupport::BundledRules& bundled, std::uint3
         }
     }
 
+    std::vector<std::string> notes;
     for (std::size_t t = 0; t < run.startCitizens.size() && t < world.towns().size(); ++t) {
         const auto& town = world.towns()[t];
         const std::uint64_t now = town && town->market() ? town->market()->countValue() : 0;
@@ -349,9 +366,11 @@ std::vector<std::string> runSeed(BenchSupport::BundledRules& bundled, std::uint3
                                std::to_string(was));
         }
     }
-    foundedOnAllSeeds += run.founded.size();
+    if (judged.balance) {
+        foundedOnAllSeeds += run.founded.size();
+    }
     if (run.founded.empty()) {
-        std::printf("economy check: seed %u: no business was founded\n", seed);
+        std::printf("economy check: seed %u%s: no business was founded\n", seed, seats != 0 ? " (seated)" : "");
     }
     if (run.fewestShips * 100 < run.startShips * kLowestShipPercent) {
         failures.push_back("the computer traders had " + std::to_string(run.fewestShips) + " ships on day " +
@@ -363,23 +382,30 @@ std::vector<std::string> runSeed(BenchSupport::BundledRules& bundled, std::uint3
                                std::to_string(run.longestMissing[good]) + " days");
         }
     }
-    for (std::size_t year = 0; year < years; ++year) {
+    if (!judged.balance) {
+        notes = std::move(failures);
+        failures.clear();
+    }
+    // Without a player no pirate clan comes: there is nothing to say about them.
+    for (std::size_t year = 0; year < years && (seats != 0 || judged.pirates); ++year) {
         // Only whole years are judged.
         if ((year + 1) * kDaysPerYear > days) {
             continue;
         }
-        if (seatedPlayers != 0 && run.yearPirateDays[year] == 0) {
-            failures.push_back("year " + std::to_string(year + 1) + " had no pirate clan at sea");
+        std::vector<std::string>& pirates = judged.pirates ? failures : notes;
+        if (run.yearPirateDays[year] == 0) {
+            pirates.push_back("year " + std::to_string(year + 1) + " had no pirate clan at sea");
         }
-        // A pirate clan falls only upon a convoy that carries more than 200 units, and the
-        // bundled world's computer convoys carry less: a year without a sea battle is reported.
         if (run.yearBattles[year] == 0) {
-            std::printf("economy check: seed %u: year %zu had no sea battle\n", seed, year + 1);
+            pirates.push_back("year " + std::to_string(year + 1) + " had no sea battle");
         }
     }
-    std::printf("seed %u: %u days, citizens %llu -> %llu, ships %zu -> %zu (fewest %zu), %zu businesses founded, "
+    for (const std::string& note : notes) {
+        std::printf("economy check: seed %u%s: %s\n", seed, seats != 0 ? " (seated)" : "", note.c_str());
+    }
+    std::printf("seed %u%s: %u days, citizens %llu -> %llu, ships %zu -> %zu (fewest %zu), %zu businesses founded, "
                 "%zu pirate clans, %zu sea battles, %zu trek battles, %zu towns founded\n",
-                seed, days, static_cast<unsigned long long>(start.citizens),
+                seed, seats != 0 ? " (seated)" : "", days, static_cast<unsigned long long>(start.citizens),
                 static_cast<unsigned long long>(run.last.citizens), run.startShips, run.last.ships, run.fewestShips,
                 run.founded.size(), run.pirateTraders.size(), static_cast<std::size_t>(run.seaBattles),
                 run.trekBattles.size(),
@@ -396,6 +422,7 @@ int main(int argc, char** argv)
     std::vector<std::uint32_t> seeds = {1, 2, 3};
     std::vector<std::uint32_t> table;
     bool townRows = false;
+    std::optional<std::size_t> onlyPlayers; // --players
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
         if (std::strcmp(argv[i], "--days") == 0 && more) {
@@ -405,7 +432,7 @@ int main(int argc, char** argv)
         } else if (std::strcmp(argv[i], "--table") == 0 && more) {
             table = numbers(argv[++i]);
         } else if (std::strcmp(argv[i], "--players") == 0 && more) {
-            seatedPlayers = std::min<std::size_t>(std::strtoul(argv[++i], nullptr, 10), 1);
+            onlyPlayers = std::min<std::size_t>(std::strtoul(argv[++i], nullptr, 10), 1);
         } else if (std::strcmp(argv[i], "--towns") == 0) {
             townRows = true;
         } else {
@@ -415,16 +442,32 @@ int main(int argc, char** argv)
         }
     }
     if (!table.empty()) {
-        std::printf("%10s %5s %8s %6s %13s %7s %7s %6s %6s %7s %6s %7s %8s\n", "seed", "day", "citizens", "towns",
-                    "convoys/ships", "cargo", "pirates", "pconv", "hideo", "seabat", "trekb", "founded", "business");
+        std::printf("%10s %7s %5s %8s %6s %13s %7s %7s %6s %6s %7s %6s %7s %8s\n", "seed", "players", "day",
+                    "citizens", "towns", "convoys/ships", "cargo", "pirates", "pconv", "hideo", "seabat", "trekb",
+                    "founded", "business");
     }
     const auto began = std::chrono::steady_clock::now();
     BenchSupport::BundledRules bundled;
     int failed = 0;
+    // The runs of a seed: unattended and seated by default, or the one asked for judged whole.
+    struct Kind {
+        std::size_t seats;
+        Judged judged;
+    };
+    std::vector<Kind> kinds;
+    if (!onlyPlayers) {
+        kinds = {{0, {true, false}}, {1, {false, true}}};
+    } else {
+        kinds = {{*onlyPlayers, {true, *onlyPlayers != 0}}};
+    }
     for (const std::uint32_t seed : seeds) {
-        for (const std::string& failure : runSeed(bundled, seed, days, table, townRows)) {
-            std::printf("economy check failed: seed %u: %s\n", seed, failure.c_str());
-            failed = 1;
+        for (const Kind& kind : kinds) {
+            for (const std::string& failure :
+                 runSeed(bundled, seed, days, table, townRows, kind.seats, kind.judged)) {
+                std::printf("economy check failed: seed %u%s: %s\n", seed, kind.seats != 0 ? " (seated)" : "",
+                            failure.c_str());
+                failed = 1;
+            }
         }
     }
     if (foundedOnAllSeeds == 0) {

@@ -38,14 +38,15 @@ struct ShipType {
     bool initial;
 };
 
-// A ship with its materials at standard prices costs 100-1000 coins a unit of room (320-380 here,
-// 19,000 for the smallest to 110,000 for the largest).
+// A ship with its materials at standard prices costs 20-200 coins a unit of room (21-38 here,
+// 8,500 for the smallest to 56,000 for the largest). The small river boat holds almost as much
+// as the crayer: the river towns live on what their few boats bring.
 constexpr std::array<ShipType, 5> kTypes = {{
-    {"snaikka", 6000, 4000, 40, 50, 400, 200, 20, 22, 32, 80, 2, 1, 14, 4, 1, true},
-    {"crayer", 11000, 7000, 70, 90, 700, 350, 35, 20, 30, 70, 2, 2, 18, 5, 2, false},
-    {"cog", 18000, 12000, 110, 160, 1200, 500, 60, 18, 27, 55, 1, 3, 24, 7, 1, true},
-    {"hulk", 26000, 18000, 160, 240, 1800, 650, 90, 16, 24, 45, 1, 3, 30, 9, 2, false},
-    {"carrack", 40000, 26000, 220, 300, 2600, 900, 130, 19, 29, 50, 1, 3, 34, 10, 3, false},
+    {"snaikka", 6000, 4000, 40, 400, 400, 200, 20, 22, 32, 80, 2, 1, 14, 4, 1, true},
+    {"crayer", 11000, 7000, 70, 450, 700, 350, 35, 20, 30, 70, 2, 2, 18, 5, 2, false},
+    {"cog", 18000, 12000, 110, 800, 1200, 500, 60, 18, 27, 55, 1, 3, 24, 7, 1, true},
+    {"hulk", 26000, 18000, 160, 1200, 1800, 650, 90, 16, 24, 45, 1, 3, 30, 9, 2, false},
+    {"carrack", 40000, 26000, 220, 1500, 2600, 900, 130, 19, 29, 50, 1, 3, 34, 10, 3, false},
 }};
 
 } // namespace

@@ -19,7 +19,12 @@ constexpr int kCloth = 10;
 constexpr int kPitch = 15;
 
 // The economy of the goods. Amounts are counted in thousandths of a unit ("1Fass" = 1000 make
-// one load or barrel) per day; standard prices (World.cpp) lie within 20-5000 coins a unit.
+// one load or barrel) per day; standard prices (World.cpp) lie within 10-1000 coins a unit.
+//
+// A unit is small: the rules' fixed amounts are large against the trade of a world of some
+// 20,000 citizens counted in small units (a pirate clan falls only upon a convoy of more than 200
+// units, a market keeps 5 units above its surplus before a computer convoy sails for it), and
+// with a small unit a single ship of the computer traders regularly carries that much.
 //
 // A business of good g has `workers` workers, each making `output` thousandths a day; it pays
 // "Grundkosten" a day and "Lohn" a worker. What a unit costs to make (that plus its inputs at
@@ -35,9 +40,9 @@ constexpr int kPitch = 15;
 // its own use of each of its own goods: the start economy lets the towns of rarely made goods
 // grow on them, and the rest comes by sea. A citizen's day of goods is worth about 5 coins at
 // standard prices, 1.2 of them food (grain, beer, stockfish, cheese, meat). Sample, 24 towns of
-// 2500: Saltmere has 2616 citizens and makes 43 units of salt a day (uses 9.6), 14 of hemp (uses
-// 3.2), 4.8 of meat (uses 1.2) and 43 of beer (uses 12); it eats 7.5 units of grain a day, which
-// it buys.
+// 2500: Saltmere has 2616 citizens and makes 215 units of salt a day (uses 48), 70 of hemp (uses
+// 16), 24 of meat (uses 6) and 215 of beer (uses 60); it eats 37 units of grain a day, which it
+// buys.
 //
 // The basic need that a town market keeps back is eight days of a 2500-citizen town's use.
 struct GoodEconomy {
@@ -49,35 +54,35 @@ struct GoodEconomy {
 };
 
 constexpr std::array<GoodEconomy, 20> kEconomy = {{
-    {true, 10, 320, 386, 1.0}, // wood
-    {true, 12, 150, 229, 1.0}, // bricks
-    {true, 8, 300, 265, 1.0}, // grain
-    {true, 10, 80, 122, 1.0}, // hemp
-    {false, 6, 60, 66, 1.2}, // wool
-    {true, 14, 60, 57, 1.2}, // ore
-    {false, 6, 70, 96, 1.0}, // honey
-    {true, 10, 240, 367, 1.0}, // salt
-    {false, 15, 40, 61, 0.8}, // metal goods
-    {false, 8, 25, 38, 1.0}, // mead
-    {false, 10, 30, 34, 1.0}, // cloth
-    {false, 8, 300, 422, 1.0}, // beer
-    {false, 10, 40, 56, 1.0}, // stockfish
-    {false, 12, 14, 21, 0.8}, // clothes
-    {false, 8, 40, 56, 1.0}, // cheese
-    {true, 8, 200, 306, 1.0}, // pitch
-    {false, 6, 20, 25, 1.2}, // pelts
-    {false, 10, 30, 42, 1.0}, // meat
-    {false, 12, 20, 30, 1.0}, // wine
+    {true, 10, 1600, 1930, 1.0}, // wood
+    {true, 12, 750, 1145, 1.0}, // bricks
+    {true, 8, 1500, 1325, 1.0}, // grain
+    {true, 10, 400, 610, 1.0}, // hemp
+    {false, 6, 300, 330, 1.2}, // wool
+    {true, 14, 300, 285, 1.2}, // ore
+    {false, 6, 350, 480, 1.0}, // honey
+    {true, 10, 1200, 1835, 1.0}, // salt
+    {false, 15, 200, 305, 0.8}, // metal goods
+    {false, 8, 125, 190, 1.0}, // mead
+    {false, 10, 150, 170, 1.0}, // cloth
+    {false, 8, 1500, 2110, 1.0}, // beer
+    {false, 10, 200, 280, 1.0}, // stockfish
+    {false, 12, 70, 105, 0.8}, // clothes
+    {false, 8, 200, 280, 1.0}, // cheese
+    {true, 8, 1000, 1530, 1.0}, // pitch
+    {false, 6, 100, 125, 1.2}, // pelts
+    {false, 10, 150, 210, 1.0}, // meat
+    {false, 12, 100, 150, 1.0}, // wine
     // Spices: imported, no business. The world's import of a good grows each day by its use times
-    // the world's citizens / 200,000 (whole units), so its use is high enough for a world of 4,000
+    // the world's citizens / 200,000 (whole units), so its use is high enough for a world of 800
     // citizens to import.
-    {false, 0, 0, 50, 1.0},
+    {false, 0, 0, 250, 1.0},
 }};
 constexpr int kReferenceCitizens = 2500;
 constexpr int kBasicNeedDays = 8;
 // A shipyard town keeps back more of what ships are built of.
-constexpr int kShipyardWood = 60;
-constexpr int kShipyardMaterial = 15;
+constexpr int kShipyardWood = 300;
+constexpr int kShipyardMaterial = 75;
 
 int basicNeed(std::size_t good)
 {
@@ -117,7 +122,7 @@ const std::array<const char*, 8> kUpgradeKeys = {"Upgrade_Minster",  "Upgrade_Do
                                                  "Upgrade_Fortress", "Upgrade_Cannon"};
 
 // Construction money at the easiest difficulty: a business 2,000-20,000 coins (3,240-9,400 here)
-// plus materials worth about as much again, a town building 1,000-30,000 (1,500-15,000), a building
+// plus materials worth a fifth as much, a town building 1,000-30,000 (1,500-15,000), a building
 // upgrade 10,000-100,000 (20,000-55,000); the harder difficulties pay 5/4, 3/2 and 2 times that.
 // Materials come in amounts of 1-500 units.
 std::vector<std::int64_t> money(int base, int duration) { return {base, base * 5 / 4, base * 3 / 2, duration, base * 2}; }
@@ -194,7 +199,7 @@ std::string tradeSystemIni()
     ini.section("Bauplatzkosten");
     ini.comment("money at difficulty 0, 1, 2, duration, money at difficulty 3");
     for (int business = 0; business < 19; ++business) {
-        ini.keyInts(format("Betrieb%d", business), money(3000 + goods[static_cast<std::size_t>(business)].standardPrice * 4, 4 + business % 5));
+        ini.keyInts(format("Betrieb%d", business), money(3000 + goods[static_cast<std::size_t>(business)].standardPrice * 20, 4 + business % 5));
     }
     ini.section("Baukosten Betriebe");
     for (int business = 0; business < 19; ++business) {
@@ -227,7 +232,7 @@ std::string tradeSystemIni()
 
     ini.section("Data");
     ini.key("Faktor", 1);
-    ini.keyReals("Lagermiete", {0.1, 0.15, 0.2});
+    ini.keyReals("Lagermiete", {0.02, 0.03, 0.04});
     ini.key("1Fass", 1000);
     ini.key("StartFabriken", 20);
     ini.key("Mieter", 100);

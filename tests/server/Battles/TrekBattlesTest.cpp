@@ -64,7 +64,7 @@ void plunder(TrekWorld& treks, float attack)
 
 TEST(TrekBattlesTest, TheRobbersBeatTheGuardsPerCartAndTakeTheirShareUpToTheOwnersRank)
 {
-    // One good of unit value 60 and 33 units: value 1980. With nothing to take after it, the
+    // One good of unit value 60 (set here) and 33 units: value 1980. With nothing to take after it, the
     // robbers take E / 60 + 1 units of a plunder value E that is no multiple of 60.
     struct Case {
         const char* what;
@@ -90,6 +90,7 @@ TEST(TrekBattlesTest, TheRobbersBeatTheGuardsPerCartAndTakeTheirShareUpToTheOwne
     };
     TrekWorld treks;
     setPlayerWealth(treks, 0);
+    setUnitValue(treks.world(), 0, 60);
     ASSERT_EQ(unitValue(treks.world(), 0), 60);
     const std::int32_t rank = treks.world().look([](Server::ServerData& server, Database::World& w) {
         return Shared::DbAccess::playerRank(server.rules(), &RuleWorld::trader(w, RuleWorld::Role::Player));
@@ -108,14 +109,14 @@ TEST(TrekBattlesTest, TheRobbersBeatTheGuardsPerCartAndTakeTheirShareUpToTheOwne
 TEST(TrekBattlesTest, GoodsGoFromTheLastDownAsFarAsTheGoodsStillToComeCannotCoverTheRest)
 {
     // Single units: every draw is 0, so a good goes only when the goods below it are worth less
-    // than what is still wanted. Value 1900 + 1000 + 900 + 350 + 60 = 4210, half of it wanted.
+    // than what is still wanted. Value 380 + 200 + 180 + 70 + 12 = 842, half of it wanted.
     TrekWorld treks;
     setPlayerWealth(treks, 1000000); // rank 3000
     treks.createTrek(RuleWorld::Role::Player, 1, 40, {{19, 1}, {16, 1}, {9, 1}, {4, 1}, {0, 1}});
     const Amounts before = amountsOf(treks.trek());
     plunder(treks, 0.0f);
     Amounts expected = before;
-    expected[16] = expected[9] = expected[4] = 0; // 2105 wanted: 1000, then 900, then 350 goes
+    expected[16] = expected[9] = expected[4] = 0; // 421 wanted: 200, then 180, then 70 goes
     EXPECT_EQ(amountsOf(treks.trek()), expected);
     EXPECT_EQ(treks.trek().cargo()->total(), 2u);
     EXPECT_EQ(treks.trek().cargo()->price(16), 0.0f) << "a good taken whole loses its price";
@@ -125,11 +126,13 @@ TEST(TrekBattlesTest, GoodsGoFromTheLastDownAsFarAsTheGoodsStillToComeCannotCove
 
 TEST(TrekBattlesTest, TheRobbersTakeARandomPartOfAGoodAndStopAtTheirValue)
 {
-    // 500 wanted (the rank) of good 17 (10 units of 500) and good 0 (100 units of 60): the
-    // first draw decides: 2 or more of 17 are worth more than 500 (2 go, 500 / 500 + 1), one is
+    // 500 wanted (the rank) of good 17 (10 units of 500) and good 0 (100 units of 60), values set
+    // here: the first draw decides: 2 or more of 17 are worth more than 500 (2 go, 500 / 500 + 1), one is
     // worth exactly 500 (it goes and the plunder ends), none leaves it to 9 units of good 0.
     TrekWorld treks;
     setPlayerWealth(treks, 0);
+    setUnitValue(treks.world(), 17, 500);
+    setUnitValue(treks.world(), 0, 60);
     ASSERT_EQ(unitValue(treks.world(), 17), 500);
     for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
         SCOPED_TRACE(seed);
@@ -178,7 +181,7 @@ TEST(TrekBattlesTest, GoodsOfNoUnitValueTakePartInNothingNegativeValuesCountAsNo
     });
     EXPECT_EQ(treks.trek().cargo()->amount(19), 5u);
     EXPECT_EQ(treks.trek().cargo()->amount(18), 5u);
-    EXPECT_EQ(treks.trek().cargo()->amount(0), 26u) << "a fifth of 1980 (396): 7 units";
+    EXPECT_EQ(treks.trek().cargo()->amount(0), 26u) << "a fifth of 396 (79) at 12 a unit: 7 units";
     EXPECT_EQ(next, afterOne) << "only good 0 drew";
     EXPECT_TRUE(treks.world().clientAgrees());
 }

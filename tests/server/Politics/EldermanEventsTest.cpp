@@ -511,7 +511,7 @@ TEST(EldermanEventsTest, APirateRaidNeedsAHarbourInAnotherRegion)
 // A town short of a good: its most needed good that its region does not exclude, its citizens'
 // daily demand and what the offices in town use of it, ordered for 30 days in its first free demand
 // slot unless a slot before already asks for it; the order met, the task is done. Here an office of
-// another trader brews mead of honey (good 6, a quarter unit a unit): 10000 workers make 250 units,
+// another trader brews mead of honey (good 6, a quarter unit a unit): 2000 workers make 250 units,
 // which need 62 of honey; with rules that have no parts of a unit the office's need counts for
 // nothing.
 TEST(EldermanEventsTest, ATownDemandTaskOrdersTheMostNeededGoodOnceAndEndsWithTheDelivery)
@@ -528,8 +528,8 @@ TEST(EldermanEventsTest, ATownDemandTaskOrdersTheMostNeededGoodOnceAndEndsWithTh
         {20, {7, 20, 20}, 7, 1200},
         {3, {3, 7, 20}, 7, 1200},
         {7, {7, 20, 20}, 7, 0},
-        {20, {6, 20, 20}, 6, 1860, 10000},
-        {20, {7, 20, 20}, 7, 1200, 10000, true},
+        {20, {6, 20, 20}, 6, 1860, 2000},
+        {20, {7, 20, 20}, 7, 1200, 2000, true},
     };
     for (const Case& c : cases) {
         RuleWorld world(

@@ -504,7 +504,7 @@ TEST_F(TradePlanningTest, BuyingForTheDestinationTakesItsLotsInRandomOrderWhileT
 {
     const std::vector<std::uint32_t> goods = {0, 3, 6, 9, 12};
     // Room for every lot, for one and part of another or for one cut short, for none.
-    for (const std::uint32_t room : {10000u, 50u, 0u}) {
+    for (const std::uint32_t room : {10000u, 250u, 0u}) {
         SCOPED_TRACE(testing::Message() << "room " << room);
         std::vector<std::uint32_t> expected(Database::kGoodCount, 0);
         std::int64_t moneyBefore = 0;
@@ -519,16 +519,16 @@ TEST_F(TradePlanningTest, BuyingForTheDestinationTakesItsLotsInRandomOrderWhileT
             merchant.addMoney(1000000, 0);
             moneyBefore = merchant.money();
             const auto& minimum = server.rules().tradeSystem.minimumAmount;
-            // Lots: good 0 short by 8 x 4 + 10; good 3 short by its whole surplus; good 6 short by
+            // Lots: good 0 short by 40 x 4 + 50; good 3 short by its whole surplus; good 6 short by
             // one less than its minimum lot (none); good 9 holding what it needs (none); good 12
             // with nothing to spare at the origin (none).
             std::vector<Lot> lots;
-            offer(*origin.market(), 0, 500);
-            want(*destination.market(), 0, 10, 0, 8);
-            lots.push_back({0, 42});
-            offer(*origin.market(), 3, 60);
-            want(*destination.market(), 3, 200, 20);
-            lots.push_back({3, 60});
+            offer(*origin.market(), 0, 2500);
+            want(*destination.market(), 0, 50, 0, 40);
+            lots.push_back({0, 210});
+            offer(*origin.market(), 3, 300);
+            want(*destination.market(), 3, 1000, 100);
+            lots.push_back({3, 300});
             ASSERT_GE(minimum[6], 2);
             offer(*origin.market(), 6, 500);
             want(*destination.market(), 6, minimum[6] - 1u);

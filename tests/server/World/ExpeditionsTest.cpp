@@ -236,12 +236,12 @@ TEST(ExpeditionsTest, AnExpeditionDiscoversTradesReturnsAndReportsAndTheClientsF
     ASSERT_TRUE(world.clientAgrees());
     world.run([&](Server::ServerData&, Database::World& w) {
         EXPECT_EQ(expedition->stage(), EventWorldExpedition::kTradeRecorded);
-        // Sold: 30 of good 2 at 105 and 30 of good 12 at 600; bought: 30 of good 8 at 330 and
-        // 30 of good 10 at 420.
-        EXPECT_EQ(RuleWorld::trader(w, Role::Player).money(), moneyBefore + 3150 + 18000 - 9900 - 12600);
-        EXPECT_EQ(expedition->tradeResult(), static_cast<std::uint32_t>(3150 + 18000 - 9900 - 12600));
+        // Sold: 30 of good 2 at 21 and 30 of good 12 at 120; bought: 30 of good 8 at 66 and
+        // 30 of good 10 at 84.
+        EXPECT_EQ(RuleWorld::trader(w, Role::Player).money(), moneyBefore + 630 + 3600 - 1980 - 2520);
+        EXPECT_EQ(expedition->tradeResult(), static_cast<std::uint32_t>(630 + 3600 - 1980 - 2520));
         EXPECT_EQ(expedition->amounts(), (EventWorldExpedition::Values{30, 0, 0, 30, 0, 0}));
-        EXPECT_EQ(expedition->unitValues(), (EventWorldExpedition::Values{330, 0, 0, 420, 0, 0}));
+        EXPECT_EQ(expedition->unitValues(), (EventWorldExpedition::Values{66, 0, 0, 84, 0, 0}));
         EXPECT_EQ(expedition->tradeByte(), 42) << "165 of 400 aboard, rounded up";
         const Database::GoodsContainer& cargo = *seaConvoy(w).cargo();
         EXPECT_EQ(cargo.amount(2), 2u);
@@ -349,9 +349,10 @@ TEST(ExpeditionsTest, WhatTheTraderCanPayAfterTheSaleBoundsThePurchases)
         std::int32_t change;
     };
     const Case cases[] = {
-        {"enough money buys a pair of each of the five days' stock", 50000, true, true, {30, 30}, 21150 - 22500},
-        {"the sale's money buys one pair and one more of the cheaper", -20000, true, true, {2, 1}, 20070},
-        {"still in debt after the sale: nothing", -30000, true, true, {0, 0}, 21150},
+        // The sale brings 4230; a pair costs 66 + 84.
+        {"enough money buys a pair of each of the five days' stock", 50000, true, true, {30, 30}, 4230 - 4500},
+        {"the sale's money buys one pair and one more of the cheaper", -4000, true, true, {2, 1}, 4230 - 150 - 66},
+        {"still in debt after the sale: nothing", -5000, true, true, {0, 0}, 4230},
         {"no money and nothing to sell: nothing", 0, false, true, {0, 0}, 0},
         {"goods without a price are taken as far as the stock goes", 1, false, false, {30, 30}, 0},
     };
@@ -465,9 +466,9 @@ TEST(ExpeditionsTest, RoomIsMadeBySellingTheCargoInGoodsOrderButNeverGoods10_18A
         {"goods go in their order until the room is there",
          {{10, 30}, {18, 20}, {19, 10}, {3, 15}, {8, 10}, {15, 5}, {16, 4}, {17, 6}}, 18, 18,
          {{10, 30}, {18, 20}, {19, 10}, {3, 0}, {8, 0}, {15, 0}, {16, 0}, {17, 4}},
-         15 * 100 + 10 * 275 + 5 * 55 + 4 * 500 + 2 * 250, {10, 5, 4}},
+         15 * 20 + 10 * 55 + 5 * 11 + 4 * 100 + 2 * 50, {10, 5, 4}},
         {"room that cannot be made lowers the amount by half the shortfall, rounded up",
-         {{10, 50}, {18, 30}, {2, 5}}, 20, 10, {{10, 50}, {18, 30}, {2, 0}}, 5 * 35, {0, 0, 0}},
+         {{10, 50}, {18, 30}, {2, 5}}, 20, 10, {{10, 50}, {18, 30}, {2, 0}}, 5 * 7, {0, 0, 0}},
         {"a hold of kept goods gives nothing", {{19, 100}}, 3, 0, {{19, 100}}, 0, {0, 0, 0}},
     };
     ExpeditionWorld expeditions;

@@ -683,7 +683,7 @@ TEST_F(CreateWorldTest, OneSeedMakesOneWorldOnEveryRunAfterALoadAndInAClient)
     const Database::WorldOwner world = create({});
     const std::vector<std::uint8_t> bytes = saveForm(world.get());
     const std::uint64_t value = digest(bytes);
-    EXPECT_EQ(value, 0x1ed5e05cb4e6c620ull) << std::hex << "the world of seed 5489: 0x" << value;
+    EXPECT_EQ(value, 0x13dfc3d7f66db38full) << std::hex << "the world of seed 5489: 0x" << value;
 
     const Database::WorldOwner again = create({});
     EXPECT_EQ(digest(saveForm(again.get())), value) << "a second run";

@@ -413,7 +413,7 @@ TEST_F(ResearchRequestsTest, TheAdvisorSetsAndClearsTheOfficeFlags)
         {"nearly staffed", {.slots = {nearlyStaffed}}, kBelowFull},
         {"short of workers at full efficiency", {.slots = {{kMetal, 100, 20, 40}}}, kBelowTarget},
         {"a slot past an empty one counts", {.slots = {{}, shortHanded}}, kBelowTarget | kBelowFull},
-        {"inputs in stock clear the shortage", {.slots = {full}, .flagsBefore = kInputShort, .ore = 1, .wood = 1},
+        {"inputs in stock clear the shortage", {.slots = {full}, .flagsBefore = kInputShort, .ore = 4, .wood = 2},
          0},
         {"over capacity", {.slots = {full}, .overCapacity = true}, kOverCapacity},
         {"the town blockaded", {.slots = {full}, .town = [](Database::Town& t) { t.status.blockadeValue = 3; }},
@@ -442,6 +442,9 @@ TEST_F(ResearchRequestsTest, TheAdvisorSetsAndClearsTheOfficeFlags)
 
 TEST_F(ResearchRequestsTest, TheAdvisorsFlagsReachTheClients)
 {
+    // The rule world's small stocks leave town 0 discontent after the run ahead; only a content
+    // town hears of the worker shortage.
+    run([](Server::ServerData&, Database::World& w) { recordsOf(w).town0->setWealth(Database::Town::kDefaultWealth); });
     fromHost(advise());
     run([](Server::ServerData&, Database::World& w) {
         const Records r = recordsOf(w);
@@ -457,12 +460,12 @@ TEST_F(ResearchRequestsTest, TheAdvisorCountsWholeUnitsOfInputsAndOnlyTheBusines
         const Shared::TradeSystemData& trade = server.rules().tradeSystem;
         ASSERT_EQ(trade.barrelSize, 1000);
         ASSERT_EQ(trade.workersPerBuilding[kMetal], 15);
-        ASSERT_EQ(trade.productionPerWorker[kMetal], 40);
+        ASSERT_EQ(trade.productionPerWorker[kMetal], 200);
         ASSERT_EQ(Shared::DbAccess::activeBusinesses(*r.office, kMetal), 1u);
     });
-    // 15 workers make 600 parts: 300 parts of ore and 150 of wood, a whole unit each. 150 workers
-    // make 6000: 3000 parts of ore (3 units) and 1500 of wood (2 units); in a siege the one metal
-    // works employs 15 of them.
+    // 15 workers make 3000 parts: 1500 parts of ore (2 units) and 750 of wood (1 unit). 150
+    // workers make 30000: 15000 parts of ore (15 units) and 7500 of wood (8 units); in a siege the
+    // one metal works employs 15 of them.
     const SlotPlan business{kMetal, 100, 15, 15};
     const SlotPlan crowd{kMetal, 100, 150, 150};
     struct Case {
@@ -471,14 +474,16 @@ TEST_F(ResearchRequestsTest, TheAdvisorCountsWholeUnitsOfInputsAndOnlyTheBusines
         bool shortAfter;
     };
     const Case cases[] = {
-        {"a part of a unit needs a whole unit", {.slots = {business}, .ore = 0, .wood = 1}, true},
-        {"a whole unit of each suffices", {.slots = {business}, .ore = 1, .wood = 1}, false},
-        {"two slots need their sum", {.slots = {business, business}, .ore = 1, .wood = 1}, false},
-        {"four slots need more than a unit of ore", {.slots = {business, business, business, business}, .ore = 1,
-                                               .wood = 1}, true},
-        {"all workers work in peace", {.slots = {crowd}, .ore = 2, .wood = 2}, true},
-        {"in peace three units of ore", {.slots = {crowd}, .ore = 3, .wood = 2}, false},
-        {"in a siege only the business's workers", {.slots = {crowd}, .ore = 1, .wood = 1, .siege = true}, false},
+        {"a part of a unit needs a whole unit", {.slots = {business}, .ore = 1, .wood = 1}, true},
+        {"the next whole unit suffices", {.slots = {business}, .ore = 2, .wood = 1}, false},
+        {"a part of a unit of wood too", {.slots = {business}, .ore = 2, .wood = 0}, true},
+        {"two slots need their sum", {.slots = {business, business}, .ore = 3, .wood = 2}, false},
+        {"two slots: the sum's part of a unit", {.slots = {business, business}, .ore = 3, .wood = 1}, true},
+        {"four slots need more than five units of ore", {.slots = {business, business, business, business},
+                                                         .ore = 5, .wood = 3}, true},
+        {"all workers work in peace", {.slots = {crowd}, .ore = 14, .wood = 8}, true},
+        {"in peace 15 units of ore", {.slots = {crowd}, .ore = 15, .wood = 8}, false},
+        {"in a siege only the business's workers", {.slots = {crowd}, .ore = 2, .wood = 1, .siege = true}, false},
     };
     for (const Case& c : cases) {
         OfficePlan plan = c.plan;

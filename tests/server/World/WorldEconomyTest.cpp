@@ -128,12 +128,12 @@ protected:
 
 // ---- The month's ship demand ----
 
-// Three towns of 100 citizens, every stock between its first two thresholds; towns 0 and 2 have
+// Three towns of 20 citizens, every stock between its first two thresholds; towns 0 and 2 have
 // a shipyard whose building stands. Town 0's offices: merchant A, the town trader, merchant B;
 // town 2's: merchant C.
 class ShipDemandTest : public WorldEconomyTest {
 protected:
-    static constexpr std::uint32_t kCitizens = 100;
+    static constexpr std::uint32_t kCitizens = 20;
 
     Database::World& startDemand(const std::function<void(TestSupport::TestWorld&)>& extend = {})
     {
@@ -182,8 +182,8 @@ TEST_F(ShipDemandTest, TheYardTownWhoseStocksMostNeedTradeGetsTheShip)
         std::vector<Stock> stocks;
         std::optional<std::size_t> winner;
     };
-    // The month's demand: 100 citizens in each town consume 27.29 units a day of all goods
-    // together, and 25 days of it in barrels are 32 units.
+    // The month's demand: the rules' consumption of all goods together is 13645 a citizen, which
+    // for the 60 citizens over barrels of 1000 and 25 days is 13645 x 60 / 25000 = 32 units.
     const Case cases[] = {
         {"stocks within their thresholds", {}, std::nullopt},
         {"a surplus without any shortage", {{0, 0, 400}, {2, 3, 390}}, std::nullopt},
@@ -305,7 +305,7 @@ TEST_F(ShipDemandTest, AYardStillBeingBuiltTakesNoShip)
 // ---- Business founding ----
 
 // Town 0 (4000 citizens) is the home of the merchant, whose office there makes beer with 10 of
-// its 10 places taken and keeps 50 grain; a player has an office there too. Town 1 (no
+// its 10 places taken and keeps 250 grain; a player has an office there too. Town 1 (no
 // citizens) has no office. Every stock is 1000 but beer's, which is gone: of all goods the world
 // lacks beer alone. A lot waits in town 0.
 class FoundingTest : public WorldEconomyTest {
@@ -319,7 +319,7 @@ protected:
         std::uint16_t merchantWorkers = 10;
         std::uint16_t merchantPlaces = 10;
         std::uint16_t beerWorkers = 10;  // the market's count of the producers' beer workers
-        std::uint32_t grain = 50;
+        std::uint32_t grain = 250;
         bool lot = true;
         std::uint32_t beerStock = 0; // in town 0; town 1 has none
         std::uint32_t cheeseStock = 1000;
@@ -426,11 +426,11 @@ TEST_F(FoundingTest, ATownTakesABusinessOnlyWhenItsProducersAreBusyAndTheWorldLa
         {"the producers' places 85 per cent taken", {.merchantWorkers = 85, .merchantPlaces = 100}, false},
         {"86 per cent", {.merchantWorkers = 86, .merchantPlaces = 100}, true},
         {"no producers' workers of the good in the town", {.beerWorkers = 0}, false},
-        {"too little grain for five days of the slot", {.grain = 2}, false},
-        {"just enough grain", {.grain = 3}, true},
+        {"too little grain for five days of the slot", {.grain = 17}, false},
+        {"just enough grain", {.grain = 18}, true},
         {"no site for the business", {.lot = false}, false},
-        {"a stock of 25 days of need", {.beerStock = 400}, false},
-        {"a stock just below", {.beerStock = 399}, true},
+        {"a stock of 25 days of need", {.beerStock = 2100}, false},
+        {"a stock just below", {.beerStock = 2099}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -458,10 +458,10 @@ TEST_F(FoundingTest, TheGoodWithTheFewestBusinessesForItsNeedComesFirst)
     EXPECT_EQ(drawsSince(before), 4u) << "the home town's three entries for beer, one for cheese";
 
     // A threshold above the good's need per business leaves it out.
-    m_rules->tradeSystem.buildQuotientMod[kBeer] = 17.0f;
+    m_rules->tradeSystem.buildQuotientMod[kBeer] = 85.0f;
     startFounding({});
     Server::DbAccess::foundComputerBusiness(m_server);
-    EXPECT_EQ(businesses(kBeer), 0u) << "16 units a day are below 17";
+    EXPECT_EQ(businesses(kBeer), 0u) << "84 units a day are below 85";
 }
 
 TEST_F(WorldEconomyTest, TheFoundingPeriodShrinksWithTheSquareRootOfTheCitizens)
@@ -552,8 +552,8 @@ TEST(WorldEconomyWorldTest, APoolOfAThousandHolds990AfterAWeekAnd980AfterTwo)
 
 // ---- Imports ----
 
-// Four towns of 500000 citizens in region 0, towns 1 and 3 import towns; the world imports
-// spices, of which 2 million citizens consume 500 units in 200 days.
+// Four towns of 100000 citizens in region 0, towns 1 and 3 import towns; the world imports
+// spices, of which 400000 citizens consume 500 units in 200 days.
 class ImportTest : public WorldEconomyTest {
 protected:
     static constexpr std::int64_t kDailyAdd = 500;
@@ -562,7 +562,7 @@ protected:
     {
         for (std::size_t t = 0; t < 4; ++t) {
             m_plan.town({.market = true});
-            m_plan.townAt(t).market()->setCountValue(500000);
+            m_plan.townAt(t).market()->setCountValue(100000);
             m_plan.townAt(t).market()->setGoods(kSpices, 7, 33.0f);
         }
         for (std::size_t t : {1u, 3u}) {

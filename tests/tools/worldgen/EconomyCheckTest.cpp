@@ -92,7 +92,7 @@ const Breakage kBreakages[] = {
      "[NewGame] TownSize1 is 16, outside 500-10000"},
     // Costs and prices within the stated ranges.
     {"a price out of range", "tradesystem.ini", "Standardpreise", "Ware13_SWP", "9000",
-     "the standard price of good 13 (Kleidung) is 9000, outside 20-5000"},
+     "the standard price of good 13 (Kleidung) is 9000, outside 10-1000"},
     {"a business whose goods cost more to make than they fetch", "tradesystem.ini", "Produktion", "Betrieb0", "10,300",
      "a unit of good 0 (Holz) costs 333 coins to make"},
     {"a business plot for almost nothing", "tradesystem.ini", "Bauplatzkosten", "Betrieb3", "500,600,700,5,800",
@@ -112,9 +112,9 @@ const Breakage kBreakages[] = {
     {"a town rank within reach without players", "research.ini", "TownUpgrades", "Factor*10_1", "10",
      "a town's rank 2 costs only 10000 coins without a human player"},
     // Day one: production against consumption.
-    {"citizens eating far more grain than is grown", "tradesystem.ini", "Warenverbrauch", "Ware2_Verbrauch", "5",
+    {"citizens eating far more grain than is grown", "tradesystem.ini", "Warenverbrauch", "Ware2_Verbrauch", "25",
      "of the good 2 (Getreide) it uses"},
-    {"salt that nobody eats", "tradesystem.ini", "Warenverbrauch", "Ware7_Verbrauch", "0.5",
+    {"salt that nobody eats", "tradesystem.ini", "Warenverbrauch", "Ware7_Verbrauch", "2.5",
      "of the good 7 (Salz) it uses"},
     {"a brewery eating the grain harvest", "tradesystem.ini", "Rohstoffbedarf", "Ware11_Bedarf", "2,1",
      "businesses use up"},

@@ -42,8 +42,8 @@ constexpr int kStartShare = 76;                  // a new world's workers per go
 constexpr std::int64_t kNoPlayerPayment = 10000; // what the rules take without a human player
 
 // Ranges stated by the generator.
-constexpr double kPriceMin = 20;
-constexpr double kPriceMax = 5000;
+constexpr double kPriceMin = 10;
+constexpr double kPriceMax = 1000;
 constexpr double kCostShareMin = 0.45; // what a unit costs to make, of its standard price
 constexpr double kCostShareMax = 0.85;
 // Day one: what the world makes of a good / what it uses. A little short of its use, so that no
@@ -65,8 +65,8 @@ constexpr double kMaterialMax = 500;
 constexpr double kTownRankCostMin = 1000; // with a human player of any standard payment
 constexpr double kTownRankCostMax = 150000;
 constexpr double kTownRankCostNoPlayerMin = 20000;
-constexpr double kShipCostPerUnitMin = 100; // building cost at standard prices per unit of room
-constexpr double kShipCostPerUnitMax = 1000;
+constexpr double kShipCostPerUnitMin = 20; // building cost at standard prices per unit of room
+constexpr double kShipCostPerUnitMax = 200;
 constexpr double kRentMax = 10;
 constexpr double kUpkeepMax = 100;
 
