@@ -7,12 +7,20 @@ namespace Components {
 
 namespace {
 
+// Grows the output by zero bytes. Kept out of line: inlined into a writer whose first record
+// fills the reserved room exactly, the optimiser's bounds check sees a copy past that room in the
+// vector's never-taken reallocation path and the build stops on the false warning.
+[[gnu::noinline]] void growZeroed(std::vector<char>& out, std::size_t size)
+{
+    out.resize(out.size() + size, 0);
+}
+
 // Appends one record of a fixed size: fields go to their offsets, the rest stays zero.
 class RecordWriter {
 public:
     RecordWriter(std::vector<char>& out, std::size_t size) : m_out(out), m_base(out.size())
     {
-        out.resize(m_base + size, 0);
+        growZeroed(out, size);
     }
 
     template <class T>
