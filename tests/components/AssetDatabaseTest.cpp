@@ -1,7 +1,7 @@
 // The asset database over a file tree: the asset files of a loose "/assets" folder, the
-// generated "/ini/assets.dat", the render meshes the assets name, the fallback asset, and the
-// objects made from asset records. The definition files' attributes and defaults, read one file
-// at a time.
+// generated "/ini/assets.dat", the render meshes the assets name, the fallback asset, the bundled
+// asset files, and the objects made from asset records. The definition files' attributes and
+// defaults, read one file at a time.
 #include "components/Asset/Asset.h"
 #include "components/Asset/AssetDatabase.h"
 #include "components/Asset/RenderMeshData.h"
@@ -31,6 +31,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -309,6 +312,55 @@ TEST_F(AssetDatabaseTest, ASoundComponentHoldsTheGroupsEventsThenItsSounds)
     EXPECT_EQ(group->events[0].first, intern("toll"));
     EXPECT_EQ(group->events[0].second, intern("/events/toll"));
     EXPECT_EQ(group->sounds[0].first, intern("ring"));
+}
+
+TEST_F(AssetDatabaseTest, TheBundledAssetsLoadWithTheFallbackCubeInItsFlatMaterial)
+{
+    // The committed asset files, mounted as the client mounts the data folder's "/assets".
+    RecordedReports reports;
+    const std::filesystem::path bundled = std::filesystem::path(MERCHANT_SOURCE_DIR) / "data" / "assets";
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(bundled)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        addFileIn("/assets", entry.path().filename().string(),
+                  std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        ++files;
+    }
+    ASSERT_GT(files, 0u);
+
+    AssetDatabase& assets = loadedDatabase();
+    EXPECT_EQ(assets.assetCount(), files) << "every bundled file is one asset of its own name";
+    EXPECT_FALSE(reports.said("Error parsing XML file"));
+
+    const auto invalid = assets.asset("invalid");
+    ASSERT_TRUE(invalid);
+    EXPECT_EQ(invalid->name(), intern("invalid"));
+    EXPECT_TRUE(invalid->motionGraphs.empty());
+    EXPECT_TRUE(invalid->soundGroups.empty());
+    EXPECT_TRUE(invalid->terrainGroups.empty());
+    ASSERT_EQ(invalid->meshGroups.size(), 1u);
+    const auto& cube = invalid->meshGroups[0];
+    EXPECT_EQ(cube.name, intern("invalid"));
+    ASSERT_EQ(cube.meshes.size(), 1u);
+    EXPECT_EQ(cube.meshes[0].kind, AssetMesh::RenderMesh);
+    EXPECT_EQ(cube.meshes[0].file, Core::hashString(0, "/meshes/invalid.mesh"));
+    EXPECT_TRUE(cube.meshes[0].absent) << "the cube's render mesh is not among the text sources";
+    ASSERT_EQ(cube.materials.size(), 1u);
+    EXPECT_EQ(cube.materials[0].section, intern("cube"));
+    EXPECT_EQ(cube.materials[0].shader, intern("/materials/flat.mat"));
+    EXPECT_EQ(cube.materials[0].buckets, 1u);
+    EXPECT_TRUE(cube.materials[0].textures.empty());
+    EXPECT_TRUE(cube.materials[0].vectors.empty());
+
+    // The effects' material: one group without meshes, drawn additively.
+    const auto particle = assets.asset("particle");
+    ASSERT_TRUE(particle);
+    EXPECT_EQ(particle->name(), intern("particle"));
+    ASSERT_EQ(particle->meshGroups.size(), 1u);
+    EXPECT_TRUE(particle->meshGroups[0].meshes.empty());
+    ASSERT_EQ(particle->meshGroups[0].materials.size(), 1u);
+    EXPECT_EQ(particle->meshGroups[0].materials[0].shader, intern("/materials/particle.mat"));
+    EXPECT_FALSE(reports.said("fallback asset"));
 }
 
 } // namespace

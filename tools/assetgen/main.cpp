@@ -1,6 +1,8 @@
 // assetgen [--out DIR]: authors the text sources of the scene's assets below DIR (default
-// "data"), laid out as the file tree sees them: the particle-effect sources and the effect-system
-// settings. Files whose text is unchanged are not rewritten.
+// "data"), laid out as the file tree sees them: the asset definitions and their material sources,
+// the particle-effect sources and the effect-system settings. Files whose text is unchanged are
+// not rewritten.
+#include "AssetFiles.h"
 #include "EffectFiles.h"
 
 #include <cstdio>
@@ -47,6 +49,12 @@ int main(int argc, char** argv)
         }
     }
     std::map<fs::path, std::string> files;
+    for (const auto& [path, text] : Assetgen::assetSources()) {
+        files[out / path] = text;
+    }
+    for (const auto& [path, text] : Assetgen::materialSources()) {
+        files[out / path] = text;
+    }
     for (const auto& [path, text] : Assetgen::effectSources()) {
         files[out / path] = text;
     }

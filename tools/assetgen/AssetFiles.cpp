@@ -1,0 +1,93 @@
+// The assets every scene needs before any other: the fallback "invalid", drawn for an asset the
+// database lacks as a unit cube in one flat material, and the flat additive material of the
+// particle effects. Their materials use the default shader pair and the landed state blocks.
+#include "AssetFiles.h"
+
+#include "XmlText.h"
+
+namespace Assetgen {
+
+namespace {
+
+struct MaterialSource {
+    const char* name;
+    const char* description;
+    const char* blend;
+    const char* depthStencil;
+    const char* raster;
+};
+
+constexpr MaterialSource kMaterials[] = {
+    {"flat", "An opaque surface in the default shader, its colour from the fallback texture.",
+     "/shader/opaque.blendstate", "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate"},
+    {"particle", "The particles of the effects: added to what is drawn, tested against depth but never written.",
+     "/shader/additive.blendstate", "/shader/depthtest.depthstencilstate", "/shader/nocull.rasterstate"},
+};
+
+std::string materialSource(const MaterialSource& m)
+{
+    XmlText x;
+    x.comment(m.description);
+    x.open("MaterialGroup", {{"default", m.name}});
+    x.open("Material", {{"name", m.name}});
+    x.open("Shader");
+    x.leaf("Vertex", {{"name", "/default.vsh"}});
+    x.leaf("Pixel", {{"name", "/default.psh"}});
+    x.close();
+    x.open("Pipeline");
+    x.leaf("Raster", {{"name", m.raster}});
+    x.leaf("Blend", {{"name", m.blend}});
+    x.leaf("DepthStencil", {{"name", m.depthStencil}});
+    x.close();
+    x.open("Parameters");
+    x.leaf("Texture", {{"name", "g_diffuseMap"}, {"value", "/invalid2d.dds"}});
+    x.close();
+    x.close();
+    x.close();
+    return x.text();
+}
+
+std::string materialPath(const char* name) { return std::string("/materials/") + name + ".mat"; }
+
+std::string invalidAsset()
+{
+    XmlText x;
+    x.comment("The fallback for every asset the database lacks: a unit cube in the flat material.");
+    x.open("Asset", {{"name", "invalid"}});
+    x.open("MeshGroup", {{"name", "invalid"}});
+    x.leaf("Mesh", {{"name", kInvalidMeshPath}, {"type", "mesh"}});
+    x.leaf("Material", {{"section", "cube"}, {"shader", materialPath("flat")}, {"buckets", "0"}});
+    x.close();
+    x.close();
+    return x.text();
+}
+
+std::string particleAsset()
+{
+    XmlText x;
+    x.comment("The material of the particle effects: flat and additive, on no mesh of its own.");
+    x.open("Asset", {{"name", "particle"}});
+    x.open("MeshGroup", {{"name", "particle"}});
+    x.leaf("Material", {{"section", "particle"}, {"shader", materialPath("particle")}, {"buckets", "0"}});
+    x.close();
+    x.close();
+    return x.text();
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> assetSources()
+{
+    return {{"assets/invalid.xml", invalidAsset()}, {"assets/particle.xml", particleAsset()}};
+}
+
+std::vector<std::pair<std::string, std::string>> materialSources()
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const MaterialSource& material : kMaterials) {
+        files.emplace_back(std::string("materials/") + material.name + ".matsource", materialSource(material));
+    }
+    return files;
+}
+
+} // namespace Assetgen
