@@ -16,8 +16,14 @@
 #include "support/RecordedReports.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -212,6 +218,58 @@ TEST_F(MaterialSources, EntriesFollowTheirMaterialsAndTheDefaultNamesOneOrIsTheF
     ASSERT_TRUE(twice);
     ASSERT_EQ(twice->entries().size(), 2u);
     EXPECT_EQ(twice->entries()[0].set->count(), 1u);
+}
+
+// The bundled material sources: each converts to the one entry of its file's name, which is the
+// default, and every object it names is one the data folder provides (shaders beside an effect
+// source, state blocks from their text, textures from the built-in resources).
+TEST_F(MaterialSources, TheBundledSourcesConvertAndNameObjectsTheDataFolderProvides)
+{
+    const std::filesystem::path data = std::filesystem::path(MERCHANT_SOURCE_DIR) / "data";
+    const auto provided = [&](std::string path) {
+        const auto ends = [&](const char* suffix) { return path.ends_with(suffix); };
+        path.erase(0, 1);
+        if (ends(".vsh") || ends(".psh")) {
+            return std::filesystem::exists(data / (path.substr(0, path.size() - 4) + ".fx"));
+        }
+        if (ends("state")) {
+            return std::filesystem::exists(data / (path + ".fxh"));
+        }
+        std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::toupper(c); });
+        return std::filesystem::exists(data / "resources" / path);
+    };
+    std::size_t sources = 0;
+    for (const auto& file : std::filesystem::directory_iterator(data / "materials")) {
+        if (file.path().extension() != ".matsource") {
+            continue;
+        }
+        SCOPED_TRACE(file.path().filename().string());
+        ++sources;
+        std::ifstream in(file.path(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const auto converted = material(text);
+        ASSERT_TRUE(converted);
+        ASSERT_EQ(converted->entries().size(), 1u);
+        EXPECT_EQ(converted->entries()[0].name, intern(file.path().stem().string().c_str()));
+        EXPECT_EQ(converted->current(), converted->entries()[0].set.get());
+
+        TiXmlDocument document;
+        ASSERT_TRUE(Core::parseXmlText(document, text));
+        const TiXmlElement* entry = document.RootElement()->FirstChildElement("Material");
+        std::size_t named = 0;
+        for (const TiXmlElement* part = entry->FirstChildElement(); part != nullptr;
+             part = part->NextSiblingElement()) {
+            for (const TiXmlElement* child = part->FirstChildElement(); child != nullptr;
+                 child = child->NextSiblingElement()) {
+                const char* path = child->Attribute(child->ValueStr() == "Texture" ? "value" : "name");
+                ASSERT_NE(path, nullptr);
+                EXPECT_TRUE(provided(path)) << path;
+                ++named;
+            }
+        }
+        EXPECT_EQ(named, 6u) << "two shaders, three pipeline states and the diffuse texture";
+    }
+    EXPECT_GT(sources, 0u);
 }
 
 TEST_F(MaterialSources, TextThatIsNoMaterialGroupConvertsToNothing)
