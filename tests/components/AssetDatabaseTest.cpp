@@ -173,6 +173,16 @@ TEST_F(AssetDatabaseTest, ADatabaseWithoutAssetsFinishesLoadingEmptyWithOneRepor
     EXPECT_FALSE(assets.asset("invalid"));
 }
 
+TEST_F(AssetDatabaseTest, WithoutTheLooseFolderAndTheShippedDatabaseLoadingFinishesEmptyWithOneReport)
+{
+    RecordedReports reports;
+    AssetDatabase& assets = loadedDatabase();
+    EXPECT_TRUE(assets.load());
+    EXPECT_EQ(assets.assetCount(), 0u);
+    EXPECT_EQ(RecordedReports::count("/ini/assets.dat not found"), 1);
+    EXPECT_FALSE(assets.asset("invalid"));
+}
+
 TEST_F(AssetDatabaseTest, TheLooseFolderShadowsTheShippedDatabaseWhichServesWithoutIt)
 {
     // A shipped database of one asset, "shipped".

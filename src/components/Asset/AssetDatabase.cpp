@@ -113,18 +113,35 @@ bool AssetDatabase::load()
         const std::uint32_t path = Core::hashString(0, kDatabasePath);
         Core::RefPtr<Core::ResourceBase> resource =
             manager != nullptr ? manager->getResource(path) : Core::RefPtr<Core::ResourceBase>();
-        if (resource) {
-            m_source = static_cast<Core::GenericResource*>(resource.get());
-            m_source->requestLoad();
+        if (!resource) {
+            // Neither a shipped database nor an "/assets" folder: nothing will ever arrive.
+            finishEmpty("not found");
+            return true;
         }
+        m_source = static_cast<Core::GenericResource*>(resource.get());
+        m_source->requestLoad();
         return false;
+    }
+    if (m_source->hasFailed()) {
+        finishEmpty("could not be read");
+        return true;
     }
     if (m_source->isLoaded()) {
         if (const Core::RefPtr<Core::Buffer> bytes = m_source->buffer()) {
             readSource(*bytes);
+        } else {
+            finishEmpty("could not be read");
+            return true;
         }
     }
     return false;
+}
+
+void AssetDatabase::finishEmpty(const char* cause)
+{
+    m_sourceRead = true;
+    m_source = nullptr;
+    CORE_REPORT(kReportChannel, "Components::AssetDatabase::load", "%s %s", kDatabasePath, cause);
 }
 
 void AssetDatabase::readSource(const Core::Buffer& bytes)

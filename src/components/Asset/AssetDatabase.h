@@ -46,7 +46,8 @@ public:
 
     // The asset of the name, else the fallback asset (reported), else none.
     virtual Core::RefPtr<Asset> asset(const char* name);
-    // One loading step; true once every asset and every render mesh of them is read.
+    // One loading step; true once every asset and every render mesh of them is read, or once
+    // it is known that there is no database to read (reported).
     virtual bool load();
 
     // One asset file's XML text: its asset, or none when it does not parse (reported) or its
@@ -83,6 +84,8 @@ private:
     // Puts the generated database file into "/ini" when "/assets" is mounted.
     void registerGeneratedFile();
     void readSource(const Core::Buffer& bytes);
+    // Ends loading with no asset and reports why.
+    void finishEmpty(const char* cause);
 
     std::unordered_map<std::string, Core::RefPtr<Asset>> m_assets;
     const char* m_fallbackName;
