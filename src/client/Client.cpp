@@ -3,7 +3,7 @@
 #include "client/CursorManager.h"
 #include "client/Interim/Observation.h"
 #include "client/ShaderCache.h"
-#include "components/Interim/AssetDatabase.h"
+#include "components/Asset/AssetDatabase.h"
 #include "components/Interim/EffectSystem.h"
 #include "components/Interim/MotionManager.h"
 #include "core/Core.h"
@@ -124,8 +124,8 @@ bool Data::initSteps(const Shared::TimeInfo& time, Render::Device* device, Curso
                      HWND window, const LoginData& login)
 {
     if (!m_assets) {
-        m_assets = Core::makeRef<Components::Interim::AssetDatabase>(device);
-        m_assets->setEffectSystem(m_effects.get());
+        m_assets = Core::makeRef<Components::AssetDatabase>(device);
+        m_assets->setAuxiliary(m_effects.get());
     }
     if (!m_platform) {
         // The user folder is mounted one frame before anything is read from it.
@@ -166,7 +166,7 @@ bool Data::initSteps(const Shared::TimeInfo& time, Render::Device* device, Curso
             return false;
         }
         const Shared::DataMgr* rules = m_rules;
-        if (!m_assets->isReady() || rules == nullptr || !m_clientConfig.init(this) ||
+        if (!m_assets->load() || rules == nullptr || !m_clientConfig.init(this) ||
             !m_simulation.init(this, *rules) || !m_viewMgr.init(this)) {
             return false;
         }

@@ -120,7 +120,7 @@ public:
     Shared::Translation* getTranslation() override { return &m_translation; }
     UiProxySet* getUiProxies() override { return &m_uiProxies; }
     StateMgr* getStateMgr() override { return &m_stateMgr; }
-    Components::Interim::AssetDatabase* getAssetDatabase() override { return m_assets.get(); }
+    Components::AssetDatabase* getAssetDatabase() override { return m_assets.get(); }
     Components::EffectSystem* getEffectSystem() override { return m_effects.get(); }
     Sound* getSound() override { return &m_sound; }
     Core::MessageQueue* getMessageQueue() override { return m_queue.get(); }
@@ -227,7 +227,7 @@ private:
     Shared::Translation m_translation;
     UiProxySet m_uiProxies;
     StateMgr m_stateMgr;
-    Core::RefPtr<Components::Interim::AssetDatabase> m_assets;
+    Core::RefPtr<Components::AssetDatabase> m_assets;
     Core::RefPtr<Components::EffectSystem> m_effects;
     Sound m_sound;
     Core::RefPtr<Core::MessageQueue> m_queue;

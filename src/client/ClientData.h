@@ -3,11 +3,9 @@
 #include "platform/window/Window.h"
 
 namespace Components {
+class AssetDatabase;
 class EffectSystem;
 class MotionManager;
-namespace Interim {
-class AssetDatabase;
-} // namespace Interim
 } // namespace Components
 
 namespace Core {
@@ -61,7 +59,7 @@ public:
     virtual HWND getMainWindow() = 0;
     virtual UiProxySet* getUiProxies() = 0;
     virtual StateMgr* getStateMgr() = 0;
-    virtual Components::Interim::AssetDatabase* getAssetDatabase() = 0;
+    virtual Components::AssetDatabase* getAssetDatabase() = 0;
     virtual Components::EffectSystem* getEffectSystem() = 0;
     virtual Sound* getSound() = 0;
     virtual Core::MessageQueue* getMessageQueue() = 0;

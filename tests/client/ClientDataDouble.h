@@ -32,7 +32,7 @@ public:
     Shared::Translation* getTranslation() override { return nullptr; }
     Client::UiProxySet* getUiProxies() override { return nullptr; }
     Client::StateMgr* getStateMgr() override { return nullptr; }
-    Components::Interim::AssetDatabase* getAssetDatabase() override { return nullptr; }
+    Components::AssetDatabase* getAssetDatabase() override { return nullptr; }
     Components::EffectSystem* getEffectSystem() override { return nullptr; }
     Client::Sound* getSound() override { return nullptr; }
     Core::MessageQueue* getMessageQueue() override { return messageQueue; }

@@ -6,6 +6,8 @@
 #include "client/GuiSignal.h"
 #include "client/GuiSignalDispatcher.h"
 #include "client/State/StateMgr.h"
+#include "components/Asset/AssetDatabase.h"
+#include "components/Interim/EffectSystem.h"
 #include "core/Hash.h"
 #include "core/Messaging/Message.h"
 #include "core/Vfs/FsNode.h"
@@ -66,7 +68,9 @@ TEST(ClientStartTest, TheFirstCallOnlyMountsTheUserFolderAndLaterCallsGoOnToTheM
     EXPECT_TRUE(client.getPlatform()->isUserFolderMounted());
     EXPECT_FALSE(client.getUserOptions()->isReady()) << "nothing is read in the frame of the mount";
     EXPECT_EQ(client.getDevice(), nullptr);
-    EXPECT_EQ(harness.services.calls(), std::vector<std::string>{"AssetDatabase::AssetDatabase"});
+    ASSERT_NE(client.getAssetDatabase(), nullptr) << "the asset database is made in the first call";
+    EXPECT_EQ(client.getAssetDatabase()->auxiliary(), static_cast<Core::ReferencedObject*>(client.getEffectSystem()));
+    EXPECT_TRUE(harness.services.calls().empty());
 
     ASSERT_TRUE(harness.start());
     EXPECT_EQ(client.getDevice(), harness.device.get());
@@ -97,6 +101,38 @@ TEST(ClientStartTest, TheFirstCallOnlyMountsTheUserFolderAndLaterCallsGoOnToTheM
     EXPECT_TRUE(harness.createOnce());
     EXPECT_EQ(client.getStateMgr()->stateQueue(), std::vector<std::uint32_t>{StateMgr::kMainMenu});
     EXPECT_TRUE(harness.services.matching("ViewMgr::init").empty());
+}
+
+// On the bundled asset sources the start waits for the asset database, which then holds the
+// fallback asset with its mesh group; a working folder without any asset data starts as well,
+// its database empty.
+TEST(ClientStartTest, TheStartLoadsTheAssetDatabase)
+{
+    {
+        ClientHarness harness({ClientHarness::bundled("assets/invalid.xml"),
+                               ClientHarness::bundled("assets/particle.xml")});
+        ASSERT_TRUE(harness.start());
+        Components::AssetDatabase* assets = harness.client->getAssetDatabase();
+        ASSERT_NE(assets, nullptr);
+        EXPECT_TRUE(assets->load());
+        EXPECT_EQ(assets->assetCount(), 2u);
+        const Core::RefPtr<Components::Asset> invalid = assets->asset("invalid");
+        ASSERT_TRUE(invalid);
+        EXPECT_STREQ(invalid->name(), "invalid");
+        ASSERT_EQ(invalid->meshGroups.size(), 1u);
+        EXPECT_STREQ(invalid->meshGroups[0].name, "invalid");
+        ASSERT_EQ(invalid->meshGroups[0].meshes.size(), 1u);
+        EXPECT_EQ(invalid->meshGroups[0].meshes[0].file, Core::hashString(0, "/meshes/invalid.mesh"));
+    }
+    {
+        ClientHarness harness;
+        ASSERT_TRUE(harness.start());
+        Components::AssetDatabase* assets = harness.client->getAssetDatabase();
+        ASSERT_NE(assets, nullptr);
+        EXPECT_TRUE(assets->load());
+        EXPECT_EQ(assets->assetCount(), 0u);
+        EXPECT_FALSE(assets->asset("invalid"));
+    }
 }
 
 TEST(ClientStartTest, CreatingTheClientLeavesAnyStateForTheMainMenu)
