@@ -123,14 +123,7 @@ void MirrorCamera::applyMaterial()
     if (!m_material || !m_parameterSet || !m_pass) {
         return;
     }
-    const MaterialData* data = MaterialDataManager::dataOf(*m_material);
-    const StateSet* entry = data != nullptr ? data->find(m_pass->passName()) : nullptr;
-    if (entry == nullptr) {
-        return;
-    }
-    for (const auto& parameter : entry->parameters()) {
-        m_parameterSet->add(parameter.get());
-    }
+    MaterialData::addPassParameters(MaterialDataManager::dataOf(*m_material), m_pass->passName(), *m_parameterSet);
 }
 
 void MirrorCamera::update(const Camera& viewCamera)

@@ -58,6 +58,17 @@ std::vector<MaterialData::Entry>::const_iterator MaterialData::findEntry(const c
                         [passName](const Entry& entry) { return entry.name == passName; });
 }
 
+void MaterialData::addPassParameters(const MaterialData* data, const char* passName, StateSet& set)
+{
+    const StateSet* entry = data != nullptr ? data->find(passName) : nullptr;
+    if (entry == nullptr) {
+        return;
+    }
+    for (const auto& parameter : entry->parameters()) {
+        set.add(parameter.get());
+    }
+}
+
 StateSet* MaterialData::find(const char* passName) const
 {
     const auto it = findEntry(passName);

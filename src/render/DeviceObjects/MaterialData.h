@@ -52,6 +52,9 @@ public:
 
     // The entry of the interned pass name; the current entry when the name has none.
     StateSet* find(const char* passName) const;
+    // Adds the parameters of the entry for the pass (or the current entry) to the set; nothing
+    // without material data or an entry.
+    static void addPassParameters(const MaterialData* data, const char* passName, StateSet& set);
     // Makes the name's entry current (none when absent) and returns it.
     StateSet* select(const char* passName);
     // Stores the set (counted) as the name's entry in place of the one stored there.
