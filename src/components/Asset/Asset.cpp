@@ -1,7 +1,7 @@
 #include "components/Asset/Asset.h"
 
+#include "components/Component.h"
 #include "core/Hash.h"
-#include "core/StringDatabase.h"
 #include "services/serialization/TypeInfo.h"
 
 #include <tinyxml.h>
@@ -19,13 +19,11 @@ namespace Components {
 
 namespace {
 
-const char* intern(const char* text) { return Core::StringDatabase::instance()->intern(text); }
-
 // The interned attribute, the empty text when it is missing.
 const char* internedAttribute(const TiXmlElement& element, const char* attribute)
 {
     const char* value = element.Attribute(attribute);
-    return intern(value != nullptr ? value : "");
+    return internName(value != nullptr ? value : "");
 }
 
 const char* attributeOr(const TiXmlElement& element, const char* attribute, const char* fallback)
@@ -248,7 +246,7 @@ void AssetMesh::requestPickData()
     }
 }
 
-Asset::Asset() : m_name(intern("")) {}
+Asset::Asset() : m_name(internName("")) {}
 
 Asset::~Asset() = default;
 
@@ -270,7 +268,7 @@ bool Asset::parse(const TiXmlElement* element)
     if (name == nullptr) {
         return true;
     }
-    m_name = intern(name);
+    m_name = internName(name);
 
     meshGroups.reserve(countChildren(*element, "MeshGroup"));
     motionGraphs.reserve(countChildren(*element, "AnimationGroup"));

@@ -1,11 +1,11 @@
 #include "components/Asset/AssetDatabase.h"
 
 #include "components/Asset/AssetDbHandle.h"
+#include "components/Component.h"
 #include "components/MeshDataManager.h"
 #include "components/SoundComponent.h"
 #include "core/Hash.h"
 #include "core/Report.h"
-#include "core/StringDatabase.h"
 #include "core/Vfs/Buffer.h"
 #include "core/Vfs/FsCustomHandleFactory.h"
 #include "core/Vfs/FsCustomHandleProvider.h"
@@ -35,8 +35,6 @@ namespace Components {
 
 namespace {
 
-const char* intern(const char* text) { return Core::StringDatabase::instance()->intern(text); }
-
 bool sectionIs(const AssetMaterial& material, const char* name)
 {
     return material.section != nullptr && std::strcmp(material.section, name) == 0;
@@ -44,7 +42,7 @@ bool sectionIs(const AssetMaterial& material, const char* name)
 
 } // namespace
 
-AssetDatabase::AssetDatabase(Render::Device* device) : m_fallbackName(intern(kFallbackName)), m_device(device)
+AssetDatabase::AssetDatabase(Render::Device* device) : m_fallbackName(internName(kFallbackName)), m_device(device)
 {
     Asset::registerType();
     RenderMeshData::registerType();
