@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 static_assert(Client::MessageMatchmaking::kId == 16137);
 
@@ -471,10 +472,13 @@ void NetAccess::clientServerInfoReply(std::uint64_t sender, std::uint32_t id, bo
     CORE_REPORT(kReportChannel, "NetAccess::clientServerInfoReply",
                 "Client - receiving info from server %u with sender guid %llu", id,
                 static_cast<unsigned long long>(sender));
+    // Time 0 marks an entry being queried: a reply in the clock's first instant still counts as
+    // one, with the least time above it.
+    const float replied = now > 0.0f ? now : std::numeric_limits<float>::min();
     for (ServerEntry& entry : servers) {
         if (entry.id == id) {
             entry.peer.ping = ping;
-            entry.replyTime = now;
+            entry.replyTime = replied;
         }
     }
     describeServers();

@@ -45,6 +45,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -613,6 +614,31 @@ public:
     std::unique_ptr<Game> game;
     std::optional<ServerJob> onServer;
 };
+
+// An information reply marks its server answered at the server thread's clock, even in that
+// clock's first instant, when the time 0 would otherwise read as "being queried".
+TEST(NetAccessInfo, AReplyMarksItsServerAnsweredAtAnyTimeOfTheClock)
+{
+    for (const float now : {0.0f, 2.5f}) {
+        SCOPED_TRACE(now);
+        NetAccess net;
+        net.infoConnection = Core::makeRef<Network::System>();
+        net.servers.push_back({.id = 5, .peer = {}, .replyTime = 0.0f});
+        net.servers.push_back({.id = 6, .peer = {}, .replyTime = -1.0f});
+        net.queriedServerId = 5;
+        net.infoState = NetAccess::kInfoWait;
+        net.now = now;
+        std::size_t posted = 0;
+        net.toClient = [&](std::vector<std::uint8_t>) { ++posted; };
+
+        net.clientServerInfoReply(0, 5, true);
+        EXPECT_GT(net.servers[0].replyTime, 0.0f);
+        EXPECT_LE(net.servers[0].replyTime, std::max(now, std::numeric_limits<float>::min()));
+        EXPECT_EQ(net.servers[1].replyTime, -1.0f) << "another server keeps its time";
+        EXPECT_EQ(net.infoState, NetAccess::kInfoIdle);
+        EXPECT_EQ(posted, 1u) << "the answered server is described to the client";
+    }
+}
 
 // A hosted game with a world, and a second game that finds it, asks it for its summary and
 // joins it.
