@@ -7,6 +7,7 @@
 #include "client/GuiSignalDispatcher.h"
 #include "client/State/StateMgr.h"
 #include "components/Asset/AssetDatabase.h"
+#include "components/Asset/RenderMeshData.h"
 #include "components/Interim/EffectSystem.h"
 #include "core/Hash.h"
 #include "core/Messaging/Message.h"
@@ -30,7 +31,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -109,8 +113,16 @@ TEST(ClientStartTest, TheFirstCallOnlyMountsTheUserFolderAndLaterCallsGoOnToTheM
 TEST(ClientStartTest, TheStartLoadsTheAssetDatabase)
 {
     {
+        // The text sources of data/ and the binaries the build writes for them, as scripts/run
+        // lays them out.
+        const auto built = [](const std::string& relative) {
+            std::ifstream in(std::string(MERCHANT_BINARY_DIR) + "/data/" + relative, std::ios::binary);
+            return std::pair<std::string, std::string>(
+                relative, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        };
         ClientHarness harness({ClientHarness::bundled("assets/invalid.xml"),
-                               ClientHarness::bundled("assets/particle.xml")});
+                               ClientHarness::bundled("assets/particle.xml"), built("meshes/invalid.mesh"),
+                               built("vertexbuffers/invalid_cube_0.vbuf"), built("indexbuffers/invalid_cube_0.ibuf")});
         ASSERT_TRUE(harness.start());
         Components::AssetDatabase* assets = harness.client->getAssetDatabase();
         ASSERT_NE(assets, nullptr);
@@ -123,6 +135,11 @@ TEST(ClientStartTest, TheStartLoadsTheAssetDatabase)
         EXPECT_STREQ(invalid->meshGroups[0].name, "invalid");
         ASSERT_EQ(invalid->meshGroups[0].meshes.size(), 1u);
         EXPECT_EQ(invalid->meshGroups[0].meshes[0].file, Core::hashString(0, "/meshes/invalid.mesh"));
+        const auto& cube = invalid->meshGroups[0].meshes[0].meshData;
+        ASSERT_TRUE(cube) << "the fallback's cube is read";
+        ASSERT_EQ(cube->nodes.size(), 1u);
+        ASSERT_EQ(cube->nodes[0].geometries.size(), 1u);
+        EXPECT_EQ(cube->nodes[0].geometries[0].mesh->device(), harness.device.get());
     }
     {
         ClientHarness harness;

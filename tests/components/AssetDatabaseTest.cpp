@@ -17,10 +17,12 @@
 #include "platform/kit/ArrayStreamWriter.h"
 #include "render/DeviceObjects/MaterialData.h"
 #include "render/DeviceObjects/StateSet.h"
+#include "render/IndexBuffer.h"
 #include "render/Mesh.h"
 #include "render/ParameterTypes.h"
 #include "render/Terrain.h"
 #include "render/Unit.h"
+#include "render/VertexBuffer.h"
 #include "render/VectorParameter.h"
 #include "render/ResourceFixture.h"
 #include "services/serialization/Archives/Binary/BinaryOutArchive.h"
@@ -30,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -337,6 +340,16 @@ TEST_F(AssetDatabaseTest, TheBundledAssetsLoadWithTheFallbackCubeInItsFlatMateri
         ++files;
     }
     ASSERT_GT(files, 0u);
+    // The binaries the build writes beside them, as scripts/run copies them into the data folder.
+    const std::filesystem::path built = std::filesystem::path(MERCHANT_BINARY_DIR) / "data";
+    for (const char* binaries : {"meshes", "vertexbuffers", "indexbuffers"}) {
+        ASSERT_TRUE(std::filesystem::is_directory(built / binaries)) << "the build writes " << binaries;
+        for (const auto& entry : std::filesystem::directory_iterator(built / binaries)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            addFileIn(std::string("/") + binaries, entry.path().filename().string(),
+                      std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        }
+    }
 
     AssetDatabase& assets = loadedDatabase();
     EXPECT_EQ(assets.assetCount(), files) << "every bundled file is one asset of its own name";
@@ -354,7 +367,25 @@ TEST_F(AssetDatabaseTest, TheBundledAssetsLoadWithTheFallbackCubeInItsFlatMateri
     ASSERT_EQ(cube.meshes.size(), 1u);
     EXPECT_EQ(cube.meshes[0].kind, AssetMesh::RenderMesh);
     EXPECT_EQ(cube.meshes[0].file, Core::hashString(0, "/meshes/invalid.mesh"));
-    EXPECT_TRUE(cube.meshes[0].absent) << "the cube's render mesh is not among the text sources";
+    // The generated cube: one node drawing 12 triangles over 24 vertices in the section "cube".
+    ASSERT_FALSE(cube.meshes[0].absent);
+    ASSERT_TRUE(cube.meshes[0].meshData);
+    const Components::RenderMeshData& cubeData = *cube.meshes[0].meshData;
+    ASSERT_EQ(cubeData.nodes.size(), 1u);
+    EXPECT_STREQ(cubeData.nodes[0].name, "cube");
+    EXPECT_EQ(cubeData.parents, std::vector<std::int32_t>{-1});
+    ASSERT_EQ(cubeData.transforms.size(), 1u);
+    EXPECT_EQ(cubeData.transforms[0], Components::StoredMatrix::identityTransform());
+    ASSERT_EQ(cubeData.nodes[0].sectionNames, std::vector<const char*>{intern("cube")});
+    ASSERT_EQ(cubeData.nodes[0].geometries.size(), 1u);
+    Render::Mesh& geometry = *cubeData.nodes[0].geometries[0].mesh;
+    EXPECT_EQ(geometry.device(), device.get());
+    EXPECT_EQ(geometry.parts(), (std::vector<Render::Mesh::Part>{{0, 12, 0, 24}}));
+    ASSERT_TRUE(tickUntil([&] { return geometry.isReady(); })) << "its buffers load";
+    EXPECT_EQ(geometry.stream(0)->size(), 24u * geometry.stream(0)->stride());
+    EXPECT_EQ(geometry.stream(0)->bounds(),
+              (std::array<float, 8>{-0.5f, -0.5f, -0.5f, 0.0f, 0.5f, 0.5f, 0.5f, 0.0f}));
+    EXPECT_EQ(geometry.indexBuffer()->size(), 36u * sizeof(std::uint16_t));
     ASSERT_EQ(cube.materials.size(), 1u);
     EXPECT_EQ(cube.materials[0].section, intern("cube"));
     EXPECT_EQ(cube.materials[0].shader, intern("/materials/flat.mat"));

@@ -1,11 +1,15 @@
 // assetgen [--out DIR]: authors the text sources of the scene's assets below DIR (default
 // "data"), laid out as the file tree sees them: the asset definitions and their material sources,
-// the particle-effect sources and the effect-system settings. Files whose text is unchanged are
-// not rewritten.
+// the particle-effect sources and the effect-system settings.
+// assetgen --binaries DIR: writes the binary files the sources name below DIR instead: the
+// render meshes with their vertex and index buffers.
+// Files whose contents are unchanged are not rewritten.
 #include "AssetFiles.h"
 #include "EffectFiles.h"
+#include "MeshFiles.h"
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -39,26 +43,43 @@ bool writeFile(const fs::path& path, const std::string& text)
 int main(int argc, char** argv)
 {
     fs::path out = "data";
+    bool binaries = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--out" && i + 1 < argc) {
             out = argv[++i];
+        } else if (argument == "--binaries" && i + 1 < argc) {
+            out = argv[++i];
+            binaries = true;
         } else {
-            std::fprintf(stderr, "usage: assetgen [--out DIR]\n");
+            std::fprintf(stderr, "usage: assetgen [--out DIR | --binaries DIR]\n");
             return 2;
         }
     }
     std::map<fs::path, std::string> files;
-    for (const auto& [path, text] : Assetgen::assetSources()) {
-        files[out / path] = text;
+    if (binaries) {
+        try {
+            for (const Assetgen::MeshSource& mesh : Assetgen::renderMeshes()) {
+                for (const auto& [path, bytes] : Assetgen::meshFiles(mesh)) {
+                    files[out / path] = std::string(bytes.begin(), bytes.end());
+                }
+            }
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "assetgen: %s\n", error.what());
+            return 1;
+        }
+    } else {
+        for (const auto& [path, text] : Assetgen::assetSources()) {
+            files[out / path] = text;
+        }
+        for (const auto& [path, text] : Assetgen::materialSources()) {
+            files[out / path] = text;
+        }
+        for (const auto& [path, text] : Assetgen::effectSources()) {
+            files[out / path] = text;
+        }
+        files[out / "ini" / "effects.ini"] = Assetgen::effectsIni();
     }
-    for (const auto& [path, text] : Assetgen::materialSources()) {
-        files[out / path] = text;
-    }
-    for (const auto& [path, text] : Assetgen::effectSources()) {
-        files[out / path] = text;
-    }
-    files[out / "ini" / "effects.ini"] = Assetgen::effectsIni();
     for (const auto& [path, text] : files) {
         if (!writeFile(path, text)) {
             std::fprintf(stderr, "assetgen: cannot write %s\n", path.string().c_str());

@@ -1,0 +1,293 @@
+// The render-mesh files are written through the project's own type library and archive, with
+// records laid out field by field as the game's mesh classes store them (the same type names,
+// versions and field lists), and the buffers through the render library's buffer forms. The
+// test that reads the generated files back with the game's readers keeps the two in step.
+#include "MeshFiles.h"
+
+#include "components/Asset/RenderMeshData.h"
+#include "components/Asset/StoredMatrix.h"
+#include "core/Hash.h"
+#include "core/RefPtr.h"
+#include "core/ReferencedObject.h"
+#include "platform/kit/ArrayStreamWriter.h"
+#include "platform/render/D3d9.h"
+#include "render/Mesh.h"
+#include "render/Resources/BufferForms.h"
+#include "services/serialization/Archives/Binary/BinaryOutArchive.h"
+#include "services/serialization/Fields.h"
+#include "services/serialization/TypeInfo.h"
+#include "services/serialization/TypeLibrary.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace Assetgen {
+
+namespace {
+
+// Channel codes: the declaration type in the low byte, the usage in the high byte.
+constexpr std::uint16_t kPositionChannel = D3DDECLTYPE_FLOAT3 | (0u << 8);
+constexpr std::uint16_t kNormalChannel = D3DDECLTYPE_FLOAT3 | (3u << 8);
+constexpr std::uint16_t kTexCoordChannel = D3DDECLTYPE_FLOAT2 | (5u << 8);
+static_assert(sizeof(MeshVertex) == 32);
+
+// The archive's import 1: the device every geometry names as its owner.
+class DeviceImport : public Core::ReferencedObject {};
+
+// A geometry as the device's meshes store it: primitive type, draw ranges, the owner, then the
+// path hashes of its vertex streams and of its index buffer.
+class StoredMesh : public Core::ReferencedObject {
+public:
+    static constexpr const char* kTypeName = Render::Mesh::kTypeName;
+    static constexpr std::uint32_t kTypeVersion = 1;
+    using FieldOwner = StoredMesh;
+
+    std::uint32_t primitiveType = Render::Mesh::kTriangleList;
+    std::vector<Render::Mesh::Part> parts;
+    DeviceImport* device = nullptr;
+    std::vector<std::uint32_t> streamKeys;
+    std::uint32_t indexKey = 0;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.field(self.primitiveType, self.parts);
+        v.version(0);
+        v.owner(self, self.device);
+        v.field(self.streamKeys, self.indexKey);
+    }
+};
+
+// A render-mesh file's record, in the field order of the game's render-mesh data.
+class StoredRenderMesh : public Core::ReferencedObject {
+public:
+    static constexpr const char* kTypeName = Components::RenderMeshData::kTypeName;
+    static constexpr std::uint32_t kTypeVersion = Components::RenderMeshData::kTypeVersion;
+    using FieldOwner = StoredRenderMesh;
+
+    struct Geometry {
+        Core::RefPtr<StoredMesh> mesh;
+
+        template <class Self, class V>
+        static void fields(Self& self, V& v, std::uint32_t)
+        {
+            v.reference(self.mesh);
+        }
+    };
+
+    struct Node {
+        std::int32_t transformIndex = -1;
+        std::int32_t skinIndex = -1;
+        const char* name = "";
+        std::vector<Geometry> geometries;
+        std::vector<const char*> sectionNames;
+
+        template <class Self, class V>
+        static void fields(Self& self, V& v, std::uint32_t)
+        {
+            v.field(self.transformIndex, self.skinIndex);
+            v.as(self.name, Serialization::Stored<Serialization::CountedText>{});
+            v.field(self.geometries);
+            if constexpr (V::kLoads) {
+                self.sectionNames.assign(self.geometries.size(), nullptr);
+            }
+            for (auto& section : self.sectionNames) {
+                v.as(section, Serialization::Stored<Serialization::CountedText>{});
+            }
+        }
+    };
+
+    std::vector<Node> nodes;
+    std::vector<Components::StoredMatrix> transforms;
+    std::vector<std::int32_t> parents;
+    std::vector<Components::RenderMeshData::MeshSkin> skins;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.field(self.nodes, self.transforms, self.parents, self.skins);
+    }
+};
+
+// The writer's own type library, standing in as the process's while a file is written.
+class WriterTypes {
+public:
+    WriterTypes() : m_library(Core::makeRef<Serialization::TypeLibrary>())
+    {
+        m_library->registerType<StoredMesh>();
+        m_library->registerType<StoredRenderMesh>();
+        m_previous = Serialization::TypeLibrary::instance();
+        if (m_previous != nullptr) {
+            m_previous->addReference();
+        }
+        Serialization::TypeLibrary::replaceInstance(m_library.get());
+    }
+    ~WriterTypes()
+    {
+        Serialization::TypeLibrary::replaceInstance(m_previous);
+        if (m_previous != nullptr) {
+            m_previous->removeReference();
+        }
+    }
+    WriterTypes(const WriterTypes&) = delete;
+    WriterTypes& operator=(const WriterTypes&) = delete;
+
+    Serialization::TypeLibrary& library() { return *m_library; }
+
+private:
+    Core::RefPtr<Serialization::TypeLibrary> m_library;
+    Serialization::TypeLibrary* m_previous = nullptr;
+};
+
+std::vector<char> vertexFile(const std::vector<MeshVertex>& vertices)
+{
+    Render::VertexBufferForm form;
+    form.description.Format = D3DFMT_UNKNOWN;
+    form.description.Type = D3DRTYPE_VERTEXBUFFER;
+    form.description.Usage = D3DUSAGE_WRITEONLY;
+    form.description.Pool = D3DPOOL_MANAGED;
+    form.description.Size = static_cast<std::uint32_t>(vertices.size() * sizeof(MeshVertex));
+    form.description.FVF = 0;
+    constexpr float kHuge = std::numeric_limits<float>::max();
+    form.bounds = {kHuge, kHuge, kHuge, 0.0f, -kHuge, -kHuge, -kHuge, 0.0f};
+    for (const MeshVertex& vertex : vertices) {
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            form.bounds[axis] = std::min(form.bounds[axis], vertex.position[axis]);
+            form.bounds[4 + axis] = std::max(form.bounds[4 + axis], vertex.position[axis]);
+        }
+    }
+    form.channels = {kPositionChannel, kNormalChannel, kTexCoordChannel};
+    form.stride = sizeof(MeshVertex);
+    std::vector<char> bytes;
+    form.write(bytes, vertices.data());
+    return bytes;
+}
+
+std::vector<char> indexFile(const std::vector<std::uint16_t>& indices)
+{
+    Render::IndexBufferForm form;
+    form.description.Format = D3DFMT_INDEX16;
+    form.description.Type = D3DRTYPE_INDEXBUFFER;
+    form.description.Usage = D3DUSAGE_WRITEONLY;
+    form.description.Pool = D3DPOOL_MANAGED;
+    form.description.Size = static_cast<std::uint32_t>(indices.size() * sizeof(std::uint16_t));
+    std::vector<char> bytes;
+    form.write(bytes, indices.data());
+    return bytes;
+}
+
+// The stored matrix of a local matrix: the kit's rows are the file's columns, so the values go
+// across as they stand.
+Components::StoredMatrix stored(const kit::Matrix4& local)
+{
+    Components::StoredMatrix matrix;
+    matrix.values = local;
+    return matrix;
+}
+
+} // namespace
+
+kit::Matrix4 MeshNode::identity() { return Components::StoredMatrix::identityTransform().values; }
+
+MeshGeometry box(const std::string& section, const float centre[3], const float halfExtents[3])
+{
+    MeshGeometry geometry;
+    geometry.section = section;
+    // Per face: the axis of its normal, the sign, and the two axes spanning it (counter-clockwise
+    // seen from outside).
+    struct Face {
+        int axis;
+        float sign;
+        int u;
+        int v;
+    };
+    constexpr Face kFaces[] = {{0, 1.0f, 1, 2}, {0, -1.0f, 2, 1}, {1, 1.0f, 2, 0},
+                               {1, -1.0f, 0, 2}, {2, 1.0f, 0, 1}, {2, -1.0f, 1, 0}};
+    constexpr float kCorners[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+    for (const Face& face : kFaces) {
+        const auto first = static_cast<std::uint16_t>(geometry.vertices.size());
+        for (const auto& corner : kCorners) {
+            MeshVertex vertex{};
+            vertex.position[face.axis] = centre[face.axis] + face.sign * halfExtents[face.axis];
+            vertex.position[face.u] = centre[face.u] + corner[0] * halfExtents[face.u];
+            vertex.position[face.v] = centre[face.v] + corner[1] * halfExtents[face.v];
+            vertex.normal[face.axis] = face.sign;
+            vertex.uv[0] = (corner[0] + 1.0f) * 0.5f;
+            vertex.uv[1] = (corner[1] + 1.0f) * 0.5f;
+            geometry.vertices.push_back(vertex);
+        }
+        for (const std::uint16_t index : {0, 1, 2, 0, 2, 3}) {
+            geometry.indices.push_back(static_cast<std::uint16_t>(first + index));
+        }
+    }
+    return geometry;
+}
+
+std::vector<MeshSource> renderMeshes()
+{
+    std::vector<MeshSource> meshes;
+    // The fallback asset's unit cube about the origin, in its one section.
+    {
+        constexpr float kCentre[3] = {0.0f, 0.0f, 0.0f};
+        constexpr float kHalf[3] = {0.5f, 0.5f, 0.5f};
+        MeshSource invalid{"invalid", {}};
+        MeshNode cube;
+        cube.name = "cube";
+        cube.geometries.push_back(box("cube", kCentre, kHalf));
+        invalid.nodes.push_back(std::move(cube));
+        meshes.push_back(std::move(invalid));
+    }
+    return meshes;
+}
+
+std::vector<std::pair<std::string, std::vector<char>>> meshFiles(const MeshSource& mesh)
+{
+    std::vector<std::pair<std::string, std::vector<char>>> files;
+    files.emplace_back("meshes/" + mesh.name + ".mesh", std::vector<char>());
+
+    WriterTypes types;
+    const auto device = Core::makeRef<DeviceImport>();
+    const auto record = Core::makeRef<StoredRenderMesh>();
+    for (std::size_t n = 0; n < mesh.nodes.size(); ++n) {
+        const MeshNode& source = mesh.nodes[n];
+        if (source.parent >= static_cast<std::int32_t>(n) || source.parent < -1) {
+            throw std::invalid_argument("mesh " + mesh.name + ": node " + source.name + " comes before its parent");
+        }
+        StoredRenderMesh::Node node;
+        node.transformIndex = static_cast<std::int32_t>(record->transforms.size());
+        node.name = source.name.c_str();
+        record->transforms.push_back(stored(source.local));
+        record->parents.push_back(source.parent);
+        for (std::size_t g = 0; g < source.geometries.size(); ++g) {
+            const MeshGeometry& geometry = source.geometries[g];
+            const std::string stem = mesh.name + "_" + source.name + "_" + std::to_string(g);
+            const std::string vertexPath = "vertexbuffers/" + stem + ".vbuf";
+            const std::string indexPath = "indexbuffers/" + stem + ".ibuf";
+            files.emplace_back(vertexPath, vertexFile(geometry.vertices));
+            files.emplace_back(indexPath, indexFile(geometry.indices));
+
+            const auto stored = Core::makeRef<StoredMesh>();
+            stored->device = device.get();
+            stored->parts.push_back({0, static_cast<std::uint32_t>(geometry.indices.size() / 3), 0,
+                                     static_cast<std::uint32_t>(geometry.vertices.size())});
+            stored->streamKeys.push_back(Core::hashString(0, ("/" + vertexPath).c_str()));
+            stored->indexKey = Core::hashString(0, ("/" + indexPath).c_str());
+            node.geometries.push_back({stored});
+            node.sectionNames.push_back(geometry.section.c_str());
+        }
+        record->nodes.push_back(std::move(node));
+    }
+
+    std::vector<std::uint8_t> bytes;
+    {
+        kit::ArrayStreamWriter stream(bytes);
+        Serialization::BinaryOutArchive out(stream);
+        out.registerImport(device.get());
+        types.library().saveConstruct(out, record.get());
+    }
+    files.front().second.assign(bytes.begin(), bytes.end());
+    return files;
+}
+
+} // namespace Assetgen

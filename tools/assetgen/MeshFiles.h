@@ -1,0 +1,56 @@
+#pragma once
+// The binary files of the scene's meshes: each render-mesh file ("meshes/<name>.mesh") with the
+// vertex and index buffers its geometries draw ("vertexbuffers/…", "indexbuffers/…"), written
+// through the same archive forms the game reads them with.
+#include "platform/kit/Matrix4.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Assetgen {
+
+// One vertex as the generated buffers hold it: position, normal, texture coordinates.
+struct MeshVertex {
+    float position[3];
+    float normal[3];
+    float uv[2];
+};
+
+// A triangle list drawn in one material section of the asset.
+struct MeshGeometry {
+    std::string section;
+    std::vector<MeshVertex> vertices;
+    std::vector<std::uint16_t> indices;
+};
+
+// A scene node: its local matrix (row vectors, the kit's form), its parent (a node before it,
+// or -1) and the geometries it draws.
+struct MeshNode {
+    std::string name;
+    std::int32_t parent = -1;
+    kit::Matrix4 local = identity();
+    std::vector<MeshGeometry> geometries;
+
+    static kit::Matrix4 identity();
+};
+
+// One render mesh by its name: "meshes/<name>.mesh".
+struct MeshSource {
+    std::string name;
+    std::vector<MeshNode> nodes;
+};
+
+// The axis-aligned box of the half extents about the centre, with outward normals, in the
+// section.
+MeshGeometry box(const std::string& section, const float centre[3], const float halfExtents[3]);
+
+// Every render mesh the assets draw.
+std::vector<MeshSource> renderMeshes();
+
+// The files of one render mesh by their paths below the data folder: the mesh file, then its
+// buffers.
+std::vector<std::pair<std::string, std::vector<char>>> meshFiles(const MeshSource& mesh);
+
+} // namespace Assetgen
