@@ -122,7 +122,8 @@ TEST(ClientStartTest, TheStartLoadsTheAssetDatabase)
         };
         ClientHarness harness({ClientHarness::bundled("assets/invalid.xml"),
                                ClientHarness::bundled("assets/particle.xml"), built("meshes/invalid.mesh"),
-                               built("vertexbuffers/invalid_cube_0.vbuf"), built("indexbuffers/invalid_cube_0.ibuf")});
+                               built("meshes/invalid.pick"), built("vertexbuffers/invalid_cube_0.vbuf"),
+                               built("indexbuffers/invalid_cube_0.ibuf")});
         ASSERT_TRUE(harness.start());
         Components::AssetDatabase* assets = harness.client->getAssetDatabase();
         ASSERT_NE(assets, nullptr);
@@ -133,7 +134,7 @@ TEST(ClientStartTest, TheStartLoadsTheAssetDatabase)
         EXPECT_STREQ(invalid->name(), "invalid");
         ASSERT_EQ(invalid->meshGroups.size(), 1u);
         EXPECT_STREQ(invalid->meshGroups[0].name, "invalid");
-        ASSERT_EQ(invalid->meshGroups[0].meshes.size(), 1u);
+        ASSERT_EQ(invalid->meshGroups[0].meshes.size(), 2u);
         EXPECT_EQ(invalid->meshGroups[0].meshes[0].file, Core::hashString(0, "/meshes/invalid.mesh"));
         const auto& cube = invalid->meshGroups[0].meshes[0].meshData;
         ASSERT_TRUE(cube) << "the fallback's cube is read";

@@ -5,6 +5,7 @@
 #include "components/Asset/Asset.h"
 #include "components/Asset/AssetDatabase.h"
 #include "components/Asset/RenderMeshData.h"
+#include "components/MeshDataManager.h"
 #include "components/SoundComponent.h"
 #include "core/Hash.h"
 #include "core/RefPtr.h"
@@ -24,6 +25,7 @@
 #include "render/Unit.h"
 #include "render/VertexBuffer.h"
 #include "render/VectorParameter.h"
+#include "render/Visibility/MeshData.h"
 #include "render/ResourceFixture.h"
 #include "services/serialization/Archives/Binary/BinaryOutArchive.h"
 #include "services/serialization/TypeLibrary.h"
@@ -265,6 +267,70 @@ TEST_F(AssetDatabaseTest, RenderMeshesAreReadWithTheDeviceAsImportOneAndMissingO
     EXPECT_FALSE(meshes[2].meshData);
 }
 
+TEST_F(AssetDatabaseTest, TheMeshDataManagerReadsOnePickObjectPerFile)
+{
+    const auto manager = Core::makeRef<Components::MeshDataManager>();
+    const auto archived = [](const Core::ReferencedObject* object) {
+        std::vector<std::uint8_t> bytes;
+        {
+            kit::ArrayStreamWriter stream(bytes);
+            Serialization::BinaryOutArchive out(stream);
+            Serialization::TypeLibrary::instance()->saveConstruct(out, object);
+        }
+        return std::vector<char>(bytes.begin(), bytes.end());
+    };
+    const auto triangle = Core::makeRef<Visibility::MeshData>();
+    triangle->setPositions({0, 0, 0, 1, 0, 0, 0, 1, 0}, 12);
+    triangle->setIndices({0, 1, 2});
+    const std::vector<char> bytes = archived(triangle.get());
+    const std::uint32_t one = addFileIn("/meshes", "one.pick", bytes);
+    const std::uint32_t none = addFileIn("/meshes", "none.pick", archived(nullptr));
+
+    EXPECT_FALSE(manager->getResource(Core::hashString(0, "/meshes/absent.pick"))) << "no file, no resource";
+    const auto read = manager->getResource(one);
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read->meshData()) << "nothing before the load";
+    ASSERT_TRUE(read->requestLoad());
+    ASSERT_TRUE(tickUntil([&] { return read->isLoaded(); }));
+    ASSERT_TRUE(read->meshData());
+    EXPECT_EQ(read->meshData()->indices(), (std::vector<std::uint16_t>{0, 1, 2}));
+    EXPECT_EQ(read->meshData()->vertexCount(), 3u);
+
+    // The null entry loads nothing; the resource ends failed.
+    const auto empty = manager->getResource(none);
+    ASSERT_TRUE(empty);
+    ASSERT_TRUE(empty->requestLoad());
+    ASSERT_TRUE(tickUntil([&] { return empty->hasFailed(); }));
+    EXPECT_FALSE(empty->meshData());
+}
+
+using MeshDataManagerDeathTest = AssetDatabaseTest;
+
+TEST_F(MeshDataManagerDeathTest, CutPickBytesAreAFatalReport)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto manager = Core::makeRef<Components::MeshDataManager>();
+    const auto triangle = Core::makeRef<Visibility::MeshData>();
+    triangle->setPositions({0, 0, 0, 1, 0, 0, 0, 1, 0}, 12);
+    triangle->setIndices({0, 1, 2});
+    std::vector<std::uint8_t> bytes;
+    {
+        kit::ArrayStreamWriter stream(bytes);
+        Serialization::BinaryOutArchive out(stream);
+        Serialization::TypeLibrary::instance()->saveConstruct(out, triangle.get());
+    }
+    // Damaged data ends in a report, never in a read past the bytes.
+    const std::uint32_t cut =
+        addFileIn("/meshes", "cut.pick", std::vector<char>(bytes.begin(), bytes.begin() + bytes.size() / 2));
+    EXPECT_DEATH(
+        {
+            const auto damaged = manager->getResource(cut);
+            damaged->requestLoad();
+            tickUntil([&] { return damaged->isLoaded() || damaged->hasFailed(); });
+        },
+        "loadBinary failed|Visibility::MeshData");
+}
+
 TEST_F(AssetDatabaseTest, AMaterialUnitCarriesItsMaterialAndParameters)
 {
     const auto asset = [&] {
@@ -364,7 +430,7 @@ TEST_F(AssetDatabaseTest, TheBundledAssetsLoadWithTheFallbackCubeInItsFlatMateri
     ASSERT_EQ(invalid->meshGroups.size(), 1u);
     const auto& cube = invalid->meshGroups[0];
     EXPECT_EQ(cube.name, intern("invalid"));
-    ASSERT_EQ(cube.meshes.size(), 1u);
+    ASSERT_EQ(cube.meshes.size(), 2u);
     EXPECT_EQ(cube.meshes[0].kind, AssetMesh::RenderMesh);
     EXPECT_EQ(cube.meshes[0].file, Core::hashString(0, "/meshes/invalid.mesh"));
     // The generated cube: one node drawing 12 triangles over 24 vertices in the section "cube".
@@ -386,6 +452,16 @@ TEST_F(AssetDatabaseTest, TheBundledAssetsLoadWithTheFallbackCubeInItsFlatMateri
     EXPECT_EQ(geometry.stream(0)->bounds(),
               (std::array<float, 8>{-0.5f, -0.5f, -0.5f, 0.0f, 0.5f, 0.5f, 0.5f, 0.0f}));
     EXPECT_EQ(geometry.indexBuffer()->size(), 36u * sizeof(std::uint16_t));
+    // Picked by the cube's faces, through the mesh-data manager.
+    EXPECT_EQ(cube.meshes[1].kind, AssetMesh::PickingMesh);
+    EXPECT_EQ(cube.meshes[1].file, Core::hashString(0, "/meshes/invalid.pick"));
+    ASSERT_TRUE(cube.meshes[1].pickResource);
+    ASSERT_TRUE(tickUntil([&] { return cube.meshes[1].pickResource->isLoaded(); }));
+    const Core::RefPtr<Visibility::MeshData> faces = cube.meshes[1].pickResource->meshData();
+    ASSERT_TRUE(faces);
+    EXPECT_EQ(faces->vertexCount(), 24u);
+    EXPECT_EQ(faces->indices().size(), 36u);
+    EXPECT_EQ(faces->bounds(), (Visibility::Aabb{{-0.5f, -0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 0.5f, 0.0f}}));
     ASSERT_EQ(cube.materials.size(), 1u);
     EXPECT_EQ(cube.materials[0].section, intern("cube"));
     EXPECT_EQ(cube.materials[0].shader, intern("/materials/flat.mat"));

@@ -52,10 +52,11 @@ std::string materialPath(const char* name) { return std::string("/materials/") +
 std::string invalidAsset()
 {
     XmlText x;
-    x.comment("The fallback for every asset the database lacks: a unit cube in the flat material.");
+    x.comment("The fallback for every asset the database lacks: a unit cube in the flat material, picked by its faces.");
     x.open("Asset", {{"name", "invalid"}});
     x.open("MeshGroup", {{"name", "invalid"}});
     x.leaf("Mesh", {{"name", kInvalidMeshPath}, {"type", "mesh"}});
+    x.leaf("Mesh", {{"name", kInvalidPickPath}, {"type", "pick"}});
     x.leaf("Material", {{"section", "cube"}, {"shader", materialPath("flat")}, {"buckets", "0"}});
     x.close();
     x.close();

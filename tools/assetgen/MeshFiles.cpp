@@ -13,6 +13,7 @@
 #include "platform/render/D3d9.h"
 #include "render/Mesh.h"
 #include "render/Resources/BufferForms.h"
+#include "render/Visibility/MeshData.h"
 #include "services/serialization/Archives/Binary/BinaryOutArchive.h"
 #include "services/serialization/Fields.h"
 #include "services/serialization/TypeInfo.h"
@@ -117,6 +118,7 @@ public:
     {
         m_library->registerType<StoredMesh>();
         m_library->registerType<StoredRenderMesh>();
+        m_library->registerType<Visibility::MeshData>();
         m_previous = Serialization::TypeLibrary::instance();
         if (m_previous != nullptr) {
             m_previous->addReference();
@@ -186,6 +188,64 @@ Components::StoredMatrix stored(const kit::Matrix4& local)
     return matrix;
 }
 
+// A node's matrix to the mesh's space: its local matrix after its parents' (row vectors).
+kit::Matrix4 meshSpace(const MeshSource& mesh, std::size_t node)
+{
+    kit::Matrix4 matrix = mesh.nodes[node].local;
+    for (std::int32_t parent = mesh.nodes[node].parent; parent >= 0; parent = mesh.nodes[parent].parent) {
+        matrix = kit::multiply4(matrix, mesh.nodes[parent].local);
+    }
+    return matrix;
+}
+
+std::vector<std::uint8_t> archived(WriterTypes& types, DeviceImport* device, const Core::ReferencedObject& object)
+{
+    std::vector<std::uint8_t> bytes;
+    kit::ArrayStreamWriter stream(bytes);
+    Serialization::BinaryOutArchive out(stream);
+    if (device != nullptr) {
+        out.registerImport(device);
+    }
+    types.library().saveConstruct(out, &object);
+    return bytes;
+}
+
+// The triangles of every geometry of the mesh in the mesh's space, with their box.
+std::vector<char> pickFile(WriterTypes& types, const MeshSource& mesh)
+{
+    std::vector<float> positions;
+    std::vector<std::uint16_t> indices;
+    Visibility::Aabb bounds = Visibility::Aabb::empty();
+    for (std::size_t n = 0; n < mesh.nodes.size(); ++n) {
+        const kit::Matrix4 toMesh = meshSpace(mesh, n);
+        for (const MeshGeometry& geometry : mesh.nodes[n].geometries) {
+            const std::size_t first = positions.size() / 3;
+            if (first + geometry.vertices.size() > 0x10000) {
+                throw std::invalid_argument("mesh " + mesh.name + ": too many vertices to pick");
+            }
+            for (const MeshVertex& vertex : geometry.vertices) {
+                const float* p = vertex.position;
+                const Visibility::Vector4 at{p[0] * toMesh[0] + p[1] * toMesh[4] + p[2] * toMesh[8] + toMesh[12],
+                                             p[0] * toMesh[1] + p[1] * toMesh[5] + p[2] * toMesh[9] + toMesh[13],
+                                             p[0] * toMesh[2] + p[1] * toMesh[6] + p[2] * toMesh[10] + toMesh[14],
+                                             0.0f};
+                positions.insert(positions.end(), {at.x, at.y, at.z});
+                bounds.min = {std::min(bounds.min.x, at.x), std::min(bounds.min.y, at.y), std::min(bounds.min.z, at.z), 0.0f};
+                bounds.max = {std::max(bounds.max.x, at.x), std::max(bounds.max.y, at.y), std::max(bounds.max.z, at.z), 0.0f};
+            }
+            for (const std::uint16_t index : geometry.indices) {
+                indices.push_back(static_cast<std::uint16_t>(first + index));
+            }
+        }
+    }
+    const auto data = Core::makeRef<Visibility::MeshData>();
+    data->setPositions(std::move(positions), 12);
+    data->setIndices(std::move(indices));
+    data->setBounds(bounds);
+    const std::vector<std::uint8_t> bytes = archived(types, nullptr, *data);
+    return std::vector<char>(bytes.begin(), bytes.end());
+}
+
 } // namespace
 
 kit::Matrix4 MeshNode::identity() { return Components::StoredMatrix::identityTransform().values; }
@@ -231,7 +291,7 @@ std::vector<MeshSource> renderMeshes()
     {
         constexpr float kCentre[3] = {0.0f, 0.0f, 0.0f};
         constexpr float kHalf[3] = {0.5f, 0.5f, 0.5f};
-        MeshSource invalid{"invalid", {}};
+        MeshSource invalid{"invalid", {}, true};
         MeshNode cube;
         cube.name = "cube";
         cube.geometries.push_back(box("cube", kCentre, kHalf));
@@ -279,14 +339,11 @@ std::vector<std::pair<std::string, std::vector<char>>> meshFiles(const MeshSourc
         record->nodes.push_back(std::move(node));
     }
 
-    std::vector<std::uint8_t> bytes;
-    {
-        kit::ArrayStreamWriter stream(bytes);
-        Serialization::BinaryOutArchive out(stream);
-        out.registerImport(device.get());
-        types.library().saveConstruct(out, record.get());
-    }
+    const std::vector<std::uint8_t> bytes = archived(types, device.get(), *record);
     files.front().second.assign(bytes.begin(), bytes.end());
+    if (mesh.pickable) {
+        files.emplace_back("meshes/" + mesh.name + ".pick", pickFile(types, mesh));
+    }
     return files;
 }
 

@@ -36,10 +36,12 @@ struct MeshNode {
     static kit::Matrix4 identity();
 };
 
-// One render mesh by its name: "meshes/<name>.mesh".
+// One render mesh by its name: "meshes/<name>.mesh". With `pickable`, the picking triangles of
+// all its geometries, in the mesh's space, go to "meshes/<name>.pick" beside it.
 struct MeshSource {
     std::string name;
     std::vector<MeshNode> nodes;
+    bool pickable = false;
 };
 
 // The axis-aligned box of the half extents about the centre, with outward normals, in the
@@ -50,7 +52,7 @@ MeshGeometry box(const std::string& section, const float centre[3], const float 
 std::vector<MeshSource> renderMeshes();
 
 // The files of one render mesh by their paths below the data folder: the mesh file, then its
-// buffers.
+// buffers, then its picking triangles.
 std::vector<std::pair<std::string, std::vector<char>>> meshFiles(const MeshSource& mesh);
 
 } // namespace Assetgen
