@@ -36,11 +36,13 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -393,7 +395,7 @@ TEST_F(AssetDatabaseTest, ASoundComponentHoldsTheGroupsEventsThenItsSounds)
     EXPECT_EQ(group->sounds[0].first, intern("ring"));
 }
 
-TEST_F(AssetDatabaseTest, TheBundledAssetsLoadWithTheFallbackCubeInItsFlatMaterial)
+TEST_F(AssetDatabaseTest, TheBundledAssetsLoadWithTheMeshesTheBuildWrites)
 {
     // The committed asset files, mounted as the client mounts the data folder's "/assets".
     RecordedReports reports;
@@ -477,6 +479,43 @@ TEST_F(AssetDatabaseTest, TheBundledAssetsLoadWithTheFallbackCubeInItsFlatMateri
     EXPECT_TRUE(particle->meshGroups[0].meshes.empty());
     ASSERT_EQ(particle->meshGroups[0].materials.size(), 1u);
     EXPECT_EQ(particle->meshGroups[0].materials[0].shader, intern("/materials/particle.mat"));
+
+    // The world map: its ground node, then one node per town of the world at the town's cell,
+    // two world units a cell along x and −z, on the land's height.
+    std::vector<std::pair<unsigned, unsigned>> towns;
+    {
+        std::ifstream list(std::filesystem::path(MERCHANT_SOURCE_DIR) / "data" / "ini" / "townlist.ini");
+        std::string line;
+        unsigned index = 0;
+        unsigned x = 0;
+        unsigned y = 0;
+        while (std::getline(list, line)) {
+            if (std::sscanf(line.c_str(), "Town%u = %u,%u", &index, &x, &y) == 3) {
+                towns.emplace_back(x, y);
+            }
+        }
+    }
+    ASSERT_FALSE(towns.empty());
+    const auto worldMap = assets.asset("worldmapasset");
+    ASSERT_TRUE(worldMap);
+    ASSERT_EQ(worldMap->meshGroups.size(), 1u);
+    ASSERT_EQ(worldMap->meshGroups[0].meshes.size(), 1u);
+    const auto& ground = worldMap->meshGroups[0].meshes[0].meshData;
+    ASSERT_TRUE(ground);
+    ASSERT_EQ(ground->nodes.size(), 1 + towns.size());
+    EXPECT_EQ(ground->nodes[0].sectionNames,
+              (std::vector<const char*>{intern("sea"), intern("land"), intern("coast")}));
+    for (std::size_t i = 0; i < towns.size(); ++i) {
+        const auto& node = ground->nodes[1 + i];
+        char name[32];
+        std::snprintf(name, sizeof name, "town%02u", static_cast<unsigned>(i));
+        EXPECT_STREQ(node.name, name);
+        const kit::Matrix4& at = ground->transforms.at(static_cast<std::size_t>(node.transformIndex)).values;
+        EXPECT_EQ((std::array<float, 4>{at[12], at[13], at[14], at[15]}),
+                  (std::array<float, 4>{2.0f * static_cast<float>(towns[i].first), 1.0f,
+                                        -2.0f * static_cast<float>(towns[i].second), 1.0f}))
+            << name;
+    }
     EXPECT_FALSE(reports.said("fallback asset"));
 }
 

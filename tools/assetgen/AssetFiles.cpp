@@ -3,6 +3,7 @@
 // particle effects. Their materials use the default shader pair and the landed state blocks.
 #include "AssetFiles.h"
 
+#include "WorldMap.h"
 #include "XmlText.h"
 
 namespace Assetgen {
@@ -75,11 +76,28 @@ std::string particleAsset()
     return x.text();
 }
 
+std::string worldMapAsset()
+{
+    XmlText x;
+    x.comment("The world map: the sea, the land raised above it and the coast, with a node per town.");
+    x.open("Asset", {{"name", kWorldMapAsset}});
+    x.open("MeshGroup", {{"name", "worldmap"}});
+    x.leaf("Mesh", {{"name", kWorldMapMeshPath}, {"type", "mesh"}});
+    for (const char* section : kWorldMapSections) {
+        x.leaf("Material", {{"section", section}, {"shader", materialPath("flat")}, {"buckets", "0"}});
+    }
+    x.close();
+    x.close();
+    return x.text();
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> assetSources()
 {
-    return {{"assets/invalid.xml", invalidAsset()}, {"assets/particle.xml", particleAsset()}};
+    return {{"assets/invalid.xml", invalidAsset()},
+            {"assets/particle.xml", particleAsset()},
+            {std::string("assets/") + kWorldMapAsset + ".xml", worldMapAsset()}};
 }
 
 std::vector<std::pair<std::string, std::string>> materialSources()

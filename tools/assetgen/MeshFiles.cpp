@@ -254,8 +254,8 @@ MeshGeometry box(const std::string& section, const float centre[3], const float 
 {
     MeshGeometry geometry;
     geometry.section = section;
-    // Per face: the axis of its normal, the sign, and the two axes spanning it (counter-clockwise
-    // seen from outside).
+    // Per face: the axis of its normal, the sign, and the two axes spanning it, so that its
+    // corners run clockwise seen from outside in the device's left-handed space (front faces).
     struct Face {
         int axis;
         float sign;

@@ -1,12 +1,14 @@
 // assetgen [--out DIR]: authors the text sources of the scene's assets below DIR (default
 // "data"), laid out as the file tree sees them: the asset definitions and their material sources,
 // the particle-effect sources and the effect-system settings.
-// assetgen --binaries DIR: writes the binary files the sources name below DIR instead: the
-// render meshes with their vertex and index buffers.
+// assetgen --binaries DIR [--data SOURCES]: writes the binary files the sources name below DIR
+// instead: the render meshes with their vertex and index buffers and picking triangles, the
+// world map made from the data folder SOURCES (default "data").
 // Files whose contents are unchanged are not rewritten.
 #include "AssetFiles.h"
 #include "EffectFiles.h"
 #include "MeshFiles.h"
+#include "WorldMap.h"
 
 #include <cstdio>
 #include <exception>
@@ -15,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -43,6 +46,7 @@ bool writeFile(const fs::path& path, const std::string& text)
 int main(int argc, char** argv)
 {
     fs::path out = "data";
+    fs::path sources = "data";
     bool binaries = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -51,15 +55,24 @@ int main(int argc, char** argv)
         } else if (argument == "--binaries" && i + 1 < argc) {
             out = argv[++i];
             binaries = true;
+        } else if (argument == "--data" && i + 1 < argc) {
+            sources = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: assetgen [--out DIR | --binaries DIR]\n");
+            std::fprintf(stderr, "usage: assetgen [--out DIR | --binaries DIR [--data SOURCES]]\n");
             return 2;
         }
     }
     std::map<fs::path, std::string> files;
     if (binaries) {
         try {
-            for (const Assetgen::MeshSource& mesh : Assetgen::renderMeshes()) {
+            std::vector<Assetgen::MeshSource> meshes = Assetgen::renderMeshes();
+            std::string error;
+            meshes.push_back(Assetgen::worldMapMesh(sources, error));
+            if (!error.empty()) {
+                std::fprintf(stderr, "assetgen: %s\n", error.c_str());
+                return 1;
+            }
+            for (const Assetgen::MeshSource& mesh : meshes) {
                 for (const auto& [path, bytes] : Assetgen::meshFiles(mesh)) {
                     files[out / path] = std::string(bytes.begin(), bytes.end());
                 }

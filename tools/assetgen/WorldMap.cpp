@@ -1,0 +1,183 @@
+#include "WorldMap.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+namespace Assetgen {
+
+namespace {
+
+// Cells per side of one block of the mesh: a block is land when most of its cells are.
+constexpr std::uint32_t kBlock = 8;
+
+// The sea-map picture: land or water per cell, row 0 at the top.
+struct CellMap {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<bool> water;
+
+    bool isWater(std::uint32_t x, std::uint32_t y) const { return water[y * width + x]; }
+};
+
+std::uint32_t readLe(const std::vector<unsigned char>& bytes, std::size_t at, std::size_t size)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        value |= static_cast<std::uint32_t>(bytes[at + i]) << (8 * i);
+    }
+    return value;
+}
+
+// A 24-bit bottom-up bitmap: black, pure red, pure green and pure blue are water, any other
+// colour is land (the sea map's own reading of it).
+bool readCells(const std::filesystem::path& path, CellMap& map, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M' || readLe(bytes, 28, 2) != 24 ||
+        readLe(bytes, 30, 4) != 0) {
+        error = path.string() + ": not an uncompressed 24-bit bitmap";
+        return false;
+    }
+    const std::uint32_t offset = readLe(bytes, 10, 4);
+    map.width = readLe(bytes, 18, 4);
+    map.height = readLe(bytes, 22, 4);
+    const std::size_t rowBytes = (static_cast<std::size_t>(map.width) * 3 + 3) / 4 * 4;
+    if (map.width == 0 || map.height == 0 || map.width % kBlock != 0 || map.height % kBlock != 0 ||
+        offset + rowBytes * map.height > bytes.size()) {
+        error = path.string() + ": unexpected size";
+        return false;
+    }
+    map.water.assign(static_cast<std::size_t>(map.width) * map.height, false);
+    for (std::uint32_t y = 0; y < map.height; ++y) {
+        const std::size_t row = offset + rowBytes * (map.height - 1 - y);
+        for (std::uint32_t x = 0; x < map.width; ++x) {
+            const std::uint32_t b = bytes[row + 3 * x];
+            const std::uint32_t g = bytes[row + 3 * x + 1];
+            const std::uint32_t r = bytes[row + 3 * x + 2];
+            const std::uint32_t rgb = (r << 16) | (g << 8) | b;
+            map.water[y * map.width + x] = rgb == 0 || rgb == 0xFF0000 || rgb == 0x00FF00 || rgb == 0x0000FF;
+        }
+    }
+    return true;
+}
+
+// The towns' cells of "Town<i> = x,y,…" in the section [Data], in index order.
+bool readTowns(const std::filesystem::path& path, std::vector<std::pair<std::uint32_t, std::uint32_t>>& towns,
+               std::string& error)
+{
+    std::ifstream in(path);
+    if (!in) {
+        error = path.string() + ": cannot be read";
+        return false;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned index = 0;
+        unsigned x = 0;
+        unsigned y = 0;
+        if (std::sscanf(line.c_str(), "Town%u = %u,%u", &index, &x, &y) == 3) {
+            if (index != towns.size()) {
+                error = path.string() + ": towns out of order";
+                return false;
+            }
+            towns.emplace_back(x, y);
+        }
+    }
+    return true;
+}
+
+void addQuad(MeshGeometry& geometry, float x0, float z0, float x1, float z1, float y)
+{
+    const auto first = static_cast<std::uint16_t>(geometry.vertices.size());
+    const float corners[4][2] = {{x0, z0}, {x1, z0}, {x1, z1}, {x0, z1}};
+    for (const auto& corner : corners) {
+        MeshVertex vertex{};
+        vertex.position[0] = corner[0];
+        vertex.position[1] = y;
+        vertex.position[2] = corner[1];
+        vertex.normal[1] = 1.0f;
+        vertex.uv[0] = corner[0] == x0 ? 0.0f : 1.0f;
+        vertex.uv[1] = corner[1] == z0 ? 0.0f : 1.0f;
+        geometry.vertices.push_back(vertex);
+    }
+    // Front faces run clockwise as the device sees them: from above, with +z away from the eye
+    // (a left-handed space), the corners go from the far left to the far right and on.
+    for (const std::uint16_t index : {0, 1, 2, 0, 2, 3}) {
+        geometry.indices.push_back(static_cast<std::uint16_t>(first + index));
+    }
+}
+
+} // namespace
+
+MeshSource worldMapMesh(const std::filesystem::path& dataFolder, std::string& error)
+{
+    MeshSource mesh{"worldmap", {}, false};
+    CellMap cells;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> towns;
+    if (!readCells(dataFolder / "ini" / "map.bmp", cells, error) ||
+        !readTowns(dataFolder / "ini" / "townlist.ini", towns, error)) {
+        return mesh;
+    }
+    const std::uint32_t blocksX = cells.width / kBlock;
+    const std::uint32_t blocksY = cells.height / kBlock;
+    std::vector<bool> land(static_cast<std::size_t>(blocksX) * blocksY, false);
+    for (std::uint32_t by = 0; by < blocksY; ++by) {
+        for (std::uint32_t bx = 0; bx < blocksX; ++bx) {
+            std::uint32_t count = 0;
+            for (std::uint32_t y = 0; y < kBlock; ++y) {
+                for (std::uint32_t x = 0; x < kBlock; ++x) {
+                    count += cells.isWater(bx * kBlock + x, by * kBlock + y) ? 0 : 1;
+                }
+            }
+            land[by * blocksX + bx] = 2 * count > kBlock * kBlock;
+        }
+    }
+    const auto isLand = [&](std::int64_t bx, std::int64_t by) {
+        return bx >= 0 && by >= 0 && bx < blocksX && by < blocksY && land[by * blocksX + bx];
+    };
+
+    // Cell (x, y) lies at world (2x, −2y): the map runs along +x and −z.
+    const float unit = kWorldUnitsPerCell;
+    MeshNode ground;
+    ground.name = "worldmap";
+    MeshGeometry sea{kWorldMapSections[0], {}, {}};
+    addQuad(sea, 0.0f, 0.0f, unit * static_cast<float>(cells.width), -unit * static_cast<float>(cells.height), 0.0f);
+    MeshGeometry inland{kWorldMapSections[1], {}, {}};
+    MeshGeometry coast{kWorldMapSections[2], {}, {}};
+    for (std::uint32_t by = 0; by < blocksY; ++by) {
+        for (std::uint32_t bx = 0; bx < blocksX; ++bx) {
+            if (!isLand(bx, by)) {
+                continue;
+            }
+            bool shore = false;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    shore = shore || !isLand(static_cast<std::int64_t>(bx) + dx, static_cast<std::int64_t>(by) + dy);
+                }
+            }
+            const float x0 = unit * static_cast<float>(bx * kBlock);
+            const float z0 = -unit * static_cast<float>(by * kBlock);
+            addQuad(shore ? coast : inland, x0, z0, x0 + unit * kBlock, z0 - unit * kBlock, kLandHeight);
+        }
+    }
+    ground.geometries = {std::move(sea), std::move(inland), std::move(coast)};
+    mesh.nodes.push_back(std::move(ground));
+
+    for (std::size_t i = 0; i < towns.size(); ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "town%02u", static_cast<unsigned>(i));
+        MeshNode town;
+        town.name = name;
+        town.local = kit::Matrix4{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, unit * static_cast<float>(towns[i].first),
+                                  kLandHeight, -unit * static_cast<float>(towns[i].second), 1};
+        mesh.nodes.push_back(std::move(town));
+    }
+    return mesh;
+}
+
+} // namespace Assetgen
