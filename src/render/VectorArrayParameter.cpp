@@ -2,9 +2,9 @@
 
 namespace Render {
 
-Core::RefPtr<BaseParameter> VectorArrayParameter::clone() const {
-  return Core::RefPtr<BaseParameter>::adopt(
-      new VectorArrayParameter(m_name, std::span<const Vector4>(m_values)));
+Core::RefPtr<BaseParameter> VectorArrayParameter::clone() const
+{
+    return Core::RefPtr<BaseParameter>::adopt(new VectorArrayParameter(m_name, std::span<const Vector4>(m_values)));
 }
 
 } // namespace Render
