@@ -25,8 +25,7 @@ const kit::Matrix4& identityMatrix()
     return identity;
 }
 
-// The box the units' meshes give the visible component: stream boxes and node
-// positions.
+// The box the units' meshes give the visible component: stream boxes and node positions.
 struct Bounds {
     Visibility::Aabb box = Visibility::Aabb::empty();
     bool touched = false;
@@ -39,8 +38,7 @@ struct Bounds {
                    std::max(box.max.w, maximum[3])};
     }
 
-    // A unit whose mesh has a vertex stream: that stream's box and the node's
-    // position.
+    // A unit whose mesh has a vertex stream: that stream's box and the node's position.
     void add(const Render::Unit* unit, const kit::Matrix4& node)
     {
         const Render::Mesh* mesh = unit != nullptr ? unit->mesh() : nullptr;
@@ -56,8 +54,7 @@ struct Bounds {
     }
 };
 
-// The path of the file of the hash for a report; the hash when the tree does
-// not know it.
+// The path of the file of the hash for a report; the hash when the tree does not know it.
 std::string fileName(std::uint32_t pathHash)
 {
     if (const Core::FsRoot* root = Core::FsRoot::instance()) {
@@ -70,8 +67,7 @@ std::string fileName(std::uint32_t pathHash)
     return text;
 }
 
-// What the component relies on of the mesh's lists; the first broken index,
-// else null.
+// What the component relies on of the mesh's lists; the first broken index, else null.
 const char* brokenIndex(const RenderMeshData& data)
 {
     if (data.parents.size() != data.nodes.size()) {
@@ -103,8 +99,7 @@ const char* brokenIndex(const RenderMeshData& data)
 
 } // namespace
 
-// --- RenderableInterface
-// -----------------------------------------------------------------------
+// --- RenderableInterface -----------------------------------------------------------------------
 
 RenderableInterface::RenderableInterface(const char* className) : Component(kInterfaceName, className)
 {
@@ -124,8 +119,7 @@ std::uint32_t RenderableInterface::findNode(const char* name) const
     return 0;
 }
 
-// --- RenderMeshComponent
-// -----------------------------------------------------------------------
+// --- RenderMeshComponent -----------------------------------------------------------------------
 
 RenderMeshComponent::RenderMeshComponent()
     : RenderableInterface(kClassName), m_transformsChanged(Core::makeRef<MsgRenderableTransformsChanged>())
@@ -453,8 +447,7 @@ void RenderMeshComponent::postTransformsChanged()
     }
 }
 
-// --- createRenderMeshComponent
-// -----------------------------------------------------------------
+// --- createRenderMeshComponent -----------------------------------------------------------------
 
 Core::RefPtr<RenderMeshComponent> createRenderMeshComponent(const AssetMeshGroup& group, Render::Device* device)
 {
@@ -475,8 +468,7 @@ Core::RefPtr<RenderMeshComponent> createRenderMeshComponent(const AssetMeshGroup
 
     auto component = Core::makeRef<RenderMeshComponent>();
 
-    // Each node's object-space matrix: its local matrix, then its parent's
-    // (parents come first).
+    // Each node's object-space matrix: its local matrix, then its parent's (parents come first).
     std::vector<kit::Matrix4> matrices;
     std::vector<const char*> names;
     matrices.reserve(data.nodes.size());

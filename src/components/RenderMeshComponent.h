@@ -22,8 +22,8 @@ namespace Components {
 
 struct AssetMeshGroup;
 
-// One render unit of a renderable: the buckets it is drawn in (bit i: batch i;
-// 0: every batch), the node whose matrix places it and its "g_World" parameter.
+// One render unit of a renderable: the buckets it is drawn in (bit i: batch i; 0: every batch), the
+// node whose matrix places it and its "g_World" parameter.
 struct RenderUnitEntry {
     std::uint32_t buckets = 0;
     std::int32_t nodeIndex = 0;
@@ -31,8 +31,8 @@ struct RenderUnitEntry {
     Core::RefPtr<Render::MatrixParameter> worldParameter;
 };
 
-// The bones of a skinned unit: each bone's inverse bind matrix and the node it
-// follows, and the palette the unit's shader reads, three vectors per bone.
+// The bones of a skinned unit: each bone's inverse bind matrix and the node it follows, and the
+// palette the unit's shader reads, three vectors per bone.
 struct SkinBinding {
     std::vector<kit::Matrix4> inverseBindMatrices;
     std::vector<const char*> boneNames;  // interned
@@ -40,14 +40,12 @@ struct SkinBinding {
     Core::RefPtr<Render::VectorArrayParameter> palette;
 };
 
-// What draws a scene object, stored under "RenderableInterface": its render
-// units, its node hierarchy as object-space matrices and the skins that turn
-// node matrices into bone palettes. Attachments, effects and skeletons find
-// nodes and write node matrices through it.
+// What draws a scene object, stored under "RenderableInterface": its render units, its node
+// hierarchy as object-space matrices and the skins that turn node matrices into bone palettes.
+// Attachments, effects and skeletons find nodes and write node matrices through it.
 //
-// Matrices are the kit's row vectors (p' = p × M). A product written with
-// column vectors (A · B) is ours reversed (B × A): a unit's "g_World" is node ×
-// object.
+// Matrices are the kit's row vectors (p' = p × M). A product written with column vectors (A · B) is
+// ours reversed (B × A): a unit's "g_World" is node × object.
 class RenderableInterface : public Component {
 public:
     static constexpr const char* kInterfaceName = "RenderableInterface";
@@ -59,13 +57,13 @@ public:
     virtual const char* nodeName(std::uint32_t index) const = 0;
     // The object-space matrix of the node; the identity past the node count.
     virtual const kit::Matrix4& nodeMatrix(std::uint32_t index) const = 0;
-    // Each stores the node's matrix (nothing past the node count), then updates
-    // the world matrices and posts MsgRenderableTransformsChanged to the object.
+    // Each stores the node's matrix (nothing past the node count), then updates the world matrices
+    // and posts MsgRenderableTransformsChanged to the object.
     virtual void setNodeMatrix(std::uint32_t index, const kit::Matrix4& matrix) = 0;
     virtual void setNodeTransform(std::uint32_t index, const anim::Transform& transform) = 0;
     virtual void setNodeQsTransform(std::uint32_t index, const anim::QsTransform& transform) = 0;
-    // Stores the matrices from the first node on (those past the node count are
-    // left out), then updates once as above.
+    // Stores the matrices from the first node on (those past the node count are left out), then
+    // updates once as above.
     virtual void setNodeMatrices(std::uint32_t first, std::span<const kit::Matrix4> matrices) = 0;
 
     virtual std::uint32_t unitCount() const = 0;
@@ -78,27 +76,22 @@ public:
     virtual const SkinBinding& skin(std::uint32_t index) const = 0;
 
     virtual bool isHidden() const = 0;
-    // A hidden renderable draws nothing and updates no palettes; the
-    // subscriptions follow.
+    // A hidden renderable draws nothing and updates no palettes; the subscriptions follow.
     virtual void setHidden(bool hidden) = 0;
-    // Adds every unit to the batches of its buckets (batch i for bucket i);
-    // nothing when hidden.
+    // Adds every unit to the batches of its buckets (batch i for bucket i); nothing when hidden.
     virtual void submit(std::span<Render::Batch* const> batches) = 0;
 
-    // Replaces the nodes: their object-space matrices and names, one name per
-    // matrix.
+    // Replaces the nodes: their object-space matrices and names, one name per matrix.
     virtual void setNodes(std::span<const kit::Matrix4> matrices, std::span<const char* const> names) = 0;
-    // Adds the unit (counted) placed by the node, with its world matrix under the
-    // parameter name; the entry's index.
+    // Adds the unit (counted) placed by the node, with its world matrix under the parameter name;
+    // the entry's index.
     virtual std::uint32_t addUnit(std::uint32_t buckets, std::int32_t nodeIndex, Render::Unit* unit,
                                   const char* parameterName) = 0;
-    // Gives the entry's unit a bone palette under the parameter name: one bone
-    // per inverse bind matrix, each following the node of its name (node 0 when
-    // none has it).
+    // Gives the entry's unit a bone palette under the parameter name: one bone per inverse bind
+    // matrix, each following the node of its name (node 0 when none has it).
     virtual void addSkin(std::uint32_t entryIndex, std::span<const kit::Matrix4> inverseBindMatrices,
                          std::span<const char* const> boneNames, const char* parameterName) = 0;
-    // Adds the other renderable's units, placed by the node of the name (node 0
-    // when none has it).
+    // Adds the other renderable's units, placed by the node of the name (node 0 when none has it).
     virtual void copyUnits(const char* nodeName, const RenderableInterface& source) = 0;
 
     // The first node of the name (compared interned); 0 when none has it.
@@ -122,8 +115,7 @@ public:
     ~RenderMeshComponent() override;
 
     void onMessage(const Core::Message& message) override;
-    // The owner's position messages; the container's timer too while skinned and
-    // shown.
+    // The owner's position messages; the container's timer too while skinned and shown.
     void getSubscriptions(std::vector<std::uint32_t>& ids) override;
     // Readdresses the transforms message to the object.
     void attach(Object* object, Core::MessageQueue* queue) override;
@@ -177,9 +169,9 @@ private:
     Core::RefPtr<MsgRenderableTransformsChanged> m_transformsChanged;
 };
 
-// A renderable built from the group's last render mesh: its nodes, and one unit
-// per geometry whose section has a material in the group (skinned where the
-// node has a skin). None when the group has no render mesh that was read.
+// A renderable built from the group's last render mesh: its nodes, and one unit per geometry whose
+// section has a material in the group (skinned where the node has a skin). None when the group has
+// no render mesh that was read.
 Core::RefPtr<RenderMeshComponent> createRenderMeshComponent(const AssetMeshGroup& group, Render::Device* device);
 
 } // namespace Components

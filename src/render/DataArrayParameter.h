@@ -8,9 +8,9 @@
 
 namespace Render {
 
-// A parameter holding an array of values of one size that it hands to
-// consecutive shader constants (a bone palette, for one). The holder writes the
-// values in place and marks the array while it does. Always valid and ready.
+// A parameter holding an array of values of one size that it hands to consecutive shader constants
+// (a bone palette, for one). The holder writes the values in place and marks the array while it
+// does. Always valid and ready.
 template <class T, std::uint32_t kind>
 class DataArrayParameter : public BaseParameter {
 public:

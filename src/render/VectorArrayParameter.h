@@ -9,8 +9,8 @@ namespace Render {
 
 using VectorArrayDataParameter = DataArrayParameter<Vector4, BaseParameter::kVectorArrayKind>;
 
-// An array of four-float vectors handed to consecutive shader constants, 16
-// bytes each. A bone palette holds three vectors per bone.
+// An array of four-float vectors handed to consecutive shader constants, 16 bytes each. A bone
+// palette holds three vectors per bone.
 class VectorArrayParameter : public VectorArrayDataParameter {
 public:
     static constexpr const char* kTypeName = "Render::VectorArrayParameter";
