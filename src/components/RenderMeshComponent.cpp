@@ -154,11 +154,11 @@ void RenderMeshComponent::onMessage(const Core::Message& message)
         for (RenderUnitEntry& entry : m_units) {
             if (!m_nodeMatrices.empty()) {
                 if (entry.worldParameter) {
-                    entry.worldParameter->setValue(kit::multiply4(matrixOf(entry.nodeIndex), object));
+                    entry.worldParameter->setValue(kit::transpose4(kit::multiply4(matrixOf(entry.nodeIndex), object)));
                 }
                 bounds.touched = true;
             } else if (entry.worldParameter) {
-                entry.worldParameter->setValue(object);
+                entry.worldParameter->setValue(kit::transpose4(object));
             }
             bounds.add(entry.unit.get(), matrixOf(entry.nodeIndex));
         }
@@ -383,7 +383,8 @@ void RenderMeshComponent::copyUnits(const char* nodeName, const RenderableInterf
         if (entry.worldParameter) {
             const bool placed =
                 entry.nodeIndex >= 0 && static_cast<std::size_t>(entry.nodeIndex) < m_nodeMatrices.size();
-            entry.worldParameter->setValue(placed ? kit::multiply4(m_nodeMatrices[entry.nodeIndex], base) : base);
+            entry.worldParameter->setValue(
+                kit::transpose4(placed ? kit::multiply4(m_nodeMatrices[entry.nodeIndex], base) : base));
         }
     }
 }

@@ -45,7 +45,8 @@ struct SkinBinding {
 // Attachments, effects and skeletons find nodes and write node matrices through it.
 //
 // Matrices are the kit's row vectors (p' = p × M). A product written with column vectors (A · B) is
-// ours reversed (B × A): a unit's "g_World" is node × object.
+// ours reversed (B × A): a unit's "g_World" is node × object, stored in the parameter in the
+// shaders' register form (its transpose, the translation in the fourth column).
 class RenderableInterface : public Component {
 public:
     static constexpr const char* kInterfaceName = "RenderableInterface";

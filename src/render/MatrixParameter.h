@@ -7,7 +7,9 @@ namespace Render {
 using MatrixDataParameter = DataParameter<kit::Matrix4, BaseParameter::kMatrixKind>;
 
 // A 4x4 matrix handed to shader constants, 16 floats in storage order, stored through the data
-// parameter's field list.
+// parameter's field list. The floats go to four registers as they stand and the shaders read a
+// register as a column of the row-vector matrix they apply (mul(p, M)): the value is that
+// matrix's transpose, the translation in elements 3, 7 and 11 (kit::transpose4 of the kit's form).
 class MatrixParameter : public MatrixDataParameter {
 public:
     static constexpr const char* kTypeName = "Render::MatrixParameter";

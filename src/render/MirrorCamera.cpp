@@ -84,9 +84,10 @@ bool MirrorCamera::init(Context* context, Device* device)
     m_pass->setDepthStencil(state.depthStencil.get());
 
     m_parameterSet = m_pass->stateSet();
-    m_viewParameter = Core::makeRef<MatrixParameter>(kViewName, m_view);
-    m_projectionParameter = Core::makeRef<MatrixParameter>(kProjectionName, m_projection);
-    m_viewProjectionParameter = Core::makeRef<MatrixParameter>(kViewProjectionName, m_viewProjection);
+    // The parameters hold the shaders' register form of the matrices (their transposes).
+    m_viewParameter = Core::makeRef<MatrixParameter>(kViewName, kit::transpose4(m_view));
+    m_projectionParameter = Core::makeRef<MatrixParameter>(kProjectionName, kit::transpose4(m_projection));
+    m_viewProjectionParameter = Core::makeRef<MatrixParameter>(kViewProjectionName, kit::transpose4(m_viewProjection));
     if (m_parameterSet) {
         m_parameterSet->add(m_viewParameter.get());
         m_parameterSet->add(m_projectionParameter.get());
@@ -134,18 +135,18 @@ void MirrorCamera::update(const Camera& viewCamera)
                             0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
     m_view = kit::multiply4(kit::multiply4(reflection(m_plane), viewCamera.view), flip);
     if (m_viewParameter) {
-        m_viewParameter->setValue(m_view);
+        m_viewParameter->setValue(kit::transpose4(m_view));
     }
 
     m_projection = viewCamera.projection;
     clipObliquely(m_view, m_plane, m_projection);
     if (m_projectionParameter) {
-        m_projectionParameter->setValue(m_projection);
+        m_projectionParameter->setValue(kit::transpose4(m_projection));
     }
 
     m_viewProjection = kit::multiply4(m_view, m_projection);
     if (m_viewProjectionParameter) {
-        m_viewProjectionParameter->setValue(m_viewProjection);
+        m_viewProjectionParameter->setValue(kit::transpose4(m_viewProjection));
     }
 }
 

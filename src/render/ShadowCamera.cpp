@@ -78,9 +78,11 @@ bool ShadowCamera::init(Camera* viewCamera, Device* device, Context* context)
     light.updateViewProjection();
 
     m_lightViewProjection = kit::identity4();
-    m_viewProjectionParameter = Core::makeRef<MatrixParameter>(kViewProjectionName, m_shadowViewProjection);
-    m_viewParameter = Core::makeRef<MatrixParameter>(kViewName, m_shadowView);
-    m_projectionParameter = Core::makeRef<MatrixParameter>(kProjectionName, m_shadowProjection);
+    // The parameters hold the shaders' register form of the matrices (their transposes).
+    m_viewProjectionParameter =
+        Core::makeRef<MatrixParameter>(kViewProjectionName, kit::transpose4(m_shadowViewProjection));
+    m_viewParameter = Core::makeRef<MatrixParameter>(kViewName, kit::transpose4(m_shadowView));
+    m_projectionParameter = Core::makeRef<MatrixParameter>(kProjectionName, kit::transpose4(m_shadowProjection));
     if (m_parameterSet) {
         m_parameterSet->add(m_viewProjectionParameter.get());
         m_parameterSet->add(m_viewParameter.get());
@@ -212,7 +214,7 @@ kit::Matrix4 ShadowCamera::shear(const Vector4& lightDirection)
 void ShadowCamera::setParameter(MatrixParameter* parameter, const kit::Matrix4& value)
 {
     if (parameter != nullptr) {
-        parameter->setValue(value);
+        parameter->setValue(kit::transpose4(value));
     }
 }
 

@@ -85,12 +85,14 @@ protected:
         return unit;
     }
 
+    // The unit's world matrix in the kit's row-vector form: the parameter holds the shaders'
+    // register form, its transpose.
     static kit::Matrix4 worldOf(const Render::Unit& unit)
     {
         const auto* world = dynamic_cast<const Render::MatrixParameter*>(
             unit.stateSet()->find(intern(RenderMeshComponent::kWorldName)));
         EXPECT_NE(world, nullptr);
-        return world != nullptr ? world->getValue() : kit::Matrix4{};
+        return world != nullptr ? kit::transpose4(world->getValue()) : kit::Matrix4{};
     }
 
     static const Render::VectorArrayParameter* paletteOf(const Render::Unit& unit)
@@ -175,6 +177,11 @@ TEST_F(RenderMeshComponentTest, WithoutNodeMatricesEveryUnitIsPlacedByTheObjectA
     EXPECT_EQ(worldOf(*plain), yawQuarter(100, 0, 0));
     EXPECT_EQ(worldOf(*held), yawQuarter(100, 0, 0)) << "a node index without nodes places by the object alone";
     EXPECT_EQ(held->stateSet()->find(intern("g_World")), heldWorld.get());
+    // The parameter holds the register form: the translation in the fourth column, where the
+    // shaders and the batches' distance sort read it.
+    EXPECT_EQ(heldWorld->getValue()[3], 100.0f);
+    EXPECT_EQ(heldWorld->getValue()[7], 0.0f);
+    EXPECT_EQ(heldWorld->getValue()[11], 0.0f);
     EXPECT_EQ(visible.localBounds(), kUntouched) << "neither nodes nor vertex streams: nothing to tell";
 }
 

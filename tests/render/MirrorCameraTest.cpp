@@ -244,10 +244,12 @@ protected:
         return camera;
     }
 
-    const kit::Matrix4* matrixOf(const Render::Context& pass, const char* name)
+    // The pass's matrix of the name as the camera computed it: the parameter holds the
+    // shaders' register form, its transpose.
+    std::optional<kit::Matrix4> matrixOf(const Render::Context& pass, const char* name)
     {
         const auto* parameter = dynamic_cast<const Render::MatrixParameter*>(pass.stateSet()->find(intern(name)));
-        return parameter != nullptr ? &parameter->getValue() : nullptr;
+        return parameter != nullptr ? std::optional(kit::transpose4(parameter->getValue())) : std::nullopt;
     }
 
     // The depth-stencil surfaces the device made since the mark.
@@ -296,9 +298,9 @@ TEST_F(MirrorCameras, ThePassReflectionDrawsIntoTheMirrorTargetWithTheSharedDept
     EXPECT_EQ(depth->height(), 128u);
     EXPECT_EQ(depth->formatRow(), Render::TextureFormat::kD24S8);
 
-    ASSERT_NE(matrixOf(pass, "g_View"), nullptr);
-    ASSERT_NE(matrixOf(pass, "g_Projection"), nullptr);
-    ASSERT_NE(matrixOf(pass, "g_ViewProjection"), nullptr);
+    ASSERT_TRUE(matrixOf(pass, "g_View").has_value());
+    ASSERT_TRUE(matrixOf(pass, "g_Projection").has_value());
+    ASSERT_TRUE(matrixOf(pass, "g_ViewProjection").has_value());
     mirror->setPlane({0, 1, 0, -1});
     Camera camera;
     aim(camera, {3, 6, -12, 1}, {0, 0, 0, 1});

@@ -146,10 +146,12 @@ protected:
         return shadow;
     }
 
-    const kit::Matrix4* matrixOf(const Render::Context& pass, const char* name)
+    // The pass's matrix of the name as the camera computed it: the parameter holds the
+    // shaders' register form, its transpose.
+    std::optional<kit::Matrix4> matrixOf(const Render::Context& pass, const char* name)
     {
         const auto* parameter = dynamic_cast<const Render::MatrixParameter*>(pass.stateSet()->find(intern(name)));
-        return parameter != nullptr ? &parameter->getValue() : nullptr;
+        return parameter != nullptr ? std::optional(kit::transpose4(parameter->getValue())) : std::nullopt;
     }
 
     std::uint64_t ticks = 0;
@@ -208,7 +210,7 @@ TEST_F(ShadowCameras, ThePassDrawsIntoTheDepthTargetOfTheDevicesKind)
         ASSERT_NE(shadow.depthTexture(), nullptr);
         EXPECT_EQ(shadow.depthTexture()->id(), Core::hashString(0, c.depthTarget));
         for (const char* name : {"g_ViewProjection", "g_View", "g_Projection"}) {
-            EXPECT_NE(matrixOf(pass, name), nullptr) << name;
+            EXPECT_TRUE(matrixOf(pass, name).has_value()) << name;
         }
         EXPECT_NE(dynamic_cast<const Render::TimeParameter*>(pass.stateSet()->find(intern("g_Time"))), nullptr);
 

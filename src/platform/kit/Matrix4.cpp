@@ -26,6 +26,17 @@ Matrix4 multiply4(const Matrix4& a, const Matrix4& b)
     return r;
 }
 
+Matrix4 transpose4(const Matrix4& m)
+{
+    Matrix4 r{};
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            r[column * 4 + row] = m[row * 4 + column];
+        }
+    }
+    return r;
+}
+
 bool invert4(const Matrix4& m, Matrix4& out, float tolerance)
 {
     // Cofactors by 2x2 sub-determinants of the upper and lower row pairs.
