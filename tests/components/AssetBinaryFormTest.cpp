@@ -310,6 +310,28 @@ TEST_F(AssetBinaryFormTest, DamagedBytesEndInAFatalReport)
     mesh.u8(0).u32(1).u8(0).u32(3).u32(0xFFFFFFFF).u8(0).u32(1).u8(0).u8(0).u32(0);
     mesh.u8(0).u32(0).u8(0).u32(1).u32(0xFFFFFFFF).u8(0).u32(0);
     EXPECT_DEATH(RenderMeshData::read(nullptr, mesh.get().data(), mesh.size()), "node transform index out of range");
+
+    // A node name of 64 characters is refused, not cut; 63 are taken.
+    for (const std::size_t length : {63u, 64u}) {
+        const std::string name(length, 'n');
+        Bytes named;
+        named.u32(meshDataKey()).u8(0).u32(kFirstObject);
+        named.u8(0).u32(1).u8(0).u32(0).u32(0xFFFFFFFF).u8(0).u32(static_cast<std::uint32_t>(length + 1)).text(name.c_str());
+        named.u8(0).u8(0).u32(0);
+        named.u8(0).u32(1).u8(0);
+        for (int column = 0; column < 4; ++column) {
+            named.u8(0).u32(0).u32(0).u32(0).u32(0);
+        }
+        named.u8(0).u32(1).u32(0xFFFFFFFF).u8(0).u32(0);
+        if (length == 63) {
+            const auto read = RenderMeshData::read(nullptr, named.get().data(), named.size());
+            ASSERT_TRUE(read);
+            EXPECT_EQ(std::strlen(read->nodes.at(0).name), 63u);
+        } else {
+            EXPECT_DEATH(RenderMeshData::read(nullptr, named.get().data(), named.size()),
+                         "node name longer than 63 characters");
+        }
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "render/Device.h"
 #include "services/serialization/TypeInfo.h"
 
+#include <cstring>
 #include <typeinfo>
 
 namespace Components {
@@ -47,6 +48,8 @@ void RenderMeshData::checkIndices() const
             broken = "node skin index out of range";
         } else if (parents[i] < -1 || (parents[i] >= 0 && static_cast<std::size_t>(parents[i]) >= i)) {
             broken = "node parent out of range or after its child";
+        } else if (node.name != nullptr && std::strlen(node.name) > kMaxNodeNameLength) {
+            broken = "node name longer than 63 characters";
         }
     }
     if (broken != nullptr) {

@@ -25,6 +25,8 @@ public:
     using FieldOwner = RenderMeshData;
     // Site code of the fatal reports on damaged mesh files.
     static constexpr std::uint32_t kErrorCode = 201508;
+    // Node names (and so the locators named by them) fit the scene's 64-byte name buffers.
+    static constexpr std::size_t kMaxNodeNameLength = 63;
 
     // One geometry slot of a node; empty when the file stores none.
     struct Geometry {
@@ -106,8 +108,9 @@ private:
         }
     }
 
-    // What the users of the nodes rely on: every transform, skin and parent index in range and
-    // every parent before its child. A file that breaks it is a fatal report.
+    // What the users of the nodes rely on: every transform, skin and parent index in range,
+    // every parent before its child and no node name over 63 characters. A file that breaks it is
+    // a fatal report.
     void checkIndices() const;
 };
 
