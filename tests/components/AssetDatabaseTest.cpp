@@ -443,7 +443,7 @@ TEST_F(AssetDatabaseTest, TheBundledAssetsLoadWithTheMeshesTheBuildWrites)
     EXPECT_STREQ(cubeData.nodes[0].name, "cube");
     EXPECT_EQ(cubeData.parents, std::vector<std::int32_t>{-1});
     ASSERT_EQ(cubeData.transforms.size(), 1u);
-    EXPECT_EQ(cubeData.transforms[0], Components::StoredMatrix::identityTransform());
+    EXPECT_EQ(cubeData.transforms[0].values, kit::identity4());
     ASSERT_EQ(cubeData.nodes[0].sectionNames, std::vector<const char*>{intern("cube")});
     ASSERT_EQ(cubeData.nodes[0].geometries.size(), 1u);
     Render::Mesh& geometry = *cubeData.nodes[0].geometries[0].mesh;

@@ -248,7 +248,7 @@ std::vector<char> pickFile(WriterTypes& types, const MeshSource& mesh)
 
 } // namespace
 
-kit::Matrix4 MeshNode::identity() { return Components::StoredMatrix::identityTransform().values; }
+kit::Matrix4 MeshNode::identity() { return kit::identity4(); }
 
 MeshGeometry box(const std::string& section, const float centre[3], const float halfExtents[3])
 {
@@ -297,6 +297,41 @@ std::vector<MeshSource> renderMeshes()
         cube.geometries.push_back(box("cube", kCentre, kHalf));
         invalid.nodes.push_back(std::move(cube));
         meshes.push_back(std::move(invalid));
+    }
+    // A house with a smoking chimney: the chimney is a child of the house, and the chimney's top
+    // holds the smoke's particle-system locator and two emitter locators beside each other.
+    {
+        MeshSource house{"smokehouse", {}, true};
+        MeshNode body;
+        body.name = "house";
+        constexpr float kBodyCentre[3] = {0.0f, 0.75f, 0.0f};
+        constexpr float kBodyHalf[3] = {1.0f, 0.75f, 1.0f};
+        body.geometries.push_back(box("walls", kBodyCentre, kBodyHalf));
+        house.nodes.push_back(std::move(body));
+
+        MeshNode chimney;
+        chimney.name = "chimney";
+        chimney.parent = 0;
+        chimney.local[12] = 0.5f;
+        chimney.local[13] = 1.5f;
+        chimney.local[14] = 0.5f;
+        constexpr float kChimneyCentre[3] = {0.0f, 0.5f, 0.0f};
+        constexpr float kChimneyHalf[3] = {0.15f, 0.5f, 0.15f};
+        chimney.geometries.push_back(box("stone", kChimneyCentre, kChimneyHalf));
+        house.nodes.push_back(std::move(chimney));
+
+        const auto locator = [](const char* name, float x) {
+            MeshNode node;
+            node.name = name;
+            node.parent = 1;
+            node.local[12] = x;
+            node.local[13] = 1.0f;
+            return node;
+        };
+        house.nodes.push_back(locator("fx_ps_smoke01", 0.0f));
+        house.nodes.push_back(locator("fx_pe_smoke01", -0.05f));
+        house.nodes.push_back(locator("fx_pe_smoke02", 0.05f));
+        meshes.push_back(std::move(house));
     }
     return meshes;
 }
