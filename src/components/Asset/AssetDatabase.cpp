@@ -2,6 +2,7 @@
 
 #include "components/Asset/AssetDbHandle.h"
 #include "components/Component.h"
+#include "components/GeneratedFile.h"
 #include "components/MeshDataManager.h"
 #include "components/SoundComponent.h"
 #include "core/Hash.h"
@@ -67,19 +68,9 @@ void AssetDatabase::registerGeneratedFile()
         return;
     }
     m_generatedPath = Core::hashString(0, kDatabasePath);
-    Core::FsNode* folder = root->root()->findChild("ini");
-    if (folder == nullptr || !folder->isDirectory()) {
-        const auto made = Core::FsNode::Link::adopt(new Core::FsNode(nullptr, 0, true, "ini"));
-        if (!Core::FsNode::insertInto(made.get(), Core::FsNode::kInsertInFront, root->root())) {
-            return;
-        }
-        folder = made.get();
-    }
-    auto factory =
-        Core::RefPtr<Core::FsCustomHandleFactoryBase>::adopt(new Core::FsCustomHandleFactory<AssetDbHandle>());
-    const Core::FsNode::Link node =
-        Core::FsCustomHandleProvider::addFactory(root->customHandleProvider(), "assets.dat", std::move(factory));
-    Core::FsNode::insertInto(node.get(), Core::FsNode::kInsertInFront, folder);
+    insertGeneratedFile("ini", "assets.dat",
+                        Core::RefPtr<Core::FsCustomHandleFactoryBase>::adopt(
+                            new Core::FsCustomHandleFactory<AssetDbHandle>()));
 }
 
 Core::RefPtr<Asset> AssetDatabase::asset(const char* name)
