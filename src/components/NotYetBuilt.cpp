@@ -1,6 +1,5 @@
 // Calls into parts of the scene components that are not built yet. Each body does no work and
 // names the behaviour it stands for; the code that builds the real thing replaces it here.
-#include "components/Asset/AssetDatabase.h"
 #include "components/MeshDataManager.h"
 
 namespace Components {
@@ -14,9 +13,5 @@ MeshDataManager::~MeshDataManager() = default;
 Core::RefPtr<MeshDataResource> MeshDataManager::getResource(std::uint32_t) { return {}; }
 
 bool MeshDataResource::requestLoad() { return false; }
-
-// The particle unit's material slot (the effect system): particle units take no asset
-// material yet.
-void AssetDatabase::createEffectUnit(const AssetMaterial&, Render::Device*, Render::ParticleUnit&) {}
 
 } // namespace Components
