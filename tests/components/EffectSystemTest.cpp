@@ -2,6 +2,7 @@
 // particle systems of a mesh's locators, the manager's configuration and steps, the shared smoke
 // pools, and what game code switches through the effect interface.
 #include "components/Asset/AssetDatabase.h"
+#include "components/Asset/RenderMeshData.h"
 #include "components/Container.h"
 #include "components/EffectComponent.h"
 #include "components/EffectSystem.h"
@@ -379,6 +380,92 @@ TEST_F(EffectSystemTest, TheSystemsUnitTakesTheMaterialOfTheEffectsAsset)
     EXPECT_NE(smoke.mesh(), nullptr);
     // The fire's asset is the fallback, which has no material: the unit draws in every batch.
     EXPECT_EQ(component->systems()[1]->unit()->batchMask(), 0u);
+}
+
+// A spawning effect gets a secondary system fed through the effect queue, built with the spawned
+// effect's emitters; without an asset of the spawned effect's name the secondary is dropped.
+TEST_F(EffectSystemTest, ASpawningEffectGetsItsSecondarySystemWhenTheSpawnedEffectHasAnAsset)
+{
+    put("effects", "sparks.effect.xml",
+        R"(<ParticleSystem name="sparks"><Data><ParticleMax type="i" value="8"/>)"
+        R"(<Spawn type="e" value="splash" emitterUsed="3"/></Data>)"
+        R"(<EmitterGroup><Emitter><Limit type="i" value="4"/></Emitter></EmitterGroup>)"
+        R"(<AnimatorGroup><Animator><Type type="i" value="0"/></Animator></AnimatorGroup></ParticleSystem>)");
+    put("effects", "embers.effect.xml",
+        R"(<ParticleSystem name="embers"><Data><ParticleMax type="i" value="8"/>)"
+        R"(<Spawn type="e" value="ash" emitterUsed="2"/></Data>)"
+        R"(<EmitterGroup><Emitter/></EmitterGroup></ParticleSystem>)");
+    put("effects", "ash.effect.xml", R"(<ParticleSystem name="ash"><Data/></ParticleSystem>)");
+    put("effects", "splash.effect.xml",
+        R"(<ParticleSystem name="splash"><Data><ParticleMax type="i" value="16"/><EmitOnCreation type="i" value="0"/>)"
+        R"(</Data><EmitterGroup><Emitter/><Emitter/></EmitterGroup></ParticleSystem>)");
+    loadEffects();
+    put("assets", "splash.xml",
+        R"(<Asset name="splash"><MeshGroup name="splash"><Material section="particle" buckets="3"/></MeshGroup></Asset>)");
+    put("assets", "invalid.xml", R"(<Asset name="invalid"/>)");
+    loadAssets();
+
+    EffectComponent* component = addEffects(
+        objectWithNodes("ship", {"fx_ps_sparks", "fx_pe_sparks", "fx_ps_embers", "fx_pe_embers"}), "ship");
+    ASSERT_EQ(component->systems().size(), 2u);
+    const ParticleSystem& sparks = *component->systems()[0];
+    ASSERT_NE(sparks.secondary(), nullptr);
+    const ParticleSystem& splash = *sparks.secondary();
+    EXPECT_TRUE(splash.has(ParticleSystem::kSpawned));
+    EXPECT_FALSE(splash.has(ParticleSystem::kEmitting));
+    EXPECT_EQ(splash.data()->system.name, "splash");
+    EXPECT_EQ(splash.emitters().size(), 3u * 2u) << "the splash records once per emitter the spawn uses";
+    EXPECT_EQ(splash.unit()->capacity(), 16u);
+    EXPECT_EQ(splash.unit()->batchMask(), 1u << 3) << "the spawned effect's asset material";
+    EXPECT_EQ(sparks.emitters().size(), 1u);
+
+    // "ash" has no asset: the database answers with its fallback and the secondary goes; it dies
+    // out with the manager's next step.
+    const ParticleSystem& embers = *component->systems()[1];
+    EXPECT_EQ(embers.secondary(), nullptr);
+    EXPECT_EQ(effects->particleMgr()->systems().size(), 4u);
+    effects->update(0.1f);
+    EXPECT_EQ(effects->particleMgr()->systems().size(), 3u);
+}
+
+// Child-asset locators draw their asset's units at their nodes of the owner's mesh.
+TEST_F(EffectSystemTest, ChildAssetLocatorsDrawTheirAssetsAtTheirNodes)
+{
+    put("assets", "lamp.xml",
+        R"(<Asset name="lamp"><MeshGroup name="lamp"><Mesh name="/meshes/lamp.mesh" type="mesh"/>)"
+        R"(<Material section="glass" buckets="1"/></MeshGroup></Asset>)");
+    put("assets", "invalid.xml", R"(<Asset name="invalid"/>)");
+    loadAssets();
+    // The lamp's mesh: one node drawn by one geometry of the section "glass".
+    auto lampMesh = Core::makeRef<Components::RenderMeshData>();
+    Components::RenderMeshData::MeshNode node;
+    node.transformIndex = 0;
+    node.name = strings().intern("lamp");
+    node.geometries.resize(1);
+    node.sectionNames.push_back(strings().intern("glass"));
+    lampMesh->nodes.push_back(node);
+    lampMesh->transforms.push_back(Components::StoredMatrix::identityTransform());
+    lampMesh->parents.push_back(-1);
+    assets->asset("lamp")->meshGroups[0].meshes[0].meshData = lampMesh;
+
+    Components::Object* house = objectWithNodes("house", {"root", "asset_lamp_1", "asset_barrel", "asset_lamp_2"});
+    auto* renderable = dynamic_cast<Components::RenderableInterface*>(
+        house->findInterface(strings().intern(Components::RenderableInterface::kInterfaceName)));
+    ASSERT_NE(renderable, nullptr);
+
+    effects->attachLocatorAssets("house", device.get(), *assets, *renderable, "lamp", 0);
+    EXPECT_EQ(renderable->unitCount(), 0u);
+    effects->attachLocatorAssets("house", device.get(), *assets, *renderable, "lamp", 1);
+    ASSERT_EQ(renderable->unitCount(), 1u);
+    EXPECT_EQ(renderable->unitNodeIndex(0), 1);
+    effects->attachLocatorAssets("garden", device.get(), *assets, *renderable, "lamp", 5);
+    EXPECT_EQ(renderable->unitCount(), 1u) << "an asset without a set attaches nothing";
+
+    // All of them: the barrel's asset is the fallback, which has no mesh group.
+    effects->attachAllLocatorAssets(device.get(), *assets, *renderable, "house");
+    ASSERT_EQ(renderable->unitCount(), 3u);
+    EXPECT_EQ(renderable->unitNodeIndex(1), 1);
+    EXPECT_EQ(renderable->unitNodeIndex(2), 3);
 }
 
 } // namespace
