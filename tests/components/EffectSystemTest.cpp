@@ -16,6 +16,8 @@
 #include "core/Vfs/FsConversionProvider.h"
 #include "core/Vfs/FsMemoryProvider.h"
 #include "core/Vfs/GenericManager.h"
+#include "render/Batch.h"
+#include "render/Device.h"
 #include "render/DeviceObjects/StateSet.h"
 #include "render/Particles/ParticleSystemMgr.h"
 #include "render/ResourceFixture.h"
@@ -466,6 +468,40 @@ TEST_F(EffectSystemTest, ChildAssetLocatorsDrawTheirAssetsAtTheirNodes)
     ASSERT_EQ(renderable->unitCount(), 3u);
     EXPECT_EQ(renderable->unitNodeIndex(1), 1);
     EXPECT_EQ(renderable->unitNodeIndex(2), 3);
+}
+
+// A frame of one object with a smoke locator: its mesh unit goes into the batch of its bucket and
+// the smoke's filled particle unit into the batch of the smoke asset's material.
+TEST_F(EffectSystemTest, AFrameHandsTheMeshUnitsAndTheParticleUnitToTheirBatches)
+{
+    loadEffects();
+    put("assets", "smoke.xml",
+        R"(<Asset name="smoke"><MeshGroup name="smoke"><Material section="particle" buckets="1"/></MeshGroup></Asset>)");
+    put("assets", "invalid.xml", R"(<Asset name="invalid"/>)");
+    loadAssets();
+    Components::Object* tower = objectWithNodes("tower", {"hull", "fx_ps_smoke", "fx_pe_smoke"});
+    auto* renderable = dynamic_cast<Components::RenderableInterface*>(
+        tower->findInterface(strings().intern(Components::RenderableInterface::kInterfaceName)));
+    const Core::RefPtr<Render::Unit> hull = device->create<Render::Unit>();
+    renderable->addUnit(1u << 0, 0, hull.get(), "g_World");
+    const ParticleSystem& smoke = *addEffects(tower, "tower")->systems().at(0);
+
+    for (float time = 0.0f; time < 1.0f; time += 0.25f) {
+        tower->setTransform(anim::Transform::fromMatrix(at(time, 0.0f, 0.0f)));
+        container->update(time);
+        effects->update(time);
+    }
+    ASSERT_GT(smoke.particleCount(), 0u);
+    const std::vector<Core::RefPtr<Render::Batch>> made = {device->create<Render::Batch>(),
+                                                            device->create<Render::Batch>()};
+    ASSERT_TRUE(made[0] && made[1]);
+    const std::vector<Render::Batch*> batches = {made[0].get(), made[1].get()};
+    renderable->submit(batches);
+    effects->particleMgr()->submit(batches, false);
+    ASSERT_EQ(made[0]->units().size(), 1u);
+    EXPECT_EQ(made[0]->units()[0].get(), hull.get());
+    ASSERT_EQ(made[1]->units().size(), 1u);
+    EXPECT_EQ(made[1]->units()[0].get(), smoke.unit()->renderUnit());
 }
 
 } // namespace
