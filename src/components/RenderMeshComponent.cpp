@@ -101,9 +101,7 @@ const char* brokenIndex(const RenderMeshData& data)
 
 // --- RenderableInterface -----------------------------------------------------------------------
 
-RenderableInterface::RenderableInterface(const char* className) : Component(kInterfaceName, className)
-{
-}
+RenderableInterface::RenderableInterface(const char* className) : Component(kInterfaceName, className) {}
 
 RenderableInterface::~RenderableInterface() = default;
 
@@ -209,10 +207,7 @@ void RenderMeshComponent::onMessage(const Core::Message& message)
     visible->setLocalBounds(bounds.box);
 }
 
-std::uint32_t RenderMeshComponent::nodeCount() const
-{
-    return static_cast<std::uint32_t>(m_nodeMatrices.size());
-}
+std::uint32_t RenderMeshComponent::nodeCount() const { return static_cast<std::uint32_t>(m_nodeMatrices.size()); }
 
 const char* RenderMeshComponent::nodeName(std::uint32_t index) const
 {
@@ -250,10 +245,7 @@ void RenderMeshComponent::setNodeMatrices(std::uint32_t first, std::span<const k
     recompute();
 }
 
-std::uint32_t RenderMeshComponent::unitCount() const
-{
-    return static_cast<std::uint32_t>(m_units.size());
-}
+std::uint32_t RenderMeshComponent::unitCount() const { return static_cast<std::uint32_t>(m_units.size()); }
 
 Render::Unit* RenderMeshComponent::unit(std::uint32_t index) const
 {
@@ -270,10 +262,7 @@ std::int32_t RenderMeshComponent::unitNodeIndex(std::uint32_t index) const
     return index < m_units.size() ? m_units[index].nodeIndex : -1;
 }
 
-std::uint32_t RenderMeshComponent::skinCount() const
-{
-    return static_cast<std::uint32_t>(m_skins.size());
-}
+std::uint32_t RenderMeshComponent::skinCount() const { return static_cast<std::uint32_t>(m_skins.size()); }
 
 const std::vector<const char*>& RenderMeshComponent::skinBoneNames(std::uint32_t index) const
 {
@@ -288,10 +277,7 @@ const SkinBinding& RenderMeshComponent::skin(std::uint32_t index) const
     return m_skins[index];
 }
 
-bool RenderMeshComponent::isHidden() const
-{
-    return m_hidden;
-}
+bool RenderMeshComponent::isHidden() const { return m_hidden; }
 
 void RenderMeshComponent::setHidden(bool hidden)
 {

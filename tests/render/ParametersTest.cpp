@@ -5,6 +5,7 @@
 #include "render/MatrixParameter.h"
 #include "render/RefParameter.h"
 #include "render/TextureParameter.h"
+#include "render/VectorArrayParameter.h"
 #include "render/VectorParameter.h"
 #include "render/VertexInstanceShaderParameter.h"
 #include "support/Bytes.h"
@@ -402,6 +403,8 @@ TEST_F(Parameters, AClonedParameterHoldsTheSameValuesWithReferencesOfItsOwn)
     const std::vector<RefPtr<BaseParameter>> originals{
         RefPtr<BaseParameter>::adopt(new Render::VectorParameter("g_fog", {1, 2, 3, 4})),
         RefPtr<BaseParameter>::adopt(new Render::MatrixParameter("g_world", sampleMatrix())),
+        RefPtr<BaseParameter>::adopt(new Render::VectorArrayParameter(
+            "g_palette", std::vector<Render::Vector4>{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}})),
         RefPtr<BaseParameter>::adopt(new Render::VertexShaderParameter("!VertexShader!", vs.get(), device.get())),
         RefPtr<BaseParameter>::adopt(
             new Render::TextureParameter("g_stone", device.get(), texture.get(), sampler.get())),
@@ -452,6 +455,7 @@ TEST_F(Parameters, DataParametersAreAlwaysReadyAndTheOthersOnceTheirResourceIsLo
     const auto empty = Core::makeRef<Render::VertexShaderParameter>("!VertexShader!", nullptr, device.get());
     const auto textured = Core::makeRef<Render::TextureParameter>("g_stone", device.get(), texture.get(), nullptr);
     const auto untextured = Core::makeRef<Render::TextureParameter>("g_none", device.get(), nullptr, nullptr);
+    const auto palette = Core::makeRef<Render::VectorArrayParameter>("g_palette", 3u);
 
     struct Case {
         const BaseParameter* parameter;
@@ -463,6 +467,7 @@ TEST_F(Parameters, DataParametersAreAlwaysReadyAndTheOthersOnceTheirResourceIsLo
         {vector.get(), 0x21080002u, 16, true},  {matrix.get(), 0x21080001u, 64, true},
         {vertex.get(), 0x21080004u, 0, true},   {empty.get(), 0x21080004u, 0, false},
         {textured.get(), 0x21080003u, 0, true}, {untextured.get(), 0x21080003u, 0, false},
+        {palette.get(), 0x21080009u, 48, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.parameter->getKind(), c.kind);
@@ -471,12 +476,15 @@ TEST_F(Parameters, DataParametersAreAlwaysReadyAndTheOthersOnceTheirResourceIsLo
         EXPECT_EQ(c.parameter->isValid(), c.valid);
     }
     EXPECT_EQ(vector->getData(), &vector->getValue());
+    palette->values()[1] = {5, 6, 7, 8};
+    EXPECT_EQ(static_cast<const float*>(palette->getData())[4], 5.0f) << "written in place";
     EXPECT_EQ(empty->getPathHash(), 0u);
     EXPECT_EQ(untextured->getTexturePathHash(), 0u);
     EXPECT_EQ(untextured->getSamplerPathHash(), 0u);
 
     EXPECT_TRUE(vector->isReady());
     EXPECT_TRUE(matrix->isReady());
+    EXPECT_TRUE(palette->isReady());
     EXPECT_FALSE(vertex->isReady()) << "the shader is not loaded yet";
     EXPECT_FALSE(textured->isReady());
     vs->requestLoad();
