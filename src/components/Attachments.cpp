@@ -37,7 +37,8 @@ void BaseAttachment::getSubscriptions(std::vector<std::uint32_t>& ids)
 bool BaseAttachment::bindRenderable()
 {
     Object* object = owner();
-    Component* found = object != nullptr ? object->findInterface(internName(RenderableInterface::kInterfaceName)) : nullptr;
+    Component* found =
+        object != nullptr ? object->findInterface(internName(RenderableInterface::kInterfaceName)) : nullptr;
     auto* renderable = dynamic_cast<RenderableInterface*>(found);
     if (renderable == nullptr) {
         return false;

@@ -5,6 +5,7 @@
 #include "components/Component.h"
 #include "components/EffectComponent.h"
 #include "components/Effects/EffectDataMgr.h"
+#include "components/Effects/EffectHandle.h"
 #include "components/Locator.h"
 #include "components/RenderMeshComponent.h"
 #include "core/Hash.h"
@@ -277,7 +278,8 @@ void EffectSystem::buildParticleSystem(Render::ParticleSystem& system, std::uint
 void EffectSystem::registerEffectComponent(Render::Device* device, AssetDatabase& assets, EffectComponent& component)
 {
     if (m_registered.contains(&component)) {
-        Core::raiseReport(kReportChannel, "EffectSystem", __LINE__, "Components::EffectSystem::registerEffectComponent",
+        Core::raiseReport(EffectHandle::kReportChannel, "EffectSystem", __LINE__,
+                          "Components::EffectSystem::registerEffectComponent",
                           "Failed to register effect component to shared effects. Was already registered!");
         return;
     }
@@ -311,7 +313,8 @@ void EffectSystem::unregisterEffectComponent(EffectComponent& component)
 {
     const auto found = m_registered.find(&component);
     if (found == m_registered.end()) {
-        Core::raiseReport(kReportChannel, "EffectSystem", __LINE__, "Components::EffectSystem::unregisterEffectComponent",
+        Core::raiseReport(EffectHandle::kReportChannel, "EffectSystem", __LINE__,
+                          "Components::EffectSystem::unregisterEffectComponent",
                           "Registered effect component could not be found!");
         return;
     }

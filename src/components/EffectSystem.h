@@ -28,8 +28,6 @@ class RenderableInterface;
 // effect components whose smoke is drawn from the shared pools. Main thread only.
 class EffectSystem : public Core::ReferencedObject {
 public:
-    // Report channel of the effect messages.
-    static constexpr std::uint32_t kReportChannel = 206962;
     // The effect whose systems are drawn from the manager's shared pools.
     static constexpr const char* kSharedEffect = "smoke";
 

@@ -143,7 +143,8 @@ TEST(ClientStartTest, TheStartLoadsTheAssetDatabase)
 TEST(ClientStartTest, TheStartLoadsTheBundledEffectsAndEveryFrameStepsThem)
 {
     ClientHarness harness({ClientHarness::bundled("effects/smoke.effect.xml"),
-                           ClientHarness::bundled("effects/fire.effect.xml"), ClientHarness::bundled("ini/effects.ini")});
+                           ClientHarness::bundled("effects/fire.effect.xml"),
+                           ClientHarness::bundled("ini/effects.ini")});
     Core::FsConversionProvider* conversions = Core::FsRoot::instance()->conversionProvider();
     Core::FsConversionProvider::addConverter(Core::makeRef<Components::ConvertEffect>().get(), conversions);
     Core::FsConversionProvider::rescan(conversions);

@@ -102,7 +102,8 @@ protected:
     {
         m_buffers.push_back(Core::RefPtr<Core::Buffer>::adopt(
             new Core::ArrayBuffer<char>(std::vector<char>(text.begin(), text.end()))));
-        const auto node = Core::FsMemoryProvider::createNode(m_buffers.back().get(), tree->memoryProvider(), name.c_str());
+        const auto node =
+            Core::FsMemoryProvider::createNode(m_buffers.back().get(), tree->memoryProvider(), name.c_str());
         EXPECT_TRUE(Core::FsNode::insertInto(node.get(), Core::FsNode::kInsertBehind, folder(in)));
         systemQueue().dispatchAll();
     }
@@ -217,6 +218,13 @@ TEST_F(EffectSystemTest, OneSystemPerSystemLocatorWithTheEmittersOfEveryEmitterL
     container->update(0.1f);
     EXPECT_EQ(smoke.transform()[12], 50.0f);
 
+    // The object's end stops its systems; they die out at the manager's next step.
+    ASSERT_TRUE(container->destroy(house));
+    EXPECT_EQ(effects->particleMgr()->systems().size(), 1u);
+    EffectSystem::setEffectsOn(true);
+    effects->update(1.0f);
+    EXPECT_TRUE(effects->particleMgr()->systems().empty());
+
     // An asset without locators has no systems.
     EffectComponent* bare = addEffects(objectWithNodes("crate", {"root"}), "crate");
     EXPECT_TRUE(bare->systems().empty());
@@ -302,7 +310,8 @@ TEST_F(EffectSystemTest, ActiveEmittersEnableTheFirstNAndZeroStopsTheSystem)
 TEST_F(EffectSystemTest, PlayingAnEffectSetsOnlyTheOverridesItsParametersQualifyFor)
 {
     loadEffects();
-    EffectComponent* component = addEffects(objectWithNodes("ship", {"fx_ps_fire", "fx_pe_fire", "fx_pe_fire"}), "ship");
+    EffectComponent* component =
+        addEffects(objectWithNodes("ship", {"fx_ps_fire", "fx_pe_fire", "fx_pe_fire"}), "ship");
     const ParticleSystem& fire = *component->systems().at(0);
     ASSERT_EQ(fire.emitters().size(), 2u);
 
@@ -351,7 +360,8 @@ TEST_F(EffectSystemTest, OnlyComponentsWithSmokeRegisterWithTheSharedPools)
     EXPECT_EQ(pool->systems.size(), Render::ParticleSystemMgr::kPoolSize);
 
     effects->registerEffectComponent(device.get(), *assets, *smoky);
-    EXPECT_EQ(RecordedReports::count("Failed to register effect component to shared effects. Was already registered!"), 1);
+    EXPECT_EQ(
+        RecordedReports::count("Failed to register effect component to shared effects. Was already registered!"), 1);
     EXPECT_EQ(effects->registeredCount(), 1u);
 
     effects->unregisterAllEffectComponents();
@@ -403,7 +413,8 @@ TEST_F(EffectSystemTest, ASpawningEffectGetsItsSecondarySystemWhenTheSpawnedEffe
         R"(</Data><EmitterGroup><Emitter/><Emitter/></EmitterGroup></ParticleSystem>)");
     loadEffects();
     put("assets", "splash.xml",
-        R"(<Asset name="splash"><MeshGroup name="splash"><Material section="particle" buckets="3"/></MeshGroup></Asset>)");
+        R"(<Asset name="splash"><MeshGroup name="splash"><Material section="particle" buckets="3"/>)"
+        R"(</MeshGroup></Asset>)");
     put("assets", "invalid.xml", R"(<Asset name="invalid"/>)");
     loadAssets();
 
@@ -476,7 +487,8 @@ TEST_F(EffectSystemTest, AFrameHandsTheMeshUnitsAndTheParticleUnitToTheirBatches
 {
     loadEffects();
     put("assets", "smoke.xml",
-        R"(<Asset name="smoke"><MeshGroup name="smoke"><Material section="particle" buckets="1"/></MeshGroup></Asset>)");
+        R"(<Asset name="smoke"><MeshGroup name="smoke"><Material section="particle" buckets="1"/>)"
+        R"(</MeshGroup></Asset>)");
     put("assets", "invalid.xml", R"(<Asset name="invalid"/>)");
     loadAssets();
     Components::Object* tower = objectWithNodes("tower", {"hull", "fx_ps_smoke", "fx_pe_smoke"});
