@@ -4,7 +4,9 @@
 #include "client/Interim/Observation.h"
 #include "client/ShaderCache.h"
 #include "components/Asset/AssetDatabase.h"
-#include "components/Interim/EffectSystem.h"
+#include "client/View/Helper/ParticleAnimators.h"
+#include "components/EffectSystem.h"
+#include "components/Effects/EffectDataMgr.h"
 #include "components/Interim/MotionManager.h"
 #include "core/Core.h"
 #include "core/Hash.h"
@@ -70,6 +72,9 @@ Data::Data(Core::Core& core)
       m_random(kRandomSeed)
 {
     m_effects = Core::makeRef<Components::EffectSystem>();
+    registerParticleAnimators(*m_effects->particleMgr());
+    // The effects switch follows the options each time they are read.
+    m_optionsConnection = m_queue->connect(UserOptions::kOptionsChangedId, this, &Data::onOptionsChanged);
 }
 
 Data::~Data() = default;
@@ -196,7 +201,8 @@ bool Data::initSteps(const Shared::TimeInfo& time, Render::Device* device, Curso
         }
         m_uiProxies.prepareGameProxy();
         createRenderTargets();
-        m_effects->loadDefinitions();
+        m_effects->dataMgr()->requestSettings();
+        m_effects->dataMgr()->loadEffects();
         m_receiveQueue.setOwner(this);
         m_sendQueue.setOwner(this);
         m_translation.clear();
@@ -461,7 +467,7 @@ void Data::update(const Shared::TimeInfo& time)
     const Shared::StepTimer* timer = m_simulation.timer();
     const float step = timer != nullptr ? timer->stepSeconds() : 0.0f;
     if (m_effects) {
-        m_effects->update(step);
+        m_effects->update(time.seconds);
     }
     m_stateMgr.update();
     m_uiProxies.update(time.seconds);
@@ -506,6 +512,11 @@ void Data::draw()
             std::this_thread::sleep_for(std::chrono::milliseconds(kBackgroundSleepMs));
         }
     }
+}
+
+void Data::onOptionsChanged(const Core::Message&)
+{
+    Components::EffectSystem::setEffectsOn(m_options.current.values.video.particles);
 }
 
 void Data::runRealTimeEvents(RtEventList& list, float now) { list.runDue(now); }

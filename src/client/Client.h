@@ -196,6 +196,8 @@ private:
     // The first pass with a device: safe mode, shader cache, subscriptions, display modes.
     void takeDevice(Render::Device* device, HWND window);
     void onShaderLevelChanged(const Core::Message& message);
+    // The user's particle option switches the effects on or off.
+    void onOptionsChanged(const Core::Message& message);
     void onRenderTargetsChanged(const Core::Message& message);
     void onDeviceEvent(Render::Device* device);
     // Every server action received since the last update, in arrival order.
@@ -238,6 +240,7 @@ private:
     MissionTextRegistry m_missionTexts;
     MissionProgress m_missionProgress;
     Core::RefPtr<ShaderCache> m_shaderCache;
+    Core::MessageQueue::ConnectionRef m_optionsConnection;
     Core::MessageQueue::ConnectionRef m_shaderLevelConnection;
     Core::MessageQueue::ConnectionRef m_renderTargetConnection;
     std::int32_t m_renderTargetLevel = kNoRenderTargetLevel;

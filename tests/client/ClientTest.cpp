@@ -8,7 +8,10 @@
 #include "client/State/StateMgr.h"
 #include "components/Asset/AssetDatabase.h"
 #include "components/Asset/RenderMeshData.h"
-#include "components/Interim/EffectSystem.h"
+#include "components/EffectSystem.h"
+#include "components/Effects/ConvertEffect.h"
+#include "components/Effects/EffectDataMgr.h"
+#include "render/Particles/ParticleSystemMgr.h"
 #include "core/Hash.h"
 #include "core/Messaging/Message.h"
 #include "core/Vfs/FsNode.h"
@@ -92,8 +95,7 @@ TEST(ClientStartTest, TheFirstCallOnlyMountsTheUserFolderAndLaterCallsGoOnToTheM
     EXPECT_EQ(client.getStateMgr()->owner(), &client);
     EXPECT_TRUE(inOrder(harness.services.calls(),
                         {"ViewMgr::init", "MissionTextRegistry::registerTexts", "Sound::init", "GuiHost::start",
-                         "UiProxySet::connect", "UiProxySet::prepareGameProxy",
-                         "EffectSystem::loadDefinitions"}));
+                         "UiProxySet::connect", "UiProxySet::prepareGameProxy"}));
     // The lobby client took its console utility from the platform.
     EXPECT_NE(client.getPlatform()->getConsoleUtility(), nullptr);
     EXPECT_EQ(harness.services.matching("MissionTextRegistry::registerTexts").size(), 1u);
@@ -153,6 +155,62 @@ TEST(ClientStartTest, TheStartLoadsTheAssetDatabase)
     }
 }
 
+// On the bundled effect sources the start loads every effect and the settings; the frames then
+// configure the particle manager and step it with the client time, unless the player's particle
+// option switches the effects off.
+TEST(ClientStartTest, TheStartLoadsTheBundledEffectsAndEveryFrameStepsThem)
+{
+    ClientHarness harness({ClientHarness::bundled("effects/smoke.effect.xml"),
+                           ClientHarness::bundled("effects/fire.effect.xml"),
+                           ClientHarness::bundled("ini/effects.ini")});
+    Core::FsConversionProvider* conversions = Core::FsRoot::instance()->conversionProvider();
+    Core::FsConversionProvider::addConverter(Core::makeRef<Components::ConvertEffect>().get(), conversions);
+    Core::FsConversionProvider::rescan(conversions);
+    ASSERT_TRUE(harness.start());
+    Components::EffectSystem* effects = harness.client->getEffectSystem();
+    ASSERT_NE(effects, nullptr);
+    Render::ParticleSystemMgr& particles = *effects->particleMgr();
+    ASSERT_TRUE(TestSupport::eventually(
+        [&] {
+            harness.frame();
+            return effects->dataMgr()->pendingCount() == 0 && particles.configured() != 0;
+        },
+        "the effects loaded and the manager configured"));
+    EXPECT_TRUE(Components::EffectSystem::effectsOn());
+    EXPECT_EQ(particles.particleBudget(), 20000u);
+    const auto* smokeData = effects->dataMgr()->particleData(Core::hashString(0, "smoke"));
+    ASSERT_NE(smokeData, nullptr);
+    EXPECT_EQ(smokeData->loaded, 1);
+    EXPECT_EQ(smokeData->system.name, "smoke");
+    const auto* fireData = effects->dataMgr()->particleData(Core::hashString(0, "fire"));
+    ASSERT_NE(fireData, nullptr);
+    EXPECT_EQ(fireData->loaded, 1);
+
+    const Core::RefPtr<Render::ParticleSystem> smoke =
+        effects->createParticleSystem(Core::hashString(0, "smoke"), harness.device.get(), false);
+    ASSERT_TRUE(smoke);
+    effects->buildParticleSystem(*smoke, Core::hashString(0, "smoke"), anim::Transform(), 1);
+    harness.advance(0.5f);
+    harness.frame();
+    const std::size_t afterHalfASecond = smoke->particleCount();
+    EXPECT_GT(afterHalfASecond, 0u) << "the frame stepped the system by the client time";
+
+    // The player switches particles off: the options' change reaches the effects switch.
+    harness.client->getUserOptions()->current.values.video.particles = false;
+    harness.client->getMessageQueue()->post(*Core::makeRef<Core::Message>(Client::UserOptions::kOptionsChangedId));
+    harness.frame();
+    EXPECT_FALSE(Components::EffectSystem::effectsOn());
+    const std::size_t held = smoke->particleCount();
+    harness.advance(0.5f);
+    harness.frame();
+    EXPECT_EQ(smoke->particleCount(), held) << "nothing advances while the effects are off";
+
+    harness.client->getUserOptions()->current.values.video.particles = true;
+    harness.client->getMessageQueue()->post(*Core::makeRef<Core::Message>(Client::UserOptions::kOptionsChangedId));
+    harness.frame();
+    EXPECT_TRUE(Components::EffectSystem::effectsOn());
+}
+
 TEST(ClientStartTest, CreatingTheClientLeavesAnyStateForTheMainMenu)
 {
     ClientHarness harness;
@@ -204,7 +262,7 @@ TEST(ClientFrameTest, TheFrameRunsItsPartsInOrderAndDrawsOnTheDevice)
     harness.frame();
     EXPECT_EQ(harness.client->getTimeInfo()->seconds, harness.time.seconds);
     EXPECT_TRUE(inOrder(harness.services.calls(),
-                        {"ClientSeaMap::update", "EffectSystem::update(0)", "UiProxySet::update",
+                        {"ClientSeaMap::update", "UiProxySet::update",
                          "GuiHost::updateInput", "GuiHost::advance(0.25)", "ViewMgr::update",
                          "GuiHost::dispatchMessages", "Sound::update",
                          // The second motion manager stands still while the simulation is paused.

@@ -1,6 +1,8 @@
 // The assets every scene needs before any other: the fallback "invalid", drawn for an asset the
-// database lacks as a unit cube in one flat material, and the flat additive material of the
-// particle effects. Their materials use the default shader pair and the landed state blocks.
+// database lacks as a unit cube in one flat material, the flat additive material of the
+// particle effects, and one asset per effect that the game's objects show, by which the effect
+// system finds the effect's material. Their materials use the default shader pair and the landed
+// state blocks.
 #include "AssetFiles.h"
 
 #include "WorldMap.h"
@@ -91,13 +93,35 @@ std::string worldMapAsset()
     return x.text();
 }
 
+// The effects drawn with an asset material of their own name.
+constexpr const char* kEffectAssets[] = {"smoke",         "fire",      "firesmoke",    "buildingfire",
+                                         "buildingsmoke", "smoke_ship", "hit_water",   "hit_shipbody",
+                                         "hit_shipsail",  "hit_terrainbig"};
+
+std::string effectAsset(const std::string& name)
+{
+    XmlText x;
+    x.comment("The particles of the effect '" + name + "': the flat additive particle material.");
+    x.open("Asset", {{"name", name}});
+    x.open("MeshGroup", {{"name", name}});
+    x.leaf("Material", {{"section", "particle"}, {"shader", materialPath("particle")}, {"buckets", "0"}});
+    x.close();
+    x.close();
+    return x.text();
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> assetSources()
 {
-    return {{"assets/invalid.xml", invalidAsset()},
-            {"assets/particle.xml", particleAsset()},
-            {std::string("assets/") + kWorldMapAsset + ".xml", worldMapAsset()}};
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"assets/invalid.xml", invalidAsset()},
+        {"assets/particle.xml", particleAsset()},
+        {std::string("assets/") + kWorldMapAsset + ".xml", worldMapAsset()}};
+    for (const char* name : kEffectAssets) {
+        files.emplace_back(std::string("assets/") + name + ".xml", effectAsset(name));
+    }
+    return files;
 }
 
 std::vector<std::pair<std::string, std::string>> materialSources()

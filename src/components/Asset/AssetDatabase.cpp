@@ -17,6 +17,7 @@
 #include "platform/kit/MemoryStreamReader.h"
 #include "render/Device.h"
 #include "render/Material.h"
+#include "render/Particles/ParticleUnit.h"
 #include "render/PipelineState.h"
 #include "render/Terrain.h"
 #include "render/Texture.h"
@@ -232,6 +233,23 @@ Core::RefPtr<Render::Unit> AssetDatabase::createMaterialUnit(const AssetMaterial
             Core::makeRef<Render::TextureParameter>(texture.name, device, image.get(), sampler.get()).get());
     }
     return unit;
+}
+
+void AssetDatabase::createEffectUnit(const AssetMaterial& material, Render::Device* device, Render::ParticleUnit& unit)
+{
+    // The particle unit keeps its own mesh and "g_World"; it takes the material's shader and
+    // parameters and draws in the material's buckets.
+    const Core::RefPtr<Render::Unit> made = createMaterialUnit(material, device);
+    Render::Unit* target = unit.renderUnit();
+    if (made && target != nullptr) {
+        target->setMaterial(made->material());
+        if (Render::StateSet* parameters = target->stateSet(); parameters != nullptr && made->stateSet() != nullptr) {
+            for (const Core::RefPtr<Render::BaseParameter>& parameter : made->stateSet()->parameters()) {
+                parameters->add(parameter.get());
+            }
+        }
+    }
+    unit.setBatchMask(material.buckets);
 }
 
 Core::RefPtr<Render::Terrain> AssetDatabase::createTerrain(const AssetTerrainGroup& group, Render::Device* device)
