@@ -7,7 +7,7 @@
 #include "client/View/Helper/ParticleAnimators.h"
 #include "components/EffectSystem.h"
 #include "components/Effects/EffectDataMgr.h"
-#include "components/Interim/MotionManager.h"
+#include "components/MotionManager.h"
 #include "core/Core.h"
 #include "core/Hash.h"
 #include "core/Messaging/Message.h"
@@ -27,6 +27,7 @@
 #include "render/Device_Dx9.h"
 #include "render/Helpers/BackdropPass.h"
 #include "render/MirrorCamera.h"
+#include "render/Skinner.h"
 #include "services/gui/Interim/CGFxPlayer.h"
 #include "services/integration/ConsoleUtility_Win32.h"
 #include "services/integration/Platform_Win32.h"
@@ -161,7 +162,7 @@ bool Data::initSteps(const Shared::TimeInfo& time, Render::Device* device, Curso
     }
     if (m_initStep == InitStep::Parts) {
         for (const Core::RefPtr<Components::MotionManager>& motion : m_motion) {
-            if (motion && !motion->init()) {
+            if (motion && !motion->load(false)) {
                 return false;
             }
         }
@@ -270,7 +271,8 @@ void Data::takeDevice(Render::Device* device, HWND window)
     device->displayModeSwitch(video.fullScreen);
 
     for (Core::RefPtr<Components::MotionManager>& motion : m_motion) {
-        motion = Core::makeRef<Components::MotionManager>();
+        const Core::RefPtr<Render::Skinner> skinner = device->create<Render::Skinner>();
+        motion = Core::makeRef<Components::MotionManager>(device, skinner.get());
     }
 
     Render::DeviceCaps caps{};

@@ -9,6 +9,7 @@
 #include "components/Asset/AssetDatabase.h"
 #include "components/Asset/RenderMeshData.h"
 #include "components/EffectSystem.h"
+#include "components/MotionManager.h"
 #include "components/Effects/ConvertEffect.h"
 #include "components/Effects/EffectDataMgr.h"
 #include "render/Particles/ParticleSystemMgr.h"
@@ -209,6 +210,23 @@ TEST(ClientStartTest, TheStartLoadsTheBundledEffectsAndEveryFrameStepsThem)
     harness.client->getMessageQueue()->post(*Core::makeRef<Core::Message>(Client::UserOptions::kOptionsChangedId));
     harness.frame();
     EXPECT_TRUE(Components::EffectSystem::effectsOn());
+}
+
+TEST(ClientStartTest, BothMotionManagersReadTheBundledAnimationList)
+{
+    ClientHarness harness({ClientHarness::bundled("ini/animationlist.xml")});
+    ASSERT_TRUE(harness.start());
+    for (Components::MotionManager* motion :
+         {harness.client->getMotionManager(), harness.client->getSimulationMotionManager()}) {
+        ASSERT_NE(motion, nullptr);
+        EXPECT_TRUE(motion->load(false));
+        ASSERT_FALSE(motion->entries().empty());
+        const Components::AnimationListEntry* walk =
+            motion->entry(Core::hashString(0, "/animations/citizen_walk.anim"));
+        ASSERT_NE(walk, nullptr);
+        EXPECT_EQ(walk->slices, 4) << "a second's walk in four slices";
+    }
+    EXPECT_NE(harness.client->getMotionManager(), harness.client->getSimulationMotionManager());
 }
 
 TEST(ClientStartTest, CreatingTheClientLeavesAnyStateForTheMainMenu)

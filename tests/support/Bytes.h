@@ -1,4 +1,5 @@
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -16,6 +17,7 @@ public:
     }
     Bytes& u16(std::uint16_t v) { return u8(static_cast<std::uint8_t>(v)).u8(static_cast<std::uint8_t>(v >> 8)); }
     Bytes& u32(std::uint32_t v) { return u16(static_cast<std::uint16_t>(v)).u16(static_cast<std::uint16_t>(v >> 16)); }
+    Bytes& f32(float v) { return u32(std::bit_cast<std::uint32_t>(v)); }
     Bytes& raw(std::initializer_list<std::uint8_t> bytes)
     {
         m_bytes.insert(m_bytes.end(), bytes);

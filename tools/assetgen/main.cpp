@@ -1,10 +1,11 @@
 // assetgen [--out DIR]: authors the text sources of the scene's assets below DIR (default
 // "data"), laid out as the file tree sees them: the asset definitions and their material sources,
-// the particle-effect sources and the effect-system settings.
+// the particle-effect sources, the effect-system settings and the animation list.
 // assetgen --binaries DIR [--data SOURCES]: writes the binary files the sources name below DIR
 // instead: the render meshes with their vertex and index buffers and picking triangles, the
 // world map made from the data folder SOURCES (default "data").
 // Files whose contents are unchanged are not rewritten.
+#include "AnimationList.h"
 #include "AssetFiles.h"
 #include "EffectFiles.h"
 #include "MeshFiles.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv)
             files[out / path] = text;
         }
         files[out / "ini" / "effects.ini"] = Assetgen::effectsIni();
+        files[out / "ini" / "animationlist.xml"] = Assetgen::animationListXml();
     }
     for (const auto& [path, text] : files) {
         if (!writeFile(path, text)) {
