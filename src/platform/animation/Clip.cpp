@@ -72,7 +72,7 @@ QsTransform Clip::key(int key, int track) const
 
 void Clip::sample(float time, std::span<QsTransform> transforms, std::span<float> floats) const
 {
-    if (m_keys == 0) {
+    if (m_keys == 0 || (m_transformTracks == 0 && m_floatTracks == 0)) {
         return;
     }
     const KeySpan span = keySpan(time, m_duration, m_keys);

@@ -32,7 +32,8 @@ public:
     int cycles() const { return m_cycles; }
     void setCycles(int cycles) { m_cycles = cycles; }
 
-    // Seconds into the clip, 0 ≤ t < duration (0 for a clip without length).
+    // Seconds into the clip, 0 ≤ t < duration (0 for a clip without length; the duration itself
+    // once the loops ran out going forwards).
     float localTime() const { return m_localTime; }
     // Wrapped into the clip; a time that is not a number becomes 0. Reports nothing.
     void setLocalTime(float seconds);

@@ -32,8 +32,9 @@ public:
     T* first() const
     {
         for (const auto& object : m_objects) {
-            if (typeid(*object) == typeid(T)) {
-                return static_cast<T*>(object.get());
+            Core::ReferencedObject& found = *object;
+            if (typeid(found) == typeid(T)) {
+                return static_cast<T*>(&found);
             }
         }
         return nullptr;
