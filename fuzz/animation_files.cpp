@@ -135,13 +135,17 @@ void collect(Core::ReferencedObject* object, std::vector<anim::Skeleton*>& skele
 }
 
 // What the readers promise of what they take.
-void checkTaken(const anim::Skeleton& skeleton, const anim::Binding& binding)
+void checkTaken(const anim::Skeleton& skeleton)
 {
     for (int bone = 0; bone < skeleton.boneCount(); ++bone) {
         if (skeleton.parent(bone) < -1 || skeleton.parent(bone) >= bone) {
             __builtin_trap(); // a parent comes before its bone
         }
     }
+}
+
+void checkTaken(const anim::Binding& binding)
+{
     const anim::Clip* clip = binding.clip();
     if (clip == nullptr || binding.trackToBone().size() != static_cast<std::size_t>(clip->transformTrackCount()) ||
         binding.floatTrackToSlot().size() != static_cast<std::size_t>(clip->floatTrackCount())) {
@@ -156,7 +160,6 @@ void play(anim::Skeleton& skeleton, const std::vector<anim::Binding*>& bindings)
     const auto animated = Core::makeRef<anim::AnimatedSkeleton>(Core::RefPtr<anim::Skeleton>(&skeleton));
     std::vector<Core::RefPtr<anim::Control>> controls;
     for (anim::Binding* binding : bindings) {
-        checkTaken(skeleton, *binding);
         if (!binding->fitsSkeleton(skeleton) || controls.size() >= 8) {
             continue;
         }
@@ -210,7 +213,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& object : objects) {
         collect(object.get(), skeletons, bindings);
     }
+    for (const anim::Binding* binding : bindings) {
+        checkTaken(*binding);
+    }
     for (anim::Skeleton* skeleton : skeletons) {
+        checkTaken(*skeleton);
         play(*skeleton, bindings);
     }
 
