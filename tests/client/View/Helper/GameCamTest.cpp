@@ -5,9 +5,13 @@
 
 #include "client/GuiSignal.h"
 #include "client/GuiSignalDispatcher.h"
+#include "client/UserOptions.h"
 #include "client/View/Helper/GameCam.h"
+#include "components/Object.h"
+#include "core/Messaging/MessageCentral.h"
 #include "core/Messaging/MessageQueue.h"
 #include "render/Device_Dx9.h"
+#include "support/ReplacedInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -399,6 +403,80 @@ TEST_F(GameCamTest, TheScreenRayMeetsTheGround)
     const Vector4 none = GameCam::screenToGround(device.get(), view, {400, 300, 0, 0});
     EXPECT_TRUE(near3(none, {0, 0, 0, 0}));
     EXPECT_EQ(none.w, 0.0f);
+}
+
+TEST_F(GameCamTest, TheLockedDirectionOptionBringsTheViewBackOntoTheAxis)
+{
+    Client::UserOptions options;
+    client.userOptions = &options;
+    for (const bool locked : {false, true}) {
+        options.current.values.game.lockCamera = locked;
+        auto cam = camera(GameCam::defaultRecord(), GameCam::Town);
+        cam->input(GameCam::AllowTurning, 1.0f);
+        cam->input(GameCam::Turn, 10.0f);
+        cam->advance(1.1f);
+        cam->input(GameCam::AllowTurning, 0.0f);
+        takeSignals();
+        const Vector4 turned = cam->getCamera()->getViewDirection();
+        ASSERT_FALSE(near3(turned, cam->axis())) << "turned off the axis";
+
+        cam->advance(1.2f);
+        if (locked) {
+            EXPECT_TRUE(near3(cam->getCamera()->getViewDirection(), cam->axis()));
+            EXPECT_EQ(takeSignals(), 1);
+        } else {
+            EXPECT_TRUE(near3(cam->getCamera()->getViewDirection(), turned)) << "the view keeps its direction";
+            EXPECT_EQ(takeSignals(), 0);
+        }
+        cam->advance(1.3f);
+        EXPECT_EQ(takeSignals(), 0) << "locked: " << locked;
+    }
+}
+
+TEST_F(GameCamTest, FreeFlightMovesEyeAndTargetAlongTheView)
+{
+    Shared::CameraView record = GameCam::defaultRecord();
+    record.axis = at(0, -1, 1);
+    auto cam = camera(record, GameCam::FreeFlight);
+    const Vector4 eye = cam->getCamera()->position;
+    const Vector4 target = cam->getCamera()->target;
+    EXPECT_TRUE(cam->input(GameCam::Forward, 1.0f));
+    EXPECT_TRUE(cam->input(GameCam::ZoomIn, 1.0f)) << "up in free flight";
+    cam->advance(1.1f); // 10 a second
+    const Vector4 ahead = cam->getCamera()->getViewDirection();
+    const Vector4 up = cam->getCamera()->getUpVector();
+    const Vector4 step{ahead.x + up.x, ahead.y + up.y, ahead.z + up.z, 0};
+    EXPECT_TRUE(near3(minus(cam->getCamera()->position, eye), step));
+    EXPECT_TRUE(near3(minus(cam->getCamera()->target, target), step));
+    EXPECT_EQ(takeSignals(), 1);
+    EXPECT_FALSE(cam->input(GameCam::ZoomIn, 0.0f));
+    EXPECT_FLOAT_EQ(cam->zoom(), 0.5f) << "no zoom in free flight";
+}
+
+TEST_F(GameCamTest, AFollowedObjectDrawsTheTargetAfterIt)
+{
+    auto central = Core::makeRef<Core::MessageCentral>();
+    const TestSupport::ReplacedInstance<Core::MessageCentral> replaced(central.get());
+    auto queue = Core::makeRef<Core::MessageQueue>();
+    auto ship = Core::makeRef<Components::Object>(queue.get(), 1);
+    anim::Transform placed;
+    placed.setTranslation({0.5f, 0, 0, 1});
+    ship->setTransform(placed);
+
+    auto cam = camera(GameCam::defaultRecord(), GameCam::SeaBattle);
+    cam->follow(ship.get());
+    cam->advance(1.1f); // nearer than one unit: there at once
+    EXPECT_TRUE(near3(cam->getCamera()->target, {0.5f, 0, 0, 0}));
+    placed.setTranslation({0.8f, 0, 0, 1});
+    ship->setTransform(placed);
+    cam->advance(1.2f);
+    EXPECT_TRUE(near3(cam->getCamera()->target, {0.8f, 0, 0, 0}));
+
+    cam->follow(nullptr);
+    cam.reset();
+    EXPECT_EQ(ship->referenceCount(), 1u);
+    ship.reset();
+    queue->dispatchAll();
 }
 
 } // namespace
