@@ -3,6 +3,8 @@
 #include "core/ReferencedObject.h"
 #include "render/Camera.h"
 
+#include <cstdint>
+
 namespace Render {
 class Device;
 } // namespace Render
