@@ -58,6 +58,7 @@ enum class GuiSignalId : std::uint32_t {
     Chronicle = 65,          // a: the index of the chronicle's new entry
     Advisor = 66,            // an advisor notice of an office or a convoy waits
     Pirates = 67,
+    CameraMoved = 69,        // a view camera moved, or the sea-battle camera follows no object
     Hideouts = 70,           // a hideout was destroyed or changed hands, or a clan took a share
     TownSites = 71,          // the sites where towns may be founded
     View = 75,               // the main state, the current town or the minimap's mode

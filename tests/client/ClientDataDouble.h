@@ -1,7 +1,8 @@
 #pragma once
 // A client object that has only the parts a test gives it: the render device, the message
 // queue, the platform, the mission progress, the mission text registry, the game, the account,
-// the lobby client and the GUI signal dispatcher; every other accessor answers none.
+// the lobby client, the GUI signal dispatcher and the user options; every other accessor answers
+// none.
 #include "client/ClientData.h"
 
 namespace ClientTest {
@@ -17,6 +18,7 @@ public:
     Client::UserAccount* userAccount = nullptr;
     Client::MainApp* mainApp = nullptr;
     Client::GuiSignalDispatcher* guiSignals = nullptr;
+    Client::UserOptions* userOptions = nullptr;
 
     Core::Core* getCore() override { return nullptr; }
     Client::Simulation* getSimulation() override { return nullptr; }
@@ -36,7 +38,7 @@ public:
     Components::EffectSystem* getEffectSystem() override { return nullptr; }
     Client::Sound* getSound() override { return nullptr; }
     Core::MessageQueue* getMessageQueue() override { return messageQueue; }
-    Client::UserOptions* getUserOptions() override { return nullptr; }
+    Client::UserOptions* getUserOptions() override { return userOptions; }
     Client::ControlConfig* getControlConfig() override { return nullptr; }
     Core::MT19937* getRandom() override { return nullptr; }
     Components::MotionManager* getMotionManager() override { return nullptr; }

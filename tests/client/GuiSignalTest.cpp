@@ -68,6 +68,7 @@ constexpr bool catalogued(GuiSignalId id)
     case Chronicle:
     case Advisor:
     case Pirates:
+    case CameraMoved:
     case Hideouts:
     case TownSites:
     case View:
