@@ -1,5 +1,5 @@
 #pragma once
-#include "client/ParameterSetting.h"
+#include "client/View/ParameterSetting.h"
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
 #include "services/serialization/Fields.h"

@@ -1,4 +1,4 @@
-#include "client/ParameterSet.h"
+#include "client/View/ParameterSet.h"
 
 #include "render/BaseParameter.h"
 

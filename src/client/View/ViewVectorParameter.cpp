@@ -1,4 +1,4 @@
-#include "client/ViewVectorParameter.h"
+#include "client/View/ViewVectorParameter.h"
 
 #include "render/Device.h"
 #include "render/MsgDeviceBegin.h"
