@@ -15,7 +15,8 @@ namespace {
 // Rows without a time (a damaged curve) are not samples.
 std::size_t rowCount(const TimeData& curve) { return std::min(curve.values.size(), curve.times.size()); }
 
-// The four rows from first on, each a row of the matrix as stored.
+// The four rows from first on as the matrix's rows; the curve holds the matrix as the shaders'
+// registers read it, so the rows go into the parameter as they stand.
 kit::Matrix4 matrixAt(const TimeData& curve, std::size_t first)
 {
     kit::Matrix4 matrix{};

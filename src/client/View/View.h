@@ -68,10 +68,11 @@ public:
     // The overview map's symbols of the scene; false, untouched, without them.
     virtual bool collectMapSymbols(std::vector<MapSymbol>& symbols);
 
-    // "g_ShadowViewProjection": the shadow camera's view-projection followed by the bias that
-    // takes clip x and y in −1 … 1 to texture u in 0 … 1 and v in 1 … 0 and adds the depth bias to
-    // the depth. Matrices here are row-vector (p' = p × M): the bias product B · S written with
-    // column vectors is S × B′ in ours, B′ being B transposed (B's columns are our rows).
+    // The matrix of "g_ShadowViewProjection": the shadow camera's view-projection followed by the
+    // bias that takes clip x and y in −1 … 1 to texture u in 0 … 1 and v in 1 … 0 and adds the
+    // depth bias to the depth. Matrices here are row-vector (p' = p × M): the bias product B · S
+    // written with column vectors is S × B′ in ours, B′ being B transposed (B's columns are our
+    // rows). The parameter holds it in the shaders' register form (kit::transpose4 of it).
     static kit::Matrix4 shadowViewProjection(const kit::Matrix4& viewProjection, float depthBias);
 
 protected:
