@@ -1,8 +1,8 @@
 #include "client/ClientConfig.h"
 
 #include "client/ClientData.h"
-#include "client/ViewMatrixParameter.h"
-#include "client/ViewVectorParameter.h"
+#include "client/View/ViewMatrixParameter.h"
+#include "client/View/ViewVectorParameter.h"
 #include "core/Hash.h"
 #include "core/Messaging/Message.h"
 #include "core/Messaging/ThreadSystemQueue.h"

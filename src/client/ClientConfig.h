@@ -1,10 +1,10 @@
 #pragma once
 #include "client/ClientConfigData.h"
 #include "client/CritterEntry.h"
-#include "client/ParameterSet.h"
-#include "client/ParameterSetting.h"
 #include "client/Subtitle.h"
-#include "client/TimeData.h"
+#include "client/View/ParameterSet.h"
+#include "client/View/ParameterSetting.h"
+#include "client/View/TimeData.h"
 #include "core/Messaging/MessageQueue.h"
 #include "core/RefPtr.h"
 #include "core/Vfs/GenericResource.h"

@@ -1,8 +1,8 @@
 #include "client/ClientConfigCompiler.h"
 
 #include "client/ClientConfig.h"
-#include "client/ViewMatrixParameter.h"
-#include "client/ViewVectorParameter.h"
+#include "client/View/ViewMatrixParameter.h"
+#include "client/View/ViewVectorParameter.h"
 #include "core/IniDocument.h"
 #include "core/RefPtr.h"
 #include "platform/kit/Matrix4.h"

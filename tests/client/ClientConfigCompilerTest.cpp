@@ -1,8 +1,8 @@
 // The client configuration compiler: from the five INI sources to the record.
 #include "client/ClientConfig.h"
 #include "client/ClientConfigCompiler.h"
-#include "client/ViewMatrixParameter.h"
-#include "client/ViewVectorParameter.h"
+#include "client/View/ViewMatrixParameter.h"
+#include "client/View/ViewVectorParameter.h"
 #include "platform/kit/Matrix4.h"
 #include "render/BaseParameter.h"
 #include "support/Singletons.h"

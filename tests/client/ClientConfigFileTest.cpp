@@ -5,8 +5,8 @@
 
 #include "client/ClientConfig.h"
 #include "client/ClientConfigData.h"
-#include "client/ViewMatrixParameter.h"
-#include "client/ViewVectorParameter.h"
+#include "client/View/ViewMatrixParameter.h"
+#include "client/View/ViewVectorParameter.h"
 #include "core/RefPtr.h"
 #include "render/BaseParameter.h"
 #include "render/DeviceObjects/StateSet.h"

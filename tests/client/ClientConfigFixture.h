@@ -3,8 +3,8 @@
 // that fills every field of the file, and a way to catch the fatal reports of a load.
 #include "client/ClientConfig.h"
 #include "client/ClientConfigData.h"
-#include "client/ViewMatrixParameter.h"
-#include "client/ViewVectorParameter.h"
+#include "client/View/ViewMatrixParameter.h"
+#include "client/View/ViewVectorParameter.h"
 #include "core/RefPtr.h"
 #include "core/Report.h"
 #include "platform/kit/Matrix4.h"

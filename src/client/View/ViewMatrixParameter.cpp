@@ -1,4 +1,4 @@
-#include "client/ViewMatrixParameter.h"
+#include "client/View/ViewMatrixParameter.h"
 
 namespace Client {
 

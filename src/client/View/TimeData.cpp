@@ -1,4 +1,4 @@
-#include "client/TimeData.h"
+#include "client/View/TimeData.h"
 
 #include "render/BaseParameter.h"
 

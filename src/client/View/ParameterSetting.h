@@ -1,5 +1,5 @@
 #pragma once
-#include "client/TimeData.h"
+#include "client/View/TimeData.h"
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
 #include "render/BaseParameter.h"

@@ -1,9 +1,0 @@
-#include "client/ParameterSet.h"
-
-#include "render/BaseParameter.h"
-
-namespace Client {
-
-ParameterSet::ParameterSet(const char* name) : name(Render::BaseParameter::internName(name)) {}
-
-} // namespace Client
