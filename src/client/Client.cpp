@@ -541,7 +541,7 @@ void Data::shutdown()
     m_receiveQueue.setOwner(nullptr);
     m_sendQueue.setOwner(nullptr);
     m_rtEvents.clear();
-    m_viewMgr.shutdown();
+    m_viewMgr.release();
     m_clientConfig.clear();
     m_uiProxies.release();
     m_stateMgr.release();

@@ -9,7 +9,7 @@
 #include "client/Interim/MissionTextRegistry.h"
 #include "client/Interim/Sound.h"
 #include "client/Interim/UiProxySet.h"
-#include "client/Interim/ViewMgr.h"
+#include "client/View/ViewMgr.h"
 #include "client/MainApp.h"
 #include "client/MissionProgress.h"
 #include "client/Simulation/Simulation.h"

@@ -95,7 +95,7 @@ TEST(ClientStartTest, TheFirstCallOnlyMountsTheUserFolderAndLaterCallsGoOnToTheM
     EXPECT_EQ(client.getMissionTexts()->owner(), &client);
     EXPECT_EQ(client.getStateMgr()->owner(), &client);
     EXPECT_TRUE(inOrder(harness.services.calls(),
-                        {"ViewMgr::init", "MissionTextRegistry::registerTexts", "Sound::init", "GuiHost::start",
+                        {"MissionTextRegistry::registerTexts", "Sound::init", "GuiHost::start",
                          "UiProxySet::connect", "UiProxySet::prepareGameProxy"}));
     // The lobby client took its console utility from the platform.
     EXPECT_NE(client.getPlatform()->getConsoleUtility(), nullptr);
@@ -107,7 +107,7 @@ TEST(ClientStartTest, TheFirstCallOnlyMountsTheUserFolderAndLaterCallsGoOnToTheM
     harness.services.clear();
     EXPECT_TRUE(harness.createOnce());
     EXPECT_EQ(client.getStateMgr()->stateQueue(), std::vector<std::uint32_t>{StateMgr::kMainMenu});
-    EXPECT_TRUE(harness.services.matching("ViewMgr::init").empty());
+    EXPECT_TRUE(client.getViewMgr()->isInitialised());
 }
 
 // On the bundled asset sources the start waits for the asset database, which then holds the
@@ -131,7 +131,7 @@ TEST(ClientStartTest, TheStartLoadsTheAssetDatabase)
         Components::AssetDatabase* assets = harness.client->getAssetDatabase();
         ASSERT_NE(assets, nullptr);
         EXPECT_TRUE(assets->load());
-        EXPECT_EQ(assets->assetCount(), 2u);
+        EXPECT_EQ(assets->assetCount(), 3u) << "the two and the harness's world map";
         const Core::RefPtr<Components::Asset> invalid = assets->asset("invalid");
         ASSERT_TRUE(invalid);
         EXPECT_STREQ(invalid->name(), "invalid");
@@ -151,8 +151,8 @@ TEST(ClientStartTest, TheStartLoadsTheAssetDatabase)
         Components::AssetDatabase* assets = harness.client->getAssetDatabase();
         ASSERT_NE(assets, nullptr);
         EXPECT_TRUE(assets->load());
-        EXPECT_EQ(assets->assetCount(), 0u);
-        EXPECT_FALSE(assets->asset("invalid"));
+        EXPECT_EQ(assets->assetCount(), 1u) << "only the world map the start needs";
+        EXPECT_FALSE(assets->asset("invalid")) << "no fallback to give";
     }
 }
 
@@ -281,14 +281,12 @@ TEST(ClientFrameTest, TheFrameRunsItsPartsInOrderAndDrawsOnTheDevice)
     EXPECT_EQ(harness.client->getTimeInfo()->seconds, harness.time.seconds);
     EXPECT_TRUE(inOrder(harness.services.calls(),
                         {"ClientSeaMap::update", "UiProxySet::update",
-                         "GuiHost::updateInput", "GuiHost::advance(0.25)", "ViewMgr::update",
-                         "GuiHost::dispatchMessages", "Sound::update",
-                         // The second motion manager stands still while the simulation is paused.
-                         "MotionManager::update(0, 1)", "MotionManager::update(0.25, 0)"}));
+                         "GuiHost::updateInput", "GuiHost::advance(0.25)", "GuiHost::dispatchMessages",
+                         "Sound::update"}));
 
     harness.services.clear();
     harness.client->draw();
-    EXPECT_EQ(harness.services.calls(), (std::vector<std::string>{"ViewMgr::render", "GuiHost::display"}));
+    EXPECT_EQ(harness.services.calls(), (std::vector<std::string>{"GuiHost::display"}));
 }
 
 TEST(ClientFrameTest, TheFrameSleepsOnlyWhileTheWindowIsInTheBackground)
@@ -534,7 +532,8 @@ TEST(ClientShutdownTest, ShutdownStopsAndReleasesThePartsAndLetsTheDeviceGo)
     harness.services.clear();
     client.shutdown();
     EXPECT_TRUE(inOrder(harness.services.calls(),
-                        {"Sound::stop", "ViewMgr::shutdown", "UiProxySet::release", "ClientSeaMap::clear"}));
+                        {"Sound::stop", "UiProxySet::release", "ClientSeaMap::clear"}));
+    EXPECT_FALSE(client.getViewMgr()->isInitialised()) << "the views are released";
     EXPECT_EQ(client.getDevice(), nullptr);
     EXPECT_EQ(client.getPlatform(), nullptr);
     EXPECT_EQ(client.getServerAccess(), nullptr);

@@ -12,7 +12,7 @@
 #include "client/Interim/Observation.h"
 #include "client/Interim/Sound.h"
 #include "client/Interim/UiProxySet.h"
-#include "client/Interim/ViewMgr.h"
+#include "client/View/ViewMgr.h"
 #include "client/MessageDatasetUpdate.h"
 #include "client/MessageTownViewEffectCreate.h"
 #include "client/Simulation/Simulation.h"

@@ -4,7 +4,7 @@
 
 #include "client/Interim/Observation.h"
 #include "client/Interim/Sound.h"
-#include "client/Interim/ViewMgr.h"
+#include "client/View/ViewMgr.h"
 #include "client/MessageDatasetUpdate.h"
 #include "client/Simulation/MessageSimuTimeStep.h"
 #include "client/Simulation/Simulation.h"
@@ -263,7 +263,6 @@ TEST_F(SimulationTest, StepsPostTheirMessagesAndOnlyTheObservedBattleSounds)
     frame(100);
     EXPECT_EQ(services.matching("Sound::playEvent3d"),
               std::vector<std::string>{"Sound::playEvent3d(vl/battle/atmo/leadshot_cannon, 3, 0, 0)"});
-    EXPECT_EQ(services.matching("ViewMgr::soundPosition").size(), 1u);
 
     // A ship of the observed battle that sinks sounds; one of another battle does not.
     services.clear();

@@ -4,12 +4,13 @@
 // options, the Translation and the real-time events; and a GUI player whose signal queue and
 // movies the tests read.
 #include "ClientDataDouble.h"
+#include "RecordingViewMgr.h"
 #include "client/GuiSignal.h"
 #include "client/GuiSignalDispatcher.h"
 #include "client/Interim/Observation.h"
 #include "client/Interim/Sound.h"
 #include "client/Interim/UiProxySet.h"
-#include "client/Interim/ViewMgr.h"
+#include "client/View/ViewMgr.h"
 #include "client/State/StateMgr.h"
 #include "client/UserOptions.h"
 #include "core/Messaging/MessageQueue.h"
@@ -31,7 +32,7 @@ namespace ClientTest {
 class StateClient : public ClientDataDouble {
 public:
     TestSupport::ServerAccessDouble server;
-    Client::ViewMgr views;
+    ClientTest::RecordingViewMgr views;
     Client::Sound sound;
     Client::UiProxySet proxies;
     Core::RefPtr<Core::MessageQueue> queue = Core::makeRef<Core::MessageQueue>();

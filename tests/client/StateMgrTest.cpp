@@ -679,7 +679,7 @@ TEST_F(StateMgrFixture, OnlyTheTownStateShowsAnotherTown)
     state().setCurrentTown(second.get());
     EXPECT_EQ(observation().town(), second.get());
     EXPECT_EQ(services.calls(), (Calls{"Observation::observeTown(0)", "Sound::setSoundContext(1, 12)",
-                                       "ViewMgr::showTown"}));
+                                       "ViewMgr::enterTownView"}));
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{75, 0, -1, 0}}));
 }
 

@@ -2,6 +2,7 @@
 // town list, the town view, the route screen, the battle screens and sounds and the network
 // screens follow what the server sends.
 #include "ReactionFixture.h"
+#include "RecordingViewMgr.h"
 
 #include "client/Action/Receive/ActionGameEnd.h"
 #include "client/Action/Receive/ActionSeaBattleReceiveShipFire.h"
@@ -10,7 +11,7 @@
 #include "client/Action/Receive/ActionSv2ClBuildingDestroy.h"
 #include "client/Action/Receive/ActionSv2ClBuildingRemove.h"
 #include "client/Action/Receive/ActionSv2ClTownCreateTown.h"
-#include "client/Interim/ViewMgr.h"
+#include "client/View/ViewMgr.h"
 #include "database/Battles/SeaBattleShip.h"
 #include "database/Fleet/Trek.h"
 #include "server/Battles/SeaBattleRules.h"
@@ -439,7 +440,7 @@ TEST_F(SeaBattleReceiveTest, AnOrderThatFiredNothingTellsOnlyThePlayerWhoGaveIt)
 
 TEST_F(SeaBattleReceiveTest, AFiredBroadsideStartsItsSidesAndSoundsWhereTheViewHearsIt)
 {
-    Client::ViewMgr views;
+    ClientTest::RecordingViewMgr views;
     client.views = &views;
     ownShip->setPosition({3.0f, 0.0f, 4.0f, 1.0f});
     startAsLocal();

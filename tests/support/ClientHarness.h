@@ -5,7 +5,7 @@
 //     ASSERT_TRUE(harness.start());          // frames until create answers true
 //     harness.advance(0.5f);                 // the injected clock moves on
 //     harness.frame();                       // one frame of the core and of the client
-//     EXPECT_EQ(harness.services.matching("ViewMgr::update").size(), 1u);
+//     EXPECT_EQ(harness.services.matching("GuiHost::display").size(), 1u);
 //
 // The core runs over a working folder of the test's own holding the bundled control, option and
 // client-configuration sources (their converters registered), the German boot image and the
@@ -38,6 +38,7 @@
 #include "support/ReplacedInstance.h"
 #include "support/ServerAccessDouble.h"
 #include "support/StartedCore.h"
+#include "support/WorldMapAsset.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,8 @@ public:
         std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/" + relative, std::ios::binary);
         return {relative, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
     }
-    static FolderFiles clientFiles(FolderFiles extra = {})
+    // With `worldMap` the least world map the view manager's start waits for.
+    static FolderFiles clientFiles(FolderFiles extra = {}, bool worldMap = true)
     {
         FolderFiles files = {bundled("ini/controldefaults.xml"), bundled("ini/controldescriptions.xml"),
                              bundled("ini/options.ini"),         bundled("ini/contextparameter.ini"),
@@ -80,13 +82,19 @@ public:
                              bundled("ui/locale/dede/vl_bootup.dds")};
         // A hidden file makes the user folder and stays out of the tree.
         files.emplace_back(".user/.keep", "");
+        if (worldMap) {
+            for (auto& file : worldMapFiles()) {
+                files.push_back(std::move(file));
+            }
+        }
         for (auto& file : extra) {
             files.push_back(std::move(file));
         }
         return files;
     }
 
-    explicit ClientHarness(FolderFiles extra = {}) : m_core(clientFiles(std::move(extra)), &registerSingletons)
+    explicit ClientHarness(FolderFiles extra = {}, bool worldMap = true)
+        : m_core(clientFiles(std::move(extra), worldMap), &registerSingletons)
     {
         Core::FsConversionProvider* conversions = Core::FsRoot::instance()->conversionProvider();
         Core::FsConversionProvider::addConverter(Core::makeRef<Client::ConvertOptionsIniData>().get(), conversions);

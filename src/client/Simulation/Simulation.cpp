@@ -3,7 +3,7 @@
 #include "client/ClientData.h"
 #include "client/Interim/Observation.h"
 #include "client/Interim/Sound.h"
-#include "client/Interim/ViewMgr.h"
+#include "client/View/ViewMgr.h"
 #include "client/MessageDatasetUpdate.h"
 #include "client/Simulation/MessageSimuTimeStep.h"
 #include "client/State/StateMgr.h"

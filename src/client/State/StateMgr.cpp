@@ -6,7 +6,7 @@
 #include "client/Interim/Observation.h"
 #include "client/Interim/Sound.h"
 #include "client/Interim/UiProxySet.h"
-#include "client/Interim/ViewMgr.h"
+#include "client/View/ViewMgr.h"
 #include "client/ServerAccess.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/WindowTable.h"
@@ -323,7 +323,8 @@ bool StateMgr::leaveCurrentMainState(std::uint32_t next)
             proxies->reset();
         }
         if (ViewMgr* views = m_owner->getViewMgr(); views != nullptr) {
-            views->reset();
+            views->setGameViews(false);
+            views->enterNoSimView();
         }
         resetSimulation();
         break;
@@ -685,8 +686,9 @@ void StateMgr::setCurrentTown(Database::Town* town)
     if (Sound* sound = m_owner->getSound(); sound != nullptr) {
         sound->setSoundContext(Sound::kContextTown, town != nullptr ? town->index : 0);
     }
+    // The town view is left and entered anew for the other town.
     if (ViewMgr* views = m_owner->getViewMgr(); views != nullptr) {
-        views->showTown(town);
+        views->enterTownView();
     }
     sendSignal(m_owner, GuiSignalId::View);
 }

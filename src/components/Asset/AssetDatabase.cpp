@@ -86,6 +86,12 @@ Core::RefPtr<Asset> AssetDatabase::asset(const char* name)
     return fallback != m_assets.end() ? fallback->second : Core::RefPtr<Asset>();
 }
 
+Core::RefPtr<Asset> AssetDatabase::findAsset(const char* name) const
+{
+    const auto found = m_assets.find(name != nullptr ? name : "");
+    return found != m_assets.end() ? found->second : Core::RefPtr<Asset>();
+}
+
 bool AssetDatabase::load()
 {
     if (!m_assets.empty()) {

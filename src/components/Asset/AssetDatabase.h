@@ -46,6 +46,8 @@ public:
 
     // The asset of the name, else the fallback asset (reported), else none.
     virtual Core::RefPtr<Asset> asset(const char* name);
+    // The asset of the name, or none: no fallback and no report.
+    Core::RefPtr<Asset> findAsset(const char* name) const;
     // One loading step; true once every asset and every render mesh of them is read, or once
     // it is known that there is no database to read (reported).
     virtual bool load();

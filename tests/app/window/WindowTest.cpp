@@ -84,6 +84,13 @@ protected:
                               fs::copy_options::overwrite_existing);
             }
         }
+        // So are the assets' binaries the build writes.
+        for (const char* folder : {"meshes", "vertexbuffers", "indexbuffers"}) {
+            const fs::path built = fs::path(MERCHANT_BINARY_DIR) / "data" / folder;
+            if (fs::exists(built)) {
+                fs::copy(built, m_folder / folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+            }
+        }
         // The player's folder inside the working folder: nothing from an earlier run is found.
         fs::create_directory(m_folder / ".user");
     }

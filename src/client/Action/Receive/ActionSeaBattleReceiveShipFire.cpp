@@ -2,7 +2,7 @@
 
 #include "client/Action/Receive/Reaction.h"
 #include "client/ClientData.h"
-#include "client/Interim/ViewMgr.h"
+#include "client/View/ViewMgr.h"
 #include "database/Battles/SeaBattleShip.h"
 #include "shared/Sync/Translation.h"
 

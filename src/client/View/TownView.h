@@ -1,0 +1,17 @@
+#pragma once
+#include "client/View/View.h"
+
+namespace Client {
+
+// The game's town view, made by the view manager while a game is loaded.
+class TownView : public View {
+public:
+    TownView();
+    ~TownView() override;
+
+    void init(ClientData* client) override;
+    void release() override;
+    void render() override;
+};
+
+} // namespace Client
