@@ -520,6 +520,10 @@ private:
     // Cuts the convex polygon m_polygon down to its part where a p + b q <= c.
     void clipPolygon(double a, double b, double c) const
     {
+        // The corner of the polygon's bounds furthest that way first: most cuts leave it whole.
+        if ((a > 0.0 ? a * m_polygonBounds.p1 : a * m_polygonBounds.p0) + (b > 0.0 ? b * m_polygonBounds.q1 : b * m_polygonBounds.q0) <= c) {
+            return;
+        }
         const std::size_t count = m_polygon.size();
         bool inside = true;
         for (const auto& [p, q] : m_polygon) {
@@ -543,6 +547,10 @@ private:
             }
         }
         std::swap(m_polygon, m_clipped);
+        m_polygonBounds = {};
+        for (const auto& [p, q] : m_polygon) {
+            m_polygonBounds.take(p, q);
+        }
     }
 
     // The lines of the band that walks going this way across may follow, taken into `bounds`.
@@ -562,15 +570,9 @@ private:
         const std::int64_t side = from.side;
         const std::int64_t fromMajor = across ? from.x0 : from.y0;
         const std::int64_t toMajor = across ? to.x0 : to.y0;
-        const std::int64_t toMinor = across ? to.y0 : to.x0;
-        const std::int64_t toLast = toMinor + side - 1;
         const std::int64_t lastLine = static_cast<std::int64_t>(lines.count) - 1;
         const std::int64_t first = majorSign > 0 ? fromMajor : std::min(fromMajor + side - 1, lastLine);
-        const std::int64_t last = majorSign > 0 ? std::min(toMajor + side - 1, lastLine) : toMajor;
         const std::int64_t words = lines.words;
-        const std::int64_t limit = across ? m_height : m_width;
-        const HullLines hull(from, to, across, limit, m_drift);
-        const LineRanges ranges(hull, &band, m_drift);
         const auto inFrom = [&](std::int64_t line) { return line >= fromMajor && line < fromMajor + side; };
         const auto inTo = [&](std::int64_t line) { return line >= toMajor && line < toMajor + side; };
 
@@ -579,28 +581,26 @@ private:
         m_polygon.emplace_back(band.p1, band.q0);
         m_polygon.emplace_back(band.p1, band.q1);
         m_polygon.emplace_back(band.p0, band.q1);
+        m_polygonBounds = {band.p0, band.p1, band.q0, band.q1};
         // Room for the rounding of the bounds and of the cuts.
         constexpr double kRoom = 1e-6;
 
         // The cells of line `line + majorSign` from which a walk may go on: words [aheadLow,
-        // aheadHigh] of `ahead`, the others read as clear. None past the last line.
+        // aheadHigh] of `ahead`, the others read as clear. In the first line of `to`, every cell
+        // walks from `from` may stand on is taken to go on.
+        const std::int64_t toFirstLine = majorSign > 0 ? toMajor : std::min(toMajor + side - 1, lastLine);
+        const auto toFirstKept = static_cast<std::size_t>((toFirstLine - first) * majorSign);
         std::uint64_t* ahead = m_reach.data();
         std::uint64_t* here = m_next.data();
-        std::int64_t aheadLow = 0;
-        std::int64_t aheadHigh = -1;
+        std::int64_t aheadLow = m_keptLow[toFirstKept];
+        std::int64_t aheadHigh = m_keptHigh[toFirstKept];
+        for (std::int64_t w = aheadLow; w <= aheadHigh; ++w) {
+            ahead[w] = m_kept[toFirstKept * static_cast<std::size_t>(words) + static_cast<std::size_t>(w)];
+        }
         const auto aheadWord = [&](std::int64_t w) { return w >= aheadLow && w <= aheadHigh ? ahead[w] : 0; };
-        for (std::int64_t line = last - majorSign; line != first - majorSign && !inFrom(line); line -= majorSign) {
-            const std::int64_t nextLine = line + majorSign;
-            const std::uint64_t* water = lines.line(static_cast<std::uint32_t>(nextLine));
-            const auto [rangeFirst, rangeLast] = ranges.at(line);
-            const auto [nextFirst, nextLast] = ranges.at(nextLine);
-            const std::int64_t targetFirst = inTo(nextLine) ? std::max(toMinor, nextFirst) : 0;
-            const std::int64_t targetLast = inTo(nextLine) ? std::min(toLast, nextLast) : -1;
-            // Word w of the water of `to` in the next line, of the cells one may step onto there
-            // from a cell one across, and of the cells ahead one may step onto.
-            const auto target = [&](std::int64_t w) {
-                return w >= 0 && w < words && targetFirst <= targetLast ? water[w] & wordRange(w, targetFirst, targetLast) : 0;
-            };
+        for (std::int64_t line = toFirstLine - majorSign; line != first - majorSign && !inFrom(line); line -= majorSign) {
+            const std::uint64_t* water = lines.line(static_cast<std::uint32_t>(line + majorSign));
+            // The cells one may step onto in the next line from a cell one across.
             const auto beside = [&](std::int64_t w) {
                 if (w < 0 || w >= words) {
                     return std::uint64_t{0};
@@ -609,29 +609,22 @@ private:
                                       : water[w] | water[w] >> 1 | (w + 1 < words ? water[w + 1] << 63 : 0);
             };
             const auto onto = [&](std::int64_t w) { return aheadWord(w) & beside(w); };
-            // Only the cells walks from `from` may stand on can lie on a walk between the blocks.
+            // Only the cells walks from `from` may stand on (all within the line's range) can
+            // lie on a walk between the blocks.
             const auto k = static_cast<std::size_t>((line - first) * majorSign);
-            std::int64_t low = 0;
-            std::int64_t high = -1;
+            const std::int64_t low = k < m_keptLines ? m_keptLow[k] : 0;
+            const std::int64_t high = k < m_keptLines ? m_keptHigh[k] : -1;
+            const std::uint64_t* kept = m_kept.data() + k * static_cast<std::size_t>(words);
             std::int64_t firstCell = -1;
             std::int64_t lastCell = -1;
-            if (rangeFirst <= rangeLast && k < m_keptLines) {
-                low = std::max(rangeFirst / 64, m_keptLow[k]);
-                high = std::min(rangeLast / 64, m_keptHigh[k]);
-                const std::uint64_t* kept = m_kept.data() + k * static_cast<std::size_t>(words);
-                for (std::int64_t w = low; w <= high; ++w) {
-                    // Staying in the cell's row, or stepping one across onto the next cell the
-                    // way goes (w + 1's low bit or w - 1's high bit beyond the word's edge).
-                    const std::int64_t beyond = kMinorSign > 0 ? w + 1 : w - 1;
-                    const std::uint64_t targetHere = target(w);
-                    const std::uint64_t stepHere = onto(w) | targetHere;
-                    const std::uint64_t stepBeyond = onto(beyond) | target(beyond);
-                    const std::uint64_t step = kMinorSign > 0 ? (stepHere >> 1 | stepBeyond << 63) : (stepHere << 1 | stepBeyond >> 63);
-                    here[w] = ((aheadWord(w) & water[w]) | targetHere | step) & kept[w] & wordRange(w, rangeFirst, rangeLast);
-                    if (here[w] != 0) {
-                        firstCell = firstCell < 0 ? w * 64 + std::countr_zero(here[w]) : firstCell;
-                        lastCell = w * 64 + 63 - std::countl_zero(here[w]);
-                    }
+            for (std::int64_t w = low; w <= high; ++w) {
+                // Staying in the cell's row, or stepping one across onto the next cell the way
+                // goes (w + 1's low bit or w - 1's high bit beyond the word's edge).
+                const std::uint64_t step = kMinorSign > 0 ? (onto(w) >> 1 | onto(w + 1) << 63) : (onto(w) << 1 | onto(w - 1) >> 63);
+                here[w] = ((aheadWord(w) & water[w]) | step) & kept[w];
+                if (here[w] != 0) {
+                    firstCell = firstCell < 0 ? w * 64 + std::countr_zero(here[w]) : firstCell;
+                    lastCell = w * 64 + 63 - std::countl_zero(here[w]);
                 }
             }
             std::swap(ahead, here);
@@ -729,6 +722,7 @@ private:
         }
         const std::int64_t fromLast = fromMinor + side - 1;
         const std::int64_t toLast = toMinor + side - 1;
+        const std::int64_t toFirstLine = majorSign > 0 ? toMajor : std::min(toMajor + side - 1, lastLine);
         const std::int64_t words = lines.words;
         const std::int64_t limit = across ? m_height : m_width;
         const HullLines hull(from, to, across, limit, m_drift);
@@ -758,7 +752,8 @@ private:
                     const std::int64_t targetLast = std::min(toLast, rangeLast);
                     for (std::int64_t w = targetFirst / 64; w <= targetLast / 64 && targetFirst <= targetLast; ++w) {
                         if (((reachWord(w) | shifted(w)) & water[w] & wordRange(w, targetFirst, targetLast)) != 0) {
-                            if (!kKeep) {
+                            // Kept lines go on to the first line of `to`, which is kept too.
+                            if (!kKeep || line != toFirstLine) {
                                 return true;
                             }
                             found = true;
@@ -810,6 +805,9 @@ private:
                 for (std::int64_t w = low; w <= high; ++w) {
                     m_kept[k * static_cast<std::size_t>(words) + static_cast<std::size_t>(w)] = reach[w];
                 }
+                if (found) {
+                    return true;
+                }
             }
             const bool startsLater = majorSign > 0 ? line + 1 < fromMajor + side : line - 1 >= fromMajor;
             if (line == last || (high < low && !startsLater)) {
@@ -835,6 +833,7 @@ private:
     // The lines a way may follow, and a buffer to cut them with.
     mutable std::vector<std::pair<double, double>> m_polygon;
     mutable std::vector<std::pair<double, double>> m_clipped;
+    mutable LineBounds m_polygonBounds;
 };
 
 // The water cells of a square: a word per row (bit b: column x0 + b) and their count.
