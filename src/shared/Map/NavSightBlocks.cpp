@@ -162,9 +162,9 @@ private:
 
 // Whether some cell of `from` sees some cell of `to` among cells spread over both blocks: in open
 // water this settles most answers with a few walks.
+template <std::size_t kSpread = 9>
 bool spreadSight(const SeenWalk& walk, const std::vector<MapPoint>& from, const std::vector<MapPoint>& to)
 {
-    constexpr std::size_t kSpread = 9;
     for (std::size_t i = 0; i < kSpread; ++i) {
         for (std::size_t j = 0; j < kSpread; ++j) {
             if (walk.sees(from[i * (from.size() - 1) / (kSpread - 1)], to[j * (to.size() - 1) / (kSpread - 1)])) {
@@ -584,6 +584,47 @@ private:
         m_polygonBounds = {band.p0, band.p1, band.q0, band.q1};
         // Room for the rounding of the bounds and of the cuts.
         constexpr double kRoom = 1e-6;
+        // Each line between the blocks holds (1 - t) p + t q within [firstCell - drift, lastCell
+        // + 1 + drift], t its place between the middle lines. Over lines of one bound the bound
+        // holds between them when it holds at the first and the last (the value is linear in t),
+        // so only those cut.
+        struct BoundRun {
+            const SightReach& reach;
+            bool upper;
+            std::int64_t cell = -1;
+            double first = 0.0;
+            double last = 0.0;
+
+            void cut(double t) const
+            {
+                if (upper) {
+                    reach.clipPolygon(1.0 - t, t, static_cast<double>(cell) + 1.0 + reach.m_drift + kRoom);
+                } else {
+                    reach.clipPolygon(t - 1.0, -t, -(static_cast<double>(cell) - reach.m_drift - kRoom));
+                }
+            }
+            void flush() const
+            {
+                if (cell >= 0) {
+                    cut(first);
+                    if (last != first) {
+                        cut(last);
+                    }
+                }
+            }
+            void take(std::int64_t lineCell, double t)
+            {
+                if (lineCell == cell) {
+                    last = t;
+                    return;
+                }
+                flush();
+                cell = lineCell;
+                first = last = t;
+            }
+        };
+        BoundRun upper{*this, true};
+        BoundRun lower{*this, false};
 
         // The cells of line `line + majorSign` from which a walk may go on: words [aheadLow,
         // aheadHigh] of `ahead`, the others read as clear. In the first line of `to`, every cell
@@ -637,13 +678,17 @@ private:
             if (firstCell < 0) {
                 return;
             }
-            // (1 - t) p + t q within [firstCell - drift, lastCell + 1 + drift].
             const double t = (static_cast<double>(line) + 0.5 - band.m1) / (band.m2 - band.m1);
-            clipPolygon(1.0 - t, t, static_cast<double>(lastCell) + 1.0 + m_drift + kRoom);
-            clipPolygon(t - 1.0, -t, -(static_cast<double>(firstCell) - m_drift - kRoom));
+            upper.take(lastCell, t);
+            lower.take(firstCell, t);
             if (m_polygon.empty()) {
                 return;
             }
+        }
+        upper.flush();
+        lower.flush();
+        if (m_polygon.empty()) {
+            return;
         }
         for (const auto& [p, q] : m_polygon) {
             bounds.take(p - kRoom, q - kRoom);
@@ -923,8 +968,9 @@ public:
     {
     }
 
-    // Whether some walk of the band's lines sees from one block to the other.
-    bool run(const LineBand& band) const { return search(band); }
+    // Whether some walk of the band's lines sees from one block to the other, the band already
+    // narrowed to the lines walks may follow (SightReach::bandLines).
+    bool run(const LineBand& band) const { return searchNarrowed(band); }
 
     // Every line a walk of this axis and way may follow.
     LineBand allLines() const
@@ -945,9 +991,11 @@ private:
 
     bool search(LineBand band) const
     {
-        if (!m_reach.bandLines(m_from, m_to, m_across, m_majorSign, band)) {
-            return false;
-        }
+        return m_reach.bandLines(m_from, m_to, m_across, m_majorSign, band) && searchNarrowed(band);
+    }
+
+    bool searchNarrowed(const LineBand& band) const
+    {
         if (band.p1 - band.p0 <= kNarrow && band.q1 - band.q0 <= kNarrow) {
             return narrowSight(band);
         }
@@ -1082,10 +1130,11 @@ bool blockSight(const NavMap& map, const SeenWalk& walk, const SightCuts& cuts, 
     if (cut == Cut::Unknown) {
         cut = cuts.apart(a, b) ? Cut::Apart : Cut::Open;
     }
-    if (cut == Cut::Apart || !reach.mayReach(a, b)) {
+    if (cut == Cut::Apart) {
         return false;
     }
-    if (spreadSight(walk, from.cells, to.cells)) {
+    // A few cells spread over both blocks before the sweeps, which cost more than a walk.
+    if (spreadSight<3>(walk, from.cells, to.cells)) {
         return true;
     }
     bool beside = SightReach::overlap(a, b);
@@ -1096,16 +1145,36 @@ bool blockSight(const NavMap& map, const SeenWalk& walk, const SightCuts& cuts, 
         }
     }
     if (beside) {
-        return squareSight(map, walk, reach, a, b);
+        return reach.mayReach(a, b) && (spreadSight(walk, from.cells, to.cells) || squareSight(map, walk, reach, a, b));
     }
+    // Far blocks: the lines walks of each major axis and way may follow; with none, no cell sees
+    // across. A band search from each of the others, after more cells spread over both.
+    struct Way {
+        bool across;
+        int majorSign;
+        LineBand band;
+    };
+    std::array<Way, 4> ways{};
+    std::size_t wayCount = 0;
     for (const bool across : {true, false}) {
         for (const int majorSign : {1, -1}) {
             if (SightReach::walksAlong(a, b, across, majorSign)) {
-                const BandSearch search(map, walk, reach, a, b, across, majorSign);
-                if (search.run(search.allLines())) {
-                    return true;
+                LineBand band = BandSearch(map, walk, reach, a, b, across, majorSign).allLines();
+                if (reach.bandLines(a, b, across, majorSign, band)) {
+                    ways[wayCount++] = {across, majorSign, band};
                 }
             }
+        }
+    }
+    if (wayCount == 0) {
+        return false;
+    }
+    if (spreadSight(walk, from.cells, to.cells)) {
+        return true;
+    }
+    for (std::size_t i = 0; i < wayCount; ++i) {
+        if (BandSearch(map, walk, reach, a, b, ways[i].across, ways[i].majorSign).run(ways[i].band)) {
+            return true;
         }
     }
     return false;
