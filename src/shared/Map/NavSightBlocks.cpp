@@ -987,7 +987,9 @@ public:
     }
 
 private:
-    static constexpr double kNarrow = 1.0;
+    // Bands this narrow at both blocks have their cell pairs walked: the lines walks may follow
+    // are few by then, and walking them costs less than halving the band further.
+    static constexpr double kNarrow = 4.0;
 
     bool search(LineBand band) const
     {
