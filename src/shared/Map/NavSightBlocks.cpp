@@ -521,7 +521,9 @@ private:
     void clipPolygon(double a, double b, double c) const
     {
         // The corner of the polygon's bounds furthest that way first: most cuts leave it whole.
-        if ((a > 0.0 ? a * m_polygonBounds.p1 : a * m_polygonBounds.p0) + (b > 0.0 ? b * m_polygonBounds.q1 : b * m_polygonBounds.q0) <= c) {
+        const double furthest = (a > 0.0 ? a * m_polygonBounds.p1 : a * m_polygonBounds.p0) +
+                                (b > 0.0 ? b * m_polygonBounds.q1 : b * m_polygonBounds.q0);
+        if (furthest <= c) {
             return;
         }
         const std::size_t count = m_polygon.size();
@@ -554,12 +556,13 @@ private:
     }
 
     // The lines of the band that walks going this way across may follow, taken into `bounds`.
-    // The sweep keeps the cells walks from `from` may stand on in each line; swept back from
-    // `to`, the cells from which a walk may still go on to a water cell of `to` are known too.
-    // A walk stands on a cell of both in every line between the blocks, and its fixed-point
-    // position there is within the drift of its straight line's: the line passes within
-    // [first - drift, last + 1 + drift] of the cells of both, across at that line's middle.
-    // Those bounds cut the band, a polygon of (p, q), down to the lines that may be walked.
+    // The sweep keeps the cells walks from `from` may stand on in each line up to the first line
+    // of `to`; swept back from there, only those cells are kept from which a walk may still go
+    // on. A walk stands on one of them in every line between the blocks, and its fixed-point
+    // position there is within the drift of its straight line's, so that line passes within
+    // [first - drift, last + 1 + drift] at the line's middle, first and last the least and most
+    // of those cells across. Those bounds cut the band, a polygon of (p, q), down to the lines
+    // that may be walked: the straight line the sweeps' winding ways lack.
     template <int kMinorSign>
     void wayLines(const WaterLines& lines, bool across, Square from, Square to, int majorSign, const LineBand& band,
                   LineBounds& bounds) const
@@ -661,7 +664,8 @@ private:
             for (std::int64_t w = low; w <= high; ++w) {
                 // Staying in the cell's row, or stepping one across onto the next cell the way
                 // goes (w + 1's low bit or w - 1's high bit beyond the word's edge).
-                const std::uint64_t step = kMinorSign > 0 ? (onto(w) >> 1 | onto(w + 1) << 63) : (onto(w) << 1 | onto(w - 1) >> 63);
+                const std::uint64_t step = kMinorSign > 0 ? (onto(w) >> 1 | onto(w + 1) << 63)
+                                                          : (onto(w) << 1 | onto(w - 1) >> 63);
                 here[w] = ((aheadWord(w) & water[w]) | step) & kept[w];
                 if (here[w] != 0) {
                     firstCell = firstCell < 0 ? w * 64 + std::countr_zero(here[w]) : firstCell;
@@ -720,8 +724,12 @@ private:
                 // The band's least and most across at the line's middle (see LineBand::across); the
                 // drift leaves room for the rounding of the product.
                 const double t = (static_cast<double>(line) + 0.5 - m_m1) * m_perMajor;
-                const double low = t < 0.0 ? m_p0 + (m_q1 - m_p0) * t : t > 1.0 ? m_p1 + (m_q0 - m_p1) * t : m_p0 + (m_q0 - m_p0) * t;
-                const double high = t < 0.0 ? m_p1 + (m_q0 - m_p1) * t : t > 1.0 ? m_p0 + (m_q1 - m_p0) * t : m_p1 + (m_q1 - m_p1) * t;
+                const double low = t < 0.0   ? m_p0 + (m_q1 - m_p0) * t
+                                   : t > 1.0 ? m_p1 + (m_q0 - m_p1) * t
+                                             : m_p0 + (m_q0 - m_p0) * t;
+                const double high = t < 0.0   ? m_p1 + (m_q0 - m_p1) * t
+                                    : t > 1.0 ? m_p0 + (m_q1 - m_p0) * t
+                                              : m_p1 + (m_q1 - m_p1) * t;
                 range.first = std::max(range.first, std::max<std::int64_t>(0, floorOf(low - m_drift)));
                 range.second = std::min(range.second, floorOf(high + m_drift));
             }
@@ -958,8 +966,9 @@ bool squareSight(const NavMap& map, const SeenWalk& walk, const SightReach& reac
 
 // The walks of one major axis and way between two blocks whose spans along that axis are apart,
 // searched by bands of straight lines: a line is known by where it crosses the middle line of
-// each block. A band none of whose walks can reach the second block is dropped whole; the
-// others are halved both ways down to narrow bands, whose cell pairs are walked.
+// each block. Each band is first narrowed to the lines walks may follow through the cells the
+// sweeps leave (SightReach::bandLines); a band left with none is dropped whole, the others are
+// halved both ways down to narrow bands, whose cell pairs are walked.
 class BandSearch {
 public:
     BandSearch(const NavMap& map, const SeenWalk& walk, const SightReach& reach, Square from, Square to,
