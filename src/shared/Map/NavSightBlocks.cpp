@@ -162,9 +162,9 @@ private:
 
 // Whether some cell of `from` sees some cell of `to` among cells spread over both blocks: in open
 // water this settles most answers with a few walks.
+template <std::size_t kSpread = 9>
 bool spreadSight(const SeenWalk& walk, const std::vector<MapPoint>& from, const std::vector<MapPoint>& to)
 {
-    constexpr std::size_t kSpread = 9;
     for (std::size_t i = 0; i < kSpread; ++i) {
         for (std::size_t j = 0; j < kSpread; ++j) {
             if (walk.sees(from[i * (from.size() - 1) / (kSpread - 1)], to[j * (to.size() - 1) / (kSpread - 1)])) {
@@ -193,13 +193,13 @@ double walkDrift(std::uint32_t width, std::uint32_t height)
 std::int64_t floorOf(double value)
 {
     const auto whole = static_cast<std::int64_t>(value);
-    return static_cast<double>(whole) > value ? whole - 1 : whole;
+    return whole - static_cast<std::int64_t>(static_cast<double>(whole) > value);
 }
 
 std::int64_t ceilOf(double value)
 {
     const auto whole = static_cast<std::int64_t>(value);
-    return static_cast<double>(whole) < value ? whole + 1 : whole;
+    return whole + static_cast<std::int64_t>(static_cast<double>(whole) < value);
 }
 
 // The cell range [first, last] of the cells that touch the hull of the two squares (square `a`
@@ -375,8 +375,7 @@ std::uint64_t wordRange(std::int64_t word, std::int64_t first, std::int64_t last
     if (lo > hi) {
         return 0;
     }
-    const std::uint64_t upTo = hi >= 63 ? ~0ull : (2ull << hi) - 1ull;
-    return upTo & ~((1ull << lo) - 1ull);
+    return (~0ull >> (63 - hi)) & (~0ull << lo);
 }
 
 // Proves that no cell of one square sees any cell of another without walking their cell pairs.
@@ -407,9 +406,13 @@ public:
                 }
             }
         }
-        const std::size_t most = std::max(m_columns.words, m_rows.words) + 2;
+        const std::size_t most = std::max(m_columns.words, m_rows.words);
         m_reach.assign(most, 0);
         m_next.assign(most, 0);
+        const std::size_t longest = std::max(width, height);
+        m_kept.assign(longest * most, 0);
+        m_keptLow.assign(longest, 0);
+        m_keptHigh.assign(longest, -1);
     }
 
     double drift() const { return m_drift; }
@@ -465,23 +468,298 @@ public:
                (down && sweep(lines, across, from, to, majorSign, -1, band));
     }
 
-private:
-    // The cells a walk may stand on in line `line`: within the hull and the band.
-    std::pair<std::int64_t, std::int64_t> lineRange(const HullLines& hull, std::int64_t line, const LineBand* band) const
+    // Narrows `band` to the lines that walks of one major axis and way may follow (see wayLines);
+    // false when there are none.
+    bool bandLines(Square from, Square to, bool across, int majorSign, LineBand& band) const
     {
-        // A narrow band lies within the hull where it holds walks of the two squares.
-        auto range = band != nullptr && band->narrow() ? std::pair<std::int64_t, std::int64_t>{0, hull.limit() - 1}
-                                                       : hull.at(line);
-        if (band != nullptr && range.first <= range.second) {
-            const auto [low, high] = band->across(static_cast<double>(line) + 0.5);
-            range.first = std::max(range.first, std::max<std::int64_t>(0, floorOf(low - m_drift)));
-            range.second = std::min(range.second, floorOf(high + m_drift));
+        const std::int64_t minorOffset = across ? static_cast<std::int64_t>(to.y0) - from.y0 : static_cast<std::int64_t>(to.x0) - from.x0;
+        const std::int64_t side = from.side;
+        const bool up = minorOffset + side - 1 >= 0 && band.q1 >= band.p0;
+        const bool down = minorOffset - side + 1 <= 0 && band.q0 <= band.p1;
+        const WaterLines& lines = across ? m_columns : m_rows;
+        LineBounds bounds;
+        if (up) {
+            wayLines<1>(lines, across, from, to, majorSign, band, bounds);
         }
-        return range;
+        if (down) {
+            wayLines<-1>(lines, across, from, to, majorSign, band, bounds);
+        }
+        if (bounds.empty()) {
+            return false;
+        }
+        band.p0 = std::max(band.p0, bounds.p0);
+        band.p1 = std::min(band.p1, bounds.p1);
+        band.q0 = std::max(band.q0, bounds.q0);
+        band.q1 = std::min(band.q1, bounds.q1);
+        return band.p0 <= band.p1 && band.q0 <= band.q1;
     }
+
+private:
+    // The least and most p and q of some lines; empty until a line is taken in.
+    struct LineBounds {
+        double p0 = 1.0;
+        double p1 = -1.0;
+        double q0 = 1.0;
+        double q1 = -1.0;
+
+        bool empty() const { return p0 > p1; }
+        void take(double p, double q)
+        {
+            if (empty()) {
+                p0 = p1 = p;
+                q0 = q1 = q;
+                return;
+            }
+            p0 = std::min(p0, p);
+            p1 = std::max(p1, p);
+            q0 = std::min(q0, q);
+            q1 = std::max(q1, q);
+        }
+    };
+
+    // Cuts the convex polygon m_polygon down to its part where a p + b q <= c.
+    void clipPolygon(double a, double b, double c) const
+    {
+        // The corner of the polygon's bounds furthest that way first: most cuts leave it whole.
+        const double furthest = (a > 0.0 ? a * m_polygonBounds.p1 : a * m_polygonBounds.p0) +
+                                (b > 0.0 ? b * m_polygonBounds.q1 : b * m_polygonBounds.q0);
+        if (furthest <= c) {
+            return;
+        }
+        const std::size_t count = m_polygon.size();
+        bool inside = true;
+        for (const auto& [p, q] : m_polygon) {
+            inside = inside && a * p + b * q <= c;
+        }
+        if (inside) {
+            return;
+        }
+        m_clipped.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto [p, q] = m_polygon[i];
+            const auto [np, nq] = m_polygon[i + 1 < count ? i + 1 : 0];
+            const double here = a * p + b * q - c;
+            const double there = a * np + b * nq - c;
+            if (here <= 0.0) {
+                m_clipped.emplace_back(p, q);
+            }
+            if ((here < 0.0 && there > 0.0) || (here > 0.0 && there < 0.0)) {
+                const double f = here / (here - there);
+                m_clipped.emplace_back(p + (np - p) * f, q + (nq - q) * f);
+            }
+        }
+        std::swap(m_polygon, m_clipped);
+        m_polygonBounds = {};
+        for (const auto& [p, q] : m_polygon) {
+            m_polygonBounds.take(p, q);
+        }
+    }
+
+    // The lines of the band that walks going this way across may follow, taken into `bounds`.
+    // The sweep keeps the cells walks from `from` may stand on in each line up to the first line
+    // of `to`; swept back from there, only those cells are kept from which a walk may still go
+    // on. A walk stands on one of them in every line between the blocks, and its fixed-point
+    // position there is within the drift of its straight line's, so that line passes within
+    // [first - drift, last + 1 + drift] at the line's middle, first and last the least and most
+    // of those cells across. Those bounds cut the band, a polygon of (p, q), down to the lines
+    // that may be walked: the straight line the sweeps' winding ways lack.
+    template <int kMinorSign>
+    void wayLines(const WaterLines& lines, bool across, Square from, Square to, int majorSign, const LineBand& band,
+                  LineBounds& bounds) const
+    {
+        if (!sweepWay<kMinorSign, true>(lines, across, from, to, majorSign, &band)) {
+            return;
+        }
+        const std::int64_t side = from.side;
+        const std::int64_t fromMajor = across ? from.x0 : from.y0;
+        const std::int64_t toMajor = across ? to.x0 : to.y0;
+        const std::int64_t lastLine = static_cast<std::int64_t>(lines.count) - 1;
+        const std::int64_t first = majorSign > 0 ? fromMajor : std::min(fromMajor + side - 1, lastLine);
+        const std::int64_t words = lines.words;
+        const auto inFrom = [&](std::int64_t line) { return line >= fromMajor && line < fromMajor + side; };
+        const auto inTo = [&](std::int64_t line) { return line >= toMajor && line < toMajor + side; };
+
+        m_polygon.clear();
+        m_polygon.emplace_back(band.p0, band.q0);
+        m_polygon.emplace_back(band.p1, band.q0);
+        m_polygon.emplace_back(band.p1, band.q1);
+        m_polygon.emplace_back(band.p0, band.q1);
+        m_polygonBounds = {band.p0, band.p1, band.q0, band.q1};
+        // Room for the rounding of the bounds and of the cuts.
+        constexpr double kRoom = 1e-6;
+        // Each line between the blocks holds (1 - t) p + t q within [firstCell - drift, lastCell
+        // + 1 + drift], t its place between the middle lines. Over lines of one bound the bound
+        // holds between them when it holds at the first and the last (the value is linear in t),
+        // so only those cut.
+        struct BoundRun {
+            const SightReach& reach;
+            bool upper;
+            std::int64_t cell = -1;
+            double first = 0.0;
+            double last = 0.0;
+
+            void cut(double t) const
+            {
+                if (upper) {
+                    reach.clipPolygon(1.0 - t, t, static_cast<double>(cell) + 1.0 + reach.m_drift + kRoom);
+                } else {
+                    reach.clipPolygon(t - 1.0, -t, -(static_cast<double>(cell) - reach.m_drift - kRoom));
+                }
+            }
+            void flush() const
+            {
+                if (cell >= 0) {
+                    cut(first);
+                    if (last != first) {
+                        cut(last);
+                    }
+                }
+            }
+            void take(std::int64_t lineCell, double t)
+            {
+                if (lineCell == cell) {
+                    last = t;
+                    return;
+                }
+                flush();
+                cell = lineCell;
+                first = last = t;
+            }
+        };
+        BoundRun upper{*this, true};
+        BoundRun lower{*this, false};
+
+        // The cells of line `line + majorSign` from which a walk may go on: words [aheadLow,
+        // aheadHigh] of `ahead`, the others read as clear. In the first line of `to`, every cell
+        // walks from `from` may stand on is taken to go on.
+        const std::int64_t toFirstLine = majorSign > 0 ? toMajor : std::min(toMajor + side - 1, lastLine);
+        const auto toFirstKept = static_cast<std::size_t>((toFirstLine - first) * majorSign);
+        std::uint64_t* ahead = m_reach.data();
+        std::uint64_t* here = m_next.data();
+        std::int64_t aheadLow = m_keptLow[toFirstKept];
+        std::int64_t aheadHigh = m_keptHigh[toFirstKept];
+        for (std::int64_t w = aheadLow; w <= aheadHigh; ++w) {
+            ahead[w] = m_kept[toFirstKept * static_cast<std::size_t>(words) + static_cast<std::size_t>(w)];
+        }
+        const auto aheadWord = [&](std::int64_t w) { return w >= aheadLow && w <= aheadHigh ? ahead[w] : 0; };
+        for (std::int64_t line = toFirstLine - majorSign; line != first - majorSign && !inFrom(line); line -= majorSign) {
+            const std::uint64_t* water = lines.line(static_cast<std::uint32_t>(line + majorSign));
+            // The cells one may step onto in the next line from a cell one across.
+            const auto beside = [&](std::int64_t w) {
+                if (w < 0 || w >= words) {
+                    return std::uint64_t{0};
+                }
+                return kMinorSign > 0 ? water[w] | water[w] << 1 | (w > 0 ? water[w - 1] >> 63 : 0)
+                                      : water[w] | water[w] >> 1 | (w + 1 < words ? water[w + 1] << 63 : 0);
+            };
+            const auto onto = [&](std::int64_t w) { return aheadWord(w) & beside(w); };
+            // Only the cells walks from `from` may stand on (all within the line's range) can
+            // lie on a walk between the blocks.
+            const auto k = static_cast<std::size_t>((line - first) * majorSign);
+            const std::int64_t low = k < m_keptLines ? m_keptLow[k] : 0;
+            const std::int64_t high = k < m_keptLines ? m_keptHigh[k] : -1;
+            const std::uint64_t* kept = m_kept.data() + k * static_cast<std::size_t>(words);
+            std::int64_t firstCell = -1;
+            std::int64_t lastCell = -1;
+            for (std::int64_t w = low; w <= high; ++w) {
+                // Staying in the cell's row, or stepping one across onto the next cell the way
+                // goes (w + 1's low bit or w - 1's high bit beyond the word's edge).
+                const std::uint64_t step = kMinorSign > 0 ? (onto(w) >> 1 | onto(w + 1) << 63)
+                                                          : (onto(w) << 1 | onto(w - 1) >> 63);
+                here[w] = ((aheadWord(w) & water[w]) | step) & kept[w];
+                if (here[w] != 0) {
+                    firstCell = firstCell < 0 ? w * 64 + std::countr_zero(here[w]) : firstCell;
+                    lastCell = w * 64 + 63 - std::countl_zero(here[w]);
+                }
+            }
+            std::swap(ahead, here);
+            aheadLow = low;
+            aheadHigh = high;
+            if (inTo(line)) {
+                continue;
+            }
+            // A line between the blocks: every walk stands on one of these cells.
+            if (firstCell < 0) {
+                return;
+            }
+            const double t = (static_cast<double>(line) + 0.5 - band.m1) / (band.m2 - band.m1);
+            upper.take(lastCell, t);
+            lower.take(firstCell, t);
+            if (m_polygon.empty()) {
+                return;
+            }
+        }
+        upper.flush();
+        lower.flush();
+        if (m_polygon.empty()) {
+            return;
+        }
+        for (const auto& [p, q] : m_polygon) {
+            bounds.take(p - kRoom, q - kRoom);
+            bounds.take(p + kRoom, q + kRoom);
+        }
+    }
+
+    // The cells a walk may stand on in each line: within the hull and the band.
+    class LineRanges {
+    public:
+        LineRanges(const HullLines& hull, const LineBand* band, double drift)
+            : m_hull(hull), m_band(band != nullptr), m_narrow(band != nullptr && band->narrow()), m_drift(drift)
+        {
+            if (band != nullptr) {
+                m_m1 = band->m1;
+                m_perMajor = 1.0 / (band->m2 - band->m1);
+                m_p0 = band->p0;
+                m_p1 = band->p1;
+                m_q0 = band->q0;
+                m_q1 = band->q1;
+            }
+        }
+
+        std::pair<std::int64_t, std::int64_t> at(std::int64_t line) const
+        {
+            // A narrow band lies within the hull where it holds walks of the two squares.
+            auto range = m_narrow ? std::pair<std::int64_t, std::int64_t>{0, m_hull.limit() - 1} : m_hull.at(line);
+            if (m_band) {
+                // The band's least and most across at the line's middle (see LineBand::across); the
+                // drift leaves room for the rounding of the product.
+                const double t = (static_cast<double>(line) + 0.5 - m_m1) * m_perMajor;
+                const double low = t < 0.0   ? m_p0 + (m_q1 - m_p0) * t
+                                   : t > 1.0 ? m_p1 + (m_q0 - m_p1) * t
+                                             : m_p0 + (m_q0 - m_p0) * t;
+                const double high = t < 0.0   ? m_p1 + (m_q0 - m_p1) * t
+                                    : t > 1.0 ? m_p0 + (m_q1 - m_p0) * t
+                                              : m_p1 + (m_q1 - m_p1) * t;
+                range.first = std::max(range.first, std::max<std::int64_t>(0, floorOf(low - m_drift)));
+                range.second = std::min(range.second, floorOf(high + m_drift));
+            }
+            return range;
+        }
+
+    private:
+        const HullLines& m_hull;
+        bool m_band;
+        bool m_narrow;
+        double m_drift;
+        double m_m1 = 0.0;
+        double m_perMajor = 0.0;
+        double m_p0 = 0.0;
+        double m_p1 = 0.0;
+        double m_q0 = 0.0;
+        double m_q1 = 0.0;
+    };
 
     bool sweep(const WaterLines& lines, bool across, Square from, Square to, int majorSign, int minorSign,
                const LineBand* band) const
+    {
+        return minorSign > 0 ? sweepWay<1>(lines, across, from, to, majorSign, band)
+                             : sweepWay<-1>(lines, across, from, to, majorSign, band);
+    }
+
+    // With kKeep, the cells of every line are kept in m_kept and the sweep runs on to the last
+    // line of `to` once it has found a cell of it.
+    template <int kMinorSign, bool kKeep = false>
+    bool sweepWay(const WaterLines& lines, bool across, Square from, Square to, int majorSign, const LineBand* band) const
     {
         const std::int64_t side = from.side;
         const std::int64_t fromMajor = across ? from.x0 : from.y0;
@@ -497,87 +775,98 @@ private:
         }
         const std::int64_t fromLast = fromMinor + side - 1;
         const std::int64_t toLast = toMinor + side - 1;
+        const std::int64_t toFirstLine = majorSign > 0 ? toMajor : std::min(toMajor + side - 1, lastLine);
         const std::int64_t words = lines.words;
         const std::int64_t limit = across ? m_height : m_width;
         const HullLines hull(from, to, across, limit, m_drift);
-        // Word w of the cells the walks may stand on is reach[w + 1], next likewise; the words
-        // outside [low, high] are clear.
+        const LineRanges ranges(hull, band, m_drift);
+        // The cells the walks may stand on: words [low, high] of `reach`; the words outside that
+        // range hold whatever an earlier line left there and read as clear.
         std::uint64_t* reach = m_reach.data();
         std::uint64_t* next = m_next.data();
         std::int64_t low = 0;
         std::int64_t high = -1;
         bool found = false;
+        const auto reachWord = [&](std::int64_t w) { return w >= low && w <= high ? reach[w] : 0; };
+        m_keptLines = 0;
+        // The cells one step on across from those of word w.
+        const auto shifted = [&](std::int64_t w) {
+            return kMinorSign > 0 ? (reachWord(w) << 1 | reachWord(w - 1) >> 63) : (reachWord(w) >> 1 | reachWord(w + 1) << 63);
+        };
         for (std::int64_t line = first;; line += majorSign) {
             const std::uint64_t* water = lines.line(static_cast<std::uint32_t>(line));
-            const bool inFrom = line >= fromMajor && line < fromMajor + side;
-            const bool inTo = line >= toMajor && line < toMajor + side;
-            const auto [rangeFirst, rangeLast] = lineRange(hull, line, band);
+            const auto [rangeFirst, rangeLast] = ranges.at(line);
             std::int64_t nextLow = 0;
             std::int64_t nextHigh = -1;
             if (high >= low && rangeFirst <= rangeLast) {
-                const auto shifted = [&](std::int64_t w) {
-                    return minorSign > 0 ? (reach[w + 1] << 1 | reach[w] >> 63) : (reach[w + 1] >> 1 | reach[w + 2] << 63);
-                };
-                if (inTo) {
+                if (line >= toMajor && line < toMajor + side) {
                     // A water cell of `to` one step on from a cell the walks may stand on.
                     const std::int64_t targetFirst = std::max(toMinor, rangeFirst);
                     const std::int64_t targetLast = std::min(toLast, rangeLast);
                     for (std::int64_t w = targetFirst / 64; w <= targetLast / 64 && targetFirst <= targetLast; ++w) {
-                        if (((reach[w + 1] | shifted(w)) & water[w] & wordRange(w, targetFirst, targetLast)) != 0) {
+                        if (((reachWord(w) | shifted(w)) & water[w] & wordRange(w, targetFirst, targetLast)) != 0) {
+                            // Kept lines go on to the first line of `to`, which is kept too.
+                            if (!kKeep || line != toFirstLine) {
+                                return true;
+                            }
                             found = true;
                         }
-                    }
-                    if (found) {
-                        break;
                     }
                 }
                 nextLow = std::max(rangeFirst / 64, low - 1);
                 nextHigh = std::min(rangeLast / 64, high + 1);
                 for (std::int64_t w = nextLow; w <= nextHigh; ++w) {
                     const std::uint64_t here = water[w];
-                    const std::uint64_t beside = minorSign > 0
+                    const std::uint64_t beside = kMinorSign > 0
                                                      ? here | here << 1 | (w > 0 ? water[w - 1] >> 63 : 0)
                                                      : here | here >> 1 | (w + 1 < words ? water[w + 1] << 63 : 0);
-                    next[w + 1] = ((reach[w + 1] & here) | (shifted(w) & beside)) & wordRange(w, rangeFirst, rangeLast);
+                    next[w] = ((reachWord(w) & here) | (shifted(w) & beside)) & wordRange(w, rangeFirst, rangeLast);
                 }
-            }
-            for (std::int64_t w = low; w <= high; ++w) {
-                reach[w + 1] = 0;
             }
             std::swap(reach, next);
             low = nextLow;
             high = nextHigh;
-            if (inFrom) {
+            if (line >= fromMajor && line < fromMajor + side) {
                 // The walks start on the water of `from`.
                 const std::int64_t startFirst = std::max(fromMinor, rangeFirst);
                 const std::int64_t startLast = std::min(fromLast, rangeLast);
                 if (startFirst <= startLast) {
-                    if (high < low) {
-                        low = startFirst / 64;
-                        high = low - 1;
+                    // Words newly taken into the range start clear.
+                    const std::int64_t newLow = high < low ? startFirst / 64 : std::min(low, startFirst / 64);
+                    const std::int64_t newHigh = high < low ? startLast / 64 : std::max(high, startLast / 64);
+                    for (std::int64_t w = newLow; w <= newHigh; ++w) {
+                        reach[w] = reachWord(w);
                     }
+                    low = newLow;
+                    high = newHigh;
                     for (std::int64_t w = startFirst / 64; w <= startLast / 64; ++w) {
-                        reach[w + 1] |= water[w] & wordRange(w, startFirst, startLast);
+                        reach[w] |= water[w] & wordRange(w, startFirst, startLast);
                     }
-                    low = std::min(low, startFirst / 64);
-                    high = std::max(high, startLast / 64);
                 }
             }
-            while (low <= high && reach[low + 1] == 0) {
+            while (low <= high && reach[low] == 0) {
                 ++low;
             }
-            while (high >= low && reach[high + 1] == 0) {
+            while (high >= low && reach[high] == 0) {
                 --high;
+            }
+            if (kKeep) {
+                const auto k = static_cast<std::size_t>((line - first) * majorSign);
+                m_keptLines = k + 1;
+                m_keptLow[k] = low;
+                m_keptHigh[k] = high;
+                for (std::int64_t w = low; w <= high; ++w) {
+                    m_kept[k * static_cast<std::size_t>(words) + static_cast<std::size_t>(w)] = reach[w];
+                }
+                if (found) {
+                    return true;
+                }
             }
             const bool startsLater = majorSign > 0 ? line + 1 < fromMajor + side : line - 1 >= fromMajor;
             if (line == last || (high < low && !startsLater)) {
-                break;
+                return found;
             }
         }
-        for (std::int64_t w = low; w <= high; ++w) {
-            reach[w + 1] = 0;
-        }
-        return found;
     }
 
     std::uint32_t m_width;
@@ -585,9 +874,19 @@ private:
     double m_drift;
     WaterLines m_columns; // line x: the water of column x
     WaterLines m_rows;    // line y: the water of row y
-    // Two buffers of one line, kept clear between sweeps.
+    // Two buffers of one line for the sweeps.
     mutable std::vector<std::uint64_t> m_reach;
     mutable std::vector<std::uint64_t> m_next;
+    // The cells of every line of the last sweep that kept them: line k's words [m_keptLow[k],
+    // m_keptHigh[k]] from k x words.
+    mutable std::vector<std::uint64_t> m_kept;
+    mutable std::vector<std::int64_t> m_keptLow;
+    mutable std::vector<std::int64_t> m_keptHigh;
+    mutable std::size_t m_keptLines = 0;
+    // The lines a way may follow, and a buffer to cut them with.
+    mutable std::vector<std::pair<double, double>> m_polygon;
+    mutable std::vector<std::pair<double, double>> m_clipped;
+    mutable LineBounds m_polygonBounds;
 };
 
 // The water cells of a square: a word per row (bit b: column x0 + b) and their count.
@@ -667,8 +966,9 @@ bool squareSight(const NavMap& map, const SeenWalk& walk, const SightReach& reac
 
 // The walks of one major axis and way between two blocks whose spans along that axis are apart,
 // searched by bands of straight lines: a line is known by where it crosses the middle line of
-// each block. A band none of whose walks can reach the second block is dropped whole; the
-// others are halved both ways down to narrow bands, whose cell pairs are walked.
+// each block. Each band is first narrowed to the lines walks may follow through the cells the
+// sweeps leave (SightReach::bandLines); a band left with none is dropped whole, the others are
+// halved both ways down to narrow bands, whose cell pairs are walked.
 class BandSearch {
 public:
     BandSearch(const NavMap& map, const SeenWalk& walk, const SightReach& reach, Square from, Square to,
@@ -677,7 +977,12 @@ public:
     {
     }
 
-    bool run() const
+    // Whether some walk of the band's lines sees from one block to the other, the band already
+    // narrowed to the lines walks may follow (SightReach::bandLines).
+    bool run(const LineBand& band) const { return searchNarrowed(band); }
+
+    // Every line a walk of this axis and way may follow.
+    LineBand allLines() const
     {
         const double side = m_from.side;
         const double fromMajor = m_across ? m_from.x0 : m_from.y0;
@@ -686,19 +991,22 @@ public:
         const double toMinor = m_across ? m_to.y0 : m_to.x0;
         // A walk's line moves at most one cell across a cell along, and its cells' centres are
         // less than half a side along from the middle line of their block.
-        const LineBand all{fromMajor + side / 2, toMajor + side / 2, fromMinor - side / 2, fromMinor + side * 3 / 2,
-                           toMinor - side / 2, toMinor + side * 3 / 2};
-        return search(all);
+        return {fromMajor + side / 2, toMajor + side / 2, fromMinor - side / 2, fromMinor + side * 3 / 2,
+                toMinor - side / 2, toMinor + side * 3 / 2};
     }
 
 private:
-    static constexpr double kNarrow = 1.0;
+    // Bands this narrow at both blocks have their cell pairs walked: the lines walks may follow
+    // are few by then, and walking them costs less than halving the band further.
+    static constexpr double kNarrow = 4.0;
 
-    bool search(const LineBand& band) const
+    bool search(LineBand band) const
     {
-        if (!m_reach.bandReach(m_from, m_to, m_across, m_majorSign, &band)) {
-            return false;
-        }
+        return m_reach.bandLines(m_from, m_to, m_across, m_majorSign, band) && searchNarrowed(band);
+    }
+
+    bool searchNarrowed(const LineBand& band) const
+    {
         if (band.p1 - band.p0 <= kNarrow && band.q1 - band.q0 <= kNarrow) {
             return narrowSight(band);
         }
@@ -833,13 +1141,13 @@ bool blockSight(const NavMap& map, const SeenWalk& walk, const SightCuts& cuts, 
     if (cut == Cut::Unknown) {
         cut = cuts.apart(a, b) ? Cut::Apart : Cut::Open;
     }
-    if (cut == Cut::Apart || !reach.mayReach(a, b)) {
+    if (cut == Cut::Apart) {
         return false;
     }
-    if (spreadSight(walk, from.cells, to.cells)) {
+    // A few cells spread over both blocks before the sweeps, which cost more than a walk.
+    if (spreadSight<3>(walk, from.cells, to.cells)) {
         return true;
     }
-    bool sees = false;
     bool beside = SightReach::overlap(a, b);
     for (const bool across : {true, false}) {
         const bool apart = across ? a.x0 != b.x0 : a.y0 != b.y0;
@@ -848,17 +1156,39 @@ bool blockSight(const NavMap& map, const SeenWalk& walk, const SightCuts& cuts, 
         }
     }
     if (beside) {
-        sees = squareSight(map, walk, reach, a, b);
-    } else {
-        for (const bool across : {true, false}) {
-            for (const int majorSign : {1, -1}) {
-                if (!sees && SightReach::walksAlong(a, b, across, majorSign)) {
-                    sees = BandSearch(map, walk, reach, a, b, across, majorSign).run();
+        return reach.mayReach(a, b) && (spreadSight(walk, from.cells, to.cells) || squareSight(map, walk, reach, a, b));
+    }
+    // Far blocks: the lines walks of each major axis and way may follow; with none, no cell sees
+    // across. A band search from each of the others, after more cells spread over both.
+    struct Way {
+        bool across;
+        int majorSign;
+        LineBand band;
+    };
+    std::array<Way, 4> ways{};
+    std::size_t wayCount = 0;
+    for (const bool across : {true, false}) {
+        for (const int majorSign : {1, -1}) {
+            if (SightReach::walksAlong(a, b, across, majorSign)) {
+                LineBand band = BandSearch(map, walk, reach, a, b, across, majorSign).allLines();
+                if (reach.bandLines(a, b, across, majorSign, band)) {
+                    ways[wayCount++] = {across, majorSign, band};
                 }
             }
         }
     }
-    return sees;
+    if (wayCount == 0) {
+        return false;
+    }
+    if (spreadSight(walk, from.cells, to.cells)) {
+        return true;
+    }
+    for (std::size_t i = 0; i < wayCount; ++i) {
+        if (BandSearch(map, walk, reach, a, b, ways[i].across, ways[i].majorSign).run(ways[i].band)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
