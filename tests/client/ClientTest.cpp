@@ -6,6 +6,7 @@
 #include "client/GuiSignal.h"
 #include "client/GuiSignalDispatcher.h"
 #include "client/State/StateMgr.h"
+#include "client/View/ViewMgr.h"
 #include "components/Asset/AssetDatabase.h"
 #include "components/Asset/RenderMeshData.h"
 #include "components/EffectSystem.h"
@@ -35,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -227,6 +229,45 @@ TEST(ClientStartTest, BothMotionManagersReadTheBundledAnimationList)
         EXPECT_EQ(walk->slices, 4) << "a second's walk in four slices";
     }
     EXPECT_NE(harness.client->getMotionManager(), harness.client->getSimulationMotionManager());
+}
+
+// The client's start on the bundled world map: the view manager places every town of the world
+// at its node of the generated mesh.
+TEST(ClientStartTest, TheViewManagerPlacesEveryTownFromTheGeneratedWorldMap)
+{
+    std::vector<std::pair<unsigned, unsigned>> cells;
+    {
+        std::ifstream list(std::string(MERCHANT_SOURCE_DIR) + "/data/ini/townlist.ini");
+        std::string line;
+        unsigned index = 0;
+        unsigned x = 0;
+        unsigned y = 0;
+        while (std::getline(list, line)) {
+            if (std::sscanf(line.c_str(), "Town%u = %u,%u", &index, &x, &y) == 3) {
+                cells.emplace_back(x, y);
+            }
+        }
+    }
+    ASSERT_FALSE(cells.empty());
+    const auto built = [](const std::string& relative) {
+        std::ifstream in(std::string(MERCHANT_BINARY_DIR) + "/data/" + relative, std::ios::binary);
+        return std::pair<std::string, std::string>(
+            relative, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    };
+    // The bundled asset and the generated mesh stand in for the harness's own world map.
+    ClientHarness harness({ClientHarness::bundled("assets/worldmapasset.xml"), built("meshes/worldmap.mesh")});
+    harness.ruleTables->towns.resize(cells.size());
+    ASSERT_TRUE(harness.start());
+    const Client::ViewMgr& views = *harness.client->getViewMgr();
+    ASSERT_TRUE(views.isInitialised());
+    ASSERT_EQ(views.townPositions().size(), cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const Render::Vector4& at = views.townPositions()[i];
+        EXPECT_EQ(at.x, 2.0f * static_cast<float>(cells[i].first)) << i;
+        EXPECT_EQ(at.y, 1.0f) << i;
+        EXPECT_EQ(at.z, -2.0f * static_cast<float>(cells[i].second)) << i;
+        EXPECT_EQ(at.w, 1.0f) << i;
+    }
 }
 
 TEST(ClientStartTest, CreatingTheClientLeavesAnyStateForTheMainMenu)

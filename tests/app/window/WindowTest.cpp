@@ -131,7 +131,7 @@ protected:
     fs::path m_folder;
 };
 
-TEST_F(Window, ANewPlayerSeesTheBootImageFullScreenInTheScreensOwnMode)
+TEST_F(Window, ANewPlayerReachesTheMainMenuFullScreenInTheScreensOwnMode)
 {
     const Outcome shown = run();
     ASSERT_FALSE(shown.picture.empty()) << shown.log;
@@ -145,10 +145,10 @@ TEST_F(Window, ANewPlayerSeesTheBootImageFullScreenInTheScreensOwnMode)
     EXPECT_EQ(shown.frame.right, kScreenWidth);
     EXPECT_EQ(shown.frame.bottom, kScreenHeight);
 
-    // The boot image stays on the screen until the menu draws over it; the bundled image's
-    // middle band has one colour.
+    // In the main menu the view without a simulation is current: its pass clears the frame in
+    // a new pass's colour (0xFF87CEFA), over which the menu's screen draws.
     const std::size_t centre = (static_cast<std::size_t>(shown.height / 2) * shown.width + shown.width / 2) * 4;
-    const std::uint8_t expected[3] = {0xE8, 0xDC, 0xC0};
+    const std::uint8_t expected[3] = {0x87, 0xCE, 0xFA};
     for (std::size_t channel = 0; channel < 3; ++channel) {
         EXPECT_NEAR(shown.picture[centre + channel], expected[channel], 2) << "channel " << channel << "\n"
                                                                            << shown.log;
