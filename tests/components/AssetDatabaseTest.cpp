@@ -516,6 +516,18 @@ TEST_F(AssetDatabaseTest, TheBundledAssetsLoadWithTheMeshesTheBuildWrites)
                                         -2.0f * static_cast<float>(towns[i].second), 1.0f}))
             << name;
     }
+    // The smoking house: the chimney below the house, the smoke's locators below the chimney.
+    const auto house = assets.asset("smokehouse");
+    ASSERT_TRUE(house);
+    ASSERT_EQ(house->meshGroups.at(0).meshes.size(), 2u);
+    const auto& houseMesh = house->meshGroups[0].meshes[0].meshData;
+    ASSERT_TRUE(houseMesh);
+    std::vector<std::string> names;
+    for (const auto& node : houseMesh->nodes) {
+        names.emplace_back(node.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"house", "chimney", "fx_ps_smoke01", "fx_pe_smoke01", "fx_pe_smoke02"}));
+    EXPECT_EQ(houseMesh->parents, (std::vector<std::int32_t>{-1, 0, 1, 1, 1}));
     EXPECT_FALSE(reports.said("fallback asset"));
 }
 

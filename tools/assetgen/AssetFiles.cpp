@@ -110,6 +110,23 @@ std::string effectAsset(const std::string& name)
     return x.text();
 }
 
+// A house whose chimney smokes: its render mesh carries the smoke's locators.
+std::string smokehouseAsset()
+{
+    XmlText x;
+    x.comment("A house with a smoking chimney: the chimney's top holds the smoke's locators.");
+    x.open("Asset", {{"name", "smokehouse"}});
+    x.open("MeshGroup", {{"name", "smokehouse"}});
+    x.leaf("Mesh", {{"name", "/meshes/smokehouse.mesh"}, {"type", "mesh"}});
+    x.leaf("Mesh", {{"name", "/meshes/smokehouse.pick"}, {"type", "pick"}});
+    for (const char* section : {"walls", "stone"}) {
+        x.leaf("Material", {{"section", section}, {"shader", materialPath("flat")}, {"buckets", "0"}});
+    }
+    x.close();
+    x.close();
+    return x.text();
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> assetSources()
@@ -117,7 +134,8 @@ std::vector<std::pair<std::string, std::string>> assetSources()
     std::vector<std::pair<std::string, std::string>> files = {
         {"assets/invalid.xml", invalidAsset()},
         {"assets/particle.xml", particleAsset()},
-        {std::string("assets/") + kWorldMapAsset + ".xml", worldMapAsset()}};
+        {std::string("assets/") + kWorldMapAsset + ".xml", worldMapAsset()},
+        {"assets/smokehouse.xml", smokehouseAsset()}};
     for (const char* name : kEffectAssets) {
         files.emplace_back(std::string("assets/") + name + ".xml", effectAsset(name));
     }
