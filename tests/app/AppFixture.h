@@ -8,10 +8,12 @@
 #include "core/RegistryPage.h"
 #include "core/StringDatabase.h"
 #include "support/StartedCore.h"
+#include "support/WorldMapAsset.h"
 
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace AppTest {
 
@@ -41,6 +43,10 @@ inline TestSupport::FolderFiles ruleFiles()
                                "ini/subtitles.ini"}) {
         std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/" + source, std::ios::binary);
         files.emplace_back(source, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    // The least world map the client's view manager waits for.
+    for (auto& file : TestSupport::worldMapFiles()) {
+        files.push_back(std::move(file));
     }
     return files;
 }
