@@ -166,6 +166,11 @@ public:
         if (!shared->slicesBuilt() || !m_geometry->isReady()) {
             return false;
         }
+        for (const Components::MmAnimation::Slice& slice : shared->slices()) {
+            if (!slice.mesh || !slice.mesh->isReady()) {
+                return false; // its skinned buffer is still loading
+            }
+        }
         for (const auto& skeleton : skeletons) {
             if (skeleton->control() == nullptr) {
                 return false;
