@@ -1,10 +1,15 @@
-// Skeleton and clip files are the game's own data: a damaged file must end in the archive's
-// fatal report, never in a read past its bytes or a huge allocation. A file the reader takes
-// holds parents before their bones and bindings that match their clips, plays on every skeleton
-// it fits without leaving its arrays, and saves and loads again to the same bytes.
-// MERCHANT_FUZZ_SEEDS=<folder> fuzz_animation_files writes generated rigs and clips as seeds
-// and leaves.
+// Skeleton and clip files and the binary animation list (".dat") are the game's own data: a
+// damaged file must end in the archive's fatal report, never in a read past its bytes or a huge
+// allocation. Every input goes to both readers. A file the kit's reader takes holds parents before
+// their bones and bindings that match their clips, plays on every skeleton it fits without leaving
+// its arrays, and saves and loads again to the same bytes; a list that reads writes back to a list
+// of the same entries.
+// MERCHANT_FUZZ_SEEDS=<folder> fuzz_animation_files writes generated rigs and clips and the
+// bundled animation list as seeds and leaves.
 #include "FatalReports.h"
+
+#include "components/MotionManager.h"
+#include "core/Hash.h"
 
 #include "platform/animation/AnimatedSkeleton.h"
 #include "platform/animation/Container.h"
@@ -20,6 +25,7 @@
 #include <fstream>
 #include <numbers>
 #include <string>
+#include <tinyxml.h>
 #include <vector>
 
 namespace {
@@ -52,6 +58,58 @@ anim::QsTransform turn(const anim::Vector4& axis, float radians, const anim::Vec
     t.translation = translation;
     t.rotation = anim::Quaternion::fromAxisAngle(axis, radians);
     return t;
+}
+
+// The bundled animation list in its binary form, its entries as the game makes them from the XML.
+void writeListSeed(const std::string& folder)
+{
+    TiXmlDocument document;
+    if (!document.LoadFile((std::string(MERCHANT_SOURCE_DIR) + "/data/ini/animationlist.xml").c_str())) {
+        return;
+    }
+    std::vector<Components::AnimationListEntry> entries;
+    const TiXmlElement* top = document.RootElement();
+    for (const TiXmlElement* element = top != nullptr ? top->FirstChildElement("Animation") : nullptr;
+         element != nullptr; element = element->NextSiblingElement()) {
+        const char* name = element->Attribute("name");
+        if (name == nullptr || *name == '\0') {
+            continue;
+        }
+        Components::AnimationListEntry entry;
+        entry.name = Core::hashString(0, name);
+        double length = 0.0;
+        double distance = 0.0;
+        element->QueryDoubleAttribute("length", &length);
+        element->QueryDoubleAttribute("distance", &distance);
+        entry.length = static_cast<float>(length);
+        entry.distance = static_cast<float>(distance);
+        entry.slices = Components::MotionManager::slicesOf(entry.length);
+        entries.push_back(entry);
+    }
+    std::vector<std::uint8_t> bytes;
+    Components::MotionManager::writeList(bytes, entries);
+    std::ofstream(folder + "/animationlist.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The animation list: read checked; what it reads writes back to the same entries.
+void readList(const std::uint8_t* data, std::size_t size)
+{
+    std::vector<Components::AnimationListEntry> entries;
+    if (endsInFatalReport([&] { entries = Components::MotionManager::readList(data, size); })) {
+        return;
+    }
+    for (const Components::AnimationListEntry& entry : entries) {
+        if (entry.slices < 1) {
+            __builtin_trap(); // an animation plays in one slice at least
+        }
+    }
+    std::vector<std::uint8_t> bytes;
+    Components::MotionManager::writeList(bytes, entries);
+    const std::vector<Components::AnimationListEntry> again = Components::MotionManager::readList(bytes.data(), bytes.size());
+    if (again.size() != entries.size()) {
+        __builtin_trap(); // what it wrote, it must read
+    }
 }
 
 // A figure of a few bones (hips, spine, head, two legs) and a walk over it: the legs swing,
@@ -111,6 +169,7 @@ void writeSeeds(const std::string& folder)
         std::ofstream(folder + "/" + seed.name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
+    writeListSeed(folder);
 }
 
 void collect(Core::ReferencedObject* object, std::vector<anim::Skeleton*>& skeletons,
@@ -204,6 +263,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    readList(data, size);
     const std::vector<Core::RefPtr<Core::ReferencedObject>> objects = load(data, size);
     if (objects.empty()) {
         return 0;

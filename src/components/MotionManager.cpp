@@ -133,6 +133,12 @@ void MotionManager::update(float time, bool advance)
     for (const Core::RefPtr<MmAnimation>& player : m_players) {
         player->update(seconds);
     }
+    // The loop notices go out once the walk is over: their receivers bind anew, which may add
+    // players and moves units between slices.
+    for (std::size_t i = 0; i < m_players.size(); ++i) {
+        const Core::RefPtr<MmAnimation> player = m_players[i];
+        player->deliverNotices();
+    }
 }
 
 void MotionManager::submit(std::span<Render::Batch* const> batches)

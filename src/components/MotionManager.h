@@ -71,7 +71,8 @@ public:
     // list) and is true from then on.
     bool load(bool useInstancing);
     // Advances every player by the time since the last call: 0 on the first call and whenever
-    // advance is false (the time is recorded all the same).
+    // advance is false (the time is recorded all the same). Then the players hand out the loop
+    // notices of their slices, in the order they came.
     void update(float time, bool advance);
     // Every player with an instance adds its units to the batches.
     void submit(std::span<Render::Batch* const> batches);

@@ -10,7 +10,14 @@
 #include "components/Asset/AssetDatabase.h"
 #include "components/Asset/RenderMeshData.h"
 #include "components/EffectSystem.h"
+#include "components/Container.h"
+#include "components/KitResource.h"
+#include "components/MmAnimation.h"
 #include "components/MotionManager.h"
+#include "components/Object.h"
+#include "components/RenderMeshComponent.h"
+#include "components/SkeletonComponent.h"
+#include "platform/kit/Rand15.h"
 #include "components/Effects/ConvertEffect.h"
 #include "components/Effects/EffectDataMgr.h"
 #include "render/Particles/ParticleSystemMgr.h"
@@ -268,6 +275,114 @@ TEST(ClientStartTest, TheViewManagerPlacesEveryTownFromTheGeneratedWorldMap)
         EXPECT_EQ(at.z, -2.0f * static_cast<float>(cells[i].second)) << i;
         EXPECT_EQ(at.w, 1.0f) << i;
     }
+}
+
+// The generated figures on the bundled data: their assets, render meshes, skeletons and clips
+// as scripts/run lays them out. Both motion managers hand a figure's units to a shared player of
+// its idle clip; its skeleton fits every clip of its motions, each as long as the animation list
+// says; and a skeleton of its own plays with every bone driving a node of the render mesh.
+TEST(ClientStartTest, TheGeneratedRigsLoadThroughBothMotionManagers)
+{
+    const auto built = [](const std::string& relative) {
+        std::ifstream in(std::string(MERCHANT_BINARY_DIR) + "/data/" + relative, std::ios::binary);
+        EXPECT_TRUE(in.good()) << relative;
+        return std::pair<std::string, std::string>(
+            relative, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    };
+    TestSupport::FolderFiles files = {ClientHarness::bundled("ini/animationlist.xml")};
+    const char* const rigs[] = {"citizen", "animal"};
+    for (const std::string name : rigs) {
+        files.push_back(ClientHarness::bundled("assets/" + name + ".xml"));
+        files.push_back(built("meshes/" + name + ".mesh"));
+        files.push_back(built("vertexbuffers/" + name + "_figure_0.vbuf"));
+        files.push_back(built("indexbuffers/" + name + "_figure_0.ibuf"));
+        files.push_back(built("animations/" + name + ".skel"));
+    }
+    for (const char* clip : {"citizen_idle", "citizen_walk", "citizen_run", "animal_idle", "animal_walk"}) {
+        files.push_back(built(std::string("animations/") + clip + ".anim"));
+    }
+    ClientHarness harness(files);
+    ASSERT_TRUE(harness.start());
+    Components::AssetDatabase* assets = harness.client->getAssetDatabase();
+    ASSERT_TRUE(assets->load());
+    Components::MotionManager* const managers[] = {harness.client->getMotionManager(),
+                                                    harness.client->getSimulationMotionManager()};
+    auto container = Core::makeRef<Components::Container>();
+    kit::Rand15 random;
+    std::uint32_t id = 1;
+    float time = 0.0f;
+    for (const char* rig : rigs) {
+        const Core::RefPtr<Components::Asset> asset = assets->asset(rig);
+        ASSERT_TRUE(asset) << rig;
+        ASSERT_EQ(asset->motionGraphs.size(), 1u);
+        const Components::MotionGraph& graph = asset->motionGraphs[0];
+        ASSERT_EQ(graph.skeletons.size(), 1u);
+
+        std::vector<Components::MmAnimation*> players;
+        for (Components::MotionManager* motion : managers) {
+            Components::Object* object = container->create(id++);
+            const auto renderable = Components::createRenderMeshComponent(asset->meshGroups[0], harness.device.get());
+            ASSERT_TRUE(renderable) << rig;
+            ASSERT_EQ(renderable->skinCount(), 1u);
+            object->addInterface(renderable.get());
+            const auto shared = Core::makeRef<Components::SharedSkeletonComponent>(*asset, motion);
+            object->addInterface(shared.get());
+            ASSERT_TRUE(shared->bindRenderable());
+            EXPECT_EQ(shared->currentAnimation(), graph.nodes[0].animations[0].animation) << "idle first";
+            EXPECT_TRUE(renderable->isHidden());
+            players.push_back(motion->playerOf(renderable->unit(0)));
+            ASSERT_NE(players.back(), nullptr);
+        }
+        EXPECT_NE(players[0], players[1]) << "each manager has players of its own";
+
+        Components::KitResource skeletonFile(graph.skeletons[0]);
+        std::vector<Components::KitResource> clips;
+        for (const Components::MotionNode& node : graph.nodes) {
+            for (const Components::MotionAnimation& animation : node.animations) {
+                clips.emplace_back(animation.animation);
+            }
+        }
+        ASSERT_TRUE(TestSupport::eventually(
+            [&] {
+                harness.frame();
+                return skeletonFile.isLoaded() &&
+                       std::all_of(clips.begin(), clips.end(), [](const auto& clip) { return clip.isLoaded(); });
+            },
+            "the rig's skeleton and clips loaded"));
+        ASSERT_NE(skeletonFile.container(), nullptr);
+        const anim::Skeleton* skeleton = skeletonFile.container()->firstSkeleton();
+        ASSERT_NE(skeleton, nullptr);
+        for (Components::KitResource& clip : clips) {
+            ASSERT_NE(clip.container(), nullptr);
+            ASSERT_NE(clip.container()->firstBinding(), nullptr);
+            EXPECT_TRUE(clip.container()->firstBinding()->fitsSkeleton(*skeleton));
+            for (Components::MotionManager* motion : managers) {
+                const Components::AnimationListEntry* listed = motion->entry(clip.id());
+                ASSERT_NE(listed, nullptr) << "every clip is in the animation list";
+                EXPECT_FLOAT_EQ(clip.container()->duration(), listed->length);
+            }
+        }
+
+        Components::Object* object = container->create(id++);
+        const auto renderable = Components::createRenderMeshComponent(asset->meshGroups[0], harness.device.get());
+        ASSERT_TRUE(renderable);
+        object->addInterface(renderable.get());
+        const auto own = Core::makeRef<Components::SkeletonComponent>(*asset, random);
+        object->addInterface(own.get());
+        ASSERT_TRUE(own->bindRenderable());
+        ASSERT_TRUE(TestSupport::eventually(
+            [&] {
+                harness.frame();
+                container->update(time += 0.05f);
+                return own->control() != nullptr;
+            },
+            "the rig's own skeleton plays"));
+        ASSERT_EQ(own->boneToNode().size(), static_cast<std::size_t>(skeleton->boneCount()));
+        for (const std::int32_t node : own->boneToNode()) {
+            EXPECT_GE(node, 1) << "every bone drives its node, below the skinned figure";
+        }
+    }
+    container->clear();
 }
 
 TEST(ClientStartTest, CreatingTheClientLeavesAnyStateForTheMainMenu)

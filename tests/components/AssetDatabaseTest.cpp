@@ -5,7 +5,13 @@
 #include "components/Asset/Asset.h"
 #include "components/Asset/AssetDatabase.h"
 #include "components/Asset/RenderMeshData.h"
+#include "components/Container.h"
 #include "components/MeshDataManager.h"
+#include "components/MmAnimation.h"
+#include "components/MotionManager.h"
+#include "components/Object.h"
+#include "components/RenderMeshComponent.h"
+#include "components/SkeletonComponent.h"
 #include "components/SoundComponent.h"
 #include "core/Hash.h"
 #include "core/RefPtr.h"
@@ -15,6 +21,8 @@
 #include "core/Vfs/FsMemoryProvider.h"
 #include "core/Vfs/FsNode.h"
 #include "core/Vfs/GenericManager.h"
+#include "core/Vfs/HavokFileManager.h"
+#include "platform/animation/KitFile.h"
 #include "platform/kit/ArrayStreamWriter.h"
 #include "render/DeviceObjects/MaterialData.h"
 #include "render/DeviceObjects/StateSet.h"
@@ -27,6 +35,7 @@
 #include "render/VectorParameter.h"
 #include "render/Visibility/MeshData.h"
 #include "render/ResourceFixture.h"
+#include "render/Skinner.h"
 #include "services/serialization/Archives/Binary/BinaryOutArchive.h"
 #include "services/serialization/TypeLibrary.h"
 #include "support/RecordedReports.h"
@@ -35,6 +44,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -529,6 +540,94 @@ TEST_F(AssetDatabaseTest, TheBundledAssetsLoadWithTheMeshesTheBuildWrites)
     EXPECT_EQ(names, (std::vector<std::string>{"house", "chimney", "fx_ps_smoke01", "fx_pe_smoke01", "fx_pe_smoke02"}));
     EXPECT_EQ(houseMesh->parents, (std::vector<std::int32_t>{-1, 0, 1, 1, 1}));
     EXPECT_FALSE(reports.said("fallback asset"));
+}
+
+} // namespace
+
+namespace {
+
+// The half float of the skinner's output as a float (normal numbers and zero).
+float fromHalf(std::uint16_t half)
+{
+    const int exponent = (half >> 10) & 0x1F;
+    const int mantissa = half & 0x3FF;
+    const float value = exponent == 0 ? std::ldexp(static_cast<float>(mantissa), -24)
+                                      : std::ldexp(static_cast<float>(mantissa | 0x400), exponent - 25);
+    return (half & 0x8000) != 0 ? -value : value;
+}
+
+TEST_F(AssetDatabaseTest, TheGeneratedCitizenPlaysOnASharedPlayerAndStandsInItsReferencePose)
+{
+    const std::filesystem::path source = std::filesystem::path(MERCHANT_SOURCE_DIR) / "data";
+    const std::filesystem::path built = std::filesystem::path(MERCHANT_BINARY_DIR) / "data";
+    const auto mount = [&](const std::filesystem::path& file, const std::string& folderPath) {
+        std::ifstream in(file, std::ios::binary);
+        ASSERT_TRUE(in.good()) << file;
+        addFileIn(folderPath, file.filename().string(),
+                  std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    };
+    mount(source / "assets" / "citizen.xml", "/assets");
+    mount(source / "ini" / "animationlist.xml", "/ini");
+    mount(built / "meshes" / "citizen.mesh", "/meshes");
+    mount(built / "vertexbuffers" / "citizen_figure_0.vbuf", "/vertexbuffers");
+    mount(built / "indexbuffers" / "citizen_figure_0.ibuf", "/indexbuffers");
+    for (const char* file : {"citizen.skel", "citizen_idle.anim", "citizen_walk.anim", "citizen_run.anim"}) {
+        mount(built / "animations" / file, "/animations");
+    }
+    anim::KitFile::registerTypes();
+    const TestSupport::ReplacedInstance<Core::HavokFileManager> havok(
+        Core::makeRef<Core::HavokFileManager>(nullptr).get());
+    const auto skinner = device->create<Render::Skinner>();
+    const auto motion = Core::makeRef<Components::MotionManager>(device.get(), skinner.get());
+    ASSERT_TRUE(tickUntil([&] { return motion->load(false); }));
+
+    const Core::RefPtr<Components::Asset> citizen = loadedDatabase().asset("citizen");
+    ASSERT_TRUE(citizen);
+    auto container = Core::makeRef<Components::Container>();
+    Components::Object* object = container->create(1);
+    const auto renderable = Components::createRenderMeshComponent(citizen->meshGroups[0], device.get());
+    ASSERT_TRUE(renderable);
+    object->addInterface(renderable.get());
+    const auto shared = Core::makeRef<Components::SharedSkeletonComponent>(*citizen, motion.get());
+    object->addInterface(shared.get());
+    ASSERT_TRUE(shared->bindRenderable());
+    Components::MmAnimation* player = motion->playerOf(renderable->unit(0));
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(tickUntil([&] {
+        motion->update(0.0f, true);
+        return player->slicesBuilt() && player->slices()[0].mesh->isReady();
+    }));
+    EXPECT_EQ(player->slices().size(), 8u) << "two seconds of idling in quarters of a second";
+    ASSERT_EQ(player->sliceOf(*renderable->unit(0)), 0);
+
+    // At its start the idle clip holds the reference pose (and its control fades in from 0):
+    // each box sits where the mesh has it.
+    motion->update(0.0f, true);
+    Render::VertexBuffer& from = *renderable->unit(0)->mesh()->stream(0);
+    ASSERT_EQ(from.stride(), 64u);
+    const std::uint32_t count = from.size() / from.stride();
+    ASSERT_EQ(count, 7u * 24u) << "seven boxes";
+    std::vector<float> expected;
+    const auto* vertices = static_cast<const std::uint8_t*>(from.lock(0, 0, Render::VertexBuffer::kLockReadOnly));
+    ASSERT_NE(vertices, nullptr);
+    for (std::uint32_t v = 0; v < count; ++v) {
+        float position[3];
+        std::memcpy(position, vertices + std::size_t{v} * 64, sizeof(position));
+        expected.insert(expected.end(), position, position + 3);
+    }
+    from.unlock();
+    Render::VertexBuffer& to = *player->slices()[0].mesh->stream(0);
+    const auto* skinned = static_cast<const std::uint8_t*>(to.lock(0, 0, Render::VertexBuffer::kLockReadOnly));
+    ASSERT_NE(skinned, nullptr);
+    for (std::uint32_t v = 0; v < count; ++v) {
+        for (std::uint32_t axis = 0; axis < 3; ++axis) {
+            std::uint16_t half;
+            std::memcpy(&half, skinned + std::size_t{v} * 16 + axis * 2, 2);
+            ASSERT_NEAR(fromHalf(half), expected[v * 3 + axis], 2e-3f) << "vertex " << v << " axis " << axis;
+        }
+    }
+    to.unlock();
+    container->clear();
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // test that reads the generated files back with the game's readers keeps the two in step.
 #include "MeshFiles.h"
 
+#include "Rigs.h"
+
 #include "components/Asset/RenderMeshData.h"
 #include "components/Asset/StoredMatrix.h"
 #include "core/Hash.h"
@@ -20,6 +22,7 @@
 #include "services/serialization/TypeLibrary.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -32,6 +35,13 @@ constexpr std::uint16_t kPositionChannel = D3DDECLTYPE_FLOAT3 | (0u << 8);
 constexpr std::uint16_t kNormalChannel = D3DDECLTYPE_FLOAT3 | (3u << 8);
 constexpr std::uint16_t kTexCoordChannel = D3DDECLTYPE_FLOAT2 | (5u << 8);
 static_assert(sizeof(MeshVertex) == 32);
+// The skinned form the skinner reads: position, normal, texture coordinates, 8 unused bytes, a
+// packed tangent, four blend weights and four blend indices: 64 bytes.
+constexpr std::uint16_t kSpareChannel = D3DDECLTYPE_FLOAT2 | (5u << 8);
+constexpr std::uint16_t kTangentChannel = D3DDECLTYPE_D3DCOLOR | (6u << 8);
+constexpr std::uint16_t kWeightsChannel = D3DDECLTYPE_FLOAT4 | (1u << 8);
+constexpr std::uint16_t kIndicesChannel = D3DDECLTYPE_UBYTE4 | (2u << 8);
+constexpr std::uint32_t kSkinnedStride = 64;
 
 // The archive's import 1: the device every geometry names as its owner.
 class DeviceImport : public Core::ReferencedObject {};
@@ -142,14 +152,19 @@ private:
     Serialization::TypeLibrary* m_previous = nullptr;
 };
 
-std::vector<char> vertexFile(const std::vector<MeshVertex>& vertices)
+std::vector<char> vertexFile(const std::vector<MeshVertex>& vertices, const std::vector<std::uint8_t>& bones)
 {
+    const bool skinned = !bones.empty();
+    if (skinned && bones.size() != vertices.size()) {
+        throw std::invalid_argument("a skinned geometry names one bone per vertex");
+    }
     Render::VertexBufferForm form;
     form.description.Format = D3DFMT_UNKNOWN;
     form.description.Type = D3DRTYPE_VERTEXBUFFER;
     form.description.Usage = D3DUSAGE_WRITEONLY;
     form.description.Pool = D3DPOOL_MANAGED;
-    form.description.Size = static_cast<std::uint32_t>(vertices.size() * sizeof(MeshVertex));
+    const std::uint32_t stride = skinned ? kSkinnedStride : static_cast<std::uint32_t>(sizeof(MeshVertex));
+    form.description.Size = static_cast<std::uint32_t>(vertices.size()) * stride;
     form.description.FVF = 0;
     constexpr float kHuge = std::numeric_limits<float>::max();
     form.bounds = {kHuge, kHuge, kHuge, 0.0f, -kHuge, -kHuge, -kHuge, 0.0f};
@@ -160,9 +175,22 @@ std::vector<char> vertexFile(const std::vector<MeshVertex>& vertices)
         }
     }
     form.channels = {kPositionChannel, kNormalChannel, kTexCoordChannel};
-    form.stride = sizeof(MeshVertex);
+    form.stride = stride;
     std::vector<char> bytes;
-    form.write(bytes, vertices.data());
+    if (!skinned) {
+        form.write(bytes, vertices.data());
+        return bytes;
+    }
+    form.channels.insert(form.channels.end(), {kSpareChannel, kTangentChannel, kWeightsChannel, kIndicesChannel});
+    std::vector<char> skinnedVertices(vertices.size() * kSkinnedStride, 0);
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        char* at = skinnedVertices.data() + i * kSkinnedStride;
+        std::memcpy(at, &vertices[i], sizeof(MeshVertex));
+        const float weights[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+        std::memcpy(at + 44, weights, sizeof(weights));
+        at[60] = static_cast<char>(bones[i]);
+    }
+    form.write(bytes, skinnedVertices.data());
     return bytes;
 }
 
@@ -291,7 +319,7 @@ std::vector<MeshSource> renderMeshes()
     {
         constexpr float kCentre[3] = {0.0f, 0.0f, 0.0f};
         constexpr float kHalf[3] = {0.5f, 0.5f, 0.5f};
-        MeshSource invalid{"invalid", {}, true};
+        MeshSource invalid{"invalid", {}, true, {}, {}};
         MeshNode cube;
         cube.name = "cube";
         cube.geometries.push_back(box("cube", kCentre, kHalf));
@@ -301,7 +329,7 @@ std::vector<MeshSource> renderMeshes()
     // A house with a smoking chimney: the chimney is a child of the house, and the chimney's top
     // holds the smoke's particle-system locator and two emitter locators beside each other.
     {
-        MeshSource house{"smokehouse", {}, true};
+        MeshSource house{"smokehouse", {}, true, {}, {}};
         MeshNode body;
         body.name = "house";
         constexpr float kBodyCentre[3] = {0.0f, 0.75f, 0.0f};
@@ -333,6 +361,9 @@ std::vector<MeshSource> renderMeshes()
         house.nodes.push_back(locator("fx_pe_smoke02", 0.05f));
         meshes.push_back(std::move(house));
     }
+    for (MeshSource& rig : rigMeshes()) {
+        meshes.push_back(std::move(rig));
+    }
     return meshes;
 }
 
@@ -351,6 +382,7 @@ std::vector<std::pair<std::string, std::vector<char>>> meshFiles(const MeshSourc
         }
         StoredRenderMesh::Node node;
         node.transformIndex = static_cast<std::int32_t>(record->transforms.size());
+        node.skinIndex = source.skinned ? 0 : -1;
         node.name = source.name.c_str();
         record->transforms.push_back(stored(source.local));
         record->parents.push_back(source.parent);
@@ -359,7 +391,7 @@ std::vector<std::pair<std::string, std::vector<char>>> meshFiles(const MeshSourc
             const std::string stem = mesh.name + "_" + source.name + "_" + std::to_string(g);
             const std::string vertexPath = "vertexbuffers/" + stem + ".vbuf";
             const std::string indexPath = "indexbuffers/" + stem + ".ibuf";
-            files.emplace_back(vertexPath, vertexFile(geometry.vertices));
+            files.emplace_back(vertexPath, vertexFile(geometry.vertices, geometry.bones));
             files.emplace_back(indexPath, indexFile(geometry.indices));
 
             const auto stored = Core::makeRef<StoredMesh>();
@@ -374,6 +406,17 @@ std::vector<std::pair<std::string, std::vector<char>>> meshFiles(const MeshSourc
         record->nodes.push_back(std::move(node));
     }
 
+    if (mesh.skinBones.size() != mesh.inverseBindMatrices.size()) {
+        throw std::invalid_argument("mesh " + mesh.name + ": one inverse bind matrix per skin bone");
+    }
+    if (!mesh.skinBones.empty()) {
+        Components::RenderMeshData::MeshSkin skin;
+        for (std::size_t b = 0; b < mesh.skinBones.size(); ++b) {
+            skin.inverseBindMatrices.push_back(stored(mesh.inverseBindMatrices[b]));
+            skin.boneNames.push_back(mesh.skinBones[b].c_str());
+        }
+        record->skins.push_back(std::move(skin));
+    }
     const std::vector<std::uint8_t> bytes = archived(types, device.get(), *record);
     files.front().second.assign(bytes.begin(), bytes.end());
     if (mesh.pickable) {

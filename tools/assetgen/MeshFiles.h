@@ -18,11 +18,13 @@ struct MeshVertex {
     float uv[2];
 };
 
-// A triangle list drawn in one material section of the asset.
+// A triangle list drawn in one material section of the asset. A skinned geometry names the skin
+// bone each vertex follows wholly (one per vertex) and is written in the skinner's 64-byte form.
 struct MeshGeometry {
     std::string section;
     std::vector<MeshVertex> vertices;
     std::vector<std::uint16_t> indices;
+    std::vector<std::uint8_t> bones;
 };
 
 // A scene node: its local matrix (row vectors, the kit's form), its parent (a node before it,
@@ -32,16 +34,20 @@ struct MeshNode {
     std::int32_t parent = -1;
     kit::Matrix4 local = identity();
     std::vector<MeshGeometry> geometries;
+    bool skinned = false; // its geometries follow the mesh's skin
 
     static kit::Matrix4 identity();
 };
 
 // One render mesh by its name: "meshes/<name>.mesh". With `pickable`, the picking triangles of
 // all its geometries, in the mesh's space, go to "meshes/<name>.pick" beside it.
+// A skin: its bones by name, each with its inverse bind matrix (mesh space to the bone's).
 struct MeshSource {
     std::string name;
     std::vector<MeshNode> nodes;
     bool pickable = false;
+    std::vector<std::string> skinBones;
+    std::vector<kit::Matrix4> inverseBindMatrices;
 };
 
 // The axis-aligned box of the half extents about the centre, with outward normals, in the

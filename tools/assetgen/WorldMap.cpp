@@ -116,7 +116,7 @@ void addQuad(MeshGeometry& geometry, float x0, float z0, float x1, float z1, flo
 
 MeshSource worldMapMesh(const std::filesystem::path& dataFolder, std::string& error)
 {
-    MeshSource mesh{"worldmap", {}, false};
+    MeshSource mesh{"worldmap", {}, false, {}, {}};
     CellMap cells;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> towns;
     if (!readCells(dataFolder / "ini" / "map.bmp", cells, error) ||
@@ -145,10 +145,10 @@ MeshSource worldMapMesh(const std::filesystem::path& dataFolder, std::string& er
     const float unit = kWorldUnitsPerCell;
     MeshNode ground;
     ground.name = "worldmap";
-    MeshGeometry sea{kWorldMapSections[0], {}, {}};
+    MeshGeometry sea{kWorldMapSections[0], {}, {}, {}};
     addQuad(sea, 0.0f, 0.0f, unit * static_cast<float>(cells.width), -unit * static_cast<float>(cells.height), 0.0f);
-    MeshGeometry inland{kWorldMapSections[1], {}, {}};
-    MeshGeometry coast{kWorldMapSections[2], {}, {}};
+    MeshGeometry inland{kWorldMapSections[1], {}, {}, {}};
+    MeshGeometry coast{kWorldMapSections[2], {}, {}, {}};
     for (std::uint32_t by = 0; by < blocksY; ++by) {
         for (std::uint32_t bx = 0; bx < blocksX; ++bx) {
             if (!isLand(bx, by)) {

@@ -3,12 +3,13 @@
 // the particle-effect sources, the effect-system settings and the animation list.
 // assetgen --binaries DIR [--data SOURCES]: writes the binary files the sources name below DIR
 // instead: the render meshes with their vertex and index buffers and picking triangles, the
-// world map made from the data folder SOURCES (default "data").
+// world map made from the data folder SOURCES (default "data"), the rigs' skeletons and clips.
 // Files whose contents are unchanged are not rewritten.
 #include "AnimationList.h"
 #include "AssetFiles.h"
 #include "EffectFiles.h"
 #include "MeshFiles.h"
+#include "Rigs.h"
 #include "WorldMap.h"
 
 #include <cstdio>
@@ -78,12 +79,18 @@ int main(int argc, char** argv)
                     files[out / path] = std::string(bytes.begin(), bytes.end());
                 }
             }
+            for (const auto& [path, bytes] : Assetgen::rigAnimationFiles()) {
+                files[out / path] = std::string(bytes.begin(), bytes.end());
+            }
         } catch (const std::exception& error) {
             std::fprintf(stderr, "assetgen: %s\n", error.what());
             return 1;
         }
     } else {
         for (const auto& [path, text] : Assetgen::assetSources()) {
+            files[out / path] = text;
+        }
+        for (const auto& [path, text] : Assetgen::rigAssetSources()) {
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::materialSources()) {

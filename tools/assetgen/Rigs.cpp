@@ -1,0 +1,299 @@
+#include "Rigs.h"
+
+#include "AssetFiles.h"
+#include "XmlText.h"
+
+#include "core/RefPtr.h"
+#include "platform/animation/Binding.h"
+#include "platform/animation/Clip.h"
+#include "platform/animation/Container.h"
+#include "platform/animation/KitFile.h"
+#include "platform/animation/Quaternion.h"
+#include "platform/animation/Skeleton.h"
+#include "services/serialization/TypeLibrary.h"
+
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace Assetgen {
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+// A bone: its parent (an earlier bone, or -1), where it sits on its parent, and the box that
+// stands for its limb, about a centre in the bone's space.
+struct Bone {
+    const char* name;
+    int parent;
+    float at[3];
+    float centre[3];
+    float half[3];
+};
+
+struct Rig {
+    const char* name;
+    std::vector<Bone> bones;
+    bool figure; // drawn: a skinned render mesh and an asset
+};
+
+// A bone swinging about an axis: amplitude in degrees, a phase in turns.
+struct Swing {
+    int bone;
+    int axis; // 0 x, 1 y, 2 z
+    float degrees;
+    float phase;
+    bool once = false; // from 0 to the amplitude over the clip instead of back and forth
+};
+
+struct ClipSource {
+    const char* file; // below "animations/"
+    const Rig* rig;
+    float seconds;
+    std::vector<Swing> swings;
+};
+
+// Keys of every clip: the last one repeats the first for the loops.
+constexpr int kKeys = 9;
+
+const Rig kCitizen{"citizen",
+                   {{"pelvis", -1, {0, 0.9f, 0}, {0, 0, 0}, {0.15f, 0.1f, 0.1f}},
+                    {"spine", 0, {0, 0.1f, 0}, {0, 0.25f, 0}, {0.17f, 0.25f, 0.1f}},
+                    {"head", 1, {0, 0.55f, 0}, {0, 0.12f, 0}, {0.1f, 0.12f, 0.1f}},
+                    {"leg_l", 0, {-0.1f, -0.05f, 0}, {0, -0.4f, 0}, {0.06f, 0.4f, 0.06f}},
+                    {"leg_r", 0, {0.1f, -0.05f, 0}, {0, -0.4f, 0}, {0.06f, 0.4f, 0.06f}},
+                    {"arm_l", 1, {-0.22f, 0.45f, 0}, {0, -0.3f, 0}, {0.05f, 0.3f, 0.05f}},
+                    {"arm_r", 1, {0.22f, 0.45f, 0}, {0, -0.3f, 0}, {0.05f, 0.3f, 0.05f}}},
+                   true};
+
+const Rig kAnimal{"animal",
+                  {{"body", -1, {0, 0.5f, 0}, {0, 0, 0}, {0.4f, 0.15f, 0.15f}},
+                   {"head", 0, {0.45f, 0.1f, 0}, {0.1f, 0.05f, 0}, {0.12f, 0.1f, 0.08f}},
+                   {"leg_f", 0, {0.3f, -0.1f, 0}, {0, -0.2f, 0}, {0.04f, 0.2f, 0.04f}},
+                   {"leg_b", 0, {-0.3f, -0.1f, 0}, {0, -0.2f, 0}, {0.04f, 0.2f, 0.04f}},
+                   {"tail", 0, {-0.4f, 0.05f, 0}, {-0.1f, 0, 0}, {0.1f, 0.02f, 0.02f}}},
+                  true};
+
+const Rig kGate{"gate",
+                {{"frame", -1, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+                 {"door_l", 0, {-1, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+                 {"door_r", 0, {1, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+                false};
+
+const Rig kBuilding{"building",
+                    {{"base", -1, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {"wheel", 0, {0, 2, 1}, {0, 0, 0}, {0, 0, 0}}},
+                    false};
+
+const Rig* const kRigs[] = {&kCitizen, &kAnimal, &kGate, &kBuilding};
+
+// The clips of the animation list.
+const ClipSource kClips[] = {
+    {"citizen_idle", &kCitizen, 2.0f, {{1, 2, 3, 0}, {5, 0, 4, 0}, {6, 0, 4, 0.5f}}},
+    {"citizen_walk", &kCitizen, 1.0f, {{3, 0, 25, 0}, {4, 0, 25, 0.5f}, {5, 0, 20, 0.5f}, {6, 0, 20, 0}}},
+    {"citizen_run", &kCitizen, 0.6f, {{3, 0, 40, 0}, {4, 0, 40, 0.5f}, {5, 0, 35, 0.5f}, {6, 0, 35, 0}, {1, 0, 8, 0}}},
+    {"animal_idle", &kAnimal, 2.0f, {{1, 2, 10, 0}, {4, 1, 20, 0.25f}}},
+    {"animal_walk", &kAnimal, 1.2f, {{2, 2, 25, 0}, {3, 2, 25, 0.5f}, {1, 2, 5, 0}}},
+    {"gate_open", &kGate, 2.0f, {{1, 1, 90, 0, true}, {2, 1, -90, 0, true}}},
+    {"building_work", &kBuilding, 3.0f, {{1, 2, 360, 0, true}}},
+};
+
+// The bone's position in the rig's space in the reference pose (the bones only move).
+std::array<float, 3> modelPosition(const Rig& rig, int bone)
+{
+    std::array<float, 3> at{0, 0, 0};
+    for (int b = bone; b >= 0; b = rig.bones[static_cast<std::size_t>(b)].parent) {
+        for (int axis = 0; axis < 3; ++axis) {
+            at[static_cast<std::size_t>(axis)] += rig.bones[static_cast<std::size_t>(b)].at[axis];
+        }
+    }
+    return at;
+}
+
+kit::Matrix4 translation(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
+
+anim::QsTransform reference(const Bone& bone)
+{
+    anim::QsTransform pose;
+    pose.translation = {bone.at[0], bone.at[1], bone.at[2], 0.0f};
+    return pose;
+}
+
+Core::RefPtr<anim::Skeleton> skeletonOf(const Rig& rig)
+{
+    auto skeleton = Core::makeRef<anim::Skeleton>();
+    for (const Bone& bone : rig.bones) {
+        skeleton->addBone(bone.name, bone.parent, reference(bone));
+    }
+    return skeleton;
+}
+
+// One track per bone, in bone order; each key the reference pose turned by the swings.
+Core::RefPtr<anim::Container> clipOf(const ClipSource& source)
+{
+    const Rig& rig = *source.rig;
+    const int tracks = static_cast<int>(rig.bones.size());
+    std::vector<anim::QsTransform> keys;
+    for (int k = 0; k < kKeys; ++k) {
+        const float u = static_cast<float>(k) / static_cast<float>(kKeys - 1);
+        for (int t = 0; t < tracks; ++t) {
+            anim::QsTransform key = reference(rig.bones[static_cast<std::size_t>(t)]);
+            for (const Swing& swing : source.swings) {
+                if (swing.bone != t) {
+                    continue;
+                }
+                const float degrees =
+                    swing.once ? swing.degrees * u : swing.degrees * std::sin(2.0f * kPi * (u + swing.phase));
+                anim::Vector4 axis{0, 0, 0, 0};
+                (swing.axis == 0 ? axis.x : swing.axis == 1 ? axis.y : axis.z) = 1.0f;
+                key.rotation = anim::Quaternion::fromAxisAngle(axis, degrees * kPi / 180.0f);
+            }
+            keys.push_back(key);
+        }
+    }
+    auto clip = Core::makeRef<anim::Clip>(source.seconds, tracks, 0, kKeys, keys, std::vector<float>{});
+    std::vector<std::int32_t> trackToBone;
+    for (int t = 0; t < tracks; ++t) {
+        trackToBone.push_back(t);
+    }
+    auto binding = Core::makeRef<anim::Binding>(clip, std::move(trackToBone), std::vector<std::int32_t>{});
+    auto file = Core::makeRef<anim::Container>();
+    file->addClip(clip);
+    file->addBinding(binding);
+    return file;
+}
+
+// The kit's types in a library of their own, standing in as the process's while files are written.
+class KitTypes {
+public:
+    KitTypes() : m_library(Core::makeRef<Serialization::TypeLibrary>())
+    {
+        m_previous = Serialization::TypeLibrary::instance();
+        if (m_previous != nullptr) {
+            m_previous->addReference();
+        }
+        Serialization::TypeLibrary::replaceInstance(m_library.get());
+        anim::KitFile::registerTypes();
+    }
+    ~KitTypes()
+    {
+        Serialization::TypeLibrary::replaceInstance(m_previous);
+        if (m_previous != nullptr) {
+            m_previous->removeReference();
+        }
+    }
+    KitTypes(const KitTypes&) = delete;
+    KitTypes& operator=(const KitTypes&) = delete;
+
+private:
+    Core::RefPtr<Serialization::TypeLibrary> m_library;
+    Serialization::TypeLibrary* m_previous = nullptr;
+};
+
+std::vector<char> kitFile(const anim::Container& file)
+{
+    const Core::ReferencedObject* objects[] = {&file};
+    const std::vector<std::uint8_t> bytes = anim::KitFile::write(objects);
+    return std::vector<char>(bytes.begin(), bytes.end());
+}
+
+std::string animationPath(const char* name) { return std::string("/animations/") + name + ".anim"; }
+
+std::string figureAsset(const Rig& rig, const char* description,
+                        const std::vector<std::pair<const char*, std::vector<const char*>>>& motions)
+{
+    XmlText x;
+    x.comment(description);
+    x.open("Asset", {{"name", rig.name}});
+    x.open("MeshGroup", {{"name", rig.name}});
+    x.leaf("Mesh", {{"name", std::string("/meshes/") + rig.name + ".mesh"}, {"type", "mesh"}});
+    x.leaf("Material", {{"section", "figure"}, {"shader", "/materials/flat.mat"}, {"buckets", "0"}});
+    x.close();
+    x.open("AnimationGroup", {{"start", motions.front().first}});
+    x.leaf("Skeleton", {{"name", std::string("/animations/") + rig.name + ".skel"}});
+    for (const auto& [motion, clips] : motions) {
+        x.open("Node", {{"name", motion}, {"select", "random"}});
+        for (const char* clip : clips) {
+            x.leaf("Animation", {{"name", animationPath(clip)}, {"weight", "1"}});
+        }
+        x.close();
+    }
+    for (std::size_t i = 1; i < motions.size(); ++i) {
+        x.leaf("Edge", {{"from", motions.front().first}, {"to", motions[i].first}, {"as", "Blend"}, {"time", "1"}});
+        x.leaf("Edge", {{"from", motions[i].first}, {"to", motions.front().first}, {"as", "Blend"}, {"time", "1"}});
+    }
+    x.close();
+    x.close();
+    return x.text();
+}
+
+} // namespace
+
+std::vector<MeshSource> rigMeshes()
+{
+    std::vector<MeshSource> meshes;
+    for (const Rig* rig : kRigs) {
+        if (!rig->figure) {
+            continue;
+        }
+        MeshSource mesh;
+        mesh.name = rig->name;
+        MeshNode figure;
+        figure.name = "figure";
+        figure.skinned = true;
+        MeshGeometry body;
+        body.section = "figure";
+        for (std::size_t b = 0; b < rig->bones.size(); ++b) {
+            const Bone& bone = rig->bones[b];
+            MeshNode node;
+            node.name = bone.name;
+            // The bone nodes follow the figure node, which is the mesh's root.
+            node.parent = bone.parent >= 0 ? bone.parent + 1 : 0;
+            node.local = translation(bone.at[0], bone.at[1], bone.at[2]);
+            mesh.nodes.push_back(std::move(node));
+
+            const std::array<float, 3> at = modelPosition(*rig, static_cast<int>(b));
+            const float centre[3] = {at[0] + bone.centre[0], at[1] + bone.centre[1], at[2] + bone.centre[2]};
+            MeshGeometry limb = box("figure", centre, bone.half);
+            const auto first = static_cast<std::uint16_t>(body.vertices.size());
+            body.vertices.insert(body.vertices.end(), limb.vertices.begin(), limb.vertices.end());
+            body.bones.insert(body.bones.end(), limb.vertices.size(), static_cast<std::uint8_t>(b));
+            for (const std::uint16_t index : limb.indices) {
+                body.indices.push_back(static_cast<std::uint16_t>(first + index));
+            }
+            mesh.skinBones.emplace_back(bone.name);
+            mesh.inverseBindMatrices.push_back(translation(-at[0], -at[1], -at[2]));
+        }
+        figure.geometries.push_back(std::move(body));
+        mesh.nodes.insert(mesh.nodes.begin(), std::move(figure));
+        meshes.push_back(std::move(mesh));
+    }
+    return meshes;
+}
+
+std::vector<std::pair<std::string, std::vector<char>>> rigAnimationFiles()
+{
+    const KitTypes types;
+    std::vector<std::pair<std::string, std::vector<char>>> files;
+    for (const Rig* rig : kRigs) {
+        auto file = Core::makeRef<anim::Container>();
+        file->addSkeleton(skeletonOf(*rig));
+        files.emplace_back(std::string("animations/") + rig->name + ".skel", kitFile(*file));
+    }
+    for (const ClipSource& clip : kClips) {
+        files.emplace_back(std::string("animations/") + clip.file + ".anim", kitFile(*clipOf(clip)));
+    }
+    return files;
+}
+
+std::vector<std::pair<std::string, std::string>> rigAssetSources()
+{
+    return {
+        {"assets/citizen.xml", figureAsset(kCitizen, "A townsman: seven boxes on a skeleton that idles, walks and runs.",
+                                           {{"idle", {"citizen_idle"}}, {"walk", {"citizen_walk"}}, {"run", {"citizen_run"}}})},
+        {"assets/animal.xml", figureAsset(kAnimal, "A four-legged animal: five boxes on a skeleton that idles and walks.",
+                                          {{"idle", {"animal_idle"}}, {"walk", {"animal_walk"}}})},
+    };
+}
+
+} // namespace Assetgen

@@ -1,0 +1,21 @@
+#pragma once
+// The rigged figures of the towns: the citizen and the animal with skinned render meshes and
+// asset definitions whose motion graphs play their clips, and the gate and the working building,
+// whose clips the town's objects play. Their skeletons and clips ("animations/<name>.skel",
+// "animations/<clip>.anim") are written through the animation kit's own file form.
+#include "MeshFiles.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Assetgen {
+
+// The skinned render meshes of the figures.
+std::vector<MeshSource> rigMeshes();
+// Each skeleton and clip file by its path below the data folder.
+std::vector<std::pair<std::string, std::vector<char>>> rigAnimationFiles();
+// The figures' asset definitions by their paths below the data folder.
+std::vector<std::pair<std::string, std::string>> rigAssetSources();
+
+} // namespace Assetgen
