@@ -3,6 +3,7 @@
 // into its render mesh's nodes and skinned the same frame, in one run. "per_object" is the
 // per-object frame's time over the shared one's.
 #include "BenchReference.h"
+#include "DeviceScene.h"
 
 #include "components/Asset/Asset.h"
 #include "components/Container.h"
@@ -10,13 +11,7 @@
 #include "components/Object.h"
 #include "components/RenderMeshComponent.h"
 #include "components/SkeletonComponent.h"
-#include "core/Core.h"
-#include "core/CoreInternals.h"
 #include "core/Hash.h"
-#include "core/Messaging/MessageCentral.h"
-#include "core/Messaging/MessageChannel.h"
-#include "core/Messaging/MessageQueue.h"
-#include "core/Messaging/ThreadSystemQueue.h"
 #include "core/RefPtr.h"
 #include "core/StringDatabase.h"
 #include "core/Vfs/ArrayBuffer.h"
@@ -30,10 +25,8 @@
 #include "platform/animation/KitFile.h"
 #include "platform/animation/Quaternion.h"
 #include "platform/animation/Skeleton.h"
-#include "platform/kit/MemoryRouter.h"
 #include "platform/kit/Rand15.h"
 #include "platform/render/RecordingDevice.h"
-#include "platform/window/Window.h"
 #include "render/Device_Dx9.h"
 #include "render/Mesh.h"
 #include "render/Skinner.h"
@@ -42,7 +35,6 @@
 #include "services/serialization/TypeLibrary.h"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -60,34 +52,14 @@ constexpr int kBones = 7;
 constexpr int kVerticesPerBone = 24;
 constexpr float kStep = 1.0f / 30.0f;
 
-class CrowdScene {
+class CrowdScene : public DeviceScene {
 public:
-    CrowdScene()
+    CrowdScene() : DeviceScene("animation_bench")
     {
-        d3d::callLog().enabled = false;
-        Core::StringDatabase::replaceInstance(Core::makeRef<Core::StringDatabase>().get());
-        Core::MessageCentral::replaceInstance(Core::makeRef<Core::MessageCentral>().get());
-        kit::MemoryRouter::setCurrent(&m_core.initMemorySystem(Core::Core::kMemoryModeFreeList));
-        m_internals = Core::makeRef<Core::CoreInternals>();
-        Core::CoreInternals::replaceInstance(m_internals.get());
-        m_systemQueue = Core::makeRef<Core::MessageQueue>(Core::MessageChannel::kSystem);
-        Core::ThreadSystemQueue::set(m_systemQueue.get());
-        m_tree = Core::makeRef<Core::FsRoot>();
-        Core::FsRoot::replaceInstance(m_tree.get());
-        {
-            const std::filesystem::path previous = std::filesystem::current_path();
-            m_folder = std::filesystem::temp_directory_path() / ("animation_bench_" + std::to_string(::getpid()));
-            std::filesystem::create_directories(m_folder);
-            std::filesystem::current_path(m_folder);
-            m_tree->initialize(m_core);
-            std::filesystem::current_path(previous);
-        }
-        m_previousDesktop = window::setDesktopWindow(&m_desktop);
         Serialization::TypeLibrary::replaceInstance(Core::makeRef<Serialization::TypeLibrary>().get());
         anim::KitFile::registerTypes();
         Core::HavokFileManager::replaceInstance(Core::makeRef<Core::HavokFileManager>(nullptr).get());
-        device = Core::makeRef<Render::Device_Dx9>();
-        device->setup(nullptr);
+        startDevice();
         skinner = device->create<Render::Skinner>();
 
         writeFiles();
@@ -124,8 +96,7 @@ public:
         }
         // Until the files and buffers have loaded, the slices are built and every skeleton plays.
         for (int tries = 0; tries < 100000 && !ready(); ++tries) {
-            m_internals->tick();
-            m_systemQueue->dispatchAll();
+            tick();
             shared->update(0.0f);
             container->update(m_time += kStep);
         }
@@ -146,19 +117,6 @@ public:
         device.reset();
         Core::HavokFileManager::replaceInstance(nullptr);
         Serialization::TypeLibrary::replaceInstance(nullptr);
-        window::setDesktopWindow(m_previousDesktop);
-        Core::FsRoot::replaceInstance(nullptr);
-        m_tree.reset();
-        Core::ThreadSystemQueue::release();
-        m_systemQueue.reset();
-        Core::CoreInternals::replaceInstance(nullptr);
-        m_internals.reset();
-        m_core.quitMemorySystem();
-        Core::MessageCentral::replaceInstance(nullptr);
-        Core::StringDatabase::replaceInstance(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-        d3d::callLog().enabled = true;
     }
 
     bool ready() const
@@ -207,7 +165,6 @@ public:
         }
     }
 
-    Core::RefPtr<Render::Device_Dx9> device;
     Core::RefPtr<Render::Skinner> skinner;
     Core::RefPtr<Components::Asset> asset;
     Core::RefPtr<Components::Container> container;
@@ -224,10 +181,10 @@ private:
     {
         auto buffer = Core::makeRef<Core::ArrayBuffer<char>>(std::vector<char>(bytes.begin(), bytes.end()));
         const Core::FsNode::Link node =
-            Core::FsMemoryProvider::createNode(buffer.get(), m_tree->memoryProvider(), name.c_str());
-        m_tree->suspendNotifications();
-        Core::FsNode::insertInto(node.get(), Core::FsNode::kInsertBehind, m_tree->root());
-        m_tree->resumeNotifications();
+            Core::FsMemoryProvider::createNode(buffer.get(), tree().memoryProvider(), name.c_str());
+        tree().suspendNotifications();
+        Core::FsNode::insertInto(node.get(), Core::FsNode::kInsertBehind, tree().root());
+        tree().resumeNotifications();
         return node->pathHash();
     }
 
@@ -276,8 +233,7 @@ private:
         const std::uint32_t count = kBones * kVerticesPerBone;
         const auto buffer = device->createVertexBuffer("crowd", {0x0003, 0x0003, 0x0003, 0x0003}, count, 2);
         for (int tries = 0; tries < 100000 && !buffer->isLoaded(); ++tries) {
-            m_internals->tick();
-            m_systemQueue->dispatchAll();
+            tick();
         }
         std::vector<char> bytes(std::size_t{count} * 64, 0);
         for (std::uint32_t v = 0; v < count; ++v) {
@@ -319,13 +275,6 @@ private:
         return renderable;
     }
 
-    Core::Core m_core;
-    Core::RefPtr<Core::CoreInternals> m_internals;
-    Core::RefPtr<Core::MessageQueue> m_systemQueue;
-    Core::RefPtr<Core::FsRoot> m_tree;
-    std::filesystem::path m_folder;
-    window::RecordingWindow m_desktop{WS_POPUP, RECT{0, 0, 1920, 1080}};
-    window::Window* m_previousDesktop = nullptr;
     Core::RefPtr<Render::Mesh> m_geometry;
     std::uint32_t m_skeletonId = 0;
     std::uint32_t m_clipId = 0;

@@ -44,6 +44,7 @@
 #include "support/RecordingDeviceSetup.h"
 
 #include "BenchReference.h"
+#include "DeviceScene.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -211,33 +212,12 @@ constexpr int kFrameMeshes = 4;
 // A set-up device over a file tree holding only the built-in resources (its default shaders and
 // states loaded), with kFramePasses passes that each draw the same kFrameBatches batches of
 // kFrameUnits units in all. The call log is off while it lives.
-class FrameScene {
+class FrameScene : public DeviceScene {
 public:
-    FrameScene()
+    // The whole tree (its memory files hold the meshes' buffers) over an empty folder.
+    FrameScene() : DeviceScene("frame_bench")
     {
-        d3d::callLog().enabled = false;
-        Core::StringDatabase::replaceInstance(Core::makeRef<Core::StringDatabase>().get());
-        Core::MessageCentral::replaceInstance(Core::makeRef<Core::MessageCentral>().get());
-        kit::MemoryRouter::setCurrent(&m_core.initMemorySystem(Core::Core::kMemoryModeFreeList));
-        m_internals = Core::makeRef<Core::CoreInternals>();
-        Core::CoreInternals::replaceInstance(m_internals.get());
-        m_systemQueue = Core::makeRef<Core::MessageQueue>(Core::MessageChannel::kSystem);
-        Core::ThreadSystemQueue::set(m_systemQueue.get());
-        m_tree = Core::makeRef<Core::FsRoot>();
-        Core::FsRoot::replaceInstance(m_tree.get());
-        {
-            // The whole tree (its memory files hold the meshes' buffers) over an empty folder.
-            const std::filesystem::path previous = std::filesystem::current_path();
-            m_folder = std::filesystem::temp_directory_path() / ("frame_bench_" + std::to_string(::getpid()));
-            std::filesystem::create_directories(m_folder);
-            std::filesystem::current_path(m_folder);
-            m_tree->initialize(m_core);
-            std::filesystem::current_path(previous);
-        }
-        m_previousDesktop = window::setDesktopWindow(&m_desktop);
-        device = Core::makeRef<Render::Device_Dx9>();
-        device->setup(nullptr);
-
+        startDevice();
         for (int m = 0; m < kFrameMeshes; ++m) {
             const std::string name = "frame_mesh_" + std::to_string(m);
             const auto buffer = device->createVertexBuffer(name.c_str(), {0x0002, 0x0501}, 64, 0);
@@ -272,8 +252,7 @@ public:
         // Until the default shaders and states and the meshes have loaded and everything draws.
         for (int tries = 0; tries < 10000 && frame()[CommandBuffer_Dx9::Objects] != kFrameUnits * kFramePasses;
              ++tries) {
-            m_internals->tick();
-            m_systemQueue->dispatchAll();
+            tick();
         }
     }
 
@@ -283,20 +262,6 @@ public:
         batches.clear();
         units.clear();
         meshes.clear();
-        device.reset();
-        window::setDesktopWindow(m_previousDesktop);
-        Core::FsRoot::replaceInstance(nullptr);
-        m_tree.reset();
-        Core::ThreadSystemQueue::release();
-        m_systemQueue.reset();
-        Core::CoreInternals::replaceInstance(nullptr);
-        m_internals.reset();
-        m_core.quitMemorySystem();
-        Core::MessageCentral::replaceInstance(nullptr);
-        Core::StringDatabase::replaceInstance(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-        d3d::callLog().enabled = true;
     }
 
     // One frame of the passes; its statistics.
@@ -319,20 +284,10 @@ public:
         }
     }
 
-    Core::RefPtr<Render::Device_Dx9> device;
     std::vector<Core::RefPtr<Render::Mesh>> meshes;
     std::vector<Core::RefPtr<Render::Unit>> units;
     std::vector<Core::RefPtr<Render::Batch>> batches;
     std::vector<Core::RefPtr<Render::Context>> passes;
-
-private:
-    Core::Core m_core;
-    Core::RefPtr<Core::CoreInternals> m_internals;
-    Core::RefPtr<Core::MessageQueue> m_systemQueue;
-    Core::RefPtr<Core::FsRoot> m_tree;
-    std::filesystem::path m_folder;
-    window::RecordingWindow m_desktop{WS_POPUP, RECT{0, 0, 1920, 1080}};
-    window::Window* m_previousDesktop = nullptr;
 };
 
 void BM_FrameUnchanged(benchmark::State& state)
