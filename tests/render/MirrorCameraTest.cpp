@@ -1,5 +1,6 @@
 // The reflection camera: the view mirrored at the water plane, a projection clipped at that
 // plane, and the pass with its target and the depth-stencil target all mirror passes share.
+#include "CameraMath.h"
 #include "ResourceFixture.h"
 #include "support/ReplacedInstance.h"
 
@@ -36,15 +37,7 @@ using Render::Camera;
 using Render::MirrorCamera;
 using Render::Vector4;
 
-// p × m for a point of four components.
-std::array<float, 4> transform(const std::array<float, 4>& p, const kit::Matrix4& m)
-{
-    std::array<float, 4> q{};
-    for (int column = 0; column < 4; ++column) {
-        q[column] = p[0] * m[column] + p[1] * m[4 + column] + p[2] * m[8 + column] + p[3] * m[12 + column];
-    }
-    return q;
-}
+using RenderTest::transform;
 
 // The point mirrored at the plane of unit normal.
 std::array<float, 4> mirrored(const std::array<float, 4>& p, const Vector4& plane)
@@ -244,12 +237,9 @@ protected:
         return camera;
     }
 
-    // The pass's matrix of the name as the camera computed it: the parameter holds the
-    // shaders' register form, its transpose.
-    std::optional<kit::Matrix4> matrixOf(const Render::Context& pass, const char* name)
+    static std::optional<kit::Matrix4> matrixOf(const Render::Context& pass, const char* name)
     {
-        const auto* parameter = dynamic_cast<const Render::MatrixParameter*>(pass.stateSet()->find(intern(name)));
-        return parameter != nullptr ? std::optional(kit::transpose4(parameter->getValue())) : std::nullopt;
+        return RenderTest::passMatrix(pass, name);
     }
 
     // The depth-stencil surfaces the device made since the mark.

@@ -1,6 +1,7 @@
 // The shadow pass's light camera: its pass and targets, the fit over what the view camera looks
 // at, the followed placement, the shear along the light and the texture matrix; and the time
 // parameter that follows the device's frame-begin messages.
+#include "CameraMath.h"
 #include "ResourceFixture.h"
 #include "support/ReplacedInstance.h"
 
@@ -35,15 +36,7 @@ using Render::Camera;
 using Render::ShadowCamera;
 using Render::Vector4;
 
-// q × m for a point of four components.
-std::array<float, 4> transform(const std::array<float, 4>& p, const kit::Matrix4& m)
-{
-    std::array<float, 4> q{};
-    for (int column = 0; column < 4; ++column) {
-        q[column] = p[0] * m[column] + p[1] * m[4 + column] + p[2] * m[8 + column] + p[3] * m[12 + column];
-    }
-    return q;
-}
+using RenderTest::transform;
 
 bool allFinite(const kit::Matrix4& m)
 {
@@ -146,12 +139,9 @@ protected:
         return shadow;
     }
 
-    // The pass's matrix of the name as the camera computed it: the parameter holds the
-    // shaders' register form, its transpose.
-    std::optional<kit::Matrix4> matrixOf(const Render::Context& pass, const char* name)
+    static std::optional<kit::Matrix4> matrixOf(const Render::Context& pass, const char* name)
     {
-        const auto* parameter = dynamic_cast<const Render::MatrixParameter*>(pass.stateSet()->find(intern(name)));
-        return parameter != nullptr ? std::optional(kit::transpose4(parameter->getValue())) : std::nullopt;
+        return RenderTest::passMatrix(pass, name);
     }
 
     std::uint64_t ticks = 0;
