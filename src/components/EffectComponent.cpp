@@ -18,6 +18,25 @@ namespace Components {
 
 namespace {
 
+// The system's emitting flag.
+void setSystemEmitting(Render::ParticleSystem& system, bool on)
+{
+    if (on) {
+        system.setFlags(Render::ParticleSystem::kEmitting);
+    } else {
+        system.clearFlags(Render::ParticleSystem::kEmitting);
+    }
+}
+
+// The flag and every emitter of the system.
+void setEmittersEnabled(Render::ParticleSystem& system, bool on)
+{
+    setSystemEmitting(system, on);
+    for (const auto& emitter : system.emitters()) {
+        emitter->setEnabled(on);
+    }
+}
+
 bool isEffect(const Render::ParticleSystem& system, const char* name)
 {
     return name != nullptr && system.data() != nullptr && system.data()->system.name == name;
@@ -138,14 +157,7 @@ void EffectComponent::setEffectEmitting(const char* name, bool on)
         if (!isEffect(*system, name)) {
             continue;
         }
-        if (on) {
-            system->setFlags(Render::ParticleSystem::kEmitting);
-        } else {
-            system->clearFlags(Render::ParticleSystem::kEmitting);
-        }
-        for (const auto& emitter : system->emitters()) {
-            emitter->setEnabled(on);
-        }
+        setEmittersEnabled(*system, on);
         if (on) {
             system->advance(kStartStep);
         }
@@ -159,11 +171,7 @@ void EffectComponent::playEffectAt(const char* name, bool on, const Parameters& 
         if (!isEffect(*system, name)) {
             continue;
         }
-        if (on) {
-            system->setFlags(Render::ParticleSystem::kEmitting);
-        } else {
-            system->clearFlags(Render::ParticleSystem::kEmitting);
-        }
+        setSystemEmitting(*system, on);
         for (const auto& emitter : system->emitters()) {
             emitter->setEnabled(on);
             emitter->setDirectionOverride(parameters.direction);
@@ -184,11 +192,7 @@ void EffectComponent::setEmitting(std::uint32_t index, bool on)
     if (index >= m_systems.size()) {
         return;
     }
-    if (on) {
-        m_systems[index]->setFlags(Render::ParticleSystem::kEmitting);
-    } else {
-        m_systems[index]->clearFlags(Render::ParticleSystem::kEmitting);
-    }
+    setSystemEmitting(*m_systems[index], on);
 }
 
 void EffectComponent::setActiveEmitters(const char* name, std::int32_t n)
@@ -202,10 +206,8 @@ void EffectComponent::setActiveEmitters(const char* name, std::int32_t n)
         for (std::size_t i = 0; i < emitters.size(); ++i) {
             emitters[i]->setEnabled(static_cast<std::int64_t>(i) < k);
         }
-        if (k <= 0) {
-            system->clearFlags(Render::ParticleSystem::kEmitting);
-        } else {
-            system->setFlags(Render::ParticleSystem::kEmitting);
+        setSystemEmitting(*system, k > 0);
+        if (k > 0) {
             system->advance(kStartStep);
         }
     }
@@ -214,14 +216,7 @@ void EffectComponent::setActiveEmitters(const char* name, std::int32_t n)
 void EffectComponent::setAllEmitting(bool on)
 {
     for (const Core::RefPtr<Render::ParticleSystem>& system : m_systems) {
-        if (on) {
-            system->setFlags(Render::ParticleSystem::kEmitting);
-        } else {
-            system->clearFlags(Render::ParticleSystem::kEmitting);
-        }
-        for (const auto& emitter : system->emitters()) {
-            emitter->setEnabled(on);
-        }
+        setEmittersEnabled(*system, on);
     }
 }
 
