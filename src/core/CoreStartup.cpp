@@ -93,10 +93,12 @@ void Core::shutdown()
 
     // 2: the resource managers unload everything.
     if (HavokFileManager* files = HavokFileManager::instance()) {
+        files->abandonReads();
         files->setBudget(0);
         HavokFileManager::replaceInstance(nullptr);
     }
     if (GenericManager* generic = GenericManager::instance()) {
+        generic->abandonReads();
         generic->setBudget(0);
         GenericManager::replaceInstance(nullptr);
     }

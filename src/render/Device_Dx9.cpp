@@ -389,6 +389,19 @@ void Device_Dx9::shutdown()
         m_window = nullptr;
     }
 
+    // Reads waiting for their sources may hold this device: they end here.
+    for (Core::ResourceManagerBase* manager : {static_cast<Core::ResourceManagerBase*>(m_textureManager.get()),
+                                               static_cast<Core::ResourceManagerBase*>(m_vertexBufferManager.get()),
+                                               static_cast<Core::ResourceManagerBase*>(m_indexBufferManager.get())}) {
+        if (manager != nullptr) {
+            manager->abandonReads();
+        }
+    }
+    for (const auto& manager : m_dataManagers) {
+        if (manager) {
+            manager->abandonReads();
+        }
+    }
     if (m_textureManager) {
         m_textureManager->setBudget(0);
         m_textureManager->releaseDefaults();

@@ -175,18 +175,7 @@ ResourceManagerBase::~ResourceManagerBase()
     m_reloadConnection.reset();
     m_loadResultConnection.reset();
     // Reads that never finish give their numbers back.
-    std::deque<RefPtr<const MsgLoadResource>> parked;
-    {
-        std::lock_guard lock(m_parkedLock);
-        parked.swap(m_parked);
-    }
-    for (const auto& message : parked) {
-        releaseNumber(message->number());
-    }
-    parked.clear();
-    while (const RefPtr<const Message> message = m_queue->pop()) {
-        releaseNumber(static_cast<const MsgLoadResource&>(*message).number());
-    }
+    abandonReads();
     if (m_dynamicId != 0) {
         if (MessageCentral* central = MessageCentral::instance()) {
             central->releaseDynamicId(kDynamicIdKey, m_dynamicId);
@@ -196,6 +185,31 @@ ResourceManagerBase::~ResourceManagerBase()
     m_tail = nullptr;
     m_records.clear();
     m_queue.reset();
+}
+
+void ResourceManagerBase::abandonReads()
+{
+    m_readTarget->detach();
+    std::deque<RefPtr<const MsgLoadResource>> parked;
+    {
+        std::lock_guard lock(m_parkedLock);
+        parked.swap(m_parked);
+    }
+    for (const auto& message : parked) {
+        releaseNumber(message->number());
+    }
+    parked.clear();
+    std::vector<RefPtr<const Message>> results;
+    {
+        std::lock_guard lock(m_lock);
+        while (RefPtr<const Message> message = m_queue->pop()) {
+            releaseNumber(static_cast<const MsgLoadResource&>(*message).number());
+            results.push_back(std::move(message));
+        }
+    }
+    // The messages go outside the lock: the last reference of a resource they hold reaches
+    // back into this manager.
+    results.clear();
 }
 
 void ResourceManagerBase::releaseNumber(std::uint32_t number)

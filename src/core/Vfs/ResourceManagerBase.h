@@ -180,6 +180,11 @@ public:
     void release(std::uint32_t id, const ResourceBase* resource);
     // A lower budget unloads unreferenced resources until the usage fits.
     void setBudget(std::uint32_t bytes);
+    // For the end: no read under way finishes any more, and the reads waiting for a retry and
+    // the results not taken yet go, giving their numbers back. A waiting read's handle may hold
+    // a resource of this very manager or its owner (a generated file waiting for its source),
+    // which would keep them alive for ever: the owner calls this before letting go.
+    void abandonReads();
     // Unloads unreferenced resources from the least recently used end until at least the
     // amount is freed (at least one when the amount is 0).
     void trimToBudget(std::uint32_t bytes);

@@ -91,11 +91,12 @@ struct Script {
     std::atomic<int> reads{0};
     Flag reading;
     Flag handleGone; // the last handle was destroyed, so no read is under way any more
+    RefPtr<ResourceBase> source; // each handle holds it, as a generated file holds its source
 };
 
 class ScriptedHandle : public Core::FsHandle {
 public:
-    explicit ScriptedHandle(Script& script) : m_script(script) {}
+    explicit ScriptedHandle(Script& script) : m_script(script), m_source(script.source) {}
     ~ScriptedHandle() override { m_script.handleGone.set(); }
     bool isOk() const override { return false; }
     std::int32_t read(void*, std::int32_t) override { return 0; }
@@ -120,6 +121,7 @@ public:
 
 private:
     Script& m_script;
+    RefPtr<ResourceBase> m_source;
 };
 
 class ScriptedProvider : public Core::FsProvider {
@@ -631,6 +633,39 @@ TEST_F(Resources, AReadWithoutDataIsRestartedByLaterUpdatesButNotForEver)
     EXPECT_TRUE(neverResource->hasFailed());
     EXPECT_EQ(never.reads, static_cast<int>(Core::ResourceManagerBase::kMaxReadRetries) + 1);
     EXPECT_EQ(loadDone.back(), std::make_pair(neverId, false));
+}
+
+TEST_F(Resources, AbandonedReadsLetAManagerGoWhoseWaitingHandleHoldsItsOwnResource)
+{
+    bool destroyed = false;
+    RefPtr<TestManager> manager = Core::makeRef<TestManager>(&destroyed);
+    const std::uint32_t sourceId = addFile("source.txt", "s");
+    Script waiting;
+    waiting.never = true;
+    waiting.source = manager->getResource(sourceId);
+    Script finished;
+    finished.text = "done";
+    finished.source = waiting.source;
+    const std::uint32_t waitingId = addScripted("waiting.bin", waiting);
+    const std::uint32_t finishedId = addScripted("finished.bin", finished);
+    RefPtr<ResourceBase> waitingResource = manager->getResource(waitingId);
+    RefPtr<ResourceBase> finishedResource = manager->getResource(finishedId);
+    waitingResource->requestLoad();
+    finishedResource->requestLoad();
+    waiting.source.reset();
+    finished.source.reset();
+    waitingResource.reset();
+    finishedResource.reset();
+
+    // The one read is parked for a retry, the other's result waits for the update; both hold
+    // the source and so the manager.
+    EXPECT_EQ(manager->stateOf(waitingId), Data::Streaming);
+    EXPECT_EQ(manager->stateOf(finishedId), Data::Streaming);
+    manager->abandonReads();
+    EXPECT_TRUE(waiting.handleGone.wait());
+    EXPECT_TRUE(finished.handleGone.wait());
+    manager.reset();
+    EXPECT_TRUE(destroyed) << "nothing holds the manager any more";
 }
 
 TEST_F(Resources, ASuspendedManagerWaitsWithItsResults)
