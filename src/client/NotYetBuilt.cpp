@@ -1,5 +1,6 @@
 // Calls into the client's views that are not built yet. Each body does no work and names the
 // view it stands for; the code that builds the real thing replaces it here.
+#include "client/View/Object/BuildingComponent.h"
 #include "client/View/Object/StaticLineComponent.h"
 #include "client/View/Object/StaticLineRenderer.h"
 #include "client/View/ObjectView.h"
@@ -61,5 +62,20 @@ StaticLineComponent::~StaticLineComponent() = default;
 void StaticLineComponent::place() {}
 void StaticLineComponent::onMessage(const Core::Message&) {}
 void StaticLineComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
+
+} // namespace Client
+
+namespace Client {
+
+// The logic of a town building: its placement, smoke, workers and sounds come with the town's
+// building components.
+BuildingComponent::BuildingComponent(Database::Building* record, ClientData* client)
+    : LogicInterface("BuildingComponent"), m_record(record), m_client(client)
+{
+}
+BuildingComponent::~BuildingComponent() = default;
+void BuildingComponent::place() {}
+void BuildingComponent::onMessage(const Core::Message&) {}
+void BuildingComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
 
 } // namespace Client

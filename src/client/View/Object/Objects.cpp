@@ -4,6 +4,8 @@
 #include "client/ClientData.h"
 #include "client/UserOptions.h"
 #include "client/View/Helper/RenderHelper.h"
+#include "client/Interim/Sound.h"
+#include "client/View/Object/BuildingComponent.h"
 #include "client/View/Object/ColorInterface.h"
 #include "client/View/Object/LogicInterface.h"
 #include "client/View/Object/ObjectMessage.h"
@@ -154,7 +156,36 @@ void Objects::update(const Render::Camera& camera, const anim::Vector4* pickTarg
     if (m_lineRenderer) {
         m_lineRenderer->rebuild();
     }
+    reportBuildingsInView();
     retryPendingBatch(time);
+}
+
+void Objects::reportBuildingsInView()
+{
+    Sound* sound = m_client != nullptr ? m_client->getSound() : nullptr;
+    if (sound == nullptr || !sound->isOn()) {
+        return;
+    }
+    Visibility::State* state = m_useGrid ? m_gridState.get() : m_listState.get();
+    if (state == nullptr) {
+        return;
+    }
+    std::vector<const Database::Building*>& inView = sound->buildingsInView();
+    for (int group = 0; group < state->groupCount(); ++group) {
+        m_groupObjects.clear();
+        state->collectGroup(group, m_groupObjects);
+        for (Core::ReferencedObject* each : m_groupObjects) {
+            Components::Object* object = asObject(each);
+            auto* logic = object != nullptr ? dynamic_cast<LogicInterface*>(object->findInterface(m_logicName)) : nullptr;
+            if (logic == nullptr || logic->logicType() != LogicInterface::kBuilding) {
+                continue;
+            }
+            if (const auto* building = dynamic_cast<const BuildingComponent*>(logic)) {
+                inView.push_back(building->record());
+            }
+        }
+    }
+    m_groupObjects.clear();
 }
 
 void Objects::decideHover(const Render::Camera& camera, const anim::Vector4& pickTarget)

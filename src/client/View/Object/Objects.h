@@ -129,6 +129,9 @@ private:
     void rebuildLineRow(std::uint32_t row);
     void objectRemoved(Components::Object* object, std::uint32_t id);
     void retryPendingBatch(float time);
+    // Appends the records of the visible buildings to the sound's atmosphere list while the
+    // sound is on.
+    void reportBuildingsInView();
     void submitGrid(RenderHelper& renderHelper);
     void rebuildCell(CellEntry& entry, int group, Render::Device* device);
     void refile(Components::Object* object) const;

@@ -3,7 +3,9 @@
 // retry of batches that are not ready, shutdown, and ids.
 #include "../../ClientConfigDoubles.h"
 
+#include "client/Interim/Sound.h"
 #include "client/UserOptions.h"
+#include "client/View/Object/BuildingComponent.h"
 #include "client/View/Helper/RenderHelper.h"
 #include "client/View/Object/ColorInterface.h"
 #include "client/View/Object/LogicInterface.h"
@@ -14,6 +16,7 @@
 #include "components/Object.h"
 #include "components/VisibleComponents.h"
 #include "core/Messaging/MessagingFixture.h"
+#include "database/TownMap/Building.h"
 #include "render/Batch.h"
 #include "render/Camera.h"
 #include "render/Visibility/Grid.h"
@@ -487,6 +490,37 @@ TEST_F(ObjectsTest, SerialsAndAttachmentIdsAreNeverTruncatedAddressesNorReused)
     EXPECT_EQ(registry->takeAttachmentId(), 0x80000001u);
     EXPECT_EQ(registry->takeAttachmentId(), 0x80000003u);
     EXPECT_EQ(Client::ObjectMessage(5, Client::ObjectMessage::kRemoveRequest).id(), 8457u);
+}
+
+// A client whose sound is there.
+class SoundClient final : public ClientTest::ClientDataDouble {
+public:
+    Client::Sound* getSound() override { return &sound; }
+    Client::Sound sound;
+};
+
+TEST_F(ObjectsTest, WhileTheSoundIsOnTheVisibleBuildingsAreReported)
+{
+    SoundClient withSound;
+    withSound.device = device.get();
+    registry->init(&withSound, true);
+    auto seen = Core::makeRef<Database::Building>();
+    auto behind = Core::makeRef<Database::Building>();
+    const auto building = [&](std::uint32_t id, Database::Building* record, float x) {
+        Object* object = make(id, LogicInterface::kTownShip, {x, 0.0f, 0.0f, 1.0f}, true);
+        object->addInterface(Core::makeRef<Client::BuildingComponent>(record, &withSound).get());
+        registry->placeObject(object);
+    };
+    building(1, seen.get(), 100.0f);
+    building(2, behind.get(), -100.0f); // behind the eye
+    make(3, LogicInterface::kTownShip, {120.0f, 0.0f, 0.0f, 1.0f}, true);
+
+    frame(1.0f);
+    EXPECT_TRUE(withSound.sound.buildingsInView().empty()) << "the sound is off";
+    withSound.sound.setOn(true);
+    frame(2.0f);
+    EXPECT_EQ(withSound.sound.buildingsInView(), (std::vector<const Database::Building*>{seen.get()}));
+    registry->shutdown();
 }
 
 } // namespace
