@@ -405,9 +405,11 @@ bool Objects::destroy(Components::Object* object)
         return false;
     }
     Core::RefPtr<Components::Object> held(object);
-    const bool removed = Container::destroy(object);
+    if (!Container::destroy(object)) {
+        return false; // not held here: nothing is posted
+    }
     objectRemoved(object, object->id());
-    return removed;
+    return true;
 }
 
 void Objects::objectRemoved(Components::Object* object, std::uint32_t id)

@@ -333,6 +333,8 @@ TEST_F(ObjectsTest, RemovalAnswersFalseAndPostsNothingForWhatItDoesNotHold)
 
     EXPECT_FALSE(registry->destroyById(77));
     EXPECT_FALSE(registry->destroy(nullptr));
+    auto elsewhere = Core::makeRef<Objects>();
+    EXPECT_FALSE(registry->destroy(elsewhere->create(1))) << "an object of another registry with a held id";
     frame(1.0f);
     EXPECT_TRUE(removals.empty());
 
