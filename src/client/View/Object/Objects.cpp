@@ -437,7 +437,6 @@ void Objects::objectRemoved(Components::Object* object, std::uint32_t id)
 void Objects::clear()
 {
     Container::clear();
-    m_hovered.reset();
     m_pendingBatches.clear();
 }
 
