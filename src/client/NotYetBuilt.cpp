@@ -1,5 +1,8 @@
 // Calls into the client's views that are not built yet. Each body does no work and names the
 // view it stands for; the code that builds the real thing replaces it here.
+#include "client/View/Object/BuildingComponent.h"
+#include "client/View/Object/StaticLineComponent.h"
+#include "client/View/Object/StaticLineRenderer.h"
 #include "client/View/ObjectView.h"
 #include "client/View/SeaBattleView.h"
 #include "client/View/SeaMapView.h"
@@ -35,5 +38,44 @@ void ObjectView::init(ClientData*, const char*, const char*, const char*, GameCa
 void ObjectView::release() {}
 void ObjectView::update(float) {}
 void ObjectView::render() {}
+
+} // namespace Client
+
+
+namespace Client {
+
+// The line renderer of a registry: its ribbon meshes come with the sea map's static lines.
+StaticLineRenderer::StaticLineRenderer(Render::Device*, ClientData*, std::span<Render::Unit* const>) {}
+StaticLineRenderer::~StaticLineRenderer() = default;
+bool StaticLineRenderer::rebuild() { return false; }
+void StaticLineRenderer::submit(Render::Batch*) {}
+void StaticLineRenderer::clearRow(std::uint32_t) {}
+void StaticLineRenderer::clearAll() {}
+void StaticLineRenderer::addPolyline(std::uint32_t, const std::vector<anim::Vector4>&) {}
+
+// The line objects: their polylines from roads, areas and routes come with the static lines.
+StaticLineComponent::StaticLineComponent(std::uint32_t ownerValue)
+    : LogicInterface("StaticLineComponent"), m_ownerValue(ownerValue)
+{
+}
+StaticLineComponent::~StaticLineComponent() = default;
+void StaticLineComponent::place() {}
+void StaticLineComponent::onMessage(const Core::Message&) {}
+void StaticLineComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
+
+} // namespace Client
+
+namespace Client {
+
+// The logic of a town building: its placement, smoke, workers and sounds come with the town's
+// building components.
+BuildingComponent::BuildingComponent(Database::Building* record, ClientData* client)
+    : LogicInterface("BuildingComponent"), m_record(record), m_client(client)
+{
+}
+BuildingComponent::~BuildingComponent() = default;
+void BuildingComponent::place() {}
+void BuildingComponent::onMessage(const Core::Message&) {}
+void BuildingComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
 
 } // namespace Client

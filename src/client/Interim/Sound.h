@@ -8,6 +8,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+namespace Database {
+class Building;
+}
 
 namespace Client {
 
@@ -36,6 +41,9 @@ public:
     // The sound event system's lock: the sound system has a thread of its own.
     void lockEvents();
     void unlockEvents();
+    // The atmosphere's buildings in view: the registries append every building they see each
+    // frame while the sound is on; the town view empties the list.
+    std::vector<const Database::Building*>& buildingsInView() { return m_buildingsInView; }
 
     // The sound service, which voice chat records and plays through under its lock.
     ::Sound::SoundSystem* getSoundService() const { return m_service.get(); }
@@ -50,6 +58,7 @@ public:
 
 private:
     bool m_on = false;
+    std::vector<const Database::Building*> m_buildingsInView;
     Core::RefPtr<::Sound::SoundSystem> m_service;
 };
 

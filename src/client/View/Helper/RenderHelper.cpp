@@ -70,6 +70,12 @@ RenderHelper::RenderHelper(Render::Device* device, std::uint32_t passCount)
 
 RenderHelper::~RenderHelper() = default;
 
+const std::vector<Render::Batch*>& RenderHelper::extraBatches(std::uint32_t index) const
+{
+    static const std::vector<Render::Batch*> none;
+    return index < kBatchCount ? m_extraBatches[index] : none;
+}
+
 void RenderHelper::setPassBatches(const std::vector<std::int32_t>& indices, std::uint32_t pass)
 {
     if (pass < m_passBatches.size()) {

@@ -52,6 +52,8 @@ public:
     const std::array<Core::RefPtr<Render::Batch>, kBatchCount>& batches() const { return m_batches; }
     Render::Batch* batch(std::uint32_t index) const { return index < kBatchCount ? m_batches[index].get() : nullptr; }
     Render::Device* device() const { return m_device.get(); }
+    // The extra batches of the frame for the index; none past the batches.
+    const std::vector<Render::Batch*>& extraBatches(std::uint32_t index) const;
 
 private:
     std::vector<std::vector<std::int32_t>> m_passBatches;

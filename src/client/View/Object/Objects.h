@@ -1,0 +1,175 @@
+#pragma once
+#include "client/View/Object/StaticLineRenderer.h"
+#include "components/Container.h"
+#include "core/MT19937.h"
+#include "core/Messaging/MessageQueue.h"
+#include "core/RefPtr.h"
+#include "render/Visibility/Geometry.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+namespace Components {
+class Object;
+}
+
+namespace Render {
+class Batch;
+class Camera;
+class Device;
+class Unit;
+} // namespace Render
+
+namespace Visibility {
+class Grid;
+class List;
+class State;
+} // namespace Visibility
+
+namespace Client {
+
+class ClientData;
+class RenderHelper;
+
+// The scene objects of one view: a container that culls them through a flat list and, when
+// asked, a grid of cells; finds and highlights the object under the mouse; keeps the view's
+// static lines equal to the polylines of its line objects; and hands the visible render units
+// to the view's render helper, grid cells with cached batches and less detail far away.
+// Main thread only.
+class Objects : public Components::Container {
+public:
+    // The message-central key of the registry's own message number.
+    static constexpr std::uint32_t kMessageNumberKey = 9;
+    static constexpr std::uint32_t kRandomSeed = 5489;
+    // Icon and selection children take these ids, stepping by 2: top and lowest bit set, so they
+    // never meet a serial or a record id.
+    static constexpr std::uint32_t kFirstAttachmentId = 0x80000001u;
+    // Serials stand for addresses of records and components: multiples of 4 from 4, below this.
+    static constexpr std::uint32_t kSerialLimit = 0x21000000u;
+    // Seconds between retries of a batch whose instancing data could not be built.
+    static constexpr float kRetryInterval = 3.0f;
+    static constexpr std::uint32_t kBatchCount = 13;
+    // The batch indices far grid cells leave out.
+    static constexpr std::uint32_t kFarDroppedBatches[2] = {7, 8};
+    // Instancing of grid-cell batches: sort, static instance data, build.
+    static constexpr std::uint32_t kCellInstancingFlags = 1 | 2 | 4;
+    static constexpr float kInverseTolerance = 1.1920929e-6f;
+    static constexpr std::int32_t kErrorCode = 30004;
+
+    Objects();
+    ~Objects() override;
+
+    // Ready for a view: culling list (and grid), line renderer with up to four row units, the
+    // registry's message number and the line-change subscription.
+    void init(ClientData* client, bool useGrid, std::span<Render::Unit* const> lineUnits = {});
+    // Drops every object and what init made; the message number is given back.
+    void shutdown();
+
+    using Components::Container::update;
+    // The frame's step: components, culling, the hover decision when the view picks (pickTarget
+    // a world point, else null), line rebuild and the retry of one pending batch. time: seconds.
+    void update(const Render::Camera& camera, const anim::Vector4* pickTarget, float time);
+    // The visible units into the helper's batches (grid cells as extra batches), the static lines
+    // into its batch of the line index.
+    void submitVisible(RenderHelper& renderHelper, std::uint32_t lineBatchIndex);
+
+    // False before init and after shutdown, for null and for an object that is not held; else
+    // the object's lines leave, its effects are unregistered and 7177 is posted on the queue.
+    bool destroyById(std::uint32_t id) override;
+    bool destroy(Components::Object* object) override;
+    // Drops every object and every pending batch.
+    void clear() override;
+
+    // The end of every creation: the object's culling entry is filed anew where place has put
+    // it, and its lines join their row.
+    void objectAdded(Components::Object* object);
+    // Places the object through its logic component and files its culling entry anew.
+    void placeObject(Components::Object* object);
+    // Bound to 6665: rebuilds the row of the named line object.
+    void onStaticLinesChanged(const Core::Message& message);
+
+    // The serial standing for an address (a record or a component), given on first use and never
+    // reused; "address + 1" is the serial + 1.
+    std::uint32_t serialOf(const void* address);
+    // The current attachment id; the next one is 2 further.
+    std::uint32_t takeAttachmentId();
+
+    Components::Object* hovered() const { return m_hovered.get(); }
+    ClientData* client() const { return m_client; }
+    bool usesGrid() const { return m_useGrid; }
+    std::uint32_t messageNumber() const { return m_messageNumber; }
+    Visibility::List* list() const { return m_list.get(); }
+    Visibility::Grid* grid() const { return m_grid.get(); }
+    Visibility::State* listState() const { return m_listState.get(); }
+    Visibility::State* gridState() const { return m_gridState.get(); }
+    StaticLineRenderer* lineRenderer() const { return m_lineRenderer.get(); }
+    Core::MT19937& random() { return m_random; }
+    const char* cannonLocatorName() const { return m_cannonLocatorName; }
+    std::size_t pendingBatchCount() const { return m_pendingBatches.size(); }
+    const Visibility::Aabb& gridBox() const { return m_gridBox; }
+    // The distance within which grid cells draw every batch, from the town view's "Details".
+    float detailDistance() const;
+
+protected:
+    virtual Core::RefPtr<StaticLineRenderer> makeLineRenderer(Render::Device* device, ClientData* client,
+                                                              std::span<Render::Unit* const> lineUnits);
+
+private:
+    struct CellEntry {
+        std::int32_t version = 0;
+        std::array<Core::RefPtr<Render::Batch>, kBatchCount> batches;
+        Visibility::Aabb bounds = Visibility::Aabb::empty();
+    };
+
+    void decideHover(const Render::Camera& camera, const anim::Vector4& pickTarget);
+    // Clears the row and adds the polylines of every line object of that row.
+    void rebuildLineRow(std::uint32_t row);
+    void objectRemoved(Components::Object* object, std::uint32_t id);
+    void retryPendingBatch(float time);
+    // Appends the records of the visible buildings to the sound's atmosphere list while the
+    // sound is on.
+    void reportBuildingsInView();
+    void submitGrid(RenderHelper& renderHelper);
+    void rebuildCell(CellEntry& entry, int group, Render::Device* device);
+    void refile(Components::Object* object) const;
+    void internNames();
+
+    ClientData* m_client = nullptr;
+    Core::RefPtr<Visibility::List> m_list;
+    Core::RefPtr<Visibility::Grid> m_grid;
+    Core::RefPtr<Visibility::State> m_listState;
+    Core::RefPtr<Visibility::State> m_gridState;
+    bool m_useGrid = false;
+    Core::RefPtr<Components::Object> m_hovered;
+    std::uint32_t m_messageNumber = 0;
+    Core::RefPtr<StaticLineRenderer> m_lineRenderer;
+    std::uint32_t m_nextAttachmentId = kFirstAttachmentId;
+    Core::MessageQueue::ConnectionRef m_lineConnection;
+    std::vector<Core::RefPtr<Render::Batch>> m_pendingBatches;
+    float m_lastRetryTime = 0.0f;
+    std::vector<CellEntry> m_cellCache;
+    Visibility::Aabb m_gridBox{};
+    std::unordered_map<const Core::ReferencedObject*, std::size_t> m_cellIndex;
+    Core::MT19937 m_random{kRandomSeed};
+    const char* m_cannonLocatorName = nullptr;
+
+    std::unordered_map<const void*, std::uint32_t> m_serials;
+    std::unordered_map<std::uint32_t, const void*> m_addresses;
+    std::uint32_t m_lastSerial = 0;
+
+    // Interned interface names.
+    const char* m_logicName = nullptr;
+    const char* m_renderableName = nullptr;
+    const char* m_visibleName = nullptr;
+    const char* m_effectName = nullptr;
+    const char* m_colourName = nullptr;
+
+    // Scratch of the frame, kept to avoid allocating per frame.
+    Visibility::Hits m_hits;
+    std::vector<Core::ReferencedObject*> m_groupObjects;
+};
+
+} // namespace Client

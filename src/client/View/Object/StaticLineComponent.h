@@ -1,0 +1,35 @@
+#pragma once
+#include "client/View/Object/LogicInterface.h"
+#include "platform/animation/Vector4.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Client {
+
+// The logic of an object that is drawn as lines on the ground: its polylines (points x, y, z and
+// the half-width in w) in one row of its registry's line renderer.
+class StaticLineComponent : public LogicInterface {
+public:
+    using Polyline = std::vector<anim::Vector4>;
+
+    // Row 3 without a polyline: the base of the route lines.
+    explicit StaticLineComponent(std::uint32_t ownerValue);
+    ~StaticLineComponent() override;
+
+    std::int32_t logicType() const override { return kStaticLine; }
+    void place() override;
+    void onMessage(const Core::Message& message) override;
+    void getSubscriptions(std::vector<std::uint32_t>& ids) override;
+
+    std::uint32_t row() const { return m_row; }
+    const std::vector<Polyline>& polylines() const { return m_polylines; }
+    std::uint32_t ownerValue() const { return m_ownerValue; }
+
+protected:
+    std::vector<Polyline> m_polylines;
+    std::uint32_t m_ownerValue;
+    std::uint32_t m_row = 3;
+};
+
+} // namespace Client
