@@ -5,6 +5,7 @@
 
 #include "client/Interim/Observation.h"
 #include "client/View/Object/CursorComponent.h"
+#include "components/EffectComponent.h"
 #include "database/Towns/Town.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,29 @@ using Client::CursorComponent;
 using ObjectTest::intern;
 
 constexpr std::uint8_t kRegion = 2;
+
+// Effects that log which systems were switched on or off ("0 off").
+class RecordingEffects final : public Components::EffectInterface {
+public:
+    RecordingEffects() : EffectInterface("RecordingEffects") {}
+    void onMessage(const Core::Message&) override {}
+    void getSubscriptions(std::vector<std::uint32_t>&) override {}
+    bool isEmitting(std::uint32_t) const override { return true; }
+    void setEffectEmitting(const char*, bool) override {}
+    void playEffectAt(const char*, bool, const Parameters&) override {}
+    void setEmitting(std::uint32_t index, bool on) override
+    {
+        log.push_back(std::to_string(index) + (on ? " on" : " off"));
+    }
+    void setActiveEmitters(const char*, std::int32_t) override {}
+    void setAllEmitting(bool) override {}
+    void advance(std::uint32_t, float) override {}
+    void listEffects(std::vector<const char*>&) const override {}
+    bool isRegistered() const override { return false; }
+    void setRegistered(bool) override {}
+
+    std::vector<std::string> log;
+};
 
 class CursorComponentTest : public ObjectTest::ObjectFixture {
 protected:
@@ -117,11 +141,15 @@ TEST_F(CursorComponentTest, TheGhostIsRedOnAnInvalidSpotGreenOnAValidOneAndKeeps
     EXPECT_EQ(cursor->tint(), nullptr);
     EXPECT_EQ(object->transform().translation(), (anim::Vector4{10, 0, 20, 1}));
 
-    frame(); // prepares: the units take the white tint
+    auto effects = Core::makeRef<RecordingEffects>();
+    object->addInterface(effects.get());
+    frame(); // prepares: the units take the white tint, the first particle system goes quiet
     EXPECT_TRUE(cursor->tintApplied());
+    EXPECT_EQ(effects->log, (std::vector<std::string>{"0 off"}));
     EXPECT_EQ(tint(), (std::array<float, 4>{1, 1, 1, 1}));
     frame();
     EXPECT_EQ(tint(), (std::array<float, 4>{1, 0, 0, 1})) << "red where it may not stand";
+    EXPECT_EQ(effects->log.size(), 1u) << "only the preparing tick";
 
     const std::size_t asked = assets->asked.size();
     placeAt(30.0f, -5.0f, true);
