@@ -1,23 +1,25 @@
 #pragma once
 #include "components/Component.h"
-#include "render/Camera.h"
+#include "platform/animation/Vector4.h"
 
 namespace Client {
 
-// Gives an object a tint and a palette value, stored under "ColorInterface". A colour is four
-// floats: the tint in x, y and z, the palette value (an index into the shader's palette) in w.
+// What tints a scene object, stored under "ColorInterface": a tint (x, y, z) and a palette value
+// (w) that the object's shaders read.
 class ColorInterface : public Components::Component {
 public:
     static constexpr const char* kInterfaceName = "ColorInterface";
 
-    // Sets the tint from x, y and z; w is ignored.
-    virtual void setColour(const Render::Vector4& colour) = 0;
+    ~ColorInterface() override = default;
+
+    // The tint from x, y and z; w is ignored.
+    virtual void setColour(const anim::Vector4& colour) = 0;
     virtual void setPaletteValue(float value) = 0;
     // Back to the neutral colour.
     virtual void resetColour() = 0;
 
 protected:
-    explicit ColorInterface(const char* className) : Components::Component(kInterfaceName, className) {}
+    explicit ColorInterface(const char* className) : Component(kInterfaceName, className) {}
 };
 
 } // namespace Client

@@ -17,7 +17,7 @@ class ClientData;
 class CursorComponent final : public LogicInterface {
 public:
     static constexpr const char* kClassName = "CursorComponent";
-    static constexpr std::int32_t kLogicType = 4;
+    static constexpr std::int32_t kLogicType = kCursor;
     // The building type of the decorations; types above it have no model ("invalid").
     static constexpr std::int32_t kDecoration = 50;
     static constexpr const char* kTintName = "g_selectionColor";

@@ -97,8 +97,8 @@ template <class Accept, class Decorate>
 void ObjectDecorations::attachLocatorChildren(const char* assetName, Components::Object* parent, const char* prefix,
                                               std::uint32_t flags, Accept accept, Decorate decorate)
 {
-    ClientData* client = decorationClient();
-    Components::EffectSystem* effects = client != nullptr ? client->getEffectSystem() : nullptr;
+    ClientData* owner = client();
+    Components::EffectSystem* effects = owner != nullptr ? owner->getEffectSystem() : nullptr;
     const Components::LocatorSet* set = effects != nullptr ? effects->locatorSet(assetName) : nullptr;
     if (set == nullptr || parent == nullptr) {
         return;
@@ -116,7 +116,7 @@ void ObjectDecorations::attachLocatorChildren(const char* assetName, Components:
         if (!attachment) {
             attachment = attachmentOf(parent);
         }
-        const Core::RefPtr<Components::Asset> asset = lookUpAsset(client, locator->name());
+        const Core::RefPtr<Components::Asset> asset = lookUpAsset(owner, locator->name());
         const anim::Transform offset = decorate.offset();
         Components::Object* child =
             createFromAsset(attachment->nextObjectId(), asset.get(), nullptr, flags, nullptr);
@@ -137,7 +137,7 @@ void ObjectDecorations::attachCritters(const char* assetName, Components::Object
         anim::Transform offset() const
         {
             const float angle = 2.0f * std::numbers::pi_v<float> *
-                                static_cast<float>(static_cast<double>(self.decorationRandom().nextUInt32()) *
+                                static_cast<float>(static_cast<double>(self.random().nextUInt32()) *
                                                    (1.0 / 4294967296.0));
             anim::Vector4 rows[3];
             anim::Quaternion::fromAxisAngle({0.0f, 1.0f, 0.0f, 0.0f}, angle).toRows(rows[0], rows[1], rows[2]);
@@ -179,8 +179,8 @@ void ObjectDecorations::applyPaletteVariant(const char* name, Components::Object
 {
     std::uint32_t from = kDefaultPalette;
     std::uint32_t to = kDefaultPalette;
-    ClientData* client = decorationClient();
-    if (const ClientConfig* config = client != nullptr ? client->getClientConfig() : nullptr; config != nullptr) {
+    ClientData* owner = client();
+    if (const ClientConfig* config = owner != nullptr ? owner->getClientConfig() : nullptr; config != nullptr) {
         if (const auto found = config->crittersByName.find(name != nullptr ? name : "");
             found != config->crittersByName.end()) {
             from = found->second & 0xFFFFu;
@@ -189,7 +189,7 @@ void ObjectDecorations::applyPaletteVariant(const char* name, Components::Object
     }
     // A range written backwards holds its first value alone (no division by an empty range).
     const std::uint32_t span = to >= from ? to - from + 1 : 1;
-    const std::uint32_t value = from + decorationRandom().nextUInt32() % span;
+    const std::uint32_t value = from + random().nextUInt32() % span;
     setObjectColour(object, {1.0f, 1.0f, 1.0f, static_cast<float>(value)}, true);
 }
 
@@ -209,7 +209,7 @@ Components::Object* ObjectDecorations::attachIcons(Components::Object* parent, s
 }
 
 Components::Object* ObjectDecorations::attachSelection(Components::Object* parent, std::uint32_t kind,
-                                                       const Render::Vector4& colour)
+                                                       const anim::Vector4& colour)
 {
     if (parent == nullptr || kind < kFirstSelectionKind || kind > kLastSelectionKind) {
         return nullptr;
@@ -271,7 +271,7 @@ void ObjectDecorations::updateFlatTransform(Components::Object* object)
     });
 }
 
-void ObjectDecorations::setObjectColour(Components::Object* object, const Render::Vector4& colour, bool withPalette)
+void ObjectDecorations::setObjectColour(Components::Object* object, const anim::Vector4& colour, bool withPalette)
 {
     if (auto* color = componentOf<ColorInterface>(object, ColorInterface::kInterfaceName)) {
         color->setColour(colour);
@@ -308,15 +308,8 @@ Core::RefPtr<Components::BaseAttachment> ObjectDecorations::attachmentOf(Compone
 
 Components::Object* ObjectDecorations::createMarker(const char* assetName)
 {
-    const Core::RefPtr<Components::Asset> asset = lookUpAsset(decorationClient(), assetName);
+    const Core::RefPtr<Components::Asset> asset = lookUpAsset(client(), assetName);
     return createFromAsset(takeAttachmentId(), asset.get(), nullptr, kMarkerFlags, nullptr);
-}
-
-std::uint32_t ObjectDecorations::takeAttachmentId()
-{
-    const std::uint32_t id = m_nextAttachmentId;
-    m_nextAttachmentId += kAttachmentIdStep;
-    return id;
 }
 
 } // namespace Client

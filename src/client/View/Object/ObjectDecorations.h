@@ -1,6 +1,6 @@
 #pragma once
 #include "core/RefPtr.h"
-#include "render/Camera.h"
+#include "platform/animation/Vector4.h"
 
 #include <cstdint>
 
@@ -23,15 +23,10 @@ class LogicInterface;
 // The child objects and per-object shader values an object carries besides its own asset:
 // critters and flags on the nodes its asset names, status icons, selection circles and arrows,
 // palette colour variants, and the two per-unit parameters the instanced shaders read. The object
-// registry derives from it and answers what the decorations need of it (its client, the container
-// that holds the children, its generator and its builder of objects); the decorations keep the
-// ids of the icon and selection children.
+// registry derives from it and answers what the decorations need of it: its client, the container
+// that holds the children, its generator, its attachment ids and its builder of objects.
 class ObjectDecorations {
 public:
-    // Icon and selection children take ids from here upwards in steps of 2: the top bit and the
-    // lowest bit set, so they never meet an id of a record or a component.
-    static constexpr std::uint32_t kFirstAttachmentId = 0x80000001u;
-    static constexpr std::uint32_t kAttachmentIdStep = 2;
     // Creation flags of the children: visible, sounds, effects, colour, the shared skeleton of
     // the second motion manager (critters); visible, sounds, effects, colour (flags); visible,
     // on the flat list, colour (icons and selection objects).
@@ -73,7 +68,7 @@ public:
     // The selection object of the kind (47 to 53) in place of the parent's earlier one of that
     // kind, tinted with the colour (the palette value untouched); null without a parent, for
     // another kind, or when the child cannot be made.
-    Components::Object* attachSelection(Components::Object* parent, std::uint32_t kind, const Render::Vector4& colour);
+    Components::Object* attachSelection(Components::Object* parent, std::uint32_t kind, const anim::Vector4& colour);
 
     // Removes the parent's children under the key; nothing without an attachment.
     static void detachChildren(Components::Object* object, std::uint32_t key);
@@ -84,20 +79,22 @@ public:
     // or of the object's transform when the unit has none.
     static void updateFlatTransform(Components::Object* object);
     // The colour operations of the object's ColorInterface; nothing without one.
-    static void setObjectColour(Components::Object* object, const Render::Vector4& colour, bool withPalette);
+    static void setObjectColour(Components::Object* object, const anim::Vector4& colour, bool withPalette);
     static void setObjectPaletteValue(Components::Object* object, float value);
     static void resetObjectColour(Components::Object* object);
 
-    std::uint32_t nextAttachmentId() const { return m_nextAttachmentId; }
+    // What the registry answers.
+    virtual ClientData* client() const = 0;
+    virtual Core::MT19937& random() = 0;
+    // The id of the next icon or selection child; each call takes one.
+    virtual std::uint32_t takeAttachmentId() = 0;
 
 protected:
     ObjectDecorations() = default;
     virtual ~ObjectDecorations() = default;
 
-    // What the registry answers.
-    virtual ClientData* decorationClient() const = 0;
+    // The container that holds the children: the registry itself.
     virtual Components::Container* decorationContainer() = 0;
-    virtual Core::MT19937& decorationRandom() = 0;
     // The registry's builder: the object of the id equipped for the asset and the flags; null
     // when none could be made.
     virtual Components::Object* createFromAsset(std::uint32_t id, Components::Asset* asset, LogicInterface* logic,
@@ -113,9 +110,6 @@ private:
     Core::RefPtr<Components::BaseAttachment> attachmentOf(Components::Object* parent);
     // A marker child (icon or selection) of the named asset under the next attachment id.
     Components::Object* createMarker(const char* assetName);
-    std::uint32_t takeAttachmentId();
-
-    std::uint32_t m_nextAttachmentId = kFirstAttachmentId;
 };
 
 } // namespace Client

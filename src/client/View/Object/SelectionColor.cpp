@@ -32,7 +32,7 @@ void SelectionColor::onMessage(const Core::Message&) {}
 
 void SelectionColor::getSubscriptions(std::vector<std::uint32_t>&) {}
 
-void SelectionColor::setColour(const Render::Vector4& colour)
+void SelectionColor::setColour(const anim::Vector4& colour)
 {
     Render::Vector4 value = m_parameter->getValue();
     value.x = colour.x;

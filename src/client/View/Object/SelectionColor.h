@@ -22,7 +22,7 @@ public:
     void getSubscriptions(std::vector<std::uint32_t>& ids) override;
 
     // x, y and z from the colour, the palette value kept; then every unit gets the parameter.
-    void setColour(const Render::Vector4& colour) override;
+    void setColour(const anim::Vector4& colour) override;
     // Nothing when the value is the current one; otherwise as setColour.
     void setPaletteValue(float value) override;
     // With a palette value other than 1 the tint goes back to white and the value stays. With

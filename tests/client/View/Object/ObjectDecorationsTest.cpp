@@ -104,7 +104,7 @@ TEST_F(ObjectDecorationsTest, EachSelectionKindHasItsAssetAndOffset)
 
 TEST_F(ObjectDecorationsTest, IconsAndSelectionsShareTheAttachmentIdsInCallOrder)
 {
-    EXPECT_EQ(registry->nextAttachmentId(), 0x80000001u);
+    EXPECT_EQ(registry->nextAttachmentId, 0x80000001u);
     std::vector<std::uint32_t> ids;
     ids.push_back(registry->attachIcons(parent, 3, 0)->id());
     ids.push_back(registry->attachIcons(parent, 4, 0)->id());
@@ -117,9 +117,9 @@ TEST_F(ObjectDecorationsTest, IconsAndSelectionsShareTheAttachmentIdsInCallOrder
     EXPECT_EQ(registry->attachIcons(parent, 6, 0), nullptr);
     EXPECT_EQ(registry->attachSelection(parent, 48, {1, 1, 1, 1}), nullptr);
     EXPECT_EQ(attachedIds(48), (std::vector<std::uint32_t>{0x80000005u})) << "the old circle stays";
-    EXPECT_EQ(registry->nextAttachmentId(), 0x8000000Du);
+    EXPECT_EQ(registry->nextAttachmentId, 0x8000000Du);
     EXPECT_EQ(registry->attachIcons(nullptr, 6, 0), nullptr);
-    EXPECT_EQ(registry->nextAttachmentId(), 0x8000000Du) << "no parent, no id";
+    EXPECT_EQ(registry->nextAttachmentId, 0x8000000Du) << "no parent, no id";
 }
 
 TEST_F(ObjectDecorationsTest, IconsHangAtTheirNodeUnderTheirIndexWithTheirSlotValue)

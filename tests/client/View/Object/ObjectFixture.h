@@ -90,14 +90,23 @@ class Registry : public Components::Container, public Client::ObjectDecorations 
 public:
     Registry(Client::ClientData* client, Render::Device* device) : m_client(client), m_device(device) {}
 
+    static constexpr std::uint32_t kFirstAttachmentId = 0x80000001u;
+
+    Client::ClientData* client() const override { return m_client; }
+    Core::MT19937& random() override { return m_random; }
+    std::uint32_t takeAttachmentId() override
+    {
+        const std::uint32_t id = nextAttachmentId;
+        nextAttachmentId += 2;
+        return id;
+    }
+
     std::vector<Built> built;
     bool refuse = false; // the builder makes nothing
-    Core::MT19937 random{5489};
+    std::uint32_t nextAttachmentId = kFirstAttachmentId;
 
 protected:
-    Client::ClientData* decorationClient() const override { return m_client; }
     Components::Container* decorationContainer() override { return this; }
-    Core::MT19937& decorationRandom() override { return random; }
     Components::Object* createFromAsset(std::uint32_t id, Components::Asset* asset, Client::LogicInterface*,
                                         std::uint32_t flags, const float*) override
     {
@@ -122,6 +131,7 @@ protected:
 private:
     Client::ClientData* m_client;
     Render::Device* m_device;
+    Core::MT19937 m_random{5489};
 };
 
 class ObjectFixture : public RenderTest::ResourceFixture {
