@@ -3,6 +3,7 @@
 // video and messages proxies and those the received actions tell of changes, and the set's own
 // operations, each logged ("UiProxySet::resetPerGame").
 
+#include "client/Interim/UiProxyConstruction.h"
 #include "client/Interim/UiProxyConvoy.h"
 #include "client/Interim/UiProxyExpedition.h"
 #include "client/Interim/UiProxyGame.h"
@@ -40,6 +41,7 @@ public:
     UiProxyMission& mission() { return m_mission; }
     UiProxyExpedition& expedition() { return m_expedition; }
     UiProxyLogbook& logbook() { return m_logbook; }
+    UiProxyConstruction& construction() { return m_construction; }
 
     // Appends {kind, the localised text of the name, the name, -1} to the dialog queue (logged
     // "UiProxySet::queueDialog(20, OfficeCreatedDialog)").
@@ -90,6 +92,7 @@ private:
     std::uint32_t m_messageCounter = 0;
     std::uint32_t m_pendingMessageCounter = 0;
     UiProxyLogbook m_logbook;
+    UiProxyConstruction m_construction;
 };
 
 } // namespace Client

@@ -38,6 +38,8 @@ bool View::screenToGround(float, float, Render::Vector4& world)
     return false;
 }
 
+bool View::groundHeight(float, float, float&) { return false; }
+
 bool View::projectToScreen(const Render::Vector4&, Render::Vector4&) { return false; }
 
 bool View::mapToOverview(const Render::Vector4&, Render::Vector4&) { return false; }

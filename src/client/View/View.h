@@ -56,6 +56,9 @@ public:
     virtual bool worldToMap(const Render::Vector4& world, Render::Vector4& map);
     virtual bool mapToWorld(const Render::Vector4& map, Render::Vector4& world);
     virtual bool screenToGround(float x, float y, Render::Vector4& world);
+    // The height of the view's ground at world x, z; false, the height untouched, where the view
+    // has no ground.
+    virtual bool groundHeight(float x, float z, float& height);
     // (x, y, squared eye distance, 1); false behind the camera. Without a camera false, the
     // output untouched.
     virtual bool projectToScreen(const Render::Vector4& world, Render::Vector4& screen);
