@@ -97,6 +97,12 @@ public:
     // The current attachment id; the next one is 2 further.
     std::uint32_t takeAttachmentId();
 
+    // --- Creation: the builder, objects of town records and record-less objects ---
+
+    // --- Creation: convoys, treks, storms, sea-battle ships, obstacles, projectiles and siege troops ---
+
+    // --- Creation: static line objects, seagulls, ground fog, decorations, walls and gate previews ---
+
     Components::Object* hovered() const { return m_hovered.get(); }
     ClientData* client() const { return m_client; }
     bool usesGrid() const { return m_useGrid; }
