@@ -6,6 +6,8 @@
 #include "components/Asset/AssetDatabase.h"
 #include "components/Asset/RenderMeshData.h"
 #include "components/Container.h"
+#include "components/EffectSystem.h"
+#include "components/Locator.h"
 #include "components/MeshDataManager.h"
 #include "components/MmAnimation.h"
 #include "components/MotionManager.h"
@@ -43,6 +45,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -52,7 +55,9 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -132,6 +137,34 @@ protected:
         database = Core::makeRef<AssetDatabase>(device.get());
         EXPECT_TRUE(tickUntil([&] { return database->load(); }));
         return *database;
+    }
+
+    // The committed asset files as the client mounts the data folder's "/assets", with the
+    // binaries the build writes beside them (as scripts/run copies them into the data folder);
+    // the number of asset files.
+    std::size_t mountBundledAssets()
+    {
+        const std::filesystem::path bundled = std::filesystem::path(MERCHANT_SOURCE_DIR) / "data" / "assets";
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(bundled)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            addFileIn("/assets", entry.path().filename().string(),
+                      std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+            ++files;
+        }
+        const std::filesystem::path built = std::filesystem::path(MERCHANT_BINARY_DIR) / "data";
+        for (const char* binaries : {"meshes", "vertexbuffers", "indexbuffers"}) {
+            EXPECT_TRUE(std::filesystem::is_directory(built / binaries)) << "the build writes " << binaries;
+            if (!std::filesystem::is_directory(built / binaries)) {
+                continue;
+            }
+            for (const auto& entry : std::filesystem::directory_iterator(built / binaries)) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                addFileIn(std::string("/") + binaries, entry.path().filename().string(),
+                          std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+            }
+        }
+        return files;
     }
 
     std::optional<TestSupport::ReplacedInstance<Serialization::TypeLibrary>> library;
@@ -408,27 +441,10 @@ TEST_F(AssetDatabaseTest, ASoundComponentHoldsTheGroupsEventsThenItsSounds)
 
 TEST_F(AssetDatabaseTest, TheBundledAssetsLoadWithTheMeshesTheBuildWrites)
 {
-    // The committed asset files, mounted as the client mounts the data folder's "/assets".
     RecordedReports reports;
-    const std::filesystem::path bundled = std::filesystem::path(MERCHANT_SOURCE_DIR) / "data" / "assets";
-    std::size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(bundled)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        addFileIn("/assets", entry.path().filename().string(),
-                  std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-        ++files;
-    }
+    const std::size_t files = mountBundledAssets();
     ASSERT_GT(files, 0u);
-    // The binaries the build writes beside them, as scripts/run copies them into the data folder.
-    const std::filesystem::path built = std::filesystem::path(MERCHANT_BINARY_DIR) / "data";
-    for (const char* binaries : {"meshes", "vertexbuffers", "indexbuffers"}) {
-        ASSERT_TRUE(std::filesystem::is_directory(built / binaries)) << "the build writes " << binaries;
-        for (const auto& entry : std::filesystem::directory_iterator(built / binaries)) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            addFileIn(std::string("/") + binaries, entry.path().filename().string(),
-                      std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-        }
-    }
+    ASSERT_FALSE(HasFailure()) << "the build writes the binaries";
 
     AssetDatabase& assets = loadedDatabase();
     EXPECT_EQ(assets.assetCount(), files) << "every bundled file is one asset of its own name";
@@ -540,6 +556,211 @@ TEST_F(AssetDatabaseTest, TheBundledAssetsLoadWithTheMeshesTheBuildWrites)
     EXPECT_EQ(names, (std::vector<std::string>{"house", "chimney", "fx_ps_smoke01", "fx_pe_smoke01", "fx_pe_smoke02"}));
     EXPECT_EQ(houseMesh->parents, (std::vector<std::int32_t>{-1, 0, 1, 1, 1}));
     EXPECT_FALSE(reports.said("fallback asset"));
+}
+
+// The keys and values of a section of a bundled ".ini" file, in file order, trimmed.
+std::vector<std::pair<std::string, std::string>> bundledSection(const char* file, const std::string& section)
+{
+    const auto trim = [](std::string text) {
+        const std::size_t first = text.find_first_not_of(" \t\r");
+        const std::size_t last = text.find_last_not_of(" \t\r");
+        return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    };
+    std::ifstream in(std::filesystem::path(MERCHANT_SOURCE_DIR) / "data" / "ini" / file);
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::string line;
+    bool inSection = false;
+    while (std::getline(in, line)) {
+        line = trim(line);
+        if (line.empty() || line[0] == ';') {
+            continue;
+        }
+        if (line[0] == '[') {
+            inSection = line == "[" + section + "]";
+        } else if (const std::size_t equals = line.find('='); inSection && equals != std::string::npos) {
+            entries.emplace_back(trim(line.substr(0, equals)), trim(line.substr(equals + 1)));
+        }
+    }
+    return entries;
+}
+
+bool fileExists(const std::filesystem::path& path) { return std::filesystem::is_regular_file(path); }
+
+// Every asset the views name by a fixed name or through the client configuration is one of its
+// own (never the fallback), draws every section of its mesh, and carries the locators and the
+// motion graph its objects rely on.
+TEST_F(AssetDatabaseTest, TheAssetsTheViewsNameLoadWithTheirLocatorsAndMotions)
+{
+    RecordedReports reports;
+    ASSERT_GT(mountBundledAssets(), 0u);
+    ASSERT_FALSE(HasFailure());
+    AssetDatabase& assets = loadedDatabase();
+
+    // The names: the views' own, the configuration's building-site effects and citizens, the
+    // critters of the critter ranges.
+    std::vector<std::string> named = {"selectioncircle0", "selectioncircle1", "directionarrow0", "icons",
+                                      "seagull",          "groundfog",        "burn3x3",         "cannon0",
+                                      "charhit",          "bigcrater",        "flag"};
+    std::vector<std::string> siteEffects;
+    for (const auto& [key, value] : bundledSection("client.ini", "Assets")) {
+        for (const char* kind : {"ConstructionEffect", "DestructionEffect", "PlacementEffect"}) {
+            if (key.starts_with(kind)) {
+                siteEffects.push_back(value);
+            }
+        }
+    }
+    EXPECT_EQ(siteEffects.size(), 18u) << "three effects of six sizes";
+    std::vector<std::string> figures;
+    for (const auto& [key, value] : bundledSection("client.ini", "Citizen")) {
+        const std::size_t stem = key.find_first_of("0123456789");
+        const std::string list = key.substr(0, stem);
+        const bool numbered = stem != std::string::npos && key.find_first_not_of("0123456789", stem) == std::string::npos;
+        const bool listed = numbered ? (list == "Rich" || list == "Wealthy" || list == "Poor" || list == "Child" ||
+                                        list == "Special")
+                                     : (key == "RatCatcher" || key == "Rat" || key == "Dog" || key == "Pig");
+        if (listed) {
+            figures.push_back(value);
+        }
+    }
+    EXPECT_GE(figures.size(), 9u) << "every list has an entry";
+    std::vector<std::string> critters;
+    for (const auto& [key, value] : bundledSection("critter.ini", "Critters")) {
+        critters.push_back(value.substr(0, value.find(',')));
+    }
+    EXPECT_FALSE(critters.empty());
+    named.insert(named.end(), siteEffects.begin(), siteEffects.end());
+    named.insert(named.end(), figures.begin(), figures.end());
+    named.insert(named.end(), critters.begin(), critters.end());
+
+    for (const std::string& name : named) {
+        SCOPED_TRACE(name);
+        const Core::RefPtr<Asset> asset = assets.asset(name.c_str());
+        ASSERT_TRUE(asset);
+        EXPECT_EQ(asset->name(), intern(name.c_str())) << "not the fallback";
+        ASSERT_EQ(asset->meshGroups.size(), 1u);
+        const auto& group = asset->meshGroups[0];
+        ASSERT_FALSE(group.meshes.empty());
+        ASSERT_FALSE(group.meshes[0].absent);
+        ASSERT_TRUE(group.meshes[0].meshData) << "the build writes its mesh";
+        const auto renderable = Components::createRenderMeshComponent(group, device.get());
+        ASSERT_TRUE(renderable);
+        std::size_t geometries = 0;
+        for (const auto& node : group.meshes[0].meshData->nodes) {
+            geometries += node.geometries.size();
+        }
+        EXPECT_EQ(renderable->unitCount(), geometries) << "every section has its material";
+    }
+
+    // The locators of the effect assets: each particle system has emitters of its name, an effect
+    // source and a particle material.
+    const std::filesystem::path effects = std::filesystem::path(MERCHANT_SOURCE_DIR) / "data" / "effects";
+    struct Effects {
+        std::string asset;
+        std::vector<std::string> systems;
+    };
+    std::vector<Effects> effectAssets = {{"burn3x3", {"buildingfire", "buildingsmoke"}},
+                                         {"charhit", {"hit_char"}},
+                                         {"bigcrater", {"crater_dust"}}};
+    for (const std::string& name : siteEffects) {
+        effectAssets.push_back({name, {name.starts_with("fx_construction_")  ? "construction_dust"
+                                       : name.starts_with("fx_destruction_") ? "destruction_dust"
+                                                                             : "placement_sparkle"}});
+    }
+    const Core::RefPtr<Asset> fallback = assets.asset("invalid");
+    for (const Effects& expected : effectAssets) {
+        SCOPED_TRACE(expected.asset);
+        const Core::RefPtr<Asset> asset = assets.asset(expected.asset.c_str());
+        ASSERT_TRUE(asset && asset->meshGroups.size() == 1u && asset->meshGroups[0].meshes.size() == 1u);
+        const auto renderable = Components::createRenderMeshComponent(asset->meshGroups[0], device.get());
+        ASSERT_TRUE(renderable);
+        Components::LocatorSet set(expected.asset.c_str());
+        for (std::uint32_t i = 0; i < renderable->nodeCount(); ++i) {
+            set.addNode(renderable->nodeName(i), renderable->nodeMatrix(i));
+        }
+        const std::uint32_t systemKind = Components::Locator::kindOf(Components::Locator::ParticleSystem);
+        const std::uint32_t emitterKind = Components::Locator::kindOf(Components::Locator::ParticleEmitter);
+        std::vector<std::string> systems;
+        float acrossX = 0.0f;
+        float acrossZ = 0.0f;
+        for (const auto& locator : set.locators()) {
+            if (locator->kind() == emitterKind) {
+                acrossX = std::max(acrossX, std::abs(locator->transform().translation().x));
+                acrossZ = std::max(acrossZ, std::abs(locator->transform().translation().z));
+            }
+            if (locator->kind() != systemKind) {
+                continue;
+            }
+            const std::string system = locator->name();
+            systems.push_back(system);
+            EXPECT_TRUE(fileExists(effects / (system + ".effect.xml"))) << system;
+            const Core::RefPtr<Asset> material = assets.asset(locator->name());
+            ASSERT_TRUE(material);
+            EXPECT_NE(material->name(), fallback->name()) << system << " has a particle material";
+            EXPECT_NE(Components::EffectSystem::effectMaterial(*material), nullptr) << system;
+            EXPECT_TRUE(std::any_of(set.locators().begin(), set.locators().end(),
+                                    [&](const auto& other) {
+                                        return other->kind() == emitterKind && other->name() == locator->name();
+                                    }))
+                << system << " emits from a locator of its name";
+        }
+        EXPECT_EQ(systems, expected.systems);
+        // A building site's effect spreads over the footprint of its size ("<across>x<deep>").
+        if (unsigned across = 0, deep = 0;
+            std::sscanf(expected.asset.substr(expected.asset.rfind('_') + 1).c_str(), "%ux%u", &across, &deep) == 2 &&
+            expected.asset.starts_with("fx_")) {
+            ASSERT_GT(acrossZ, 0.0f);
+            EXPECT_FLOAT_EQ(acrossX / acrossZ, static_cast<float>(across) / static_cast<float>(deep));
+        }
+    }
+
+    // The figures' motions: a skeleton and clips the build writes, every clip in the animation
+    // list, and a start among the motions. Critters play their first motion: sitting or idling.
+    std::set<std::uint32_t> listed;
+    {
+        std::ifstream in(std::filesystem::path(MERCHANT_SOURCE_DIR) / "data" / "ini" / "animationlist.xml");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::size_t at = text.find("name=\""); at != std::string::npos; at = text.find("name=\"", at)) {
+            at += 6;
+            listed.insert(Core::hashString(0, text.substr(at, text.find('"', at) - at).c_str()));
+        }
+    }
+    std::set<std::uint32_t> written;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(MERCHANT_BINARY_DIR) / "data" / "animations")) {
+        written.insert(Core::hashString(0, ("/animations/" + entry.path().filename().string()).c_str()));
+    }
+    std::vector<std::string> moving = figures;
+    moving.insert(moving.end(), critters.begin(), critters.end());
+    for (const std::string& name : moving) {
+        SCOPED_TRACE(name);
+        const Core::RefPtr<Asset> asset = assets.asset(name.c_str());
+        ASSERT_TRUE(asset);
+        ASSERT_EQ(asset->motionGraphs.size(), 1u);
+        const Components::MotionGraph& graph = asset->motionGraphs[0];
+        ASSERT_EQ(graph.skeletons.size(), 1u);
+        EXPECT_TRUE(written.contains(graph.skeletons[0])) << "the build writes its skeleton";
+        ASSERT_FALSE(graph.nodes.empty());
+        EXPECT_TRUE(std::any_of(graph.nodes.begin(), graph.nodes.end(),
+                                [&](const auto& node) { return node.name == graph.start; }))
+            << "starts at one of its motions";
+        for (const auto& node : graph.nodes) {
+            ASSERT_FALSE(node.animations.empty()) << node.name;
+            for (const auto& animation : node.animations) {
+                EXPECT_TRUE(written.contains(animation.animation)) << node.name << ": the build writes its clip";
+                EXPECT_TRUE(listed.contains(animation.animation)) << node.name << ": its clip is in the list";
+            }
+        }
+        if (std::find(critters.begin(), critters.end(), name) != critters.end()) {
+            EXPECT_TRUE(std::string_view(graph.nodes[0].name) == "sit" || std::string_view(graph.nodes[0].name) == "idle")
+                << graph.nodes[0].name;
+        }
+    }
+    const Core::RefPtr<Asset> gull = assets.asset("seagull");
+    ASSERT_TRUE(gull && gull->motionGraphs.size() == 1u);
+    EXPECT_STREQ(gull->motionGraphs[0].start, "fly") << "the flock's gulls fly";
+    EXPECT_STREQ(gull->motionGraphs[0].nodes.at(0).name, "sit") << "the roof's gulls sit";
+    EXPECT_FALSE(reports.said("fallback asset"));
+    EXPECT_FALSE(reports.said("Error parsing XML file"));
 }
 
 } // namespace

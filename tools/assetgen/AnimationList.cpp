@@ -12,13 +12,14 @@ struct Animation {
     double distance;
 };
 
-// The citizens' and animals' motions, the town gate and the working buildings. The slices are
+// The citizens' and animals' motions, the town gate, the working buildings and the birds. The slices are
 // left to the list's rule: four a second.
 constexpr Animation kAnimations[] = {
     {"/animations/citizen_idle.anim", 2.0, 0.0},  {"/animations/citizen_walk.anim", 1.0, 1.4},
     {"/animations/citizen_run.anim", 0.6, 2.2},   {"/animations/animal_idle.anim", 2.0, 0.0},
     {"/animations/animal_walk.anim", 1.2, 1.0},   {"/animations/gate_open.anim", 2.0, 0.0},
-    {"/animations/building_work.anim", 3.0, 0.0},
+    {"/animations/building_work.anim", 3.0, 0.0}, {"/animations/bird_sit.anim", 2.0, 0.0},
+    {"/animations/bird_fly.anim", 0.5, 0.0},
 };
 
 } // namespace

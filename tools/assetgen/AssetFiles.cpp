@@ -25,6 +25,8 @@ constexpr MaterialSource kMaterials[] = {
      "/shader/opaque.blendstate", "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate"},
     {"particle", "The particles of the effects: added to what is drawn, tested against depth but never written.",
      "/shader/additive.blendstate", "/shader/depthtest.depthstencilstate", "/shader/nocull.rasterstate"},
+    {"overlay", "Markers, icons and fog over the scene: blended, tested against depth but never written, both sides drawn.",
+     "/shader/alphablend.blendstate", "/shader/depthtest.depthstencilstate", "/shader/nocull.rasterstate"},
 };
 
 std::string materialSource(const MaterialSource& m)
@@ -94,9 +96,10 @@ std::string worldMapAsset()
 }
 
 // The effects drawn with an asset material of their own name.
-constexpr const char* kEffectAssets[] = {"smoke",         "fire",      "firesmoke",    "buildingfire",
-                                         "buildingsmoke", "smoke_ship", "hit_water",   "hit_shipbody",
-                                         "hit_shipsail",  "hit_terrainbig"};
+constexpr const char* kEffectAssets[] = {
+    "smoke",        "fire",           "firesmoke",         "buildingfire",     "buildingsmoke",
+    "smoke_ship",   "hit_water",      "hit_shipbody",      "hit_shipsail",     "hit_terrainbig",
+    "hit_char",     "crater_dust",    "construction_dust", "destruction_dust", "placement_sparkle"};
 
 std::string effectAsset(const std::string& name)
 {

@@ -1,5 +1,5 @@
-// The game's particle effects: smoke and fire of towns and ships, the hits of a sea battle,
-// falling leaves and bow waves. Each is a small set of emitters, forces and one animator; the
+// The game's particle effects: smoke and fire of towns and ships, the hits of sea battles and
+// sieges, falling leaves, bow waves and the dust and sparks of building sites. Each is a small set of emitters, forces and one animator; the
 // numbers are chosen to read well at the views' distances.
 #include "EffectFiles.h"
 
@@ -393,6 +393,75 @@ std::vector<Effect> effects()
                     .animator = {.type = 3,
                                  .fadeOut = Fade{0.7, {200, 255, 255, 255}, {0, 255, 255, 255}},
                                  .resize = 0.6}});
+    list.push_back({.name = "hit_char",
+                    .description = "A hit on a figure in a siege: a short spray of red that falls.",
+                    .particleMax = 20,
+                    .forces = {gravity(0.5)},
+                    .emitters = {{.limit = 20,
+                                  .life = {0.4, 0.8},
+                                  .size = {0.1, 0.25},
+                                  .velocity = {1.5, 3},
+                                  .rate = {300, 300},
+                                  .colour = {255, 170, 30, 30},
+                                  .divergence = {1, 0.5, 1}}},
+                    .animator = {.fadeOut = Fade{0.4, {255, 170, 30, 30}, {0, 170, 30, 30}}}});
+    list.push_back({.name = "crater_dust",
+                    .description = "Dust rising from a fresh crater for a while, then settling.",
+                    .particleMax = 40,
+                    .forces = {wind(0.05)},
+                    .emitters = {{.type = 1,
+                                  .limit = 30,
+                                  .life = {2, 4},
+                                  .size = {0.8, 1.6},
+                                  .velocity = {0.3, 0.8},
+                                  .rate = {15, 15},
+                                  .rotationSpeed = {-0.3, 0.3},
+                                  .colour = {150, 110, 95, 80},
+                                  .divergence = {0.5, 0.2, 0.5},
+                                  .position = {-2, 0, -2},
+                                  .dimension = {4, 0.3, 4}}},
+                    .animator = {.fadeIn = Fade{0.15, kClear, {150, 110, 95, 80}},
+                                 .fadeOut = Fade{0.5, {150, 110, 95, 80}, {0, 110, 95, 80}},
+                                 .resize = 0.5}});
+    // The building sites' effects are emitted from the middle and the corners of the footprint.
+    list.push_back({.name = "construction_dust",
+                    .description = "A building site: a little dust rising as long as the work goes on.",
+                    .particleMax = 80,
+                    .forces = {wind(0.05)},
+                    .emitters = {{.life = {2, 3},
+                                  .size = {0.8, 1.6},
+                                  .velocity = {0.3, 0.8},
+                                  .rate = {3, 3},
+                                  .rotationSpeed = {-0.3, 0.3},
+                                  .colour = {120, 170, 150, 120},
+                                  .divergence = {0.8, 0.2, 0.8}}},
+                    .animator = {.fadeIn = Fade{0.2, kClear, {120, 170, 150, 120}},
+                                 .fadeOut = Fade{0.5, {120, 170, 150, 120}, {0, 140, 120, 95}},
+                                 .resize = 0.4}});
+    list.push_back({.name = "destruction_dust",
+                    .description = "A building falling: one thick burst of dust that spreads and settles.",
+                    .particleMax = 200,
+                    .forces = {gravity(0.1), {.type = 1, .velocity = 0.2}},
+                    .emitters = {{.limit = 40,
+                                  .life = {1.5, 3},
+                                  .size = {1, 2.5},
+                                  .velocity = {1, 3},
+                                  .rate = {120, 120},
+                                  .rotationSpeed = {-0.5, 0.5},
+                                  .colour = {200, 150, 135, 115},
+                                  .divergence = {1.2, 0.5, 1.2}}},
+                    .animator = {.fadeOut = Fade{0.6, {200, 150, 135, 115}, {0, 150, 135, 115}}, .resize = 0.6}});
+    list.push_back({.name = "placement_sparkle",
+                    .description = "A building placed: a brief burst of bright sparks.",
+                    .particleMax = 100,
+                    .emitters = {{.limit = 20,
+                                  .life = {0.4, 0.8},
+                                  .size = {0.2, 0.4},
+                                  .velocity = {2, 4},
+                                  .rate = {100, 100},
+                                  .colour = {255, 255, 240, 160},
+                                  .divergence = {0.5, 0.2, 0.5}}},
+                    .animator = {.fadeOut = Fade{0.5, {255, 255, 240, 160}, {0, 255, 200, 80}}}});
     return list;
 }
 

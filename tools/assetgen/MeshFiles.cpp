@@ -4,6 +4,7 @@
 // test that reads the generated files back with the game's readers keeps the two in step.
 #include "MeshFiles.h"
 
+#include "ObjectAssets.h"
 #include "Rigs.h"
 
 #include "components/Asset/RenderMeshData.h"
@@ -363,6 +364,9 @@ std::vector<MeshSource> renderMeshes()
     }
     for (MeshSource& rig : rigMeshes()) {
         meshes.push_back(std::move(rig));
+    }
+    for (MeshSource& object : objectMeshes()) {
+        meshes.push_back(std::move(object));
     }
     return meshes;
 }

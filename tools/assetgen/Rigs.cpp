@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <string_view>
 
 namespace Assetgen {
 
@@ -85,7 +86,17 @@ const Rig kBuilding{"building",
                     {{"base", -1, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {"wheel", 0, {0, 2, 1}, {0, 0, 0}, {0, 0, 0}}},
                     false};
 
-const Rig* const kRigs[] = {&kCitizen, &kAnimal, &kGate, &kBuilding};
+// A bird facing +z: a body, a head before it, two wings that flap about the body's length and a
+// tail behind.
+const Rig kBird{"bird",
+                {{"body", -1, {0, 0.3f, 0}, {0, 0, 0}, {0.08f, 0.07f, 0.16f}},
+                 {"head", 0, {0, 0.08f, 0.16f}, {0, 0, 0.04f}, {0.05f, 0.05f, 0.06f}},
+                 {"wing_l", 0, {-0.08f, 0.03f, 0}, {-0.2f, 0, 0}, {0.2f, 0.01f, 0.08f}},
+                 {"wing_r", 0, {0.08f, 0.03f, 0}, {0.2f, 0, 0}, {0.2f, 0.01f, 0.08f}},
+                 {"tail", 0, {0, 0.02f, -0.16f}, {0, 0, -0.06f}, {0.05f, 0.01f, 0.06f}}},
+                true};
+
+const Rig* const kRigs[] = {&kCitizen, &kAnimal, &kGate, &kBuilding, &kBird};
 
 // The clips of the animation list.
 const ClipSource kClips[] = {
@@ -96,6 +107,8 @@ const ClipSource kClips[] = {
     {"animal_walk", &kAnimal, 1.2f, {{2, 2, 25, 0}, {3, 2, 25, 0.5f}, {1, 2, 5, 0}}},
     {"gate_open", &kGate, 2.0f, {{1, 1, 90, 0, true}, {2, 1, -90, 0, true}}},
     {"building_work", &kBuilding, 3.0f, {{1, 2, 360, 0, true}}},
+    {"bird_sit", &kBird, 2.0f, {{1, 1, 25, 0}, {4, 0, 10, 0.25f}}},
+    {"bird_fly", &kBird, 0.5f, {{2, 2, 50, 0}, {3, 2, -50, 0}, {4, 0, 10, 0.5f}}},
 };
 
 // The bone's position in the rig's space in the reference pose (the bones only move).
@@ -199,17 +212,21 @@ std::vector<char> kitFile(const anim::Container& file)
 
 std::string animationPath(const char* name) { return std::string("/animations/") + name + ".anim"; }
 
-std::string figureAsset(const Rig& rig, const char* description,
-                        const std::vector<std::pair<const char*, std::vector<const char*>>>& motions)
+using Motions = std::vector<std::pair<const char*, std::vector<const char*>>>;
+
+// An asset drawing the rig's mesh, whose motion graph starts at the named motion and blends
+// between it and each other motion.
+std::string figureAsset(const std::string& name, const Rig& rig, const std::string& description,
+                        const Motions& motions, const char* start)
 {
     XmlText x;
     x.comment(description);
-    x.open("Asset", {{"name", rig.name}});
-    x.open("MeshGroup", {{"name", rig.name}});
+    x.open("Asset", {{"name", name}});
+    x.open("MeshGroup", {{"name", name}});
     x.leaf("Mesh", {{"name", std::string("/meshes/") + rig.name + ".mesh"}, {"type", "mesh"}});
     x.leaf("Material", {{"section", "figure"}, {"shader", "/materials/flat.mat"}, {"buckets", "0"}});
     x.close();
-    x.open("AnimationGroup", {{"start", motions.front().first}});
+    x.open("AnimationGroup", {{"start", start}});
     x.leaf("Skeleton", {{"name", std::string("/animations/") + rig.name + ".skel"}});
     for (const auto& [motion, clips] : motions) {
         x.open("Node", {{"name", motion}, {"select", "random"}});
@@ -218,14 +235,38 @@ std::string figureAsset(const Rig& rig, const char* description,
         }
         x.close();
     }
-    for (std::size_t i = 1; i < motions.size(); ++i) {
-        x.leaf("Edge", {{"from", motions.front().first}, {"to", motions[i].first}, {"as", "Blend"}, {"time", "1"}});
-        x.leaf("Edge", {{"from", motions[i].first}, {"to", motions.front().first}, {"as", "Blend"}, {"time", "1"}});
+    for (const auto& [motion, clips] : motions) {
+        if (std::string_view(motion) == start) {
+            continue;
+        }
+        x.leaf("Edge", {{"from", start}, {"to", motion}, {"as", "Blend"}, {"time", "1"}});
+        x.leaf("Edge", {{"from", motion}, {"to", start}, {"as", "Blend"}, {"time", "1"}});
     }
     x.close();
     x.close();
     return x.text();
 }
+
+const Motions kCitizenMotions = {{"idle", {"citizen_idle"}}, {"walk", {"citizen_walk"}}, {"run", {"citizen_run"}}};
+const Motions kAnimalMotions = {{"idle", {"animal_idle"}}, {"walk", {"animal_walk"}}};
+// Sitting first: a critter on a roof plays its first motion.
+const Motions kBirdMotions = {{"sit", {"bird_sit"}}, {"fly", {"bird_fly"}}};
+
+// The walkers of the towns' streets, by the names the client configuration's citizen lists give.
+constexpr const char* kTownsfolk[] = {
+    "char_patrician_0", "char_patrician_1",  "char_patrician_wife_0", "char_burgher_0",   "char_burgher_1",
+    "char_burgher_wife_0", "char_craftsman_0", "char_poor_man_0",     "char_poor_man_1",  "char_poor_woman_0",
+    "char_poor_woman_1", "char_child_boy",    "char_child_girl",       "char_ratcatcher",  "char_priest",
+    "char_nightwatchman", "char_alderman",    "char_herald",           "char_physician"};
+constexpr const char* kTownAnimals[] = {"animal_rat", "animal_dog", "animal_pig"};
+
+// The animals that sit on buildings and ships, by the names of their "critter_" locators.
+struct Critter {
+    const char* name;
+    const Rig* rig;
+};
+const Critter kCritters[] = {{"pigeon", &kBird}, {"crow", &kBird}, {"stork", &kBird}, {"rooster", &kBird},
+                             {"cat", &kAnimal}};
 
 } // namespace
 
@@ -288,12 +329,35 @@ std::vector<std::pair<std::string, std::vector<char>>> rigAnimationFiles()
 
 std::vector<std::pair<std::string, std::string>> rigAssetSources()
 {
-    return {
-        {"assets/citizen.xml", figureAsset(kCitizen, "A townsman: seven boxes on a skeleton that idles, walks and runs.",
-                                           {{"idle", {"citizen_idle"}}, {"walk", {"citizen_walk"}}, {"run", {"citizen_run"}}})},
-        {"assets/animal.xml", figureAsset(kAnimal, "A four-legged animal: five boxes on a skeleton that idles and walks.",
-                                          {{"idle", {"animal_idle"}}, {"walk", {"animal_walk"}}})},
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"assets/citizen.xml", figureAsset(kCitizen.name, kCitizen,
+                                           "A townsman: seven boxes on a skeleton that idles, walks and runs.",
+                                           kCitizenMotions, "idle")},
+        {"assets/animal.xml", figureAsset(kAnimal.name, kAnimal,
+                                          "A four-legged animal: five boxes on a skeleton that idles and walks.",
+                                          kAnimalMotions, "idle")},
+        // The flock's gull flies; the gull sitting on a roof is asked for its first motion.
+        {"assets/seagull.xml", figureAsset("seagull", kBird, "A seagull: a bird that flies, and sits on roofs.",
+                                           kBirdMotions, "fly")},
     };
+    for (const char* name : kTownsfolk) {
+        files.emplace_back(std::string("assets/") + name + ".xml",
+                           figureAsset(name, kCitizen, std::string("A walker of the streets (") + name + ").",
+                                       kCitizenMotions, "idle"));
+    }
+    for (const char* name : kTownAnimals) {
+        files.emplace_back(std::string("assets/") + name + ".xml",
+                           figureAsset(name, kAnimal, std::string("An animal of the streets (") + name + ").",
+                                       kAnimalMotions, "idle"));
+    }
+    for (const Critter& critter : kCritters) {
+        files.emplace_back(std::string("assets/") + critter.name + ".xml",
+                           figureAsset(critter.name, *critter.rig,
+                                       std::string("A critter on a building or ship (") + critter.name + ").",
+                                       critter.rig == &kBird ? kBirdMotions : kAnimalMotions,
+                                       critter.rig == &kBird ? "sit" : "idle"));
+    }
+    return files;
 }
 
 } // namespace Assetgen

@@ -9,6 +9,7 @@
 #include "AssetFiles.h"
 #include "EffectFiles.h"
 #include "MeshFiles.h"
+#include "ObjectAssets.h"
 #include "Rigs.h"
 #include "WorldMap.h"
 
@@ -91,6 +92,9 @@ int main(int argc, char** argv)
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::rigAssetSources()) {
+            files[out / path] = text;
+        }
+        for (const auto& [path, text] : Assetgen::objectAssetSources()) {
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::materialSources()) {

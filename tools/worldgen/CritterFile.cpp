@@ -1,5 +1,6 @@
 // "/ini/critter.ini": the animals that sit on buildings and ships, each with the range of palette
-// values its colour variants are drawn from (first to last).
+// values its colour variants are drawn from (first to last). A critter is named as its place on
+// a mesh names it ("critter_<name>_…"), which is also its asset's name.
 #include "Files.h"
 #include "IniText.h"
 
@@ -16,12 +17,12 @@ struct Critter {
 };
 
 const std::array<Critter, 6> kCritters = {{
-    {"critter_seagull", 0, 3},
-    {"critter_pigeon", 0, 2},
-    {"critter_crow", 0, 1},
-    {"critter_stork", 0, 0},
-    {"critter_cat", 1, 4},
-    {"critter_rooster", 2, 5},
+    {"seagull", 0, 3},
+    {"pigeon", 0, 2},
+    {"crow", 0, 1},
+    {"stork", 0, 0},
+    {"cat", 1, 4},
+    {"rooster", 2, 5},
 }};
 
 } // namespace
