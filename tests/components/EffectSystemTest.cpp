@@ -231,6 +231,39 @@ TEST_F(EffectSystemTest, OneSystemPerSystemLocatorWithTheEmittersOfEveryEmitterL
     EXPECT_FALSE(bare->isEmitting(0));
 }
 
+// Every bundled effect source loads, and a mesh naming it by a system locator and an emitter
+// locator (two-part names too) shows it with all its emitters.
+TEST_F(EffectSystemTest, EveryBundledEffectShowsAtTheLocatorsThatNameIt)
+{
+    RecordedReports reports;
+    loadEffects();
+    std::size_t count = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(MERCHANT_SOURCE_DIR) / "data" / "effects")) {
+        const std::string file = entry.path().filename().string();
+        if (!file.ends_with(Components::ConvertEffect::kSourceSuffix)) {
+            continue;
+        }
+        const std::string name = file.substr(0, file.find('.'));
+        SCOPED_TRACE(name);
+        ++count;
+        const auto* data = effects->dataMgr()->particleData(Core::hashString(0, name.c_str()));
+        ASSERT_NE(data, nullptr);
+        ASSERT_FALSE(data->emitters.empty());
+        const std::string asset = "with_" + name;
+        const std::string system = "fx_ps_" + name + "01";
+        const std::string emitter = "fx_pe_" + name + "01";
+        EffectComponent* component =
+            addEffects(objectWithNodes(asset.c_str(), {system.c_str(), emitter.c_str()}), asset.c_str());
+        ASSERT_EQ(component->systems().size(), 1u);
+        EXPECT_EQ(component->systems()[0]->effectId(), Core::hashString(0, name.c_str()));
+        EXPECT_EQ(component->systems()[0]->emitters().size(), data->emitters.size());
+    }
+    EXPECT_GT(count, 0u);
+    EXPECT_FALSE(reports.said("Asset id not found in particleData( "));
+    container->clear();
+}
+
 TEST_F(EffectSystemTest, TheManagerIsConfiguredOnTheFirstFrameAfterTheSettingsLoadAndSteppedAfterThat)
 {
     mountEffects();
