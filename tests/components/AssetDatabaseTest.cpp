@@ -614,7 +614,8 @@ TEST_F(AssetDatabaseTest, TheAssetsTheViewsNameLoadWithTheirLocatorsAndMotions)
     for (const auto& [key, value] : bundledSection("client.ini", "Citizen")) {
         const std::size_t stem = key.find_first_of("0123456789");
         const std::string list = key.substr(0, stem);
-        const bool numbered = stem != std::string::npos && key.find_first_not_of("0123456789", stem) == std::string::npos;
+        const bool numbered =
+            stem != std::string::npos && key.find_first_not_of("0123456789", stem) == std::string::npos;
         const bool listed = numbered ? (list == "Rich" || list == "Wealthy" || list == "Poor" || list == "Child" ||
                                         list == "Special")
                                      : (key == "RatCatcher" || key == "Rat" || key == "Dog" || key == "Pig");
@@ -751,8 +752,8 @@ TEST_F(AssetDatabaseTest, TheAssetsTheViewsNameLoadWithTheirLocatorsAndMotions)
             }
         }
         if (std::find(critters.begin(), critters.end(), name) != critters.end()) {
-            EXPECT_TRUE(std::string_view(graph.nodes[0].name) == "sit" || std::string_view(graph.nodes[0].name) == "idle")
-                << graph.nodes[0].name;
+            const std::string_view first = graph.nodes[0].name;
+            EXPECT_TRUE(first == "sit" || first == "idle") << first;
         }
     }
     const Core::RefPtr<Asset> gull = assets.asset("seagull");

@@ -12,8 +12,8 @@ struct Animation {
     double distance;
 };
 
-// The citizens' and animals' motions, the town gate, the working buildings and the birds. The slices are
-// left to the list's rule: four a second.
+// The citizens' and animals' motions, the town gate, the working buildings and the birds. The
+// slices are left to the list's rule: four a second.
 constexpr Animation kAnimations[] = {
     {"/animations/citizen_idle.anim", 2.0, 0.0},  {"/animations/citizen_walk.anim", 1.0, 1.4},
     {"/animations/citizen_run.anim", 0.6, 2.2},   {"/animations/animal_idle.anim", 2.0, 0.0},

@@ -25,7 +25,7 @@ constexpr MaterialSource kMaterials[] = {
      "/shader/opaque.blendstate", "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate"},
     {"particle", "The particles of the effects: added to what is drawn, tested against depth but never written.",
      "/shader/additive.blendstate", "/shader/depthtest.depthstencilstate", "/shader/nocull.rasterstate"},
-    {"overlay", "Markers, icons and fog over the scene: blended, tested against depth but never written, both sides drawn.",
+    {"overlay", "Markers, icons and fog: blended, tested against depth but never written, both sides drawn.",
      "/shader/alphablend.blendstate", "/shader/depthtest.depthstencilstate", "/shader/nocull.rasterstate"},
 };
 

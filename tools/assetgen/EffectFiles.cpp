@@ -1,6 +1,7 @@
 // The game's particle effects: smoke and fire of towns and ships, the hits of sea battles and
-// sieges, falling leaves, bow waves and the dust and sparks of building sites. Each is a small set of emitters, forces and one animator; the
-// numbers are chosen to read well at the views' distances.
+// sieges, falling leaves, bow waves and the dust and sparks of building sites. Each is a small
+// set of emitters, forces and one animator; the numbers are chosen to read well at the views'
+// distances.
 #include "EffectFiles.h"
 
 #include "XmlText.h"

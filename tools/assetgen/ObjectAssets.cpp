@@ -176,8 +176,8 @@ MeshSource cannon()
     constexpr float kBarrelHalf[3] = {0.6f, 0.12f, 0.12f};
     constexpr float kCarriageCentre[3] = {0.2f, 0.15f, 0.0f};
     constexpr float kCarriageHalf[3] = {0.35f, 0.15f, 0.25f};
-    return meshOf("cannon0",
-                  {nodeOf("cannon", {box("iron", kBarrelCentre, kBarrelHalf), box("wood", kCarriageCentre, kCarriageHalf)})});
+    return meshOf("cannon0", {nodeOf("cannon", {box("iron", kBarrelCentre, kBarrelHalf),
+                                                box("wood", kCarriageCentre, kCarriageHalf)})});
 }
 
 // A flag on a pole; the cloth shows the owner's colour.
@@ -187,7 +187,8 @@ MeshSource flag()
     constexpr float kPoleHalf[3] = {0.04f, 1.5f, 0.04f};
     constexpr float kClothCentre[3] = {0.5f, 2.65f, 0.0f};
     constexpr float kClothHalf[3] = {0.45f, 0.3f, 0.01f};
-    return meshOf("flag", {nodeOf("flag", {box("pole", kPoleCentre, kPoleHalf), box("cloth", kClothCentre, kClothHalf)})});
+    return meshOf("flag",
+                  {nodeOf("flag", {box("pole", kPoleCentre, kPoleHalf), box("cloth", kClothCentre, kClothHalf)})});
 }
 
 // A big shell's crater: a dark disc on the ground with dust rising from it.
@@ -220,7 +221,8 @@ struct BuildingSize {
     int across;
     int deep;
 };
-constexpr BuildingSize kSizes[] = {{"2x2", 2, 2}, {"3x3", 3, 3}, {"4x4", 4, 4}, {"6x2", 6, 2}, {"6x6", 6, 6}, {"6x10", 6, 10}};
+constexpr BuildingSize kSizes[] = {{"2x2", 2, 2}, {"3x3", 3, 3}, {"4x4", 4, 4},
+                                   {"6x2", 6, 2}, {"6x6", 6, 6}, {"6x10", 6, 10}};
 
 // The effects of a building site of every size: the asset's name, the effect its locators show,
 // what it looks like.
@@ -289,12 +291,14 @@ std::vector<std::pair<std::string, std::string>> objectAssetSources()
         return std::pair<std::string, std::string>("assets/" + name + ".xml", text);
     };
     std::vector<std::pair<std::string, std::string>> files = {
-        file("selectioncircle0", meshAsset("selectioncircle0", "The circle under a selected convoy or ship, in its colour.",
-                                           {{"marker", kOverlayMaterial}})),
+        file("selectioncircle0",
+             meshAsset("selectioncircle0", "The circle under a selected convoy or ship, in its colour.",
+                       {{"marker", kOverlayMaterial}})),
         file("selectioncircle1", meshAsset("selectioncircle1", "The dashed circle under a battle's target.",
                                            {{"marker", kOverlayMaterial}})),
-        file("directionarrow0", meshAsset("directionarrow0", "The arrow pointing where a selected ship in battle heads.",
-                                          {{"marker", kOverlayMaterial}})),
+        file("directionarrow0",
+             meshAsset("directionarrow0", "The arrow pointing where a selected ship in battle heads.",
+                       {{"marker", kOverlayMaterial}})),
         file("icons", meshAsset("icons", "The sheet of a status icon over an object; the index picks the icon.",
                                 {{"icon", kOverlayMaterial}})),
         file("groundfog", meshAsset("groundfog", "A patch of fog lying on the ground, in the colour it is given.",
@@ -311,7 +315,8 @@ std::vector<std::pair<std::string, std::string>> objectAssetSources()
     for (const SiteEffect& effect : kSiteEffects) {
         for (const BuildingSize& size : kSizes) {
             const std::string name = std::string(effect.asset) + size.name;
-            files.push_back(file(name, meshAsset(name, std::string(effect.description) + " of " + size.name + " cells.", {})));
+            const std::string description = std::string(effect.description) + " of " + size.name + " cells.";
+            files.push_back(file(name, meshAsset(name, description, {})));
         }
     }
     return files;
