@@ -1,13 +1,21 @@
 // The UI proxies over the views of a started client: the game proxy's view kind, the sea-battle
 // follow mode and the construction placement under the cursor.
 #include "client/ClientDataDouble.h"
+#include "client/Interim/Observation.h"
 #include "client/Interim/UiProxySet.h"
+#include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
 #include "client/View/View.h"
 #include "client/View/ViewMgr.h"
 #include "database/Battles/SeaBattleShip.h"
+#include "database/Towns/Town.h"
+#include "database/Traders/Trader.h"
+#include "database/World/WorldOwner.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAccess/BuildingCosts.h"
 #include "support/ClientHarness.h"
 #include "support/ClientServices.h"
+#include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -49,10 +57,12 @@ protected:
 class ProxyClient : public ClientTest::ClientDataDouble {
 public:
     Client::ViewMgr* getViewMgr() override { return views; }
+    Client::Simulation* getSimulation() override { return simulation; }
     Client::UiProxySet* getUiProxies() override { return &proxies; }
     Client::StateMgr* getStateMgr() override { return &state; }
 
     Client::ViewMgr* views = nullptr;
+    Client::Simulation* simulation = nullptr;
     Client::UiProxySet proxies;
     Client::StateMgr state;
 };
@@ -138,6 +148,46 @@ TEST_F(ProxyViewTest, ThePlacementFollowsTheGroundUnderTheCursor)
     construction.update();
     EXPECT_EQ(placement.x, 200.0f) << "past the ground the placement stays";
     EXPECT_FALSE(construction.isValid());
+}
+
+TEST_F(ProxyViewTest, ThePlacementIsValidWhereThePlayerCanPayAndTheTownAcceptsIt)
+{
+    constexpr std::uint8_t kFarm = 3; // needs no street
+    Database::WorldOwner world = TestSupport::TestWorld().town({.market = true}).trader({.home = 0, .player = true}).build();
+    Database::Town& town = *world->towns()[0];
+    Database::Trader& player = *world->traders()[0];
+    client.simulation = harness.client->getSimulation();
+    ASSERT_NE(client.simulation->rules(), nullptr);
+    const std::int32_t cost = Shared::DbAccess::buildingCost(*client.simulation->rules(), kFarm, town);
+    ASSERT_GE(cost, 0);
+    client.state.observation().observeTown(&town);
+    client.state.observation().setLocalPlayer(&player);
+    views.enterTownView();
+
+    Client::UiProxyConstruction& construction = client.proxies.construction();
+    Client::UiProxyConstruction::Placement& placement = construction.placement();
+    placement.active = true;
+    placement.hasBuildingType = true;
+    placement.buildingType = kFarm;
+    struct Case {
+        const char* name;
+        float cursorX; // the ground point is (2 x, -2 y)
+        std::int32_t money;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"paid for, on free ground", 250.0f, cost, true},
+        {"a coin short", 250.0f, cost - 1, false},
+        {"past the town map's edge", 390.0f, cost, false},
+    };
+    for (const Case& c : cases) {
+        player.addMoney(c.money - player.money(), 0);
+        client.proxies.cursorInfo().x = c.cursorX;
+        client.proxies.cursorInfo().y = 100.0f;
+        construction.update();
+        EXPECT_EQ(construction.isValid(), c.valid) << c.name;
+    }
+    client.state.observation().clear();
 }
 
 } // namespace
