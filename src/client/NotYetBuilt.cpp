@@ -28,6 +28,8 @@ TownView::~TownView() = default;
 void TownView::init(ClientData*) {}
 void TownView::release() {}
 void TownView::render() {}
+// The town view's post effect (its render target and texture shader).
+void TownView::setPostEffect(bool) {}
 
 // The sea-battle view: its sea, ships and effects come with the sea battle's issue.
 SeaBattleView::SeaBattleView() = default;

@@ -35,6 +35,7 @@ class SimulationClient final : public ClientTest::ClientDataDouble {
 public:
     SimulationClient()
     {
+        sound.setOn(true); // as after the client's start
         for (const std::uint32_t id : {std::uint32_t(Client::MessageProjectileUpdate::kId),
                                        std::uint32_t(Client::MessageBattleShipUpdate::kId),
                                        std::uint32_t(Client::MessageSimuTimeStep::kId)}) {

@@ -31,6 +31,9 @@ namespace ClientTest {
 
 class StateClient : public ClientDataDouble {
 public:
+    // The sound is on, as after the client's start.
+    StateClient() { sound.setOn(true); }
+
     TestSupport::ServerAccessDouble server;
     ClientTest::RecordingViewMgr views;
     Client::Sound sound;

@@ -1,16 +1,28 @@
 #pragma once
 // Stand-in for the construction proxy until the UI data layer exists: the building placement
-// that follows the mouse while the player places a building. Tests set the placement and whether
-// it is valid; the recomputation for the mouse position is logged ("UiProxyConstruction::update").
+// that follows the mouse while the player places a building, the gate placements and the wall
+// planning. With a client, `update` moves the placement to the ground point under the cursor and
+// decides whether the local player may build there in the current town; without one (tests) the
+// placement and its validity are what was set. Each update is logged ("UiProxyConstruction::update").
 
+#include "core/RefPtr.h"
+#include "database/Geometry/Vector2.h"
+#include "database/TownMap/RoadSpline.h"
+
+#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace Client {
+
+class ClientData;
 
 class UiProxyConstruction {
 public:
     // The placement mode below this, with a snap value, shows the alternative model.
     static constexpr std::int32_t kAlternateModeLimit = 20;
+    static constexpr std::size_t kGateCount = 5;
+    static constexpr std::size_t kWallSplineCount = 4;
 
     struct Placement {
         bool active = false;
@@ -23,8 +35,27 @@ public:
         std::int32_t snap = 0;
     };
 
+    // Where gate 0 to 4 would stand.
+    struct GatePlacement {
+        float x = 0.0f;
+        float z = 0.0f;
+        float angle = 0.0f;
+    };
+
     const Placement& placement() const { return m_placement; }
     Placement& placement() { return m_placement; }
+
+    std::uint8_t selectedGate = 0;
+    std::array<GatePlacement, kGateCount> gates{};
+    std::vector<Database::Vector2> streetPoints;
+    bool wallPlanning = false;
+    std::array<bool, 5> validityA{};
+    std::array<bool, 4> validityB{};
+    std::vector<Core::RefPtr<Database::RoadSpline>> plannedWallSplines; // at most kWallSplineCount
+
+    // The client whose cursor, current view, town, player and rules the update reads.
+    void setClient(ClientData* client) { m_client = client; }
+
     // Recomputes the placement for the current mouse position.
     void update();
     // Whether the building may be placed there (cost covered and placement accepted).
@@ -32,6 +63,9 @@ public:
     void setValid(bool valid) { m_valid = valid; }
 
 private:
+    bool decideValid(float mapX, float mapZ) const;
+
+    ClientData* m_client = nullptr;
     Placement m_placement;
     bool m_valid = false;
 };

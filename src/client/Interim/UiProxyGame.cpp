@@ -2,8 +2,14 @@
 
 #include "client/Action/Send/ActionGame.h"
 #include "client/Action/Send/SendActionQueue.h"
+#include "client/ClientData.h"
 #include "client/Interim/CallLog.h"
+#include "client/Interim/Observation.h"
 #include "client/Interim/UiProxyNet.h"
+#include "client/Interim/UiProxySet.h"
+#include "client/State/StateMgr.h"
+#include "client/View/TownView.h"
+#include "client/View/ViewMgr.h"
 #include "services/integration/Saves/SaveGameRequest_Win32.h"
 
 #include <string>
@@ -23,6 +29,60 @@ void UiProxyGame::showLoadingScreen(bool open, bool text, bool gameType, bool pi
 {
     Interim::logCall(std::string("UiProxyGame::showLoadingScreen(") + bit(open) + ", " + bit(text) + ", " +
                      bit(gameType) + ", " + bit(picture) + ")");
+    if (m_client == nullptr) {
+        return;
+    }
+    // Closing resumes only the pause that opening sent: clearing a reason nobody set changes
+    // nothing on the server.
+    if (open != m_loadingPause) {
+        sendPause(open, ActionGamePause::kLoading);
+        m_loadingPause = open;
+    }
+    ViewMgr* views = m_client->getViewMgr();
+    if (auto* town = views != nullptr ? dynamic_cast<TownView*>(views->townView()) : nullptr) {
+        town->setPostEffect(!open);
+    }
+}
+
+void UiProxyGame::setDialogPause(bool pause)
+{
+    Interim::logCall(std::string("UiProxyGame::setDialogPause(") + bit(pause) + ")");
+    if (m_client == nullptr) {
+        return;
+    }
+    if (!pause) {
+        UiProxySet* proxies = m_client->getUiProxies();
+        if (proxies != nullptr && proxies->video().isVideoRunning()) {
+            return; // the video keeps the game paused
+        }
+    }
+    sendPause(pause, ActionGamePause::kDialogOpen);
+}
+
+std::int32_t UiProxyGame::currentViewKind() const
+{
+    ViewMgr* views = m_client != nullptr ? m_client->getViewMgr() : nullptr;
+    switch (views != nullptr ? views->currentKind() : ViewMgr::kNone) {
+    case ViewMgr::kSeaMap:
+        return kViewSeaMap;
+    case ViewMgr::kTown:
+        return kViewTown;
+    case ViewMgr::kSeaBattle:
+        return kViewSeaBattle;
+    default:
+        return kViewOther;
+    }
+}
+
+void UiProxyGame::sendPause(bool pause, std::uint8_t reason)
+{
+    SendActionQueue* queue = m_client->getSendQueue();
+    if (queue == nullptr) {
+        return;
+    }
+    StateMgr* states = m_client->getStateMgr();
+    const std::uint8_t slot = states != nullptr ? states->observation().localPlayerSlot() : Observation::kNoPlayerSlot;
+    queue->push(new ActionGamePause(pause ? 1u : 0u, reason, slot));
 }
 
 void UiProxyGame::showNetworkScreen(bool show)

@@ -1,7 +1,8 @@
 #pragma once
 // Stand-in for the game UI proxy until the UI data layer exists: logs each call it receives
 // ("UiProxyGame::showLoadingScreen(0, 0, 0, 0)") and keeps its two state flags and the values of
-// the save screen that the client reads, which tests set.
+// the save screen that the client reads, which tests set. With a client it also pauses and
+// resumes the game for the loading screen and the dialogs and tells the kind of the current view.
 #include "core/RefPtr.h"
 #include "core/WideString.h"
 
@@ -13,10 +14,9 @@ namespace Integration {
 class SaveGameRequest_Win32;
 } // namespace Integration
 
-#include <cstdint>
-
 namespace Client {
 
+class ClientData;
 class SendActionQueue;
 class UiProxyNet;
 
@@ -33,8 +33,23 @@ public:
     UiProxyGame(const UiProxyGame&) = delete;
     UiProxyGame& operator=(const UiProxyGame&) = delete;
 
-    // Opens or closes the loading window with the flags its screen reads.
+    // The kinds of the current view the screens tell apart.
+    static constexpr std::int32_t kViewOther = 0;
+    static constexpr std::int32_t kViewSeaMap = 1;
+    static constexpr std::int32_t kViewSeaBattle = 2;
+    static constexpr std::int32_t kViewTown = 3;
+
+    // The client whose send queue, views and video proxy the pauses and the view kind read.
+    void setClient(ClientData* client) { m_client = client; }
+
+    // Opens or closes the loading window with the flags its screen reads. Opening pauses the
+    // game (loading) and switches the town view's post effect off; closing resumes the pause it
+    // set and switches the post effect on.
     void showLoadingScreen(bool open, bool text, bool gameType, bool picture);
+    // A dialog pauses the game; its end resumes it unless a full-screen video holds the pause.
+    void setDialogPause(bool pause);
+    // 1 sea map, 3 town, 2 sea battle, 0 any other view or none.
+    std::int32_t currentViewKind() const;
     // Opens or closes the network game screen.
     void showNetworkScreen(bool show);
     // Sends the user's pause-on-trade setting to the server.
@@ -78,6 +93,10 @@ public:
     bool isWatchingSave() const { return static_cast<bool>(m_writeRequest); }
 
 private:
+    void sendPause(bool pause, std::uint8_t reason);
+
+    ClientData* m_client = nullptr;
+    bool m_loadingPause = false; // the loading screen's pause was sent
     bool m_stateFlagA = false;
     bool m_stateFlagB = false;
     std::int32_t m_startTableIndex = 0;

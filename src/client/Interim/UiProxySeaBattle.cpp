@@ -1,14 +1,23 @@
 #include "client/Interim/UiProxySeaBattle.h"
 
+#include "client/ClientData.h"
 #include "client/Interim/CallLog.h"
 #include "client/Interim/RecordText.h"
+#include "client/View/View.h"
+#include "client/View/ViewMgr.h"
 #include "database/Battles/SeaBattle.h"
-#include "database/Battles/SeaBattleShip.h"
+
+#include <string>
 
 namespace Client {
 
 // Each stands for the sea-battle screens' own work.
-void UiProxySeaBattle::endBattle() { Interim::logCall("UiProxySeaBattle::endBattle"); }
+void UiProxySeaBattle::endBattle()
+{
+    Interim::logCall("UiProxySeaBattle::endBattle");
+    m_shipScreens.clear();
+    markedShips = {};
+}
 
 void UiProxySeaBattle::offerBattle(Database::SeaBattle* battle)
 {
@@ -21,5 +30,26 @@ void UiProxySeaBattle::selectShip(Database::SeaBattleShip* ship)
 }
 
 void UiProxySeaBattle::refresh() { Interim::logCall("UiProxySeaBattle::refresh"); }
+
+void UiProxySeaBattle::setShipScreen(Database::SeaBattleShip* ship, const Render::Vector4& point, float headingDegrees)
+{
+    for (ShipScreen& entry : m_shipScreens) {
+        if (entry.ship.get() == ship) {
+            entry.point = point;
+            entry.headingDegrees = headingDegrees;
+            return;
+        }
+    }
+    m_shipScreens.push_back({Core::RefPtr<Database::SeaBattleShip>(ship), point, headingDegrees});
+}
+
+void UiProxySeaBattle::setFollowMode(bool on)
+{
+    m_followMode = on;
+    ViewMgr* views = m_client != nullptr ? m_client->getViewMgr() : nullptr;
+    if (View* view = views != nullptr ? views->currentView() : nullptr) {
+        view->followRecord(on ? ownShip.get() : nullptr);
+    }
+}
 
 } // namespace Client

@@ -1,17 +1,38 @@
 #pragma once
 // Stand-in for the sea-battle proxy until the UI data layer exists: logs each call
-// ("UiProxySeaBattle::offerBattle(31)", the battle by its network id).
+// ("UiProxySeaBattle::offerBattle(31)", the battle by its network id) and keeps what the
+// sea-battle view reads and writes: the ships' screen table, the two marked ships and the follow
+// mode.
+
+#include "core/RefPtr.h"
+#include "database/Battles/SeaBattleShip.h"
+#include "render/Camera.h"
+
+#include <array>
+#include <vector>
 
 namespace Database {
 class SeaBattle;
-class SeaBattleShip;
 } // namespace Database
 
 namespace Client {
 
+class ClientData;
+
 class UiProxySeaBattle {
 public:
-    // Closes the observed battle's screens and stops observing it.
+    // Where a ship of the battle shows on the screen.
+    struct ShipScreen {
+        Core::RefPtr<Database::SeaBattleShip> ship;
+        Render::Vector4 point;
+        float headingDegrees = 0.0f;
+    };
+
+    // The client whose current view the follow mode moves.
+    void setClient(ClientData* client) { m_client = client; }
+
+    // Closes the observed battle's screens and stops observing it; the screen table and the
+    // marked ships go with them.
     void endBattle();
     // Observes the battle and opens the attack, defence or attack-impossible dialog.
     void offerBattle(Database::SeaBattle* battle);
@@ -19,6 +40,24 @@ public:
     void selectShip(Database::SeaBattleShip* ship);
     // The observed battle's screens show its values anew.
     void refresh();
+
+    // Overwrites the ship's entry, else appends one.
+    void setShipScreen(Database::SeaBattleShip* ship, const Render::Vector4& point, float headingDegrees);
+    const std::vector<ShipScreen>& shipScreens() const { return m_shipScreens; }
+
+    // The two marked ships (either may be none), shown with selection circles 52 and 53.
+    std::array<Core::RefPtr<Database::SeaBattleShip>, 2> markedShips;
+    // The proxy's own ship, which the follow mode follows.
+    Core::RefPtr<Database::SeaBattleShip> ownShip;
+
+    // On: the current view follows the own ship; off: it follows nothing.
+    void setFollowMode(bool on);
+    bool followMode() const { return m_followMode; }
+
+private:
+    ClientData* m_client = nullptr;
+    std::vector<ShipScreen> m_shipScreens;
+    bool m_followMode = false;
 };
 
 } // namespace Client

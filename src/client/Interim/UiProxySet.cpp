@@ -1,5 +1,6 @@
 #include "client/Interim/UiProxySet.h"
 
+#include "client/ClientData.h"
 #include "client/Interim/CallLog.h"
 
 #include <string>
@@ -12,18 +13,32 @@ void UiProxySet::reset() { Interim::logCall("UiProxySet::reset"); }
 void UiProxySet::resetTownProxy() { Interim::logCall("UiProxySet::resetTownProxy"); }
 void UiProxySet::refreshForGame() { Interim::logCall("UiProxySet::refreshForGame"); }
 
-bool UiProxySet::connect(ClientContext* client)
+bool UiProxySet::connect(ClientData* client)
 {
     Interim::logCall("UiProxySet::connect");
     m_messages.setClient(client);
     m_net.setClient(client);
+    m_construction.setClient(client);
+    m_game.setClient(client);
+    m_seaBattle.setClient(client);
     return true;
 }
 
-// Stands for the dialog queue of the building proxy and the lookup of the dialog's text.
-void UiProxySet::queueDialog(std::uint32_t kind, const char* name)
+void UiProxySet::queueDialog(std::uint32_t kind, const char* className, Core::RefPtr<NGFxGUI::CGFxMovie> movie)
 {
-    Interim::logCall("UiProxySet::queueDialog(" + std::to_string(kind) + ", " + name + ")");
+    Interim::logCall("UiProxySet::queueDialog(" + std::to_string(kind) + ", " + className + ")");
+    m_dialogQueue.push_back({kind, std::move(movie), className, -1});
+}
+
+void UiProxySet::setBuildingScreenPosition(std::uint32_t buildingId, const Render::Vector4& point)
+{
+    for (BuildingScreenPosition& entry : m_buildingScreenPositions) {
+        if (entry.buildingId == buildingId) {
+            entry.point = point;
+            return;
+        }
+    }
+    m_buildingScreenPositions.push_back({buildingId, point});
 }
 
 void UiProxySet::prepareGameProxy() { Interim::logCall("UiProxySet::prepareGameProxy"); }

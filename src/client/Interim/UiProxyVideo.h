@@ -4,6 +4,7 @@
 // ("UiProxyVideo::playEventSpeech(31, 770)", towns and ids by their network id).
 
 #include <cstdint>
+#include <optional>
 
 namespace Database {
 class Town;
@@ -13,8 +14,18 @@ namespace Client {
 
 class UiProxyVideo {
 public:
+    // Video kinds 3 and 5 play full screen.
+    static constexpr std::uint32_t kFullScreenKindA = 3;
+    static constexpr std::uint32_t kFullScreenKindB = 5;
+
+    // Whether a full-screen video is playing.
     bool isVideoRunning() const { return m_videoRunning; }
     void setVideoRunning(bool running) { m_videoRunning = running; }
+    // A video of the kind starts (running when it plays full screen) or, with none, ends.
+    void setPlayingKind(std::optional<std::uint32_t> kind)
+    {
+        m_videoRunning = kind && (*kind == kFullScreenKindA || *kind == kFullScreenKindB);
+    }
 
     // Queues the event's video while event videos are on.
     void playEventSpeech(std::uint32_t event, std::int32_t value);

@@ -12,6 +12,8 @@ public:
     void init(ClientData* client) override;
     void release() override;
     void render() override;
+    // Switches the post effect on or off.
+    void setPostEffect(bool enable);
 };
 
 } // namespace Client

@@ -16,6 +16,8 @@ void View::focusCamera(const Render::Vector4&) {}
 
 void View::followObject(std::uint32_t) {}
 
+void View::followRecord(const Database::Data*) {}
+
 float View::cameraZoom() { return 0.0f; }
 
 void View::updateHoverInfo() {}

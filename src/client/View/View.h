@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace Database {
+class Data;
+} // namespace Database
+
 namespace Client {
 
 class ClientData;
@@ -48,6 +52,8 @@ public:
     virtual void focusCamera(const Render::Vector4& mapPoint);
     // Lets the camera follow the object.
     virtual void followObject(std::uint32_t objectId);
+    // Lets the camera follow the object the view made for the record; none: follows nothing.
+    virtual void followRecord(const Database::Data* record);
     // The camera's zoom fraction.
     virtual float cameraZoom();
     // Publishes the object under the cursor and the cursor's map cell to the GUI data.

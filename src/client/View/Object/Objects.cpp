@@ -170,7 +170,7 @@ void Objects::reportBuildingsInView()
     if (state == nullptr) {
         return;
     }
-    std::vector<const Database::Building*>& inView = sound->buildingsInView();
+    Atmo& atmo = sound->getAtmo();
     for (int group = 0; group < state->groupCount(); ++group) {
         m_groupObjects.clear();
         state->collectGroup(group, m_groupObjects);
@@ -181,7 +181,7 @@ void Objects::reportBuildingsInView()
                 continue;
             }
             if (const auto* building = dynamic_cast<const BuildingComponent*>(logic)) {
-                inView.push_back(building->record());
+                atmo.addBuildingInView(building->record());
             }
         }
     }

@@ -1,0 +1,193 @@
+// The UI proxies over the views of a started client: the game proxy's view kind, the sea-battle
+// follow mode and the construction placement under the cursor.
+#include "client/ClientDataDouble.h"
+#include "client/Interim/Observation.h"
+#include "client/Interim/UiProxySet.h"
+#include "client/Simulation/Simulation.h"
+#include "client/State/StateMgr.h"
+#include "client/View/View.h"
+#include "client/View/ViewMgr.h"
+#include "database/Battles/SeaBattleShip.h"
+#include "database/Towns/Town.h"
+#include "database/Traders/Trader.h"
+#include "database/World/WorldOwner.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAccess/BuildingCosts.h"
+#include "support/ClientHarness.h"
+#include "support/ClientServices.h"
+#include "support/TestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using Client::UiProxyGame;
+
+// A game view that records whom it follows and answers the ground under a pixel as scripted.
+class ScriptedView : public Client::View {
+public:
+    void init(Client::ClientData*) override {}
+    void release() override {}
+    void render() override {}
+    void followRecord(const Database::Data* record) override { followed.push_back(record); }
+    bool screenToGround(float x, float y, Render::Vector4& world) override
+    {
+        if (!ground) {
+            return false;
+        }
+        world = {x * 2.0f, 0.0f, -y * 2.0f, 1.0f};
+        return true;
+    }
+
+    std::vector<const Database::Data*> followed;
+    bool ground = true;
+};
+
+class ScriptedViewMgr : public Client::ViewMgr {
+protected:
+    Core::RefPtr<Client::View> makeMainView(std::int32_t) override
+    {
+        return Core::RefPtr<Client::View>(Core::makeRef<ScriptedView>().get());
+    }
+};
+
+// A client of the proxies: their set, views and state manager.
+class ProxyClient : public ClientTest::ClientDataDouble {
+public:
+    Client::ViewMgr* getViewMgr() override { return views; }
+    Client::Simulation* getSimulation() override { return simulation; }
+    Client::UiProxySet* getUiProxies() override { return &proxies; }
+    Client::StateMgr* getStateMgr() override { return &state; }
+
+    Client::ViewMgr* views = nullptr;
+    Client::Simulation* simulation = nullptr;
+    Client::UiProxySet proxies;
+    Client::StateMgr state;
+};
+
+// A started client's view manager with scripted game views, for the proxies of a client double.
+class ProxyViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(harness.start());
+        ASSERT_TRUE(TestSupport::eventually(
+            [&] {
+                harness.frame();
+                return views.init(harness.client.get());
+            },
+            "the view manager's start"));
+        views.setGameViews(true);
+        client.views = &views;
+        client.proxies.connect(&client);
+    }
+    void TearDown() override
+    {
+        views.setGameViews(false);
+        views.release();
+    }
+
+    ScriptedView& current() { return static_cast<ScriptedView&>(*views.currentView()); }
+
+    TestSupport::ClientServices services;
+    TestSupport::ClientHarness harness;
+    ScriptedViewMgr views;
+    ProxyClient client;
+};
+
+TEST_F(ProxyViewTest, TheCurrentViewKindTellsSeaMapTownAndSeaBattleApart)
+{
+    UiProxyGame& game = client.proxies.game();
+    EXPECT_EQ(game.currentViewKind(), UiProxyGame::kViewOther) << "no view";
+    views.enterSeaMapView();
+    EXPECT_EQ(game.currentViewKind(), 1);
+    views.enterTownView();
+    EXPECT_EQ(game.currentViewKind(), 3);
+    views.enterSeaBattleView();
+    EXPECT_EQ(game.currentViewKind(), UiProxyGame::kViewSeaBattle);
+    views.enterNoSimView();
+    EXPECT_EQ(game.currentViewKind(), UiProxyGame::kViewOther);
+}
+
+TEST_F(ProxyViewTest, TheFollowModeMakesTheCurrentViewFollowTheOwnShipOrNothing)
+{
+    Client::UiProxySeaBattle& battle = client.proxies.seaBattle();
+    battle.ownShip = Core::makeRef<Database::SeaBattleShip>();
+    views.enterSeaBattleView();
+    battle.setFollowMode(true);
+    EXPECT_TRUE(battle.followMode());
+    battle.setFollowMode(false);
+    EXPECT_EQ(current().followed, (std::vector<const Database::Data*>{battle.ownShip.get(), nullptr}));
+}
+
+TEST_F(ProxyViewTest, ThePlacementFollowsTheGroundUnderTheCursor)
+{
+    Client::UiProxyConstruction& construction = client.proxies.construction();
+    Client::UiProxyConstruction::Placement& placement = construction.placement();
+    views.enterTownView();
+    client.proxies.cursorInfo().x = 100.0f;
+    client.proxies.cursorInfo().y = 50.0f;
+
+    construction.update();
+    EXPECT_EQ(placement.x, 0.0f) << "nothing while no placement is active";
+
+    placement.active = true;
+    placement.hasBuildingType = true;
+    placement.buildingType = 3;
+    construction.setValid(true);
+    construction.update();
+    EXPECT_EQ(placement.x, 200.0f);
+    EXPECT_EQ(placement.z, -100.0f);
+    EXPECT_FALSE(construction.isValid()) << "no town observed, no player";
+
+    client.proxies.cursorInfo().x = 10.0f;
+    current().ground = false;
+    construction.setValid(true);
+    construction.update();
+    EXPECT_EQ(placement.x, 200.0f) << "past the ground the placement stays";
+    EXPECT_FALSE(construction.isValid());
+}
+
+TEST_F(ProxyViewTest, ThePlacementIsValidWhereThePlayerCanPayAndTheTownAcceptsIt)
+{
+    constexpr std::uint8_t kFarm = 3; // needs no street
+    Database::WorldOwner world = TestSupport::TestWorld().town({.market = true}).trader({.home = 0, .player = true}).build();
+    Database::Town& town = *world->towns()[0];
+    Database::Trader& player = *world->traders()[0];
+    client.simulation = harness.client->getSimulation();
+    ASSERT_NE(client.simulation->rules(), nullptr);
+    const std::int32_t cost = Shared::DbAccess::buildingCost(*client.simulation->rules(), kFarm, town);
+    ASSERT_GE(cost, 0);
+    client.state.observation().observeTown(&town);
+    client.state.observation().setLocalPlayer(&player);
+    views.enterTownView();
+
+    Client::UiProxyConstruction& construction = client.proxies.construction();
+    Client::UiProxyConstruction::Placement& placement = construction.placement();
+    placement.active = true;
+    placement.hasBuildingType = true;
+    placement.buildingType = kFarm;
+    struct Case {
+        const char* name;
+        float cursorX; // the ground point is (2 x, -2 y)
+        std::int32_t money;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"paid for, on free ground", 250.0f, cost, true},
+        {"a coin short", 250.0f, cost - 1, false},
+        {"past the town map's edge", 390.0f, cost, false},
+    };
+    for (const Case& c : cases) {
+        player.addMoney(c.money - player.money(), 0);
+        client.proxies.cursorInfo().x = c.cursorX;
+        client.proxies.cursorInfo().y = 100.0f;
+        construction.update();
+        EXPECT_EQ(construction.isValid(), c.valid) << c.name;
+    }
+    client.state.observation().clear();
+}
+
+} // namespace
