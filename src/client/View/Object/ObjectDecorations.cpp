@@ -15,6 +15,7 @@
 #include "core/MT19937.h"
 #include "core/RefPtr.h"
 #include "platform/animation/Quaternion.h"
+#include "platform/kit/Matrix4.h"
 #include "render/DeviceObjects/StateSet.h"
 #include "render/MatrixParameter.h"
 #include "render/Unit.h"
@@ -247,28 +248,35 @@ void ObjectDecorations::setIconIndex(Components::Object* object, std::uint32_t i
 
 void ObjectDecorations::updateFlatTransform(Components::Object* object)
 {
-    if (object == nullptr) {
+    Components::RenderableInterface* renderable = renderableOf(object);
+    if (renderable == nullptr) {
         return;
     }
     const char* worldName = internName(Components::RenderMeshComponent::kWorldName);
-    const anim::Transform& own = object->transform();
-    setUnitParameter(object, kFlatTransformName, [&](const Render::Unit& unit) {
-        float x = own.translation().x;
-        float z = own.translation().z;
-        anim::Vector4 axis = own.axis(0);
-        if (const auto* world = dynamic_cast<const Render::MatrixParameter*>(unit.stateSet()->find(worldName))) {
-            // The register form: the x axis's image in the first column, the translation in the
-            // fourth.
-            const kit::Matrix4& m = world->getValue();
-            x = m[3];
-            z = m[11];
-            axis = {m[0], m[4], m[8], 0.0f};
+    // The world matrix is worked out here as the renderable works out "g_World" (its node's
+    // matrix, then the object's), not read from the parameter: handlers of one position message
+    // run in no set order, so the renderable may not have written it yet.
+    const kit::Matrix4 own = object->transform().toMatrix();
+    for (std::uint32_t i = 0; i < renderable->unitCount(); ++i) {
+        Render::Unit* unit = renderable->unit(i);
+        if (unit == nullptr || unit->stateSet() == nullptr) {
+            continue;
         }
-        const float length = std::sqrt(axis.x * axis.x + axis.z * axis.z);
-        const float dx = length != 0.0f ? axis.x / length : 0.0f;
-        const float dz = length != 0.0f ? axis.z / length : 0.0f;
-        return Render::Vector4{x, z, dz, dx};
-    });
+        kit::Matrix4 world = own;
+        if (unit->stateSet()->find(worldName) != nullptr) {
+            const std::int32_t node = renderable->unitNodeIndex(i);
+            if (node >= 0 && static_cast<std::uint32_t>(node) < renderable->nodeCount()) {
+                world = kit::multiply4(renderable->nodeMatrix(static_cast<std::uint32_t>(node)), own);
+            }
+        }
+        // Row vectors: the x axis's image is the first row, the translation the fourth.
+        const float length = std::sqrt(world[0] * world[0] + world[2] * world[2]);
+        const float dx = length != 0.0f ? world[0] / length : 0.0f;
+        const float dz = length != 0.0f ? world[2] / length : 0.0f;
+        const auto parameter =
+            Core::makeRef<Render::VectorParameter>(kFlatTransformName, Render::Vector4{world[12], world[14], dz, dx});
+        unit->stateSet()->add(parameter.get());
+    }
 }
 
 void ObjectDecorations::setObjectColour(Components::Object* object, const anim::Vector4& colour, bool withPalette)
