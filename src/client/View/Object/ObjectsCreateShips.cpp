@@ -60,7 +60,8 @@ constexpr std::uint32_t kTownShipFlags =
 constexpr std::uint32_t kObstacleFlags = Objects::kVisible;
 constexpr std::uint32_t kProjectileFlags =
     Objects::kFlatList | Objects::kVisible | Objects::kEffects | Objects::kInterpolator;
-constexpr std::uint32_t kRamFlags = Objects::kFlatList | Objects::kVisible | Objects::kInterpolator | Objects::kOwnSkeleton;
+constexpr std::uint32_t kRamFlags =
+    Objects::kFlatList | Objects::kVisible | Objects::kInterpolator | Objects::kOwnSkeleton;
 constexpr std::uint32_t kSoldierFlags =
     Objects::kFlatList | Objects::kVisible | Objects::kInterpolator | Objects::kSharedSkeleton;
 static_assert(kConvoyFlags == 0x53 && kTownTrekFlags == 0x63 && kStormFlags == 0x13 && kBattleShipFlags == 0xDB &&
@@ -349,8 +350,10 @@ Components::Object* Objects::createTownProjectile(Database::TownBattle* siege, s
     }
     // The walker shot at: a soldier, or the ram for an index past the soldiers.
     const Database::TowerEntry& shot = siege->towers()[index];
-    const void* target = shot.index < siege->soldiers().size() ? static_cast<const void*>(&siege->soldiers()[shot.index])
-                                                                : static_cast<const void*>(&siege->ram());
+    const void* target = &siege->ram();
+    if (shot.index < siege->soldiers().size()) {
+        target = &siege->soldiers()[shot.index];
+    }
     const std::uint32_t targetId = serialOf(target);
     if (find(targetId) == nullptr) {
         return nullptr;

@@ -570,7 +570,8 @@ TEST_F(ShipObjectsTest, RecordsOutsideTheStaticTablesOrWithoutWhatTheirObjectNee
     const std::vector<Row> rows = {
         {"convoy without ships", [&] { return objects->createConvoy(convoy(trader(1), {})); }},
         {"convoy of an unknown type", [&] { return objects->createConvoy(convoy(trader(1), {ship(9)})); }},
-        {"convoy of no type", [&] { return objects->createConvoy(convoy(trader(1), {ship(Database::Ship::kNoType)})); }},
+        {"convoy of no type",
+         [&] { return objects->createConvoy(convoy(trader(1), {ship(Database::Ship::kNoType)})); }},
         {"no convoy", [&] { return objects->createConvoy(nullptr); }},
         {"town convoy without ships", [&] { return objects->createTownConvoy(convoy(nullptr, {}), {}); }},
         {"obstacle past the table", [&] { return objects->createObstacle(obstacle(3, true).get()); }},
