@@ -125,3 +125,161 @@ void CitizenComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
 void CitizenComponent::setPuppeteer(Components::PuppeteerInterface* puppeteer) { m_puppeteer = puppeteer; }
 
 } // namespace Client
+
+// --- Convoys, treks, storms, sea-battle objects and siege troops ---
+
+#include "client/View/Object/BattleShipComponent.h"
+#include "client/View/Object/ConvoyComponent.h"
+#include "client/View/Object/ObstacleComponent.h"
+#include "client/View/Object/ProjectileComponent.h"
+#include "client/View/Object/StormComponent.h"
+#include "client/View/Object/TownConvoyComponent.h"
+#include "client/View/Object/TownProjectileComponent.h"
+#include "client/View/Object/TownRamComponent.h"
+#include "client/View/Object/TownShipComponent.h"
+#include "client/View/Object/TownSoldierComponent.h"
+#include "client/View/Object/TownTrekComponent.h"
+#include "client/View/Object/TrekComponent.h"
+#include "components/Object.h"
+#include "components/SkeletonComponent.h"
+#include "database/Battles/Projectile.h"
+#include "database/Battles/SeaBattleObstacle.h"
+#include "database/Battles/SeaBattleShip.h"
+#include "database/Battles/TownBattle.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Fleet/Ship.h"
+#include "database/Fleet/Trek.h"
+#include "database/SeaMap/Storm.h"
+
+namespace Client {
+
+// The sea map's convoys and cart trains: their motion between the steps comes with the sea-map
+// object components.
+ConvoyComponent::ConvoyComponent(ClientData* client, Database::Convoy* convoy)
+    : LogicInterface(kClassName), m_client(client), m_convoy(convoy)
+{
+}
+ConvoyComponent::~ConvoyComponent() = default;
+void ConvoyComponent::place() {}
+void ConvoyComponent::onMessage(const Core::Message&) {}
+void ConvoyComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
+
+TrekComponent::TrekComponent(ClientData* client, Database::Trek* trek)
+    : LogicInterface(kClassName), m_client(client), m_trek(trek)
+{
+}
+TrekComponent::~TrekComponent() = default;
+void TrekComponent::place() {}
+void TrekComponent::onMessage(const Core::Message&) {}
+void TrekComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
+
+// The storm: its turning and fading come with the environment components.
+StormComponent::StormComponent(Database::Storm* storm, ClientData* client, bool fadeIn)
+    : LogicInterface(kClassName), m_storm(storm), m_client(client), m_alpha(fadeIn ? 0.0f : 1.0f)
+{
+}
+StormComponent::~StormComponent() = default;
+void StormComponent::place() {}
+void StormComponent::onMessage(const Core::Message&) {}
+void StormComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
+
+// The sea battle's ships, obstacles and cannon balls: their placing and gliding come with the
+// sea-battle components.
+BattleShipComponent::BattleShipComponent(Database::SeaBattleShip* record, ClientData* client)
+    : LogicInterface(kClassName), m_record(record), m_client(client)
+{
+}
+BattleShipComponent::~BattleShipComponent() = default;
+void BattleShipComponent::place() {}
+void BattleShipComponent::onMessage(const Core::Message&) {}
+void BattleShipComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
+
+ObstacleComponent::ObstacleComponent(Database::SeaBattleObstacle* record, ClientData* client)
+    : LogicInterface(kClassName), m_record(record), m_client(client)
+{
+}
+ObstacleComponent::~ObstacleComponent() = default;
+void ObstacleComponent::place() {}
+void ObstacleComponent::onMessage(const Core::Message&) {}
+void ObstacleComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
+
+ProjectileComponent::ProjectileComponent(Database::Projectile* record, ClientData* client)
+    : LogicInterface(kClassName), m_record(record), m_client(client)
+{
+}
+ProjectileComponent::~ProjectileComponent() = default;
+void ProjectileComponent::place() {}
+void ProjectileComponent::onMessage(const Core::Message&) {}
+void ProjectileComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
+
+// The ships of the town's harbour: sailing in and out, rigs and swell come with the town's ships.
+TownConvoyComponent::TownConvoyComponent(Database::Convoy* convoy, std::uint8_t shipType, const TownBerth& berth,
+                                         ClientData* client)
+    : LogicInterface(kClassName), m_client(client), m_convoy(convoy), m_shipType(shipType), m_berth(berth)
+{
+}
+TownConvoyComponent::~TownConvoyComponent() = default;
+void TownConvoyComponent::place() {}
+void TownConvoyComponent::onMessage(const Core::Message&) {}
+void TownConvoyComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
+
+TownShipComponent::TownShipComponent(const anim::Vector4& position, Database::Ship* ship, float heading,
+                                     ClientData* client)
+    : LogicInterface(kClassName), m_ship(ship), m_client(client), m_position(position), m_heading(heading)
+{
+}
+TownShipComponent::~TownShipComponent() = default;
+void TownShipComponent::place() {}
+void TownShipComponent::onMessage(const Core::Message&) {}
+void TownShipComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
+
+// The cart train in town: its street path and motions come with the town's cart-train
+// components.
+TownTrekComponent::TownTrekComponent(Database::Trek* trek, ClientData* client, Objects* registry)
+    : LogicInterface(kClassName), m_trek(trek), m_client(client), m_registry(registry)
+{
+}
+TownTrekComponent::~TownTrekComponent() = default;
+void TownTrekComponent::place() {}
+void TownTrekComponent::onMessage(const Core::Message&) {}
+void TownTrekComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
+void TownTrekComponent::setPuppeteer(Components::PuppeteerInterface* puppeteer) { m_puppeteer = puppeteer; }
+void TownTrekComponent::setTrailing(Components::Object* trailing) { m_trailing = trailing; }
+
+// The siege's ram, soldiers and shots: their paths, motions, sounds and hits come with the town
+// siege components.
+TownRamComponent::TownRamComponent(const anim::Vector4& position, Database::TownBattle* siege, float heading,
+                                   ClientData* client)
+    : LogicInterface(kClassName), m_siege(siege), m_client(client), m_position(position), m_heading(heading)
+{
+}
+TownRamComponent::~TownRamComponent() = default;
+void TownRamComponent::place() {}
+void TownRamComponent::onMessage(const Core::Message&) {}
+void TownRamComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
+void TownRamComponent::setPuppeteer(Components::PuppeteerInterface* puppeteer) { m_puppeteer = puppeteer; }
+
+TownSoldierComponent::TownSoldierComponent(const anim::Vector4& position, Database::TownBattle* siege,
+                                           std::uint16_t index, float heading, ClientData* client)
+    : LogicInterface(kClassName), m_siege(siege), m_index(index), m_client(client), m_position(position),
+      m_heading(heading)
+{
+}
+TownSoldierComponent::~TownSoldierComponent() = default;
+void TownSoldierComponent::place() {}
+void TownSoldierComponent::onMessage(const Core::Message&) {}
+void TownSoldierComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
+void TownSoldierComponent::setPuppeteer(Components::PuppeteerInterface* puppeteer) { m_puppeteer = puppeteer; }
+
+TownProjectileComponent::TownProjectileComponent(Database::TownBattle* siege, std::uint16_t index, ClientData* client,
+                                                 Objects* registry, std::uint32_t targetId)
+    : LogicInterface(kClassName), m_client(client), m_siege(siege), m_index(index), m_registry(registry),
+      m_targetId(targetId)
+{
+}
+TownProjectileComponent::~TownProjectileComponent() = default;
+void TownProjectileComponent::place() {}
+void TownProjectileComponent::onMessage(const Core::Message&) {}
+void TownProjectileComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
+
+} // namespace Client

@@ -24,6 +24,10 @@ public:
     void setValue(std::int16_t value) { m_value = value; }
     Dataset* record() const { return m_record.get(); }
     void setRecord(Dataset* record) { m_record = record; }
+    // The kind of obstacle (its value), the index of its model in the static data.
+    std::int16_t obstacleType() const { return m_value; }
+    // Where the battle set-up placed it; none: the obstacle is not shown.
+    Dataset* placement() const { return m_record.get(); }
     const Vector4& vector() const { return m_vector; }
     std::uint32_t lastValue() const { return m_lastValue; }
     void setVector(const Vector4& vector, std::uint32_t lastValue)

@@ -85,6 +85,8 @@ public:
     std::uint8_t byteT() const { return m_byteT; }
     void setByteT(std::uint8_t value) { m_byteT = value; }
     std::uint8_t valueByte() const { return m_valueByte; }
+    // The guns the ship carries (its value byte).
+    std::uint8_t cannonCount() const { return m_valueByte; }
     void setValueByte(std::uint8_t value) { m_valueByte = value; }
     std::uint8_t flagByte() const { return m_flagByte; }
     void setFlagByte(std::uint8_t value) { m_flagByte = value; }

@@ -41,11 +41,24 @@ class List;
 class State;
 } // namespace Visibility
 
+// The records of convoys, treks, storms, sea battles and sieges.
+namespace Database {
+class Convoy;
+class Projectile;
+class SeaBattleObstacle;
+class SeaBattleShip;
+class Ship;
+class Storm;
+class TownBattle;
+class Trek;
+} // namespace Database
+
 namespace Client {
 
 class CitizenBase;
 class ClientData;
 class RenderHelper;
+struct TownBerth;
 
 // The scene objects of one view: a container that culls them through a flat list and, when
 // asked, a grid of cells; finds and highlights the object under the mouse; keeps the view's
@@ -174,6 +187,43 @@ public:
     Components::Object* create(CitizenBase& citizen, bool fromRecord = false);
 
     // --- Creation: convoys, treks, storms, sea-battle ships, obstacles, projectiles and siege troops ---
+
+    // A convoy on the sea map: the sea-map model of its lead ship's type, its owner's class as
+    // palette value; null without a lead ship or for a ship type the static data lacks.
+    Components::Object* createConvoy(Database::Convoy* convoy);
+    // A cart train on the sea map ("TrekWm"); null when no asset can be had. An owner that is
+    // not a player gets palette value 0.
+    Components::Object* createTrek(Database::Trek* trek);
+    // A cart train in town: the draught animals ("TrekOxen") under the record's id, the cart
+    // ("Trek") under the id after it, hung at the animals' "root"; null unless both assets can
+    // be had.
+    Components::Object* createTownTrek(Database::Trek* trek);
+    // A storm on the sea map, the static data's storm model; fadeIn: it appears transparent and
+    // fades in. Null without a record.
+    Components::Object* createSeaStorm(Database::Storm* storm, bool fadeIn);
+    // A ship of the sea battle, the battle model of its type. With an owner of its convoy it
+    // carries its guns ("cannon0", as many as the ship has) and, for a player, flags.
+    Components::Object* createBattleShip(Database::SeaBattleShip* record);
+    // Null without a placement or for an obstacle type the static data lacks.
+    Components::Object* createObstacle(Database::SeaBattleObstacle* record);
+    // A cannon ball; null for an ammunition kind the static data lacks.
+    Components::Object* createProjectile(Database::Projectile* record);
+    // A convoy's lead ship at its berth in the town; guns and flags as for a battle ship. Null
+    // without a lead ship.
+    Components::Object* createTownConvoy(Database::Convoy* convoy, const TownBerth& berth);
+    // A single ship lying in the town; guns and flags of its owner as for a battle ship.
+    // position: map coordinates; heading: radians.
+    Components::Object* createTownShip(Database::Ship* ship, const anim::Vector4& position, float heading);
+    // The siege's battering ram ("Ram") under the id of the siege's ram.
+    Components::Object* createTownRam(Database::TownBattle* siege, const anim::Vector4& position, float heading);
+    // A soldier of the siege ("Soldier") under the id of its entry; null for an index past the
+    // soldiers.
+    Components::Object* createTownSoldier(Database::TownBattle* siege, std::uint16_t index,
+                                          const anim::Vector4& position, float heading);
+    // A tower's shot ("Projectile%d" of the tower's ammunition kind, "invalid" past the list)
+    // under the id of the shot's entry; null for an index past the towers or shots, or when the
+    // walker shot at has no object here.
+    Components::Object* createTownProjectile(Database::TownBattle* siege, std::uint16_t index);
 
     // --- Creation: static line objects, seagulls, ground fog, decorations, walls and gate previews ---
 
