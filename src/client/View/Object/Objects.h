@@ -1,9 +1,11 @@
 #pragma once
+#include "client/View/Object/ObjectDecorations.h"
 #include "client/View/Object/StaticLineRenderer.h"
 #include "components/Container.h"
 #include "core/MT19937.h"
 #include "core/Messaging/MessageQueue.h"
 #include "core/RefPtr.h"
+#include "platform/kit/Rand15.h"
 #include "render/Visibility/Geometry.h"
 
 #include <array>
@@ -12,9 +14,14 @@
 #include <unordered_map>
 #include <vector>
 
-namespace Components {
-class Object;
+namespace anim {
+class Transform;
 }
+
+namespace Components {
+class Asset;
+class Object;
+} // namespace Components
 
 namespace Render {
 class Batch;
@@ -38,8 +45,10 @@ class RenderHelper;
 // asked, a grid of cells; finds and highlights the object under the mouse; keeps the view's
 // static lines equal to the polylines of its line objects; and hands the visible render units
 // to the view's render helper, grid cells with cached batches and less detail far away.
+// Every object is made by one builder, createFromAsset, which equips it with the components its
+// asset and creation flags call for; the creation operations of the record kinds sit around it.
 // Main thread only.
-class Objects : public Components::Container {
+class Objects : public Components::Container, public ObjectDecorations {
 public:
     // The message-central key of the registry's own message number.
     static constexpr std::uint32_t kMessageNumberKey = 9;
@@ -95,16 +104,38 @@ public:
     // reused; "address + 1" is the serial + 1.
     std::uint32_t serialOf(const void* address);
     // The current attachment id; the next one is 2 further.
-    std::uint32_t takeAttachmentId();
+    std::uint32_t takeAttachmentId() override;
 
     // --- Creation: the builder, objects of town records and record-less objects ---
+
+    // Creation flags: each set bit asks the builder for a component.
+    static constexpr std::uint32_t kFlatList = 0x1;        // culled by the flat list even with a grid
+    static constexpr std::uint32_t kVisible = 0x2;         // culling entry
+    static constexpr std::uint32_t kSound = 0x4;           // sounds of the asset's first sound group
+    static constexpr std::uint32_t kEffects = 0x8;         // effect component, registered
+    static constexpr std::uint32_t kInterpolator = 0x10;   // smooth movement
+    static constexpr std::uint32_t kSharedSkeleton = 0x20; // shared skeleton of the first motion manager
+    static constexpr std::uint32_t kColour = 0x40;         // selection colour
+    static constexpr std::uint32_t kNoLocators = 0x80;     // the caller builds the locator set itself
+    static constexpr std::uint32_t kOwnSkeleton = 0x100;   // a skeleton of its own
+    static constexpr std::uint32_t kSecondSharedSkeleton = 0x200; // shared, of the second motion manager
+
+    // The object of the id with the components the asset (may be null) and the flags call for,
+    // the logic component stored and placed, completed (6921 dispatched at once) and announced;
+    // null when the container makes none. box: null or eight floats, minimum then maximum (x, y,
+    // z, w) of a box-shaped culling entry. Components that cannot be made are left out.
+    Components::Object* createFromAsset(std::uint32_t id, Components::Asset* asset, LogicInterface* logic,
+                                        std::uint32_t flags, const float* box) override;
+    // A component-only object of the asset with the transform.
+    Components::Object* createChild(std::uint32_t flags, Components::Asset* asset, const anim::Transform& transform,
+                                    std::uint32_t id);
 
     // --- Creation: convoys, treks, storms, sea-battle ships, obstacles, projectiles and siege troops ---
 
     // --- Creation: static line objects, seagulls, ground fog, decorations, walls and gate previews ---
 
     Components::Object* hovered() const { return m_hovered.get(); }
-    ClientData* client() const { return m_client; }
+    ClientData* client() const override { return m_client; }
     bool usesGrid() const { return m_useGrid; }
     std::uint32_t messageNumber() const { return m_messageNumber; }
     Visibility::List* list() const { return m_list.get(); }
@@ -112,7 +143,10 @@ public:
     Visibility::State* listState() const { return m_listState.get(); }
     Visibility::State* gridState() const { return m_gridState.get(); }
     StaticLineRenderer* lineRenderer() const { return m_lineRenderer.get(); }
-    Core::MT19937& random() { return m_random; }
+    Core::MT19937& random() override { return m_random; }
+    // The generator of the skeletons' starting times; a test may hand its own (not counted).
+    kit::Rand15& motionRandom() { return *m_motionRandom; }
+    void setMotionRandom(kit::Rand15* random) { m_motionRandom = random != nullptr ? random : &m_ownMotionRandom; }
     const char* cannonLocatorName() const { return m_cannonLocatorName; }
     std::size_t pendingBatchCount() const { return m_pendingBatches.size(); }
     const Visibility::Aabb& gridBox() const { return m_gridBox; }
@@ -120,6 +154,7 @@ public:
     float detailDistance() const;
 
 protected:
+    Components::Container* decorationContainer() override { return this; }
     virtual Core::RefPtr<StaticLineRenderer> makeLineRenderer(Render::Device* device, ClientData* client,
                                                               std::span<Render::Unit* const> lineUnits);
 
@@ -160,6 +195,8 @@ private:
     Visibility::Aabb m_gridBox{};
     std::unordered_map<const Core::ReferencedObject*, std::size_t> m_cellIndex;
     Core::MT19937 m_random{kRandomSeed};
+    kit::Rand15 m_ownMotionRandom;
+    kit::Rand15* m_motionRandom = &m_ownMotionRandom;
     const char* m_cannonLocatorName = nullptr;
 
     std::unordered_map<const void*, std::uint32_t> m_serials;
