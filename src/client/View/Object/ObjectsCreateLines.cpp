@@ -239,7 +239,8 @@ Components::Object* Objects::createIceFloe(Database::DecoObject* record, float h
     const auto row = [&rows](std::size_t i) { return anim::Vector4{rows[i][0], rows[i][1], rows[i][2], rows[i][3]}; };
     anim::Vector4 position = row(3);
     ViewMgr* views = m_client != nullptr ? m_client->getViewMgr() : nullptr;
-    if (Render::Vector4 ground; views != nullptr && views->mapToWorld({position.x, position.y, position.z, position.w}, ground)) {
+    Render::Vector4 ground;
+    if (views != nullptr && views->mapToWorld({position.x, position.y, position.z, position.w}, ground)) {
         position = {ground.x, ground.y, ground.z, ground.w};
     }
     position.y += heightOffset;
