@@ -333,11 +333,14 @@ TEST_F(ObjectsCreateLinesTest, GroundFogCountsItsOwnIdsStandsUnturnedAndTakesThe
 
 TEST_F(ObjectsCreateLinesTest, DecorationsTakeTheVariantOfTheirKindInTheirTownsRegion)
 {
-    for (const char* name : {"deco0_r0", "deco1_r0", "deco3_r0", "deco1_r3", "deco3_r3", "gate0_r3", "gate2_r3"}) {
+    for (const char* name : {"deco0_r0", "deco1_r0", "deco3_r0", "deco1_r3", "deco3_r3", "invalid"}) {
         addAsset(name);
     }
     auto town = Core::makeRef<Database::Town>();
     town->region = 3;
+    // A joined game's town may carry any region byte.
+    auto foreign = Core::makeRef<Database::Town>();
+    foreign->region = 200;
     auto shown = Core::makeRef<Database::Town>();
     shown->region = 0;
 
@@ -353,6 +356,7 @@ TEST_F(ObjectsCreateLinesTest, DecorationsTakeTheVariantOfTheirKindInTheirTownsR
         {"beyond the variants: the last", town.get(), false, 9, "deco3_r3"},
         {"no town: the shown town's region", nullptr, true, 1, "deco1_r0"},
         {"no town shown either: region 0", nullptr, false, 0, "deco0_r0"},
+        {"a region beyond the table: the fallback", foreign.get(), false, 1, "invalid"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.what);
