@@ -1,19 +1,24 @@
 // Calls into the client's views that are not built yet. Each body does no work and names the
 // view it stands for; the code that builds the real thing replaces it here.
 #include "client/View/Object/BirdComponent.h"
+#include "client/View/Object/BuildingAnimationComponent.h"
 #include "client/View/Object/BuildingComponent.h"
+#include "client/View/Object/CitizenBase.h"
+#include "client/View/Object/CitizenComponent.h"
 #include "client/View/Object/GatePreviewComponent.h"
 #include "client/View/Object/GroundFog.h"
 #include "client/View/Object/IceFloe.h"
 #include "client/View/Object/StaticLineComponent.h"
+#include "client/View/Object/StaticLineRenderer.h"
 #include "client/View/Object/StaticRouteComponent.h"
 #include "client/View/Object/TownDecoComponent.h"
+#include "client/View/Object/TownViewEffectComponent.h"
 #include "client/View/Object/WallComponent.h"
-#include "client/View/Object/StaticLineRenderer.h"
 #include "client/View/ObjectView.h"
 #include "client/View/SeaBattleView.h"
 #include "client/View/SeaMapView.h"
 #include "client/View/TownView.h"
+#include "components/SkeletonComponent.h"
 
 namespace Client {
 
@@ -154,5 +159,44 @@ GatePreviewComponent::~GatePreviewComponent() = default;
 void GatePreviewComponent::place() {}
 void GatePreviewComponent::onMessage(const Core::Message&) {}
 void GatePreviewComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
+
+} // namespace Client
+
+namespace Client {
+
+// Town creation: the effects of the town view, the building animations and the citizens' bodies
+// keep what they are made with; their timing, removal and walking come with the town objects and
+// the citizens.
+TownViewEffectComponent::TownViewEffectComponent(ClientData* client, const Database::CollisionBox& placement,
+                                                 float lifetime, std::uint32_t relatedId)
+    : LogicInterface("TownViewEffectComponent"), m_client(client), m_placement(placement), m_lifetime(lifetime),
+      m_relatedId(relatedId)
+{
+}
+TownViewEffectComponent::~TownViewEffectComponent() = default;
+void TownViewEffectComponent::place() {}
+void TownViewEffectComponent::onMessage(const Core::Message&) {}
+void TownViewEffectComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
+
+BuildingAnimationComponent::BuildingAnimationComponent(ClientData* client, const Database::CollisionBox& placement,
+                                                       std::int32_t repeats, std::uint32_t relatedId)
+    : LogicInterface("BuildingAnimationComponent"), m_client(client), m_placement(placement), m_repeats(repeats),
+      m_relatedId(relatedId)
+{
+}
+BuildingAnimationComponent::~BuildingAnimationComponent() = default;
+void BuildingAnimationComponent::place() {}
+void BuildingAnimationComponent::onMessage(const Core::Message&) {}
+void BuildingAnimationComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
+
+CitizenComponent::CitizenComponent(CitizenBase* walker, ClientData* client, float scale, std::uint16_t palette)
+    : LogicInterface("CitizenComponent"), m_walker(walker), m_client(client), m_scale(scale), m_palette(palette)
+{
+}
+CitizenComponent::~CitizenComponent() = default;
+void CitizenComponent::place() {}
+void CitizenComponent::onMessage(const Core::Message&) {}
+void CitizenComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
+void CitizenComponent::setPuppeteer(Components::PuppeteerInterface* puppeteer) { m_puppeteer = puppeteer; }
 
 } // namespace Client

@@ -105,6 +105,9 @@ public:
     std::uint8_t type = kNoType;
     std::uint32_t valueA = 0; // the low two bits are set when the construction finishes
 
+    // Non-zero once the construction has finished.
+    std::uint8_t completion() const { return static_cast<std::uint8_t>(valueA & 0x3u); }
+
 private:
     friend struct SyncBody<Building>;
 

@@ -24,6 +24,8 @@ class Object;
 } // namespace Components
 
 namespace Database {
+class Building;
+class CollisionBox;
 class Convoy;
 class DecoObject;
 class RoadSpline;
@@ -48,6 +50,7 @@ class State;
 
 namespace Client {
 
+class CitizenBase;
 class ClientData;
 class RenderHelper;
 struct WallPiece;
@@ -140,6 +143,43 @@ public:
     // A component-only object of the asset with the transform.
     Components::Object* createChild(std::uint32_t flags, Components::Asset* asset, const anim::Transform& transform,
                                     std::uint32_t id);
+
+    // The construction-site object's fixed id.
+    static constexpr std::uint32_t kConstructionSiteId = 0;
+    // Seconds a destruction or placement effect lasts; a construction effect lasts while its
+    // building's object does.
+    static constexpr float kShortEffectSeconds = 3.0f;
+    // The source position of the fatal report of an unknown citizen kind.
+    static constexpr const char* kCitizenReportSource = "View\\Object\\Objects";
+    static constexpr int kCitizenReportLine = 1524;
+
+    // The building's object: the asset of its type, region and level, or its construction site
+    // while it is being built; its critters and flags; its smoke off. Null without a building.
+    Components::Object* createBuilding(Database::Building* building);
+    // The building cursor of the type in the region; null when the asset lookup gives nothing.
+    Components::Object* createCursor(std::int32_t buildingType, std::uint32_t region);
+    // The one construction-site object (id 0) on the building's plot; an earlier one leaves.
+    Components::Object* createConstructionSite(const Database::Building& building);
+    // The effects of the building's size class on its plot: construction (while the building's
+    // object lives), destruction and placement (a few seconds).
+    Components::Object* createConstructionEffect(const Database::Building& building);
+    Components::Object* createDestructionEffect(const Database::Building& building);
+    Components::Object* createPlacementEffect(const Database::Building& building);
+    // A short-lived effect object of the named asset, emitting; relatedId: the object whose
+    // removal ends it (0xFFFFFFFF for none). Null when the asset lookup gives nothing.
+    Components::Object* createTownViewEffect(const char* assetName, const Database::CollisionBox& placement,
+                                             float seconds, std::uint32_t relatedId);
+    // A town animation under the given id. A missing asset tells 7177 for the id (to the
+    // client's queue and this registry's) and gives null; an unknown animation asks for the
+    // object's removal (8457 on the client's queue).
+    Components::Object* createBuildingAnimation(std::uint32_t id, const char* assetName, const char* animationName,
+                                                const Database::CollisionBox& placement, std::int32_t repeats,
+                                                std::uint32_t relatedId, std::uint16_t paletteValue);
+    // The body of a town-life walker, its speed set from its kind's configuration entry. A kind
+    // outside 0 to 8 is a fatal report, or, for a walker that came from outside (fromRecord),
+    // refused with null.
+    using Components::Container::create;
+    Components::Object* create(CitizenBase* citizen, bool fromRecord = false);
 
     // --- Creation: convoys, treks, storms, sea-battle ships, obstacles, projectiles and siege troops ---
 

@@ -1,0 +1,45 @@
+#pragma once
+#include "client/View/Object/LogicInterface.h"
+#include "core/RefPtr.h"
+
+#include <cstdint>
+
+namespace Components {
+class PuppeteerInterface;
+}
+
+namespace Client {
+
+class CitizenBase;
+class ClientData;
+
+// The visible body of a town-life walker: follows the walker's position and heading and plays
+// its walking or standing motion.
+class CitizenComponent : public LogicInterface {
+public:
+    // scale: the walker's size factor; palette: its colour palette value.
+    CitizenComponent(CitizenBase* walker, ClientData* client, float scale, std::uint16_t palette);
+    ~CitizenComponent() override;
+
+    std::int32_t logicType() const override { return kCitizen; }
+    void place() override;
+    void onMessage(const Core::Message& message) override;
+    void getSubscriptions(std::vector<std::uint32_t>& ids) override;
+
+    // The owner's motion player, given by the creator.
+    void setPuppeteer(Components::PuppeteerInterface* puppeteer);
+
+    CitizenBase* walker() const { return m_walker.get(); }
+    float scale() const { return m_scale; }
+    std::uint16_t palette() const { return m_palette; }
+    Components::PuppeteerInterface* puppeteer() const { return m_puppeteer.get(); }
+
+private:
+    Core::RefPtr<CitizenBase> m_walker;
+    Core::RefPtr<Components::PuppeteerInterface> m_puppeteer;
+    ClientData* m_client;
+    float m_scale;
+    std::uint16_t m_palette;
+};
+
+} // namespace Client
