@@ -179,7 +179,7 @@ public:
     // outside 0 to 8 is a fatal report, or, for a walker that came from outside (fromRecord),
     // refused with null.
     using Components::Container::create;
-    Components::Object* create(CitizenBase* citizen, bool fromRecord = false);
+    Components::Object* create(CitizenBase& citizen, bool fromRecord = false);
 
     // --- Creation: convoys, treks, storms, sea-battle ships, obstacles, projectiles and siege troops ---
 

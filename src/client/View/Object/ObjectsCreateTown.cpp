@@ -474,12 +474,9 @@ Components::Object* Objects::createBuildingAnimation(std::uint32_t id, const cha
     return object;
 }
 
-Components::Object* Objects::create(CitizenBase* citizen, bool fromRecord)
+Components::Object* Objects::create(CitizenBase& citizen, bool fromRecord)
 {
-    if (citizen == nullptr) {
-        return nullptr;
-    }
-    const std::int32_t kind = citizen->kind;
+    const std::int32_t kind = citizen.kind;
     if (kind < CitizenBase::kRich || kind >= CitizenBase::kFinished) {
         if (fromRecord) {
             return nullptr;
@@ -509,7 +506,7 @@ Components::Object* Objects::create(CitizenBase* citizen, bool fromRecord)
         if (list->empty()) {
             entry = &data.rat;
         } else {
-            entry = citizen->variant < list->size() ? &(*list)[citizen->variant] : &list->front();
+            entry = citizen.variant < list->size() ? &(*list)[citizen.variant] : &list->front();
         }
     }
 
@@ -518,14 +515,14 @@ Components::Object* Objects::create(CitizenBase* citizen, bool fromRecord)
                      (1.0 / 4294967296.0);
     const double spread = entry->delta;
     const float factor = static_cast<float>(spread == 0.0 ? 0.9 + 0.2 * u : 1.0 - spread + 2.0 * spread * u);
-    citizen->speed = factor * entry->speed * CitizenBase::speedFactor();
+    citizen.speed = factor * entry->speed * CitizenBase::speedFactor();
 
     const bool animal = kind >= CitizenBase::kRat;
     const Core::RefPtr<Components::Asset> asset = lookUpAsset(m_client, entry->asset.c_str());
-    const auto logic = Core::makeRef<CitizenComponent>(citizen, m_client, factor,
+    const auto logic = Core::makeRef<CitizenComponent>(&citizen, m_client, factor,
                                                        static_cast<std::uint16_t>(entry->offset));
     Components::Object* object =
-        createFromAsset(serialOf(citizen), asset.get(), logic.get(), animal ? kAnimalFlags : kCitizenFlags, nullptr);
+        createFromAsset(serialOf(&citizen), asset.get(), logic.get(), animal ? kAnimalFlags : kCitizenFlags, nullptr);
     if (object == nullptr) {
         return nullptr;
     }

@@ -509,7 +509,7 @@ TEST_F(CitizenCreationTest, TheKindAndVariantChooseTheConfigurationEntry)
     for (const Case& each : cases) {
         SCOPED_TRACE(each.what);
         Client::CitizenBase* citizen = walker(each.kind, each.variant);
-        Object* object = objects->create(citizen);
+        Object* object = objects->create(*citizen);
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(object->id(), objects->serialOf(citizen));
         EXPECT_EQ(assets->asked.back(), each.asset);
@@ -543,7 +543,7 @@ TEST_F(CitizenCreationTest, TheSpeedFactorSpreadsAroundOneByTheEntrysDelta)
         float highest = 0.0f;
         for (int i = 0; i < 200; ++i) {
             Client::CitizenBase* citizen = walker(each.kind);
-            Object* object = objects->create(citizen);
+            Object* object = objects->create(*citizen);
             ASSERT_NE(object, nullptr);
             const float factor = bodyOf(object)->scale();
             ASSERT_GE(factor, each.low);
@@ -562,7 +562,7 @@ TEST_F(CitizenCreationTest, AKindFromOutsideOutOfRangeIsRefused)
 {
     for (const std::int32_t kind : {9, 12, -1}) {
         SCOPED_TRACE(kind);
-        EXPECT_EQ(objects->create(walker(kind), true), nullptr);
+        EXPECT_EQ(objects->create(*walker(kind), true), nullptr);
     }
     EXPECT_EQ(objects->size(), 0u);
 }
@@ -572,8 +572,8 @@ using CitizenCreationDeathTest = CitizenCreationTest;
 TEST_F(CitizenCreationDeathTest, AnUnknownKindOfTheProgramsOwnIsFatal)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(objects->create(walker(9)), "Unknown citizen type!");
-    EXPECT_DEATH(objects->create(walker(-3)), "View.Object.Objects.1524. : Error in 'Client::Objects::create'");
+    EXPECT_DEATH(objects->create(*walker(9)), "Unknown citizen type!");
+    EXPECT_DEATH(objects->create(*walker(-3)), "View.Object.Objects.1524. : Error in 'Client::Objects::create'");
 }
 
 } // namespace
