@@ -210,8 +210,9 @@ Components::Object* Objects::createFromAsset(std::uint32_t id, Components::Asset
                     Core::makeRef<Components::VisibleMeshComponent>(structure, pickData.get()).get());
             } else {
                 const Visibility::Aabb local =
-                    box != nullptr ? Visibility::Aabb{{box[0], box[1], box[2], box[3]}, {box[4], box[5], box[6], box[7]}}
-                                   : kDefaultBox;
+                    box != nullptr
+                        ? Visibility::Aabb{{box[0], box[1], box[2], box[3]}, {box[4], box[5], box[6], box[7]}}
+                        : kDefaultBox;
                 visible = Core::RefPtr<Components::VisibleInterface>(
                     Core::makeRef<Components::VisibleAabbComponent>(structure, local).get());
             }
@@ -371,7 +372,7 @@ Components::Object* Objects::createConstructionSite(const Database::Building& bu
     destroyById(kConstructionSiteId);
     const Shared::DataMgr* data = rulesOf(m_client);
     const Core::RefPtr<Components::Asset> asset =
-        data != nullptr ? lookUpAsset(m_client, data->buildings.siteAsset[kChurchSite].c_str()) : Core::RefPtr<Components::Asset>{};
+        lookUpAsset(m_client, data != nullptr ? data->buildings.siteAsset[kChurchSite].c_str() : nullptr);
     Components::Object* object =
         createFromAsset(kConstructionSiteId, asset.get(), nullptr, kConstructionSiteFlags, nullptr);
     if (object == nullptr) {

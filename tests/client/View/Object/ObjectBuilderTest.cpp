@@ -144,7 +144,8 @@ protected:
                 Serialization::BinaryOutArchive out(stream);
                 Serialization::TypeLibrary::instance()->saveConstruct(out, triangle.get());
             }
-            const std::uint32_t file = addFile(std::string(name) + ".pick", std::vector<char>(bytes.begin(), bytes.end()));
+            const std::uint32_t file =
+                addFile(std::string(name) + ".pick", std::vector<char>(bytes.begin(), bytes.end()));
             picking.pickResource = Components::MeshDataManager::instance()->getResource(file);
             EXPECT_TRUE(picking.pickResource && picking.pickResource->requestLoad());
             EXPECT_TRUE(tickUntil([&] { return picking.pickResource->isLoaded(); }));
