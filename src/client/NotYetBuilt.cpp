@@ -1,12 +1,19 @@
 // Calls into the client's views that are not built yet. Each body does no work and names the
 // view it stands for; the code that builds the real thing replaces it here.
+#include "client/View/Object/BirdComponent.h"
 #include "client/View/Object/BuildingAnimationComponent.h"
 #include "client/View/Object/BuildingComponent.h"
 #include "client/View/Object/CitizenBase.h"
 #include "client/View/Object/CitizenComponent.h"
+#include "client/View/Object/GatePreviewComponent.h"
+#include "client/View/Object/GroundFog.h"
+#include "client/View/Object/IceFloe.h"
 #include "client/View/Object/StaticLineComponent.h"
 #include "client/View/Object/StaticLineRenderer.h"
+#include "client/View/Object/StaticRouteComponent.h"
+#include "client/View/Object/TownDecoComponent.h"
 #include "client/View/Object/TownViewEffectComponent.h"
+#include "client/View/Object/WallComponent.h"
 #include "client/View/ObjectView.h"
 #include "client/View/SeaBattleView.h"
 #include "client/View/SeaMapView.h"
@@ -84,6 +91,76 @@ BuildingComponent::~BuildingComponent() = default;
 void BuildingComponent::place() {}
 void BuildingComponent::onMessage(const Core::Message&) {}
 void BuildingComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
+
+} // namespace Client
+
+namespace Client {
+
+// Line objects, seagulls, ground fog, decorations, ice floes, wall pieces and gate previews:
+// their polylines come with the static lines, their behaviour with the environment components,
+// the town's decoration and wall components and the siege's gate preview.
+StaticLineComponent::StaticLineComponent(std::span<const Database::Vector2>, float, std::uint32_t ownerValue)
+    : StaticLineComponent(ownerValue)
+{
+    m_row = 0;
+}
+StaticLineComponent::StaticLineComponent(const Database::Route*, std::uint32_t, std::uint32_t ownerValue,
+                                         ClientData*)
+    : StaticLineComponent(ownerValue)
+{
+    m_row = 0;
+}
+Visibility::Aabb StaticLineComponent::bounds() const { return {}; }
+
+StaticRouteComponent::StaticRouteComponent(std::uint32_t ownerValue, Database::Convoy*, ClientData*)
+    : StaticLineComponent(ownerValue)
+{
+}
+StaticRouteComponent::StaticRouteComponent(std::uint32_t ownerValue, Database::Trek*, ClientData*)
+    : StaticLineComponent(ownerValue)
+{
+}
+StaticRouteComponent::~StaticRouteComponent() = default;
+
+BirdComponent::BirdComponent(const anim::Vector4&, ClientData*) : LogicInterface("BirdComponent") {}
+BirdComponent::~BirdComponent() = default;
+void BirdComponent::place() {}
+void BirdComponent::onMessage(const Core::Message&) {}
+void BirdComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
+
+GroundFog::GroundFog(const anim::Vector4&, ClientData*, float) : AnimatedInterface("GroundFog") {}
+GroundFog::~GroundFog() = default;
+void GroundFog::onMessage(const Core::Message&) {}
+void GroundFog::getSubscriptions(std::vector<std::uint32_t>&) {}
+
+IceFloe::IceFloe(const anim::Transform&, ClientData*) : AnimatedInterface("IceFloe") {}
+IceFloe::~IceFloe() = default;
+void IceFloe::onMessage(const Core::Message&) {}
+void IceFloe::getSubscriptions(std::vector<std::uint32_t>&) {}
+
+TownDecoComponent::TownDecoComponent(Database::DecoObject* record, ClientData*)
+    : LogicInterface("TownDecoComponent"), m_record(record)
+{
+}
+TownDecoComponent::~TownDecoComponent() = default;
+void TownDecoComponent::place() {}
+void TownDecoComponent::onMessage(const Core::Message&) {}
+void TownDecoComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
+
+WallComponent::WallComponent(const WallPiece& piece, ClientData*) : LogicInterface("WallComponent"), m_piece(piece) {}
+WallComponent::~WallComponent() = default;
+void WallComponent::place() {}
+void WallComponent::onMessage(const Core::Message&) {}
+void WallComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
+
+GatePreviewComponent::GatePreviewComponent(std::uint8_t gate, ClientData*)
+    : LogicInterface("GatePreviewComponent"), m_gate(gate)
+{
+}
+GatePreviewComponent::~GatePreviewComponent() = default;
+void GatePreviewComponent::place() {}
+void GatePreviewComponent::onMessage(const Core::Message&) {}
+void GatePreviewComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
 
 } // namespace Client
 

@@ -26,6 +26,19 @@ class Object;
 namespace Database {
 class Building;
 class CollisionBox;
+class Convoy;
+class DecoObject;
+class Projectile;
+class RoadSpline;
+class Route;
+class SeaBattleObstacle;
+class SeaBattleShip;
+class Ship;
+class Storm;
+class TownBattle;
+class TownMap;
+class Trek;
+struct Vector2;
 } // namespace Database
 
 namespace Render {
@@ -41,24 +54,13 @@ class List;
 class State;
 } // namespace Visibility
 
-// The records of convoys, treks, storms, sea battles and sieges.
-namespace Database {
-class Convoy;
-class Projectile;
-class SeaBattleObstacle;
-class SeaBattleShip;
-class Ship;
-class Storm;
-class TownBattle;
-class Trek;
-} // namespace Database
-
 namespace Client {
 
 class CitizenBase;
 class ClientData;
 class RenderHelper;
 struct TownBerth;
+struct WallPiece;
 
 // The scene objects of one view: a container that culls them through a flat list and, when
 // asked, a grid of cells; finds and highlights the object under the mouse; keeps the view's
@@ -226,6 +228,43 @@ public:
     Components::Object* createTownProjectile(Database::TownBattle* siege, std::uint16_t index);
 
     // --- Creation: static line objects, seagulls, ground fog, decorations, walls and gate previews ---
+
+    // Seagulls and ground fog count their ids from these, one per object, for the whole process.
+    static constexpr std::uint32_t kFirstSeagullId = 0x21081975u;
+    static constexpr std::uint32_t kFirstGroundFogId = 0x31081975u;
+    // The one street line the town view shows while a street is being planned.
+    static constexpr std::uint32_t kTownLineId = 12345;
+    // The half-width of town roads and streets drawn as lines.
+    static constexpr float kStreetHalfWidth = 4.0f;
+    // Seconds a patch of ground fog takes to fade in.
+    static constexpr float kGroundFogFadeTime = 5.0f;
+
+    // Line objects, each with no asset and the box of its line component. Null when there is no
+    // line to make: no spline or no points, no segment of that index, no convoy or trek route,
+    // no land route.
+    Components::Object* createRoadLine(const Database::RoadSpline* spline);
+    Components::Object* createPointLine(std::span<const Database::Vector2> points, std::uint32_t id);
+    Components::Object* createSegmentLine(const Database::TownMap& streets, std::uint32_t segment);
+    // Removes the line of the segment; false for an index beyond the segments or a segment
+    // without a line.
+    bool removeSegmentLine(const Database::TownMap& streets, std::uint32_t segment);
+    Components::Object* createConvoyRouteLine(Database::Convoy* convoy);
+    Components::Object* createTrekRouteLine(Database::Trek* trek);
+    // The line of a land route of the static data (its index in the land-route list).
+    Components::Object* createSeaLine(const Database::Route* landRoute, std::uint32_t index);
+    Components::Object* createTownLine(std::span<const Database::Vector2> polyline);
+
+    // A seagull of the flock starting at the position, in a colour variant of its own.
+    Components::Object* createSeagull(const anim::Vector4& position);
+    // A patch of ground fog at the position, tinted with the colour; it fades in by itself.
+    Components::Object* createGroundFog(const anim::Vector4& position, const anim::Vector4& colour);
+    // A decoration of the town: the decorations' asset of its kind in its town's region.
+    Components::Object* createTownDeco(Database::DecoObject* record);
+    // A decoration floating on the water: at ground level raised by the offset, rocking.
+    Components::Object* createIceFloe(Database::DecoObject* record, float heightOffset);
+    Components::Object* createWall(const WallPiece& piece, const char* assetName);
+    // The gate of the number (0 to 4) in the region's style, shown while a wall is planned.
+    Components::Object* createGatePreview(std::uint32_t region, std::uint8_t gate);
 
     Components::Object* hovered() const { return m_hovered.get(); }
     ClientData* client() const override { return m_client; }

@@ -1,0 +1,41 @@
+#pragma once
+#include "client/View/Object/LogicInterface.h"
+#include "core/RefPtr.h"
+#include "database/Towns/Town.h"
+#include "platform/kit/Matrix4.h"
+#include "render/VectorParameter.h"
+
+namespace Client {
+
+class ClientData;
+
+// One piece of a town wall: which wall and where along it, the transforms of its two ends and
+// an optional parameter for every render unit (the preview's colour).
+struct WallPiece {
+    Core::RefPtr<Database::Town> town;
+    std::uint8_t section = 0;
+    std::uint16_t index = 0;
+    kit::Matrix4 firstEnd{};
+    kit::Matrix4 secondEnd{};
+    Core::RefPtr<Render::VectorParameter> parameter;
+    std::uint32_t tag = 0;
+};
+
+// The logic of a wall piece: bends its mesh to span from its first end to its second.
+class WallComponent : public LogicInterface {
+public:
+    WallComponent(const WallPiece& piece, ClientData* client);
+    ~WallComponent() override;
+
+    std::int32_t logicType() const override { return kWall; }
+    void place() override;
+    void onMessage(const Core::Message& message) override;
+    void getSubscriptions(std::vector<std::uint32_t>& ids) override;
+
+    const WallPiece& piece() const { return m_piece; }
+
+private:
+    WallPiece m_piece;
+};
+
+} // namespace Client
