@@ -6,6 +6,7 @@
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
 #include "client/View/Object/ObjectDecorations.h"
+#include "client/View/Object/ObjectLookups.h"
 #include "client/View/View.h"
 #include "client/View/ViewMgr.h"
 #include "components/Asset/Asset.h"
@@ -25,25 +26,14 @@ namespace Client {
 
 namespace {
 
+using ObjectLookup::componentOf;
+using ObjectLookup::currentRegion;
+
 using Components::internName;
 
 constexpr Render::Vector4 kNeutral{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr Render::Vector4 kValid{0.0f, 1.0f, 0.0f, 1.0f};
 constexpr Render::Vector4 kInvalid{1.0f, 0.0f, 0.0f, 1.0f};
-
-template <class T>
-T* componentOf(const Components::Object* object, const char* interfaceName)
-{
-    return object != nullptr ? dynamic_cast<T*>(object->findInterface(internName(interfaceName))) : nullptr;
-}
-
-// The region byte of the town the client shows; 0 without one.
-std::uint32_t currentRegion(ClientData* client)
-{
-    StateMgr* state = client != nullptr ? client->getStateMgr() : nullptr;
-    const Database::Town* town = state != nullptr ? state->observation().town() : nullptr;
-    return town != nullptr ? town->region : 0u;
-}
 
 } // namespace
 

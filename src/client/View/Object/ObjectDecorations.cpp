@@ -3,6 +3,7 @@
 #include "client/ClientConfig.h"
 #include "client/ClientData.h"
 #include "client/View/Object/ColorInterface.h"
+#include "client/View/Object/ObjectLookups.h"
 #include "components/Asset/Asset.h"
 #include "components/Asset/AssetDatabase.h"
 #include "components/Attachments.h"
@@ -29,13 +30,10 @@ namespace Client {
 
 namespace {
 
-using Components::internName;
+using ObjectLookup::componentOf;
+using ObjectLookup::lookUpAsset;
 
-template <class T>
-T* componentOf(const Components::Object* object, const char* interfaceName)
-{
-    return object != nullptr ? dynamic_cast<T*>(object->findInterface(internName(interfaceName))) : nullptr;
-}
+using Components::internName;
 
 Components::RenderableInterface* renderableOf(const Components::Object* object)
 {
@@ -59,13 +57,6 @@ void setUnitParameter(Components::Object* object, const char* name, ValueOf valu
         const auto parameter = Core::makeRef<Render::VectorParameter>(name, valueOf(*unit));
         unit->stateSet()->add(parameter.get());
     }
-}
-
-// The asset of the name, the database's fallback for an unknown one; none without a database.
-Core::RefPtr<Components::Asset> lookUpAsset(ClientData* client, const char* name)
-{
-    Components::AssetDatabase* assets = client != nullptr ? client->getAssetDatabase() : nullptr;
-    return assets != nullptr ? assets->asset(name) : Core::RefPtr<Components::Asset>{};
 }
 
 // The offset of a selection kind's child: kinds 52 and 53 are the wider circle.

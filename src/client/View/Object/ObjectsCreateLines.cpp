@@ -11,6 +11,7 @@
 #include "client/View/Object/GatePreviewComponent.h"
 #include "client/View/Object/GroundFog.h"
 #include "client/View/Object/IceFloe.h"
+#include "client/View/Object/ObjectLookups.h"
 #include "client/View/Object/StaticLineComponent.h"
 #include "client/View/Object/StaticRouteComponent.h"
 #include "client/View/Object/TownDecoComponent.h"
@@ -35,6 +36,8 @@ namespace Client {
 
 namespace {
 
+using ObjectLookup::lookUpAsset;
+
 // Building types of the asset table that have no building record of their own.
 constexpr std::uint32_t kGateType = 41;
 constexpr std::uint32_t kDecorationType = 50;
@@ -57,12 +60,6 @@ constexpr const char* kGroundFogAsset = "groundfog";
 
 std::atomic<std::uint32_t> g_nextSeagullId{Objects::kFirstSeagullId};
 std::atomic<std::uint32_t> g_nextGroundFogId{Objects::kFirstGroundFogId};
-
-Core::RefPtr<Components::Asset> lookUpAsset(ClientData* client, const char* name)
-{
-    Components::AssetDatabase* assets = client != nullptr ? client->getAssetDatabase() : nullptr;
-    return assets != nullptr ? assets->asset(name) : Core::RefPtr<Components::Asset>{};
-}
 
 // The asset table's entry of the building type, or "invalid" without static data.
 const char* buildingAssetName(ClientData* client, std::uint32_t type, std::uint32_t region, std::int32_t variant)

@@ -7,6 +7,7 @@
 #include "client/Simulation/Simulation.h"
 #include "client/View/Object/BattleShipComponent.h"
 #include "client/View/Object/ConvoyComponent.h"
+#include "client/View/Object/ObjectLookups.h"
 #include "client/View/Object/ObstacleComponent.h"
 #include "client/View/Object/ProjectileComponent.h"
 #include "client/View/Object/StormComponent.h"
@@ -43,6 +44,10 @@
 namespace Client {
 
 namespace {
+
+using ObjectLookup::componentOf;
+using ObjectLookup::lookUpAsset;
+using ObjectLookup::rulesOf;
 
 using Components::internName;
 
@@ -81,23 +86,10 @@ constexpr std::uint32_t kBlockadingState = 6;
 
 constexpr const char* kFallbackAsset = "invalid";
 
-const Shared::DataMgr* rulesOf(ClientData* client)
-{
-    const Simulation* simulation = client != nullptr ? client->getSimulation() : nullptr;
-    return simulation != nullptr ? simulation->rules() : nullptr;
-}
-
 const ClientConfigData* configOf(ClientData* client)
 {
     const ClientConfig* config = client != nullptr ? client->getClientConfig() : nullptr;
     return config != nullptr ? &config->data : nullptr;
-}
-
-// The asset of the name, the database's fallback for an unknown one; none when neither exists.
-Core::RefPtr<Components::Asset> lookUp(ClientData* client, const std::string& name)
-{
-    Components::AssetDatabase* assets = client != nullptr ? client->getAssetDatabase() : nullptr;
-    return assets != nullptr ? assets->asset(name.c_str()) : Core::RefPtr<Components::Asset>{};
 }
 
 // The battle and town model of the ship type; the fallback's name for a type the static data
@@ -107,12 +99,6 @@ std::string shipModel(ClientData* client, std::uint32_t type)
     const Shared::DataMgr* rules = rulesOf(client);
     const Shared::ShipTypeData* row = rules != nullptr ? rules->shipType(type) : nullptr;
     return row != nullptr ? row->battleAsset : kFallbackAsset;
-}
-
-template <class T>
-T* componentOf(const Components::Object* object, const char* interfaceName)
-{
-    return object != nullptr ? dynamic_cast<T*>(object->findInterface(internName(interfaceName))) : nullptr;
 }
 
 Components::PuppeteerInterface* puppeteerOf(const Components::Object* object)
@@ -169,7 +155,7 @@ Components::Object* Objects::createConvoy(Database::Convoy* convoy)
     if (type == nullptr) {
         return nullptr;
     }
-    const Core::RefPtr<Components::Asset> asset = lookUp(m_client, type->seaMapAsset);
+    const Core::RefPtr<Components::Asset> asset = lookUpAsset(m_client, type->seaMapAsset);
     const auto logic = Core::makeRef<ConvoyComponent>(m_client, convoy);
     Components::Object* object = createFromAsset(serialOf(convoy), asset.get(), logic.get(), kConvoyFlags, nullptr);
     if (object != nullptr && convoy->owner() != nullptr) {
@@ -184,7 +170,7 @@ Components::Object* Objects::createTrek(Database::Trek* trek)
     if (trek == nullptr || config == nullptr) {
         return nullptr;
     }
-    const Core::RefPtr<Components::Asset> asset = lookUp(m_client, config->trekWmAsset);
+    const Core::RefPtr<Components::Asset> asset = lookUpAsset(m_client, config->trekWmAsset);
     if (!asset) {
         return nullptr;
     }
@@ -203,8 +189,8 @@ Components::Object* Objects::createTownTrek(Database::Trek* trek)
     if (trek == nullptr || config == nullptr) {
         return nullptr;
     }
-    const Core::RefPtr<Components::Asset> animals = lookUp(m_client, config->trekOxenAsset);
-    const Core::RefPtr<Components::Asset> cart = lookUp(m_client, config->trekAsset);
+    const Core::RefPtr<Components::Asset> animals = lookUpAsset(m_client, config->trekOxenAsset);
+    const Core::RefPtr<Components::Asset> cart = lookUpAsset(m_client, config->trekAsset);
     if (!animals || !cart) {
         return nullptr;
     }
@@ -233,7 +219,7 @@ Components::Object* Objects::createSeaStorm(Database::Storm* storm, bool fadeIn)
     }
     const Shared::DataMgr* rules = rulesOf(m_client);
     const Core::RefPtr<Components::Asset> asset =
-        lookUp(m_client, rules != nullptr ? rules->seaMapMovement.stormAsset : std::string(kFallbackAsset));
+        lookUpAsset(m_client, rules != nullptr ? rules->seaMapMovement.stormAsset : std::string(kFallbackAsset));
     const auto logic = Core::makeRef<StormComponent>(storm, m_client, fadeIn);
     return createFromAsset(serialOf(storm), asset.get(), logic.get(), kStormFlags, nullptr);
 }
@@ -245,7 +231,7 @@ Components::Object* Objects::createBattleShip(Database::SeaBattleShip* record)
     }
     const Database::Ship* ship = record->ship();
     const Core::RefPtr<Components::Asset> asset =
-        lookUp(m_client, shipModel(m_client, ship != nullptr ? ship->type() : Database::Ship::kNoType));
+        lookUpAsset(m_client, shipModel(m_client, ship != nullptr ? ship->type() : Database::Ship::kNoType));
     const auto logic = Core::makeRef<BattleShipComponent>(record, m_client);
     Components::Object* object =
         createFromAsset(serialOf(record), asset.get(), logic.get(), kBattleShipFlags, nullptr);
@@ -264,7 +250,7 @@ Components::Object* Objects::createObstacle(Database::SeaBattleObstacle* record)
         return nullptr;
     }
     const Core::RefPtr<Components::Asset> asset =
-        lookUp(m_client, rules->obstacleAssets[static_cast<std::size_t>(record->obstacleType())].asset);
+        lookUpAsset(m_client, rules->obstacleAssets[static_cast<std::size_t>(record->obstacleType())].asset);
     const auto logic = Core::makeRef<ObstacleComponent>(record, m_client);
     return createFromAsset(serialOf(record), asset.get(), logic.get(), kObstacleFlags, nullptr);
 }
@@ -276,7 +262,7 @@ Components::Object* Objects::createProjectile(Database::Projectile* record)
         return nullptr;
     }
     const Core::RefPtr<Components::Asset> asset =
-        lookUp(m_client, rules->seaBattle.ammunition[record->ammunition()].asset);
+        lookUpAsset(m_client, rules->seaBattle.ammunition[record->ammunition()].asset);
     const auto logic = Core::makeRef<ProjectileComponent>(record, m_client);
     return createFromAsset(serialOf(record), asset.get(), logic.get(), kProjectileFlags, nullptr);
 }
@@ -287,7 +273,7 @@ Components::Object* Objects::createTownConvoy(Database::Convoy* convoy, const To
     if (lead == nullptr) {
         return nullptr;
     }
-    const Core::RefPtr<Components::Asset> asset = lookUp(m_client, shipModel(m_client, lead->type()));
+    const Core::RefPtr<Components::Asset> asset = lookUpAsset(m_client, shipModel(m_client, lead->type()));
     const auto logic = Core::makeRef<TownConvoyComponent>(convoy, lead->type(), berth, m_client);
     Components::Object* object =
         createFromAsset(serialOf(convoy), asset.get(), logic.get(), kBattleShipFlags, nullptr);
@@ -300,7 +286,7 @@ Components::Object* Objects::createTownShip(Database::Ship* ship, const anim::Ve
     if (ship == nullptr) {
         return nullptr;
     }
-    const Core::RefPtr<Components::Asset> asset = lookUp(m_client, shipModel(m_client, ship->type()));
+    const Core::RefPtr<Components::Asset> asset = lookUpAsset(m_client, shipModel(m_client, ship->type()));
     const auto logic = Core::makeRef<TownShipComponent>(position, ship, heading, m_client);
     Components::Object* object = createFromAsset(serialOf(ship), asset.get(), logic.get(), kTownShipFlags, nullptr);
     // A ship lying in town sails in no convoy: its own owner arms it.
@@ -315,7 +301,7 @@ Components::Object* Objects::createTownRam(Database::TownBattle* siege, const an
         return nullptr;
     }
     const Core::RefPtr<Components::Asset> asset =
-        lookUp(m_client, config != nullptr ? config->ramAsset : std::string(kFallbackAsset));
+        lookUpAsset(m_client, config != nullptr ? config->ramAsset : std::string(kFallbackAsset));
     const auto logic = Core::makeRef<TownRamComponent>(position, siege, heading, m_client);
     Components::Object* object =
         createFromAsset(serialOf(&siege->ram()), asset.get(), logic.get(), kRamFlags, nullptr);
@@ -333,7 +319,7 @@ Components::Object* Objects::createTownSoldier(Database::TownBattle* siege, std:
         return nullptr;
     }
     const Core::RefPtr<Components::Asset> asset =
-        lookUp(m_client, config != nullptr ? config->soldierAsset : std::string(kFallbackAsset));
+        lookUpAsset(m_client, config != nullptr ? config->soldierAsset : std::string(kFallbackAsset));
     const auto logic = Core::makeRef<TownSoldierComponent>(position, siege, index, heading, m_client);
     Components::Object* object =
         createFromAsset(serialOf(&siege->soldiers()[index]), asset.get(), logic.get(), kSoldierFlags, nullptr);
@@ -363,7 +349,7 @@ Components::Object* Objects::createTownProjectile(Database::TownBattle* siege, s
     const std::string name = config != nullptr && kind < config->projectileAssets.size()
                                  ? config->projectileAssets[kind]
                                  : std::string(kFallbackAsset);
-    const Core::RefPtr<Components::Asset> asset = lookUp(m_client, name);
+    const Core::RefPtr<Components::Asset> asset = lookUpAsset(m_client, name);
     const auto logic = Core::makeRef<TownProjectileComponent>(siege, index, m_client, this, targetId);
     return createFromAsset(serialOf(&shot), asset.get(), logic.get(), kProjectileFlags, nullptr);
 }

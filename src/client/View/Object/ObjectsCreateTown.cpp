@@ -14,6 +14,7 @@
 #include "client/View/Object/CitizenComponent.h"
 #include "client/View/Object/CursorComponent.h"
 #include "client/View/Object/LogicInterface.h"
+#include "client/View/Object/ObjectLookups.h"
 #include "client/View/Object/ObjectMessage.h"
 #include "client/View/Object/SelectionColor.h"
 #include "client/View/Object/TownViewEffectComponent.h"
@@ -51,6 +52,11 @@ namespace Client {
 
 namespace {
 
+using ObjectLookup::componentOf;
+using ObjectLookup::currentRegion;
+using ObjectLookup::lookUpAsset;
+using ObjectLookup::rulesOf;
+
 constexpr Visibility::Aabb kDefaultBox{{-1.0f, -1.0f, -1.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 0.0f}};
 
 // Creation flags of the town objects.
@@ -78,34 +84,6 @@ constexpr std::uint32_t kRegionCount = 10;
 
 const char* const kSmoke = "smoke";
 const char* const kUnknownCitizen = "Unknown citizen type!";
-
-template <class T>
-T* componentOf(const Components::Object* object, const char* interfaceName)
-{
-    return object != nullptr ? dynamic_cast<T*>(object->findInterface(Components::internName(interfaceName)))
-                             : nullptr;
-}
-
-const Shared::DataMgr* rulesOf(ClientData* client)
-{
-    const Simulation* simulation = client != nullptr ? client->getSimulation() : nullptr;
-    return simulation != nullptr ? simulation->rules() : nullptr;
-}
-
-// The asset of the name, the database's fallback for an unknown one; none without a database.
-Core::RefPtr<Components::Asset> lookUpAsset(ClientData* client, const char* name)
-{
-    Components::AssetDatabase* assets = client != nullptr ? client->getAssetDatabase() : nullptr;
-    return assets != nullptr && name != nullptr ? assets->asset(name) : Core::RefPtr<Components::Asset>{};
-}
-
-// The region byte of the town the client shows; 0 without one.
-std::uint32_t currentRegion(ClientData* client)
-{
-    StateMgr* state = client != nullptr ? client->getStateMgr() : nullptr;
-    const Database::Town* town = state != nullptr ? state->observation().town() : nullptr;
-    return town != nullptr ? town->region : 0u;
-}
 
 // The construction-site entry of a building type that is being built.
 std::size_t constructionSiteOf(std::uint8_t type)
