@@ -15,6 +15,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,9 +112,19 @@ protected:
             "x24' env LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null SDL_VIDEODRIVER=x11 "
             "LSAN_OPTIONS=suppressions=" MERCHANT_SOURCE_DIR "/tests/app/window/system-leaks.supp '" MERCHANT_PROGRAM
             "' -snapshot frame.png > run.log 2>&1";
-        const int result = std::system(command.c_str());
+        int result = std::system(command.c_str());
+        std::string log = readText(m_folder / "run.log");
+        // The leak checker's own thread-stopping tracer can fail on a loaded machine ("Tracer
+        // caught signal"): that says nothing of the program, so the run is made once more. A leak
+        // found is reported otherwise and fails as before.
+        if (result != 0 && log.find("LeakSanitizer has encountered a fatal error") != std::string::npos) {
+            std::error_code ignored;
+            fs::remove(m_folder / "frame.png", ignored);
+            result = std::system(command.c_str());
+            log = readText(m_folder / "run.log");
+        }
         Outcome made;
-        made.log = readText(m_folder / "run.log");
+        made.log = std::move(log);
         EXPECT_EQ(result, 0) << made.log;
         EXPECT_NE(made.log.find("main menu reached, picture written to frame.png"), std::string::npos) << made.log;
         made.picture = readPng(m_folder / "frame.png", made.width, made.height);
