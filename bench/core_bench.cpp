@@ -30,8 +30,10 @@ void BM_MT19937(benchmark::State& state)
 }
 BENCHMARK(BM_MT19937);
 
-// An INI text of many sections, named and repeated, each with a few keys: the time per section
-// stays level as the count grows; per_lzf compares one parse with compressing the same text.
+// An INI text of many sections, named and repeated, each with a few keys, parsed again and again
+// into one document: the work per section is the same at every count (no search or allocation
+// grows with the document), so the time per section rises only as the text and its sections
+// outgrow the caches; per_lzf compares one parse with compressing the same text.
 void BM_IniManySections(benchmark::State& state)
 {
     const auto count = static_cast<int>(state.range(0));

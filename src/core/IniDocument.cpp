@@ -3,10 +3,12 @@
 #include "core/Vfs/FsWriterHandle.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace Core {
 
@@ -87,7 +89,10 @@ float toFloat(double value)
     return static_cast<float>(value);
 }
 
-constexpr std::size_t kFirstPairs = 4;
+// Sections and parsed pairs are kept in blocks small enough to come from the heap and go back
+// to it: a document parsed again reuses them rather than mapping fresh pages.
+constexpr std::size_t kSectionsPerBlock = 512;
+constexpr std::size_t kPairsPerBlock = 1024;
 
 bool repeats(const std::string& name) { return !name.empty() && name[0] == '+'; }
 
@@ -158,13 +163,13 @@ const char* IniSection::getValue(const char* key) const
     if (key == nullptr || key[0] == '+') {
         return nullptr;
     }
-    const std::size_t i = findAmong(key, m_pairs.size());
-    return i < m_pairs.size() ? m_pairs[i].value.c_str() : nullptr;
+    const std::size_t i = findAmong(key, m_count);
+    return i < m_count ? m_pairs[i].value.c_str() : nullptr;
 }
 
 std::size_t IniSection::findAmong(std::string_view key, std::size_t count) const
 {
-    if (m_index.empty()) {
+    if (!m_index) {
         for (std::size_t i = 0; i < count; ++i) {
             if (m_pairs[i].key == key) {
                 return i;
@@ -172,29 +177,39 @@ std::size_t IniSection::findAmong(std::string_view key, std::size_t count) const
         }
         return count;
     }
-    const auto it = m_index.find(std::string(key));
-    return it != m_index.end() ? it->second : count;
+    const auto it = m_index->find(std::string(key));
+    return it != m_index->end() ? it->second : count;
 }
 
 void IniSection::indexUpTo(std::size_t count)
 {
-    if (!m_index.empty()) {
-        m_index.emplace(m_pairs[count - 1].key, count - 1);
+    if (m_index) {
+        m_index->emplace(m_pairs[count - 1].key, count - 1);
     } else if (count > kFewPairs) {
+        m_index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
         for (std::size_t i = 0; i < count; ++i) {
-            m_index.emplace(m_pairs[i].key, i);
+            m_index->emplace(m_pairs[i].key, i);
         }
     }
 }
 
 void IniSection::enter(Pair pair)
 {
-    if (const std::size_t i = findAmong(pair.key, m_pairs.size()); i < m_pairs.size()) {
+    if (const std::size_t i = findAmong(pair.key, m_count); i < m_count) {
         m_pairs[i].value = std::move(pair.value);
         return;
     }
-    m_pairs.push_back(std::move(pair));
-    indexUpTo(m_pairs.size());
+    if (m_own.empty()) {
+        // The pairs as parsed move to the section's own list, which can grow.
+        m_own.reserve(m_count + 1);
+        for (std::size_t i = 0; i < m_count; ++i) {
+            m_own.push_back(std::move(m_pairs[i]));
+        }
+    }
+    m_own.push_back(std::move(pair));
+    m_pairs = m_own.data();
+    m_count = m_own.size();
+    indexUpTo(m_count);
 }
 
 void IniSection::finish(std::vector<std::string*>& keys)
@@ -202,12 +217,12 @@ void IniSection::finish(std::vector<std::string*>& keys)
     // The pairs hold what was read: repeated keys are numbered, then a key read twice keeps its
     // first place and takes the later value, in place.
     keys.clear();
-    for (Pair& pair : m_pairs) {
-        keys.push_back(&pair.key);
+    for (std::size_t i = 0; i < m_count; ++i) {
+        keys.push_back(&m_pairs[i].key);
     }
     numberRepeats(keys);
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < m_pairs.size(); ++i) {
+    for (std::size_t i = 0; i < m_count; ++i) {
         if (const std::size_t earlier = findAmong(m_pairs[i].key, kept); earlier < kept) {
             m_pairs[earlier].value = std::move(m_pairs[i].value);
             continue;
@@ -217,27 +232,122 @@ void IniSection::finish(std::vector<std::string*>& keys)
         }
         indexUpTo(++kept);
     }
-    m_pairs.resize(kept);
+    m_count = kept;
+}
+
+void IniDocument::SectionIndex::clear()
+{
+    m_slots = {};
+    m_used = 0;
+}
+
+void IniDocument::SectionIndex::reserve(std::size_t count)
+{
+    if (count * 2 <= m_slots.size()) {
+        return;
+    }
+    std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::bit_ceil(std::max<std::size_t>(count * 2, 16))));
+    const std::size_t mask = m_slots.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.section != nullptr) {
+            std::size_t i = slot.hash & mask;
+            while (m_slots[i].section != nullptr) {
+                i = (i + 1) & mask;
+            }
+            m_slots[i] = slot;
+        }
+    }
+}
+
+std::size_t IniDocument::SectionIndex::position(std::string_view name, std::size_t hash) const
+{
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = hash & mask;
+    while (m_slots[i].section != nullptr && (m_slots[i].hash != hash || m_slots[i].section->name() != name)) {
+        i = (i + 1) & mask;
+    }
+    return i;
+}
+
+IniSection* IniDocument::SectionIndex::find(std::string_view name) const
+{
+    return m_slots.empty() ? nullptr : m_slots[position(name, std::hash<std::string_view>{}(name))].section;
+}
+
+IniSection*& IniDocument::SectionIndex::slot(std::string_view name)
+{
+    reserve(m_used + 1);
+    const std::size_t hash = std::hash<std::string_view>{}(name);
+    Slot& slot = m_slots[position(name, hash)];
+    slot.hash = hash;
+    return slot.section;
+}
+
+void IniDocument::SectionIndex::fill(IniSection*& slot, IniSection* section)
+{
+    slot = section;
+    ++m_used;
+}
+
+void IniDocument::SectionIndex::reset()
+{
+    std::fill(m_slots.begin(), m_slots.end(), Slot{});
+    m_used = 0;
+}
+
+IniSection* IniDocument::newSection(std::string name)
+{
+    // The sections past the ones in use are empty.
+    const std::size_t count = m_sections.size();
+    if (count == m_blocks.size() * kSectionsPerBlock) {
+        m_blocks.emplace_back();
+        m_blocks.back().reset(new IniSection[kSectionsPerBlock]);
+    }
+    IniSection* section = &m_blocks[count / kSectionsPerBlock][count % kSectionsPerBlock];
+    section->m_name = std::move(name);
+    m_sections.push_back(section);
+    return section;
 }
 
 void IniDocument::clear()
 {
     m_current = nullptr;
-    m_sections.clear();
+    m_sections = {};
+    m_blocks.clear();
+    m_pairBlocks.clear();
+    m_pairBlocksUsed = 0;
     m_byName.clear();
-    m_text.reset();
+    m_text = {};
+}
+
+void IniDocument::reset()
+{
+    m_current = nullptr;
+    for (IniSection* section : m_sections) {
+        section->m_name.clear();
+        section->m_pairs = nullptr;
+        section->m_count = 0;
+        section->m_own = {};
+        section->m_index.reset();
+    }
+    m_sections.clear();
+    for (std::size_t i = 0; i < m_pairBlocksUsed; ++i) {
+        m_pairBlocks[i].clear();
+    }
+    m_pairBlocksUsed = 0;
+    m_byName.reset();
 }
 
 void IniDocument::parse(std::size_t length, const char* text)
 {
-    clear();
     if (length == 0 || text == nullptr) {
+        clear();
         return;
     }
-    m_text = std::make_unique<char[]>(length + 1);
-    std::memcpy(m_text.get(), text, length);
-    m_text[length] = '\0';
-    parseText(m_text.get(), m_text.get() + length);
+    reset();
+    m_text.assign(text, text + length);
+    m_text.push_back('\0');
+    parseText(m_text.data(), m_text.data() + length);
 }
 
 void IniDocument::parseText(char* text, char* end)
@@ -263,7 +373,7 @@ void IniDocument::parseText(char* text, char* end)
         if (equals == nullptr) {
             continue;
         }
-        const char* keyEnd = equals;
+        char* keyEnd = const_cast<char*>(equals);
         while (keyEnd > line && isSpaceOrTab(keyEnd[-1])) {
             --keyEnd;
         }
@@ -274,16 +384,37 @@ void IniDocument::parseText(char* text, char* end)
         while (isSpaceOrTab(*value)) {
             ++value;
         }
-        // Straight into the section, in the order read (a section named again takes its later
-        // pairs behind the earlier ones): no staging list that the whole text passes through.
-        std::vector<IniSection::Pair>& pairs = m_current->m_pairs;
-        if (pairs.empty()) {
-            // Most sections hold a few pairs: room for them at once rather than growing twice.
-            pairs.reserve(kFirstPairs);
-        }
-        pairs.push_back({std::string(static_cast<const char*>(line), keyEnd), value});
+        *keyEnd = '\0';
+        addParsedPair(*m_current, line, value);
     }
     finish();
+}
+
+void IniDocument::addParsedPair(IniSection& section, const char* key, const char* value)
+{
+    // A section's pairs form one run at the end of the last block, which it moves to when a
+    // section named again finds its run behind others' pairs, or when the block is full.
+    std::vector<IniSection::Pair>* block = m_pairBlocksUsed == 0 ? nullptr : &m_pairBlocks[m_pairBlocksUsed - 1];
+    const bool atEnd = block != nullptr && section.m_count > 0 && section.m_pairs + section.m_count == block->data() + block->size();
+    if (block == nullptr || block->size() + (atEnd ? 1 : section.m_count + 1) > block->capacity()) {
+        const std::size_t room = std::max(kPairsPerBlock, 2 * (section.m_count + 1));
+        if (m_pairBlocksUsed == m_pairBlocks.size()) {
+            m_pairBlocks.emplace_back();
+        }
+        block = &m_pairBlocks[m_pairBlocksUsed++];
+        block->reserve(room);
+    } else if (atEnd) {
+        block->push_back({key, value});
+        ++section.m_count;
+        return;
+    }
+    IniSection::Pair* first = block->data() + block->size();
+    for (std::size_t i = 0; i < section.m_count; ++i) {
+        block->push_back(std::move(section.m_pairs[i]));
+    }
+    block->push_back({key, value});
+    section.m_pairs = first;
+    ++section.m_count;
 }
 
 void IniDocument::parseSectionLine(char* line)
@@ -299,17 +430,17 @@ void IniDocument::parseSectionLine(char* line)
     }
     std::string name(p, nameEnd);
     // While parsing, the index holds the one section of each name that does not repeat.
-    if (!repeats(name)) {
-        if (const auto it = m_byName.find(name); it != m_byName.end()) {
-            m_current = it->second;
-            return;
-        }
+    if (repeats(name)) {
+        m_current = newSection(std::move(name));
+        return;
     }
-    m_sections.push_back(std::make_unique<IniSection>(name));
-    m_current = m_sections.back().get();
-    if (!repeats(name)) {
-        m_byName.emplace(std::move(name), m_current);
+    IniSection*& slot = m_byName.slot(name);
+    if (slot != nullptr) {
+        m_current = slot;
+        return;
     }
+    m_current = newSection(std::move(name));
+    m_byName.fill(slot, m_current);
 }
 
 void IniDocument::finish()
@@ -333,19 +464,20 @@ void IniDocument::finish()
     // join in order, the later section keeping a name that two share.
     std::unordered_map<const IniSection*, std::size_t> positions; // made at the first name shared
     for (const std::size_t i : repeated) {
-        IniSection* section = m_sections[i].get();
-        const auto [it, added] = m_byName.try_emplace(section->m_name, section);
-        if (added) {
+        IniSection* section = m_sections[i];
+        IniSection*& slot = m_byName.slot(section->m_name);
+        if (slot == nullptr) {
+            m_byName.fill(slot, section);
             continue;
         }
         if (positions.empty()) {
             positions.reserve(m_sections.size());
             for (std::size_t j = 0; j < m_sections.size(); ++j) {
-                positions.emplace(m_sections[j].get(), j);
+                positions.emplace(m_sections[j], j);
             }
         }
-        if (positions.at(it->second) < i) {
-            it->second = section;
+        if (positions.at(slot) < i) {
+            slot = section;
         }
     }
 }
@@ -359,8 +491,7 @@ bool IniDocument::selectSection(const char* name)
     if (m_current != nullptr && m_current->name() == name) {
         return true;
     }
-    const auto it = m_byName.find(name);
-    m_current = it != m_byName.end() ? it->second : nullptr;
+    m_current = m_byName.find(name);
     return m_current != nullptr;
 }
 
@@ -452,9 +583,8 @@ bool IniDocument::setValue(const char* section, const char* key, const char* val
         return false;
     }
     if (!selectSection(section)) {
-        m_sections.push_back(std::make_unique<IniSection>(section));
-        m_current = m_sections.back().get();
-        m_byName.insert_or_assign(section, m_current);
+        m_current = newSection(section);
+        m_byName.fill(m_byName.slot(section), m_current);
     }
     m_current->enter({key, value ? value : ""});
     return true;

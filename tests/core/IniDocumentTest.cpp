@@ -247,6 +247,38 @@ TEST(IniDocument, WritesItsTextToAStream)
     EXPECT_EQ(writer->text, "[Options]\r\nVolume = 7\r\n");
 }
 
+// A document parsed again keeps none of the last text: its sections, pairs, large sections'
+// indexes, names and values entered since, and sections named again whose pairs moved.
+TEST(IniDocument, ParsingAgainForgetsTheLastText)
+{
+    std::string big = "[Big]\n";
+    for (int i = 0; i < 40; ++i) {
+        big += "k" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    }
+    big += "[Other]\nx = 1\n[Big]\nlate = yes\n";
+    Core::IniDocument doc;
+    parseInto(doc, big);
+    EXPECT_EQ(valueOf(doc, "Big", "k39"), "39");
+    EXPECT_EQ(valueOf(doc, "Big", "late"), "yes");
+    ASSERT_TRUE(doc.selectSection("Big"));
+    EXPECT_EQ(doc.currentSection()->pairs().size(), 41u);
+    EXPECT_TRUE(doc.setValue("Other", "y", "2"));
+    EXPECT_TRUE(doc.setValue("New", "z", "3"));
+
+    parseInto(doc, "[Other]\nw = 4\n[+Big]\nk1 = one\n");
+    EXPECT_EQ(doc.toText(), "[Other]\r\nw = 4\r\n[Big0]\r\nk1 = one\r\n");
+    EXPECT_EQ(valueOf(doc, "Other", "x"), "<none>");
+    EXPECT_EQ(valueOf(doc, "Big0", "k39"), "<none>");
+    EXPECT_EQ(valueOf(doc, "Big", "k1"), "<no section>");
+    EXPECT_EQ(valueOf(doc, "New", "z"), "<no section>");
+
+    // Again with the first text: the same document as the first time.
+    Core::IniDocument fresh;
+    parseInto(fresh, big);
+    parseInto(doc, big);
+    EXPECT_EQ(doc.toText(), fresh.toText());
+}
+
 TEST(IniDocument, ClearAndEmptyText)
 {
     Core::IniDocument doc;

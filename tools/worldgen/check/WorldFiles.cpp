@@ -74,7 +74,7 @@ const Core::IniSection* WorldFiles::section(const std::string& file, const std::
     const Core::IniSection* found = nullptr;
     for (const auto& section : document->second->sections()) {
         if (section->name() == name) {
-            found = section.get();
+            found = section;
         }
     }
     return found;
