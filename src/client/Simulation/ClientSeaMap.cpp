@@ -170,8 +170,11 @@ void ClientSeaMap::clear()
 
 void ClientSeaMap::update()
 {
+    const std::uint32_t before = m_stepCounter;
     catchUp();
-    refreshVisibility();
+    if (m_stepCounter != before) {
+        refreshVisibility();
+    }
 }
 
 void ClientSeaMap::catchUp()

@@ -57,7 +57,8 @@ public:
     // Drops the index and the world, clears the flags and empties both queues.
     void clear();
 
-    // Once per frame: the steps still owed, then the fog of war anew.
+    // After a batch of the world's steps: the steps still owed and, when there were any, the fog
+    // of war anew (a step hides what the player does not own).
     void update();
     // While fewer steps were taken than the world's clock counts, one more.
     void catchUp();

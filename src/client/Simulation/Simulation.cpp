@@ -100,7 +100,7 @@ void Simulation::worldStep(std::uint32_t step)
     const bool next = step == m_world->worldTime() + 1;
     m_world->setWorldTime(step);
     if (next) {
-        m_seaMap.catchUp();
+        m_seaMap.update();
     } else {
         m_seaMap.takeClockAt(step);
     }

@@ -232,6 +232,28 @@ TEST_F(ClientSeaMapTest, CatchingUpAfterAJumpOfFiveStepsStepsFiveTimes)
     storm->mover().unlink();
 }
 
+TEST_F(ClientSeaMapTest, AnUpdateWorksOutTheFogOfWarAnewOnlyAfterSteps)
+{
+    sea.addConvoy(*player, nullptr, {50, 50});
+    Database::Convoy& near = sea.addConvoy(*rival, nullptr, {53, 50});
+    auto piece = Core::makeRef<Database::Flotsam>();
+    piece->initialize(5, 0, sea.world.get());
+    piece->node().setPosition(52, 50, {52, 50});
+    bind();
+    map.enterView();
+    ASSERT_TRUE(ClientSeaMap::isVisible(near.mover()));
+    ASSERT_TRUE(ClientSeaMap::isVisible(piece->node()));
+    takeMessages();
+
+    map.update();
+    EXPECT_TRUE(takeMessages().empty()) << "no step, no new look";
+    sea.world->setWorldTime(sea.world->worldTime() + 1);
+    map.update();
+    EXPECT_TRUE(ClientSeaMap::isVisible(near.mover())) << "hidden by the step, seen again after it";
+    EXPECT_TRUE(ClientSeaMap::isVisible(piece->node()));
+    EXPECT_EQ(takeMessages().size(), 1u) << "the seen flotsam is told of";
+}
+
 TEST_F(ClientSeaMapTest, AnOwnConvoyAtItsRoutesEndStopsAndTellsTheGuiAForeignOneOnlyStops)
 {
     Database::Convoy& own = sea.addConvoy(*player, nullptr, {50, 50});
