@@ -86,7 +86,10 @@ StaticRouteComponent::StaticRouteComponent(std::uint32_t ownerValue, Database::T
     if (rules != nullptr && number >= 0 && static_cast<std::size_t>(number) < rules->landRoutes.routeValues.size()) {
         m_heights = &rules->landRoutes.routeValues[static_cast<std::size_t>(number)];
     }
-    std::vector<anim::Vector4> control = lookAheadPoints();
+    std::vector<anim::Vector4> control;
+    if (const Shared::LandRouteGraph* graph = landRouteGraphOf(m_client); rules != nullptr && graph != nullptr) {
+        control = lookAheadPoints(*rules, *graph, *m_trek);
+    }
     m_lookAheadCount = static_cast<std::uint32_t>(control.size());
     std::reverse(control.begin(), control.end());
     const std::vector<anim::Vector4> current = routePoints();
@@ -150,33 +153,33 @@ std::vector<anim::Vector4> StaticRouteComponent::routePoints() const
     return points;
 }
 
-std::vector<anim::Vector4> StaticRouteComponent::lookAheadPoints() const
+std::vector<anim::Vector4> StaticRouteComponent::lookAheadPoints(const Shared::DataMgr& rules,
+                                                                  const Shared::LandRouteGraph& graph,
+                                                                  const Database::Trek& trek)
 {
     std::vector<anim::Vector4> points;
-    const auto* destination = dynamic_cast<const Database::Town*>(m_trek->recordX());
-    const Shared::DataMgr* rules = rulesOf(m_client);
-    const Shared::LandRouteGraph* graph = landRouteGraphOf(m_client);
-    if (destination == nullptr || rules == nullptr || graph == nullptr) {
+    const auto* destination = dynamic_cast<const Database::Town*>(trek.recordX());
+    if (destination == nullptr) {
         return points;
     }
-    std::uint32_t town = endTownOf(*rules, landRouteOf(*m_trek));
+    std::uint32_t town = endTownOf(rules, landRouteOf(trek));
     // Each land route at most once: a graph that leads in circles ends the look-ahead.
-    std::size_t steps = rules->landRoutes.routes.size();
+    std::size_t steps = rules.landRoutes.routes.size();
     while (town != destination->index && steps-- > 0) {
-        const std::int32_t next = graph->link(town, destination->index);
-        const Database::Route* route = landRoute(*rules, next);
+        const std::int32_t next = graph.link(town, destination->index);
+        const Database::Route* route = landRoute(rules, next);
         if (route == nullptr) {
             break;
         }
-        const std::vector<float>* heights = static_cast<std::size_t>(next) < rules->landRoutes.routeValues.size()
-                                                ? &rules->landRoutes.routeValues[static_cast<std::size_t>(next)]
-                                                : nullptr;
+        const auto number = static_cast<std::size_t>(next);
+        const std::vector<float>* heights =
+            number < rules.landRoutes.routeValues.size() ? &rules.landRoutes.routeValues[number] : nullptr;
         const std::vector<Database::SeaMapCell>& cells = route->points();
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const float height = heights != nullptr && i < heights->size() ? (*heights)[i] : kDefaultHeight;
             points.push_back(cellPoint(cells[i], height, kRouteHalfWidth));
         }
-        town = endTownOf(*rules, next);
+        town = endTownOf(rules, next);
     }
     return points;
 }

@@ -11,6 +11,11 @@ class Mover;
 class Trek;
 } // namespace Database
 
+namespace Shared {
+class DataMgr;
+class LandRouteGraph;
+} // namespace Shared
+
 namespace Client {
 
 class ClientData;
@@ -39,6 +44,11 @@ public:
 
     // The number of the land route a cart train is on, or -1.
     static std::int32_t landRouteOf(const Database::Trek& trek);
+    // The points (map space, half-width 4) of the land routes from the end town of the cart
+    // train's current one on to its destination town, route by route as the graph leads, in
+    // travel order; it ends where the graph knows no way on. None without a destination.
+    static std::vector<anim::Vector4> lookAheadPoints(const Shared::DataMgr& rules, const Shared::LandRouteGraph& graph,
+                                                      const Database::Trek& trek);
 
 private:
     const Database::Mover* mover() const;
@@ -47,9 +57,6 @@ private:
     std::vector<anim::Vector4> routePoints() const;
     // The mover's point in map space at its height between the waypoints it travels.
     anim::Vector4 moverPoint(float halfWidth) const;
-    // The points of the land routes from the end of the cart train's current one to its
-    // destination, in travel order.
-    std::vector<anim::Vector4> lookAheadPoints() const;
     float heightAt(std::size_t point) const;
 
     Core::RefPtr<Database::Convoy> m_convoy;

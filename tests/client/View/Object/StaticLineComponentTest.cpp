@@ -13,6 +13,8 @@
 #include "database/Geometry/Vector2.h"
 #include "database/SeaMap/Mover.h"
 #include "database/SeaMap/Route.h"
+#include "shared/Map/LandRouteGraph.h"
+#include "support/SeaMapWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +300,61 @@ TEST_F(StaticLineComponentTest, ACartTrainsRouteTakesItsLandRoutesHeights)
     auto unknown = Core::makeRef<StaticRouteComponent>(42, trek.get(), &client);
     expectNear(unknown->polylines()[0].front(), {20, 0.5f, 0, 4});
     registry->clear();
+}
+
+TEST_F(StaticLineComponentTest, ACartTrainLooksAheadOverTheLandRoutesToItsDestination)
+{
+    TestSupport::SeaMapWorld world(TestSupport::SeaMapWorld::openSea(16, 16), 4);
+    std::vector<Database::Town*> towns;
+    for (std::uint16_t i = 0; i < 4; ++i) {
+        towns.push_back(&world.addTown({static_cast<std::uint16_t>(i * 3), 1}));
+    }
+    // Countryway k joins towns k and k + 1: route 2k runs forward, 2k + 1 back.
+    Shared::LandRouteData& land = world.tables().landRoutes;
+    Database::TownSiteSet open;
+    const std::vector<std::vector<Database::SeaMapCell>> ways = {
+        {{0, 1}, {3, 1}}, {{3, 1}, {3, 5}, {6, 1}}, {{6, 1}, {9, 1}}};
+    for (std::uint8_t k = 0; k < ways.size(); ++k) {
+        Shared::CountrywayEntry way;
+        way.townA = k;
+        way.townB = static_cast<std::uint8_t>(k + 1);
+        land.countryways.push_back(way);
+        land.routes.push_back(routeOf(ways[k]));
+        land.routes.push_back(routeOf({ways[k].rbegin(), ways[k].rend()}));
+        open.setUnchecked(k);
+    }
+    land.routeValues = {{}, {}, {7.0f, 8.0f, 9.0f}};
+    Shared::LandRouteGraph graph(world.tables());
+    graph.attach(world.world.get());
+    graph.rebuild(open);
+
+    // On the way from town 0 to town 1, bound for town 3: the ways from 1 to 2 and from 2 to 3.
+    auto trek = Core::makeRef<Database::Trek>();
+    trek->setValueAA(0);
+    trek->setRecordX(towns[3]);
+    EXPECT_EQ(StaticRouteComponent::lookAheadPoints(world.tables(), graph, *trek),
+              (std::vector<anim::Vector4>{
+                  {3, 7, 1, 4}, {3, 8, 5, 4}, {6, 9, 1, 4}, {6, 0.5f, 1, 4}, {9, 0.5f, 1, 4}}));
+
+    // Bound for the town its land route ends at, without a destination, or on a land route the
+    // static data does not have: nothing further.
+    trek->setRecordX(towns[1]);
+    EXPECT_TRUE(StaticRouteComponent::lookAheadPoints(world.tables(), graph, *trek).empty());
+    trek->setRecordX(nullptr);
+    EXPECT_TRUE(StaticRouteComponent::lookAheadPoints(world.tables(), graph, *trek).empty());
+    trek->setRecordX(towns[3]);
+    trek->setValueAA(99);
+    EXPECT_TRUE(StaticRouteComponent::lookAheadPoints(world.tables(), graph, *trek).empty());
+
+    // Where the graph knows no way on, the look-ahead ends.
+    open = {};
+    open.setUnchecked(0);
+    open.setUnchecked(1);
+    graph.rebuild(open);
+    trek->setValueAA(0);
+    EXPECT_TRUE(StaticRouteComponent::lookAheadPoints(world.tables(), graph, *trek).empty());
+    trek->setRecordX(towns[2]);
+    EXPECT_EQ(StaticRouteComponent::lookAheadPoints(world.tables(), graph, *trek).size(), 3u);
 }
 
 TEST_F(StaticLineComponentTest, WithoutAClientARouteHasNoLine)

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -178,7 +179,9 @@ TEST_F(StaticLineRendererTest, ASegmentIsFourVerticesAcrossEachEndWithItsBorders
         EXPECT_LT(turn, 0.0f) << "triangle " << t / 3 << " is wound clockwise seen from above";
     }
 
-    // The declaration: position, normal, texture coordinate, colour.
+    // The declaration: position, normal, texture coordinate, colour; the device makes it.
+    EXPECT_TRUE(lines->unit(0)->mesh()->isReady());
+    EXPECT_NE(lines->unit(0)->mesh()->vertexDeclaration(), nullptr);
     std::vector<std::uint16_t> channels;
     lines->unit(0)->mesh()->stream(0)->channels(channels);
     EXPECT_EQ(channels, (std::vector<std::uint16_t>{0x0002, 0x0302, 0x0501, 0x0A04}));
@@ -261,6 +264,24 @@ TEST_F(StaticLineRendererTest, RibbonBuffersOnlyGrow)
     ASSERT_TRUE(lines->rebuild());
     EXPECT_NE(lines->vertexBuffer(2), vertices);
     EXPECT_GT(lines->vertexCapacity(2), capacity);
+}
+
+TEST_F(StaticLineRendererTest, StripsPastWhatSixteenBitIndicesReachAreLeftOut)
+{
+    // Three strips of 3000 points: two fit below 65536 vertices, the third would not.
+    for (int strip = 0; strip < 3; ++strip) {
+        Polyline line;
+        for (int i = 0; i < 3000; ++i) {
+            line.push_back({static_cast<float>(i), 0, static_cast<float>(10 * strip), 1});
+        }
+        lines->addPolyline(0, line);
+    }
+    ASSERT_TRUE(lines->rebuild());
+    const Render::Mesh::Part part = lines->unit(0)->mesh()->parts().at(0);
+    EXPECT_EQ(part.vertexCount, 2u * (8 * 2999 + 4));
+    const std::vector<std::uint16_t> indices = indicesOf(0);
+    ASSERT_EQ(indices.size(), part.primitiveCount * 3u);
+    EXPECT_LT(*std::max_element(indices.begin(), indices.end()), part.vertexCount);
 }
 
 TEST_F(StaticLineRendererTest, AreasAreFilledAsFansOfTheirPoints)
