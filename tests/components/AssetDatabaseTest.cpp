@@ -852,4 +852,65 @@ TEST_F(AssetDatabaseTest, TheGeneratedCitizenPlaysOnASharedPlayerAndStandsInItsR
     container->clear();
 }
 
+// The sea map's models: every ship type's sea-map model (a hull, a mast and a sail in the owner's
+// palette colour), the storm's cloud, and the world map's towns, each marked in a section of its
+// own.
+TEST_F(AssetDatabaseTest, TheSeaMapsShipsStormAndTownsHaveTheirModels)
+{
+    RecordedReports reports;
+    ASSERT_GT(mountBundledAssets(), 0u);
+    ASSERT_FALSE(HasFailure());
+    AssetDatabase& assets = loadedDatabase();
+
+    std::vector<std::string> ships;
+    for (int type = 0; type < 100; ++type) {
+        char section[16];
+        std::snprintf(section, sizeof section, "Ship%02d", type);
+        for (const auto& [key, value] : bundledSection("shipdata.ini", section)) {
+            if (key == "SeaMapAsset") {
+                ships.push_back(value);
+            }
+        }
+    }
+    EXPECT_GE(ships.size(), 5u);
+    const auto sectionsOf = [&](const std::string& name) {
+        std::vector<std::pair<std::string, std::string>> sections;
+        const Core::RefPtr<Asset> asset = assets.asset(name.c_str());
+        EXPECT_TRUE(asset);
+        if (!asset || asset->name() != intern(name.c_str()) || asset->meshGroups.size() != 1 ||
+            asset->meshGroups[0].meshes.empty() || !asset->meshGroups[0].meshes[0].meshData) {
+            ADD_FAILURE() << name << ": no model of its own";
+            return sections;
+        }
+        for (const auto& material : asset->meshGroups[0].materials) {
+            sections.emplace_back(material.section, material.shader);
+        }
+        return sections;
+    };
+    for (const std::string& ship : ships) {
+        SCOPED_TRACE(ship);
+        EXPECT_EQ(sectionsOf(ship), (std::vector<std::pair<std::string, std::string>>{
+                                        {"hull", "/materials/flat.mat"},
+                                        {"mast", "/materials/flat.mat"},
+                                        {"sail", "/materials/palette.mat"}}));
+    }
+    std::string storm;
+    for (const auto& [key, value] : bundledSection("seamapdata.ini", "Storm")) {
+        if (key == "Asset") {
+            storm = value;
+        }
+    }
+    EXPECT_EQ(sectionsOf(storm).size(), 1u) << storm;
+
+    const auto worldMap = assets.asset("worldmapasset");
+    ASSERT_TRUE(worldMap);
+    const auto& mesh = worldMap->meshGroups.at(0).meshes.at(0).meshData;
+    ASSERT_TRUE(mesh);
+    ASSERT_GT(mesh->nodes.size(), 1u);
+    for (std::size_t i = 1; i < mesh->nodes.size(); ++i) {
+        EXPECT_EQ(mesh->nodes[i].sectionNames, std::vector<const char*>{intern("town")}) << mesh->nodes[i].name;
+    }
+    EXPECT_FALSE(reports.said("fallback asset"));
+}
+
 } // namespace

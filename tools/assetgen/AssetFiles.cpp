@@ -18,7 +18,12 @@ struct MaterialSource {
     const char* blend;
     const char* depthStencil;
     const char* raster;
+    const char* effect = "default"; // its shaders: "/<effect>.vsh" and "/<effect>.psh"
 };
+
+// The line renderer asks for its material by the id 0x9372cac8: the name is the one whose path
+// "/materials/<name>.mat" hashes to it.
+constexpr const char* kLineMaterial = "line_dwyeobav";
 
 constexpr MaterialSource kMaterials[] = {
     {"flat", "An opaque surface in the default shader, its colour from the fallback texture.",
@@ -26,6 +31,12 @@ constexpr MaterialSource kMaterials[] = {
     {"particle", "The particles of the effects: added to what is drawn, tested against depth but never written.",
      "/shader/additive.blendstate", "/shader/depthtest.depthstencilstate", "/shader/nocull.rasterstate"},
     {"overlay", "Markers, icons and fog: blended, tested against depth but never written, both sides drawn.",
+     "/shader/alphablend.blendstate", "/shader/depthtest.depthstencilstate", "/shader/nocull.rasterstate"},
+    {"palette", "An opaque surface in the colour of its object's palette value (its owner's colour), tinted.",
+     "/shader/opaque.blendstate", "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "palette"},
+    {kLineMaterial,
+     "The lines on the ground (roads, routes, target lines, areas) where no unit of the view's own is given: "
+     "blended, tested against depth but never written, both sides drawn.",
      "/shader/alphablend.blendstate", "/shader/depthtest.depthstencilstate", "/shader/nocull.rasterstate"},
 };
 
@@ -36,8 +47,8 @@ std::string materialSource(const MaterialSource& m)
     x.open("MaterialGroup", {{"default", m.name}});
     x.open("Material", {{"name", m.name}});
     x.open("Shader");
-    x.leaf("Vertex", {{"name", "/default.vsh"}});
-    x.leaf("Pixel", {{"name", "/default.psh"}});
+    x.leaf("Vertex", {{"name", std::string("/") + m.effect + ".vsh"}});
+    x.leaf("Pixel", {{"name", std::string("/") + m.effect + ".psh"}});
     x.close();
     x.open("Pipeline");
     x.leaf("Raster", {{"name", m.raster}});
