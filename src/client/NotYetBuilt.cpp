@@ -16,18 +16,10 @@
 #include "client/View/Object/WallComponent.h"
 #include "client/View/ObjectView.h"
 #include "client/View/SeaBattleView.h"
-#include "client/View/SeaMapView.h"
 #include "client/View/TownView.h"
 #include "components/SkeletonComponent.h"
 
 namespace Client {
-
-// The sea-map view: its terrain, convoys and lines come with the sea map's own issue.
-SeaMapView::SeaMapView() = default;
-SeaMapView::~SeaMapView() = default;
-void SeaMapView::init(ClientData*) {}
-void SeaMapView::release() {}
-void SeaMapView::render() {}
 
 // The town view: its terrain, buildings and town life come with the town's issues.
 TownView::TownView() = default;
@@ -66,6 +58,8 @@ void StaticLineRenderer::submit(Render::Batch*) {}
 void StaticLineRenderer::clearRow(std::uint32_t) {}
 void StaticLineRenderer::clearAll() {}
 void StaticLineRenderer::addPolyline(std::uint32_t, const std::vector<anim::Vector4>&) {}
+void StaticLineRenderer::setColor(std::uint32_t, const anim::Vector4&) {}
+void StaticLineRenderer::setWidth(std::uint32_t, float, float) {}
 
 // The line objects: their polylines from roads, areas and routes come with the static lines.
 StaticLineComponent::StaticLineComponent(std::uint32_t ownerValue)

@@ -34,6 +34,10 @@ public:
     virtual void clearRow(std::uint32_t row);
     virtual void clearAll();
     virtual void addPolyline(std::uint32_t row, const std::vector<anim::Vector4>& points);
+    // The row's "g_selectionColor".
+    virtual void setColor(std::uint32_t row, const anim::Vector4& colour);
+    // Nothing for a row past the last.
+    virtual void setWidth(std::uint32_t row, float widthScale, float borderFraction);
 };
 
 } // namespace Client
