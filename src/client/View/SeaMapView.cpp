@@ -372,10 +372,11 @@ void SeaMapView::createScene()
     }
     // The world map's mesh gives the land routes' material, else the default unit does.
     Core::RefPtr<Components::Asset> worldMap;
-    if (assets != nullptr && assets->asset(kWorldMapAsset)) {
+    if (assets != nullptr) {
         worldMap = assets->asset(kWorldMapAsset);
-        if (worldMap && std::string_view(worldMap->name() != nullptr ? worldMap->name() : "") != kWorldMapAsset) {
-            worldMap.reset(); // the database's fallback
+        if (worldMap && worldMap->name() != nullptr &&
+            std::string_view(worldMap->name()) == Components::AssetDatabase::kFallbackName) {
+            worldMap.reset(); // the database's stand-in for a missing asset
         }
     }
     Render::Unit* worldMapUnit = m_defaultUnit.get();
@@ -936,7 +937,8 @@ bool SeaMapView::projectToScreen(const Render::Vector4& world, Render::Vector4& 
     }
     const Render::Camera& camera = *m_camera->getCamera();
     const Render::Vector4 h = transformed(world, camera.viewProjection);
-    if (h.w < 0.0f) {
+    // Behind the eye, or in its plane, where the division has no answer.
+    if (!(h.w > 0.0f)) {
         return false;
     }
     const float dx = world.x - camera.position.x;
