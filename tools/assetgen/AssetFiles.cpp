@@ -18,6 +18,9 @@ struct MaterialSource {
     const char* blend;
     const char* depthStencil;
     const char* raster;
+    // Null: the default shader pair over the fallback texture; else the one-colour pair in this
+    // colour ("r g b a").
+    const char* colour = nullptr;
 };
 
 constexpr MaterialSource kMaterials[] = {
@@ -27,6 +30,12 @@ constexpr MaterialSource kMaterials[] = {
      "/shader/additive.blendstate", "/shader/depthtest.depthstencilstate", "/shader/nocull.rasterstate"},
     {"overlay", "Markers, icons and fog: blended, tested against depth but never written, both sides drawn.",
      "/shader/alphablend.blendstate", "/shader/depthtest.depthstencilstate", "/shader/nocull.rasterstate"},
+    {"sea", "The world map's open sea: opaque, in one deep blue.", "/shader/opaque.blendstate",
+     "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "0.1 0.25 0.55 1"},
+    {"land", "The world map's land: opaque, in one meadow green.", "/shader/opaque.blendstate",
+     "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "0.3 0.5 0.2 1"},
+    {"coast", "The world map's coast: opaque, in one sand yellow.", "/shader/opaque.blendstate",
+     "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "0.8 0.7 0.45 1"},
 };
 
 std::string materialSource(const MaterialSource& m)
@@ -36,8 +45,8 @@ std::string materialSource(const MaterialSource& m)
     x.open("MaterialGroup", {{"default", m.name}});
     x.open("Material", {{"name", m.name}});
     x.open("Shader");
-    x.leaf("Vertex", {{"name", "/default.vsh"}});
-    x.leaf("Pixel", {{"name", "/default.psh"}});
+    x.leaf("Vertex", {{"name", m.colour != nullptr ? "/colour.vsh" : "/default.vsh"}});
+    x.leaf("Pixel", {{"name", m.colour != nullptr ? "/colour.psh" : "/default.psh"}});
     x.close();
     x.open("Pipeline");
     x.leaf("Raster", {{"name", m.raster}});
@@ -45,7 +54,11 @@ std::string materialSource(const MaterialSource& m)
     x.leaf("DepthStencil", {{"name", m.depthStencil}});
     x.close();
     x.open("Parameters");
-    x.leaf("Texture", {{"name", "g_diffuseMap"}, {"value", "/invalid2d.dds"}});
+    if (m.colour != nullptr) {
+        x.leaf("Vector", {{"name", "g_colour"}, {"value", m.colour}});
+    } else {
+        x.leaf("Texture", {{"name", "g_diffuseMap"}, {"value", "/invalid2d.dds"}});
+    }
     x.close();
     x.close();
     x.close();
@@ -83,12 +96,15 @@ std::string particleAsset()
 std::string worldMapAsset()
 {
     XmlText x;
-    x.comment("The world map: the sea, the land raised above it and the coast, with a node per town.");
+    x.comment("The world map: the sea, the land raised above it and the coast, each in its own colour, with a "
+              "node per town; picked (and culled) by its triangles.");
     x.open("Asset", {{"name", kWorldMapAsset}});
     x.open("MeshGroup", {{"name", "worldmap"}});
     x.leaf("Mesh", {{"name", kWorldMapMeshPath}, {"type", "mesh"}});
+    x.leaf("Mesh", {{"name", kWorldMapPickPath}, {"type", "pick"}});
     for (const char* section : kWorldMapSections) {
-        x.leaf("Material", {{"section", section}, {"shader", materialPath("flat")}, {"buckets", "0"}});
+        // Drawn in the main pass's opaque batch; the ground casts no shadow.
+        x.leaf("Material", {{"section", section}, {"shader", materialPath(section)}, {"buckets", "3"}});
     }
     x.close();
     x.close();

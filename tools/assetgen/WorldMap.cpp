@@ -116,7 +116,7 @@ void addQuad(MeshGeometry& geometry, float x0, float z0, float x1, float z1, flo
 
 MeshSource worldMapMesh(const std::filesystem::path& dataFolder, std::string& error)
 {
-    MeshSource mesh{"worldmap", {}, false, {}, {}};
+    MeshSource mesh{"worldmap", {}, true, {}, {}};
     CellMap cells;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> towns;
     if (!readCells(dataFolder / "ini" / "map.bmp", cells, error) ||
