@@ -5,7 +5,7 @@
 #include "client/ClientData.h"
 #include "client/ControlConfig.h"
 #include "client/GuiSignalDispatcher.h"
-#include "client/Interim/ClientSeaMap.h"
+#include "client/Simulation/ClientSeaMap.h"
 #include "client/Interim/MissionTextRegistry.h"
 #include "client/Interim/Sound.h"
 #include "client/Interim/UiProxySet.h"

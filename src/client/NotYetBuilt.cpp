@@ -200,7 +200,6 @@ void CitizenComponent::setPuppeteer(Components::PuppeteerInterface* puppeteer) {
 // --- Convoys, treks, storms, sea-battle objects and siege troops ---
 
 #include "client/View/Object/BattleShipComponent.h"
-#include "client/View/Object/ConvoyComponent.h"
 #include "client/View/Object/ObstacleComponent.h"
 #include "client/View/Object/ProjectileComponent.h"
 #include "client/View/Object/StormComponent.h"
@@ -210,7 +209,6 @@ void CitizenComponent::setPuppeteer(Components::PuppeteerInterface* puppeteer) {
 #include "client/View/Object/TownShipComponent.h"
 #include "client/View/Object/TownSoldierComponent.h"
 #include "client/View/Object/TownTrekComponent.h"
-#include "client/View/Object/TrekComponent.h"
 #include "components/Object.h"
 #include "components/SkeletonComponent.h"
 #include "database/Battles/Projectile.h"
@@ -223,26 +221,6 @@ void CitizenComponent::setPuppeteer(Components::PuppeteerInterface* puppeteer) {
 #include "database/SeaMap/Storm.h"
 
 namespace Client {
-
-// The sea map's convoys and cart trains: their motion between the steps comes with the sea-map
-// object components.
-ConvoyComponent::ConvoyComponent(ClientData* client, Database::Convoy* convoy)
-    : LogicInterface(kClassName), m_client(client), m_convoy(convoy)
-{
-}
-ConvoyComponent::~ConvoyComponent() = default;
-void ConvoyComponent::place() {}
-void ConvoyComponent::onMessage(const Core::Message&) {}
-void ConvoyComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
-
-TrekComponent::TrekComponent(ClientData* client, Database::Trek* trek)
-    : LogicInterface(kClassName), m_client(client), m_trek(trek)
-{
-}
-TrekComponent::~TrekComponent() = default;
-void TrekComponent::place() {}
-void TrekComponent::onMessage(const Core::Message&) {}
-void TrekComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
 
 // The storm: its turning and fading come with the environment components.
 StormComponent::StormComponent(Database::Storm* storm, ClientData* client, bool fadeIn)

@@ -214,7 +214,7 @@ TEST_F(AppStart, TheStartUpRequestsRunOneStepPerFrameAndTheGameUpdatesFromTheFra
     ASSERT_FALSE(services.calls().empty());
     EXPECT_EQ(app->cursorManager()->device(), app->device()) << "the cursors started with the device";
     EXPECT_EQ(app->game().getClient()->getServerAccess(), &app->game()) << "the game made its client";
-    EXPECT_TRUE(services.matching("ClientSeaMap::update").empty())
+    EXPECT_TRUE(services.matching("UiProxySet::update").empty())
         << "the frame that finished the last request did not update the game";
     EXPECT_NE(app->game().getClient()->getPlatform()->getConsoleUtility(), nullptr)
         << "the client object finished its start";
@@ -223,7 +223,7 @@ TEST_F(AppStart, TheStartUpRequestsRunOneStepPerFrameAndTheGameUpdatesFromTheFra
     EXPECT_NE(app->game().getClient()->getSound()->getSoundSystem(), nullptr);
 
     EXPECT_TRUE(frame(*app, time));
-    EXPECT_EQ(services.matching("ClientSeaMap::update").size(), 1u) << "the game's frame updates its client";
+    EXPECT_EQ(services.matching("UiProxySet::update").size(), 1u) << "the game's frame updates its client";
 
     app->shutdown();
     EXPECT_EQ(app->cursorManager()->device(), nullptr) << "the cursors let the device go";
@@ -253,7 +253,7 @@ TEST_F(AppStart, BuildingArchivesEndsTheProcessOnTheFrameAfterTheStartUpWithTheB
     frame(*app, time);
     ASSERT_TRUE(ended.has_value());
     EXPECT_EQ(*ended, 0);
-    EXPECT_TRUE(services.matching("ClientSeaMap::update").empty());
+    EXPECT_TRUE(services.matching("UiProxySet::update").empty());
     EXPECT_TRUE(std::filesystem::exists(core.folder() / "pack" / "pack.fuk"));
     app->shutdown();
 }

@@ -8,7 +8,7 @@
 // markets' price curves, the convoys and treks on the sea map) the same.
 #include "client/Action/Receive/ReceiveActionQueue.h"
 #include "client/Client.h"
-#include "client/Interim/ClientSeaMap.h"
+#include "client/Simulation/ClientSeaMap.h"
 #include "client/Simulation/Simulation.h"
 #include "core/RefPtr.h"
 #include "database/DatabaseTypes.h"

@@ -436,7 +436,7 @@ TEST(ClientFrameTest, TheFrameRunsItsPartsInOrderAndDrawsOnTheDevice)
     harness.frame();
     EXPECT_EQ(harness.client->getTimeInfo()->seconds, harness.time.seconds);
     EXPECT_TRUE(inOrder(harness.services.calls(),
-                        {"ClientSeaMap::update", "UiProxySet::update",
+                        {"UiProxySet::update",
                          "GuiHost::updateInput", "GuiHost::advance(0.25)", "GuiHost::dispatchMessages",
                          "Sound::update"}));
 
@@ -687,8 +687,8 @@ TEST(ClientShutdownTest, ShutdownStopsAndReleasesThePartsAndLetsTheDeviceGo)
     Data& client = *harness.client;
     harness.services.clear();
     client.shutdown();
-    EXPECT_TRUE(inOrder(harness.services.calls(),
-                        {"Sound::stop", "UiProxySet::release", "ClientSeaMap::clear"}));
+    EXPECT_TRUE(inOrder(harness.services.calls(), {"Sound::stop", "UiProxySet::release"}));
+    EXPECT_EQ(client.getSimulation()->seaMap().model(), nullptr) << "the sea map is cleared";
     EXPECT_FALSE(client.getViewMgr()->isInitialised()) << "the views are released";
     EXPECT_EQ(client.getDevice(), nullptr);
     EXPECT_EQ(client.getPlatform(), nullptr);

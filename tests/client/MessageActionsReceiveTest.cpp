@@ -15,6 +15,7 @@
 #include "client/Action/Receive/ActionSv2ClMissionUpdate.h"
 #include "client/Interim/UiProxyMission.h"
 #include "client/MissionProgress.h"
+#include "database/SeaMap/Route.h"
 #include "database/TownMap/Building.h"
 #include "database/Traders/Mission.h"
 #include "database/World/World.h"
@@ -22,6 +23,8 @@
 #include "services/integration/Platform_Win32.h"
 #include "shared/DbAction/ActionContext.h"
 #include "shared/DbAction/Mission/DbActionMissionCreate.h"
+#include "shared/Map/LandRouteGraph.h"
+#include "shared/Map/SeaMap.h"
 #include "shared/Sync/Translation.h"
 #include "support/StartedCore.h"
 #include "support/TestWorld.h"
@@ -257,14 +260,29 @@ TEST_F(MessageActionsReceiveTest, ASeaMapUpdateRebuildsTheLandRoutesAndTellsTheW
     EXPECT_TRUE(services.calls().empty()) << "without a world in the client simulation";
     EXPECT_TRUE(takeMessages().empty());
 
+    // One countryway, from town 0 to town 1; it opens after the client took its world.
+    if (rules->towns.size() < 2) {
+        rules->towns.resize(2);
+    }
+    rules->landRoutes.countryways.resize(1);
+    rules->landRoutes.countryways[0].townA = 0;
+    rules->landRoutes.countryways[0].townB = 1;
+    for (int direction = 0; direction < 2; ++direction) {
+        auto route = Core::makeRef<Database::Route>();
+        route->points() = {{10, 10}, {20, 10}};
+        rules->landRoutes.routes.push_back(route);
+    }
     auto& copy = loop->clientRootAs<Database::World>();
+    client.simulation.init(&client, *rules);
+    client.simulation.setWorld(&copy);
+    const Shared::LandRouteGraph& land = client.simulation.seaMap().model()->landRoutes();
+    EXPECT_FALSE(land.isDirect(0, 1));
     copy.thirdSites().setWord(0, 0x21);
     copy.thirdSites().setWord(1, 0x1);
-    client.simulation.setWorld(&copy);
     clearOutputs();
     pushMade(new Server::ServerActionMessageSeaMapUpdate());
     run();
-    EXPECT_EQ(services.matching("ClientSeaMap::"), (Lines{"ClientSeaMap::rebuildLandRoutes(0, 5, 32)"}));
+    EXPECT_TRUE(land.isDirect(0, 1)) << "the land routes are worked out over the open ways";
     const auto posted = client.queue->pop();
     ASSERT_NE(posted, nullptr);
     const auto* update = dynamic_cast<const Client::MessageSeaMapUpdate*>(posted.get());

@@ -185,11 +185,13 @@ TEST_F(SimulationTest, PausedNoStepRunsAndResumingOwesNothingForThePause)
     run(Simulation::kNormalSpeed); // 10 steps a second
 
     simulation.paused(true);
+    const std::uint32_t seaMapSteps = simulation.seaMap().stepCounter();
+    world->setWorldTime(world->worldTime() + 3); // steps the sea map owes
     frame(500);
     EXPECT_EQ(simulation.timer()->last(), client.time.ticks) << "the clock is read while paused";
     EXPECT_EQ(simulation.timer()->stepsTaken(), 0);
     EXPECT_TRUE(client.dispatch().empty()) << "no time step while paused";
-    EXPECT_TRUE(services.matching("ClientSeaMap::").empty()) << "nor does the sea map move";
+    EXPECT_EQ(simulation.seaMap().stepCounter(), seaMapSteps) << "nor does the sea map move";
 
     // Ten seconds pass paused; the frame after resuming owes only its own time.
     client.time.ticks += 10000;
@@ -197,7 +199,7 @@ TEST_F(SimulationTest, PausedNoStepRunsAndResumingOwesNothingForThePause)
     frame(200);
     EXPECT_EQ(simulation.timer()->stepsTaken(), 2);
     EXPECT_EQ(client.dispatch(), std::vector<std::string>{"9481"});
-    EXPECT_EQ(services.matching("ClientSeaMap::update").size(), 1u);
+    EXPECT_EQ(simulation.seaMap().stepCounter(), world->worldTime()) << "the frame's sea map caught up";
 }
 
 TEST_F(SimulationTest, OneGroupsShotsSoundAfterTheFirstUpToTheLimitOfTheSpeed)
@@ -284,10 +286,15 @@ TEST_F(SimulationTest, TheSeaMapStepsWithTheServersClockNotWithTheClients)
     scriptSteps({});
     run(Simulation::kNormalSpeed);
     frame(300);
-    EXPECT_TRUE(services.matching("ClientSeaMap::step").empty()) << "the client's own steps move no convoy";
+    const std::uint32_t start = world->worldTime();
+    EXPECT_EQ(simulation.seaMap().stepCounter(), start) << "the client's own steps move no convoy";
     simulation.worldStep(world->worldTime() + 1);
+    EXPECT_EQ(simulation.seaMap().stepCounter(), start + 1) << "the sea map takes the world's step at once";
     simulation.worldStep(world->worldTime() + 1);
-    EXPECT_EQ(services.matching("ClientSeaMap::step").size(), 2u);
+    EXPECT_EQ(simulation.seaMap().stepCounter(), start + 2);
+    simulation.worldStep(world->worldTime() + 5);
+    frame(100);
+    EXPECT_EQ(simulation.seaMap().stepCounter(), start + 7) << "a jump is taken as it comes";
 
     // A second world is not taken while one is held; reset lets it go.
     auto other = Core::makeRef<Database::World>();

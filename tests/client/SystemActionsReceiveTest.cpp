@@ -6,6 +6,7 @@
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/Simulation/MessageSimuPause.h"
 #include "core/Report.h"
+#include "database/SeaMap/Route.h"
 #include "database/Traders/PlayerData.h"
 #include "database/World/World.h"
 #include "l10n/L10nLib.h"
@@ -258,20 +259,31 @@ TEST_F(SystemActionsReceiveTest, TheWorldStepIsTakenAsItComesAndOnePastTheLastMo
     pushMade(new Server::ServerActionSystemTime(4000));
     run();
     EXPECT_EQ(myWorld().worldTime(), 5000u) << "without a world in the simulation nothing changes";
-    EXPECT_TRUE(services.matching("ClientSeaMap::step").empty());
 
+    // A storm on the copy's sea map that moves a cell a step shows the steps the map takes.
+    auto storm = Core::makeRef<Database::Storm>();
+    storm->mover().setPosition(10, 10, {10, 10});
+    myWorld().storms().push_back(storm);
+    client.simulation.init(&client, *rules);
     holdWorld();
+    auto route = Core::makeRef<Database::Route>();
+    route->points() = {{10, 10}, {200, 10}};
+    storm->mover().setSpeed(10.0f);
+    storm->mover().setRoute(route.get(), false);
+    const auto stormSteps = [&storm] { return static_cast<std::size_t>(storm->mover().cell().x - 10); };
     struct Case {
         std::uint32_t step;
         std::size_t seaMapSteps;
     };
     // Earlier steps are taken too; only the step one past the world's time is a step of the world.
     for (const Case c : {Case{4000u, 0}, Case{4001u, 1}, Case{4001u, 0}, Case{4003u, 0}, Case{0xFFFFFFFFu, 0}}) {
-        services.clear();
+        const std::size_t before = stormSteps();
         pushMade(new Server::ServerActionSystemTime(c.step));
         run();
         EXPECT_EQ(myWorld().worldTime(), c.step);
-        EXPECT_EQ(services.matching("ClientSeaMap::step").size(), c.seaMapSteps) << c.step;
+        EXPECT_EQ(stormSteps() - before, c.seaMapSteps) << c.step;
+        client.simulation.update(); // the frame owes nothing either
+        EXPECT_EQ(stormSteps() - before, c.seaMapSteps) << c.step;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "database/Battles/SeaBattleShip.h"
 #include "database/Fleet/Trek.h"
 #include "server/Battles/SeaBattleRules.h"
+#include "shared/Map/SeaMapIndex.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,8 @@ TEST_F(TownActionsReceiveTest, AFoundedTownJoinsTheSeaMapAndTheTownListAndATrade
 {
     rules->towns.resize(4);
     startAsLocal();
+    client.simulation.init(&client, *rules);
+    client.simulation.setWorld(&loop->clientRootAs<Database::World>());
     struct Case {
         const char* name;
         Database::Trader* resident;
@@ -146,8 +149,8 @@ TEST_F(TownActionsReceiveTest, AFoundedTownJoinsTheSeaMapAndTheTownListAndATrade
         Database::Town* made = mine(server.get());
         ASSERT_NE(made, nullptr) << test.name;
         const std::string town = std::to_string(made->id());
-        EXPECT_EQ(services.matching("ClientSeaMap::"), (std::vector<std::string>{"ClientSeaMap::addTown(" + town + ")"}))
-            << test.name;
+        EXPECT_TRUE(made->mapNode.isLinked()) << test.name << ": on the client's sea map";
+        EXPECT_LE(made->mapNode.listId(), Shared::SeaMapIndex::kFirstTown) << test.name;
         EXPECT_EQ(services.matching("UiProxyTownList::"),
                   (std::vector<std::string>{"UiProxyTownList::addTown(" + town + ")"}))
             << test.name;

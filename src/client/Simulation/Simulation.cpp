@@ -97,10 +97,13 @@ void Simulation::worldStep(std::uint32_t step)
     if (!m_world) {
         return;
     }
-    if (step == m_world->worldTime() + 1) {
-        m_seaMap.step();
-    }
+    const bool next = step == m_world->worldTime() + 1;
     m_world->setWorldTime(step);
+    if (next) {
+        m_seaMap.catchUp();
+    } else {
+        m_seaMap.takeClockAt(step);
+    }
 }
 
 void Simulation::setWorld(Database::World* world)
@@ -109,7 +112,7 @@ void Simulation::setWorld(Database::World* world)
         return;
     }
     m_world = Database::WorldOwner(Core::RefPtr<Database::World>(world));
-    m_seaMap.bind(world, m_owner, world->cells().size());
+    m_seaMap.bind(world, m_owner);
     m_worldReady = true;
 }
 

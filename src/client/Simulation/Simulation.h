@@ -1,5 +1,5 @@
 #pragma once
-#include "client/Interim/ClientSeaMap.h"
+#include "client/Simulation/ClientSeaMap.h"
 #include "core/MT19937.h"
 #include "core/RefPtr.h"
 #include "database/Geometry/Vector4.h"
@@ -92,16 +92,17 @@ public:
     void setWorld(Database::World* world);
     // The navigation map the client's sea map routes convoys through, from the next init on.
     void setNavMap(const Shared::NavMap* navMap) { m_navMap = navMap; m_seaMap.setMaps(m_rules, navMap); }
-    // The server's clock moved to the step: one past the world's time is a step of the world, and
-    // the sea map takes it before the world's time becomes the step; any other value is taken as
-    // it comes. Nothing without a world.
+    // The server's clock moved to the step: one past the world's time is a step of the world,
+    // which the sea map catches up with at once, before anything later in the stream applies; any
+    // other value is taken as it comes. Nothing without a world.
     void worldStep(std::uint32_t step);
     // Takes the world apart and clears the sea map (leaving a game).
     void reset();
     void shutdown();
     // Pausing stops the steps; resuming owes nothing for the paused time.
     void paused(bool pause);
-    // Once per frame, from the client's update.
+    // Once per frame, from the client's update; the sea map then catches up and works out the
+    // fog of war anew.
     void update();
     // Plays the battle sound of the index at the world position as the current view hears it.
     void playBattleSound(std::uint32_t index, const Database::Vector4& position);

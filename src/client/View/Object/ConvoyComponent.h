@@ -1,5 +1,5 @@
 #pragma once
-#include "client/View/Object/LogicInterface.h"
+#include "client/View/Object/SeaMapComponent.h"
 #include "core/RefPtr.h"
 
 namespace Database {
@@ -11,8 +11,8 @@ namespace Client {
 class ClientData;
 
 // The logic of a convoy's object on the sea map: follows the convoy's sea-map entry between the
-// simulation steps.
-class ConvoyComponent : public LogicInterface {
+// simulation steps, at sea height.
+class ConvoyComponent : public SeaMapComponent {
 public:
     static constexpr const char* kClassName = "ConvoyComponent";
 
@@ -20,14 +20,10 @@ public:
     ~ConvoyComponent() override;
 
     std::int32_t logicType() const override { return kConvoy; }
-    void place() override;
-    void onMessage(const Core::Message& message) override;
-    void getSubscriptions(std::vector<std::uint32_t>& ids) override;
 
     Database::Convoy* convoy() const { return m_convoy.get(); }
 
 private:
-    ClientData* m_client;
     Core::RefPtr<Database::Convoy> m_convoy;
 };
 

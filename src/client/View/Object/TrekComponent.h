@@ -1,6 +1,8 @@
 #pragma once
-#include "client/View/Object/LogicInterface.h"
+#include "client/View/Object/SeaMapComponent.h"
 #include "core/RefPtr.h"
+
+#include <cstdint>
 
 namespace Database {
 class Trek;
@@ -12,7 +14,7 @@ class ClientData;
 
 // The logic of a cart train's object on the sea map: follows the train's sea-map entry between
 // the simulation steps, at the height of its land route.
-class TrekComponent : public LogicInterface {
+class TrekComponent : public SeaMapComponent {
 public:
     static constexpr const char* kClassName = "TrekComponent";
 
@@ -20,15 +22,16 @@ public:
     ~TrekComponent() override;
 
     std::int32_t logicType() const override { return kTrek; }
-    void place() override;
+    // At a simulation time step a train on another land route first takes that route's heights.
     void onMessage(const Core::Message& message) override;
-    void getSubscriptions(std::vector<std::uint32_t>& ids) override;
 
     Database::Trek* trek() const { return m_trek.get(); }
+    // The land route whose heights the train follows (-1 for none).
+    std::int32_t landRoute() const { return m_landRoute; }
 
 private:
-    ClientData* m_client;
     Core::RefPtr<Database::Trek> m_trek;
+    std::int32_t m_landRoute;
 };
 
 } // namespace Client
