@@ -5,6 +5,7 @@
 #include "client/Interim/Observation.h"
 #include "client/Interim/UiProxySet.h"
 #include "client/MessageDatasetUpdate.h"
+#include "client/Simulation/ClientSeaMap.h"
 #include "client/Simulation/MessageSimuTimeStep.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
@@ -131,9 +132,6 @@ Database::Trek* selectedTrek(ClientData* client)
     return state != nullptr ? state->observation().trek() : nullptr;
 }
 
-// Whether the observed player sees the entry. Until the client's sea map keeps the fog of war,
-// every placed entry counts as seen.
-bool entryVisible(const Database::Mover& mover) { return mover.isLinked(); }
 
 // Calls f for every convoy of the world's traders.
 template <class F>
@@ -340,6 +338,9 @@ void SeaMapView::enter()
                 m_rememberedZoom = 0.0f;
             }
         }
+    }
+    if (Simulation* simulation = m_client->getSimulation()) {
+        simulation->seaMap().enterView();
     }
     createScene();
     if (m_client->getMessageQueue() != nullptr) {
@@ -609,7 +610,7 @@ Components::Object* SeaMapView::objectOf(const Database::Data* record) const
 bool SeaMapView::qualifies(const Database::Data& record) const
 {
     const Database::Mover* mover = moverOf(record);
-    return mover != nullptr && entryVisible(*mover) && mover->isLinked();
+    return mover != nullptr && ClientSeaMap::isVisible(*mover) && mover->isLinked();
 }
 
 void SeaMapView::createConvoyObject(Database::Convoy* convoy)
@@ -641,6 +642,14 @@ void SeaMapView::synchroniseObjects()
     Database::World* current = world();
     if (current == nullptr || !m_objects) {
         return;
+    }
+    // What the sea map saw leave since the last frame; one that came back is no longer queued.
+    ClientSeaMap& seaMap = m_client->getSimulation()->seaMap();
+    for (const auto& convoy : seaMap.takeRemovedConvoys()) {
+        destroyObject(convoy.get());
+    }
+    for (const auto& trek : seaMap.takeRemovedObjects()) {
+        destroyObject(trek.get());
     }
     forEachConvoy(*current, [&](Database::Convoy& convoy) {
         const bool shown = objectOf(&convoy) != nullptr;

@@ -8,6 +8,7 @@
 #include "client/Interim/Observation.h"
 #include "client/GuiSignalDispatcher.h"
 #include "client/MessageDatasetUpdate.h"
+#include "client/Simulation/ClientSeaMap.h"
 #include "client/Simulation/MessageSimuTimeStep.h"
 #include "client/View/Helper/GameCam.h"
 #include "client/View/Object/Objects.h"
@@ -150,11 +151,12 @@ protected:
         }
         return made.get();
     }
-    // On the sea map's list, at the cell.
-    void place(Database::SeaMapNode& node, Database::SeaMapCell cell)
+    // On the sea map's list, at the cell; seen by the observed player unless asked.
+    void place(Database::SeaMapNode& node, Database::SeaMapCell cell, bool seen = true)
     {
         node.linkBefore(anchor, 0);
         node.setPosition(cell.x, cell.y, cell);
+        Client::ClientSeaMap::setVisible(node, seen);
     }
     Database::Route* route(std::initializer_list<Database::SeaMapCell> points)
     {
@@ -336,6 +338,8 @@ TEST_F(SeaMapViewTest, ObjectsFollowTheRecordsPlacedOnTheSeaMap)
     Database::Trader* player = trader();
     Database::Convoy* atSea = convoy(player, true);
     Database::Convoy* inPort = convoy(player, false);
+    Database::Convoy* hidden = convoy(player, false);
+    place(hidden->mover(), {50, 50}, false);
     Database::Trek* onLand = trek(player, true);
     Database::Storm* blowing = storm(true);
     Database::Storm* calm = storm(false);
@@ -344,6 +348,7 @@ TEST_F(SeaMapViewTest, ObjectsFollowTheRecordsPlacedOnTheSeaMap)
     ASSERT_NE(view->objects(), nullptr);
     EXPECT_NE(view->objectOf(atSea), nullptr);
     EXPECT_EQ(view->objectOf(inPort), nullptr);
+    EXPECT_EQ(view->objectOf(hidden), nullptr) << "placed but not seen";
     EXPECT_NE(view->objectOf(onLand), nullptr);
     EXPECT_NE(view->objectOf(blowing), nullptr);
     EXPECT_NE(view->objectOf(calm), nullptr) << "every storm of the list at entry";
@@ -356,6 +361,13 @@ TEST_F(SeaMapViewTest, ObjectsFollowTheRecordsPlacedOnTheSeaMap)
     EXPECT_EQ(view->objectOf(atSea), nullptr);
     EXPECT_EQ(view->objectOf(calm), nullptr) << "an unplaced storm loses its object";
     EXPECT_NE(view->objectOf(blowing), nullptr);
+    // The fog lifts from the hidden one, and falls again.
+    Client::ClientSeaMap::setVisible(hidden->mover(), true);
+    view->update(2.0f);
+    EXPECT_NE(view->objectOf(hidden), nullptr);
+    Client::ClientSeaMap::setVisible(hidden->mover(), false);
+    view->update(3.0f);
+    EXPECT_EQ(view->objectOf(hidden), nullptr);
 
     // A removed storm and cart train leave at once.
     post(*Core::makeRef<Client::MessageStormUpdate>(SeaMapView::kActionRemoved, blowing, 0));
@@ -363,6 +375,7 @@ TEST_F(SeaMapViewTest, ObjectsFollowTheRecordsPlacedOnTheSeaMap)
     post(*Core::makeRef<Client::MessageTrekTargetUpdate>(SeaMapView::kActionRemoved, onLand, 0));
     EXPECT_EQ(view->objectOf(onLand), nullptr);
     inPort->mover().unlink();
+    hidden->mover().unlink();
     onLand->mover().unlink();
     blowing->mover().unlink();
 }
