@@ -8,6 +8,9 @@
 #include "client/View/Helper/GameCam.h"
 #include "client/View/Object/Objects.h"
 #include "client/View/SeaMapView.h"
+#include "client/Simulation/ClientSeaMap.h"
+#include "client/Simulation/Simulation.h"
+#include "client/State/StateMgr.h"
 #include "core/Vfs/FsConversionProvider.h"
 #include "core/Vfs/FsMemoryProvider.h"
 #include "core/Vfs/FsNode.h"
@@ -90,6 +93,8 @@ protected:
         camera.nearDist = 10.0f;
         camera.farDist = 5000.0f;
         camera.fov = 42.0f;
+        rules->shipTypes.resize(kShipType + 1);
+        rules->shipTypes[kShipType].seaMapAsset = "ship_cog";
         parts->simulation.setWorld(Core::makeRef<Database::World>().get());
         port = portCell(kPort);
     }
@@ -100,6 +105,18 @@ protected:
             view->release();
             view.reset();
         }
+        parts->stateMgr.observation().setLocalPlayer(nullptr);
+        for (const auto& trader : traders) {
+            for (const auto& convoy : trader->convoys) {
+                convoy->mover().unlink();
+            }
+            trader->convoys.clear();
+        }
+        if (Database::World* world = parts->simulation.world()) {
+            world->traders().clear();
+        }
+        traders.clear();
+        ships.clear();
         database.reset();
         m_generic.reset();
         ObjectFixture::TearDown();
@@ -218,9 +235,121 @@ protected:
         return true;
     }
 
+    // The world map's colours as its materials give them (0 … 1 times 255, truncated).
+    static constexpr std::uint32_t kSeaColour = 0x193f8c;
+    static constexpr std::uint32_t kLandColour = 0x4c7f33;
+    static constexpr std::uint32_t kCoastColour = 0xccb272;
+    static bool near(std::uint32_t a, std::uint32_t b)
+    {
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+            if (d < -3 || d > 3) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Water or land per sea-map cell of the bundled map.bmp (24 bits, bottom row first; black,
+    // pure red, green and blue are water).
+    struct WaterMap {
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        std::vector<bool> water;
+        bool at(std::int64_t x, std::int64_t y, bool outside) const
+        {
+            return x < 0 || y < 0 || x >= width || y >= height ? outside : water[y * width + x];
+        }
+    };
+    static WaterMap readWaterMap()
+    {
+        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ini/map.bmp", std::ios::binary);
+        const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        WaterMap map;
+        const auto le = [&](std::size_t at, std::size_t size) {
+            std::uint32_t value = 0;
+            for (std::size_t i = 0; i < size; ++i) {
+                value |= static_cast<std::uint32_t>(bytes[at + i]) << (8 * i);
+            }
+            return value;
+        };
+        if (bytes.size() < 54 || le(28, 2) != 24) {
+            ADD_FAILURE() << "map.bmp is no 24-bit bitmap";
+            return map;
+        }
+        const std::uint32_t offset = le(10, 4);
+        map.width = le(18, 4);
+        map.height = le(22, 4);
+        const std::size_t rowBytes = (static_cast<std::size_t>(map.width) * 3 + 3) / 4 * 4;
+        if (offset + rowBytes * map.height > bytes.size()) {
+            ADD_FAILURE() << "map.bmp is cut short";
+            return {};
+        }
+        map.water.resize(static_cast<std::size_t>(map.width) * map.height);
+        for (std::uint32_t y = 0; y < map.height; ++y) {
+            const std::size_t row = offset + rowBytes * (map.height - 1 - y);
+            for (std::uint32_t x = 0; x < map.width; ++x) {
+                const std::uint32_t rgb = (static_cast<std::uint32_t>(bytes[row + 3 * x + 2]) << 16) |
+                                          (static_cast<std::uint32_t>(bytes[row + 3 * x + 1]) << 8) | bytes[row + 3 * x];
+                map.water[static_cast<std::size_t>(y) * map.width + x] =
+                    rgb == 0 || rgb == 0xFF0000 || rgb == 0x00FF00 || rgb == 0x0000FF;
+            }
+        }
+        return map;
+    }
+    // A pixel on screen (away from the edges) over a cell whose whole neighbourhood of 33 × 33
+    // cells is water (or land): whatever the world map's blocks, it shows open sea (or inland).
+    bool findOnScreen(const WaterMap& map, bool water, std::uint32_t& x, std::uint32_t& y)
+    {
+        constexpr std::int64_t kReach = 16;
+        for (std::int64_t cy = static_cast<std::int64_t>(port.y) - 120; cy <= port.y + 120; cy += 4) {
+            for (std::int64_t cx = static_cast<std::int64_t>(port.x) - 160; cx <= port.x + 160; cx += 4) {
+                bool uniform = true;
+                for (std::int64_t dy = -kReach; uniform && dy <= kReach; ++dy) {
+                    for (std::int64_t dx = -kReach; uniform && dx <= kReach; ++dx) {
+                        uniform = map.at(cx + dx, cy + dy, !water) == water;
+                    }
+                }
+                Render::Vector4 world;
+                view->mapToWorld({static_cast<float>(cx), water ? 0.0f : 1.0f, static_cast<float>(cy), 1.0f}, world);
+                if (uniform && pixelOf(world, x, y) && x >= 8 && y >= 8 && x + 8 < kWidth && y + 8 < kHeight) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // A human player, observed.
+    Database::Trader* addPlayer()
+    {
+        auto made = Core::makeRef<Database::Trader>();
+        made->kind = Database::Trader::kHumanPlayer;
+        traders.push_back(made);
+        parts->simulation.world()->traders().push_back(made);
+        parts->stateMgr.observation().setLocalPlayer(made.get());
+        return made.get();
+    }
+    // A convoy of one ship of the sea-map model's type.
+    Database::Convoy* addConvoy(Database::Trader* owner)
+    {
+        auto ship = Core::makeRef<Database::Ship>();
+        ship->setType(kShipType);
+        ships.push_back(ship);
+        auto made = Core::makeRef<Database::Convoy>();
+        made->initialize(owner, nullptr, 0);
+        made->addShip(ship.get());
+        owner->convoys.push_back(made);
+        return made.get();
+    }
+
+    static constexpr std::uint8_t kShipType = 1;
     Core::RefPtr<Components::AssetDatabase> database;
     Core::RefPtr<Client::SeaMapView> view;
     Database::SeaMapCell port;
+    Database::SeaMapNode anchor;
+    std::vector<Core::RefPtr<Database::Trader>> traders;
+    std::vector<Core::RefPtr<Database::Ship>> ships;
 
 private:
     std::optional<TestSupport::ReplacedInstance<Serialization::TypeLibrary>> m_library;
@@ -229,13 +358,22 @@ private:
                                                     static_cast<std::int32_t>(kHeight)}};
 };
 
-TEST_F(SeaMapPixels, TheWorldMapShowsSeaAndLandAroundThePort)
+TEST_F(SeaMapPixels, TheCoastAndAConvoyLyingAtThePortAreDrawnWhereTheViewProjectsThem)
 {
+    // The player's convoy of one cog lies at the port, seen.
+    Database::Trader* player = addPlayer();
+    Database::Convoy* convoy = addConvoy(player);
+    convoy->mover().linkBefore(anchor, 0);
+    convoy->mover().setPosition(port.x, port.y, port);
+    Client::ClientSeaMap::setVisible(convoy->mover(), true);
+
     view = Core::makeRef<Client::SeaMapView>();
     view->init(&client);
     view->enter();
     view->focusCamera({static_cast<float>(port.x), 0.0f, static_cast<float>(port.y), 0.0f});
     view->camera()->moveTo(view->camera()->focusPoint(), true);
+    const Components::Object* ship = view->objectOf(convoy);
+    ASSERT_NE(ship, nullptr) << "the convoy's object";
 
     // Frames until every unit drawn was ready (its material, states and shaders loaded).
     float time = 0.0f;
@@ -245,41 +383,46 @@ TEST_F(SeaMapPixels, TheWorldMapShowsSeaAndLandAroundThePort)
         const auto& counters = device->frameStatistics();
         return counters[Render::CommandBuffer_Dx9::Dips] > 0 && counters[Render::CommandBuffer_Dx9::UnitNotReady] == 0;
     })) << "units not ready: " << device->frameStatistics()[Render::CommandBuffer_Dx9::UnitNotReady];
-    const std::vector<std::uint8_t> picture = drawFrame(time + 0.1f, "port");
+    time += 0.1f;
+    const std::vector<std::uint8_t> picture = drawFrame(time, "port");
     ASSERT_EQ(picture.size(), static_cast<std::size_t>(kWidth) * kHeight * 4);
-    std::uint32_t x = 0;
-    std::uint32_t y = 0;
-    Render::Vector4 world;
-    view->mapToWorld({static_cast<float>(port.x), 0.0f, static_cast<float>(port.y), 1.0f}, world);
-    ASSERT_TRUE(pixelOf(world, x, y));
-    {
-        auto wm = database->asset("worldmapasset");
-        std::printf("asset %s groups %zu\n", wm && wm->name() ? wm->name() : "-", wm ? wm->meshGroups.size() : 0);
-        Components::Object* o = view->objects()->find(view->objects()->serialOf(wm.get()));
-        std::printf("object %p\n", static_cast<void*>(o));
-        if (o) {
-            auto* r = renderableOf(o);
-            std::printf("units %u\n", r ? r->unitCount() : 999u);
-            auto* v = dynamic_cast<Components::VisibleInterface*>(o->findInterface(ObjectTest::intern("VisibleInterface")));
-            if (v) { auto b = v->localBounds(); std::printf("bounds %g %g %g - %g %g %g, visible %p\n", b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z, (void*)v->visible()); }
-            else std::printf("no visible\n");
-            if (r) for (std::uint32_t u = 0; u < r->unitCount(); ++u) std::printf(" unit %u mesh %p mat %p\n", u, (void*)r->unit(u)->mesh(), (void*)r->unit(u)->material());
-        }
-        for (std::uint32_t b = 0; b < 13; ++b) {
-            Render::Batch* batch = view->renderHelper()->batch(b);
-            std::printf("batch %u: %zu\n", b, batch ? batch->units().size() : 0);
-        }
-        const Render::Camera& c = *view->camera()->getCamera();
-        std::printf("eye %g %g %g target %g %g %g\n", c.position.x, c.position.y, c.position.z, c.target.x, c.target.y, c.target.z);
-    }
-    {
-        const auto& st = device->frameStatistics();
-        std::printf("stats:");
-        for (auto v : st) std::printf(" %u", v);
-        std::printf("\n");
-    }
-    std::printf("port at %u %u: %06x, centre %06x, corner %06x\n", x, y, colourAt(picture, x, y),
-                colourAt(picture, kWidth / 2, kHeight / 2), colourAt(picture, 0, 0));
+
+    // The open sea and the inland on screen, each where the map has several cells of it around.
+    const WaterMap map = readWaterMap();
+    ASSERT_FALSE(map.water.empty());
+    std::uint32_t seaX = 0;
+    std::uint32_t seaY = 0;
+    std::uint32_t landX = 0;
+    std::uint32_t landY = 0;
+    ASSERT_TRUE(findOnScreen(map, true, seaX, seaY)) << "open sea in view";
+    ASSERT_TRUE(findOnScreen(map, false, landX, landY)) << "inland in view";
+    EXPECT_TRUE(near(colourAt(picture, seaX, seaY), kSeaColour)) << std::hex << colourAt(picture, seaX, seaY);
+    EXPECT_TRUE(near(colourAt(picture, landX, landY), kLandColour)) << std::hex << colourAt(picture, landX, landY);
+
+    // The convoy at the pixel its position projects to, in neither the sea's nor the land's
+    // colour; without it the ground shows there.
+    const anim::Vector4& at = ship->transform().translation();
+    Render::Vector4 expected;
+    view->mapToWorld({static_cast<float>(port.x), 0.0f, static_cast<float>(port.y), 1.0f}, expected);
+    EXPECT_NEAR(at.x, expected.x, 0.01f) << "placed at the port";
+    EXPECT_NEAR(at.z, expected.z, 0.01f);
+    std::uint32_t shipX = 0;
+    std::uint32_t shipY = 0;
+    ASSERT_TRUE(pixelOf({at.x, at.y, at.z, 1.0f}, shipX, shipY));
+    const std::uint32_t shipColour = colourAt(picture, shipX, shipY);
+    EXPECT_FALSE(near(shipColour, kSeaColour)) << std::hex << shipColour;
+    EXPECT_FALSE(near(shipColour, kLandColour)) << std::hex << shipColour;
+    EXPECT_FALSE(near(shipColour, kCoastColour)) << std::hex << shipColour;
+
+    convoy->mover().unlink();
+    view->update(time + 0.1f);
+    ASSERT_EQ(view->objectOf(convoy), nullptr) << "the convoy left the map";
+    const std::vector<std::uint8_t> empty = drawFrame(time + 0.2f, "without_convoy");
+    const std::uint32_t ground = colourAt(empty, shipX, shipY);
+    EXPECT_NE(ground, shipColour);
+    EXPECT_TRUE(near(ground, kSeaColour) || near(ground, kLandColour) || near(ground, kCoastColour) ||
+                ground == colourAt(empty, shipX + 1, shipY))
+        << std::hex << ground;
 }
 
 } // namespace
