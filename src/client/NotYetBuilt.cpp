@@ -8,9 +8,6 @@
 #include "client/View/Object/GatePreviewComponent.h"
 #include "client/View/Object/GroundFog.h"
 #include "client/View/Object/IceFloe.h"
-#include "client/View/Object/StaticLineComponent.h"
-#include "client/View/Object/StaticLineRenderer.h"
-#include "client/View/Object/StaticRouteComponent.h"
 #include "client/View/Object/TownDecoComponent.h"
 #include "client/View/Object/TownViewEffectComponent.h"
 #include "client/View/Object/WallComponent.h"
@@ -50,31 +47,6 @@ void ObjectView::render() {}
 
 namespace Client {
 
-// The line renderer of a registry: its ribbon meshes come with the sea map's static lines.
-StaticLineRenderer::StaticLineRenderer(Render::Device*, ClientData*, std::span<Render::Unit* const>) {}
-StaticLineRenderer::~StaticLineRenderer() = default;
-bool StaticLineRenderer::rebuild() { return false; }
-void StaticLineRenderer::submit(Render::Batch*) {}
-void StaticLineRenderer::clearRow(std::uint32_t) {}
-void StaticLineRenderer::clearAll() {}
-void StaticLineRenderer::addPolyline(std::uint32_t, const std::vector<anim::Vector4>&) {}
-void StaticLineRenderer::setColor(std::uint32_t, const anim::Vector4&) {}
-void StaticLineRenderer::setWidth(std::uint32_t, float, float) {}
-
-// The line objects: their polylines from roads, areas and routes come with the static lines.
-StaticLineComponent::StaticLineComponent(std::uint32_t ownerValue)
-    : LogicInterface("StaticLineComponent"), m_ownerValue(ownerValue)
-{
-}
-StaticLineComponent::~StaticLineComponent() = default;
-void StaticLineComponent::place() {}
-void StaticLineComponent::onMessage(const Core::Message&) {}
-void StaticLineComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
-
-} // namespace Client
-
-namespace Client {
-
 // The logic of a town building: its placement, smoke, workers and sounds come with the town's
 // building components.
 BuildingComponent::BuildingComponent(Database::Building* record, ClientData* client)
@@ -90,32 +62,9 @@ void BuildingComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
 
 namespace Client {
 
-// Line objects, seagulls, ground fog, decorations, ice floes, wall pieces and gate previews:
-// their polylines come with the static lines, their behaviour with the environment components,
-// the town's decoration and wall components and the siege's gate preview.
-StaticLineComponent::StaticLineComponent(std::span<const Database::Vector2>, float, std::uint32_t ownerValue)
-    : StaticLineComponent(ownerValue)
-{
-    m_row = 0;
-}
-StaticLineComponent::StaticLineComponent(const Database::Route*, std::uint32_t, std::uint32_t ownerValue,
-                                         ClientData*)
-    : StaticLineComponent(ownerValue)
-{
-    m_row = 0;
-}
-Visibility::Aabb StaticLineComponent::bounds() const { return {}; }
-
-StaticRouteComponent::StaticRouteComponent(std::uint32_t ownerValue, Database::Convoy*, ClientData*)
-    : StaticLineComponent(ownerValue)
-{
-}
-StaticRouteComponent::StaticRouteComponent(std::uint32_t ownerValue, Database::Trek*, ClientData*)
-    : StaticLineComponent(ownerValue)
-{
-}
-StaticRouteComponent::~StaticRouteComponent() = default;
-
+// Seagulls, ground fog, decorations, ice floes, wall pieces and gate previews: their behaviour
+// comes with the environment components, the town's decoration and wall components and the
+// siege's gate preview.
 BirdComponent::BirdComponent(const anim::Vector4&, ClientData*) : LogicInterface("BirdComponent") {}
 BirdComponent::~BirdComponent() = default;
 void BirdComponent::place() {}

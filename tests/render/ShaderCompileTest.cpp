@@ -351,4 +351,27 @@ TEST(BuiltInShaders, TheDefaultShadersAreTheHalvesOfTheDefaultEffectAndTheBackdr
     EXPECT_EQ(compiledTable(backdrop, "std_PS", "ps_2_0"), (std::vector<std::string>{"g_backdrop set 3 at 0 x1"}));
 }
 
+// The palette effect that draws a surface in its owner's colour reads the colour parameter in its
+// pixel half.
+TEST(BuiltInShaders, ThePaletteEffectCompilesWithTheColourInItsPixelHalf)
+{
+    const std::string effect = dataFile("palette.fx");
+    EXPECT_EQ(compiledTable(effect, "std_VS", "vs_2_0"),
+              (std::vector<std::string>{"g_World set 2 at 0 x4", "g_ViewProjection set 2 at 4 x4"}));
+    EXPECT_EQ(compiledTable(effect, "std_PS", "ps_2_0"), (std::vector<std::string>{"g_selectionColor set 2 at 8 x1"}));
+}
+
+} // namespace
+
+namespace {
+
+// The one-colour effect of the world map's materials reads its colour in its pixel half.
+TEST(BuiltInShaders, TheOneColourEffectCompilesWithTheColourInItsPixelHalf)
+{
+    const std::string effect = dataFile("colour.fx");
+    EXPECT_EQ(compiledTable(effect, "std_VS", "vs_2_0"),
+              (std::vector<std::string>{"g_World set 2 at 0 x4", "g_ViewProjection set 2 at 4 x4"}));
+    EXPECT_EQ(compiledTable(effect, "std_PS", "ps_2_0"), (std::vector<std::string>{"g_colour set 2 at 8 x1"}));
+}
+
 } // namespace

@@ -18,10 +18,15 @@ struct MaterialSource {
     const char* blend;
     const char* depthStencil;
     const char* raster;
-    // Null: the default shader pair over the fallback texture; else the one-colour pair in this
-    // colour ("r g b a").
+    const char* effect = "default"; // its shaders: "/<effect>.vsh" and "/<effect>.psh"
+    // Null: the fallback texture as the diffuse map; else the colour ("r g b a") of the one-colour
+    // effect.
     const char* colour = nullptr;
 };
+
+// The line renderer asks for its material by the id 0x9372cac8: the name is the one whose path
+// "/materials/<name>.mat" hashes to it.
+constexpr const char* kLineMaterial = "line_dwyeobav";
 
 constexpr MaterialSource kMaterials[] = {
     {"flat", "An opaque surface in the default shader, its colour from the fallback texture.",
@@ -30,12 +35,20 @@ constexpr MaterialSource kMaterials[] = {
      "/shader/additive.blendstate", "/shader/depthtest.depthstencilstate", "/shader/nocull.rasterstate"},
     {"overlay", "Markers, icons and fog: blended, tested against depth but never written, both sides drawn.",
      "/shader/alphablend.blendstate", "/shader/depthtest.depthstencilstate", "/shader/nocull.rasterstate"},
+    {"palette", "An opaque surface in the colour of its object's palette value (its owner's colour), tinted.",
+     "/shader/opaque.blendstate", "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "palette"},
+    {kLineMaterial,
+     "The lines on the ground (roads, routes, target lines, areas) where no unit of the view's own is given: "
+     "blended, tested against depth but never written, both sides drawn.",
+     "/shader/alphablend.blendstate", "/shader/depthtest.depthstencilstate", "/shader/nocull.rasterstate"},
     {"sea", "The world map's open sea: opaque, in one deep blue.", "/shader/opaque.blendstate",
-     "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "0.1 0.25 0.55 1"},
+     "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "colour", "0.1 0.25 0.55 1"},
     {"land", "The world map's land: opaque, in one meadow green.", "/shader/opaque.blendstate",
-     "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "0.3 0.5 0.2 1"},
+     "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "colour", "0.3 0.5 0.2 1"},
     {"coast", "The world map's coast: opaque, in one sand yellow.", "/shader/opaque.blendstate",
-     "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "0.8 0.7 0.45 1"},
+     "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "colour", "0.8 0.7 0.45 1"},
+    {"town", "The rings marking the towns on the world map: opaque, in one brick red.", "/shader/opaque.blendstate",
+     "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "colour", "0.6 0.2 0.15 1"},
 };
 
 std::string materialSource(const MaterialSource& m)
@@ -45,8 +58,8 @@ std::string materialSource(const MaterialSource& m)
     x.open("MaterialGroup", {{"default", m.name}});
     x.open("Material", {{"name", m.name}});
     x.open("Shader");
-    x.leaf("Vertex", {{"name", m.colour != nullptr ? "/colour.vsh" : "/default.vsh"}});
-    x.leaf("Pixel", {{"name", m.colour != nullptr ? "/colour.psh" : "/default.psh"}});
+    x.leaf("Vertex", {{"name", std::string("/") + m.effect + ".vsh"}});
+    x.leaf("Pixel", {{"name", std::string("/") + m.effect + ".psh"}});
     x.close();
     x.open("Pipeline");
     x.leaf("Raster", {{"name", m.raster}});
@@ -96,8 +109,8 @@ std::string particleAsset()
 std::string worldMapAsset()
 {
     XmlText x;
-    x.comment("The world map: the sea, the land raised above it and the coast, each in its own colour, with a "
-              "node per town; picked (and culled) by its triangles.");
+    x.comment("The world map: the sea, the land raised above it, the coast and a ring around each town's node, "
+              "each in its own colour; picked (and culled) by its triangles.");
     x.open("Asset", {{"name", kWorldMapAsset}});
     x.open("MeshGroup", {{"name", "worldmap"}});
     x.leaf("Mesh", {{"name", kWorldMapMeshPath}, {"type", "mesh"}});

@@ -6,6 +6,7 @@
 
 #include "ObjectAssets.h"
 #include "Rigs.h"
+#include "SeaMapAssets.h"
 
 #include "components/Asset/RenderMeshData.h"
 #include "components/Asset/StoredMatrix.h"
@@ -366,6 +367,9 @@ std::vector<MeshSource> renderMeshes()
         meshes.push_back(std::move(rig));
     }
     for (MeshSource& object : objectMeshes()) {
+        meshes.push_back(std::move(object));
+    }
+    for (MeshSource& object : seaMapMeshes()) {
         meshes.push_back(std::move(object));
     }
     return meshes;

@@ -1,5 +1,6 @@
 #include "WorldMap.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -112,6 +113,38 @@ void addQuad(MeshGeometry& geometry, float x0, float z0, float x1, float z1, flo
     }
 }
 
+// The town's marker about its node: a flat ring on the ground, wide enough that a ship lying at
+// the town stays clear of it.
+MeshGeometry townMarker()
+{
+    constexpr float kInner = 9.0f;
+    constexpr float kOuter = 11.0f;
+    constexpr float kAboveGround = 0.05f;
+    constexpr int kSegments = 24;
+    MeshGeometry ring{kWorldMapSections[3], {}, {}, {}};
+    const auto point = [&](float radius, int segment) {
+        const float angle = 6.2831853f * static_cast<float>(segment) / static_cast<float>(kSegments);
+        MeshVertex vertex{};
+        vertex.position[0] = radius * std::cos(angle);
+        vertex.position[1] = kAboveGround;
+        vertex.position[2] = radius * std::sin(angle);
+        vertex.normal[1] = 1.0f;
+        vertex.uv[0] = radius == kInner ? 1.0f : 0.0f;
+        return vertex;
+    };
+    for (int s = 0; s < kSegments; ++s) {
+        const auto first = static_cast<std::uint16_t>(ring.vertices.size());
+        ring.vertices.insert(ring.vertices.end(), {point(kOuter, s), point(kInner, s), point(kInner, s + 1),
+                                                   point(kOuter, s + 1)});
+        // Clockwise seen from above (+z away from the eye): outer, inner, next inner, next outer
+        // turn that way as the angle grows from +x towards +z.
+        for (const std::uint16_t index : {0, 1, 2, 0, 2, 3}) {
+            ring.indices.push_back(static_cast<std::uint16_t>(first + index));
+        }
+    }
+    return ring;
+}
+
 } // namespace
 
 MeshSource worldMapMesh(const std::filesystem::path& dataFolder, std::string& error)
@@ -175,6 +208,7 @@ MeshSource worldMapMesh(const std::filesystem::path& dataFolder, std::string& er
         town.name = name;
         town.local = kit::Matrix4{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, unit * static_cast<float>(towns[i].first),
                                   kLandHeight, -unit * static_cast<float>(towns[i].second), 1};
+        town.geometries.push_back(townMarker());
         mesh.nodes.push_back(std::move(town));
     }
     return mesh;

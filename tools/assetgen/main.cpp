@@ -11,6 +11,7 @@
 #include "MeshFiles.h"
 #include "ObjectAssets.h"
 #include "Rigs.h"
+#include "SeaMapAssets.h"
 #include "WorldMap.h"
 
 #include <cstdio>
@@ -95,6 +96,9 @@ int main(int argc, char** argv)
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::objectAssetSources()) {
+            files[out / path] = text;
+        }
+        for (const auto& [path, text] : Assetgen::seaMapAssetSources()) {
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::materialSources()) {

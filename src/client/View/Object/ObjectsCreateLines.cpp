@@ -106,7 +106,7 @@ Components::Object* Objects::createRoadLine(const Database::RoadSpline* spline)
         return nullptr;
     }
     const std::uint32_t id = serialOf(spline);
-    auto line = Core::makeRef<StaticLineComponent>(std::span(spline->points()), kStreetHalfWidth, id);
+    auto line = Core::makeRef<StaticLineComponent>(std::span(spline->points()), kStreetHalfWidth, id, m_client);
     return createLineObject(*this, id, *line, kLineFlags);
 }
 
@@ -115,7 +115,7 @@ Components::Object* Objects::createPointLine(std::span<const Database::Vector2> 
     if (points.empty()) {
         return nullptr;
     }
-    auto line = Core::makeRef<StaticLineComponent>(points, kStreetHalfWidth, id);
+    auto line = Core::makeRef<StaticLineComponent>(points, kStreetHalfWidth, id, m_client);
     return createLineObject(*this, id, *line, kLineFlags);
 }
 
@@ -127,7 +127,7 @@ Components::Object* Objects::createSegmentLine(const Database::TownMap& streets,
         return nullptr;
     }
     const std::uint32_t id = serialOf(road);
-    auto line = Core::makeRef<StaticLineComponent>(std::span(road->points()), kStreetHalfWidth, id);
+    auto line = Core::makeRef<StaticLineComponent>(std::span(road->points()), kStreetHalfWidth, id, m_client);
     return createLineObject(*this, id, *line, kLineFlags);
 }
 
@@ -178,7 +178,7 @@ Components::Object* Objects::createSeaLine(const Database::Route* landRoute, std
 
 Components::Object* Objects::createTownLine(std::span<const Database::Vector2> polyline)
 {
-    auto line = Core::makeRef<StaticLineComponent>(polyline, kStreetHalfWidth, kTownLineId);
+    auto line = Core::makeRef<StaticLineComponent>(polyline, kStreetHalfWidth, kTownLineId, m_client);
     return createLineObject(*this, kTownLineId, *line, kRouteLineFlags);
 }
 
