@@ -8,6 +8,7 @@
 #include "client/View/Helper/GameCam.h"
 #include "client/View/Object/Objects.h"
 #include "client/View/SeaMapView.h"
+#include "client/View/ViewMgr.h"
 #include "client/Simulation/ClientSeaMap.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
@@ -25,13 +26,8 @@
 #include "render/DeviceSettings.h"
 #include "render/DeviceObjects/MaterialData.h"
 #include "render/Device_Dx9.h"
-#include "render/Batch.h"
 #include "render/CommandBuffer_Dx9.h"
-#include "render/Material.h"
-#include "render/Unit.h"
-#include "client/View/Helper/RenderHelper.h"
 #include "components/Object.h"
-#include "components/VisibleComponents.h"
 #include "render/ParameterTypes.h"
 #include "services/serialization/TypeLibrary.h"
 #include "support/ReplacedInstance.h"
@@ -100,11 +96,8 @@ protected:
     }
     void TearDown() override
     {
-        if (view) {
-            view->leave();
-            view->release();
-            view.reset();
-        }
+        views.release();
+        client.viewMgr = nullptr;
         parts->stateMgr.observation().setLocalPlayer(nullptr);
         for (const auto& trader : traders) {
             for (const auto& convoy : trader->convoys) {
@@ -345,7 +338,8 @@ protected:
 
     static constexpr std::uint8_t kShipType = 1;
     Core::RefPtr<Components::AssetDatabase> database;
-    Core::RefPtr<Client::SeaMapView> view;
+    Client::ViewMgr views;
+    Client::SeaMapView* view = nullptr;
     Database::SeaMapCell port;
     Database::SeaMapNode anchor;
     std::vector<Core::RefPtr<Database::Trader>> traders;
@@ -367,9 +361,15 @@ TEST_F(SeaMapPixels, TheCoastAndAConvoyLyingAtThePortAreDrawnWhereTheViewProject
     convoy->mover().setPosition(port.x, port.y, port);
     Client::ClientSeaMap::setVisible(convoy->mover(), true);
 
-    view = Core::makeRef<Client::SeaMapView>();
-    view->init(&client);
-    view->enter();
+    // The game's views as the view manager makes them once the world map is found; the sea map
+    // is entered as the state manager enters it.
+    client.viewMgr = &views;
+    ASSERT_TRUE(tickUntil([&] { return views.init(&client); })) << "the view manager finds the world map";
+    views.setGameViews(true);
+    views.enterSeaMapView();
+    view = dynamic_cast<Client::SeaMapView*>(views.seaMapView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(views.currentView(), view);
     view->focusCamera({static_cast<float>(port.x), 0.0f, static_cast<float>(port.y), 0.0f});
     view->camera()->moveTo(view->camera()->focusPoint(), true);
     const Components::Object* ship = view->objectOf(convoy);
