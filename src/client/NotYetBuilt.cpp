@@ -13,18 +13,10 @@
 #include "client/View/Object/WallComponent.h"
 #include "client/View/ObjectView.h"
 #include "client/View/SeaBattleView.h"
-#include "client/View/SeaMapView.h"
 #include "client/View/TownView.h"
 #include "components/SkeletonComponent.h"
 
 namespace Client {
-
-// The sea-map view: its terrain, convoys and lines come with the sea map's own issue.
-SeaMapView::SeaMapView() = default;
-SeaMapView::~SeaMapView() = default;
-void SeaMapView::init(ClientData*) {}
-void SeaMapView::release() {}
-void SeaMapView::render() {}
 
 // The town view: its terrain, buildings and town life come with the town's issues.
 TownView::TownView() = default;

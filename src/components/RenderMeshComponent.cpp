@@ -333,12 +333,14 @@ std::uint32_t RenderMeshComponent::addUnit(std::uint32_t buckets, std::int32_t n
     if (Render::StateSet* parameters = unit != nullptr ? unit->stateSet() : nullptr) {
         const char* name = internName(parameterName);
         auto* world = dynamic_cast<Render::MatrixParameter*>(parameters->find(name));
+        // In the shaders' register form, as every later placement writes it.
+        const kit::Matrix4 placed = kit::transpose4(matrixOf(nodeIndex));
         if (world != nullptr && world->getKind() == Render::BaseParameter::kMatrixKind) {
-            world->setValue(matrixOf(nodeIndex));
+            world->setValue(placed);
             entry.worldParameter = world;
         } else {
             // A parameter of the name that is no matrix gives way to one.
-            entry.worldParameter = Core::makeRef<Render::MatrixParameter>(name, matrixOf(nodeIndex));
+            entry.worldParameter = Core::makeRef<Render::MatrixParameter>(name, placed);
             parameters->add(entry.worldParameter.get());
         }
     }

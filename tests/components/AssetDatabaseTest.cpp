@@ -526,7 +526,8 @@ TEST_F(AssetDatabaseTest, TheBundledAssetsLoadWithTheMeshesTheBuildWrites)
     const auto worldMap = assets.asset("worldmapasset");
     ASSERT_TRUE(worldMap);
     ASSERT_EQ(worldMap->meshGroups.size(), 1u);
-    ASSERT_EQ(worldMap->meshGroups[0].meshes.size(), 1u);
+    ASSERT_EQ(worldMap->meshGroups[0].meshes.size(), 2u) << "the render mesh and its picking triangles";
+    EXPECT_EQ(worldMap->meshGroups[0].meshes[1].kind, Components::AssetMesh::PickingMesh);
     const auto& ground = worldMap->meshGroups[0].meshes[0].meshData;
     ASSERT_TRUE(ground);
     ASSERT_EQ(ground->nodes.size(), 1 + towns.size());

@@ -362,3 +362,16 @@ TEST(BuiltInShaders, ThePaletteEffectCompilesWithTheColourInItsPixelHalf)
 }
 
 } // namespace
+
+namespace {
+
+// The one-colour effect of the world map's materials reads its colour in its pixel half.
+TEST(BuiltInShaders, TheOneColourEffectCompilesWithTheColourInItsPixelHalf)
+{
+    const std::string effect = dataFile("colour.fx");
+    EXPECT_EQ(compiledTable(effect, "std_VS", "vs_2_0"),
+              (std::vector<std::string>{"g_World set 2 at 0 x4", "g_ViewProjection set 2 at 4 x4"}));
+    EXPECT_EQ(compiledTable(effect, "std_PS", "ps_2_0"), (std::vector<std::string>{"g_colour set 2 at 8 x1"}));
+}
+
+} // namespace

@@ -19,6 +19,9 @@ struct MaterialSource {
     const char* depthStencil;
     const char* raster;
     const char* effect = "default"; // its shaders: "/<effect>.vsh" and "/<effect>.psh"
+    // Null: the fallback texture as the diffuse map; else the colour ("r g b a") of the one-colour
+    // effect.
+    const char* colour = nullptr;
 };
 
 // The line renderer asks for its material by the id 0x9372cac8: the name is the one whose path
@@ -38,6 +41,14 @@ constexpr MaterialSource kMaterials[] = {
      "The lines on the ground (roads, routes, target lines, areas) where no unit of the view's own is given: "
      "blended, tested against depth but never written, both sides drawn.",
      "/shader/alphablend.blendstate", "/shader/depthtest.depthstencilstate", "/shader/nocull.rasterstate"},
+    {"sea", "The world map's open sea: opaque, in one deep blue.", "/shader/opaque.blendstate",
+     "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "colour", "0.1 0.25 0.55 1"},
+    {"land", "The world map's land: opaque, in one meadow green.", "/shader/opaque.blendstate",
+     "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "colour", "0.3 0.5 0.2 1"},
+    {"coast", "The world map's coast: opaque, in one sand yellow.", "/shader/opaque.blendstate",
+     "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "colour", "0.8 0.7 0.45 1"},
+    {"town", "The rings marking the towns on the world map: opaque, in one brick red.", "/shader/opaque.blendstate",
+     "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "colour", "0.6 0.2 0.15 1"},
 };
 
 std::string materialSource(const MaterialSource& m)
@@ -56,7 +67,11 @@ std::string materialSource(const MaterialSource& m)
     x.leaf("DepthStencil", {{"name", m.depthStencil}});
     x.close();
     x.open("Parameters");
-    x.leaf("Texture", {{"name", "g_diffuseMap"}, {"value", "/invalid2d.dds"}});
+    if (m.colour != nullptr) {
+        x.leaf("Vector", {{"name", "g_colour"}, {"value", m.colour}});
+    } else {
+        x.leaf("Texture", {{"name", "g_diffuseMap"}, {"value", "/invalid2d.dds"}});
+    }
     x.close();
     x.close();
     x.close();
@@ -94,12 +109,15 @@ std::string particleAsset()
 std::string worldMapAsset()
 {
     XmlText x;
-    x.comment("The world map: the sea, the land raised above it and the coast, with a node per town.");
+    x.comment("The world map: the sea, the land raised above it, the coast and a ring around each town's node, "
+              "each in its own colour; picked (and culled) by its triangles.");
     x.open("Asset", {{"name", kWorldMapAsset}});
     x.open("MeshGroup", {{"name", "worldmap"}});
     x.leaf("Mesh", {{"name", kWorldMapMeshPath}, {"type", "mesh"}});
+    x.leaf("Mesh", {{"name", kWorldMapPickPath}, {"type", "pick"}});
     for (const char* section : kWorldMapSections) {
-        x.leaf("Material", {{"section", section}, {"shader", materialPath("flat")}, {"buckets", "0"}});
+        // Drawn in the main pass's opaque batch; the ground casts no shadow.
+        x.leaf("Material", {{"section", section}, {"shader", materialPath(section)}, {"buckets", "3"}});
     }
     x.close();
     x.close();

@@ -99,8 +99,10 @@ std::string meshAsset(const std::string& name, const std::string& description,
     if (pickable) {
         x.leaf("Mesh", {{"name", "/meshes/" + name + ".pick"}, {"type", "pick"}});
     }
+    // Drawn in the sea-map view's main pass (batch 0 is its shadow pass), after the ground
+    // (batch 3).
     for (const auto& [section, material] : sections) {
-        x.leaf("Material", {{"section", section}, {"shader", material}, {"buckets", "0"}});
+        x.leaf("Material", {{"section", section}, {"shader", material}, {"buckets", "4"}});
     }
     x.close();
     x.close();

@@ -149,7 +149,7 @@ MeshGeometry townMarker()
 
 MeshSource worldMapMesh(const std::filesystem::path& dataFolder, std::string& error)
 {
-    MeshSource mesh{"worldmap", {}, false, {}, {}};
+    MeshSource mesh{"worldmap", {}, true, {}, {}};
     CellMap cells;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> towns;
     if (!readCells(dataFolder / "ini" / "map.bmp", cells, error) ||

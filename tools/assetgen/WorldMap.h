@@ -1,7 +1,8 @@
 #pragma once
 // The world map's render mesh: the sea map of data/ini/map.bmp as land raised above a flat sea,
 // its coast in a section of its own, and one node "town%02d" per town of data/ini/townlist.ini
-// at the town's sea-map cell, marked by a ring on the ground around it.
+// at the town's sea-map cell, marked by a ring on the ground around it; its triangles are also
+// written for picking.
 #include "MeshFiles.h"
 
 #include <filesystem>
@@ -12,6 +13,7 @@ namespace Assetgen {
 // The asset's name, its mesh and the sections the mesh draws.
 inline constexpr const char* kWorldMapAsset = "worldmapasset";
 inline constexpr const char* kWorldMapMeshPath = "/meshes/worldmap.mesh";
+inline constexpr const char* kWorldMapPickPath = "/meshes/worldmap.pick";
 inline constexpr const char* kWorldMapSections[] = {"sea", "land", "coast", "town"};
 
 // World units per sea-map cell, and the height of the land above the sea.

@@ -68,8 +68,10 @@ public:
     Client::UiProxySet* proxies = nullptr;
     Client::StateMgr* stateMgr = nullptr;
     Client::Simulation* simulation = nullptr;
+    Client::ViewMgr* viewMgr = nullptr;
 
     Components::AssetDatabase* getAssetDatabase() override { return assets; }
+    Client::ViewMgr* getViewMgr() override { return viewMgr; }
     Components::EffectSystem* getEffectSystem() override { return effects; }
     Client::ClientConfig* getClientConfig() override { return config; }
     Client::UiProxySet* getUiProxies() override { return proxies; }
