@@ -51,23 +51,6 @@ constexpr std::uint32_t kSide = NavSightBlocks::kBlockSize;
 constexpr unsigned kMostThreads = 8;
 static_assert(kSide == 32, "a block's row is one 32-bit word");
 
-// The water cells of a block, rows then columns.
-std::vector<MapPoint> waterCells(const NavMap& map, std::uint32_t block, std::uint32_t blocksX, std::uint32_t width,
-                                 std::uint32_t height)
-{
-    const std::uint32_t x0 = block % blocksX * kSide;
-    const std::uint32_t y0 = block / blocksX * kSide;
-    std::vector<MapPoint> cells;
-    for (std::uint32_t y = y0; y < std::min(y0 + kSide, height); ++y) {
-        for (std::uint32_t x = x0; x < std::min(x0 + kSide, width); ++x) {
-            if (map.isWaterCell(x, y)) {
-                cells.push_back({static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y)});
-            }
-        }
-    }
-    return cells;
-}
-
 // The water of one block: a word per row (bit b: column x0 + b) and the cells in row order.
 struct BlockWater {
     std::uint32_t x0 = 0;
@@ -76,15 +59,37 @@ struct BlockWater {
     std::vector<MapPoint> cells;
 };
 
+// Word `word` of row y of the water grid, holding only the cells within the first `width` columns
+// and `height` rows of the grid; clear outside them.
+std::uint32_t gridWord(const NavBitGrid& grid, std::uint32_t y, std::uint32_t word, std::uint32_t width,
+                       std::uint32_t height)
+{
+    const std::uint32_t columns = std::min<std::uint32_t>(width, grid.width);
+    if (y >= std::min<std::uint32_t>(height, grid.height) || word * 32 >= columns) {
+        return 0;
+    }
+    const std::uint32_t bits = grid.bits[static_cast<std::size_t>(y) * grid.wordsPerRow + word];
+    const std::uint32_t inWord = columns - word * 32;
+    return inWord >= 32 ? bits : bits & ((1u << inWord) - 1u);
+}
+
 BlockWater blockWater(const NavMap& map, std::uint32_t block, std::uint32_t blocksX, std::uint32_t width,
                       std::uint32_t height)
 {
     BlockWater water;
     water.x0 = block % blocksX * kSide;
     water.y0 = block / blocksX * kSide;
-    water.cells = waterCells(map, block, blocksX, width, height);
-    for (const MapPoint cell : water.cells) {
-        water.rows[cell.y - water.y0] |= 1u << (cell.x - water.x0);
+    std::size_t count = 0;
+    for (std::uint32_t r = 0; r < kSide; ++r) {
+        water.rows[r] = gridWord(map.waterGrid, water.y0 + r, water.x0 / 32, width, height);
+        count += static_cast<std::size_t>(std::popcount(water.rows[r]));
+    }
+    water.cells.reserve(count);
+    for (std::uint32_t r = 0; r < kSide; ++r) {
+        for (std::uint32_t row = water.rows[r]; row != 0; row &= row - 1) {
+            water.cells.push_back({static_cast<std::uint16_t>(water.x0 + static_cast<std::uint32_t>(std::countr_zero(row))),
+                                   static_cast<std::uint16_t>(water.y0 + r)});
+        }
     }
     return water;
 }
@@ -281,6 +286,100 @@ struct LineBand {
     }
 };
 
+// Cells of the map along lines of one axis: line i (a column or a row) as 64-bit words over the
+// cells across it, bit k of word j for cell 64 j + k.
+struct WaterLines {
+    std::uint32_t count = 0;
+    std::uint32_t words = 0;
+    std::vector<std::uint64_t> bits;
+
+    WaterLines() = default;
+    WaterLines(std::uint32_t lines, std::uint32_t cells)
+        : count(lines), words((cells + 63) / 64), bits(static_cast<std::size_t>(lines) * words, 0)
+    {
+    }
+
+    const std::uint64_t* line(std::uint32_t i) const { return bits.data() + static_cast<std::size_t>(i) * words; }
+    std::uint64_t* line(std::uint32_t i) { return bits.data() + static_cast<std::size_t>(i) * words; }
+    // Whether line i holds a cell in [first, last].
+    bool any(std::uint32_t i, std::int64_t first, std::int64_t last) const;
+    // The same cells along the lines of the other axis (`cells` across each of those).
+    WaterLines crossed(std::uint32_t cells) const
+    {
+        WaterLines other(cells, count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint64_t* bitsOf = line(i);
+            for (std::uint32_t w = 0; w < words; ++w) {
+                for (std::uint64_t word = bitsOf[w]; word != 0; word &= word - 1) {
+                    const std::uint32_t across = w * 64 + static_cast<std::uint32_t>(std::countr_zero(word));
+                    other.line(across)[i / 64] |= 1ull << (i % 64);
+                }
+            }
+        }
+        return other;
+    }
+};
+
+// The bits of cells [first, last] within word `word` of a line.
+std::uint64_t wordRange(std::int64_t word, std::int64_t first, std::int64_t last)
+{
+    const std::int64_t base = word * 64;
+    const std::int64_t lo = std::max<std::int64_t>(first - base, 0);
+    const std::int64_t hi = std::min<std::int64_t>(last - base, 63);
+    if (lo > hi) {
+        return 0;
+    }
+    return (~0ull >> (63 - hi)) & (~0ull << lo);
+}
+
+bool WaterLines::any(std::uint32_t i, std::int64_t first, std::int64_t last) const
+{
+    const std::uint64_t* bitsOf = line(i);
+    for (std::int64_t w = first / 64; w <= last / 64; ++w) {
+        if ((bitsOf[w] & wordRange(w, first, last)) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The cells of the map by columns and by rows: the water, and the cells a walk may stand on (water,
+// or land with water among its eight neighbours). Made once and shared by every thread.
+struct SightLines {
+    WaterLines waterColumns; // line x: column x
+    WaterLines waterRows;    // line y: row y
+    WaterLines standColumns;
+    WaterLines standRows;
+
+    SightLines(const NavMap& map, std::uint32_t width, std::uint32_t height) : waterRows(height, width), standRows(height, width)
+    {
+        const std::uint32_t words = waterRows.words;
+        for (std::uint32_t y = 0; y < height; ++y) {
+            std::uint64_t* row = waterRows.line(y);
+            for (std::uint32_t w = 0; w < words; ++w) {
+                row[w] = gridWord(map.waterGrid, y, 2 * w, width, height) |
+                         static_cast<std::uint64_t>(gridWord(map.waterGrid, y, 2 * w + 1, width, height)) << 32;
+            }
+        }
+        // A row's water widened by a cell both ways, within the map.
+        const std::uint64_t lastWord = width % 64 == 0 ? ~0ull : (1ull << (width % 64)) - 1u;
+        const auto widened = [&](std::uint32_t y, std::uint32_t w) {
+            const std::uint64_t* row = waterRows.line(y);
+            const std::uint64_t wide = row[w] | row[w] << 1 | row[w] >> 1 | (w > 0 ? row[w - 1] >> 63 : 0) |
+                                       (w + 1 < words ? row[w + 1] << 63 : 0);
+            return w + 1 == words ? wide & lastWord : wide;
+        };
+        for (std::uint32_t y = 0; y < height; ++y) {
+            std::uint64_t* stand = standRows.line(y);
+            for (std::uint32_t w = 0; w < words; ++w) {
+                stand[w] = widened(y, w) | (y > 0 ? widened(y - 1, w) : 0) | (y + 1 < height ? widened(y + 1, w) : 0);
+            }
+        }
+        waterColumns = waterRows.crossed(width);
+        standColumns = standRows.crossed(width);
+    }
+};
+
 // Proves that two squares of cells cannot see each other without walking their cell pairs. A
 // sight walk steps from cell to neighbouring cell, and every cell it stands on is water or land
 // with water beside it (the corner it passes by). Its cells touch the straight line between the
@@ -290,35 +389,9 @@ struct LineBand {
 // squares apart: no cell of either sees any cell of the other, in either direction.
 class SightCuts {
 public:
-    SightCuts(const NavMap& map, std::uint32_t width, std::uint32_t height)
-        : m_width(width), m_height(height), m_drift(walkDrift(width, height)), m_columns(static_cast<std::size_t>(width) * (height + 1), 0),
-          m_rows(static_cast<std::size_t>(height) * (width + 1), 0)
+    SightCuts(const SightLines& lines, std::uint32_t width, std::uint32_t height)
+        : m_width(width), m_height(height), m_drift(walkDrift(width, height)), m_lines(lines)
     {
-        std::vector<std::uint8_t> stand(static_cast<std::size_t>(width) * height, 0);
-        for (std::uint32_t y = 0; y < height; ++y) {
-            for (std::uint32_t x = 0; x < width; ++x) {
-                if (!map.isWaterCell(x, y)) {
-                    continue;
-                }
-                for (std::uint32_t ny = y == 0 ? 0 : y - 1; ny <= std::min(y + 1, height - 1); ++ny) {
-                    for (std::uint32_t nx = x == 0 ? 0 : x - 1; nx <= std::min(x + 1, width - 1); ++nx) {
-                        stand[static_cast<std::size_t>(ny) * width + nx] = 1;
-                    }
-                }
-            }
-        }
-        for (std::uint32_t x = 0; x < width; ++x) {
-            for (std::uint32_t y = 0; y < height; ++y) {
-                m_columns[static_cast<std::size_t>(x) * (height + 1) + y + 1] =
-                    m_columns[static_cast<std::size_t>(x) * (height + 1) + y] + stand[static_cast<std::size_t>(y) * width + x];
-            }
-        }
-        for (std::uint32_t y = 0; y < height; ++y) {
-            for (std::uint32_t x = 0; x < width; ++x) {
-                m_rows[static_cast<std::size_t>(y) * (width + 1) + x + 1] =
-                    m_rows[static_cast<std::size_t>(y) * (width + 1) + x] + stand[static_cast<std::size_t>(y) * width + x];
-            }
-        }
     }
 
     // True when no cell of either square can see any cell of the other.
@@ -340,9 +413,7 @@ private:
             if (last < first) {
                 return false;
             }
-            const std::vector<std::uint32_t>& counts = across ? m_columns : m_rows;
-            const std::size_t base = static_cast<std::size_t>(line) * static_cast<std::size_t>(limit + 1);
-            if (counts[base + static_cast<std::size_t>(last) + 1] == counts[base + static_cast<std::size_t>(first)]) {
+            if (!(across ? m_lines.standColumns : m_lines.standRows).any(line, first, last)) {
                 return false;
             }
         }
@@ -352,31 +423,8 @@ private:
     std::uint32_t m_width;
     std::uint32_t m_height;
     double m_drift;
-    std::vector<std::uint32_t> m_columns; // per column, the cells one may stand on above each row
-    std::vector<std::uint32_t> m_rows;    // per row, those left of each column
+    const SightLines& m_lines;
 };
-
-// The water of the map along lines of one axis: line i (a column or a row) as 64-bit words over
-// the cells across it, bit k of word j for cell 64 j + k.
-struct WaterLines {
-    std::uint32_t count = 0;
-    std::uint32_t words = 0;
-    std::vector<std::uint64_t> bits;
-
-    const std::uint64_t* line(std::uint32_t i) const { return bits.data() + static_cast<std::size_t>(i) * words; }
-};
-
-// The bits of cells [first, last] within word `word` of a line.
-std::uint64_t wordRange(std::int64_t word, std::int64_t first, std::int64_t last)
-{
-    const std::int64_t base = word * 64;
-    const std::int64_t lo = std::max<std::int64_t>(first - base, 0);
-    const std::int64_t hi = std::min<std::int64_t>(last - base, 63);
-    if (lo > hi) {
-        return 0;
-    }
-    return (~0ull >> (63 - hi)) & (~0ull << lo);
-}
 
 // Proves that no cell of one square sees any cell of another without walking their cell pairs.
 // A sight walk whose major axis is x visits each column between its two cells once, moving by at
@@ -389,23 +437,10 @@ std::uint64_t wordRange(std::int64_t word, std::int64_t first, std::int64_t last
 // walks whose major axis is y, no cell of the first square sees a cell of the second.
 class SightReach {
 public:
-    SightReach(const NavMap& map, std::uint32_t width, std::uint32_t height)
-        : m_width(width), m_height(height), m_drift(walkDrift(width, height))
+    SightReach(const SightLines& lines, std::uint32_t width, std::uint32_t height)
+        : m_width(width), m_height(height), m_drift(walkDrift(width, height)), m_columns(lines.waterColumns),
+          m_rows(lines.waterRows)
     {
-        m_columns.count = width;
-        m_columns.words = (height + 63) / 64;
-        m_columns.bits.assign(static_cast<std::size_t>(m_columns.count) * m_columns.words, 0);
-        m_rows.count = height;
-        m_rows.words = (width + 63) / 64;
-        m_rows.bits.assign(static_cast<std::size_t>(m_rows.count) * m_rows.words, 0);
-        for (std::uint32_t y = 0; y < height; ++y) {
-            for (std::uint32_t x = 0; x < width; ++x) {
-                if (map.isWaterCell(x, y)) {
-                    m_columns.bits[static_cast<std::size_t>(x) * m_columns.words + y / 64] |= 1ull << (y % 64);
-                    m_rows.bits[static_cast<std::size_t>(y) * m_rows.words + x / 64] |= 1ull << (x % 64);
-                }
-            }
-        }
         const std::size_t most = std::max(m_columns.words, m_rows.words);
         m_reach.assign(most, 0);
         m_next.assign(most, 0);
@@ -872,8 +907,8 @@ private:
     std::uint32_t m_width;
     std::uint32_t m_height;
     double m_drift;
-    WaterLines m_columns; // line x: the water of column x
-    WaterLines m_rows;    // line y: the water of row y
+    const WaterLines& m_columns; // line x: the water of column x
+    const WaterLines& m_rows;    // line y: the water of row y
     // Two buffers of one line for the sweeps.
     mutable std::vector<std::uint64_t> m_reach;
     mutable std::vector<std::uint64_t> m_next;
@@ -1202,8 +1237,9 @@ bool NavSightBlocks::computePair(const NavMap& map, std::uint32_t a, std::uint32
     }
     const NavSightWalk cellWalk(map);
     const SeenWalk walk(cellWalk);
-    const SightCuts cuts(map, width, height);
-    const SightReach reach(map, width, height);
+    const SightLines lines(map, width, height);
+    const SightCuts cuts(lines, width, height);
+    const SightReach reach(lines, width, height);
     Cut cut = Cut::Unknown;
     return blockSight(map, walk, cuts, reach, from, to, nearestTo(from, centre2(to.x0), centre2(to.y0)),
                       nearestTo(to, centre2(from.x0), centre2(from.y0)), cut);
@@ -1217,13 +1253,14 @@ void NavSightBlocks::compute(const NavMap& map)
         water[block] = blockWater(map, block, blocksX, width, height);
     }
     const NavSightWalk cellWalk(map);
-    const SightCuts cuts(map, width, height);
+    const SightLines lines(map, width, height);
+    const SightCuts cuts(lines, width, height);
     // What a thread works with: the sweeps' buffers, and the walk with the cells it last found.
     struct Worker {
         SightReach reach;
         SeenWalk walk;
     };
-    const Worker prototype{SightReach(map, width, height), SeenWalk(cellWalk)};
+    const Worker prototype{SightReach(lines, width, height), SeenWalk(cellWalk)};
     // Each pair of blocks once, the rows of pairs shared out among the job threads; every answer
     // lands in its own place, so the bits come out the same whatever thread works out which pair.
     std::vector<std::uint8_t> sees(static_cast<std::size_t>(count) * count, 0);
