@@ -194,18 +194,26 @@ double walkDrift(std::uint32_t width, std::uint32_t height)
     return 0.01 + static_cast<double>(std::max(width, height)) / 65536.0;
 }
 
-// Whole parts of values well within 64 bits, rounded down and up.
-std::int64_t floorOf(double value)
+// Whole parts of values, for the first and last cells of ranges: a value shifted to be positive
+// is truncated, one a billionth or so lower or higher, so that the answer is never above (or
+// below) the whole part. It is one further out only when the value lies that near a whole number,
+// which widens a range of cells by one. Values below minus a million or so come out negative
+// either way, which the ranges clamp to their first cell.
+constexpr double kWholeShift = 1048576.0;
+constexpr double kWholeNudge = 1.0 / 1073741824.0;
+constexpr std::int64_t kWholeShiftCells = 1048576;
+
+std::int64_t floorAtMost(double value)
 {
-    const auto whole = static_cast<std::int64_t>(value);
-    return whole - static_cast<std::int64_t>(static_cast<double>(whole) > value);
+    return static_cast<std::int64_t>(value + (kWholeShift - kWholeNudge)) - kWholeShiftCells;
 }
 
-std::int64_t ceilOf(double value)
+std::int64_t floorAtLeast(double value)
 {
-    const auto whole = static_cast<std::int64_t>(value);
-    return whole + static_cast<std::int64_t>(static_cast<double>(whole) < value);
+    return static_cast<std::int64_t>(value + (kWholeShift + kWholeNudge)) - kWholeShiftCells;
 }
+
+std::int64_t ceilAtMost(double value) { return -floorAtLeast(-value); }
 
 // The cell range [first, last] of the cells that touch the hull of the two squares (square `a`
 // swept along t x (b - a), t from 0 to 1, widened by `margin` for the walk's drift) in each line
@@ -246,7 +254,7 @@ public:
         }
         const double first = m_minorStart + std::min(t0 * m_w, t1 * m_w) - 1.0 - m_margin;
         const double last = m_minorStart + m_side + std::max(t0 * m_w, t1 * m_w) + m_margin;
-        return {std::max<std::int64_t>(0, ceilOf(first)), std::min<std::int64_t>(m_limit - 1, floorOf(last))};
+        return {std::max<std::int64_t>(0, ceilAtMost(first)), std::min<std::int64_t>(m_limit - 1, floorAtLeast(last))};
     }
 
 private:
@@ -765,8 +773,8 @@ private:
                 const double high = t < 0.0   ? m_p1 + (m_q0 - m_p1) * t
                                     : t > 1.0 ? m_p0 + (m_q1 - m_p0) * t
                                               : m_p1 + (m_q1 - m_p1) * t;
-                range.first = std::max(range.first, std::max<std::int64_t>(0, floorOf(low - m_drift)));
-                range.second = std::min(range.second, floorOf(high + m_drift));
+                range.first = std::max(range.first, std::max<std::int64_t>(0, floorAtMost(low - m_drift)));
+                range.second = std::min(range.second, floorAtLeast(high + m_drift));
             }
             return range;
         }
