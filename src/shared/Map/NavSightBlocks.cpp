@@ -222,50 +222,82 @@ std::int64_t ceilAtMost(double value) { return -floorAtLeast(-value); }
 class HullLines {
 public:
     HullLines(Square a, Square b, bool across, std::int64_t limit, double margin)
-        : m_side(a.side), m_v(across ? static_cast<double>(b.x0) - a.x0 : static_cast<double>(b.y0) - a.y0),
-          m_w(across ? static_cast<double>(b.y0) - a.y0 : static_cast<double>(b.x0) - a.x0),
-          m_inverse(m_v == 0.0 ? 0.0 : 1.0 / m_v), m_majorStart(across ? a.x0 : a.y0), m_minorStart(across ? a.y0 : a.x0),
-          m_limit(limit), m_margin(margin)
+        : m_majorStart(across ? a.x0 : a.y0), m_limit(limit)
     {
+        const double side = a.side;
+        const double v = across ? static_cast<double>(b.x0) - a.x0 : static_cast<double>(b.y0) - a.y0;
+        const double w = across ? static_cast<double>(b.y0) - a.y0 : static_cast<double>(b.x0) - a.x0;
+        const double minorStart = across ? a.y0 : a.x0;
+        // The line at offset o from the first line of `a` is covered by the swept square, widened
+        // by the margin, for t from (o + lowOffset) / v to (o + highOffset) / v (the other way
+        // round when v < 0), the room kRoom added both ways; within the hull, its cells run from
+        // firstAt0 + w t to lastAt0 + w t over those t within [0, 1].
+        const double lowOffset = -side - margin;
+        const double highOffset = 1.0 + margin;
+        constexpr double kRoom = 1e-12;
+        const double firstAt0 = minorStart - 1.0 - margin;
+        const double lastAt0 = minorStart + side + margin;
+        if (v == 0.0) {
+            m_lineFirst = ceilAtMost(-highOffset);
+            m_lineLast = floorAtLeast(-lowOffset);
+            m_firstLeast = m_firstBase = firstAt0 + std::min(0.0, w);
+            m_lastMost = m_lastBase = lastAt0 + std::max(0.0, w);
+            return;
+        }
+        // t runs from tMin(o) = (o + minOffset) / v to tMax(o) = (o + maxOffset) / v, both within
+        // [0, 1] where they are not clamped to it; the line is touched while tMax(o) >= 0 and
+        // tMin(o) <= 1.
+        const double minOffset = v > 0.0 ? lowOffset : highOffset;
+        const double maxOffset = v > 0.0 ? highOffset : lowOffset;
+        m_lineFirst = ceilAtMost(v > 0.0 ? -maxOffset - kRoom * v : v * (1.0 + kRoom) - minOffset);
+        m_lineLast = floorAtLeast(v > 0.0 ? v * (1.0 + kRoom) - minOffset : -kRoom * v - maxOffset);
+        const double slope = w / v;
+        const double atMin = w * (minOffset / v - kRoom); // w tMin(o) - slope o
+        const double atMax = w * (maxOffset / v + kRoom); // w tMax(o) - slope o
+        m_firstSlope = slope;
+        m_lastSlope = slope;
+        if (w >= 0.0) {
+            // The first cell with the least t, the last with the most.
+            m_firstLeast = firstAt0;
+            m_firstBase = firstAt0 + atMin;
+            m_lastMost = lastAt0 + w;
+            m_lastBase = lastAt0 + atMax;
+        } else {
+            m_firstLeast = firstAt0 + w;
+            m_firstBase = firstAt0 + atMax;
+            m_lastMost = lastAt0;
+            m_lastBase = lastAt0 + atMin;
+        }
     }
 
     std::int64_t limit() const { return m_limit; }
 
     std::pair<std::int64_t, std::int64_t> at(std::int64_t line) const
     {
-        const double offset = static_cast<double>(line) - m_majorStart;
-        const double low = offset - m_side - m_margin;
-        const double high = offset + 1.0 + m_margin;
-        double t0 = 0.0;
-        double t1 = 1.0;
-        if (m_v == 0.0) {
-            if (low > 0.0 || high < 0.0) {
-                return {0, -1};
-            }
-        } else {
-            // The margin covers the rounding of the products.
-            const double atLow = low * m_inverse;
-            const double atHigh = high * m_inverse;
-            t0 = std::max(0.0, std::min(atLow, atHigh) - 1e-12);
-            t1 = std::min(1.0, std::max(atLow, atHigh) + 1e-12);
-            if (t0 > t1) {
-                return {0, -1};
-            }
+        const std::int64_t offset = line - m_majorStart;
+        if (offset < m_lineFirst || offset > m_lineLast) {
+            return {0, -1};
         }
-        const double first = m_minorStart + std::min(t0 * m_w, t1 * m_w) - 1.0 - m_margin;
-        const double last = m_minorStart + m_side + std::max(t0 * m_w, t1 * m_w) + m_margin;
+        const auto along = static_cast<double>(offset);
+        const double first = std::max(m_firstLeast, m_firstBase + m_firstSlope * along);
+        const double last = std::min(m_lastMost, m_lastBase + m_lastSlope * along);
         return {std::max<std::int64_t>(0, ceilAtMost(first)), std::min<std::int64_t>(m_limit - 1, floorAtLeast(last))};
     }
 
 private:
-    double m_side;
-    double m_v; // the squares' offset along the lines' order
-    double m_w; // and across
-    double m_inverse;
-    double m_majorStart;
-    double m_minorStart;
+    std::int64_t m_majorStart;
     std::int64_t m_limit;
-    double m_margin;
+    // The offsets of the lines the hull touches.
+    std::int64_t m_lineFirst = 0;
+    std::int64_t m_lineLast = -1;
+    // first(o) = max(m_firstLeast, m_firstBase + m_firstSlope o); last(o) = min(m_lastMost,
+    // m_lastBase + m_lastSlope o).
+    double m_firstLeast = 0.0;
+    double m_firstBase = 0.0;
+    double m_firstSlope = 0.0;
+    double m_lastMost = 0.0;
+    double m_lastBase = 0.0;
+    double m_lastSlope = 0.0;
 };
 
 // The straight lines through [p0, p1] across the line at major coordinate m1 and through
