@@ -360,16 +360,13 @@ struct WaterLines {
     }
 };
 
-// The bits of cells [first, last] within word `word` of a line.
+// The bits of cells [first, last] (0 <= first <= last) within word `word` of a line, one of the
+// words that hold them.
 std::uint64_t wordRange(std::int64_t word, std::int64_t first, std::int64_t last)
 {
-    const std::int64_t base = word * 64;
-    const std::int64_t lo = std::max<std::int64_t>(first - base, 0);
-    const std::int64_t hi = std::min<std::int64_t>(last - base, 63);
-    if (lo > hi) {
-        return 0;
-    }
-    return (~0ull >> (63 - hi)) & (~0ull << lo);
+    const std::uint64_t from = word == first / 64 ? ~0ull << (first % 64) : ~0ull;
+    const std::uint64_t to = word == last / 64 ? ~0ull >> (63 - last % 64) : ~0ull;
+    return from & to;
 }
 
 bool WaterLines::any(std::uint32_t i, std::int64_t first, std::int64_t last) const
