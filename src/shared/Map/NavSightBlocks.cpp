@@ -659,31 +659,52 @@ private:
         m_polygonBounds = {band.p0, band.p1, band.q0, band.q1};
         // Room for the rounding of the bounds and of the cuts.
         constexpr double kRoom = 1e-6;
+        constexpr std::size_t kCutEvery = 4;
         // Each line between the blocks holds (1 - t) p + t q within [firstCell - drift, lastCell
         // + 1 + drift], t its place between the middle lines. Over lines of one bound the bound
         // holds between them when it holds at the first and the last (the value is linear in t),
-        // so only those cut.
+        // so only those cut. And as (1 - t) p + t q is linear in t, it lies below every upper
+        // bound when it lies below the lower convex hull of the points (t, bound), which holds
+        // when it holds at the hull's corners (above the upper hull of the lower bounds alike):
+        // only those cut. The lines come with t falling; the hull is kept as they come and cuts
+        // the polygon every few corners, so that a polygon cut away ends the sweep early.
         struct BoundRun {
             const SightReach& reach;
             bool upper;
+            std::vector<std::pair<double, double>>& hull; // (t, bound), t falling
+            std::size_t cutUpTo = 0;                       // the corners that have cut the polygon
             std::int64_t cell = -1;
             double first = 0.0;
             double last = 0.0;
 
-            void cut(double t) const
+            double bound() const
             {
-                if (upper) {
-                    reach.clipPolygon(1.0 - t, t, static_cast<double>(cell) + 1.0 + reach.m_drift + kRoom);
-                } else {
-                    reach.clipPolygon(t - 1.0, -t, -(static_cast<double>(cell) - reach.m_drift - kRoom));
-                }
+                return upper ? static_cast<double>(cell) + 1.0 + reach.m_drift + kRoom
+                             : static_cast<double>(cell) - reach.m_drift - kRoom;
             }
-            void flush() const
+            void add(double t, double value)
+            {
+                // With u = -t rising, a corner stays while the turn to the new point is
+                // anticlockwise (upper bounds) or clockwise (lower bounds). A corner dropped by
+                // rounding only leaves the polygon larger.
+                while (hull.size() >= 2) {
+                    const auto [t1, v1] = hull[hull.size() - 2];
+                    const auto [t2, v2] = hull[hull.size() - 1];
+                    const double turn = (t1 - t2) * (value - v1) - (v2 - v1) * (t1 - t);
+                    if (upper ? turn > 0.0 : turn < 0.0) {
+                        break;
+                    }
+                    hull.pop_back();
+                }
+                cutUpTo = std::min(cutUpTo, hull.size());
+                hull.emplace_back(t, value);
+            }
+            void flush()
             {
                 if (cell >= 0) {
-                    cut(first);
+                    add(first, bound());
                     if (last != first) {
-                        cut(last);
+                        add(last, bound());
                     }
                 }
             }
@@ -697,9 +718,28 @@ private:
                 cell = lineCell;
                 first = last = t;
             }
+            // Cuts the polygon by the corners that have not cut it yet; with `all` false, only
+            // once a few have come.
+            void cut(bool all)
+            {
+                if (!all && hull.size() < cutUpTo + kCutEvery) {
+                    return;
+                }
+                for (std::size_t i = cutUpTo; i < hull.size(); ++i) {
+                    const auto [t, value] = hull[i];
+                    if (upper) {
+                        reach.clipPolygon(1.0 - t, t, value);
+                    } else {
+                        reach.clipPolygon(t - 1.0, -t, -value);
+                    }
+                }
+                cutUpTo = hull.size();
+            }
         };
-        BoundRun upper{*this, true};
-        BoundRun lower{*this, false};
+        m_upperHull.clear();
+        m_lowerHull.clear();
+        BoundRun upper{*this, true, m_upperHull};
+        BoundRun lower{*this, false, m_lowerHull};
 
         // The cells of line `line + majorSign` from which a walk may go on: words [aheadLow,
         // aheadHigh] of `ahead`, the others read as clear. In the first line of `to`, every cell
@@ -757,12 +797,16 @@ private:
             const double t = (static_cast<double>(line) + 0.5 - band.m1) / (band.m2 - band.m1);
             upper.take(lastCell, t);
             lower.take(firstCell, t);
+            upper.cut(false);
+            lower.cut(false);
             if (m_polygon.empty()) {
                 return;
             }
         }
         upper.flush();
         lower.flush();
+        upper.cut(true);
+        lower.cut(true);
         if (m_polygon.empty()) {
             return;
         }
@@ -958,6 +1002,9 @@ private:
     // The lines a way may follow, and a buffer to cut them with.
     mutable std::vector<std::pair<double, double>> m_polygon;
     mutable std::vector<std::pair<double, double>> m_clipped;
+    // The corners of the bounds that cut it, upper and lower.
+    mutable std::vector<std::pair<double, double>> m_upperHull;
+    mutable std::vector<std::pair<double, double>> m_lowerHull;
     mutable LineBounds m_polygonBounds;
 };
 
