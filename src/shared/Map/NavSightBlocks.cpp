@@ -432,30 +432,54 @@ public:
     }
 
     // True when no cell of either square can see any cell of the other.
-    bool apart(Square a, Square b) const { return !crossable(a, b, true) || !crossable(a, b, false); }
-
-private:
-    // Columns (`across` true) or rows between the two squares.
-    bool crossable(Square a, Square b, bool across) const
+    bool apart(Square a, Square b) const
     {
-        const std::uint32_t aStart = across ? a.x0 : a.y0;
-        const std::uint32_t bStart = across ? b.x0 : b.y0;
-        const std::uint32_t lineEnd = across ? m_width : m_height;
-        const std::uint32_t from = std::min(aStart, bStart) + a.side;
-        const std::uint32_t to = std::min(std::max(aStart, bStart), lineEnd);
-        const std::int64_t limit = across ? m_height : m_width;
-        const HullLines hull(a, b, across, limit, m_drift);
-        for (std::uint32_t line = from; line < to; ++line) {
-            const auto [first, last] = hull.at(line);
-            if (last < first) {
-                return false;
-            }
-            if (!(across ? m_lines.standColumns : m_lines.standRows).any(line, first, last)) {
-                return false;
+        const Lines columns(*this, a, b, true);
+        const Lines rows(*this, a, b, false);
+        // Every kStride-th line of both first: land that cuts is most often many lines wide.
+        for (std::uint32_t phase = 0; phase < kStride; ++phase) {
+            if (columns.cutAt(phase) || rows.cutAt(phase)) {
+                return true;
             }
         }
-        return true;
+        return false;
     }
+
+private:
+    // The columns (`across` true) or rows between the two squares.
+    class Lines {
+    public:
+        Lines(const SightCuts& cuts, Square a, Square b, bool across)
+            : m_hull(a, b, across, across ? cuts.m_height : cuts.m_width, cuts.m_drift),
+              m_stand(across ? cuts.m_lines.standColumns : cuts.m_lines.standRows)
+        {
+            const std::uint32_t aStart = across ? a.x0 : a.y0;
+            const std::uint32_t bStart = across ? b.x0 : b.y0;
+            m_from = std::min(aStart, bStart) + a.side;
+            m_to = std::min(std::max(aStart, bStart), across ? cuts.m_width : cuts.m_height);
+        }
+
+        // Whether one of the lines from + phase, from + phase + kStride, ... holds no cell a walk
+        // may stand on within the hull.
+        bool cutAt(std::uint32_t phase) const
+        {
+            for (std::uint32_t line = m_from + phase; line < m_to; line += kStride) {
+                const auto [first, last] = m_hull.at(line);
+                if (last < first || !m_stand.any(line, first, last)) {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+    private:
+        HullLines m_hull;
+        const WaterLines& m_stand;
+        std::uint32_t m_from = 0;
+        std::uint32_t m_to = 0;
+    };
+
+    static constexpr std::uint32_t kStride = 16;
 
     std::uint32_t m_width;
     std::uint32_t m_height;
