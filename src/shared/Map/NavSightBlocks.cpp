@@ -381,7 +381,8 @@ bool WaterLines::any(std::uint32_t i, std::int64_t first, std::int64_t last) con
 }
 
 // The cells of the map by columns and by rows: the water, and the cells a walk may stand on (water,
-// or land with water among its eight neighbours). Made once and shared by every thread.
+// or land with water next to it in its row or column: the corner a step passes by lies across
+// the walk's major axis from its cell). Made once and shared by every thread.
 struct SightLines {
     WaterLines waterColumns; // line x: column x
     WaterLines waterRows;    // line y: row y
@@ -398,7 +399,8 @@ struct SightLines {
                          static_cast<std::uint64_t>(gridWord(map.waterGrid, y, 2 * w + 1, width, height)) << 32;
             }
         }
-        // A row's water widened by a cell both ways, within the map.
+        // A row's water widened by a cell both ways, within the map; the rows above and below add
+        // their water as it is.
         const std::uint64_t lastWord = width % 64 == 0 ? ~0ull : (1ull << (width % 64)) - 1u;
         const auto widened = [&](std::uint32_t y, std::uint32_t w) {
             const std::uint64_t* row = waterRows.line(y);
@@ -409,7 +411,7 @@ struct SightLines {
         for (std::uint32_t y = 0; y < height; ++y) {
             std::uint64_t* stand = standRows.line(y);
             for (std::uint32_t w = 0; w < words; ++w) {
-                stand[w] = widened(y, w) | (y > 0 ? widened(y - 1, w) : 0) | (y + 1 < height ? widened(y + 1, w) : 0);
+                stand[w] = widened(y, w) | (y > 0 ? waterRows.line(y - 1)[w] : 0) | (y + 1 < height ? waterRows.line(y + 1)[w] : 0);
             }
         }
         waterColumns = waterRows.crossed(width);
@@ -419,7 +421,7 @@ struct SightLines {
 
 // Proves that two squares of cells cannot see each other without walking their cell pairs. A
 // sight walk steps from cell to neighbouring cell, and every cell it stands on is water or land
-// with water beside it (the corner it passes by). Its cells touch the straight line between the
+// with water beside it in its row or column (the corner it passes by). Its cells touch the straight line between the
 // centres of its two cells, so they lie among the cells that touch the hull of the two squares,
 // and it crosses every column between the squares' columns and every row between their rows. A
 // column or row whose cells within the hull are all land away from water therefore cuts the two
@@ -1302,33 +1304,29 @@ bool blockSight(const NavMap& map, const SeenWalk& walk, const SightCuts& cuts, 
         return reach.mayReach(a, b) && (spreadSight(walk, from.cells, to.cells) || squareSight(map, walk, reach, a, b));
     }
     // Far blocks: the lines walks of each major axis and way may follow; with none, no cell sees
-    // across. A band search from each of the others, after more cells spread over both.
-    struct Way {
-        bool across;
-        int majorSign;
-        LineBand band;
-    };
-    std::array<Way, 4> ways{};
-    std::size_t wayCount = 0;
+    // across. A band search from each of the others, after more cells spread over both once some
+    // way has lines. Each way's lines are worked out when its turn comes: a search of an earlier
+    // way that finds sight leaves them unneeded.
+    bool spread = false;
     for (const bool across : {true, false}) {
         for (const int majorSign : {1, -1}) {
-            if (SightReach::walksAlong(a, b, across, majorSign)) {
-                LineBand band = BandSearch(map, walk, reach, a, b, across, majorSign).allLines();
-                if (reach.bandLines(a, b, across, majorSign, band)) {
-                    ways[wayCount++] = {across, majorSign, band};
+            if (!SightReach::walksAlong(a, b, across, majorSign)) {
+                continue;
+            }
+            const BandSearch search(map, walk, reach, a, b, across, majorSign);
+            LineBand band = search.allLines();
+            if (!reach.bandLines(a, b, across, majorSign, band)) {
+                continue;
+            }
+            if (!spread) {
+                spread = true;
+                if (spreadSight(walk, from.cells, to.cells)) {
+                    return true;
                 }
             }
-        }
-    }
-    if (wayCount == 0) {
-        return false;
-    }
-    if (spreadSight(walk, from.cells, to.cells)) {
-        return true;
-    }
-    for (std::size_t i = 0; i < wayCount; ++i) {
-        if (BandSearch(map, walk, reach, a, b, ways[i].across, ways[i].majorSign).run(ways[i].band)) {
-            return true;
+            if (search.run(band)) {
+                return true;
+            }
         }
     }
     return false;
