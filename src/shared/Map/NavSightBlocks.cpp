@@ -419,6 +419,84 @@ struct SightLines {
     }
 };
 
+// The lines a band's ways may follow, as convex polygons of (p, q): one for each way across.
+struct LineShapes {
+    static constexpr std::size_t kMost = 2;
+    // Room for the rounding of the cuts.
+    static constexpr double kRoom = 1e-6;
+
+    std::vector<std::pair<double, double>> points;
+    std::array<std::size_t, kMost + 1> starts{};
+    std::size_t count = 0;
+
+    void clear()
+    {
+        points.clear();
+        count = 0;
+    }
+    void add(const std::vector<std::pair<double, double>>& polygon)
+    {
+        if (count == kMost) {
+            return;
+        }
+        points.insert(points.end(), polygon.begin(), polygon.end());
+        starts[++count] = points.size();
+    }
+
+    // Narrows `part`, a part of the band the shapes were found for, to the bounds of the shapes
+    // within it; false when none lies within it.
+    bool narrow(LineBand& part) const
+    {
+        double p0 = 1.0;
+        double p1 = -1.0;
+        double q0 = 1.0;
+        double q1 = -1.0;
+        std::vector<std::pair<double, double>> shape;
+        std::vector<std::pair<double, double>> clipped;
+        for (std::size_t s = 0; s < count; ++s) {
+            shape.assign(points.begin() + static_cast<std::ptrdiff_t>(starts[s]),
+                         points.begin() + static_cast<std::ptrdiff_t>(starts[s + 1]));
+            // a p + b q <= c for each side of the part.
+            const std::array<std::array<double, 3>, 4> sides{{{-1.0, 0.0, -part.p0},
+                                                              {1.0, 0.0, part.p1},
+                                                              {0.0, -1.0, -part.q0},
+                                                              {0.0, 1.0, part.q1}}};
+            for (const auto& [a, b, c] : sides) {
+                clipped.clear();
+                for (std::size_t i = 0; i < shape.size(); ++i) {
+                    const auto [p, q] = shape[i];
+                    const auto [np, nq] = shape[i + 1 < shape.size() ? i + 1 : 0];
+                    const double here = a * p + b * q - c;
+                    const double there = a * np + b * nq - c;
+                    if (here <= 0.0) {
+                        clipped.emplace_back(p, q);
+                    }
+                    if ((here < 0.0 && there > 0.0) || (here > 0.0 && there < 0.0)) {
+                        const double f = here / (here - there);
+                        clipped.emplace_back(p + (np - p) * f, q + (nq - q) * f);
+                    }
+                }
+                std::swap(shape, clipped);
+            }
+            for (const auto& [p, q] : shape) {
+                const bool first = p0 > p1;
+                p0 = first ? p : std::min(p0, p);
+                p1 = first ? p : std::max(p1, p);
+                q0 = first ? q : std::min(q0, q);
+                q1 = first ? q : std::max(q1, q);
+            }
+        }
+        if (p0 > p1) {
+            return false;
+        }
+        part.p0 = std::max(part.p0, p0 - kRoom);
+        part.p1 = std::min(part.p1, p1 + kRoom);
+        part.q0 = std::max(part.q0, q0 - kRoom);
+        part.q1 = std::min(part.q1, q1 + kRoom);
+        return part.p0 <= part.p1 && part.q0 <= part.q1;
+    }
+};
+
 // Proves that two squares of cells cannot see each other without walking their cell pairs. A
 // sight walk steps from cell to neighbouring cell, and every cell it stands on is water or land
 // with water beside it in its row or column (the corner it passes by). Its cells touch the straight line between the
@@ -568,8 +646,12 @@ public:
 
     // Narrows `band` to the lines that walks of one major axis and way may follow (see wayLines);
     // false when there are none.
-    bool bandLines(Square from, Square to, bool across, int majorSign, LineBand& band) const
+    // With `shapes`, the polygons of the lines are kept there.
+    bool bandLines(Square from, Square to, bool across, int majorSign, LineBand& band, LineShapes* shapes = nullptr) const
     {
+        if (shapes != nullptr) {
+            shapes->clear();
+        }
         const std::int64_t minorOffset = across ? static_cast<std::int64_t>(to.y0) - from.y0 : static_cast<std::int64_t>(to.x0) - from.x0;
         const std::int64_t side = from.side;
         const bool up = minorOffset + side - 1 >= 0 && band.q1 >= band.p0;
@@ -577,10 +659,10 @@ public:
         const WaterLines& lines = across ? m_columns : m_rows;
         LineBounds bounds;
         if (up) {
-            wayLines<1>(lines, across, from, to, majorSign, band, bounds);
+            wayLines<1>(lines, across, from, to, majorSign, band, bounds, shapes);
         }
         if (down) {
-            wayLines<-1>(lines, across, from, to, majorSign, band, bounds);
+            wayLines<-1>(lines, across, from, to, majorSign, band, bounds, shapes);
         }
         if (bounds.empty()) {
             return false;
@@ -663,7 +745,7 @@ private:
     // that may be walked: the straight line the sweeps' winding ways lack.
     template <int kMinorSign>
     void wayLines(const WaterLines& lines, bool across, Square from, Square to, int majorSign, const LineBand& band,
-                  LineBounds& bounds) const
+                  LineBounds& bounds, LineShapes* shapes) const
     {
         if (!sweepWay<kMinorSign, true>(lines, across, from, to, majorSign, &band)) {
             return;
@@ -839,6 +921,9 @@ private:
         for (const auto& [p, q] : m_polygon) {
             bounds.take(p - kRoom, q - kRoom);
             bounds.take(p + kRoom, q + kRoom);
+        }
+        if (shapes != nullptr) {
+            shapes->add(m_polygon);
         }
     }
 
@@ -1124,7 +1209,7 @@ public:
 
     // Whether some walk of the band's lines sees from one block to the other, the band already
     // narrowed to the lines walks may follow (SightReach::bandLines).
-    bool run(const LineBand& band) const { return searchNarrowed(band); }
+    bool run(const LineBand& band, const LineShapes& shapes) const { return searchNarrowed(band, shapes); }
 
     // Every line a walk of this axis and way may follow.
     LineBand allLines() const
@@ -1143,16 +1228,22 @@ public:
 private:
     // Bands this narrow at both blocks have their cell pairs walked: the lines walks may follow
     // are few by then, and walking them costs less than halving the band further.
-    static constexpr double kNarrow = 4.0;
+    static constexpr double kNarrow = 3.0;
 
     bool search(LineBand band) const
     {
-        return m_reach.bandLines(m_from, m_to, m_across, m_majorSign, band) && searchNarrowed(band);
+        LineShapes shapes;
+        return m_reach.bandLines(m_from, m_to, m_across, m_majorSign, band, &shapes) && searchNarrowed(band, shapes);
     }
 
-    bool searchNarrowed(const LineBand& band) const
+    static bool narrow(const LineBand& band) { return band.p1 - band.p0 <= kNarrow && band.q1 - band.q0 <= kNarrow; }
+
+    // The parts of the band are first narrowed to the lines of `shapes` within them: a part none
+    // lies in is dropped without a sweep, and a part left narrow has its cell pairs walked
+    // without one.
+    bool searchNarrowed(const LineBand& band, const LineShapes& shapes) const
     {
-        if (band.p1 - band.p0 <= kNarrow && band.q1 - band.q0 <= kNarrow) {
+        if (narrow(band)) {
             return narrowSight(band);
         }
         const double p = (band.p0 + band.p1) / 2;
@@ -1171,7 +1262,7 @@ private:
                 if (splitQ) {
                     (j == 0 ? part.q1 : part.q0) = q;
                 }
-                if (search(part)) {
+                if (shapes.narrow(part) && (narrow(part) ? narrowSight(part) : search(part))) {
                     return true;
                 }
             }
@@ -1315,7 +1406,8 @@ bool blockSight(const NavMap& map, const SeenWalk& walk, const SightCuts& cuts, 
             }
             const BandSearch search(map, walk, reach, a, b, across, majorSign);
             LineBand band = search.allLines();
-            if (!reach.bandLines(a, b, across, majorSign, band)) {
+            LineShapes shapes;
+            if (!reach.bandLines(a, b, across, majorSign, band, &shapes)) {
                 continue;
             }
             if (!spread) {
@@ -1324,7 +1416,7 @@ bool blockSight(const NavMap& map, const SeenWalk& walk, const SightCuts& cuts, 
                     return true;
                 }
             }
-            if (search.run(band)) {
+            if (search.run(band, shapes)) {
                 return true;
             }
         }
