@@ -360,19 +360,22 @@ struct WaterLines {
     }
 };
 
+// The word of a line that holds cell `cell` (cells are never negative).
+constexpr std::int64_t wordOf(std::int64_t cell) { return cell >> 6; }
+
 // The bits of cells [first, last] (0 <= first <= last) within word `word` of a line, one of the
 // words that hold them.
 std::uint64_t wordRange(std::int64_t word, std::int64_t first, std::int64_t last)
 {
-    const std::uint64_t from = word == first / 64 ? ~0ull << (first % 64) : ~0ull;
-    const std::uint64_t to = word == last / 64 ? ~0ull >> (63 - last % 64) : ~0ull;
+    const std::uint64_t from = word == wordOf(first) ? ~0ull << (first & 63) : ~0ull;
+    const std::uint64_t to = word == wordOf(last) ? ~0ull >> (63 - (last & 63)) : ~0ull;
     return from & to;
 }
 
 bool WaterLines::any(std::uint32_t i, std::int64_t first, std::int64_t last) const
 {
     const std::uint64_t* bitsOf = line(i);
-    for (std::int64_t w = first / 64; w <= last / 64; ++w) {
+    for (std::int64_t w = wordOf(first); w <= wordOf(last); ++w) {
         if ((bitsOf[w] & wordRange(w, first, last)) != 0) {
             return true;
         }
@@ -1030,7 +1033,7 @@ private:
                     // A water cell of `to` one step on from a cell the walks may stand on.
                     const std::int64_t targetFirst = std::max(toMinor, rangeFirst);
                     const std::int64_t targetLast = std::min(toLast, rangeLast);
-                    for (std::int64_t w = targetFirst / 64; w <= targetLast / 64 && targetFirst <= targetLast; ++w) {
+                    for (std::int64_t w = wordOf(targetFirst); w <= wordOf(targetLast) && targetFirst <= targetLast; ++w) {
                         if (((reachWord(w) | shifted(w)) & water[w] & wordRange(w, targetFirst, targetLast)) != 0) {
                             // Kept lines go on to the first line of `to`, which is kept too.
                             if (!kKeep || line != toFirstLine) {
@@ -1040,8 +1043,8 @@ private:
                         }
                     }
                 }
-                nextLow = std::max(rangeFirst / 64, low - 1);
-                nextHigh = std::min(rangeLast / 64, high + 1);
+                nextLow = std::max(wordOf(rangeFirst), low - 1);
+                nextHigh = std::min(wordOf(rangeLast), high + 1);
                 for (std::int64_t w = nextLow; w <= nextHigh; ++w) {
                     const std::uint64_t here = water[w];
                     const std::uint64_t beside = kMinorSign > 0
@@ -1059,14 +1062,14 @@ private:
                 const std::int64_t startLast = std::min(fromLast, rangeLast);
                 if (startFirst <= startLast) {
                     // Words newly taken into the range start clear.
-                    const std::int64_t newLow = high < low ? startFirst / 64 : std::min(low, startFirst / 64);
-                    const std::int64_t newHigh = high < low ? startLast / 64 : std::max(high, startLast / 64);
+                    const std::int64_t newLow = high < low ? wordOf(startFirst) : std::min(low, wordOf(startFirst));
+                    const std::int64_t newHigh = high < low ? wordOf(startLast) : std::max(high, wordOf(startLast));
                     for (std::int64_t w = newLow; w <= newHigh; ++w) {
                         reach[w] = reachWord(w);
                     }
                     low = newLow;
                     high = newHigh;
-                    for (std::int64_t w = startFirst / 64; w <= startLast / 64; ++w) {
+                    for (std::int64_t w = wordOf(startFirst); w <= wordOf(startLast); ++w) {
                         reach[w] |= water[w] & wordRange(w, startFirst, startLast);
                     }
                 }
