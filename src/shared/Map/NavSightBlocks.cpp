@@ -343,20 +343,38 @@ struct WaterLines {
     std::uint64_t* line(std::uint32_t i) { return bits.data() + static_cast<std::size_t>(i) * words; }
     // Whether line i holds a cell in [first, last].
     bool any(std::uint32_t i, std::int64_t first, std::int64_t last) const;
-    // The same cells along the lines of the other axis (`cells` across each of those).
+    // The same cells along the lines of the other axis (`cells` across each of those), 64 x 64
+    // cells at a time.
     WaterLines crossed(std::uint32_t cells) const
     {
         WaterLines other(cells, count);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint64_t* bitsOf = line(i);
+        std::array<std::uint64_t, 64> square{};
+        for (std::uint32_t first = 0; first < count; first += 64) {
             for (std::uint32_t w = 0; w < words; ++w) {
-                for (std::uint64_t word = bitsOf[w]; word != 0; word &= word - 1) {
-                    const std::uint32_t across = w * 64 + static_cast<std::uint32_t>(std::countr_zero(word));
-                    other.line(across)[i / 64] |= 1ull << (i % 64);
+                for (std::uint32_t i = 0; i < 64; ++i) {
+                    square[i] = first + i < count ? line(first + i)[w] : 0;
+                }
+                transposeBits(square);
+                for (std::uint32_t k = 0; k < 64 && w * 64 + k < cells; ++k) {
+                    other.line(w * 64 + k)[first / 64] = square[k];
                 }
             }
         }
         return other;
+    }
+
+private:
+    // Bit k of word i becomes bit i of word k.
+    static void transposeBits(std::array<std::uint64_t, 64>& square)
+    {
+        std::uint64_t mask = 0x00000000FFFFFFFFull;
+        for (std::size_t half = 32; half != 0; half >>= 1, mask ^= mask << half) {
+            for (std::size_t k = 0; k < 64; k = (k + half + 1) & ~half) {
+                const std::uint64_t swapped = ((square[k] >> half) ^ square[k + half]) & mask;
+                square[k + half] ^= swapped;
+                square[k] ^= swapped << half;
+            }
+        }
     }
 };
 
@@ -1461,7 +1479,6 @@ void NavSightBlocks::compute(const NavMap& map)
         SightReach reach;
         SeenWalk walk;
     };
-    const Worker prototype{SightReach(lines, width, height), SeenWalk(cellWalk)};
     // Each pair of blocks once, the rows of pairs shared out among the job threads; every answer
     // lands in its own place, so the bits come out the same whatever thread works out which pair.
     std::vector<std::uint8_t> sees(static_cast<std::size_t>(count) * count, 0);
@@ -1492,28 +1509,38 @@ void NavSightBlocks::compute(const NavMap& map)
     };
     const unsigned threads = std::clamp(os::processorCount(), 1u, kMostThreads);
     std::atomic<std::uint32_t> nextRow{0};
-    const auto work = [&](const Worker& worker) {
+    // Each thread makes its own buffers.
+    const auto work = [&] {
+        const Worker worker{SightReach(lines, width, height), SeenWalk(cellWalk)};
         for (std::uint32_t a = nextRow++; a < count; a = nextRow++) {
             row(worker, a);
         }
     };
     if (threads == 1 || count < 2) {
-        work(prototype);
+        work();
     } else {
-        std::vector<Worker> workers(threads, prototype);
         kit::JobQueue queue(static_cast<int>(threads), 1);
         {
             kit::JobThreadPool pool(queue, static_cast<int>(threads - 1));
             for (unsigned t = 0; t < threads; ++t) {
-                queue.addJob([&work, &workers, t] { work(workers[t]); });
+                queue.addJob([&work] { work(); });
             }
             // The calling thread helps; the pool's end waits for the jobs the others took.
             queue.processJobs();
         }
     }
+    // A word at a time; the bits past the last block keep what they held.
     for (std::uint32_t a = 0; a < count; ++a) {
-        for (std::uint32_t b = 0; b < count; ++b) {
-            set(a, b, sees[static_cast<std::size_t>(a) * count + b] != 0);
+        const std::uint8_t* row = sees.data() + static_cast<std::size_t>(a) * count;
+        for (std::uint32_t word = 0; word * 32 < count; ++word) {
+            std::uint32_t seen = 0;
+            const std::uint32_t inWord = std::min<std::uint32_t>(32, count - word * 32);
+            for (std::uint32_t k = 0; k < inWord; ++k) {
+                seen |= static_cast<std::uint32_t>(row[word * 32 + k]) << k;
+            }
+            const std::uint32_t mask = inWord == 32 ? ~0u : (1u << inWord) - 1u;
+            std::uint32_t& bitsOf = bits[static_cast<std::size_t>(a) * wordsPerRow + word];
+            bitsOf = (bitsOf & ~mask) | seen;
         }
     }
 }
