@@ -1376,6 +1376,42 @@ private:
     int m_majorSign;
 };
 
+// Whether the cells the walk last found to see each other (from a cell of `from` to one of `to`),
+// or one of them and a water cell near the other within its block, see each other the other way.
+bool seesBack(const SeenWalk& walk, const BlockWater& from, const BlockWater& to)
+{
+    const MapPoint there = walk.lastTo();
+    const MapPoint here = walk.lastFrom();
+    if (walk.sees(there, here)) {
+        return true;
+    }
+    const auto within = [](const BlockWater& block, int x, int y) {
+        return x >= static_cast<int>(block.x0) && x < static_cast<int>(block.x0 + kSide) && y >= static_cast<int>(block.y0) &&
+               y < static_cast<int>(block.y0 + kSide) && (block.rows[static_cast<std::size_t>(y) - block.y0] >> (x - static_cast<int>(block.x0)) & 1u) != 0;
+    };
+    // Cells up to two away: the other way's walk strays from this one's by less than a cell, but
+    // the corners it passes by differ.
+    constexpr int kNear = 2;
+    for (int dy = -kNear; dy <= kNear; ++dy) {
+        for (int dx = -kNear; dx <= kNear; ++dx) {
+            if (dx == 0 && dy == 0) {
+                continue;
+            }
+            const int tx = there.x + dx;
+            const int ty = there.y + dy;
+            if (within(to, tx, ty) && walk.sees({static_cast<std::uint16_t>(tx), static_cast<std::uint16_t>(ty)}, here)) {
+                return true;
+            }
+            const int hx = here.x + dx;
+            const int hy = here.y + dy;
+            if (within(from, hx, hy) && walk.sees(there, {static_cast<std::uint16_t>(hx), static_cast<std::uint16_t>(hy)})) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 Square blockSquare(const BlockWater& block) { return {block.x0, block.y0, kSide}; }
 
 std::int64_t centre2(std::uint32_t firstCell) { return static_cast<std::int64_t>(firstCell) * 2 + 31; }
@@ -1501,8 +1537,8 @@ void NavSightBlocks::compute(const NavMap& map)
             if (b == a) {
                 continue;
             }
-            // The cells found to see one way most often see each other the other way too.
-            const bool back = (forth && worker.walk.sees(worker.walk.lastTo(), worker.walk.lastFrom())) ||
+            // The cells found to see one way, or cells near them, most often see each other the other way too.
+            const bool back = (forth && seesBack(worker.walk, first, second)) ||
                               blockSight(map, worker.walk, cuts, worker.reach, second, first, secondFacing, firstFacing, cut);
             sees[static_cast<std::size_t>(b) * count + a] = back ? 1 : 0;
         }
