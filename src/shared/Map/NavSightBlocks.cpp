@@ -87,8 +87,9 @@ BlockWater blockWater(const NavMap& map, std::uint32_t block, std::uint32_t bloc
     water.cells.reserve(count);
     for (std::uint32_t r = 0; r < kSide; ++r) {
         for (std::uint32_t row = water.rows[r]; row != 0; row &= row - 1) {
-            water.cells.push_back({static_cast<std::uint16_t>(water.x0 + static_cast<std::uint32_t>(std::countr_zero(row))),
-                                   static_cast<std::uint16_t>(water.y0 + r)});
+            const auto column = static_cast<std::uint32_t>(std::countr_zero(row));
+            water.cells.push_back(
+                {static_cast<std::uint16_t>(water.x0 + column), static_cast<std::uint16_t>(water.y0 + r)});
         }
     }
     return water;
@@ -410,7 +411,8 @@ struct SightLines {
     WaterLines standColumns;
     WaterLines standRows;
 
-    SightLines(const NavMap& map, std::uint32_t width, std::uint32_t height) : waterRows(height, width), standRows(height, width)
+    SightLines(const NavMap& map, std::uint32_t width, std::uint32_t height)
+        : waterRows(height, width), standRows(height, width)
     {
         const std::uint32_t words = waterRows.words;
         for (std::uint32_t y = 0; y < height; ++y) {
@@ -432,7 +434,9 @@ struct SightLines {
         for (std::uint32_t y = 0; y < height; ++y) {
             std::uint64_t* stand = standRows.line(y);
             for (std::uint32_t w = 0; w < words; ++w) {
-                stand[w] = widened(y, w) | (y > 0 ? waterRows.line(y - 1)[w] : 0) | (y + 1 < height ? waterRows.line(y + 1)[w] : 0);
+                const std::uint64_t above = y > 0 ? waterRows.line(y - 1)[w] : 0;
+                const std::uint64_t below = y + 1 < height ? waterRows.line(y + 1)[w] : 0;
+                stand[w] = widened(y, w) | above | below;
             }
         }
         waterColumns = waterRows.crossed(width);
@@ -668,7 +672,8 @@ public:
     // Narrows `band` to the lines that walks of one major axis and way may follow (see wayLines);
     // false when there are none.
     // With `shapes`, the polygons of the lines are kept there.
-    bool bandLines(Square from, Square to, bool across, int majorSign, LineBand& band, LineShapes* shapes = nullptr) const
+    bool bandLines(Square from, Square to, bool across, int majorSign, LineBand& band,
+                   LineShapes* shapes = nullptr) const
     {
         if (shapes != nullptr) {
             shapes->clear();
@@ -1051,7 +1056,8 @@ private:
                     // A water cell of `to` one step on from a cell the walks may stand on.
                     const std::int64_t targetFirst = std::max(toMinor, rangeFirst);
                     const std::int64_t targetLast = std::min(toLast, rangeLast);
-                    for (std::int64_t w = wordOf(targetFirst); w <= wordOf(targetLast) && targetFirst <= targetLast; ++w) {
+                    for (std::int64_t w = wordOf(targetFirst); w <= wordOf(targetLast) && targetFirst <= targetLast;
+                         ++w) {
                         if (((reachWord(w) | shifted(w)) & water[w] & wordRange(w, targetFirst, targetLast)) != 0) {
                             // Kept lines go on to the first line of `to`, which is kept too.
                             if (!kKeep || line != toFirstLine) {
@@ -1385,9 +1391,15 @@ bool seesBack(const SeenWalk& walk, const BlockWater& from, const BlockWater& to
     if (walk.sees(there, here)) {
         return true;
     }
+    // A water cell of the block.
     const auto within = [](const BlockWater& block, int x, int y) {
-        return x >= static_cast<int>(block.x0) && x < static_cast<int>(block.x0 + kSide) && y >= static_cast<int>(block.y0) &&
-               y < static_cast<int>(block.y0 + kSide) && (block.rows[static_cast<std::size_t>(y) - block.y0] >> (x - static_cast<int>(block.x0)) & 1u) != 0;
+        const int column = x - static_cast<int>(block.x0);
+        const int row = y - static_cast<int>(block.y0);
+        return column >= 0 && column < static_cast<int>(kSide) && row >= 0 && row < static_cast<int>(kSide) &&
+               (block.rows[static_cast<std::size_t>(row)] >> column & 1u) != 0;
+    };
+    const auto cell = [](int x, int y) {
+        return MapPoint{static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y)};
     };
     // Cells up to two away: the other way's walk strays from this one's by less than a cell, but
     // the corners it passes by differ.
@@ -1399,12 +1411,12 @@ bool seesBack(const SeenWalk& walk, const BlockWater& from, const BlockWater& to
             }
             const int tx = there.x + dx;
             const int ty = there.y + dy;
-            if (within(to, tx, ty) && walk.sees({static_cast<std::uint16_t>(tx), static_cast<std::uint16_t>(ty)}, here)) {
+            if (within(to, tx, ty) && walk.sees(cell(tx, ty), here)) {
                 return true;
             }
             const int hx = here.x + dx;
             const int hy = here.y + dy;
-            if (within(from, hx, hy) && walk.sees(there, {static_cast<std::uint16_t>(hx), static_cast<std::uint16_t>(hy)})) {
+            if (within(from, hx, hy) && walk.sees(there, cell(hx, hy))) {
                 return true;
             }
         }
