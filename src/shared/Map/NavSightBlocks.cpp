@@ -446,26 +446,24 @@ struct SightLines {
 
 // The lines a band's ways may follow, as convex polygons of (p, q): one for each way across.
 struct LineShapes {
-    static constexpr std::size_t kMost = 2;
     // Room for the rounding of the cuts.
     static constexpr double kRoom = 1e-6;
 
     std::vector<std::pair<double, double>> points;
-    std::array<std::size_t, kMost + 1> starts{};
+    std::vector<std::size_t> starts{0}; // polygon s: points [starts[s], starts[s + 1])
     std::size_t count = 0;
 
     void clear()
     {
         points.clear();
+        starts.resize(1);
         count = 0;
     }
     void add(const std::vector<std::pair<double, double>>& polygon)
     {
-        if (count == kMost) {
-            return;
-        }
         points.insert(points.end(), polygon.begin(), polygon.end());
-        starts[++count] = points.size();
+        starts.push_back(points.size());
+        ++count;
     }
 
     // Narrows `part`, a part of the band the shapes were found for, to the bounds of the shapes
