@@ -522,11 +522,12 @@ struct LineShapes {
 
 // Proves that two squares of cells cannot see each other without walking their cell pairs. A
 // sight walk steps from cell to neighbouring cell, and every cell it stands on is water or land
-// with water beside it in its row or column (the corner it passes by). Its cells touch the straight line between the
-// centres of its two cells, so they lie among the cells that touch the hull of the two squares,
-// and it crosses every column between the squares' columns and every row between their rows. A
-// column or row whose cells within the hull are all land away from water therefore cuts the two
-// squares apart: no cell of either sees any cell of the other, in either direction.
+// with water beside it in its row or column (the corner it passes by). Its cells touch the
+// straight line between the centres of its two cells, so they lie among the cells that touch the
+// hull of the two squares, and it crosses every column between the squares' columns and every
+// row between their rows. A column or row whose cells within the hull are all land away from
+// water therefore cuts the two squares apart: no cell of either sees any cell of the other, in
+// either direction.
 class SightCuts {
 public:
     SightCuts(const SightLines& lines, std::uint32_t width, std::uint32_t height)
