@@ -1423,6 +1423,28 @@ bool seesBack(const SeenWalk& walk, const BlockWater& from, const BlockWater& to
     return false;
 }
 
+// The least and most coordinate across (y when `across`, else x) of the block's water cells.
+std::pair<double, double> waterAcross(const BlockWater& block, bool across)
+{
+    if (across) {
+        std::uint32_t first = kSide;
+        std::uint32_t last = 0;
+        for (std::uint32_t r = 0; r < kSide; ++r) {
+            if (block.rows[r] != 0) {
+                first = std::min(first, r);
+                last = r;
+            }
+        }
+        return {static_cast<double>(block.y0 + first), static_cast<double>(block.y0 + last)};
+    }
+    std::uint32_t columns = 0;
+    for (const std::uint32_t row : block.rows) {
+        columns |= row;
+    }
+    return {static_cast<double>(block.x0 + static_cast<std::uint32_t>(std::countr_zero(columns))),
+            static_cast<double>(block.x0 + 31u - static_cast<std::uint32_t>(std::countl_zero(columns)))};
+}
+
 Square blockSquare(const BlockWater& block) { return {block.x0, block.y0, kSide}; }
 
 std::int64_t centre2(std::uint32_t firstCell) { return static_cast<std::int64_t>(firstCell) * 2 + 31; }
@@ -1474,6 +1496,15 @@ bool blockSight(const NavMap& map, const SeenWalk& walk, const SightCuts& cuts, 
             }
             const BandSearch search(map, walk, reach, a, b, across, majorSign);
             LineBand band = search.allLines();
+            // Only lines from water cells: their centres lie within the water's extent across
+            // and less than half a side along from the middle lines.
+            const auto [fromLeast, fromMost] = waterAcross(from, across);
+            const auto [toLeast, toMost] = waterAcross(to, across);
+            constexpr double kHalf = kSide / 2.0;
+            band.p0 = std::max(band.p0, fromLeast - kHalf);
+            band.p1 = std::min(band.p1, fromMost + 1.0 + kHalf);
+            band.q0 = std::max(band.q0, toLeast - kHalf);
+            band.q1 = std::min(band.q1, toMost + 1.0 + kHalf);
             LineShapes shapes;
             if (!reach.bandLines(a, b, across, majorSign, band, &shapes)) {
                 continue;
