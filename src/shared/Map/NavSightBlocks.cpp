@@ -1559,7 +1559,10 @@ void NavSightBlocks::compute(const NavMap& map)
     };
     // Each pair of blocks once, the rows of pairs shared out among the job threads; every answer
     // lands in its own place, so the bits come out the same whatever thread works out which pair.
+    // Row a holds the answers of pairs (a, b), b >= a: from a to b in `sees`, from b to a in
+    // `seen`, so that a thread writes only the rows it works out.
     std::vector<std::uint8_t> sees(static_cast<std::size_t>(count) * count, 0);
+    std::vector<std::uint8_t> seen(static_cast<std::size_t>(count) * count, 0);
     const auto row = [&](const Worker& worker, std::uint32_t a) {
         const BlockWater& first = water[a];
         if (first.cells.empty()) {
@@ -1582,7 +1585,7 @@ void NavSightBlocks::compute(const NavMap& map)
             // The cells found to see one way, or cells near them, most often see each other the other way too.
             const bool back = (forth && seesBack(worker.walk, first, second)) ||
                               blockSight(map, worker.walk, cuts, worker.reach, second, first, secondFacing, firstFacing, cut);
-            sees[static_cast<std::size_t>(b) * count + a] = back ? 1 : 0;
+            seen[static_cast<std::size_t>(a) * count + b] = back ? 1 : 0;
         }
     };
     const unsigned threads = std::clamp(os::processorCount(), 1u, kMostThreads);
@@ -1607,18 +1610,21 @@ void NavSightBlocks::compute(const NavMap& map)
             queue.processJobs();
         }
     }
-    // A word at a time; the bits past the last block keep what they held.
+    // The blocks' bits cleared (the bits past the last block keep what they held), then each
+    // pair's answers set, the rows read in order.
     for (std::uint32_t a = 0; a < count; ++a) {
-        const std::uint8_t* row = sees.data() + static_cast<std::size_t>(a) * count;
         for (std::uint32_t word = 0; word * 32 < count; ++word) {
-            std::uint32_t seen = 0;
             const std::uint32_t inWord = std::min<std::uint32_t>(32, count - word * 32);
-            for (std::uint32_t k = 0; k < inWord; ++k) {
-                seen |= static_cast<std::uint32_t>(row[word * 32 + k]) << k;
-            }
             const std::uint32_t mask = inWord == 32 ? ~0u : (1u << inWord) - 1u;
-            std::uint32_t& bitsOf = bits[static_cast<std::size_t>(a) * wordsPerRow + word];
-            bitsOf = (bitsOf & ~mask) | seen;
+            bits[static_cast<std::size_t>(a) * wordsPerRow + word] &= ~mask;
+        }
+    }
+    for (std::uint32_t a = 0; a < count; ++a) {
+        const std::uint8_t* forth = sees.data() + static_cast<std::size_t>(a) * count;
+        const std::uint8_t* back = seen.data() + static_cast<std::size_t>(a) * count;
+        for (std::uint32_t b = a; b < count; ++b) {
+            bits[static_cast<std::size_t>(a) * wordsPerRow + b / 32] |= static_cast<std::uint32_t>(forth[b]) << (b % 32);
+            bits[static_cast<std::size_t>(b) * wordsPerRow + a / 32] |= static_cast<std::uint32_t>(back[b]) << (a % 32);
         }
     }
 }
