@@ -27,8 +27,10 @@ const char* NavMapCreator::buildFromImage(const PixelImage& image)
     if (const char* error = classify(image)) {
         return error;
     }
-    buildRouteTable();
+    // The sight blocks first: the route table walks only between nodes whose blocks may see each
+    // other.
     sightBlocks.compute(*this);
+    buildRouteTable();
     return nullptr;
 }
 
@@ -108,9 +110,13 @@ void NavMapCreator::buildRouteTable()
     std::vector<std::uint16_t> next(n * n, kNoNode);
     std::vector<std::uint8_t> direct(n * n, 0);
     const NavSightWalk walk(*this);
+    // A node sees another only when their blocks may see each other. Blocks not yet worked out
+    // have every bit set; blocks sized to another grid are not asked.
+    const bool blocksFit = sightBlocks.width == waterGrid.width && sightBlocks.height == waterGrid.height &&
+                           !sightBlocks.bits.empty();
     for (std::size_t u = 0; u < n; ++u) {
         for (std::size_t j = 0; j < n; ++j) {
-            if (!walk.sees(nodes[u], nodes[j])) {
+            if ((blocksFit && !sightBlocks.maySee(nodes[u], nodes[j])) || !walk.sees(nodes[u], nodes[j])) {
                 continue;
             }
             const float dx = static_cast<float>(static_cast<int>(nodes[j].x) - nodes[u].x);

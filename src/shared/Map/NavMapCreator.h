@@ -28,7 +28,8 @@ public:
     // The "River%u" sections from 0 until the first without an "Area".
     void readRedirectAreas(const IniValues& ini);
 
-    // Direct edges between the nodes that see each other, then relaxation passes.
+    // Direct edges between the nodes that see each other (walked only where the sight blocks
+    // allow), then relaxation passes.
     void buildRouteTable();
 };
 

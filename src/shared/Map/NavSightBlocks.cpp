@@ -51,23 +51,6 @@ constexpr std::uint32_t kSide = NavSightBlocks::kBlockSize;
 constexpr unsigned kMostThreads = 8;
 static_assert(kSide == 32, "a block's row is one 32-bit word");
 
-// The water cells of a block, rows then columns.
-std::vector<MapPoint> waterCells(const NavMap& map, std::uint32_t block, std::uint32_t blocksX, std::uint32_t width,
-                                 std::uint32_t height)
-{
-    const std::uint32_t x0 = block % blocksX * kSide;
-    const std::uint32_t y0 = block / blocksX * kSide;
-    std::vector<MapPoint> cells;
-    for (std::uint32_t y = y0; y < std::min(y0 + kSide, height); ++y) {
-        for (std::uint32_t x = x0; x < std::min(x0 + kSide, width); ++x) {
-            if (map.isWaterCell(x, y)) {
-                cells.push_back({static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y)});
-            }
-        }
-    }
-    return cells;
-}
-
 // The water of one block: a word per row (bit b: column x0 + b) and the cells in row order.
 struct BlockWater {
     std::uint32_t x0 = 0;
@@ -76,15 +59,38 @@ struct BlockWater {
     std::vector<MapPoint> cells;
 };
 
+// Word `word` of row y of the water grid, holding only the cells within the first `width` columns
+// and `height` rows of the grid; clear outside them.
+std::uint32_t gridWord(const NavBitGrid& grid, std::uint32_t y, std::uint32_t word, std::uint32_t width,
+                       std::uint32_t height)
+{
+    const std::uint32_t columns = std::min<std::uint32_t>(width, grid.width);
+    if (y >= std::min<std::uint32_t>(height, grid.height) || word * 32 >= columns) {
+        return 0;
+    }
+    const std::uint32_t bits = grid.bits[static_cast<std::size_t>(y) * grid.wordsPerRow + word];
+    const std::uint32_t inWord = columns - word * 32;
+    return inWord >= 32 ? bits : bits & ((1u << inWord) - 1u);
+}
+
 BlockWater blockWater(const NavMap& map, std::uint32_t block, std::uint32_t blocksX, std::uint32_t width,
                       std::uint32_t height)
 {
     BlockWater water;
     water.x0 = block % blocksX * kSide;
     water.y0 = block / blocksX * kSide;
-    water.cells = waterCells(map, block, blocksX, width, height);
-    for (const MapPoint cell : water.cells) {
-        water.rows[cell.y - water.y0] |= 1u << (cell.x - water.x0);
+    std::size_t count = 0;
+    for (std::uint32_t r = 0; r < kSide; ++r) {
+        water.rows[r] = gridWord(map.waterGrid, water.y0 + r, water.x0 / 32, width, height);
+        count += static_cast<std::size_t>(std::popcount(water.rows[r]));
+    }
+    water.cells.reserve(count);
+    for (std::uint32_t r = 0; r < kSide; ++r) {
+        for (std::uint32_t row = water.rows[r]; row != 0; row &= row - 1) {
+            const auto column = static_cast<std::uint32_t>(std::countr_zero(row));
+            water.cells.push_back(
+                {static_cast<std::uint16_t>(water.x0 + column), static_cast<std::uint16_t>(water.y0 + r)});
+        }
     }
     return water;
 }
@@ -189,18 +195,26 @@ double walkDrift(std::uint32_t width, std::uint32_t height)
     return 0.01 + static_cast<double>(std::max(width, height)) / 65536.0;
 }
 
-// Whole parts of values well within 64 bits, rounded down and up.
-std::int64_t floorOf(double value)
+// Whole parts of values, for the first and last cells of ranges: a value shifted to be positive
+// is truncated, one a billionth or so lower or higher, so that the answer is never above (or
+// below) the whole part. It is one further out only when the value lies that near a whole number,
+// which widens a range of cells by one. Values below minus a million or so come out negative
+// either way, which the ranges clamp to their first cell.
+constexpr double kWholeShift = 1048576.0;
+constexpr double kWholeNudge = 1.0 / 1073741824.0;
+constexpr std::int64_t kWholeShiftCells = 1048576;
+
+std::int64_t floorAtMost(double value)
 {
-    const auto whole = static_cast<std::int64_t>(value);
-    return whole - static_cast<std::int64_t>(static_cast<double>(whole) > value);
+    return static_cast<std::int64_t>(value + (kWholeShift - kWholeNudge)) - kWholeShiftCells;
 }
 
-std::int64_t ceilOf(double value)
+std::int64_t floorAtLeast(double value)
 {
-    const auto whole = static_cast<std::int64_t>(value);
-    return whole + static_cast<std::int64_t>(static_cast<double>(whole) < value);
+    return static_cast<std::int64_t>(value + (kWholeShift + kWholeNudge)) - kWholeShiftCells;
 }
+
+std::int64_t ceilAtMost(double value) { return -floorAtLeast(-value); }
 
 // The cell range [first, last] of the cells that touch the hull of the two squares (square `a`
 // swept along t x (b - a), t from 0 to 1, widened by `margin` for the walk's drift) in each line
@@ -209,50 +223,82 @@ std::int64_t ceilOf(double value)
 class HullLines {
 public:
     HullLines(Square a, Square b, bool across, std::int64_t limit, double margin)
-        : m_side(a.side), m_v(across ? static_cast<double>(b.x0) - a.x0 : static_cast<double>(b.y0) - a.y0),
-          m_w(across ? static_cast<double>(b.y0) - a.y0 : static_cast<double>(b.x0) - a.x0),
-          m_inverse(m_v == 0.0 ? 0.0 : 1.0 / m_v), m_majorStart(across ? a.x0 : a.y0), m_minorStart(across ? a.y0 : a.x0),
-          m_limit(limit), m_margin(margin)
+        : m_majorStart(across ? a.x0 : a.y0), m_limit(limit)
     {
+        const double side = a.side;
+        const double v = across ? static_cast<double>(b.x0) - a.x0 : static_cast<double>(b.y0) - a.y0;
+        const double w = across ? static_cast<double>(b.y0) - a.y0 : static_cast<double>(b.x0) - a.x0;
+        const double minorStart = across ? a.y0 : a.x0;
+        // The line at offset o from the first line of `a` is covered by the swept square, widened
+        // by the margin, for t from (o + lowOffset) / v to (o + highOffset) / v (the other way
+        // round when v < 0), the room kRoom added both ways; within the hull, its cells run from
+        // firstAt0 + w t to lastAt0 + w t over those t within [0, 1].
+        const double lowOffset = -side - margin;
+        const double highOffset = 1.0 + margin;
+        constexpr double kRoom = 1e-12;
+        const double firstAt0 = minorStart - 1.0 - margin;
+        const double lastAt0 = minorStart + side + margin;
+        if (v == 0.0) {
+            m_lineFirst = ceilAtMost(-highOffset);
+            m_lineLast = floorAtLeast(-lowOffset);
+            m_firstLeast = m_firstBase = firstAt0 + std::min(0.0, w);
+            m_lastMost = m_lastBase = lastAt0 + std::max(0.0, w);
+            return;
+        }
+        // t runs from tMin(o) = (o + minOffset) / v to tMax(o) = (o + maxOffset) / v, both within
+        // [0, 1] where they are not clamped to it; the line is touched while tMax(o) >= 0 and
+        // tMin(o) <= 1.
+        const double minOffset = v > 0.0 ? lowOffset : highOffset;
+        const double maxOffset = v > 0.0 ? highOffset : lowOffset;
+        m_lineFirst = ceilAtMost(v > 0.0 ? -maxOffset - kRoom * v : v * (1.0 + kRoom) - minOffset);
+        m_lineLast = floorAtLeast(v > 0.0 ? v * (1.0 + kRoom) - minOffset : -kRoom * v - maxOffset);
+        const double slope = w / v;
+        const double atMin = w * (minOffset / v - kRoom); // w tMin(o) - slope o
+        const double atMax = w * (maxOffset / v + kRoom); // w tMax(o) - slope o
+        m_firstSlope = slope;
+        m_lastSlope = slope;
+        if (w >= 0.0) {
+            // The first cell with the least t, the last with the most.
+            m_firstLeast = firstAt0;
+            m_firstBase = firstAt0 + atMin;
+            m_lastMost = lastAt0 + w;
+            m_lastBase = lastAt0 + atMax;
+        } else {
+            m_firstLeast = firstAt0 + w;
+            m_firstBase = firstAt0 + atMax;
+            m_lastMost = lastAt0;
+            m_lastBase = lastAt0 + atMin;
+        }
     }
 
     std::int64_t limit() const { return m_limit; }
 
     std::pair<std::int64_t, std::int64_t> at(std::int64_t line) const
     {
-        const double offset = static_cast<double>(line) - m_majorStart;
-        const double low = offset - m_side - m_margin;
-        const double high = offset + 1.0 + m_margin;
-        double t0 = 0.0;
-        double t1 = 1.0;
-        if (m_v == 0.0) {
-            if (low > 0.0 || high < 0.0) {
-                return {0, -1};
-            }
-        } else {
-            // The margin covers the rounding of the products.
-            const double atLow = low * m_inverse;
-            const double atHigh = high * m_inverse;
-            t0 = std::max(0.0, std::min(atLow, atHigh) - 1e-12);
-            t1 = std::min(1.0, std::max(atLow, atHigh) + 1e-12);
-            if (t0 > t1) {
-                return {0, -1};
-            }
+        const std::int64_t offset = line - m_majorStart;
+        if (offset < m_lineFirst || offset > m_lineLast) {
+            return {0, -1};
         }
-        const double first = m_minorStart + std::min(t0 * m_w, t1 * m_w) - 1.0 - m_margin;
-        const double last = m_minorStart + m_side + std::max(t0 * m_w, t1 * m_w) + m_margin;
-        return {std::max<std::int64_t>(0, ceilOf(first)), std::min<std::int64_t>(m_limit - 1, floorOf(last))};
+        const auto along = static_cast<double>(offset);
+        const double first = std::max(m_firstLeast, m_firstBase + m_firstSlope * along);
+        const double last = std::min(m_lastMost, m_lastBase + m_lastSlope * along);
+        return {std::max<std::int64_t>(0, ceilAtMost(first)), std::min<std::int64_t>(m_limit - 1, floorAtLeast(last))};
     }
 
 private:
-    double m_side;
-    double m_v; // the squares' offset along the lines' order
-    double m_w; // and across
-    double m_inverse;
-    double m_majorStart;
-    double m_minorStart;
+    std::int64_t m_majorStart;
     std::int64_t m_limit;
-    double m_margin;
+    // The offsets of the lines the hull touches.
+    std::int64_t m_lineFirst = 0;
+    std::int64_t m_lineLast = -1;
+    // first(o) = max(m_firstLeast, m_firstBase + m_firstSlope o); last(o) = min(m_lastMost,
+    // m_lastBase + m_lastSlope o).
+    double m_firstLeast = 0.0;
+    double m_firstBase = 0.0;
+    double m_firstSlope = 0.0;
+    double m_lastMost = 0.0;
+    double m_lastBase = 0.0;
+    double m_lastSlope = 0.0;
 };
 
 // The straight lines through [p0, p1] across the line at major coordinate m1 and through
@@ -281,102 +327,269 @@ struct LineBand {
     }
 };
 
-// Proves that two squares of cells cannot see each other without walking their cell pairs. A
-// sight walk steps from cell to neighbouring cell, and every cell it stands on is water or land
-// with water beside it (the corner it passes by). Its cells touch the straight line between the
-// centres of its two cells, so they lie among the cells that touch the hull of the two squares,
-// and it crosses every column between the squares' columns and every row between their rows. A
-// column or row whose cells within the hull are all land away from water therefore cuts the two
-// squares apart: no cell of either sees any cell of the other, in either direction.
-class SightCuts {
-public:
-    SightCuts(const NavMap& map, std::uint32_t width, std::uint32_t height)
-        : m_width(width), m_height(height), m_drift(walkDrift(width, height)), m_columns(static_cast<std::size_t>(width) * (height + 1), 0),
-          m_rows(static_cast<std::size_t>(height) * (width + 1), 0)
-    {
-        std::vector<std::uint8_t> stand(static_cast<std::size_t>(width) * height, 0);
-        for (std::uint32_t y = 0; y < height; ++y) {
-            for (std::uint32_t x = 0; x < width; ++x) {
-                if (!map.isWaterCell(x, y)) {
-                    continue;
-                }
-                for (std::uint32_t ny = y == 0 ? 0 : y - 1; ny <= std::min(y + 1, height - 1); ++ny) {
-                    for (std::uint32_t nx = x == 0 ? 0 : x - 1; nx <= std::min(x + 1, width - 1); ++nx) {
-                        stand[static_cast<std::size_t>(ny) * width + nx] = 1;
-                    }
-                }
-            }
-        }
-        for (std::uint32_t x = 0; x < width; ++x) {
-            for (std::uint32_t y = 0; y < height; ++y) {
-                m_columns[static_cast<std::size_t>(x) * (height + 1) + y + 1] =
-                    m_columns[static_cast<std::size_t>(x) * (height + 1) + y] + stand[static_cast<std::size_t>(y) * width + x];
-            }
-        }
-        for (std::uint32_t y = 0; y < height; ++y) {
-            for (std::uint32_t x = 0; x < width; ++x) {
-                m_rows[static_cast<std::size_t>(y) * (width + 1) + x + 1] =
-                    m_rows[static_cast<std::size_t>(y) * (width + 1) + x] + stand[static_cast<std::size_t>(y) * width + x];
-            }
-        }
-    }
-
-    // True when no cell of either square can see any cell of the other.
-    bool apart(Square a, Square b) const { return !crossable(a, b, true) || !crossable(a, b, false); }
-
-private:
-    // Columns (`across` true) or rows between the two squares.
-    bool crossable(Square a, Square b, bool across) const
-    {
-        const std::uint32_t aStart = across ? a.x0 : a.y0;
-        const std::uint32_t bStart = across ? b.x0 : b.y0;
-        const std::uint32_t lineEnd = across ? m_width : m_height;
-        const std::uint32_t from = std::min(aStart, bStart) + a.side;
-        const std::uint32_t to = std::min(std::max(aStart, bStart), lineEnd);
-        const std::int64_t limit = across ? m_height : m_width;
-        const HullLines hull(a, b, across, limit, m_drift);
-        for (std::uint32_t line = from; line < to; ++line) {
-            const auto [first, last] = hull.at(line);
-            if (last < first) {
-                return false;
-            }
-            const std::vector<std::uint32_t>& counts = across ? m_columns : m_rows;
-            const std::size_t base = static_cast<std::size_t>(line) * static_cast<std::size_t>(limit + 1);
-            if (counts[base + static_cast<std::size_t>(last) + 1] == counts[base + static_cast<std::size_t>(first)]) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    std::uint32_t m_width;
-    std::uint32_t m_height;
-    double m_drift;
-    std::vector<std::uint32_t> m_columns; // per column, the cells one may stand on above each row
-    std::vector<std::uint32_t> m_rows;    // per row, those left of each column
-};
-
-// The water of the map along lines of one axis: line i (a column or a row) as 64-bit words over
-// the cells across it, bit k of word j for cell 64 j + k.
+// Cells of the map along lines of one axis: line i (a column or a row) as 64-bit words over the
+// cells across it, bit k of word j for cell 64 j + k.
 struct WaterLines {
     std::uint32_t count = 0;
     std::uint32_t words = 0;
     std::vector<std::uint64_t> bits;
 
+    WaterLines() = default;
+    WaterLines(std::uint32_t lines, std::uint32_t cells)
+        : count(lines), words((cells + 63) / 64), bits(static_cast<std::size_t>(lines) * words, 0)
+    {
+    }
+
     const std::uint64_t* line(std::uint32_t i) const { return bits.data() + static_cast<std::size_t>(i) * words; }
+    std::uint64_t* line(std::uint32_t i) { return bits.data() + static_cast<std::size_t>(i) * words; }
+    // Whether line i holds a cell in [first, last].
+    bool any(std::uint32_t i, std::int64_t first, std::int64_t last) const;
+    // The same cells along the lines of the other axis (`cells` across each of those), 64 x 64
+    // cells at a time.
+    WaterLines crossed(std::uint32_t cells) const
+    {
+        WaterLines other(cells, count);
+        std::array<std::uint64_t, 64> square{};
+        for (std::uint32_t first = 0; first < count; first += 64) {
+            for (std::uint32_t w = 0; w < words; ++w) {
+                for (std::uint32_t i = 0; i < 64; ++i) {
+                    square[i] = first + i < count ? line(first + i)[w] : 0;
+                }
+                transposeBits(square);
+                for (std::uint32_t k = 0; k < 64 && w * 64 + k < cells; ++k) {
+                    other.line(w * 64 + k)[first / 64] = square[k];
+                }
+            }
+        }
+        return other;
+    }
+
+private:
+    // Bit k of word i becomes bit i of word k.
+    static void transposeBits(std::array<std::uint64_t, 64>& square)
+    {
+        std::uint64_t mask = 0x00000000FFFFFFFFull;
+        for (std::size_t half = 32; half != 0; half >>= 1, mask ^= mask << half) {
+            for (std::size_t k = 0; k < 64; k = (k + half + 1) & ~half) {
+                const std::uint64_t swapped = ((square[k] >> half) ^ square[k + half]) & mask;
+                square[k + half] ^= swapped;
+                square[k] ^= swapped << half;
+            }
+        }
+    }
 };
 
-// The bits of cells [first, last] within word `word` of a line.
+// The word of a line that holds cell `cell` (cells are never negative).
+constexpr std::int64_t wordOf(std::int64_t cell) { return cell >> 6; }
+
+// The bits of cells [first, last] (0 <= first <= last) within word `word` of a line, one of the
+// words that hold them.
 std::uint64_t wordRange(std::int64_t word, std::int64_t first, std::int64_t last)
 {
-    const std::int64_t base = word * 64;
-    const std::int64_t lo = std::max<std::int64_t>(first - base, 0);
-    const std::int64_t hi = std::min<std::int64_t>(last - base, 63);
-    if (lo > hi) {
-        return 0;
-    }
-    return (~0ull >> (63 - hi)) & (~0ull << lo);
+    const std::uint64_t from = word == wordOf(first) ? ~0ull << (first & 63) : ~0ull;
+    const std::uint64_t to = word == wordOf(last) ? ~0ull >> (63 - (last & 63)) : ~0ull;
+    return from & to;
 }
+
+bool WaterLines::any(std::uint32_t i, std::int64_t first, std::int64_t last) const
+{
+    const std::uint64_t* bitsOf = line(i);
+    for (std::int64_t w = wordOf(first); w <= wordOf(last); ++w) {
+        if ((bitsOf[w] & wordRange(w, first, last)) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The cells of the map by columns and by rows: the water, and the cells a walk may stand on (water,
+// or land with water next to it in its row or column: the corner a step passes by lies across
+// the walk's major axis from its cell). Made once and shared by every thread.
+struct SightLines {
+    WaterLines waterColumns; // line x: column x
+    WaterLines waterRows;    // line y: row y
+    WaterLines standColumns;
+    WaterLines standRows;
+
+    SightLines(const NavMap& map, std::uint32_t width, std::uint32_t height)
+        : waterRows(height, width), standRows(height, width)
+    {
+        const std::uint32_t words = waterRows.words;
+        for (std::uint32_t y = 0; y < height; ++y) {
+            std::uint64_t* row = waterRows.line(y);
+            for (std::uint32_t w = 0; w < words; ++w) {
+                row[w] = gridWord(map.waterGrid, y, 2 * w, width, height) |
+                         static_cast<std::uint64_t>(gridWord(map.waterGrid, y, 2 * w + 1, width, height)) << 32;
+            }
+        }
+        // A row's water widened by a cell both ways, within the map; the rows above and below add
+        // their water as it is.
+        const std::uint64_t lastWord = width % 64 == 0 ? ~0ull : (1ull << (width % 64)) - 1u;
+        const auto widened = [&](std::uint32_t y, std::uint32_t w) {
+            const std::uint64_t* row = waterRows.line(y);
+            const std::uint64_t wide = row[w] | row[w] << 1 | row[w] >> 1 | (w > 0 ? row[w - 1] >> 63 : 0) |
+                                       (w + 1 < words ? row[w + 1] << 63 : 0);
+            return w + 1 == words ? wide & lastWord : wide;
+        };
+        for (std::uint32_t y = 0; y < height; ++y) {
+            std::uint64_t* stand = standRows.line(y);
+            for (std::uint32_t w = 0; w < words; ++w) {
+                const std::uint64_t above = y > 0 ? waterRows.line(y - 1)[w] : 0;
+                const std::uint64_t below = y + 1 < height ? waterRows.line(y + 1)[w] : 0;
+                stand[w] = widened(y, w) | above | below;
+            }
+        }
+        waterColumns = waterRows.crossed(width);
+        standColumns = standRows.crossed(width);
+    }
+};
+
+// The lines a band's ways may follow, as convex polygons of (p, q): one for each way across.
+struct LineShapes {
+    // Room for the rounding of the cuts.
+    static constexpr double kRoom = 1e-6;
+
+    std::vector<std::pair<double, double>> points;
+    std::vector<std::size_t> starts{0}; // polygon s: points [starts[s], starts[s + 1])
+    std::size_t count = 0;
+
+    void clear()
+    {
+        points.clear();
+        starts.resize(1);
+        count = 0;
+    }
+    void add(const std::vector<std::pair<double, double>>& polygon)
+    {
+        points.insert(points.end(), polygon.begin(), polygon.end());
+        starts.push_back(points.size());
+        ++count;
+    }
+
+    // Narrows `part`, a part of the band the shapes were found for, to the bounds of the shapes
+    // within it; false when none lies within it.
+    bool narrow(LineBand& part) const
+    {
+        double p0 = 1.0;
+        double p1 = -1.0;
+        double q0 = 1.0;
+        double q1 = -1.0;
+        std::vector<std::pair<double, double>> shape;
+        std::vector<std::pair<double, double>> clipped;
+        for (std::size_t s = 0; s < count; ++s) {
+            shape.assign(points.begin() + static_cast<std::ptrdiff_t>(starts[s]),
+                         points.begin() + static_cast<std::ptrdiff_t>(starts[s + 1]));
+            // a p + b q <= c for each side of the part.
+            const std::array<std::array<double, 3>, 4> sides{{{-1.0, 0.0, -part.p0},
+                                                              {1.0, 0.0, part.p1},
+                                                              {0.0, -1.0, -part.q0},
+                                                              {0.0, 1.0, part.q1}}};
+            for (const auto& [a, b, c] : sides) {
+                clipped.clear();
+                for (std::size_t i = 0; i < shape.size(); ++i) {
+                    const auto [p, q] = shape[i];
+                    const auto [np, nq] = shape[i + 1 < shape.size() ? i + 1 : 0];
+                    const double here = a * p + b * q - c;
+                    const double there = a * np + b * nq - c;
+                    if (here <= 0.0) {
+                        clipped.emplace_back(p, q);
+                    }
+                    if ((here < 0.0 && there > 0.0) || (here > 0.0 && there < 0.0)) {
+                        const double f = here / (here - there);
+                        clipped.emplace_back(p + (np - p) * f, q + (nq - q) * f);
+                    }
+                }
+                std::swap(shape, clipped);
+            }
+            for (const auto& [p, q] : shape) {
+                const bool first = p0 > p1;
+                p0 = first ? p : std::min(p0, p);
+                p1 = first ? p : std::max(p1, p);
+                q0 = first ? q : std::min(q0, q);
+                q1 = first ? q : std::max(q1, q);
+            }
+        }
+        if (p0 > p1) {
+            return false;
+        }
+        part.p0 = std::max(part.p0, p0 - kRoom);
+        part.p1 = std::min(part.p1, p1 + kRoom);
+        part.q0 = std::max(part.q0, q0 - kRoom);
+        part.q1 = std::min(part.q1, q1 + kRoom);
+        return part.p0 <= part.p1 && part.q0 <= part.q1;
+    }
+};
+
+// Proves that two squares of cells cannot see each other without walking their cell pairs. A
+// sight walk steps from cell to neighbouring cell, and every cell it stands on is water or land
+// with water beside it in its row or column (the corner it passes by). Its cells touch the
+// straight line between the centres of its two cells, so they lie among the cells that touch the
+// hull of the two squares, and it crosses every column between the squares' columns and every
+// row between their rows. A column or row whose cells within the hull are all land away from
+// water therefore cuts the two squares apart: no cell of either sees any cell of the other, in
+// either direction.
+class SightCuts {
+public:
+    SightCuts(const SightLines& lines, std::uint32_t width, std::uint32_t height)
+        : m_width(width), m_height(height), m_drift(walkDrift(width, height)), m_lines(lines)
+    {
+    }
+
+    // True when no cell of either square can see any cell of the other.
+    bool apart(Square a, Square b) const
+    {
+        const Lines columns(*this, a, b, true);
+        const Lines rows(*this, a, b, false);
+        // Every kStride-th line of both first: land that cuts is most often many lines wide.
+        for (std::uint32_t phase = 0; phase < kStride; ++phase) {
+            if (columns.cutAt(phase) || rows.cutAt(phase)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    // The columns (`across` true) or rows between the two squares.
+    class Lines {
+    public:
+        Lines(const SightCuts& cuts, Square a, Square b, bool across)
+            : m_hull(a, b, across, across ? cuts.m_height : cuts.m_width, cuts.m_drift),
+              m_stand(across ? cuts.m_lines.standColumns : cuts.m_lines.standRows)
+        {
+            const std::uint32_t aStart = across ? a.x0 : a.y0;
+            const std::uint32_t bStart = across ? b.x0 : b.y0;
+            m_from = std::min(aStart, bStart) + a.side;
+            m_to = std::min(std::max(aStart, bStart), across ? cuts.m_width : cuts.m_height);
+        }
+
+        // Whether one of the lines from + phase, from + phase + kStride, ... holds no cell a walk
+        // may stand on within the hull.
+        bool cutAt(std::uint32_t phase) const
+        {
+            for (std::uint32_t line = m_from + phase; line < m_to; line += kStride) {
+                const auto [first, last] = m_hull.at(line);
+                if (last < first || !m_stand.any(line, first, last)) {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+    private:
+        HullLines m_hull;
+        const WaterLines& m_stand;
+        std::uint32_t m_from = 0;
+        std::uint32_t m_to = 0;
+    };
+
+    static constexpr std::uint32_t kStride = 16;
+
+    std::uint32_t m_width;
+    std::uint32_t m_height;
+    double m_drift;
+    const SightLines& m_lines;
+};
 
 // Proves that no cell of one square sees any cell of another without walking their cell pairs.
 // A sight walk whose major axis is x visits each column between its two cells once, moving by at
@@ -389,23 +602,10 @@ std::uint64_t wordRange(std::int64_t word, std::int64_t first, std::int64_t last
 // walks whose major axis is y, no cell of the first square sees a cell of the second.
 class SightReach {
 public:
-    SightReach(const NavMap& map, std::uint32_t width, std::uint32_t height)
-        : m_width(width), m_height(height), m_drift(walkDrift(width, height))
+    SightReach(const SightLines& lines, std::uint32_t width, std::uint32_t height)
+        : m_width(width), m_height(height), m_drift(walkDrift(width, height)), m_columns(lines.waterColumns),
+          m_rows(lines.waterRows)
     {
-        m_columns.count = width;
-        m_columns.words = (height + 63) / 64;
-        m_columns.bits.assign(static_cast<std::size_t>(m_columns.count) * m_columns.words, 0);
-        m_rows.count = height;
-        m_rows.words = (width + 63) / 64;
-        m_rows.bits.assign(static_cast<std::size_t>(m_rows.count) * m_rows.words, 0);
-        for (std::uint32_t y = 0; y < height; ++y) {
-            for (std::uint32_t x = 0; x < width; ++x) {
-                if (map.isWaterCell(x, y)) {
-                    m_columns.bits[static_cast<std::size_t>(x) * m_columns.words + y / 64] |= 1ull << (y % 64);
-                    m_rows.bits[static_cast<std::size_t>(y) * m_rows.words + x / 64] |= 1ull << (x % 64);
-                }
-            }
-        }
         const std::size_t most = std::max(m_columns.words, m_rows.words);
         m_reach.assign(most, 0);
         m_next.assign(most, 0);
@@ -470,8 +670,13 @@ public:
 
     // Narrows `band` to the lines that walks of one major axis and way may follow (see wayLines);
     // false when there are none.
-    bool bandLines(Square from, Square to, bool across, int majorSign, LineBand& band) const
+    // With `shapes`, the polygons of the lines are kept there.
+    bool bandLines(Square from, Square to, bool across, int majorSign, LineBand& band,
+                   LineShapes* shapes = nullptr) const
     {
+        if (shapes != nullptr) {
+            shapes->clear();
+        }
         const std::int64_t minorOffset = across ? static_cast<std::int64_t>(to.y0) - from.y0 : static_cast<std::int64_t>(to.x0) - from.x0;
         const std::int64_t side = from.side;
         const bool up = minorOffset + side - 1 >= 0 && band.q1 >= band.p0;
@@ -479,10 +684,10 @@ public:
         const WaterLines& lines = across ? m_columns : m_rows;
         LineBounds bounds;
         if (up) {
-            wayLines<1>(lines, across, from, to, majorSign, band, bounds);
+            wayLines<1>(lines, across, from, to, majorSign, band, bounds, shapes);
         }
         if (down) {
-            wayLines<-1>(lines, across, from, to, majorSign, band, bounds);
+            wayLines<-1>(lines, across, from, to, majorSign, band, bounds, shapes);
         }
         if (bounds.empty()) {
             return false;
@@ -565,7 +770,7 @@ private:
     // that may be walked: the straight line the sweeps' winding ways lack.
     template <int kMinorSign>
     void wayLines(const WaterLines& lines, bool across, Square from, Square to, int majorSign, const LineBand& band,
-                  LineBounds& bounds) const
+                  LineBounds& bounds, LineShapes* shapes) const
     {
         if (!sweepWay<kMinorSign, true>(lines, across, from, to, majorSign, &band)) {
             return;
@@ -587,31 +792,52 @@ private:
         m_polygonBounds = {band.p0, band.p1, band.q0, band.q1};
         // Room for the rounding of the bounds and of the cuts.
         constexpr double kRoom = 1e-6;
+        constexpr std::size_t kCutEvery = 4;
         // Each line between the blocks holds (1 - t) p + t q within [firstCell - drift, lastCell
         // + 1 + drift], t its place between the middle lines. Over lines of one bound the bound
         // holds between them when it holds at the first and the last (the value is linear in t),
-        // so only those cut.
+        // so only those cut. And as (1 - t) p + t q is linear in t, it lies below every upper
+        // bound when it lies below the lower convex hull of the points (t, bound), which holds
+        // when it holds at the hull's corners (above the upper hull of the lower bounds alike):
+        // only those cut. The lines come with t falling; the hull is kept as they come and cuts
+        // the polygon every few corners, so that a polygon cut away ends the sweep early.
         struct BoundRun {
             const SightReach& reach;
             bool upper;
+            std::vector<std::pair<double, double>>& hull; // (t, bound), t falling
+            std::size_t cutUpTo = 0;                       // the corners that have cut the polygon
             std::int64_t cell = -1;
             double first = 0.0;
             double last = 0.0;
 
-            void cut(double t) const
+            double bound() const
             {
-                if (upper) {
-                    reach.clipPolygon(1.0 - t, t, static_cast<double>(cell) + 1.0 + reach.m_drift + kRoom);
-                } else {
-                    reach.clipPolygon(t - 1.0, -t, -(static_cast<double>(cell) - reach.m_drift - kRoom));
-                }
+                return upper ? static_cast<double>(cell) + 1.0 + reach.m_drift + kRoom
+                             : static_cast<double>(cell) - reach.m_drift - kRoom;
             }
-            void flush() const
+            void add(double t, double value)
+            {
+                // With u = -t rising, a corner stays while the turn to the new point is
+                // anticlockwise (upper bounds) or clockwise (lower bounds). A corner dropped by
+                // rounding only leaves the polygon larger.
+                while (hull.size() >= 2) {
+                    const auto [t1, v1] = hull[hull.size() - 2];
+                    const auto [t2, v2] = hull[hull.size() - 1];
+                    const double turn = (t1 - t2) * (value - v1) - (v2 - v1) * (t1 - t);
+                    if (upper ? turn > 0.0 : turn < 0.0) {
+                        break;
+                    }
+                    hull.pop_back();
+                }
+                cutUpTo = std::min(cutUpTo, hull.size());
+                hull.emplace_back(t, value);
+            }
+            void flush()
             {
                 if (cell >= 0) {
-                    cut(first);
+                    add(first, bound());
                     if (last != first) {
-                        cut(last);
+                        add(last, bound());
                     }
                 }
             }
@@ -625,9 +851,28 @@ private:
                 cell = lineCell;
                 first = last = t;
             }
+            // Cuts the polygon by the corners that have not cut it yet; with `all` false, only
+            // once a few have come.
+            void cut(bool all)
+            {
+                if (!all && hull.size() < cutUpTo + kCutEvery) {
+                    return;
+                }
+                for (std::size_t i = cutUpTo; i < hull.size(); ++i) {
+                    const auto [t, value] = hull[i];
+                    if (upper) {
+                        reach.clipPolygon(1.0 - t, t, value);
+                    } else {
+                        reach.clipPolygon(t - 1.0, -t, -value);
+                    }
+                }
+                cutUpTo = hull.size();
+            }
         };
-        BoundRun upper{*this, true};
-        BoundRun lower{*this, false};
+        m_upperHull.clear();
+        m_lowerHull.clear();
+        BoundRun upper{*this, true, m_upperHull};
+        BoundRun lower{*this, false, m_lowerHull};
 
         // The cells of line `line + majorSign` from which a walk may go on: words [aheadLow,
         // aheadHigh] of `ahead`, the others read as clear. In the first line of `to`, every cell
@@ -685,18 +930,25 @@ private:
             const double t = (static_cast<double>(line) + 0.5 - band.m1) / (band.m2 - band.m1);
             upper.take(lastCell, t);
             lower.take(firstCell, t);
+            upper.cut(false);
+            lower.cut(false);
             if (m_polygon.empty()) {
                 return;
             }
         }
         upper.flush();
         lower.flush();
+        upper.cut(true);
+        lower.cut(true);
         if (m_polygon.empty()) {
             return;
         }
         for (const auto& [p, q] : m_polygon) {
             bounds.take(p - kRoom, q - kRoom);
             bounds.take(p + kRoom, q + kRoom);
+        }
+        if (shapes != nullptr) {
+            shapes->add(m_polygon);
         }
     }
 
@@ -730,8 +982,8 @@ private:
                 const double high = t < 0.0   ? m_p1 + (m_q0 - m_p1) * t
                                     : t > 1.0 ? m_p0 + (m_q1 - m_p0) * t
                                               : m_p1 + (m_q1 - m_p1) * t;
-                range.first = std::max(range.first, std::max<std::int64_t>(0, floorOf(low - m_drift)));
-                range.second = std::min(range.second, floorOf(high + m_drift));
+                range.first = std::max(range.first, std::max<std::int64_t>(0, floorAtMost(low - m_drift)));
+                range.second = std::min(range.second, floorAtLeast(high + m_drift));
             }
             return range;
         }
@@ -803,7 +1055,8 @@ private:
                     // A water cell of `to` one step on from a cell the walks may stand on.
                     const std::int64_t targetFirst = std::max(toMinor, rangeFirst);
                     const std::int64_t targetLast = std::min(toLast, rangeLast);
-                    for (std::int64_t w = targetFirst / 64; w <= targetLast / 64 && targetFirst <= targetLast; ++w) {
+                    for (std::int64_t w = wordOf(targetFirst); w <= wordOf(targetLast) && targetFirst <= targetLast;
+                         ++w) {
                         if (((reachWord(w) | shifted(w)) & water[w] & wordRange(w, targetFirst, targetLast)) != 0) {
                             // Kept lines go on to the first line of `to`, which is kept too.
                             if (!kKeep || line != toFirstLine) {
@@ -813,8 +1066,8 @@ private:
                         }
                     }
                 }
-                nextLow = std::max(rangeFirst / 64, low - 1);
-                nextHigh = std::min(rangeLast / 64, high + 1);
+                nextLow = std::max(wordOf(rangeFirst), low - 1);
+                nextHigh = std::min(wordOf(rangeLast), high + 1);
                 for (std::int64_t w = nextLow; w <= nextHigh; ++w) {
                     const std::uint64_t here = water[w];
                     const std::uint64_t beside = kMinorSign > 0
@@ -832,14 +1085,14 @@ private:
                 const std::int64_t startLast = std::min(fromLast, rangeLast);
                 if (startFirst <= startLast) {
                     // Words newly taken into the range start clear.
-                    const std::int64_t newLow = high < low ? startFirst / 64 : std::min(low, startFirst / 64);
-                    const std::int64_t newHigh = high < low ? startLast / 64 : std::max(high, startLast / 64);
+                    const std::int64_t newLow = high < low ? wordOf(startFirst) : std::min(low, wordOf(startFirst));
+                    const std::int64_t newHigh = high < low ? wordOf(startLast) : std::max(high, wordOf(startLast));
                     for (std::int64_t w = newLow; w <= newHigh; ++w) {
                         reach[w] = reachWord(w);
                     }
                     low = newLow;
                     high = newHigh;
-                    for (std::int64_t w = startFirst / 64; w <= startLast / 64; ++w) {
+                    for (std::int64_t w = wordOf(startFirst); w <= wordOf(startLast); ++w) {
                         reach[w] |= water[w] & wordRange(w, startFirst, startLast);
                     }
                 }
@@ -872,8 +1125,8 @@ private:
     std::uint32_t m_width;
     std::uint32_t m_height;
     double m_drift;
-    WaterLines m_columns; // line x: the water of column x
-    WaterLines m_rows;    // line y: the water of row y
+    const WaterLines& m_columns; // line x: the water of column x
+    const WaterLines& m_rows;    // line y: the water of row y
     // Two buffers of one line for the sweeps.
     mutable std::vector<std::uint64_t> m_reach;
     mutable std::vector<std::uint64_t> m_next;
@@ -886,6 +1139,9 @@ private:
     // The lines a way may follow, and a buffer to cut them with.
     mutable std::vector<std::pair<double, double>> m_polygon;
     mutable std::vector<std::pair<double, double>> m_clipped;
+    // The corners of the bounds that cut it, upper and lower.
+    mutable std::vector<std::pair<double, double>> m_upperHull;
+    mutable std::vector<std::pair<double, double>> m_lowerHull;
     mutable LineBounds m_polygonBounds;
 };
 
@@ -979,7 +1235,7 @@ public:
 
     // Whether some walk of the band's lines sees from one block to the other, the band already
     // narrowed to the lines walks may follow (SightReach::bandLines).
-    bool run(const LineBand& band) const { return searchNarrowed(band); }
+    bool run(const LineBand& band, const LineShapes& shapes) const { return searchNarrowed(band, shapes); }
 
     // Every line a walk of this axis and way may follow.
     LineBand allLines() const
@@ -998,16 +1254,22 @@ public:
 private:
     // Bands this narrow at both blocks have their cell pairs walked: the lines walks may follow
     // are few by then, and walking them costs less than halving the band further.
-    static constexpr double kNarrow = 4.0;
+    static constexpr double kNarrow = 3.0;
 
     bool search(LineBand band) const
     {
-        return m_reach.bandLines(m_from, m_to, m_across, m_majorSign, band) && searchNarrowed(band);
+        LineShapes shapes;
+        return m_reach.bandLines(m_from, m_to, m_across, m_majorSign, band, &shapes) && searchNarrowed(band, shapes);
     }
 
-    bool searchNarrowed(const LineBand& band) const
+    static bool narrow(const LineBand& band) { return band.p1 - band.p0 <= kNarrow && band.q1 - band.q0 <= kNarrow; }
+
+    // The parts of the band are first narrowed to the lines of `shapes` within them: a part none
+    // lies in is dropped without a sweep, and a part left narrow has its cell pairs walked
+    // without one.
+    bool searchNarrowed(const LineBand& band, const LineShapes& shapes) const
     {
-        if (band.p1 - band.p0 <= kNarrow && band.q1 - band.q0 <= kNarrow) {
+        if (narrow(band)) {
             return narrowSight(band);
         }
         const double p = (band.p0 + band.p1) / 2;
@@ -1026,7 +1288,7 @@ private:
                 if (splitQ) {
                     (j == 0 ? part.q1 : part.q0) = q;
                 }
-                if (search(part)) {
+                if (shapes.narrow(part) && (narrow(part) ? narrowSight(part) : search(part))) {
                     return true;
                 }
             }
@@ -1119,6 +1381,70 @@ private:
     int m_majorSign;
 };
 
+// Whether the cells the walk last found to see each other (from a cell of `from` to one of `to`),
+// or one of them and a water cell near the other within its block, see each other the other way.
+bool seesBack(const SeenWalk& walk, const BlockWater& from, const BlockWater& to)
+{
+    const MapPoint there = walk.lastTo();
+    const MapPoint here = walk.lastFrom();
+    if (walk.sees(there, here)) {
+        return true;
+    }
+    // A water cell of the block.
+    const auto within = [](const BlockWater& block, int x, int y) {
+        const int column = x - static_cast<int>(block.x0);
+        const int row = y - static_cast<int>(block.y0);
+        return column >= 0 && column < static_cast<int>(kSide) && row >= 0 && row < static_cast<int>(kSide) &&
+               (block.rows[static_cast<std::size_t>(row)] >> column & 1u) != 0;
+    };
+    const auto cell = [](int x, int y) {
+        return MapPoint{static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y)};
+    };
+    // Cells up to two away: the other way's walk strays from this one's by less than a cell, but
+    // the corners it passes by differ.
+    constexpr int kNear = 2;
+    for (int dy = -kNear; dy <= kNear; ++dy) {
+        for (int dx = -kNear; dx <= kNear; ++dx) {
+            if (dx == 0 && dy == 0) {
+                continue;
+            }
+            const int tx = there.x + dx;
+            const int ty = there.y + dy;
+            if (within(to, tx, ty) && walk.sees(cell(tx, ty), here)) {
+                return true;
+            }
+            const int hx = here.x + dx;
+            const int hy = here.y + dy;
+            if (within(from, hx, hy) && walk.sees(there, cell(hx, hy))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The least and most coordinate across (y when `across`, else x) of the block's water cells.
+std::pair<double, double> waterAcross(const BlockWater& block, bool across)
+{
+    if (across) {
+        std::uint32_t first = kSide;
+        std::uint32_t last = 0;
+        for (std::uint32_t r = 0; r < kSide; ++r) {
+            if (block.rows[r] != 0) {
+                first = std::min(first, r);
+                last = r;
+            }
+        }
+        return {static_cast<double>(block.y0 + first), static_cast<double>(block.y0 + last)};
+    }
+    std::uint32_t columns = 0;
+    for (const std::uint32_t row : block.rows) {
+        columns |= row;
+    }
+    return {static_cast<double>(block.x0 + static_cast<std::uint32_t>(std::countr_zero(columns))),
+            static_cast<double>(block.x0 + 31u - static_cast<std::uint32_t>(std::countl_zero(columns)))};
+}
+
 Square blockSquare(const BlockWater& block) { return {block.x0, block.y0, kSide}; }
 
 std::int64_t centre2(std::uint32_t firstCell) { return static_cast<std::int64_t>(firstCell) * 2 + 31; }
@@ -1159,33 +1485,39 @@ bool blockSight(const NavMap& map, const SeenWalk& walk, const SightCuts& cuts, 
         return reach.mayReach(a, b) && (spreadSight(walk, from.cells, to.cells) || squareSight(map, walk, reach, a, b));
     }
     // Far blocks: the lines walks of each major axis and way may follow; with none, no cell sees
-    // across. A band search from each of the others, after more cells spread over both.
-    struct Way {
-        bool across;
-        int majorSign;
-        LineBand band;
-    };
-    std::array<Way, 4> ways{};
-    std::size_t wayCount = 0;
+    // across. A band search from each of the others, after more cells spread over both once some
+    // way has lines. Each way's lines are worked out when its turn comes: a search of an earlier
+    // way that finds sight leaves them unneeded.
+    bool spread = false;
     for (const bool across : {true, false}) {
         for (const int majorSign : {1, -1}) {
-            if (SightReach::walksAlong(a, b, across, majorSign)) {
-                LineBand band = BandSearch(map, walk, reach, a, b, across, majorSign).allLines();
-                if (reach.bandLines(a, b, across, majorSign, band)) {
-                    ways[wayCount++] = {across, majorSign, band};
+            if (!SightReach::walksAlong(a, b, across, majorSign)) {
+                continue;
+            }
+            const BandSearch search(map, walk, reach, a, b, across, majorSign);
+            LineBand band = search.allLines();
+            // Only lines from water cells: their centres lie within the water's extent across
+            // and less than half a side along from the middle lines.
+            const auto [fromLeast, fromMost] = waterAcross(from, across);
+            const auto [toLeast, toMost] = waterAcross(to, across);
+            constexpr double kHalf = kSide / 2.0;
+            band.p0 = std::max(band.p0, fromLeast - kHalf);
+            band.p1 = std::min(band.p1, fromMost + 1.0 + kHalf);
+            band.q0 = std::max(band.q0, toLeast - kHalf);
+            band.q1 = std::min(band.q1, toMost + 1.0 + kHalf);
+            LineShapes shapes;
+            if (!reach.bandLines(a, b, across, majorSign, band, &shapes)) {
+                continue;
+            }
+            if (!spread) {
+                spread = true;
+                if (spreadSight(walk, from.cells, to.cells)) {
+                    return true;
                 }
             }
-        }
-    }
-    if (wayCount == 0) {
-        return false;
-    }
-    if (spreadSight(walk, from.cells, to.cells)) {
-        return true;
-    }
-    for (std::size_t i = 0; i < wayCount; ++i) {
-        if (BandSearch(map, walk, reach, a, b, ways[i].across, ways[i].majorSign).run(ways[i].band)) {
-            return true;
+            if (search.run(band, shapes)) {
+                return true;
+            }
         }
     }
     return false;
@@ -1202,8 +1534,9 @@ bool NavSightBlocks::computePair(const NavMap& map, std::uint32_t a, std::uint32
     }
     const NavSightWalk cellWalk(map);
     const SeenWalk walk(cellWalk);
-    const SightCuts cuts(map, width, height);
-    const SightReach reach(map, width, height);
+    const SightLines lines(map, width, height);
+    const SightCuts cuts(lines, width, height);
+    const SightReach reach(lines, width, height);
     Cut cut = Cut::Unknown;
     return blockSight(map, walk, cuts, reach, from, to, nearestTo(from, centre2(to.x0), centre2(to.y0)),
                       nearestTo(to, centre2(from.x0), centre2(from.y0)), cut);
@@ -1217,16 +1550,19 @@ void NavSightBlocks::compute(const NavMap& map)
         water[block] = blockWater(map, block, blocksX, width, height);
     }
     const NavSightWalk cellWalk(map);
-    const SightCuts cuts(map, width, height);
+    const SightLines lines(map, width, height);
+    const SightCuts cuts(lines, width, height);
     // What a thread works with: the sweeps' buffers, and the walk with the cells it last found.
     struct Worker {
         SightReach reach;
         SeenWalk walk;
     };
-    const Worker prototype{SightReach(map, width, height), SeenWalk(cellWalk)};
     // Each pair of blocks once, the rows of pairs shared out among the job threads; every answer
     // lands in its own place, so the bits come out the same whatever thread works out which pair.
+    // Row a holds the answers of pairs (a, b), b >= a: from a to b in `sees`, from b to a in
+    // `seen`, so that a thread writes only the rows it works out.
     std::vector<std::uint8_t> sees(static_cast<std::size_t>(count) * count, 0);
+    std::vector<std::uint8_t> seen(static_cast<std::size_t>(count) * count, 0);
     const auto row = [&](const Worker& worker, std::uint32_t a) {
         const BlockWater& first = water[a];
         if (first.cells.empty()) {
@@ -1246,36 +1582,49 @@ void NavSightBlocks::compute(const NavMap& map)
             if (b == a) {
                 continue;
             }
-            // The cells found to see one way most often see each other the other way too.
-            const bool back = (forth && worker.walk.sees(worker.walk.lastTo(), worker.walk.lastFrom())) ||
+            // The cells found to see one way, or cells near them, most often see each other the other way too.
+            const bool back = (forth && seesBack(worker.walk, first, second)) ||
                               blockSight(map, worker.walk, cuts, worker.reach, second, first, secondFacing, firstFacing, cut);
-            sees[static_cast<std::size_t>(b) * count + a] = back ? 1 : 0;
+            seen[static_cast<std::size_t>(a) * count + b] = back ? 1 : 0;
         }
     };
     const unsigned threads = std::clamp(os::processorCount(), 1u, kMostThreads);
     std::atomic<std::uint32_t> nextRow{0};
-    const auto work = [&](const Worker& worker) {
+    // Each thread makes its own buffers.
+    const auto work = [&] {
+        const Worker worker{SightReach(lines, width, height), SeenWalk(cellWalk)};
         for (std::uint32_t a = nextRow++; a < count; a = nextRow++) {
             row(worker, a);
         }
     };
     if (threads == 1 || count < 2) {
-        work(prototype);
+        work();
     } else {
-        std::vector<Worker> workers(threads, prototype);
         kit::JobQueue queue(static_cast<int>(threads), 1);
         {
             kit::JobThreadPool pool(queue, static_cast<int>(threads - 1));
             for (unsigned t = 0; t < threads; ++t) {
-                queue.addJob([&work, &workers, t] { work(workers[t]); });
+                queue.addJob([&work] { work(); });
             }
             // The calling thread helps; the pool's end waits for the jobs the others took.
             queue.processJobs();
         }
     }
+    // The blocks' bits cleared (the bits past the last block keep what they held), then each
+    // pair's answers set, the rows read in order.
     for (std::uint32_t a = 0; a < count; ++a) {
-        for (std::uint32_t b = 0; b < count; ++b) {
-            set(a, b, sees[static_cast<std::size_t>(a) * count + b] != 0);
+        for (std::uint32_t word = 0; word * 32 < count; ++word) {
+            const std::uint32_t inWord = std::min<std::uint32_t>(32, count - word * 32);
+            const std::uint32_t mask = inWord == 32 ? ~0u : (1u << inWord) - 1u;
+            bits[static_cast<std::size_t>(a) * wordsPerRow + word] &= ~mask;
+        }
+    }
+    for (std::uint32_t a = 0; a < count; ++a) {
+        const std::uint8_t* forth = sees.data() + static_cast<std::size_t>(a) * count;
+        const std::uint8_t* back = seen.data() + static_cast<std::size_t>(a) * count;
+        for (std::uint32_t b = a; b < count; ++b) {
+            bits[static_cast<std::size_t>(a) * wordsPerRow + b / 32] |= static_cast<std::uint32_t>(forth[b]) << (b % 32);
+            bits[static_cast<std::size_t>(b) * wordsPerRow + a / 32] |= static_cast<std::uint32_t>(back[b]) << (a % 32);
         }
     }
 }

@@ -71,8 +71,10 @@ bool NavSightWalk::sees(MapPoint from, MapPoint to) const
     // Span by span, a span ending at a tile's edge on the major axis: the cells of its steps lie
     // in the tiles spanned by its first and last cell (the walk is monotone on both axes). When
     // those tiles are all water, so is every one of its steps; the spans grow while that holds
-    // and shrink back to one tile when it does not, whose cells are then tested one by one.
+    // (not right after a span that did not hold) and shrink back to one tile when it does not,
+    // whose cells are then tested one by one.
     std::int64_t tiles = 1;
+    bool grow = true;
     std::int64_t i = 1;
     while (i < n) {
         const std::int64_t fx = line.xAt(i);
@@ -83,9 +85,11 @@ bool NavSightWalk::sees(MapPoint from, MapPoint to) const
         if (allFull(NavSightLine::cell(fx), NavSightLine::cell(fy), NavSightLine::cell(line.xAt(last)),
                     NavSightLine::cell(line.yAt(last)))) {
             i = last + 1;
-            tiles *= 2;
+            tiles *= grow ? 2 : 1;
+            grow = true;
             continue;
         }
+        grow = false;
         if (tiles > 1) {
             tiles /= 2;
             continue;

@@ -161,6 +161,43 @@ TEST_F(NavBuildTest, SightBlocksMatchWalkingEveryCellPair)
     }
 }
 
+TEST_F(NavBuildTest, ALandColumnIsCrossedOnlyPastTheCornersOfItsCells)
+{
+    // Open water with one column of land from edge to edge: a walk steeper than a diagonal steps
+    // into the column past a water corner in the column before and out again, so blocks far apart
+    // across it see each other; blocks level with each other do not.
+    std::vector<std::string> rows(96, std::string(96, '.'));
+    for (std::string& row : rows) {
+        row[40] = '#';
+    }
+    const auto map = built(rows);
+    const NavSightBlocks& blocks = map->sightBlocks;
+    ASSERT_EQ(blocks.blocksX, 3);
+    const auto seen = [&](std::uint32_t a, std::uint32_t b) {
+        const std::vector<MapPoint> from = blockWater(*map, a);
+        const std::vector<MapPoint> to = blockWater(*map, b);
+        for (const MapPoint p : from) {
+            for (const MapPoint q : to) {
+                if (map->hasLineOfSight(p, q)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    // Blocks (0, 0) and (2, 2), both ways.
+    ASSERT_TRUE(seen(0, 8));
+    ASSERT_TRUE(seen(8, 0));
+    EXPECT_TRUE(blocks.test(0, 8));
+    EXPECT_TRUE(blocks.test(8, 0));
+    EXPECT_TRUE(blocks.computePair(*map, 0, 8));
+    // Blocks (0, 0) and (2, 0): every walk between them runs along the rows and meets the column
+    // with land at its corner.
+    EXPECT_FALSE(blocks.test(0, 2));
+    EXPECT_FALSE(blocks.test(2, 0));
+    EXPECT_FALSE(blocks.computePair(*map, 2, 0));
+}
+
 TEST_F(NavBuildTest, TheBundledMapsHardBlockPairsKeepTheirSight)
 {
     std::ifstream in(std::filesystem::path(MERCHANT_SOURCE_DIR) / "data" / "ini" / "map.bmp", std::ios::binary);
