@@ -3,6 +3,8 @@
 #include "core/Messaging/ThreadSystemQueue.h"
 #include "core/Report.h"
 #include "core/Vfs/Buffer.h"
+#include "core/Vfs/FsHandle.h"
+#include "core/Vfs/FsNode.h"
 #include "core/Vfs/GenericManager.h"
 #include "core/Vfs/GenericResource.h"
 #include "render/ShaderConstantTable.h"
@@ -36,9 +38,19 @@ ShaderConstantTableLoader::ShaderConstantTableLoader(std::uint32_t pathHash, Sha
     // A file another loader holds loaded already sends no news: it is read now.
     if (m_resource->isLoaded()) {
         apply();
-    } else {
-        m_resource->requestLoad();
+        return;
     }
+    // Every shader is laid out against the tables as it loads, so the tables are read at once,
+    // before any shader can load against an empty one; the load that follows keeps them current
+    // when the file changes.
+    if (Core::FsNode* node = m_resource->record().node()) {
+        if (const Core::RefPtr<Core::FsHandle> handle = node->open()) {
+            if (const Core::RefPtr<Core::Buffer> bytes = handle->readAll(); bytes && m_table != nullptr) {
+                parse(std::string_view(bytes->data(), bytes->size()), *m_table, m_registerCount);
+            }
+        }
+    }
+    m_resource->requestLoad();
 }
 
 ShaderConstantTableLoader::~ShaderConstantTableLoader() = default;

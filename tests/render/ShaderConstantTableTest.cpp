@@ -458,8 +458,11 @@ TEST_F(ShaderConstantFiles, ALoaderFillsItsTableWhenTheFileLoadsAndAgainWhenItCh
     const std::uint32_t key = addText("vs.sct", "g_view,4\n");
     ShaderConstantTable table;
     loaders.push_back(Core::makeRef<ShaderConstantTableLoader>(key, &table));
-    EXPECT_TRUE(table.entries().empty()) << "nothing before the file has loaded";
-    ASSERT_TRUE(tickUntil([&] { return !table.entries().empty(); }));
+    // Read at once, before any shader can load against an empty table; the load follows.
+    EXPECT_EQ(layout(table), (std::map<std::string, std::pair<int, int>>{{"g_view", {0, 4}}}));
+    for (int i = 0; i < 3; ++i) {
+        frame();
+    }
     EXPECT_EQ(layout(table), (std::map<std::string, std::pair<int, int>>{{"g_view", {0, 4}}}));
 
     addText("vs.sct", "g_view,4\ng_time,1\n");
@@ -484,9 +487,12 @@ TEST_F(ShaderConstantFiles, TheDeviceFillsItsGlobalTablesFromTheTwoFiles)
     addText("ps.sct", "g_fog,1\nwide,40\nshdw,s\n");
     device.reset();
     device = Core::makeRef<Render::Device_Dx9>();
+    // Filled as the device is made: a shader that loads at once is laid out after the global
+    // block, not over it.
     ShaderConstantTable* vertex = Render::Device_Dx9::vertexConstantTable();
     ShaderConstantTable* pixel = Render::Device_Dx9::pixelConstantTable();
-    ASSERT_TRUE(tickUntil([&] { return !vertex->entries().empty() && !pixel->entries().empty(); }));
+    ASSERT_FALSE(vertex->entries().empty());
+    ASSERT_FALSE(pixel->entries().empty());
     EXPECT_EQ(layout(*vertex),
               (std::map<std::string, std::pair<int, int>>{{"g_view", {0, 4}}, {"wide", {4, 40}}}));
     EXPECT_EQ(layout(*pixel), (std::map<std::string, std::pair<int, int>>{{"g_fog", {0, 1}}}))
