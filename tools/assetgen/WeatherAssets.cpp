@@ -86,8 +86,10 @@ MeshGeometry layerGeometry(const Layer& layer, Scatter& scatter)
     MeshGeometry geometry;
     geometry.section = layer.section;
     for (int i = 0; i < layer.count; ++i) {
-        const float centre[3] = {scatter.between(-kHalfSpread, kHalfSpread), scatter.between(layer.lowest, layer.highest),
-                                 scatter.between(-kHalfSpread, kHalfSpread)};
+        const float x = scatter.between(-kHalfSpread, kHalfSpread);
+        const float y = scatter.between(layer.lowest, layer.highest);
+        const float z = scatter.between(-kHalfSpread, kHalfSpread);
+        const float centre[3] = {x, y, z};
         float half[3] = {layer.half[0], layer.half[1], layer.half[2]};
         if (layer.varied) {
             half[0] *= scatter.between(0.5f, 1.5f);
