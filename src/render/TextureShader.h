@@ -74,6 +74,8 @@ public:
     Mesh* quad() const { return m_quad.get(); }
     const std::vector<std::pair<Core::RefPtr<Context>, Core::RefPtr<Unit>>>& passes() const { return m_passes; }
     bool renderRequested() const { return m_renderRequested != 0; }
+    // Marks the shader for one more render, done on the next frame once it is ready.
+    void requestRender() { m_renderRequested = 1; }
     std::uint32_t key() const { return m_key; }
     std::uint32_t dynamicNumber() const { return m_dynamicNumber; }
     // The number of renders so far (for tests).

@@ -27,6 +27,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -115,7 +116,16 @@ TEST(ClientConfigStartupTest, TheBundledSourcesLoadAtStartAndReachTheDevice)
     client.dispatch();
     EXPECT_EQ(client.loadedMessages(), 1);
 
-    for (const char* name : {"set_sea_map", "set_default_town", "set_sea_battle"}) {
+    // The views' sets, and the set of every weather kind of the weather table.
+    std::vector<std::string> names = {"set_sea_map", "set_default_town", "set_sea_battle"};
+    std::ifstream weather(std::string(MERCHANT_SOURCE_DIR) + "/data/ini/weather.ini");
+    for (std::string line; std::getline(weather, line);) {
+        if (line.starts_with("Set = ")) {
+            names.push_back(line.substr(6));
+        }
+    }
+    EXPECT_EQ(names.size(), 3u + 11u);
+    for (const std::string& name : names) {
         ASSERT_TRUE(config.parameterSetsByName.contains(name)) << name;
         const Client::ParameterSet& set = *config.parameterSetsByName.at(name);
         EXPECT_FALSE(set.settings.empty()) << name;

@@ -914,4 +914,46 @@ TEST_F(AssetDatabaseTest, TheSeaMapsShipsStormAndTownsHaveTheirModels)
     EXPECT_FALSE(reports.said("fallback asset"));
 }
 
+
+// The weather table's meshes: every kind that names one has a model of its own, each of its
+// sections drawn in the blended overlay material; the clear kinds name none.
+TEST_F(AssetDatabaseTest, TheWeatherKindsHaveTheirMeshes)
+{
+    RecordedReports reports;
+    ASSERT_GT(mountBundledAssets(), 0u);
+    ASSERT_FALSE(HasFailure());
+    AssetDatabase& assets = loadedDatabase();
+
+    std::size_t named = 0;
+    for (const char* kind : {"Drought", "Sun0", "Sun1", "Cloudy0", "Cloudy1", "Rain", "Stormy", "Icesun", "Icecloud",
+                             "Snow", "Snowstorm"}) {
+        SCOPED_TRACE(kind);
+        std::string mesh = "?";
+        for (const auto& [key, value] : bundledSection("weather.ini", kind)) {
+            if (key == "Name") {
+                mesh = value;
+            }
+        }
+        ASSERT_NE(mesh, "?") << "the row names its mesh, or none";
+        if (mesh.empty()) {
+            continue;
+        }
+        ++named;
+        const Core::RefPtr<Asset> asset = assets.findAsset(mesh.c_str());
+        ASSERT_TRUE(asset) << mesh;
+        ASSERT_EQ(asset->meshGroups.size(), 1u);
+        const auto& group = asset->meshGroups[0];
+        ASSERT_FALSE(group.meshes.empty());
+        const auto& data = group.meshes[0].meshData;
+        ASSERT_TRUE(data) << mesh;
+        ASSERT_EQ(data->nodes.size(), 1u);
+        EXPECT_EQ(data->nodes[0].geometries.size(), group.materials.size());
+        for (const auto& material : group.materials) {
+            EXPECT_STREQ(material.shader, "/materials/overlay.mat") << material.section;
+        }
+    }
+    EXPECT_EQ(named, 7u);
+    EXPECT_FALSE(reports.said("fallback asset"));
+}
+
 } // namespace

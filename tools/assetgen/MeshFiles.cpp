@@ -7,6 +7,7 @@
 #include "ObjectAssets.h"
 #include "Rigs.h"
 #include "SeaMapAssets.h"
+#include "WeatherAssets.h"
 
 #include "components/Asset/RenderMeshData.h"
 #include "components/Asset/StoredMatrix.h"
@@ -371,6 +372,9 @@ std::vector<MeshSource> renderMeshes()
     }
     for (MeshSource& object : seaMapMeshes()) {
         meshes.push_back(std::move(object));
+    }
+    for (MeshSource& weather : weatherMeshes()) {
+        meshes.push_back(std::move(weather));
     }
     return meshes;
 }

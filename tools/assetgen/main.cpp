@@ -12,6 +12,7 @@
 #include "ObjectAssets.h"
 #include "Rigs.h"
 #include "SeaMapAssets.h"
+#include "WeatherAssets.h"
 #include "WorldMap.h"
 
 #include <cstdio>
@@ -99,6 +100,9 @@ int main(int argc, char** argv)
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::seaMapAssetSources()) {
+            files[out / path] = text;
+        }
+        for (const auto& [path, text] : Assetgen::weatherAssetSources()) {
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::materialSources()) {

@@ -1,11 +1,13 @@
 // "/ini/contextparameter.ini": the shader parameters that every view shares, their curves over
-// the year (sea map, towns) and over the day (sea battles), and the three parameter sets that
-// bind parameters to curves.
+// the year (sea map, towns) and over the day (sea battles), and the parameter sets that bind
+// parameters to curves: one per view, and one per weather kind that the town lays over its own.
 #include "Files.h"
 #include "IniText.h"
 
 #include <array>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Worldgen {
@@ -19,7 +21,7 @@ const std::array<const char*, 10> kParameters = {
 
 // One curve: sample times from 0 to 1 and a four-float value per sample.
 struct Curve {
-    const char* name;
+    std::string name;
     std::vector<double> times;
     std::vector<std::array<double, 4>> values;
 };
@@ -95,16 +97,16 @@ const std::vector<Curve>& curves()
 
 // A parameter set: pairs of parameter and curve.
 struct Binding {
-    const char* parameter;
-    const char* curve;
+    std::string parameter;
+    std::string curve;
 };
 
 struct ParameterSetText {
-    const char* name;
+    std::string name;
     std::vector<Binding> bindings;
 };
 
-const std::array<ParameterSetText, 3> kSets = {{
+const std::array<ParameterSetText, 3> kViewSets = {{
     {"set_sea_map",
      {{"g_light0Dir", "year_light_dir"},
       {"g_sunColor", "year_sun_color"},
@@ -125,6 +127,24 @@ const std::array<ParameterSetText, 3> kSets = {{
       {"g_waterColor", "day_water"}}},
 }};
 
+// The weather kinds' curves, one value all year each, and their sets.
+void addWeather(std::vector<Curve>& curves, std::vector<ParameterSetText>& sets)
+{
+    for (const WeatherLook& look : weatherLooks()) {
+        const std::string set = look.set;
+        const std::pair<const char*, const std::array<double, 4>*> parts[] = {
+            {"g_sunColor", &look.sun}, {"g_ambientColor", &look.ambient}, {"g_fogColor", &look.fog},
+            {"g_weatherData", &look.data}};
+        const char* suffixes[] = {"_sun", "_ambient", "_fog", "_data"};
+        ParameterSetText text{look.set, {}};
+        for (std::size_t i = 0; i < std::size(parts); ++i) {
+            curves.push_back({set + suffixes[i], {0}, {*parts[i].second}});
+            text.bindings.push_back({parts[i].first, curves.back().name});
+        }
+        sets.push_back(std::move(text));
+    }
+}
+
 } // namespace
 
 std::string contextParameterIni()
@@ -137,7 +157,9 @@ std::string contextParameterIni()
         ini.key("Name", kParameters[i]);
         ini.key("Type", "vector");
     }
-    const std::vector<Curve>& all = curves();
+    std::vector<Curve> all = curves();
+    std::vector<ParameterSetText> sets(kViewSets.begin(), kViewSets.end());
+    addWeather(all, sets);
     for (std::size_t i = 0; i < all.size(); ++i) {
         const Curve& curve = all[i];
         ini.section(format("TimeData%zu", i));
@@ -154,12 +176,12 @@ std::string contextParameterIni()
             ini.keyReals(format("Row%zu", row), values);
         }
     }
-    for (std::size_t i = 0; i < kSets.size(); ++i) {
+    for (std::size_t i = 0; i < sets.size(); ++i) {
         ini.section(format("ParameterSet%zu", i));
-        ini.key("Name", kSets[i].name);
-        for (std::size_t b = 0; b < kSets[i].bindings.size(); ++b) {
-            const Binding& binding = kSets[i].bindings[b];
-            ini.key(format("Param%zu", b), std::string(binding.parameter) + ", " + binding.curve);
+        ini.key("Name", sets[i].name);
+        for (std::size_t b = 0; b < sets[i].bindings.size(); ++b) {
+            const Binding& binding = sets[i].bindings[b];
+            ini.key(format("Param%zu", b), binding.parameter + ", " + binding.curve);
         }
     }
     return ini.text();

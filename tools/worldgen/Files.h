@@ -1,10 +1,24 @@
 #pragma once
 // The text of each rule-table file the generator authors.
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace Worldgen {
+
+// How a weather kind colours a town, the same all year: the sunlight, the ambient light, the
+// fog, and the weather data (rain, snow, cloud cover, wind strength, each 0 to 1), under the
+// name of the kind's parameter set.
+struct WeatherLook {
+    const char* set;
+    std::array<double, 4> sun;
+    std::array<double, 4> ambient;
+    std::array<double, 4> fog;
+    std::array<double, 4> data;
+};
+// One per weather kind, in the kinds' order.
+const std::vector<WeatherLook>& weatherLooks();
 
 std::string townListIni();
 std::string townPosIni();

@@ -29,7 +29,8 @@ IniText& IniText::section(const std::string& name)
 
 IniText& IniText::key(const std::string& name, const std::string& value)
 {
-    m_text += name + " = " + value + "\n";
+    // An empty value leaves no blank at the line's end.
+    m_text += value.empty() ? name + " =\n" : name + " = " + value + "\n";
     return *this;
 }
 

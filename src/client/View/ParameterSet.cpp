@@ -96,9 +96,16 @@ ParameterSet::ParameterSet(const char* name) : name(Render::BaseParameter::inter
 void ParameterSet::applyAt(float t) const
 {
     for (const Core::RefPtr<ParameterSetting>& setting : settings) {
-        if (setting && setting->parameter && setting->timeData) {
-            apply(*setting->parameter, *setting->timeData, t);
+        if (setting) {
+            applySetting(*setting, t);
         }
+    }
+}
+
+void ParameterSet::applySetting(const ParameterSetting& setting, float t)
+{
+    if (setting.parameter && setting.timeData) {
+        apply(*setting.parameter, *setting.timeData, t);
     }
 }
 

@@ -33,6 +33,8 @@ public:
     // is the value whatever t. Settings of other parameter kinds, and curves too short for one
     // sample, are left alone.
     void applyAt(float t) const;
+    // Sets the one setting's parameter to its curve's value at t, as applyAt does.
+    static void applySetting(const ParameterSetting& setting, float t);
     // Adds each setting's parameter under its name; a name already in the map keeps its entry.
     void collectByName(ParameterMap& map) const;
 

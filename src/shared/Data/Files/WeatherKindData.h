@@ -7,7 +7,8 @@ namespace Shared {
 
 class IniValues;
 
-// One kind of weather: its text set and how long it takes to come and go.
+// One kind of weather: the mesh asset shown over a town while it lasts, its parameter set, and
+// how many days it takes to come and to go.
 struct WeatherKind {
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t)
@@ -15,7 +16,7 @@ struct WeatherKind {
         v.field(self.name, self.set, self.fadeIn, self.fadeOut);
     }
 
-    const char* name = nullptr; // interned; null when the kind has no section
+    const char* name = nullptr; // the mesh asset, interned; empty for none, null without a section
     const char* set = nullptr;
     float fadeIn = 0.0f;
     float fadeOut = 0.0f;
