@@ -74,7 +74,6 @@ constexpr std::uint32_t kAnimalFlags = 0x241;
 constexpr std::uint8_t kMarketStand = 19;
 constexpr std::uint8_t kPier = 21;
 constexpr std::uint8_t kChurch = 24;
-constexpr std::uint8_t kOffice = 47;
 // The construction site of the church, also its upgrade's.
 constexpr std::size_t kChurchSite = 1;
 // The owner kind whose buildings fly the player's flags, and their palette value.
