@@ -54,7 +54,7 @@ public:
         T* typed = nullptr;
         if (object != nullptr) {
             // Mostly the object is of the member's own class: no search of the class tree.
-            typed = &typeid(*object) == &typeid(T) ? static_cast<T*>(object) : dynamic_cast<T*>(object);
+            typed = &typeid(*object) == &typeid(T) ? static_cast<T*>(object) : archive.castObject<T>(object);
             if (typed == nullptr) {
                 archive.refuse(LoadError::WrongClass, kSerializationErrorCode,
                                "Serialization::TypeLibrary::loadConstruct",

@@ -1,17 +1,18 @@
 #pragma once
+#include "core/ReferencedObject.h"
 #include "services/serialization/Archives/Binary/LittleEndian.h"
 #include "services/serialization/Archives/Binary/LoadResult.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
-namespace Core {
-class ReferencedObject;
-}
 namespace kit {
 class StreamReader;
 }
@@ -68,9 +69,9 @@ public:
     T loadScalar()
     {
         unsigned char bytes[sizeof(T)];
-        if (m_inPlace != nullptr && sizeof(T) <= m_inPlaceSize - m_position && m_result.ok()) {
-            std::memcpy(bytes, m_inPlace + m_position, sizeof(T));
-            m_position += sizeof(T);
+        if (static_cast<std::size_t>(m_window - m_cursor) >= sizeof(T)) {
+            std::memcpy(bytes, m_cursor, sizeof(T));
+            m_cursor += sizeof(T);
         } else {
             loadBinary(bytes, sizeof(T));
         }
@@ -100,6 +101,24 @@ public:
     const Structure* findStructure(std::uint32_t reference) const;
     void registerStructure(std::uint32_t reference, std::shared_ptr<void> object, const std::type_info& type);
 
+    // The object as a T (null when it is none): dynamic_cast, remembered per class, since
+    // the offset from an object's counted base to its T part is the same for every object of
+    // its class.
+    template <class T>
+    T* castObject(Core::ReferencedObject* object)
+    {
+        const std::type_info* from = &typeid(*object);
+        CastSeen& seen = m_casts[(reinterpret_cast<std::uintptr_t>(from) ^ reinterpret_cast<std::uintptr_t>(&typeid(T))) /
+                                 sizeof(void*) % m_casts.size()];
+        if (seen.from != from || seen.to != &typeid(T)) {
+            T* cast = dynamic_cast<T*>(object);
+            seen = CastSeen{from, &typeid(T),
+                            cast != nullptr ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(object) : 0,
+                            cast != nullptr};
+        }
+        return seen.isTarget ? reinterpret_cast<T*>(reinterpret_cast<char*>(object) + seen.offset) : nullptr;
+    }
+
     // Brackets the body of one object; a checked archive refuses bodies nested too deeply.
     class BodyScope {
     public:
@@ -123,6 +142,13 @@ public:
     void refuse(LoadError reason, std::uint32_t code, const char* function, const char* text);
 
 private:
+    struct CastSeen {
+        const std::type_info* from;
+        const std::type_info* to;
+        std::ptrdiff_t offset;
+        bool isTarget;
+    };
+
     struct LoadedObject {
         Core::ReferencedObject* object;
         const IBaseTypeInfo* type;
@@ -132,9 +158,9 @@ private:
     T readScalar()
     {
         unsigned char bytes[sizeof(T)] = {};
-        if (m_inPlace != nullptr && sizeof(T) <= m_inPlaceSize - m_position && m_result.ok()) {
-            std::memcpy(bytes, m_inPlace + m_position, sizeof(T));
-            m_position += sizeof(T);
+        if (static_cast<std::size_t>(m_window - m_cursor) >= sizeof(T)) {
+            std::memcpy(bytes, m_cursor, sizeof(T));
+            m_cursor += sizeof(T);
         } else if (!readTyped(bytes, sizeof(T))) {
             return T{};
         }
@@ -142,26 +168,45 @@ private:
     }
     // False past the end: a checked archive then refuses, game data just gets zeros.
     bool readTyped(void* data, std::size_t size);
-    // Up to size bytes from the stream (or the bytes in place); the count delivered.
+    // Up to size bytes from the stream (or the bytes in place), consumed; the count delivered.
     std::size_t readStream(void* data, std::size_t size);
+    // Bytes consumed from where the archive began.
+    std::uint64_t position() const;
+    // Records the first failure; from then on no read is served from the window.
+    void fail(LoadError reason);
     void releaseLoadedObjects();
+    // An object number met in order: its object, or the structure that holds the number
+    // (index + 1 into m_numberedStructures; 0 for none).
+    struct NumberedSlot {
+        Core::ReferencedObject* object;
+        std::uint32_t structure;
+    };
+
     // The slot of an object number the archive has numbered in order (1, 2, 3, ...), or null.
-    Core::ReferencedObject** numberedSlot(std::uint32_t reference);
+    NumberedSlot* numberedSlot(std::uint32_t reference);
+    const NumberedSlot* numberedSlot(std::uint32_t reference) const;
     // Enters a reference: in order into the numbered slots, otherwise into the map.
     void enterReference(std::uint32_t reference, Core::ReferencedObject* object);
 
     kit::StreamReader& m_stream;
     ReadMode m_mode;
     LoadResult m_result;
-    const std::uint8_t* m_inPlace;     // the stream's bytes, when it holds them in memory
-    std::uint64_t m_inPlaceSize;       // how many, from where the archive began
-    std::uint64_t m_position = 0;      // bytes consumed
+    // The stream's bytes when it holds them in memory (else all null). Scalars are read
+    // straight from [m_cursor, m_window): the window ends where the bytes do, and closes at
+    // the first failure, so one comparison per read checks both.
+    const std::uint8_t* m_inPlace;
+    const std::uint8_t* m_cursor;
+    const std::uint8_t* m_window;
+    const std::uint8_t* m_inPlaceEnd;
+    std::uint64_t m_position = 0; // bytes consumed from a stream not in memory
     int m_depth = 0;
     std::uint32_t m_importCount = 0;
     std::vector<LoadedObject> m_loaded;
-    // Objects of numbers met in order, index number - 1 (a structure's number holds null); any
-    // other reference (imports, numbers out of order) goes into the map.
-    std::vector<Core::ReferencedObject*> m_numbered;
+    std::array<CastSeen, 16> m_casts{};
+    // Objects and structures of numbers met in order, index number - 1; any other reference
+    // (imports, numbers out of order) goes into the maps.
+    std::vector<NumberedSlot> m_numbered;
+    std::deque<Structure> m_numberedStructures;
     std::unordered_map<std::uint32_t, Core::ReferencedObject*> m_objects;
     std::unordered_map<std::uint32_t, Structure> m_structures;
 };
