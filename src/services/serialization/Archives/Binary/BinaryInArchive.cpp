@@ -7,7 +7,6 @@
 #include "services/serialization/IBaseTypeInfo.h"
 
 #include <cstring>
-#include <utility>
 
 namespace Serialization {
 
@@ -113,7 +112,7 @@ bool BinaryInArchive::readTyped(void* data, std::size_t size)
     return true;
 }
 
-std::uint32_t BinaryInArchive::admitCount(std::uint32_t count, std::uint32_t minElementBytes)
+std::uint32_t BinaryInArchive::admitCountSlowly(std::uint32_t count, std::uint32_t minElementBytes)
 {
     if (m_mode == ReadMode::Checked && static_cast<std::uint64_t>(count) * minElementBytes > remaining()) {
         refuse(LoadError::CountTooLarge, kSerializationErrorCode, "Serialization::BinaryInArchive::admitCount",
@@ -134,52 +133,19 @@ std::uint64_t BinaryInArchive::remaining() const
     return m_inPlace != nullptr ? static_cast<std::uint64_t>(m_inPlaceEnd - m_cursor) : m_stream.remaining();
 }
 
-const BinaryInArchive::NumberedSlot* BinaryInArchive::numberedSlot(std::uint32_t reference) const
+void BinaryInArchive::enterReferenceOutOfOrder(std::uint32_t reference, Core::ReferencedObject* object)
 {
-    if ((reference & ~ArchiveReference::kMaxNumber) != ArchiveReference::kObjectBase) {
-        return nullptr;
-    }
-    const std::uint32_t number = reference & ArchiveReference::kMaxNumber;
-    return number >= 1 && number <= m_numbered.size() ? &m_numbered[number - 1] : nullptr;
-}
-
-BinaryInArchive::NumberedSlot* BinaryInArchive::numberedSlot(std::uint32_t reference)
-{
-    return const_cast<NumberedSlot*>(std::as_const(*this).numberedSlot(reference));
-}
-
-void BinaryInArchive::enterReference(std::uint32_t reference, Core::ReferencedObject* object)
-{
-    if ((reference & ~ArchiveReference::kMaxNumber) == ArchiveReference::kObjectBase &&
-        (reference & ArchiveReference::kMaxNumber) == m_numbered.size() + 1) {
-        m_numbered.push_back({object, 0});
-    } else if (NumberedSlot* slot = numberedSlot(reference)) {
+    if (NumberedSlot* slot = numberedSlot(reference)) {
         slot->object = object;
     } else {
         m_objects[reference] = object;
     }
 }
 
-Core::ReferencedObject* BinaryInArchive::findObject(std::uint32_t reference) const
+Core::ReferencedObject* BinaryInArchive::findObjectInMap(std::uint32_t reference) const
 {
-    if (const NumberedSlot* slot = numberedSlot(reference)) {
-        return slot->object;
-    }
-    if (m_objects.empty()) {
-        return nullptr;
-    }
     const auto it = m_objects.find(reference);
     return it != m_objects.end() ? it->second : nullptr;
-}
-
-void BinaryInArchive::registerObject(std::uint32_t reference, Core::ReferencedObject* object)
-{
-    enterReference(reference, object);
-}
-
-void BinaryInArchive::keepLoadedObject(Core::ReferencedObject* object, const IBaseTypeInfo& type)
-{
-    m_loaded.push_back({object, &type});
 }
 
 void BinaryInArchive::registerImport(Core::ReferencedObject* object)

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/ReferencedObject.h"
+#include "services/serialization/Archives/Binary/ArchiveReference.h"
 #include "services/serialization/Archives/Binary/LittleEndian.h"
 #include "services/serialization/Archives/Binary/LoadResult.h"
 
@@ -82,17 +83,33 @@ public:
     // refuses a count that the bytes left cannot hold and returns 0.
     std::uint32_t readCount(std::uint32_t minElementBytes) { return admitCount(loadScalar<std::uint32_t>(), minElementBytes); }
     // The same check for a count already read.
-    std::uint32_t admitCount(std::uint32_t count, std::uint32_t minElementBytes);
+    std::uint32_t admitCount(std::uint32_t count, std::uint32_t minElementBytes)
+    {
+        const auto open = static_cast<std::size_t>(m_window - m_cursor);
+        if (open != 0 && static_cast<std::uint64_t>(count) * minElementBytes <= open) {
+            return count; // fits in the bytes in place, and nothing failed
+        }
+        return admitCountSlowly(count, minElementBytes);
+    }
     // How many elements of the count to reserve room for: never more than the bytes left
     // can hold, so a damaged count cannot ask for a huge allocation.
     std::size_t capacityFor(std::uint32_t count, std::uint32_t minElementBytes) const;
     std::uint64_t remaining() const;
 
     // Objects (records and imports) by reference value.
-    Core::ReferencedObject* findObject(std::uint32_t reference) const;
-    void registerObject(std::uint32_t reference, Core::ReferencedObject* object);
+    Core::ReferencedObject* findObject(std::uint32_t reference) const
+    {
+        if (const NumberedSlot* slot = numberedSlot(reference)) {
+            return slot->object;
+        }
+        return m_objects.empty() ? nullptr : findObjectInMap(reference);
+    }
+    void registerObject(std::uint32_t reference, Core::ReferencedObject* object) { enterReference(reference, object); }
     // Takes over the initial reference of a newly constructed object.
-    void keepLoadedObject(Core::ReferencedObject* object, const IBaseTypeInfo& type);
+    void keepLoadedObject(Core::ReferencedObject* object, const IBaseTypeInfo& type)
+    {
+        m_loaded.push_back({object, &type});
+    }
     // Registers the next import number for an outside object, in the writer's order, before
     // the first reference is read. The archive takes no reference to it.
     void registerImport(Core::ReferencedObject* object);
@@ -183,10 +200,28 @@ private:
     };
 
     // The slot of an object number the archive has numbered in order (1, 2, 3, ...), or null.
-    NumberedSlot* numberedSlot(std::uint32_t reference);
-    const NumberedSlot* numberedSlot(std::uint32_t reference) const;
+    const NumberedSlot* numberedSlot(std::uint32_t reference) const
+    {
+        const std::uint32_t number = reference - ArchiveReference::kObjectBase;
+        return number - 1 < m_numbered.size() ? &m_numbered[number - 1] : nullptr;
+    }
+    NumberedSlot* numberedSlot(std::uint32_t reference)
+    {
+        return const_cast<NumberedSlot*>(static_cast<const BinaryInArchive&>(*this).numberedSlot(reference));
+    }
     // Enters a reference: in order into the numbered slots, otherwise into the map.
-    void enterReference(std::uint32_t reference, Core::ReferencedObject* object);
+    void enterReference(std::uint32_t reference, Core::ReferencedObject* object)
+    {
+        if (reference - ArchiveReference::kObjectBase == m_numbered.size() + 1 &&
+            m_numbered.size() < ArchiveReference::kMaxNumber) {
+            m_numbered.push_back({object, 0});
+        } else {
+            enterReferenceOutOfOrder(reference, object);
+        }
+    }
+    void enterReferenceOutOfOrder(std::uint32_t reference, Core::ReferencedObject* object);
+    Core::ReferencedObject* findObjectInMap(std::uint32_t reference) const;
+    std::uint32_t admitCountSlowly(std::uint32_t count, std::uint32_t minElementBytes);
 
     kit::StreamReader& m_stream;
     ReadMode m_mode;
