@@ -54,20 +54,20 @@ public:
     // Reads n bytes whole, or fails (a fatal report or a refusal, by the mode).
     void loadBinary(void* data, int n);
     // The typed reads deliver 0 past the end; only a checked archive counts that as an error.
-    void readDouble(double& value) { value = readScalar<double>(); }
-    void readFloat(float& value) { value = readScalar<float>(); }
-    void readInt64(std::int64_t& value) { value = readScalar<std::int64_t>(); }
-    void readUInt64(std::uint64_t& value) { value = readScalar<std::uint64_t>(); }
-    void readInt32(std::int32_t& value) { value = readScalar<std::int32_t>(); }
-    void readUInt32(std::uint32_t& value) { value = readScalar<std::uint32_t>(); }
-    void readInt16(std::int16_t& value) { value = readScalar<std::int16_t>(); }
-    void readUInt16(std::uint16_t& value) { value = readScalar<std::uint16_t>(); }
-    void readInt8(std::int8_t& value) { value = readScalar<std::int8_t>(); }
-    void readUInt8(std::uint8_t& value) { value = readScalar<std::uint8_t>(); }
+    [[gnu::always_inline]] void readDouble(double& value) { value = readScalar<double>(); }
+    [[gnu::always_inline]] void readFloat(float& value) { value = readScalar<float>(); }
+    [[gnu::always_inline]] void readInt64(std::int64_t& value) { value = readScalar<std::int64_t>(); }
+    [[gnu::always_inline]] void readUInt64(std::uint64_t& value) { value = readScalar<std::uint64_t>(); }
+    [[gnu::always_inline]] void readInt32(std::int32_t& value) { value = readScalar<std::int32_t>(); }
+    [[gnu::always_inline]] void readUInt32(std::uint32_t& value) { value = readScalar<std::uint32_t>(); }
+    [[gnu::always_inline]] void readInt16(std::int16_t& value) { value = readScalar<std::int16_t>(); }
+    [[gnu::always_inline]] void readUInt16(std::uint16_t& value) { value = readScalar<std::uint16_t>(); }
+    [[gnu::always_inline]] void readInt8(std::int8_t& value) { value = readScalar<std::int8_t>(); }
+    [[gnu::always_inline]] void readUInt8(std::uint8_t& value) { value = readScalar<std::uint8_t>(); }
 
     // loadBinary of a scalar in its own width, little-endian.
     template <ArchiveScalar T>
-    T loadScalar()
+    [[gnu::always_inline]] T loadScalar()
     {
         unsigned char bytes[sizeof(T)];
         if (static_cast<std::size_t>(m_window - m_cursor) >= sizeof(T)) {
@@ -83,7 +83,7 @@ public:
     // refuses a count that the bytes left cannot hold and returns 0.
     std::uint32_t readCount(std::uint32_t minElementBytes) { return admitCount(loadScalar<std::uint32_t>(), minElementBytes); }
     // The same check for a count already read.
-    std::uint32_t admitCount(std::uint32_t count, std::uint32_t minElementBytes)
+    [[gnu::always_inline]] std::uint32_t admitCount(std::uint32_t count, std::uint32_t minElementBytes)
     {
         const auto open = static_cast<std::size_t>(m_window - m_cursor);
         if (open != 0 && static_cast<std::uint64_t>(count) * minElementBytes <= open) {
@@ -97,16 +97,16 @@ public:
     std::uint64_t remaining() const;
 
     // Objects (records and imports) by reference value.
-    Core::ReferencedObject* findObject(std::uint32_t reference) const
+    [[gnu::always_inline]] Core::ReferencedObject* findObject(std::uint32_t reference) const
     {
         if (const NumberedSlot* slot = numberedSlot(reference)) {
             return slot->object;
         }
         return m_objects.empty() ? nullptr : findObjectInMap(reference);
     }
-    void registerObject(std::uint32_t reference, Core::ReferencedObject* object) { enterReference(reference, object); }
+    [[gnu::always_inline]] void registerObject(std::uint32_t reference, Core::ReferencedObject* object) { enterReference(reference, object); }
     // Takes over the initial reference of a newly constructed object.
-    void keepLoadedObject(Core::ReferencedObject* object, const IBaseTypeInfo& type)
+    [[gnu::always_inline]] void keepLoadedObject(Core::ReferencedObject* object, const IBaseTypeInfo& type)
     {
         m_loaded.push_back({object, &type});
     }
@@ -172,7 +172,7 @@ private:
     };
 
     template <ArchiveScalar T>
-    T readScalar()
+    [[gnu::always_inline]] T readScalar()
     {
         unsigned char bytes[sizeof(T)] = {};
         if (static_cast<std::size_t>(m_window - m_cursor) >= sizeof(T)) {
@@ -200,7 +200,7 @@ private:
     };
 
     // The slot of an object number the archive has numbered in order (1, 2, 3, ...), or null.
-    const NumberedSlot* numberedSlot(std::uint32_t reference) const
+    [[gnu::always_inline]] const NumberedSlot* numberedSlot(std::uint32_t reference) const
     {
         const std::uint32_t number = reference - ArchiveReference::kObjectBase;
         return number - 1 < m_numbered.size() ? &m_numbered[number - 1] : nullptr;
@@ -210,7 +210,7 @@ private:
         return const_cast<NumberedSlot*>(static_cast<const BinaryInArchive&>(*this).numberedSlot(reference));
     }
     // Enters a reference: in order into the numbered slots, otherwise into the map.
-    void enterReference(std::uint32_t reference, Core::ReferencedObject* object)
+    [[gnu::always_inline]] void enterReference(std::uint32_t reference, Core::ReferencedObject* object)
     {
         if (reference - ArchiveReference::kObjectBase == m_numbered.size() + 1 &&
             m_numbered.size() < ArchiveReference::kMaxNumber) {
