@@ -2,6 +2,7 @@
 
 #include "platform/kit/MemoryAllocator.h"
 #include "platform/kit/MemoryRouter.h"
+#include "platform/os/VirtualMemory.h"
 
 #include <cstddef>
 #include <cstring>
@@ -12,6 +13,9 @@ namespace {
 
 // The size prefix keeps the data aligned like any heap block.
 constexpr std::size_t kPrefix = 16;
+// From this size on the block asks for large pages: a whole file read into fresh memory
+// otherwise takes a page fault every 4 KiB.
+constexpr std::size_t kLargePagesFrom = std::size_t{4} << 20;
 
 } // namespace
 
@@ -22,6 +26,9 @@ MallocBuffer::MallocBuffer(std::uint32_t size)
     std::memcpy(block, &stored, sizeof stored);
     m_data = block + kPrefix;
     m_size = size;
+    if (size >= kLargePagesFrom) {
+        os::preferLargePages(block, kPrefix + size);
+    }
 }
 
 MallocBuffer::~MallocBuffer()

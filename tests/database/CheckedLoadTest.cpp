@@ -77,6 +77,14 @@ TEST_F(CheckedLoadTest, DamagedBytesAreRefusedOrFatalByTheReader)
         townHead(b, 2).u8(0).u32(keyOf("SampleWorld")).u8(4).u32(0x31000001).u8(0).u32(1).u32(0x31000002).u8(0);
         cases.push_back({"structure pointer to a record", b.get(), LoadError::WrongClass, "Type mismatch!"});
     }
+    {
+        // The town's reputation (structure 3) holds a town at the reputation's own number.
+        Bytes b = worldWithCapital();
+        b.u32(kTown).u8(2).u32(0x31000002);
+        townHead(b, 2).u8(0).u32(keyOf("SampleWorld")).u8(4).u32(0x31000001).u8(0).u32(1).u32(0x31000003).u8(0);
+        b.u8(0).u32(kTown).u8(2).u32(0x31000003);
+        cases.push_back({"record at a structure's number", b.get(), LoadError::WrongClass, "Type mismatch!"});
+    }
     cases.push_back({"record count beyond the data",
                      Bytes().u32(keyOf("SampleWorld")).u8(4).u32(0x31000001).u8(0).u32(1).u8(0).u32(0x10000000).u32(kTown).get(),
                      LoadError::CountTooLarge, "loadBinary failed\\. unexpected filesize\\(is: 0 expected4\\)"});

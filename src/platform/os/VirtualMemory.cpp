@@ -28,6 +28,22 @@ bool releaseMemory(void* address, std::size_t size)
     return munmap(address, size) == 0;
 }
 
+void preferLargePages(void* address, std::size_t size)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(address);
+    const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t end = (start + size) & ~(kLargePage - 1);
+    if (end > first) {
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+#else
+    (void)address;
+    (void)size;
+#endif
+}
+
 MemoryRegion queryMemory(const void* address)
 {
     const auto target = reinterpret_cast<std::uintptr_t>(address);

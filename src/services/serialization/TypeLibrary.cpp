@@ -74,10 +74,10 @@ const V* TypeLibrary::FlatIndex<V>::find(std::uint64_t key) const
 
 void TypeLibrary::index()
 {
-    std::vector<std::pair<std::uint64_t, const IBaseTypeInfo*>> byKey;
+    std::vector<std::pair<std::uint64_t, Loadable>> byKey;
     std::vector<std::pair<std::uint64_t, Registered>> byAddress;
     for (const auto& [key, info] : m_types) {
-        byKey.emplace_back(key, info.get());
+        byKey.emplace_back(key, Loadable{info.get(), info->version()});
         // Only the class that holds its key is saved under it.
         const auto cls = m_classes.find(std::type_index(info->type()));
         if (cls != m_classes.end() && cls->second == key) {
@@ -135,25 +135,25 @@ Core::ReferencedObject* TypeLibrary::loadConstructObject(BinaryInArchive& archiv
         return nullptr;
     }
     const std::uint32_t version = static_cast<std::uint8_t>(stored);
-    const IBaseTypeInfo* info = find(key);
-    if (info == nullptr) {
+    const Loadable* loadable = m_byKey.find(key);
+    if (loadable == nullptr) {
         archive.refuse(LoadError::UnknownType, kSerializationErrorCode, "Serialization::TypeLibrary::loadConstruct",
                        "Failed to load_construct object. Type unknown!");
         return nullptr;
     }
     // Game data reads a newer body as its own class decides; outside input is refused.
-    if (version > info->version() && archive.mode() == ReadMode::Checked) {
+    if (version > loadable->version && archive.mode() == ReadMode::Checked) {
         archive.refuse(LoadError::NewerVersion, kSerializationErrorCode, "Serialization::TypeLibrary::loadConstruct",
                        "type version newer than this program reads");
         return nullptr;
     }
-    return info->load_construct(archive, version);
+    return loadable->info->load_construct(archive, version);
 }
 
 const IBaseTypeInfo* TypeLibrary::find(std::uint32_t key) const
 {
-    const IBaseTypeInfo* const* info = m_byKey.find(key);
-    return info != nullptr ? *info : nullptr;
+    const Loadable* loadable = m_byKey.find(key);
+    return loadable != nullptr ? loadable->info : nullptr;
 }
 
 std::optional<std::uint32_t> TypeLibrary::keyFor(const std::type_info& type) const

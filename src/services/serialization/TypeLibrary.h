@@ -54,7 +54,7 @@ public:
         T* typed = nullptr;
         if (object != nullptr) {
             // Mostly the object is of the member's own class: no search of the class tree.
-            typed = &typeid(*object) == &typeid(T) ? static_cast<T*>(object) : dynamic_cast<T*>(object);
+            typed = &typeid(*object) == &typeid(T) ? static_cast<T*>(object) : archive.castObject<T>(object);
             if (typed == nullptr) {
                 archive.refuse(LoadError::WrongClass, kSerializationErrorCode,
                                "Serialization::TypeLibrary::loadConstruct",
@@ -79,6 +79,11 @@ private:
         const IBaseTypeInfo* info;
     };
 
+    struct Loadable {
+        const IBaseTypeInfo* info;
+        std::uint32_t version;
+    };
+
     // A table filled at registration and only read afterwards: open addressing on a 64-bit
     // key, at most a quarter full, so a lookup is a multiplication and a probe or two.
     template <class V>
@@ -101,7 +106,8 @@ private:
 
     std::unordered_map<std::uint32_t, std::unique_ptr<IBaseTypeInfo>> m_types;
     std::unordered_map<std::type_index, std::uint32_t> m_classes;
-    FlatIndex<const IBaseTypeInfo*> m_byKey;
+    // The support by key, with its version beside it: a load asks for both once per reference.
+    FlatIndex<Loadable> m_byKey;
     // The registered classes by the address of their type information: found without hashing
     // the class's name.
     FlatIndex<Registered> m_byAddress;

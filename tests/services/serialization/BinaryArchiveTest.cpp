@@ -236,6 +236,13 @@ TEST(BinaryArchive, CheckedCountMustFitTheBytesLeft)
     in.loadScalar<std::uint16_t>();
     EXPECT_EQ(in.readCount(2), 0u); // 8 bytes needed, 7 left
     EXPECT_EQ(in.result().error(), LoadError::CountTooLarge);
+    // Refused: nothing more is read, though bytes are left.
+    EXPECT_EQ(in.loadScalar<std::uint32_t>(), 0u);
+    std::uint16_t value = 0xDEAD;
+    in.readUInt16(value);
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(in.readCount(1), 0u);
+    EXPECT_EQ(in.result().offset(), 14u);
 }
 
 TEST(BinaryArchive, ReservationsNeverExceedWhatTheBytesLeftCanHold)

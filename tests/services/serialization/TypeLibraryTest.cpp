@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <tuple>
 
 namespace {
 
@@ -224,6 +225,101 @@ TEST_F(TypeLibraryTest, RecordsNobodyHoldsAreDestroyedWithTheArchive)
         EXPECT_NE(library().loadConstructObject(in), nullptr);
         EXPECT_EQ(ArchiveTest::g_live, 2);
     }
+    EXPECT_EQ(ArchiveTest::g_live, 0);
+}
+
+// A base whose part comes before the counted part: a pointer to a Spiced is not the address
+// of its counted part.
+struct Flavour {
+    virtual ~Flavour() = default;
+    std::uint32_t strength = 0;
+};
+
+class Spiced : public Flavour, public ArchiveTest::Archived<Spiced> {
+public:
+    static constexpr const char* kTypeName = "Spiced";
+    static constexpr std::uint32_t kTypeVersion = 0;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.field(self.value);
+    }
+
+    std::uint16_t value = 0;
+};
+
+class Hot : public Spiced {
+public:
+    using FieldOwner = Hot;
+    static constexpr const char* kTypeName = "Hot";
+    static constexpr std::uint32_t kTypeVersion = 0;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.field(self.value, self.heat);
+    }
+
+    std::uint32_t heat = 0;
+};
+
+class SpicedHolder : public ArchiveTest::Archived<SpicedHolder> {
+public:
+    static constexpr const char* kTypeName = "SpicedHolder";
+    static constexpr std::uint32_t kTypeVersion = 0;
+
+    template <class Self, class V>
+    static void fields(Self& self, V& v, std::uint32_t)
+    {
+        v.field(self.spiced);
+    }
+
+    Core::RefPtr<Spiced> spiced;
+};
+
+// A member of a base class takes objects of its derived classes at the base part's own address,
+// each of them, and refuses an object of another class although that class was taken as a
+// member of another base before.
+TEST_F(TypeLibraryTest, BaseClassMembersTakeTheirDerivedClassesAndRefuseOthers)
+{
+    library().registerType<Hot>();
+    library().registerType<SpicedHolder>();
+    const auto spicedHolder = [](std::uint32_t reference, std::uint32_t hot, std::uint16_t value, std::uint32_t heat) {
+        return Bytes().u8(0).u32(keyOf("SpicedHolder")).u8(0).u32(reference)
+            .u8(0).u32(keyOf("Hot")).u8(0).u32(hot).u16(value).u32(heat);
+    };
+    // Root: a Leaf, then two holders of Hot objects.
+    Bytes bytes = Bytes().u32(keyOf("Root")).u8(3).u32(0x31000001).u32(1)
+                      .u8(0).u32(keyOf("Leaf")).u8(1).u32(0x31000002).u16(9);
+    bytes.append(spicedHolder(0x31000003, 0x31000004, 5, 50).get());
+    bytes.append(spicedHolder(0x31000005, 0x31000006, 6, 60).get());
+    {
+        Core::RefPtr<Root> root;
+        ASSERT_TRUE(Serialization::loadCheckedObjectFromBytes(bytes.get().data(), static_cast<int>(bytes.size()), root).ok());
+        for (const auto& [member, value, heat] : {std::tuple{&root->second, 5, 50u}, std::tuple{&root->third, 6, 60u}}) {
+            auto* holder = dynamic_cast<SpicedHolder*>(member->get());
+            ASSERT_NE(holder, nullptr);
+            auto* hot = dynamic_cast<Hot*>(holder->spiced.get());
+            ASSERT_NE(hot, nullptr);
+            EXPECT_EQ(holder->spiced.get(), static_cast<Spiced*>(hot));
+            EXPECT_EQ(hot->value, value);
+            EXPECT_EQ(hot->heat, heat);
+        }
+        root->dropReferences();
+    }
+    EXPECT_EQ(ArchiveTest::g_live, 0);
+
+    // The Leaf, taken as a plain counted object, is no Spiced.
+    Bytes wrong = Bytes().u32(keyOf("Root")).u8(3).u32(0x31000001).u32(1)
+                      .u8(0).u32(keyOf("Leaf")).u8(1).u32(0x31000002).u16(9);
+    wrong.append(spicedHolder(0x31000003, 0x31000004, 5, 50).get());
+    wrong.u8(0).u32(keyOf("SpicedHolder")).u8(0).u32(0x31000005).u8(0).u32(keyOf("Leaf")).u8(1).u32(0x31000002);
+    Core::RefPtr<Root> refused;
+    const Serialization::LoadResult result =
+        Serialization::loadCheckedObjectFromBytes(wrong.get().data(), static_cast<int>(wrong.size()), refused);
+    EXPECT_EQ(result.error(), Serialization::LoadError::WrongClass) << result.describe();
+    EXPECT_FALSE(refused);
     EXPECT_EQ(ArchiveTest::g_live, 0);
 }
 

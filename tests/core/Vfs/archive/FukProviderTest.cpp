@@ -4,14 +4,17 @@
 #include "core/TaskScheduler.h"
 #include "core/Vfs/FsMemoryHandle.h"
 #include "core/Vfs/FsProviderWin32.h"
+#include "core/Vfs/archive/FukArchiveFile.h"
 #include "core/Vfs/archive/FukProvider.h"
 #include "platform/os/Fatal.h"
 #include "platform/os/Thread.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -318,6 +321,43 @@ TEST_F(FukProviderTest, EntriesOfADiskArchiveReadOnSeveralThreadsAtOnceKeepTheir
         reader.join();
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"hello", "world!", "hello", "world!"}));
+}
+
+// Small reads served from a block read ahead (forwards) or behind (backwards) give exactly the
+// bytes a direct read gives: across block edges, at the end of the file, between large reads
+// and in no order at all.
+TEST_F(FukProviderTest, SmallReadsInAnyOrderGiveTheFileBytes)
+{
+    std::vector<char> bytes(600 * 1024 + 123);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>((i * 7 + i / 4093) & 0xFF);
+    }
+    auto buffer = Core::makeRef<Core::Buffer>(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    const auto handle = RefPtr<Core::FsHandle>::adopt(new Core::FsMemoryHandle(buffer.get()));
+    auto file = Core::makeRef<Core::FukArchiveFile>(handle.get());
+    const auto size = static_cast<std::uint64_t>(bytes.size());
+    const auto check = [&](std::uint64_t offset, std::int32_t count) {
+        std::vector<char> out(static_cast<std::size_t>(count) + 1, '\x5A');
+        const std::int32_t got = file->readAt(offset, out.data(), count);
+        const std::uint64_t expected = offset >= size ? 0 : std::min<std::uint64_t>(size - offset, static_cast<std::uint64_t>(count));
+        ASSERT_EQ(static_cast<std::uint64_t>(got), expected) << "at " << offset;
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + got, bytes.begin() + static_cast<std::ptrdiff_t>(offset)))
+            << "at " << offset << ", " << count << " bytes";
+        EXPECT_EQ(out[static_cast<std::size_t>(got)], '\x5A') << "written past the bytes read";
+    };
+    for (std::uint64_t at = 0; at < size; at += 4000) {
+        check(at, 4096); // forwards, the last one cut by the end
+    }
+    for (std::uint64_t end = size; end > 5000; end -= 5000) {
+        check(end - 4999, 4999); // backwards
+    }
+    std::mt19937 random(3);
+    for (int i = 0; i < 300; ++i) {
+        const std::uint64_t at = random() % (size + 100);
+        check(at, i % 10 == 0 ? 100 * 1024 : static_cast<std::int32_t>(1 + random() % 32768));
+    }
+    check(size - 10, 20);
+    check(size + 10, 20);
 }
 
 TEST_F(FukProviderTest, TheNodesOutliveAProviderDroppedBeforeTheyAreRemoved)

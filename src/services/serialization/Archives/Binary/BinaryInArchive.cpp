@@ -11,27 +11,46 @@
 namespace Serialization {
 
 BinaryInArchive::BinaryInArchive(kit::StreamReader& stream, ReadMode mode)
-    : m_stream(stream), m_mode(mode), m_inPlace(stream.inPlace()), m_inPlaceSize(m_inPlace != nullptr ? stream.remaining() : 0)
+    : m_stream(stream), m_mode(mode), m_inPlace(stream.inPlace()), m_cursor(m_inPlace), m_window(m_inPlace),
+      m_inPlaceEnd(m_inPlace)
 {
+    if (m_inPlace != nullptr) {
+        m_inPlaceEnd = m_inPlace + stream.remaining();
+        m_window = m_inPlaceEnd;
+    }
 }
 
 BinaryInArchive::~BinaryInArchive()
 {
     releaseLoadedObjects();
     if (m_inPlace != nullptr) {
-        m_stream.skip(static_cast<std::size_t>(m_position));
+        m_stream.skip(static_cast<std::size_t>(m_cursor - m_inPlace));
     }
+}
+
+std::uint64_t BinaryInArchive::position() const
+{
+    return m_inPlace != nullptr ? static_cast<std::uint64_t>(m_cursor - m_inPlace) : m_position;
+}
+
+void BinaryInArchive::fail(LoadError reason)
+{
+    m_result = LoadResult(reason, position());
+    m_window = m_cursor;
 }
 
 std::size_t BinaryInArchive::readStream(void* data, std::size_t size)
 {
     if (m_inPlace == nullptr) {
-        return m_stream.read(data, size);
+        const std::size_t n = m_stream.read(data, size);
+        m_position += n;
+        return n;
     }
-    const std::uint64_t left = m_inPlaceSize - m_position;
-    const std::size_t n = size < left ? size : static_cast<std::size_t>(left);
+    const auto left = static_cast<std::size_t>(m_inPlaceEnd - m_cursor);
+    const std::size_t n = size < left ? size : left;
     if (n > 0) {
-        std::memcpy(data, m_inPlace + m_position, n);
+        std::memcpy(data, m_cursor, n);
+        m_cursor += n;
     }
     return n;
 }
@@ -44,6 +63,7 @@ void BinaryInArchive::releaseLoadedObjects()
         for (const LoadedObject& loaded : m_loaded) {
             loaded.type->dropReferences(*loaded.object);
         }
+        m_numberedStructures.clear();
         m_structures.clear();
     }
     for (const LoadedObject& loaded : m_loaded) {
@@ -52,6 +72,7 @@ void BinaryInArchive::releaseLoadedObjects()
     m_loaded.clear();
     m_numbered.clear();
     m_objects.clear();
+    m_numberedStructures.clear();
     m_structures.clear();
 }
 
@@ -67,14 +88,13 @@ void BinaryInArchive::loadBinary(void* data, int n)
         return;
     }
     const std::size_t delivered = readStream(bytes, wanted);
-    m_position += delivered;
     if (delivered < wanted) {
         std::memset(bytes + delivered, 0, wanted - delivered);
         if (m_mode == ReadMode::Fatal) {
             CORE_ERROR(kSerializationErrorCode, "Serialization::BinaryInArchive::loadBinary",
                        "loadBinary failed. unexpected filesize(is: %d expected%d)", static_cast<int>(delivered), n);
         }
-        m_result = LoadResult(LoadError::ShortRead, m_position);
+        fail(LoadError::ShortRead);
     }
 }
 
@@ -83,18 +103,16 @@ bool BinaryInArchive::readTyped(void* data, std::size_t size)
     if (failed()) {
         return false;
     }
-    const std::size_t delivered = readStream(data, size);
-    m_position += delivered;
-    if (delivered < size) {
+    if (readStream(data, size) < size) {
         if (m_mode == ReadMode::Checked) {
-            m_result = LoadResult(LoadError::ShortRead, m_position);
+            fail(LoadError::ShortRead);
         }
         return false;
     }
     return true;
 }
 
-std::uint32_t BinaryInArchive::admitCount(std::uint32_t count, std::uint32_t minElementBytes)
+std::uint32_t BinaryInArchive::admitCountSlowly(std::uint32_t count, std::uint32_t minElementBytes)
 {
     if (m_mode == ReadMode::Checked && static_cast<std::uint64_t>(count) * minElementBytes > remaining()) {
         refuse(LoadError::CountTooLarge, kSerializationErrorCode, "Serialization::BinaryInArchive::admitCount",
@@ -112,50 +130,22 @@ std::size_t BinaryInArchive::capacityFor(std::uint32_t count, std::uint32_t minE
 
 std::uint64_t BinaryInArchive::remaining() const
 {
-    return m_inPlace != nullptr ? m_inPlaceSize - m_position : m_stream.remaining();
+    return m_inPlace != nullptr ? static_cast<std::uint64_t>(m_inPlaceEnd - m_cursor) : m_stream.remaining();
 }
 
-Core::ReferencedObject** BinaryInArchive::numberedSlot(std::uint32_t reference)
+void BinaryInArchive::enterReferenceOutOfOrder(std::uint32_t reference, Core::ReferencedObject* object)
 {
-    if ((reference & ~ArchiveReference::kMaxNumber) != ArchiveReference::kObjectBase) {
-        return nullptr;
-    }
-    const std::uint32_t number = reference & ArchiveReference::kMaxNumber;
-    return number >= 1 && number <= m_numbered.size() ? &m_numbered[number - 1] : nullptr;
-}
-
-void BinaryInArchive::enterReference(std::uint32_t reference, Core::ReferencedObject* object)
-{
-    if ((reference & ~ArchiveReference::kMaxNumber) == ArchiveReference::kObjectBase &&
-        (reference & ArchiveReference::kMaxNumber) == m_numbered.size() + 1) {
-        m_numbered.push_back(object);
-    } else if (Core::ReferencedObject** slot = numberedSlot(reference)) {
-        *slot = object;
+    if (NumberedSlot* slot = numberedSlot(reference)) {
+        slot->object = object;
     } else {
         m_objects[reference] = object;
     }
 }
 
-Core::ReferencedObject* BinaryInArchive::findObject(std::uint32_t reference) const
+Core::ReferencedObject* BinaryInArchive::findObjectInMap(std::uint32_t reference) const
 {
-    if (Core::ReferencedObject* const* slot = const_cast<BinaryInArchive*>(this)->numberedSlot(reference)) {
-        return *slot;
-    }
-    if (m_objects.empty()) {
-        return nullptr;
-    }
     const auto it = m_objects.find(reference);
     return it != m_objects.end() ? it->second : nullptr;
-}
-
-void BinaryInArchive::registerObject(std::uint32_t reference, Core::ReferencedObject* object)
-{
-    enterReference(reference, object);
-}
-
-void BinaryInArchive::keepLoadedObject(Core::ReferencedObject* object, const IBaseTypeInfo& type)
-{
-    m_loaded.push_back({object, &type});
 }
 
 void BinaryInArchive::registerImport(Core::ReferencedObject* object)
@@ -165,6 +155,9 @@ void BinaryInArchive::registerImport(Core::ReferencedObject* object)
 
 const BinaryInArchive::Structure* BinaryInArchive::findStructure(std::uint32_t reference) const
 {
+    if (const NumberedSlot* slot = numberedSlot(reference)) {
+        return slot->structure != 0 ? &m_numberedStructures[slot->structure - 1] : nullptr;
+    }
     if (m_structures.empty()) {
         return nullptr;
     }
@@ -175,11 +168,20 @@ const BinaryInArchive::Structure* BinaryInArchive::findStructure(std::uint32_t r
 void BinaryInArchive::registerStructure(std::uint32_t reference, std::shared_ptr<void> object,
                                         const std::type_info& type)
 {
-    m_structures[reference] = Structure{std::move(object), &type};
     // The number is taken: later objects numbered in order stay in the numbered slots.
     if (numberedSlot(reference) == nullptr && m_objects.find(reference) == m_objects.end()) {
         enterReference(reference, nullptr);
     }
+    if (NumberedSlot* slot = numberedSlot(reference)) {
+        if (slot->structure != 0) {
+            m_numberedStructures[slot->structure - 1] = Structure{std::move(object), &type};
+        } else {
+            m_numberedStructures.push_back(Structure{std::move(object), &type});
+            slot->structure = static_cast<std::uint32_t>(m_numberedStructures.size());
+        }
+        return;
+    }
+    m_structures[reference] = Structure{std::move(object), &type};
 }
 
 BinaryInArchive::BodyScope::BodyScope(BinaryInArchive& archive) : m_archive(archive), m_entered(false)
@@ -206,7 +208,7 @@ void BinaryInArchive::refuse(LoadError reason, std::uint32_t code, const char* f
         CORE_ERROR(code, function, "%s", text);
     }
     if (!failed()) {
-        m_result = LoadResult(reason, m_position);
+        fail(reason);
     }
 }
 

@@ -1,17 +1,19 @@
 #pragma once
+#include "core/ReferencedObject.h"
+#include "services/serialization/Archives/Binary/ArchiveReference.h"
 #include "services/serialization/Archives/Binary/LittleEndian.h"
 #include "services/serialization/Archives/Binary/LoadResult.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
-namespace Core {
-class ReferencedObject;
-}
 namespace kit {
 class StreamReader;
 }
@@ -52,25 +54,25 @@ public:
     // Reads n bytes whole, or fails (a fatal report or a refusal, by the mode).
     void loadBinary(void* data, int n);
     // The typed reads deliver 0 past the end; only a checked archive counts that as an error.
-    void readDouble(double& value) { value = readScalar<double>(); }
-    void readFloat(float& value) { value = readScalar<float>(); }
-    void readInt64(std::int64_t& value) { value = readScalar<std::int64_t>(); }
-    void readUInt64(std::uint64_t& value) { value = readScalar<std::uint64_t>(); }
-    void readInt32(std::int32_t& value) { value = readScalar<std::int32_t>(); }
-    void readUInt32(std::uint32_t& value) { value = readScalar<std::uint32_t>(); }
-    void readInt16(std::int16_t& value) { value = readScalar<std::int16_t>(); }
-    void readUInt16(std::uint16_t& value) { value = readScalar<std::uint16_t>(); }
-    void readInt8(std::int8_t& value) { value = readScalar<std::int8_t>(); }
-    void readUInt8(std::uint8_t& value) { value = readScalar<std::uint8_t>(); }
+    [[gnu::always_inline]] void readDouble(double& value) { value = readScalar<double>(); }
+    [[gnu::always_inline]] void readFloat(float& value) { value = readScalar<float>(); }
+    [[gnu::always_inline]] void readInt64(std::int64_t& value) { value = readScalar<std::int64_t>(); }
+    [[gnu::always_inline]] void readUInt64(std::uint64_t& value) { value = readScalar<std::uint64_t>(); }
+    [[gnu::always_inline]] void readInt32(std::int32_t& value) { value = readScalar<std::int32_t>(); }
+    [[gnu::always_inline]] void readUInt32(std::uint32_t& value) { value = readScalar<std::uint32_t>(); }
+    [[gnu::always_inline]] void readInt16(std::int16_t& value) { value = readScalar<std::int16_t>(); }
+    [[gnu::always_inline]] void readUInt16(std::uint16_t& value) { value = readScalar<std::uint16_t>(); }
+    [[gnu::always_inline]] void readInt8(std::int8_t& value) { value = readScalar<std::int8_t>(); }
+    [[gnu::always_inline]] void readUInt8(std::uint8_t& value) { value = readScalar<std::uint8_t>(); }
 
     // loadBinary of a scalar in its own width, little-endian.
     template <ArchiveScalar T>
-    T loadScalar()
+    [[gnu::always_inline]] T loadScalar()
     {
         unsigned char bytes[sizeof(T)];
-        if (m_inPlace != nullptr && sizeof(T) <= m_inPlaceSize - m_position && m_result.ok()) {
-            std::memcpy(bytes, m_inPlace + m_position, sizeof(T));
-            m_position += sizeof(T);
+        if (static_cast<std::size_t>(m_window - m_cursor) >= sizeof(T)) {
+            std::memcpy(bytes, m_cursor, sizeof(T));
+            m_cursor += sizeof(T);
         } else {
             loadBinary(bytes, sizeof(T));
         }
@@ -81,17 +83,33 @@ public:
     // refuses a count that the bytes left cannot hold and returns 0.
     std::uint32_t readCount(std::uint32_t minElementBytes) { return admitCount(loadScalar<std::uint32_t>(), minElementBytes); }
     // The same check for a count already read.
-    std::uint32_t admitCount(std::uint32_t count, std::uint32_t minElementBytes);
+    [[gnu::always_inline]] std::uint32_t admitCount(std::uint32_t count, std::uint32_t minElementBytes)
+    {
+        const auto open = static_cast<std::size_t>(m_window - m_cursor);
+        if (open != 0 && static_cast<std::uint64_t>(count) * minElementBytes <= open) {
+            return count; // fits in the bytes in place, and nothing failed
+        }
+        return admitCountSlowly(count, minElementBytes);
+    }
     // How many elements of the count to reserve room for: never more than the bytes left
     // can hold, so a damaged count cannot ask for a huge allocation.
     std::size_t capacityFor(std::uint32_t count, std::uint32_t minElementBytes) const;
     std::uint64_t remaining() const;
 
     // Objects (records and imports) by reference value.
-    Core::ReferencedObject* findObject(std::uint32_t reference) const;
-    void registerObject(std::uint32_t reference, Core::ReferencedObject* object);
+    [[gnu::always_inline]] Core::ReferencedObject* findObject(std::uint32_t reference) const
+    {
+        if (const NumberedSlot* slot = numberedSlot(reference)) {
+            return slot->object;
+        }
+        return m_objects.empty() ? nullptr : findObjectInMap(reference);
+    }
+    [[gnu::always_inline]] void registerObject(std::uint32_t reference, Core::ReferencedObject* object) { enterReference(reference, object); }
     // Takes over the initial reference of a newly constructed object.
-    void keepLoadedObject(Core::ReferencedObject* object, const IBaseTypeInfo& type);
+    [[gnu::always_inline]] void keepLoadedObject(Core::ReferencedObject* object, const IBaseTypeInfo& type)
+    {
+        m_loaded.push_back({object, &type});
+    }
     // Registers the next import number for an outside object, in the writer's order, before
     // the first reference is read. The archive takes no reference to it.
     void registerImport(Core::ReferencedObject* object);
@@ -99,6 +117,24 @@ public:
     // Plain structures by reference value (they share the numbering with the objects).
     const Structure* findStructure(std::uint32_t reference) const;
     void registerStructure(std::uint32_t reference, std::shared_ptr<void> object, const std::type_info& type);
+
+    // The object as a T (null when it is none): dynamic_cast, remembered per class, since
+    // the offset from an object's counted base to its T part is the same for every object of
+    // its class.
+    template <class T>
+    T* castObject(Core::ReferencedObject* object)
+    {
+        const std::type_info* from = &typeid(*object);
+        CastSeen& seen = m_casts[(reinterpret_cast<std::uintptr_t>(from) ^ reinterpret_cast<std::uintptr_t>(&typeid(T))) /
+                                 sizeof(void*) % m_casts.size()];
+        if (seen.from != from || seen.to != &typeid(T)) {
+            T* cast = dynamic_cast<T*>(object);
+            seen = CastSeen{from, &typeid(T),
+                            cast != nullptr ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(object) : 0,
+                            cast != nullptr};
+        }
+        return seen.isTarget ? reinterpret_cast<T*>(reinterpret_cast<char*>(object) + seen.offset) : nullptr;
+    }
 
     // Brackets the body of one object; a checked archive refuses bodies nested too deeply.
     class BodyScope {
@@ -123,18 +159,25 @@ public:
     void refuse(LoadError reason, std::uint32_t code, const char* function, const char* text);
 
 private:
+    struct CastSeen {
+        const std::type_info* from;
+        const std::type_info* to;
+        std::ptrdiff_t offset;
+        bool isTarget;
+    };
+
     struct LoadedObject {
         Core::ReferencedObject* object;
         const IBaseTypeInfo* type;
     };
 
     template <ArchiveScalar T>
-    T readScalar()
+    [[gnu::always_inline]] T readScalar()
     {
         unsigned char bytes[sizeof(T)] = {};
-        if (m_inPlace != nullptr && sizeof(T) <= m_inPlaceSize - m_position && m_result.ok()) {
-            std::memcpy(bytes, m_inPlace + m_position, sizeof(T));
-            m_position += sizeof(T);
+        if (static_cast<std::size_t>(m_window - m_cursor) >= sizeof(T)) {
+            std::memcpy(bytes, m_cursor, sizeof(T));
+            m_cursor += sizeof(T);
         } else if (!readTyped(bytes, sizeof(T))) {
             return T{};
         }
@@ -142,26 +185,63 @@ private:
     }
     // False past the end: a checked archive then refuses, game data just gets zeros.
     bool readTyped(void* data, std::size_t size);
-    // Up to size bytes from the stream (or the bytes in place); the count delivered.
+    // Up to size bytes from the stream (or the bytes in place), consumed; the count delivered.
     std::size_t readStream(void* data, std::size_t size);
+    // Bytes consumed from where the archive began.
+    std::uint64_t position() const;
+    // Records the first failure; from then on no read is served from the window.
+    void fail(LoadError reason);
     void releaseLoadedObjects();
+    // An object number met in order: its object, or the structure that holds the number
+    // (index + 1 into m_numberedStructures; 0 for none).
+    struct NumberedSlot {
+        Core::ReferencedObject* object;
+        std::uint32_t structure;
+    };
+
     // The slot of an object number the archive has numbered in order (1, 2, 3, ...), or null.
-    Core::ReferencedObject** numberedSlot(std::uint32_t reference);
+    [[gnu::always_inline]] const NumberedSlot* numberedSlot(std::uint32_t reference) const
+    {
+        const std::uint32_t number = reference - ArchiveReference::kObjectBase;
+        return number - 1 < m_numbered.size() ? &m_numbered[number - 1] : nullptr;
+    }
+    NumberedSlot* numberedSlot(std::uint32_t reference)
+    {
+        return const_cast<NumberedSlot*>(static_cast<const BinaryInArchive&>(*this).numberedSlot(reference));
+    }
     // Enters a reference: in order into the numbered slots, otherwise into the map.
-    void enterReference(std::uint32_t reference, Core::ReferencedObject* object);
+    [[gnu::always_inline]] void enterReference(std::uint32_t reference, Core::ReferencedObject* object)
+    {
+        if (reference - ArchiveReference::kObjectBase == m_numbered.size() + 1 &&
+            m_numbered.size() < ArchiveReference::kMaxNumber) {
+            m_numbered.push_back({object, 0});
+        } else {
+            enterReferenceOutOfOrder(reference, object);
+        }
+    }
+    void enterReferenceOutOfOrder(std::uint32_t reference, Core::ReferencedObject* object);
+    Core::ReferencedObject* findObjectInMap(std::uint32_t reference) const;
+    std::uint32_t admitCountSlowly(std::uint32_t count, std::uint32_t minElementBytes);
 
     kit::StreamReader& m_stream;
     ReadMode m_mode;
     LoadResult m_result;
-    const std::uint8_t* m_inPlace;     // the stream's bytes, when it holds them in memory
-    std::uint64_t m_inPlaceSize;       // how many, from where the archive began
-    std::uint64_t m_position = 0;      // bytes consumed
+    // The stream's bytes when it holds them in memory (else all null). Scalars are read
+    // straight from [m_cursor, m_window): the window ends where the bytes do, and closes at
+    // the first failure, so one comparison per read checks both.
+    const std::uint8_t* m_inPlace;
+    const std::uint8_t* m_cursor;
+    const std::uint8_t* m_window;
+    const std::uint8_t* m_inPlaceEnd;
+    std::uint64_t m_position = 0; // bytes consumed from a stream not in memory
     int m_depth = 0;
     std::uint32_t m_importCount = 0;
     std::vector<LoadedObject> m_loaded;
-    // Objects of numbers met in order, index number - 1 (a structure's number holds null); any
-    // other reference (imports, numbers out of order) goes into the map.
-    std::vector<Core::ReferencedObject*> m_numbered;
+    std::array<CastSeen, 16> m_casts{};
+    // Objects and structures of numbers met in order, index number - 1; any other reference
+    // (imports, numbers out of order) goes into the maps.
+    std::vector<NumberedSlot> m_numbered;
+    std::deque<Structure> m_numberedStructures;
     std::unordered_map<std::uint32_t, Core::ReferencedObject*> m_objects;
     std::unordered_map<std::uint32_t, Structure> m_structures;
 };
