@@ -13,6 +13,7 @@
 #include "render/Skinner_Dx9_S32.h"
 #include "render/Unit.h"
 #include "render/VertexBuffer.h"
+#include "render/VertexDescriptor.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,14 +24,7 @@ namespace Render {
 
 namespace {
 
-constexpr std::uint16_t kUsagePosition = 0;
-constexpr std::uint16_t kUsageTexCoord = 5;
-constexpr std::uint16_t kUsageColour = 10;
-
-constexpr std::uint16_t channel(std::uint16_t type, std::uint16_t usage)
-{
-    return static_cast<std::uint16_t>(type | (usage << 8));
-}
+using namespace Render::VertexData;
 
 // Position, colour, texture coordinate, corner (two half floats) and rotation: 32 bytes.
 const std::vector<std::uint16_t>& particleChannels()
@@ -40,13 +34,6 @@ const std::vector<std::uint16_t>& particleChannels()
         channel(D3DDECLTYPE_FLOAT2, kUsageTexCoord), channel(D3DDECLTYPE_FLOAT16_2, kUsageTexCoord),
         channel(D3DDECLTYPE_FLOAT1, kUsageTexCoord)};
     return channels;
-}
-
-template <class T>
-char* put(char* out, T value)
-{
-    std::memcpy(out, &value, sizeof(T));
-    return out + sizeof(T);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "render/Resources/DeviceDataManagers.h"
 #include "render/Unit.h"
 #include "render/VertexBuffer.h"
+#include "render/VertexDescriptor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,25 +27,11 @@ namespace Client {
 
 namespace {
 
-// Vertex usages (Direct3D 9 numbering).
-constexpr std::uint16_t kUsagePosition = 0;
-constexpr std::uint16_t kUsageColour = 10;
-
-constexpr std::uint16_t channel(std::uint16_t type, std::uint16_t usage)
-{
-    return static_cast<std::uint16_t>(type | (usage << 8));
-}
+using namespace Render::VertexData;
 
 constexpr std::uint32_t kDynamicBuffer = 1;
 // 16-bit indices reach this many vertices.
 constexpr std::uint32_t kShortIndexVertices = 0x10000;
-
-template <class T>
-char* put(char* out, T value)
-{
-    std::memcpy(out, &value, sizeof value);
-    return out + sizeof value;
-}
 
 // Slot i of a quad over vertices 4i … 4i + 3: (0, 2, 1) and (0, 3, 2).
 template <class Index>

@@ -19,6 +19,7 @@
 #include "render/Unit.h"
 #include "render/VectorParameter.h"
 #include "render/VertexBuffer.h"
+#include "render/VertexDescriptor.h"
 
 #include <cstdio>
 #include <cstring>
@@ -27,31 +28,16 @@ namespace Client {
 
 namespace {
 
+using namespace Render::VertexData;
+
 constexpr const char* kSourceFile = ".\\View\\Helper\\ObjectShader";
 constexpr int kQuadReportLine = 224;
 
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
-// Vertex usages (Direct3D 9 numbering).
-constexpr std::uint16_t kUsagePosition = 0;
-constexpr std::uint16_t kUsageTexCoord = 5;
-constexpr std::uint16_t kUsageColour = 10;
-
-constexpr std::uint16_t channel(std::uint16_t type, std::uint16_t usage)
-{
-    return static_cast<std::uint16_t>(type | (usage << 8));
-}
-
 // Position (three floats), colour, texture coordinate (two floats).
 constexpr std::size_t kQuadVertexBytes = 24;
 constexpr std::uint16_t kQuadIndices[] = {0, 1, 2, 2, 1, 3};
-
-template <class T>
-char* put(char* out, T value)
-{
-    std::memcpy(out, &value, sizeof value);
-    return out + sizeof value;
-}
 
 char* putVertex(char* out, float x, float y, float z, float u, float v)
 {

@@ -9,6 +9,7 @@
 #include "render/Mesh.h"
 #include "render/Unit.h"
 #include "render/VertexBuffer.h"
+#include "render/VertexDescriptor.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,30 +18,14 @@ namespace Client {
 
 namespace {
 
+using namespace Render::VertexData;
+
 // The resource of the index buffer every quad shares: 0, 1, 2 and 0, 2, 3.
 constexpr std::uint32_t kQuadIndexBufferId = 0xf3d69b85u;
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
-// Vertex usages (Direct3D 9 numbering).
-constexpr std::uint16_t kUsagePosition = 0;
-constexpr std::uint16_t kUsageTexCoord = 5;
-constexpr std::uint16_t kUsageColour = 10;
-
-// Channel codes: the declaration type, the usage in the high byte.
-constexpr std::uint16_t channel(std::uint16_t type, std::uint16_t usage)
-{
-    return static_cast<std::uint16_t>(type | (usage << 8));
-}
-
 // Position (three floats), colour and texture coordinate (two floats).
 constexpr std::size_t kQuadVertexBytes = 24;
-
-template <class T>
-char* put(char* out, T value)
-{
-    std::memcpy(out, &value, sizeof value);
-    return out + sizeof value;
-}
 
 void putVertex(char* out, const Render::Vector4& corner, float u, float v)
 {

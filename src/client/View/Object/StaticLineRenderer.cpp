@@ -10,6 +10,7 @@
 #include "render/Unit.h"
 #include "render/VectorParameter.h"
 #include "render/VertexBuffer.h"
+#include "render/VertexDescriptor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,16 +21,7 @@ namespace Client {
 
 namespace {
 
-// Vertex usages (Direct3D 9 numbering).
-constexpr std::uint16_t kUsagePosition = 0;
-constexpr std::uint16_t kUsageNormal = 3;
-constexpr std::uint16_t kUsageTexCoord = 5;
-constexpr std::uint16_t kUsageColour = 10;
-
-constexpr std::uint16_t channel(std::uint16_t type, std::uint16_t usage)
-{
-    return static_cast<std::uint16_t>(type | (usage << 8));
-}
+using namespace Render::VertexData;
 
 const std::vector<std::uint16_t>& lineChannels()
 {
@@ -88,13 +80,6 @@ struct Geometry {
         triangle(a0, b1, a1);
     }
 };
-
-template <class T>
-char* put(char* out, T value)
-{
-    std::memcpy(out, &value, sizeof value);
-    return out + sizeof value;
-}
 
 void writeVertices(char* out, const std::vector<Vertex>& vertices)
 {
