@@ -97,6 +97,15 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_held = true;
+        m_sleepsAtHold = m_sleeps.size();
+    }
+    // Waits until the server thread has come to a sleep since hold, where it now waits. (Waiting
+    // for a pass instead could miss the one sleep that comes between hold and the wait, and then
+    // wait for ever.)
+    void waitUntilHeld()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_sleeps.size() > m_sleepsAtHold; });
     }
     void release()
     {
@@ -124,6 +133,7 @@ private:
     std::condition_variable m_changed;
     std::vector<std::uint32_t> m_sleeps;
     bool m_held = false;
+    std::size_t m_sleepsAtHold = 0;
 };
 
 class GameHarness {

@@ -126,7 +126,7 @@ TEST_F(GameTest, ALocalGameRunsTheServerThreadAnnouncesTheClientAndStopsThroughT
 
     // Two stop requests: the game waits in the stop state until the server thread's next pass.
     harness.sleep.hold();
-    harness.sleep.waitForPass();
+    harness.sleep.waitUntilHeld();
     game.stopServer();
     game.stopServer();
     EXPECT_EQ(game.getState(), ServerAccess::kStateStopLocal);
