@@ -2,7 +2,7 @@
 // into a back buffer of 320 × 240: the camera looks down on a known port, the world map shows its
 // sea and its land, and a convoy lying at the port shows where the view projects it. Frames are
 // also written as PNG files.
-#include "client/View/Object/ObjectFixture.h"
+#include "client/pixels/BundledViewFixture.h"
 
 #include "client/Interim/Observation.h"
 #include "client/View/Helper/GameCam.h"
@@ -12,25 +12,12 @@
 #include "client/Simulation/ClientSeaMap.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
-#include "core/Vfs/FsConversionProvider.h"
-#include "core/Vfs/FsMemoryProvider.h"
-#include "core/Vfs/FsNode.h"
-#include "core/Vfs/GenericManager.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
 #include "database/SeaMap/SeaMapNode.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
-#include "platform/render/pixels/PixelFixture.h"
-#include "platform/render/pixels/PngFrames.h"
-#include "render/DeviceSettings.h"
-#include "render/DeviceObjects/MaterialData.h"
-#include "render/Device_Dx9.h"
-#include "render/CommandBuffer_Dx9.h"
 #include "components/Object.h"
-#include "render/ParameterTypes.h"
-#include "services/serialization/TypeLibrary.h"
-#include "support/ReplacedInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -44,42 +31,17 @@
 
 namespace {
 
-constexpr std::uint32_t kWidth = 320;
-constexpr std::uint32_t kHeight = 240;
 // The port the camera looks at: a town of the bundled town list.
 constexpr unsigned kPort = 6;
 
-class SeaMapPixels : public ObjectTest::ObjectFixture {
+class SeaMapPixels : public PixelTest::BundledViewFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(PixelTest::testWindow(), nullptr);
-        m_library.emplace(Core::makeRef<Serialization::TypeLibrary>().get());
-        ObjectFixture::SetUp();
-        Render::StateSet::registerType();
-        Render::MaterialData::registerType();
-        Render::registerParameterTypes(*Serialization::TypeLibrary::instance());
-        m_generic.emplace(Core::makeRef<Core::GenericManager>().get());
-        mountFolder(std::filesystem::path(MERCHANT_SOURCE_DIR) / "data", "");
-        mountFolder(std::filesystem::path(MERCHANT_BINARY_DIR) / "data", "");
-        Render::Device_Dx9::registerShaderHandles(tree->root());
-        Core::FsConversionProvider::rescan(tree->conversionProvider());
-
-        // The device again, with the frame's size.
-        device->shutdown();
-        device = Core::makeRef<Render::Device_Dx9>();
-        Render::DeviceSettings settings = Render::DeviceSettings::defaults();
-        settings.mode.width = kWidth;
-        settings.mode.height = kHeight;
-        settings.window = &m_window;
-        device->setup(&settings);
-        client.device = device.get();
-        ASSERT_NE(gl::glDevice(device->d3dDevice()), nullptr) << "drawn by the GL device";
-
-        database = Core::makeRef<Components::AssetDatabase>(device.get());
-        client.assets = database.get();
-        ASSERT_TRUE(tickUntil([&] { return database->load(); })) << "the bundled assets load";
-
+        BundledViewFixture::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         // The sea-map camera looks down and north (to +z) from 480 to 1220 away.
         Shared::CameraView& camera = rules->cameraViews.views[Shared::CameraViewData::SeaMapView];
         camera = Client::GameCam::defaultRecord();
@@ -110,54 +72,7 @@ protected:
         }
         traders.clear();
         ships.clear();
-        database.reset();
-        m_generic.reset();
-        ObjectFixture::TearDown();
-        m_library.reset();
-    }
-
-    // Every file below the folder as a memory file of the tree at the same place.
-    void mountFolder(const std::filesystem::path& from, const std::string& at)
-    {
-        ASSERT_TRUE(std::filesystem::is_directory(from)) << from;
-        for (const auto& entry : std::filesystem::directory_iterator(from)) {
-            const std::string name = entry.path().filename().string();
-            if (entry.is_directory()) {
-                mountFolder(entry.path(), at + "/" + name);
-            } else if (entry.is_regular_file()) {
-                std::ifstream in(entry.path(), std::ios::binary);
-                addFileIn(at.empty() ? "/" : at, name,
-                          std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-            }
-        }
-    }
-    Core::FsNode* folder(const std::string& path)
-    {
-        Core::FsNode* node = tree->root();
-        std::size_t start = 1;
-        while (start < path.size()) {
-            const std::size_t end = std::min(path.find('/', start), path.size());
-            const std::string name = path.substr(start, end - start);
-            Core::FsNode* child = node->findChild(name);
-            if (child == nullptr) {
-                const auto made = Core::FsNode::Link::adopt(new Core::FsNode(nullptr, 0, true, name.c_str()));
-                EXPECT_TRUE(Core::FsNode::insertInto(made.get(), Core::FsNode::kInsertBehind, node));
-                child = made.get();
-            }
-            node = child;
-            start = end + 1;
-        }
-        return node;
-    }
-    void addFileIn(const std::string& folderPath, const std::string& name, const std::vector<char>& bytes)
-    {
-        Core::FsNode* directory = folder(folderPath);
-        auto buffer = Core::makeRef<Core::ArrayBuffer<char>>(std::vector<char>(bytes));
-        const Core::FsNode::Link node =
-            Core::FsMemoryProvider::createNode(buffer.get(), tree->memoryProvider(), name.c_str());
-        tree->suspendNotifications();
-        EXPECT_TRUE(Core::FsNode::insertInto(node.get(), Core::FsNode::kInsertBehind, directory));
-        tree->resumeNotifications();
+        BundledViewFixture::TearDown();
     }
 
     // The town's sea-map cell from the bundled town list.
@@ -177,71 +92,22 @@ protected:
         return {0, 0};
     }
 
-    // One frame of the view (time in seconds), after the materials have loaded; the back buffer's
-    // picture (B, G, R, A, top row first), also written as a frame of the name.
+    // One frame of the view at the time (seconds).
     std::vector<std::uint8_t> drawFrame(float time, const std::string& name)
     {
-        view->update(time);
-        frame();
-        device->beginFrame();
-        view->render();
-        device->endFrame();
-        IDirect3DSurface9* back = nullptr;
-        std::vector<std::uint8_t> picture;
-        D3DSURFACE_DESC desc{};
-        D3DLOCKED_RECT locked{};
-        if (SUCCEEDED(device->d3dDevice()->GetRenderTarget(0, &back)) && SUCCEEDED(back->GetDesc(&desc)) &&
-            SUCCEEDED(back->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-            const auto* bytes = static_cast<const std::uint8_t*>(locked.pBits);
-            for (UINT row = 0; row < desc.Height; ++row) {
-                picture.insert(picture.end(), bytes + row * static_cast<std::size_t>(locked.Pitch),
-                               bytes + row * static_cast<std::size_t>(locked.Pitch) + desc.Width * 4);
-            }
-            back->UnlockRect();
-        }
-        safeRelease(back);
-        EXPECT_EQ(desc.Width, kWidth);
-        EXPECT_EQ(desc.Height, kHeight);
-        if (!name.empty()) {
-            PixelTest::saveFrame(name, picture, static_cast<int>(desc.Width), static_cast<int>(desc.Height));
-        }
-        return picture;
-    }
-    static std::uint32_t colourAt(const std::vector<std::uint8_t>& picture, std::uint32_t x, std::uint32_t y)
-    {
-        const std::size_t at = (static_cast<std::size_t>(y) * kWidth + x) * 4;
-        if (at + 3 >= picture.size()) {
-            return 0xFFFFFFFFu;
-        }
-        return picture[at] | (picture[at + 1] << 8) | (picture[at + 2] << 16);
+        return BundledViewFixture::drawFrame([&] { view->update(time); }, [&] { view->render(); }, name);
     }
     // The pixel of a world point as the view projects it.
     bool pixelOf(const Render::Vector4& world, std::uint32_t& x, std::uint32_t& y)
     {
         Render::Vector4 screen;
-        if (!view->projectToScreen(world, screen) || screen.x < -1.0f || screen.x > 1.0f || screen.y < -1.0f ||
-            screen.y > 1.0f) {
-            return false;
-        }
-        x = std::min(kWidth - 1, static_cast<std::uint32_t>((screen.x + 1.0f) * 0.5f * kWidth));
-        y = std::min(kHeight - 1, static_cast<std::uint32_t>((1.0f - screen.y) * 0.5f * kHeight));
-        return true;
+        return view->projectToScreen(world, screen) && pixelOfScreen(screen, x, y);
     }
 
     // The world map's colours as its materials give them (0 … 1 times 255, truncated).
     static constexpr std::uint32_t kSeaColour = 0x193f8c;
     static constexpr std::uint32_t kLandColour = 0x4c7f33;
     static constexpr std::uint32_t kCoastColour = 0xccb272;
-    static bool near(std::uint32_t a, std::uint32_t b)
-    {
-        for (int shift = 0; shift <= 16; shift += 8) {
-            const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-            if (d < -3 || d > 3) {
-                return false;
-            }
-        }
-        return true;
-    }
 
     // Water or land per sea-map cell of the bundled map.bmp (24 bits, bottom row first; black,
     // pure red, green and blue are water).
@@ -337,19 +203,12 @@ protected:
     }
 
     static constexpr std::uint8_t kShipType = 1;
-    Core::RefPtr<Components::AssetDatabase> database;
     Client::ViewMgr views;
     Client::SeaMapView* view = nullptr;
     Database::SeaMapCell port;
     Database::SeaMapNode anchor;
     std::vector<Core::RefPtr<Database::Trader>> traders;
     std::vector<Core::RefPtr<Database::Ship>> ships;
-
-private:
-    std::optional<TestSupport::ReplacedInstance<Serialization::TypeLibrary>> m_library;
-    std::optional<TestSupport::ReplacedInstance<Core::GenericManager>> m_generic;
-    window::RecordingWindow m_window{WS_POPUP, RECT{0, 0, static_cast<std::int32_t>(kWidth),
-                                                    static_cast<std::int32_t>(kHeight)}};
 };
 
 TEST_F(SeaMapPixels, TheCoastAndAConvoyLyingAtThePortAreDrawnWhereTheViewProjectsThem)
@@ -377,12 +236,8 @@ TEST_F(SeaMapPixels, TheCoastAndAConvoyLyingAtThePortAreDrawnWhereTheViewProject
 
     // Frames until every unit drawn was ready (its material, states and shaders loaded).
     float time = 0.0f;
-    ASSERT_TRUE(tickUntil([&] {
-        time += 0.1f;
-        drawFrame(time, "");
-        const auto& counters = device->frameStatistics();
-        return counters[Render::CommandBuffer_Dx9::Dips] > 0 && counters[Render::CommandBuffer_Dx9::UnitNotReady] == 0;
-    })) << "units not ready: " << device->frameStatistics()[Render::CommandBuffer_Dx9::UnitNotReady];
+    ASSERT_TRUE(drawUntilReady([&] { view->update(time += 0.1f); }, [&] { view->render(); }))
+        << "units not ready: " << device->frameStatistics()[Render::CommandBuffer_Dx9::UnitNotReady];
     time += 0.1f;
     const std::vector<std::uint8_t> picture = drawFrame(time, "port");
     ASSERT_EQ(picture.size(), static_cast<std::size_t>(kWidth) * kHeight * 4);

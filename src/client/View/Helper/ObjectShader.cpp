@@ -1,5 +1,6 @@
 #include "client/View/Helper/ObjectShader.h"
 
+#include "client/View/Helper/RenderHelper.h"
 #include "core/Hash.h"
 #include "core/Report.h"
 #include "platform/render/D3d9.h"
@@ -28,26 +29,10 @@ namespace Client {
 
 namespace {
 
-using namespace Render::VertexData;
-
 constexpr const char* kSourceFile = ".\\View\\Helper\\ObjectShader";
 constexpr int kQuadReportLine = 224;
 
-constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
-
-// Position (three floats), colour, texture coordinate (two floats).
-constexpr std::size_t kQuadVertexBytes = 24;
 constexpr std::uint16_t kQuadIndices[] = {0, 1, 2, 2, 1, 3};
-
-char* putVertex(char* out, float x, float y, float z, float u, float v)
-{
-    out = put(out, x);
-    out = put(out, y);
-    out = put(out, z);
-    out = put(out, kWhite);
-    out = put(out, u);
-    return put(out, v);
-}
 
 const std::vector<Core::RefPtr<Render::Batch>> kNoBatches;
 
@@ -264,34 +249,20 @@ Core::RefPtr<Render::Unit> ObjectShader::createQuadUnit(float height, float half
     }
     char name[32];
     std::snprintf(name, sizeof name, "ObjectShader%08x", 0u);
-    const std::vector<std::uint16_t> channels = {channel(D3DDECLTYPE_FLOAT3, kUsagePosition),
-                                                 channel(D3DDECLTYPE_D3DCOLOR, kUsageColour),
-                                                 channel(D3DDECLTYPE_FLOAT2, kUsageTexCoord)};
-    const Core::RefPtr<Render::VertexBuffer> vertices = m_device->createVertexBuffer(name, channels, 4, 0);
     const Core::RefPtr<Render::IndexBuffer> indices = m_device->createIndexBuffer(name, 6, false, 0);
-    const Core::RefPtr<Render::Mesh> mesh = m_device->create<Render::Mesh>();
-    Core::RefPtr<Render::Unit> unit = m_device->create<Render::Unit>();
-    if (!vertices || !indices || !mesh || !unit) {
+    if (!indices) {
         return {};
-    }
-    if (auto* bytes = static_cast<char*>(vertices->lock(0, 4 * kQuadVertexBytes, 0))) {
-        char* out = putVertex(bytes, -halfWidth, height, -halfDepth, 0.0f, 0.0f);
-        out = putVertex(out, halfWidth, height, -halfDepth, 1.0f, 0.0f);
-        out = putVertex(out, -halfWidth, height, halfDepth, 0.0f, 1.0f);
-        putVertex(out, halfWidth, height, halfDepth, 1.0f, 1.0f);
-        vertices->unlock();
     }
     if (void* bytes = indices->lock(0, sizeof kQuadIndices, 0)) {
         std::memcpy(bytes, kQuadIndices, sizeof kQuadIndices);
         indices->unlock();
     }
-    mesh->setPrimitiveType(Render::Mesh::kTriangleList);
-    mesh->setStreamCount(1);
-    mesh->setStream(0, vertices.get());
-    mesh->setIndexBuffer(indices.get());
-    mesh->setPartCount(1);
-    mesh->setPart(0, 0, 4, 0, 2);
-    unit->setMesh(mesh.get());
+    Core::RefPtr<Render::Unit> unit = createQuadMeshUnit(m_device.get(), name,
+                                                         {QuadVertex{-halfWidth, height, -halfDepth, 0.0f, 0.0f},
+                                                          QuadVertex{halfWidth, height, -halfDepth, 1.0f, 0.0f},
+                                                          QuadVertex{-halfWidth, height, halfDepth, 0.0f, 1.0f},
+                                                          QuadVertex{halfWidth, height, halfDepth, 1.0f, 1.0f}},
+                                                         indices.get());
     return unit;
 }
 

@@ -27,16 +27,6 @@ constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 // Position (three floats), colour and texture coordinate (two floats).
 constexpr std::size_t kQuadVertexBytes = 24;
 
-void putVertex(char* out, const Render::Vector4& corner, float u, float v)
-{
-    out = put(out, corner.x);
-    out = put(out, corner.y);
-    out = put(out, corner.z);
-    out = put(out, kWhite);
-    out = put(out, u);
-    put(out, v);
-}
-
 } // namespace
 
 RenderHelper::RenderHelper(Render::Device* device, std::uint32_t passCount)
@@ -134,15 +124,12 @@ void RenderHelper::setPassEnabled(std::uint32_t index, bool enabled)
     }
 }
 
-Core::RefPtr<Render::Unit> createQuadUnit(Render::Device* device, const Render::Vector4& corner0,
-                                          const Render::Vector4& corner1, const Render::Vector4& corner2,
-                                          const Render::Vector4& corner3, Render::Material* material)
+Core::RefPtr<Render::Unit> createQuadMeshUnit(Render::Device* device, const char* name,
+                                              const std::array<QuadVertex, 4>& corners, Render::IndexBuffer* indices)
 {
     if (device == nullptr) {
         return {};
     }
-    char name[32];
-    std::snprintf(name, sizeof name, "QuadUnit%08x", 0u);
     const std::vector<std::uint16_t> channels = {channel(D3DDECLTYPE_FLOAT3, kUsagePosition),
                                                  channel(D3DDECLTYPE_D3DCOLOR, kUsageColour),
                                                  channel(D3DDECLTYPE_FLOAT2, kUsageTexCoord)};
@@ -152,22 +139,46 @@ Core::RefPtr<Render::Unit> createQuadUnit(Render::Device* device, const Render::
     if (!vertices || !mesh || !unit) {
         return {};
     }
-    if (char* bytes = static_cast<char*>(vertices->lock(0, 4 * kQuadVertexBytes, 0))) {
-        putVertex(bytes, corner3, 0.0f, 0.0f);
-        putVertex(bytes + kQuadVertexBytes, corner2, 1.0f, 0.0f);
-        putVertex(bytes + 2 * kQuadVertexBytes, corner1, 1.0f, 1.0f);
-        putVertex(bytes + 3 * kQuadVertexBytes, corner0, 0.0f, 1.0f);
+    if (char* out = static_cast<char*>(vertices->lock(0, 4 * kQuadVertexBytes, 0))) {
+        for (const QuadVertex& corner : corners) {
+            out = put(out, corner.x);
+            out = put(out, corner.y);
+            out = put(out, corner.z);
+            out = put(out, kWhite);
+            out = put(out, corner.u);
+            out = put(out, corner.v);
+        }
         vertices->unlock();
     }
-    const Core::RefPtr<Render::IndexBuffer> indices = device->create<Render::IndexBuffer>(kQuadIndexBufferId);
     mesh->setPrimitiveType(Render::Mesh::kTriangleList);
     mesh->setStreamCount(1);
     mesh->setStream(0, vertices.get());
-    mesh->setIndexBuffer(indices.get());
+    mesh->setIndexBuffer(indices);
     mesh->setPartCount(1);
     mesh->setPart(0, 0, 4, 0, 2);
     unit->setMesh(mesh.get());
-    unit->setMaterial(material);
+    return unit;
+}
+
+Core::RefPtr<Render::Unit> createQuadUnit(Render::Device* device, const Render::Vector4& corner0,
+                                          const Render::Vector4& corner1, const Render::Vector4& corner2,
+                                          const Render::Vector4& corner3, Render::Material* material)
+{
+    if (device == nullptr) {
+        return {};
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "QuadUnit%08x", 0u);
+    const Core::RefPtr<Render::IndexBuffer> indices = device->create<Render::IndexBuffer>(kQuadIndexBufferId);
+    Core::RefPtr<Render::Unit> unit = createQuadMeshUnit(device, name,
+                                                         {QuadVertex{corner3.x, corner3.y, corner3.z, 0.0f, 0.0f},
+                                                          QuadVertex{corner2.x, corner2.y, corner2.z, 1.0f, 0.0f},
+                                                          QuadVertex{corner1.x, corner1.y, corner1.z, 1.0f, 1.0f},
+                                                          QuadVertex{corner0.x, corner0.y, corner0.z, 0.0f, 1.0f}},
+                                                         indices.get());
+    if (unit) {
+        unit->setMaterial(material);
+    }
     return unit;
 }
 

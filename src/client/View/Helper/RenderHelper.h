@@ -11,6 +11,7 @@ namespace Render {
 class Batch;
 class Context;
 class Device;
+class IndexBuffer;
 class Material;
 class Unit;
 } // namespace Render
@@ -70,6 +71,22 @@ private:
 Core::RefPtr<Render::Unit> createQuadUnit(Render::Device* device, const Render::Vector4& corner0,
                                           const Render::Vector4& corner1, const Render::Vector4& corner2,
                                           const Render::Vector4& corner3, Render::Material* material);
+
+// One vertex of a white textured quad: position and texture coordinate.
+struct QuadVertex {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float u = 0.0f;
+    float v = 0.0f;
+};
+
+// A unit drawing the four vertices (position, white colour, texture coordinate) named `name` as
+// two triangles of the index buffer; the unit has no material. None when the device cannot make
+// it.
+Core::RefPtr<Render::Unit> createQuadMeshUnit(Render::Device* device, const char* name,
+                                              const std::array<QuadVertex, 4>& vertices,
+                                              Render::IndexBuffer* indices);
 
 // Red, green, blue and alpha from 0 to 1 as A8R8G8B8; each component × 255 truncated, at most 255.
 std::uint32_t packColor(const std::array<float, 4>& colour);
