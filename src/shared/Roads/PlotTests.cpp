@@ -119,6 +119,11 @@ bool streetsCrossPlotMargin(const Database::CollisionBox& box, const Database::T
     return marginCrossed(box, roads, true);
 }
 
+bool rectCrossesRoads(const Database::CollisionBox& rectangle, const Database::TownMap& roads)
+{
+    return streetsCrossPlotMargin(rectangle, roads);
+}
+
 bool roadsHitBox(const Database::TownMapContents& map, const Database::CollisionBox& box)
 {
     const Widened widened(box);

@@ -20,6 +20,9 @@ using Database::Vector2;
 bool roadsCrossPlotMargin(const Database::CollisionBox& box, const Database::TownMapContents& map);
 // The same over the committed streets and gate roads only (types 5 to 8).
 bool streetsCrossPlotMargin(const Database::CollisionBox& box, const Database::TownMap& roads);
+// The town view's name for it: a decoration whose rectangle, grown by 4 along its axes, is
+// crossed by a street or gate road is covered.
+bool rectCrossesRoads(const Database::CollisionBox& rectangle, const Database::TownMap& roads);
 // A road piece near the widened box overlaps the box itself.
 bool roadsHitBox(const Database::TownMapContents& map, const Database::CollisionBox& box);
 // The last edge of the segment whose road piece overlaps the box; edge -1 when none.

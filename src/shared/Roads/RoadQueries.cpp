@@ -275,4 +275,16 @@ int ringLevel(std::uint16_t segment, const Database::TownMap& roads)
     return -1;
 }
 
+int towerJointIndex(std::size_t tower, const Database::Town& town)
+{
+    if (tower >= town.buildings.size()) {
+        return -1;
+    }
+    const Database::Building* building = town.buildings[tower].get();
+    if (building == nullptr || building->type != Database::BuildingType::kDefenseGate) {
+        return -1;
+    }
+    return ringLevel(static_cast<std::uint16_t>(building->road), town.map.roads());
+}
+
 } // namespace Shared::DbAccessRoads

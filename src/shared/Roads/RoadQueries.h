@@ -1,6 +1,7 @@
 #pragma once
 #include "database/Geometry/Vector2.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -46,5 +47,9 @@ void wallRingPolyline(std::vector<Vector2>& points, const Database::Town& town, 
 void ringPolylineOfLevel(std::uint32_t level, const Database::Town& town, std::vector<Vector2>& points);
 // 0..2 for the ring types of a level; -1 otherwise.
 int ringLevel(std::uint16_t segment, const Database::TownMap& roads);
+// The joint of the town wall at which the gate tower of the town's building list stands: the
+// ring level of its road, so that tower k stands between wall parts k and k + 1; -1 for an index
+// beyond the list and a building that is no gate tower or stands on no ring.
+int towerJointIndex(std::size_t tower, const Database::Town& town);
 
 } // namespace Shared::DbAccessRoads

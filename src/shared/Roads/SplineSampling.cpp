@@ -3,6 +3,7 @@
 #include "database/Geometry/Geometry.h"
 #include "database/TownMap/RoadSpline.h"
 #include "shared/Roads/RoadGeometry.h"
+#include "shared/Roads/RoadTypes.h"
 
 #include <cmath>
 
@@ -13,6 +14,7 @@ namespace {
 constexpr float kSampleGap = 40.0f;
 constexpr float kSameControlPoint = 1.1920929e-7f;
 constexpr float kResampleStep = 8.0f;
+constexpr float kHalfRoadWidth = kRoadWidth / 2.0f;
 
 struct Edge {
     Vector2 start;
@@ -119,6 +121,21 @@ void resampleSpline(const Database::RoadSpline& spline, std::vector<Vector2>& po
     normals.front() = unitLeftNormal(spline.tangents()[0]);
     points.push_back(dense.back());
     normals.push_back(unitLeftNormal(spline.tangents()[1]));
+}
+
+void roadEdges(const Database::RoadSpline& spline, std::vector<Vector2>& left, std::vector<Vector2>& right)
+{
+    std::vector<Vector2> points;
+    std::vector<Vector2> normals;
+    resampleSpline(spline, points, normals);
+    left.clear();
+    right.clear();
+    left.reserve(points.size());
+    right.reserve(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        left.push_back(points[i] + normals[i] * kHalfRoadWidth);
+        right.push_back(points[i] - normals[i] * kHalfRoadWidth);
+    }
 }
 
 void resamplePolyline(std::vector<Vector2>& normals, const std::vector<Vector2>& polyline, std::vector<Vector2>& points,

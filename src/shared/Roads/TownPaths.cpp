@@ -6,6 +6,7 @@
 #include "database/TownMap/RoadSegment.h"
 #include "database/TownMap/TownMapContents.h"
 #include "database/Towns/Town.h"
+#include "shared/DbAccess/TownBuildings.h"
 #include "shared/Roads/PathHelpers.h"
 #include "shared/Roads/RoadGeometry.h"
 #include "shared/Roads/RoadProbe.h"
@@ -756,6 +757,95 @@ void advanceAlongPath(float distance, std::vector<Vector2>& path)
         path[0] = path[0] + d * (distance / length);
         return;
     }
+}
+
+namespace {
+
+// The road of the set nearest to the point and the edge of its nearest point.
+bool nearestRoadOfSet(std::uint16_t& road, std::uint16_t& edge, const Database::TownMap& roads, Vector2 point,
+                      const RoadTypeSet& types)
+{
+    bool found = false;
+    float best = 0.0f;
+    for (std::size_t id = 0; id < roads.segmentCount(); ++id) {
+        const Database::RoadSegment* segment = roads.presentSegment(static_cast<std::uint16_t>(id));
+        if (segment == nullptr || !usableType(types, segment->type())) {
+            continue;
+        }
+        const auto closest = segment->closestPoint(point);
+        if (!closest) {
+            continue;
+        }
+        const float distance = Database::squaredDistance(closest->point, point);
+        if (!found || distance < best) {
+            found = true;
+            best = distance;
+            road = static_cast<std::uint16_t>(id);
+            edge = static_cast<std::uint16_t>(std::min<std::size_t>(closest->index, segment->points().size() - 2));
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+bool pathToMarket(std::vector<Vector2>& points, const Database::Building& house)
+{
+    if (!pathToMarketRing(points, house)) {
+        return false;
+    }
+    std::reverse(points.begin(), points.end());
+    return true;
+}
+
+bool pathHouseGate(std::vector<Vector2>& points, const Database::Building& house, std::uint8_t gate)
+{
+    if (gate >= 2 * kTownExits) {
+        points.clear();
+        return false;
+    }
+    return pathToOuterRing(points, house, gate);
+}
+
+bool pathBetweenPoints(std::vector<Vector2>& points, const Database::TownMap& roads, Vector2 a, Vector2 b)
+{
+    points.clear();
+    std::uint16_t roadA = kNone;
+    std::uint16_t edgeA = 0;
+    std::uint16_t roadB = kNone;
+    std::uint16_t edgeB = 0;
+    if (!nearestRoadOfSet(roadA, edgeA, roads, a, kBattleSet) ||
+        !nearestRoadOfSet(roadB, edgeB, roads, b, kBattleSet)) {
+        return false;
+    }
+    points.push_back(a);
+    if (!findPath(points, roads, roadA, edgeA, roadB, edgeB, kBattleSet)) {
+        points.clear();
+        return false;
+    }
+    points.push_back(b);
+    return true;
+}
+
+bool pathBuildingExit(const Database::Building& building, std::uint8_t node, std::vector<Vector2>& points,
+                      float offset)
+{
+    points.clear();
+    if (node >= 2 * kTownExits) {
+        return false;
+    }
+    cartPathToMainRing(building, node, points, offset);
+    return !points.empty();
+}
+
+Database::Building* randomBuildingOfType(const Database::Town& town, std::uint8_t type, std::uint32_t random)
+{
+    return DbAccess::pickBuildingOfType(town.map, type, random);
+}
+
+Database::Building* randomPoorHouse(const Database::Town& town, std::uint32_t random)
+{
+    return DbAccess::pickTraderHousing(town.map, random);
 }
 
 bool findObstacleRoute(const Database::TownMapContents& map, Vector2 s, Vector2 e, std::vector<Vector2>& points)

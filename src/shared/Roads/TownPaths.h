@@ -7,6 +7,7 @@
 
 namespace Database {
 class Building;
+class Town;
 class TownMap;
 class TownMapContents;
 } // namespace Database
@@ -49,6 +50,29 @@ bool nearestRoadPosition(std::uint16_t& road, std::uint16_t& edge, const Databas
 bool frontZoneContains(const Database::Building& building, Vector2 point);
 // Moves the path's start the distance along it, dropping the points passed.
 void advanceAlongPath(float distance, std::vector<Vector2>& path);
+
+// The walks of the town view and town life, on top of the searches above.
+
+// Exits and gates of a town: 0 to 2 lead out, 3 to 5 lead the same way back in.
+constexpr std::uint8_t kTownExits = 3;
+
+// From the house's front to the nearest market street: pathToMarketRing the other way round.
+bool pathToMarket(std::vector<Vector2>& points, const Database::Building& house);
+// Between the house and town gate 0 to 2 (pathToOuterRing); gate + 3 from the gate to the house.
+// False for any other gate number.
+bool pathHouseGate(std::vector<Vector2>& points, const Database::Building& house, std::uint8_t gate);
+// From a to b along the walkers' roads (kBattleSet: types 2 to 6, 12, 15 to 17), each point
+// joining the road of those types nearest to it.
+bool pathBetweenPoints(std::vector<Vector2>& points, const Database::TownMap& roads, Vector2 a, Vector2 b);
+// A cart train's street path (cartPathToMainRing) from the point at `offset` (0..1) along the
+// building's front to town exit `node` (0 to 2), or from exit node - 3 back to it (3 to 5).
+// Empty and false when there is none, and for any other node.
+bool pathBuildingExit(const Database::Building& building, std::uint8_t node, std::vector<Vector2>& points,
+                      float offset);
+// One of the town map's buildings of the type: entry random mod count, counted from the last.
+Database::Building* randomBuildingOfType(const Database::Town& town, std::uint8_t type, std::uint32_t random);
+// The same among the houses (trader housing) of level 1 to 3.
+Database::Building* randomPoorHouse(const Database::Town& town, std::uint32_t random);
 
 // A route from s to e around the building boxes.
 bool findObstacleRoute(const Database::TownMapContents& map, Vector2 s, Vector2 e, std::vector<Vector2>& points);

@@ -1,4 +1,5 @@
 // The roads, walls and gates a town starts with, laid from hand-made town-map tables.
+#include "database/Geometry/Geometry.h"
 #include "shared/Data/Files/TownMapData.h"
 #include "shared/Roads/InitialRoads.h"
 #include "shared/Roads/RoadMapFixture.h"
@@ -6,6 +7,8 @@
 #include "shared/Roads/SplineSampling.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -69,6 +72,52 @@ TEST(SplineSampling, ControlPointsFarApartGetEvaluatedPointsBetween)
     resamplePolyline(normals, Points{{0, 0}, {10, 0}, {10, 10}}, points, 5.0f);
     EXPECT_EQ(points, (Points{{0, 0}, {5, 0}, {10, 0}, {10, 5}, {10, 10}}));
     EXPECT_EQ(normals.back(), (Database::Vector2{1, 0}));
+}
+
+TEST(SplineSampling, RoadEdgesLieHalfARoadWidthBesideTheResampledPoints)
+{
+    Points left{{1, 1}};
+    Points right{{1, 1}};
+    roadEdges(*straight({{0, 0}, {40, 0}}, Database::RoadSpline::kGate), left, right);
+    Points expectLeft;
+    Points expectRight;
+    for (const float x : {0.0f, 8.0f, 16.0f, 24.0f, 32.0f, 40.0f}) {
+        expectLeft.push_back({x, 6});
+        expectRight.push_back({x, -6});
+    }
+    ASSERT_EQ(left.size(), expectLeft.size());
+    ASSERT_EQ(right.size(), expectRight.size());
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        EXPECT_NEAR(left[i].x, expectLeft[i].x, 1e-3f) << i;
+        EXPECT_NEAR(left[i].y, expectLeft[i].y, 1e-3f) << i;
+        EXPECT_NEAR(right[i].x, expectRight[i].x, 1e-3f) << i;
+        EXPECT_NEAR(right[i].y, expectRight[i].y, 1e-3f) << i;
+    }
+
+    // A quarter turn: every pair of edge points is 12 apart round a resampled point, the ends
+    // square to the end tangents.
+    auto bend = Core::makeRef<Database::RoadSpline>();
+    bend->reset(2, Database::RoadSpline::kGate);
+    bend->appendPoint({0, 0}, {60, 0});
+    bend->appendPoint({40, 40}, {0, 60});
+    Points centre;
+    Points normals;
+    resampleSpline(*bend, centre, normals);
+    roadEdges(*bend, left, right);
+    ASSERT_EQ(left.size(), centre.size());
+    ASSERT_EQ(right.size(), centre.size());
+    for (std::size_t i = 0; i < centre.size(); ++i) {
+        EXPECT_NEAR(std::sqrt(Database::squaredDistance(left[i], right[i])), 12.0f, 1e-3f) << i;
+        EXPECT_NEAR((left[i].x + right[i].x) / 2, centre[i].x, 1e-3f) << i;
+        EXPECT_NEAR((left[i].y + right[i].y) / 2, centre[i].y, 1e-3f) << i;
+    }
+    EXPECT_EQ(left.front(), (Database::Vector2{0, 6}));
+    EXPECT_EQ(right.back(), (Database::Vector2{46, 40}));
+
+    // One control point lays no road.
+    roadEdges(*straight({{5, 5}}), left, right);
+    EXPECT_TRUE(left.empty());
+    EXPECT_TRUE(right.empty());
 }
 
 TEST_F(InitialRoads, ARingMeetingNoRoadLaysNothing)

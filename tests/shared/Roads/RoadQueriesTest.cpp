@@ -338,4 +338,92 @@ TEST_F(RingWalk, ALevelRunsFromMainPiecesToWallPiecesToOuterPieces)
     EXPECT_EQ(ringLevel(3, roads()), 1);
 }
 
+using WallTowers = RoadMapFixture;
+
+// A gate tower stands where the ring of its level meets the wall: between wall parts k and k + 1.
+TEST_F(WallTowers, AGateTowersJointIsTheRingLevelOfItsRoad)
+{
+    struct Case {
+        std::uint8_t type;
+        std::int16_t road; // -2: a road of `roadType` laid for the case
+        std::uint32_t roadType;
+        int joint;
+    };
+    const std::vector<Case> cases = {
+        {41, -2, WallRing0 + 1, 1},
+        {41, -2, MainRing0 + 2, 2},
+        {41, -2, OuterRing0, 0},
+        {41, -2, Street, -1},
+        {49, -2, WallRing0, -1}, // a house on the ring is no tower
+        {41, -1, 0, -1},
+        {41, 300, 0, -1}, // a road number beyond the map
+        {41, -2, FreeSegment, -1}, // a removed road
+    };
+    for (const Case& c : cases) {
+        std::int16_t onRoad = c.road;
+        if (onRoad == -2) {
+            const float y = 20.0f * static_cast<float>(town->buildings.size());
+            const std::uint16_t id = road(Street, {{0, y}, {10, y}});
+            if (c.roadType == FreeSegment) {
+                roads().removeSegment(id);
+            } else {
+                roads().setSegmentType(id, c.roadType);
+            }
+            onRoad = static_cast<std::int16_t>(id);
+        }
+        Database::Building& b = building(0, 0, onRoad, 0);
+        b.type = c.type;
+        town->buildings.push_back(Core::RefPtr<Database::Building>(&b));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(towerJointIndex(i, *town), cases[i].joint) << i;
+    }
+    town->buildings.push_back(nullptr);
+    EXPECT_EQ(towerJointIndex(cases.size(), *town), -1);
+    EXPECT_EQ(towerJointIndex(cases.size() + 1, *town), -1);
+    EXPECT_EQ(towerJointIndex(static_cast<std::size_t>(-1), *town), -1);
+}
+
+using CoveredRectangle = RoadMapFixture;
+
+// A turned 12 x 12 rectangle, grown by 4 along its own axes, against roads laid in its frame.
+TEST_F(CoveredRectangle, ARectangleGrownAlongItsAxesMeetsOnlyStreetsAndGateRoads)
+{
+    const Database::CollisionBox box = plotAt(50, 30, 0.5f);
+    const Vector2 origin = box.corner(0).point;
+    Vector2 u = box.corner(1).point - origin;
+    Vector2 v = box.corner(3).point - origin;
+    normalizeLength(u);
+    normalizeLength(v);
+    const auto at = [&](float x, float y) { return origin + u * x + v * y; };
+    struct Case {
+        std::uint32_t type;
+        Vector2 from; // in the rectangle's frame
+        Vector2 to;
+        bool crosses;
+    };
+    const std::vector<Case> cases = {
+        {Street, {-3.5f, -20}, {-3.5f, 30}, true},
+        {Street, {-4.5f, -20}, {-4.5f, 30}, false},
+        {WallRoad, {15.5f, -20}, {15.5f, 30}, true},
+        {GateRoad, {-20, 15.5f}, {30, 15.5f}, true},
+        {OuterGateRoad, {-20, -3.5f}, {30, -3.5f}, true},
+        {Street, {-20, 16.5f}, {30, 16.5f}, false},
+        // Past the corner, farther than 4 from it but inside the grown corner.
+        {Street, {-23.5f, 16.5f}, {16.5f, -23.5f}, true},
+        {Street, {-24.5f, 15.5f}, {15.5f, -24.5f}, false},
+        {MarketRing, {-3.5f, -20}, {-3.5f, 30}, false},
+        {WallRing0, {-3.5f, -20}, {-3.5f, 30}, false},
+        {MainRing0, {-3.5f, -20}, {-3.5f, 30}, false},
+        {OuterRing0, {-3.5f, -20}, {-3.5f, 30}, false},
+        {PlotRoad, {-3.5f, -20}, {-3.5f, 30}, false},
+    };
+    for (const Case& c : cases) {
+        roads().clear();
+        road(c.type, {at(c.from.x, c.from.y), at(c.to.x, c.to.y)});
+        EXPECT_EQ(rectCrossesRoads(box, roads()), c.crosses)
+            << c.type << " from " << c.from.x << "," << c.from.y;
+    }
+}
+
 } // namespace

@@ -150,6 +150,120 @@ TEST_F(TownPaths, TheMarketRingIsReachedThroughTheInnerRoads)
     EXPECT_TRUE(points.empty());
 }
 
+TEST_F(TownPaths, AHouseWalksToTheMarketFromItsDoor)
+{
+    const std::uint16_t market = road(MarketRing, {{0, -40}, {10, -40}});
+    const std::uint16_t street = road(Street, {{10, -40}, {10, -20}, {10, 0}, {10, 20}});
+    const std::uint16_t alone = road(Street, {{100, 0}, {120, 0}});
+    Database::Building& far = building(12, 2, static_cast<std::int16_t>(street), 1);
+    Database::Building& facing = building(0, -30, static_cast<std::int16_t>(market), 0);
+    Database::Building& cut = building(100, 8, static_cast<std::int16_t>(alone), 0);
+    Database::Building& lost = building(200, 8, 999, 0);
+    struct Case {
+        const Database::Building* house;
+        bool found;
+        Points expected;
+    };
+    for (const Case& c : {Case{&far, true, {{18, 2}, {10, -20}, {10, -40}}}, Case{&facing, true, {{6, -30}, {0, -40}}},
+                          Case{&cut, false, {}}, Case{&lost, false, {}}}) {
+        Points points{{1, 1}};
+        EXPECT_EQ(pathToMarket(points, *c.house), c.found);
+        expectPoints(points, c.expected);
+    }
+}
+
+// A street from the house's road to three outer rings, of which level 2 is missing.
+TEST_F(TownPaths, HouseGatePathsLeadOutAndTheReversedGatesBackIn)
+{
+    const std::uint16_t street = road(Street, {{-20, -8}, {30, -8}});
+    road(Street, {{30, -8}, {30, -30}});
+    roads().setGateSlot(OuterRing0, road(OuterRing0, {{30, -30}, {60, -30}, {90, -30}}));
+    roads().setGateSlot(OuterRing0 + 1, road(OuterRing0 + 1, {{30, -30}, {30, -60}, {30, -90}}));
+    Database::Building& house = building(0, 0, static_cast<std::int16_t>(street), 0);
+    struct Case {
+        std::uint8_t gate;
+        bool found;
+        Points expected;
+    };
+    const std::vector<Case> cases = {
+        {0, true, {{6, 0}, {6, -8}, {30, -8}, {30, -30}}},
+        {1, true, {{6, 0}, {6, -8}, {30, -8}, {30, -30}}},
+        {3, true, {{90, -30}, {60, -30}, {30, -30}, {30, -8}, {6, -8}, {6, 0}}},
+        {4, true, {{30, -90}, {30, -60}, {30, -30}, {30, -8}, {6, -8}, {6, 0}}},
+        {2, false, {}},
+        {5, false, {}},
+        {6, false, {}}, // no gate 6, although 6 mod 3 names a ring that exists
+        {255, false, {}},
+    };
+    for (const Case& c : cases) {
+        Points points{{1, 1}};
+        EXPECT_EQ(pathHouseGate(points, house, c.gate), c.found) << int{c.gate};
+        expectPoints(points, c.expected);
+    }
+}
+
+TEST_F(TownPaths, PointsAreJoinedThroughTheRoadsNearestToThem)
+{
+    road(Street, {{0, 0}, {10, 0}});
+    road(Street, {{10, 0}, {10, 10}, {10, 20}});
+    road(Street, {{10, 20}, {20, 20}, {30, 20}});
+    road(GateRoad, {{2, -6}, {2, -30}}); // nearer to (2, -5), but no road to walk on
+    road(Street, {{100, 0}, {120, 0}});
+    struct Case {
+        Vector2 from;
+        Vector2 to;
+        bool found;
+        Points expected;
+    };
+    const std::vector<Case> cases = {
+        {{2, -5}, {25, 23}, true, {{2, -5}, {10, 0}, {10, 10}, {10, 20}, {25, 23}}},
+        {{25, 23}, {2, -5}, true, {{25, 23}, {20, 20}, {10, 20}, {10, 10}, {10, 0}, {2, -5}}},
+        {{2, -3}, {8, -3}, true, {{2, -3}, {8, -3}}},
+        {{2, -3}, {110, 3}, false, {}},
+    };
+    for (const Case& c : cases) {
+        Points points{{1, 1}};
+        EXPECT_EQ(pathBetweenPoints(points, roads(), c.from, c.to), c.found) << c.from.x << "," << c.from.y;
+        expectPoints(points, c.expected);
+    }
+    // Only a gate road left: nothing to walk on.
+    roads().clear();
+    road(GateRoad, {{0, 0}, {10, 0}});
+    Points points{{1, 1}};
+    EXPECT_FALSE(pathBetweenPoints(points, roads(), {2, -3}, {8, -3}));
+    EXPECT_TRUE(points.empty());
+}
+
+// The main ring of level 0 leads out through the wall ring and the outer ring of its level.
+TEST_F(TownPaths, CartTrainsDriveToAnExitAndTheReversedExitsBack)
+{
+    const std::uint16_t street = road(Street, {{-20, -8}, {30, -8}});
+    road(Street, {{30, -8}, {30, -30}});
+    roads().setGateSlot(MainRing0, road(MainRing0, {{30, -30}, {60, -30}}));
+    roads().setGateSlot(WallRing0, road(WallRing0, {{60, -30}, {90, -30}}));
+    roads().setGateSlot(OuterRing0, road(OuterRing0, {{90, -30}, {120, -30}}));
+    Database::Building& depot = building(0, 0, static_cast<std::int16_t>(street), 0);
+    Database::Building& lost = building(200, 0, 999, 0);
+    // The offset runs from the front's corner 1 (12, 0) to its corner 0 (0, 0).
+    const Points out = {{3, 0}, {3, -8}, {30, -8}, {30, -30}, {60, -30}, {90, -30}, {120, -30}};
+    const Points back(out.rbegin(), out.rend());
+    struct Case {
+        const Database::Building* building;
+        std::uint8_t node;
+        Points expected;
+    };
+    const std::vector<Case> cases = {
+        {&depot, 0, out}, {&depot, 3, back}, {&depot, 1, {}}, {&depot, 5, {}},
+        {&depot, 6, {}}, // no exit 6, although 6 mod 3 names the ring that exists
+        {&lost, 0, {}},
+    };
+    for (const Case& c : cases) {
+        Points points{{1, 1}};
+        EXPECT_EQ(pathBuildingExit(*c.building, c.node, points, 0.75f), !c.expected.empty()) << int{c.node};
+        expectPoints(points, c.expected);
+    }
+}
+
 TEST_F(TownPaths, RingWalksFollowOneRingGroupEitherWay)
 {
     const std::uint16_t a = road(WallRing0, {{0, 0}, {10, 0}, {20, 0}});
@@ -383,6 +497,50 @@ TEST_F(TownPaths, BuildingsArePickedByTypeFromTheLast)
     EXPECT_EQ(pickTraderHousing(map(), 0), placed[3]);
     EXPECT_EQ(pickTraderHousing(map(), 1), placed[1]);
     EXPECT_EQ(pickTraderHousing(map(), 2), placed[3]);
+}
+
+// Laid in another order than their x: the pick counts along the map's x-ordered chain.
+TEST_F(TownPaths, ARandomValuePicksAmongTheBuildingsOfATypeFromTheLast)
+{
+    struct Placed {
+        float x;
+        std::uint8_t type;
+        std::uint8_t level;
+    };
+    std::vector<Database::Building*> byX(6);
+    for (const Placed p : {Placed{60, 49, 3}, Placed{0, 49, 2}, Placed{100, 33, 0}, Placed{40, 49, 0},
+                           Placed{80, 49, 4}, Placed{20, 20, 1}}) {
+        Database::Building& b = building(p.x, 0);
+        b.type = p.type;
+        b.setState(p.level);
+        town->buildings.push_back(Core::RefPtr<Database::Building>(&b));
+        byX[static_cast<std::size_t>(p.x / 20)] = &b;
+    }
+    struct Case {
+        std::uint8_t type;
+        std::uint32_t random;
+        Database::Building* expected;
+    };
+    const std::vector<Case> cases = {
+        {49, 0, byX[4]}, {49, 1, byX[3]}, {49, 2, byX[2]}, {49, 3, byX[0]},
+        {49, 4, byX[4]}, {49, 0xFFFFFFFFu, byX[0]}, // mod 4
+        {33, 7, byX[5]}, {41, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(randomBuildingOfType(*town, c.type, c.random), c.expected) << int{c.type} << " " << c.random;
+    }
+    // Poor houses: level 1 to 3 only, from the last.
+    struct Poor {
+        std::uint32_t random;
+        Database::Building* expected;
+    };
+    for (const Poor c : {Poor{0, byX[3]}, Poor{1, byX[0]}, Poor{2, byX[3]}, Poor{7, byX[0]}}) {
+        EXPECT_EQ(randomPoorHouse(*town, c.random), c.expected) << c.random;
+    }
+    auto empty = Core::makeRef<Database::Town>();
+    EXPECT_EQ(randomPoorHouse(*empty, 3), nullptr);
+    EXPECT_EQ(randomBuildingOfType(*empty, 49, 3), nullptr);
+    Database::takeApart(empty.get());
 }
 
 } // namespace
