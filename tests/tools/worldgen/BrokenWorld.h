@@ -37,6 +37,8 @@ public:
 
     const std::filesystem::path& folder() const { return m_root; }
     std::vector<std::string> problems() const { return WorldCheck::checkWorld(m_root); }
+    // Only the economy's checks: goods, prices, costs, production and the rows the rules read.
+    std::vector<std::string> economyProblems() const { return WorldCheck::checkEconomy(WorldCheck::WorldFiles(m_root)); }
 
     // Sets a key's value in the last section of the name (the key is added when missing; the
     // section too).

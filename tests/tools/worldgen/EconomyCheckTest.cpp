@@ -29,7 +29,7 @@ TEST_P(EconomyBreakage, IsReported)
     } else {
         world.removeKey(breakage.file, breakage.section, breakage.key);
     }
-    const std::vector<std::string> problems = world.problems();
+    const std::vector<std::string> problems = world.economyProblems();
     bool found = false;
     for (const std::string& problem : problems) {
         found = found || (problem.find(breakage.expected) != std::string::npos &&
