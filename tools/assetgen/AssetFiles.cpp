@@ -54,25 +54,31 @@ std::string materialSourceText(const MaterialSource& m)
     XmlText x;
     x.comment(m.description);
     x.open("MaterialGroup", {{"default", m.name}});
-    x.open("Material", {{"name", m.name}});
-    x.open("Shader");
-    x.leaf("Vertex", {{"name", "/" + m.effect + ".vsh"}});
-    x.leaf("Pixel", {{"name", "/" + m.effect + ".psh"}});
-    x.close();
-    x.open("Pipeline");
-    x.leaf("Raster", {{"name", m.raster}});
-    x.leaf("Blend", {{"name", m.blend}});
-    x.leaf("DepthStencil", {{"name", m.depthStencil}});
-    x.close();
-    x.open("Parameters");
-    for (const auto& [name, value] : m.vectors) {
-        x.leaf("Vector", {{"name", name}, {"value", value}});
+    const auto entry = [&](const std::string& name, const std::string& depthStencil) {
+        x.open("Material", {{"name", name}});
+        x.open("Shader");
+        x.leaf("Vertex", {{"name", "/" + m.effect + ".vsh"}});
+        x.leaf("Pixel", {{"name", "/" + m.effect + ".psh"}});
+        x.close();
+        x.open("Pipeline");
+        x.leaf("Raster", {{"name", m.raster}});
+        x.leaf("Blend", {{"name", m.blend}});
+        x.leaf("DepthStencil", {{"name", depthStencil}});
+        x.close();
+        x.open("Parameters");
+        for (const auto& [parameter, value] : m.vectors) {
+            x.leaf("Vector", {{"name", parameter}, {"value", value}});
+        }
+        if (!m.diffuseMap.empty()) {
+            x.leaf("Texture", {{"name", "g_diffuseMap"}, {"value", m.diffuseMap}});
+        }
+        x.close();
+        x.close();
+    };
+    entry(m.name, m.depthStencil);
+    for (const std::string& pass : m.withoutDepth) {
+        entry(pass, "/shader/nodepth.depthstencilstate");
     }
-    if (!m.diffuseMap.empty()) {
-        x.leaf("Texture", {{"name", "g_diffuseMap"}, {"value", m.diffuseMap}});
-    }
-    x.close();
-    x.close();
     x.close();
     return x.text();
 }

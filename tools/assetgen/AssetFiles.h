@@ -14,7 +14,9 @@ inline constexpr const char* kInvalidPickPath = "/meshes/invalid.pick";
 
 // A material source ("materials/<name>.matsource"): its shader pair ("/<effect>.vsh" and
 // "/<effect>.psh"), its three pipeline states and its parameters, the vectors and then, unless
-// empty, the texture of "g_diffuseMap".
+// empty, the texture of "g_diffuseMap". That is its default entry; each of the passes named in
+// `withoutDepth` (maps seen from straight above) gets an entry of its own that draws the same
+// without depth.
 struct MaterialSource {
     std::string name;
     std::string description;
@@ -24,6 +26,7 @@ struct MaterialSource {
     std::string effect = "default";
     std::vector<std::pair<std::string, std::string>> vectors = {};
     std::string diffuseMap = "/invalid2d.dds";
+    std::vector<std::string> withoutDepth = {};
 };
 
 std::string materialSourceText(const MaterialSource& material);

@@ -18,7 +18,8 @@ const std::vector<MaterialSource>& townViewMaterials()
     static const std::vector<MaterialSource> kMaterials = {
         {kTownGroundMaterial,
          "The town's ground: opaque, both sides drawn, in flat colours that the terrain's blend and overlay maps lay "
-         "over the open ground: roads, building places, the shore's sand and the water over the sea bed.",
+         "over the open ground: roads, building places, the shore's sand and the water over the sea bed. The "
+         "minimap, seen from straight above, draws it without depth, beneath its lines.",
          "/shader/opaque.blendstate",
          "/shader/depthwrite.depthstencilstate",
          "/shader/nocull.rasterstate",
@@ -28,7 +29,8 @@ const std::vector<MaterialSource>& townViewMaterials()
           {"g_placeColour", "0.47 0.42 0.3 1"},
           {"g_shoreColour", "0.78 0.71 0.5 1"},
           {"g_seaColour", "0.16 0.32 0.46 1"}},
-         ""},
+         "",
+         {"minimap"}},
         {"skydome",
          "The sky around the town's camera: one flat blue on the far side of everything, tested against depth but "
          "never written, both sides drawn.",
