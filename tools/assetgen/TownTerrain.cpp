@@ -392,9 +392,11 @@ std::vector<std::pair<std::string, std::string>> townTerrainAssetSources(const s
         // The map's first row lies at the town map's y -768.
         const std::string position = number(terrain.offsetX) + " " + number(kTownTerrainBase) + " " +
                                      number(terrain.offsetZ - kTownMapSize) + " 1";
-        x.leaf("Terrain", {{"heightmap", "/" + townTerrainMapPath(terrain, "height")},
-                           {"blendmap", "/" + townTerrainMapPath(terrain, "blend")},
-                           {"overlaymap", "/" + townTerrainMapPath(terrain, "overlay")},
+        // Built by appending: the optimising compiler warns falsely about "/" + text here.
+        const auto inTree = [&](const char* kind) { return std::string("/").append(townTerrainMapPath(terrain, kind)); };
+        x.leaf("Terrain", {{"heightmap", inTree("height")},
+                           {"blendmap", inTree("blend")},
+                           {"overlaymap", inTree("overlay")},
                            {"sectorsize", number(kTownTerrainSectorSize)},
                            {"sectors", number(kTownTerrainSectors) + " " + number(kTownTerrainSectors)},
                            {"scaling", scaling},
