@@ -179,7 +179,8 @@ protected:
             if (entry.is_regular_file()) {
                 const std::string name = entry.path().filename().string();
                 std::ifstream in(entry.path(), std::ios::binary);
-                addFileIn(at, name, std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+                addFileIn(at, name,
+                          std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
                 tree->conversionProvider()->update(*folder(at)->findChild(name));
             }
         }

@@ -279,7 +279,10 @@ float rolling(Point p, int town)
            0.5f * std::sin((p.x + p.y) / 97.0f + 0.3f * phase);
 }
 
-std::uint8_t byteOf(float share) { return static_cast<std::uint8_t>(std::lround(std::clamp(share, 0.0f, 1.0f) * 255.0f)); }
+std::uint8_t byteOf(float share)
+{
+    return static_cast<std::uint8_t>(std::lround(std::clamp(share, 0.0f, 1.0f) * 255.0f));
+}
 
 std::uint32_t argb(std::uint8_t a, std::uint8_t r, std::uint8_t g, std::uint8_t b)
 {
@@ -393,7 +396,9 @@ std::vector<std::pair<std::string, std::string>> townTerrainAssetSources(const s
         const std::string position = number(terrain.offsetX) + " " + number(kTownTerrainBase) + " " +
                                      number(terrain.offsetZ - kTownMapSize) + " 1";
         // Built by appending: the optimising compiler warns falsely about "/" + text here.
-        const auto inTree = [&](const char* kind) { return std::string("/").append(townTerrainMapPath(terrain, kind)); };
+        const auto inTree = [&](const char* kind) {
+            return std::string("/").append(townTerrainMapPath(terrain, kind));
+        };
         x.leaf("Terrain", {{"heightmap", inTree("height")},
                            {"blendmap", inTree("blend")},
                            {"overlaymap", inTree("overlay")},

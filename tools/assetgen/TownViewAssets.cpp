@@ -98,8 +98,9 @@ std::vector<std::pair<std::string, std::string>> townViewTextureShaderSources()
     x.open("Passes");
     x.open("Pass", {{"name", "posteffect"}, {"material", "/materials/posteffect.mat"}});
     x.open("Parameters");
-    x.leaf("Texture",
-           {{"name", "g_scene"}, {"value", "/rendertarget/posteffect.rt"}, {"sampler", "/shader/linearclamp.samplerstate"}});
+    x.leaf("Texture", {{"name", "g_scene"},
+                       {"value", "/rendertarget/posteffect.rt"},
+                       {"sampler", "/shader/linearclamp.samplerstate"}});
     x.close();
     x.close();
     x.close();
