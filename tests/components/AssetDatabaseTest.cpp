@@ -20,6 +20,7 @@
 #include "core/Report.h"
 #include "core/StringDatabase.h"
 #include "core/Vfs/ArrayBuffer.h"
+#include "core/Vfs/FsConversionProvider.h"
 #include "core/Vfs/FsMemoryProvider.h"
 #include "core/Vfs/FsNode.h"
 #include "core/Vfs/GenericManager.h"
@@ -37,6 +38,7 @@
 #include "render/VectorParameter.h"
 #include "render/Visibility/MeshData.h"
 #include "render/ResourceFixture.h"
+#include "render/Sector.h"
 #include "render/Skinner.h"
 #include "services/serialization/Archives/Binary/BinaryOutArchive.h"
 #include "services/serialization/TypeLibrary.h"
@@ -56,6 +58,7 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -165,6 +168,22 @@ protected:
             }
         }
         return files;
+    }
+
+    // Every file of a folder on disk as a memory file of the tree's folder (not below it), with
+    // the files derived from it (a material from its source).
+    void mountFiles(const std::filesystem::path& from, const std::string& at)
+    {
+        ASSERT_TRUE(std::filesystem::is_directory(from)) << from;
+        for (const auto& entry : std::filesystem::directory_iterator(from)) {
+            if (entry.is_regular_file()) {
+                const std::string name = entry.path().filename().string();
+                std::ifstream in(entry.path(), std::ios::binary);
+                addFileIn(at, name,
+                          std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+                tree->conversionProvider()->update(*folder(at)->findChild(name));
+            }
+        }
     }
 
     std::optional<TestSupport::ReplacedInstance<Serialization::TypeLibrary>> library;
@@ -953,6 +972,114 @@ TEST_F(AssetDatabaseTest, TheWeatherKindsHaveTheirMeshes)
         }
     }
     EXPECT_EQ(named, 7u);
+    EXPECT_FALSE(reports.said("fallback asset"));
+}
+
+// Every town's ground: the terrain asset its town record names, made into a terrain on the
+// recording device with the maps the build writes and the bundled ground material. It becomes
+// ready with 3 × 3 sectors whose boxes cover the town's square where the record's offset puts it,
+// between the sea bed and the rolling land, which the minimap's camera (50 above the ground,
+// 55 deep) sees whole; the town hall's place and the start of the first main road lie flat at
+// the ground's height, the anchorage below the water.
+TEST_F(AssetDatabaseTest, EveryTownsTerrainIsTheOneItsRecordNamesAndCoversItsSquare)
+{
+    RecordedReports reports;
+    // The ground's material file is read through the type library.
+    Render::StateSet::registerType();
+    Render::MaterialData::registerType();
+    Render::registerParameterTypes(*Serialization::TypeLibrary::instance());
+    ASSERT_GT(mountBundledAssets(), 0u);
+    mountFiles(std::filesystem::path(MERCHANT_SOURCE_DIR) / "data" / "materials", "/materials");
+    mountFiles(std::filesystem::path(MERCHANT_BINARY_DIR) / "data" / "terrain", "/terrain");
+    ASSERT_FALSE(HasFailure());
+    AssetDatabase& assets = loadedDatabase();
+    // The height byte of the ground (y = 0) and the highest under the water: heights run from -8
+    // up by 0.1 a byte.
+    constexpr std::uint32_t kGroundByte = 80;
+    constexpr std::uint32_t kWaterByte = 75;
+    const auto numbers = [](const std::string& text) {
+        std::vector<float> values;
+        std::stringstream in(text);
+        for (std::string item; std::getline(in, item, ',');) {
+            values.push_back(std::strtof(item.c_str(), nullptr));
+        }
+        return values;
+    };
+    std::size_t towns = 0;
+    for (int town = 0;; ++town) {
+        const auto record = bundledSection("townpos.ini", "Stadt" + std::to_string(town));
+        if (record.empty()) {
+            break;
+        }
+        ++towns;
+        SCOPED_TRACE("town " + std::to_string(town));
+        std::string name;
+        std::vector<float> offset;
+        for (const auto& [key, value] : record) {
+            if (key == "TerrainAsset") {
+                name = value;
+            } else if (key == "TerrainOffset") {
+                offset = numbers(value);
+            }
+        }
+        ASSERT_FALSE(name.empty());
+        ASSERT_EQ(offset.size(), 2u);
+        const Core::RefPtr<Asset> asset = assets.findAsset(name.c_str());
+        ASSERT_TRUE(asset) << name;
+        ASSERT_EQ(asset->terrainGroups.size(), 1u);
+        const auto terrain = AssetDatabase::createTerrain(asset->terrainGroups[0], device.get());
+        ASSERT_TRUE(terrain);
+        ASSERT_TRUE(tickUntil([&] { return terrain->isReady(); })) << "its maps and material load";
+        ASSERT_EQ(terrain->mapWidth(), 193);
+        ASSERT_EQ(terrain->mapHeight(), 193);
+        ASSERT_EQ(terrain->sectorsAcross(), 3);
+        ASSERT_EQ(terrain->sectorsDown(), 3);
+
+        std::array<float, 8> box{3.4e38f, 3.4e38f, 3.4e38f, 0.0f, -3.4e38f, -3.4e38f, -3.4e38f, 0.0f};
+        for (std::int32_t row = 0; row < 3; ++row) {
+            for (std::int32_t column = 0; column < 3; ++column) {
+                const Render::Sector* sector = terrain->sector(column, row);
+                ASSERT_NE(sector, nullptr);
+                EXPECT_EQ(sector->patchCount(), 1u);
+                for (std::size_t i = 0; i < 3; ++i) {
+                    box[i] = std::min(box[i], sector->bounds()[i]);
+                    box[i + 4] = std::max(box[i + 4], sector->bounds()[i + 4]);
+                }
+            }
+        }
+        EXPECT_FLOAT_EQ(box[0], offset[0]);
+        EXPECT_FLOAT_EQ(box[4], offset[0] + 768.0f);
+        EXPECT_FLOAT_EQ(box[2], offset[1] - 768.0f);
+        EXPECT_FLOAT_EQ(box[6], offset[1]);
+        EXPECT_GT(box[1], -5.0f);
+        EXPECT_LT(box[1], -3.0f) << "the sea bed";
+        EXPECT_GT(box[5], 1.0f) << "the land";
+        EXPECT_LT(box[5], 5.0f);
+
+        // Map pixels lie 4 units apart, row 0 at the town map's y -768.
+        char file[32];
+        std::snprintf(file, sizeof file, "townmap%02d.ini", town);
+        const auto heightAt = [&](const std::vector<float>& place) {
+            return terrain->mapPixel(Render::Terrain::HeightMap, std::lround(place[0] / 4.0f),
+                                     std::lround((place[place.size() == 2 ? 1 : 2] + 768.0f) / 4.0f)) >> 24;
+        };
+        std::size_t probed = 0;
+        for (const auto& [key, value] : bundledSection(file, "TownMap")) {
+            const std::vector<float> line = numbers(value);
+            if (key == "BLD_TOWN_TOWNHALL") {
+                EXPECT_EQ(heightAt({line[0], line[1]}), kGroundByte) << key;
+                ++probed;
+            } else if (key == "main0_pos0") {
+                EXPECT_EQ(heightAt(line), kGroundByte) << key;
+                ++probed;
+            } else if (key == "Anchor_00") {
+                EXPECT_LT(heightAt(line), kWaterByte) << key;
+                ++probed;
+            }
+        }
+        EXPECT_EQ(probed, 3u);
+    }
+    EXPECT_EQ(towns, 24u);
     EXPECT_FALSE(reports.said("fallback asset"));
 }
 

@@ -220,9 +220,10 @@ TEST_F(MaterialSources, EntriesFollowTheirMaterialsAndTheDefaultNamesOneOrIsTheF
     EXPECT_EQ(twice->entries()[0].set->count(), 1u);
 }
 
-// The bundled material sources: each converts to the one entry of its file's name, which is the
-// default, and every object it names is one the data folder provides (shaders beside an effect
-// source, state blocks from their text, textures from the built-in resources).
+// The bundled material sources: each converts to an entry of its file's name, which is the
+// default (the town's ground has a second one for the minimap's pass), and every object an entry
+// names is one the data folder provides (shaders beside an effect source, state blocks from
+// their text, textures from the built-in resources).
 TEST_F(MaterialSources, TheBundledSourcesConvertAndNameObjectsTheDataFolderProvides)
 {
     const std::filesystem::path data = std::filesystem::path(MERCHANT_SOURCE_DIR) / "data";
@@ -239,6 +240,7 @@ TEST_F(MaterialSources, TheBundledSourcesConvertAndNameObjectsTheDataFolderProvi
         return std::filesystem::exists(data / "resources" / path);
     };
     std::size_t sources = 0;
+    std::size_t passEntries = 0;
     for (const auto& file : std::filesystem::directory_iterator(data / "materials")) {
         if (file.path().extension() != ".matsource") {
             continue;
@@ -249,31 +251,40 @@ TEST_F(MaterialSources, TheBundledSourcesConvertAndNameObjectsTheDataFolderProvi
         const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         const auto converted = material(text);
         ASSERT_TRUE(converted);
-        ASSERT_EQ(converted->entries().size(), 1u);
+        // The default entry is named after the file; any further one after the pass it serves.
+        ASSERT_GE(converted->entries().size(), 1u);
         EXPECT_EQ(converted->entries()[0].name, intern(file.path().stem().string().c_str()));
         EXPECT_EQ(converted->current(), converted->entries()[0].set.get());
+        for (std::size_t i = 1; i < converted->entries().size(); ++i) {
+            EXPECT_STREQ(converted->entries()[i].name, "minimap");
+            ++passEntries;
+        }
 
         TiXmlDocument document;
         ASSERT_TRUE(Core::parseXmlText(document, text));
-        const TiXmlElement* entry = document.RootElement()->FirstChildElement("Material");
-        std::size_t named = 0;
-        for (const TiXmlElement* part = entry->FirstChildElement(); part != nullptr;
-             part = part->NextSiblingElement()) {
-            for (const TiXmlElement* child = part->FirstChildElement(); child != nullptr;
-                 child = child->NextSiblingElement()) {
-                // A parameter other than a texture is a value, not a file.
-                if (part->ValueStr() == "Parameters" && child->ValueStr() != "Texture") {
-                    continue;
+        for (const TiXmlElement* entry = document.RootElement()->FirstChildElement("Material"); entry != nullptr;
+             entry = entry->NextSiblingElement("Material")) {
+            SCOPED_TRACE(entry->Attribute("name"));
+            std::size_t named = 0;
+            for (const TiXmlElement* part = entry->FirstChildElement(); part != nullptr;
+                 part = part->NextSiblingElement()) {
+                for (const TiXmlElement* child = part->FirstChildElement(); child != nullptr;
+                     child = child->NextSiblingElement()) {
+                    // A parameter other than a texture is a value, not a file.
+                    if (part->ValueStr() == "Parameters" && child->ValueStr() != "Texture") {
+                        continue;
+                    }
+                    const char* path = child->Attribute(child->ValueStr() == "Texture" ? "value" : "name");
+                    ASSERT_NE(path, nullptr);
+                    EXPECT_TRUE(provided(path)) << path;
+                    ++named;
                 }
-                const char* path = child->Attribute(child->ValueStr() == "Texture" ? "value" : "name");
-                ASSERT_NE(path, nullptr);
-                EXPECT_TRUE(provided(path)) << path;
-                ++named;
             }
+            EXPECT_GE(named, 5u) << "two shaders and three pipeline states, and the textures";
         }
-        EXPECT_GE(named, 5u) << "two shaders and three pipeline states, and the textures";
     }
     EXPECT_GT(sources, 0u);
+    EXPECT_EQ(passEntries, 1u) << "the town ground's entry for the minimap";
 }
 
 TEST_F(MaterialSources, TextThatIsNoMaterialGroupConvertsToNothing)

@@ -12,71 +12,78 @@ namespace Assetgen {
 
 namespace {
 
-struct MaterialSource {
-    const char* name;
-    const char* description;
-    const char* blend;
-    const char* depthStencil;
-    const char* raster;
-    const char* effect = "default"; // its shaders: "/<effect>.vsh" and "/<effect>.psh"
-    // Null: the fallback texture as the diffuse map; else the colour ("r g b a") of the one-colour
-    // effect.
-    const char* colour = nullptr;
-};
-
 // The line renderer asks for its material by the id 0x9372cac8: the name is the one whose path
 // "/materials/<name>.mat" hashes to it.
 constexpr const char* kLineMaterial = "line_dwyeobav";
 
-constexpr MaterialSource kMaterials[] = {
-    {"flat", "An opaque surface in the default shader, its colour from the fallback texture.",
-     "/shader/opaque.blendstate", "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate"},
-    {"particle", "The particles of the effects: added to what is drawn, tested against depth but never written.",
-     "/shader/additive.blendstate", "/shader/depthtest.depthstencilstate", "/shader/nocull.rasterstate"},
-    {"overlay", "Markers, icons and fog: blended, tested against depth but never written, both sides drawn.",
-     "/shader/alphablend.blendstate", "/shader/depthtest.depthstencilstate", "/shader/nocull.rasterstate"},
-    {"palette", "An opaque surface in the colour of its object's palette value (its owner's colour), tinted.",
-     "/shader/opaque.blendstate", "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "palette"},
-    {kLineMaterial,
-     "The lines on the ground (roads, routes, target lines, areas) where no unit of the view's own is given: "
-     "blended, tested against depth but never written, both sides drawn.",
-     "/shader/alphablend.blendstate", "/shader/depthtest.depthstencilstate", "/shader/nocull.rasterstate"},
-    {"sea", "The world map's open sea: opaque, in one deep blue.", "/shader/opaque.blendstate",
-     "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "colour", "0.1 0.25 0.55 1"},
-    {"land", "The world map's land: opaque, in one meadow green.", "/shader/opaque.blendstate",
-     "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "colour", "0.3 0.5 0.2 1"},
-    {"coast", "The world map's coast: opaque, in one sand yellow.", "/shader/opaque.blendstate",
-     "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "colour", "0.8 0.7 0.45 1"},
-    {"town", "The rings marking the towns on the world map: opaque, in one brick red.", "/shader/opaque.blendstate",
-     "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "colour", "0.6 0.2 0.15 1"},
-};
+// A one-colour material's parameters.
+std::vector<std::pair<std::string, std::string>> colour(const char* value) { return {{"g_colour", value}}; }
 
-std::string materialSource(const MaterialSource& m)
+const std::vector<MaterialSource>& materials()
+{
+    static const std::vector<MaterialSource> kMaterials = {
+        {"flat", "An opaque surface in the default shader, its colour from the fallback texture.",
+         "/shader/opaque.blendstate", "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate"},
+        {"particle", "The particles of the effects: added to what is drawn, tested against depth but never written.",
+         "/shader/additive.blendstate", "/shader/depthtest.depthstencilstate", "/shader/nocull.rasterstate"},
+        {"overlay", "Markers, icons and fog: blended, tested against depth but never written, both sides drawn.",
+         "/shader/alphablend.blendstate", "/shader/depthtest.depthstencilstate", "/shader/nocull.rasterstate"},
+        {"palette", "An opaque surface in the colour of its object's palette value (its owner's colour), tinted.",
+         "/shader/opaque.blendstate", "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "palette"},
+        {kLineMaterial,
+         "The lines on the ground (roads, routes, target lines, areas) where no unit of the view's own is given: "
+         "blended, tested against depth but never written, both sides drawn.",
+         "/shader/alphablend.blendstate", "/shader/depthtest.depthstencilstate", "/shader/nocull.rasterstate"},
+        {"sea", "The world map's open sea: opaque, in one deep blue.", "/shader/opaque.blendstate",
+         "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "colour", colour("0.1 0.25 0.55 1"), ""},
+        {"land", "The world map's land: opaque, in one meadow green.", "/shader/opaque.blendstate",
+         "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "colour", colour("0.3 0.5 0.2 1"), ""},
+        {"coast", "The world map's coast: opaque, in one sand yellow.", "/shader/opaque.blendstate",
+         "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "colour", colour("0.8 0.7 0.45 1"), ""},
+        {"town", "The rings marking the towns on the world map: opaque, in one brick red.",
+         "/shader/opaque.blendstate", "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "colour",
+         colour("0.6 0.2 0.15 1"), ""},
+    };
+    return kMaterials;
+}
+
+} // namespace
+
+std::string materialSourceText(const MaterialSource& m)
 {
     XmlText x;
     x.comment(m.description);
     x.open("MaterialGroup", {{"default", m.name}});
-    x.open("Material", {{"name", m.name}});
-    x.open("Shader");
-    x.leaf("Vertex", {{"name", std::string("/") + m.effect + ".vsh"}});
-    x.leaf("Pixel", {{"name", std::string("/") + m.effect + ".psh"}});
-    x.close();
-    x.open("Pipeline");
-    x.leaf("Raster", {{"name", m.raster}});
-    x.leaf("Blend", {{"name", m.blend}});
-    x.leaf("DepthStencil", {{"name", m.depthStencil}});
-    x.close();
-    x.open("Parameters");
-    if (m.colour != nullptr) {
-        x.leaf("Vector", {{"name", "g_colour"}, {"value", m.colour}});
-    } else {
-        x.leaf("Texture", {{"name", "g_diffuseMap"}, {"value", "/invalid2d.dds"}});
+    const auto entry = [&](const std::string& name, const std::string& depthStencil) {
+        x.open("Material", {{"name", name}});
+        x.open("Shader");
+        x.leaf("Vertex", {{"name", "/" + m.effect + ".vsh"}});
+        x.leaf("Pixel", {{"name", "/" + m.effect + ".psh"}});
+        x.close();
+        x.open("Pipeline");
+        x.leaf("Raster", {{"name", m.raster}});
+        x.leaf("Blend", {{"name", m.blend}});
+        x.leaf("DepthStencil", {{"name", depthStencil}});
+        x.close();
+        x.open("Parameters");
+        for (const auto& [parameter, value] : m.vectors) {
+            x.leaf("Vector", {{"name", parameter}, {"value", value}});
+        }
+        if (!m.diffuseMap.empty()) {
+            x.leaf("Texture", {{"name", "g_diffuseMap"}, {"value", m.diffuseMap}});
+        }
+        x.close();
+        x.close();
+    };
+    entry(m.name, m.depthStencil);
+    for (const std::string& pass : m.withoutDepth) {
+        entry(pass, "/shader/nodepth.depthstencilstate");
     }
-    x.close();
-    x.close();
     x.close();
     return x.text();
 }
+
+namespace {
 
 std::string materialPath(const char* name) { return std::string("/materials/") + name + ".mat"; }
 
@@ -177,8 +184,8 @@ std::vector<std::pair<std::string, std::string>> assetSources()
 std::vector<std::pair<std::string, std::string>> materialSources()
 {
     std::vector<std::pair<std::string, std::string>> files;
-    for (const MaterialSource& material : kMaterials) {
-        files.emplace_back(std::string("materials/") + material.name + ".matsource", materialSource(material));
+    for (const MaterialSource& material : materials()) {
+        files.emplace_back("materials/" + material.name + ".matsource", materialSourceText(material));
     }
     return files;
 }

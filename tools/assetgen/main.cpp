@@ -1,9 +1,12 @@
-// assetgen [--out DIR]: authors the text sources of the scene's assets below DIR (default
-// "data"), laid out as the file tree sees them: the asset definitions and their material sources,
-// the particle-effect sources, the effect-system settings and the animation list.
+// assetgen [--out DIR] [--data SOURCES]: authors the text sources of the scene's assets below DIR
+// (default "data"), laid out as the file tree sees them: the asset definitions and their material
+// sources, the texture shaders, the particle-effect sources, the effect-system settings and the
+// animation list; the towns' terrains are those of the town list in the data folder SOURCES
+// (default "data").
 // assetgen --binaries DIR [--data SOURCES]: writes the binary files the sources name below DIR
 // instead: the render meshes with their vertex and index buffers and picking triangles, the
-// world map made from the data folder SOURCES (default "data"), the rigs' skeletons and clips.
+// world map made from the data folder SOURCES, the rigs' skeletons and clips, and the towns'
+// terrain maps drawn from their town maps.
 // Files whose contents are unchanged are not rewritten.
 #include "AnimationList.h"
 #include "AssetFiles.h"
@@ -12,6 +15,8 @@
 #include "ObjectAssets.h"
 #include "Rigs.h"
 #include "SeaMapAssets.h"
+#include "TownTerrain.h"
+#include "TownViewAssets.h"
 #include "WeatherAssets.h"
 #include "WorldMap.h"
 
@@ -63,15 +68,20 @@ int main(int argc, char** argv)
         } else if (argument == "--data" && i + 1 < argc) {
             sources = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: assetgen [--out DIR | --binaries DIR [--data SOURCES]]\n");
+            std::fprintf(stderr, "usage: assetgen [--out DIR | --binaries DIR] [--data SOURCES]\n");
             return 2;
         }
+    }
+    std::string error;
+    const std::vector<Assetgen::TownTerrain> terrains = Assetgen::townTerrains(sources, error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "assetgen: %s\n", error.c_str());
+        return 1;
     }
     std::map<fs::path, std::string> files;
     if (binaries) {
         try {
             std::vector<Assetgen::MeshSource> meshes = Assetgen::renderMeshes();
-            std::string error;
             meshes.push_back(Assetgen::worldMapMesh(sources, error));
             if (!error.empty()) {
                 std::fprintf(stderr, "assetgen: %s\n", error.c_str());
@@ -84,6 +94,15 @@ int main(int argc, char** argv)
             }
             for (const auto& [path, bytes] : Assetgen::rigAnimationFiles()) {
                 files[out / path] = std::string(bytes.begin(), bytes.end());
+            }
+            for (const Assetgen::TownTerrain& terrain : terrains) {
+                for (const auto& [path, bytes] : Assetgen::townTerrainMaps(sources, terrain, error)) {
+                    files[out / path] = std::string(bytes.begin(), bytes.end());
+                }
+                if (!error.empty()) {
+                    std::fprintf(stderr, "assetgen: %s\n", error.c_str());
+                    return 1;
+                }
             }
         } catch (const std::exception& error) {
             std::fprintf(stderr, "assetgen: %s\n", error.what());
@@ -105,7 +124,16 @@ int main(int argc, char** argv)
         for (const auto& [path, text] : Assetgen::weatherAssetSources()) {
             files[out / path] = text;
         }
+        for (const auto& [path, text] : Assetgen::townTerrainAssetSources(terrains)) {
+            files[out / path] = text;
+        }
         for (const auto& [path, text] : Assetgen::materialSources()) {
+            files[out / path] = text;
+        }
+        for (const auto& [path, text] : Assetgen::townViewMaterialSources()) {
+            files[out / path] = text;
+        }
+        for (const auto& [path, text] : Assetgen::townViewTextureShaderSources()) {
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::effectSources()) {

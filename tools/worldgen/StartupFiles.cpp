@@ -1,5 +1,6 @@
 // The files the client shows and links while it starts: the boot image and the render-target
-// sets of the five detail levels.
+// sets of the five detail levels (the views' reflection, refraction, shadow, minimap and
+// post-effect targets).
 #include "Files.h"
 
 #include <array>
@@ -66,25 +67,44 @@ std::vector<std::pair<std::string, std::string>> renderTargetSources()
         std::uint32_t mirror;
         std::uint32_t shadow;
     };
-    // The reflection target and the shadow map grow with the detail level.
+    // The reflection and refraction targets and the shadow map grow with the detail level.
     constexpr std::array<Set, 5> kSets = {{{256, 512}, {512, 1024}, {512, 2048}, {1024, 2048}, {1024, 4096}}};
+    // The town minimap's two layers, as large as the minimap's shaders take them at every level.
+    constexpr std::uint32_t kMinimapSize = 512;
+    // The town view's picture before its post effect: it shares the back buffer's depth, so it
+    // is no larger than the smallest display mode the game opens.
+    constexpr std::uint32_t kPostEffectWidth = 640;
+    constexpr std::uint32_t kPostEffectHeight = 480;
     // Built by appending: the optimising compiler warns falsely about concatenations here.
-    const auto source = [](const char* head, std::uint32_t size) {
-        const std::string number = std::to_string(size);
-        std::string text(head);
-        text.append(number).append("\nheight = ").append(number).append("\n");
+    const auto source = [](const char* comment, const char* format, const char* usage, std::uint32_t width,
+                           std::uint32_t height) {
+        std::string text("# ");
+        text.append(comment).append("\nformat = ").append(format).append("\nusage = ").append(usage);
+        text.append("\nwidth = ").append(std::to_string(width)).append("\nheight = ").append(std::to_string(height));
+        text.append("\n");
         return text;
     };
     std::vector<std::pair<std::string, std::string>> files;
     for (std::size_t i = 0; i < kSets.size(); ++i) {
         std::string folder(i < 10 ? "0" : "");
-        folder.append(std::to_string(i));
-        files.emplace_back(std::string(folder).append("/mirror.rtsource"),
-                           source("# The water's reflection\nformat = tf_a8r8g8b8\nusage = rendertarget\nwidth = ",
-                                  kSets[i].mirror));
-        files.emplace_back(std::string(folder).append("/shadowds.rtsource"),
-                           source("# The shadow map's depth\nformat = tf_d24s8\nusage = depthstencil\nwidth = ",
-                                  kSets[i].shadow));
+        folder.append(std::to_string(i)).append("/");
+        const std::uint32_t mirror = kSets[i].mirror;
+        const std::uint32_t shadow = kSets[i].shadow;
+        files.emplace_back(folder + "mirror.rtsource",
+                           source("The water's reflection", "tf_a8r8g8b8", "rendertarget", mirror, mirror));
+        files.emplace_back(folder + "shadowds.rtsource",
+                           source("The shadow map's depth", "tf_d24s8", "depthstencil", shadow, shadow));
+        files.emplace_back(folder + "refraction.rtsource",
+                           source("What lies under the town's water", "tf_a8r8g8b8", "rendertarget", mirror, mirror));
+        files.emplace_back(folder + "refractionds.rtsource",
+                           source("The depth of the refraction pass", "tf_d24s8", "depthstencil", mirror, mirror));
+        files.emplace_back(folder + "minimap0.rtsource", source("The town minimap's ground and lines", "tf_a8r8g8b8",
+                                                                "rendertarget", kMinimapSize, kMinimapSize));
+        files.emplace_back(folder + "minimap1.rtsource", source("The town minimap with its buildings", "tf_a8r8g8b8",
+                                                                "rendertarget", kMinimapSize, kMinimapSize));
+        files.emplace_back(folder + "posteffect.rtsource",
+                           source("The town view's picture before its post effect", "tf_a8r8g8b8", "rendertarget",
+                                  kPostEffectWidth, kPostEffectHeight));
     }
     return files;
 }

@@ -35,13 +35,18 @@ std::string raster(const char* comment, const char* cull)
            ";\nFillMode = Solid;\nScissorTestEnable = FALSE;\nDepthBias = 0.0;\nSlopeScaleDepthBias = 0.0;\n";
 }
 
-std::string sampler(const char* comment, const char* address)
+std::string sampler(const char* comment, const char* address, const char* filter = "Linear",
+                    const char* border = "0x00000000")
 {
-    return std::string("// ") + comment +
-           "\nMinFilter = Linear;\nMagFilter = Linear;\nMipFilter = Linear;\nAddressU = " + address +
-           ";\nAddressV = " + address + ";\nAddressW = " + address +
-           ";\nMipLodBias = 0.0;\nMaxAnisotropy = 1;\nMaxMipLevel = 0;\nBorderColor = 0x00000000;\n";
+    return std::string("// ") + comment + "\nMinFilter = " + filter + ";\nMagFilter = " + filter +
+           ";\nMipFilter = " + filter + ";\nAddressU = " + address + ";\nAddressV = " + address +
+           ";\nAddressW = " + address + ";\nMipLodBias = 0.0;\nMaxAnisotropy = 1;\nMaxMipLevel = 0;\nBorderColor = " +
+           border + ";\n";
 }
+
+// The town view asks for the shadow map's sampler by the id 0xe00d5a1f: the name is the one
+// whose path "/shader/<name>.samplerstate" hashes to it.
+constexpr const char* kShadowSampler = "shadow_atoqwtlv.samplerstate.fxh";
 
 } // namespace
 
@@ -61,6 +66,8 @@ std::vector<std::pair<std::string, std::string>> stateBlockSources()
         {"nocull.rasterstate.fxh", raster("Both sides drawn.", "None")},
         {"linearwrap.samplerstate.fxh", sampler("Filtered, repeating.", "Wrap")},
         {"linearclamp.samplerstate.fxh", sampler("Filtered, edges held.", "Clamp")},
+        {kShadowSampler,
+         sampler("The shadow map: depths read unfiltered, all lit beyond its edges.", "Border", "Point", "0xFFFFFFFF")},
     };
 }
 

@@ -119,8 +119,11 @@ std::string townPosIni()
         ini.key("Klima", town.climate);
         ini.key("SymbolAsset", format("townsymbol_size%d", town.townType));
         ini.key("TerrainAsset", format("townterrain_%02zu", i));
-        ini.keyReals("TerrainOffset", {0.0, 0.0});
-        ini.key("ParameterSet", format("set_region%d", town.region));
+        // Town map to world: the town's square x 0 … 768, y 0 … -768 lies at world x 384 … 1152,
+        // z -384 … -1152, where the town view puts a town without an offset of its own.
+        ini.keyReals("TerrainOffset", {384.0, -384.0});
+        // The shader settings of every town view (data/ini/contextparameter.ini).
+        ini.key("ParameterSet", "set_default_town");
         ini.key("AmFluss", town.river ? 1 : 0);
         ini.key("ClosedWall", town.closedWall ? 1 : 0);
         ini.key("NoHarbour", 0);
