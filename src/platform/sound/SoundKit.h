@@ -285,7 +285,7 @@ private:
     friend class System;
     Sound(System* system, Sample sample) : m_system(system), m_sample(std::move(sample)) {}
     ~Sound() = default;
-    System* m_system;
+    [[maybe_unused]] System* m_system;
     Sample m_sample;
     float m_frequency = 0.0f;
     float m_volume = 1.0f;
@@ -342,8 +342,8 @@ private:
     Channel(System* system, Sound* sound, std::unique_ptr<Voice> voice);
     ~Channel();
     void apply();
-    System* m_system;
-    Sound* m_sound;
+    [[maybe_unused]] System* m_system;
+    [[maybe_unused]] Sound* m_sound;
     std::unique_ptr<Voice> m_voice;
     ChannelGroup* m_group = nullptr;
     float m_volume = 1.0f;
