@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -26,17 +27,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sndkit::EventSystem* system = nullptr;
     sndkit::eventSystemCreate(&system);
     system->init(32, sndkit::kInitNormal, nullptr, 0);
+    std::vector<sndkit::Event*> events;
     if (system->load(reinterpret_cast<const char*>(data), static_cast<std::uint32_t>(size), nullptr) == sndkit::Ok) {
         for (const sndkit::EventDefinition& definition : project.value->events) {
             sndkit::Event* event = nullptr;
             if (system->getEvent(definition.path.c_str(), 0, &event) == sndkit::Ok && event != nullptr) {
                 event->start();
+                events.push_back(event);
             }
         }
         for (int i = 0; i < 4; ++i) {
             static_cast<sndkit::NullDevice*>(system->device())->advance(1000);
             system->update();
         }
+    }
+    // Instances are their users' to release, as the wrappers do.
+    for (sndkit::Event* event : events) {
+        event->release(false, true);
     }
     system->release();
     return 0;
