@@ -21,6 +21,48 @@ struct Refusal {
     std::string text;
 };
 
+// Strict UTF-8: the markup reader steps past the end of a text on a broken multi-byte sequence.
+bool isUtf8(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        std::uint32_t code = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            length = 2;
+            code = c & 0x1Fu;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3;
+            code = c & 0x0Fu;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4;
+            code = c & 0x07u;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        const std::uint32_t least = length == 2 ? 0x80u : length == 3 ? 0x800u : 0x10000u;
+        if (code < least || code > 0x10FFFFu || (code >= 0xD800u && code <= 0xDFFFu)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 // The nesting depth of the markup, roughly: opening tags up, closing and empty tags down.
 bool nestsTooDeep(std::string_view text)
 {
@@ -161,6 +203,9 @@ const TiXmlElement& rootOf(TiXmlDocument& document, const void* bytes, std::size
     const std::string source(static_cast<const char*>(bytes), size);
     if (source.find('\0') != std::string::npos) {
         throw Refusal{"the file holds a zero byte"};
+    }
+    if (!isUtf8(source)) {
+        throw Refusal{"the file is not UTF-8"};
     }
     if (nestsTooDeep(source)) {
         throw Refusal{"the file nests too deep"};

@@ -76,6 +76,7 @@ TEST(ProjectTest, ABadProjectIsRefusedWholeWithTheReason)
         {"a text over 127 characters", "<project name=\"" + std::string(128, 'x') + "\"/>", "longer than 127 characters"},
         {"a zero byte", std::string("<project name=\"x\"/>\0", 20), "a zero byte"},
         {"nested too deep", "<project name=\"x\">" + std::string(20, '<') + "</project>", "nests too deep"},
+        {"broken UTF-8", "<project name=\"ui/\xff\xff\x81\"/>", "not UTF-8"},
         {"a dotted path", "<project name=\"x\"><group path=\"a/../b\"/></project>", "is not a path"},
     };
     for (const Case& c : cases) {
