@@ -1315,10 +1315,7 @@ void MusicSystem::fire(int type, void* parameter1, void* parameter2)
         m_callback(type, parameter1, parameter2, m_callbackData);
     }
 }
-void MusicSystem::queue(int type, std::uint32_t parameter)
-{
-    m_system->m_scheduled.push_back({0, {}, type, parameter});
-}
+void MusicSystem::queue(int type, std::uint32_t parameter) { m_system->schedule(0, {}, type, parameter); }
 
 int EventProject::stopAllEvents(bool immediate)
 {
@@ -1612,6 +1609,7 @@ int EventSystem::getProjectByIndex(int index, EventProject** project)
 
 void EventSystem::schedule(std::uint64_t atMs, std::string path, int type, std::uint32_t parameter)
 {
+    const std::lock_guard guard(m_scheduledLock);
     m_scheduled.push_back({atMs, std::move(path), type, parameter});
 }
 
@@ -1622,6 +1620,7 @@ int EventSystem::update()
     }
     const std::uint64_t now = m_device->clockMs();
     std::deque<Scheduled> due;
+    std::unique_lock scheduled(m_scheduledLock);
     for (auto it = m_scheduled.begin(); it != m_scheduled.end();) {
         if (it->atMs <= now) {
             due.push_back(std::move(*it));
@@ -1630,6 +1629,7 @@ int EventSystem::update()
             ++it;
         }
     }
+    scheduled.unlock();
     for (const Scheduled& s : due) {
         if (s.path.empty()) {
             if (m_music != nullptr) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -784,6 +785,8 @@ private:
         int type;
         std::uint32_t parameter;
     };
+    // Music cues are queued from the main thread while the update runs on the sound thread.
+    std::mutex m_scheduledLock;
     std::deque<Scheduled> m_scheduled;
     std::string m_lastError;
 };

@@ -177,7 +177,9 @@ TEST_F(KitTest, AnEventWhoseSampleIsMissingKeepsItsTimingSilently)
     sndkit::Event* info = nullptr;
     ASSERT_EQ(system->getEvent("g/missing", sndkit::kEventModeInfoOnly, &info), sndkit::Ok);
     EXPECT_EQ(info->start(), sndkit::ErrEventInfoOnly);
+    info->release(false, true);
     EXPECT_EQ(system->getEvent("g/none", 0, &info), sndkit::ErrEventNotFound);
+    EXPECT_EQ(info, nullptr);
     event->release(false, true);
 }
 
