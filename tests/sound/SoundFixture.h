@@ -24,7 +24,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <ostream>
 #include <optional>
 #include <string>

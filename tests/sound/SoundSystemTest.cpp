@@ -403,3 +403,75 @@ TEST_F(SoundSystemTest, TheMasterChannelGroupIsTheLowLevelSystems)
 
 } // namespace
 } // namespace SoundTest
+
+namespace SoundTest {
+namespace {
+
+// Wakes the test when the service's thread posts.
+class PostWaiter : public Core::MessageQueue::PostListener {
+public:
+    void onPosted() override
+    {
+        {
+            const std::lock_guard guard(m_lock);
+            ++m_posts;
+        }
+        m_posted.notify_all();
+    }
+    // Waits for a post after the count seen (a guard of seconds against a lost thread).
+    bool waitBeyond(std::uint64_t seen)
+    {
+        std::unique_lock lock(m_lock);
+        return m_posted.wait_for(lock, std::chrono::seconds(20), [&] { return m_posts > seen; });
+    }
+    std::uint64_t posts()
+    {
+        const std::lock_guard guard(m_lock);
+        return m_posts;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_posted;
+    std::uint64_t m_posts = 0;
+};
+
+class FreeRunningTest : public SoundFixture {
+protected:
+    void SetUp() override
+    {
+        SoundFixture::SetUp();
+        service->setManualStep(false);
+    }
+};
+
+TEST_F(FreeRunningTest, TheThreadUpdatesTheKitOnItsOwnWhileTheMainThreadPlays)
+{
+    ASSERT_EQ(init(), 0);
+    ASSERT_TRUE(loadProject());
+    PostWaiter waiter;
+    service->messageQueue().setPostListener(&waiter);
+    const char* click = intern("vl/ui/click");
+    std::vector<std::uint32_t> ids;
+    for (int round = 0; round < 3; ++round) {
+        const Core::RefPtr<Sound::Event> event = service->findEvent(click);
+        ASSERT_TRUE(event);
+        std::uint64_t seen = waiter.posts();
+        service->startEvent(event.get());
+        device.last->advance(100);
+        // Started, sound started, sound ended, finished: four posts from the thread.
+        while (waiter.posts() < seen + 4) {
+            ASSERT_TRUE(waiter.waitBeyond(waiter.posts()));
+        }
+        seen = waiter.posts();
+    }
+    service->shutdown();
+    service->messageQueue().setPostListener(nullptr);
+    for (const auto& posted : messages()) {
+        ids.push_back(posted.id);
+    }
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{260, 1028, 1284, 516, 260, 1028, 1284, 516, 260, 1028, 1284, 516}));
+}
+
+} // namespace
+} // namespace SoundTest
