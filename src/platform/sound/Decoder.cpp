@@ -105,16 +105,30 @@ int decodeOpened(SNDFILE* file, const SF_INFO& info, Sample& sample)
         return ErrFormat;
     }
     int result = Ok;
-    if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < kMinRate ||
+    // Samples are WAV or OGG; libsndfile's other containers are not the game's.
+    const int container = info.format & SF_FORMAT_TYPEMASK;
+    if (container != SF_FORMAT_WAV && container != SF_FORMAT_OGG) {
+        result = ErrFormat;
+    } else if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < kMinRate ||
         info.samplerate > kMaxRate || info.frames < 0 || info.frames > kMaxSamples / info.channels) {
         result = ErrFormat;
     } else {
         Sample decoded;
         decoded.rate = static_cast<std::uint32_t>(info.samplerate);
         decoded.channels = static_cast<std::uint32_t>(info.channels);
-        decoded.frames.resize(static_cast<std::size_t>(info.frames * info.channels));
-        const sf_count_t read = sf_readf_short(file, decoded.frames.data(), info.frames);
-        decoded.frames.resize(static_cast<std::size_t>(std::max<sf_count_t>(0, read) * info.channels));
+        // Read in pieces: a header may claim more frames than the file holds.
+        constexpr sf_count_t kPiece = 4096;
+        sf_count_t done = 0;
+        while (done < info.frames) {
+            const sf_count_t ask = std::min(kPiece, info.frames - done);
+            decoded.frames.resize(static_cast<std::size_t>((done + ask) * info.channels));
+            const sf_count_t read = sf_readf_short(file, decoded.frames.data() + done * info.channels, ask);
+            done += std::max<sf_count_t>(0, read);
+            if (read < ask) {
+                break;
+            }
+        }
+        decoded.frames.resize(static_cast<std::size_t>(done * info.channels));
         sample = std::move(decoded);
     }
     sf_close(file);
