@@ -10,6 +10,10 @@
 #include "sound/EventSystem/System.h"
 #include "sound/HttpSoundHandle.h"
 #include "sound/MediaPath.h"
+#include "sound/EventSystem/Channel.h"
+#include "sound/EventSystem/Sound.h"
+#include "sound/SoundResource.h"
+#include "sound/SoundResourceManager.h"
 #include "sound/SoundFixture.h"
 
 namespace SoundTest {
@@ -82,7 +86,8 @@ TEST_F(SoundSystemTest, StartUpPicksTheFormatForTheDriverAndFallsBackAsItsResult
         }
         if (c.report != nullptr) {
             EXPECT_EQ(TestSupport::RecordedReports::count(c.report), 1);
-            EXPECT_TRUE(TestSupport::RecordedReports::said("'Sound::EventSystem_Fmod::init'"));
+            EXPECT_TRUE(TestSupport::RecordedReports::said(".\\EventSystem\\EventSystem_Fmod("));
+            EXPECT_TRUE(TestSupport::RecordedReports::said("Report from 'Sound::EventSystem_Fmod::init'"));
         } else {
             EXPECT_TRUE(TestSupport::RecordedReports::lines().empty());
         }
@@ -471,6 +476,53 @@ TEST_F(FreeRunningTest, TheThreadUpdatesTheKitOnItsOwnWhileTheMainThreadPlays)
         ids.push_back(posted.id);
     }
     EXPECT_EQ(ids, (std::vector<std::uint32_t>{260, 1028, 1284, 516, 260, 1028, 1284, 516, 260, 1028, 1284, 516}));
+}
+
+} // namespace
+} // namespace SoundTest
+
+namespace SoundTest {
+namespace {
+
+TEST_F(SoundSystemTest, ALowLevelSoundPlaysOnAChannelWhoseEndIsPosted)
+{
+    ASSERT_EQ(init(), 0);
+    Sound::System* system = service->lowLevelSystem();
+    const std::string bytes = wavFile(100);
+    Core::RefPtr<Sound::Sound> sound = system->createSound(bytes.data(), static_cast<std::uint32_t>(bytes.size()), false);
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->getLength(), 100u);
+    EXPECT_FALSE(system->createSound("garbage", 7, false)) << "bytes that are no sample";
+    Core::RefPtr<Sound::Channel> channel = system->playSound(sound.get());
+    ASSERT_TRUE(channel);
+    EXPECT_TRUE(channel->getPaused()) << "started paused";
+    channel->setPaused(false);
+    device.last->advance(99);
+    service->step();
+    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(channel->isPlaying());
+    device.last->advance(1);
+    service->step(); // the event system's update also updates its low-level system
+    EXPECT_EQ(idsOf(messages()), (Ids{4868}));
+    EXPECT_FALSE(channel->isPlaying());
+}
+
+TEST_F(SoundSystemTest, TheSoundResourceManagerMakesALowLevelSoundOfAFile)
+{
+    ASSERT_EQ(init(), 0);
+    Sound::SoundResourceManager* manager = service->resourceManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->managerId(), 0xFF80000Eu);
+    EXPECT_FALSE(manager->getResource(Core::hashString(0, "/sound/none.wav"))) << "no file, no resource";
+    const std::uint32_t id = Core::hashString(0, "/sound/ui/click.wav");
+    Core::RefPtr<Core::ResourceBase> resource = manager->getResource(id);
+    ASSERT_TRUE(resource);
+    EXPECT_NE(dynamic_cast<Sound::SoundResource*>(resource.get()), nullptr);
+    ASSERT_TRUE(resource->requestLoad());
+    ASSERT_TRUE(framesUntil([&] { return resource->isLoaded(); }));
+    const auto& record = static_cast<Sound::SoundResourceManager::SoundData&>(resource->record());
+    ASSERT_TRUE(record.sound());
+    EXPECT_EQ(record.sound()->getLength(), 100u);
 }
 
 } // namespace
