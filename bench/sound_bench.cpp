@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,17 @@ void BM_SoundThreadPass(benchmark::State& state)
         device->advance(1);
         service->step();
     });
+    // The pass alone, without handing it to the thread and back.
+    const double updateOnly = BenchReference::referenceSeconds([&] {
+        for (const auto& parameter : parameters) {
+            parameter->setValue(value);
+        }
+        device->advance(1);
+        const std::lock_guard guard(service->soundLock());
+        service->eventSystem()->update();
+    });
     state.counters["ratio_to_transform_mix"] = perPass / reference;
+    state.counters["ratio_update_only"] = updateOnly / reference;
     parameters.clear();
     events.clear();
     service->shutdown();
