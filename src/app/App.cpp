@@ -27,7 +27,6 @@
 #include "database/DatabaseTypes.h"
 #include "l10n/Singleton.h"
 #include "network/LobbyAddress.h"
-#include "platform/audio/AudioSystem.h"
 #include "platform/os/Fatal.h"
 #include "platform/render/D3dx.h"
 #include "platform/window/WindowMessages.h"
@@ -344,13 +343,10 @@ bool App::runInitRequest()
 
 void App::onInitialized()
 {
-    // Voice chat records and plays through the sound system of the client's sound front end:
-    // the default output and capture devices (none where no output device opens).
+    // The sound service starts on the default output (OpenAL Soft; the null device where none
+    // opens); voice chat records and plays through its device.
     if (Client::Client::Data* client = m_game.getClient(); client != nullptr && !m_archiver) {
-        Client::Sound& sound = *client->getSound();
-        if (sound.getSoundSystem() == nullptr) {
-            sound.setSoundSystem(audio::openOpenAlSystem());
-        }
+        client->getSound()->startService(Core::Core::instance());
     }
 }
 

@@ -14,6 +14,7 @@
 #include "network/DataMessage.h"
 #include "network/Message.h"
 #include "network/System.h"
+#include "core/Core.h"
 #include "platform/audio/RingSystem.h"
 #include "platform/net/lobby/Lobby2Wire.h"
 #include "platform/net/lobby/LobbyServer.h"
@@ -32,6 +33,7 @@
 #include "shared/NewGameSettings.h"
 #include "shared/Request/GameRequests.h"
 #include "shared/Sync/StepTimer.h"
+#include "support/NullSoundDevice.h"
 #include "support/ClientServices.h"
 #include "support/Loopback.h"
 #include "support/RecordedReports.h"
@@ -1062,8 +1064,10 @@ TEST_F(ScriptedHost, AListedLanHostIsJoinedDirectlyAndTheWorldsTransferReportsIt
 TEST_F(ScriptedHost, AJoinedGamesVoiceChatConnectsToTheHostsVoicePortAndOpensAChannel)
 {
     // The host's voice chat, on a port of its own, admitting anyone.
+    // Every sound service started here runs on a null device with a ring-buffer voice system.
+    TestSupport::NullSoundDevice nullDevices({}, true);
     Client::Sound hostSound;
-    hostSound.setSoundSystem(std::make_unique<audio::RingSystem>());
+    ASSERT_TRUE(hostSound.startService(Core::Core::instance()));
     const auto hostVoice = Core::makeRef<Integration::Voice_Win32>();
     std::uint16_t hostVoicePort = 0;
     Integration::Voice::Settings settings;
@@ -1084,7 +1088,7 @@ TEST_F(ScriptedHost, AJoinedGamesVoiceChatConnectsToTheHostsVoicePortAndOpensACh
 
     // The joiner's voice chat looks for the host's at the port it was given.
     onServer->run([&] { GameProbe::net(game).config.voicePort = hostVoicePort; });
-    harness.client().getSound()->setSoundSystem(std::make_unique<audio::RingSystem>());
+    ASSERT_TRUE(harness.client().getSound()->startService(Core::Core::instance()));
     GameProbe::initVoiceChat(game);
     ASSERT_TRUE(voice->isInitialized());
     const auto bothVoices = [&](const std::function<bool()>& condition) {

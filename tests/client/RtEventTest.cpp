@@ -10,8 +10,8 @@
 #include "client/UserOptions.h"
 #include "database/Battles/SeaBattle.h"
 #include "database/World/World.h"
-#include "sound/Interim/EventBase.h"
-#include "sound/Interim/EventMsg.h"
+#include "client/Interim/LoggedEvent.h"
+#include "sound/EventMsg.h"
 #include "support/ClientHarness.h"
 
 #include <gtest/gtest.h>
@@ -52,11 +52,11 @@ protected:
     {
         const auto& notice = static_cast<const Sound::EventMsg&>(message);
         EXPECT_EQ(notice.subType(), Sound::EventMsg::kEnded);
-        ended.push_back(notice.handle());
+        ended.push_back(notice.path());
     }
 
     TestSupport::ClientHarness harness;
-    std::vector<std::uint32_t> ended;
+    std::vector<const char*> ended;
 
 private:
     Core::MessageQueue::ConnectionRef m_connection;
@@ -186,7 +186,7 @@ TEST_F(RtEventTest, ASoundEventEndsAfterItsDelayUnlessPausedAgain)
     for (const Case c : {Case{"played on", false, true}, Case{"paused again", true, false}}) {
         SCOPED_TRACE(c.what);
         ended.clear();
-        auto sound = Core::makeRef<Sound::EventBase>(42);
+        auto sound = Core::makeRef<Client::Interim::LoggedEvent>(42, "vl/ui/video");
         // What the video proxy does when it starts a sound while the sound output is off.
         sound->setPaused(false);
         events().insert(Core::RefPtr<Client::RtEventList::Event>::adopt(
@@ -205,7 +205,8 @@ TEST_F(RtEventTest, ASoundEventEndsAfterItsDelayUnlessPausedAgain)
         harness.advance(0.5f);
         harness.frame(); // the event runs and posts
         harness.frame(); // the client's queue delivers
-        EXPECT_EQ(ended, c.ended ? std::vector<std::uint32_t>{42} : std::vector<std::uint32_t>{});
+        EXPECT_EQ(ended, c.ended ? std::vector<const char*>{sound->path()} : std::vector<const char*>{})
+            << "the notice names the event's path";
         EXPECT_EQ(pending(), 0u) << "it runs once";
         EXPECT_EQ(sound->referenceCount(), 1u) << "and lets the sound go";
     }

@@ -1,7 +1,8 @@
 #include "client/Interim/Sound.h"
 
 #include "client/Interim/CallLog.h"
-#include "platform/audio/AudioSystem.h"
+#include "client/Interim/LoggedEvent.h"
+#include "sound/EventSystem/Event.h"
 
 #include <cstdio>
 #include <mutex>
@@ -11,7 +12,7 @@ namespace Client {
 
 namespace {
 
-::Sound::Vector3 toVector3(const Database::Vector4& v) { return {v.x, v.y, v.z}; }
+::Sound::Vector4 toVector(const Database::Vector4& v) { return {v.x, v.y, v.z, 0.0f}; }
 
 std::string vectorText(const Database::Vector4& v)
 {
@@ -26,7 +27,10 @@ std::string vectorText(const Database::Vector4& v)
 Sound::Sound() : m_service(Core::makeRef<::Sound::SoundSystem>()) {}
 Sound::~Sound() = default;
 
-void Sound::setSoundSystem(std::unique_ptr<audio::System> system) { m_service->setLowLevelSystem(std::move(system)); }
+bool Sound::startService(Core::Core* owner)
+{
+    return m_service->init(owner, ::Sound::SoundSystem::StartupValues{}, 2, false) == ::Sound::SoundSystem::kOk;
+}
 
 void Sound::setSoundContext(std::int32_t context, std::int32_t value)
 {
@@ -69,11 +73,11 @@ void Sound::playEvent3d(const char* path, const Database::Vector4& position, Cor
         return;
     }
     Interim::logCall(std::string("Sound::playEvent3d(") + path + ", " + vectorText(position) + ")");
-    auto event = Core::makeRef<::Sound::EventBase>(++m_lastHandle, path);
-    event->set3dAttributes(toVector3(position), {});
+    auto event = Core::makeRef<Interim::LoggedEvent>(static_cast<int>(++m_lastHandle), path);
+    event->set3DAttributes(toVector(position), {}, {});
     event->start();
     if (handle != nullptr) {
-        *handle = std::move(event);
+        *handle = event.get();
     }
 }
 
@@ -82,9 +86,11 @@ void Sound::stopEvent(::Sound::EventBase* event)
     if (!m_on || event == nullptr) {
         return;
     }
-    const std::lock_guard lock(m_service->getLock());
-    Interim::logCall("Sound::stopEvent(" + std::to_string(event->handle()) + ")");
-    event->stop();
+    const std::lock_guard lock(m_service->soundLock());
+    Interim::logCall("Sound::stopEvent(" + std::to_string(event->serial()) + ")");
+    if (auto* startable = dynamic_cast<::Sound::Event*>(event)) {
+        startable->stop();
+    }
 }
 
 void Sound::setListener(const Database::Vector4& position, const Database::Vector4& forward,
@@ -94,18 +100,18 @@ void Sound::setListener(const Database::Vector4& position, const Database::Vecto
         return;
     }
     Interim::logCall("Sound::setListener(" + vectorText(position) + ")");
-    m_listener = {toVector3(position), {}, toVector3(forward), toVector3(up)};
+    m_listener = {toVector(position), {}, toVector(forward), toVector(up)};
 }
 
 void Sound::lockEvents()
 {
     Interim::logCall("Sound::lockEvents");
-    m_service->getLock().lock();
+    m_service->soundLock().lock();
 }
 
 void Sound::unlockEvents()
 {
-    m_service->getLock().unlock();
+    m_service->soundLock().unlock();
     Interim::logCall("Sound::unlockEvents");
 }
 

@@ -7,12 +7,20 @@
 #include "client/Interim/Atmo.h"
 #include "core/RefPtr.h"
 #include "database/Geometry/Vector4.h"
-#include "sound/Interim/EventBase.h"
-#include "sound/Interim/SoundSystem.h"
+#include "sound/EventSystem/EventBase.h"
+#include "sound/SoundSystem.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+namespace Core {
+class Core;
+} // namespace Core
+
+namespace audio {
+class System;
+} // namespace audio
 
 namespace Client {
 
@@ -31,10 +39,10 @@ public:
 
     // The 3-D listener 0.
     struct Listener {
-        ::Sound::Vector3 position;
-        ::Sound::Vector3 velocity; // always zero
-        ::Sound::Vector3 forward;
-        ::Sound::Vector3 up;
+        ::Sound::Vector4 position;
+        ::Sound::Vector4 velocity; // always zero
+        ::Sound::Vector4 forward;
+        ::Sound::Vector4 up;
     };
 
     void setSoundContext(std::int32_t context, std::int32_t value);
@@ -51,7 +59,7 @@ public:
     // stays empty when the sound is off or no event has that path.
     void playEvent3d(const char* path, const Database::Vector4& position,
                      Core::RefPtr<::Sound::EventBase>* handle = nullptr);
-    // Stops the event under the event lock; nothing for none.
+    // Stops the event under the event lock; nothing for none or an event that cannot stop.
     void stopEvent(::Sound::EventBase* event);
     // Sets the 3-D listener 0 to the position with a zero velocity, facing along forward.
     void setListener(const Database::Vector4& position, const Database::Vector4& forward, const Database::Vector4& up);
@@ -71,9 +79,11 @@ public:
 
     // The sound service, which voice chat records and plays through under its lock.
     ::Sound::SoundSystem* getSoundService() const { return m_service.get(); }
-    // The service's low-level system, none until one is given.
-    audio::System* getSoundSystem() const { return m_service->getLowLevelSystem(); }
-    void setSoundSystem(std::unique_ptr<audio::System> system);
+    // Starts the sound service on the process's sound device (stereo, the default channel
+    // counts); true when it runs.
+    bool startService(Core::Core* owner);
+    // What voice chat records and plays through: the service's device, none until it runs.
+    audio::System* getSoundSystem() const { return m_service->voiceSystem(); }
 
     Sound();
     ~Sound();

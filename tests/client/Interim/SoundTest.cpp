@@ -1,5 +1,6 @@
 // The client's sound front end: nothing while the sound is off; 3-D events started at their
 // position whose handles move and stop them; the listener; the town-battle context.
+#include "client/Interim/LoggedEvent.h"
 #include "client/Interim/Sound.h"
 #include "support/ClientServices.h"
 
@@ -18,17 +19,17 @@ TEST(SoundTest, EveryOperationDoesNothingWhileTheSoundIsOff)
     Client::Sound sound;
     ASSERT_FALSE(sound.isOn());
 
-    Core::RefPtr<Sound::EventBase> handle = Core::makeRef<Sound::EventBase>(99);
+    Core::RefPtr<Sound::EventBase> handle = Core::makeRef<Client::Interim::LoggedEvent>(99).get();
     sound.playEvent3d("vl/battle/atmo/shotOne", {1.0f, 2.0f, 3.0f, 1.0f}, &handle);
     EXPECT_FALSE(handle) << "an old handle is dropped, no event given";
 
-    auto running = Core::makeRef<Sound::EventBase>(7);
+    auto running = Core::makeRef<Client::Interim::LoggedEvent>(7);
     running->start();
     sound.stopEvent(running.get());
     EXPECT_TRUE(running->isPlaying());
 
     sound.setListener({1.0f, 2.0f, 3.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f});
-    EXPECT_EQ(sound.listener().position, (Sound::Vector3{}));
+    EXPECT_EQ(sound.listener().position, (Sound::Vector4{}));
     sound.setSoundContext(Client::Sound::kContextTownBattle, 4);
     EXPECT_EQ(sound.soundContext(), Client::Sound::kNoContext);
     sound.playEvent("vl/ui/click");
@@ -47,23 +48,26 @@ TEST(SoundTest, AStartedEventPlaysAtItsPositionAndItsHandleMovesAndStopsIt)
     sound.playEvent3d("vl/town/bell", {4.0f, 0.0f, 6.0f, 1.0f}, &second);
     sound.playEvent3d("vl/battle/atmo/hitOne", {7.0f, 0.0f, 0.0f, 1.0f});
     ASSERT_TRUE(first && second);
-    EXPECT_NE(first->handle(), second->handle()) << "each start is an instance of its own";
-    EXPECT_EQ(first->path(), "vl/town/bell");
-    EXPECT_TRUE(first->isPlaying());
-    EXPECT_EQ(first->position(), (Sound::Vector3{1.0f, 2.0f, 3.0f}));
-    EXPECT_EQ(first->velocity(), (Sound::Vector3{}));
+    auto* one = dynamic_cast<Client::Interim::LoggedEvent*>(first.get());
+    auto* two = dynamic_cast<Client::Interim::LoggedEvent*>(second.get());
+    ASSERT_TRUE(one && two);
+    EXPECT_NE(first->serial(), second->serial()) << "each start is an instance of its own";
+    EXPECT_STREQ(first->path(), "vl/town/bell");
+    EXPECT_TRUE(one->isPlaying());
+    EXPECT_EQ(one->position(), (Sound::Vector4{1.0f, 2.0f, 3.0f, 0.0f}));
+    EXPECT_EQ(one->velocity(), (Sound::Vector4{}));
 
-    first->set3dAttributes({5.0f, 0.0f, 5.0f}, {1.0f, 0.0f, 0.0f});
-    EXPECT_EQ(first->position(), (Sound::Vector3{5.0f, 0.0f, 5.0f}));
+    first->set3DAttributes({5.0f, 0.0f, 5.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}, {});
+    EXPECT_EQ(one->position(), (Sound::Vector4{5.0f, 0.0f, 5.0f, 0.0f}));
 
     sound.stopEvent(first.get());
     sound.stopEvent(nullptr);
-    EXPECT_FALSE(first->isPlaying());
-    EXPECT_TRUE(second->isPlaying()) << "only the instance asked for stops";
+    EXPECT_FALSE(one->isPlaying());
+    EXPECT_TRUE(two->isPlaying()) << "only the instance asked for stops";
     EXPECT_EQ(services.calls(), (Calls{"Sound::playEvent3d(vl/town/bell, 1, 2, 3)",
                                        "Sound::playEvent3d(vl/town/bell, 4, 0, 6)",
                                        "Sound::playEvent3d(vl/battle/atmo/hitOne, 7, 0, 0)",
-                                       "Sound::stopEvent(" + std::to_string(first->handle()) + ")"}));
+                                       "Sound::stopEvent(" + std::to_string(first->serial()) + ")"}));
 
     Core::RefPtr<Sound::EventBase> none = second;
     sound.playEvent3d("", {}, &none);
@@ -76,10 +80,10 @@ TEST(SoundTest, TheListenerTakesPositionForwardAndUpWithAZeroVelocity)
     sound.setOn(true);
     sound.setListener({10.0f, 50.0f, -20.0f, 1.0f}, {0.0f, -0.6f, 0.8f, 0.0f}, {0.0f, 0.8f, 0.6f, 0.0f});
     const Client::Sound::Listener& listener = sound.listener();
-    EXPECT_EQ(listener.position, (Sound::Vector3{10.0f, 50.0f, -20.0f}));
-    EXPECT_EQ(listener.velocity, (Sound::Vector3{}));
-    EXPECT_EQ(listener.forward, (Sound::Vector3{0.0f, -0.6f, 0.8f}));
-    EXPECT_EQ(listener.up, (Sound::Vector3{0.0f, 0.8f, 0.6f}));
+    EXPECT_EQ(listener.position, (Sound::Vector4{10.0f, 50.0f, -20.0f, 0.0f}));
+    EXPECT_EQ(listener.velocity, (Sound::Vector4{}));
+    EXPECT_EQ(listener.forward, (Sound::Vector4{0.0f, -0.6f, 0.8f, 0.0f}));
+    EXPECT_EQ(listener.up, (Sound::Vector4{0.0f, 0.8f, 0.6f, 0.0f}));
 }
 
 TEST(SoundTest, ATownBattleBeginsWithItsContextAndEndsBackInTheTown)

@@ -1,8 +1,8 @@
 #include "client/Action/Receive/RtEventSound.h"
 
 #include "core/Messaging/MessageQueue.h"
-#include "sound/Interim/EventBase.h"
-#include "sound/Interim/EventMsg.h"
+#include "sound/EventMsg.h"
+#include "sound/EventSystem/EventBase.h"
 
 namespace Client {
 
@@ -12,11 +12,11 @@ RtEventSound::~RtEventSound() = default;
 
 float RtEventSound::run(ClientData& client, float)
 {
-    if (!m_event || m_event->isPaused()) {
+    if (!m_event || m_event->getPaused()) {
         return 0.0f;
     }
     if (Core::MessageQueue* queue = client.getMessageQueue()) {
-        const auto notice = Core::makeRef<::Sound::EventMsg>(::Sound::EventMsg::kEnded, m_event->handle());
+        const auto notice = Core::makeRef<::Sound::EventMsg>(::Sound::EventMsg::kEnded, m_event->path());
         queue->post(*notice);
     }
     return 0.0f;

@@ -7,7 +7,7 @@
 #include "network/ReportChannel.h"
 #include "network/System.h"
 #include "platform/net/RakPeerInterface.h"
-#include "sound/Interim/SoundSystem.h"
+#include "sound/SoundSystem.h"
 
 #include <mutex>
 
@@ -94,9 +94,9 @@ bool Voice_Win32::init(const Settings& settings)
     m_system->attachPlugin(&m_plugin);
     m_plugin.init(m_settings.sampleRate, bufferSizeFor(m_settings.sampleRate));
 
-    if (audio::System* sound = m_settings.sound->getLowLevelSystem()) {
+    if (audio::System* sound = m_settings.sound->voiceSystem()) {
         m_system->setPunchthroughServer(m_settings.punchthroughHost.c_str(), m_settings.punchthroughPort);
-        std::recursive_mutex& lock = m_settings.sound->getLock();
+        std::recursive_mutex& lock = m_settings.sound->soundLock();
         const std::lock_guard<std::recursive_mutex> guard(lock);
         if (!m_adapter.SetupAdapter(&m_plugin, sound, &lock)) {
             Core::raiseReport(VoiceAdapter_Fmod::kReportChannel, kSourceFile, __LINE__, "Integration::Voice_Win32::init",

@@ -8,7 +8,9 @@
 #include "platform/audio/RingSystem.h"
 #include "platform/net/RakPeerInterface.h"
 #include "services/integration/Voice/Voice_Win32.h"
-#include "sound/Interim/SoundSystem.h"
+#include "core/Core.h"
+#include "sound/SoundSystem.h"
+#include "support/NullSoundDevice.h"
 #include "support/Loopback.h"
 #include "support/RecordedReports.h"
 #include "support/ReplacedInstance.h"
@@ -24,8 +26,9 @@
 namespace VoiceTest {
 
 struct Party {
-    Sound::SoundSystem sound;
-    audio::RingSystem* ring = nullptr; // owned by the sound service
+    Core::RefPtr<Sound::SoundSystem> service = Core::makeRef<Sound::SoundSystem>();
+    Sound::SoundSystem& sound = *service;
+    audio::RingSystem* ring = nullptr; // owned by the sound service's device
     Core::RefPtr<Integration::Voice_Win32> voice = Core::makeRef<Integration::Voice_Win32>();
     std::uint16_t port = 0;
 
@@ -70,9 +73,21 @@ protected:
         if (drivers) {
             auto ring = std::make_unique<audio::RingSystem>(*drivers);
             made->ring = ring.get();
-            made->sound.setLowLevelSystem(std::move(ring));
+            startService(*made, std::move(ring));
         }
         return made;
+    }
+
+    // Starts the party's sound service on a null device whose voice system is the given one.
+    static void startService(Party& party, std::unique_ptr<audio::System> voice)
+    {
+        auto holder = std::make_shared<std::unique_ptr<audio::System>>(std::move(voice));
+        const sndkit::DeviceFactory previous = sndkit::replaceDeviceFactory(
+            [holder] { return std::make_unique<sndkit::NullDevice>(sndkit::NullDevice::Script{}, std::move(*holder)); });
+        party.sound.setManualStep(true);
+        static Core::Core owner; // never started: the sound thread needs no memory router here
+        EXPECT_EQ(party.sound.init(&owner, {}, 2, false), 0);
+        sndkit::replaceDeviceFactory(previous);
     }
 
     // Admits the peers listening on the ports.

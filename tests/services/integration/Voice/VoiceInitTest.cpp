@@ -112,7 +112,7 @@ TEST_F(VoiceInitTest, OpenAlWithoutACaptureDeviceFailsWithTheSoundError)
     }
     ASSERT_EQ(system->getRecordNumDrivers(), 0);
     Party p;
-    p.sound.setLowLevelSystem(std::move(system));
+    startService(p, std::move(system));
     EXPECT_FALSE(p.voice->init(p.settings()));
     EXPECT_EQ(reportsContaining("No Recording Device found!"), 1);
     EXPECT_EQ(reportsContaining("An error occurred while initializing FMOD sounds.\n"), 1);
