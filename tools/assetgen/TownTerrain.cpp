@@ -1,6 +1,7 @@
 #include "TownTerrain.h"
 
 #include "XmlText.h"
+#include "common/DdsImage.h"
 
 #include <algorithm>
 #include <array>
@@ -289,41 +290,14 @@ std::uint32_t argb(std::uint8_t a, std::uint8_t r, std::uint8_t g, std::uint8_t 
     return (std::uint32_t{a} << 24) | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
 }
 
-void put32(std::vector<char>& bytes, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) {
-        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFFu));
-    }
-}
 
 // A 32-bit A8R8G8B8 DDS image without mipmaps, rows from the first.
 std::vector<char> ddsImage(const std::vector<std::uint32_t>& pixels)
 {
-    std::vector<char> bytes = {'D', 'D', 'S', ' '};
-    put32(bytes, 124);                           // header size
-    put32(bytes, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000); // caps, height, width, pitch, pixel format
-    put32(bytes, kSide);
-    put32(bytes, kSide);
-    put32(bytes, kSide * 4); // pitch
-    put32(bytes, 0);         // depth
-    put32(bytes, 0);         // mipmaps
-    for (int i = 0; i < 11; ++i) {
-        put32(bytes, 0);
-    }
-    put32(bytes, 32);   // pixel format size
-    put32(bytes, 0x41); // RGB with alpha
-    put32(bytes, 0);
-    put32(bytes, 32);
-    put32(bytes, 0x00FF0000u);
-    put32(bytes, 0x0000FF00u);
-    put32(bytes, 0x000000FFu);
-    put32(bytes, 0xFF000000u);
-    put32(bytes, 0x1000); // texture
-    for (int i = 0; i < 4; ++i) {
-        put32(bytes, 0);
-    }
+    std::vector<char> bytes;
+    ToolsCommon::appendDdsA8R8G8B8Header(bytes, kSide, kSide);
     for (const std::uint32_t pixel : pixels) {
-        put32(bytes, pixel);
+        ToolsCommon::appendLittle32(bytes, pixel);
     }
     return bytes;
 }

@@ -3,22 +3,13 @@
 // post-effect targets).
 #include "Files.h"
 
+#include "common/DdsImage.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 
 namespace Worldgen {
-
-namespace {
-
-void put32(std::string& bytes, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) {
-        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFFu));
-    }
-}
-
-} // namespace
 
 std::string bootImageDds()
 {
@@ -26,36 +17,15 @@ std::string bootImageDds()
     // sail-coloured band across the middle.
     constexpr std::uint32_t kWidth = 128;
     constexpr std::uint32_t kHeight = 64;
-    std::string bytes = "DDS ";
-    put32(bytes, 124);                             // header size
-    put32(bytes, 0x1 | 0x2 | 0x4 | 0x1000 | 0x8); // caps, height, width, pixel format, pitch
-    put32(bytes, kHeight);
-    put32(bytes, kWidth);
-    put32(bytes, kWidth * 4); // pitch
-    put32(bytes, 0);          // depth
-    put32(bytes, 0);          // mipmaps
-    for (int i = 0; i < 11; ++i) {
-        put32(bytes, 0);
-    }
-    put32(bytes, 32);   // pixel format size
-    put32(bytes, 0x41); // RGB with alpha
-    put32(bytes, 0);
-    put32(bytes, 32);
-    put32(bytes, 0x00FF0000u);
-    put32(bytes, 0x0000FF00u);
-    put32(bytes, 0x000000FFu);
-    put32(bytes, 0xFF000000u);
-    put32(bytes, 0x1000); // texture
-    for (int i = 0; i < 4; ++i) {
-        put32(bytes, 0);
-    }
+    std::string bytes;
+    ToolsCommon::appendDdsA8R8G8B8Header(bytes, kWidth, kHeight);
     for (std::uint32_t y = 0; y < kHeight; ++y) {
         for (std::uint32_t x = 0; x < kWidth; ++x) {
             std::uint32_t colour = y < kHeight / 2 ? 0xFF8FA9C4u - (y << 16) : 0xFF1C3A5Au + ((kHeight - y) << 8);
             if (y >= 28 && y < 36 && x >= 16 && x < kWidth - 16) {
                 colour = 0xFFE8DCC0u;
             }
-            put32(bytes, colour);
+            ToolsCommon::appendLittle32(bytes, colour);
         }
     }
     return bytes;
