@@ -98,37 +98,6 @@ protected:
 
     static const char* intern(const char* text) { return Core::StringDatabase::instance()->intern(text); }
 
-    // The folder at the path (made when missing), a directory node below the root.
-    Core::FsNode* folder(const std::string& path)
-    {
-        Core::FsNode* at = tree->root();
-        std::size_t start = 1;
-        while (start < path.size()) {
-            const std::size_t end = std::min(path.find('/', start), path.size());
-            const std::string name = path.substr(start, end - start);
-            Core::FsNode* child = at->findChild(name);
-            if (child == nullptr) {
-                const auto made = Core::FsNode::Link::adopt(new Core::FsNode(nullptr, 0, true, name.c_str()));
-                EXPECT_TRUE(Core::FsNode::insertInto(made.get(), Core::FsNode::kInsertBehind, at));
-                child = made.get();
-            }
-            at = child;
-            start = end + 1;
-        }
-        return at;
-    }
-    // A memory file in the folder; its path hash.
-    std::uint32_t addFileIn(const std::string& folderPath, const std::string& name, const std::vector<char>& bytes)
-    {
-        Core::FsNode* directory = folder(folderPath);
-        auto buffer = Core::makeRef<Core::ArrayBuffer<char>>(std::vector<char>(bytes));
-        const Core::FsNode::Link node =
-            Core::FsMemoryProvider::createNode(buffer.get(), tree->memoryProvider(), name.c_str());
-        tree->suspendNotifications();
-        EXPECT_TRUE(Core::FsNode::insertInto(node.get(), Core::FsNode::kInsertBehind, directory));
-        tree->resumeNotifications();
-        return node->pathHash();
-    }
     void addAsset(const std::string& name, const std::string& text, const std::string& in = "/assets")
     {
         addFileIn(in, name, std::vector<char>(text.begin(), text.end()));

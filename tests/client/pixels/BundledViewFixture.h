@@ -166,34 +166,6 @@ private:
             }
         }
     }
-    Core::FsNode* folder(const std::string& path)
-    {
-        Core::FsNode* node = tree->root();
-        std::size_t start = 1;
-        while (start < path.size()) {
-            const std::size_t end = std::min(path.find('/', start), path.size());
-            const std::string name = path.substr(start, end - start);
-            Core::FsNode* child = node->findChild(name);
-            if (child == nullptr) {
-                const auto made = Core::FsNode::Link::adopt(new Core::FsNode(nullptr, 0, true, name.c_str()));
-                EXPECT_TRUE(Core::FsNode::insertInto(made.get(), Core::FsNode::kInsertBehind, node));
-                child = made.get();
-            }
-            node = child;
-            start = end + 1;
-        }
-        return node;
-    }
-    void addFileIn(const std::string& folderPath, const std::string& name, const std::vector<char>& bytes)
-    {
-        Core::FsNode* directory = folder(folderPath);
-        auto buffer = Core::makeRef<Core::ArrayBuffer<char>>(std::vector<char>(bytes));
-        const Core::FsNode::Link node =
-            Core::FsMemoryProvider::createNode(buffer.get(), tree->memoryProvider(), name.c_str());
-        tree->suspendNotifications();
-        EXPECT_TRUE(Core::FsNode::insertInto(node.get(), Core::FsNode::kInsertBehind, directory));
-        tree->resumeNotifications();
-    }
 
     std::optional<TestSupport::ReplacedInstance<Serialization::TypeLibrary>> m_library;
     std::optional<TestSupport::ReplacedInstance<Core::GenericManager>> m_generic;
