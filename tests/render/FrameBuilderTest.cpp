@@ -1,6 +1,6 @@
 // Frame building: the cached command buffers of the batches, rebuilt only when what went into them
 // changed, and the batches' instanced draws.
-#include "ResourceFixture.h"
+#include "MaterialFixture.h"
 #include "support/DdsFile.h"
 #include "support/RecordedReports.h"
 #include "support/ReplacedInstance.h"
@@ -36,26 +36,21 @@
 
 namespace {
 
-using RenderTest::ResourceFixture;
+using RenderTest::MaterialFixture;
 using Counter = Render::CommandBuffer_Dx9::Counter;
 
-class FrameBuilding : public ResourceFixture {
+class FrameBuilding : public MaterialFixture {
 protected:
     void SetUp() override
     {
-        m_library.emplace(Core::makeRef<Serialization::TypeLibrary>().get());
-        ResourceFixture::SetUp();
-        Render::StateSet::registerType();
-        Render::MaterialData::registerType();
-        Render::registerParameterTypes(*Serialization::TypeLibrary::instance());
+        MaterialFixture::SetUp();
         mesh = makeMesh("quad");
     }
 
     void TearDown() override
     {
         mesh.reset();
-        ResourceFixture::TearDown();
-        m_library.reset();
+        MaterialFixture::TearDown();
     }
 
     const char* intern(const char* text) { return Core::StringDatabase::instance()->intern(text); }
@@ -142,7 +137,6 @@ protected:
     Core::RefPtr<Render::Mesh> mesh;
 
 private:
-    std::optional<TestSupport::ReplacedInstance<Serialization::TypeLibrary>> m_library;
 };
 
 // Unchanged content rewrites no command: the second frame only copies the units' constants into

@@ -1,7 +1,7 @@
 // The reflection camera: the view mirrored at the water plane, a projection clipped at that
 // plane, and the pass with its target and the depth-stencil target all mirror passes share.
 #include "CameraMath.h"
-#include "ResourceFixture.h"
+#include "MaterialFixture.h"
 #include "support/ReplacedInstance.h"
 
 #include "core/Hash.h"
@@ -168,21 +168,16 @@ TEST(MirrorCameraMath, APlaneThroughTheEyeOrASingularProjectionLeavesTheProjecti
     EXPECT_EQ(plane.w, 0.0f);
 }
 
-class MirrorCameras : public RenderTest::ResourceFixture {
+class MirrorCameras : public RenderTest::MaterialFixture {
 protected:
     void SetUp() override
     {
-        m_library.emplace(Core::makeRef<Serialization::TypeLibrary>().get());
-        ResourceFixture::SetUp();
-        Render::StateSet::registerType();
-        Render::MaterialData::registerType();
-        Render::registerParameterTypes(*Serialization::TypeLibrary::instance());
+        MaterialFixture::SetUp();
     }
 
     void TearDown() override
     {
-        ResourceFixture::TearDown();
-        m_library.reset();
+        MaterialFixture::TearDown();
     }
 
     const char* intern(const char* text) { return Core::StringDatabase::instance()->intern(text); }
@@ -255,7 +250,6 @@ protected:
     }
 
 private:
-    std::optional<TestSupport::ReplacedInstance<Serialization::TypeLibrary>> m_library;
 };
 
 TEST_F(MirrorCameras, ThePassReflectionDrawsIntoTheMirrorTargetWithTheSharedDepthStencilAndTheMatrices)

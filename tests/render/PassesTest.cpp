@@ -1,6 +1,6 @@
 // Render passes with their material's parameters, off-screen surfaces and the Direct3D 9 mesh's
 // part in frame building.
-#include "ResourceFixture.h"
+#include "MaterialFixture.h"
 #include "support/ImageFiles.h"
 #include "support/ReplacedInstance.h"
 
@@ -30,23 +30,18 @@
 
 namespace {
 
-using RenderTest::ResourceFixture;
+using RenderTest::MaterialFixture;
 
-class Passes : public ResourceFixture {
+class Passes : public MaterialFixture {
 protected:
     void SetUp() override
     {
-        m_library.emplace(Core::makeRef<Serialization::TypeLibrary>().get());
-        ResourceFixture::SetUp();
-        Render::StateSet::registerType();
-        Render::MaterialData::registerType();
-        Render::registerParameterTypes(*Serialization::TypeLibrary::instance());
+        MaterialFixture::SetUp();
     }
 
     void TearDown() override
     {
-        ResourceFixture::TearDown();
-        m_library.reset();
+        MaterialFixture::TearDown();
     }
 
     const char* intern(const char* text) { return Core::StringDatabase::instance()->intern(text); }
@@ -90,7 +85,6 @@ protected:
     Core::RefPtr<Render::Context> makePass() { return device->create<Render::Context>(); }
 
 private:
-    std::optional<TestSupport::ReplacedInstance<Serialization::TypeLibrary>> m_library;
 };
 
 TEST_F(Passes, ANewPassClearsSkyBlueAtFullDepthWithoutTargets)

@@ -2,7 +2,7 @@
 // at, the followed placement, the shear along the light and the texture matrix; and the time
 // parameter that follows the device's frame-begin messages.
 #include "CameraMath.h"
-#include "ResourceFixture.h"
+#include "MaterialFixture.h"
 #include "support/ReplacedInstance.h"
 
 #include "core/Hash.h"
@@ -58,23 +58,18 @@ private:
     std::uint64_t* m_ticks;
 };
 
-class ShadowCameras : public RenderTest::ResourceFixture {
+class ShadowCameras : public RenderTest::MaterialFixture {
 protected:
     void SetUp() override
     {
-        m_library.emplace(Core::makeRef<Serialization::TypeLibrary>().get());
-        ResourceFixture::SetUp();
-        Render::StateSet::registerType();
-        Render::MaterialData::registerType();
-        Render::registerParameterTypes(*Serialization::TypeLibrary::instance());
+        MaterialFixture::SetUp();
         kit::TickSource::replaceInstance(std::make_unique<ManualClock>(&ticks));
     }
 
     void TearDown() override
     {
         kit::TickSource::replaceInstance(nullptr);
-        ResourceFixture::TearDown();
-        m_library.reset();
+        MaterialFixture::TearDown();
     }
 
     static const char* intern(const char* text) { return Core::StringDatabase::instance()->intern(text); }
@@ -147,7 +142,6 @@ protected:
     std::uint64_t ticks = 0;
 
 private:
-    std::optional<TestSupport::ReplacedInstance<Serialization::TypeLibrary>> m_library;
 };
 
 TEST_F(ShadowCameras, ADeviceWithoutShadowMapsLeavesTheCameraDisabled)

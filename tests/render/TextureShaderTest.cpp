@@ -1,6 +1,6 @@
 // Texture shaders: one per ".ts" file for the whole process, passes built from the file over a
 // full-screen quad, and one render whenever their inputs have changed and all of them are ready.
-#include "ResourceFixture.h"
+#include "MaterialFixture.h"
 #include "support/RecordedReports.h"
 #include "support/ReplacedInstance.h"
 
@@ -47,15 +47,11 @@ struct PassFile {
     float colour = 0.0f;
 };
 
-class TextureShaders : public RenderTest::ResourceFixture {
+class TextureShaders : public RenderTest::MaterialFixture {
 protected:
     void SetUp() override
     {
-        m_library.emplace(Core::makeRef<Serialization::TypeLibrary>().get());
-        ResourceFixture::SetUp();
-        Render::StateSet::registerType();
-        Render::MaterialData::registerType();
-        Render::registerParameterTypes(*Serialization::TypeLibrary::instance());
+        MaterialFixture::SetUp();
         generic = Core::makeRef<Core::GenericManager>(nullptr, 0x1234);
         generic->setBudget(0x100000);
         m_generic.emplace(generic.get());
@@ -68,8 +64,7 @@ protected:
         generic->setBudget(0);
         m_generic.reset();
         generic.reset();
-        ResourceFixture::TearDown();
-        m_library.reset();
+        MaterialFixture::TearDown();
     }
 
     const char* intern(const char* text) { return Core::StringDatabase::instance()->intern(text); }
@@ -151,7 +146,6 @@ protected:
     RefPtr<Core::GenericManager> generic;
 
 private:
-    std::optional<TestSupport::ReplacedInstance<Serialization::TypeLibrary>> m_library;
     std::optional<TestSupport::ReplacedInstance<Core::GenericManager>> m_generic;
 };
 

@@ -3,7 +3,7 @@
 // "/rendertarget"): each id is the hash of a file the data folder provides, and each loads on the
 // recording device: materials with their compiled shaders and states, the render targets with
 // their sizes and formats, the shadow map's sampler and the post effect's texture shader.
-#include "ResourceFixture.h"
+#include "MaterialFixture.h"
 #include "support/ReplacedInstance.h"
 
 #include "core/Hash.h"
@@ -38,15 +38,11 @@ namespace {
 
 using Core::RefPtr;
 
-class TownViewResources : public RenderTest::ResourceFixture {
+class TownViewResources : public RenderTest::MaterialFixture {
 protected:
     void SetUp() override
     {
-        m_library.emplace(Core::makeRef<Serialization::TypeLibrary>().get());
-        ResourceFixture::SetUp();
-        Render::StateSet::registerType();
-        Render::MaterialData::registerType();
-        Render::registerParameterTypes(*Serialization::TypeLibrary::instance());
+        MaterialFixture::SetUp();
         m_generic.emplace(Core::makeRef<Core::GenericManager>().get());
 
         const std::filesystem::path data = std::filesystem::path(MERCHANT_SOURCE_DIR) / "data";
@@ -63,8 +59,7 @@ protected:
         frame();
         m_generic.reset();
         m_files.clear();
-        ResourceFixture::TearDown();
-        m_library.reset();
+        MaterialFixture::TearDown();
     }
 
     // The files of the disk folder with the ending as memory files of the tree's folder below
@@ -124,7 +119,6 @@ protected:
     }
 
 private:
-    std::optional<TestSupport::ReplacedInstance<Serialization::TypeLibrary>> m_library;
     std::optional<TestSupport::ReplacedInstance<Core::GenericManager>> m_generic;
     std::vector<RefPtr<Core::Buffer>> m_files;
 };

@@ -1,7 +1,7 @@
 // The boot screen's pass on the GL device: the built-in backdrop material (its effect compiled
 // from the executable's resources) draws the logo on a quad that keeps the logo's aspect ratio,
 // the rest of the screen cleared to black.
-#include "render/ResourceFixture.h"
+#include "render/MaterialFixture.h"
 #include "support/ImageFiles.h"
 #include "support/ReplacedInstance.h"
 
@@ -29,20 +29,16 @@ constexpr std::uint32_t kTop = 0xC02010u;
 constexpr std::uint32_t kBottom = 0x10C020u;
 constexpr std::uint32_t kBlack = 0x000000u;
 
-class Backdrop : public RenderTest::ResourceFixture {
+class Backdrop : public RenderTest::MaterialFixture {
 protected:
     // The material's source is read through a generic manager and its data through the type
     // library, as the program's start-up sets them up.
     void SetUp() override
     {
-        m_library.emplace(Core::makeRef<Serialization::TypeLibrary>().get());
-        ResourceFixture::SetUp();
+        MaterialFixture::SetUp();
         m_sources = Core::makeRef<Core::GenericManager>(nullptr, 0x1234);
         m_sources->setBudget(0x100000);
         m_generic.emplace(m_sources.get());
-        Render::StateSet::registerType();
-        Render::MaterialData::registerType();
-        Render::registerParameterTypes(*Serialization::TypeLibrary::instance());
     }
 
     void TearDown() override
@@ -51,8 +47,7 @@ protected:
         m_sources->setBudget(0);
         m_generic.reset();
         m_sources.reset();
-        ResourceFixture::TearDown();
-        m_library.reset();
+        MaterialFixture::TearDown();
     }
 
     // One frame of the pass; the back buffer's picture (A8R8G8B8, top row first).
@@ -91,7 +86,6 @@ protected:
     }
 
 private:
-    std::optional<TestSupport::ReplacedInstance<Serialization::TypeLibrary>> m_library;
     Core::RefPtr<Core::GenericManager> m_sources;
     std::optional<TestSupport::ReplacedInstance<Core::GenericManager>> m_generic;
 };
