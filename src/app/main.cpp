@@ -6,6 +6,7 @@
 #include "app/RuleTables.h"
 #include "app/WebFrontend.h"
 #include "l10n/L10n.h"
+#include "platform/input/SdlBackend.h"
 #include "platform/render/RecordingDevice.h"
 #include "platform/window/SdlWindowSystem.h"
 
@@ -75,7 +76,15 @@ int main(int argc, char** argv)
         // The archiver's recording device keeps no call log here: nobody reads it.
         d3d::callLog().enabled = false;
         window::setWindowSystem(display.get());
-        const int exitCode = App::Entry::run(commandLine);
+        int exitCode = 0;
+        if (display) {
+            // The input devices read the window's events: keyboard, mouse and game controllers.
+            input::SdlBackend inputBackend;
+            const input::ScopedBackend installed(inputBackend);
+            exitCode = App::Entry::run(commandLine);
+        } else {
+            exitCode = App::Entry::run(commandLine);
+        }
         window::setWindowSystem(nullptr);
         return exitCode;
     }

@@ -18,6 +18,13 @@ bool environmentSet(const char* name)
     return value != nullptr && value[0] != '\0';
 }
 
+// Main thread only.
+std::vector<SdlEventTap*>& eventTaps()
+{
+    static std::vector<SdlEventTap*> taps;
+    return taps;
+}
+
 } // namespace
 
 SdlWindowSystem::SdlWindowSystem() : m_translator([this](std::uint32_t windowId) { return windowOf(windowId); }) {}
@@ -73,9 +80,23 @@ void SdlWindowSystem::pollMessages(std::deque<tagMSG>& messages)
 {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
+        // A tap may remove itself while it is called: walk a copy.
+        const std::vector<SdlEventTap*> taps = eventTaps();
+        for (SdlEventTap* tap : taps) {
+            tap->onSdlEvent(event);
+        }
         m_translator.translate(event, messages);
     }
 }
+
+void SdlWindowSystem::addEventTap(SdlEventTap* tap)
+{
+    if (tap != nullptr) {
+        eventTaps().push_back(tap);
+    }
+}
+
+void SdlWindowSystem::removeEventTap(SdlEventTap* tap) { std::erase(eventTaps(), tap); }
 
 void SdlWindowSystem::showPointer(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
 

@@ -7,7 +7,20 @@
 #include <string>
 #include <vector>
 
+union SDL_Event;
+
 namespace window {
+
+// Sees every SDL event that the window system takes from SDL's queue, before it becomes a
+// window message (main thread). The input backend reads the keyboard, the mouse and the
+// controllers this way.
+class SdlEventTap {
+public:
+    virtual void onSdlEvent(const SDL_Event& event) = 0;
+
+protected:
+    ~SdlEventTap() = default;
+};
 
 // Windows and input of SDL's video subsystem, on the main thread. SDL picks its video driver
 // (SDL_VIDEODRIVER chooses one, "offscreen" runs without a display).
@@ -25,6 +38,10 @@ public:
     void pollMessages(std::deque<tagMSG>& messages) override;
     void showPointer(bool show) override;
     bool isForeground(const Window* window) const override;
+
+    // Taps see the events of every SDL window system, in the order they were added.
+    static void addEventTap(SdlEventTap* tap);
+    static void removeEventTap(SdlEventTap* tap);
 
 private:
     SdlWindowSystem();

@@ -1,5 +1,6 @@
 #include "platform/window/WindowMessages.h"
 
+#include "platform/os/Clock.h"
 #include "platform/window/WindowSystem.h"
 
 #include <deque>
@@ -212,6 +213,8 @@ HCURSOR SetCursor(HCURSOR cursor)
     }
     return previous;
 }
+
+std::uint32_t GetTickCount() { return os::processClockMs(); }
 
 namespace window {
 

@@ -178,6 +178,8 @@ bool EndPaint(HWND window, const PAINTSTRUCT* paint);
 // The window's pointer image; null hides the system pointer in the client area where the window
 // system can. Answers the previous one.
 HCURSOR SetCursor(HCURSOR cursor);
+// The tick count: milliseconds of the process clock, as the input devices stamp their records.
+std::uint32_t GetTickCount();
 
 namespace window {
 
