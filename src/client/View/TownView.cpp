@@ -420,6 +420,9 @@ void TownView::createSkyDome()
     mesh->setPart(0, 0, kSkyDomeVertices, 0, kSkyDomeVertices / 3);
     unit->setMesh(mesh.get());
     const Core::RefPtr<Render::Material> material = m_device->create<Render::Material>(kSkyMaterialId);
+    if (material) {
+        material->requestLoad();
+    }
     unit->setMaterial(material.get());
     if (Render::StateSet* set = unit->stateSet()) {
         set->add(Core::makeRef<Render::MatrixParameter>("g_World", kit::identity4()).get());
@@ -613,6 +616,9 @@ void TownView::createLines()
         return;
     }
     m_lineMaterial = m_device->create<Render::Material>(kLineMaterialId);
+    if (m_lineMaterial) {
+        m_lineMaterial->requestLoad();
+    }
     m_lineUnit = m_device->create<Render::Unit>();
     if (m_lineUnit) {
         m_lineUnit->setMaterial(m_lineMaterial.get());
@@ -795,8 +801,8 @@ void TownView::update(float time)
     }
 
     if (m_terrain) {
-        m_terrain->setCullMatrixA(camera.projection);
-        m_terrain->setCullMatrixB(camera.view);
+        m_terrain->setCullMatrixA(camera.view);
+        m_terrain->setCullMatrixB(camera.projection);
         m_terrain->setTime(time);
         if (!m_terrainBoxDone && m_terrain->isReady()) {
             gatherTerrainBox();
