@@ -518,7 +518,11 @@ void TownView::enter()
         buildGateWalls(*this);
         buildWallAndTowers(*this);
         buildWallPieces(*this, m_townSplines.quaySpline.get(), false);
-        buildDecorationLayer(*this, current->region);
+        // The region row indexes the static data's region lists: a row the host sent that no list
+        // has gets no decorations.
+        if (current->region < Shared::BuildingData::kLists) {
+            buildDecorationLayer(*this, current->region);
+        }
         buildSiege(*this);
     }
     createSeagulls();
