@@ -560,7 +560,7 @@ void TownView::enter()
         wind->setValue(value);
     }
     m_iconAnimate = dynamic_cast<Render::VectorParameter*>(contextVector(m_client, "g_iconAnimate"));
-    m_iconAnimateY = m_iconAnimate ? m_iconAnimate->getValue().y : 0.0f;
+    m_iconsStopped = false;
 
     const UserOptions* options = m_client->getUserOptions();
     m_shadowsOn = options == nullptr || options->current.values.townView.shadow;
@@ -751,10 +751,15 @@ void TownView::update(float time)
         m_shadowCamera->setLightDirection(light->getValue());
     }
     const bool paused = worldPaused();
-    if (m_iconAnimate) {
+    if (m_iconAnimate && (paused || m_iconsStopped)) {
+        // The icons stand still while the world is paused and move on as before when it runs.
         Render::Vector4 value = m_iconAnimate->getValue();
+        if (paused && !m_iconsStopped) {
+            m_iconAnimateY = value.y;
+        }
         value.y = paused ? 0.0f : m_iconAnimateY;
         m_iconAnimate->setValue(value);
+        m_iconsStopped = paused;
     }
 
     const Render::Camera& camera = *m_camera->getCamera();
@@ -819,8 +824,12 @@ void TownView::update(float time)
     if (sound != nullptr) {
         Render::Vector4 at;
         worldToMap(camera.position, at);
-        const Render::Vector4 forward{camera.target.x - camera.position.x, camera.target.y - camera.position.y,
-                                      camera.target.z - camera.position.z, 0.0f};
+        Render::Vector4 forward{camera.target.x - camera.position.x, camera.target.y - camera.position.y,
+                                camera.target.z - camera.position.z, 0.0f};
+        const float length = std::sqrt(forward.x * forward.x + forward.y * forward.y + forward.z * forward.z);
+        if (length > 0.0f) {
+            forward = {forward.x / length, forward.y / length, forward.z / length, 0.0f};
+        }
         sound->setListener(toDatabase(at), toDatabase(forward), toDatabase(camera.up));
     }
 
@@ -1138,6 +1147,12 @@ void TownView::leave()
 
 void TownView::clearScene()
 {
+    if (m_iconAnimate && m_iconsStopped) {
+        Render::Vector4 value = m_iconAnimate->getValue();
+        value.y = m_iconAnimateY;
+        m_iconAnimate->setValue(value);
+    }
+    m_iconsStopped = false;
     dropSelection();
     for (Core::RefPtr<Components::Object>& display : m_cartDisplays) {
         display.reset();

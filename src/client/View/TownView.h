@@ -314,8 +314,9 @@ private:
     Core::RefPtr<Render::ShadowCamera> m_shadowCamera;
     Core::RefPtr<Render::MatrixParameter> m_shadowViewProjection;
     Core::RefPtr<Render::VectorParameter> m_iconAnimate;
-    // g_iconAnimate's y when the view took it, put back when the world runs again.
+    // g_iconAnimate's y when the world was paused, put back when it runs again.
     float m_iconAnimateY = 0.0f;
+    bool m_iconsStopped = false;
     bool m_shadowsOn = true;
     kit::Matrix4 m_localToWorld;
     kit::Matrix4 m_worldToLocal;

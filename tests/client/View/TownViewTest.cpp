@@ -600,6 +600,13 @@ TEST_F(TownViewTest, WhileTheWorldIsPausedTheFlockStandsAndTheIconsStop)
     view->update(11.0f);
     EXPECT_FLOAT_EQ(view->lastFlockStep(), 0.25f);
     EXPECT_FLOAT_EQ(icons->getValue().y, 2.5f);
+
+    // Leaving while paused leaves the icons as they were before the pause.
+    parts->simulation.paused(true);
+    view->update(11.5f);
+    EXPECT_FLOAT_EQ(icons->getValue().y, 0.0f);
+    view->leave();
+    EXPECT_FLOAT_EQ(icons->getValue().y, 2.5f);
 }
 
 TEST_F(TownViewTest, DuringAFullScreenVideoTheFrameStepAndTheRenderReturnAtOnce)
