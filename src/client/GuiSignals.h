@@ -21,6 +21,8 @@ enum class GuiSignalId : std::uint32_t {
     Council = 10,            // the observed town's council projects
     OfficeGuards = 11,       // the guards of the local player's office
     Selection = 12,          // the selected convoy, cart train or town, or the second convoy
+    TownViewEntered = 13,    // the town view has built the town's scene
+    TownViewLeft = 14,       // the town view has taken the town's scene down
     ShipSelection = 15,      // the selected ship or the second ship
     FleetList = 17,          // a: the list whose rows are to be filled again (FleetListSignal)
     Player = 20,             // a: which of the local player's records changed (PlayerSignal)

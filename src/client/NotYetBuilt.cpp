@@ -13,19 +13,74 @@
 #include "client/View/Object/WallComponent.h"
 #include "client/View/ObjectView.h"
 #include "client/View/SeaBattleView.h"
+#include "client/View/Helper/BoidMan.h"
+#include "client/View/Helper/ObjectGrid.h"
+#include "client/View/Object/LogicInterface.h"
+#include "client/View/TownObjects.h"
 #include "client/View/TownView.h"
 #include "components/SkeletonComponent.h"
+#include "database/TownMap/DecoObject.h"
 
 namespace Client {
 
-// The town view: its terrain, buildings and town life come with the town's issues.
-TownView::TownView() = default;
-TownView::~TownView() = default;
-void TownView::init(ClientData*) {}
-void TownView::release() {}
-void TownView::render() {}
-// The town view's post effect (its render target and texture shader).
-void TownView::setPostEffect(bool) {}
+// The town view's handlers of the town's record changes, its construction preview and the
+// ground fog of the town's status come with the town's record handlers.
+void TownView::subscribeHandlers() {}
+void TownView::updateConstructionPreview() {}
+void TownView::clearConstructionPreview() {}
+void TownView::addStatusFog(Database::Town&) {}
+
+// The town's scene: buildings and their icons, road surfaces, display carts, walls, towers, quay
+// wall and a siege's troops come with the town objects.
+void buildBuildings(TownView&) {}
+void buildRoadLines(TownView&) {}
+void buildCartDisplays(TownView&) {}
+void buildGateWalls(TownView&) {}
+void buildWallAndTowers(TownView&) {}
+void buildWallPieces(TownView&, Database::RoadSpline*, bool) {}
+void buildSiege(TownView&) {}
+
+// The town's road splines: taken from the town and the static town map with the town objects.
+TownSplines::TownSplines() = default;
+TownSplines::~TownSplines() = default;
+void TownSplines::bind(ClientData*) {}
+void TownSplines::clear() {}
+
+// The harbour: the berths of the town's ships and convoys come with the harbour berths; without
+// them no berth is known.
+BerthTable::BerthTable() = default;
+BerthTable::~BerthTable() = default;
+void BerthTable::setTown(std::uint8_t) {}
+void BerthTable::reset() {}
+BerthTable::Place BerthTable::place(std::uint32_t) const { return {}; }
+void setUpHarbour(TownView&) {}
+
+// Town life: the walkers and animals come with the citizens.
+CitizenMgr::CitizenMgr() = default;
+CitizenMgr::~CitizenMgr() = default;
+void CitizenMgr::init(Database::Town*, ClientData*, Objects*) {}
+void CitizenMgr::update(Objects*, bool) {}
+void CitizenMgr::clear(Objects*) {}
+
+// The building status icons come with their own issue; the ownership view is only kept.
+BuildingIconMgr::BuildingIconMgr() = default;
+BuildingIconMgr::~BuildingIconMgr() = default;
+void BuildingIconMgr::setOwnView(bool on) { m_ownView = on; }
+void BuildingIconMgr::reset() {}
+
+// The decoration layer and its grid come with the town's decorations.
+ObjectGrid::ObjectGrid() = default;
+ObjectGrid::~ObjectGrid() = default;
+void buildDecorationLayer(TownView&, std::uint32_t) {}
+
+// The flock keeps its birds; their steering comes with the boid flocking.
+BoidMan::BoidMan() = default;
+BoidMan::~BoidMan() = default;
+void BoidMan::addBoid(const anim::Vector4& position, const anim::Vector4& velocity, LogicInterface* component)
+{
+    m_boids.push_back({position, velocity, {0.0f, 1.0f, 0.0f, 0.0f}, Core::RefPtr<LogicInterface>(component)});
+}
+void BoidMan::update(float) {}
 
 // The sea-battle view: its sea, ships and effects come with the sea battle's issue.
 SeaBattleView::SeaBattleView() = default;

@@ -31,6 +31,8 @@ constexpr bool catalogued(GuiSignalId id)
     case Council:
     case OfficeGuards:
     case Selection:
+    case TownViewEntered:
+    case TownViewLeft:
     case ShipSelection:
     case FleetList:
     case Player:

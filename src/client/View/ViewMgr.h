@@ -83,7 +83,7 @@ public:
 
     bool isInitialised() const { return m_client != nullptr; }
     View* currentView() const { return m_current.get(); }
-    std::int32_t currentKind() const { return m_currentKind; }
+    virtual std::int32_t currentKind() const { return m_currentKind; }
     NoSimView* noSimView() const { return m_noSimView.get(); }
     View* seaMapView() const { return m_seaMapView.get(); }
     View* townView() const { return m_townView.get(); }

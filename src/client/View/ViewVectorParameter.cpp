@@ -62,6 +62,13 @@ void ViewVectorParameter::glideTo(const Render::Vector4& target, float seconds)
     }
 }
 
+void ViewVectorParameter::recordMotion(const Render::Vector4& target, float seconds)
+{
+    m_start = m_value;
+    m_target = target;
+    m_endTime = m_startTime + seconds;
+}
+
 void ViewVectorParameter::onFrameBegin(const Core::Message& message)
 {
     const std::uint64_t ticks = static_cast<const Render::MsgDeviceBegin&>(message).ticks();

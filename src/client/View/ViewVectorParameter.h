@@ -45,6 +45,10 @@ public:
     // From the current value to the target over the seconds from the last frame's time on; no
     // seconds (or fewer) set the target at once.
     void glideTo(const Render::Vector4& target, float seconds);
+    // Records a motion without starting a glide: the start becomes the value, the target the
+    // vector, and the glide ends `seconds` after the start time it had (0: it is over, the value
+    // stays as it is).
+    void recordMotion(const Render::Vector4& target, float seconds);
 
     const Render::Vector4& startValue() const { return m_start; }
     const Render::Vector4& targetValue() const { return m_target; }

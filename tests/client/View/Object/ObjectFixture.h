@@ -69,8 +69,14 @@ public:
     Client::StateMgr* stateMgr = nullptr;
     Client::Simulation* simulation = nullptr;
     Client::ViewMgr* viewMgr = nullptr;
+    Client::Sound* sound = nullptr;
+    Core::MT19937* random = nullptr;
+    const Shared::TimeInfo* timeInfo = nullptr;
 
     Components::AssetDatabase* getAssetDatabase() override { return assets; }
+    Client::Sound* getSound() override { return sound; }
+    Core::MT19937* getRandom() override { return random; }
+    const Shared::TimeInfo* getTimeInfo() override { return timeInfo; }
     Client::ViewMgr* getViewMgr() override { return viewMgr; }
     Components::EffectSystem* getEffectSystem() override { return effects; }
     Client::ClientConfig* getClientConfig() override { return config; }

@@ -1,0 +1,34 @@
+#pragma once
+#include "core/RefPtr.h"
+
+namespace Database {
+class Town;
+} // namespace Database
+
+namespace Client {
+
+class ClientData;
+class Objects;
+
+// The town's life: people, children, market visitors, beggars and animals walking the town's
+// roads in fixed ticks, each shown by an object of the view's main registry. Main thread only.
+class CitizenMgr {
+public:
+    CitizenMgr();
+    ~CitizenMgr();
+    CitizenMgr(const CitizenMgr&) = delete;
+    CitizenMgr& operator=(const CitizenMgr&) = delete;
+
+    // At town entry.
+    void init(Database::Town* town, ClientData* client, Objects* registry);
+    // Once per frame; nobody walks while the world is paused.
+    void update(Objects* registry, bool paused);
+    // At town leave: every walker's object leaves the registry and every list empties.
+    void clear(Objects* registry);
+
+private:
+    Core::RefPtr<Database::Town> m_town;
+    ClientData* m_client = nullptr;
+};
+
+} // namespace Client
