@@ -73,6 +73,9 @@ std::shared_ptr<DisplayNode> Value::node() const
 
 Value Value::getMember(std::string_view name) const
 {
+    if (const std::size_t dot = name.find('.'); dot != std::string_view::npos) {
+        return getMember(name.substr(0, dot)).getMember(name.substr(dot + 1));
+    }
     if (const auto* object = std::get_if<std::shared_ptr<ScriptObject>>(&m_data)) {
         const auto found = (*object)->members.find(name);
         return found != (*object)->members.end() ? found->second : Value();
@@ -93,6 +96,10 @@ Value Value::getMember(std::string_view name) const
 
 bool Value::setMember(std::string_view name, const Value& value)
 {
+    if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos) {
+        Value holder = getMember(name.substr(0, dot));
+        return holder.setMember(name.substr(dot + 1), value);
+    }
     if (auto* object = std::get_if<std::shared_ptr<ScriptObject>>(&m_data)) {
         (*object)->members.insert_or_assign(std::string(name), value);
         return true;

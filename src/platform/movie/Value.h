@@ -60,7 +60,8 @@ public:
     std::shared_ptr<DisplayNode> node() const;
 
     // Members of objects and display objects (undefined when missing); ".length" of texts and
-    // arrays. Setting answers false where there is no object to hold the member.
+    // arrays; a dotted name walks down ("marker._visible"). Setting answers false where there
+    // is no object to hold the member.
     Value getMember(std::string_view name) const;
     bool setMember(std::string_view name, const Value& value);
     // A method of the value (the text formats of text fields, the frame methods of clips);
