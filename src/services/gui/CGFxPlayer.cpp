@@ -185,6 +185,7 @@ void CGFxPlayer::shutdown()
     m_resetConnection.reset();
     m_renderer.reset();
     m_fontMapFile.reset();
+    m_sounds.clear();
     m_sound.reset();
     m_device.reset();
 }
@@ -414,9 +415,15 @@ void CGFxPlayer::playSound(const char* name)
     if (!m_sound || name == nullptr) {
         return;
     }
-    if (const Core::RefPtr<Sound::Event> event = m_sound->getEvent(name)) {
-        m_sound->startEvent(event.get());
+    Core::RefPtr<Sound::Event> event = m_sound->getEvent(name);
+    if (!event) {
+        return;
     }
+    m_sound->startEvent(event.get());
+    if (m_sounds.size() == kSoundsKept) {
+        m_sounds.erase(m_sounds.begin());
+    }
+    m_sounds.push_back(std::move(event));
 }
 
 } // namespace NGFxGUI

@@ -35,6 +35,7 @@ class Device;
 } // namespace Render
 
 namespace Sound {
+class Event;
 class SoundSystem;
 } // namespace Sound
 
@@ -104,7 +105,10 @@ public:
     GuiElement* createByFactory(const char* name, const char* path) const;
     bool hasImageLoader() const;
 
+    // Starts an instance of the sound event. The instance lives on while it plays: the player
+    // keeps the last few it started (dropping an instance stops it).
     void playSound(const char* name);
+    static constexpr std::size_t kSoundsKept = 16;
 
     // The GUI queue: GUI signals and the viewport-changed message.
     Core::MessageQueue& messageQueue() const { return *m_guiQueue; }
@@ -136,6 +140,7 @@ private:
 
     Core::RefPtr<MouseDelegate> m_mouseDelegate;
     Core::RefPtr<Sound::SoundSystem> m_sound;
+    std::vector<Core::RefPtr<Sound::Event>> m_sounds; // the last ones started, oldest first
     Core::RefPtr<FileOpener> m_fileOpener;
     std::vector<Core::RefPtr<GuiMovieBase>> m_movies;
     std::unique_ptr<movie::Renderer> m_renderer;
