@@ -31,8 +31,8 @@ struct DrawnLine {
     double width = 1.0;
 };
 
-// A rectangle in a node's own coordinates.
-struct LocalRect {
+// A rectangle in _level0's coordinates.
+struct MaskRect {
     double left = 0.0;
     double top = 0.0;
     double width = 0.0;
@@ -89,7 +89,7 @@ public:
     bool focusHandler = false; // reports gaining and losing the keyboard focus
     bool inputHandler = false; // reports text changes
     std::map<std::string, std::vector<DrawnLine>, std::less<>> drawings; // by drawing group
-    std::optional<LocalRect> mask; // drawing of the subtree is cut to it
+    std::optional<MaskRect> mask; // the subtree is drawn and hit only inside it
 
     // Text fields.
     std::u16string text; // as set: HTML when html

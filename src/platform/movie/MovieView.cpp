@@ -105,11 +105,6 @@ Colour colourOf(std::uint32_t rgb)
 
 } // namespace
 
-struct MovieView::Hit {
-    std::shared_ptr<DisplayNode> node; // the node picked
-    bool contains = false;             // the subtree lies under the point
-};
-
 MovieView::MovieView(std::shared_ptr<const MovieDefinition> definition, const TextMetrics& metrics)
     : m_definition(std::move(definition)), m_metrics(&metrics)
 {
@@ -241,7 +236,7 @@ bool MovieView::invokeFunction(std::string_view name, std::span<const Value> arg
         if (scroll && text) {
             const double left = scroll->originX() + scroll->scaleX() * numberArg(args, 2);
             const double top = scroll->originY() + scroll->scaleY() * numberArg(args, 3);
-            text->mask = LocalRect{left, top, std::fabs(scroll->scaleX() * numberArg(args, 4)),
+            text->mask = MaskRect{left, top, std::fabs(scroll->scaleX() * numberArg(args, 4)),
                                    std::fabs(scroll->scaleY() * numberArg(args, 5))};
         }
         return true;
@@ -373,7 +368,7 @@ std::pair<std::shared_ptr<DisplayNode>, bool> pickIn(const std::shared_ptr<Displ
         return {nullptr, false};
     }
     if (node->mask) {
-        const LocalRect& m = *node->mask;
+        const MaskRect& m = *node->mask;
         if (!RootRect{m.left, m.top, m.left + m.width, m.top + m.height}.contains(x, y)) {
             return {nullptr, false};
         }
@@ -725,7 +720,7 @@ struct Painter {
         }
         const double alpha = parentAlpha * node.alpha / 100.0;
         if (node.mask) {
-            const LocalRect& m = *node.mask;
+            const MaskRect& m = *node.mask;
             const RootRect own{m.left, m.top, m.left + m.width, m.top + m.height};
             cut = cut ? cut->cut(own) : own;
         }

@@ -155,8 +155,6 @@ public:
     void fireCallback(std::string_view path, std::span<const Value> args);
 
 private:
-    struct Hit;
-
     void emit(const std::string& path, std::initializer_list<Value> args);
     bool invokeFunction(std::string_view name, std::span<const Value> args, Value* result);
     std::shared_ptr<DisplayNode> pick(float x, float y, int mouseBits) const;
