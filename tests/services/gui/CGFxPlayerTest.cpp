@@ -319,11 +319,17 @@ TEST_F(CGFxPlayerTest, AClickOnAMovieBelowMakesItActiveAndTakesTheFocusFromTheOl
 TEST_F(CGFxPlayerTest, TheDisplayOffHidesTheGuiWhileInputIsStillRouted)
 {
     GuiMovieBase* movie = open("ui/GuiPanel.swf");
+    struct Subscriber {
+        void onMouse(const MouseEvent& event) { xs.push_back(event.x); }
+        std::vector<float> xs;
+    } subscriber;
+    const auto connection = player->mouseDelegate().connect(&subscriber, &Subscriber::onMouse);
     player->displayEnabled = false;
     EXPECT_TRUE(player->display());
     EXPECT_TRUE(d3d::callLog().lines.empty());
     mouse(MouseEvent::kMove, 600.0f, 400.0f);
     EXPECT_DOUBLE_EQ(pad(movie), 0.0);
+    EXPECT_EQ(subscriber.xs, std::vector<float>{600.0f}) << "the mouse delegate hears every mouse event first";
     player->displayEnabled = true;
     EXPECT_TRUE(player->display());
     EXPECT_EQ(d3d::callLog().count("DrawPrimitive(5, 0, 2)"), 1u);

@@ -97,6 +97,11 @@ TEST_F(GuiMovieBaseTest, ASecondElementUnderATakenKeyIsReportedAndRefused)
               std::string::npos)
         << reports.lines()[0];
     EXPECT_EQ(movie->addElement(nullptr, 1), nullptr);
+
+    const auto byPath = Core::makeRef<GuiFocusElement>("_level0.screen.cancel");
+    movie->addElementByPath("_level0.screen.cancel", byPath.get(), true, 7);
+    EXPECT_EQ(movie->findElement(crc32("_level0.screen.cancel")), byPath.get());
+    EXPECT_EQ(view().findNode("_level0.screen.cancel")->mouseMask, 7) << "with its mouse handler";
 }
 
 TEST_F(GuiMovieBaseTest, CodeOneMakesAPlainFocusElementForAClassWithoutFactoryOnlyOnce)
