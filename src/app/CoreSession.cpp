@@ -17,6 +17,7 @@
 #include "l10n/Singleton.h"
 #include "platform/kit/SingletonList.h"
 #include "platform/os/Clock.h"
+#include "services/gui/CGFxPlayer.h"
 #include "services/serialization/TypeLibrary.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Names/NameMgr.h"
@@ -38,6 +39,7 @@ void CoreSession::registerSingletons()
     kit::SingletonList::pushOnce(Shared::DataMgr::singletonRecord());
     kit::SingletonList::pushOnce(Shared::NameMgr::singletonRecord());
     kit::SingletonList::pushOnce(Shared::NavMap::singletonRecord());
+    kit::SingletonList::pushOnce(NGFxGUI::CGFxPlayer::singletonRecord());
 }
 
 CoreSession::CoreSession(const CommandLine& commandLine, std::string_view languageCode)

@@ -28,7 +28,7 @@
 #include "render/Helpers/BackdropPass.h"
 #include "render/MirrorCamera.h"
 #include "render/Skinner.h"
-#include "services/gui/Interim/CGFxPlayer.h"
+#include "services/gui/CGFxPlayer.h"
 #include "services/integration/ConsoleUtility_Win32.h"
 #include "services/integration/Platform_Win32.h"
 #include "shared/Data/Files/DataMgr.h"
@@ -190,7 +190,7 @@ bool Data::initSteps(const Shared::TimeInfo& time, Render::Device* device, Curso
         m_initStep = InitStep::Gui;
     }
     if (m_initStep == InitStep::Gui) {
-        const bool gui = m_gui.start();
+        const bool gui = m_gui.start(m_device.get());
         // The GUI player, once there is one, hears the client's GUI signals.
         if (NGFxGUI::CGFxPlayer* player = NGFxGUI::CGFxPlayer::instance(); gui && player != nullptr) {
             m_guiSignals.subscribe(player->messageQueue());
@@ -536,6 +536,7 @@ void Data::shutdown()
     if (const NGFxGUI::CGFxPlayer* player = NGFxGUI::CGFxPlayer::instance()) {
         m_guiSignals.unsubscribe(player->messageQueue());
     }
+    m_gui.shutdown();
     m_sound.stop();
     m_sendQueue.clear();
     m_receiveQueue.setOwner(nullptr);

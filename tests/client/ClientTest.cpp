@@ -32,7 +32,7 @@
 #include "platform/window/WindowSystem.h"
 #include "render/Context.h"
 #include "render/MirrorCamera.h"
-#include "services/gui/Interim/CGFxPlayer.h"
+#include "services/gui/CGFxPlayer.h"
 #include "services/integration/ConsoleUtility.h"
 #include "services/integration/Platform_Win32.h"
 #include "shared/Sync/RtEvent.h"

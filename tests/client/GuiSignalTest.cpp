@@ -3,6 +3,7 @@
 #include "client/GuiSignals.h"
 #include "core/Messaging/MessageQueue.h"
 #include "core/RefPtr.h"
+#include "services/gui/CGFxPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,34 @@ TEST_F(GuiSignalTest, ASubscribedQueueStaysAliveUntilItIsUnsubscribed)
     dispatcher.send(GuiSignalId::GameSpeed, 0, -1, 0);
     EXPECT_FALSE(queue->isEmpty());
     dispatcher.unsubscribe(*queue);
+}
+
+} // namespace
+
+namespace {
+
+// What a screen subscribed to one signal on the GUI player's queue receives.
+struct SignalReceiver {
+    void onSignal(const Core::Message& message)
+    {
+        const auto& signal = static_cast<const Client::GuiSignal&>(message);
+        values.push_back({signal.a(), signal.b(), signal.c()});
+    }
+    std::vector<std::vector<std::int32_t>> values;
+};
+
+TEST(GuiSignalPlayerTest, ASignalReachesTheScreenSubscribedOnTheGuiPlayersQueueAtTheUpdate)
+{
+    const auto player = Core::makeRef<NGFxGUI::CGFxPlayer>();
+    Client::GuiSignalDispatcher dispatcher;
+    dispatcher.subscribe(player->messageQueue());
+    SignalReceiver receiver;
+    const auto connection = player->messageQueue().connect((93u << 16) + 0x1102u, &receiver, &SignalReceiver::onSignal);
+    dispatcher.send(static_cast<GuiSignalId>(93), 1, 2, 3);
+    EXPECT_TRUE(receiver.values.empty()) << "delivered when the queue is dispatched";
+    player->update(0.0f);
+    EXPECT_EQ(receiver.values, (std::vector<std::vector<std::int32_t>>{{1, 2, 3}}));
+    dispatcher.unsubscribe(player->messageQueue());
 }
 
 } // namespace

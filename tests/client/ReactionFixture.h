@@ -27,7 +27,7 @@
 #include "database/TownMap/DecoObject.h"
 #include "database/TownMap/RoadSpline.h"
 #include "database/World/WorldOwner.h"
-#include "services/gui/Interim/CGFxPlayer.h"
+#include "services/gui/CGFxPlayer.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/SharedActions.h"
 #include "support/ActionLoopback.h"

@@ -1,8 +1,8 @@
 #pragma once
 // A state manager inside a client that has the parts the manager drives: the game (a double),
 // the views, sound and UI proxies (stand-ins whose calls the log keeps), the message queue, the
-// options, the Translation and the real-time events; and a GUI player whose signal queue and
-// movies the tests read.
+// options, the Translation and the real-time events; and a GUI player over the bundled movies,
+// whose signal queue and movies the tests read.
 #include "ClientDataDouble.h"
 #include "RecordingViewMgr.h"
 #include "client/GuiSignal.h"
@@ -14,10 +14,11 @@
 #include "client/State/StateMgr.h"
 #include "client/UserOptions.h"
 #include "core/Messaging/MessageQueue.h"
-#include "services/gui/Interim/CGFxPlayer.h"
+#include "services/gui/CGFxPlayer.h"
 #include "shared/Sync/RtEventList.h"
 #include "shared/Sync/Translation.h"
 #include "support/ClientServices.h"
+#include "support/GuiMovies.h"
 #include "support/ReplacedInstance.h"
 #include "support/ServerAccessDouble.h"
 
@@ -118,6 +119,17 @@ protected:
         return ids;
     }
 
+    // The movie of the open window, or none.
+    const NGFxGUI::GuiMovieBase* windowMovie(std::uint32_t window) const
+    {
+        for (const auto& entry : client.state.openWindows()) {
+            if (entry.window == window) {
+                return entry.movie;
+            }
+        }
+        return nullptr;
+    }
+
     std::vector<std::uint32_t> openWindowIds() const
     {
         std::vector<std::uint32_t> ids;
@@ -128,8 +140,9 @@ protected:
     }
 
     TestSupport::ClientServices services;
-    Core::RefPtr<NGFxGUI::CGFxPlayer> player = Core::makeRef<NGFxGUI::CGFxPlayer>();
-    TestSupport::ReplacedInstance<NGFxGUI::CGFxPlayer> installed{player.get()};
+    // The GUI player over the bundled movies: the windows' and states' movies are read from them.
+    TestSupport::GuiMovies gui;
+    NGFxGUI::CGFxPlayer* player = gui.player.get();
     Client::GuiSignalDispatcher guiSignals;
     StateClient client;
 };

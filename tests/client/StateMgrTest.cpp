@@ -243,7 +243,6 @@ TEST_F(StateMgrFixture, TheMainMenuStopsTheGameAndShowsItsMovieUnlessAVideoRuns)
                             "ViewMgr::setGameViews(0)",
                             "ViewMgr::enterNoSimView",
                             "UiProxySet::resetTownProxy",
-                            "CGFxPlayer::createMovie(Ui/GuiMainMenu.swf, 3, 0, 0)",
                             "Sound::setSoundContext(4, 0)",
                             "UiProxyGame::showLoadingScreen(0, 0, 0, 0)"};
     const Calls calls = services.calls();
@@ -253,16 +252,25 @@ TEST_F(StateMgrFixture, TheMainMenuStopsTheGameAndShowsItsMovieUnlessAVideoRuns)
     EXPECT_EQ(observation().localPlayerSlot(), 255);
     ASSERT_EQ(state().stateMovies().size(), 1u);
     EXPECT_EQ(state().stateMovies()[0].state, 0x2u);
+    const NGFxGUI::GuiMovieBase* menu = state().stateMovies()[0].movie;
+    EXPECT_EQ(TestSupport::GuiMovies::title(menu), "GuiMainMenu");
+    EXPECT_EQ(menu->layer(), 3);
+    EXPECT_EQ(menu->order(), 0);
+    EXPECT_FALSE(menu->isModal());
+    EXPECT_EQ(menu->owner(), &client.proxies) << "the movie's screens reach their proxies through its owner";
 
     client.proxies.video().setVideoRunning(true);
     goTo(0x8);
+    const NGFxGUI::GuiMovieBase* kept = state().stateMovies().at(0).movie;
     state().pushState(0x2);
     state().pushState(0x8);
     state().switchState();
     EXPECT_EQ(state().currentState(), 0x2u);
     EXPECT_TRUE(services.matching("Sound::").empty());
     EXPECT_TRUE(services.matching("UiProxyGame::showLoadingScreen").empty());
-    EXPECT_TRUE(services.matching("CGFxPlayer::createMovie").empty()) << "the movie of 0x8 was kept";
+    ASSERT_EQ(state().stateMovies().size(), 1u);
+    EXPECT_EQ(state().stateMovies()[0].movie, kept) << "the movie of 0x8 was kept";
+    EXPECT_FALSE(kept->isClosed());
 
     client.proxies.video().setVideoRunning(false);
     state().clearStateQueue();
@@ -284,14 +292,17 @@ TEST_F(StateMgrFixture, GameStatesOpenTheirMoviesAndCloseThemOnLeaving)
     goTo(0x200);
     ASSERT_EQ(state().stateMovies().size(), 1u) << "the main menu's movie goes on into the start";
     EXPECT_EQ(state().stateMovies()[0].state, 0x200u);
+    const NGFxGUI::GuiMovieBase* menu = state().stateMovies()[0].movie;
     client.server.worldSynchronised = true;
     client.server.localPlayerKnown = true;
     state().pushState(0x80);
     state().switchState();
-    EXPECT_EQ(services.matching("CGFxPlayer::"),
-              (Calls{"CGFxPlayer::closeMovie(Ui/GuiMainMenu.swf)",
-                     "CGFxPlayer::createMovie(Ui/GuiCameraControl.swf, 2, 0, 0)",
-                     "CGFxPlayer::createMovie(Ui/GuiHudSeaBattle.swf, 3, -1, 0)"}));
+    EXPECT_TRUE(menu->isClosed());
+    EXPECT_EQ(gui.openTitles(), (std::vector<std::string>{"GuiCameraControl", "GuiHudSeaBattle", "GuiMainOverlay"}))
+        << "by layer: the camera control's 2, the sea-battle HUD's 3, the overlay window's 5";
+    ASSERT_EQ(state().stateMovies().size(), 2u);
+    EXPECT_EQ(state().stateMovies()[1].movie->order(), -1);
+    const NGFxGUI::GuiMovieBase* camera = state().stateMovies()[0].movie;
     EXPECT_EQ(state().windowRequests(),
               (std::vector<StateMgr::WindowRequest>{{Client::kWindowHud, true}, {Client::kWindowHud, false}}));
     EXPECT_TRUE(contains(services.calls(), "Sound::setSoundContext(3, 0)"));
@@ -304,10 +315,9 @@ TEST_F(StateMgrFixture, GameStatesOpenTheirMoviesAndCloseThemOnLeaving)
     state().pushState(0x20);
     state().switchState();
     EXPECT_EQ(state().windowRequests(), (std::vector<StateMgr::WindowRequest>{{Client::kWindowHud, true}}));
-    EXPECT_EQ(services.matching("CGFxPlayer::"),
-              (Calls{"CGFxPlayer::closeMovie(Ui/GuiCameraControl.swf)",
-                     "CGFxPlayer::closeMovie(Ui/GuiHudSeaBattle.swf)",
-                     "CGFxPlayer::createMovie(Ui/GuiCameraControl.swf, 2, 0, 0)"}));
+    EXPECT_TRUE(camera->isClosed());
+    EXPECT_EQ(gui.openTitles(), (std::vector<std::string>{"GuiCameraControl", "GuiMainOverlay"}))
+        << "a new camera control";
     EXPECT_EQ(services.matching("Observation::observeTown"), (Calls{"Observation::observeTown(none)"}));
     EXPECT_EQ(services.matching("UiProxyNet::applyPendingVoiceChat").size(), 1u);
     ASSERT_EQ(state().stateMovies().size(), 1u);
@@ -382,7 +392,10 @@ TEST_F(StateMgrFixture, ASecondOpenRequestWaitsForTheFirstWhileACloseLetsTheNext
     EXPECT_FALSE(state().requestWindow(0, true));
     EXPECT_TRUE(state().isWindowOpen(0));
     state().processWindowRequests();
-    EXPECT_EQ(services.matching("CGFxPlayer::"), (Calls{"CGFxPlayer::createMovie(ui/GuiTrade.swf, 4, 0, 1)"}));
+    const NGFxGUI::GuiMovieBase* trade = windowMovie(0);
+    ASSERT_EQ(TestSupport::GuiMovies::title(trade), "GuiTrade");
+    EXPECT_TRUE(trade->isModal()) << "the trade window takes the focus";
+    EXPECT_EQ(trade->layer(), 4);
     EXPECT_FALSE(state().requestWindow(0, true)) << "already open";
 
     services.clear();
@@ -390,8 +403,9 @@ TEST_F(StateMgrFixture, ASecondOpenRequestWaitsForTheFirstWhileACloseLetsTheNext
     EXPECT_TRUE(state().requestWindow(0, true));
     EXPECT_FALSE(state().requestWindow(0, true));
     state().processWindowRequests();
-    EXPECT_EQ(services.matching("CGFxPlayer::"),
-              (Calls{"CGFxPlayer::closeMovie(ui/GuiTrade.swf)", "CGFxPlayer::createMovie(ui/GuiTrade.swf, 4, 0, 1)"}));
+    EXPECT_TRUE(trade->isClosed());
+    EXPECT_NE(windowMovie(0), trade) << "closed, then opened again";
+    EXPECT_EQ(TestSupport::GuiMovies::title(windowMovie(0)), "GuiTrade");
     const States open = openWindowIds();
     EXPECT_EQ(std::count(open.begin(), open.end(), 0u), 1);
     EXPECT_TRUE(state().windowRequests().empty());
@@ -464,10 +478,24 @@ TEST_F(StateMgrFixture, TheWindowTableHoldsEveryWindowOfTheGui)
     EXPECT_EQ(unfocused, 6) << "the HUDs, convoy list, overlays and town editor";
 }
 
+TEST_F(StateMgrFixture, EveryWindowOfTheTableHasItsMovieInTheBundledData)
+{
+    TestSupport::RecordedReports reports;
+    for (const Client::GuiWindow& row : Client::kGuiWindows) {
+        const NGFxGUI::GuiMovieBase* movie = player->createMovie(row.movie, nullptr, row.focus, row.layer, row.order);
+        ASSERT_NE(movie, nullptr) << row.movie;
+        const std::string name = std::string(row.movie).substr(3);
+        EXPECT_EQ(TestSupport::GuiMovies::title(movie) + ".swf", name);
+        EXPECT_EQ(movie->isModal(), row.focus);
+    }
+    EXPECT_TRUE(reports.lines().empty());
+    player->closeAllMovies();
+}
+
 TEST_F(StateMgrFixture, AMovieThatFailsToLoadLeavesItsWindowClosed)
 {
     goTo(0x20);
-    player->failLoading("ui/GuiLogbook.swf");
+    gui.remove("guilogbook.swf");
     ASSERT_TRUE(state().requestWindow(3, true));
     ASSERT_TRUE(state().requestWindow(2, true));
     state().processWindowRequests();

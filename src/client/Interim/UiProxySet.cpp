@@ -24,10 +24,10 @@ bool UiProxySet::connect(ClientData* client)
     return true;
 }
 
-void UiProxySet::queueDialog(std::uint32_t kind, const char* className, Core::RefPtr<NGFxGUI::CGFxMovie> movie)
+void UiProxySet::queueDialog(std::uint32_t kind, const char* className, NGFxGUI::GuiMovieBase* movie)
 {
     Interim::logCall("UiProxySet::queueDialog(" + std::to_string(kind) + ", " + className + ")");
-    m_dialogQueue.push_back({kind, std::move(movie), className, -1});
+    m_dialogQueue.push_back({kind, movie, className, -1});
 }
 
 void UiProxySet::setBuildingScreenPosition(std::uint32_t buildingId, const Render::Vector4& point)

@@ -26,11 +26,14 @@
 #include "database/Fleet/Trek.h"
 #include "database/Towns/Town.h"
 #include "render/Camera.h"
-#include "services/gui/Interim/CGFxMovie.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace NGFxGUI {
+class GuiMovieBase;
+} // namespace NGFxGUI
 
 namespace Client {
 
@@ -60,7 +63,7 @@ public:
     // A dialog the building proxy opens.
     struct DialogRequest {
         std::uint32_t kind = 0;
-        Core::RefPtr<NGFxGUI::CGFxMovie> movie;
+        NGFxGUI::GuiMovieBase* movie = nullptr; // the player's list holds the movie
         std::string className;
         std::int32_t id = -1;
     };
@@ -93,7 +96,7 @@ public:
 
     // Appends {kind, movie, the class name, -1} to the building proxy's dialog queue (logged
     // "UiProxySet::queueDialog(20, OfficeCreatedDialog)").
-    void queueDialog(std::uint32_t kind, const char* className, Core::RefPtr<NGFxGUI::CGFxMovie> movie = nullptr);
+    void queueDialog(std::uint32_t kind, const char* className, NGFxGUI::GuiMovieBase* movie = nullptr);
     const std::vector<DialogRequest>& dialogQueue() const { return m_dialogQueue; }
 
     // Replaces the entry of the building's record id, else appends one.

@@ -16,7 +16,7 @@
 #include "core/Messaging/MessageQueue.h"
 #include "core/Report.h"
 #include "platform/window/WindowMessages.h"
-#include "services/gui/Interim/CGFxPlayer.h"
+#include "services/gui/CGFxPlayer.h"
 #include "shared/DbAction/Net/ClientInfo.h"
 #include "shared/Sync/RtEventList.h"
 #include "shared/Sync/Translation.h"
@@ -209,9 +209,10 @@ void StateMgr::processWindowRequests()
                 continue;
             }
             const GuiWindow& row = kGuiWindows[request.window];
-            Core::RefPtr<NGFxGUI::CGFxMovie> movie = player->createMovie(row.movie, row.layer, row.order, row.focus);
-            if (movie) {
-                m_openWindows.push_back({std::move(movie), request.window});
+            if (NGFxGUI::GuiMovieBase* movie =
+                    player->createMovie(row.movie, m_owner != nullptr ? m_owner->getUiProxies() : nullptr, row.focus,
+                                        row.layer, row.order)) {
+                m_openWindows.push_back({movie, request.window});
             }
             continue;
         }
@@ -226,14 +227,14 @@ void StateMgr::processWindowRequests()
 
 void StateMgr::closeOpenWindow(std::size_t index, bool notify)
 {
-    Core::RefPtr<NGFxGUI::CGFxMovie> movie = std::move(m_openWindows[index].movie);
+    NGFxGUI::GuiMovieBase* movie = m_openWindows[index].movie;
     const std::uint32_t window = m_openWindows[index].window;
     if (index + 1 != m_openWindows.size()) {
         m_openWindows[index] = std::move(m_openWindows.back());
     }
     m_openWindows.pop_back();
     if (NGFxGUI::CGFxPlayer* player = NGFxGUI::CGFxPlayer::instance(); player != nullptr) {
-        player->closeMovie(movie.get());
+        player->removeMovie(movie);
     }
     if (notify) {
         postMessage(m_owner, kWindowClosedMessage);
@@ -261,7 +262,7 @@ void StateMgr::closeAllWindows()
     NGFxGUI::CGFxPlayer* player = NGFxGUI::CGFxPlayer::instance();
     for (StateMovie& entry : movies) {
         if (player != nullptr) {
-            player->closeMovie(entry.movie.get());
+            player->removeMovie(entry.movie);
         }
     }
 }
@@ -272,9 +273,9 @@ void StateMgr::openStateMovie(const char* path, std::int32_t layer, std::int32_t
     if (player == nullptr) {
         return;
     }
-    Core::RefPtr<NGFxGUI::CGFxMovie> movie = player->createMovie(path, layer, order, false);
-    if (movie) {
-        m_stateMovies.push_back({std::move(movie), state});
+    if (NGFxGUI::GuiMovieBase* movie =
+            player->createMovie(path, m_owner != nullptr ? m_owner->getUiProxies() : nullptr, false, layer, order)) {
+        m_stateMovies.push_back({movie, state});
     }
 }
 
@@ -392,7 +393,7 @@ bool StateMgr::leaveCurrentMainState(std::uint32_t next)
                                          [state](const StateMovie& entry) { return entry.state != state; });
         for (auto entry = own; entry != m_stateMovies.end(); ++entry) {
             if (player != nullptr) {
-                player->closeMovie(entry->movie.get());
+                player->removeMovie(entry->movie);
             }
         }
         m_stateMovies.erase(own, m_stateMovies.end());

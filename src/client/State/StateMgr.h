@@ -1,6 +1,4 @@
 #pragma once
-#include "core/RefPtr.h"
-#include "services/gui/Interim/CGFxMovie.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +11,10 @@ class Ship;
 class Town;
 class Trek;
 } // namespace Database
+
+namespace NGFxGUI {
+class GuiMovieBase;
+} // namespace NGFxGUI
 
 namespace Client {
 
@@ -60,13 +62,14 @@ public:
         bool open;
         bool operator==(const WindowRequest&) const = default;
     };
-    // A movie opened by entering a state.
+    // A movie opened by entering a state. The GUI player's list holds the movies; the manager
+    // closes them through the player.
     struct StateMovie {
-        Core::RefPtr<NGFxGUI::CGFxMovie> movie;
+        NGFxGUI::GuiMovieBase* movie;
         std::uint32_t state;
     };
     struct OpenWindow {
-        Core::RefPtr<NGFxGUI::CGFxMovie> movie;
+        NGFxGUI::GuiMovieBase* movie;
         std::uint32_t window;
     };
 

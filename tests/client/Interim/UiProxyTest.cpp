@@ -6,6 +6,7 @@
 #include "client/Interim/UiProxySet.h"
 #include "client/State/StateMgr.h"
 #include "database/Battles/SeaBattleShip.h"
+#include "services/gui/GuiMovieBase.h"
 #include "support/ClientServices.h"
 #include "client/ClientDataDouble.h"
 
@@ -69,18 +70,18 @@ TEST(UiProxySetTest, ADialogRequestCarriesItsKindMovieClassNameAndNoId)
 {
     TestSupport::ClientServices services;
     Client::UiProxySet proxies;
-    auto movie = Core::makeRef<NGFxGUI::CGFxMovie>("SeabattleInfoDialog", 0, 0, true);
+    const auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(10, 4, &proxies);
     proxies.queueDialog(Client::UiProxySet::kSeaBattleInfoDialog, Client::UiProxySet::kSeaBattleInfoDialogName,
-                        movie);
+                        movie.get());
     proxies.queueDialog(20, "OfficeCreatedDialog");
     const auto& queue = proxies.dialogQueue();
     ASSERT_EQ(queue.size(), 2u);
     EXPECT_EQ(queue[0].kind, 18u);
-    EXPECT_EQ(queue[0].movie.get(), movie.get());
+    EXPECT_EQ(queue[0].movie, movie.get());
     EXPECT_EQ(queue[0].className, "SeabattleInfoDialog");
     EXPECT_EQ(queue[0].id, -1);
     EXPECT_EQ(queue[1].kind, 20u);
-    EXPECT_FALSE(queue[1].movie);
+    EXPECT_EQ(queue[1].movie, nullptr);
     EXPECT_EQ(services.matching("UiProxySet::queueDialog"),
               (std::vector<std::string>{"UiProxySet::queueDialog(18, SeabattleInfoDialog)",
                                         "UiProxySet::queueDialog(20, OfficeCreatedDialog)"}));

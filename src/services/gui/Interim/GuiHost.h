@@ -1,12 +1,19 @@
 #pragma once
-// Stand-in for the client's GUI record until the GUI framework exists: the GUI start-up, the input
-// handler and the movie player's frame, logged; it starts at once.
+// Stand-in for the client's GUI record until the GUI's start-up exists: the start-up, the input
+// handler and the movie player's frame, logged. Until then it sets the GUI player up over the
+// device without sound, fonts or screen classes, moves its movies on, dispatches its queue and
+// draws them; the input handler does nothing yet.
+
+namespace Render {
+class Device;
+} // namespace Render
 
 namespace Client {
 
 class GuiHost {
 public:
-    bool start();
+    // True once the player (when there is one) is set up.
+    bool start(Render::Device* device);
     void updateInput();
     // Moves the movies on by the seconds since the last advance.
     void advance(float seconds);

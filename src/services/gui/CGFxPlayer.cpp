@@ -1,0 +1,429 @@
+#include "services/gui/CGFxPlayer.h"
+
+#include "core/Hash.h"
+#include "core/IniDocument.h"
+#include "core/Report.h"
+#include "core/Vfs/Buffer.h"
+#include "core/Vfs/GenericManager.h"
+#include "platform/os/Utf.h"
+#include "render/Device.h"
+#include "render/Device_Dx9.h"
+#include "services/gui/FileOpener.h"
+#include "services/gui/GuiCursorManagerBase.h"
+#include "services/gui/GuiElement.h"
+#include "services/gui/GuiExternalInterface.h"
+#include "services/gui/GuiMovieBase.h"
+#include "sound/EventSystem/Event.h"
+#include "sound/SoundSystem.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+
+namespace NGFxGUI {
+
+namespace {
+
+constexpr const char* kSource = ".\\GFxPlayer";
+constexpr std::size_t kMaxFileName = 259;
+
+// "/" and the path, cut to 259 characters, in lower case: the name whose hash finds the file.
+std::string movieFileName(const char* path)
+{
+    std::string name = path != nullptr && path[0] == '/' ? "" : "/";
+    name += path != nullptr ? path : "";
+    if (name.size() > kMaxFileName) {
+        name.resize(kMaxFileName);
+    }
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    return name;
+}
+
+} // namespace
+
+CGFxPlayer::CGFxPlayer()
+    : m_mouseDelegate(Core::makeRef<MouseDelegate>()), m_guiQueue(Core::makeRef<Core::MessageQueue>())
+{
+}
+
+CGFxPlayer::~CGFxPlayer()
+{
+    if (m_renderer) {
+        shutdown();
+    }
+}
+
+double CGFxPlayer::uiScaleFor(std::int32_t width, std::int32_t height)
+{
+    double scale = width / kReferenceWidth;
+    const double tall = height / kReferenceHeight;
+    if (tall < scale) {
+        scale = tall;
+    }
+    return scale > 1.0 ? 1.0 : scale;
+}
+
+void CGFxPlayer::updateUiScale()
+{
+    if (m_device) {
+        const Render::DisplayMode mode =
+            m_device->isWindowed() ? m_device->getWindowedMode() : m_device->getFullscreenMode();
+        displayWidth = static_cast<std::int32_t>(mode.width);
+        displayHeight = static_cast<std::int32_t>(mode.height);
+    }
+    uiScale = uiScaleFor(displayWidth, displayHeight);
+    for (const auto& movie : m_movies) {
+        movie->applyScale(uiScale);
+    }
+}
+
+void CGFxPlayer::bindRenderer()
+{
+    auto* dx9 = dynamic_cast<Render::Device_Dx9*>(m_device.get());
+    if (m_renderer && dx9 != nullptr && dx9->d3dDevice() != nullptr) {
+        m_renderer->bind(dx9->d3dDevice());
+    }
+}
+
+void CGFxPlayer::onDeviceReset(Render::Device*)
+{
+    bindRenderer();
+    updateUiScale();
+    const auto message = Core::makeRef<Core::Message>(kViewportChangedMessage);
+    m_guiQueue->post(*message);
+}
+
+void CGFxPlayer::onDeviceLost(Render::Device*)
+{
+    if (m_renderer) {
+        m_renderer->setDeviceLost(true);
+    }
+}
+
+bool CGFxPlayer::init(Render::Device* device, Sound::SoundSystem* sound, Core::FsNode* root, std::uint32_t,
+                      std::uint32_t fontMapId)
+{
+    if (!m_renderer) {
+        m_device = device;
+        m_sound = sound;
+        m_renderer = std::make_unique<movie::Renderer>();
+        bindRenderer();
+        if (auto* dx9 = dynamic_cast<Render::Device_Dx9*>(device)) {
+            m_resetConnection = dx9->resetDelegate().connect(this, &CGFxPlayer::onDeviceReset);
+            m_lostConnection = dx9->lostDelegate().connect(this, &CGFxPlayer::onDeviceLost);
+        }
+        updateUiScale();
+        m_fileOpener = Core::makeRef<FileOpener>();
+        m_fileOpener->setRoot(root);
+    }
+    if (!setupFontMap(fontMapId)) {
+        return false;
+    }
+    if (!m_fileOpener->preload()) {
+        return false;
+    }
+    // The glyph library's fonts come with the runtime's text.
+    return m_fileOpener->finish();
+}
+
+bool CGFxPlayer::setupFontMap(std::uint32_t fontMapId)
+{
+    if (fontMapId == 0 || m_fontMapDone) {
+        return true;
+    }
+    if (!m_fontMapFile) {
+        Core::GenericManager* manager = Core::GenericManager::instance();
+        const Core::RefPtr<Core::ResourceBase> resource =
+            manager != nullptr ? manager->getResource(fontMapId) : Core::RefPtr<Core::ResourceBase>();
+        if (!resource) {
+            m_fontMapDone = true;
+            return true;
+        }
+        m_fontMapId = fontMapId;
+        m_fontMapFile = static_cast<Core::GenericResource*>(resource.get());
+        m_fontMapFile->requestLoad();
+    }
+    if (!m_fontMapFile->hasFailed() && !m_fontMapFile->isLoaded()) {
+        return false;
+    }
+    if (!m_fontMapFile->hasFailed()) {
+        if (const Core::RefPtr<Core::Buffer> bytes = m_fontMapFile->buffer()) {
+            Core::IniDocument ini;
+            ini.parse(bytes->size(), bytes->data());
+            for (int n = 1;; ++n) {
+                const std::string key = "Font" + std::to_string(n);
+                std::string names[2];
+                if (!ini.getStringArray("FontMap", key.c_str(), names, 2) || (names[0].empty() && names[1].empty())) {
+                    break;
+                }
+                if (!names[0].empty() && !names[1].empty()) {
+                    m_fontMap.emplace_back(os::utf8ToUtf16(names[0]).value_or(u""),
+                                           os::utf8ToUtf16(names[1]).value_or(u""));
+                }
+            }
+        }
+    }
+    m_fontMapFile.reset();
+    m_fontMapDone = true;
+    return true;
+}
+
+void CGFxPlayer::shutdown()
+{
+    closeAllMovies();
+    purgeClosedMovies();
+    m_movies.clear();
+    keyboardOwner = nullptr;
+    activeMovie = nullptr;
+    if (m_fileOpener) {
+        m_fileOpener->setRoot(nullptr);
+        m_fileOpener.reset();
+    }
+    m_lostConnection.reset();
+    m_resetConnection.reset();
+    m_renderer.reset();
+    m_fontMapFile.reset();
+    m_sounds.clear();
+    m_sound.reset();
+    m_device.reset();
+}
+
+GuiMovieBase* CGFxPlayer::createMovie(const char* path, Client::UiProxySet* owner, bool modal, std::int32_t layer,
+                                      std::int32_t order)
+{
+    const auto movie = Core::makeRef<GuiMovieBase>(order, layer, owner);
+    // On failure the last reference goes with the local one.
+    return LoadGuiMovie(movie.get(), this, path, modal) ? movie.get() : nullptr;
+}
+
+GuiMovieBase* CGFxPlayer::createGenericDialogMovie(const char* className, Client::UiProxySet* owner, bool modal)
+{
+    const auto movie = Core::makeRef<GuiMovieBase>(kGenericDialogOrder, kGenericDialogLayer, owner);
+    if (!LoadGuiMovie(movie.get(), this, kGenericDialogMovie, modal)) {
+        return nullptr;
+    }
+    const movie::Value args[] = {movie::Value(1.0), movie::Value::fromUtf8(className != nullptr ? className : "")};
+    movie->Callback(kGenericDialogPath, args, 2);
+    movie->onLoaded();
+    return movie.get();
+}
+
+bool CGFxPlayer::LoadGuiMovie(GuiMovieBase* movie, CGFxPlayer* player, const char* path, bool modal)
+{
+    if (movie == nullptr || player == nullptr || !player->m_fileOpener) {
+        return false;
+    }
+    const std::string name = movieFileName(path);
+    const std::shared_ptr<const movie::MovieDefinition> definition =
+        player->m_fileOpener->findMovieDef(Core::hashString(0, name.c_str()));
+    if (!definition) {
+        return false;
+    }
+    movie->attachView(std::make_unique<movie::MovieView>(definition));
+    if (modal) {
+        movie->setModal(true);
+    }
+    movie->setViewport(kViewportWidth, kViewportHeight, 1.0f, 1.0f);
+    movie::MovieView* instance = movie->instance();
+    instance->setVariable("_level0.g_iDebugLevel", movie::Value(0.0));
+    movie->setTakesInput(true);
+    instance->advance(kFirstAdvance);
+    instance->setBackgroundAlpha(0.0f);
+    if (movie->onLoaded()) {
+        player->insertMovie(movie);
+        return true;
+    }
+    Core::raiseReport(kReportChannel, kSource, __LINE__, "NGFxGUI::CGFxPlayer::LoadGuiMovie",
+                      "CGFxPlayer::LoadGuiMovie( %s, %s ): Failed to Initialize movie!", path != nullptr ? path : "",
+                      movie->typeName());
+    movie->close();
+    return false;
+}
+
+void CGFxPlayer::insertMovie(GuiMovieBase* movie)
+{
+    if (movie == nullptr) {
+        return;
+    }
+    if (movie->isModal()) {
+        for (const auto& other : m_movies) {
+            other->deactivate();
+        }
+    }
+    const auto at = std::find_if(m_movies.begin(), m_movies.end(), [movie](const Core::RefPtr<GuiMovieBase>& other) {
+        return other->layer() > movie->layer() ||
+               (other->layer() == movie->layer() && other->order() > movie->order());
+    });
+    m_movies.insert(at, Core::RefPtr<GuiMovieBase>(movie));
+    activeMovie = movie;
+}
+
+void CGFxPlayer::removeMovie(GuiMovieBase* movie)
+{
+    const auto found = std::find(m_movies.begin(), m_movies.end(), movie);
+    if (found == m_movies.end()) {
+        return;
+    }
+    if (activeMovie == movie) {
+        activeMovie = found == m_movies.begin() ? nullptr : std::prev(found)->get();
+    }
+    if (!movie->isClosed()) {
+        movie->close();
+    }
+}
+
+void CGFxPlayer::closeAllMovies()
+{
+    const std::vector<Core::RefPtr<GuiMovieBase>> movies = m_movies;
+    for (const auto& movie : movies) {
+        if (!movie->isClosed()) {
+            movie->close();
+        }
+    }
+}
+
+void CGFxPlayer::purgeClosedMovies()
+{
+    std::vector<Core::RefPtr<GuiMovieBase>> purged;
+    for (auto it = m_movies.begin(); it != m_movies.end();) {
+        if (!(*it)->isClosed()) {
+            ++it;
+            continue;
+        }
+        GuiMovieBase* movie = it->get();
+        if (activeMovie == movie) {
+            activeMovie = nullptr;
+        }
+        if (keyboardOwner == movie) {
+            keyboardOwner = nullptr;
+        }
+        if (movie->instance() != nullptr) {
+            movie->instance()->advance(0.0f);
+            movie->externalInterface().setMovie(nullptr);
+            movie->detachView();
+        }
+        purged.push_back(std::move(*it));
+        it = m_movies.erase(it);
+    }
+    // Dropped once the list is whole again: a destructor may look at the player.
+    purged.clear();
+}
+
+bool CGFxPlayer::update(float dt)
+{
+    purgeClosedMovies();
+    const float step = std::isfinite(dt) ? std::clamp(dt, 0.0f, kMaxTimeStep) : 0.0f;
+    const std::vector<Core::RefPtr<GuiMovieBase>> movies = m_movies;
+    for (const auto& movie : movies) {
+        movie->advance(step);
+        if (movie::MovieView* instance = movie->instance()) {
+            instance->advance(step);
+        }
+    }
+    for (const auto& movie : movies) {
+        movie->queue().dispatchAll();
+    }
+    m_guiQueue->dispatchAll();
+    return true;
+}
+
+bool CGFxPlayer::display()
+{
+    if (!displayEnabled) {
+        return true;
+    }
+    if (!m_renderer || !m_renderer->isUsable() || !m_renderer->beginFrame()) {
+        return false;
+    }
+    const std::vector<Core::RefPtr<GuiMovieBase>> movies = m_movies;
+    for (const auto& movie : movies) {
+        if (movie->instance() != nullptr && !movie->isClosed()) {
+            movie->instance()->display(*m_renderer);
+            movie->afterDisplay();
+        }
+    }
+    m_renderer->endFrame();
+    return true;
+}
+
+void CGFxPlayer::handleKeyEvent(const movie::KeyEvent& event, bool gameKey)
+{
+    const std::vector<Core::RefPtr<GuiMovieBase>> movies = m_movies;
+    for (auto it = movies.rbegin(); it != movies.rend(); ++it) {
+        GuiMovieBase* movie = it->get();
+        if (!movie->takesInput() || movie->isClosed()) {
+            continue;
+        }
+        if (keyboardOwner != nullptr && movie != keyboardOwner) {
+            continue;
+        }
+        const bool handled = movie->activeScreen() != nullptr && movie->handleKeyEvent(event, gameKey);
+        if (handled || movie->isModal()) {
+            return;
+        }
+    }
+}
+
+void CGFxPlayer::handleCharEvent(char16_t character)
+{
+    const std::vector<Core::RefPtr<GuiMovieBase>> movies = m_movies;
+    for (auto it = movies.rbegin(); it != movies.rend(); ++it) {
+        GuiMovieBase* movie = it->get();
+        if (!movie->takesInput() || movie->isClosed()) {
+            continue;
+        }
+        if (movie->handleCharEvent(character) || movie->isModal()) {
+            return;
+        }
+    }
+}
+
+void CGFxPlayer::handleMouseEvent(const movie::MouseEvent& event)
+{
+    m_mouseDelegate->invoke(event);
+    const std::vector<Core::RefPtr<GuiMovieBase>> movies = m_movies;
+    GuiMovieBase* hit = nullptr;
+    for (auto it = movies.rbegin(); it != movies.rend(); ++it) {
+        GuiMovieBase* movie = it->get();
+        if (movie->isClosed() || !movie->takesInput()) {
+            continue;
+        }
+        movie->handleMouseEvent(event);
+        if (movie->isModal()) {
+            return;
+        }
+        if (movie->instance() != nullptr && movie->instance()->hitTest(event.x, event.y)) {
+            hit = movie;
+            break;
+        }
+    }
+    if (hit == nullptr || hit == activeMovie) {
+        return;
+    }
+    if (activeMovie != nullptr && !activeMovie->isClosed() &&
+        std::find(m_movies.begin(), m_movies.end(), activeMovie) != m_movies.end()) {
+        activeMovie->deactivate();
+    }
+    activeMovie = hit;
+    hit->activate();
+}
+
+void CGFxPlayer::playSound(const char* name)
+{
+    if (!m_sound || name == nullptr) {
+        return;
+    }
+    Core::RefPtr<Sound::Event> event = m_sound->getEvent(name);
+    if (!event) {
+        return;
+    }
+    m_sound->startEvent(event.get());
+    if (m_sounds.size() == kSoundsKept) {
+        m_sounds.erase(m_sounds.begin());
+    }
+    m_sounds.push_back(std::move(event));
+}
+
+} // namespace NGFxGUI

@@ -1,0 +1,61 @@
+// Calls into the GUI's controls and start-up that are not built yet. Each body does no work and
+// names the issue it stands for; the code that builds the real thing replaces it here.
+#include "services/gui/CGFxPlayer.h"
+#include "services/gui/Elements/GuiButton.h"
+#include "services/gui/Elements/GuiList.h"
+#include "services/gui/Elements/GuiTextInput.h"
+#include "services/gui/GuiGroupElement.h"
+
+namespace NGFxGUI {
+
+// The controls' creation: buttons, text fields and text inputs come with p6-g02; lists,
+// horizontal lists, sliders, scroll texts, the transfer control, the pull-down menu and the
+// video element with p6-g03. Until then none is made.
+GuiButton* GuiGroupElement::createButton(const char*, std::int32_t, std::int32_t, const char*) { return nullptr; }
+GuiTextField* GuiGroupElement::createTextField(const char*) { return nullptr; }
+GuiTextInput* GuiGroupElement::createTextInput(const char*, std::int32_t) { return nullptr; }
+GuiList* GuiGroupElement::createList(const char*, std::int32_t, GuiRowFactory, std::uint32_t, std::uint32_t,
+                                     std::uint32_t)
+{
+    return nullptr;
+}
+GuiListHorizontal* GuiGroupElement::createListHorizontal(const char*, std::int32_t, std::int32_t) { return nullptr; }
+GuiSlider* GuiGroupElement::createSlider(std::int32_t, std::int32_t, const char*, double, double, const char*)
+{
+    return nullptr;
+}
+GuiScrollText* GuiGroupElement::createScrollText(const char*, std::int32_t, std::int32_t) { return nullptr; }
+GuiTransferControl* GuiGroupElement::createTransferControl(const char*, std::int32_t) { return nullptr; }
+GuiPullDownMenu* GuiGroupElement::createPullDownMenu(const char*, std::int32_t, std::int32_t, std::int32_t, bool)
+{
+    return nullptr;
+}
+GuiVideo* GuiGroupElement::createVideo(const char*, std::int32_t) { return nullptr; }
+
+// The text input's activation, confirmation, cancelling and text changes: p6-g02.
+GuiTextInput::GuiTextInput(const char* path, std::int32_t elementId) : GuiFocusElement(path, 0, elementId)
+{
+    setKind(kKindTextInput);
+}
+void GuiTextInput::onActivate() {}
+void GuiTextInput::onDeactivate() {}
+void GuiTextInput::confirmInput() {}
+void GuiTextInput::cancelInput(bool) {}
+void GuiTextInput::onTextChanged() {}
+
+// The button's state frames: p6-g02.
+void GuiButton::updateState() {}
+
+// The list's drop indicator and rows: p6-g03.
+void GuiList::updateDropIndicator(double, double) {}
+void GuiList::hideDropIndicator() {}
+bool GuiList::hasRowElement(const GuiElement*) const { return false; }
+
+// The registry of screen classes and the image loader: p6-g02 (the GUI's start-up). Until then
+// every clip with a class gets a plain focus element.
+void CGFxPlayer::registerScreenFactory(const char*, ScreenFactory) {}
+bool CGFxPlayer::hasScreenFactory(const char*) const { return false; }
+GuiElement* CGFxPlayer::createByFactory(const char*, const char*) const { return nullptr; }
+bool CGFxPlayer::hasImageLoader() const { return false; }
+
+} // namespace NGFxGUI

@@ -1,0 +1,163 @@
+// The movie reader: what a good movie holds, and the refusals a broken one gets.
+#include "MovieFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace MovieTest {
+namespace {
+
+using movie::NodeKind;
+
+TEST(MovieReaderTest, AMovieHoldsItsStageClipsFramesTextsImagesAndArrays)
+{
+    const auto movie = readFixture("menu.swf");
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(movie->width, 1920);
+    EXPECT_EQ(movie->height, 1200);
+    EXPECT_EQ(movie->background, 0x102030u);
+    EXPECT_EQ(movie->nodeCount, 10u) << "_level0 and its nine nodes";
+    ASSERT_EQ(movie->root.children.size(), 2u);
+
+    const movie::NodeDefinition& menu = movie->root.children[0];
+    EXPECT_EQ(menu.name, "menu");
+    EXPECT_EQ(menu.className, "MenuScreen");
+    EXPECT_EQ(menu.colour, 0x203040u);
+    EXPECT_EQ(menu.labels, (std::vector<std::string>{"Init", "Normal", "Focus"}));
+    EXPECT_EQ(menu.frame, 0u);
+    ASSERT_EQ(menu.children.size(), 4u);
+
+    const movie::NodeDefinition& ok = menu.children[0];
+    EXPECT_EQ(ok.cursor, 1);
+    EXPECT_DOUBLE_EQ(ok.y, 500.0);
+    EXPECT_EQ(ok.children[0].children[0].name, "hitmask");
+    EXPECT_FALSE(ok.children[0].colour) << "a clip without a colour is a container";
+
+    const movie::NodeDefinition& field = menu.children[1].children[0];
+    EXPECT_EQ(field.kind, NodeKind::Text);
+    EXPECT_EQ(field.name, "textfeld") << "the default name of a text field";
+    EXPECT_TRUE(field.input);
+    EXPECT_TRUE(field.selectable) << "an input field is selectable unless told otherwise";
+    EXPECT_EQ(field.maxChars, 8);
+    EXPECT_EQ(field.restriction, u"a-z0-9");
+
+    const movie::NodeDefinition& title = menu.children[2];
+    EXPECT_EQ(title.text, u"Merchant House");
+    EXPECT_FALSE(title.html);
+    EXPECT_EQ(title.textColour, 0xFFFFFFu);
+    EXPECT_EQ(menu.children[3].kind, NodeKind::Image);
+    EXPECT_EQ(menu.children[3].source, "img://3d/emblem");
+
+    ASSERT_EQ(menu.arrays.size(), 1u);
+    EXPECT_EQ(menu.arrays[0].name, "_audioTracks");
+    ASSERT_EQ(menu.arrays[0].items.size(), 3u);
+    EXPECT_EQ(std::get<std::u16string>(menu.arrays[0].items[0]), u"English");
+    EXPECT_EQ(std::get<double>(menu.arrays[0].items[1]), 2.0);
+    EXPECT_TRUE(std::get<bool>(menu.arrays[0].items[2]));
+
+    EXPECT_FALSE(movie->root.children[1].visible);
+}
+
+TEST(MovieReaderTest, AStartLabelAnHtmlTextAndTheStagesDefaults)
+{
+    const auto movie = readText(R"(<movie>
+        <clip name="a" label="Two"><frame label="One"/><frame label="Two"/></clip>
+        <text name="b" htmlText="&lt;b&gt;bold&lt;/b&gt;" align="center" verticalAlign="bottom" multiline="1"/>
+      </movie>)");
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(movie->width, 1920);
+    EXPECT_EQ(movie->height, 1200);
+    EXPECT_EQ(movie->root.children[0].frame, 1u);
+    const movie::NodeDefinition& text = movie->root.children[1];
+    EXPECT_TRUE(text.html);
+    EXPECT_EQ(text.text, u"<b>bold</b>");
+    EXPECT_EQ(text.align, movie::TextAlign::Center);
+    EXPECT_EQ(text.verticalAlign, movie::VerticalAlign::Bottom);
+    EXPECT_TRUE(text.multiline);
+}
+
+std::string nested(int depth)
+{
+    std::string text = "<movie>";
+    for (int i = 0; i < depth; ++i) {
+        text += "<clip name=\"c" + std::to_string(i) + "\">";
+    }
+    for (int i = 0; i < depth; ++i) {
+        text += "</clip>";
+    }
+    return text + "</movie>";
+}
+
+TEST(MovieReaderTest, ClipsNestUpToThirtyTwoLevels)
+{
+    EXPECT_TRUE(readText(nested(32)));
+    const std::string deeper = nested(33);
+    const movie::MovieReadResult result = movie::readMovie(deeper.data(), deeper.size());
+    EXPECT_FALSE(result.movie);
+    EXPECT_NE(result.error.find("nest deeper than 32"), std::string::npos) << result.error;
+}
+
+TEST(MovieReaderTest, ABrokenMovieIsRefusedWholeWithTheReason)
+{
+    const std::string longName(65, 'n');
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"empty", "", "the file is empty"},
+        {"not well-formed", "<movie><clip name=\"a\"></movie>", "not well-formed"},
+        {"another root", "<project/>", "the root is not <movie>"},
+        {"a zero byte", std::string("<movie>\0</movie>", 16), "zero byte"},
+        {"not UTF-8", "<movie><text text=\"\xC3\"/></movie>", "not UTF-8"},
+        {"an unknown element", "<movie><button name=\"a\"/></movie>", "unknown element <button>"},
+        {"an unknown attribute", "<movie><clip name=\"a\" rotation=\"5\"/></movie>", "unknown attribute \"rotation\""},
+        {"text between elements", "<movie>hello</movie>", "not an element"},
+        {"a clip without name", "<movie><clip/></movie>", "without \"name\""},
+        {"a name with a dot", "<movie><clip name=\"a.b\"/></movie>", "not a name"},
+        {"a name of 65 characters", "<movie><clip name=\"" + longName + "\"/></movie>", "not a name"},
+        {"a name taken twice", "<movie><clip name=\"a\"/><text name=\"a\"/></movie>", "taken twice"},
+        {"a word for a number", "<movie><clip name=\"a\" x=\"left\"/></movie>", "\"x\" of <clip> is not a number"},
+        {"a hexadecimal number", "<movie><clip name=\"a\" x=\"0x10\"/></movie>", "is not a number"},
+        {"not a number", "<movie><clip name=\"a\" y=\"nan\"/></movie>", "is not a number"},
+        {"an overflowing number", "<movie><clip name=\"a\" x=\"1e999\"/></movie>", "out of range"},
+        {"a number out of range", "<movie><clip name=\"a\" alpha=\"101\"/></movie>", "\"alpha\" of <clip> is out of range"},
+        {"a negative width", "<movie><clip name=\"a\" width=\"-1\"/></movie>", "out of range"},
+        {"a fractional cursor", "<movie><clip name=\"a\" cursor=\"1.5\"/></movie>", "not a whole number"},
+        {"a stage too large", "<movie width=\"9000\"/>", "out of range"},
+        {"a flag of 2", "<movie><clip name=\"a\" visible=\"2\"/></movie>", "neither 0 nor 1"},
+        {"a bad colour", "<movie><clip name=\"a\" color=\"red\"/></movie>", "not a colour"},
+        {"an unknown start label", "<movie><clip name=\"a\" label=\"X\"><frame label=\"Y\"/></clip></movie>",
+         "starts at a label it does not have"},
+        {"a frame in a text", "<movie><text><frame label=\"Y\"/></text></movie>", "<text> holds content"},
+        {"both texts", "<movie><text text=\"a\" htmlText=\"b\"/></movie>", "both"},
+        {"an unknown alignment", "<movie><text align=\"justify\"/></movie>", "\"align\""},
+        {"an unknown field type", "<movie><text type=\"password\"/></movie>", "\"type\""},
+        {"an image without source", "<movie><image name=\"i\"/></movie>", "without \"src\""},
+        {"an unknown item type", "<movie><array name=\"a\"><item type=\"date\" value=\"1\"/></array></movie>",
+         "not number, string or bool"},
+        {"a markup nesting bomb", std::string(200, '<') , "nests too deep"},
+    };
+    for (const Case& c : cases) {
+        const movie::MovieReadResult result = movie::readMovie(c.text.data(), c.text.size());
+        EXPECT_FALSE(result.movie) << c.what;
+        EXPECT_NE(result.error.find(c.reason), std::string::npos) << c.what << ": " << result.error;
+    }
+}
+
+TEST(MovieReaderTest, AMovieOfMoreThanTwentyThousandNodesIsRefused)
+{
+    std::string text = "<movie>";
+    for (int i = 0; i < 20000; ++i) {
+        text += "<clip name=\"c" + std::to_string(i) + "\"/>";
+    }
+    text += "</movie>";
+    const movie::MovieReadResult refused = movie::readMovie(text.data(), text.size());
+    EXPECT_FALSE(refused.movie);
+    EXPECT_NE(refused.error.find("more than 20000 nodes"), std::string::npos) << refused.error;
+}
+
+} // namespace
+} // namespace MovieTest
