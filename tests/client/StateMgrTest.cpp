@@ -131,7 +131,7 @@ TEST_F(StateMgrFixture, TheTownWaitsInTheGameStartUntilTheWorldAndTheLocalPlayer
     const Calls ready(services.calls().begin(), services.calls().begin() + 4);
     EXPECT_EQ(ready, (Calls{"UiProxySet::refreshForGame", "UiProxyGame::update", "Observation::observeTown(0)",
                             "UiProxyGame::setStateFlagA(0)"}));
-    EXPECT_TRUE(contains(services.calls(), "Sound::setSoundContext(1, 7)"));
+    EXPECT_EQ(takeSoundContexts(), (std::vector<std::int32_t>{Client::Sound::kContextTown}));
     EXPECT_TRUE(contains(services.calls(), "ViewMgr::enterTownView"));
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{75, 0, -1, 0}}));
 }
@@ -244,11 +244,11 @@ TEST_F(StateMgrFixture, TheMainMenuStopsTheGameAndShowsItsMovieUnlessAVideoRuns)
                             "ViewMgr::enterNoSimView",
                             "UiProxySet::resetTownProxy",
                             "CGFxPlayer::createMovie(Ui/GuiMainMenu.swf, 3, 0, 0)",
-                            "Sound::setSoundContext(4, 0)",
                             "UiProxyGame::showLoadingScreen(0, 0, 0, 0)"};
     const Calls calls = services.calls();
     ASSERT_GE(calls.size(), expected.size());
     EXPECT_EQ(Calls(calls.end() - static_cast<std::ptrdiff_t>(expected.size()), calls.end()), expected);
+    EXPECT_EQ(takeSoundContexts(), (std::vector<std::int32_t>{Client::Sound::kContextMainMenu}));
     EXPECT_EQ(client.server.calls, (Calls{"stopServer"}));
     EXPECT_EQ(observation().localPlayerSlot(), 255);
     ASSERT_EQ(state().stateMovies().size(), 1u);
@@ -260,7 +260,7 @@ TEST_F(StateMgrFixture, TheMainMenuStopsTheGameAndShowsItsMovieUnlessAVideoRuns)
     state().pushState(0x8);
     state().switchState();
     EXPECT_EQ(state().currentState(), 0x2u);
-    EXPECT_TRUE(services.matching("Sound::").empty());
+    EXPECT_TRUE(takeSoundContexts().empty()) << "the video plays on";
     EXPECT_TRUE(services.matching("UiProxyGame::showLoadingScreen").empty());
     EXPECT_TRUE(services.matching("CGFxPlayer::createMovie").empty()) << "the movie of 0x8 was kept";
 
@@ -271,9 +271,10 @@ TEST_F(StateMgrFixture, TheMainMenuStopsTheGameAndShowsItsMovieUnlessAVideoRuns)
     }
     state().switchState();
     services.clear();
+    takeSoundContexts();
     state().switchState();
     EXPECT_EQ(state().currentState(), 0x2u);
-    EXPECT_EQ(services.matching("Sound::setSoundContext(4, 0)").size(), 1u);
+    EXPECT_EQ(takeSoundContexts(), (std::vector<std::int32_t>{Client::Sound::kContextMainMenu}));
     EXPECT_TRUE(services.matching("UiProxyGame::showLoadingScreen").empty())
         << "two further states are queued behind the main menu";
 }
@@ -294,7 +295,7 @@ TEST_F(StateMgrFixture, GameStatesOpenTheirMoviesAndCloseThemOnLeaving)
                      "CGFxPlayer::createMovie(Ui/GuiHudSeaBattle.swf, 3, -1, 0)"}));
     EXPECT_EQ(state().windowRequests(),
               (std::vector<StateMgr::WindowRequest>{{Client::kWindowHud, true}, {Client::kWindowHud, false}}));
-    EXPECT_TRUE(contains(services.calls(), "Sound::setSoundContext(3, 0)"));
+    EXPECT_EQ(takeSoundContexts(), (std::vector<std::int32_t>{Client::Sound::kContextSeaBattle}));
     EXPECT_TRUE(contains(services.calls(), "ViewMgr::enterSeaBattleView"));
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{75, 0, -1, 0}}));
 
@@ -309,6 +310,7 @@ TEST_F(StateMgrFixture, GameStatesOpenTheirMoviesAndCloseThemOnLeaving)
                      "CGFxPlayer::closeMovie(Ui/GuiHudSeaBattle.swf)",
                      "CGFxPlayer::createMovie(Ui/GuiCameraControl.swf, 2, 0, 0)"}));
     EXPECT_EQ(services.matching("Observation::observeTown"), (Calls{"Observation::observeTown(none)"}));
+    EXPECT_EQ(takeSoundContexts(), (std::vector<std::int32_t>{Client::Sound::kContextSeaMap}));
     EXPECT_EQ(services.matching("UiProxyNet::applyPendingVoiceChat").size(), 1u);
     ASSERT_EQ(state().stateMovies().size(), 1u);
     EXPECT_EQ(state().stateMovies()[0].state, 0x20u);
@@ -676,10 +678,11 @@ TEST_F(StateMgrFixture, OnlyTheTownStateShowsAnotherTown)
     services.clear();
     state().setCurrentTown(first.get());
     EXPECT_TRUE(services.calls().empty());
+    EXPECT_TRUE(takeSoundContexts().empty());
     state().setCurrentTown(second.get());
     EXPECT_EQ(observation().town(), second.get());
-    EXPECT_EQ(services.calls(), (Calls{"Observation::observeTown(0)", "Sound::setSoundContext(1, 12)",
-                                       "ViewMgr::enterTownView"}));
+    EXPECT_EQ(services.calls(), (Calls{"Observation::observeTown(0)", "ViewMgr::enterTownView"}));
+    EXPECT_EQ(takeSoundContexts(), (std::vector<std::int32_t>{Client::Sound::kContextTown}));
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{75, 0, -1, 0}}));
 }
 
