@@ -23,7 +23,13 @@ float progress(float time, float start, float duration)
 
 SoundStateMachine::SoundStateMachine(Sound& sound, ClientData* client) : m_sound(sound), m_client(client) {}
 
-SoundStateMachine::~SoundStateMachine() = default;
+SoundStateMachine::~SoundStateMachine()
+{
+    // The states go while their machine is still whole.
+    m_queue.clear();
+    m_outgoing = nullptr;
+    m_current.reset();
+}
 
 void SoundStateMachine::update(float time)
 {
