@@ -109,7 +109,7 @@ std::string synthesise(const Recipe& recipe)
                 const std::uint64_t phase = static_cast<std::uint64_t>(i) * frequency;
                 std::int32_t value = wave(phase, kRate);
                 if (recipe.kind == Recipe::Kind::Voice) {
-                    // A buzz: the wave's second harmonic and a fold give it a vowel-like edge.
+                    // A buzz: the second and third harmonics give it a vowel-like edge.
                     value = (value + wave(phase * 2, kRate) / 2 + wave(phase * 3, kRate) / 4) * 4 / 7;
                 }
                 mix[i] += value / static_cast<std::int32_t>(recipe.frequencies.size());
