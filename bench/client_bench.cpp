@@ -8,7 +8,7 @@
 #include "client/Action/Receive/ReceiveActionQueue.h"
 #include "client/ClientDataDouble.h"
 #include "client/Interim/Observation.h"
-#include "client/Interim/Sound.h"
+#include "client/Sound/Sound.h"
 #include "client/Interim/UiProxySet.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"

@@ -11,7 +11,7 @@
 #include "client/Action/Receive/ReceiveActionQueue.h"
 #include "client/ClientDataDouble.h"
 #include "client/Interim/Observation.h"
-#include "client/Interim/Sound.h"
+#include "client/Sound/Sound.h"
 #include "client/Interim/UiProxySet.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
@@ -39,7 +39,6 @@ public:
     ReactingClient(Shared::Translation& ids, Database::World& world) : m_ids(ids)
     {
         state.init(this, nullptr);
-        sound.setOn(true);
         proxies.net().setPlayerEntries({Client::UiProxyNet::PlayerEntry{}, Client::UiProxyNet::PlayerEntry{}});
         simulation.setWorld(&world);
         Client::Observation& seen = state.observation();

@@ -341,14 +341,7 @@ bool App::runInitRequest()
     return m_currentRequest >= m_requests.size();
 }
 
-void App::onInitialized()
-{
-    // The sound service starts on the default output (OpenAL Soft; the null device where none
-    // opens); voice chat records and plays through its device.
-    if (Client::Client::Data* client = m_game.getClient(); client != nullptr && !m_archiver) {
-        client->getSound()->startService(Core::Core::instance());
-    }
-}
+void App::onInitialized() {}
 
 bool App::update(const Shared::TimeInfo& time)
 {

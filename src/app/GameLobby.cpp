@@ -3,7 +3,7 @@
 #include "app/Game.h"
 
 #include "client/Client.h"
-#include "client/Interim/Sound.h"
+#include "client/Sound/Sound.h"
 #include "client/MainApp.h"
 #include "client/MessageMatchmaking.h"
 #include "services/integration/Voice/Voice_Win32.h"

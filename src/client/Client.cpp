@@ -31,6 +31,7 @@
 #include "services/gui/CGFxPlayer.h"
 #include "services/integration/ConsoleUtility_Win32.h"
 #include "services/integration/Platform_Win32.h"
+#include "services/integration/Voice/Voice_Win32.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/ActionContext.h"
 
@@ -187,6 +188,7 @@ bool Data::initSteps(const Shared::TimeInfo& time, Render::Device* device, Curso
         if (!loadMissionProgress(*this, m_missionProgress) || !m_sound.init(this)) {
             return false;
         }
+        m_sound.update(0.0f, false);
         m_initStep = InitStep::Gui;
     }
     if (m_initStep == InitStep::Gui) {
@@ -482,7 +484,7 @@ void Data::update(const Shared::TimeInfo& time)
     if (!m_guiDisabled) {
         m_gui.dispatchMessages();
     }
-    m_sound.update(time.seconds);
+    m_sound.update(time.seconds, true);
     if (m_motion[0]) {
         m_motion[0]->update(step, true);
     }
@@ -537,7 +539,11 @@ void Data::shutdown()
         m_guiSignals.unsubscribe(player->messageQueue());
     }
     m_gui.shutdown();
-    m_sound.stop();
+    // Voice chat records and plays through the sound service: it stops before the service goes.
+    if (Integration::Voice_Win32* voice = getVoice()) {
+        voice->shutdown();
+    }
+    m_sound.shutdown();
     m_sendQueue.clear();
     m_receiveQueue.setOwner(nullptr);
     m_sendQueue.setOwner(nullptr);

@@ -7,7 +7,7 @@
 #include "client/GuiSignalDispatcher.h"
 #include "client/Simulation/ClientSeaMap.h"
 #include "client/Interim/MissionTextRegistry.h"
-#include "client/Interim/Sound.h"
+#include "client/Sound/Sound.h"
 #include "client/Interim/UiProxySet.h"
 #include "client/View/ViewMgr.h"
 #include "client/MainApp.h"

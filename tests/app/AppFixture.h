@@ -40,7 +40,7 @@ inline TestSupport::FolderFiles ruleFiles()
     files.emplace_back("ini/map.bmp", bitmap);
     for (const char* source : {"ini/controldefaults.xml", "ini/controldescriptions.xml", "ini/options.ini",
                                "ini/contextparameter.ini", "ini/client.ini", "ini/critter.ini", "ini/animation.ini",
-                               "ini/subtitles.ini"}) {
+                               "ini/subtitles.ini", "ini/sound.ini"}) {
         std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/" + source, std::ios::binary);
         files.emplace_back(source, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     }

@@ -5,7 +5,9 @@
 #include "app/NetAccess.h"
 #include "client/Action/Send/ActionGame.h"
 #include "client/Interim/Observation.h"
-#include "client/Interim/Sound.h"
+#include "client/Sound/Sound.h"
+#include "client/Sound/SoundDataMgr.h"
+#include "sound/SoundSystem.h"
 #include "client/MainApp.h"
 #include "client/MessageMatchmaking.h"
 #include "client/State/StateMgr.h"
@@ -1066,12 +1068,12 @@ TEST_F(ScriptedHost, AJoinedGamesVoiceChatConnectsToTheHostsVoicePortAndOpensACh
     // The host's voice chat, on a port of its own, admitting anyone.
     // Every sound service started here runs on a null device with a ring-buffer voice system.
     TestSupport::NullSoundDevice nullDevices({}, true);
-    Client::Sound hostSound;
-    ASSERT_TRUE(hostSound.startService(Core::Core::instance()));
+    const auto hostSound = Core::makeRef<Sound::SoundSystem>();
+    ASSERT_EQ(hostSound->init(Core::Core::instance(), {}, 2, false), Sound::SoundSystem::kOk);
     const auto hostVoice = Core::makeRef<Integration::Voice_Win32>();
     std::uint16_t hostVoicePort = 0;
     Integration::Voice::Settings settings;
-    settings.sound = hostSound.getSoundService();
+    settings.sound = hostSound.get();
     settings.port = &hostVoicePort;
     settings.punchthroughHost = "127.0.0.1";
     settings.punchthroughPort = 1;
@@ -1088,7 +1090,13 @@ TEST_F(ScriptedHost, AJoinedGamesVoiceChatConnectsToTheHostsVoicePortAndOpensACh
 
     // The joiner's voice chat looks for the host's at the port it was given.
     onServer->run([&] { GameProbe::net(game).config.voicePort = hostVoicePort; });
-    ASSERT_TRUE(harness.client().getSound()->startService(Core::Core::instance()));
+    // The joiner's sound is switched on: its service starts.
+    Client::Sound* sound = harness.client().getSound();
+    const auto soundOn = Core::makeRef<Client::SoundDataMgr>();
+    soundOn->read("[Init]\nActivateSound = true\n", 0);
+    sound->setSoundData(soundOn);
+    ASSERT_TRUE(sound->init(&harness.client()));
+    ASSERT_NE(sound->getSoundSystem(), nullptr);
     GameProbe::initVoiceChat(game);
     ASSERT_TRUE(voice->isInitialized());
     const auto bothVoices = [&](const std::function<bool()>& condition) {

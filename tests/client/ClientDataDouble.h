@@ -1,6 +1,6 @@
 #pragma once
-// A client object that has only the parts a test gives it: the render device, the message
-// queue, the platform, the mission progress, the mission text registry, the game, the account,
+// A client object that has only the parts a test gives it: the core, the render device, the
+// message queue, the platform, the mission progress, the mission text registry, the game, the account,
 // the lobby client, the GUI signal dispatcher and the user options; every other accessor answers
 // none.
 #include "client/ClientData.h"
@@ -9,6 +9,7 @@ namespace ClientTest {
 
 class ClientDataDouble : public Client::ClientData {
 public:
+    Core::Core* core = nullptr;
     Render::Device* device = nullptr;
     Core::MessageQueue* messageQueue = nullptr;
     Integration::Platform_Win32* platform = nullptr;
@@ -20,7 +21,7 @@ public:
     Client::GuiSignalDispatcher* guiSignals = nullptr;
     Client::UserOptions* userOptions = nullptr;
 
-    Core::Core* getCore() override { return nullptr; }
+    Core::Core* getCore() override { return core; }
     Client::Simulation* getSimulation() override { return nullptr; }
     Client::ReceiveActionQueue* getReceiveQueue() override { return nullptr; }
     Client::SendActionQueue* getSendQueue() override { return nullptr; }

@@ -104,7 +104,7 @@ TEST(ClientStartTest, TheFirstCallOnlyMountsTheUserFolderAndLaterCallsGoOnToTheM
     EXPECT_EQ(client.getMissionTexts()->owner(), &client);
     EXPECT_EQ(client.getStateMgr()->owner(), &client);
     EXPECT_TRUE(inOrder(harness.services.calls(),
-                        {"MissionTextRegistry::registerTexts", "Sound::init", "GuiHost::start",
+                        {"MissionTextRegistry::registerTexts", "GuiHost::start",
                          "UiProxySet::connect", "UiProxySet::prepareGameProxy"}));
     // The lobby client took its console utility from the platform.
     EXPECT_NE(client.getPlatform()->getConsoleUtility(), nullptr);
@@ -437,8 +437,7 @@ TEST(ClientFrameTest, TheFrameRunsItsPartsInOrderAndDrawsOnTheDevice)
     EXPECT_EQ(harness.client->getTimeInfo()->seconds, harness.time.seconds);
     EXPECT_TRUE(inOrder(harness.services.calls(),
                         {"UiProxySet::update",
-                         "GuiHost::updateInput", "GuiHost::advance(0.25)", "GuiHost::dispatchMessages",
-                         "Sound::update"}));
+                         "GuiHost::updateInput", "GuiHost::advance(0.25)", "GuiHost::dispatchMessages"}));
 
     harness.services.clear();
     harness.client->draw();
@@ -687,7 +686,7 @@ TEST(ClientShutdownTest, ShutdownStopsAndReleasesThePartsAndLetsTheDeviceGo)
     Data& client = *harness.client;
     harness.services.clear();
     client.shutdown();
-    EXPECT_TRUE(inOrder(harness.services.calls(), {"Sound::stop", "UiProxySet::release"}));
+    EXPECT_TRUE(inOrder(harness.services.calls(), {"UiProxySet::release"}));
     EXPECT_EQ(client.getSimulation()->seaMap().model(), nullptr) << "the sea map is cleared";
     EXPECT_FALSE(client.getViewMgr()->isInitialised()) << "the views are released";
     EXPECT_EQ(client.getDevice(), nullptr);

@@ -90,8 +90,8 @@ TEST_F(ConvoyActionsReceiveTest, ThePlayersFirstConvoyInATownMarksHisPresenceBef
     push<Shared::DbActionConvoyIntoPort>(a, away, std::uint8_t{3});
     run();
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{23, 0, id(away), 0}, {22, -1, id(a), 0}}));
-    EXPECT_EQ(services.matching("Sound::"),
-              (std::vector<std::string>{"Sound::playEvent(vl/gui/signal/convoyTownEnter)"}));
+    EXPECT_EQ(takeSounds(),
+              (std::vector<std::string>{"vl/gui/signal/convoyTownEnter (0, 0, 0)"}));
     EXPECT_EQ(counter(away), 1u);
 
     clearOutputs();
@@ -99,8 +99,8 @@ TEST_F(ConvoyActionsReceiveTest, ThePlayersFirstConvoyInATownMarksHisPresenceBef
     push<Shared::DbActionConvoyIntoPort>(b, away, std::uint8_t{3});
     run();
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{22, -1, id(b), 0}})) << "the second convoy: only the list";
-    EXPECT_EQ(services.matching("Sound::"),
-              (std::vector<std::string>{"Sound::playEvent(vl/gui/signal/selectedConvoyTownEnter)"}));
+    EXPECT_EQ(takeSounds(),
+              (std::vector<std::string>{"vl/gui/signal/selectedConvoyTownEnter (0, 0, 0)"}));
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0x909, 0, b->id(), 1}})) << "the observed town shows it";
     EXPECT_EQ(counter(away), 2u);
 
@@ -117,13 +117,13 @@ TEST_F(ConvoyActionsReceiveTest, AConvoyOfTheSilentKindEntersWithoutASound)
     startAsLocal();
     push<Shared::DbActionConvoyIntoPort>(a, away, std::uint8_t{3});
     run();
-    EXPECT_TRUE(services.matching("Sound::").empty());
+    EXPECT_TRUE(takeSounds().empty());
     EXPECT_EQ(counter(away), 1u);
 
-    client.sound.setOn(false);
+    client.sound.shutdown();
     push<Shared::DbActionConvoyIntoPort>(b, away, std::uint8_t{3});
     run();
-    EXPECT_TRUE(services.matching("Sound::").empty()) << "nor with the sound off";
+    EXPECT_TRUE(takeSounds().empty()) << "nor with the sound off";
 }
 
 TEST_F(ConvoyActionsReceiveTest, LeavingTheLastConvoysTownEndsThePresenceUnlessTheOfficeMarkHoldsIt)

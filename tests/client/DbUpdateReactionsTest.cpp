@@ -391,15 +391,15 @@ TEST_F(SeaBattleReactionsTest, AnAttackIsOfferedToThePlayerOrSoundedWhenTheRules
 {
     startAsLocal();
     Database::SeaBattle* raid = battle(pirateConvoy, convoys[0], 5);
-    EXPECT_EQ(services.matching("Sound::"),
-              (std::vector<std::string>{"Sound::playEvent(vl/gui/signal/autoconvoyattacked)"}));
+    EXPECT_EQ(takeSounds(),
+              (std::vector<std::string>{"vl/gui/signal/autoconvoyattacked (0, 0, 0)"}));
     EXPECT_TRUE(services.matching("UiProxySeaBattle::").empty()) << "decided by the rules";
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0x1409, 0, raid->id(), 0}}));
     clearOutputs();
 
     battle(convoys[2], convoys[3], 5);
     battle(convoys[3], convoys[1], 5);
-    EXPECT_TRUE(services.matching("Sound::").empty()) << "not the player's, and not a pirate's attack";
+    EXPECT_TRUE(takeSounds().empty()) << "not the player's, and not a pirate's attack";
 
     Database::SeaBattle* fight = battle(convoys[2], convoys[1], 0);
     EXPECT_EQ(services.matching("UiProxySeaBattle::"),

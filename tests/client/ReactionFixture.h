@@ -2,15 +2,18 @@
 // A client that receives the server's actions through the loopback: the test builds the
 // server's world, the loopback gives the client its copy, and the server's batches are read and
 // executed by the client's real receive queue. The client has the parts the reactions reach:
-// the state manager and its observation, the UI proxies, the sound, the message queue, the
-// copy's Translation and a simulation that holds the copy. The tests read the GUI player's
-// signal queue, the client's message queue and the call log of the stand-ins.
+// the state manager and its observation, the UI proxies, the sound (on, with the events the code
+// names), the message queue, the copy's Translation and a simulation that holds the copy. The
+// tests read the GUI player's signal queue, the client's message queue, the sounds started and
+// the call log of the stand-ins.
+#include "ActiveSound.h"
 #include "ClientDataDouble.h"
 #include "client/Action/Receive/ReceiveActionQueue.h"
 #include "client/GuiSignal.h"
 #include "client/GuiSignalDispatcher.h"
 #include "client/Interim/Observation.h"
-#include "client/Interim/Sound.h"
+#include "client/Sound/Sound.h"
+#include "client/Sound/SoundEventPaths.h"
 #include "client/Interim/UiProxySet.h"
 #include "client/View/ViewMgr.h"
 #include "client/MessageDatasetUpdate.h"
@@ -38,6 +41,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -109,7 +114,6 @@ protected:
         guiSignals.subscribe(player->messageQueue());
         client.proxies.net().setClient(&client);
         client.state.init(&client, nullptr);
-        client.sound.setOn(true);
     }
     ~ReactionFixture() override
     {
@@ -204,7 +208,32 @@ protected:
     {
         takeSignals();
         takeMessages();
+        takeSounds();
         services.clear();
+    }
+    // The sounds started since the last call, as "<path> (x, y, z)" (a sound without a place at
+    // the origin).
+    std::vector<std::string> takeSounds()
+    {
+        std::vector<std::string> started;
+        const std::vector<Playing> now = sound.playing();
+        for (std::size_t i = m_soundsSeen; i < now.size(); ++i) {
+            started.push_back(now[i].path + " (" + number(now[i].x) + ", " + number(now[i].y) + ", " +
+                              number(now[i].z) + ")");
+        }
+        m_soundsSeen = now.size();
+        return started;
+    }
+    static std::vector<std::string> namedSounds()
+    {
+        std::vector<std::string> paths;
+        for (const auto& list : {std::vector<const char*>(std::begin(Client::SoundEventPaths::kBattle),
+                                                          std::end(Client::SoundEventPaths::kBattle)),
+                                 std::vector<const char*>(std::begin(Client::SoundEventPaths::kGui),
+                                                          std::end(Client::SoundEventPaths::kGui))}) {
+            paths.insert(paths.end(), list.begin(), list.end());
+        }
+        return paths;
     }
 
     // Both databases alike, the client's own counters of local convoys in port aside.
@@ -229,10 +258,20 @@ protected:
     Client::GuiSignalDispatcher guiSignals;
     Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
     ReactionClient client;
+    // The sound is on, as after the client's start.
+    ActiveSound sound{client.sound, client, namedSounds()};
     Database::WorldOwner world;
     std::unique_ptr<TestSupport::ActionLoopback> loop;
 
 private:
+    static std::string number(float value)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+        return text;
+    }
+
+    std::size_t m_soundsSeen = 0;
     template <class... M>
     static void describe(const Core::Message& message, Posted& entry)
     {

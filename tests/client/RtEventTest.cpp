@@ -10,8 +10,13 @@
 #include "client/UserOptions.h"
 #include "database/Battles/SeaBattle.h"
 #include "database/World/World.h"
-#include "client/Interim/LoggedEvent.h"
+#include "ActiveSound.h"
+#include "core/StringDatabase.h"
 #include "sound/EventMsg.h"
+#include "sound/EventSystem/Event.h"
+#include "sound/EventSystem/EventSystem.h"
+#include "sound/SoundSystem.h"
+#include "support/NullSoundDevice.h"
 #include "support/ClientHarness.h"
 
 #include <gtest/gtest.h>
@@ -183,10 +188,18 @@ TEST_F(RtEventTest, ASoundEventEndsAfterItsDelayUnlessPausedAgain)
         bool pausedAgain;
         bool ended;
     };
+    // A speech event of a sound service of its own.
+    TestSupport::NullSoundDevice device;
+    const auto service = Core::makeRef<Sound::SoundSystem>();
+    service->setManualStep(true);
+    ASSERT_EQ(service->init(Core::Core::instance(), {}, 2, false), Sound::SoundSystem::kOk);
+    const std::string project = ClientTest::projectOf({{"vl/ui/video"}});
+    ASSERT_TRUE(service->eventSystem()->load(project.c_str(), static_cast<std::uint32_t>(project.size())));
     for (const Case c : {Case{"played on", false, true}, Case{"paused again", true, false}}) {
         SCOPED_TRACE(c.what);
         ended.clear();
-        auto sound = Core::makeRef<Client::Interim::LoggedEvent>(42, "vl/ui/video");
+        const Core::RefPtr<Sound::Event> sound = service->getEvent(Core::StringDatabase::instance()->intern("vl/ui/video"));
+        ASSERT_TRUE(sound);
         // What the video proxy does when it starts a sound while the sound output is off.
         sound->setPaused(false);
         events().insert(Core::RefPtr<Client::RtEventList::Event>::adopt(

@@ -1,9 +1,10 @@
 // The client simulation: its clock while paused and after resuming, the steps of the running
 // real-time battles with their messages and sounds, and the sea map's step without a battle.
+#include "ActiveSound.h"
 #include "ClientDataDouble.h"
 
 #include "client/Interim/Observation.h"
-#include "client/Interim/Sound.h"
+#include "client/Sound/Sound.h"
 #include "client/View/ViewMgr.h"
 #include "client/MessageDatasetUpdate.h"
 #include "client/Simulation/MessageSimuTimeStep.h"
@@ -17,11 +18,12 @@
 #include "shared/SeaBattle/SeaBattleFields.h"
 #include "shared/Sync/TimeInfo.h"
 #include "support/ClientHarness.h"
-#include "support/ClientServices.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,6 @@ class SimulationClient final : public ClientTest::ClientDataDouble {
 public:
     SimulationClient()
     {
-        sound.setOn(true); // as after the client's start
         for (const std::uint32_t id : {std::uint32_t(Client::MessageProjectileUpdate::kId),
                                        std::uint32_t(Client::MessageBattleShipUpdate::kId),
                                        std::uint32_t(Client::MessageSimuTimeStep::kId)}) {
@@ -138,13 +139,32 @@ protected:
         simulation.timer()->setSpeed(speed);
         simulation.paused(false);
         frame(0);
-        services.clear();
+        sounds();
         client.dispatch();
     }
 
-    TestSupport::ClientServices services;
+    // The battle sounds started since the last call, as "<path> (x, y, z)".
+    std::vector<std::string> sounds()
+    {
+        std::vector<std::string> started;
+        const std::vector<ClientTest::Playing> now = playing.playing();
+        for (std::size_t i = m_heard; i < now.size(); ++i) {
+            char line[160];
+            std::snprintf(line, sizeof line, "%s (%g, %g, %g)", now[i].path.c_str(), static_cast<double>(now[i].x),
+                          static_cast<double>(now[i].y), static_cast<double>(now[i].z));
+            started.emplace_back(line);
+        }
+        m_heard = now.size();
+        return started;
+    }
+
     Core::RefPtr<Shared::DataMgr> rules = TestSupport::clientRules();
     SimulationClient client;
+    // The sound is on, as after the client's start; the kit's clock stands, so every started
+    // sound plays on.
+    ClientTest::ActiveSound playing{client.sound, client,
+                                    std::vector<std::string>(std::begin(Simulation::kBattleSounds),
+                                                             std::end(Simulation::kBattleSounds))};
     Simulation simulation;
     Core::RefPtr<Database::World> world;
     Core::RefPtr<Database::SeaBattle> battle;
@@ -152,6 +172,7 @@ protected:
 private:
     std::vector<Simulation::StepResult> m_script;
     std::size_t m_next = 0;
+    std::size_t m_heard = 0;
 };
 
 TEST_F(SimulationTest, ConstructionAndInitSetTheClockAndTheGenerator)
@@ -208,7 +229,7 @@ TEST_F(SimulationTest, OneGroupsShotsSoundAfterTheFirstUpToTheLimitOfTheSpeed)
         std::int32_t speed;
         std::vector<std::string> sounds;
     };
-    const std::string shotOne = "Sound::playEvent3d(vl/battle/atmo/shotOne, ";
+    const std::string shotOne = "vl/battle/atmo/shotOne (";
     const Case cases[] = {
         {9, {shotOne + "2, 0, 0)", shotOne + "3, 0, 0)"}},
         {2, {shotOne + "2, 0, 0)", shotOne + "3, 0, 0)", shotOne + "4, 0, 0)", shotOne + "5, 0, 0)"}},
@@ -223,10 +244,14 @@ TEST_F(SimulationTest, OneGroupsShotsSoundAfterTheFirstUpToTheLimitOfTheSpeed)
         }
         scriptSteps(steps);
         run(c.speed);
-        for (int i = 0; i < 50 && services.matching("Sound::playEvent3d").size() < c.sounds.size() + 1; ++i) {
+        std::vector<std::string> heard;
+        for (int i = 0; i < 50 && heard.size() < c.sounds.size() + 1; ++i) {
             frame(100);
+            for (std::string& each : sounds()) {
+                heard.push_back(std::move(each));
+            }
         }
-        EXPECT_EQ(services.matching("Sound::playEvent3d"), c.sounds) << "speed " << c.speed;
+        EXPECT_EQ(heard, c.sounds) << "speed " << c.speed;
         ASSERT_EQ(simulation.shotCounts().size(), 1u);
         EXPECT_EQ(simulation.shotCounts()[0].shots, 4u) << "every shot after the first is counted";
         TearDown();
@@ -251,30 +276,23 @@ TEST_F(SimulationTest, StepsPostTheirMessagesAndOnlyTheObservedBattleSounds)
 
     frame(100);
     EXPECT_EQ(client.dispatch(), (std::vector<std::string>{"2057:0", "2057:0", "1801:1", "9481"}));
-    EXPECT_TRUE(services.matching("Sound::").empty()) << "the battle is not observed";
+    EXPECT_TRUE(sounds().empty()) << "the battle is not observed";
 
     client.states.observation().observeBattle(&fight);
     frame(100);
     EXPECT_EQ(client.dispatch(), (std::vector<std::string>{"2057:2", "2057:2", "9481"}));
-    EXPECT_EQ(services.matching("Sound::"),
-              (std::vector<std::string>{"Sound::lockEvents", "Sound::playEvent3d(vl/battle/atmo/hitOne, 7, 0, 0)",
-                                        "Sound::unlockEvents", "Sound::lockEvents",
-                                        "Sound::playEvent3d(vl/battle/atmo/debrisHitWater, 8, 0, 0)",
-                                        "Sound::unlockEvents"}));
+    EXPECT_EQ(sounds(), (std::vector<std::string>{"vl/battle/atmo/hitOne (7, 0, 0)",
+                                                  "vl/battle/atmo/debrisHitWater (8, 0, 0)"}));
     // A landed shot starts its group's count again: the next shot sounds, as the view hears it.
-    services.clear();
     frame(100);
-    EXPECT_EQ(services.matching("Sound::playEvent3d"),
-              std::vector<std::string>{"Sound::playEvent3d(vl/battle/atmo/leadshot_cannon, 3, 0, 0)"});
+    EXPECT_EQ(sounds(), std::vector<std::string>{"vl/battle/atmo/leadshot_cannon (3, 0, 0)"});
 
     // A ship of the observed battle that sinks sounds; one of another battle does not.
-    services.clear();
     ship->initialize(&fight, nullptr);
     simulation.onShipSinking(ship.get());
     auto stranger = Core::makeRef<Database::SeaBattleShip>();
     simulation.onShipSinking(stranger.get());
-    EXPECT_EQ(services.matching("Sound::playEvent3d"),
-              std::vector<std::string>{"Sound::playEvent3d(vl/battle/atmo/sinkingShipOne, 0, 0, 0)"});
+    EXPECT_EQ(sounds(), std::vector<std::string>{"vl/battle/atmo/sinkingShipOne (0, 0, 0)"});
     ship->releaseReferences();
 }
 

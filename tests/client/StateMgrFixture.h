@@ -1,14 +1,18 @@
 #pragma once
 // A state manager inside a client that has the parts the manager drives: the game (a double),
-// the views, sound and UI proxies (stand-ins whose calls the log keeps), the message queue, the
-// options, the Translation and the real-time events; and a GUI player over the bundled movies,
-// whose signal queue and movies the tests read.
+// the views and UI proxies (stand-ins whose calls the log keeps), the sound (on, its contexts
+// read from the music machine's queue), the message queue, the options, the Translation and the
+// real-time events; and a GUI player over the bundled movies, whose signal queue and movies the
+// tests read.
+#include "ActiveSound.h"
 #include "ClientDataDouble.h"
 #include "RecordingViewMgr.h"
 #include "client/GuiSignal.h"
 #include "client/GuiSignalDispatcher.h"
 #include "client/Interim/Observation.h"
-#include "client/Interim/Sound.h"
+#include "client/Sound/Music.h"
+#include "client/Sound/Sound.h"
+#include "client/Sound/SoundState.h"
 #include "client/Interim/UiProxySet.h"
 #include "client/View/ViewMgr.h"
 #include "client/State/StateMgr.h"
@@ -32,9 +36,6 @@ namespace ClientTest {
 
 class StateClient : public ClientDataDouble {
 public:
-    // The sound is on, as after the client's start.
-    StateClient() { sound.setOn(true); }
-
     TestSupport::ServerAccessDouble server;
     ClientTest::RecordingViewMgr views;
     Client::Sound sound;
@@ -96,6 +97,7 @@ protected:
         state().processWindowRequests();
         takeSignals();
         takeMessages();
+        takeSoundContexts();
         services.clear();
         client.server.calls.clear();
     }
@@ -130,6 +132,22 @@ protected:
         return nullptr;
     }
 
+    // The context kinds set on the sound since the last call (the states queued on the music
+    // machine, which no update takes while the sound is not updated).
+    std::vector<std::int32_t> takeSoundContexts()
+    {
+        std::vector<std::int32_t> kinds;
+        const Client::Music* music = client.sound.getMusic();
+        if (music == nullptr) {
+            return kinds;
+        }
+        for (std::size_t i = m_soundContextsSeen; i < music->queue().size(); ++i) {
+            kinds.push_back(music->queue()[i]->kind());
+        }
+        m_soundContextsSeen = music->queue().size();
+        return kinds;
+    }
+
     std::vector<std::uint32_t> openWindowIds() const
     {
         std::vector<std::uint32_t> ids;
@@ -145,6 +163,11 @@ protected:
     NGFxGUI::CGFxPlayer* player = gui.player.get();
     Client::GuiSignalDispatcher guiSignals;
     StateClient client;
+    // The sound is on, as after the client's start.
+    ActiveSound sound{client.sound, client, {}};
+
+private:
+    std::size_t m_soundContextsSeen = 0;
 };
 
 } // namespace ClientTest

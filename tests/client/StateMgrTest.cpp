@@ -131,7 +131,7 @@ TEST_F(StateMgrFixture, TheTownWaitsInTheGameStartUntilTheWorldAndTheLocalPlayer
     const Calls ready(services.calls().begin(), services.calls().begin() + 4);
     EXPECT_EQ(ready, (Calls{"UiProxySet::refreshForGame", "UiProxyGame::update", "Observation::observeTown(0)",
                             "UiProxyGame::setStateFlagA(0)"}));
-    EXPECT_TRUE(contains(services.calls(), "Sound::setSoundContext(1, 7)"));
+    EXPECT_EQ(takeSoundContexts(), (std::vector<std::int32_t>{Client::Sound::kContextTown}));
     EXPECT_TRUE(contains(services.calls(), "ViewMgr::enterTownView"));
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{75, 0, -1, 0}}));
 }
@@ -243,11 +243,11 @@ TEST_F(StateMgrFixture, TheMainMenuStopsTheGameAndShowsItsMovieUnlessAVideoRuns)
                             "ViewMgr::setGameViews(0)",
                             "ViewMgr::enterNoSimView",
                             "UiProxySet::resetTownProxy",
-                            "Sound::setSoundContext(4, 0)",
                             "UiProxyGame::showLoadingScreen(0, 0, 0, 0)"};
     const Calls calls = services.calls();
     ASSERT_GE(calls.size(), expected.size());
     EXPECT_EQ(Calls(calls.end() - static_cast<std::ptrdiff_t>(expected.size()), calls.end()), expected);
+    EXPECT_EQ(takeSoundContexts(), (std::vector<std::int32_t>{Client::Sound::kContextMainMenu}));
     EXPECT_EQ(client.server.calls, (Calls{"stopServer"}));
     EXPECT_EQ(observation().localPlayerSlot(), 255);
     ASSERT_EQ(state().stateMovies().size(), 1u);
@@ -266,7 +266,7 @@ TEST_F(StateMgrFixture, TheMainMenuStopsTheGameAndShowsItsMovieUnlessAVideoRuns)
     state().pushState(0x8);
     state().switchState();
     EXPECT_EQ(state().currentState(), 0x2u);
-    EXPECT_TRUE(services.matching("Sound::").empty());
+    EXPECT_TRUE(takeSoundContexts().empty()) << "the video plays on";
     EXPECT_TRUE(services.matching("UiProxyGame::showLoadingScreen").empty());
     ASSERT_EQ(state().stateMovies().size(), 1u);
     EXPECT_EQ(state().stateMovies()[0].movie, kept) << "the movie of 0x8 was kept";
@@ -279,9 +279,10 @@ TEST_F(StateMgrFixture, TheMainMenuStopsTheGameAndShowsItsMovieUnlessAVideoRuns)
     }
     state().switchState();
     services.clear();
+    takeSoundContexts();
     state().switchState();
     EXPECT_EQ(state().currentState(), 0x2u);
-    EXPECT_EQ(services.matching("Sound::setSoundContext(4, 0)").size(), 1u);
+    EXPECT_EQ(takeSoundContexts(), (std::vector<std::int32_t>{Client::Sound::kContextMainMenu}));
     EXPECT_TRUE(services.matching("UiProxyGame::showLoadingScreen").empty())
         << "two further states are queued behind the main menu";
 }
@@ -305,7 +306,7 @@ TEST_F(StateMgrFixture, GameStatesOpenTheirMoviesAndCloseThemOnLeaving)
     const NGFxGUI::GuiMovieBase* camera = state().stateMovies()[0].movie;
     EXPECT_EQ(state().windowRequests(),
               (std::vector<StateMgr::WindowRequest>{{Client::kWindowHud, true}, {Client::kWindowHud, false}}));
-    EXPECT_TRUE(contains(services.calls(), "Sound::setSoundContext(3, 0)"));
+    EXPECT_EQ(takeSoundContexts(), (std::vector<std::int32_t>{Client::Sound::kContextSeaBattle}));
     EXPECT_TRUE(contains(services.calls(), "ViewMgr::enterSeaBattleView"));
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{75, 0, -1, 0}}));
 
@@ -319,6 +320,7 @@ TEST_F(StateMgrFixture, GameStatesOpenTheirMoviesAndCloseThemOnLeaving)
     EXPECT_EQ(gui.openTitles(), (std::vector<std::string>{"GuiCameraControl", "GuiMainOverlay"}))
         << "a new camera control";
     EXPECT_EQ(services.matching("Observation::observeTown"), (Calls{"Observation::observeTown(none)"}));
+    EXPECT_EQ(takeSoundContexts(), (std::vector<std::int32_t>{Client::Sound::kContextSeaMap}));
     EXPECT_EQ(services.matching("UiProxyNet::applyPendingVoiceChat").size(), 1u);
     ASSERT_EQ(state().stateMovies().size(), 1u);
     EXPECT_EQ(state().stateMovies()[0].state, 0x20u);
@@ -704,10 +706,11 @@ TEST_F(StateMgrFixture, OnlyTheTownStateShowsAnotherTown)
     services.clear();
     state().setCurrentTown(first.get());
     EXPECT_TRUE(services.calls().empty());
+    EXPECT_TRUE(takeSoundContexts().empty());
     state().setCurrentTown(second.get());
     EXPECT_EQ(observation().town(), second.get());
-    EXPECT_EQ(services.calls(), (Calls{"Observation::observeTown(0)", "Sound::setSoundContext(1, 12)",
-                                       "ViewMgr::enterTownView"}));
+    EXPECT_EQ(services.calls(), (Calls{"Observation::observeTown(0)", "ViewMgr::enterTownView"}));
+    EXPECT_EQ(takeSoundContexts(), (std::vector<std::int32_t>{Client::Sound::kContextTown}));
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{75, 0, -1, 0}}));
 }
 

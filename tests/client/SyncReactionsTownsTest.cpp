@@ -532,7 +532,7 @@ TEST_F(SyncTownBattleTest, TheObservedTownCheersWhenItsDefenceHolds)
     battle->markChanged(Database::TownBattle::kChangeState);
     sync({battle.get()});
     EXPECT_EQ(copy()->state(), 5u);
-    EXPECT_EQ(services.matching("Sound::playEvent"), (Calls{"Sound::playEvent(vl/battle/atmo/cheerOne)"}));
+    EXPECT_EQ(takeSounds(), (Calls{"vl/battle/atmo/cheerOne (0, 0, 0)"}));
 
     // Not from another state, and not for a town nobody watches.
     battle->setState(3);
@@ -543,7 +543,7 @@ TEST_F(SyncTownBattleTest, TheObservedTownCheersWhenItsDefenceHolds)
     battle->setState(5);
     battle->markChanged(Database::TownBattle::kChangeState);
     sync({battle.get()});
-    EXPECT_TRUE(services.matching("Sound::playEvent").empty());
+    EXPECT_TRUE(takeSounds().empty());
 }
 
 TEST_F(SyncTownBattleTest, TowersOfTheObservedBuildingAreSignalledAndTheirListEndsAtItsMark)

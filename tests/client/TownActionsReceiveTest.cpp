@@ -420,8 +420,8 @@ TEST_F(SeaBattleReceiveTest, AnOrderThatFiredNothingTellsOnlyThePlayerWhoGaveIt)
     run();
     EXPECT_EQ(services.matching("UiProxyMessages::"),
               (std::vector<std::string>{"UiProxyMessages::playSignal(40, 0, 0, 0)"}));
-    EXPECT_EQ(services.matching("Sound::"),
-              (std::vector<std::string>{"Sound::playEvent(vl/battle/atmo/negative_cannon)"}));
+    EXPECT_EQ(takeSounds(),
+              (std::vector<std::string>{"vl/battle/atmo/negative_cannon (0, 0, 0)"}));
     EXPECT_TRUE(takeSignals().empty());
 
     struct Case {
@@ -436,7 +436,7 @@ TEST_F(SeaBattleReceiveTest, AnOrderThatFiredNothingTellsOnlyThePlayerWhoGaveIt)
         fire(ownShip, test.slot, false, false);
         run();
         EXPECT_TRUE(services.matching("UiProxyMessages::").empty()) << test.name;
-        EXPECT_TRUE(services.matching("Sound::").empty()) << test.name;
+        EXPECT_TRUE(takeSounds().empty()) << test.name;
     }
     EXPECT_TRUE(sameSaveForms());
 }
@@ -467,8 +467,8 @@ TEST_F(SeaBattleReceiveTest, AFiredBroadsideStartsItsSidesAndSoundsWhereTheViewH
         EXPECT_EQ(takeSignals(), test.signals) << test.name;
         EXPECT_EQ(services.matching("ViewMgr::"), (std::vector<std::string>{"ViewMgr::soundPosition(3, 0, 4)"}))
             << test.name;
-        EXPECT_EQ(services.matching("Sound::"),
-                  (std::vector<std::string>{"Sound::playEvent3d(vl/battle/atmo/torch_cannon, 3, 0, 4)"}))
+        EXPECT_EQ(takeSounds(),
+                  (std::vector<std::string>{"vl/battle/atmo/torch_cannon (3, 0, 4)"}))
             << test.name;
         EXPECT_TRUE(services.matching("UiProxyMessages::").empty()) << test.name;
         const Database::ShipGuns& guns = mine(ownShip)->guns();
@@ -489,7 +489,7 @@ TEST_F(SeaBattleReceiveTest, AFiredBroadsideStartsItsSidesAndSoundsWhereTheViewH
     fire(ownShip, 1, true, false);
     run();
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{52, 9, shipId, 0}})) << "every battle's broadside";
-    EXPECT_TRUE(services.matching("Sound::").empty()) << "only the observed battle sounds";
+    EXPECT_TRUE(takeSounds().empty()) << "only the observed battle sounds";
 }
 
 TEST_F(SeaBattleReceiveTest, AShipTheClientNoLongerMapsIsSignalledWithoutAnId)

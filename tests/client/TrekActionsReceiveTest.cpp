@@ -180,14 +180,14 @@ TEST_F(TrekActionsReceiveTest, OnlyAnAttackOnALocalTrainSounds)
     const Core::RefPtr<Database::TrekBattle> overTheirs =
         push<Shared::DbActionTrekBattleCreate>(&*world, otherTrek.get(), 1.0f, std::uint8_t{0})->trekBattle();
     run();
-    EXPECT_TRUE(services.matching("Sound::").empty());
+    EXPECT_TRUE(takeSounds().empty());
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0x1509, 0, overTheirs->id(), 0}}));
 
     const Core::RefPtr<Database::TrekBattle> overMine =
         push<Shared::DbActionTrekBattleCreate>(&*world, ownTrek.get(), 1.0f, std::uint8_t{0})->trekBattle();
     run();
-    EXPECT_EQ(services.matching("Sound::"),
-              (std::vector<std::string>{"Sound::playEvent(vl/gui/signal/autoconvoyattacked)"}));
+    EXPECT_EQ(takeSounds(),
+              (std::vector<std::string>{"vl/gui/signal/autoconvoyattacked (0, 0, 0)"}));
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0x1509, 0, overMine->id(), 0}}));
     push<Shared::DbActionTrekBattleDestroy>(overMine.get());
     run();

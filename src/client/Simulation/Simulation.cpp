@@ -2,7 +2,7 @@
 
 #include "client/ClientData.h"
 #include "client/Interim/Observation.h"
-#include "client/Interim/Sound.h"
+#include "client/Sound/Sound.h"
 #include "client/View/ViewMgr.h"
 #include "client/MessageDatasetUpdate.h"
 #include "client/Simulation/MessageSimuTimeStep.h"

@@ -4,7 +4,7 @@
 #include "client/ClientData.h"
 #include "client/GuiSignalDispatcher.h"
 #include "client/Interim/Observation.h"
-#include "client/Interim/Sound.h"
+#include "client/Sound/Sound.h"
 #include "client/Interim/UiProxySet.h"
 #include "client/View/ViewMgr.h"
 #include "client/ServerAccess.h"

@@ -4,7 +4,9 @@
 #include "client/ClientData.h"
 #include "client/GuiSignalDispatcher.h"
 #include "client/Interim/Observation.h"
-#include "client/Interim/Sound.h"
+#include "client/Sound/Atmo.h"
+#include "client/Sound/Sound.h"
+#include "client/Sound/TownObserver.h"
 #include "client/Interim/UiProxySet.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
@@ -71,6 +73,14 @@ namespace Client {
 namespace {
 
 using ObjectLookup::rulesOf;
+
+// The town's sound hears of the buildings in view anew each frame.
+void clearSoundInput(Sound& sound)
+{
+    if (Atmo* atmo = sound.getAtmo()) {
+        atmo->townObserver().clearInput();
+    }
+}
 
 constexpr float kInverseTolerance = 1.1920929e-7f;
 constexpr float kLargest = 3.40282e38f;
@@ -797,7 +807,7 @@ void TownView::update(float time)
     }
     Sound* sound = m_client->getSound();
     if (sound != nullptr) {
-        sound->getAtmo().clearBuildingsInView();
+        clearSoundInput(*sound);
     }
     updateConstructionPreview();
 
@@ -1126,7 +1136,7 @@ void TownView::leave()
     clearConstructionPreview();
     clearScene();
     if (Sound* sound = m_client->getSound()) {
-        sound->getAtmo().clearBuildingsInView();
+        clearSoundInput(*sound);
     }
     if (Components::EffectSystem* effects = m_client->getEffectSystem()) {
         effects->update(gameTimeOf(m_client));

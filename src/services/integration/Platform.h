@@ -37,6 +37,9 @@ public:
     virtual void releaseConsoleUtility() = 0;
     // Dispatches every message waiting on the platform's queue; true.
     virtual bool update();
+    // The widest speaker mode of the sound device (a mode of the sound kit: 6 is 7.1).
+    virtual int maxSoundConfiguration() const { return kMaxSoundConfiguration; }
+    static constexpr int kMaxSoundConfiguration = 6;
 
     Core::MessageQueue& messageQueue() const { return *m_queue; }
 

@@ -9,6 +9,8 @@ public:
     virtual void start() = 0;
     // Not immediate: the event fades by its own settings.
     virtual void stop() = 0;
+    // Playing, or with channels still active.
+    virtual bool isPlaying() = 0;
     virtual void setSerial(int serial) = 0;
 };
 

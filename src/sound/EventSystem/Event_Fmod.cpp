@@ -267,6 +267,17 @@ int Event_Fmod::length()
     return info.lengthMs;
 }
 
+bool Event_Fmod::isPlaying()
+{
+    const std::lock_guard guard(lock());
+    if (m_kit == nullptr) {
+        return false;
+    }
+    std::uint32_t state = 0;
+    m_kit->getState(&state);
+    return (state & (sndkit::kStatePlaying | sndkit::kStateChannelsActive)) != 0;
+}
+
 bool Event_Fmod::isUsable()
 {
     const std::lock_guard guard(lock());

@@ -47,6 +47,7 @@ public:
     bool isUsable() override;
     void start() override;
     void stop() override;
+    bool isPlaying() override;
     void setSerial(int serial) override { m_serial = serial; }
 
     sndkit::Event* kit() const { return m_kit; }

@@ -5,10 +5,10 @@
 // minimap's buildings and lines and the HUD's map services.
 #include "Object/ObjectFixture.h"
 
+#include "client/ActiveSound.h"
 #include "client/GuiSignal.h"
 #include "client/GuiSignalDispatcher.h"
 #include "client/Interim/Observation.h"
-#include "client/Interim/Sound.h"
 #include "client/UserOptions.h"
 #include "client/View/Helper/BoidMan.h"
 #include "client/View/Helper/GameCam.h"
@@ -125,7 +125,7 @@ protected:
                 guiQueue->connect(Client::GuiSignal::messageId(id), this, &TownViewTest::onSignal));
         }
         client.sound = &sound;
-        sound.setOn(true);
+        activeSound.emplace(sound, client, std::vector<std::string>{TownView::kBellEvent});
         client.random = &random;
         client.timeInfo = &timeInfo;
         client.userOptions = &options;
@@ -158,6 +158,7 @@ protected:
             view->leave();
             view->release();
         }
+        activeSound.reset();
         townView.reset();
         // A frame lets the device go of what was handed to it since the last one.
         device->beginFrame();
@@ -236,7 +237,14 @@ protected:
         }
         return found;
     }
-    std::vector<std::string> bells() const { return services.matching("Sound::playEvent3d(vl/town/buildings/"); }
+    // The bells rung since the last call: the kit's clock stands, so every bell rung still plays.
+    std::vector<ClientTest::Playing> takeBells()
+    {
+        const std::vector<ClientTest::Playing> playing = activeSound->playing();
+        std::vector<ClientTest::Playing> rung(playing.begin() + static_cast<std::ptrdiff_t>(m_bellsSeen), playing.end());
+        m_bellsSeen = playing.size();
+        return rung;
+    }
     const Render::BaseParameter* mainParameter(const char* name) const
     {
         return view->mainPass()->stateSet()->find(Render::BaseParameter::internName(name));
@@ -256,6 +264,8 @@ protected:
 
     std::optional<os::LocalTime> localTime;
     Client::Sound sound;
+    std::optional<ClientTest::ActiveSound> activeSound;
+    std::size_t m_bellsSeen = 0;
     Core::MT19937 random{7};
     Shared::TimeInfo timeInfo;
     Client::UserOptions options;
@@ -503,10 +513,10 @@ TEST_F(TownViewTest, TheChurchBellRingsOnceAtEveryFullHour)
             services.clear();
             view->update(time += 0.5f);
             if (step.rings) {
-                EXPECT_EQ(bells(), (std::vector<std::string>{
-                                       "Sound::playEvent3d(vl/town/buildings/kircheRand, 40, 0, -60)"}));
+                EXPECT_EQ(takeBells(),
+                          (std::vector<ClientTest::Playing>{{"vl/town/buildings/kircheRand", 40.0f, 0.0f, -60.0f}}));
             } else {
-                EXPECT_TRUE(bells().empty());
+                EXPECT_TRUE(takeBells().empty());
             }
         }
         if (!localTime) {
@@ -522,7 +532,7 @@ TEST_F(TownViewTest, TheChurchBellRingsOnceAtEveryFullHour)
     localTime = t1200;
     services.clear();
     view->update(1.0f);
-    EXPECT_TRUE(bells().empty());
+    EXPECT_TRUE(takeBells().empty());
 }
 
 TEST_F(TownViewTest, WithTheShadowsOptionOffTheShadowPassIsOffAndItsMatrixStays)
@@ -620,7 +630,7 @@ TEST_F(TownViewTest, DuringAFullScreenVideoTheFrameStepAndTheRenderReturnAtOnce)
     localTime = os::LocalTime{13, 0, 0};
     frame(2.0f);
     EXPECT_EQ(view->camera()->lastTime(), stepped);
-    EXPECT_TRUE(bells().empty());
+    EXPECT_TRUE(takeBells().empty());
     EXPECT_TRUE(view->renderHelper()->batch(3)->isEmpty());
     EXPECT_TRUE(view->renderHelper()->extraBatches(3).empty()) << "not even the sky";
 

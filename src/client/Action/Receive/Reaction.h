@@ -1,7 +1,7 @@
 #pragma once
 #include "client/GuiSignals.h"
 #include "client/Interim/Observation.h"
-#include "client/Interim/Sound.h"
+#include "client/Sound/Sound.h"
 #include "client/Interim/UiProxySet.h"
 #include "client/MessageDatasetUpdate.h"
 #include "core/Messaging/MessageQueue.h"

@@ -4,7 +4,9 @@
 #include "client/ClientData.h"
 #include "client/UserOptions.h"
 #include "client/View/Helper/RenderHelper.h"
-#include "client/Interim/Sound.h"
+#include "client/Sound/Atmo.h"
+#include "client/Sound/Sound.h"
+#include "client/Sound/TownObserver.h"
 #include "client/View/Object/BuildingComponent.h"
 #include "client/View/Object/ColorInterface.h"
 #include "client/View/Object/LogicInterface.h"
@@ -170,7 +172,11 @@ void Objects::reportBuildingsInView()
     if (state == nullptr) {
         return;
     }
-    Atmo& atmo = sound->getAtmo();
+    Atmo* atmo = sound->getAtmo();
+    if (atmo == nullptr) {
+        return;
+    }
+    TownObserver& observer = atmo->townObserver();
     for (int group = 0; group < state->groupCount(); ++group) {
         m_groupObjects.clear();
         state->collectGroup(group, m_groupObjects);
@@ -181,7 +187,7 @@ void Objects::reportBuildingsInView()
                 continue;
             }
             if (const auto* building = dynamic_cast<const BuildingComponent*>(logic)) {
-                atmo.addBuildingInView(building->record());
+                observer.addInput(building->record());
             }
         }
     }

@@ -1,9 +1,12 @@
 // The object registry: hover picking along the ray, static-line rows kept equal to their
 // objects' polylines, removal and its message, grid cells with less detail far away and the
 // retry of batches that are not ready, shutdown, and ids.
+#include "../../ActiveSound.h"
 #include "../../ClientConfigDoubles.h"
 
-#include "client/Interim/Sound.h"
+#include "client/Sound/Atmo.h"
+#include "client/Sound/Sound.h"
+#include "client/Sound/TownObserver.h"
 #include "client/UserOptions.h"
 #include "client/View/Object/BuildingComponent.h"
 #include "client/View/Helper/RenderHelper.h"
@@ -27,6 +30,7 @@
 #include <array>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -518,10 +522,12 @@ TEST_F(ObjectsTest, WhileTheSoundIsOnTheVisibleBuildingsAreReported)
     make(3, LogicInterface::kTownShip, {120.0f, 0.0f, 0.0f, 1.0f}, true);
 
     frame(1.0f);
-    EXPECT_TRUE(withSound.sound.buildingsInView().empty()) << "the sound is off";
-    withSound.sound.setOn(true);
+    EXPECT_EQ(withSound.sound.getAtmo(), nullptr) << "the sound is off";
+    const auto on = std::make_unique<ClientTest::ActiveSound>(withSound.sound, withSound, std::vector<std::string>{});
     frame(2.0f);
-    EXPECT_EQ(withSound.sound.buildingsInView(), (std::vector<const Database::Building*>{seen.get()}));
+    ASSERT_NE(withSound.sound.getAtmo(), nullptr);
+    EXPECT_EQ(withSound.sound.getAtmo()->townObserver().input(),
+              (std::vector<const Database::Building*>{seen.get()}));
     registry->shutdown();
 }
 
