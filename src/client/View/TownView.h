@@ -227,6 +227,7 @@ public:
     Render::Batch* skyBatch() const { return m_skyBatch.get(); }
     Objects* objects() const { return m_objects.get(); }
     Objects* decorationObjects() const { return m_decorationObjects.get(); }
+    Core::RefPtr<Objects>& decorationRegistry() { return m_decorationObjects; }
     Objects* previewObjects() const { return m_previewObjects.get(); }
     WeatherMgr* weather() const { return m_weather.get(); }
     BoidMan* flock() const { return m_flock.get(); }
