@@ -13,6 +13,10 @@
 #include "client/View/Helper/BoidMan.h"
 #include "client/View/Helper/GameCam.h"
 #include "client/View/Helper/Minimap.h"
+#include "client/View/Helper/ObjectGrid.h"
+#include "client/View/Helper/TownSplines.h"
+#include "database/TownMap/DecoObject.h"
+#include "shared/Data/Files/DataMgr.h"
 #include "client/View/Helper/RenderHelper.h"
 #include "client/View/Helper/WeatherMgr.h"
 #include "client/View/Object/Objects.h"
@@ -932,6 +936,100 @@ TEST_F(TownViewTest, EnteringAndLeavingTellTheGuiAndLeavingTakesTheSceneDown)
     bare->render();
     bare->leave();
     EXPECT_EQ(bare->objects(), nullptr);
+}
+
+// Three grid-managed props in one cell, one shown at once and one switchable: the density option
+// thins the grid's share only, and the cell's order is the same on every visit.
+TEST_F(TownViewTest, TheDensityOptionThinsTheGridsPropsTheSameWayOnEveryVisit)
+{
+    auto& buildings = rules->buildings;
+    buildings.variantStart.fill(0);
+    buildings.variantStart[Shared::BuildingData::kTypes] = 3;
+    buildings.variants[0].assign(3, {});
+    buildings.variants[0][0].flags = Client::DecorationFootprint::kGridManaged;
+    buildings.variants[0][2].flags = Client::DecorationFootprint::kSwitchable;
+    rules->townMaps.decoObjects.resize(3);
+    for (const float x : {300.0f, 305.0f, 310.0f}) {
+        Shared::DecoObjectData prop;
+        prop.transform[3] = {x, 0.0f, -300.0f, 1.0f};
+        rules->townMaps.decoObjects[kTown].push_back(prop);
+    }
+    Shared::DecoObjectData direct;
+    direct.transform[3] = {200.0f, 0.0f, -200.0f, 1.0f};
+    direct.group = 1;
+    rules->townMaps.decoObjects[kTown].push_back(direct);
+    direct.group = 2;
+    rules->townMaps.decoObjects[kTown].push_back(direct);
+
+    const auto cellOrder = [&] {
+        std::vector<float> order;
+        for (const auto& cell : view->decorationGrid()->cells()) {
+            for (const auto& record : cell) {
+                order.push_back(record->transform()[3][0]);
+            }
+        }
+        return order;
+    };
+    std::vector<float> first;
+    for (const float factor : {0.5f, 0.0f, 1.0f}) {
+        options.current.values.townView.objectsFactor = factor;
+        view->enter();
+        ASSERT_TRUE(view->decorationGrid());
+        EXPECT_EQ(view->decorations().size(), 5u);
+        EXPECT_EQ(view->switchableDecorations().size(), 1u);
+        EXPECT_EQ(view->decorationObjects()->size(), static_cast<std::size_t>(factor * 3.0f)) << factor;
+        EXPECT_NE(view->objects()->find(view->objects()->serialOf(view->decorations()[1].get())), nullptr);
+        const std::vector<float> order = cellOrder();
+        EXPECT_EQ(order.size(), 3u);
+        if (first.empty()) {
+            first = order;
+        } else {
+            EXPECT_EQ(order, first) << "the shuffle is seeded by the town alone";
+        }
+        view->leave();
+    }
+}
+
+// The town's splines: its gate slots and the static town map's, none for a town index beyond the
+// static lists (the index comes from the host).
+TEST_F(TownViewTest, TheTownsSplinesComeFromTheTownAndTheStaticMapWithinItsBounds)
+{
+    auto& maps = rules->townMaps;
+    maps.quayWallSplines.resize(3);
+    maps.quayWallSplines[kTown] = Shared::TownMapData::newSpline();
+    maps.coastSplines.resize(3 * Shared::TownMapData::kCoastsPerTown);
+    maps.coastSplines[kTown * 2] = Shared::TownMapData::newSpline();
+    maps.marketSplines.resize(3);
+    maps.marketSplines[kTown] = Shared::TownMapData::newSpline();
+    view->enter();
+    EXPECT_NE(view->townSplines().quaySpline, nullptr);
+    EXPECT_NE(view->townSplines().coast0, nullptr);
+    EXPECT_EQ(view->townSplines().coast1, nullptr);
+    EXPECT_EQ(view->townSplines().others.size(), 1u);
+    view->leave();
+    EXPECT_EQ(view->townSplines().quaySpline, nullptr);
+
+    town->index = 200;
+    view->enter();
+    EXPECT_EQ(view->townSplines().quaySpline, nullptr);
+    EXPECT_EQ(view->townSplines().coast0, nullptr);
+    EXPECT_TRUE(view->townSplines().others.empty());
+    EXPECT_EQ(view->berths().town(), Client::BerthTable::kNone);
+    EXPECT_TRUE(view->decorations().empty());
+    view->leave();
+}
+
+TEST(TownColourTest, PackAndReorder)
+{
+    const float colour[4] = {1.0f, 0.5f, 0.0f, 2.0f};
+    EXPECT_EQ(Client::packColour(colour), 0xFF7F00FFu);
+    const float negative[4] = {-1.0f, 0.0f, 0.25f, 1.0f};
+    EXPECT_EQ(Client::packColour(negative), 0x0000'3FFFu);
+    float moved[4] = {};
+    Client::reorderColour(moved, colour, false);
+    EXPECT_EQ((std::vector<float>(moved, moved + 4)), (std::vector<float>{2.0f, 1.0f, 0.5f, 0.0f}));
+    Client::reorderColour(moved, colour, true);
+    EXPECT_EQ((std::vector<float>(moved, moved + 4)), (std::vector<float>{1.0f, 0.5f, 0.0f, 2.0f}));
 }
 
 } // namespace
