@@ -30,14 +30,10 @@ void TownView::updateConstructionPreview() {}
 void TownView::clearConstructionPreview() {}
 void TownView::addStatusFog(Database::Town&) {}
 
-// The town's scene: buildings and their icons, road surfaces, display carts, walls, towers, quay
-// wall and a siege's troops come with the town objects.
-void buildBuildings(TownView&) {}
-void buildRoadLines(TownView&) {}
+// The town's display carts, town wall with its towers and a siege's troops come with the town
+// objects.
 void buildCartDisplays(TownView&) {}
-void buildGateWalls(TownView&) {}
 void buildWallAndTowers(TownView&) {}
-void buildWallPieces(TownView&, Database::RoadSpline*, bool) {}
 void buildSiege(TownView&) {}
 
 // Town life: the walkers and animals come with the citizens.

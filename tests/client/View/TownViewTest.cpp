@@ -1032,4 +1032,37 @@ TEST(TownColourTest, PackAndReorder)
     EXPECT_EQ((std::vector<float>(moved, moved + 4)), (std::vector<float>{1.0f, 0.5f, 0.0f, 2.0f}));
 }
 
+// The town's buildings get their objects, except a building under construction of type 41 with a
+// count left (a wall tower); the fixed market stalls of the static map come for a town index the
+// static lists have, and nothing for one beyond them.
+TEST_F(TownViewTest, TheBuildingsAndTheFixedStallsGetTheirObjects)
+{
+    Database::Building* house = building(3, 100.0f, -100.0f);
+    Database::Building* tower = building(TownView::kConstructionType, 200.0f, -100.0f);
+    tower->construction = Core::makeRef<Database::BuildingConstruction>();
+    tower->construction->setCounter(2);
+    Database::Building* site = building(TownView::kConstructionType, 300.0f, -100.0f);
+    site->construction = Core::makeRef<Database::BuildingConstruction>();
+    rules->townMaps.siteObjects.resize(3 * Shared::TownMapData::kSiteKinds);
+    rules->townMaps.siteObjects[kTown * 4 + 0].push_back({50.0f, 0.0f, -60.0f, 1});
+    rules->townMaps.siteObjects[kTown * 4 + 0].push_back({70.0f, 0.0f, -60.0f, 1});
+
+    view->enter();
+    Client::Objects* objects = view->objects();
+    EXPECT_NE(objects->find(objects->serialOf(house)), nullptr);
+    EXPECT_NE(objects->find(objects->serialOf(site)), nullptr);
+    EXPECT_EQ(objects->find(objects->serialOf(tower)), nullptr) << "a wall tower is the wall's";
+    const std::size_t withStalls = objects->size();
+    view->leave();
+
+    town->index = 2; // a town the site lists have no stalls for
+    view->enter();
+    EXPECT_EQ(view->objects()->size() + 2, withStalls);
+    view->leave();
+    town->index = 200; // beyond the site lists: bound-checked
+    view->enter();
+    EXPECT_EQ(view->objects()->size() + 2, withStalls);
+    view->leave();
+}
+
 } // namespace
