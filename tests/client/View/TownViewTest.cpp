@@ -10,6 +10,7 @@
 #include "client/Interim/Observation.h"
 #include "client/Interim/Sound.h"
 #include "client/UserOptions.h"
+#include "client/View/Helper/BerthTable.h"
 #include "client/View/Helper/BoidMan.h"
 #include "client/View/Helper/GameCam.h"
 #include "client/View/Helper/Minimap.h"
@@ -28,6 +29,7 @@
 #include "core/Vfs/FsConversionProvider.h"
 #include "core/Vfs/GenericManager.h"
 #include "database/Fleet/Convoy.h"
+#include "database/Fleet/Ship.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
@@ -1063,6 +1065,58 @@ TEST_F(TownViewTest, TheBuildingsAndTheFixedStallsGetTheirObjects)
     view->enter();
     EXPECT_EQ(view->objects()->size() + 2, withStalls);
     view->leave();
+}
+
+// At entry the player's laid-up ships take the town's berths in turn, other owners' ships spread
+// out from the cursor and ownerless ones get none; a forged town index gives no berths at all.
+TEST_F(TownViewTest, TheHarboursShipsTakeTheirBerthsAtEntry)
+{
+    auto& maps = rules->townMaps;
+    maps.anchorStart = {1, 1, 11, 11};
+    maps.anchors.assign(1, Database::Vector2{});
+    for (int i = 0; i < 10; ++i) {
+        maps.anchors.push_back({10.0f * static_cast<float>(i), -20.0f});
+    }
+    rules->seaMapMovement.anchorPointLength = 40.0f;
+    Database::Trader* player = trader(Database::Trader::kHumanPlayer);
+    Database::Trader* other = trader(Database::Trader::kComputerMerchant);
+    parts->stateMgr.observation().setLocalPlayer(player);
+    const auto ship = [&](Database::Trader* owner) {
+        auto made = Core::makeRef<Database::Ship>();
+        made->setOwner(owner);
+        made->setType(0);
+        town->dataPart->laidUpShips.emplace_back(made.get());
+        return made.get();
+    };
+    Database::Ship* stranger = ship(other);
+    Database::Ship* first = ship(player);
+    Database::Ship* second = ship(player);
+    Database::Ship* ownerless = ship(nullptr);
+
+    view->enter();
+    Client::BerthTable& berths = view->berths();
+    Client::Objects* objects = view->objects();
+    EXPECT_EQ(berths.size(), 10u);
+    EXPECT_EQ(berths.find(static_cast<std::int32_t>(objects->serialOf(first))), 0);
+    EXPECT_EQ(berths.find(static_cast<std::int32_t>(objects->serialOf(second))), 1);
+    // Type 0: (0 + 5) mod 16 = 5 berths after the cursor at 2.
+    EXPECT_EQ(berths.find(static_cast<std::int32_t>(objects->serialOf(stranger))), 7);
+    EXPECT_EQ(berths.find(static_cast<std::int32_t>(objects->serialOf(ownerless))), Client::BerthTable::kNone);
+    const Client::BerthTable::Place place = berths.placeKnown(static_cast<std::int32_t>(objects->serialOf(second)));
+    EXPECT_TRUE(place.valid);
+    EXPECT_FLOAT_EQ(place.p0.x, 10.0f);
+    EXPECT_FLOAT_EQ(place.p1.z, -60.0f);
+    view->leave();
+
+    town->index = 77;
+    view->enter();
+    EXPECT_EQ(view->berths().size(), 0u);
+    EXPECT_EQ(view->berths().town(), Client::BerthTable::kNone);
+    view->leave();
+    for (auto& laidUp : town->dataPart->laidUpShips) {
+        laidUp->setOwner(nullptr);
+    }
+    town->dataPart->laidUpShips.clear();
 }
 
 } // namespace
