@@ -1119,4 +1119,28 @@ TEST_F(TownViewTest, TheHarboursShipsTakeTheirBerthsAtEntry)
     town->dataPart->laidUpShips.clear();
 }
 
+// A prop that a street of type 5 to 8 passes within 4 units of is dropped; another road type
+// does not matter.
+TEST_F(TownViewTest, PropsNextToAStreetAreDropped)
+{
+    rules->townMaps.decoObjects.resize(3);
+    for (const float x : {300.0f, 500.0f}) {
+        Shared::DecoObjectData prop;
+        prop.transform[3] = {x, 0.0f, -300.0f, 1.0f};
+        rules->townMaps.decoObjects[kTown].push_back(prop);
+    }
+    // The props' 4 × 4 footprints start at their positions; the roads run 6 units below them
+    // (3.5 half width + 4 margin reach them).
+    const std::vector<Database::Vector2> street{{290.0f, -306.0f}, {310.0f, -306.0f}};
+    const std::vector<Database::Vector2> wall{{490.0f, -306.0f}, {510.0f, -306.0f}};
+    auto& roads = town->map.roads();
+    ASSERT_NE(roads.addSegment(5, street), Database::TownMap::kNone);
+    ASSERT_NE(roads.addSegment(9, wall), Database::TownMap::kNone);
+    view->enter();
+    ASSERT_EQ(view->decorations().size(), 1u);
+    EXPECT_FLOAT_EQ(view->decorations()[0]->transform()[3][0], 500.0f);
+    view->leave();
+    roads.clear();
+}
+
 } // namespace
