@@ -30,30 +30,11 @@ void TownView::updateConstructionPreview() {}
 void TownView::clearConstructionPreview() {}
 void TownView::addStatusFog(Database::Town&) {}
 
-// The town's scene: buildings and their icons, road surfaces, display carts, walls, towers, quay
-// wall and a siege's troops come with the town objects.
-void buildBuildings(TownView&) {}
-void buildRoadLines(TownView&) {}
+// The town's display carts, town wall with its towers and a siege's troops come with the town
+// objects.
 void buildCartDisplays(TownView&) {}
-void buildGateWalls(TownView&) {}
 void buildWallAndTowers(TownView&) {}
-void buildWallPieces(TownView&, Database::RoadSpline*, bool) {}
 void buildSiege(TownView&) {}
-
-// The town's road splines: taken from the town and the static town map with the town objects.
-TownSplines::TownSplines() = default;
-TownSplines::~TownSplines() = default;
-void TownSplines::bind(ClientData*) {}
-void TownSplines::clear() {}
-
-// The harbour: the berths of the town's ships and convoys come with the harbour berths; without
-// them no berth is known.
-BerthTable::BerthTable() = default;
-BerthTable::~BerthTable() = default;
-void BerthTable::setTown(std::uint8_t) {}
-void BerthTable::reset() {}
-BerthTable::Place BerthTable::place(std::uint32_t) const { return {}; }
-void setUpHarbour(TownView&) {}
 
 // Town life: the walkers and animals come with the citizens.
 CitizenMgr::CitizenMgr() = default;
@@ -67,11 +48,6 @@ BuildingIconMgr::BuildingIconMgr() = default;
 BuildingIconMgr::~BuildingIconMgr() = default;
 void BuildingIconMgr::setOwnView(bool on) { m_ownView = on; }
 void BuildingIconMgr::reset() {}
-
-// The decoration layer and its grid come with the town's decorations.
-ObjectGrid::ObjectGrid() = default;
-ObjectGrid::~ObjectGrid() = default;
-void buildDecorationLayer(TownView&, std::uint32_t) {}
 
 // The flock keeps its birds; their steering comes with the boid flocking.
 BoidMan::BoidMan() = default;

@@ -1176,6 +1176,11 @@ void TownView::clearScene()
         list.clear();
     }
     m_plannedStreets.clear();
+    m_quayWallPieces.clear();
+    for (const auto& fixed : m_fixedBuildings) {
+        fixed->detach();
+    }
+    m_fixedBuildings.clear();
     m_wallPieces = 0;
     m_wallPiecesBuilt = 0;
     m_fog.clear();

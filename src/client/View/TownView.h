@@ -227,6 +227,15 @@ public:
     Render::Batch* skyBatch() const { return m_skyBatch.get(); }
     Objects* objects() const { return m_objects.get(); }
     Objects* decorationObjects() const { return m_decorationObjects.get(); }
+    Core::RefPtr<Objects>& decorationRegistry() { return m_decorationObjects; }
+    // A town-map point in the world: the town's offset added.
+    Render::Vector4 toWorld(float x, float y, float z) const;
+    // The wall pieces of the four gate sections and of the quay wall.
+    std::array<std::vector<Core::RefPtr<Components::Object>>, 4>& gateWallPieces() { return m_plannedWalls; }
+    std::vector<Core::RefPtr<Components::Object>>& quayWallPieces() { return m_quayWallPieces; }
+    // The records of the static map's fixed buildings, held while their objects stand: their
+    // serials must not pass to a later record at the same address.
+    std::vector<Core::RefPtr<Database::Building>>& fixedBuildings() { return m_fixedBuildings; }
     Objects* previewObjects() const { return m_previewObjects.get(); }
     WeatherMgr* weather() const { return m_weather.get(); }
     BoidMan* flock() const { return m_flock.get(); }
@@ -289,7 +298,6 @@ private:
     void finishLoading();
     void giveUpOnMinimap(float waited);
     void dropSelection();
-    Render::Vector4 toWorld(float x, float y, float z) const;
     Components::Object* objectOf(const void* record) const;
     bool worldPaused() const;
 
@@ -327,6 +335,8 @@ private:
     std::array<Core::RefPtr<Components::Object>, 2> m_cartDisplays;
     std::array<std::vector<Core::RefPtr<Components::Object>>, 4> m_plannedWalls;
     std::vector<Core::RefPtr<Components::Object>> m_plannedStreets;
+    std::vector<Core::RefPtr<Components::Object>> m_quayWallPieces;
+    std::vector<Core::RefPtr<Database::Building>> m_fixedBuildings;
     std::uint16_t m_wallPieces = 0;
     std::uint16_t m_wallPiecesBuilt = 0;
     Core::RefPtr<RenderHelper> m_renderHelper;

@@ -80,6 +80,7 @@ public:
     bool rayQueryVisible(State* state, const Vector4& from, const Vector4& to, Hits& hits, bool sort) override;
     bool rayQuery(const Vector4& from, const Vector4& to, Hits& hits, bool sort) override;
 
+    const Aabb& bounds() const { return m_bounds; }
     int columns() const { return m_nx; }
     int rows() const { return m_nz; }
     int blockCount() const { return m_nx * m_nz; }

@@ -10,9 +10,14 @@
 #include "client/GuiSignalDispatcher.h"
 #include "client/Interim/Observation.h"
 #include "client/UserOptions.h"
+#include "client/View/Helper/BerthTable.h"
 #include "client/View/Helper/BoidMan.h"
 #include "client/View/Helper/GameCam.h"
 #include "client/View/Helper/Minimap.h"
+#include "client/View/Helper/ObjectGrid.h"
+#include "client/View/Helper/TownSplines.h"
+#include "database/TownMap/DecoObject.h"
+#include "shared/Data/Files/DataMgr.h"
 #include "client/View/Helper/RenderHelper.h"
 #include "client/View/Helper/WeatherMgr.h"
 #include "client/View/Object/Objects.h"
@@ -24,6 +29,7 @@
 #include "core/Vfs/FsConversionProvider.h"
 #include "core/Vfs/GenericManager.h"
 #include "database/Fleet/Convoy.h"
+#include "database/Fleet/Ship.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
@@ -942,6 +948,209 @@ TEST_F(TownViewTest, EnteringAndLeavingTellTheGuiAndLeavingTakesTheSceneDown)
     bare->render();
     bare->leave();
     EXPECT_EQ(bare->objects(), nullptr);
+}
+
+// Three grid-managed props in one cell, one shown at once and one switchable: the density option
+// thins the grid's share only, and the cell's order is the same on every visit.
+TEST_F(TownViewTest, TheDensityOptionThinsTheGridsPropsTheSameWayOnEveryVisit)
+{
+    auto& buildings = rules->buildings;
+    buildings.variantStart.fill(0);
+    buildings.variantStart[Shared::BuildingData::kTypes] = 3;
+    buildings.variants[0].assign(3, {});
+    buildings.variants[0][0].flags = Client::DecorationFootprint::kGridManaged;
+    buildings.variants[0][2].flags = Client::DecorationFootprint::kSwitchable;
+    rules->townMaps.decoObjects.resize(3);
+    for (const float x : {300.0f, 305.0f, 310.0f}) {
+        Shared::DecoObjectData prop;
+        prop.transform[3] = {x, 0.0f, -300.0f, 1.0f};
+        rules->townMaps.decoObjects[kTown].push_back(prop);
+    }
+    Shared::DecoObjectData direct;
+    direct.transform[3] = {200.0f, 0.0f, -200.0f, 1.0f};
+    direct.group = 1;
+    rules->townMaps.decoObjects[kTown].push_back(direct);
+    direct.group = 2;
+    rules->townMaps.decoObjects[kTown].push_back(direct);
+
+    const auto cellOrder = [&] {
+        std::vector<float> order;
+        for (const auto& cell : view->decorationGrid()->cells()) {
+            for (const auto& record : cell) {
+                order.push_back(record->transform()[3][0]);
+            }
+        }
+        return order;
+    };
+    std::vector<float> first;
+    for (const float factor : {0.5f, 0.0f, 1.0f}) {
+        options.current.values.townView.objectsFactor = factor;
+        view->enter();
+        ASSERT_TRUE(view->decorationGrid());
+        EXPECT_EQ(view->decorations().size(), 5u);
+        EXPECT_EQ(view->switchableDecorations().size(), 1u);
+        EXPECT_EQ(view->decorationObjects()->size(), static_cast<std::size_t>(factor * 3.0f)) << factor;
+        EXPECT_NE(view->objects()->find(view->objects()->serialOf(view->decorations()[1].get())), nullptr);
+        const std::vector<float> order = cellOrder();
+        EXPECT_EQ(order.size(), 3u);
+        if (first.empty()) {
+            first = order;
+        } else {
+            EXPECT_EQ(order, first) << "the shuffle is seeded by the town alone";
+        }
+        view->leave();
+    }
+}
+
+// The town's splines: its gate slots and the static town map's, none for a town index beyond the
+// static lists (the index comes from the host).
+TEST_F(TownViewTest, TheTownsSplinesComeFromTheTownAndTheStaticMapWithinItsBounds)
+{
+    auto& maps = rules->townMaps;
+    maps.quayWallSplines.resize(3);
+    maps.quayWallSplines[kTown] = Shared::TownMapData::newSpline();
+    maps.coastSplines.resize(3 * Shared::TownMapData::kCoastsPerTown);
+    maps.coastSplines[kTown * 2] = Shared::TownMapData::newSpline();
+    maps.marketSplines.resize(3);
+    maps.marketSplines[kTown] = Shared::TownMapData::newSpline();
+    view->enter();
+    EXPECT_NE(view->townSplines().quaySpline, nullptr);
+    EXPECT_NE(view->townSplines().coast0, nullptr);
+    EXPECT_EQ(view->townSplines().coast1, nullptr);
+    EXPECT_EQ(view->townSplines().others.size(), 1u);
+    view->leave();
+    EXPECT_EQ(view->townSplines().quaySpline, nullptr);
+
+    town->index = 200;
+    view->enter();
+    EXPECT_EQ(view->townSplines().quaySpline, nullptr);
+    EXPECT_EQ(view->townSplines().coast0, nullptr);
+    EXPECT_TRUE(view->townSplines().others.empty());
+    EXPECT_EQ(view->berths().town(), Client::BerthTable::kNone);
+    EXPECT_TRUE(view->decorations().empty());
+    view->leave();
+}
+
+TEST(TownColourTest, PackAndReorder)
+{
+    const float colour[4] = {1.0f, 0.5f, 0.0f, 2.0f};
+    EXPECT_EQ(Client::packColour(colour), 0xFF7F00FFu);
+    const float negative[4] = {-1.0f, 0.0f, 0.25f, 1.0f};
+    EXPECT_EQ(Client::packColour(negative), 0x0000'3FFFu);
+    float moved[4] = {};
+    Client::reorderColour(moved, colour, false);
+    EXPECT_EQ((std::vector<float>(moved, moved + 4)), (std::vector<float>{2.0f, 1.0f, 0.5f, 0.0f}));
+    Client::reorderColour(moved, colour, true);
+    EXPECT_EQ((std::vector<float>(moved, moved + 4)), (std::vector<float>{1.0f, 0.5f, 0.0f, 2.0f}));
+}
+
+// The town's buildings get their objects, except a building under construction of type 41 with a
+// count left (a wall tower); the fixed market stalls of the static map come for a town index the
+// static lists have, and nothing for one beyond them.
+TEST_F(TownViewTest, TheBuildingsAndTheFixedStallsGetTheirObjects)
+{
+    Database::Building* house = building(3, 100.0f, -100.0f);
+    Database::Building* tower = building(TownView::kConstructionType, 200.0f, -100.0f);
+    tower->construction = Core::makeRef<Database::BuildingConstruction>();
+    tower->construction->setCounter(2);
+    Database::Building* site = building(TownView::kConstructionType, 300.0f, -100.0f);
+    site->construction = Core::makeRef<Database::BuildingConstruction>();
+    rules->townMaps.siteObjects.resize(3 * Shared::TownMapData::kSiteKinds);
+    rules->townMaps.siteObjects[kTown * 4 + 0].push_back({50.0f, 0.0f, -60.0f, 1});
+    rules->townMaps.siteObjects[kTown * 4 + 0].push_back({70.0f, 0.0f, -60.0f, 1});
+
+    view->enter();
+    Client::Objects* objects = view->objects();
+    EXPECT_NE(objects->find(objects->serialOf(house)), nullptr);
+    EXPECT_NE(objects->find(objects->serialOf(site)), nullptr);
+    EXPECT_EQ(objects->find(objects->serialOf(tower)), nullptr) << "a wall tower is the wall's";
+    const std::size_t withStalls = objects->size();
+    view->leave();
+
+    town->index = 2; // a town the site lists have no stalls for
+    view->enter();
+    EXPECT_EQ(view->objects()->size() + 2, withStalls);
+    view->leave();
+    town->index = 200; // beyond the site lists: bound-checked
+    view->enter();
+    EXPECT_EQ(view->objects()->size() + 2, withStalls);
+    view->leave();
+}
+
+// At entry the player's laid-up ships take the town's berths in turn, other owners' ships spread
+// out from the cursor and ownerless ones get none; a forged town index gives no berths at all.
+TEST_F(TownViewTest, TheHarboursShipsTakeTheirBerthsAtEntry)
+{
+    auto& maps = rules->townMaps;
+    maps.anchorStart = {1, 1, 11, 11};
+    maps.anchors.assign(1, Database::Vector2{});
+    for (int i = 0; i < 10; ++i) {
+        maps.anchors.push_back({10.0f * static_cast<float>(i), -20.0f});
+    }
+    rules->seaMapMovement.anchorPointLength = 40.0f;
+    Database::Trader* player = trader(Database::Trader::kHumanPlayer);
+    Database::Trader* other = trader(Database::Trader::kComputerMerchant);
+    parts->stateMgr.observation().setLocalPlayer(player);
+    const auto ship = [&](Database::Trader* owner) {
+        auto made = Core::makeRef<Database::Ship>();
+        made->setOwner(owner);
+        made->setType(0);
+        town->dataPart->laidUpShips.emplace_back(made.get());
+        return made.get();
+    };
+    Database::Ship* stranger = ship(other);
+    Database::Ship* first = ship(player);
+    Database::Ship* second = ship(player);
+    Database::Ship* ownerless = ship(nullptr);
+
+    view->enter();
+    Client::BerthTable& berths = view->berths();
+    Client::Objects* objects = view->objects();
+    EXPECT_EQ(berths.size(), 10u);
+    EXPECT_EQ(berths.find(static_cast<std::int32_t>(objects->serialOf(first))), 0);
+    EXPECT_EQ(berths.find(static_cast<std::int32_t>(objects->serialOf(second))), 1);
+    // Type 0: (0 + 5) mod 16 = 5 berths after the cursor at 2.
+    EXPECT_EQ(berths.find(static_cast<std::int32_t>(objects->serialOf(stranger))), 7);
+    EXPECT_EQ(berths.find(static_cast<std::int32_t>(objects->serialOf(ownerless))), Client::BerthTable::kNone);
+    const Client::BerthTable::Place place = berths.placeKnown(static_cast<std::int32_t>(objects->serialOf(second)));
+    EXPECT_TRUE(place.valid);
+    EXPECT_FLOAT_EQ(place.p0.x, 10.0f);
+    EXPECT_FLOAT_EQ(place.p1.z, -60.0f);
+    view->leave();
+
+    town->index = 77;
+    view->enter();
+    EXPECT_EQ(view->berths().size(), 0u);
+    EXPECT_EQ(view->berths().town(), Client::BerthTable::kNone);
+    view->leave();
+    for (auto& laidUp : town->dataPart->laidUpShips) {
+        laidUp->setOwner(nullptr);
+    }
+    town->dataPart->laidUpShips.clear();
+}
+
+// A prop that a street of type 5 to 8 passes within 4 units of is dropped; another road type
+// does not matter.
+TEST_F(TownViewTest, PropsNextToAStreetAreDropped)
+{
+    rules->townMaps.decoObjects.resize(3);
+    for (const float x : {300.0f, 500.0f}) {
+        Shared::DecoObjectData prop;
+        prop.transform[3] = {x, 0.0f, -300.0f, 1.0f};
+        rules->townMaps.decoObjects[kTown].push_back(prop);
+    }
+    // The props' 4 × 4 footprints start at their positions; the roads run 6 units below them
+    // (3.5 half width + 4 margin reach them).
+    const std::vector<Database::Vector2> street{{290.0f, -306.0f}, {310.0f, -306.0f}};
+    const std::vector<Database::Vector2> wall{{490.0f, -306.0f}, {510.0f, -306.0f}};
+    auto& roads = town->map.roads();
+    ASSERT_NE(roads.addSegment(5, street), Database::TownMap::kNone);
+    ASSERT_NE(roads.addSegment(9, wall), Database::TownMap::kNone);
+    view->enter();
+    ASSERT_EQ(view->decorations().size(), 1u);
+    EXPECT_FLOAT_EQ(view->decorations()[0]->transform()[3][0], 500.0f);
+    view->leave();
+    roads.clear();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace Database {
@@ -40,5 +41,10 @@ public:
     // Of the kinds 12, 2, 3 and 4, in that order, those that exist.
     std::vector<SplineRef> others;
 };
+
+// Colour helpers of the views: a copy (keep) or the last component moved to the front; the four
+// components clamped to 0 … 1 as bytes, the first in the highest.
+void reorderColour(float* destination, const float* source, bool keep);
+std::uint32_t packColour(const float* colour);
 
 } // namespace Client
