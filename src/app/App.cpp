@@ -33,7 +33,7 @@
 #include "render/Camera.h"
 #include "render/DeviceSettings.h"
 #include "render/Device_Dx9.h"
-#include "services/gui/Interim/ForwardWindowMessage.h"
+#include "services/gui/InputHandler.h"
 #include "services/serialization/TypeLibrary.h"
 #include "shared/Data/Files/BinaryFileNodes.h"
 #include "shared/Data/Files/DataMgr.h"

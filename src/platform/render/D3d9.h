@@ -100,6 +100,8 @@ constexpr DWORD D3DCREATE_SOFTWARE_VERTEXPROCESSING = 0x20;
 constexpr DWORD D3DCREATE_HARDWARE_VERTEXPROCESSING = 0x40;
 
 constexpr DWORD D3DLOCK_READONLY = 0x10;
+// SetCursorPosition: move the cursor at once rather than at the next present.
+constexpr DWORD D3DCURSOR_IMMEDIATE_UPDATE = 1;
 constexpr DWORD D3DLOCK_DISCARD = 0x2000;
 constexpr DWORD D3DLOCK_NOOVERWRITE = 0x1000;
 
@@ -422,6 +424,8 @@ public:
     virtual HRESULT EvictManagedResources() = 0;
     virtual HRESULT SetCursorProperties(UINT hotX, UINT hotY, IDirect3DSurface9* surface) = 0;
     virtual BOOL ShowCursor(BOOL show) = 0;
+    // Screen coordinates.
+    virtual void SetCursorPosition(int x, int y, DWORD flags) = 0;
 
     virtual HRESULT BeginScene() = 0;
     virtual HRESULT EndScene() = 0;

@@ -1004,6 +1004,8 @@ BOOL RecordingDevice::ShowCursor(BOOL show)
     return previous;
 }
 
+void RecordingDevice::SetCursorPosition(int x, int y, DWORD flags) { logLine("SetCursorPosition(%d, %d, %u)", x, y, flags); }
+
 HRESULT RecordingDevice::BeginScene()
 {
     logLine("BeginScene()");

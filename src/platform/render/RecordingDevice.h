@@ -98,6 +98,7 @@ public:
     HRESULT EvictManagedResources() override;
     HRESULT SetCursorProperties(UINT hotX, UINT hotY, IDirect3DSurface9* surface) override;
     BOOL ShowCursor(BOOL show) override;
+    void SetCursorPosition(int x, int y, DWORD flags) override;
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
     HRESULT Clear(DWORD count, const void* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) override;

@@ -106,4 +106,20 @@ bool SdlWindowSystem::isForeground(const Window* window) const
     return sdl != nullptr && SDL_GetKeyboardFocus() == sdl->sdlWindow();
 }
 
+POINT SdlWindowSystem::cursorPosition() const
+{
+    int x = 0;
+    int y = 0;
+    if (SDL_Window* focus = SDL_GetMouseFocus()) {
+        SDL_GetMouseState(&x, &y);
+        POINT point{x, y};
+        if (SdlWindow* window = SdlWindow::fromId(SDL_GetWindowID(focus))) {
+            ClientToScreen(window, &point);
+        }
+        return point;
+    }
+    SDL_GetGlobalMouseState(&x, &y);
+    return POINT{x, y};
+}
+
 } // namespace window

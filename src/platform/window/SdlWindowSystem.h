@@ -38,6 +38,10 @@ public:
     void pollMessages(std::deque<tagMSG>& messages) override;
     void showPointer(bool show) override;
     bool isForeground(const Window* window) const override;
+    // Over one of its windows, that window's client corner plus the pointer's place in it (so
+    // that it agrees with ClientToScreen), else SDL's global position. The X server maps swapped
+    // buttons before SDL sees them, so buttonsSwapped stays false.
+    POINT cursorPosition() const override;
 
     // Taps see the events of every SDL window system, in the order they were added.
     static void addEventTap(SdlEventTap* tap);

@@ -15,6 +15,11 @@ struct RECT {
     std::int32_t bottom = 0;
 };
 
+struct POINT {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
 namespace window {
 
 class Window;

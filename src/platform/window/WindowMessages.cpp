@@ -214,6 +214,34 @@ HCURSOR SetCursor(HCURSOR cursor)
     return previous;
 }
 
+bool GetCursorPos(POINT* point)
+{
+    if (point == nullptr) {
+        return false;
+    }
+    *point = window::windowSystem().cursorPosition();
+    return true;
+}
+
+bool ClientToScreen(HWND window, POINT* point)
+{
+    if (window == nullptr || point == nullptr) {
+        return false;
+    }
+    // The outer frame less the frame the style adds leaves the client area's corner.
+    const RECT outer = window->screenRect();
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRect(&frame, window->longValue(GWL_STYLE), false);
+    point->x += outer.left - frame.left;
+    point->y += outer.top - frame.top;
+    return true;
+}
+
+std::int32_t GetSystemMetrics(std::int32_t index)
+{
+    return index == SM_SWAPBUTTON && window::windowSystem().buttonsSwapped() ? 1 : 0;
+}
+
 std::uint32_t GetTickCount() { return os::processClockMs(); }
 
 namespace window {

@@ -14,11 +14,6 @@ using HCURSOR = void*;
 using HDC = void*;
 using WNDPROC = LRESULT (*)(HWND window, std::uint32_t message, WPARAM wParam, LPARAM lParam);
 
-struct POINT {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-};
-
 struct tagMSG {
     HWND hwnd = nullptr;
     std::uint32_t message = 0;
@@ -178,6 +173,14 @@ bool EndPaint(HWND window, const PAINTSTRUCT* paint);
 // The window's pointer image; null hides the system pointer in the client area where the window
 // system can. Answers the previous one.
 HCURSOR SetCursor(HCURSOR cursor);
+// The pointer's position in screen coordinates, as the installed window system has it.
+bool GetCursorPos(POINT* point);
+// Moves a point of the window's client area into screen coordinates.
+bool ClientToScreen(HWND window, POINT* point);
+constexpr std::int32_t SM_SWAPBUTTON = 23;
+// SM_SWAPBUTTON: non-zero when the user has swapped the left and right mouse buttons. Other
+// metrics answer 0.
+std::int32_t GetSystemMetrics(std::int32_t index);
 // The tick count: milliseconds of the process clock, as the input devices stamp their records.
 std::uint32_t GetTickCount();
 

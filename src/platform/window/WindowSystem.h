@@ -35,6 +35,10 @@ public:
     virtual void showPointer(bool show) = 0;
     // Whether the window has the user's input focus.
     virtual bool isForeground(const Window* window) const = 0;
+    // The pointer's position in screen coordinates.
+    virtual POINT cursorPosition() const { return {}; }
+    // Whether the user has swapped the left and right mouse buttons.
+    virtual bool buttonsSwapped() const { return false; }
 };
 
 // Makes recording windows and has no input.
@@ -44,12 +48,20 @@ public:
     void pollMessages(std::deque<tagMSG>& messages) override;
     void showPointer(bool show) override;
     bool isForeground(const Window* window) const override;
+    POINT cursorPosition() const override { return m_cursor; }
+    bool buttonsSwapped() const override { return m_buttonsSwapped; }
+
+    // Where the pointer stands and whether the buttons are swapped, as a test says.
+    void setCursorPosition(POINT cursor) { m_cursor = cursor; }
+    void setButtonsSwapped(bool swapped) { m_buttonsSwapped = swapped; }
 
     // Every recording window is in the foreground until a test says otherwise.
     void setForeground(bool foreground) { m_foreground = foreground; }
 
 private:
     bool m_foreground = true;
+    POINT m_cursor;
+    bool m_buttonsSwapped = false;
 };
 
 // The installed window system (the recording one until another is installed).

@@ -989,6 +989,9 @@ BOOL GlDevice::ShowCursor(BOOL show)
     return previous;
 }
 
+// The cursor is the window system's pointer, which stands where the pointer is already.
+void GlDevice::SetCursorPosition(int, int, DWORD) {}
+
 HRESULT GlDevice::BeginScene()
 {
     if (m_inScene) {

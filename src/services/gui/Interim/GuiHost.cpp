@@ -1,6 +1,7 @@
 #include "services/gui/Interim/GuiHost.h"
 
 #include "core/Vfs/FsRoot.h"
+#include "render/Device_Dx9.h"
 #include "render/Interim/CallLog.h"
 #include "services/gui/CGFxPlayer.h"
 
@@ -16,10 +17,24 @@ bool GuiHost::start(Render::Device* device)
         return true;
     }
     const Core::FsRoot* tree = Core::FsRoot::instance();
-    return player->init(device, nullptr, tree != nullptr ? tree->root() : nullptr, 0, 0);
+    if (!player->init(device, nullptr, tree != nullptr ? tree->root() : nullptr, 0, 0)) {
+        return false;
+    }
+    if (!m_inputHandler) {
+        auto* dx9 = dynamic_cast<Render::Device_Dx9*>(device);
+        m_inputHandler = Core::makeRef<NGFxGUI::InputHandler>();
+        m_inputHandler->init(dx9 != nullptr ? dx9->window() : nullptr);
+    }
+    return true;
 }
 
-void GuiHost::updateInput() { Render::Interim::logCall("GuiHost::updateInput"); }
+void GuiHost::updateInput()
+{
+    Render::Interim::logCall("GuiHost::updateInput");
+    if (m_inputHandler) {
+        m_inputHandler->update();
+    }
+}
 
 void GuiHost::advance(float seconds)
 {
@@ -52,6 +67,10 @@ void GuiHost::shutdown()
     Render::Interim::logCall("GuiHost::shutdown");
     if (NGFxGUI::CGFxPlayer* player = NGFxGUI::CGFxPlayer::instance()) {
         player->shutdown();
+    }
+    if (m_inputHandler) {
+        m_inputHandler->shutdown();
+        m_inputHandler.reset();
     }
 }
 
