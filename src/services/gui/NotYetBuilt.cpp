@@ -4,7 +4,9 @@
 #include "services/gui/Elements/GuiButton.h"
 #include "services/gui/Elements/GuiList.h"
 #include "services/gui/Elements/GuiTextInput.h"
+#include "services/gui/GuiDialogFactories.h"
 #include "services/gui/GuiGroupElement.h"
+#include "services/gui/GuiInputSeam.h"
 
 namespace NGFxGUI {
 
@@ -51,11 +53,23 @@ void GuiList::updateDropIndicator(double, double) {}
 void GuiList::hideDropIndicator() {}
 bool GuiList::hasRowElement(const GuiElement*) const { return false; }
 
-// The registry of screen classes and the image loader: p6-g02 (the GUI's start-up). Until then
-// every clip with a class gets a plain focus element.
-void CGFxPlayer::registerScreenFactory(const char*, ScreenFactory) {}
-bool CGFxPlayer::hasScreenFactory(const char*) const { return false; }
-GuiElement* CGFxPlayer::createByFactory(const char*, const char*) const { return nullptr; }
-bool CGFxPlayer::hasImageLoader() const { return false; }
+// The dialog classes: p6-g04 (generic dialogs). Until then a dialog's name makes none.
+#define MERCHANT_GUI_DIALOG(Class)                                                                                    \
+    GuiElement* create##Class(const char*) { return nullptr; }
+#define MERCHANT_GUI_DIALOG_ALIAS(Name, Class)
+#include "services/gui/DialogList.inc"
+#undef MERCHANT_GUI_DIALOG_ALIAS
+#undef MERCHANT_GUI_DIALOG
+
+// The GUI's input handler: p6-i01. Until then the start-up gets a handler that does nothing.
+class InputHandler : public Core::ReferencedObject {};
+InputHandler* createInputHandler(HWND) { return new InputHandler(); }
+void updateInputHandler(InputHandler&) {}
+void releaseInputHandler(InputHandler* handler)
+{
+    if (handler != nullptr) {
+        handler->removeReference();
+    }
+}
 
 } // namespace NGFxGUI
