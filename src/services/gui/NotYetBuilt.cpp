@@ -10,10 +10,9 @@
 
 namespace NGFxGUI {
 
-// The controls' creation: buttons, text fields and text inputs come with p6-g02; lists,
+// The controls' creation: text fields and text inputs come with p6-g02; lists,
 // horizontal lists, sliders, scroll texts, the transfer control, the pull-down menu and the
 // video element with p6-g03. Until then none is made.
-GuiButton* GuiGroupElement::createButton(const char*, std::int32_t, std::int32_t, const char*) { return nullptr; }
 GuiTextField* GuiGroupElement::createTextField(const char*) { return nullptr; }
 GuiTextInput* GuiGroupElement::createTextInput(const char*, std::int32_t) { return nullptr; }
 GuiList* GuiGroupElement::createList(const char*, std::int32_t, GuiRowFactory, std::uint32_t, std::uint32_t,
@@ -44,9 +43,6 @@ void GuiTextInput::onDeactivate() {}
 void GuiTextInput::confirmInput() {}
 void GuiTextInput::cancelInput(bool) {}
 void GuiTextInput::onTextChanged() {}
-
-// The button's state frames: p6-g02.
-void GuiButton::updateState() {}
 
 // The list's drop indicator and rows: p6-g03.
 void GuiList::updateDropIndicator(double, double) {}
