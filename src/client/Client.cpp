@@ -1,6 +1,7 @@
 #include "client/Client.h"
 
 #include "client/CursorManager.h"
+#include "client/Gui/InitGui.h"
 #include "client/Interim/Observation.h"
 #include "client/ShaderCache.h"
 #include "components/Asset/AssetDatabase.h"
@@ -192,7 +193,7 @@ bool Data::initSteps(const Shared::TimeInfo& time, Render::Device* device, Curso
         m_initStep = InitStep::Gui;
     }
     if (m_initStep == InitStep::Gui) {
-        const bool gui = m_gui.start(m_device.get());
+        const bool gui = NGFxGUI::initGui(*this, m_gui);
         // The GUI player, once there is one, hears the client's GUI signals.
         if (NGFxGUI::CGFxPlayer* player = NGFxGUI::CGFxPlayer::instance(); gui && player != nullptr) {
             m_guiSignals.subscribe(player->messageQueue());
@@ -475,14 +476,21 @@ void Data::update(const Shared::TimeInfo& time)
     }
     m_stateMgr.update();
     m_uiProxies.update(time.seconds);
+    NGFxGUI::CGFxPlayer* player = NGFxGUI::CGFxPlayer::instance();
     if (!m_guiDisabled) {
-        m_gui.updateInput();
-        m_gui.advance(time.seconds - m_lastGuiTime);
-        m_lastGuiTime = time.seconds;
+        if (NGFxGUI::InputHandler* input = m_gui.inputHandler()) {
+            input->update();
+        }
+        if (player != nullptr) {
+            // The player caps the step itself.
+            player->update(time.seconds - m_gui.lastTime);
+        }
+        m_gui.lastTime = time.seconds;
     }
     m_viewMgr.update(time.seconds);
-    if (!m_guiDisabled) {
-        m_gui.dispatchMessages();
+    if (!m_guiDisabled && player != nullptr) {
+        // Signals the views sent in this frame reach the screens before drawing.
+        player->messageQueue().dispatchAll();
     }
     m_sound.update(time.seconds, true);
     if (m_motion[0]) {
@@ -508,7 +516,9 @@ void Data::draw()
         m_uiProxies.drawOverlay();
     }
     m_device->endFrame();
-    m_gui.display();
+    if (NGFxGUI::CGFxPlayer* player = NGFxGUI::CGFxPlayer::instance()) {
+        player->display();
+    }
     if (m_window != nullptr && !window::isForegroundWindow(m_window)) {
         if (m_backgroundSleep) {
             m_backgroundSleep(kBackgroundSleepMs);
@@ -538,7 +548,10 @@ void Data::shutdown()
     if (const NGFxGUI::CGFxPlayer* player = NGFxGUI::CGFxPlayer::instance()) {
         m_guiSignals.unsubscribe(player->messageQueue());
     }
-    m_gui.shutdown();
+    if (NGFxGUI::CGFxPlayer* player = NGFxGUI::CGFxPlayer::instance()) {
+        player->shutdown();
+    }
+    m_gui.resetInputHandler();
     // Voice chat records and plays through the sound service: it stops before the service goes.
     if (Integration::Voice_Win32* voice = getVoice()) {
         voice->shutdown();

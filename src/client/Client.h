@@ -22,7 +22,7 @@
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
 #include "render/DisplayMode.h"
-#include "services/gui/Interim/GuiHost.h"
+#include "services/gui/GuiHost.h"
 #include "shared/Sync/RtEventList.h"
 #include "shared/Sync/TimeInfo.h"
 #include "shared/Sync/Translation.h"
@@ -216,7 +216,6 @@ private:
     ViewMgr m_viewMgr;
     ClientConfig m_clientConfig;
     // The GUI block.
-    float m_lastGuiTime = 0.0f;
     bool m_guiDisabled = false;
     GuiHost m_gui;
     Core::RefPtr<Render::Device> m_device;

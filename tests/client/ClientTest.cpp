@@ -104,8 +104,11 @@ TEST(ClientStartTest, TheFirstCallOnlyMountsTheUserFolderAndLaterCallsGoOnToTheM
     EXPECT_EQ(client.getMissionTexts()->owner(), &client);
     EXPECT_EQ(client.getStateMgr()->owner(), &client);
     EXPECT_TRUE(inOrder(harness.services.calls(),
-                        {"MissionTextRegistry::registerTexts", "GuiHost::start",
-                         "UiProxySet::connect", "UiProxySet::prepareGameProxy"}));
+                        {"MissionTextRegistry::registerTexts", "UiProxySet::connect",
+                         "UiProxySet::prepareGameProxy"}));
+    // The GUI's start-up made its record: the client and the input handler for the window.
+    EXPECT_EQ(client.getGuiHost()->client, &client);
+    EXPECT_NE(client.getGuiHost()->inputHandler(), nullptr);
     // The lobby client took its console utility from the platform.
     EXPECT_NE(client.getPlatform()->getConsoleUtility(), nullptr);
     EXPECT_EQ(harness.services.matching("MissionTextRegistry::registerTexts").size(), 1u);
@@ -436,12 +439,9 @@ TEST(ClientFrameTest, TheFrameRunsItsPartsInOrderAndDrawsOnTheDevice)
     harness.frame();
     EXPECT_EQ(harness.client->getTimeInfo()->seconds, harness.time.seconds);
     EXPECT_TRUE(inOrder(harness.services.calls(),
-                        {"UiProxySet::update",
-                         "GuiHost::updateInput", "GuiHost::advance(0.25)", "GuiHost::dispatchMessages"}));
-
-    harness.services.clear();
-    harness.client->draw();
-    EXPECT_EQ(harness.services.calls(), (std::vector<std::string>{"GuiHost::display"}));
+                        {"UiProxySet::update"}));
+    // The GUI's step is measured from the time of its last update.
+    EXPECT_EQ(harness.client->getGuiHost()->lastTime, harness.time.seconds);
 }
 
 TEST(ClientFrameTest, TheFrameSleepsOnlyWhileTheWindowIsInTheBackground)

@@ -9,6 +9,7 @@
 #include "render/Device.h"
 #include "render/Device_Dx9.h"
 #include "services/gui/FileOpener.h"
+#include "services/gui/GuiImageLoader.h"
 #include "services/gui/GuiCursorManagerBase.h"
 #include "services/gui/GuiElement.h"
 #include "services/gui/GuiExternalInterface.h"
@@ -184,6 +185,7 @@ void CGFxPlayer::shutdown()
     m_lostConnection.reset();
     m_resetConnection.reset();
     m_renderer.reset();
+    m_imageLoader.reset();
     m_fontMapFile.reset();
     m_sounds.clear();
     m_sound.reset();
@@ -425,5 +427,38 @@ void CGFxPlayer::playSound(const char* name)
     }
     m_sounds.push_back(std::move(event));
 }
+
+void CGFxPlayer::registerScreenFactory(const char* name, ScreenFactory factory)
+{
+    if (name == nullptr) {
+        return;
+    }
+    m_factories.insert_or_assign(std::string(name), std::move(factory));
+}
+
+bool CGFxPlayer::hasScreenFactory(const char* name) const
+{
+    return name != nullptr && m_factories.contains(name);
+}
+
+const CGFxPlayer::ScreenFactory* CGFxPlayer::findScreenFactory(const char* name) const
+{
+    if (name == nullptr) {
+        return nullptr;
+    }
+    const auto found = m_factories.find(name);
+    return found != m_factories.end() ? &found->second : nullptr;
+}
+
+GuiElement* CGFxPlayer::createByFactory(const char* name, const char* path) const
+{
+    if (name == nullptr || path == nullptr) {
+        return nullptr;
+    }
+    const auto found = m_factories.find(name);
+    return found != m_factories.end() && found->second ? found->second(path) : nullptr;
+}
+
+void CGFxPlayer::setImageLoader(ImageLoader* loader) { m_imageLoader = loader; }
 
 } // namespace NGFxGUI

@@ -45,6 +45,7 @@ class FileOpener;
 class GuiCursorManagerBase;
 class GuiElement;
 class GuiMovieBase;
+class ImageLoader;
 
 class CGFxPlayer : public Core::ReferencedObject,
                    public Core::CountedSingleton<CGFxPlayer, Core::SingletonCreation::ByList> {
@@ -102,8 +103,12 @@ public:
     // The screen classes by name (the GUI's start-up registers them).
     void registerScreenFactory(const char* name, ScreenFactory factory);
     bool hasScreenFactory(const char* name) const;
+    // The factory registered under the name, or none.
+    const ScreenFactory* findScreenFactory(const char* name) const;
     GuiElement* createByFactory(const char* name, const char* path) const;
-    bool hasImageLoader() const;
+    bool hasImageLoader() const { return static_cast<bool>(m_imageLoader); }
+    void setImageLoader(ImageLoader* loader);
+    ImageLoader* imageLoader() const { return m_imageLoader.get(); }
 
     // Starts an instance of the sound event. The instance lives on while it plays: the player
     // keeps the last few it started (dropping an instance stops it).
@@ -145,6 +150,7 @@ private:
     std::vector<Core::RefPtr<GuiMovieBase>> m_movies;
     std::unique_ptr<movie::Renderer> m_renderer;
     std::map<std::string, ScreenFactory> m_factories;
+    Core::RefPtr<ImageLoader> m_imageLoader;
     Core::RefPtr<Render::Device> m_device;
     Core::RefPtr<Core::MessageQueue> m_guiQueue;
     std::uint32_t m_fontMapId = 0;

@@ -8,7 +8,7 @@
 #include "platform/window/WindowMessages.h"
 #include "render/Device_Dx9.h"
 #include "services/gui/CGFxPlayer.h"
-#include "services/gui/Interim/GuiHost.h"
+#include "services/gui/GuiHost.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,14 +4,14 @@
 #include "services/gui/Elements/GuiButton.h"
 #include "services/gui/Elements/GuiList.h"
 #include "services/gui/Elements/GuiTextInput.h"
+#include "services/gui/GuiDialogFactories.h"
 #include "services/gui/GuiGroupElement.h"
 
 namespace NGFxGUI {
 
-// The controls' creation: buttons, text fields and text inputs come with p6-g02; lists,
+// The controls' creation: text fields and text inputs come with p6-g02; lists,
 // horizontal lists, sliders, scroll texts, the transfer control, the pull-down menu and the
 // video element with p6-g03. Until then none is made.
-GuiButton* GuiGroupElement::createButton(const char*, std::int32_t, std::int32_t, const char*) { return nullptr; }
 GuiTextField* GuiGroupElement::createTextField(const char*) { return nullptr; }
 GuiTextInput* GuiGroupElement::createTextInput(const char*, std::int32_t) { return nullptr; }
 GuiList* GuiGroupElement::createList(const char*, std::int32_t, GuiRowFactory, std::uint32_t, std::uint32_t,
@@ -43,19 +43,17 @@ void GuiTextInput::confirmInput() {}
 void GuiTextInput::cancelInput(bool) {}
 void GuiTextInput::onTextChanged() {}
 
-// The button's state frames: p6-g02.
-void GuiButton::updateState() {}
-
 // The list's drop indicator and rows: p6-g03.
 void GuiList::updateDropIndicator(double, double) {}
 void GuiList::hideDropIndicator() {}
 bool GuiList::hasRowElement(const GuiElement*) const { return false; }
 
-// The registry of screen classes and the image loader: p6-g02 (the GUI's start-up). Until then
-// every clip with a class gets a plain focus element.
-void CGFxPlayer::registerScreenFactory(const char*, ScreenFactory) {}
-bool CGFxPlayer::hasScreenFactory(const char*) const { return false; }
-GuiElement* CGFxPlayer::createByFactory(const char*, const char*) const { return nullptr; }
-bool CGFxPlayer::hasImageLoader() const { return false; }
+// The dialog classes: p6-g04 (generic dialogs). Until then a dialog's name makes none.
+#define MERCHANT_GUI_DIALOG(Class)                                                                                    \
+    GuiElement* create##Class(const char*) { return nullptr; }
+#define MERCHANT_GUI_DIALOG_ALIAS(Name, Class)
+#include "services/gui/DialogList.inc"
+#undef MERCHANT_GUI_DIALOG_ALIAS
+#undef MERCHANT_GUI_DIALOG
 
 } // namespace NGFxGUI

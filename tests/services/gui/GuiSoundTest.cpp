@@ -1,6 +1,8 @@
-// The GUI's sounds through the sound service on the null device: a screen that becomes active
-// plays its open sound, the screen it replaces its close sound.
+// The GUI's sounds through the sound service on the null device: a screen that
+// becomes active plays its open sound, the screen it replaces its close sound.
 #include "GuiFixture.h"
+
+#include "services/gui/Elements/GuiButton.h"
 
 #include "sound/SoundFixture.h"
 
@@ -56,6 +58,29 @@ TEST_F(GuiSoundTest, TheSecondScreensSetScreenPlaysTheFirstsCloseSoundAndItsOwnO
     EXPECT_EQ(started(), std::vector<std::string>{"vl/ui/click"}) << "an unknown event plays nothing";
     player->playSound("vl/town/music/silent");
     EXPECT_EQ(started(), std::vector<std::string>{"vl/town/music/silent"});
+    player->shutdown();
+}
+
+TEST_F(GuiSoundTest, AnEnabledButtonsClickPlaysItsSoundADisabledOrSilentOneNone)
+{
+    ASSERT_EQ(init(), 0);
+    ASSERT_TRUE(loadProject());
+    ASSERT_TRUE(player->init(nullptr, service.get(), nullptr, 0, 0));
+    const auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, nullptr);
+    movie->attachView(fixtureView("ui/GuiTest.swf"));
+    const auto button = Core::makeRef<NGFxGUI::GuiButton>("_level0.screen.ok", 7, 0, "vl/ui/click");
+    const auto silent = Core::makeRef<NGFxGUI::GuiButton>("_level0.screen.cancel", 8, 0, "");
+    movie->addElement(button.get(), button->key());
+    movie->addElement(silent.get(), silent->key());
+    started();
+
+    button->press(true);
+    EXPECT_EQ(started(), std::vector<std::string>{"vl/ui/click"});
+    silent->press(true);
+    EXPECT_TRUE(started().empty());
+    button->setDisabled(true, true);
+    button->press(true);
+    EXPECT_TRUE(started().empty());
     player->shutdown();
 }
 

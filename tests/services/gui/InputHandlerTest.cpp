@@ -9,7 +9,7 @@
 #include "platform/window/WindowMessages.h"
 #include "platform/window/WindowSystem.h"
 #include "render/Device_Dx9.h"
-#include "services/gui/Interim/GuiHost.h"
+#include "services/gui/GuiHost.h"
 
 #include <gtest/gtest.h>
 

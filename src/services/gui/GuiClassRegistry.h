@@ -1,0 +1,21 @@
+#pragma once
+// The screen and dialog classes the movies create by name: the GUI's start-up
+// registers them all with the player.
+
+#include <array>
+#include <cstddef>
+
+namespace NGFxGUI {
+
+class CGFxPlayer;
+
+inline constexpr std::size_t kScreenClassCount = 72;
+inline constexpr std::size_t kDialogClassCount = 86;
+
+// The class names in registration order: the screens, then the dialogs.
+const std::array<const char *, kScreenClassCount + kDialogClassCount> &
+registeredClassNames();
+// Registers every screen and dialog class with the player, in that order.
+void registerGuiClasses(CGFxPlayer &player);
+
+} // namespace NGFxGUI

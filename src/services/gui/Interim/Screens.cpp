@@ -1,0 +1,17 @@
+#include "services/gui/Interim/Screens.h"
+
+#include "render/Interim/CallLog.h"
+
+#include <string>
+
+namespace NGFxGUI {
+
+#define MERCHANT_GUI_SCREEN(Class)                                                                                     \
+    Class::Class(const char* path) : GuiScreen(path)                                                                   \
+    {                                                                                                                  \
+        Render::Interim::logCall(std::string(#Class "(") + (path != nullptr ? path : "") + ")");                       \
+    }
+#include "services/gui/Interim/ScreenList.inc"
+#undef MERCHANT_GUI_SCREEN
+
+} // namespace NGFxGUI

@@ -1,0 +1,95 @@
+// The screen registry: the names the start-up registers, in order, and what the
+// player's factories make.
+#include "services/gui/GuiClassRegistry.h"
+#include "render/Interim/CallLog.h"
+#include "services/gui/CGFxPlayer.h"
+#include "services/gui/GuiDialogFactories.h"
+#include "services/gui/Interim/Screens.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+using NGFxGUI::CGFxPlayer;
+using NGFxGUI::GuiElement;
+
+GuiElement* makeNone(const char*)
+{
+    return nullptr;
+}
+
+TEST(GuiClassRegistryTest, TheScreensThenTheDialogsAreRegisteredOnceEach)
+{
+    const auto& names = NGFxGUI::registeredClassNames();
+    ASSERT_EQ(names.size(), 158u);
+    EXPECT_STREQ(names[0], "GuiMainMenu");
+    EXPECT_STREQ(names[71], "GuiTastaturbelegung");
+    EXPECT_STREQ(names[72], "GuiGenericDialog");
+    EXPECT_STREQ(names[157], "GuiConnectToServer");
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 158u);
+
+    const auto player = Core::makeRef<CGFxPlayer>();
+    EXPECT_FALSE(player->hasScreenFactory("GuiMainMenu"));
+    NGFxGUI::registerGuiClasses(*player);
+    for (const char* name : names) {
+        EXPECT_TRUE(player->hasScreenFactory(name)) << name;
+    }
+    EXPECT_FALSE(player->hasScreenFactory("guimainmenu")); // names compare exactly
+    EXPECT_FALSE(player->hasScreenFactory(nullptr));
+}
+
+TEST(GuiClassRegistryTest, AnInterimScreenIsAScreenOfItsClassThatLogsItsCreation)
+{
+    const auto player = Core::makeRef<CGFxPlayer>();
+    NGFxGUI::registerGuiClasses(*player);
+    Render::Interim::enableCallLog(true);
+    Render::Interim::callLog().clear();
+    const auto screen = Core::RefPtr<GuiElement>::adopt(player->createByFactory("GuiTrade", "_level0.trade"));
+    ASSERT_TRUE(screen);
+    EXPECT_STREQ(screen->typeName(), "GuiTrade");
+    EXPECT_NE(screen->cast(NGFxGUI::GuiScreen::kTypeId), nullptr);
+    EXPECT_EQ(Render::Interim::callLog(), std::vector<std::string>{"GuiTrade(_level0.trade)"});
+    Render::Interim::enableCallLog(false);
+    Render::Interim::callLog().clear();
+    // Dialogs make none until their classes exist.
+    EXPECT_EQ(player->createByFactory("GuiGenericDialog", "_level0.generic_dialog"), nullptr);
+}
+
+TEST(GuiClassRegistryTest, TheSecondRegistrationOfANameWinsAndNoneNamesOrPathsMakeNothing)
+{
+    const auto player = Core::makeRef<CGFxPlayer>();
+    player->registerScreenFactory("GuiTest",
+                                  [](const char* path) -> GuiElement* { return new NGFxGUI::GuiTest(path); });
+    player->registerScreenFactory("GuiTest", &makeNone);
+    EXPECT_TRUE(player->hasScreenFactory("GuiTest"));
+    EXPECT_EQ(player->createByFactory("GuiTest", "_level0.test"), nullptr);
+
+    player->registerScreenFactory(nullptr, &makeNone);
+    EXPECT_FALSE(player->hasScreenFactory(nullptr));
+    player->registerScreenFactory("GuiMainMenu",
+                                  [](const char* path) -> GuiElement* { return new NGFxGUI::GuiMainMenu(path); });
+    EXPECT_EQ(player->createByFactory(nullptr, "_level0.menu"), nullptr);
+    EXPECT_EQ(player->createByFactory("GuiMainMenu", nullptr), nullptr);
+    EXPECT_EQ(player->createByFactory("GuiMissing", "_level0.menu"), nullptr);
+}
+
+TEST(GuiClassRegistryTest, TheSecondHideoutMissionNameMakesTheFirstOnesClass)
+{
+    const auto player = Core::makeRef<CGFxPlayer>();
+    NGFxGUI::registerGuiClasses(*player);
+    using Factory = GuiElement* (*)(const char*);
+    const CGFxPlayer::ScreenFactory* first = player->findScreenFactory("HideoutMissionDialog");
+    const CGFxPlayer::ScreenFactory* second = player->findScreenFactory("HideoutMission2Dialog");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first->target<Factory>(), nullptr);
+    ASSERT_NE(second->target<Factory>(), nullptr);
+    EXPECT_EQ(*first->target<Factory>(), &NGFxGUI::createHideoutMissionDialog);
+    EXPECT_EQ(*second->target<Factory>(), &NGFxGUI::createHideoutMissionDialog);
+}
+
+} // namespace
