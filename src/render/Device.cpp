@@ -119,6 +119,9 @@ void Device::registerGeneratedMeshFiles() { MeshGenerator::registerFiles(); }
 void Device::shutdown()
 {
     if (m_materialManager) {
+        // A material read waiting for its source holds this device: it ends here, and no
+        // read finishes into the material manager once the device is gone.
+        m_materialManager->abandonReads();
         m_materialManager->setBudget(0);
         m_materialManager->dropDefault();
     }

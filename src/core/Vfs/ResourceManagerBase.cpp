@@ -317,6 +317,9 @@ void ResourceManagerBase::touch(std::uint32_t id)
 
 void ResourceManagerBase::release(std::uint32_t id, const ResourceBase* resource)
 {
+    // A read given up goes after the lock: its handle may hold the last reference of what owns
+    // this manager, or of a resource of it.
+    std::vector<RefPtr<const MsgLoadResource>> given;
     std::lock_guard lock(m_lock);
     const auto it = m_records.find(id);
     if (it == m_records.end() || it->second->m_liveResource != resource) {
@@ -331,8 +334,50 @@ void ResourceManagerBase::release(std::uint32_t id, const ResourceBase* resource
         }
         break;
     case ResourceData::Off: m_records.erase(it); break;
-    default: break; // the read finishes and the record becomes evictable
+    case ResourceData::Streaming:
+        // Nobody waits for the load any more: it is given up, and the record goes.
+        giveUpRead(data, given);
+        data.setState(ResourceData::Off);
+        m_records.erase(it);
+        break;
+    case ResourceData::Reloading:
+        // The data read again would be nobody's: the read is given up and the old data goes
+        // with the record, so that a later use reads the changed file afresh.
+        giveUpRead(data, given);
+        data.setState(ResourceData::Loaded);
+        evict(data);
+        break;
+    default: break;
     }
+}
+
+void ResourceManagerBase::giveUpRead(ResourceData& data, std::vector<RefPtr<const MsgLoadResource>>& given)
+{
+    const std::uint64_t serial = std::exchange(data.m_readSerial, 0);
+    if (serial == 0) {
+        return;
+    }
+    std::lock_guard lock(m_parkedLock);
+    for (auto at = m_parked.begin(); at != m_parked.end();) {
+        if ((*at)->m_serial == serial) {
+            releaseNumber((*at)->number());
+            given.push_back(std::move(*at));
+            at = m_parked.erase(at);
+        } else {
+            ++at;
+        }
+    }
+}
+
+ResourceManagerBase::ResourceData* ResourceManagerBase::currentRecord(const MsgLoadResource& read)
+{
+    std::lock_guard lock(m_lock);
+    const auto it = m_records.find(read.m_recordId);
+    if (read.m_serial == 0 || it == m_records.end() || it->second.get() != read.m_record ||
+        it->second->m_readSerial != read.m_serial) {
+        return nullptr;
+    }
+    return it->second.get();
 }
 
 // --- Loading ---
@@ -376,6 +421,8 @@ bool ResourceManagerBase::requestRead(ResourceData& data)
     const std::uint32_t number = central != nullptr ? central->allocDynamicId(kDynamicIdKey) : 0;
     const MessageId requestId(kReadRequestId.type(), kReadRequestId.subType(), static_cast<std::uint16_t>(number));
     const auto request = makeRef<MsgLoadResource>(requestId, &data, m_readTarget.get(), number);
+    request->m_recordId = data.m_id;
+    request->m_serial = ++m_lastReadSerial;
 
     FsRoot* root = FsRoot::instance();
     FsNode* node = root != nullptr ? root->findNodeByHash(data.m_id) : nullptr;
@@ -387,6 +434,7 @@ bool ResourceManagerBase::requestRead(ResourceData& data)
         return false;
     }
     request->m_handle = handle;
+    data.m_readSerial = request->m_serial;
     request->storeConnection(
         handle->readAsync(makeMethod(m_readTarget.get(), &ReadTarget::onReadComplete), *request));
     return true;
@@ -404,6 +452,8 @@ void ResourceManagerBase::onReadComplete(const MsgLoadResource& request, RefPtr<
     }
     const MessageId resultId(kReadResultId.type(), kReadResultId.subType(), static_cast<std::uint16_t>(m_dynamicId));
     const auto result = makeRef<MsgLoadResource>(resultId, request.m_record, request.m_target.get(), request.m_number);
+    result->m_recordId = request.m_recordId;
+    result->m_serial = request.m_serial;
     result->m_node = request.m_node;
     result->m_handle = request.m_handle;
     result->m_buffer = std::move(buffer);
@@ -438,6 +488,9 @@ void ResourceManagerBase::update(std::uint32_t)
     if (m_suspendCount.load() != 0) {
         return;
     }
+    // A read given up may hold the last reference of what owns this manager: it stays for the
+    // update.
+    const RefPtr<ResourceManagerBase> self(this);
     {
         std::lock_guard lock(m_lock);
         const std::uint32_t usageBefore = m_usage;
@@ -460,7 +513,14 @@ void ResourceManagerBase::restartParkedReads()
         std::lock_guard lock(m_parkedLock);
         parked.swap(m_parked);
     }
-    for (const RefPtr<const MsgLoadResource>& request : parked) {
+    std::vector<RefPtr<const MsgLoadResource>> given;
+    for (RefPtr<const MsgLoadResource>& request : parked) {
+        if (currentRecord(*request) == nullptr) {
+            // Its record was let go while the read waited: the read ends here.
+            releaseNumber(request->number());
+            given.push_back(std::move(request));
+            continue;
+        }
         if (++request->m_retries > kMaxReadRetries) {
             // A read that never produces data ends the load as failed instead of being
             // retried for ever: its waiters see the outcome.
@@ -468,6 +528,8 @@ void ResourceManagerBase::restartParkedReads()
                                      static_cast<std::uint16_t>(m_dynamicId));
             const auto result =
                 makeRef<MsgLoadResource>(resultId, request->m_record, request->m_target.get(), request->m_number);
+            result->m_recordId = request->m_recordId;
+            result->m_serial = request->m_serial;
             result->storeConnection(request->takeConnection());
             std::lock_guard lock(m_lock);
             onLoadResult(*result);
@@ -476,6 +538,8 @@ void ResourceManagerBase::restartParkedReads()
         request->storeConnection(
             request->m_handle->readAsync(makeMethod(m_readTarget.get(), &ReadTarget::onReadComplete), *request));
     }
+    parked.clear();
+    given.clear();
 }
 
 void ResourceManagerBase::onLoadResult(const Message& message)
@@ -484,7 +548,12 @@ void ResourceManagerBase::onLoadResult(const Message& message)
     const auto& result = static_cast<const MsgLoadResource&>(message);
     result.takeConnection().reset();
     releaseNumber(result.m_number);
-    ResourceData& data = *result.m_record;
+    ResourceData* current = currentRecord(result);
+    if (current == nullptr) {
+        return; // the read was given up
+    }
+    ResourceData& data = *current;
+    data.m_readSerial = 0;
     Buffer* buffer = result.m_buffer && result.m_buffer->size() > 0 ? result.m_buffer.get() : nullptr;
     switch (data.state()) {
     case ResourceData::Reloading: finishReload(data, buffer); break;

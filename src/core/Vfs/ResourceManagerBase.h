@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace Core {
 
@@ -94,6 +95,8 @@ public:
         FsNode::Link m_node;
         std::uint32_t m_id;
         ResourceBase* m_liveResource = nullptr;
+        // The serial of the read under way (0 without one); a read of another serial is stale.
+        std::uint64_t m_readSerial = 0;
         std::atomic<std::uint32_t> m_flags{0};
     };
 
@@ -120,7 +123,9 @@ public:
         MessageQueue::ConnectionRef takeConnection() const;
         MessageQueue::ConnectionRef connection() const;
 
-        ResourceData* m_record;
+        ResourceData* m_record; // only followed once the read is known to be its record's current one
+        std::uint32_t m_recordId = 0;
+        std::uint64_t m_serial = 0;
         RefPtr<ReadTarget> m_target;
         FsNode::Link m_node;
         RefPtr<FsHandle> m_handle;
@@ -176,7 +181,10 @@ public:
     // Marks a loaded resource as just used.
     void touch(std::uint32_t id);
     // From the resource object's destructor: the record loses that live resource; an unloaded
-    // record goes, a loaded one may be unloaded when the manager is over its budget.
+    // record goes, a loaded one may be unloaded when the manager is over its budget. A record
+    // still being read has its read given up and goes (with its data when it was read again):
+    // the read's handle may hold what owns this manager (a generated file holds the device and
+    // its source), which a read nobody waits for must not keep alive.
     void release(std::uint32_t id, const ResourceBase* resource);
     // A lower budget unloads unreferenced resources until the usage fits.
     void setBudget(std::uint32_t bytes);
@@ -245,6 +253,11 @@ private:
 
     ResourceData* findOrCreate(std::uint32_t id);
     bool requestRead(ResourceData& data);
+    // The record a read belongs to while it is that record's read under way, else none.
+    ResourceData* currentRecord(const MsgLoadResource& read);
+    // Ends the record's read under way: its result is ignored, and a parked retry of it moves
+    // into `given` (released by the caller outside the lock), its number given back.
+    void giveUpRead(ResourceData& data, std::vector<RefPtr<const MsgLoadResource>>& given);
     // The read's outcome, on the thread where the handle's read ran: the bytes go to the
     // private queue; a read without data is parked and restarted by the next update.
     void onReadComplete(const MsgLoadResource& request, RefPtr<Buffer> buffer);
@@ -275,6 +288,7 @@ private:
     std::uint32_t m_budget = 0;
     std::uint32_t m_usage = 0;
     std::uint32_t m_dynamicId = 0;
+    std::uint64_t m_lastReadSerial = 0; // under m_lock
     RefPtr<ReadTarget> m_readTarget;
     MessageQueue::ConnectionRef m_loadResultConnection;
     MessageQueue::ConnectionRef m_reloadConnection;

@@ -648,14 +648,11 @@ TEST_F(Resources, AbandonedReadsLetAManagerGoWhoseWaitingHandleHoldsItsOwnResour
     finished.source = waiting.source;
     const std::uint32_t waitingId = addScripted("waiting.bin", waiting);
     const std::uint32_t finishedId = addScripted("finished.bin", finished);
-    RefPtr<ResourceBase> waitingResource = manager->getResource(waitingId);
-    RefPtr<ResourceBase> finishedResource = manager->getResource(finishedId);
-    waitingResource->requestLoad();
-    finishedResource->requestLoad();
+    // Loads asked of the manager itself, without a resource whose drop would give them up.
+    ASSERT_TRUE(manager->load(waitingId));
+    ASSERT_TRUE(manager->load(finishedId));
     waiting.source.reset();
     finished.source.reset();
-    waitingResource.reset();
-    finishedResource.reset();
 
     // The one read is parked for a retry, the other's result waits for the update; both hold
     // the source and so the manager.
@@ -666,6 +663,112 @@ TEST_F(Resources, AbandonedReadsLetAManagerGoWhoseWaitingHandleHoldsItsOwnResour
     EXPECT_TRUE(finished.handleGone.wait());
     manager.reset();
     EXPECT_TRUE(destroyed) << "nothing holds the manager any more";
+}
+
+TEST_F(Resources, AResourceDroppedWhileBeingReadGivesUpItsReadAndNothingKeepsTheManager)
+{
+    bool destroyed = false;
+    RefPtr<TestManager> manager = Core::makeRef<TestManager>(&destroyed);
+    const std::uint32_t sourceId = addFile("source.txt", "s");
+    Script waiting;
+    waiting.never = true;
+    waiting.source = manager->getResource(sourceId);
+    Script finished;
+    finished.text = "done";
+    finished.source = waiting.source;
+    const std::uint32_t waitingId = addScripted("waiting.bin", waiting);
+    const std::uint32_t finishedId = addScripted("finished.bin", finished);
+    RefPtr<ResourceBase> waitingResource = manager->getResource(waitingId);
+    RefPtr<ResourceBase> finishedResource = manager->getResource(finishedId);
+    ASSERT_TRUE(waitingResource->requestLoad());
+    ASSERT_TRUE(finishedResource->requestLoad());
+    waiting.source.reset();
+    finished.source.reset();
+
+    // The parked read goes with the last reference, its handle (and so the source) with it.
+    waitingResource.reset();
+    EXPECT_TRUE(waiting.handleGone.wait());
+    EXPECT_EQ(manager->stateOf(waitingId), 99u) << "its record went";
+    finishedResource.reset();
+    EXPECT_EQ(manager->stateOf(finishedId), 99u);
+
+    // The result that was waiting is nobody's: the update drops it unloaded.
+    frame();
+    EXPECT_TRUE(finished.handleGone.wait());
+    EXPECT_EQ(manager->loads, 0);
+    EXPECT_TRUE(loadDone.empty());
+    EXPECT_EQ(manager->recordCount(), 0u);
+    EXPECT_EQ(manager->usage(), 0u);
+    for (int i = 0; i < 3; ++i) {
+        frame();
+    }
+    EXPECT_EQ(waiting.reads, 1) << "a given-up read is not restarted";
+    manager.reset();
+    EXPECT_TRUE(destroyed) << "without abandoning its reads";
+
+    // The same file asked for again loads anew.
+    auto again = Core::makeRef<TestManager>();
+    const std::uint32_t lateId = addFile("late.txt", "late");
+    RefPtr<ResourceBase> late = again->getResource(lateId);
+    ASSERT_TRUE(late->requestLoad());
+    late.reset();
+    late = again->getResource(lateId);
+    EXPECT_EQ(again->stateOf(lateId), Data::Off);
+    ASSERT_TRUE(late->requestLoad());
+    frame();
+    EXPECT_EQ(textOf(late), "late");
+    EXPECT_EQ(again->loads, 1) << "only the read still wanted was loaded";
+}
+
+TEST_F(Resources, AResourceDroppedWhileReadAgainGoesWithItsOldData)
+{
+    const std::uint32_t id = addFile("changing.txt", "1234");
+    auto manager = Core::makeRef<TestManager>();
+    manager->setBudget(100);
+    RefPtr<ResourceBase> resource = manager->getResource(id);
+    resource->requestLoad();
+    frame();
+    ASSERT_EQ(manager->usage(), 4u);
+    loadDone.clear();
+
+    manager->suspendUpdates();
+    ASSERT_TRUE(manager->reload(id));
+    resource.reset();
+    EXPECT_EQ(manager->recordCount(), 0u);
+    EXPECT_EQ(manager->usage(), 0u);
+    EXPECT_EQ(manager->unloads, 1);
+    manager->resumeUpdates();
+    frame();
+    EXPECT_EQ(manager->loads, 1) << "the read given up loads nothing";
+    EXPECT_TRUE(loadDone.empty());
+    EXPECT_EQ(manager->recordCount(), 0u);
+}
+
+TEST_F(Resources, AReadOnTheWorkerWhoseResourceWasDroppedEndsOnTheMainThreadUnused)
+{
+    startWorker();
+    Script slow;
+    slow.text = "unwanted";
+    slow.onWorker = true;
+    slow.gated = true;
+    const std::uint32_t id = addScripted("slow.bin", slow);
+    bool destroyed = false;
+    auto manager = RefPtr<TestManager>::adopt(new TestManager(&destroyed));
+    RefPtr<ResourceBase> resource = manager->getResource(id);
+    ASSERT_TRUE(resource->requestLoad());
+    ASSERT_TRUE(slow.reading.wait());
+    resource.reset();
+    EXPECT_EQ(manager->recordCount(), 0u);
+    slow.gateOpened.set();
+    ASSERT_TRUE(tickUntil([&] { return manager->endedReads() > 0; }));
+    frame();
+    EXPECT_TRUE(slow.handleGone.wait());
+    EXPECT_EQ(manager->loads, 0);
+    EXPECT_TRUE(loadDone.empty());
+    manager.reset();
+    EXPECT_TRUE(destroyed);
+    Core::TaskScheduler::replaceInstance(nullptr);
+    scheduler.reset();
 }
 
 TEST_F(Resources, ASuspendedManagerWaitsWithItsResults)
