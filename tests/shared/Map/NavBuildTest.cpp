@@ -2,7 +2,8 @@
 // the sight blocks by walking every cell pair, the striding walk against the plain cell walk, and
 // the route table by relaxing every pair through every node, pass after pass, in row order. The
 // sight of block pairs of the bundled map that only a search decides, against answers kept from
-// an earlier build that walked cell pairs by quarters of blocks.
+// an earlier build that walked cell pairs by quarters of blocks, and the bits of all its pairs
+// against a hash of an earlier build's.
 #include "../SharedFixture.h"
 #include "NavMapImages.h"
 #include "core/RefPtr.h"
@@ -198,14 +199,44 @@ TEST_F(NavBuildTest, ALandColumnIsCrossedOnlyPastTheCornersOfItsCells)
     EXPECT_FALSE(blocks.computePair(*map, 2, 0));
 }
 
-TEST_F(NavBuildTest, TheBundledMapsHardBlockPairsKeepTheirSight)
+Shared::PixelImage bundledMap()
 {
     std::ifstream in(std::filesystem::path(MERCHANT_SOURCE_DIR) / "data" / "ini" / "map.bmp", std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const Shared::BitmapReadResult read = Shared::readBitmap24(bytes.data(), bytes.size());
-    ASSERT_TRUE(read.ok());
+    EXPECT_TRUE(read.ok());
+    return read.image;
+}
+
+TEST_F(NavBuildTest, TheBundledMapsSightBlocksStayAsBuilt)
+{
+    // Every pair of the bundled map's blocks, against the answers of an earlier build: the hidden
+    // pairs' count and a hash (FNV-1a over the words' bytes, lowest byte first) of all the bits.
     auto map = Core::makeRef<NavMapCreator>();
-    ASSERT_EQ(map->classify(read.image), nullptr);
+    ASSERT_EQ(map->classify(bundledMap()), nullptr);
+    NavSightBlocks& blocks = map->sightBlocks;
+    blocks.compute(*map);
+    std::size_t hidden = 0;
+    for (std::uint32_t a = 0; a < blocks.blockCount(); ++a) {
+        for (std::uint32_t b = 0; b < blocks.blockCount(); ++b) {
+            hidden += blocks.test(a, b) ? 0 : 1;
+        }
+    }
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const std::uint32_t word : blocks.bits) {
+        for (int byte = 0; byte < 4; ++byte) {
+            hash = (hash ^ (word >> (8 * byte) & 0xFFu)) * 0x100000001b3ull;
+        }
+    }
+    EXPECT_EQ(blocks.bits.size(), 8192u);
+    EXPECT_EQ(hidden, 231317u);
+    EXPECT_EQ(hash, 0xca002cb1cab60f48ull);
+}
+
+TEST_F(NavBuildTest, TheBundledMapsHardBlockPairsKeepTheirSight)
+{
+    auto map = Core::makeRef<NavMapCreator>();
+    ASSERT_EQ(map->classify(bundledMap()), nullptr);
     ASSERT_EQ(map->sightBlocks.blocksX, 32);
     // Blocks (column, row) whose facing cells do not see each other and that no row or column of
     // land cuts apart: far pairs round islands and capes, and blocks side by side.
