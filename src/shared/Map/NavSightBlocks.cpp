@@ -1459,6 +1459,10 @@ enum class Cut { Unknown, Apart, Open };
 bool blockSight(const NavMap& map, const SeenWalk& walk, const SightCuts& cuts, const SightReach& reach,
                 const BlockWater& from, const BlockWater& to, MapPoint fromFacing, MapPoint toFacing, Cut& cut)
 {
+    // Blocks found cut apart the other way need no walk.
+    if (cut == Cut::Apart) {
+        return false;
+    }
     if (walk.sees(fromFacing, toFacing)) {
         return true;
     }
