@@ -1237,6 +1237,26 @@ public:
     // narrowed to the lines walks may follow (SightReach::bandLines).
     bool run(const LineBand& band, const LineShapes& shapes) const { return searchNarrowed(band, shapes); }
 
+    // Whether some cell of `from` sees some cell of `to` among kSpread x kSpread cells spread over
+    // both blocks (as spreadSight), walking only the pairs of this axis and way whose line lies in
+    // the band: the others cannot see each other this way.
+    template <std::size_t kSpread = 9>
+    bool spreadInBand(const LineBand& band, const std::vector<MapPoint>& from, const std::vector<MapPoint>& to) const
+    {
+        for (std::size_t i = 0; i < kSpread; ++i) {
+            const MapPoint a = from[i * (from.size() - 1) / (kSpread - 1)];
+            for (std::size_t j = 0; j < kSpread; ++j) {
+                const MapPoint b = to[j * (to.size() - 1) / (kSpread - 1)];
+                const auto major = [&](MapPoint cell) { return static_cast<std::int64_t>(m_across ? cell.x : cell.y); };
+                const auto minor = [&](MapPoint cell) { return static_cast<std::int64_t>(m_across ? cell.y : cell.x); };
+                if (inBand(band, major(a), minor(a), major(b), minor(b)) && m_walk.sees(a, b)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
     // Every line a walk of this axis and way may follow.
     LineBand allLines() const
     {
@@ -1319,6 +1339,28 @@ private:
         return m_walk.sees(point(fromMajor, fromMinor), point(toMajor, toMinor));
     }
 
+    // Whether the walk from cell (am, an) to cell (bm, bn) (major and minor coordinates) is of this
+    // axis and way and its line lies in the band.
+    bool inBand(const LineBand& band, std::int64_t am, std::int64_t an, std::int64_t bm, std::int64_t bn) const
+    {
+        const std::int64_t dMajor = bm - am;
+        if ((m_majorSign > 0 ? dMajor <= 0 : dMajor >= 0)) {
+            return false;
+        }
+        const std::int64_t dMinor = bn - an;
+        const bool major = m_across ? std::llabs(dMajor) >= std::llabs(dMinor) : std::llabs(dMajor) > std::llabs(dMinor);
+        if (!major) {
+            return false;
+        }
+        const double slope = static_cast<double>(dMinor) / static_cast<double>(dMajor);
+        const double aMinor = static_cast<double>(an) + 0.5;
+        const double aMajor = static_cast<double>(am) + 0.5;
+        const double p = aMinor + slope * (band.m1 - aMajor);
+        const double q = aMinor + slope * (band.m2 - aMajor);
+        constexpr double kEdge = 1e-9;
+        return p >= band.p0 - kEdge && p <= band.p1 + kEdge && q >= band.q0 - kEdge && q <= band.q1 + kEdge;
+    }
+
     // Every pair of water cells whose line lies in the band (of this axis and way), walked.
     bool narrowSight(const LineBand& band) const
     {
@@ -1347,22 +1389,11 @@ private:
                     }
                     const auto [bFirst, bLast] = cellsAt(bm, toMinor);
                     for (std::int64_t bn = bFirst; bn <= bLast; ++bn) {
-                        const std::int64_t dMinor = bn - an;
-                        const bool major = m_across ? std::llabs(dMajor) >= std::llabs(dMinor) : std::llabs(dMajor) > std::llabs(dMinor);
-                        if (!major) {
-                            continue;
-                        }
-                        const double slope = static_cast<double>(dMinor) / static_cast<double>(dMajor);
-                        const double aMinor = static_cast<double>(an) + 0.5;
-                        const double aMajor = static_cast<double>(am) + 0.5;
-                        const double p = aMinor + slope * (band.m1 - aMajor);
-                        const double q = aMinor + slope * (band.m2 - aMajor);
-                        constexpr double kEdge = 1e-9;
-                        if (p < band.p0 - kEdge || p > band.p1 + kEdge || q < band.q0 - kEdge || q > band.q1 + kEdge) {
+                        if (!inBand(band, am, an, bm, bn)) {
                             continue;
                         }
                         const MapPoint b = point(bm, bn);
-                                        if (m_map.isWater(b) && m_walk.sees(a, b)) {
+                        if (m_map.isWater(b) && m_walk.sees(a, b)) {
                             return true;
                         }
                     }
@@ -1489,10 +1520,9 @@ bool blockSight(const NavMap& map, const SeenWalk& walk, const SightCuts& cuts, 
         return reach.mayReach(a, b) && (spreadSight(walk, from.cells, to.cells) || squareSight(map, walk, reach, a, b));
     }
     // Far blocks: the lines walks of each major axis and way may follow; with none, no cell sees
-    // across. A band search from each of the others, after more cells spread over both once some
-    // way has lines. Each way's lines are worked out when its turn comes: a search of an earlier
-    // way that finds sight leaves them unneeded.
-    bool spread = false;
+    // across. A band search from each of the others, after more cells spread over both whose
+    // lines lie in the band. Each way's lines are worked out when its turn comes: a search of an
+    // earlier way that finds sight leaves them unneeded.
     for (const bool across : {true, false}) {
         for (const int majorSign : {1, -1}) {
             if (!SightReach::walksAlong(a, b, across, majorSign)) {
@@ -1513,13 +1543,7 @@ bool blockSight(const NavMap& map, const SeenWalk& walk, const SightCuts& cuts, 
             if (!reach.bandLines(a, b, across, majorSign, band, &shapes)) {
                 continue;
             }
-            if (!spread) {
-                spread = true;
-                if (spreadSight(walk, from.cells, to.cells)) {
-                    return true;
-                }
-            }
-            if (search.run(band, shapes)) {
+            if (search.spreadInBand(band, from.cells, to.cells) || search.run(band, shapes)) {
                 return true;
             }
         }
